@@ -1,0 +1,46 @@
+# The language, the warnings and the tools that make the build fast.
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+include_directories(${PROJECT_SOURCE_DIR}/libs)
+
+# Without contraction a computation gives the same bits on every processor.
+add_compile_options(-pipe -ffp-contract=off -fno-math-errno -Wall -Wextra)
+# Records have default values, so a designated initialiser may leave fields out.
+add_compile_options(-Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+  # g++ 12 raises these inside std::string, std::vector and std::optional on sound code.
+  add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
+                      -Wno-stringop-overread -Wno-free-nonheap-object -fpch-preprocess)
+endif()
+if(QM_WERROR OR DEFINED ENV{CI})
+  add_compile_options(-Werror)
+endif()
+
+set(qm_optimised -O2)
+if(QM_SANITIZE)
+  set(qm_optimised -O1)
+  add_compile_options(-g1 -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+else()
+  add_compile_definitions(NDEBUG)
+endif()
+if(QM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+find_program(QM_MOLD mold)
+if(QM_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# With paths made relative, every checkout on a machine shares one cache.
+find_program(QM_CCACHE ccache)
+if(QM_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${QM_CCACHE})
+endif()

@@ -1,0 +1,16 @@
+# The Debian packages of packages.txt, as targets named Pkg::NAME after their pkg-config names.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+foreach(name fmt nlohmann_json libutf8proc tbb spng libjpeg libtiff-4 OpenEXR stb libzip libdeflate polyclipping
+             sdl2 dbus-1 imgui freetype2 epoxy)
+  pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${name})
+  add_library(Pkg::${name} ALIAS PkgConfig::${name})
+endforeach()
+
+if(QM_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+  find_package(benchmark CONFIG REQUIRED)
+  include(GoogleTest)
+endif()

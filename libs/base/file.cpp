@@ -1,0 +1,125 @@
+#include "base/file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/numeric.h"
+#include "base/text.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp-quillmere";
+constexpr std::uint64_t kSmallestRead = 64 * 1024;
+
+auto system_failure(std::string_view path, int error_number) {
+  return fail(FileError{.path = lossy_utf8(path), .reason = os_error_text(error_number), .error_number = error_number});
+}
+
+auto too_large(std::string_view path, std::uint64_t limit) {
+  return fail(FileError{.path = lossy_utf8(path),
+                        .reason = fmt::format("file size exceeds the limit of {}", limit),
+                        .exceeded_limit = limit});
+}
+
+Result<void, FileError> refuse_nul(std::string_view path) {
+  if (!path.contains('\0')) return {};
+  return fail(FileError{.path = lossy_utf8(path), .reason = "file name contained an unexpected NUL byte"});
+}
+
+/// Fills a new file and waits until the disk has it.
+Result<void, int> write_durably(int descriptor, ByteView bytes) {
+  QM_TRY(write_all(descriptor, bytes));
+  if (::fsync(descriptor) != 0 && errno != EINVAL) return fail(errno);
+  return {};
+}
+
+/// A private file stays private when it is saved again.
+void copy_permissions(const std::string& from, int to) {
+  struct stat status {};
+  if (::stat(from.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::fchmod(to, status.st_mode & 0777);
+}
+
+/// Makes a rename last through a power cut. Not every file system can, and the file is whole either way.
+void sync_folder_of(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path() / ".";
+  if (const FileDescriptor file{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) ::fsync(file.get());
+}
+
+}  // namespace
+
+std::string FileError::message() const { return path + ": " + reason; }
+
+FileDescriptor::~FileDescriptor() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::string os_error_text(int error_number) {
+  return fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number);
+}
+
+Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_view name, std::uint64_t limit) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return system_failure(name, errno);
+  const std::uint64_t reported = S_ISREG(status.st_mode) ? status.st_size : 0;
+  if (reported > limit) return too_large(name, limit);
+
+  // One byte more than expected shows the end of the file, or that it is too long, without growing the buffer.
+  Bytes bytes(reported + 1);
+  size_t filled = 0;
+  while (true) {
+    if (filled == bytes.size()) bytes.resize(std::min(std::max(2 * filled, kSmallestRead), saturating_add(limit, 1)));
+    const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (count == 0) break;
+    if (count < 0 && errno != EINTR) return system_failure(name, errno);
+    if (count > 0) filled += count;
+    if (filled > limit) return too_large(name, limit);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+Result<Bytes, FileError> read_file_limited(const std::string& path, std::uint64_t limit) {
+  QM_TRY(refuse_nul(path));
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return system_failure(path, errno);
+  return read_descriptor_limited(file.get(), path, limit);
+}
+
+Result<void, int> write_all(int descriptor, ByteView bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+    if (count == 0) return fail(EIO);
+    if (count < 0 && errno != EINTR) return fail(errno);
+    if (count > 0) bytes = bytes.subspan(count);
+  }
+  return {};
+}
+
+Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes) {
+  const std::string temporary = path + std::string(kTemporarySuffix);
+  QM_TRY(refuse_nul(temporary));
+  const auto give_up = [&](std::string_view failed_path, int error_number) {
+    ::unlink(temporary.c_str());
+    return system_failure(failed_path, error_number);
+  };
+
+  // Exclusive creation never follows a link that someone planted at the temporary name.
+  ::unlink(temporary.c_str());
+  const FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!file) return system_failure(temporary, errno);
+  copy_permissions(path, file.get());
+  if (const auto written = write_durably(file.get(), bytes); !written) return give_up(temporary, written.error());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(path, errno);
+  sync_folder_of(path);
+  return {};
+}
+
+}  // namespace qm

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+#include "base/function_ref.h"
+
+// Loops over all cores. A body writes only what belongs to its own indices, so that results never depend on the number
+// of threads. An exception from a body is thrown again in the caller.
+namespace qm {
+
+/// Calls `body` for each index below `count`.
+void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body);
+
+/// Calls `body(begin, end)` for the runs of `run_length` indices below `count`; the last may be shorter.
+void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(std::size_t, std::size_t)> body);
+
+/// Runs `work` with its parallel loops held to `threads` threads.
+void with_threads(int threads, FunctionRef<void()> work);
+
+}  // namespace qm

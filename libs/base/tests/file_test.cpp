@@ -1,0 +1,72 @@
+#include "base/file.h"
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "base/tests/fixtures/temp_folder.h"
+
+namespace qm {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(ReadFile, TakesTheLimitAndRefusesOneByteMore) {
+  const TempFolder folder;
+  const std::string path = folder.write("five", "12345");
+  EXPECT_EQ(read_file_limited(path, 5), to_bytes("12345"));
+  EXPECT_EQ(read_file_limited(path, 4).error().message(), path + ": file size exceeds the limit of 4");
+}
+
+TEST(ReadFile, StopsOnAnEndlessDevice) {
+  EXPECT_EQ(read_file_limited("/dev/zero", 100'000).error().exceeded_limit, 100'000);
+}
+
+TEST(ReadFile, SaysWhatTheSystemSaid) {
+  EXPECT_EQ(read_file_limited("/no/such", 1).error().message(), "/no/such: No such file or directory (os error 2)");
+  EXPECT_EQ(read_file_limited(std::string("a\0b", 3), 1).error().reason, "file name contained an unexpected NUL byte");
+}
+
+TEST(WriteFile, ReplacesTheTargetAndKeepsItsPermissions) {
+  const TempFolder folder;
+  const std::string path = folder.write("model", "the old, longer text");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(write_file_atomic(path, bytes_of("new")));
+  EXPECT_EQ(folder.read("model"), "new");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(folder.has("model.tmp-quillmere"));
+}
+
+TEST(WriteFile, DoesNotFollowALinkAtTheTemporaryName) {
+  const TempFolder folder;
+  fs::create_symlink(folder.write("victim", "precious"), folder / "model.tmp-quillmere");
+  ASSERT_TRUE(write_file_atomic(folder / "model", bytes_of("new")));
+  EXPECT_EQ(folder.read("victim"), "precious");
+  EXPECT_EQ(folder.read("model"), "new");
+}
+
+TEST(WriteFile, AFullDiskLeavesTheOldBytesAndNoLitter) {
+  const TempFolder folder;
+  const std::string path = folder.write("model", "old");
+  rlimit usual{};
+  ::getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit tiny{4, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  const auto written = write_file_atomic(path, bytes_of("more than four bytes"));
+  ::setrlimit(RLIMIT_FSIZE, &usual);
+  EXPECT_EQ(written.error().path, path + ".tmp-quillmere");
+  EXPECT_EQ(folder.read("model"), "old");
+  EXPECT_FALSE(folder.has("model.tmp-quillmere"));
+}
+
+TEST(WriteFile, AFailedRenameNamesTheTarget) {
+  const TempFolder folder;
+  folder.write("taken/inside", "");
+  EXPECT_EQ(write_file_atomic(folder / "taken", bytes_of("x")).error().path, folder / "taken");
+  EXPECT_FALSE(folder.has("taken.tmp-quillmere"));
+}
+
+}  // namespace
+}  // namespace qm

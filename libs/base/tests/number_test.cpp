@@ -1,0 +1,64 @@
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "base/number_text.h"
+#include "base/numeric.h"
+
+namespace qm {
+namespace {
+
+TEST(NumberText, HasAPlainAndAMarkedForm) {
+  const std::tuple<double, std::string_view, std::string_view> cases[]{
+      {1, "1", "1.0"},
+      {-0.0, "-0", "-0.0"},
+      {350.25, "350.25", "350.25"},
+      {1e-5, "0.00001", "0.00001"},
+      {1.5e-7, "0.00000015", "1.5e-7"},
+      {1e15, "1000000000000000", "1000000000000000.0"},
+      {1e23, "100000000000000000000000", "1e23"},
+  };
+  for (const auto& [value, plain, marked] : cases) {
+    EXPECT_EQ(number_text(value), plain);
+    EXPECT_EQ(float_text(value), marked);
+  }
+  EXPECT_EQ(number_text(0.1f), "0.1");
+  EXPECT_EQ(fixed_text(2.675, 2), "2.67");
+}
+
+TEST(NumberText, EveryFiniteDoubleReadsBack) {
+  std::mt19937_64 random(1);
+  for (int i = 0; i < 5000; ++i) {
+    const auto value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(parse_double(float_text(value)), value);
+    ASSERT_EQ(parse_double(number_text(value)), value);
+  }
+}
+
+TEST(NumberText, ParsingTakesTheWholeTextOrNothing) {
+  EXPECT_EQ(parse_double("+.5"), 0.5);
+  EXPECT_EQ(parse_double("-1e999"), -INFINITY);
+  EXPECT_EQ(parse_double("1e-999"), 0);
+  for (const auto* text : {"", "+", "+-1", " 1", "1 ", "1,5", "0x10", "1e", "nan(1)"})
+    EXPECT_FALSE(parse_double(text)) << text;
+  EXPECT_EQ(parse_u64("+7"), 7);
+  EXPECT_FALSE(parse_u64("-1"));
+  EXPECT_FALSE(parse_u64("18446744073709551616"));
+}
+
+TEST(Numeric, CastsSaturate) {
+  EXPECT_EQ(saturating_cast<int>(NAN), 0);
+  EXPECT_EQ(saturating_cast<int>(-2.9), -2);
+  EXPECT_EQ(saturating_cast<std::uint8_t>(-1), 0);
+  EXPECT_EQ(saturating_cast<std::int64_t>(0x1p63), INT64_MAX);
+}
+
+TEST(Numeric, TheTotalOrderPlacesZerosAndNan) {
+  const double ascending[]{-INFINITY, -2, -1, -0.0, 0.0, 1, INFINITY, NAN};
+  for (size_t i = 1; i < std::size(ascending); ++i) EXPECT_TRUE(total_less(ascending[i - 1], ascending[i])) << i;
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,54 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+
+namespace qm {
+namespace {
+
+using Pieces = std::vector<std::string_view>;
+
+TEST(Text, EachBrokenSequenceBecomesOneReplacement) {
+  const std::pair<std::string_view, std::string_view> cases[]{
+      {"été 🌳", "été 🌳"}, {"a\xF0\x9F\x8Cz", "a�z"}, {"\xC0\x80", "��"}, {"\xED\xA0\x80", "���"}, {"\xF4\x90", "��"}};
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(lossy_utf8(bytes), text);
+    EXPECT_EQ(is_valid_utf8(bytes), bytes == text);
+  }
+}
+
+TEST(Text, CountsCutsAndTrimsByCharacter) {
+  EXPECT_EQ(char_count("été 🌳"), 5);
+  EXPECT_EQ(first_chars("été", 2), "ét");
+  EXPECT_EQ(trim("\u00A0\t à b\u3000\n"), "à b");
+  EXPECT_EQ(trim(" \x80"), "\x80");
+  EXPECT_EQ(to_lower("ÉTÉ"), "été");
+}
+
+TEST(Text, Splits) {
+  EXPECT_EQ(split("a,,b,", ','), (Pieces{"a", "", "b", ""}));
+  EXPECT_EQ(split_words("  a\u00A0bé c "), (Pieces{"a", "bé", "c"}));
+  EXPECT_EQ(split_lines("a\r\n\nb\n"), (Pieces{"a", "", "b"}));
+}
+
+TEST(Text, QuotingShowsWhatCannotBeSeen) { EXPECT_EQ(quoted_text("é \"x\"\n\x1B"), R"("é \"x\"\n\u{1b}")"); }
+
+TEST(Base64, MatchesTheStandardVectors) {
+  const std::pair<std::string_view, std::string_view> cases[]{
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foobar", "Zm9vYmFy"}};
+  for (const auto& [plain, coded] : cases) {
+    EXPECT_EQ(base64_encode(bytes_of(plain)), coded);
+    EXPECT_EQ(base64_decode(coded), to_bytes(plain));
+  }
+}
+
+TEST(Base64, TakesDataUrisLineBreaksAndTheUrlAlphabet) {
+  EXPECT_EQ(base64_decode("data:image/png;base64,Zm\r\n8"), to_bytes("fo"));
+  EXPECT_EQ(base64_decode("-_8"), (Bytes{0xFB, 0xFF}));
+  EXPECT_FALSE(base64_decode("image/png;base64,Zm8"));
+  EXPECT_FALSE(base64_decode("Zm9vYmFy", 7));
+}
+
+}  // namespace
+}  // namespace qm
