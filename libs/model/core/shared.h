@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace qm {
+
+/// Write access to what `pointer` holds, after replacing it by a private copy if anyone else holds it too.
+template <class T>
+T& unshare(std::shared_ptr<T>& pointer) {
+  if (pointer.use_count() == 1) {
+    // The last other holder may have been reading on another thread until a moment ago.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  } else {
+    pointer = std::make_shared<T>(std::as_const(*pointer));
+  }
+  return *pointer;
+}
+
+/// A large value that copies share until one of them writes. It compares by content.
+template <class T>
+class Shared {
+ public:
+  using element_type = T;
+
+  Shared() : Shared(T{}) {}
+  Shared(T value) : value_(std::make_shared<T>(std::move(value))) {}
+  // No moves: a `Shared` always has a value.
+  Shared(const Shared&) = default;
+  Shared& operator=(const Shared&) = default;
+
+  const T& operator*() const { return *value_; }
+  const T* operator->() const { return value_.get(); }
+  T& edit() { return unshare(value_); }
+
+  /// True when both hold the very same value, which proves that neither was written since the copy.
+  bool shares_all_with(const Shared& other) const { return value_ == other.value_; }
+  bool operator==(const Shared& other) const { return shares_all_with(other) || *value_ == *other.value_; }
+
+ private:
+  std::shared_ptr<T> value_;
+};
+
+}  // namespace qm
