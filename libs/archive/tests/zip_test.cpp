@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "archive/entry_name.h"
+#include "archive/zip_reader.h"
+#include "archive/zip_writer.h"
+
+namespace qm {
+namespace {
+
+using testing::StartsWith;
+
+const std::string kText = std::string(200'000, 'a') + "the end";
+
+Bytes archive_of_text() {
+  const NewZipEntry entries[]{{"a.txt", bytes_of(kText), deflate_bytes(bytes_of(kText))}};
+  return write_zip(entries).value();
+}
+
+/// Where the first record of the directory begins.
+std::size_t directory_of(const Bytes& archive) { return text_of(archive).rfind("PK\1\2"); }
+
+std::string read_error(const Bytes& archive) {
+  auto reader = ZipReader::open(archive);
+  if (!reader) return reader.error();
+  const auto content = reader->read(reader->entries().front());
+  return content ? "no error" : content.error();
+}
+
+TEST(Zip, EntriesComeBackInOrder) {
+  const std::vector<NewZipEntry> entries{
+      {"z/été.txt", bytes_of(kText), deflate_bytes(bytes_of(kText))},
+      {"stored", bytes_of(kText)},
+      {"empty"},
+      {"empty deflated", {}, deflate_bytes({})},
+  };
+  const Bytes archive = write_zip(entries).value();
+  ZipReader reader = ZipReader::open(archive).value();
+  ASSERT_EQ(reader.entries().size(), entries.size());
+  for (const ZipEntry& entry : reader.entries()) {
+    const NewZipEntry& given = entries[entry.index];
+    EXPECT_EQ(entry.name, given.name);
+    EXPECT_EQ(entry.compressed_size, given.compressed_size());
+    EXPECT_TRUE(text_of(reader.read(entry).value()) == text_of(given.content)) << entry.name;
+  }
+}
+
+TEST(Zip, EntriesArePlainFilesWithAFixedDate) {
+  using namespace std::string_view_literals;
+  const Bytes archive = archive_of_text();
+  const std::string_view record = text_of(archive).substr(directory_of(archive));
+  EXPECT_EQ(record.substr(10, 6), "\x08\0\0\0\x21\0"sv) << "method, time and date";
+  EXPECT_EQ(record.substr(30, 2), "\0\0"sv) << "no extra fields";
+  EXPECT_EQ(record.substr(38, 4), "\0\0\xa4\x81"sv) << "mode 0100644";
+}
+
+TEST(Zip, ADirectoryThatLiesIsFoundOut) {
+  constexpr std::size_t kChecksum = 16, kSize = 24;
+  const auto with_byte = [](std::size_t offset, std::uint8_t value) {
+    Bytes archive = archive_of_text();
+    archive[directory_of(archive) + offset] = value;
+    return archive;
+  };
+  EXPECT_EQ(read_error(with_byte(kSize + 2, 0)), "a.txt: size does not match the directory");
+  EXPECT_EQ(read_error(with_byte(kSize + 3, 0x70)), "a.txt: size does not match the directory");
+  EXPECT_EQ(read_error(with_byte(kChecksum, 0)), "a.txt: CRC error");
+}
+
+TEST(Zip, ATruncatedArchiveIsRefused) {
+  const Bytes archive = archive_of_text();
+  for (std::size_t size = 0; size < archive.size(); ++size) {
+    EXPECT_THAT(read_error({archive.begin(), archive.begin() + size}), StartsWith("invalid Zip archive: "));
+  }
+}
+
+TEST(EntryName, OnlyPlainRelativePathsAreSafe) {
+  for (const char* name : {"a.png", "sub/b.png", "..a", "été"}) EXPECT_TRUE(is_safe_entry_name(name)) << name;
+  for (const char* name : {"", "/a", "a/", "a//b", ".", "a/../b", "a\\b", "a\nb", "a\u0085"}) {
+    EXPECT_FALSE(is_safe_entry_name(name)) << name;
+  }
+  EXPECT_TRUE(is_safe_entry_name(std::string(1024, 'a')));
+  EXPECT_FALSE(is_safe_entry_name(std::string(1025, 'a')));
+}
+
+}  // namespace
+}  // namespace qm

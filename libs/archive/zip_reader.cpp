@@ -1,0 +1,76 @@
+#include "archive/zip_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include <fmt/format.h>
+#include <zip.h>
+
+#include "base/scope_exit.h"
+
+namespace qm {
+namespace {
+
+/// The most that is set aside for an entry before any of its data has arrived.
+constexpr std::uint64_t kFirstReservationBytes = std::uint64_t{64} << 20;
+
+std::string refusal(zip_error_t* error) {
+  const int code = zip_error_code_zip(error);
+  const bool unsupported =
+      code == ZIP_ER_MULTIDISK || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_NOPASSWD;
+  return fmt::format("{} Zip archive: {}", unsupported ? "unsupported" : "invalid", zip_error_strerror(error));
+}
+
+Result<ZipHandle> open_archive(ByteView bytes) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, ZIP_ER_NOZIP);
+  const ScopeExit release_error([&] { zip_error_fini(&error); });
+  // libzip would take no bytes at all for a new archive.
+  zip_source_t* source = bytes.empty() ? nullptr : zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) return fail(refusal(&error));
+  ZipHandle archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (archive) return archive;
+  zip_source_free(source);
+  return fail(refusal(&error));
+}
+
+}  // namespace
+
+Result<ZipReader> ZipReader::open(ByteView bytes) {
+  ZipReader reader(QM_TRY(open_archive(bytes)));
+  zip_t* archive = reader.archive_.get();
+  const auto count = static_cast<std::uint64_t>(zip_get_num_entries(archive, 0));
+  for (std::uint64_t index = 0; index < count; ++index) {
+    zip_stat_t entry;
+    if (zip_stat_index(archive, index, 0, &entry) != 0) return fail(refusal(zip_get_error(archive)));
+    reader.entries_.push_back({entry.name, entry.size, entry.comp_size, index});
+  }
+  return reader;
+}
+
+Result<Bytes> ZipReader::read(const ZipEntry& entry) {
+  const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_.get(), entry.index, 0),
+                                                               zip_fclose);
+  if (!file) return fail(refusal(zip_get_error(archive_.get())));
+  const auto size_mismatch = [&] { return fail(fmt::format("{}: size does not match the directory", entry.name)); };
+
+  Bytes bytes;
+  bytes.reserve(std::min(entry.size, kFirstReservationBytes));
+  std::array<std::uint8_t, 1 << 16> block;
+  while (const zip_int64_t count = zip_fread(file.get(), block.data(), block.size())) {
+    if (count < 0) {
+      // libzip compares the sizes itself when the data ends.
+      if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_INCONS) return size_mismatch();
+      return fail(fmt::format("{}: {}", entry.name, zip_file_strerror(file.get())));
+    }
+    const std::uint64_t size = bytes.size() + static_cast<std::uint64_t>(count);
+    if (size > entry.size) return size_mismatch();
+    if (size > bytes.capacity()) bytes.reserve(std::min(entry.size, 4 * size));
+    bytes.insert(bytes.end(), block.begin(), block.begin() + count);
+  }
+  if (bytes.size() != entry.size) return size_mismatch();
+  return bytes;
+}
+
+}  // namespace qm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/zip_handle.h"
+#include "base/bytes.h"
+#include "base/result.h"
+
+namespace qm {
+
+/// One entry as the archive's directory declares it. Nothing here has been checked against the data.
+struct ZipEntry {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint64_t compressed_size = 0;
+  /// Its place in the directory.
+  std::uint64_t index = 0;
+};
+
+/// Reads a ZIP archive that lies in memory. Limits on counts and sizes are the caller's: it sees them in `entries`
+/// before anything is unpacked, and no entry ever yields more than it declares.
+class ZipReader {
+ public:
+  /// Reads the directory. `bytes` must outlive the reader.
+  static Result<ZipReader> open(ByteView bytes);
+
+  /// In the directory's order, repeated names too.
+  std::span<const ZipEntry> entries() const { return entries_; }
+
+  /// Unpacks an entry and checks its size and checksum. Memory is taken as data arrives, not on the directory's word.
+  Result<Bytes> read(const ZipEntry& entry);
+
+ private:
+  explicit ZipReader(ZipHandle archive) : archive_(std::move(archive)) {}
+
+  ZipHandle archive_;
+  std::vector<ZipEntry> entries_;
+};
+
+}  // namespace qm
