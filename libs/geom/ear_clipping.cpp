@@ -1,0 +1,167 @@
+#include "geom/ear_clipping.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "geom/aabb.h"
+#include "geom/box_tree.h"
+
+namespace qm {
+namespace {
+
+constexpr std::uint64_t kMaxSteps = 400'000'000;
+/// Up to this many corners, walking them all is faster than asking a tree.
+constexpr std::size_t kFewCorners = 64;
+
+/// The triangle at a convex corner, widened by a clearance.
+class Ear {
+ public:
+  Ear(Vec2 a, Vec2 b, Vec2 c, double clearance)
+      : sides_{Side(a, b, clearance), Side(b, c, clearance), Side(c, a, clearance)} {}
+
+  /// Whether `p` lies in the ear. Its own corners do not count, as the ends of bridges occur twice.
+  bool is_blocked_by(Vec2 p) const {
+    return std::ranges::all_of(sides_, [p](const Side& side) { return side.holds(p) && p != side.from; });
+  }
+
+  /// False only when no point of `box` lies in the ear.
+  bool may_meet(const Aabb& box) const {
+    return std::ranges::all_of(sides_, [&box](const Side& side) {
+      return side.holds({side.along.y > 0 ? box.min.x : box.max.x, side.along.x > 0 ? box.max.y : box.min.y});
+    });
+  }
+
+ private:
+  struct Side {
+    Side(Vec2 a, Vec2 b, double clearance) : from(a), along(b - a), limit(-clearance * length(along)) {}
+
+    bool holds(Vec2 p) const { return cross(along, p - from) >= limit; }
+
+    Vec2 from;
+    Vec2 along;
+    double limit;
+  };
+
+  std::array<Side, 3> sides_;
+};
+
+class EarClipper {
+ public:
+  EarClipper(const PolygonCycle& cycle, const PolygonTolerances& tolerances)
+      : cycle_(cycle), tolerances_(tolerances), corners_(cycle.size()), remaining_(cycle.size()) {
+    const auto count = static_cast<std::uint32_t>(cycle.size());
+    for (std::uint32_t at = 0; at < count; ++at) {
+      corners_[at] = {.previous = (at == 0 ? count : at) - 1, .next = at + 1 == count ? 0 : at + 1, .blocker = at};
+    }
+    triangles_.reserve(count - 2);
+  }
+
+  std::vector<TriangleIndices> run() && {
+    std::uint32_t at = 0;
+    std::size_t passed = 0;
+    for (auto steps = std::min(remaining_ * remaining_ + 16, kMaxSteps); remaining_ > 3 && steps > 0; --steps) {
+      const double area = doubled_area(at);
+      if (area < -tolerances_.area || (area > tolerances_.area && is_blocked(at))) {
+        at = corners_[at].next;
+        if (++passed <= remaining_) continue;
+        at = widest_corner(at);
+      }
+      at = cut_off(at);
+      passed = 0;
+    }
+    if (remaining_ == 3) cut_off(at);
+    return std::move(triangles_);
+  }
+
+ private:
+  struct Corner {
+    std::uint32_t previous = 0;
+    std::uint32_t next = 0;
+    /// The corner last found in this one's ear. It usually still is, which saves the search.
+    std::uint32_t blocker = 0;
+    bool cut = false;
+  };
+
+  Vec2 point(std::uint32_t at) const { return cycle_[at].point; }
+
+  double doubled_area(std::uint32_t at) const {
+    return orientation(point(corners_[at].previous), point(at), point(corners_[at].next));
+  }
+
+  bool is_blocked(std::uint32_t at) {
+    Corner& corner = corners_[at];
+    const Ear ear(point(corner.previous), point(at), point(corner.next), tolerances_.clearance);
+    const auto blocks = [&](std::uint32_t other) {
+      if (corners_[other].cut || !ear.is_blocked_by(point(other))) return false;
+      corner.blocker = other;
+      return true;
+    };
+    if (remaining_ <= kFewCorners) {
+      for (auto other = corners_[corner.next].next; other != corner.previous; other = corners_[other].next) {
+        if (blocks(other)) return true;
+      }
+      return false;
+    }
+    bool blocked = blocks(corner.blocker);
+    if (blocked) return true;
+    corner_tree().visit_where([&ear](const Aabb& box) { return ear.may_meet(box); },
+                              [&](std::uint32_t other) {
+                                blocked = blocks(other);
+                                return !blocked;
+                              });
+    return blocked;
+  }
+
+  /// A tree that holds all remaining corners; it is rebuilt whenever half of those in it are gone.
+  const BoxTree& corner_tree() {
+    if (tree_.empty() || remaining_ <= tree_size_ / 2) {
+      std::vector<Aabb> boxes(corners_.size());
+      for (std::uint32_t at = 0; at < corners_.size(); ++at) {
+        if (!corners_[at].cut) boxes[at].add(at_height(point(at), 0));
+      }
+      tree_ = BoxTree(boxes);
+      tree_size_ = remaining_;
+    }
+    return tree_;
+  }
+
+  std::uint32_t widest_corner(std::uint32_t first) const {
+    std::uint32_t widest = first;
+    for (auto at = corners_[first].next; at != first; at = corners_[at].next) {
+      if (doubled_area(at) > doubled_area(widest)) widest = at;
+    }
+    return widest;
+  }
+
+  /// Removes a corner, keeping its triangle if that has an area, and returns the corner before it.
+  std::uint32_t cut_off(std::uint32_t at) {
+    Corner& corner = corners_[at];
+    if (doubled_area(at) > tolerances_.area) {
+      triangles_.push_back({cycle_[corner.previous].index, cycle_[at].index, cycle_[corner.next].index});
+    }
+    corners_[corner.previous].next = corner.next;
+    corners_[corner.next].previous = corner.previous;
+    corner.cut = true;
+    --remaining_;
+    return corner.previous;
+  }
+
+  const PolygonCycle& cycle_;
+  const PolygonTolerances& tolerances_;
+  std::vector<Corner> corners_;
+  std::uint64_t remaining_;
+  BoxTree tree_;
+  std::uint64_t tree_size_ = 0;
+  std::vector<TriangleIndices> triangles_;
+};
+
+}  // namespace
+
+std::vector<TriangleIndices> clip_ears(const PolygonCycle& cycle, const PolygonTolerances& tolerances) {
+  return EarClipper(cycle, tolerances).run();
+}
+
+}  // namespace qm

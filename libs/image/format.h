@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "base/bytes.h"
+
+namespace qm {
+
+enum class ImageFormat { Png, Jpeg, Bmp, Tga, Tiff, Hdr, Exr };
+
+/// Whether the format holds linear light as floats, where the others hold sRGB as integers.
+constexpr bool is_linear(ImageFormat format) { return format == ImageFormat::Hdr || format == ImageFormat::Exr; }
+
+/// The format that a file's first bytes announce.
+std::optional<ImageFormat> detect_image_format(ByteView file);
+
+/// The format that the extension of `path` names, in any case.
+std::optional<ImageFormat> image_format_of_path(std::string_view path);
+
+}  // namespace qm
