@@ -7,6 +7,9 @@ foreach(name fmt nlohmann_json libutf8proc tbb spng libjpeg libtiff-4 OpenEXR st
              sdl2 dbus-1 imgui freetype2 epoxy)
   pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${name})
   add_library(Pkg::${name} ALIAS PkgConfig::${name})
+  # The C library has threads built in, and these two flags would make the precompiled headers unusable.
+  list(REMOVE_ITEM ${name}_CFLAGS_OTHER -pthread -D_REENTRANT)
+  set_property(TARGET PkgConfig::${name} PROPERTY INTERFACE_COMPILE_OPTIONS "${${name}_CFLAGS_OTHER}")
 endforeach()
 
 if(QM_TESTS)
