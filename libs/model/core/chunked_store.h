@@ -1,0 +1,228 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/check.h"
+#include "model/core/chunk_tree.h"
+
+namespace qm {
+
+/// An ordered map from ids to records whose copies cost nothing: they share their records until one of them writes.
+/// Comparing two copies, or listing what differs, costs only as much as they differ.
+///
+/// Any write to a store may move its other records, and so ends all pointers into it and all loops over it.
+/// To write while walking, walk `ids()` or a copy of the store.
+template <class Key, class Record>
+class ChunkedStore {
+  struct Chunk;
+
+ public:
+  using key_type = Key;
+  using mapped_type = Record;
+
+  /// Walks in ascending id order: `for (const auto& [id, face] : entities.faces)`.
+  class Iterator {
+   public:
+    using value_type = std::pair<Key, const Record&>;
+    using difference_type = std::ptrdiff_t;
+
+    Iterator() = default;
+    Iterator(const ChunkTree& tree, std::uint64_t id) : tree_(&tree) { seek(id); }
+
+    value_type operator*() const {
+      const int slot = std::countr_zero(remaining_);
+      return {Key{at_.first_id + slot}, as_chunk(at_.chunk)->record(slot)};
+    }
+    Iterator& operator++() {
+      remaining_ &= remaining_ - 1;
+      if (remaining_ == 0) seek_next_chunk();
+      return *this;
+    }
+    Iterator operator++(int) { return std::exchange(*this, ++Iterator(*this)); }
+    bool operator==(const Iterator& other) const {
+      return remaining_ == other.remaining_ && (remaining_ == 0 || at_.chunk == other.at_.chunk);
+    }
+
+    // An iterator is also the range from itself to the end of its store.
+    Iterator begin() const { return *this; }
+    Iterator end() const { return {}; }
+
+   private:
+    void seek(std::uint64_t id) {
+      at_ = tree_->first_from(id);
+      if (!at_.chunk) return;
+      remaining_ = at_.chunk->used & (id > at_.first_id ? ~0u << ChunkTree::slot_of(id) : ~0u);
+      if (remaining_ == 0) seek_next_chunk();
+    }
+    void seek_next_chunk() {
+      const std::uint64_t next = at_.first_id + ChunkTree::kWidth;
+      if (next > at_.first_id) seek(next);
+    }
+
+    const ChunkTree* tree_ = nullptr;
+    ChunkTree::Position at_;
+    std::uint32_t remaining_ = 0;
+  };
+
+  ChunkedStore() = default;
+  ChunkedStore(const ChunkedStore&) = default;
+  ChunkedStore(ChunkedStore&& other) noexcept : tree_(std::move(other.tree_)), size_(std::exchange(other.size_, 0)) {}
+  ChunkedStore& operator=(ChunkedStore other) noexcept {
+    tree_ = std::move(other.tree_);
+    size_ = other.size_;
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool contains(Key id) const { return get(id) != nullptr; }
+
+  /// The record, or null.
+  const Record* get(Key id) const { return find_in(tree_.find(id.value), ChunkTree::slot_of(id.value)); }
+
+  /// The record of an id that is known to be there.
+  const Record& at(Key id) const {
+    const Record* record = get(id);
+    QM_CHECK(record != nullptr);
+    return *record;
+  }
+
+  Iterator begin() const { return {tree_, 0}; }
+  Iterator end() const { return {}; }
+
+  /// The records with ids from `first` up: what was made since a remembered value of the id counter.
+  Iterator from(Key first) const { return {tree_, first.value}; }
+
+  /// All ids, ascending.
+  std::vector<Key> ids() const {
+    std::vector<Key> all;
+    all.reserve(size_);
+    for (const auto& entry : *this) all.push_back(entry.first);
+    return all;
+  }
+
+  /// The record for writing, or null.
+  Record* get_mut(Key id) { return contains(id) ? &writable(id).record(ChunkTree::slot_of(id.value)) : nullptr; }
+
+  /// The record of an id that is known to be there, for writing.
+  Record& at_mut(Key id) {
+    Record* record = get_mut(id);
+    QM_CHECK(record != nullptr);
+    return *record;
+  }
+
+  /// Stores `record` under `id`, in place of any record there.
+  void insert(Key id, Record record) {
+    Chunk& chunk = writable(id);
+    const unsigned slot = ChunkTree::slot_of(id.value);
+    if (chunk.holds(slot)) {
+      chunk.record(slot) = std::move(record);
+    } else {
+      chunk.add(slot, std::move(record));
+      ++size_;
+    }
+  }
+
+  /// Takes the record out and returns it.
+  std::optional<Record> remove(Key id) {
+    if (!contains(id)) return std::nullopt;
+    Chunk& chunk = writable(id);
+    std::optional<Record> record = chunk.take(ChunkTree::slot_of(id.value));
+    if (chunk.used == 0) tree_.drop(id.value);
+    --size_;
+    return record;
+  }
+
+  /// True when neither store has been written since one was copied from the other. Takes no time.
+  bool shares_all_with(const ChunkedStore& other) const { return tree_.shares_all_with(other.tree_); }
+
+  /// Calls `visit(id, before, now)` for each record that was added (`before` is null), removed (`now` is null) or
+  /// changed since `earlier`, in ascending id order. `visit` must not write to either store.
+  template <class Visit>
+  void for_each_change(const ChunkedStore& earlier, Visit&& visit) const {
+    visit_changes(earlier, [&](Key id, const Record* before, const Record* now) {
+      visit(id, before, now);
+      return true;
+    });
+  }
+
+  /// The ids that `for_each_change` visits.
+  std::vector<Key> changed_ids(const ChunkedStore& earlier) const {
+    std::vector<Key> changed;
+    for_each_change(earlier, [&](Key id, const Record*, const Record*) { changed.push_back(id); });
+    return changed;
+  }
+
+  bool operator==(const ChunkedStore& other) const {
+    return size_ == other.size_ && visit_changes(other, [](Key, const Record*, const Record*) { return false; });
+  }
+
+ private:
+  /// Holds only the records it has, in the order of their arrival.
+  struct Chunk final : ChunkTree::Node {
+    std::array<std::uint8_t, ChunkTree::kWidth> places{};
+    std::vector<Record> records;
+
+    Node* clone() const override { return new Chunk(*this); }
+    bool holds(unsigned slot) const { return (used >> slot) & 1; }
+    const Record& record(unsigned slot) const { return records[places[slot]]; }
+    Record& record(unsigned slot) { return records[places[slot]]; }
+
+    void add(unsigned slot, Record&& record) {
+      constexpr std::size_t kGrowth = 4;
+      if (records.size() == records.capacity()) records.reserve(records.size() + kGrowth);
+      places[slot] = static_cast<std::uint8_t>(records.size());
+      records.push_back(std::move(record));
+      used |= 1u << slot;
+    }
+
+    Record take(unsigned slot) {
+      const std::uint8_t freed = places[slot];
+      Record taken = std::move(records[freed]);
+      if (freed + 1u < records.size()) records[freed] = std::move(records.back());
+      records.pop_back();
+      for (std::uint8_t& place : places) place = place == records.size() ? freed : place;
+      used &= ~(1u << slot);
+      return taken;
+    }
+  };
+
+  static const Chunk* as_chunk(const ChunkTree::Node* node) { return static_cast<const Chunk*>(node); }
+
+  static const Record* find_in(const ChunkTree::Node* node, unsigned slot) {
+    return node && as_chunk(node)->holds(slot) ? &as_chunk(node)->record(slot) : nullptr;
+  }
+
+  Chunk& writable(Key id) {
+    return static_cast<Chunk&>(tree_.writable(id.value, []() -> ChunkTree::Node* { return new Chunk; }));
+  }
+
+  /// Stops, and answers false, when `visit` does.
+  template <class Visit>
+  bool visit_changes(const ChunkedStore& earlier, const Visit& visit) const {
+    const auto compare_chunks = [&](std::uint64_t first_id, const ChunkTree::Node* ours,
+                                    const ChunkTree::Node* theirs) {
+      for (std::uint32_t slots = (ours ? ours->used : 0) | (theirs ? theirs->used : 0); slots; slots &= slots - 1) {
+        const int slot = std::countr_zero(slots);
+        const Record* before = find_in(theirs, slot);
+        const Record* now = find_in(ours, slot);
+        if (before && now && *before == *now) continue;
+        if (!visit(Key{first_id + slot}, before, now)) return false;
+      }
+      return true;
+    };
+    return shares_all_with(earlier) || tree_.visit_unshared(earlier.tree_, compare_chunks);
+  }
+
+  ChunkTree tree_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace qm

@@ -1,0 +1,105 @@
+#include "model/topology/spatial_index.h"
+
+#include <string_view>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "model/topology/geometry_changes.h"
+#include "model/topology/lookups.h"
+
+namespace qm {
+namespace {
+
+/// The box under which an entity is filed: empty, and so not filed, when it is missing or not finite.
+Aabb filed_box(const Entities& entities, VertexId id) {
+  const std::optional<Vec3> position = vertex_position(entities, id);
+  return position && is_finite(*position) ? Aabb{*position, *position} : Aabb{};
+}
+
+Aabb filed_box(const Entities& entities, EdgeId id) {
+  const std::optional<Segment> ends = edge_points(entities, id);
+  return ends && is_finite(ends->a) && is_finite(ends->b) ? aabb_of(ends->a, ends->b) : Aabb{};
+}
+
+Aabb filed_box(const Entities& entities, FaceId id) { return face_bounds(entities, id); }
+
+template <class Store>
+BoxIndex file_all(const Entities& entities, const Store& store) {
+  std::vector<BoxIndex::Item> items;
+  items.reserve(store.size());
+  for (const auto& [id, record] : store) items.push_back({id.value, filed_box(entities, id)});
+  return BoxIndex(items);
+}
+
+/// False when filing everything anew would be quicker, or is needed because a box is not where it should be.
+template <class Key>
+bool refile(BoxIndex& index, const std::vector<Key>& changed, const Entities& before, const Entities& now) {
+  if (changed.size() > index.size() / 3) return false;
+  for (const Key id : changed) {
+    const Aabb old_box = filed_box(before, id);
+    const Aabb new_box = filed_box(now, id);
+    if (old_box == new_box) continue;
+    if (!index.erase({id.value, old_box})) return false;
+    index.insert({id.value, new_box});
+  }
+  return true;
+}
+
+template <class Store>
+ModelResult<> check_filing(const BoxIndex& index, const Entities& entities, const Store& store, std::string_view kind,
+                           std::string_view place) {
+  const auto spatial_index_error = [](const std::string& finding) {
+    return fail(ModelError::invalid_model("spatial index: " + finding));
+  };
+  if (index.size() != store.size()) {
+    return spatial_index_error(fmt::format("{} {} indexed, {} exist", index.size(), kind, store.size()));
+  }
+  for (const auto& [id, record] : store) {
+    if (!index.contains({id.value, filed_box(entities, id)})) {
+      return spatial_index_error(fmt::format("{} not indexed at its {}", id, place));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SpatialIndex::SpatialIndex(const Entities& entities)
+    : vertices_(file_all(entities, entities.vertices)),
+      edges_(file_all(entities, entities.edges)),
+      faces_(file_all(entities, entities.faces)) {
+  remember(entities);
+}
+
+bool SpatialIndex::describes(const Entities& entities) const {
+  return filed_.vertices.shares_all_with(entities.vertices) && filed_.edges.shares_all_with(entities.edges) &&
+         filed_.faces.shares_all_with(entities.faces);
+}
+
+void SpatialIndex::catch_up(const Entities& entities) {
+  const GeometryChanges changes = geometry_changes(entities, filed_);
+  if (!refile(vertices_, changes.vertices, filed_, entities)) vertices_ = file_all(entities, entities.vertices);
+  if (!refile(edges_, changes.edges, filed_, entities)) edges_ = file_all(entities, entities.edges);
+  if (!refile(faces_, changes.faces, filed_, entities)) faces_ = file_all(entities, entities.faces);
+  remember(entities);
+}
+
+void SpatialIndex::remember(const Entities& entities) {
+  filed_.vertices = entities.vertices;
+  filed_.edges = entities.edges;
+  filed_.faces = entities.faces;
+}
+
+ModelResult<> SpatialIndex::check() const {
+  QM_TRY(check_filing(vertices_, filed_, filed_.vertices, "vertices", "position"));
+  QM_TRY(check_filing(edges_, filed_, filed_.edges, "edges", "position"));
+  return check_filing(faces_, filed_, filed_.faces, "faces", "box");
+}
+
+ModelResult<> check_spatial_index(const Entities& entities) {
+  if (!entities.index.is_built()) return {};
+  return entities.index.current(entities).check();
+}
+
+}  // namespace qm
