@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "engine/error.h"
+#include "geom/mat.h"
+#include "geom/ray.h"
+#include "infer/inference_result.h"
+#include "model/core/entity_set.h"
+#include "model/core/owner.h"
+
+// The open context: the group or component that is open for editing, or the root. Commands and tools work in it and
+// in its coordinates. A path that no longer leads anywhere counts as the root.
+namespace qm {
+
+struct Entities;
+struct Session;
+
+Owner edit_context(const Session& session);
+
+const Entities& open_entities(const Session& session);
+
+/// For writing; the revisions move. Ask again after any nested command or step, which takes a snapshot.
+Entities& open_entities_mut(Session& session);
+
+/// From the open context to the world.
+Mat4 edit_context_transform(const Session& session);
+
+/// From the world to the open context; the identity when there is no such transform.
+Mat4 world_to_context_transform(const Session& session);
+
+Vec3 context_to_world(const Session& session, const Vec3& point);
+Vec3 world_to_context(const Session& session, const Vec3& point);
+
+/// A direction, which is scaled along and not made a unit vector again.
+Vec3 world_to_context_vector(const Session& session, const Vec3& vector);
+Ray ray_to_context(const Session& session, const Ray& ray);
+
+/// Opens an instance of the open context, with nothing selected.
+EngineResult<> open_edit_context(Session& session, InstanceId instance);
+
+/// Closes the innermost open instance and selects it.
+EngineResult<> close_edit_context(Session& session);
+
+/// What stands for a picked entity in the open context: itself, or the instance that it lies in. None when it lies
+/// outside.
+std::optional<EntityId> pick_in_context(const Session& session, const IndexSource& pick);
+
+/// Each fails when one of the entities is a locked instance of the open context.
+EngineResult<> ensure_unlocked(const Session& session, std::span<const EntityId> ids);
+EngineResult<> ensure_unlocked(const Session& session, std::span<const InstanceId> ids);
+EngineResult<> ensure_unlocked(const Session& session, const EntitySet& set);
+
+}  // namespace qm

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/words.h"
+#include "engine/error.h"
+#include "engine/host.h"
+#include "engine/preview.h"
+#include "engine/view_history.h"
+#include "infer/inference_engine.h"
+#include "model/core/entity_set.h"
+#include "model/core/model.h"
+#include "model/core/validate.h"
+
+namespace qm {
+
+class InferenceIndex;
+class Tool;
+struct EntityClipboard;
+struct SceneTransition;
+
+/// Tells an undo step from every other step of its session. It stays with the step through undo and redo.
+enum class StepId : std::uint64_t {};
+
+/// A state to go back to, under the name of the step that left it.
+struct UndoSnapshot {
+  Model model;
+  Shared<EntitySet> selection;
+  InstancePath edit_path;
+  std::string label;
+  StepId id{};
+};
+
+/// Newest last. The steps are shared, so that a whole history is cheap to keep and to put back.
+using StepList = std::vector<std::shared_ptr<const UndoSnapshot>>;
+
+/// Writes a file, or says why not.
+using FileOutput = std::function<Result<void>(const std::string& path, ByteView bytes)>;
+
+/// Reads a file, or says why not.
+using FileReader = std::function<Result<Bytes>(const std::string& path)>;
+
+/// Told of each internal fault, after the model has been put back.
+using FaultHook = std::function<void(const Session& session, std::string_view description)>;
+
+/// The reader that a session starts with: any file of up to 1 GiB.
+Result<Bytes> read_file_default(const std::string& path);
+
+struct KeyBinding {
+  std::string chord;  ///< Such as "Ctrl+Shift+S".
+  std::string command;
+  bool operator==(const KeyBinding&) const = default;
+};
+
+/// How the line tool takes a segment.
+enum class DrawStyle : std::uint8_t { Auto, ClickDrag, ClickMoveClick };
+
+template <>
+struct Words<DrawStyle> {
+  static constexpr Word<DrawStyle> table[]{
+      {DrawStyle::Auto, "auto"}, {DrawStyle::ClickDrag, "click_drag"}, {DrawStyle::ClickMoveClick, "click_move_click"}};
+};
+
+struct Text3dOptions {
+  std::string text = "Enter text";
+  double height = 12;  ///< Inches.
+  double depth = 0;    ///< Inches; 0 is flat.
+  bool filled = true;  ///< Faces, and not only outlines.
+  bool operator==(const Text3dOptions&) const = default;
+};
+
+/// What one `hide` hid, and where.
+struct HiddenEntities {
+  InstancePath edit_path;
+  std::vector<EntityId> ids;
+};
+
+/// One open document and all that lives beside it while it is edited. Anyone may read it; the model is changed by
+/// commands (execute.h) and by tools (tool_input.h), each change as one undo step (history.h). It belongs to one
+/// thread.
+struct Session {
+  explicit Session(Model document = {});
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  // The document.
+  Model model;
+  std::string document_name = "Untitled";
+  std::optional<std::string> document_path;  ///< Where it was opened from or last saved to.
+  bool modified = false;                     ///< It has unsaved changes.
+  std::uint64_t revision = 1;                ///< Moves with the model and with the selection.
+  std::uint64_t geometry_revision = 1;       ///< Moves with the model and with the open group.
+  std::uint64_t model_revision = 0;          ///< Moves once for each finished step, undo and redo.
+  std::uint64_t document_generation = 0;     ///< Moves when the document is replaced.
+
+  // The open group or component (edit_context.h) and what is selected in it (selection.h).
+  InstancePath edit_path;  ///< Outermost first; empty at the top level.
+  EntitySet selection;
+
+  // History (history.h).
+  StepList undo;
+  StepList redo;
+  StepList open_steps;      ///< Those now running, outermost first.
+  bool nest_steps = false;  ///< A step within a step takes no snapshot of its own.
+  bool check_model = true;  ///< A step that leaves the model invalid is rolled back.
+  ModelValidator validator;
+  std::uint64_t steps_begun = 0;
+  Shared<EntitySet> snapshot_selection;  ///< The latest copy of the selection, which snapshots share while it holds.
+  ViewHistory camera_history;
+
+  // Tools and input (tool_input.h).
+  std::unique_ptr<Tool> tool;  ///< Null while one of its own operations runs.
+  InferenceEngine inference;
+  mutable std::shared_ptr<const InferenceIndex> inference_index;  ///< A cache; see tools/picking.h.
+  std::string last_error;                                         ///< Of the last input; it leads the status text.
+  std::optional<std::string> last_entry;                          ///< The last text of the measurements box.
+  std::optional<std::vector<KeyBinding>> key_bindings;            ///< None: the default shortcuts.
+
+  // The host (host.h).
+  std::unique_ptr<EngineHost> host;  ///< Null while it is being called.
+  bool host_attached = false;
+  bool notifying = false;   ///< The host is being called.
+  std::uint32_t depth = 0;  ///< How many commands and tool operations are running.
+  std::vector<EngineEvent> pending_events;
+  std::uint64_t notified_revision = 0;
+  std::optional<EntitySet> notified_selection;
+  std::map<std::string, ToolPreview> overlays;  ///< By the id of who drew them.
+
+  // Services of the program.
+  FileOutput file_output;
+  FileReader file_reader = read_file_default;
+  FaultHook fault_hook;
+  std::optional<std::string> templates_folder;
+  std::vector<std::string> recent_files;  ///< Newest first.
+  bool quit_requested = false;
+
+  // What commands and tools remember between calls.
+  Text3dOptions text3d_options;
+  std::optional<MaterialId> paint_material;
+  std::optional<TagId> tag_tool_tag;
+  std::optional<DefinitionId> place_definition;
+  std::optional<double> last_pushpull;
+  std::optional<double> last_offset;
+  std::optional<HiddenEntities> hidden_last;
+  std::shared_ptr<const EntityClipboard> clipboard;
+  std::shared_ptr<SceneTransition> scene_transition;  ///< The camera move or animation that is playing.
+  bool continue_lines = true;
+  DrawStyle line_flag = DrawStyle::Auto;
+};
+
+/// Moves `revision` and `geometry_revision`, so that all that was derived from the model is derived again.
+void bump_revisions(Session& session);
+
+/// The model for writing. The revisions move.
+Model& model_mut(Session& session);
+
+/// Starts over with another document, untitled and without history, selection or unsaved changes.
+void replace_document(Session& session, Model document);
+
+/// Keeps the first ten usable, distinct paths.
+void set_recent_files(Session& session, std::span<const std::string> paths);
+void push_recent_file(Session& session, const std::string& path);
+
+/// Keeps the bindings that name a command. None brings back the default shortcuts.
+void set_key_bindings(Session& session, std::optional<std::vector<KeyBinding>> bindings);
+
+/// Commands reach files through these two alone, so that a program can confine them.
+EngineResult<> write_file_output(const Session& session, const std::string& path, ByteView bytes);
+EngineResult<Bytes> read_file_input(const Session& session, const std::string& path);
+
+}  // namespace qm
