@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/core/entities.h"
+#include "model/edit/indexed_mesh.h"
+
+namespace qm {
+
+/// The face that stands for an imported polygon, or why the polygon was skipped. One that is not planar can be cut
+/// into triangles and imported again.
+using FaceOutcome = ModelResult<FaceId>;
+
+struct MeshImportResult {
+  /// One for each face of the mesh.
+  std::vector<FaceOutcome> faces;
+  /// For each edge of the mesh, the edges that stand for it: none when it was skipped, several when it was split.
+  std::vector<std::vector<EdgeId>> edges;
+  /// How many faces and edges met the geometry that was there before, and so were drawn one by one.
+  std::uint64_t general_count = 0;
+};
+
+/// Adds `mesh` to the container, welding its positions onto each other and onto the vertices that are there. The mesh's
+/// own polygons are not cut where they cross each other. A polygon that doubles a face only paints it.
+ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh);
+
+/// Paints `target` with the materials and texture maps that `source` has, front on back when `reversed`.
+void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed);
+
+}  // namespace qm
