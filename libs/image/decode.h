@@ -42,4 +42,8 @@ struct DecodedFloats {
 /// The pixels as floats, without alpha.
 Result<DecodedFloats> decode_float_image(ByteView file, const DecodeLimits& limits = {});
 
+/// The same, brought to this size by `resize_image`. A large photograph is never held as floats at its full size.
+Result<DecodedFloats> decode_float_image(ByteView file, std::uint32_t width, std::uint32_t height,
+                                         const DecodeLimits& limits = {});
+
 }  // namespace qm
