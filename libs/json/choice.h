@@ -76,6 +76,15 @@ class ChoiceReader {
   bool is_object_ = false;
 };
 
+/// Writes a choice that carries `data`.
+template <class T>
+void write_choice(Writer& writer, std::string_view word, const T& data) {
+  writer.open_object();
+  writer.plain_key(word);
+  json::write(writer, data);
+  writer.close_object();
+}
+
 /// Reads an object whose word stands anywhere among its members, or an array that begins with the word.
 class TaggedReader {
  public:
@@ -148,10 +157,7 @@ requires(!HasTaggedUnion<Variant>) struct Codec<Variant> {
           if constexpr (std::is_empty_v<T>) {
             writer.string(word);
           } else {
-            writer.open_object();
-            writer.plain_key(word);
-            json::write(writer, data);
-            writer.close_object();
+            write_choice(writer, word, data);
           }
         },
         variant);

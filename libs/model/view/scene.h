@@ -10,6 +10,7 @@
 #include "model/core/ids.h"
 #include "model/core/owner.h"
 #include "model/core/shared.h"
+#include "model/core/tag.h"
 #include "model/view/annotation.h"
 #include "model/view/camera.h"
 #include "model/view/match_photo.h"
