@@ -35,4 +35,18 @@ struct FaceUvMaps {
 /// The maps in effect on both sides, carried by `transform`; a map that cannot be carried stays as it is.
 FaceUvMaps face_world_uv_maps(const Face& face, const Mat4& transform);
 
+/// `transform_uv_map` and `face_world_uv_maps` for many faces under one transform, which is inverted only once.
+class UvCarrier {
+ public:
+  explicit UvCarrier(const Mat4& transform);
+
+  std::optional<UvMap> carry(const UvMap& map) const;
+  FaceUvMaps world_maps(const Face& face) const;
+
+ private:
+  Mat4 transform_;
+  bool is_identity_;
+  std::optional<Mat4> for_axes_;  ///< The transposed inverse.
+};
+
 }  // namespace qm

@@ -22,6 +22,14 @@ inline constexpr std::size_t kMaxMaterials = 100'000;
 inline constexpr std::array kPbrMaps{&Pbr::metallic_roughness_map, &Pbr::normal_map, &Pbr::occlusion_map,
                                      &Pbr::emission_map};
 
+/// Calls `visit` with the name of each image that a material, const or not, uses: its texture, then its maps.
+void for_each_image_name(auto& material, auto visit) {
+  if (material.texture) visit(material.texture->image);
+  for (const auto map : kPbrMaps) {
+    if (material.pbr.*map) visit(*(material.pbr.*map));
+  }
+}
+
 /// The alpha channel of `rgba` becomes the material's opacity.
 ModelResult<MaterialId> add_material(Materials& materials, std::string_view name, Rgba8 rgba);
 /// The material with exactly this name.

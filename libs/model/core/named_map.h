@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "model/core/model_error.h"
+#include "model/core/names.h"
 #include "model/core/shared_map.h"
 
 namespace qm {
@@ -52,27 +54,35 @@ class NamedMap {
     records_.insert(id, std::move(record));
   }
 
-  /// Calls `change(record)` and stores the result if it differs; false when there is no such record.
-  template <class Change>
-  bool update(Key id, Change change) {
-    const Record* old = get(id);
-    if (!old) return false;
-    Record record = *old;
-    change(record);
-    if (record != *old) insert(id, std::move(record));
-    return true;
+  /// The record; fails with "not found".
+  ModelResult<const Record*> require(Key id) const {
+    const Record* record = get(id);
+    if (!record) return fail(ModelError::missing(id));
+    return record;
   }
 
-  /// Calls `update` for every record, in id order.
+  /// Calls `change(record)` and stores the result if it differs.
+  template <class Change>
+  ModelResult<> update(Key id, Change change) {
+    Record record = *QM_TRY(require(id));
+    change(record);
+    if (record != at(id)) insert(id, std::move(record));
+    return {};
+  }
+
+  /// The same with `change(id, record)` for every record, in id order.
   template <class Change>
   void update_all(Change change) {
-    for (const auto& [id, record] : SharedMap(records_)) update(id, change);
+    for (const auto& [id, old] : SharedMap(records_)) {
+      Record record = old;
+      change(id, record);
+      if (record != old) insert(id, std::move(record));
+    }
   }
 
   /// Takes the record out and returns it.
-  std::optional<Record> remove(Key id) {
-    if (!contains(id)) return std::nullopt;
-    Record record = *get(id);
+  ModelResult<Record> remove(Key id) {
+    Record record = *QM_TRY(require(id));
     names_.erase({record.name, id});
     records_.erase(id);
     return record;
@@ -84,5 +94,13 @@ class NamedMap {
   SharedMap<Key, Record> records_;
   SharedMap<std::pair<std::string, Key>, std::monostate> names_;
 };
+
+/// Gives a record a valid name that no other has.
+template <class Key, class Record>
+ModelResult<> rename_uniquely(NamedMap<Key, Record>& records, Key id, std::string_view text) {
+  const std::string name = QM_TRY(validate_name(text));
+  if (records.find(name).value_or(id) != id) return fail(ModelError::invalid_name(name));
+  return records.update(id, [&](Record& record) { record.name = name; });
+}
 
 }  // namespace qm

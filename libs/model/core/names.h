@@ -14,6 +14,9 @@ namespace qm {
 /// The name of a tag, folder, material or definition: trimmed, 1 to 256 characters, none of them a control character.
 ModelResult<std::string> validate_name(std::string_view text);
 
+/// The error for an unusable name, which quotes no more than its start.
+ModelError invalid_name_error(std::string_view text);
+
 /// A one-line label: trimmed, without control characters, at most 64 characters; none when nothing is left.
 std::optional<std::string> strip_control_chars(std::string_view text);
 

@@ -27,9 +27,11 @@ class NestingGauge {
 
   /// Fails for a cycle, for a chain of more than 65 definitions and for a definition that does not exist.
   ModelResult<Nesting> measure(DefinitionId id) { return measure(id, 0); }
+  ModelResult<Nesting> measure_root() { return measure_contents(model_.root, 0); }
 
  private:
   ModelResult<Nesting> measure(DefinitionId id, int level);
+  ModelResult<Nesting> measure_contents(const Entities& entities, int level);
 
   const Model& model_;
   std::unordered_map<DefinitionId, Nesting> known_;  ///< A depth of 0 marks one that is being measured.

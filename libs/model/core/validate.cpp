@@ -1,0 +1,180 @@
+#include "model/core/validate.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "model/core/attributes.h"
+#include "model/core/drawables.h"
+#include "model/core/nesting.h"
+#include "model/core/placement_graph.h"
+#include "model/terrain/stored_ground.h"
+#include "model/topology/container_check.h"
+#include "model/view/annotations.h"
+
+namespace qm {
+namespace {
+
+std::string owner_text(Owner owner) {
+  return owner.is_root() ? "Root" : fmt::format("Definition(DefinitionId({}))", owner.definition->value);
+}
+
+auto invalid(std::string_view place, std::string_view finding) {
+  return fail(ModelError::invalid_model(fmt::format("{}: {}", place, finding)));
+}
+
+/// What is wrong with the first reference of a drawable that names nothing.
+template <class Attrs>
+std::optional<std::string> broken_reference(const Model& model, const Attrs& attrs) {
+  if constexpr (requires { attrs.definition; }) {
+    if (!model.definitions.contains(attrs.definition)) return "unknown definition " + id_text(attrs.definition);
+  }
+  if (!model.tags.tags.contains(attrs.tag)) return "unknown tag";
+  std::optional<std::string> finding;
+  for_each_material(attrs, [&](std::optional<MaterialId> material) {
+    if (material && !model.materials.materials.contains(*material)) finding = "unknown material";
+  });
+  return finding;
+}
+
+/// Checks the drawables that differ from those of `valid`.
+ModelResult<> check_references(const Model& model, Owner owner, const Entities& entities, const Entities& valid = {}) {
+  ModelResult<> verdict;
+  for_each_changed_drawable(entities, valid, [&](auto id, const auto*, const auto* now) {
+    if (!now || !verdict) return;
+    if (const auto finding = broken_reference(model, attrs_of(*now))) {
+      verdict = invalid(owner_text(owner) + " " + id_text(id), *finding);
+    }
+  });
+  return verdict;
+}
+
+ModelResult<> check_container(const Model& model, Owner owner, const Entities& entities) {
+  if (const auto checked = check_entities(entities); !checked) {
+    return invalid(owner_text(owner), checked.error().message());
+  }
+  return check_references(model, owner, entities);
+}
+
+/// Checks all but the geometry, skipping what is shared with `valid`, whose tags must all still exist.
+ModelResult<> check_records(const Model& model, const Model& valid) {
+  if (!model.tags.tags.contains(kUntagged)) return fail(ModelError::invalid_model("Untagged tag missing"));
+  QM_TRY(validate_annotations(model.annotations, model.tags, valid.annotations));
+  QM_TRY(validate_attributes(model.attributes, valid.attributes));
+  if (model.ground && model.ground != valid.ground) {
+    if (const auto checked = check_ground(*model.ground); !checked) {
+      return invalid("flat plan ground", checked.error().message());
+    }
+  }
+  return {};
+}
+
+ModelResult<> check_placements(const Nesting& nesting) {
+  if (nesting.placements > kMaxPlacements) return fail(ModelError::limit_exceeded("component placements"));
+  return {};
+}
+
+ModelResult<> check_definitions(const Model& model) {
+  NestingGauge gauge(model);
+  for (const auto& [id, definition] : model.definitions) {
+    if (id.value > model.next_definition) return fail(ModelError::invalid_model(id_text(id) + " above id counter"));
+    const auto nesting = gauge.measure(id);
+    if (!nesting) return invalid(id_text(id), nesting.error().message());
+    if (nesting->depth > kMaxNestingDepth) return invalid(id_text(id), "nesting too deep");
+  }
+  for (const auto& [id, definition] : model.definitions) QM_TRY(check_placements(QM_TRY(gauge.measure(id))));
+  return check_placements(QM_TRY(gauge.measure_root()));
+}
+
+template <class Key, class Record>
+bool none_removed(const NamedMap<Key, Record>& now, const NamedMap<Key, Record>& before) {
+  return now.records().all_changes_since(before.records(), [](Key, const Record*, const Record* kept) { return kept; });
+}
+
+/// Nothing records who uses a tag or a material, so after one is removed all references are looked at.
+bool all_references_hold(const Model& model) {
+  bool hold = validate_annotations(model.annotations, model.tags).has_value();
+  for_each_container(
+      model, [&](Owner owner, const Entities& entities) { hold = hold && check_references(model, owner, entities); });
+  return hold;
+}
+
+}  // namespace
+
+ModelResult<> validate_model(const Model& model) {
+  QM_TRY(check_records(model, Model{}));
+  QM_TRY(check_container(model, Owner::root(), model.root));
+  for (const auto& [id, definition] : model.definitions) QM_TRY(check_container(model, Owner{id}, definition.entities));
+  return check_definitions(model);
+}
+
+/// A valid model, from which the validity of another can be proved by looking at what differs.
+struct ModelValidator::Accepted {
+  explicit Accepted(const Model& valid) : model(valid), placements(valid) {}
+
+  /// Takes `next` in the place of `model`. False when it cannot prove `next` valid, and is of no further use.
+  bool advance_to(const Model& next) {
+    if (!check_records(next, model) || !advance_container(next, Owner::root(), &model.root, next.root)) return false;
+    if (!advance_definitions(next)) return false;
+    const bool none_gone = none_removed(next.tags.tags, model.tags.tags) &&
+                           none_removed(next.materials.materials, model.materials.materials);
+    if (!none_gone && !all_references_hold(next)) return false;
+    model = next;
+    return true;
+  }
+
+  bool advance_definitions(const Model& next) {
+    const bool below_counter =
+        next.next_definition == UINT64_MAX ||
+        next.definitions.lower_bound(DefinitionId{next.next_definition + 1}) == next.definitions.end();
+    std::vector<DefinitionId> removed;
+    const auto advance = [&](DefinitionId id, const ComponentDefinition* was, const ComponentDefinition* now) {
+      if (now) return advance_container(next, Owner{id}, was ? &was->entities : nullptr, now->entities);
+      removed.push_back(id);
+      return advance_instances(Owner{id}, was->entities, Entities{});
+    };
+    return below_counter && next.definitions.all_changes_since(model.definitions, advance) &&
+           std::ranges::all_of(removed, [&](DefinitionId id) { return placements.remove_definition(id); });
+  }
+
+  bool advance_container(const Model& next, Owner owner, const Entities* was, const Entities& now) {
+    if (!was) return check_container(next, owner, now) && advance_instances(owner, Entities{}, now);
+    return now.shares_all_with(*was) || (check_entities(now, *was) && check_references(next, owner, now, *was) &&
+                                         advance_instances(owner, *was, now));
+  }
+
+  bool advance_instances(Owner owner, const Entities& was, const Entities& now) {
+    bool within_limits = true;
+    now.instances.for_each_change(was.instances, [&](InstanceId, const auto* before, const auto* after) {
+      if (!within_limits || (before && after && before->definition == after->definition)) return;
+      if (before) placements.remove_instance(owner, before->definition);
+      if (after) within_limits = placements.add_instance(owner, after->definition);
+    });
+    return within_limits;
+  }
+
+  Model model;
+  PlacementGraph placements;
+};
+
+ModelValidator::ModelValidator() = default;
+ModelValidator::ModelValidator(ModelValidator&&) noexcept = default;
+ModelValidator& ModelValidator::operator=(ModelValidator&&) noexcept = default;
+ModelValidator::~ModelValidator() = default;
+
+ModelResult<> ModelValidator::check(const Model& model) {
+  // The quick proof can only accept. Whenever it does not, the full check decides, and names the first problem.
+  std::unique_ptr<Accepted> accepted = std::move(accepted_);
+  if (!accepted || !accepted->advance_to(model)) {
+    QM_TRY(validate_model(model));
+    accepted = std::make_unique<Accepted>(model);
+  }
+  accepted_ = std::move(accepted);
+  return {};
+}
+
+}  // namespace qm

@@ -1,0 +1,131 @@
+#include "model/view/block_font.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "base/text.h"
+#include "geom/polygon.h"
+#include "model/view/block_glyphs.h"
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kMaxTextChars = 2000;
+constexpr int kGlyphAdvance = 6;
+constexpr int kLineAdvance = 11;
+constexpr int kTabGlyphs = 4;
+
+using Ring = std::vector<Vec2>;
+
+/// The lower left corner of a cell.
+using Corner = TextCell;
+
+std::string_view glyph_rows(char32_t character) {
+  const auto* glyph = std::ranges::find(kBlockGlyphs, character, &Glyph::character);
+  return glyph == std::end(kBlockGlyphs) ? glyph_rows(U'?') : glyph->rows;
+}
+
+/// Fills the lower empty cell wherever two cells touch only at a corner, and says whether there was any.
+bool bridge_diagonals(GlyphGrid& grid) {
+  bool bridged = false;
+  for (std::size_t row = 1; row < grid.size(); ++row) {
+    const auto& top = grid[row - 1];
+    auto& bottom = grid[row];
+    for (std::size_t left = 0, right = 1; right < top.size(); ++left, ++right) {
+      if (top[left] == top[right] || top[left] != bottom[right] || top[right] != bottom[left]) continue;
+      bottom[left] = bottom[right] = bridged = true;
+    }
+  }
+  return bridged;
+}
+
+void add_glyph_cells(std::vector<TextCell>& cells, const GlyphGrid& grid, TextCell top_left) {
+  for (int row = 0; row < std::ssize(grid); ++row) {
+    for (int column = 0; column < std::ssize(grid[row]); ++column) {
+      if (grid[row][column]) cells.push_back({top_left.x + column, top_left.y - row});
+    }
+  }
+}
+
+/// From each corner of the outline to the next, with the filled cells on the left.
+std::map<Corner, Corner> outline_steps(const std::vector<TextCell>& cells) {
+  const std::set<TextCell> filled(cells.begin(), cells.end());
+  std::map<Corner, Corner> steps;
+  for (const auto [x, y] : filled) {
+    if (!filled.contains({x, y - 1})) steps[{x, y}] = {x + 1, y};
+    if (!filled.contains({x + 1, y})) steps[{x + 1, y}] = {x + 1, y + 1};
+    if (!filled.contains({x, y + 1})) steps[{x + 1, y + 1}] = {x, y + 1};
+    if (!filled.contains({x - 1, y})) steps[{x, y + 1}] = {x, y};
+  }
+  return steps;
+}
+
+/// Takes the loop through the lowest corner out of `steps` and returns the corners at which it turns.
+Ring take_ring(std::map<Corner, Corner>& steps) {
+  Ring points;
+  for (auto step = steps.extract(steps.begin()); step; step = steps.extract(step.mapped())) {
+    points.push_back({static_cast<double>(step.key().x), static_cast<double>(step.key().y)});
+  }
+  Ring turns;
+  for (std::size_t i = 0, n = points.size(); i < n; ++i) {
+    if (orientation(points[(i + n - 1) % n], points[i], points[(i + 1) % n]) != 0) turns.push_back(points[i]);
+  }
+  return turns;
+}
+
+/// The smallest polygon around `point`, or null.
+TextPolygon* polygon_around(std::vector<TextPolygon>& polygons, Vec2 point) {
+  TextPolygon* smallest = nullptr;
+  for (TextPolygon& polygon : polygons) {
+    if (!ring_contains(polygon.outer, point)) continue;
+    if (!smallest || polygon_area_2d(polygon.outer) < polygon_area_2d(smallest->outer)) smallest = &polygon;
+  }
+  return smallest;
+}
+
+}  // namespace
+
+GlyphGrid glyph_grid(char32_t character) {
+  GlyphGrid grid{};
+  const auto rows = split_words(glyph_rows(character));
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    std::ranges::transform(rows[row], grid[row].begin(), [](char cell) { return cell == '#'; });
+  }
+  while (bridge_diagonals(grid)) continue;
+  return grid;
+}
+
+std::vector<TextCell> text_cells(std::string_view text) {
+  std::vector<TextCell> cells;
+  TextCell pen{0, kCapitalHeightCells - 1};
+  for (const char32_t character : decode_utf8(first_chars(text, kMaxTextChars))) {
+    if (character == '\n') {
+      pen = {0, pen.y - kLineAdvance};
+    } else if (character == '\t') {
+      pen.x += kTabGlyphs * kGlyphAdvance;
+    } else if (character != '\r') {
+      add_glyph_cells(cells, glyph_grid(character), pen);
+      pen.x += kGlyphAdvance;
+    }
+  }
+  return cells;
+}
+
+std::vector<TextPolygon> text_to_faces(std::string_view text) {
+  std::vector<TextPolygon> polygons;
+  // Rings come from left to right, so a hole comes after the outline around it.
+  for (auto steps = outline_steps(text_cells(text)); !steps.empty();) {
+    Ring ring = take_ring(steps);
+    if (polygon_area_2d(ring) > 0) {
+      polygons.push_back({std::move(ring), {}});
+    } else if (TextPolygon* polygon = polygon_around(polygons, ring.front())) {
+      polygon->holes.push_back(std::move(ring));
+    }
+  }
+  return polygons;
+}
+
+}  // namespace qm
