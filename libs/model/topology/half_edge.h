@@ -1,6 +1,8 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
+#include <functional>
 
 #include "model/core/ids.h"
 
@@ -18,3 +20,8 @@ struct HalfEdge {
 };
 
 }  // namespace qm
+
+template <>
+struct std::hash<qm::HalfEdge> {
+  std::size_t operator()(const qm::HalfEdge& half) const noexcept { return 2 * half.edge.value + (half.from < half.to); }
+};

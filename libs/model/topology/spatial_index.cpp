@@ -3,9 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include <fmt/core.h>
-
 #include "model/topology/geometry_changes.h"
+#include "model/topology/invalid_record.h"
 #include "model/topology/lookups.h"
 
 namespace qm {
@@ -49,15 +48,12 @@ bool refile(BoxIndex& index, const std::vector<Key>& changed, const Entities& be
 template <class Store>
 ModelResult<> check_filing(const BoxIndex& index, const Entities& entities, const Store& store, std::string_view kind,
                            std::string_view place) {
-  const auto spatial_index_error = [](const std::string& finding) {
-    return fail(ModelError::invalid_model("spatial index: " + finding));
-  };
   if (index.size() != store.size()) {
-    return spatial_index_error(fmt::format("{} {} indexed, {} exist", index.size(), kind, store.size()));
+    return invalid_record("spatial index: {} {} indexed, {} exist", index.size(), kind, store.size());
   }
   for (const auto& [id, record] : store) {
     if (!index.contains({id.value, filed_box(entities, id)})) {
-      return spatial_index_error(fmt::format("{} not indexed at its {}", id, place));
+      return invalid_record("spatial index: {} not indexed at its {}", id, place);
     }
   }
   return {};

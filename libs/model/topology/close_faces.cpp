@@ -1,0 +1,183 @@
+#include "model/topology/close_faces.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "geom/polygon.h"
+#include "model/core/id_lists.h"
+#include "model/core/tolerances.h"
+#include "model/topology/coplanar.h"
+#include "model/topology/planar_graph.h"
+#include "model/topology/proximity.h"
+
+namespace qm {
+namespace {
+
+/// Square inches. Two edges whose parallelogram is smaller than this are in line and span no plane.
+constexpr double kMinSpannedArea = 1e-6;
+
+/// Inches. An edge whose middle lies deeper than this in a face cuts across it.
+constexpr double kMinCutDepth = 1e-9;
+
+/// A canonical plane with the new edges that lie in it.
+struct PlaneOfEdges {
+  Plane plane;
+  std::vector<EdgeId> edges;
+};
+
+/// Collects the planes in which new edges could close a loop: those of the faces and the edges that they touch.
+class PlaneFinder {
+ public:
+  explicit PlaneFinder(const Entities& entities) : entities_(entities) {}
+
+  std::vector<PlaneOfEdges> find(std::span<const EdgeId> new_edges) && {
+    // The planes of faces come first, because they are more exact than one that two short edges span.
+    for_each_neighbour(new_edges, [&](EdgeId id, const Segment& ends, const Edge& neighbour, const Vec3&) {
+      if (const std::optional<FaceId> face = face_holding(neighbour, ends)) add(plane_of_face(*face, ends), id);
+    });
+    for_each_neighbour(new_edges, [&](EdgeId id, const Segment& ends, const Edge& neighbour, const Vec3& far) {
+      const Vec3 normal = cross(ends.b - ends.a, far - ends.a);
+      if (face_holding(neighbour, ends) || !(length(normal) >= kMinSpannedArea)) return;
+      const std::optional<Plane> spanned = plane_from_point_normal(ends.a, normal);
+      if (spanned) add(place_of(*spanned, ends, [&](const Plane& known) { return lies_in_plane(far, known); }), id);
+    });
+    return std::move(planes_);
+  }
+
+ private:
+  /// Calls `visit` for each new edge with each other edge at its ends, and the position of that edge's far end.
+  template <class Visit>
+  void for_each_neighbour(std::span<const EdgeId> new_edges, Visit visit) const {
+    for (const EdgeId id : new_edges) {
+      const Segment ends = edge_points(entities_, id).value();
+      for (const VertexId end : entities_.edges.at(id).v) {
+        for (const EdgeId other : entities_.vertices.at(end).edges) {
+          const Edge& neighbour = entities_.edges.at(other);
+          if (other != id) visit(id, ends, neighbour, entities_.vertices.at(neighbour.other_end(end)).position);
+        }
+      }
+    }
+  }
+
+  static bool holds(const Plane& plane, const Segment& ends) {
+    return lies_in_plane(ends.a, plane) && lies_in_plane(ends.b, plane);
+  }
+
+  /// The first face of `edge` in whose plane the segment lies.
+  std::optional<FaceId> face_holding(const Edge& edge, const Segment& ends) const {
+    for (const FaceId face : edge.faces) {
+      if (holds(entities_.faces.at(face).plane, ends)) return face;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t plane_of_face(FaceId id, const Segment& ends) {
+    const auto known = face_places_.find(id);
+    if (known != face_places_.end() && holds(planes_[known->second].plane, ends)) return known->second;
+    const Face& face = entities_.faces.at(id);
+    const auto holds_face = [&](const Plane& plane) { return face_lies_in_plane(entities_, face, plane); };
+    return face_places_[id] = place_of(face.plane, ends, holds_face);
+  }
+
+  /// The place of the first known plane that can stand for `plane`; if none can, `plane` becomes known.
+  template <class HoldsRest>
+  std::size_t place_of(const Plane& plane, const Segment& ends, HoldsRest holds_rest) {
+    for (std::size_t place = 0; place < planes_.size(); ++place) {
+      const Plane& known = planes_[place].plane;
+      if (holds(known, ends) && planes_match(known, plane) && holds_rest(known)) return place;
+    }
+    planes_.push_back({canonical_plane(plane), {}});
+    return planes_.size() - 1;
+  }
+
+  void add(std::size_t place, EdgeId edge) {
+    std::vector<EdgeId>& edges = planes_[place].edges;
+    if (edges.empty() || edges.back() != edge) edges.push_back(edge);
+  }
+
+  const Entities& entities_;
+  std::vector<PlaneOfEdges> planes_;
+  std::unordered_map<FaceId, std::size_t> face_places_;
+};
+
+bool can_lie_on_a_loop(const Entities& entities, EdgeId id) {
+  const Edge* edge = entities.edges.get(id);
+  return edge && std::ranges::all_of(edge->v, [&](VertexId end) { return entities.vertices.at(end).edges.size() > 1; });
+}
+
+/// Those of the plane's edges that have different regions on their two sides, each once and in its own direction.
+std::vector<HalfEdge> dividing_edges(const Entities& entities, const PlaneOfEdges& found) {
+  const PlanarGraph graph(entities, found.plane);
+  std::unordered_set<EdgeId> walked;
+  std::unordered_set<EdgeId> on_rings;
+  std::vector<HalfEdge> dividing;
+  for (const EdgeId id : found.edges) {
+    const auto [from, to] = entities.edges.at(id).v;
+    if (!walked.contains(id)) {
+      const std::vector<HalfEdge> walk = graph.trace_loop({id, from, to});
+      for (const Ring& ring : graph.rings_of(walk)) {
+        for (const HalfEdge& half : ring.half_edges) {
+          if (!walked.contains(half.edge)) on_rings.insert(half.edge);
+        }
+      }
+      for (const HalfEdge& half : walk) walked.insert(half.edge);
+    }
+    if (on_rings.erase(id) > 0) dividing.push_back({id, from, to});
+  }
+  return dividing;
+}
+
+/// The faces of the plane that one of the edges cuts across, ascending.
+std::vector<FaceId> crossed_faces(const Entities& entities, const Plane& plane, std::span<const HalfEdge> edges) {
+  std::map<FaceId, std::vector<Vec3>> middles_near;
+  for (const HalfEdge& half : edges) {
+    const Vec3 middle = midpoint(entities.vertices.at(half.from).position, entities.vertices.at(half.to).position);
+    for (const FaceId face : index_query_box(entities, {middle, middle}, kLooseTolerance)) {
+      if (!lists(entities.edges.at(half.edge).faces, face)) middles_near[face].push_back(middle);
+    }
+  }
+  std::vector<FaceId> crossed;
+  for (const auto& [id, middles] : middles_near) {
+    const Face& face = entities.faces.at(id);
+    if (!face_lies_in_plane(entities, face, plane)) continue;
+    const FacePoints points = face_points(entities, face);
+    const auto is_inside = [&](const Vec3& point, double depth) {
+      return point_in_polygon(point, face.plane, points.outer, points.holes, depth) == PointInPolygon::Inside;
+    };
+    const auto cuts = [&](const Vec3& middle) {
+      return is_inside(middle, kTolerance) || is_inside(face.plane.project(middle), kMinCutDepth);
+    };
+    if (std::ranges::any_of(middles, cuts)) crossed.push_back(id);
+  }
+  return crossed;
+}
+
+FaceBuildResult close_faces_in_plane(Entities& entities, const PlaneOfEdges& found) {
+  const std::vector<HalfEdge> dividing = dividing_edges(entities, found);
+  std::vector<HalfEdge> starts;
+  for (const HalfEdge& half : dividing) starts.insert(starts.end(), {half, half.opposite()});
+
+  const std::vector<FaceId> crossed = crossed_faces(entities, found.plane, dividing);
+  std::vector<DetachedFace> detached;
+  for (const FaceId face : crossed) detached.push_back(detach_face(entities, face, found.plane.normal).value());
+
+  FaceBuildResult result = rebuild_faces_on_plane(entities, found.plane, starts, detached);
+  result.removed = crossed;
+  return result;
+}
+
+}  // namespace
+
+FaceBuildResult close_faces(Entities& entities, std::span<const EdgeId> new_edges) {
+  std::vector<EdgeId> edges(new_edges.begin(), new_edges.end());
+  std::erase_if(edges, [&](EdgeId id) { return !can_lie_on_a_loop(entities, id); });
+  FaceBuildResult total;
+  for (const PlaneOfEdges& found : PlaneFinder(entities).find(edges)) {
+    extend_faces_result(total, close_faces_in_plane(entities, found));
+  }
+  return total;
+}
+
+}  // namespace qm
