@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "geom/ring.h"
 #include "geom/segment.h"
 #include "model/core/id_lists.h"
 #include "model/core/tolerances.h"
@@ -96,15 +97,6 @@ ModelResult<Face> collect_loops(Entities& entities, std::span<const Vec3> outer,
 
 }  // namespace
 
-std::vector<Vec3> distinct_corners(std::span<const Vec3> points) {
-  std::vector<Vec3> corners;
-  for (const Vec3& point : points) {
-    if (corners.empty() || !coincide(point, corners.back())) corners.push_back(point);
-  }
-  while (corners.size() > 1 && coincide(corners.back(), corners.front())) corners.pop_back();
-  return corners;
-}
-
 ModelResult<std::vector<EdgeId>> draw_polyline(Entities& entities, std::span<const Vec3> points) {
   QM_TRY(require_points(points));
   return run_edit(entities, [&] { return draw_sides(entities, points); });
@@ -112,7 +104,7 @@ ModelResult<std::vector<EdgeId>> draw_polyline(Entities& entities, std::span<con
 
 ModelResult<DrawResult> draw_polygon(Entities& entities, std::span<const Vec3> points) {
   QM_TRY(require_points(points));
-  const std::vector<Vec3> corners = distinct_corners(points);
+  const std::vector<Vec3> corners = distinct_ring_points(points, kTolerance);
   if (corners.size() < 3) return fail(ModelError::degenerate("polygon needs 3 distinct points"));
   std::vector<Vec3> closed = corners;
   closed.push_back(corners.front());

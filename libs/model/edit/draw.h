@@ -19,9 +19,6 @@ struct DrawResult {
   std::vector<EdgeId> edges;
 };
 
-/// The corners of a closed outline without those that coincide with the one before them or, at the end, the first.
-std::vector<Vec3> distinct_corners(std::span<const Vec3> points);
-
 /// Draws a line from each point to the next. Returns the edges that lie along them in the end, in order.
 ModelResult<std::vector<EdgeId>> draw_polyline(Entities& entities, std::span<const Vec3> points);
 

@@ -46,7 +46,8 @@ bool survives_split(const Entities& entities, FaceId id) {
   const auto winding = [&](const Loop& loop) {
     return dot(polygon_area_vector(loop_points(entities, loop)), face.plane.normal);
   };
-  return winding(face.outer) > 0 && std::ranges::all_of(face.inner, [&](const Loop& hole) { return winding(hole) < 0; });
+  return winding(face.outer) > 0 &&
+         std::ranges::all_of(face.inner, [&](const Loop& hole) { return winding(hole) < 0; });
 }
 
 ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
@@ -102,7 +103,8 @@ ModelResult<SegmentEdges> connect_stops(Entities& entities, VertexId start, cons
   SegmentEdges chain;
   VertexId current = start;
   for (const VertexId stop : stops) {
-    if (distance(entities.vertices.at(current).position, entities.vertices.at(stop).position) <= kMinEdgeLength) continue;
+    if (distance(entities.vertices.at(current).position, entities.vertices.at(stop).position) <= kMinEdgeLength)
+      continue;
     const std::uint64_t last_old_id = entities.next_id;
     const EdgeUse use = QM_TRY(join(entities, current, stop, {}));
     chain.uses.push_back(use);

@@ -17,13 +17,14 @@ ModelResult<FaceId> add_face_from_loops(Entities& entities, Loop outer, std::vec
 
   Face face{std::move(outer), std::move(inner), {}, std::move(attrs)};
   const FacePoints points = face_points(entities, face);
-  Vec3 normal =
-      QM_TRY(ok_or(vec3_normalize_checked(polygon_area_vector(points.outer)), ModelError::degenerate("zero-area face")));
+  Vec3 normal = QM_TRY(
+      ok_or(vec3_normalize_checked(polygon_area_vector(points.outer)), ModelError::degenerate("zero-area face")));
   if (facing && dot(normal, *facing) < 0) {
     reverse_loop(face.outer);
     normal = -normal;
   }
-  face.plane = QM_TRY(ok_or(plane_from_point_normal(mean_point(points.outer), normal), ModelError::degenerate("face plane")));
+  face.plane =
+      QM_TRY(ok_or(plane_from_point_normal(mean_point(points.outer), normal), ModelError::degenerate("face plane")));
   for (std::size_t i = 0; i < face.inner.size(); ++i) {
     if (dot(polygon_area_vector(points.holes[i]), normal) > 0) reverse_loop(face.inner[i]);
   }

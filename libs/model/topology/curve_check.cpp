@@ -51,7 +51,8 @@ ModelResult<> check_members(const Entities& entities, const CurveMembers& member
   for (const auto& [id, edges] : members) {
     if (!edges.empty() && !entities.curves.contains(id)) strays.emplace(edges.front(), id);
   }
-  if (!strays.empty()) return invalid_record("{} names missing curve {}", strays.begin()->first, strays.begin()->second);
+  if (!strays.empty())
+    return invalid_record("{} names missing curve {}", strays.begin()->first, strays.begin()->second);
   for (const auto& [id, edges] : members) {
     if (const Curve* curve = entities.curves.get(id)) QM_TRY(check_curve(entities, id, *curve, edges));
   }

@@ -71,7 +71,8 @@ class FaceBuilder {
       for (const HalfEdge& half : outer->half_edges) on_holes_.erase(half);
     } else {
       settled_.insert(walk.begin(), walk.end());
-      if (!find_face_with_outer_edges(entities_, uses_of(*outer))) add_face(*outer, graph_.holes_of(*outer, walk), extent);
+      if (!find_face_with_outer_edges(entities_, uses_of(*outer)))
+        add_face(*outer, graph_.holes_of(*outer, walk), extent);
     }
   }
 
@@ -87,8 +88,8 @@ class FaceBuilder {
       searched = searched.flipped();
     }
     const Plane plane = fitted_plane(face_points(entities_, face), searched);
-    const FaceId id =
-        insert_face(entities_, std::move(face.outer), std::move(face.inner), plane, origin ? origin->attrs : FaceAttrs{});
+    const FaceId id = insert_face(entities_, std::move(face.outer), std::move(face.inner), plane,
+                                  origin ? origin->attrs : FaceAttrs{});
     if (!keep_face_if_valid(entities_, id)) return;
 
     result_.created.push_back(id);

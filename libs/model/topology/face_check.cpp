@@ -162,7 +162,8 @@ bool loops_free_of_crossings(std::span<const LoopCorners> loops) {
   const BoxTree tree(boxes);
   bool is_free = true;
   for (std::size_t i = 0; i < sides.size() && is_free; ++i) {
-    tree.visit_overlapping(boxes[i], [&](std::uint32_t j) { return is_free = j <= i || !sides_cross(sides[i], sides[j]); });
+    tree.visit_overlapping(boxes[i],
+                           [&](std::uint32_t j) { return is_free = j <= i || !sides_cross(sides[i], sides[j]); });
   }
   return is_free;
 }

@@ -23,5 +23,7 @@ struct HalfEdge {
 
 template <>
 struct std::hash<qm::HalfEdge> {
-  std::size_t operator()(const qm::HalfEdge& half) const noexcept { return 2 * half.edge.value + (half.from < half.to); }
+  std::size_t operator()(const qm::HalfEdge& half) const noexcept {
+    return 2 * half.edge.value + (half.from < half.to);
+  }
 };
