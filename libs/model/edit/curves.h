@@ -43,6 +43,9 @@ ModelResult<ArcData> normalized_arc(const ArcData& arc);
 /// The refusal of a plain or missing edge by an operation on curves.
 ModelError not_on_a_curve();
 
+/// `kind` carried through `transform`; an arc that would not stay circular becomes a polyline.
+CurveKind transform_curve_kind(const CurveKind& kind, const Mat4& transform);
+
 /// Carries along the arcs all of whose vertices are among those that `transform` has `moved`.
 void transform_moved_arcs(Entities& entities, const std::set<VertexId>& moved, const Mat4& transform);
 

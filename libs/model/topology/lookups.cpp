@@ -20,6 +20,13 @@ std::optional<Vec3> vertex_position(const Entities& entities, VertexId vertex) {
   return record ? std::optional(record->position) : std::nullopt;
 }
 
+std::vector<Vec3> vertex_positions(const Entities& entities, std::span<const VertexId> vertices) {
+  std::vector<Vec3> positions;
+  positions.reserve(vertices.size());
+  for (const VertexId vertex : vertices) positions.push_back(entities.vertices.at(vertex).position);
+  return positions;
+}
+
 std::optional<Segment> edge_points(const Entities& entities, EdgeId edge) {
   const Edge* record = entities.edges.get(edge);
   if (!record) return std::nullopt;
@@ -46,6 +53,12 @@ std::vector<FaceId> vertex_faces(const Entities& entities, VertexId vertex) {
   for (const EdgeId id : record->edges) {
     if (const Edge* edge = entities.edges.get(id)) append_ids(faces, edge->faces);
   }
+  return sorted_unique(std::move(faces));
+}
+
+std::vector<FaceId> faces_around(const Entities& entities, std::span<const VertexId> vertices) {
+  std::vector<FaceId> faces;
+  for (const VertexId vertex : vertices) append_ids(faces, vertex_faces(entities, vertex));
   return sorted_unique(std::move(faces));
 }
 

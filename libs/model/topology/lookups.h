@@ -22,6 +22,9 @@ struct FacePoints {
 
 std::optional<Vec3> vertex_position(const Entities& entities, VertexId vertex);
 
+/// The positions of existing vertices.
+std::vector<Vec3> vertex_positions(const Entities& entities, std::span<const VertexId> vertices);
+
 /// The positions of the edge's start and end.
 std::optional<Segment> edge_points(const Entities& entities, EdgeId edge);
 
@@ -32,6 +35,9 @@ std::vector<FaceId> edge_faces(const Entities& entities, EdgeId edge);
 
 /// The faces around a vertex, ascending.
 std::vector<FaceId> vertex_faces(const Entities& entities, VertexId vertex);
+
+/// The faces around any of the vertices, ascending.
+std::vector<FaceId> faces_around(const Entities& entities, std::span<const VertexId> vertices);
 
 /// The oldest edge that joins the two vertices, in either direction.
 std::optional<EdgeId> edge_between(const Entities& entities, VertexId a, VertexId b);

@@ -1,0 +1,189 @@
+#include "model/edit/fold.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "geom/segment.h"
+#include "geom/triangulate.h"
+#include "model/core/face_uv.h"
+#include "model/core/tolerances.h"
+#include "model/edit/faces.h"
+#include "model/edit/flat_pieces.h"
+#include "model/edit/texture_placement.h"
+#include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kMaxFoldedCorners = 20'000;
+
+using Ring = std::vector<VertexId>;
+
+/// For each corner of a face, the next one along its loop.
+using Successors = std::map<VertexId, VertexId>;
+
+CornerCoords corner_coords(const Entities& entities, FaceId face, FaceSide side, const Ring& corners) {
+  const UvMap map = face_uv(entities, face, side).value();
+  CornerCoords coords;
+  for (const VertexId corner : corners) {
+    const Vec3 offset = entities.vertices.at(corner).position - map.origin;
+    coords[corner] = {dot(offset, map.u), dot(offset, map.v)};
+  }
+  return coords;
+}
+
+std::optional<FoldPlan> plan_face_fold(const Entities& entities, FaceId id) {
+  const Face* face = entities.faces.get(id);
+  if (!face) return std::nullopt;
+  Ring corners;
+  for_each_use(*face, [&](const EdgeUse& use) { corners.push_back(use.start(entities.edges.at(use.edge))); });
+  if (corners.size() > kMaxFoldedCorners) return std::nullopt;
+  const FacePoints loops = face_points(entities, *face);
+  const auto triangles = triangulate_polygon(loops.outer, loops.holes, face->plane.normal);
+  if (!triangles) return std::nullopt;
+
+  FoldPlan plan;
+  const std::vector<Vec3> points = polygon_points(loops.outer, loops.holes);
+  for (const auto& [a, b, c] : *triangles) {
+    if (dot(cross(points[b] - points[a], points[c] - points[a]), face->plane.normal) > kMinFaceArea) {
+      plan.triangles.push_back({corners[a], corners[b], corners[c]});
+    }
+  }
+  const FaceUv uv = face->attrs.uv.value_or({});
+  if (face->attrs.front_material || uv.front) plan.front = corner_coords(entities, id, FaceSide::Front, corners);
+  if (face->attrs.back_material || uv.back) plan.back = corner_coords(entities, id, FaceSide::Back, corners);
+  return plan;
+}
+
+/// `plan` in terms of the vertices that are left after merging, without the triangles that have collapsed.
+FoldPlan remapped(const FoldPlan& plan, const VertexRemap& remap) {
+  FoldPlan result;
+  for (auto triangle : plan.triangles) {
+    for (VertexId& corner : triangle) corner = surviving_vertex(remap, corner);
+    const auto [a, b, c] = triangle;
+    if (a != b && b != c && c != a) result.triangles.push_back(triangle);
+  }
+  for (const auto& [corner, coords] : plan.front) result.front[surviving_vertex(remap, corner)] = coords;
+  for (const auto& [corner, coords] : plan.back) result.back[surviving_vertex(remap, corner)] = coords;
+  return result;
+}
+
+Successors boundary_successors(const Entities& entities, const Face& face) {
+  Successors successors;
+  for_each_use(face, [&](const EdgeUse& use) {
+    const Edge& edge = entities.edges.at(use.edge);
+    successors[use.start(edge)] = use.end(edge);
+  });
+  return successors;
+}
+
+/// The vertices by which a face's boundary goes from `a` to `b`, provided that it goes straight.
+std::optional<Ring> boundary_run(const Entities& entities, VertexId a, VertexId b, const Successors& successors) {
+  const auto position = [&](VertexId vertex) { return entities.vertices.at(vertex).position; };
+  Ring run;
+  for (auto step = successors.find(a); step != successors.end(); step = successors.find(step->second)) {
+    if (step->second == b) return run;
+    if (run.size() == successors.size()) break;
+    if (point_segment_distance(position(step->second), position(a), position(b)) > kTolerance) break;
+    run.push_back(step->second);
+  }
+  return std::nullopt;
+}
+
+/// `piece` with the boundary's vertices that lie along its sides, so that it takes the edges that are there.
+ModelResult<Ring> piece_path(const Entities& entities, const Ring& piece, const Successors& successors) {
+  Ring path;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const VertexId a = piece[i];
+    const VertexId b = piece[(i + 1) % piece.size()];
+    path.push_back(a);
+    if (edge_between(entities, a, b)) continue;
+    if (const std::optional<Ring> run = boundary_run(entities, a, b, successors)) {
+      path.insert(path.end(), run->begin(), run->end());
+    } else if (const std::optional<Ring> back = boundary_run(entities, b, a, successors)) {
+      path.insert(path.end(), back->rbegin(), back->rend());
+    }
+  }
+  if (std::set(path.begin(), path.end()).size() < path.size()) {
+    return fail(ModelError::degenerate("fold piece touches itself"));
+  }
+  return path;
+}
+
+/// The loop along `path`, with new edges where there are none.
+ModelResult<Loop> crease_loop(Entities& entities, const Ring& path) {
+  Loop loop;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const VertexId a = path[i];
+    const VertexId b = path[(i + 1) % path.size()];
+    std::optional<EdgeId> edge = edge_between(entities, a, b);
+    if (!edge) {
+      if (distance(entities.vertices.at(a).position, entities.vertices.at(b).position) <= kTolerance) {
+        return fail(ModelError::zero_length_edge());
+      }
+      edge = QM_TRY(add_edge_between(entities, a, b));
+    }
+    loop.push_back(use_from(entities, *edge, a));
+  }
+  return loop;
+}
+
+std::optional<UvMap> fitted_map(const Entities& entities, std::span<const VertexId> vertices,
+                                const CornerCoords& remembered, const Vec3& normal) {
+  std::vector<Vec3> points;
+  std::vector<Vec2> coords;
+  for (const VertexId vertex : vertices) {
+    const auto known = remembered.find(vertex);
+    const std::optional<Vec3> position = vertex_position(entities, vertex);
+    if (known == remembered.end() || !position) continue;
+    points.push_back(*position);
+    coords.push_back(known->second);
+  }
+  return uv_map_from_coords(points, coords, normal);
+}
+
+}  // namespace
+
+std::map<FaceId, FoldPlan> plan_face_folds(const Entities& entities, const std::set<FaceId>& faces) {
+  std::map<FaceId, FoldPlan> plans;
+  for (const FaceId face : faces) {
+    if (std::optional<FoldPlan> plan = plan_face_fold(entities, face)) plans.emplace(face, *std::move(plan));
+  }
+  return plans;
+}
+
+ModelResult<std::vector<FaceId>> fold_face(Entities& entities, FaceId face, const FoldPlan& plan,
+                                           const VertexRemap& remap) {
+  QM_TRY(require_entity(entities, face));
+  const FoldPlan current = remapped(plan, remap);
+  if (current.triangles.empty()) return fail(ModelError::degenerate("folded face collapsed"));
+  for (const auto& triangle : current.triangles) {
+    const auto exists = [&](VertexId corner) { return entities.vertices.contains(corner); };
+    if (!std::ranges::all_of(triangle, exists)) return fail(ModelError::degenerate("fold"));
+  }
+
+  const Face folded = remove_face(entities, face).value();
+  const Successors successors = boundary_successors(entities, folded);
+  std::vector<FaceId> pieces;
+  for (const Ring& piece : join_flat_pieces(entities, current.triangles)) {
+    const Ring path = QM_TRY(piece_path(entities, piece, successors));
+    Loop outline = QM_TRY(crease_loop(entities, path));
+    pieces.push_back(QM_TRY(add_face_from_loops(entities, std::move(outline), {}, folded.attrs)));
+    refit_face_uv(entities, pieces.back(), path, current);
+  }
+  return pieces;
+}
+
+void refit_face_uv(Entities& entities, FaceId face, std::span<const VertexId> vertices, const FoldPlan& plan) {
+  const Face* record = entities.faces.get(face);
+  if (!record) return;
+  const std::optional<UvMap> front = fitted_map(entities, vertices, plan.front, record->plane.normal);
+  const std::optional<UvMap> back = fitted_map(entities, vertices, plan.back, record->plane.normal);
+  if (!front && !back) return;
+  const FaceUv old = record->attrs.uv.value_or({});
+  entities.faces.at_mut(face).attrs.uv = FaceUv{front ? front : old.front, back ? back : old.back};
+}
+
+}  // namespace qm

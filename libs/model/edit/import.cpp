@@ -1,0 +1,379 @@
+#include "model/edit/import.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "geom/polygon.h"
+#include "geom/ring.h"
+#include "geom/segment.h"
+#include "model/core/tolerances.h"
+#include "model/edit/arguments.h"
+#include "model/edit/draw.h"
+#include "model/edit/edges.h"
+#include "model/edit/edit_frame.h"
+#include "model/edit/welded_points.h"
+#include "model/topology/coplanar.h"
+#include "model/topology/face_check.h"
+#include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
+#include "model/topology/proximity.h"
+
+namespace qm {
+namespace {
+
+/// Positions are not welded yet when they are counted, so more of them are let in than a container holds vertices.
+constexpr std::size_t kMaxImportPositions = 4 * kMaxEntitiesPerKind;
+
+using Key = WeldedPoints::Key;
+using Indices = std::span<const std::uint32_t>;
+
+ModelError too_many_entities() { return ModelError::limit_exceeded("entities per collection"); }
+
+/// Which positions a face or an edge names.
+ModelResult<std::vector<bool>> used_positions(const IndexedMesh& mesh) {
+  std::vector<bool> used(mesh.positions.size());
+  const auto mark = [&](Indices indices) -> ModelResult<> {
+    for (const std::uint32_t index : indices) {
+      if (index >= used.size()) return fail(ModelError::invalid_model("import: vertex index out of range"));
+      used[index] = true;
+    }
+    return {};
+  };
+  for (const IndexedFace& face : mesh.faces) {
+    QM_TRY(mark(face.outer));
+    for (const Indices hole : face.holes) QM_TRY(mark(hole));
+  }
+  for (const IndexedEdge& edge : mesh.edges) QM_TRY(mark(std::array{edge.a, edge.b}));
+  return used;
+}
+
+/// Whether an error speaks of one face or edge, which is then skipped, and not of the import as a whole.
+bool only_skips(const ModelError& error) {
+  using enum ModelError::Kind;
+  return error.kind == NonFinite || error.kind == OutOfRange || error.kind == ZeroLengthEdge ||
+         error.kind == NotPlanar || error.kind == Degenerate;
+}
+
+/// A loop of welded points. The two lists run in step.
+struct Ring {
+  std::vector<Key> keys;
+  std::vector<Vec3> points;
+
+  void reverse() {
+    std::ranges::reverse(keys);
+    std::ranges::reverse(points);
+  }
+
+  std::pair<Key, Key> side(std::size_t i) const { return {keys[i], keys[(i + 1) % keys.size()]}; }
+};
+
+/// A face of the mesh after welding.
+struct Polygon {
+  /// The outer one first.
+  std::vector<Ring> rings;
+  Plane plane;
+
+  bool is_triangle() const { return rings.size() == 1 && rings[0].keys.size() == 3; }
+
+  bool repeats_a_side() const {
+    std::vector<std::pair<Key, Key>> sides;
+    for (const Ring& ring : rings) {
+      for (std::size_t i = 0; i < ring.keys.size(); ++i) {
+        const auto [a, b] = ring.side(i);
+        sides.emplace_back(std::minmax(a, b));
+      }
+    }
+    std::ranges::sort(sides);
+    return std::ranges::adjacent_find(sides) != sides.end();
+  }
+
+  bool is_valid() const {
+    if (is_triangle()) return polygon_area(rings[0].points) > kMinFaceArea;
+    std::vector<LoopCorners> loops;
+    for (const Ring& ring : rings) {
+      // The check only asks which corners are the same, and keys tell that as well as ids.
+      loops.push_back({std::vector<VertexId>(ring.keys.begin(), ring.keys.end()), ring.points});
+    }
+    return validate_face_loops(plane, loops).has_value();
+  }
+};
+
+/// One import. What stays clear of the geometry that was there is stored as it is; the rest is drawn afterwards.
+class MeshImport {
+ public:
+  MeshImport(Entities& entities, const IndexedMesh& mesh, const std::vector<bool>& used)
+      : entities_(entities), mesh_(mesh), points_(entities, mesh.positions.size()), keys_(mesh.positions.size()) {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (used[i]) keys_[i] = points_.weld(mesh.positions[i]);
+    }
+  }
+
+  ModelResult<MeshImportResult> run() && {
+    // These look at the container while it holds nothing of the mesh.
+    const std::vector<bool> face_meets = which_meet_old_edges(mesh_.faces);
+    const std::vector<bool> edge_meets = which_meet_old_edges(mesh_.edges);
+
+    result_.faces.resize(mesh_.faces.size());
+    result_.edges.resize(mesh_.edges.size());
+    for (std::size_t i = 0; i < mesh_.faces.size(); ++i) QM_TRY(place_face(i, face_meets[i]));
+    for (std::size_t i = 0; i < mesh_.edges.size(); ++i) QM_TRY(place_edge(i, edge_meets[i]));
+    for (const std::size_t i : faces_to_draw_) QM_TRY(draw_face(i));
+    for (const std::size_t i : edges_to_draw_) QM_TRY(draw_line(i));
+    result_.general_count = faces_to_draw_.size() + edges_to_draw_.size();
+    return std::move(result_);
+  }
+
+ private:
+  Ring welded_ring(Indices indices) const {
+    Ring ring;
+    ring.keys.reserve(indices.size());
+    ring.points.reserve(indices.size());
+    for (const std::uint32_t index : indices) ring.keys.push_back(keys_[index]);
+    drop_ring_repeats(ring.keys);
+    for (const Key key : ring.keys) ring.points.push_back(points_.position(key));
+    return ring;
+  }
+
+  /// The outer ring, then those of the holes that have not collapsed.
+  std::vector<Ring> welded_rings(const IndexedFace& face) const {
+    std::vector<Ring> rings;
+    rings.push_back(welded_ring(face.outer));
+    for (const Indices hole : face.holes) {
+      if (Ring ring = welded_ring(hole); ring.keys.size() >= 3) rings.push_back(std::move(ring));
+    }
+    return rings;
+  }
+
+  std::vector<Vec3> given_points(Indices indices) const {
+    std::vector<Vec3> points;
+    points.reserve(indices.size());
+    for (const std::uint32_t index : indices) points.push_back(mesh_.positions[index]);
+    return points;
+  }
+
+  /// The plane of the face as the mesh has it, before welding.
+  ModelResult<Plane> given_plane(const IndexedFace& face) const {
+    const std::vector<Vec3> outer = given_points(face.outer);
+    const std::optional<Plane> plane = polygon_normal(outer);
+    if (!plane) return fail(ModelError::degenerate("face outline"));
+    std::vector<std::vector<Vec3>> holes;
+    for (const Indices hole : face.holes) holes.push_back(given_points(hole));
+    if (!polygon_lies_in_plane(outer, holes, *plane)) return fail(ModelError::not_planar());
+    return *plane;
+  }
+
+  ModelResult<Polygon> welded_polygon(const IndexedFace& face) const {
+    const Plane given = QM_TRY(given_plane(face));
+    Polygon polygon{welded_rings(face), {}};
+    Ring& outer = polygon.rings.front();
+    if (outer.keys.size() < 3) return fail(ModelError::degenerate("loop shorter than 3 edges"));
+
+    std::optional<Vec3> normal = vec3_normalize_checked(polygon_area_vector(outer.points));
+    if (!normal) return fail(ModelError::degenerate("zero-area face"));
+    // Welding can turn a sliver over.
+    if (dot(*normal, given.normal) < 0) {
+      outer.reverse();
+      normal = -*normal;
+    }
+    const std::optional<Plane> plane = plane_from_point_normal(mean_point(outer.points), *normal);
+    if (!plane) return fail(ModelError::degenerate("face plane"));
+    polygon.plane = *plane;
+
+    for (Ring& ring : polygon.rings) {
+      if (&ring != &outer && dot(polygon_area_vector(ring.points), plane->normal) > 0) ring.reverse();
+      if (!polygon_lies_in_plane(ring.points, {}, *plane)) return fail(ModelError::not_planar());
+    }
+    if (!polygon.is_triangle() && polygon.repeats_a_side()) {
+      return fail(ModelError::degenerate("loop uses an edge twice"));
+    }
+    return polygon;
+  }
+
+  template <class Item>
+  std::vector<bool> which_meet_old_edges(const std::vector<Item>& items) const {
+    std::vector<bool> meets(items.size());
+    if (entities_.edges.empty()) return meets;
+    for (std::size_t i = 0; i < items.size(); ++i) meets[i] = meets_an_edge(items[i]);
+    return meets;
+  }
+
+  bool meets_an_edge(const IndexedFace& face) const {
+    for (const Ring& ring : welded_rings(face)) {
+      for (std::size_t i = 0; i < ring.keys.size(); ++i) {
+        const auto [a, b] = ring.side(i);
+        if (crosses_existing_edges(a, b)) return true;
+      }
+    }
+    return false;
+  }
+
+  bool meets_an_edge(const IndexedEdge& edge) const { return crosses_existing_edges(keys_[edge.a], keys_[edge.b]); }
+
+  /// Whether a new edge between the points would cross, touch or run along an edge, other than at a shared end.
+  bool crosses_existing_edges(Key a, Key b) const {
+    if (find_key_edge(a, b)) return false;
+    const Vec3 p = points_.position(a);
+    const Vec3 q = points_.position(b);
+    const auto ends_at = [&](const Edge& edge, Key key) {
+      return points_.vertex(key) && edge.touches(*points_.vertex(key));
+    };
+    const auto overlaps_from = [&](const Edge& edge, Key shared, const Vec3& free_end) {
+      const Vec3 start = points_.position(shared);
+      const Vec3 far_end = entities_.vertices.at(edge.other_end(*points_.vertex(shared))).position;
+      return point_near_segment(far_end, p, q, kTolerance) || point_near_segment(free_end, start, far_end, kTolerance);
+    };
+    return std::ranges::any_of(index_query_segment(entities_, p, q), [&](EdgeId id) {
+      const Edge& edge = entities_.edges.at(id);
+      if (ends_at(edge, a)) return overlaps_from(edge, a, q);
+      if (ends_at(edge, b)) return overlaps_from(edge, b, p);
+      const Segment line = edge_points(entities_, id).value();
+      return intersect_segments(p, q, line.a, line.b, kTolerance).has_value();
+    });
+  }
+
+  std::optional<EdgeId> find_key_edge(Key a, Key b) const {
+    if (!points_.vertex(a) || !points_.vertex(b)) return std::nullopt;
+    return edge_between(entities_, *points_.vertex(a), *points_.vertex(b));
+  }
+
+  /// The step from `a` to `b`, over a new edge if there is none.
+  ModelResult<EdgeUse> ensure_key_edge(Key a, Key b) {
+    if (const std::optional<EdgeId> edge = find_key_edge(a, b)) return use_from(entities_, *edge, *points_.vertex(a));
+    if (entities_.edges.size() >= kMaxEntitiesPerKind) return fail(too_many_entities());
+    const VertexId from = points_.make_vertex(a);
+    const VertexId to = points_.make_vertex(b);
+    return EdgeUse{QM_TRY(add_edge_between(entities_, from, to))};
+  }
+
+  std::optional<FaceId> find_face_on(const Ring& ring) const {
+    Loop loop;
+    for (std::size_t i = 0; i < ring.keys.size(); ++i) {
+      const auto [a, b] = ring.side(i);
+      const std::optional<EdgeId> edge = find_key_edge(a, b);
+      if (!edge) return std::nullopt;
+      loop.push_back({*edge});
+    }
+    return find_face_with_outer_edges(entities_, loop);
+  }
+
+  /// Paints a face with the attributes of a polygon that doubles it and has this normal.
+  void paint_doubled(FaceId id, const FaceAttrs& attrs, const Vec3& normal) {
+    Face& face = entities_.faces.at_mut(id);
+    merge_face_paint(face.attrs, attrs, dot(face.plane.normal, normal) < 0);
+  }
+
+  ModelResult<FaceId> store_face(const Polygon& polygon, const FaceAttrs& attrs) {
+    const FaceId id = entities_.take_id<FaceId>();
+    Face face{{}, {}, polygon.plane, attrs};
+    for (const Ring& ring : polygon.rings) {
+      Loop& loop = face.outer.empty() ? face.outer : face.inner.emplace_back();
+      loop.reserve(ring.keys.size());
+      for (std::size_t i = 0; i < ring.keys.size(); ++i) {
+        const auto [a, b] = ring.side(i);
+        loop.push_back(QM_TRY(ensure_key_edge(a, b)));
+      }
+    }
+    restore_face(entities_, id, std::move(face));
+    return id;
+  }
+
+  ModelResult<> place_face(std::size_t index, bool meets_old_edges) {
+    const FaceAttrs& attrs = mesh_.faces[index].attrs;
+    const ModelResult<Polygon> polygon = welded_polygon(mesh_.faces[index]);
+    FaceOutcome& outcome = result_.faces[index];
+    if (!polygon) {
+      outcome = fail(polygon.error());
+    } else if (const std::optional<FaceId> doubled = find_face_on(polygon->rings.front())) {
+      if (attrs.front_material || attrs.back_material) paint_doubled(*doubled, attrs, polygon->plane.normal);
+      outcome = *doubled;
+    } else if (!polygon->is_valid()) {
+      outcome = fail(ModelError::degenerate("invalid face"));
+    } else if (meets_old_edges) {
+      faces_to_draw_.push_back(index);
+    } else {
+      outcome = QM_TRY(store_face(*polygon, attrs));
+    }
+    return {};
+  }
+
+  ModelResult<> place_edge(std::size_t index, bool meets_old_edges) {
+    const IndexedEdge& line = mesh_.edges[index];
+    const Key a = keys_[line.a];
+    const Key b = keys_[line.b];
+    if (distance(points_.position(a), points_.position(b)) <= kTolerance) return {};
+    if (meets_old_edges) {
+      edges_to_draw_.push_back(index);
+      return {};
+    }
+    const EdgeId edge = QM_TRY(ensure_key_edge(a, b)).edge;
+    entities_.edges.at_mut(edge).attrs = line.attrs;
+    result_.edges[index] = {edge};
+    return {};
+  }
+
+  ModelResult<> draw_face(std::size_t index) {
+    const IndexedFace& face = mesh_.faces[index];
+    std::vector<std::vector<Vec3>> loops;
+    for (Ring& ring : welded_rings(face)) loops.push_back(std::move(ring.points));
+    const FaceId last_old{entities_.next_id};
+    const FaceOutcome drawn = add_face_outline(entities_, loops.front(), std::span(loops).subspan(1));
+    if (!drawn && !only_skips(drawn.error())) return fail(drawn.error());
+
+    if (drawn && *drawn > last_old) {
+      entities_.faces.at_mut(*drawn).attrs = face.attrs;
+    } else if (drawn) {
+      paint_doubled(*drawn, face.attrs, polygon_area_vector(loops.front()));
+    }
+    result_.faces[index] = drawn;
+    return {};
+  }
+
+  ModelResult<> draw_line(std::size_t index) {
+    const IndexedEdge& line = mesh_.edges[index];
+    const auto drawn = add_segment(entities_, points_.position(keys_[line.a]), points_.position(keys_[line.b]));
+    if (!drawn) return only_skips(drawn.error()) ? ModelResult<>() : fail(drawn.error());
+
+    std::vector<EdgeId>& edges = result_.edges[index];
+    for (const EdgeUse& use : drawn->uses) edges.push_back(use.edge);
+    for (const EdgeId edge : edges.size() == 1 ? edges : drawn->created)
+      entities_.edges.at_mut(edge).attrs = line.attrs;
+    return {};
+  }
+
+  Entities& entities_;
+  const IndexedMesh& mesh_;
+  WeldedPoints points_;
+  /// For each used position of the mesh.
+  std::vector<Key> keys_;
+  std::vector<std::size_t> faces_to_draw_;
+  std::vector<std::size_t> edges_to_draw_;
+  MeshImportResult result_;
+};
+
+}  // namespace
+
+ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh) {
+  QM_TRY(require_points(mesh.positions));
+  const std::vector<bool> used = QM_TRY(used_positions(mesh));
+  if (entities.faces.size() + mesh.faces.size() > kMaxEntitiesPerKind ||
+      entities.vertices.size() + mesh.positions.size() > kMaxImportPositions) {
+    return fail(too_many_entities());
+  }
+  return run_edit(entities, [&] { return MeshImport(entities, mesh, used).run(); });
+}
+
+void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed) {
+  const auto overlay = [reversed](auto& front, auto& back, const auto& source_front, const auto& source_back) {
+    if (source_front) (reversed ? back : front) = source_front;
+    if (source_back) (reversed ? front : back) = source_back;
+  };
+  overlay(target.front_material, target.back_material, source.front_material, source.back_material);
+  if (!source.uv) return;
+  FaceUv uv = target.uv.value_or({});
+  overlay(uv.front, uv.back, source.uv->front, source.uv->back);
+  target.uv = uv;
+}
+
+}  // namespace qm
