@@ -1,6 +1,7 @@
 #include "model/edit/fold.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -20,9 +21,54 @@ namespace {
 constexpr std::size_t kMaxFoldedCorners = 20'000;
 
 using Ring = std::vector<VertexId>;
+using Triangle = std::array<VertexId, 3>;
 
 /// For each corner of a face, the next one along its loop.
 using Successors = std::map<VertexId, VertexId>;
+
+Successors boundary_successors(const Entities& entities, const Face& face) {
+  Successors successors;
+  for_each_use(face, [&](const EdgeUse& use) {
+    const Edge& edge = entities.edges.at(use.edge);
+    successors[use.start(edge)] = use.end(edge);
+  });
+  return successors;
+}
+
+/// The vertices by which a face's boundary goes from `a` to `b`, provided that it goes straight.
+std::optional<Ring> boundary_run(const Entities& entities, VertexId a, VertexId b, const Successors& successors) {
+  const auto position = [&](VertexId vertex) { return entities.vertices.at(vertex).position; };
+  Ring run;
+  for (auto step = successors.find(a); step != successors.end(); step = successors.find(step->second)) {
+    if (step->second == b) return run;
+    if (run.size() == successors.size()) break;
+    if (point_segment_distance(position(step->second), position(a), position(b)) > kTolerance) break;
+    run.push_back(step->second);
+  }
+  return std::nullopt;
+}
+
+/// A triangulation passes over corners in the middle of straight sides, and the face would tear there once such a side
+/// bends. This cuts `triangle` so that they are corners too.
+std::vector<Triangle> cut_at_skipped_corners(const Entities& entities, const Triangle& triangle,
+                                             const Successors& successors) {
+  std::vector<Triangle> parts{triangle};
+  // The part that has the side from corner i to the next, for each i.
+  std::array<std::size_t, 3> holder{};
+  for (std::size_t side = 0; side < 3; ++side) {
+    const std::size_t next = (side + 1) % 3;
+    for (const VertexId skipped : boundary_run(entities, triangle[side], triangle[next], successors).value_or(Ring{})) {
+      const std::size_t cut = holder[side];
+      Triangle rest = parts[cut];
+      rest[side] = skipped;
+      parts[cut][next] = skipped;
+      holder[side] = parts.size();
+      if (holder[next] == cut) holder[next] = parts.size();
+      parts.push_back(rest);
+    }
+  }
+  return parts;
+}
 
 CornerCoords corner_coords(const Entities& entities, FaceId face, FaceSide side, const Ring& corners) {
   const UvMap map = face_uv(entities, face, side).value();
@@ -45,11 +91,12 @@ std::optional<FoldPlan> plan_face_fold(const Entities& entities, FaceId id) {
   if (!triangles) return std::nullopt;
 
   FoldPlan plan;
+  const Successors successors = boundary_successors(entities, *face);
   const std::vector<Vec3> points = polygon_points(loops.outer, loops.holes);
   for (const auto& [a, b, c] : *triangles) {
-    if (dot(cross(points[b] - points[a], points[c] - points[a]), face->plane.normal) > kMinFaceArea) {
-      plan.triangles.push_back({corners[a], corners[b], corners[c]});
-    }
+    if (dot(cross(points[b] - points[a], points[c] - points[a]), face->plane.normal) <= kMinFaceArea) continue;
+    std::ranges::copy(cut_at_skipped_corners(entities, {corners[a], corners[b], corners[c]}, successors),
+                      std::back_inserter(plan.triangles));
   }
   const FaceUv uv = face->attrs.uv.value_or({});
   if (face->attrs.front_material || uv.front) plan.front = corner_coords(entities, id, FaceSide::Front, corners);
@@ -68,28 +115,6 @@ FoldPlan remapped(const FoldPlan& plan, const VertexRemap& remap) {
   for (const auto& [corner, coords] : plan.front) result.front[surviving_vertex(remap, corner)] = coords;
   for (const auto& [corner, coords] : plan.back) result.back[surviving_vertex(remap, corner)] = coords;
   return result;
-}
-
-Successors boundary_successors(const Entities& entities, const Face& face) {
-  Successors successors;
-  for_each_use(face, [&](const EdgeUse& use) {
-    const Edge& edge = entities.edges.at(use.edge);
-    successors[use.start(edge)] = use.end(edge);
-  });
-  return successors;
-}
-
-/// The vertices by which a face's boundary goes from `a` to `b`, provided that it goes straight.
-std::optional<Ring> boundary_run(const Entities& entities, VertexId a, VertexId b, const Successors& successors) {
-  const auto position = [&](VertexId vertex) { return entities.vertices.at(vertex).position; };
-  Ring run;
-  for (auto step = successors.find(a); step != successors.end(); step = successors.find(step->second)) {
-    if (step->second == b) return run;
-    if (run.size() == successors.size()) break;
-    if (point_segment_distance(position(step->second), position(a), position(b)) > kTolerance) break;
-    run.push_back(step->second);
-  }
-  return std::nullopt;
 }
 
 /// `piece` with the boundary's vertices that lie along its sides, so that it takes the edges that are there.

@@ -1,0 +1,76 @@
+// Each benchmark has two sizes, the second four times the first. It should take at most six times as long.
+
+#include <cmath>
+
+#include <benchmark/benchmark.h>
+
+#include "model/edit/arcs.h"
+#include "model/edit/follow_me.h"
+#include "model/edit/import.h"
+#include "model/edit/transform.h"
+
+namespace qm {
+namespace {
+
+/// Times `edit` on fresh copies of `start`.
+template <class Edit>
+void measure(benchmark::State& state, const Entities& start, Edit edit) {
+  for (auto _ : state) {
+    Entities entities = start;
+    QM_CHECK(edit(entities).has_value());
+  }
+}
+
+/// Rolling ground: `side` by `side` squares of two triangles.
+IndexedMesh ground_mesh(std::uint32_t side) {
+  IndexedMesh mesh;
+  for (std::uint32_t y = 0; y <= side; ++y) {
+    for (std::uint32_t x = 0; x <= side; ++x) {
+      const auto here = static_cast<std::uint32_t>(mesh.positions.size());
+      mesh.positions.push_back({10.0 * x, 10.0 * y, 8 * std::sin(x * 0.3) * std::cos(y * 0.2)});
+      if (x == side || y == side) continue;
+      mesh.faces.push_back({{}, {here, here + 1, here + side + 2}, {}});
+      mesh.faces.push_back({{}, {here, here + side + 2, here + side + 1}, {}});
+    }
+  }
+  return mesh;
+}
+
+void SweepAlongSegments(benchmark::State& state) {
+  Entities start;
+  const ArcData bend{.radius = 1000, .end_angle = 1.5 * kPi};
+  const std::vector<EdgeId> path = draw_arc(start, bend, state.range()).value().edges;
+  const ArcData circle{.center = {1000, 0, 0}, .normal = kUnitY, .radius = 10, .end_angle = kTau};
+  const FaceId profile = draw_arc(start, circle, 24).value().face.value();
+  measure(state, start, [&](Entities& entities) { return follow_me_sweep(entities, profile, path); });
+}
+BENCHMARK(SweepAlongSegments)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void MoveGroundVertices(benchmark::State& state) {
+  Entities start;
+  QM_CHECK(import_indexed_mesh(start, ground_mesh(std::lround(std::sqrt(state.range())) - 1)).has_value());
+  const EntitySet all = select_all(start);
+  measure(state, start, [&](Entities& entities) {
+    return transform_geometry(entities, all, mat4_translation({3, 4, 5}));
+  });
+}
+BENCHMARK(MoveGroundVertices)->Arg(2'500)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void MoveCircleVertices(benchmark::State& state) {
+  Entities start;
+  QM_CHECK(draw_arc(start, {.radius = 1000, .end_angle = kTau}, state.range()).has_value());
+  const EntitySet all = select_all(start);
+  measure(state, start, [&](Entities& entities) {
+    return transform_geometry(entities, all, mat4_translation({3, 4, 5}));
+  });
+}
+BENCHMARK(MoveCircleVertices)->Arg(2'500)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void ImportTriangles(benchmark::State& state) {
+  const IndexedMesh mesh = ground_mesh(std::lround(std::sqrt(state.range() / 2)));
+  measure(state, {}, [&](Entities& entities) { return import_indexed_mesh(entities, mesh); });
+}
+BENCHMARK(ImportTriangles)->Arg(125'000)->Arg(500'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qm
