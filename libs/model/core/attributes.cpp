@@ -168,10 +168,14 @@ bool remove_attribute_dictionary(Attributes& attributes, const AttributeOwner& o
   return true;
 }
 
+void copy_attributes(Attributes& attributes, const AttributeOwner& from, const AttributeOwner& to) {
+  if (const auto* dictionaries = attributes_of(attributes, from))
+    attributes.insert(fmt_attribute_owner(to), *dictionaries);
+}
+
 void move_attributes(Attributes& attributes, const AttributeOwner& from, const AttributeOwner& to) {
-  const AttributeDictionaries* dictionaries = attributes_of(attributes, from);
-  if (!dictionaries || from == to) return;
-  attributes.insert(fmt_attribute_owner(to), *dictionaries);
+  if (from == to) return;
+  copy_attributes(attributes, from, to);
   attributes.erase(fmt_attribute_owner(from));
 }
 

@@ -47,6 +47,9 @@ ModelResult<std::optional<AttrValue>> assign_attribute(Attributes& attributes, c
 /// False when there was no such dictionary.
 bool remove_attribute_dictionary(Attributes& attributes, const AttributeOwner& owner, std::string_view dictionary);
 
+/// Gives `to` the dictionaries of `from`, if it has any.
+void copy_attributes(Attributes& attributes, const AttributeOwner& from, const AttributeOwner& to);
+
 /// Hands the dictionaries of `from`, if any, to `to`, as when an entity changes container.
 void move_attributes(Attributes& attributes, const AttributeOwner& from, const AttributeOwner& to);
 

@@ -5,6 +5,7 @@
 
 #include "geom/mat.h"
 #include "geom/polygon.h"
+#include "model/components/openings.h"
 #include "model/core/tags.h"
 #include "model/topology/lookups.h"
 
@@ -43,10 +44,14 @@ void visit_faces(const Model& model, const Visit& visit, Visibility visibility, 
   if (entities.faces.empty()) return;
   const Carrier carrier(visit.transform);
   const UvCarrier uv_carrier(visit.transform);
+  const OpeningMap openings = opening_holes(model, entities, visibility);
   for (const auto& [id, face] : entities.faces) {
     const FaceAttrs& attrs = face.attrs;
     if (visibility == Visibility::VisibleOnly && (attrs.hidden || !tag_visible(model.tags, attrs.tag))) continue;
     FacePoints points = face_points(entities, face);
+    if (const auto cut = openings.find(id); cut != openings.end()) {
+      points.holes.insert(points.holes.end(), cut->second.begin(), cut->second.end());
+    }
     carrier.carry_loop(points.outer);
     for (auto& hole : points.holes) carrier.carry_loop(hole);
     const Vec3 normal = carrier.face_normal(face, points.outer);

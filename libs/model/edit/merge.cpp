@@ -46,12 +46,6 @@ std::vector<HalfEdge> union_boundary(std::span<const DetachedFace> pieces) {
   return boundary;
 }
 
-void remove_seam(Entities& entities, EdgeId seam) {
-  if (const auto edge = remove_edge(entities, seam)) {
-    for (const VertexId end : edge->v) remove_vertex_if_unused(entities, end);
-  }
-}
-
 /// Two edges that run in one straight line, from `a` through a vertex to `b`.
 struct StraightRun {
   EdgeId first;
@@ -121,7 +115,7 @@ bool merge_faces(Entities& entities, std::span<const FaceId> faces, std::span<co
   for (const FaceId face : faces) {
     if (auto piece = detach_face(entities, face, plane.normal)) pieces.push_back(*std::move(piece));
   }
-  for (const EdgeId seam : seams) remove_seam(entities, seam);
+  for (const EdgeId seam : seams) remove_edge_if_unused(entities, seam);
   const FaceBuildResult merged = faces_from_loops_on_plane(entities, plane, union_boundary(pieces), pieces);
 
   if (std::abs(total_area(entities, merged.created) - area) <= area * kAreaSlack + kMinFaceArea) return true;

@@ -94,6 +94,14 @@ bool remove_vertex_if_unused(Entities& entities, VertexId vertex) {
   return record && record->edges.empty() && remove_vertex(entities, vertex);
 }
 
+void remove_edge_if_unused(Entities& entities, EdgeId edge) {
+  const Edge* record = entities.edges.get(edge);
+  if (!record || !record->faces.empty()) return;
+  const auto ends = record->v;
+  remove_edge(entities, edge);
+  for (const VertexId end : ends) remove_vertex_if_unused(entities, end);
+}
+
 void reverse_loop(Loop& loop) {
   std::ranges::reverse(loop);
   for (EdgeUse& use : loop) use.reversed = !use.reversed;

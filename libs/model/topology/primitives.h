@@ -38,6 +38,9 @@ std::optional<Vertex> remove_vertex(Entities& entities, VertexId vertex);
 /// Removes the vertex if no edge ends there, and answers whether it did.
 bool remove_vertex_if_unused(Entities& entities, VertexId vertex);
 
+/// Removes the edge if it bounds no face, and with it each end that has no other edge.
+void remove_edge_if_unused(Entities& entities, EdgeId edge);
+
 /// Makes the loop run the other way over the same edges.
 void reverse_loop(Loop& loop);
 

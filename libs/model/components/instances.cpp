@@ -1,0 +1,211 @@
+#include "model/components/instances.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "model/components/definitions.h"
+#include "model/core/attributes.h"
+#include "model/core/instance_path.h"
+#include "model/core/nesting.h"
+
+namespace qm {
+namespace {
+
+/// The longest chain of instances from a container down to one definition, found once for each definition.
+class DepthSearch {
+ public:
+  DepthSearch(const Model& model, DefinitionId target) : model_(model), target_(target) {}
+
+  /// 0 when the container does not lead to the target.
+  int levels_from(const Entities& entities, int level = 0) {
+    int deepest = 0;
+    for (const auto& [id, instance] : entities.instances) {
+      deepest = std::max(deepest, levels_through(instance.definition, level + 1));
+    }
+    return deepest;
+  }
+
+ private:
+  int levels_through(DefinitionId id, int level) {
+    if (id == target_) return 1;
+    const ComponentDefinition* definition = find_definition(model_, id);
+    if (!definition || definition->entities.instances.empty() || level > kMaxNestingDepth) return 0;
+    // Entered as 0 first, so that a cycle ends here.
+    if (const auto [known, is_new] = known_.try_emplace(id, 0); !is_new) return known->second;
+    const int below = levels_from(definition->entities, level);
+    return known_[id] = below > 0 ? below + 1 : 0;
+  }
+
+  const Model& model_;
+  DefinitionId target_;
+  std::unordered_map<DefinitionId, int> known_;
+};
+
+/// The checks before instances are placed in one container; what they find out serves the next instance too.
+class PlacementCheck {
+ public:
+  PlacementCheck(const Model& model, Owner owner) : model_(model), owner_(owner), gauge_(model) {}
+
+  ModelResult<> operator()(const ComponentInstance& instance) {
+    if (!mat4_is_finite(instance.transform)) return fail(ModelError::non_finite());
+    if (!mat4_inverse(instance.transform)) return fail(ModelError::degenerate("singular transform"));
+    if (!passed_.insert(instance.definition).second) return {};
+    QM_TRY(require_definition(model_, instance.definition));
+    if (owner_.definition && would_create_cycle(model_, instance.definition, *owner_.definition)) {
+      return fail(ModelError::component_cycle());
+    }
+    const int depth = QM_TRY(gauge_.measure(instance.definition)).depth;
+    if (!owner_depth_) owner_depth_ = owner_depth(model_, owner_);
+    if (*owner_depth_ + depth > kMaxNestingDepth) return fail(ModelError::nesting_too_deep());
+    return {};
+  }
+
+ private:
+  const Model& model_;
+  Owner owner_;
+  NestingGauge gauge_;
+  std::optional<int> owner_depth_;
+  std::unordered_set<DefinitionId> passed_;
+};
+
+/// Hands out "Door#1", "Door#2" and so on, passing over the names that are taken.
+class CopyNames {
+ public:
+  explicit CopyNames(const Model& model) {
+    for (const auto& [id, definition] : model.definitions) taken_.insert(definition.name);
+  }
+
+  std::string after(std::string_view original) {
+    std::string base(trim(original.substr(0, original.find('#'))));
+    if (base.empty()) base = "Component";
+    // The number must not make the name too long to be valid.
+    base = trim_end(first_chars(base, kMaxBaseLength));
+    for (int& number = last_number_[base]; number < kMaxNumber;) {
+      std::string name = fmt::format("{}#{}", base, ++number);
+      if (taken_.insert(name).second) return name;
+    }
+    return base + "#copy";
+  }
+
+ private:
+  static constexpr int kMaxNumber = 99'999;
+  static constexpr std::size_t kMaxBaseLength = 250;
+
+  std::unordered_set<std::string> taken_;
+  std::unordered_map<std::string, int> last_number_;
+};
+
+/// Gives the copy of a definition, and each of its entities, the dictionaries of the original.
+void copy_definition_attributes(Attributes& attributes, DefinitionId from, DefinitionId to) {
+  copy_attributes(attributes, from, to);
+  const std::string prefix = id_text(from) + "/";
+  const Attributes before = attributes;
+  for (auto entry = before.lower_bound(prefix); entry != before.end() && (*entry).first.starts_with(prefix); ++entry) {
+    const auto& [key, dictionaries] = *entry;
+    attributes.insert(id_text(to) + "/" + key.substr(prefix.size()), dictionaries);
+  }
+}
+
+}  // namespace
+
+ModelResult<const ComponentInstance*> require_instance(const Model& model, Owner owner, InstanceId id) {
+  const Entities& entities = *QM_TRY(entities_of(model, owner));
+  QM_TRY(require_entity(entities, id));
+  return entities.instances.get(id);
+}
+
+ModelResult<ComponentInstance*> instance_mut(Model& model, Owner owner, InstanceId id) {
+  QM_TRY(require_instance(model, owner, id));
+  return QM_TRY(entities_of_mut(model, owner))->instances.get_mut(id);
+}
+
+ModelResult<InstanceId> insert_instance(Entities& entities, ComponentInstance instance) {
+  QM_TRY(require_free_ids(entities));
+  const auto id = entities.take_id<InstanceId>();
+  entities.instances.insert(id, std::move(instance));
+  return id;
+}
+
+ModelResult<std::vector<InstanceId>> add_instances(Model& model, Owner owner,
+                                                   std::span<const ComponentInstance> instances) {
+  PlacementCheck check(model, owner);
+  for (const ComponentInstance& instance : instances) QM_TRY(check(instance));
+  Entities& entities = *QM_TRY(entities_of_mut(model, owner));
+  std::vector<InstanceId> ids;
+  for (const ComponentInstance& instance : instances) ids.push_back(QM_TRY(insert_instance(entities, instance)));
+  return ids;
+}
+
+ModelResult<InstanceId> add_instance(Model& model, Owner owner, DefinitionId definition, const Mat4& transform) {
+  const ComponentInstance instance{.definition = definition, .transform = transform};
+  return QM_TRY(add_instances(model, owner, {&instance, 1})).front();
+}
+
+int owner_depth(const Model& model, Owner owner) {
+  return owner.definition ? std::max(1, DepthSearch(model, *owner.definition).levels_from(model.root)) : 0;
+}
+
+bool would_create_cycle(const Model& model, DefinitionId placed, DefinitionId owner) {
+  const ComponentDefinition* definition = find_definition(model, placed);
+  return placed == owner || (definition && DepthSearch(model, owner).levels_from(definition->entities) > 0);
+}
+
+ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner,
+                                                             std::span<const InstanceId> ids) {
+  auto counts = placement_counts(model);
+  CopyNames names(model);
+  std::vector<DefinitionId> definitions;
+  for (const InstanceId id : ids) {
+    const DefinitionId shared = QM_TRY(require_instance(model, owner, id))->definition;
+    if (counts[shared] <= 1) {
+      definitions.push_back(shared);
+      continue;
+    }
+    ComponentDefinition copy = *QM_TRY(require_definition(model, shared));
+    copy.name = names.after(copy.name);
+    copy.guid = new_guid();
+    --counts[shared];
+    for (const auto& [nested, instance] : copy.entities.instances) ++counts[instance.definition];
+
+    const DefinitionId own = QM_TRY(store_definition(model, std::move(copy)));
+    copy_definition_attributes(model.attributes, shared, own);
+    QM_TRY(instance_mut(model, owner, id))->definition = own;
+    definitions.push_back(own);
+  }
+  return definitions;
+}
+
+ModelResult<DefinitionId> make_instance_unique(Model& model, Owner owner, InstanceId id) {
+  return QM_TRY(make_instances_unique(model, owner, {&id, 1})).front();
+}
+
+ModelResult<> reset_instance_scale(Model& model, Owner owner, InstanceId id) {
+  const Mat4 transform = QM_TRY(require_instance(model, owner, id))->transform;
+  const auto x = vec3_normalize_checked(transform.axis(0));
+  const auto y = x ? vec3_normalize_checked(perpendicular_part(transform.axis(1), *x)) : std::nullopt;
+  if (!y) return fail(ModelError::degenerate("instance axes"));
+  if (!is_finite(transform.translation())) return fail(ModelError::non_finite());
+  QM_TRY(instance_mut(model, owner, id))->transform = mat4_from_axes(transform.translation(), *x, *y, cross(*x, *y));
+  return {};
+}
+
+ModelResult<InstanceId> move_instance_to_owner(Model& model, Owner source, InstanceId id, Owner target,
+                                               const Mat4& transform) {
+  ComponentInstance instance = *QM_TRY(require_instance(model, source, id));
+  if (source == target) {
+    QM_TRY(instance_mut(model, source, id))->transform = transform;
+    return id;
+  }
+  instance.transform = transform;
+  instance.glued_to.reset();
+  const InstanceId moved = QM_TRY(add_instances(model, target, {&instance, 1})).front();
+  QM_TRY(entities_of_mut(model, source))->instances.remove(id);
+  move_attributes(model.attributes, OwnedEntity{source, id}, OwnedEntity{target, moved});
+  return moved;
+}
+
+}  // namespace qm

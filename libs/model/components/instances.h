@@ -1,0 +1,49 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "model/core/model.h"
+
+// Placing definitions, so that the tree of instances stays finite and at most `kMaxNestingDepth` deep.
+
+namespace qm {
+
+/// The instance, never null; fails when the owner or the instance does not exist.
+ModelResult<const ComponentInstance*> require_instance(const Model& model, Owner owner, InstanceId id);
+ModelResult<ComponentInstance*> instance_mut(Model& model, Owner owner, InstanceId id);
+
+/// Places a definition. Into anything but the root this looks at the whole model: place many with `add_instances`.
+ModelResult<InstanceId> add_instance(Model& model, Owner owner, DefinitionId definition, const Mat4& transform);
+
+/// Places all of `instances` as they are, under the checks of `add_instance`, or none of them.
+ModelResult<std::vector<InstanceId>> add_instances(Model& model, Owner owner,
+                                                   std::span<const ComponentInstance> instances);
+
+/// Stores an instance without looking at the model, for a caller that knows the nesting to be sound or validates the
+/// model afterwards.
+ModelResult<InstanceId> insert_instance(Entities& entities, ComponentInstance instance);
+
+/// 0 for the root; for a definition, the deepest level at which it is placed, and at least 1.
+int owner_depth(const Model& model, Owner owner);
+
+/// Whether `owner` is `placed` or lies somewhere inside it.
+bool would_create_cycle(const Model& model, DefinitionId placed, DefinitionId owner);
+
+/// Gives an instance that shares its definition a copy of its own, named "Door#1" after "Door", with its attribute
+/// dictionaries. Returns the definition that the instance then has.
+ModelResult<DefinitionId> make_instance_unique(Model& model, Owner owner, InstanceId id);
+
+/// The same for each instance in turn, in one look at the model.
+ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner,
+                                                             std::span<const InstanceId> ids);
+
+/// Takes scale, shear and mirroring out of the instance's transform. Its origin, its x direction and its xy plane stay.
+ModelResult<> reset_instance_scale(Model& model, Owner owner, InstanceId id);
+
+/// Moves an instance, unglued and with its attribute dictionaries, into `target` at `transform`, and returns its id
+/// there. Within one container only the transform changes.
+ModelResult<InstanceId> move_instance_to_owner(Model& model, Owner source, InstanceId id, Owner target,
+                                               const Mat4& transform);
+
+}  // namespace qm
