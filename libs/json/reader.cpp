@@ -11,7 +11,6 @@
 namespace qm::json {
 namespace {
 
-constexpr std::string_view kEndInValue = "EOF while parsing a value";
 constexpr std::string_view kEndInList = "EOF while parsing a list";
 constexpr std::string_view kEndInObject = "EOF while parsing an object";
 

@@ -111,6 +111,8 @@ class Reader {
   friend class SetAside;
 
   static constexpr int kEnd = -1;
+  static constexpr std::string_view kEndInValue = "EOF while parsing a value";
+  static constexpr std::string_view kEndInString = "EOF while parsing a string";
 
   /// The next byte that is not white space, left unread.
   int next_byte();

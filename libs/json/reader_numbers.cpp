@@ -32,7 +32,7 @@ bool parses_as(std::string_view digits, T& value) {
 }  // namespace
 
 inline void Reader::pass_digits() {
-  if (next_ == end_) return fail("EOF while parsing a value");
+  if (next_ == end_) return fail(kEndInValue);
   if (!is_digit(*next_)) return fail_ahead("invalid number");
   const char* digit = next_;
   while (digit != end_ && is_digit(*digit)) ++digit;
@@ -111,14 +111,14 @@ std::uint64_t Reader::numeric_key() {
   if (failed()) return 0;
   ++next_;
   if (next_ == end_ || !(is_digit(*next_) || *next_ == '-')) {
-    fail("invalid value: expected key to be a number in quotes");
+    fail(next_ == end_ ? kEndInString : "invalid value: expected key to be a number in quotes");
     return 0;
   }
   const std::uint64_t key = unsigned_integer(std::numeric_limits<std::uint64_t>::max(), "u64");
   if (next_ != end_ && *next_ == '"') {
     ++next_;
   } else {
-    fail_ahead("expected `\"`");
+    fail_ahead(next_ == end_ ? kEndInString : "expected `\"`");
   }
   return key;
 }

@@ -8,7 +8,6 @@
 namespace qm::json {
 namespace {
 
-constexpr std::string_view kEndInString = "EOF while parsing a string";
 constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
 
 constexpr bool is_leading_surrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
