@@ -8,6 +8,7 @@
 #include "base/number_text.h"
 #include "base/overloaded.h"
 #include "base/text.h"
+#include "model/topology/invalid_record.h"
 
 namespace qm {
 namespace {
@@ -21,11 +22,6 @@ constexpr int kMaxListDepth = 8;
 constexpr std::size_t kMaxListItems = 4096;
 constexpr std::size_t kQuotedChars = 40;
 
-template <class... Values>
-auto refusal(fmt::format_string<Values...> format, Values&&... values) {
-  return fail(ModelError::invalid_model(fmt::format(format, std::forward<Values>(values)...)));
-}
-
 template <class Map>
 const typename Map::mapped_type* find_in(const Map* map, std::string_view key) {
   if (!map) return nullptr;
@@ -35,7 +31,7 @@ const typename Map::mapped_type* find_in(const Map* map, std::string_view key) {
 
 ModelResult<> check_name(std::string_view name, std::string_view role) {
   if (!name.empty() && name.size() <= kMaxNameBytes && !has_controls(name)) return {};
-  return refusal("attribute {} name must be 1…{} bytes without control characters", role, kMaxNameBytes);
+  return invalid_record("attribute {} name must be 1…{} bytes without control characters", role, kMaxNameBytes);
 }
 
 /// `items` counts the items of all lists met so far.
@@ -65,30 +61,30 @@ ModelResult<> check_room(const Attributes& attributes, const std::string& owner,
   const AttributeDictionaries* dictionaries = attributes.get(owner);
   const AttributeDictionary* dictionary = find_in(dictionaries, name);
   if (!dictionaries) {
-    if (attributes.size() >= kMaxOwners) return refusal("more than {} entities with attributes", kMaxOwners);
+    if (attributes.size() >= kMaxOwners) return invalid_record("more than {} entities with attributes", kMaxOwners);
   } else if (!dictionary) {
     if (dictionaries->size() >= kMaxDictionaries) {
-      return refusal("more than {} attribute dictionaries on {}", kMaxDictionaries, owner);
+      return invalid_record("more than {} attribute dictionaries on {}", kMaxDictionaries, owner);
     }
   } else if (!dictionary->contains(key) && dictionary->size() >= kMaxKeys) {
-    return refusal("more than {} keys in dictionary `{}`", kMaxKeys, name);
+    return invalid_record("more than {} keys in dictionary `{}`", kMaxKeys, name);
   }
   return {};
 }
 
 ModelResult<> check_dictionaries(std::string_view owner, const AttributeDictionaries& dictionaries) {
   if (owner.size() > kMaxNameBytes || dictionaries.size() > kMaxDictionaries) {
-    return refusal("attributes of `{}`: too many dictionaries", first_chars(owner, kQuotedChars));
+    return invalid_record("attributes of `{}`: too many dictionaries", first_chars(owner, kQuotedChars));
   }
   for (const auto& [name, dictionary] : dictionaries) {
     QM_TRY(check_name(name, "dictionary"));
     if (dictionary.size() > kMaxKeys) {
-      return refusal("attribute dictionary `{}`: too many keys", first_chars(name, kQuotedChars));
+      return invalid_record("attribute dictionary `{}`: too many keys", first_chars(name, kQuotedChars));
     }
     for (const auto& [key, value] : dictionary) {
       QM_TRY(check_name(key, "key"));
       if (const auto checked = check_attr_value(value); !checked) {
-        return refusal("attribute `{}`: {}", first_chars(key, kQuotedChars), checked.error());
+        return invalid_record("attribute `{}`: {}", first_chars(key, kQuotedChars), checked.error());
       }
     }
   }
@@ -146,7 +142,7 @@ ModelResult<std::optional<AttrValue>> assign_attribute(Attributes& attributes, c
 
   if (value) {
     if (const auto checked = check_attr_value(*value); !checked) {
-      return refusal("attribute `{}.{}`: {}", dictionary, key, checked.error());
+      return invalid_record("attribute `{}.{}`: {}", dictionary, key, checked.error());
     }
     QM_TRY(check_room(attributes, owner_key, dictionary, key));
     if (!attributes.contains(owner_key)) attributes.insert(owner_key, {});
@@ -196,7 +192,7 @@ std::size_t purge_orphan_attributes(Model& model) {
 }
 
 ModelResult<> validate_attributes(const Attributes& attributes, const Attributes& valid) {
-  if (attributes.size() > kMaxOwners) return refusal("too many entities with attributes");
+  if (attributes.size() > kMaxOwners) return invalid_record("too many entities with attributes");
   ModelResult<> verdict;
   attributes.all_changes_since(valid, [&](const std::string& owner, const auto*, const AttributeDictionaries* now) {
     if (now) verdict = check_dictionaries(owner, *now);

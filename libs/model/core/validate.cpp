@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "model/core/placement_graph.h"
 #include "model/terrain/stored_ground.h"
 #include "model/topology/container_check.h"
+#include "model/topology/invalid_record.h"
 #include "model/view/annotations.h"
 
 namespace qm {
@@ -21,10 +21,6 @@ namespace {
 
 std::string owner_text(Owner owner) {
   return owner.is_root() ? "Root" : fmt::format("Definition(DefinitionId({}))", owner.definition->value);
-}
-
-auto invalid(std::string_view place, std::string_view finding) {
-  return fail(ModelError::invalid_model(fmt::format("{}: {}", place, finding)));
 }
 
 /// What is wrong with the first reference of a drawable that names nothing.
@@ -47,7 +43,7 @@ ModelResult<> check_references(const Model& model, Owner owner, const Entities& 
   for_each_changed_drawable(entities, valid, [&](auto id, const auto*, const auto* now) {
     if (!now || !verdict) return;
     if (const auto finding = broken_reference(model, attrs_of(*now))) {
-      verdict = invalid(owner_text(owner) + " " + id_text(id), *finding);
+      verdict = invalid_record("{} {}: {}", owner_text(owner), id, *finding);
     }
   });
   return verdict;
@@ -55,19 +51,19 @@ ModelResult<> check_references(const Model& model, Owner owner, const Entities& 
 
 ModelResult<> check_container(const Model& model, Owner owner, const Entities& entities) {
   if (const auto checked = check_entities(entities); !checked) {
-    return invalid(owner_text(owner), checked.error().message());
+    return invalid_record("{}: {}", owner_text(owner), checked.error().message());
   }
   return check_references(model, owner, entities);
 }
 
 /// Checks all but the geometry, skipping what is shared with `valid`, whose tags must all still exist.
 ModelResult<> check_records(const Model& model, const Model& valid) {
-  if (!model.tags.tags.contains(kUntagged)) return fail(ModelError::invalid_model("Untagged tag missing"));
+  if (!model.tags.tags.contains(kUntagged)) return invalid_record("Untagged tag missing");
   QM_TRY(validate_annotations(model.annotations, model.tags, valid.annotations));
   QM_TRY(validate_attributes(model.attributes, valid.attributes));
   if (model.ground && model.ground != valid.ground) {
     if (const auto checked = check_ground(*model.ground); !checked) {
-      return invalid("flat plan ground", checked.error().message());
+      return invalid_record("flat plan ground: {}", checked.error().message());
     }
   }
   return {};
@@ -81,10 +77,10 @@ ModelResult<> check_placements(const Nesting& nesting) {
 ModelResult<> check_definitions(const Model& model) {
   NestingGauge gauge(model);
   for (const auto& [id, definition] : model.definitions) {
-    if (id.value > model.next_definition) return fail(ModelError::invalid_model(id_text(id) + " above id counter"));
+    if (id.value > model.next_definition) return invalid_record("{} above id counter", id);
     const auto nesting = gauge.measure(id);
-    if (!nesting) return invalid(id_text(id), nesting.error().message());
-    if (nesting->depth > kMaxNestingDepth) return invalid(id_text(id), "nesting too deep");
+    if (!nesting) return invalid_record("{}: {}", id, nesting.error().message());
+    if (nesting->depth > kMaxNestingDepth) return invalid_record("{}: nesting too deep", id);
   }
   for (const auto& [id, definition] : model.definitions) QM_TRY(check_placements(QM_TRY(gauge.measure(id))));
   return check_placements(QM_TRY(gauge.measure_root()));
