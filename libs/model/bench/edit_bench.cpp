@@ -21,6 +21,12 @@ void measure(benchmark::State& state, const Entities& start, Edit edit) {
   }
 }
 
+void measure_move(benchmark::State& state, const Entities& start) {
+  const EntitySet all = select_all(start);
+  const Mat4 shift = mat4_translation({3, 4, 5});
+  measure(state, start, [&](Entities& entities) { return transform_geometry(entities, all, shift); });
+}
+
 /// Rolling ground: `side` by `side` squares of two triangles.
 IndexedMesh ground_mesh(std::uint32_t side) {
   IndexedMesh mesh;
@@ -49,20 +55,14 @@ BENCHMARK(SweepAlongSegments)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond)
 void MoveGroundVertices(benchmark::State& state) {
   Entities start;
   QM_CHECK(import_indexed_mesh(start, ground_mesh(std::lround(std::sqrt(state.range())) - 1)).has_value());
-  const EntitySet all = select_all(start);
-  measure(state, start, [&](Entities& entities) {
-    return transform_geometry(entities, all, mat4_translation({3, 4, 5}));
-  });
+  measure_move(state, start);
 }
 BENCHMARK(MoveGroundVertices)->Arg(2'500)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void MoveCircleVertices(benchmark::State& state) {
   Entities start;
   QM_CHECK(draw_arc(start, {.radius = 1000, .end_angle = kTau}, state.range()).has_value());
-  const EntitySet all = select_all(start);
-  measure(state, start, [&](Entities& entities) {
-    return transform_geometry(entities, all, mat4_translation({3, 4, 5}));
-  });
+  measure_move(state, start);
 }
 BENCHMARK(MoveCircleVertices)->Arg(2'500)->Arg(10'000)->Unit(benchmark::kMillisecond);
 

@@ -23,41 +23,47 @@ constexpr std::size_t kMaxFoldedCorners = 20'000;
 using Ring = std::vector<VertexId>;
 using Triangle = std::array<VertexId, 3>;
 
-/// For each corner of a face, the next one along its loop.
-using Successors = std::map<VertexId, VertexId>;
-
-Successors boundary_successors(const Entities& entities, const Face& face) {
-  Successors successors;
-  for_each_use(face, [&](const EdgeUse& use) {
-    const Edge& edge = entities.edges.at(use.edge);
-    successors[use.start(edge)] = use.end(edge);
-  });
-  return successors;
-}
-
-/// The vertices by which a face's boundary goes from `a` to `b`, provided that it goes straight.
-std::optional<Ring> boundary_run(const Entities& entities, VertexId a, VertexId b, const Successors& successors) {
-  const auto position = [&](VertexId vertex) { return entities.vertices.at(vertex).position; };
-  Ring run;
-  for (auto step = successors.find(a); step != successors.end(); step = successors.find(step->second)) {
-    if (step->second == b) return run;
-    if (run.size() == successors.size()) break;
-    if (point_segment_distance(position(step->second), position(a), position(b)) > kTolerance) break;
-    run.push_back(step->second);
+/// The boundary of a face, for finding the vertices on it that the face's triangles pass over.
+class Boundary {
+ public:
+  Boundary(const Entities& entities, const Face& face, std::span<const Triangle> triangles) : entities_(entities) {
+    for_each_use(face, [&](const EdgeUse& use) {
+      const Edge& edge = entities.edges.at(use.edge);
+      successors_[use.start(edge)] = use.end(edge);
+    });
+    for (const Triangle& triangle : triangles) triangle_corners_.insert(triangle.begin(), triangle.end());
   }
-  return std::nullopt;
-}
+
+  /// The vertices by which the boundary goes straight from `a` to `b`; empty when it does not.
+  Ring run_between(VertexId a, VertexId b) const {
+    const auto position = [&](VertexId vertex) { return entities_.vertices.at(vertex).position; };
+    Ring run;
+    for (auto step = successors_.find(a); step != successors_.end(); step = successors_.find(step->second)) {
+      const VertexId vertex = step->second;
+      if (vertex == b) return run;
+      // On a fine curve, a corner that has a triangle of its own can be as good as in line with its neighbours.
+      if (triangle_corners_.contains(vertex) || run.size() == successors_.size()) break;
+      if (point_segment_distance(position(vertex), position(a), position(b)) > kTolerance) break;
+      run.push_back(vertex);
+    }
+    return {};
+  }
+
+ private:
+  const Entities& entities_;
+  std::map<VertexId, VertexId> successors_;
+  std::set<VertexId> triangle_corners_;
+};
 
 /// A triangulation passes over corners in the middle of straight sides, and the face would tear there once such a side
 /// bends. This cuts `triangle` so that they are corners too.
-std::vector<Triangle> cut_at_skipped_corners(const Entities& entities, const Triangle& triangle,
-                                             const Successors& successors) {
+std::vector<Triangle> cut_at_skipped_corners(const Triangle& triangle, const Boundary& boundary) {
   std::vector<Triangle> parts{triangle};
   // The part that has the side from corner i to the next, for each i.
   std::array<std::size_t, 3> holder{};
   for (std::size_t side = 0; side < 3; ++side) {
     const std::size_t next = (side + 1) % 3;
-    for (const VertexId skipped : boundary_run(entities, triangle[side], triangle[next], successors).value_or(Ring{})) {
+    for (const VertexId skipped : boundary.run_between(triangle[side], triangle[next])) {
       const std::size_t cut = holder[side];
       Triangle rest = parts[cut];
       rest[side] = skipped;
@@ -87,16 +93,21 @@ std::optional<FoldPlan> plan_face_fold(const Entities& entities, FaceId id) {
   for_each_use(*face, [&](const EdgeUse& use) { corners.push_back(use.start(entities.edges.at(use.edge))); });
   if (corners.size() > kMaxFoldedCorners) return std::nullopt;
   const FacePoints loops = face_points(entities, *face);
-  const auto triangles = triangulate_polygon(loops.outer, loops.holes, face->plane.normal);
-  if (!triangles) return std::nullopt;
+  const auto indices = triangulate_polygon(loops.outer, loops.holes, face->plane.normal);
+  if (!indices) return std::nullopt;
+
+  std::vector<Triangle> triangles;
+  const std::vector<Vec3> points = polygon_points(loops.outer, loops.holes);
+  for (const auto& [a, b, c] : *indices) {
+    if (dot(cross(points[b] - points[a], points[c] - points[a]), face->plane.normal) > kMinFaceArea) {
+      triangles.push_back({corners[a], corners[b], corners[c]});
+    }
+  }
 
   FoldPlan plan;
-  const Successors successors = boundary_successors(entities, *face);
-  const std::vector<Vec3> points = polygon_points(loops.outer, loops.holes);
-  for (const auto& [a, b, c] : *triangles) {
-    if (dot(cross(points[b] - points[a], points[c] - points[a]), face->plane.normal) <= kMinFaceArea) continue;
-    std::ranges::copy(cut_at_skipped_corners(entities, {corners[a], corners[b], corners[c]}, successors),
-                      std::back_inserter(plan.triangles));
+  const Boundary boundary(entities, *face, triangles);
+  for (const Triangle& triangle : triangles) {
+    std::ranges::copy(cut_at_skipped_corners(triangle, boundary), std::back_inserter(plan.triangles));
   }
   const FaceUv uv = face->attrs.uv.value_or({});
   if (face->attrs.front_material || uv.front) plan.front = corner_coords(entities, id, FaceSide::Front, corners);
@@ -118,18 +129,16 @@ FoldPlan remapped(const FoldPlan& plan, const VertexRemap& remap) {
 }
 
 /// `piece` with the boundary's vertices that lie along its sides, so that it takes the edges that are there.
-ModelResult<Ring> piece_path(const Entities& entities, const Ring& piece, const Successors& successors) {
+ModelResult<Ring> piece_path(const Entities& entities, const Ring& piece, const Boundary& boundary) {
   Ring path;
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const VertexId a = piece[i];
     const VertexId b = piece[(i + 1) % piece.size()];
     path.push_back(a);
     if (edge_between(entities, a, b)) continue;
-    if (const std::optional<Ring> run = boundary_run(entities, a, b, successors)) {
-      path.insert(path.end(), run->begin(), run->end());
-    } else if (const std::optional<Ring> back = boundary_run(entities, b, a, successors)) {
-      path.insert(path.end(), back->rbegin(), back->rend());
-    }
+    Ring run = boundary.run_between(a, b);
+    if (run.empty()) std::ranges::reverse_copy(boundary.run_between(b, a), std::back_inserter(run));
+    path.insert(path.end(), run.begin(), run.end());
   }
   if (std::set(path.begin(), path.end()).size() < path.size()) {
     return fail(ModelError::degenerate("fold piece touches itself"));
@@ -190,10 +199,10 @@ ModelResult<std::vector<FaceId>> fold_face(Entities& entities, FaceId face, cons
   }
 
   const Face folded = remove_face(entities, face).value();
-  const Successors successors = boundary_successors(entities, folded);
+  const Boundary boundary(entities, folded, current.triangles);
   std::vector<FaceId> pieces;
   for (const Ring& piece : join_flat_pieces(entities, current.triangles)) {
-    const Ring path = QM_TRY(piece_path(entities, piece, successors));
+    const Ring path = QM_TRY(piece_path(entities, piece, boundary));
     Loop outline = QM_TRY(crease_loop(entities, path));
     pieces.push_back(QM_TRY(add_face_from_loops(entities, std::move(outline), {}, folded.attrs)));
     refit_face_uv(entities, pieces.back(), path, current);

@@ -48,7 +48,7 @@ TEST(Transform, ARefusedMoveChangesNothing) {
   const Entities before = cube();
   const EntitySet all = select_all(before);
   const EntitySet corner = corners_at(before, {{0, 0, 10}});
-  const EntitySet top_edge = corners_at(before, {{0, 0, 10}, {0, 0, 0}});
+  const EntitySet upright_edge = corners_at(before, {{0, 0, 10}, {0, 0, 0}});
   const struct {
     EntitySet selection;
     Mat4 transform;
@@ -61,7 +61,7 @@ TEST(Transform, ARefusedMoveChangesNothing) {
       {{.vertices = {VertexId{999}}}, {}, "entity not found: v999"},
       {{.instances = {InstanceId{7}}}, {}, "entity not found: i7"},
       {corner, mat4_translation({0, 0, 1}), "geometry is not planar"},
-      {top_edge, mat4_translation({5, 20, 0}), "degenerate geometry: move would fold or invert a face"},
+      {upright_edge, mat4_translation({5, 20, 0}), "degenerate geometry: move would fold or invert a face"},
   };
   for (const auto& [selection, transform, error] : cases) {
     Entities e = before;
@@ -173,6 +173,14 @@ TEST(Fold, PiecesCoverTheFaceWhicheverCornerIsLifted) {
     for (const auto& [edge, record] : e.edges) EXPECT_EQ(record.faces.size(), flat.edges.contains(edge) ? 1 : 2);
     EXPECT_LT(e.faces.size(), 12) << "coplanar triangles are joined again";
   }
+}
+
+TEST(Fold, AFineCircleFoldsThoughItsCornersAreAlmostInLine) {
+  Entities e;
+  ASSERT_OK(add_face_outline(e, regular_corners({}, 0.5, 200)));
+  ASSERT_OK(move_corner(e, {0.5, 0, 0}, {0.5, 0, 1}, Folding::On));
+  EXPECT_SOUND(e);
+  for (const auto& [id, edge] : e.edges) EXPECT_FALSE(edge.faces.empty());
 }
 
 }  // namespace
