@@ -1,0 +1,83 @@
+#include "model/core/chunked_store.h"
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/core/ids.h"
+
+namespace qm {
+namespace {
+
+using Store = ChunkedStore<EdgeId, int>;
+using Plain = std::map<EdgeId, int>;
+
+Plain contents(Store::Iterator records) {
+  Plain plain;
+  for (const auto& [id, value] : records) {
+    EXPECT_TRUE(plain.empty() || plain.rbegin()->first < id);
+    plain[id] = value;
+  }
+  return plain;
+}
+
+std::vector<EdgeId> differing_ids(const Plain& a, const Plain& b) {
+  Plain differences;
+  std::ranges::set_symmetric_difference(a, b, std::inserter(differences, differences.end()));
+  std::vector<EdgeId> ids;
+  for (const auto& [id, value] : differences) ids.push_back(id);
+  return ids;
+}
+
+TEST(ChunkedStore, BehavesAsAMapAndLeavesItsCopiesAlone) {
+  std::mt19937_64 random(1);
+  Store store;
+  Plain plain;
+  std::vector<std::pair<Store, Plain>> copies{{}};
+  // The ids spread ever wider, so that copies differ in height; the last ones wrap round to the end of the range.
+  for (const std::uint64_t base : {0ul, 20ul, 1000ul, 1ul << 33, UINT64_MAX - 50}) {
+    for (int step = 0; step < 600; ++step) {
+      const EdgeId id{(random() % 2 ? base : 0) + random() % (base == 0 ? 30 : 100)};
+      if (random() % 2) {
+        store.insert(id, plain[id] = step % 3);
+      } else if (int* value = random() % 4 == 0 ? store.get_mut(id) : nullptr) {
+        plain[id] = ++*value;
+      } else {
+        ASSERT_EQ(store.remove(id).has_value(), plain.erase(id) == 1);
+      }
+      if (step % 150 == 0) copies.emplace_back(store, plain);
+    }
+    EXPECT_EQ(contents(store.from(EdgeId{base + 7})), Plain(plain.lower_bound(EdgeId{base + 7}), plain.end()));
+    for (const auto& [copy, expected] : copies) {
+      ASSERT_EQ(contents(copy.begin()), expected);
+      EXPECT_EQ(copy.size(), expected.size());
+      EXPECT_EQ(store.changed_ids(copy), differing_ids(plain, expected));
+      EXPECT_EQ(copy.changed_ids(store), differing_ids(plain, expected));
+      EXPECT_EQ(store == copy, plain == expected);
+    }
+  }
+  for (const EdgeId id : store.ids()) store.remove(id);
+  EXPECT_TRUE(store.begin() == store.end() && store == Store{});
+}
+
+TEST(ChunkedStore, AWriteCopiesOnlyItsOwnChunk) {
+  Store store;
+  for (std::uint64_t id = 0; id < 5000; ++id) store.insert(EdgeId{id}, 0);
+  Store copy = store;
+
+  EXPECT_EQ(copy.get_mut(EdgeId{9999}), nullptr);
+  EXPECT_FALSE(copy.remove(EdgeId{9999}));
+  EXPECT_TRUE(copy.shares_all_with(store));
+
+  copy.at_mut(EdgeId{100}) = 0;
+  EXPECT_FALSE(copy.shares_all_with(store));
+  EXPECT_TRUE(copy == store);
+  EXPECT_NE(copy.get(EdgeId{100}), store.get(EdgeId{100}));
+  EXPECT_EQ(copy.get(EdgeId{200}), store.get(EdgeId{200}));
+}
+
+}  // namespace
+}  // namespace qm
