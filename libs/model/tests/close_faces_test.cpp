@@ -85,7 +85,7 @@ TEST(CloseFaces, ReportsWhereEachNewFaceCameFrom) {
 
 TEST(CloseFaces, ASplitLeavesOpenHolesOpenAndLooseLoopsCovered) {
   Entities entities;
-  const std::vector holes{rectangle_corners({1, 1}, {2, 2})};
+  const std::vector<Points> holes{rectangle_corners({1, 1}, {2, 2})};
   ASSERT_TRUE(add_face_outline(entities, rectangle_corners({0, 0}, {10, 10}), holes));
   ASSERT_TRUE(outline_loop(entities, rectangle_corners({7, 7}, {9, 9})));
 

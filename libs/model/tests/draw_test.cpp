@@ -84,8 +84,8 @@ TEST(Draw, RefusesWhatCannotBeDrawnAndChangesNothing) {
   EXPECT_EQ(refusal(draw_rectangle(e, {}, {10, 0, 0}, {20, 0, 0})), "degenerate geometry: rectangle sides");
   EXPECT_EQ(refusal(add_face_outline(e, Points{{}, {1, 0, 0}, {2, 0, 0}})), "degenerate geometry: face outline");
   EXPECT_EQ(refusal(add_face_outline(e, Points{{}, {9, 0, 0}, {9, 9, 1}, {0, 9, 0}})), "geometry is not planar");
-  EXPECT_EQ(refusal(add_face_outline(e, bow_tie, std::vector{bow_tie})), "degenerate geometry: loop uses an edge twice");
-  EXPECT_EQ(refusal(add_face_outline(e, bow_tie, std::vector{rectangle_corners({30, 0}, {31, 1})})),
+  EXPECT_EQ(refusal(add_face_outline(e, bow_tie, std::vector<Points>{bow_tie})), "degenerate geometry: loop uses an edge twice");
+  EXPECT_EQ(refusal(add_face_outline(e, bow_tie, std::vector<Points>{rectangle_corners({30, 0}, {31, 1})})),
             "degenerate geometry: invalid face");
   EXPECT_TRUE(e == before);
 
