@@ -7,6 +7,7 @@
 #include "model/edit/draw.h"
 #include "model/edit/edges.h"
 #include "model/edit/faces.h"
+#include "model/tests/expectations.h"
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/primitives.h"
 
@@ -64,7 +65,7 @@ TEST(CloseFaces, DrawingOnAFaceDividesItAndKeepsItsPaintAndFacing) {
     SCOPED_TRACE(name);
     Entities entities = painted_square();
     for (const Points& line : lines) ASSERT_TRUE(draw_polyline(entities, line));
-    EXPECT_EQ(first_fault(entities), "");
+    EXPECT_SOUND(entities);
     EXPECT_THAT(sorted_areas(entities), Pointwise(DoubleNear(1e-9), areas));
     for (const auto& [id, face] : entities.faces) EXPECT_TRUE(face.attrs == kPaint && face.plane.normal == kUnitZ);
   }
@@ -96,7 +97,8 @@ TEST(CloseFaces, ASplitLeavesOpenHolesOpenAndLooseLoopsCovered) {
 
 TEST(CloseFaces, ALoopAroundIslandsHasOnlyTheOutermostAsHoles) {
   Entities entities;
-  for (const double margin : {4, 2, 0}) ASSERT_TRUE(draw_polygon(entities, rectangle_corners({margin, margin}, {10 - margin, 10 - margin})));
+  for (const double margin : {4, 2, 0})
+    ASSERT_TRUE(draw_polygon(entities, rectangle_corners({margin, margin}, {10 - margin, 10 - margin})));
   EXPECT_EQ(sorted_areas(entities), (std::vector<double>{4, 32, 64}));
 }
 
@@ -123,7 +125,8 @@ TEST(CloseFaces, WallsThatMeetAtASlightAngleAllClose) {
   Entities entities;
   const Points base = regular_corners({}, 1000, kSides);
   std::vector<EdgeId> edges = face_edges({.outer = outline_loop(entities, base).value()});
-  for (const Vec3& corner : base) edges.push_back(add_segment(entities, corner, corner + kUnitZ * 50).value().created[0]);
+  for (const Vec3& corner : base)
+    edges.push_back(add_segment(entities, corner, corner + kUnitZ * 50).value().created[0]);
   const Loop rim = outline_loop(entities, regular_corners({0, 0, 50}, 1000, kSides)).value();
   for (const EdgeUse use : rim) edges.push_back(use.edge);
 
@@ -141,7 +144,7 @@ TEST(CloseFaces, NoDrawingLosesAreaOrCoversItTwice) {
       (void)draw_polyline(entities, random() % 2 ? closed(points) : points);
       ASSERT_NEAR(total_area(entities), 100, 0.02) << "seed " << seed << ", shape " << shape;
     }
-    EXPECT_EQ(first_fault(entities), "");
+    EXPECT_SOUND(entities);
   }
 }
 

@@ -8,14 +8,13 @@
 
 #include "model/edit/arcs.h"
 #include "model/edit/draw.h"
+#include "model/tests/expectations.h"
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/face_check.h"
 #include "model/topology/primitives.h"
 
 namespace qm {
 namespace {
-
-std::string text_of(const ModelResult<>& verdict) { return verdict ? "" : verdict.error().message(); }
 
 constexpr VertexId v1{1}, v2{2}, v4{4};
 constexpr EdgeId e3{3}, e5{5};
@@ -35,28 +34,45 @@ TEST(ContainerCheck, NamesTheFirstFault) {
   using E = Entities&;
   const std::pair<std::string, std::function<void(E)>> cases[] = {
       {"v4 above id counter", [](E e) { e.next_id = 3; }},
-      {"v2 non-finite", [](E e) { move_vertex(e, v2, {kInfinity, 0, 0}); }},
+      {"v2 non-finite",
+       [](E e) {
+         move_vertex(e, v2, {kInfinity, 0, 0});
+       }},
       {"v9 is an orphan vertex", [](E e) { insert_vertex(e, {}); }},
       {"v1 lists e3 twice", [](E e) { e.vertices.at_mut(v1).edges.push_back(e3); }},
       {"v2 lists e5 which does not use it", [](E e) { e.edges.remove(e5); }},
       {"e3 endpoint v1 missing or not linked", [](E e) { e.vertices.remove(v1); }},
       {"e9 duplicates another edge between v2 and v1", [](E e) { add_edge_between(e, v2, v1).value(); }},
-      {"e3 is shorter than the tolerance", [](E e) { move_vertex(e, v2, {1, 0.0004, 0}); }},
+      {"e3 is shorter than the tolerance",
+       [](E e) {
+         move_vertex(e, v2, {1, 0.0004, 0});
+       }},
       {"e3 lists f7 which does not use it", [](E e) { e.faces.remove(f7); }},
       {"f7 uses e5 which does not list it", [](E e) { e.edges.at_mut(e5).faces.clear(); }},
       {"f7 has a bad plane", [](E e) { e.faces.at_mut(f7).plane.normal.z = 1.0000011; }},
       {"f7 loop 0: degenerate geometry: open loop", [](E e) { e.faces.at_mut(f7).outer[1].reversed = true; }},
       {"f7 uses e3 more than once", [](E e) { e.faces.at_mut(f7).inner = {e.faces.at(f7).outer}; }},
-      {"f7 loop 0 vertex off the plane by 0.0025", [](E e) { move_vertex(e, v4, {-1, 0, 0.0025}); }},
+      {"f7 loop 0 vertex off the plane by 0.0025",
+       [](E e) {
+         move_vertex(e, v4, {-1, 0, 0.0025});
+       }},
       {"f7 outer loop winds against the normal", [](E e) { reverse_loop(e.faces.at_mut(f7).outer); }},
-      {"f7 has zero area", [](E e) { move_vertex(e, v2, {0, 1e-7, 0}); }},
+      {"f7 has zero area",
+       [](E e) {
+         move_vertex(e, v2, {0, 1e-7, 0});
+       }},
       {"i9 has a non-finite transform",
-       [](E e) { e.instances.insert(e.take_id<InstanceId>(), {.transform = mat4_translation({kInfinity, 0, 0})}); }},
+       [](E e) {
+         e.instances.insert(e.take_id<InstanceId>(), {.transform = mat4_translation({kInfinity, 0, 0})});
+       }},
       {"e3 names missing curve c8", [](E e) { e.curves.remove(c8); }},
       {"c9 has no edges", [](E e) { e.curves.insert(e.take_id<CurveId>(), {}); }},
       {"c8 has zero segments", [](E e) { e.curves.at_mut(c8).segments = 0; }},
       {"c8 has bad arc parameters", [](E e) { e.curves.at_mut(c8).kind = ArcData{}; }},
-      {"c8: v2 is off the arc", [](E e) { move_vertex(e, v2, {0, 1.005, 0}); }},
+      {"c8: v2 is off the arc",
+       [](E e) {
+         move_vertex(e, v2, {0, 1.005, 0});
+       }},
   };
   const Entities sound = triangle();
   ASSERT_EQ(first_fault(sound), "");
@@ -64,7 +80,7 @@ TEST(ContainerCheck, NamesTheFirstFault) {
     Entities damaged = sound;
     damage(damaged);
     EXPECT_EQ(first_fault(damaged), "invalid model: " + finding);
-    EXPECT_EQ(text_of(check_entities(damaged, sound)), "invalid model: " + finding);
+    EXPECT_REFUSED(check_entities(damaged, sound), "invalid model: " + finding);
   }
 }
 
@@ -110,7 +126,7 @@ TEST(ContainerCheck, ACheckOfTheChangeFindsWhatTheFullCheckFinds) {
   for (int round = 0; round < 1500; ++round) {
     Entities damaged = sound;
     for (int count = 0; count <= round % 3; ++count) damage_at_random(damaged, random);
-    ASSERT_EQ(text_of(check_entities(damaged, sound)), first_fault(damaged)) << "round " << round;
+    ASSERT_EQ(refusal_text(check_entities(damaged, sound)), first_fault(damaged)) << "round " << round;
     verdicts.insert(first_fault(damaged));
   }
   EXPECT_GT(verdicts.size(), 300u);

@@ -8,6 +8,7 @@
 #include "model/edit/edges.h"
 #include "model/edit/edit_frame.h"
 #include "model/edit/faces.h"
+#include "model/tests/expectations.h"
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -16,11 +17,6 @@ namespace qm {
 namespace {
 
 using Points = std::vector<Vec3>;
-
-template <class T>
-std::string refusal(const ModelResult<T>& result) {
-  return result ? "" : result.error().message();
-}
 
 TEST(Draw, HandsOutIdsInTheOrderOfCreation) {
   Entities entities;
@@ -47,7 +43,7 @@ TEST(Draw, ALineSnapsToSplitsAndReusesWhatIsThere) {
   EXPECT_EQ(edge_length(entities, along[1]), 4);
   EXPECT_TRUE(entities.edges.at(along[1]).attrs == attrs && entities.edges.at(along[2]).attrs == attrs);
   EXPECT_EQ(entities.edges.size(), 6u);
-  EXPECT_EQ(first_fault(entities), "");
+  EXPECT_SOUND(entities);
 }
 
 TEST(Draw, SplittingAnEdgeKeepsTheFacesOnBothSides) {
@@ -57,12 +53,13 @@ TEST(Draw, SplittingAnEdgeKeepsTheFacesOnBothSides) {
   EXPECT_EQ(entities.faces.at(box.top).outer.size(), 5u);
   EXPECT_EQ(entities.faces.at(box.south).outer.size(), 5u);
   EXPECT_NEAR(signed_volume(entities), 1000, 1e-9);
-  EXPECT_EQ(first_fault(entities), "");
+  EXPECT_SOUND(entities);
 }
 
 TEST(Draw, APolylineThatCrossesItselfReturnsTheEdgesThatRemain) {
   Entities entities;
-  const std::vector<EdgeId> edges = draw_polyline(entities, Points{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {4, 5, 0}, {4, -5, 0}}).value();
+  const std::vector<EdgeId> edges =
+      draw_polyline(entities, Points{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {4, 5, 0}, {4, -5, 0}}).value();
   std::vector<double> lengths;
   for (const EdgeId edge : edges) lengths.push_back(edge_length(entities, edge).value_or(-1));
   EXPECT_EQ(lengths, (std::vector<double>{4, 6, 5, 6, 5, 5}));
@@ -75,22 +72,23 @@ TEST(Draw, RefusesWhatCannotBeDrawnAndChangesNothing) {
   const Entities before = e;
   const Points bow_tie{{0, 0, 0}, {20, 20, 0}, {20, 0, 0}, {0, 10, 0}};
 
-  EXPECT_EQ(refusal(draw_edge(e, {2e9, std::nan(""), 0}, {})), "non-finite number");
-  EXPECT_EQ(refusal(draw_edge(e, {}, {1.0000001e9, 0, 0})), "value out of range");
-  EXPECT_EQ(refusal(draw_edge(e, {0, -0.0009, 0}, {0, 0.0009, 0})), "zero-length edge");
-  EXPECT_EQ(refusal(draw_polyline(e, Points{{5, 5, 5}, {5, 5, 5.0005}})), "zero-length edge");
-  EXPECT_EQ(refusal(draw_polygon(e, Points{{}, {5, 0, 0}, {5, 0.0005, 0}, {}})),
-            "degenerate geometry: polygon needs 3 distinct points");
-  EXPECT_EQ(refusal(draw_rectangle(e, {}, {10, 0, 0}, {20, 0, 0})), "degenerate geometry: rectangle sides");
-  EXPECT_EQ(refusal(add_face_outline(e, Points{{}, {1, 0, 0}, {2, 0, 0}})), "degenerate geometry: face outline");
-  EXPECT_EQ(refusal(add_face_outline(e, Points{{}, {9, 0, 0}, {9, 9, 1}, {0, 9, 0}})), "geometry is not planar");
-  EXPECT_EQ(refusal(add_face_outline(e, bow_tie, std::vector<Points>{bow_tie})), "degenerate geometry: loop uses an edge twice");
-  EXPECT_EQ(refusal(add_face_outline(e, bow_tie, std::vector<Points>{rectangle_corners({30, 0}, {31, 1})})),
-            "degenerate geometry: invalid face");
+  EXPECT_REFUSED(draw_edge(e, {2e9, std::nan(""), 0}, {}), "non-finite number");
+  EXPECT_REFUSED(draw_edge(e, {}, {1.0000001e9, 0, 0}), "value out of range");
+  EXPECT_REFUSED(draw_edge(e, {0, -0.0009, 0}, {0, 0.0009, 0}), "zero-length edge");
+  EXPECT_REFUSED(draw_polyline(e, Points{{5, 5, 5}, {5, 5, 5.0005}}), "zero-length edge");
+  EXPECT_REFUSED(draw_polygon(e, Points{{}, {5, 0, 0}, {5, 0.0005, 0}, {}}),
+                 "degenerate geometry: polygon needs 3 distinct points");
+  EXPECT_REFUSED(draw_rectangle(e, {}, {10, 0, 0}, {20, 0, 0}), "degenerate geometry: rectangle sides");
+  EXPECT_REFUSED(add_face_outline(e, Points{{}, {1, 0, 0}, {2, 0, 0}}), "degenerate geometry: face outline");
+  EXPECT_REFUSED(add_face_outline(e, Points{{}, {9, 0, 0}, {9, 9, 1}, {0, 9, 0}}), "geometry is not planar");
+  EXPECT_REFUSED(add_face_outline(e, bow_tie, std::vector<Points>{bow_tie}),
+                 "degenerate geometry: loop uses an edge twice");
+  EXPECT_REFUSED(add_face_outline(e, bow_tie, std::vector<Points>{rectangle_corners({30, 0}, {31, 1})}),
+                 "degenerate geometry: invalid face");
   EXPECT_TRUE(e == before);
 
   e.next_id = UINT64_MAX - 1;
-  EXPECT_EQ(refusal(draw_edge(e, {5, 5, 5}, {6, 6, 6})), "limit exceeded: entity ids");
+  EXPECT_REFUSED(draw_edge(e, {5, 5, 5}, {6, 6, 6}), "limit exceeded: entity ids");
 }
 
 TEST(Draw, AnOutlineMakesOneFaceWithItsHolesWoundAgainstIt) {
@@ -103,7 +101,7 @@ TEST(Draw, AnOutlineMakesOneFaceWithItsHolesWoundAgainstIt) {
   EXPECT_EQ(entities.edges.size(), 9u);
   EXPECT_EQ(entities.faces.at(face).plane.normal, kUnitZ);
   EXPECT_EQ(add_face_outline(entities, Points(outer.rbegin(), outer.rend())), face);
-  EXPECT_EQ(first_fault(entities), "");
+  EXPECT_SOUND(entities);
 }
 
 TEST(Faces, ReversingLeavesThePaintWhereItShowedAndFlippingTakesItAlong) {
@@ -114,11 +112,12 @@ TEST(Faces, ReversingLeavesThePaintWhereItShowedAndFlippingTakesItAlong) {
 
   flip_face(entities, id);
   EXPECT_TRUE(entities.faces.at(id).attrs == paint && entities.faces.at(id).plane == (Plane{-kUnitZ, 3}));
-  EXPECT_EQ(first_fault(entities), "");
+  EXPECT_SOUND(entities);
 
   ASSERT_TRUE(reverse_face(entities, id));
-  EXPECT_TRUE(entities.faces.at(id).attrs == (FaceAttrs{.back_material = MaterialId{1}, .uv = FaceUv{.back = UvMap{}}}));
-  EXPECT_EQ(refusal(reverse_face(entities, FaceId{77})), "entity not found: f77");
+  EXPECT_TRUE(entities.faces.at(id).attrs ==
+              (FaceAttrs{.back_material = MaterialId{1}, .uv = FaceUv{.back = UvMap{}}}));
+  EXPECT_REFUSED(reverse_face(entities, FaceId{77}), "entity not found: f77");
 }
 
 TEST(EditFrame, OnlyTheOutermostEditRollsBack) {
@@ -136,7 +135,7 @@ TEST(EditFrame, OnlyTheOutermostEditRollsBack) {
     EXPECT_FALSE(entities == before);
     return inner;
   });
-  EXPECT_EQ(refusal(result), "geometry is not planar");
+  EXPECT_REFUSED(result, "geometry is not planar");
   EXPECT_TRUE(entities.shares_all_with(before));
 
   const auto break_down = [&] {

@@ -24,8 +24,10 @@ auto scan(const Store& store, Accept accept) {
 void expect_answers_of_a_scan(const Entities& e, Vec3 p, Vec3 q) {
   const Aabb box = aabb_of(p, q);
   const auto position = [&](VertexId id) { return e.vertices.at(id).position; };
-  EXPECT_EQ(index_query_box(e, box, 1), scan(e.faces, [&](FaceId id) { return face_bounds(e, id).overlaps(box.grown(1)); }));
-  EXPECT_EQ(vertices_near_box(e, box, 1), scan(e.vertices, [&](VertexId id) { return box.grown(1).contains(position(id)); }));
+  EXPECT_EQ(index_query_box(e, box, 1),
+            scan(e.faces, [&](FaceId id) { return face_bounds(e, id).overlaps(box.grown(1)); }));
+  EXPECT_EQ(vertices_near_box(e, box, 1),
+            scan(e.vertices, [&](VertexId id) { return box.grown(1).contains(position(id)); }));
   EXPECT_EQ(index_query_segment_within(e, p, q, 3),
             scan(e.vertices, [&](VertexId id) { return point_segment_distance(position(id), p, q) <= 3; }));
   const auto is_touched = [&](EdgeId id) {
@@ -47,7 +49,8 @@ TEST(Proximity, AgreesWithAScanThroughWritesCopiesAndUndos) {
       const auto any_id = [&](const auto& store) { return store.ids()[random() % store.size()]; };
       move_vertex(entities, any_id(entities.vertices), any_point());
       remove_edge(entities, any_id(entities.edges));
-      add_edge_between(entities, any_id(entities.vertices), insert_vertex(entities, any_point())).value();
+      const VertexId anchor = any_id(entities.vertices);
+      add_edge_between(entities, anchor, insert_vertex(entities, any_point())).value();
     }
     if (round % 7 == 6) entities = history[random() % history.size()];
     for (const Entities* state : {&entities, &history.back()}) {
