@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/text.h"
 #include "geom/polygon.h"
 #include "model/components/instances.h"
 #include "model/components/openings.h"
@@ -56,6 +57,8 @@ std::optional<Vec3> face_shift(const Entities& now, const Entities& before, Inst
 }
 
 }  // namespace
+
+std::optional<GlueTo> parse_glue_to(std::string_view text) { return parse_word<GlueTo>(ascii_lower(trim(text))); }
 
 bool glue_accepts(GlueTo glue_to, const Vec3& normal) {
   if (!is_finite(normal)) return false;

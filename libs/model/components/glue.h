@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "model/core/model.h"
 
@@ -12,6 +13,9 @@ namespace qm {
 
 /// Inches. How far a glued instance, or its opening, may lie from its face.
 inline constexpr double kGlueTolerance = 0.004;
+
+/// The choice that a typed word names, whatever its case and the blanks around it.
+std::optional<GlueTo> parse_glue_to(std::string_view text);
 
 /// Whether a face with this unit normal has an orientation that `glue_to` allows.
 bool glue_accepts(GlueTo glue_to, const Vec3& normal);
