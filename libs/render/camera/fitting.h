@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+
+#include "geom/aabb.h"
+#include "geom/vec.h"
+#include "model/view/camera.h"
+#include "render/camera/view.h"
+
+// Framing things with a margin of 8 %, without turning the camera.
+
+namespace qm {
+
+/// The camera that frames `points`; the view's extent is their box, and decides how deep the target lies.
+Camera fit_camera_to_points(const ViewParams& view, std::span<const Vec3> points);
+
+/// The camera that frames `box`; an empty box leaves it where it is.
+Camera fit_camera_to_box(const ViewParams& view, const Aabb& box);
+
+}  // namespace qm

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "color/linear_rgb.h"
+#include "model/view/rendering.h"
+
+namespace qm {
+
+/// Compresses any amount of light into 0..1; a negative or non-finite channel counts as 0.
+LinearRgb tone_map_pixel(LinearRgb light, ToneMap curve);
+
+}  // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "render/raster/band.h"
+#include "render/raster/raster_view.h"
+#include "render/raster/row_index.h"
+
+namespace qm {
+
+/// Draws the axes, edges and section cuts over the faces, testing the depth that those left but never changing it.
+class LinePass {
+ public:
+  explicit LinePass(const RasterView& view);
+
+  void draw(Band& band) const;
+
+ private:
+  const RasterView& view_;
+  RowIndex strokes_;
+};
+
+}  // namespace qm

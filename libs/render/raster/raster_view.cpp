@@ -1,0 +1,77 @@
+#include "render/raster/raster_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "render/pixel.h"
+
+namespace qm {
+namespace {
+
+ViewParams sampled_view(ViewParams view, const Aabb& scene, int scale) {
+  if (view.extent.empty()) view.extent = {};
+  if (!scene.empty()) view.extent.add(scene);
+  view.width *= static_cast<std::uint32_t>(scale);
+  view.height *= static_cast<std::uint32_t>(scale);
+  return view;
+}
+
+DepthRange depths_of(const Aabb& scene, const Projector& view) {
+  const double near = view.depths.near;
+  Aabb seen;
+  for (unsigned i = 0; i < 8 && !scene.empty(); ++i) seen.add(view.frame.to_view(scene.corner(i)));
+  if (!std::isfinite(seen.size().z)) return {near, near + 1};
+  return {std::max(seen.min.z, near), std::max(seen.max.z, near)};
+}
+
+double reach_of(const Aabb& scene, const Camera& camera) {
+  double farthest = 0;
+  for (unsigned i = 0; i < 8 && !scene.empty(); ++i)
+    farthest = std::max(farthest, distance(scene.corner(i), camera.eye));
+  return farthest > 0 && std::isfinite(farthest) ? farthest : 2 * distance(camera.eye, camera.target);
+}
+
+}  // namespace
+
+RasterView::RasterView(const RenderMesh& mesh, const ViewParams& view, const DrawOptions& options, int scale)
+    : mesh(mesh),
+      options(options),
+      projector(sampled_view(view, mesh.bounds, scale)),
+      scale(scale),
+      columns{0, static_cast<int>(projector.width)},
+      rows{0, static_cast<int>(projector.height)},
+      scene_depths_(depths_of(mesh.bounds, projector)),
+      fog_reference_(reach_of(mesh.bounds, projector.camera)) {
+  const bool textured =
+      options.texture_set && options.shows_textures() && !options.monochrome && options.mode != DrawMode::HiddenLine;
+  for (const MeshMaterial& material : mesh.materials) {
+    textures_.push_back(textured ? find_texture(*options.texture_set, material.image).get() : nullptr);
+  }
+}
+
+double RasterView::scene_depth_fraction(const Vec3& point) const {
+  const auto [near, far] = scene_depths_;
+  return far > near ? clamp01((projector.frame.to_view(point).z - near) / (far - near)) : 0;
+}
+
+Rgba8 RasterView::fogged(Rgba8 colour, const Vec3& point) const {
+  if (!options.fog) return colour;
+  const FogDraw& fog = *options.fog;
+  const double away = distance(point, projector.frame.eye) / fog_reference_;
+  return tinted(colour, fog.colour, static_cast<float>((away - fog.start) / std::max(fog.end - fog.start, 1e-6)));
+}
+
+bool RasterView::is_selected(const MeshFace& face) const {
+  const SelectionHighlight& selection = options.selection;
+  return face.source && selection.selected_faces.contains(face.source->face) &&
+         mesh.paths[face.source->path] == selection.path;
+}
+
+bool RasterView::is_selected(const MeshLine& line) const {
+  const SelectionHighlight& selection = options.selection;
+  return line.source && selection.selected_edges.contains(line.source->edge) &&
+         mesh.paths[line.source->path] == selection.path;
+}
+
+}  // namespace qm

@@ -1,0 +1,41 @@
+#include "render/render_image.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "render/overlay/annotation_overlay.h"
+#include "render/overlay/draw_overlay.h"
+#include "render/raster/draw_view.h"
+#include "render/realistic_scene.h"
+
+namespace qm {
+namespace {
+
+constexpr int kExportTextScale = 2;
+
+DrawOptions with_resources(DrawOptions options, const Model& model, const RenderMesh& mesh) {
+  const bool needs_scene = options.mode == DrawMode::Realistic && !options.realistic_scene;
+  const bool textured = std::ranges::any_of(mesh.materials, [](const MeshMaterial& m) { return !m.image.empty(); });
+  const bool has_textures = options.texture_set && !options.texture_set->empty();
+  if (!has_textures && (needs_scene || (textured && options.shows_textures()))) {
+    options.texture_set = std::make_shared<const TextureSet>(load_render_textures(model));
+  }
+  if (needs_scene) {
+    options.realistic_scene =
+        std::make_shared<const RealisticScene>(prepare_realistic_scene(model, *options.texture_set));
+  }
+  return options;
+}
+
+}  // namespace
+
+Result<RgbaImage, PixelsError> render_view_image(const Model& model, const RenderMesh& mesh, const Camera& camera,
+                                                 std::uint32_t width, std::uint32_t height,
+                                                 const DrawOptions& options) {
+  const ViewParams view{mesh.bounds, camera, std::max(width, 1u), std::max(height, 1u)};
+  RgbaImage image = QM_TRY(draw_view(mesh, view, with_resources(options, model, mesh)));
+  draw_overlay(image, view, annotation_overlay(model, view), kExportTextScale);
+  return image;
+}
+
+}  // namespace qm

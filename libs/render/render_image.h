@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+#include "image/image.h"
+#include "mesh/render_mesh.h"
+#include "model/view/camera.h"
+#include "render/draw_options.h"
+
+// Pictures of a model, with its annotations. An invalid camera stands for the default camera.
+
+namespace qm {
+
+struct Model;
+
+/// Draws `mesh`, which was made from `model`. Textures and lighting that the options need but do not bring are made
+/// for this one call. A width or height of 0 counts as 1.
+Result<RgbaImage, PixelsError> render_view_image(const Model& model, const RenderMesh& mesh, const Camera& camera,
+                                                 std::uint32_t width, std::uint32_t height, const DrawOptions& options);
+
+/// Draws the whole model in the default face colours and without section cuts, as a thumbnail shows it.
+Result<RgbaImage, PixelsError> render_model_image(const Model& model, const Camera& camera, std::uint32_t width,
+                                                  std::uint32_t height, const DrawOptions& options);
+
+/// Draws the model in its own style, antialiased, as an export shows it.
+Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Camera& camera, std::uint32_t width,
+                                                   std::uint32_t height);
+
+}  // namespace qm

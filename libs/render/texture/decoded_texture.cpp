@@ -1,0 +1,92 @@
+#include "render/texture/decoded_texture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "geom/easing.h"
+#include "image/decode.h"
+#include "image/resize.h"
+#include "render/texture/texel_pair.h"
+
+namespace qm {
+namespace {
+
+RgbaImage halved(const RgbaImage& image) {
+  RgbaImage half{std::max(image.width / 2, 1u), std::max(image.height / 2, 1u), {}};
+  half.pixels.resize(4 * half.pixel_count());
+  for (std::uint32_t y = 0; y < half.height; ++y) {
+    const std::uint32_t below = std::min(2 * y + 1, image.height - 1);
+    for (std::uint32_t x = 0; x < half.width; ++x) {
+      const std::uint32_t right = std::min(2 * x + 1, image.width - 1);
+      for (std::size_t c = 0; c < 4; ++c) {
+        const int sum = image.at(2 * x, 2 * y)[c] + image.at(right, 2 * y)[c] + image.at(2 * x, below)[c] +
+                        image.at(right, below)[c];
+        half.at(x, y)[c] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
+Rgba8 mean_colour_of(const RgbaImage& image) {
+  std::array<std::uint64_t, 4> sums{};
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    for (std::size_t c = 0; c < 4; ++c) sums[c] += image.pixels[i + c];
+  }
+  const auto mean = [&](std::size_t c) { return static_cast<std::uint8_t>(sums[c] / image.pixel_count()); };
+  return {mean(0), mean(1), mean(2), mean(3)};
+}
+
+float wrapped(float coordinate) { return std::isfinite(coordinate) ? fract(coordinate) : 0; }
+
+}  // namespace
+
+RgbaF DecodedTexture::sample(const TextureLookup& at) const {
+  if (levels.empty()) return {1, 1, 1, 1};
+  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
+  const RgbaImage& image = levels[static_cast<std::size_t>(level + 0.5f)];
+  const TexelPair columns = repeating_texels(wrapped(at.u), image.width);
+  const TexelPair rows = repeating_texels(1 - wrapped(at.v), image.height);
+
+  RgbaF colour;
+  for (std::size_t c = 0; c < 4; ++c) {
+    const auto along = [&](std::uint32_t row) {
+      return mix<float>(image.at(columns.first, row)[c], image.at(columns.second, row)[c], columns.fraction);
+    };
+    colour[c] = mix(along(rows.first), along(rows.second), rows.fraction) / 255;
+  }
+  return colour;
+}
+
+Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image) {
+  const auto side_fits = [](std::uint32_t side) { return side >= 1 && side <= kMaxImageSide; };
+  if (!side_fits(image.width) || !side_fits(image.height) || image.pixels.size() != 4 * image.pixel_count()) {
+    return fail(
+        TextureError{.kind = TextureError::Kind::UnsupportedSize, .width = image.width, .height = image.height});
+  }
+  DecodedTexture texture{.width = image.width,
+                         .height = image.height,
+                         .file_width = image.width,
+                         .file_height = image.height,
+                         .mean_colour = mean_colour_of(image)};
+  // The mean is rounded down, so one translucent texel shows in it.
+  texture.has_alpha = texture.mean_colour.a < 255;
+  texture.levels.push_back(std::move(image));
+  while (texture.levels.back().pixel_count() > 1) texture.levels.push_back(halved(texture.levels.back()));
+  return texture;
+}
+
+Result<DecodedTexture, TextureError> decode_texture_image(ByteView file) {
+  RgbaImage image = QM_TRY(decode_or_unreadable(file, [](ByteView bytes) { return decode_image(bytes); }));
+  const std::uint32_t file_width = image.width;
+  const std::uint32_t file_height = image.height;
+  DecodedTexture texture = QM_TRY(decoded_texture_new(shrink_to_fit(std::move(image), kMaxTextureSide)));
+  texture.file_width = file_width;
+  texture.file_height = file_height;
+  return texture;
+}
+
+}  // namespace qm
