@@ -43,7 +43,8 @@ class VertexMove {
   VertexMove(Entities& entities, const std::set<VertexId>& moved) : entities_(entities), moved_(moved) {}
 
   ModelResult<> run(const Mat4& transform, std::span<const Vec3> targets, Folding folding) {
-    const std::set<FaceId> stretched = carry_textures(transform);
+    std::vector<FaceId> faces = faces_around(entities_, std::vector(moved_.begin(), moved_.end()));
+    const std::set<FaceId> stretched = carry_textures(faces, transform);
     if (folding == Folding::On) plans_ = plan_face_folds(entities_, stretched);
 
     auto target = targets.begin();
@@ -53,19 +54,23 @@ class VertexMove {
 
     const std::vector<VertexId> landed = landed_vertices();
     QM_TRY(require_edge_lengths(landed));
+    if (!remap_.empty()) faces = faces_around(entities_, landed);
     // Splitting an edge discards the faces along it that are off their planes, so those are put right first.
-    QM_TRY(flatten_bent_faces(faces_around(entities_, landed)));
+    QM_TRY(flatten_bent_faces(faces));
+
+    const auto unsplit = entities_.faces;
     split_edges(aabb_of(targets));
-    for (const FaceId face : faces_around(entities_, landed)) QM_TRY(fold_unless(test_face(face), face));
+    if (!plans_.empty() || !entities_.faces.shares_all_with(unsplit)) faces = faces_around(entities_, landed);
+    for (const FaceId face : faces) QM_TRY(fold_unless(test_face(face), face));
     return {};
   }
 
  private:
   /// Carries along the textures of the faces that move whole, and returns those that move only in part.
-  std::set<FaceId> carry_textures(const Mat4& transform) {
+  std::set<FaceId> carry_textures(std::span<const FaceId> faces, const Mat4& transform) {
     std::set<FaceId> stretched;
     const auto moves = [&](VertexId vertex) { return moved_.contains(vertex); };
-    for (const FaceId id : faces_around(entities_, std::vector(moved_.begin(), moved_.end()))) {
+    for (const FaceId id : faces) {
       if (!std::ranges::all_of(face_vertices(entities_, id), moves)) {
         stretched.insert(stretched.end(), id);
         continue;
