@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "engine/error.h"
 #include "engine/preview.h"
 #include "json/fwd.h"
@@ -51,6 +52,9 @@ class EngineHost {
 
 /// Installs `host` in place of any other. It hears of nothing that happened before.
 void attach_host(Session& session, std::unique_ptr<EngineHost> host);
+
+/// Calls the host, which must be there. Meanwhile it is out of the session, so that nothing it does comes back to it.
+void call_host(Session& session, FunctionRef<void(EngineHost&)> call);
 
 /// Tells the host what changed since it was last told, unless a command or a tool is still running.
 void notify_host(Session& session);

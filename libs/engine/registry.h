@@ -28,6 +28,9 @@ struct CommandStatus {
 
 CommandStatus command_status(const CommandSpec& spec, const Session& session);
 
+/// Fails with the command's reason when it cannot run now.
+EngineResult<> require_available(const CommandSpec& spec, const Session& session);
+
 /// A command as the control port, the command line and the MCP server list it.
 Json command_row_json(const CommandStatus& status);
 

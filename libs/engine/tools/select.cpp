@@ -1,0 +1,111 @@
+#include "engine/tools/select.h"
+
+#include <optional>
+
+#include "base/check.h"
+#include "engine/edit_context.h"
+#include "engine/session.h"
+#include "engine/tools/picking.h"
+#include "model/edit/curves.h"
+#include "model/topology/connected.h"
+#include "model/topology/lookups.h"
+
+namespace qm {
+namespace {
+
+/// An edge with its faces, or a face with its edges.
+std::vector<EntityId> with_neighbours(const Entities& entities, EntityId target) {
+  std::vector<EntityId> ids{target};
+  const auto add = [&](const auto& more) { ids.insert(ids.end(), more.begin(), more.end()); };
+  if (const auto* edge = std::get_if<EdgeId>(&target)) add(edge_faces(entities, *edge));
+  if (const auto* face = std::get_if<FaceId>(&target)) add(face_edges(entities.faces.at(*face)));
+  return ids;
+}
+
+class SelectTool final : public Tool {
+ public:
+  std::string_view id() const override { return kSelectToolId; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    op_ = select_op_of(event);
+    const auto hit = pick_entity(session, event);
+    const Pick pick{hit.has_value(), hit ? pick_in_context(session, hit->source) : std::nullopt};
+    if (event.kind == PointerKind::DoubleClick) return double_click(session, pick);
+    if (event.kind == PointerKind::TripleClick) return triple_click(session, pick);
+    hover_ = hit ? std::optional(hit->source) : std::nullopt;
+    if (event.kind == PointerKind::Down) return click(session, pick);
+    return {};
+  }
+
+  void cancel(Session&) override { hover_.reset(); }
+
+  ToolView view(const Session&) const override {
+    return {.status = "Select objects. Ctrl adds, Shift toggles, Ctrl+Shift subtracts. Double-click a group to edit it.",
+            .cursor = select_cursor(op_),
+            .hover = hover_};
+  }
+
+ private:
+  struct Pick {
+    bool hit;
+    std::optional<EntityId> target;  ///< None also when what was hit lies outside the open context.
+  };
+
+  EngineResult<> click(Session& session, const Pick& pick) const {
+    if (pick.hit && !pick.target && op_ == SelectOp::Replace) return close_edit_context(session);
+    const auto unit = pick.target ? selection_unit(open_entities(session), *pick.target) : std::vector<EntityId>{};
+    commit_change(session, combine_selection(session.selection, op_, unit));
+    return {};
+  }
+
+  EngineResult<> double_click(Session& session, const Pick& pick) const {
+    if (!pick.hit && !session.edit_path.empty()) return close_edit_context(session);
+    if (!pick.target) return {};
+    if (const auto* instance = std::get_if<InstanceId>(&*pick.target)) return open_edit_context(session, *instance);
+    widen(session, with_neighbours(open_entities(session), *pick.target));
+    return {};
+  }
+
+  EngineResult<> triple_click(Session& session, const Pick& pick) const {
+    if (pick.target) widen(session, connected_selection(open_entities(session), *pick.target).ids());
+    return {};
+  }
+
+  /// With a repeated click every modifier adds.
+  void widen(Session& session, const std::vector<EntityId>& ids) const {
+    commit_change(session, combine_selection(session.selection, op_ == SelectOp::Replace ? op_ : SelectOp::Add, ids));
+  }
+
+  std::optional<IndexSource> hover_;
+  SelectOp op_ = SelectOp::Replace;
+};
+
+}  // namespace
+
+std::unique_ptr<Tool> make_select_tool() { return std::make_unique<SelectTool>(); }
+
+NewTool new_select_tool(Session&) { return make_select_tool(); }
+
+SelectOp select_op_of(const PointerEvent& event) {
+  if (event.ctrl) return event.shift ? SelectOp::Remove : SelectOp::Add;
+  return event.shift ? SelectOp::Toggle : SelectOp::Replace;
+}
+
+ToolCursor select_cursor(SelectOp op) {
+  switch (op) {
+    case SelectOp::Replace: return ToolCursor::Select;
+    case SelectOp::Add: return ToolCursor::SelectAdd;
+    case SelectOp::Toggle: return ToolCursor::SelectToggle;
+    case SelectOp::Remove: return ToolCursor::SelectSubtract;
+  }
+  QM_UNREACHABLE();
+}
+
+std::vector<EntityId> selection_unit(const Entities& entities, EntityId target) {
+  const auto* edge = std::get_if<EdgeId>(&target);
+  if (!edge) return {target};
+  const std::vector<EdgeId> edges = curve_edges_of_edge(entities, *edge);
+  return {edges.begin(), edges.end()};
+}
+
+}  // namespace qm

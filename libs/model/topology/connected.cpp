@@ -1,0 +1,36 @@
+#include "model/topology/connected.h"
+
+#include <vector>
+
+#include "base/overloaded.h"
+#include "model/topology/lookups.h"
+
+namespace qm {
+
+EntitySet connected_selection(const Entities& entities, EntityId seed) {
+  EntitySet reached;
+  std::vector<VertexId> pending;
+  match(
+      seed, [&](VertexId vertex) { pending = {vertex}; },
+      [&](EdgeId id) {
+        if (const Edge* edge = entities.edges.get(id)) pending = {edge->v[0]};
+      },
+      [&](FaceId face) { pending = face_vertices(entities, face); },
+      [&](InstanceId instance) { reached.instances = {instance}; });
+
+  while (!pending.empty()) {
+    const VertexId id = pending.back();
+    pending.pop_back();
+    const Vertex* vertex = entities.vertices.get(id);
+    if (!vertex) continue;
+    for (const EdgeId edge_id : vertex->edges) {
+      if (!reached.edges.insert(edge_id).second) continue;
+      const Edge& edge = entities.edges.at(edge_id);
+      reached.faces.insert(edge.faces.begin(), edge.faces.end());
+      pending.push_back(edge.other_end(id));
+    }
+  }
+  return reached;
+}
+
+}  // namespace qm
