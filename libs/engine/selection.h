@@ -1,8 +1,8 @@
 #pragma once
 
 #include <span>
-#include <vector>
 
+#include "base/words.h"
 #include "json/fwd.h"
 #include "model/core/entity_set.h"
 
@@ -22,7 +22,13 @@ Json selection_json(const Session& session);
 /// How a pick changes the selection.
 enum class SelectOp { Replace, Add, Toggle, Remove };
 
-/// `selection` after `op` with each of `picked`, which must not repeat an entity.
+template <>
+struct Words<SelectOp> {
+  static constexpr Word<SelectOp> table[]{
+      {SelectOp::Replace, "replace"}, {SelectOp::Add, "add"}, {SelectOp::Toggle, "toggle"}, {SelectOp::Remove, "remove"}};
+};
+
+/// `selection` after `op` with each of `picked` in turn: what is picked twice is toggled twice.
 EntitySet combine_selection(EntitySet selection, SelectOp op, std::span<const EntityId> picked);
 
 }  // namespace qm

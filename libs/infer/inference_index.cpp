@@ -1,0 +1,121 @@
+#include "infer/inference_index.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "geom/polygon.h"
+#include "infer/container_snaps.h"
+#include "model/core/tolerances.h"
+
+namespace qm {
+namespace {
+
+/// Inches. Keeps rounding from turning a hit on the rim of a face into a miss of its box.
+constexpr double kFaceBoxMargin = 0.01;
+
+/// The depth at which the ray first meets the face; infinite when it does not.
+double face_depth(const SnapFace& face, const Mat4& to_world, const Ray& ray) {
+  const auto corner = [&](std::uint32_t i) { return mat4_transform_point(to_world, face.points[i]); };
+  double depth = kInfinity;
+  for (const auto& [a, b, c] : face.triangles) {
+    if (const auto hit = ray_triangle_hit(ray, corner(a), corner(b), corner(c))) depth = std::min(depth, hit->t);
+  }
+  return depth;
+}
+
+std::optional<Plane> face_plane(const SnapFace& face, const Mat4& to_world) {
+  std::vector<Vec3> outline;
+  for (const Vec3& point : face.outer()) outline.push_back(mat4_transform_point(to_world, point));
+  return polygon_normal(outline);
+}
+
+}  // namespace
+
+bool InferenceIndex::describes(const Model& model, const InstancePath& edit_path) const {
+  return edit_path == edit_path_ && model.root == model_.root && model.definitions == model_.definitions &&
+         model.tags == model_.tags && model.annotations == model_.annotations;
+}
+
+/// The records whose world boxes pass `accept`, which must hold for any box around one that it holds for.
+template <class Accept>
+NearRay InferenceIndex::gather(const Accept& accept) const {
+  NearRay found;
+  found.points.push_back({axes_.origin, InferenceKind::Origin, std::nullopt, PlacementId{}});
+  for (const std::uint32_t number : placement_tree_.find_where(accept)) {
+    const PlacementId id{number};
+    const Placement& placement = placements_[number];
+    const ContainerSnaps& snaps = *placement.snaps;
+    const auto accept_local = [&](const Aabb& box) { return accept(placement.in_world(box)); };
+
+    for (const std::uint32_t i : snaps.edge_tree.find_where(accept_local)) {
+      const SnapEdge& edge = snaps.edges[i];
+      const Segment ends{placement.in_world(edge.ends.a), placement.in_world(edge.ends.b)};
+      if (i >= placement.edges || !is_finite(ends.a) || !is_finite(ends.b)) continue;
+      found.segments.push_back({ends, edge.id, id});
+      found.points.push_back({ends.a, InferenceKind::Endpoint, edge.id, id});
+      found.points.push_back({ends.b, InferenceKind::Endpoint, edge.id, id});
+      found.points.push_back({midpoint(ends.a, ends.b), InferenceKind::Midpoint, edge.id, id});
+    }
+    for (const std::uint32_t i : snaps.centre_tree.find_where(accept_local)) {
+      if (i < placement.centres) found.points.push_back({placement.in_world(snaps.centres[i]), InferenceKind::Center, std::nullopt, id});
+    }
+  }
+  return found;
+}
+
+NearRay InferenceIndex::near(const Ray& ray, const PickScale& scale, double pixels) const {
+  constexpr double kRoundingAllowance = 1.001;
+  const RayBoxTest test(ray);
+  return gather([&](const Aabb& box) {
+    return test.entry(box.grown(pixels * kRoundingAllowance * largest_pixel_in(scale, box))) < kInfinity;
+  });
+}
+
+bool InferenceIndex::has_endpoint_at(const Vec3& point) const {
+  const Aabb around = aabb_of(point, point).grown(kLooseTolerance);
+  const NearRay found = gather([&](const Aabb& box) { return box.overlaps(around); });
+  return std::ranges::any_of(found.points, [&](const IndexPoint& other) {
+    return other.kind == InferenceKind::Endpoint && distance(other.position, point) <= kTolerance;
+  });
+}
+
+std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
+  const RayBoxTest test(ray, kFaceBoxMargin);
+  std::optional<FaceHit> first;
+  double reach = kInfinity;
+  placement_tree_.visit_along(ray, kFaceBoxMargin, reach, [&](std::uint32_t number) {
+    const Placement& placement = placements_[number];
+    const auto within_reach = [&](const Aabb& box) {
+      const double entry = test.entry(placement.in_world(box));
+      return entry <= reach && entry < kInfinity;
+    };
+    placement.snaps->face_tree.visit_where(within_reach, [&](std::uint32_t i) {
+      const SnapFace& face = placement.snaps->faces[i];
+      const double depth = i < placement.faces ? face_depth(face, placement.to_world, ray) : kInfinity;
+      if (depth == kInfinity) return;
+      const PlacementId id{number};
+      if (first && std::tie(first->depth, first->placement, first->face) < std::tie(depth, id, face.id)) return;
+      if (const auto plane = face_plane(face, placement.to_world)) {
+        first = {depth, plane->normal, face.id, id};
+        reach = depth;
+      }
+    });
+  });
+  return first;
+}
+
+IndexSource InferenceIndex::source(PlacementId placement, EntityId id) const {
+  InstancePath path;
+  for (std::uint32_t at = placements_[std::to_underlying(placement)].trail; at != 0; at = trails_[at].rest) {
+    path.push_back(trails_[at].instance);
+  }
+  std::ranges::reverse(path);
+  return {std::move(path), id};
+}
+
+ContextClass InferenceIndex::context(PlacementId placement) const {
+  return placements_[std::to_underlying(placement)].context;
+}
+
+}  // namespace qm
