@@ -123,7 +123,8 @@ EngineResult<std::vector<Vec3>> Args::points(std::string_view key) const {
 
 EngineResult<std::uint32_t> Args::pixels_or(std::string_view key, std::uint32_t fallback) const {
   const std::uint64_t pixels = QM_TRY(count_or(key, fallback));
-  if (pixels < kMinPixels || pixels > kMaxPixels) return invalid("`{}` must be {}…{} pixels", key, kMinPixels, kMaxPixels);
+  if (pixels < kMinPixels || pixels > kMaxPixels)
+    return invalid("`{}` must be {}…{} pixels", key, kMinPixels, kMaxPixels);
   return static_cast<std::uint32_t>(pixels);
 }
 

@@ -20,7 +20,8 @@ std::string CommandError::message() const {
     case Kind::InvalidParams: return fmt::format("invalid parameters for `{}`: {}", subject, detail);
     case Kind::InvalidEvent: return "invalid event: " + detail;
     case Kind::Vcb: return "Measurements box: " + detail;
-    case Kind::Internal: return fmt::format("internal error in `{}` (the model was kept as it was): {}", subject, detail);
+    case Kind::Internal:
+      return fmt::format("internal error in `{}` (the model was kept as it was): {}", subject, detail);
     case Kind::Model:
     case Kind::Failed: return detail;
   }

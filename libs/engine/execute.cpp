@@ -72,7 +72,8 @@ CommandResult execute_command(Session& session, std::string_view name, const Jso
   const std::string id = resolve_command(name);
   CommandResult result = run_nested(session, id, name, arguments);
   if (session.depth == 0 && session.host && !session.notifying) {
-    session.pending_events.push_back(CommandExecuted{std::string(first_chars(id, kNameLengthInEvents)), result.has_value()});
+    session.pending_events.push_back(
+        CommandExecuted{std::string(first_chars(id, kNameLengthInEvents)), result.has_value()});
     notify_host(session);
   }
   return result;

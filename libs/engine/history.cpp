@@ -28,6 +28,7 @@ void leave_vanished_context(Session& session) {
 /// What follows from any change: glued instances keep to their faces, and new geometry gets the active tag.
 void settle_change(Session& session, const Model& before) {
   const Owner owner = edit_context(session);
+  refresh_glue(session.model, before, owner, session.glued);
   apply_active_tag(session.model, before, owner);
 }
 

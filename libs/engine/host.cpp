@@ -54,9 +54,8 @@ void notify_host(Session& session) {
   if (events.empty()) return;
 
   // Nobody waits for an answer, and the guard has logged any fault.
-  std::ignore = guarded(session, "notify", [&] {
-    call_host(session, [&](EngineHost& host) { host.notify(session, events); });
-  });
+  std::ignore =
+      guarded(session, "notify", [&] { call_host(session, [&](EngineHost& host) { host.notify(session, events); }); });
   mark_notified(session);
 }
 

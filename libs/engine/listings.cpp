@@ -1,9 +1,8 @@
 #include "engine/listings.h"
 
-#include <unordered_map>
-
 #include "engine/edit_context.h"
 #include "engine/results.h"
+#include "model/components/definitions.h"
 #include "model/core/model.h"
 #include "model/core/tags.h"
 
@@ -38,7 +37,8 @@ Json tags_summary_to_json(const Model& model) { return listing(model.tags.tags, 
 Json tags_to_json(const Model& model) {
   return listing(model.tags.tags, [&](TagId id, const Tag& tag) {
     Json entry = tag_summary(id, tag);
-    entry.update({{"dash", word_of(tag.dash)}, {"folder", or_null(tag.folder)}, {"shown", tag_visible(model.tags, id)}});
+    entry.update(
+        {{"dash", word_of(tag.dash)}, {"folder", or_null(tag.folder)}, {"shown", tag_visible(model.tags, id)}});
     return entry;
   });
 }
@@ -50,10 +50,7 @@ Json tag_folders_to_json(const Model& model) {
 }
 
 Json definitions_to_json(const Model& model) {
-  std::unordered_map<DefinitionId, std::size_t> uses;
-  for_each_container(model, [&](Owner, const Entities& entities) {
-    for (const auto& [id, instance] : entities.instances) ++uses[instance.definition];
-  });
+  auto uses = placement_counts(model);
   return listing(model.definitions, [&](DefinitionId id, const ComponentDefinition& definition) {
     return Json{{"group", definition.is_group}, {"instances", uses[id]}};
   });

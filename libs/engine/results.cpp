@@ -5,8 +5,6 @@
 
 namespace qm {
 
-void to_json(Json& json, TagFolderId id) { json = "tf" + std::to_string(id.value); }
-
 void to_json(Json& json, const EntityId& id) { json = id_text(id); }
 
 void to_json(Json& json, const EntitySet& set) { json = set.ids(); }

@@ -21,7 +21,6 @@ template <char Letter>
 void to_json(Json& json, Id<Letter> id) {
   json = id_text(id);
 }
-void to_json(Json& json, TagFolderId id);
 void to_json(Json& json, const EntityId& id);
 
 /// The id texts of the vertices, then of the edges, the faces and the instances.

@@ -24,8 +24,10 @@ enum class SelectOp { Replace, Add, Toggle, Remove };
 
 template <>
 struct Words<SelectOp> {
-  static constexpr Word<SelectOp> table[]{
-      {SelectOp::Replace, "replace"}, {SelectOp::Add, "add"}, {SelectOp::Toggle, "toggle"}, {SelectOp::Remove, "remove"}};
+  static constexpr Word<SelectOp> table[]{{SelectOp::Replace, "replace"},
+                                          {SelectOp::Add, "add"},
+                                          {SelectOp::Toggle, "toggle"},
+                                          {SelectOp::Remove, "remove"}};
 };
 
 /// `selection` after `op` with each of `picked` in turn: what is picked twice is toggled twice.

@@ -17,6 +17,7 @@
 #include "engine/preview.h"
 #include "engine/view_history.h"
 #include "infer/inference_engine.h"
+#include "model/components/glue.h"
 #include "model/core/entity_set.h"
 #include "model/core/model.h"
 #include "model/core/validate.h"
@@ -114,6 +115,7 @@ struct Session {
   bool nest_steps = false;  ///< A step within a step takes no snapshot of its own.
   bool check_model = true;  ///< A step that leaves the model invalid is rolled back.
   ModelValidator validator;
+  GluedInstances glued;
   std::uint64_t steps_begun = 0;
   Shared<EntitySet> snapshot_selection;  ///< The latest copy of the selection, which snapshots share while it holds.
   ViewHistory camera_history;

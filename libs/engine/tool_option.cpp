@@ -10,11 +10,22 @@ namespace {
 
 Json value_json(const ToolOptionValue& value) {
   return match(
-      value, [](const BoolOption& o) { return Json{{"kind", "bool"}, {"value", o.value}}; },
-      [](const CountOption& o) { return Json{{"kind", "count"}, {"value", o.value}, {"min", o.min}, {"max", o.max}}; },
-      [](const LengthOption& o) { return Json{{"kind", "length"}, {"value", number_to_json(o.value)}, {"text", o.text}}; },
-      [](const ChoiceOption& o) { return Json{{"kind", "choice"}, {"value", o.value}, {"choices", o.choices}}; },
-      [](const ListOption& o) { return Json{{"kind", "list"}, {"value", o.value}, {"choices", o.choices}}; });
+      value,
+      [](const BoolOption& o) {
+        return Json{{"kind", "bool"}, {"value", o.value}};
+      },
+      [](const CountOption& o) {
+        return Json{{"kind", "count"}, {"value", o.value}, {"min", o.min}, {"max", o.max}};
+      },
+      [](const LengthOption& o) {
+        return Json{{"kind", "length"}, {"value", number_to_json(o.value)}, {"text", o.text}};
+      },
+      [](const ChoiceOption& o) {
+        return Json{{"kind", "choice"}, {"value", o.value}, {"choices", o.choices}};
+      },
+      [](const ListOption& o) {
+        return Json{{"kind", "list"}, {"value", o.value}, {"choices", o.choices}};
+      });
 }
 
 }  // namespace

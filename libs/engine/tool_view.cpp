@@ -41,7 +41,9 @@ Json request_json(const ToolRequest& request) {
                     {"command", confirm.command},
                     {"params", confirm.params}};
       },
-      [](const EditTextRequest& edit) { return Json{{"kind", "edit_text"}, {"id", edit.id}, {"text", edit.text}}; });
+      [](const EditTextRequest& edit) {
+        return Json{{"kind", "edit_text"}, {"id", edit.id}, {"text", edit.text}};
+      });
 }
 
 Json kind_json(const InferenceResult& result) {

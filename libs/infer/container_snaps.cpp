@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kItemsPerTask = 512;
 
 /// A face that cannot be cut into triangles comes back without any.
-SnapFace snap_face(const Entities& entities, FaceId id, const FaceOpenings& openings) {
+SnapFace snap_face(const Entities& entities, FaceId id, const OpeningMap& openings) {
   const Face& face = entities.faces.at(id);
   FacePoints loops = face_points(entities, face);
   if (const auto cut = openings.find(id); cut != openings.end()) {
@@ -36,13 +36,14 @@ BoxTree tree_over(const std::vector<Item>& items, BoxOf box_of) {
 
 }  // namespace
 
-ContainerSnaps::ContainerSnaps(const Entities& entities, const Tags& tags, FaceOpenings openings)
+ContainerSnaps::ContainerSnaps(const Entities& entities, const Tags& tags, OpeningMap openings)
     : source_(entities), openings_(std::move(openings)) {
   for (const auto& [id, edge] : entities.edges) shown_tags_.try_emplace(edge.attrs.tag);
   for (const auto& [id, face] : entities.faces) shown_tags_.try_emplace(face.attrs.tag);
   for (auto& [tag, shown] : shown_tags_) shown = tag_visible(tags, tag);
 
-  constexpr std::array kJobs{&ContainerSnaps::index_faces, &ContainerSnaps::index_edges, &ContainerSnaps::index_centres};
+  constexpr std::array kJobs{&ContainerSnaps::index_faces, &ContainerSnaps::index_edges,
+                             &ContainerSnaps::index_centres};
   if (entities.edges.size() > kItemsPerTask) {
     parallel_for(kJobs.size(), [&](std::size_t job) { (this->*kJobs[job])(); });
   } else {
@@ -51,7 +52,7 @@ ContainerSnaps::ContainerSnaps(const Entities& entities, const Tags& tags, FaceO
   for (const BoxTree* tree : {&edge_tree, &face_tree, &centre_tree}) bounds.add(tree->bounds());
 }
 
-bool ContainerSnaps::describes(const Entities& entities, const Tags& tags, const FaceOpenings& openings) const {
+bool ContainerSnaps::describes(const Entities& entities, const Tags& tags, const OpeningMap& openings) const {
   const auto still_holds = [&](const auto& entry) { return tag_visible(tags, entry.first) == entry.second; };
   return entities.vertices == source_.vertices && entities.edges == source_.edges && entities.faces == source_.faces &&
          entities.curves == source_.curves && openings == openings_ && std::ranges::all_of(shown_tags_, still_holds);

@@ -33,10 +33,10 @@ struct SnapFace {
 /// share it, and it outlives every edit elsewhere in the model.
 class ContainerSnaps {
  public:
-  ContainerSnaps(const Entities& entities, const Tags& tags, FaceOpenings openings);
+  ContainerSnaps(const Entities& entities, const Tags& tags, OpeningMap openings);
 
   /// Whether building it from these would give the same.
-  bool describes(const Entities& entities, const Tags& tags, const FaceOpenings& openings) const;
+  bool describes(const Entities& entities, const Tags& tags, const OpeningMap& openings) const;
 
   std::vector<SnapEdge> edges;
   std::vector<SnapFace> faces;
@@ -57,7 +57,7 @@ class ContainerSnaps {
   }
 
   Entities source_;
-  FaceOpenings openings_;
+  OpeningMap openings_;
   std::map<TagId, bool> shown_tags_;  ///< For each tag that occurs in the container.
 };
 

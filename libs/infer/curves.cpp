@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "geom/arc.h"
+#include "geom/plane.h"
 #include "model/core/entities.h"
 #include "model/core/tolerances.h"
 #include "model/topology/lookups.h"
@@ -35,7 +36,7 @@ struct Turn {
   Vec3 axis;
 
   bool matches(const Turn& other) const {
-    return dot(axis, other.axis) > kParallelCosine && std::abs(angle - other.angle) <= kTurnTolerance;
+    return dot(axis, other.axis) > kParallelNormalCosine && std::abs(angle - other.angle) <= kTurnTolerance;
   }
 };
 
@@ -141,7 +142,8 @@ class CentreList {
 
   bool holds(const Vec3& centre) const {
     const double height = dot(centre, kOblique);
-    return std::any_of(by_height_.lower_bound(height - kLooseTolerance), by_height_.upper_bound(height + kLooseTolerance),
+    return std::any_of(by_height_.lower_bound(height - kLooseTolerance),
+                       by_height_.upper_bound(height + kLooseTolerance),
                        [&](const auto& entry) { return distance(entry.second, centre) <= kTolerance; });
   }
 
@@ -249,7 +251,9 @@ std::optional<Vec3> circle_centre_fit(std::span<const Vec3> points) {
                            : circumcentre(points[0], points[count / 3], points[2 * count / 3]);
   if (!centre) return std::nullopt;
   const double radius = distance(*centre, points[0]);
-  const auto on_circle = [&](const Vec3& point) { return std::abs(distance(point, *centre) - radius) <= slack(radius); };
+  const auto on_circle = [&](const Vec3& point) {
+    return std::abs(distance(point, *centre) - radius) <= slack(radius);
+  };
   return radius > kTolerance && std::ranges::all_of(points, on_circle) ? centre : std::nullopt;
 }
 

@@ -21,7 +21,7 @@ class InferenceIndex::Builder {
     std::atomic<std::size_t> built = 0;
     parallel_for(containers.size(), [&](std::size_t i) {
       const auto& [owner, entities] = containers[i];
-      FaceOpenings openings = face_openings(model_, *entities, Visibility::VisibleOnly);
+      OpeningMap openings = opening_holes(model_, *entities, Visibility::VisibleOnly);
       auto& snaps = index_.containers_.at(owner);
       if (earlier && earlier->containers_.contains(owner)) snaps = earlier->containers_.at(owner);
       if (snaps && snaps->describes(*entities, model_.tags, openings)) return;
@@ -78,7 +78,8 @@ class InferenceIndex::Builder {
       for (const auto& [id, instance] : containers[i].entities->instances) {
         const ComponentDefinition* definition = shown_definition(instance);
         const Owner owner{instance.definition};
-        if (definition && index_.containers_.try_emplace(owner).second) containers.push_back({owner, &definition->entities});
+        if (definition && index_.containers_.try_emplace(owner).second)
+          containers.push_back({owner, &definition->entities});
       }
     }
     return containers;
@@ -114,7 +115,8 @@ class InferenceIndex::Builder {
 
   void place(const Entities& entities, Placement placement) {
     const bool whole = afford_contents(placement);
-    if (path_.empty() || placement.edges + placement.faces + placement.centres > 0) index_.placements_.push_back(placement);
+    if (path_.empty() || placement.edges + placement.faces + placement.centres > 0)
+      index_.placements_.push_back(placement);
     if (!whole || std::ssize(path_) >= kMaxNestingDepth) return;
 
     for (const auto& [id, instance] : entities.instances) {

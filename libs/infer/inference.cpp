@@ -54,8 +54,9 @@ class Pass {
   }
 
   InferenceResult held_in(const Plane& plane, const Found& snap) const {
-    const Vec3 point = snap ? plane.project(snap->point)
-                            : ray_plane_hit(sight_.ray(), plane).value_or(plane.project(anchor_.value_or(sight_.ray().at(1))));
+    const Vec3 point =
+        snap ? plane.project(snap->point)
+             : ray_plane_hit(sight_.ray(), plane).value_or(plane.project(anchor_.value_or(sight_.ray().at(1))));
     InferenceResult result = new_inference_result(point, InferenceKind::OnFace);
     result.face_normal = plane.normal;
     return result;
@@ -83,7 +84,8 @@ class Pass {
     const SegmentApproach closest = segment_segment_closest(line.at(std::min(to_start, to_end) - 1),
                                                             line.at(std::max(to_start, to_end) + 1), edge.a, edge.b);
     const bool crosses = sight_.seem_to_cross(closest.on_first, closest.distance);
-    return crosses && sight_.to_point(closest.on_first, kPointAperture) ? std::optional(closest.on_first) : std::nullopt;
+    return crosses && sight_.to_point(closest.on_first, kPointAperture) ? std::optional(closest.on_first)
+                                                                        : std::nullopt;
   }
 
   Found on_edge(const std::optional<LineSnap>& line) {
@@ -132,7 +134,8 @@ class Pass {
   Found on_face() const {
     const auto& hit = sight_.face();
     if (!hit) return std::nullopt;
-    InferenceResult result = result_in(index_, hit->placement, hit->face, sight_.ray().at(hit->depth), InferenceKind::OnFace);
+    InferenceResult result =
+        result_in(index_, hit->placement, hit->face, sight_.ray().at(hit->depth), InferenceKind::OnFace);
     result.face_normal = hit->normal;
     return result;
   }

@@ -80,7 +80,8 @@ void infer_add_recent_point(InferenceEngine& engine, const Vec3& point) {
 
 void infer_add_recent_segment(InferenceEngine& engine, const Vec3& centre, const Vec3& arc_point) {
   if (!is_finite(centre) || !is_finite(arc_point)) return;
-  std::erase_if(engine.recent_centres, [&](const RecentCentre& other) { return distance(other.centre, centre) <= kTolerance; });
+  std::erase_if(engine.recent_centres,
+                [&](const RecentCentre& other) { return distance(other.centre, centre) <= kTolerance; });
   put_first(engine.recent_centres, {centre, arc_point}, kMaxRecentCentres);
 }
 

@@ -58,7 +58,8 @@ NearRay InferenceIndex::gather(const Accept& accept) const {
       found.points.push_back({midpoint(ends.a, ends.b), InferenceKind::Midpoint, edge.id, id});
     }
     for (const std::uint32_t i : snaps.centre_tree.find_where(accept_local)) {
-      if (i < placement.centres) found.points.push_back({placement.in_world(snaps.centres[i]), InferenceKind::Center, std::nullopt, id});
+      if (i < placement.centres)
+        found.points.push_back({placement.in_world(snaps.centres[i]), InferenceKind::Center, std::nullopt, id});
     }
   }
   return found;

@@ -82,7 +82,8 @@ std::optional<InferenceResult> InferenceLines::from_point_crossing(const Sight& 
       const auto approach = sight.to_point(crossing->point, kPointAperture);
       if (!approach || approach->pixels >= best_pixels) continue;
       best_pixels = approach->pixels;
-      best = InferenceLine{axis.course, InferenceKind::FromPoint, axis.axis, other.course.origin}.result_at(crossing->point);
+      best = InferenceLine{axis.course, InferenceKind::FromPoint, axis.axis, other.course.origin}.result_at(
+          crossing->point);
       best->dashed = true;
     }
   }
@@ -96,7 +97,8 @@ std::optional<LineSnap> InferenceLines::best(const Sight& sight) const {
   for (const InferenceLine& line : lines_) {
     const auto approach = sight.to_line(line.course, kLineAperture);
     if (!approach) continue;
-    if (line.kind == InferenceKind::ExtendEdge && point_near_segment(approach->point, edge_->a, edge_->b, kTolerance)) continue;
+    if (line.kind == InferenceKind::ExtendEdge && point_near_segment(approach->point, edge_->a, edge_->b, kTolerance))
+      continue;
     const double score = approach->pixels + (line.kind == InferenceKind::FromPoint ? kFromPointHandicap : 0);
     if (score >= best_score) continue;
     best_score = score;

@@ -29,7 +29,8 @@ std::optional<PickHit> infer_point(const InferenceIndex& index, const Ray& ray, 
   const NearRay near = index.near(*usable, scale, kLineAperture);
   const auto edge = sight.nearest_edge(near.segments);
   if (!edge) return face_pick(index, *usable, sight.face());
-  return PickHit{index.source(edge->segment->placement, edge->segment->edge), edge->approach.point, edge->approach.depth};
+  return PickHit{index.source(edge->segment->placement, edge->segment->edge), edge->approach.point,
+                 edge->approach.depth};
 }
 
 std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray) {

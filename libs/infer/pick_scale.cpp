@@ -14,7 +14,8 @@ bool is_size(double size) { return size > 0 && size < kInfinity; }
 }  // namespace
 
 bool pick_scale_is_valid(const PickScale& scale) {
-  if (const auto* view = std::get_if<PerspectiveScale>(&scale)) return is_finite(view->eye) && is_size(view->per_distance);
+  if (const auto* view = std::get_if<PerspectiveScale>(&scale))
+    return is_finite(view->eye) && is_size(view->per_distance);
   return is_size(std::get<OrthographicScale>(scale).pixel);
 }
 

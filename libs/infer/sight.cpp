@@ -41,7 +41,8 @@ std::optional<Approach> Sight::to_segment(const Segment& segment, double apertur
 
 bool Sight::sees(const Approach& approach) const {
   constexpr double kDepthSlackPixels = 10;
-  return !face_ || approach.depth <= face_->depth + kDepthSlackPixels * pixel_size_at(scale_, approach.point) + kTolerance;
+  return !face_ ||
+         approach.depth <= face_->depth + kDepthSlackPixels * pixel_size_at(scale_, approach.point) + kTolerance;
 }
 
 bool Sight::seem_to_cross(const Vec3& point, double gap) const {

@@ -27,7 +27,9 @@ double handicap(InferenceKind kind) {
 }
 
 bool share_an_end(const Segment& p, const Segment& q) {
-  const auto ends_at = [&](const Vec3& point) { return distance(q.a, point) <= kTolerance || distance(q.b, point) <= kTolerance; };
+  const auto ends_at = [&](const Vec3& point) {
+    return distance(q.a, point) <= kTolerance || distance(q.b, point) <= kTolerance;
+  };
   return ends_at(p.a) || ends_at(p.b);
 }
 
@@ -62,7 +64,8 @@ class Contest {
     const Segment& q = second.ends;
     if (share_an_end(p, q) || vectors_parallel(p.b - p.a, q.b - q.a, kCrossingSine)) return;
     const SegmentApproach closest = segment_segment_closest(p.a, p.b, q.a, q.b);
-    if (!is_inner(closest.s) || !is_inner(closest.t) || !sight_.seem_to_cross(closest.on_first, closest.distance)) return;
+    if (!is_inner(closest.s) || !is_inner(closest.t) || !sight_.seem_to_cross(closest.on_first, closest.distance))
+      return;
     offer({closest.on_first, InferenceKind::Intersection, first.placement, first.edge});
   }
 
@@ -129,11 +132,13 @@ std::optional<InferenceResult> best_snap_point(const InferenceIndex& index, cons
   Contest contest(sight);
   for (const IndexPoint& point : near.points) contest.offer({point.position, point.kind, point.placement, point.edge});
   for (const auto& [centre, arc_point] : recent_centres) {
-    if (sight.to_point(centre, kPointAperture) && index.has_endpoint_at(arc_point)) contest.offer({centre, InferenceKind::Center});
+    if (sight.to_point(centre, kPointAperture) && index.has_endpoint_at(arc_point))
+      contest.offer({centre, InferenceKind::Center});
   }
   contest.offer_crossings(segments);
   for (const IndexGuide& guide : index.guides()) {
-    if (!guide.direction) contest.offer({.point = guide.point, .kind = InferenceKind::GuidePoint, .annotation = guide.annotation});
+    if (!guide.direction)
+      contest.offer({.point = guide.point, .kind = InferenceKind::GuidePoint, .annotation = guide.annotation});
   }
   contest.offer_crossings(guide_lines);
   for (const IndexGuide& guide : guide_lines) {

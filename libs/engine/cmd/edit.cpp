@@ -54,24 +54,59 @@ CommandResult select_everything(Session& session, const Args&) {
 CommandResult select_none(Session& session, const Args&) { return selected(session, {}); }
 
 CommandResult invert_selection(Session& session, const Args&) {
-  return selected(session, combine_selection(select_all(open_entities(session)), SelectOp::Remove, session.selection.ids()));
+  return selected(session,
+                  combine_selection(select_all(open_entities(session)), SelectOp::Remove, session.selection.ids()));
 }
 
 }  // namespace
 
 CommandList edit_commands() {
   return {
-      {.id = "new", .label = "New", .shortcut = "Ctrl+N", .menu = {"File", "New"},
-       .doc = "{} — empty model; clears history", .run = new_document},
-      {.id = "undo", .label = "Undo", .shortcut = "Ctrl+Z", .menu = {"Edit", "Undo"}, .doc = "{}", .enabled = can_undo, .run = undo},
-      {.id = "redo", .label = "Redo", .shortcut = "Ctrl+Y", .menu = {"Edit", "Redo"}, .doc = "{}", .enabled = can_redo, .run = redo},
-      {.id = "select", .label = "Select", .shortcut = "Space", .menu = {"Tools", "Select"},
+      {.id = "new",
+       .label = "New",
+       .shortcut = "Ctrl+N",
+       .menu = {"File", "New"},
+       .doc = "{} — empty model; clears history",
+       .run = new_document},
+      {.id = "undo",
+       .label = "Undo",
+       .shortcut = "Ctrl+Z",
+       .menu = {"Edit", "Undo"},
+       .doc = "{}",
+       .enabled = can_undo,
+       .run = undo},
+      {.id = "redo",
+       .label = "Redo",
+       .shortcut = "Ctrl+Y",
+       .menu = {"Edit", "Redo"},
+       .doc = "{}",
+       .enabled = can_redo,
+       .run = redo},
+      {.id = "select",
+       .label = "Select",
+       .shortcut = "Space",
+       .menu = {"Tools", "Select"},
        .doc = R"({"ids": ["f12", "e7", …], "mode": "replace"|"add"|"toggle"|"remove"} — also box selection from the )"
               "UI; without ids returns the selection",
        .run = select_ids},
-      {.id = "select_all", .label = "Select All", .shortcut = "Ctrl+A", .menu = {"Edit", "Select All"}, .doc = "{}", .run = select_everything},
-      {.id = "select_none", .label = "Select None", .shortcut = "Ctrl+T", .menu = {"Edit", "Select None"}, .doc = "{}", .run = select_none},
-      {.id = "invert_selection", .label = "Invert Selection", .shortcut = "Ctrl+Shift+I", .menu = {"Edit", "Invert Selection"}, .doc = "{}", .run = invert_selection},
+      {.id = "select_all",
+       .label = "Select All",
+       .shortcut = "Ctrl+A",
+       .menu = {"Edit", "Select All"},
+       .doc = "{}",
+       .run = select_everything},
+      {.id = "select_none",
+       .label = "Select None",
+       .shortcut = "Ctrl+T",
+       .menu = {"Edit", "Select None"},
+       .doc = "{}",
+       .run = select_none},
+      {.id = "invert_selection",
+       .label = "Invert Selection",
+       .shortcut = "Ctrl+Shift+I",
+       .menu = {"Edit", "Invert Selection"},
+       .doc = "{}",
+       .run = invert_selection},
   };
 }
 

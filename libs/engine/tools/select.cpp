@@ -40,9 +40,10 @@ class SelectTool final : public Tool {
   void cancel(Session&) override { hover_.reset(); }
 
   ToolView view(const Session&) const override {
-    return {.status = "Select objects. Ctrl adds, Shift toggles, Ctrl+Shift subtracts. Double-click a group to edit it.",
-            .cursor = select_cursor(op_),
-            .hover = hover_};
+    return {
+        .status = "Select objects. Ctrl adds, Shift toggles, Ctrl+Shift subtracts. Double-click a group to edit it.",
+        .cursor = select_cursor(op_),
+        .hover = hover_};
   }
 
  private:
