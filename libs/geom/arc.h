@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "geom/mat.h"
 #include "geom/vec.h"
 
 // Arcs as they are asked for: by three points, or by a chord and a bulge.
@@ -15,6 +16,19 @@ struct ArcPlacement {
   double angle = 0;  ///< Radians, positive counter-clockwise about `normal`.
   bool operator==(const ArcPlacement&) const = default;
 };
+
+/// Where the arc ends.
+inline Vec3 arc_end_point(const ArcPlacement& arc) {
+  return rotate_about_axis(arc.start, arc.center, arc.normal, arc.angle);
+}
+
+/// The arc carried through a transform that keeps circles round. In a mirror it turns the other way.
+inline ArcPlacement transform_arc_placement(const ArcPlacement& arc, const Mat4& transform) {
+  return {.center = mat4_transform_point(transform, arc.center),
+          .normal = vec3_normalize_checked(mat4_transform_vector(transform, arc.normal)).value_or(arc.normal),
+          .start = mat4_transform_point(transform, arc.start),
+          .angle = mat4_determinant(transform) < 0 ? -arc.angle : arc.angle};
+}
 
 /// The unit vectors at right angles to a chord.
 struct ChordFrame {
