@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "ui/app/gui_app.h"
+
+// The open document and its file. Each operation reports in the status bar, and leaves the document as it was when it
+// fails. None asks a question, unless it says so.
+namespace qm::ui {
+
+/// From the default template, if there is one and it opens.
+void start_new_model(GuiApp& app);
+Outcome start_from_template(GuiApp& app, const std::string& path);
+
+/// Opens a file of any format. Only a native one becomes the document's file.
+Outcome open_file(GuiApp& app, const std::string& path);
+Result<void> revert_to_saved(GuiApp& app);
+
+/// Saves to the document's file, and asks for one when it has none.
+Outcome save_document(GuiApp& app);
+/// A path without an extension gets ".qmo".
+Outcome save_document_as(GuiApp& app, const std::string& path);
+Outcome save_document_copy(GuiApp& app, const std::string& path);
+
+/// The name to suggest for a file made from the document: its name without the extension, and `ending`.
+std::string suggested_file_name(const GuiApp& app, std::string_view ending);
+
+/// Carries out `action`, after the question about unsaved changes if there are any.
+void request_action(GuiApp& app, PendingAction action);
+void run_pending_action(GuiApp& app, const PendingAction& action);
+
+/// Closes the window, or asks about unsaved changes first. With those and another dialog open it does nothing.
+void request_close(GuiApp& app);
+
+/// Opens a model file, after that question; imports any other file for placing.
+void on_file_dropped(GuiApp& app, const std::string& path);
+
+/// The model files in the templates folder, by name.
+std::vector<std::string> list_templates(const GuiApp& app);
+
+/// Every file that the window writes for the user goes through this. It sets no status.
+Result<void> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes);
+
+/// Passes `outcome` on, and shows a failure in the status bar as "operation: reason".
+Outcome reported(GuiApp& app, std::string_view operation, Outcome outcome);
+
+}  // namespace qm::ui

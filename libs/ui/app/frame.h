@@ -1,0 +1,14 @@
+#pragma once
+
+namespace qm::ui {
+
+struct GuiApp;
+
+namespace kit {
+class Context;
+}
+
+/// One frame of the window: first all that must happen before anything is drawn, then the drawing.
+void run_frame(GuiApp& app, kit::Context& context);
+
+}  // namespace qm::ui
