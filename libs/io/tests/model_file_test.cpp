@@ -81,6 +81,14 @@ TEST(ModelFile, AnotherProgramUnpacksIt) {
                         app_version()));
 }
 
+TEST(ModelFile, AFileOfTheFormerProductPackedByAnotherProgramIsRead) {
+  const Bytes file = read_file_limited("fuzz/model_file/former_product.hdn", kMaxModelFileBytes).value();
+  const LoadedModelFile loaded = load_model_file(file).value();
+  EXPECT_EQ(loaded.manifest, (Manifest{"hexdune", 1, ""}));
+  EXPECT_EQ(loaded.model.materials.materials.at(MaterialId{1}).texture, (Texture{"brick.png", 36, 18}));
+  EXPECT_EQ(text_of(*loaded.model.texture_images.at("brick.png")), "brick");
+}
+
 TEST(ModelFile, HoldsEveryImageOfTheModelAndTheStandInsThatItUses) {
   Model model = read_model_document(every_record_document()).value();
   model.texture_images.insert("unused.png", to_bytes("kept"));
