@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -22,9 +23,17 @@ class Ear {
   Ear(Vec2 a, Vec2 b, Vec2 c, double clearance)
       : sides_{Side(a, b, clearance), Side(b, c, clearance), Side(c, a, clearance)} {}
 
-  /// Whether `p` lies in the ear. Its own corners do not count, as the ends of bridges occur twice.
-  bool is_blocked_by(Vec2 p) const {
-    return std::ranges::all_of(sides_, [p](const Side& side) { return side.holds(p) && p != side.from; });
+  bool holds(Vec2 p) const {
+    return std::ranges::all_of(sides_, [p](const Side& side) { return side.holds(p); });
+  }
+
+  /// Whether an edge from `p`, which the ear holds, to `end` runs through the ear. The cycle comes back to the ear's
+  /// own corners at bridges and where loops touch, and from there an edge may well lead away.
+  bool is_cut_by(Vec2 p, Vec2 end) const {
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (p == sides_[i].from) return sides_[i].holds_well(end) && sides_[(i + 2) % 3].holds_well(end);
+    }
+    return true;
   }
 
   /// False only when no point of `box` lies in the ear.
@@ -39,6 +48,7 @@ class Ear {
     Side(Vec2 a, Vec2 b, double clearance) : from(a), along(b - a), limit(-clearance * length(along)) {}
 
     bool holds(Vec2 p) const { return cross(along, p - from) >= limit; }
+    bool holds_well(Vec2 p) const { return cross(along, p - from) > -limit; }
 
     Vec2 from;
     Vec2 along;
@@ -63,13 +73,13 @@ class EarClipper {
     std::uint32_t at = 0;
     std::size_t passed = 0;
     for (auto steps = std::min(remaining_ * remaining_ + 16, kMaxSteps); remaining_ > 3 && steps > 0; --steps) {
-      const double area = doubled_area(at);
-      if (area < -tolerances_.area || (area > tolerances_.area && is_blocked(at))) {
+      if (!may_cut_off(at)) {
         at = corners_[at].next;
         if (++passed <= remaining_) continue;
         at = widest_corner(at);
       }
       at = cut_off(at);
+      while (remaining_ > 3 && is_spike(corners_[at].next)) cut_off(corners_[at].next);
       passed = 0;
     }
     if (remaining_ == 3) cut_off(at);
@@ -91,28 +101,61 @@ class EarClipper {
     return orientation(point(corners_[at].previous), point(at), point(corners_[at].next));
   }
 
+  /// Whether the cycle runs out to this corner and straight back. While such a spike stands, the corners at its foot
+  /// look wider than they are.
+  bool is_spike(std::uint32_t at) const {
+    return std::abs(doubled_area(at)) <= tolerances_.area &&
+           dot(point(corners_[at].previous) - point(at), point(corners_[at].next) - point(at)) >= 0;
+  }
+
+  bool may_cut_off(std::uint32_t at) {
+    const double area = doubled_area(at);
+    if (area > tolerances_.area) return !is_blocked(at);
+    return area >= -tolerances_.area && (is_spike(at) || !is_passed_again(at));
+  }
+
   bool is_blocked(std::uint32_t at) {
     Corner& corner = corners_[at];
     const Ear ear(point(corner.previous), point(at), point(corner.next), tolerances_.clearance);
     const auto blocks = [&](std::uint32_t other) {
-      if (corners_[other].cut || !ear.is_blocked_by(point(other))) return false;
+      const Corner& rival = corners_[other];
+      const Vec2 p = point(other);
+      if (rival.cut || !ear.holds(p)) return false;
+      if (!ear.is_cut_by(p, point(rival.previous)) && !ear.is_cut_by(p, point(rival.next))) return false;
       corner.blocker = other;
       return true;
     };
+    return (corner.blocker != at && blocks(corner.blocker)) ||
+           any_other_corner(
+               at, [&ear](const Aabb& box) { return ear.may_meet(box); }, blocks);
+  }
+
+  /// Whether the cycle comes back to this point. A straight corner there must stay: without it, the other visit would
+  /// lie in the middle of an edge and block all its ears.
+  bool is_passed_again(std::uint32_t at) {
+    const Vec2 here = point(at);
+    return any_other_corner(
+        at, [here](const Aabb& box) { return box.contains(at_height(here, 0)); },
+        [&](std::uint32_t other) { return point(other) == here; });
+  }
+
+  /// Whether `test` holds for a remaining corner other than this one and its neighbours. Such a corner lies only in
+  /// boxes that `may_hold` accepts.
+  template <class MayHold, class Test>
+  bool any_other_corner(std::uint32_t at, MayHold may_hold, Test test) {
+    const Corner& corner = corners_[at];
+    bool found = false;
     if (remaining_ <= kFewCorners) {
-      for (auto other = corners_[corner.next].next; other != corner.previous; other = corners_[other].next) {
-        if (blocks(other)) return true;
+      for (auto other = corners_[corner.next].next; other != corner.previous && !found; other = corners_[other].next) {
+        found = test(other);
       }
-      return false;
+      return found;
     }
-    bool blocked = blocks(corner.blocker);
-    if (blocked) return true;
-    corner_tree().visit_where([&ear](const Aabb& box) { return ear.may_meet(box); },
-                              [&](std::uint32_t other) {
-                                blocked = blocks(other);
-                                return !blocked;
-                              });
-    return blocked;
+    corner_tree().visit_where(may_hold, [&](std::uint32_t other) {
+      found = !corners_[other].cut && other != at && other != corner.previous && other != corner.next && test(other);
+      return !found;
+    });
+    return found;
   }
 
   /// A tree that holds all remaining corners; it is rebuilt whenever half of those in it are gone.

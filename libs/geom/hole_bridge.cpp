@@ -1,11 +1,14 @@
 #include "geom/hole_bridge.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <utility>
+
+#include "geom/aabb.h"
+#include "geom/plan_angle.h"
 
 namespace qm {
 namespace {
@@ -20,15 +23,18 @@ void start_at_rightmost(PolygonCycle& hole) {
   std::ranges::rotate(hole, rightmost);
 }
 
+/// How far `p` lies to the left of the line from `a` to `b`.
+double offset(Vec2 a, Vec2 b, Vec2 p) { return orientation(a, b, p) / distance(a, b); }
+
 /// Finds the position of a cycle that a hole's rightmost point can see.
 class BridgeSearch {
  public:
-  BridgeSearch(const PolygonCycle& cycle, Vec2 start, const PolygonTolerances& tolerances)
-      : cycle_(cycle), start_(start), tolerances_(tolerances) {}
+  BridgeSearch(const PolygonCycle& cycle, const PolygonCycle& hole, const PolygonTolerances& tolerances)
+      : cycle_(cycle), start_(hole[0].point), along_hole_(hole[1].point), tolerances_(tolerances) {}
 
   std::size_t find() const {
     const auto hit = cast_to_the_right();
-    return hit ? visit_facing_start(first_visible(*hit)) : nearest_facing_start();
+    return hit ? visit_facing_hole(first_visible(*hit)) : nearest_facing_start();
   }
 
  private:
@@ -60,42 +66,47 @@ class BridgeSearch {
   /// Reflex corners between the ray and the aim may hide the aim; the one closest in angle to the ray is in plain view.
   std::size_t first_visible(const Hit& hit) const {
     const Vec2 aim = point(hit.aim);
-    const double winding = orientation(start_, hit.point, aim);
-    if (winding == 0) return hit.aim;
-    const double sign = std::copysign(1.0, winding);
+    if (tolerances_.same_point(hit.point, start_)) return hit.aim;
+    const bool aim_on_ray = tolerances_.same_point(hit.point, aim);
+    const double side = aim.y > start_.y ? 1 : -1;
+    const Aabb2 bounds = aabb_of(std::array{start_, hit.point, aim}).grown(tolerances_.gap);
 
     std::size_t best = hit.aim;
-    std::pair best_rank{kInfinity, kInfinity};
     for (std::size_t at = 0; at < cycle_.size(); ++at) {
       const Vec2 p = point(at);
-      if (sign * orientation(start_, hit.point, p) < 0 || sign * orientation(hit.point, aim, p) < 0 ||
-          sign * orientation(aim, start_, p) < 0) {
-        continue;
-      }
-      if (at == hit.aim || orientation(point(before(at)), p, point(after(at))) > 0) continue;
-      const std::pair rank{std::abs(std::atan2(p.y - start_.y, p.x - start_.x)), distance(p, start_)};
-      if (rank < best_rank) {
-        best = at;
-        best_rank = rank;
-      }
+      if (!bounds.contains(p) || (!aim_on_ray && side * offset(hit.point, aim, p) < -tolerances_.clearance)) continue;
+      if (orientation(point(before(at)), p, point(after(at))) > tolerances_.area) continue;
+      // Of corners in one line of sight the nearest wins, however their coordinates were rounded.
+      const double aside = side * offset(start_, point(best), p);
+      const bool in_line = std::abs(aside) <= tolerances_.clearance;
+      if (in_line ? distance(p, start_) < distance(point(best), start_) : aside < 0) best = at;
     }
     return best;
   }
 
-  /// Whether the polygon's inside, as it opens from this corner, holds the bridge's start.
-  bool faces_start(std::size_t at) const {
+  /// Whether the polygon's inside, as it opens from this corner, holds `target`.
+  bool faces(std::size_t at, Vec2 target) const {
     const Vec2 previous = point(before(at));
     const Vec2 next = point(after(at));
-    const bool left_of_arrival = orientation(previous, point(at), start_) > 0;
-    const bool left_of_departure = orientation(point(at), next, start_) > 0;
+    const bool left_of_arrival = orientation(previous, point(at), target) > 0;
+    const bool left_of_departure = orientation(point(at), next, target) > 0;
     const bool reflex = orientation(previous, point(at), next) < 0;
     return reflex ? left_of_arrival || left_of_departure : left_of_arrival && left_of_departure;
   }
 
-  /// Earlier bridges make the cycle pass some points more than once, and only one of those visits faces the hole.
-  std::size_t visit_facing_start(std::size_t chosen) const {
+  /// Earlier bridges and touching loops make the cycle pass a point more than once. The bridge crosses nothing when it
+  /// joins the visit whose outgoing edge is its neighbour.
+  std::size_t visit_facing_hole(std::size_t chosen) const {
+    const Vec2 end = point(chosen);
+    const Vec2 target = tolerances_.same_point(end, start_) ? along_hole_ : start_;
+    double least = kInfinity;
     for (std::size_t at = 0; at < cycle_.size(); ++at) {
-      if (tolerances_.same_point(point(at), point(chosen)) && faces_start(at)) return at;
+      if (!tolerances_.same_point(point(at), end) || !faces(at, target)) continue;
+      const double angle = counter_clockwise_angle(point(after(at)) - end, target - end);
+      if (angle < least) {
+        chosen = at;
+        least = angle;
+      }
     }
     return chosen;
   }
@@ -106,7 +117,7 @@ class BridgeSearch {
     double least = kInfinity;
     for (std::size_t at = 0; at < cycle_.size(); ++at) {
       const double gap = distance(point(at), start_);
-      if (gap < least && faces_start(at)) {
+      if (gap < least && faces(at, start_)) {
         nearest = at;
         least = gap;
       }
@@ -116,6 +127,7 @@ class BridgeSearch {
 
   const PolygonCycle& cycle_;
   Vec2 start_;
+  Vec2 along_hole_;
   const PolygonTolerances& tolerances_;
 };
 
@@ -127,9 +139,13 @@ void bridge_holes(PolygonCycle& cycle, std::vector<PolygonCycle> holes, const Po
   std::ranges::stable_sort(holes, std::greater{}, [](const PolygonCycle& hole) { return hole.front().point.x; });
 
   for (PolygonCycle& detour : holes) {
-    const std::size_t end = BridgeSearch(cycle, detour.front().point, tolerances).find();
+    const std::size_t end = BridgeSearch(cycle, detour, tolerances).find();
     detour.push_back(detour.front());
-    detour.push_back(cycle[end]);
+    if (tolerances.same_point(detour.front().point, cycle[end].point)) {
+      detour.erase(detour.begin());
+    } else {
+      detour.push_back(cycle[end]);
+    }
     cycle.insert(cycle.begin() + static_cast<std::ptrdiff_t>(end) + 1, detour.begin(), detour.end());
   }
 }

@@ -9,6 +9,7 @@
 #include "geom/hole_bridge.h"
 #include "geom/plane.h"
 #include "geom/polygon_cycle.h"
+#include "geom/ring.h"
 
 namespace qm {
 namespace {
@@ -34,13 +35,10 @@ Result<double, GeomError> checked_diagonal(std::span<const Vec2> outer, Holes2d 
 
 /// The loop counter-clockwise and without repeated points; empty when it encloses no area.
 PolygonCycle clean_cycle(std::span<const Vec2> loop, std::size_t first_index, const PolygonTolerances& tolerances) {
-  PolygonCycle cycle;
-  cycle.reserve(loop.size());
-  for (std::size_t i = 0; i < loop.size(); ++i) {
-    if (!cycle.empty() && tolerances.same_point(loop[i], cycle.back().point)) continue;
-    cycle.push_back({loop[i], static_cast<std::uint32_t>(first_index + i)});
-  }
-  while (cycle.size() > 1 && tolerances.same_point(cycle.back().point, cycle.front().point)) cycle.pop_back();
+  PolygonCycle cycle(loop.size());
+  for (std::size_t i = 0; i < loop.size(); ++i) cycle[i] = {loop[i], static_cast<std::uint32_t>(first_index + i)};
+  drop_ring_repeats(cycle,
+                    [&](const CyclePoint& a, const CyclePoint& b) { return tolerances.same_point(a.point, b.point); });
 
   const double area = polygon_area_2d(loop);
   if (cycle.size() < 3 || std::abs(area) <= tolerances.area) return {};

@@ -44,10 +44,13 @@ class JpegErrors : public jpeg_error_mgr {
     std::longjmp(of(codec).exit_, 1);
   }
 
-  /// The library would paint the missing part of a file grey. A file that lacks only its end marker is accepted.
+  /// The library would paint the missing part of a file grey, or leave it blurred. A file of one scan may lack its end
+  /// marker, as long as no pixel is missing.
   static void note_warning(j_common_ptr codec, int /*level*/) {
     if (codec->err->msg_code == JWRN_JPEG_EOF) of(codec).ran_out_ = true;
-    if (codec->err->msg_code == JWRN_HIT_MARKER && of(codec).ran_out_) leave(codec);
+    if (!of(codec).ran_out_) return;
+    if (codec->err->msg_code == JWRN_HIT_MARKER || reinterpret_cast<j_decompress_ptr>(codec)->progressive_mode)
+      leave(codec);
   }
 
   std::jmp_buf exit_;
