@@ -6,15 +6,15 @@
 
 #include "image/decode.h"
 #include "image/encode.h"
-#include "image/resize.h"
 
 namespace qm {
 
 Result<EnvironmentImage, TextureError> load_environment_image(ByteView file) {
-  DecodedFloats decoded = QM_TRY(decode_or_unreadable(file, [](ByteView bytes) { return decode_float_image(bytes); }));
-  FloatImage& image = decoded.image;
-  const std::uint32_t height = std::clamp(image.width, 128u, 1024u) / 2;
-  if (image.width != 2 * height || image.height != height) image = resize_image(image, 2 * height, height);
+  const ImageInfo info = QM_TRY(decode_or_unreadable(file, probe_image));
+  const std::uint32_t height = std::clamp(info.width, 128u, 1024u) / 2;
+  const DecodedFloats decoded =
+      QM_TRY(decode_or_unreadable(file, [=](ByteView bytes) { return decode_float_image(bytes, 2 * height, height); }));
+  const FloatImage& image = decoded.image;
 
   EnvironmentImage panorama = uniform_environment(image.width, image.height, {});
   for (std::size_t i = 0; i < panorama.pixels.size(); ++i) {
