@@ -38,6 +38,39 @@ void replace_edge_in_loop(Loop& loop, EdgeId edge, const Loop& path) {
   }
 }
 
+/// Cuts off each place where the loop runs out along an edge and straight back.
+void trim_spikes(Loop& loop) {
+  Loop trimmed;
+  for (const EdgeUse use : loop) {
+    if (!trimmed.empty() && trimmed.back().edge == use.edge) {
+      trimmed.pop_back();
+    } else {
+      trimmed.push_back(use);
+    }
+  }
+  while (trimmed.size() > 1 && trimmed.front().edge == trimmed.back().edge) {
+    trimmed.pop_back();
+    trimmed.erase(trimmed.begin());
+  }
+  loop = std::move(trimmed);
+}
+
+/// Leads a face over the two halves of `edge` instead of over the edge itself.
+void reroute_face(Entities& entities, FaceId id, EdgeId edge, const Loop& halves) {
+  // Near a sharp corner one vertex splits both sides, which then share a half: the face loses that tip.
+  const bool is_pinched =
+      std::ranges::any_of(halves, [&](EdgeUse half) { return lists(entities.edges.at(half.edge).faces, id); });
+  for_each_loop(entities.faces.at_mut(id), [&](Loop& loop) {
+    replace_edge_in_loop(loop, edge, halves);
+    if (is_pinched) trim_spikes(loop);
+  });
+  std::erase(entities.edges.at_mut(edge).faces, id);
+  for (const EdgeUse half : halves) {
+    std::vector<FaceId>& faces = entities.edges.at_mut(half.edge).faces;
+    if (std::erase(faces, id) == 0) faces.push_back(id);
+  }
+}
+
 bool survives_split(const Entities& entities, FaceId id) {
   const Face& face = entities.faces.at(id);
   std::size_t uses = 0;
@@ -46,7 +79,7 @@ bool survives_split(const Entities& entities, FaceId id) {
   const auto winding = [&](const Loop& loop) {
     return dot(polygon_area_vector(loop_points(entities, loop)), face.plane.normal);
   };
-  return winding(face.outer) > 0 &&
+  return !repeated_edge(face) && winding(face.outer) > 0 &&
          std::ranges::all_of(face.inner, [&](const Loop& hole) { return winding(hole) < 0; });
 }
 
@@ -56,20 +89,13 @@ ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
   const EdgeUse second = QM_TRY(join(entities, vertex, whole.v[1], whole.attrs));
   const Loop halves{first, second};
 
-  std::vector<FaceId> pinched;
-  for (const EdgeUse use : halves) {
-    Edge& half = entities.edges.at_mut(use.edge);
-    if (whole.curve) half.curve = whole.curve;
-    for (const FaceId face : whole.faces) (lists(half.faces, face) ? pinched : half.faces).push_back(face);
+  for (const EdgeUse half : halves) {
+    if (whole.curve) entities.edges.at_mut(half.edge).curve = whole.curve;
   }
-  for (const FaceId face : whole.faces) {
-    for_each_loop(entities.faces.at_mut(face), [&](Loop& loop) { replace_edge_in_loop(loop, id, halves); });
-  }
-  entities.edges.at_mut(id).faces.clear();
+  for (const FaceId face : whole.faces) reroute_face(entities, face, id, halves);
   remove_edge(entities, id);
-
   for (const FaceId face : whole.faces) {
-    if (lists(pinched, face) || !survives_split(entities, face)) remove_face(entities, face);
+    if (!survives_split(entities, face)) remove_face(entities, face);
   }
   return {};
 }

@@ -62,6 +62,8 @@ class VertexMove {
     split_edges(aabb_of(targets));
     if (!plans_.empty() || !entities_.faces.shares_all_with(unsplit)) faces = faces_around(entities_, landed);
     for (const FaceId face : faces) QM_TRY(fold_unless(test_face(face), face));
+    // A lone edge that was folded onto its other end leaves nothing behind.
+    for (const VertexId vertex : landed) remove_vertex_if_unused(entities_, vertex);
     return {};
   }
 

@@ -95,6 +95,19 @@ TEST(CloseFaces, ASplitLeavesOpenHolesOpenAndLooseLoopsCovered) {
   EXPECT_EQ(sorted_areas(entities), (std::vector<double>{4, 46, 49}));
 }
 
+TEST(CloseFaces, AFaceIsNotLostToEdgesThatWereMovedAcrossIt) {
+  Entities entities = painted_square();
+  const Loop crossing = outline_loop(entities, Points{{0, 10, 0}, {-5, 20, 0}, {5, 20, 0}}).value();
+  move_vertex(entities, loop_vertices(entities, crossing)[2], {15, 5, 0});
+
+  ASSERT_OK(draw_edge(entities, {0, 3, 0}, {10, 3, 0}));
+
+  double painted = 0;
+  for (const auto& [id, face] : entities.faces) painted += face.attrs == kPaint ? face_area(entities, id).value() : 0;
+  EXPECT_GE(painted, 100);
+  EXPECT_SOUND(entities);
+}
+
 TEST(CloseFaces, ALoopAroundIslandsHasOnlyTheOutermostAsHoles) {
   Entities entities;
   for (const double margin : {4, 2, 0})

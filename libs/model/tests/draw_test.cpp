@@ -56,6 +56,14 @@ TEST(Draw, SplittingAnEdgeKeepsTheFacesOnBothSides) {
   EXPECT_SOUND(entities);
 }
 
+TEST(Draw, ALineFromJustInsideASharpCornerCostsTheFaceOnlyItsTip) {
+  Entities entities;
+  ASSERT_OK(draw_polygon(entities, Points{{0, 0, 0}, {100, 0, 0}, {100, 1, 0}}));
+  ASSERT_OK(draw_edge(entities, {0.1, 0.0005, 0}, {0.1, 0, 9}));
+  EXPECT_NEAR(total_area(entities), 50, 0.1);
+  EXPECT_SOUND(entities);
+}
+
 TEST(Draw, APolylineThatCrossesItselfReturnsTheEdgesThatRemain) {
   Entities entities;
   const std::vector<EdgeId> edges =

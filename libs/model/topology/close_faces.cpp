@@ -10,6 +10,7 @@
 #include "model/core/tolerances.h"
 #include "model/topology/coplanar.h"
 #include "model/topology/planar_graph.h"
+#include "model/topology/primitives.h"
 #include "model/topology/proximity.h"
 
 namespace qm {
@@ -20,6 +21,9 @@ constexpr double kMinSpannedArea = 1e-6;
 
 /// Inches. An edge whose middle lies deeper than this in a face cuts across it.
 constexpr double kMinCutDepth = 1e-9;
+
+/// Inches. A piece of a split face that is narrower than this may not be recognised as one.
+constexpr double kMaxSliverWidth = 0.01;
 
 /// A canonical plane with the new edges that lie in it.
 struct PlaneOfEdges {
@@ -154,17 +158,53 @@ std::vector<FaceId> crossed_faces(const Entities& entities, const Plane& plane, 
   return crossed;
 }
 
+/// Whether the new faces that lie within `old` make up its area.
+bool is_covered(const Entities& entities, const DetachedFace& old, const FaceBuildResult& result) {
+  const double area = polygon_area(old.points.outer, old.points.holes);
+  const double slack = kMaxSliverWidth * aabb_diagonal(aabb_of(old.points.outer));
+  const auto make_up_area = [&](auto lies_within) {
+    double sum = 0;
+    for (const FaceId face : result.created) sum += lies_within(face) ? face_area(entities, face).value() : 0;
+    return sum >= area - slack;
+  };
+  const auto comes_from_old = [&](FaceId face) { return result.origin.contains(face) && result.origin.at(face) == old.id; };
+  // Where old faces overlapped, a new face has only one of them as its origin.
+  const auto lies_in_old = [&](FaceId face) {
+    const std::optional<Vec3> inside = face_interior_point(entities, face);
+    return inside && old.covers(*inside);
+  };
+  return make_up_area(comes_from_old) || make_up_area(lies_in_old);
+}
+
+/// Edges that were moved across each other without a vertex where they cross enclose no proper regions. A face among
+/// them is better left undivided than lost.
+void take_back_split(Entities& entities, FaceId id, const Face& face, FaceBuildResult& result) {
+  std::erase_if(result.origin, [&](const auto& piece) {
+    if (piece.second != id) return false;
+    remove_face(entities, piece.first);
+    std::erase(result.created, piece.first);
+    return true;
+  });
+  if (!find_face_with_outer_edges(entities, face.outer)) restore_face(entities, id, face);
+}
+
 FaceBuildResult close_faces_in_plane(Entities& entities, const PlaneOfEdges& found) {
   const std::vector<HalfEdge> dividing = dividing_edges(entities, found);
   std::vector<HalfEdge> starts;
   for (const HalfEdge& half : dividing) starts.insert(starts.end(), {half, half.opposite()});
 
-  const std::vector<FaceId> crossed = crossed_faces(entities, found.plane, dividing);
+  std::vector<Face> records;
   std::vector<DetachedFace> detached;
-  for (const FaceId face : crossed) detached.push_back(detach_face(entities, face, found.plane.normal).value());
+  for (const FaceId face : crossed_faces(entities, found.plane, dividing)) {
+    records.push_back(entities.faces.at(face));
+    detached.push_back(detach_face(entities, face, found.plane.normal).value());
+  }
 
   FaceBuildResult result = rebuild_faces_on_plane(entities, found.plane, starts, detached);
-  result.removed = crossed;
+  for (std::size_t i = 0; i < detached.size(); ++i) {
+    if (!is_covered(entities, detached[i], result)) take_back_split(entities, detached[i].id, records[i], result);
+    if (!entities.faces.contains(detached[i].id)) result.removed.push_back(detached[i].id);
+  }
   return result;
 }
 

@@ -116,10 +116,7 @@ class FaceBuilder {
     const FacePoints points = face_points(entities_, face);
     const std::optional<Vec3> inside = interior_point(points.outer, points.holes, graph_.plane().normal);
     if (!inside) return nullptr;
-    const auto origin = std::ranges::find_if(detached_, [&](const DetachedFace& old) {
-      return point_in_polygon(*inside, old.plane, old.points.outer, old.points.holes, kLooseTolerance) ==
-             PointInPolygon::Inside;
-    });
+    const auto origin = std::ranges::find_if(detached_, [&](const DetachedFace& old) { return old.covers(*inside); });
     return origin != detached_.end() ? &*origin : nullptr;
   }
 
@@ -147,6 +144,10 @@ class FaceBuilder {
 };
 
 }  // namespace
+
+bool DetachedFace::covers(const Vec3& point) const {
+  return point_in_polygon(point, plane, points.outer, points.holes, kLooseTolerance) == PointInPolygon::Inside;
+}
 
 void extend_faces_result(FaceBuildResult& total, const FaceBuildResult& more) {
   append_ids(total.created, more.created);

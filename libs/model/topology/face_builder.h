@@ -21,6 +21,9 @@ struct DetachedFace {
   FacePoints points;
   /// One for each use, in the order of the loops, each with the face on its left in the canonical plane.
   std::vector<HalfEdge> half_edges;
+
+  /// Whether the point lay in the face, clear of its edges.
+  bool covers(const Vec3& point) const;
 };
 
 struct FaceBuildResult {
