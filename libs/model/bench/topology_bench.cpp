@@ -5,6 +5,7 @@
 #include "model/edit/push_pull.h"
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/container_check.h"
+#include "model/topology/face_check.h"
 
 namespace qm {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 /// Ten times the sides may take at most 20 times as long.
 void CheckFaceWithManySides(benchmark::State& state) {
   Entities entities;
-  add_face_outline(entities, regular_corners({}, 1000, static_cast<int>(state.range()))).value();
-  for (auto _ : state) check_entities(entities).value();
+  const FaceId face = add_face_outline(entities, regular_corners({}, 1000, static_cast<int>(state.range()))).value();
+  for (auto _ : state) check_face(entities, face, entities.faces.at(face)).value();
 }
 BENCHMARK(CheckFaceWithManySides)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
@@ -26,6 +27,17 @@ void DrawAndPullCircle(benchmark::State& state) {
   }
 }
 BENCHMARK(DrawAndPullCircle)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond);
+
+/// The same for a round pocket in a slab.
+void DrawAndPushPocket(benchmark::State& state) {
+  for (auto _ : state) {
+    Entities entities;
+    add_box(entities, {-2000, -2000, -500}, {2000, 2000, 0});
+    const FaceId disc = draw_arc(entities, {.radius = 1000, .end_angle = kTau}, state.range()).value().face.value();
+    push_pull_face(entities, disc, -100).value();
+  }
+}
+BENCHMARK(DrawAndPushPocket)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond);
 
 /// Drawing on one tile of a floor, with a snapshot, a check and an undo, should not depend on the size of the floor.
 void DrawOnAFloorAndUndo(benchmark::State& state) {

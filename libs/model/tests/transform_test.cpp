@@ -34,6 +34,13 @@ Entities cube() {
   return entities;
 }
 
+TEST(Transform, ALoneEdgeFoldedOntoItsOtherEndLeavesNothing) {
+  Entities e;
+  ASSERT_OK(draw_edge(e, {0, 0, 0}, {10, 0, 0}));
+  ASSERT_OK(move_corner(e, {10, 0, 0}, {0, 0, 0}));
+  EXPECT_TRUE(e.empty());
+}
+
 TEST(Transform, RaisingTheTopStretchesTheSides) {
   Entities e = cube();
   EntitySet top;

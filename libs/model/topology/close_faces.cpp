@@ -1,6 +1,7 @@
 #include "model/topology/close_faces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include "geom/polygon.h"
 #include "model/core/id_lists.h"
 #include "model/core/tolerances.h"
+#include "model/topology/box_index.h"
 #include "model/topology/coplanar.h"
 #include "model/topology/planar_graph.h"
 #include "model/topology/primitives.h"
@@ -24,6 +26,9 @@ constexpr double kMinCutDepth = 1e-9;
 
 /// Inches. A piece of a split face that is narrower than this may not be recognised as one.
 constexpr double kMaxSliverWidth = 0.01;
+
+/// The unit normals of matching planes are less than this apart.
+constexpr double kMaxNormalGap = 0.015;
 
 /// A canonical plane with the new edges that lie in it.
 struct PlaneOfEdges {
@@ -88,12 +93,26 @@ class PlaneFinder {
   /// The place of the first known plane that can stand for `plane`; if none can, `plane` becomes known.
   template <class HoldsRest>
   std::size_t place_of(const Plane& plane, const Segment& ends, HoldsRest holds_rest) {
-    for (std::size_t place = 0; place < planes_.size(); ++place) {
+    for (const std::size_t place : places_like(plane)) {
       const Plane& known = planes_[place].plane;
       if (holds(known, ends) && planes_match(known, plane) && holds_rest(known)) return place;
     }
+    const Vec3 mark = mark_of(plane);
+    marks_.insert({planes_.size(), {mark, mark}});
     planes_.push_back({canonical_plane(plane), {}});
     return planes_.size() - 1;
+  }
+
+  /// A point that lies near that of every matching plane, or near its opposite.
+  static Vec3 mark_of(const Plane& plane) { return plane.normal * (std::abs(plane.d) + 1); }
+
+  /// The places of the known planes that may match `plane`, ascending.
+  std::vector<std::uint64_t> places_like(const Plane& plane) const {
+    const Vec3 mark = mark_of(plane);
+    const double reach = kMaxNormalGap * length(mark) + kLooseTolerance;
+    std::vector<std::uint64_t> places = marks_.find_overlapping(Aabb{mark, mark}.grown(reach));
+    append_ids(places, marks_.find_overlapping(Aabb{-mark, -mark}.grown(reach)));
+    return sorted_unique(std::move(places));
   }
 
   void add(std::size_t place, EdgeId edge) {
@@ -103,6 +122,7 @@ class PlaneFinder {
 
   const Entities& entities_;
   std::vector<PlaneOfEdges> planes_;
+  BoxIndex marks_;
   std::unordered_map<FaceId, std::size_t> face_places_;
 };
 

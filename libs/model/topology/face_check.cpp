@@ -25,17 +25,19 @@ constexpr double kNormalLengthTolerance = 1e-6;
 /// Inches. Sides that pass closer than this meet.
 constexpr double kCrossingTolerance = 1e-5;
 
-/// Up to this many sides, comparing all pairs is quicker than building a tree.
-constexpr std::size_t kMaxSidesComparedInPairs = 32;
+/// Sides that follow each other lie together, so they are searched in runs of this many.
+constexpr std::size_t kSidesPerRun = 8;
 
 struct Side {
   std::array<VertexId, 2> vertices;
   Vec3 a;
   Vec3 b;
+  Aabb box = aabb_of(a, b).grown(kTolerance);
 };
 
 std::vector<Side> sides_of(std::span<const LoopCorners> loops) {
   std::vector<Side> sides;
+  if (!loops.empty()) sides.reserve(loops.front().points.size());
   for (const LoopCorners& loop : loops) {
     const std::size_t count = std::min(loop.vertices.size(), loop.points.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -57,6 +59,16 @@ bool sides_cross(const Side& first, const Side& second) {
   if (const auto* crossing = std::get_if<SegmentCrossing>(&*contact)) return is_clear_of_ends(crossing->point);
   const auto& [start, end] = std::get<SegmentOverlap>(*contact);
   return distance(start.point, end.point) > kTolerance || is_clear_of_ends(start.point) || is_clear_of_ends(end.point);
+}
+
+/// Whether a side of `first` crosses a later one of `second`. Both are parts of one list.
+bool runs_cross(std::span<const Side> first, std::span<const Side> second) {
+  for (const Side& side : first) {
+    for (const Side& other : second) {
+      if (&side < &other && side.box.overlaps(other.box) && sides_cross(side, other)) return true;
+    }
+  }
+  return false;
 }
 
 bool is_sound(const Plane& plane) {
@@ -147,23 +159,18 @@ Result<void, std::string> validate_face_loops(const Plane& plane, std::span<cons
 bool loops_free_of_crossings(std::span<const LoopCorners> loops) {
   const std::vector<Side> sides = sides_of(loops);
   if (sides.size() <= 3) return true;
-  std::vector<Aabb> boxes;
-  boxes.reserve(sides.size());
-  for (const Side& side : sides) boxes.push_back(aabb_of(side.a, side.b).grown(kTolerance));
+  const auto run = [&](std::size_t index) {
+    const std::span<const Side> rest = std::span(sides).subspan(index * kSidesPerRun);
+    return rest.first(std::min(rest.size(), kSidesPerRun));
+  };
+  if (sides.size() <= kSidesPerRun) return !runs_cross(sides, sides);
 
-  if (sides.size() <= kMaxSidesComparedInPairs) {
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-      for (std::size_t j = i + 1; j < sides.size(); ++j) {
-        if (boxes[i].overlaps(boxes[j]) && sides_cross(sides[i], sides[j])) return false;
-      }
-    }
-    return true;
-  }
+  std::vector<Aabb> boxes((sides.size() + kSidesPerRun - 1) / kSidesPerRun);
+  for (std::size_t i = 0; i < sides.size(); ++i) boxes[i / kSidesPerRun].add(sides[i].box);
   const BoxTree tree(boxes);
   bool is_free = true;
-  for (std::size_t i = 0; i < sides.size() && is_free; ++i) {
-    tree.visit_overlapping(boxes[i],
-                           [&](std::uint32_t j) { return is_free = j <= i || !sides_cross(sides[i], sides[j]); });
+  for (std::size_t i = 0; i < boxes.size() && is_free; ++i) {
+    tree.visit_overlapping(boxes[i], [&](std::uint32_t j) { return is_free = j < i || !runs_cross(run(i), run(j)); });
   }
   return is_free;
 }
