@@ -187,7 +187,9 @@ bool is_covered(const Entities& entities, const DetachedFace& old, const FaceBui
     for (const FaceId face : result.created) sum += lies_within(face) ? face_area(entities, face).value() : 0;
     return sum >= area - slack;
   };
-  const auto comes_from_old = [&](FaceId face) { return result.origin.contains(face) && result.origin.at(face) == old.id; };
+  const auto comes_from_old = [&](FaceId face) {
+    return result.origin.contains(face) && result.origin.at(face) == old.id;
+  };
   // Where old faces overlapped, a new face has only one of them as its origin.
   const auto lies_in_old = [&](FaceId face) {
     const std::optional<Vec3> inside = face_interior_point(entities, face);
