@@ -114,6 +114,23 @@ std::vector<TextCell> text_cells(std::string_view text) {
   return cells;
 }
 
+Vec2 text_extent(std::string_view text) {
+  int widest = 0;
+  int glyphs = 0;
+  int lines = 1;
+  for (const char32_t character : decode_utf8(first_chars(text, kMaxTextChars))) {
+    if (character == '\n') {
+      glyphs = 0;
+      ++lines;
+    } else if (character != '\r') {
+      glyphs += character == '\t' ? kTabGlyphs : 1;
+      widest = std::max(widest, glyphs);
+    }
+  }
+  // Without the space after the last glyph and under the last line.
+  return {std::max(widest * kGlyphAdvance - 1.0, 0.0), lines * kLineAdvance - 2.0};
+}
+
 std::vector<TextPolygon> text_to_faces(std::string_view text) {
   std::vector<TextPolygon> polygons;
   // Rings come from left to right, so a hole comes after the outline around it.

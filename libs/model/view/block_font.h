@@ -37,7 +37,10 @@ GlyphGrid glyph_grid(char32_t character);
 /// The filled cells of the text's first 2,000 characters.
 std::vector<TextCell> text_cells(std::string_view text);
 
-/// The same cells, merged into polygons.
+/// The width and height of the lines of the text, from the top of its capitals to the foot of its last descenders.
+Vec2 text_extent(std::string_view text);
+
+/// The filled cells, merged into polygons.
 std::vector<TextPolygon> text_to_faces(std::string_view text);
 
 }  // namespace qm

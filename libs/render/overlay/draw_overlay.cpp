@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string_view>
 
-#include "base/text.h"
 #include "model/view/block_font.h"
 #include "render/overlay/canvas.h"
 #include "render/pixel.h"
@@ -16,19 +14,6 @@ namespace {
 constexpr float kLabelBoxOpacity = 0.85f;
 /// A closed arrowhead that would be larger than this many pixels is left out.
 constexpr double kLargestArrowhead = 64;
-
-/// The size of a text in cells of the block font.
-Vec2 text_extent(std::string_view text) {
-  int widest = 0;
-  int lines = 0;
-  for (const std::string_view line : split(first_chars(text, 2000), '\n')) {
-    int glyphs = 0;
-    for (const char32_t c : decode_utf8(line)) glyphs += c == '\t' ? 4 : c == '\r' ? 0 : 1;
-    widest = std::max(widest, glyphs);
-    ++lines;
-  }
-  return {std::max(6.0 * widest - 1, 0.0), 11.0 * std::max(lines, 1) - 2};
-}
 
 class OverlayPainter {
  public:
