@@ -1,0 +1,11 @@
+#pragma once
+
+#include "desktop/frame.h"
+#include "image/image.h"
+
+namespace qm::desktop {
+
+/// Paints a frame without a GPU. Textures that live on the GPU are left out.
+RgbaImage paint_in_software(const DrawData& picture);
+
+}  // namespace qm::desktop

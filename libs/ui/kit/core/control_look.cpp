@@ -1,0 +1,42 @@
+#include "ui/kit/core/control_look.h"
+
+#include <algorithm>
+
+namespace qm::ui::kit {
+
+double hover_amount(const Response& response) {
+  return response.context->animate(response.id.with("hover"), response.hovered);
+}
+
+Stroke control_outline(const Response& response) {
+  const Palette& palette = response.context->palette();
+  if (response.focused || response.held) return {1, palette.accent};
+  const Rgba8 resting = mix_colour(palette.border, palette.border_strong, 0.6);
+  return {1, mix_colour(resting, palette.border_strong, hover_amount(response))};
+}
+
+void paint_button_face(const Ui& ui, const Response& response) {
+  const Palette& palette = ui.palette();
+  const Rgba8 fill =
+      response.held ? palette.pressed : mix_colour(palette.control, palette.hover, hover_amount(response));
+  ui.painter().rect(response.rect, kControlRadius, fill, control_outline(response));
+}
+
+void paint_field_face(const Ui& ui, const Response& response) {
+  ui.painter().rect(response.rect, kControlRadius, ui.palette().field, control_outline(response));
+}
+
+double field_width(const Ui& ui, double width, double natural) {
+  if (width > 0) return width;
+  if (width == kFill || ui.stretches_fields()) return std::max(ui.stretch_width(natural), kControlMinWidth);
+  if (ui.flow() == Flow::WrappingRow) return natural;
+  return std::max(std::min(natural, ui.available_width()), kControlMinWidth);
+}
+
+Response draw_enabled_if(Ui& ui, bool enabled, FunctionRef<Response()> draw) {
+  Response response;
+  ui.enabled_if(enabled, [&](Ui&) { response = draw(); });
+  return response;
+}
+
+}  // namespace qm::ui::kit

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/kit/ui.h"
+
+namespace qm::ui::kit {
+
+/// From 0 to 1 as the pointer comes onto a widget.
+double hover_amount(const Response& response);
+
+/// The outline of a button or a field: stronger under the pointer, in the accent colour while it is in use.
+Stroke control_outline(const Response& response);
+
+/// The background of an ordinary button or a drop-down.
+void paint_button_face(const Ui& ui, const Response& response);
+
+/// The background of something that is typed into.
+void paint_field_face(const Ui& ui, const Response& response);
+
+/// The width of a field that was asked to be `width` wide, where 0 leaves it to the layout.
+double field_width(const Ui& ui, double width, double natural);
+
+/// Draws a widget that has an enabled flag of its own.
+Response draw_enabled_if(Ui& ui, bool enabled, FunctionRef<Response()> draw);
+
+}  // namespace qm::ui::kit

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "desktop/frame.h"
+#include "ui/kit/font.h"
+#include "ui/kit/painter.h"
+
+namespace qm::ui::kit {
+
+/// One line of a text that was fitted to a width. Measures are in pixels.
+struct TextLine {
+  std::string_view text;
+  /// With the ellipsis, if it has one.
+  double width = 0;
+  bool ellipsis = false;
+};
+
+inline constexpr std::string_view kEllipsis = "…";
+
+/// Breaks `text` into lines no wider than `width` pixels: at spaces, or within a word that is longer than a line.
+std::vector<TextLine> fit_lines(const ImFont& font, std::string_view text, double width, Overflow overflow);
+
+/// The toolkit's font atlas, filled by FreeType as glyphs are asked for, so that every size and script that the fonts
+/// have is there without being listed beforehand.
+class GlyphCache {
+ public:
+  GlyphCache();
+  ~GlyphCache();
+
+  /// Between frames: starts afresh when the scale or the curve has changed or the atlas is full.
+  void prepare(double scale, TextTransfer transfer);
+
+  /// The toolkit's font for `font`, holding the glyphs of `text`. Its size is the line height in pixels.
+  ImFont& font_for(const Font& font, std::string_view text);
+
+  /// Whether glyphs were left out for want of room, and a fresh atlas would hold them.
+  bool needs_another_frame() const { return full_ && !fresh_; }
+
+  ImFontAtlas& atlas() { return atlas_; }
+  std::shared_ptr<const desktop::TextureData> texture() const { return texture_; }
+
+ private:
+  struct Faces;
+  struct Key {
+    Face face;
+    Hinting hinting;
+    double pixels;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct SizedFont {
+    ImFont* font = nullptr;
+    std::set<char32_t> tried;
+  };
+  struct Coverage;
+
+  void clear();
+  ImFont* make_font(const Key& key);
+  void add_glyph(const Key& key, ImFont& font, char32_t character);
+  std::optional<desktop::PixelBox> store(const Coverage& coverage);
+
+  std::unique_ptr<Faces> faces_;
+  ImFontAtlas atlas_;
+  std::shared_ptr<desktop::TextureData> texture_;
+  std::map<Key, SizedFont> fonts_;
+  double scale_ = 0;
+  TextTransfer transfer_;
+  std::array<std::uint8_t, 256> opacity_of_coverage_{};
+  /// Glyphs are packed left to right on shelves: the next free place, and the bottom of the current shelf.
+  int next_x_ = 0;
+  int shelf_top_ = 0;
+  int shelf_bottom_ = 0;
+  bool full_ = false;
+  bool fresh_ = true;
+};
+
+}  // namespace qm::ui::kit

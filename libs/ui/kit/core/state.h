@@ -1,0 +1,149 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/kit/core/glyphs.h"
+#include "ui/kit/core/input_queue.h"
+#include "ui/kit/ui.h"
+
+struct ImGuiWindow;
+
+namespace qm::ui::kit {
+
+/// Layers lie over each other in this order.
+enum class Tier : std::uint8_t { Root, Window, Modal, Popup, Tooltip };
+
+enum class PopupKind : std::uint8_t { Plain, BarMenu, Submenu };
+
+struct OpenPopup {
+  Id id;
+  PopupKind kind = PopupKind::Plain;
+  /// Where the pointer was when it opened.
+  Vec2 opened_at;
+  /// The last frame that opened or drew it.
+  std::uint64_t seen_frame = 0;
+  Rect rect;
+  Vec2 content;
+  /// It stays invisible while it finds its size.
+  int measuring_passes = 0;
+  bool measured = false;
+};
+
+/// The widget that Tab or the arrow keys have reached.
+struct KeyboardFocus {
+  std::optional<Id> widget;
+  /// It was reached in this frame.
+  bool arrived = false;
+  /// The widgets that can be reached, as they were drawn.
+  std::vector<Id> order;
+  /// Whether the layer being drawn is the one that has the keyboard: the top popup, or else the modal dialog.
+  bool in_keyboard_layer = false;
+};
+
+struct TooltipState {
+  /// The topmost widget under the pointer that has a tooltip, in the last frame and so far in this one.
+  std::optional<Id> owner;
+  std::optional<Id> next_owner;
+  double owned_since = 0;
+  double last_shown = -kInfinity;
+  /// A click or a key hides it until the pointer moves to another widget.
+  bool dismissed = false;
+};
+
+struct DraggedItem {
+  Id kind;
+  std::string payload;
+};
+
+struct MemorySlot {
+  std::any value;
+  std::uint64_t used_frame = 0;
+};
+
+/// The inside of a `Context`. The toolkit works in pixels and everything else in points.
+struct ContextState {
+  GlyphCache glyphs;
+  ImGuiContext* toolkit = nullptr;
+  /// The one that was current when the frame began.
+  ImGuiContext* outer_toolkit = nullptr;
+  std::uint64_t frame = 1;
+  double time = 0;
+  double scale = 1;
+  Vec2 size;
+  Theme theme = Theme::Light;
+  std::optional<TextTransfer> text_transfer;
+
+  InputQueue queue;
+  Input input;
+  std::string pasted_text;
+  /// A text field had the keyboard when the frame began.
+  bool typing = false;
+  KeyboardFocus focus;
+  std::optional<Id> dragged_widget;
+  std::optional<DraggedItem> dragged_item;
+  double hovered_since = 0;
+
+  std::optional<Ui> root;
+  std::vector<std::pair<Tier, ImGuiWindow*>> raised_layers;
+  std::vector<OpenPopup> popups;
+  /// How many popups enclose what is being drawn.
+  std::size_t popup_depth = 0;
+  std::uint64_t modal_frame = 0;
+  TooltipState tooltip;
+  std::optional<Rect> scroll_target;
+
+  std::unordered_map<std::uint64_t, MemorySlot> memory;
+  std::unordered_map<std::uint64_t, std::uint64_t> id_uses;
+  /// How many measures differed from the remembered ones in this frame, and for how many frames some have.
+  int surprises = 0;
+  int unsettled_frames = 0;
+
+  desktop::FrameOutput output;
+  std::unordered_map<const void*, std::shared_ptr<const desktop::TextureData>> painted_textures;
+  bool keeps_records = false;
+  std::vector<WidgetRecord> records;
+  std::vector<WidgetRecord> finished_records;
+  std::optional<std::size_t> record_to_reveal;
+
+  ImVec2 to_pixels(Vec2 point) const {
+    return {static_cast<float>(point.x * scale), static_cast<float>(point.y * scale)};
+  }
+  /// The nearest pixel corner.
+  ImVec2 to_whole_pixels(Vec2 point) const {
+    return {static_cast<float>(std::round(point.x * scale)), static_cast<float>(std::round(point.y * scale))};
+  }
+
+  /// Stores a measure for the next frame, and has this one redone if it was laid out with another.
+  void remember(double& remembered, double measured) {
+    if (std::abs(remembered - measured) > 0.01) ++surprises;
+    remembered = measured;
+  }
+
+  bool modal_is_open() const { return modal_frame != 0 && modal_frame + 1 >= frame; }
+  /// Whether what is being drawn lies beneath a popup, and so leaves the pointer alone.
+  bool beneath_popup() const { return popup_depth == 0 && !popups.empty(); }
+};
+
+/// Draws a layer that takes the pointer within `rect`. Its painter reaches the whole screen.
+void draw_layer(Context& context, Id id, Tier tier, const Rect& rect, FunctionRef<void(const Painter&)> draw);
+
+/// Opens the layer beneath all others, which stays open until the frame ends.
+void begin_root_layer(ContextState& state);
+
+/// Fills in what the pointer and the keyboard did to the widget that `response` describes.
+void sense_input(Response& response, Sense sense);
+
+/// Before widgets see a frame's input: presses and keys that close popups or move the keyboard focus.
+void route_to_popups(ContextState& state);
+void route_to_focus(ContextState& state);
+/// After they have: drops the popups that were not drawn, and hands the tooltip on.
+void retire_popups(ContextState& state);
+
+}  // namespace qm::ui::kit

@@ -1,0 +1,350 @@
+#include "ui/kit/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui.h>
+
+#include "geom/polygon.h"
+#include "geom/triangulate.h"
+#include "ui/kit/core/state.h"
+#include "ui/kit/texture.h"
+
+namespace qm::ui::kit {
+namespace {
+
+/// The toolkit indexes one shape's vertices with 16 bits.
+constexpr std::size_t kMaxShapePoints = 8000;
+
+ImVec2 to_toolkit(Vec2 v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
+Vec2 direction(Vec2 from, Vec2 to) { return vec2_normalize_checked(to - from).value_or(Vec2{}); }
+
+/// `points` in pixels, without repeats; empty when one is not finite.
+std::vector<Vec2> pixel_path(Points points, double scale) {
+  std::vector<Vec2> path;
+  path.reserve(points.size());
+  for (const Vec2 point : points) {
+    if (!is_finite(point)) return {};
+    if (path.empty() || distance_squared(path.back(), point * scale) > 0.01) path.push_back(point * scale);
+  }
+  return path;
+}
+
+std::vector<Vec2> pixel_ring(Points points, double scale) {
+  std::vector<Vec2> ring = pixel_path(points, scale);
+  if (ring.size() > 1 && distance_squared(ring.front(), ring.back()) <= 0.01) ring.pop_back();
+  return ring;
+}
+
+/// The toolkit mitres every corner, which makes a spike of a sharp one: those become two blunt corners.
+void trace_path(ImDrawList& list, std::span<const Vec2> path, ImDrawFlags flags) {
+  const std::size_t count = path.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool corner = flags == ImDrawFlags_Closed || (i > 0 && i + 1 < count);
+    const Vec2 in = direction(path[(i + count - 1) % count], path[i]);
+    const Vec2 out = direction(path[i], path[(i + 1) % count]);
+    list.PathLineTo(to_toolkit(path[i]));
+    if (corner && dot(in, out) < -0.2) {
+      list.PathLineTo(to_toolkit(path[i] + vec2_normalize_checked(in + out).value_or(left_normal(in)) * 0.05));
+    }
+  }
+}
+
+std::vector<TriangleIndices> triangles_of(std::span<const Vec2> ring) {
+  const auto count = static_cast<std::uint32_t>(ring.size());
+  bool convex = true;
+  for (std::uint32_t i = 0; i < count && convex; ++i) {
+    convex = orientation(ring[i], ring[(i + 1) % count], ring[(i + 2) % count]) >= 0;
+  }
+  if (!convex) return triangulate_core(ring).value_or(std::vector<TriangleIndices>{});
+  std::vector<TriangleIndices> fan;
+  for (std::uint32_t i = 2; i < count; ++i) fan.push_back({0, i - 1, i});
+  return fan;
+}
+
+/// Joins two rings of `count` vertices, which begin at the indices `inner` and `outer`, with a band of triangles.
+void join_rings(ImDrawList& list, unsigned inner, unsigned outer, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned next = (i + 1) % count;
+    for (const unsigned index : {inner + i, inner + next, outer + next, inner + i, outer + next, outer + i}) {
+      list.PrimWriteIdx(static_cast<ImDrawIdx>(index));
+    }
+  }
+}
+
+/// Fills a ring whose area is positive, fading out across its edge.
+void fill_ring(ImDrawList& list, std::span<const Vec2> ring, ImU32 colour) {
+  const auto triangles = triangles_of(ring);
+  const auto count = static_cast<unsigned>(ring.size());
+  list.PrimReserve(static_cast<int>(triangles.size() * 3 + count * 6), static_cast<int>(count * 2));
+  const unsigned first = list._VtxCurrentIdx;
+  for (const auto& [outwards, shade] : {std::pair{-0.5, colour}, {0.5, colour & ~IM_COL32_A_MASK}}) {
+    for (unsigned i = 0; i < count; ++i) {
+      const Vec2 along =
+          midpoint(direction(ring[(i + count - 1) % count], ring[i]), direction(ring[i], ring[(i + 1) % count]));
+      const Vec2 mitre = -left_normal(along) / std::max(length_squared(along), 0.25);
+      list.PrimWriteVtx(to_toolkit(ring[i] + mitre * outwards), ImGui::GetFontTexUvWhitePixel(), shade);
+    }
+  }
+  for (const TriangleIndices& triangle : triangles) {
+    for (const auto corner : triangle) list.PrimWriteIdx(static_cast<ImDrawIdx>(first + corner));
+  }
+  join_rings(list, first, first + count, count);
+}
+
+/// The part of the segment from `a` to `b` that lies within `rect`, as fractions of its length.
+std::optional<std::pair<double, double>> part_within(Vec2 a, Vec2 b, const Rect& rect) {
+  if (!is_finite(a) || !is_finite(b)) return std::nullopt;
+  double enter = 0;
+  double leave = 1;
+  for (const auto axis : {&Vec2::x, &Vec2::y}) {
+    const double step = b.*axis - a.*axis;
+    if (step == 0) {
+      if (a.*axis < rect.min.*axis || a.*axis > rect.max.*axis) return std::nullopt;
+      continue;
+    }
+    const double at_min = (rect.min.*axis - a.*axis) / step;
+    const double at_max = (rect.max.*axis - a.*axis) / step;
+    enter = std::max(enter, std::min(at_min, at_max));
+    leave = std::min(leave, std::max(at_min, at_max));
+  }
+  if (enter > leave) return std::nullopt;
+  return std::pair{enter, leave};
+}
+
+Vec2 block_size(std::span<const TextLine> lines, const ImFont& font) {
+  double width = 0;
+  for (const TextLine& line : lines) width = std::max(width, line.width);
+  return {std::ceil(width), static_cast<double>(lines.size()) * font.FontSize};
+}
+
+/// `offset` from a mark's centre, given for a mark that points down.
+Vec2 turned(Vec2 offset, Direction direction) {
+  switch (direction) {
+    case Direction::Right: return {offset.y, offset.x};
+    case Direction::Left: return {-offset.y, offset.x};
+    case Direction::Up: return {offset.x, -offset.y};
+    default: return offset;
+  }
+}
+
+}  // namespace
+
+/// Holds the painter's clip on its draw list for the length of one shape.
+class Painter::Scope {
+ public:
+  explicit Scope(const Painter& painter)
+      : state(painter.context_->state()), list(*painter.list_), opacity_(painter.opacity_) {
+    list.PushClipRect(state.to_whole_pixels(painter.clip_.min), state.to_whole_pixels(painter.clip_.max));
+  }
+  ~Scope() { list.PopClipRect(); }
+
+  ImU32 colour(Rgba8 plain) const { return (opacity_ == 1 ? plain : faded(plain, opacity_)).packed(); }
+  float pixels(double points) const { return static_cast<float>(points * state.scale); }
+
+  void stroke(std::span<const Vec2> path, Stroke stroke, ImDrawFlags flags) const {
+    if (path.size() < 2 || stroke.width <= 0 || stroke.colour.a == 0) return;
+    trace_path(list, path.first(std::min(path.size(), kMaxShapePoints)), flags);
+    list.PathStroke(colour(stroke.colour), flags, pixels(stroke.width));
+  }
+
+  ImTextureID use(const Texture& texture) const {
+    state.painted_textures[texture.data().get()] = texture.data();
+    return const_cast<desktop::TextureData*>(texture.data().get());
+  }
+
+  ContextState& state;
+  ImDrawList& list;
+
+ private:
+  double opacity_;
+};
+
+Painter Painter::clipped(const Rect& rect) const {
+  Painter inner = *this;
+  inner.clip_ = clip_.intersected(rect);
+  return inner;
+}
+
+Painter Painter::with_opacity(double opacity) const {
+  Painter fainter = *this;
+  fainter.opacity_ *= opacity;
+  return fainter;
+}
+
+double Painter::pixels_per_point() const { return context_->pixels_per_point(); }
+const Palette& Painter::palette() const { return context_->palette(); }
+
+void Painter::rect(const Rect& rect, double radius, Rgba8 fill, Stroke outline) const {
+  if (!clip_.overlaps(rect) || !is_finite(rect.size())) return;
+  const Scope scope(*this);
+  const ImVec2 min = scope.state.to_whole_pixels(rect.min);
+  const ImVec2 max = scope.state.to_whole_pixels(rect.max);
+  scope.list.AddRectFilled(min, max, scope.colour(fill), scope.pixels(radius));
+  if (outline.width <= 0 || outline.colour.a == 0) return;
+  const float width = std::max(std::round(scope.pixels(outline.width)), 1.0F);
+  const float inset = width / 2;
+  scope.list.PathRect({min.x + inset, min.y + inset}, {max.x - inset, max.y - inset},
+                      std::max(scope.pixels(radius) - inset, 0.0F));
+  scope.list.PathStroke(scope.colour(outline.colour), ImDrawFlags_Closed, width);
+}
+
+void Painter::shadow(const Rect& rect, double radius) const {
+  constexpr Vec2 kOffset{0, 4};
+  constexpr double kBlur = 16;
+  constexpr unsigned kCornerPoints = 6;
+  constexpr unsigned kRingPoints = 4 * kCornerPoints;
+  constexpr double kFalloff[] = {1, 0.85, 0.5, 0.22, 0.07, 0};
+  constexpr unsigned kRings = std::size(kFalloff);
+
+  // Only rings are painted: the middle lies beneath the rectangle.
+  const Scope scope(*this);
+  const Rect core = rect.translated(kOffset).shrunk(kBlur / 2 + radius / 2);
+  scope.list.PrimReserve((kRings - 1) * kRingPoints * 6, kRings * kRingPoints);
+  const unsigned first = scope.list._VtxCurrentIdx;
+  for (unsigned ring = 0; ring < kRings; ++ring) {
+    const double reach = radius / 2 + kBlur * ring / 4;
+    int quarter = 0;
+    for (const Anchor corner : {kBottomRight, kBottomLeft, kTopLeft, kTopRight}) {
+      for (unsigned i = 0; i < kCornerPoints; ++i) {
+        const double angle = (quarter + i / (kCornerPoints - 1.0)) * kPi / 2;
+        scope.list.PrimWriteVtx(scope.state.to_pixels(core.at(corner) + Vec2{std::cos(angle), std::sin(angle)} * reach),
+                                ImGui::GetFontTexUvWhitePixel(), scope.colour(faded(palette().shadow, kFalloff[ring])));
+      }
+      ++quarter;
+    }
+    if (ring > 0) join_rings(scope.list, first + (ring - 1) * kRingPoints, first + ring * kRingPoints, kRingPoints);
+  }
+}
+
+void Painter::gradient(const Rect& rect, Rgba8 top_left, Rgba8 top_right, Rgba8 bottom_right, Rgba8 bottom_left) const {
+  const Scope scope(*this);
+  scope.list.AddRectFilledMultiColor(scope.state.to_whole_pixels(rect.min), scope.state.to_whole_pixels(rect.max),
+                                     scope.colour(top_left), scope.colour(top_right), scope.colour(bottom_right),
+                                     scope.colour(bottom_left));
+}
+
+void Painter::circle(Vec2 centre, double radius, Rgba8 fill, Stroke outline) const {
+  if (!is_finite(centre) || !(radius > 0 && radius < 1e6)) return;
+  if (!clip_.overlaps(Rect{centre, centre}.expanded(radius + outline.width))) return;
+  const int count = std::clamp(static_cast<int>(7 * std::sqrt(radius * pixels_per_point())), 10, 256);
+  std::vector<Vec2> ring(count);
+  for (int i = 0; i < count; ++i)
+    ring[i] = centre + Vec2{std::cos(kTau * i / count), std::sin(kTau * i / count)} * radius;
+  polygon(ring, fill, outline);
+}
+
+void Painter::line(Vec2 from, Vec2 to, Stroke stroke) const {
+  // Cut to the clip first: far ends lose too much when they become floats.
+  const auto part = part_within(from, to, clip_.expanded(stroke.width + 1));
+  if (part) polyline({lerp(from, to, part->first), lerp(from, to, part->second)}, stroke);
+}
+
+void Painter::polyline(Points points, Stroke stroke) const {
+  Scope(*this).stroke(pixel_path(points, pixels_per_point()), stroke, ImDrawFlags_None);
+}
+
+void Painter::closed_line(Points points, Stroke stroke) const {
+  Scope(*this).stroke(pixel_ring(points, pixels_per_point()), stroke, ImDrawFlags_Closed);
+}
+
+void Painter::dashed_line(Points points, Stroke stroke, double dash, double gap) const {
+  const double period = dash + gap;
+  if (!(dash > 0 && gap > 0 && period >= 0.25)) return polyline(points, stroke);
+  double phase = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double size = distance(points[i - 1], points[i]);
+    if (!(size > 0 && size < 1e12)) continue;
+    if (const auto part = part_within(points[i - 1], points[i], clip_.expanded(stroke.width + 1))) {
+      const double from = part->first * size;
+      const double to = part->second * size;
+      const auto at = [&](double along) { return lerp(points[i - 1], points[i], std::clamp(along, from, to) / size); };
+      for (double start = from - std::fmod(from + phase, period); start < to; start += period) {
+        polyline({at(start), at(start + dash)}, stroke);
+      }
+    }
+    phase = std::fmod(phase + size, period);
+  }
+}
+
+void Painter::hline(double left, double right, double y, Rgba8 colour) const {
+  rect({{left, y}, {right, y + std::max(std::floor(pixels_per_point()), 1.0) / pixels_per_point()}}, 0, colour);
+}
+
+void Painter::vline(double x, double top, double bottom, Rgba8 colour) const {
+  rect({{x, top}, {x + std::max(std::floor(pixels_per_point()), 1.0) / pixels_per_point(), bottom}}, 0, colour);
+}
+
+void Painter::polygon(Points points, Rgba8 fill, Stroke outline) const {
+  std::vector<Vec2> ring = pixel_ring(points, pixels_per_point());
+  const Scope scope(*this);
+  if (fill.a != 0 && ring.size() >= 3 && ring.size() <= kMaxShapePoints) {
+    if (polygon_area_2d(ring) < 0) std::ranges::reverse(ring);
+    fill_ring(scope.list, ring, scope.colour(fill));
+  }
+  scope.stroke(ring, outline, ImDrawFlags_Closed);
+}
+
+Rect Painter::text(Vec2 position, Anchor anchor, std::string_view text, Font font, Rgba8 colour, TextFit fit) const {
+  const double scale = pixels_per_point();
+  const ImFont& glyphs = context_->state().glyphs.font_for(font, text);
+  const auto lines = fit_lines(glyphs, text, fit.width * scale, fit.overflow);
+  const Vec2 size = block_size(lines, glyphs);
+  const Rect block = Rect::anchored(position, anchor, size / scale);
+  if (!is_finite(position) || !clip_.overlaps(block)) return block;
+
+  const Scope scope(*this);
+  const ImVec2 corner = scope.state.to_whole_pixels(block.min);
+  float top = corner.y;
+  for (const TextLine& line : lines) {
+    const std::string shortened = line.ellipsis ? std::string(line.text).append(kEllipsis) : std::string();
+    const std::string_view shown = line.ellipsis ? shortened : line.text;
+    const auto left = static_cast<float>(corner.x + std::round((size.x - line.width) * anchor.x));
+    if (!shown.empty()) {
+      scope.list.AddText(&glyphs, glyphs.FontSize, {left, top}, scope.colour(colour), shown.data(),
+                         shown.data() + shown.size());
+    }
+    top += glyphs.FontSize;
+  }
+  return block;
+}
+
+Vec2 Painter::text_size(std::string_view text, Font font, TextFit fit) const {
+  const ImFont& glyphs = context_->state().glyphs.font_for(font, text);
+  return block_size(fit_lines(glyphs, text, fit.width * pixels_per_point(), fit.overflow), glyphs) / pixels_per_point();
+}
+
+void Painter::image(const Texture& texture, const Rect& rect, const Rect& uv, Rgba8 tint) const {
+  if (!texture || !clip_.overlaps(rect)) return;
+  const Scope scope(*this);
+  scope.list.AddImage(scope.use(texture), scope.state.to_whole_pixels(rect.min), scope.state.to_whole_pixels(rect.max),
+                      to_toolkit(uv.min), to_toolkit(uv.max), scope.colour(tint));
+}
+
+void Painter::rounded_image(const Texture& texture, const Rect& rect, double radius) const {
+  if (!texture || !clip_.overlaps(rect)) return;
+  const Scope scope(*this);
+  scope.list.AddImageRounded(scope.use(texture), scope.state.to_whole_pixels(rect.min),
+                             scope.state.to_whole_pixels(rect.max), {0, 0}, {1, 1}, scope.colour(kWhite),
+                             scope.pixels(radius));
+}
+
+void paint_chevron(const Painter& painter, Vec2 centre, Direction direction, Rgba8 colour) {
+  const auto at = [&](double x, double y) { return centre + turned({x, y}, direction); };
+  painter.polyline({at(-3.5, -1.5), at(0, 2), at(3.5, -1.5)}, {1.5, colour});
+}
+
+void paint_triangle(const Painter& painter, Vec2 centre, Direction direction, Rgba8 colour) {
+  const auto at = [&](double x, double y) { return centre + turned({x, y}, direction); };
+  painter.polygon({at(-3.5, -1.5), at(3.5, -1.5), at(0, 2.5)}, colour);
+}
+
+void paint_check_mark(const Painter& painter, Vec2 centre, Rgba8 colour) {
+  painter.polyline({centre + Vec2{-4, 0.2}, centre + Vec2{-1.2, 3}, centre + Vec2{4.2, -3.2}}, {1.8, colour});
+}
+
+void paint_cross(const Painter& painter, Vec2 centre, Rgba8 colour) {
+  for (const Vec2 arm : {Vec2{4, 4}, Vec2{4, -4}}) painter.line(centre - arm, centre + arm, {1.5, colour});
+}
+
+}  // namespace qm::ui::kit

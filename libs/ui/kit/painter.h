@@ -1,0 +1,105 @@
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ui/kit/font.h"
+#include "ui/kit/rect.h"
+#include "ui/kit/theme.h"
+
+struct ImDrawList;
+
+namespace qm::ui::kit {
+
+class Context;
+class Texture;
+
+/// A line's width in points and its colour. The default one draws nothing.
+struct Stroke {
+  double width = 0;
+  Rgba8 colour = kTransparent;
+};
+
+/// The corners of a shape: a braced list, an array or a vector.
+struct Points : std::span<const Vec2> {
+  using span::span;
+  Points(std::span<const Vec2> points) : span(points) {}
+  Points(std::initializer_list<Vec2> points) : span(points.begin(), points.size()) {}
+};
+
+/// What text does when it is wider than it may be.
+enum class Overflow : std::uint8_t { Wrap, Ellipsis };
+
+/// How wide a text may get, in points.
+struct TextFit {
+  double width = kInfinity;
+  Overflow overflow = Overflow::Ellipsis;
+};
+
+inline constexpr Rect kWholeTexture{{0, 0}, {1, 1}};
+
+/// Paints smooth shapes and text on one layer, within a clip rectangle. All measures are in points. It is a small
+/// value that is good for one frame.
+class Painter {
+ public:
+  Painter(Context& context, ImDrawList& list, const Rect& clip) : context_(&context), list_(&list), clip_(clip) {}
+
+  /// A painter that stays within `rect` as well.
+  Painter clipped(const Rect& rect) const;
+  /// A painter whose colours are all faded by `opacity`.
+  Painter with_opacity(double opacity) const;
+
+  const Rect& clip() const { return clip_; }
+  double opacity() const { return opacity_; }
+  double pixels_per_point() const;
+  const Palette& palette() const;
+  Context& context() const { return *context_; }
+
+  /// A rectangle on whole pixels, its outline just inside it.
+  void rect(const Rect& rect, double radius, Rgba8 fill, Stroke outline = {}) const;
+  /// A soft shadow for a rectangle that is painted next.
+  void shadow(const Rect& rect, double radius) const;
+  /// A blend between four corner colours.
+  void gradient(const Rect& rect, Rgba8 top_left, Rgba8 top_right, Rgba8 bottom_right, Rgba8 bottom_left) const;
+  void circle(Vec2 centre, double radius, Rgba8 fill, Stroke outline = {}) const;
+
+  /// Lines are centred on their points. Shapes with a point that is not finite are left out.
+  void line(Vec2 from, Vec2 to, Stroke stroke) const;
+  void polyline(Points points, Stroke stroke) const;
+  void closed_line(Points points, Stroke stroke) const;
+  void dashed_line(Points points, Stroke stroke, double dash, double gap) const;
+  /// Crisp rules one point thick, below `y` and right of `x`.
+  void hline(double left, double right, double y, Rgba8 colour) const;
+  void vline(double x, double top, double bottom, Rgba8 colour) const;
+
+  /// A filled outline, convex or not, wound either way.
+  void polygon(Points points, Rgba8 fill, Stroke outline = {}) const;
+
+  /// Paints `text` with its `anchor` at `position` and returns where it lies. Line breaks are kept, and lines are
+  /// aligned as the anchor is.
+  Rect text(Vec2 position, Anchor anchor, std::string_view text, Font font, Rgba8 colour, TextFit fit = {}) const;
+  Vec2 text_size(std::string_view text, Font font, TextFit fit = {}) const;
+
+  /// Paints the part `uv` of a texture; swap its top and bottom for one whose rows run upwards.
+  void image(const Texture& texture, const Rect& rect, const Rect& uv = kWholeTexture, Rgba8 tint = kWhite) const;
+  void rounded_image(const Texture& texture, const Rect& rect, double radius) const;
+
+ private:
+  class Scope;
+
+  Context* context_;
+  ImDrawList* list_;
+  Rect clip_;
+  double opacity_ = 1;
+};
+
+/// The small marks that widgets share.
+enum class Direction : std::uint8_t { Right, Down, Left, Up };
+void paint_chevron(const Painter& painter, Vec2 centre, Direction direction, Rgba8 colour);
+void paint_triangle(const Painter& painter, Vec2 centre, Direction direction, Rgba8 colour);
+void paint_check_mark(const Painter& painter, Vec2 centre, Rgba8 colour);
+void paint_cross(const Painter& painter, Vec2 centre, Rgba8 colour);
+
+}  // namespace qm::ui::kit

@@ -1,0 +1,83 @@
+#include "ui/translations/tr.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "base/text.h"
+#include "ui/translations/text_table.h"
+
+namespace qm::ui {
+namespace {
+
+thread_local UiLanguage current_language = UiLanguage::English;
+
+constexpr std::string_view kCodes[] = {"en", "nl", "fr"};
+constexpr std::string_view kNames[] = {"English", "Nederlands", "Français"};
+
+/// The text of a key that is made of an identifier, except in English, which the caller has already.
+std::optional<std::string_view> foreign_text(std::string_view family, std::string_view name) {
+  if (current_language == UiLanguage::English) return std::nullopt;
+  return tr_in_language(current_language, std::string(family).append(name));
+}
+
+}  // namespace
+
+std::string_view language_code(UiLanguage language) { return kCodes[std::to_underlying(language)]; }
+std::string_view language_name(UiLanguage language) { return kNames[std::to_underlying(language)]; }
+
+std::optional<UiLanguage> language_from_code(std::string_view code) {
+  code = trim(code);
+  const std::string_view head = code.substr(0, code.find_first_of("_-.@:"));
+  for (const UiLanguage language : kUiLanguages) {
+    if (equal_ignoring_ascii_case(head, language_code(language))) return language;
+  }
+  return std::nullopt;
+}
+
+UiLanguage ui_language_from_env() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+    const char* value = std::getenv(variable);
+    const std::string_view locale = value ? value : "";
+    if (!locale.empty() && locale != "C" && locale != "POSIX") {
+      return language_from_code(locale).value_or(UiLanguage::English);
+    }
+  }
+  return UiLanguage::English;
+}
+
+UiLanguage ui_language() { return current_language; }
+void set_ui_language(UiLanguage language) { current_language = language; }
+
+std::optional<std::string_view> tr_in_language(UiLanguage language, std::string_view key) {
+  const auto rows = translation_rows();
+  const auto row =
+      std::ranges::lower_bound(rows, key, {}, [](const TranslationRow& r) { return std::string_view(r.key); });
+  if (row == rows.end() || row->key != key) return std::nullopt;
+  const std::string& text = row->texts[std::to_underlying(language)];
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string_view> tr_opt(std::string_view key) {
+  const auto text = tr_in_language(current_language, key);
+  return text ? text : tr_in_language(UiLanguage::English, key);
+}
+
+std::string_view tr(std::string_view key) { return tr_opt(key).value_or(key); }
+
+std::string tr_args(std::string_view key, std::initializer_list<TextArgument> arguments) {
+  std::string text(tr(key));
+  for (const auto& [name, value] : arguments) text = replace_all(text, "{" + std::string(name) + "}", value);
+  return text;
+}
+
+std::string tr_label(std::string_view command_id, std::string_view english) {
+  std::string label(foreign_text("cmd.", command_id).value_or(english));
+  if (english.ends_with("…") && !label.ends_with("…")) label += "…";
+  return label;
+}
+
+std::string_view tr_menu(std::string_view english) { return foreign_text("menu.", english).value_or(english); }
+
+}  // namespace qm::ui
