@@ -18,15 +18,7 @@ constexpr std::size_t kMaxEdges = 600;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span input(data, size);
-  const qm::Choose choose = [&](std::uint32_t bound) {
-    std::uint32_t number = 0;
-    for (std::uint64_t range = 1; range < bound && !input.empty(); range <<= 8) {
-      number = number << 8 | input.front();
-      input = input.subspan(1);
-    }
-    return number % bound;
-  };
-
+  const qm::Choose choose = qm::choose_from_bytes(input);
   const auto scatter = static_cast<qm::Scatter>(choose(3));
   qm::Entities entities;
   while (!input.empty() && entities.edges.size() < kMaxEdges) {

@@ -1,0 +1,198 @@
+#include "engine/session.h"
+
+#include <functional>
+
+#include <gmock/gmock.h>
+
+#include "engine/edit_context.h"
+#include "engine/guard.h"
+#include "engine/history.h"
+#include "engine/listings.h"
+#include "engine/tests/fixtures/test_session.h"
+#include "engine/tool_input.h"
+#include "model/core/tags.h"
+
+namespace qm {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+/// Offers the command "ext.Act" and keeps what it is told.
+struct RecordingHost : EngineHost {
+  std::function<CommandResult()> act;
+  std::function<void()> observe = [] {};
+  std::vector<std::vector<EngineEvent>> told;
+
+  std::vector<HostCommand> commands() const override { return {{"ext.Act", "Act"}}; }
+  CommandResult run(Session&, std::string_view, const Json&) override { return act(); }
+  void notify(Session&, std::span<const EngineEvent> events) override {
+    told.emplace_back(events.begin(), events.end());
+    observe();
+  }
+};
+
+RecordingHost& attach_recorder(Session& session) {
+  attach_host(session, std::make_unique<RecordingHost>());
+  return static_cast<RecordingHost&>(*session.host);
+}
+
+TEST(Session, ANewDocumentForgetsAllThatNamedTheOldOne) {
+  TestSession s;
+  ASSERT_TRUE(open_edit_context(s, s.box_group({0, 0, 0}, {1, 1, 1})));
+  s.run("select_all");
+  s.document_path = "garden.qmo";
+  s.paint_material = MaterialId{1};
+  s.tag_tool_tag = TagId{1};
+  s.place_definition = DefinitionId{1};
+  push_recent_file(s, "garden.qmo");
+
+  Model unusable_view;
+  unusable_view.camera.eye = unusable_view.camera.target;
+  replace_document(s, unusable_view);
+  EXPECT_TRUE(s.model == Model{});
+  EXPECT_TRUE(s.undo.empty() && s.selection.empty() && s.edit_path.empty());
+  EXPECT_FALSE(s.modified || s.document_path || s.paint_material || s.tag_tool_tag || s.place_definition);
+  EXPECT_THAT(s.recent_files, ElementsAre("garden.qmo"));
+}
+
+TEST(Session, KeepsTheTenMostRecentFilesOnceEach) {
+  TestSession s;
+  for (const char* path : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "", "e"}) push_recent_file(s, path);
+  EXPECT_THAT(s.recent_files, ElementsAre("e", "k", "j", "i", "h", "g", "f", "d", "c", "b"));
+}
+
+TEST(Session, ByItselfReadsFilesButWritesNone) {
+  const Session s;
+  EXPECT_TRUE(read_file_input(s, "/proc/self/status"));
+  EXPECT_EQ(read_file_input(s, std::string("a\0b", 3)).error().message(), "invalid path");
+  EXPECT_THAT(read_file_input(s, "/no/such/file").error().message(), StartsWith("/no/such/file: No such file"));
+  EXPECT_EQ(write_file_output(s, "x", {}).error().message(),
+            "this session cannot write files (no file output installed)");
+}
+
+TEST(Execute, AnUnknownNameIsQuotedInPart) {
+  TestSession s;
+  EXPECT_EQ(s.error(" " + std::string(100, 'X')), "unknown command `" + std::string(64, 'X') + "`");
+}
+
+TEST(Guard, AFaultCostsOnlyTheCallEvenWithAFullHistory) {
+  TestSession s;
+  for (int i = 0; i < 100; ++i) s.edge({0, 1.0 * i, 0}, {5, 1.0 * i, 0});
+  s.run("select_all");
+  s.document_path = "garden.qmo";
+  const Model before = s.model;
+  const StepList history = s.undo;
+  std::string reported;
+  s.fault_hook = [&](const Session& session, std::string_view text) {
+    EXPECT_TRUE(session.model == before);
+    reported = text;
+  };
+
+  const auto result = guarded(s, "risky", [&] {
+    s.edge({0, 0, 9}, {5, 0, 9});
+    s.run("new");
+    throw std::out_of_range("oops");
+  });
+  EXPECT_EQ(result.error().message(), "internal error in `risky` (the model was kept as it was): oops");
+  EXPECT_EQ(reported, "`risky` panicked: oops");
+  EXPECT_EQ(s.undo, history);
+  EXPECT_EQ(s.selection.size(), 100u);
+  EXPECT_EQ(s.document_path, "garden.qmo");
+  EXPECT_TRUE(s.modified);
+}
+
+TEST(Host, HearsOnceOfEachOutermostCommandAndNotOfItsOwn) {
+  TestSession s;
+  RecordingHost& host = attach_recorder(s);
+  host.act = [&] {
+    s.box({0, 0, 0}, {1, 1, 1});
+    return execute_command(s, "select_all");
+  };
+  host.observe = [&] {
+    s.run("select_all");
+    EXPECT_EQ(s.error("ext.Act"), "`ext.Act` cannot run while an extension is running");
+  };
+  s.run(" ext.Act ");
+  s.run("SELECT_ALL");
+  s.error("redo");
+
+  using Events = std::vector<EngineEvent>;
+  EXPECT_THAT(host.told,
+              ElementsAre(Events{ModelChanged{}, SelectionChanged{}, CommandExecuted{"ext.act", true}},
+                          Events{CommandExecuted{"select_all", true}}, Events{CommandExecuted{"redo", false}}));
+  EXPECT_EQ(undo_step(s), "Act");
+  EXPECT_THAT(s.undo, IsEmpty());
+}
+
+TEST(Host, StaysAttachedAfterAFaultInOneOfItsCommands) {
+  TestSession s;
+  attach_recorder(s).act = [&]() -> CommandResult {
+    s.box({0, 0, 0}, {1, 1, 1});
+    QM_UNREACHABLE();
+  };
+  EXPECT_THAT(s.error("ext.Act"), StartsWith("internal error in `ext.Act`"));
+  EXPECT_TRUE(s.host && !s.notifying && s.depth == 0 && s.open_steps.empty());
+}
+
+TEST(Overlay, ItsSoundPartIsDrawnWithEveryTool) {
+  TestSession s;
+  const PreviewLine sound{{0, 0, 0}, {1, 0, 0}, {}};
+  const PreviewLine endless{{0, 0, 0}, {kInfinity, 0, 0}, {}};
+  set_extension_overlay(s, "grid", {.lines = {endless, sound}, .faces = {{{kUnitX, kUnitY}, {}}}});
+  EXPECT_EQ(tool_view(s).preview, ToolPreview{.lines = {sound}});
+  set_extension_overlay(s, "grid", {.lines = {endless}});
+  EXPECT_THAT(s.overlays, IsEmpty());
+}
+
+TEST(ViewHistory, ANewViewDropsThoseAheadAndTheOldestBeyondAHundred) {
+  ViewHistory history;
+  const auto view = [](double x) { return Camera{.eye = {x, -100, 50}}; };
+  for (int i = 0; i <= 100; ++i) camera_history_push(history, view(i));
+  camera_history_push(history, view(100));
+  EXPECT_EQ(history.entries.front(), view(1));
+  EXPECT_EQ(history.cursor, 99u);
+  history.cursor = 1;
+  camera_history_push(history, view(-1));
+  EXPECT_THAT(history.entries, ElementsAre(view(1), view(2), view(-1)));
+}
+
+TEST(EditContext, CarriesPointsAndPicksIntoTheOpenGroup) {
+  TestSession s;
+  const InstanceId outer = s.box_group({0, 0, 0}, {1, 1, 1}, mat4_translation({10, 0, 0}));
+  const InstanceId sibling = s.box_group({0, 0, 0}, {1, 1, 1});
+  ASSERT_TRUE(open_edit_context(s, outer));
+  const InstanceId inner = s.box_group({0, 0, 0}, {1, 1, 1}, mat4_scale({2, 2, 2}));
+  EXPECT_EQ(pick_in_context(s, {{outer}, FaceId{7}}), EntityId(FaceId{7}));
+  EXPECT_EQ(pick_in_context(s, {{outer, inner}, FaceId{7}}), EntityId(inner));
+  EXPECT_EQ(pick_in_context(s, {{sibling}, FaceId{7}}), std::nullopt);
+  EXPECT_EQ(pick_in_context(s, {{}, FaceId{7}}), std::nullopt);
+
+  ASSERT_TRUE(open_edit_context(s, inner));
+  EXPECT_EQ(context_to_world(s, {1, 1, 0}), (Vec3{12, 2, 0}));
+  EXPECT_EQ(world_to_context(s, {12, 2, 0}), (Vec3{1, 1, 0}));
+  EXPECT_EQ(world_to_context_vector(s, {12, 2, 0}), (Vec3{6, 1, 0}));
+  EXPECT_EQ(open_edit_context(s, InstanceId{99}).error().message(), "entity not found: i99");
+}
+
+TEST(Listings, NameFoldersAndCountInstances) {
+  TestSession s;
+  s.box_group({0, 0, 0}, {1, 1, 1});
+  EXPECT_EQ(json::compact(definitions_to_json(s.model)),
+            R"([{"group":true,"id":"d1","instances":1,"name":"Group#1"}])");
+
+  Tags& tags = s.model.tags;
+  const TagFolderId folder = add_tag_folder(tags, "Site", std::nullopt).value();
+  ASSERT_TRUE(set_tag_folder(tags, add_tag(tags, "Paths", {255, 128, 0}).value(), folder));
+  ASSERT_TRUE(set_folder_visible(tags, folder, false));
+  EXPECT_EQ(
+      json::compact(tags_to_json(s.model)[1]),
+      R"({"color":"#ff8000","dash":"solid","folder":"tf1","id":"t1","name":"Paths","shown":false,"visible":true})");
+  EXPECT_EQ(json::compact(tag_folders_to_json(s.model)),
+            R"([{"id":"tf1","name":"Site","parent":null,"visible":false}])");
+  EXPECT_EQ(json::compact(mat4_to_json(mat4_translation({7, 8, 9}))["m"][3]), "[7.0,8.0,9.0,1.0]");
+}
+
+}  // namespace
+}  // namespace qm
