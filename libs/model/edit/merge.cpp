@@ -9,6 +9,7 @@
 #include "model/core/tolerances.h"
 #include "model/topology/coplanar.h"
 #include "model/topology/face_builder.h"
+#include "model/topology/face_check.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
 
@@ -131,6 +132,7 @@ bool merge_faces_across_edge(Entities& entities, EdgeId edge) {
 void join_edges_at_vertex(Entities& entities, VertexId vertex) {
   const auto run = joinable_run(entities, vertex);
   if (!run) return;
+  const Entities before = entities;
   Edge model = entities.edges.at(run->first);
   std::ranges::sort(model.faces);
   std::vector<FaceRings> faces;
@@ -145,6 +147,13 @@ void join_edges_at_vertex(Entities& entities, VertexId vertex) {
   QM_CHECK(joined.has_value());
   entities.edges.at_mut(*joined).curve = model.curve;
   for (const FaceRings& face : faces) rethread_face(entities, face, *joined);
+
+  // Straightening by a hair is enough to make a side cross a corner that all but touched it.
+  const auto is_spoiled = [&](FaceId id) {
+    const Face* face = entities.faces.get(id);
+    return face && !check_face(entities, id, *face) && check_face(before, id, before.faces.at(id));
+  };
+  if (std::ranges::any_of(model.faces, is_spoiled)) entities = before;
 }
 
 void heal_vertex(Entities& entities, VertexId vertex) {
