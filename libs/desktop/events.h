@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -55,6 +56,9 @@ struct TextEvent {
 };
 
 enum class ClipboardAction : std::uint8_t { Copy, Cut, Paste };
+
+/// What a chord asks of the clipboard, if anything.
+std::optional<ClipboardAction> clipboard_action(Key key, Modifiers modifiers);
 
 /// Follows the press of a clipboard chord. A paste carries the clipboard's text, which may be empty.
 struct ClipboardEvent {

@@ -1,0 +1,164 @@
+#include "desktop/gpu/frame_painter.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <epoxy/gl.h>
+
+#include "desktop/embedded.h"
+
+namespace qm::desktop {
+namespace {
+
+constexpr GLint kScreenSizeUniform = 0;
+constexpr GLint kPremultipliedUniform = 1;
+
+Result<GLuint> link_frame_program() {
+  const GLuint program = glCreateProgram();
+  for (const auto& [stage, path] :
+       {std::pair{GL_VERTEX_SHADER, "gpu/frame.vert.glsl"}, {GL_FRAGMENT_SHADER, "gpu/frame.frag.glsl"}}) {
+    const char* source = embedded_file(desktop_embedded_files(), path).data();
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glLinkProgram(program);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked) return program;
+  char complaint[1024] = "";
+  glGetProgramInfoLog(program, sizeof complaint, nullptr, complaint);
+  return fail(std::string(complaint));
+}
+
+void describe_attribute(GLuint layout, GLuint index, GLint size, GLenum type, GLuint offset) {
+  glEnableVertexArrayAttrib(layout, index);
+  glVertexArrayAttribFormat(layout, index, size, type, type == GL_UNSIGNED_BYTE, offset);
+  glVertexArrayAttribBinding(layout, index, 0);
+}
+
+/// Sets every piece of state that painting depends on, whatever the 3D view left behind.
+void reset_state() {
+  for (const GLenum feature : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB,
+                               GL_SAMPLE_ALPHA_TO_COVERAGE, GL_PRIMITIVE_RESTART, GL_RASTERIZER_DISCARD}) {
+    glDisable(feature);
+  }
+  for (GLenum plane = 0; plane < 8; ++plane) glDisable(GL_CLIP_DISTANCE0 + plane);
+  glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  for (const GLenum setting : {GL_UNPACK_ROW_LENGTH, GL_PACK_ROW_LENGTH}) glPixelStorei(setting, 0);
+  for (const GLenum setting : {GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT}) glPixelStorei(setting, 4);
+}
+
+void flip_rows(RgbaImage& image) {
+  for (std::uint32_t y = 0; y < image.height / 2; ++y) {
+    std::swap_ranges(image.at(0, y), image.at(0, y) + std::size_t{image.width} * 4, image.at(0, image.height - 1 - y));
+  }
+}
+
+}  // namespace
+
+Result<FramePainter> FramePainter::create() {
+  FramePainter painter;
+  painter.program_ = QM_TRY(link_frame_program());
+  glCreateBuffers(1, &painter.vertices_);
+  glCreateBuffers(1, &painter.indices_);
+  glCreateVertexArrays(1, &painter.layout_);
+  glVertexArrayVertexBuffer(painter.layout_, 0, painter.vertices_, 0, sizeof(Vertex));
+  glVertexArrayElementBuffer(painter.layout_, painter.indices_);
+  describe_attribute(painter.layout_, 0, 2, GL_FLOAT, offsetof(Vertex, x));
+  describe_attribute(painter.layout_, 1, 2, GL_FLOAT, offsetof(Vertex, u));
+  describe_attribute(painter.layout_, 2, 4, GL_UNSIGNED_BYTE, offsetof(Vertex, colour));
+
+  glCreateSamplers(1, &painter.sampler_);
+  glSamplerParameteri(painter.sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glSamplerParameteri(painter.sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(painter.sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return painter;
+}
+
+void FramePainter::paint(const DrawData& picture) { paint_into(0, picture); }
+
+RgbaImage FramePainter::read(const DrawData& picture) {
+  GLuint target = 0;
+  GLuint framebuffer = 0;
+  glCreateRenderbuffers(1, &target);
+  glNamedRenderbufferStorage(target, GL_RGBA8, picture.width, picture.height);
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferRenderbuffer(framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target);
+  paint_into(framebuffer, picture);
+
+  RgbaImage image{static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), {}};
+  image.pixels.resize(image.pixel_count() * 4);
+  glReadPixels(0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteRenderbuffers(1, &target);
+  flip_rows(image);
+  return image;
+}
+
+void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture) {
+  release_unused_textures();
+  reset_state();
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, picture.width, picture.height);
+  const RgbaF background = rgba8_to_floats(picture.background.with_alpha(255));
+  glClearBufferfv(GL_COLOR, 0, background.data());
+
+  glNamedBufferData(vertices_, std::ssize(picture.vertices) * sizeof(Vertex), picture.vertices.data(), GL_STREAM_DRAW);
+  glNamedBufferData(indices_, std::ssize(picture.indices) * sizeof(std::uint16_t), picture.indices.data(),
+                    GL_STREAM_DRAW);
+  glUseProgram(program_);
+  glUniform2f(kScreenSizeUniform, static_cast<float>(picture.width), static_cast<float>(picture.height));
+  glBindVertexArray(layout_);
+  glBindSampler(0, sampler_);
+  glEnable(GL_SCISSOR_TEST);
+  for (const DrawCall& call : picture.calls) {
+    const PixelBox& clip = call.clip;
+    const GLuint texture = name_of(call.texture);
+    if (clip.left >= clip.right || clip.top >= clip.bottom || !glIsTexture(texture)) continue;
+    glScissor(clip.left, picture.height - clip.bottom, clip.right - clip.left, clip.bottom - clip.top);
+    glBindTextureUnit(0, texture);
+    glUniform1i(kPremultipliedUniform, call.texture->gl_name != 0);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(call.index_count), GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(call.first_index * sizeof(std::uint16_t)),
+                             static_cast<GLint>(call.first_vertex));
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindSampler(0, 0);
+}
+
+std::uint32_t FramePainter::name_of(const std::shared_ptr<const TextureData>& texture) {
+  if (texture->gl_name != 0) return texture->gl_name;
+  const auto [entry, is_new] = uploads_.try_emplace(texture.get(), texture);
+  Upload& upload = entry->second;
+  if (is_new) {
+    glCreateTextures(GL_TEXTURE_2D, 1, &upload.name);
+    glTextureStorage2D(upload.name, 1, GL_RGBA8, texture->width, texture->height);
+  }
+  if (is_new || upload.version != texture->version) {
+    glTextureSubImage2D(upload.name, 0, 0, 0, texture->width, texture->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture->pixels.data());
+    upload.version = texture->version;
+  }
+  return upload.name;
+}
+
+void FramePainter::release_unused_textures() {
+  std::erase_if(uploads_, [](const auto& entry) {
+    if (!entry.second.source.expired()) return false;
+    glDeleteTextures(1, &entry.second.name);
+    return true;
+  });
+}
+
+}  // namespace qm::desktop

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "base/result.h"
+#include "desktop/frame.h"
+#include "image/image.h"
+
+namespace qm::desktop {
+
+/// Paints frames with the current OpenGL 4.5 context, whose objects go when it does.
+class FramePainter {
+ public:
+  /// The error is the driver's complaint about the shaders.
+  static Result<FramePainter> create();
+
+  /// Paints into the window's back buffer.
+  void paint(const DrawData& picture);
+  /// Paints into a target of its own and reads that back.
+  RgbaImage read(const DrawData& picture);
+
+ private:
+  struct Upload {
+    std::weak_ptr<const TextureData> source;
+    std::uint64_t version = 0;
+    std::uint32_t name = 0;
+  };
+
+  FramePainter() = default;
+  void paint_into(std::uint32_t framebuffer, const DrawData& picture);
+  std::uint32_t name_of(const std::shared_ptr<const TextureData>& texture);
+  void release_unused_textures();
+
+  std::uint32_t program_ = 0;
+  std::uint32_t layout_ = 0;
+  std::uint32_t vertices_ = 0;
+  std::uint32_t indices_ = 0;
+  std::uint32_t sampler_ = 0;
+  std::unordered_map<const TextureData*, Upload> uploads_;
+};
+
+}  // namespace qm::desktop

@@ -1,0 +1,311 @@
+#include "ui/kit/kit.h"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "ui/tests/fixtures/ui_harness.h"
+#include "ui/tests/gallery.h"
+
+namespace qm::ui {
+namespace {
+
+using namespace kit;
+using desktop::Transition;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+/// Keeps a picture to look at, when `QM_PICTURES` names a folder for it.
+void keep_picture(UiHarness& h, const std::string& name) {
+  if (const char* folder = std::getenv("QM_PICTURES")) h.save_png(std::filesystem::path(folder) / (name + ".png"));
+}
+
+TEST(Gallery, KeepsEveryWidgetInsideItsAreaInBothThemesAndAtAnyScale) {
+  for (const auto& [theme, scale, name] : {std::tuple{Theme::Light, 1.0, "light"}, {Theme::Dark, 1.5, "dark"}}) {
+    Gallery gallery;
+    UiHarness h([&](Ui& ui) { gallery.draw(ui); });
+    h.set_theme(theme);
+    h.resize({1000, 620}, scale);
+    for (const WidgetRecord& widget : h.context().widgets()) {
+      EXPECT_GE(widget.rect.min.x, widget.clip.min.x) << widget.label;
+      EXPECT_LE(widget.rect.max.x, widget.clip.max.x) << widget.label;
+    }
+    h.choose("File", "Recent Files");
+    keep_picture(h, std::string("menu-") + name);
+    h.click("Exit");
+    keep_picture(h, std::string("modal-") + name);
+    h.key(Key::Escape);
+    h.click("Colour");
+    keep_picture(h, std::string("picker-") + name);
+  }
+}
+
+TEST(Frames, AnIdleScreenAsksForNoMore) {
+  std::string text;
+  UiHarness h([&](Ui& ui) {
+    button(ui, "Rest").tooltip("A tip");
+    text_field(ui, "Name", text, {.autofocus = true});
+  });
+  h.hover("Rest");
+  EXPECT_FALSE(h.has("A tip"));
+  h.wait(1);
+  EXPECT_TRUE(h.has("A tip"));
+  EXPECT_EQ(h.output().repaint_after, std::nullopt);
+}
+
+TEST(Frames, InputThatArrivesAllAtOnceIsNotLost) {
+  std::vector<std::string> log;
+  std::string text;
+  UiHarness h([&](Ui& ui) {
+    for (const char* name : {"One", "Two"}) {
+      if (button(ui, name)) log.push_back(name);
+    }
+    if (text_field(ui, "Name", text).entered) log.push_back(text);
+  });
+  std::vector<desktop::Event> events;
+  for (const char* name : {"Two", "One", "One", "Name"}) {
+    for (const auto way : {Transition::Pressed, Transition::Released}) {
+      events.push_back(desktop::ButtonEvent{Button::Primary, way, h.widget(name).rect.centre()});
+    }
+  }
+  events.insert(events.end(), {desktop::TextEvent{"50% ##é!?"}, desktop::KeyEvent{Key::Backspace},
+                               desktop::KeyEvent{Key::Backspace}, desktop::KeyEvent{Key::Enter}});
+  h.send(events);
+  EXPECT_THAT(log, ElementsAre("Two", "One", "One", "50% ##é"));
+}
+
+TEST(Widgets, TheLaterOfTwoThatOverlapGetsTheClickAndDisabledOnesGetNone) {
+  std::vector<std::string> log;
+  UiHarness h([&](Ui& ui) {
+    const TreeRow row = tree_row(ui, "row", "Lawn", {.open = true});
+    if (row.toggled) log.push_back("toggled");
+    if (row.response.clicked) log.push_back(row.response.double_clicked ? "opened" : "selected");
+    if (button(ui, "Off", {.enabled = false})) log.push_back("off");
+  });
+  h.click({WidgetKind::CollapsingHeader, "Lawn"});
+  h.double_click("Lawn");
+  h.click("Off");
+  EXPECT_THAT(log, ElementsAre("toggled", "selected", "opened"));
+}
+
+/// Edits a model's values as a panel does: a copy goes in, and each commit is one command.
+class Fields : public testing::Test {
+ protected:
+  void draw(Ui& ui) {
+    if (std::string copy = name; text_field(ui, "Name", copy).committed) commands.push_back(name = copy);
+    if (double copy = size; drag_value(ui, "Size", copy, {.max = 50, .speed = 0.1, .decimals = 1}).committed) {
+      commands.push_back(fmt::format("size {}", size = copy));
+    }
+    if (double copy = 0; slider(ui, "Fog", copy, {.max = 100}).committed)
+      commands.push_back(fmt::format("fog {}", copy));
+    if (Rgba8 copy = colour; colour_button(ui, "Colour", copy).committed)
+      commands.push_back(hex_colour_text(colour = copy));
+    button(ui, "Elsewhere");
+  }
+
+  std::string name = "Oak";
+  double size = 1.25;
+  Rgba8 colour{255, 0, 0, 128};
+  std::vector<std::string> commands;
+  UiHarness h{[this](Ui& ui) { draw(ui); }, {300, 500}};
+};
+
+TEST_F(Fields, TextCommitsWhenLeftAndEscapeTakesItBack) {
+  h.fill("Name", "Ash");
+  EXPECT_TRUE(h.context().wants_keyboard());
+  h.key(Key::Escape);
+  EXPECT_EQ(h.widget("Name").value, "Oak");
+  EXPECT_FALSE(h.context().wants_keyboard());
+
+  h.fill("Name", "Elm");
+  h.key(Key::A, kCtrl);
+  h.key(Key::C, kCtrl);
+  h.key(Key::End);
+  h.key(Key::V, kCtrl);
+  EXPECT_THAT(commands, IsEmpty());
+  h.click("Elsewhere");
+  EXPECT_THAT(commands, ElementsAre("ElmElm"));
+}
+
+TEST_F(Fields, AChangeOfTheModelReplacesWhatIsBeingTyped) {
+  h.fill("Name", "Ash");
+  name = "Yew";
+  h.settle();
+  h.type("s");
+  h.key(Key::Enter);
+  EXPECT_THAT(commands, ElementsAre("Yews"));
+}
+
+TEST_F(Fields, EachDragIsOneCommit) {
+  h.slide("Fog", 0.25);
+  const Vec2 size_field = h.widget("Size").rect.centre();
+  h.drag_between(size_field, size_field + Vec2{20.5, 0});
+  h.click("Colour");
+  const Rect shades = h.widget("Saturation and brightness").rect;
+  h.drag_between(shades.centre(), shades.min - Vec2{5, 5});
+  EXPECT_THAT(commands, ElementsAre("fog 25", "size 3.3", "#ffffff80"));
+}
+
+TEST_F(Fields, TypedNumbersAreHeldInRangeAndOthersChangeNothing) {
+  h.click("Size");
+  h.key(Key::Enter);
+  for (const char* typed : {"2,5", "nonsense", "inf", "900"}) {
+    h.fill("Size", typed);
+    h.key(Key::Enter);
+  }
+  h.fill("Name", "Ash");
+  h.key(Key::Tab);
+  h.type("7");
+  h.key(Key::Enter);
+  EXPECT_THAT(commands, ElementsAre("size 2.5", "size 50", "Ash", "size 7"));
+}
+
+class GalleryTest : public testing::Test {
+ protected:
+  Gallery gallery;
+  UiHarness h{[this](Ui& ui) { gallery.draw(ui); }, {1000, 620}};
+};
+
+TEST_F(GalleryTest, MenusFollowThePointerAndAPressOutsideOnlyClosesThem) {
+  h.click("File");
+  h.hover("Recent Files");
+  h.hover("orchard.qmo");
+  h.hover("New");
+  h.wait(0.5);
+  EXPECT_FALSE(h.has("orchard.qmo"));
+  h.hover("Edit");
+  EXPECT_TRUE(h.has("Undo"));
+  EXPECT_FALSE(h.has("New"));
+  h.click("Locked");
+  EXPECT_FALSE(h.has("Undo"));
+  EXPECT_EQ(h.widget("Locked").selected, false);
+
+  h.click("Border 1", Button::Secondary);
+  h.click("Rename");
+  EXPECT_FALSE(any_popup_open(h.context()));
+}
+
+TEST_F(GalleryTest, KeysWorkAListAndADialog) {
+  h.click("Tag");
+  h.key(Key::Up);
+  h.key(Key::Enter);
+  EXPECT_EQ(h.widget("Tag").value, "Hardscape");
+
+  h.choose("File", "Exit");
+  h.click("Locked");
+  EXPECT_EQ(h.widget("Locked").selected, false);
+  EXPECT_TRUE(h.context().wants_keyboard());
+  h.key(Key::Tab, kShift);
+  h.key(Key::Space);
+  EXPECT_FALSE(h.has("Save changes?"));
+}
+
+TEST_F(GalleryTest, ALongListDrawsOnlyWhatShows) {
+  EXPECT_FALSE(h.has("Border 8"));
+  h.hover("Border 3");
+  h.wheel(-1e6);
+  EXPECT_TRUE(h.has("Border 49999"));
+  EXPECT_FALSE(h.has("Border 49990"));
+}
+
+TEST_F(GalleryTest, PanelsAndWindowsAreDraggedWithinTheirLimits) {
+  h.drag_between({732, 500}, {100, 500});
+  EXPECT_EQ(h.widget("Entity Info").rect.min.x, 1000 - 520 + 1);
+
+  const Vec2 title = h.widget("Preferences").rect.centre();
+  h.drag_between(title, title - Vec2{2000, 100});
+  const Rect moved = h.widget("Preferences").rect;
+  EXPECT_EQ(moved.centre().y, title.y - 100);
+  EXPECT_GE(moved.min.x, 0);
+  h.drag_between({moved.max.x - 1, title.y}, {moved.max.x + 49, title.y});
+  EXPECT_EQ(h.widget("Preferences").rect.width(), moved.width() + 50);
+  h.click("Close");
+  EXPECT_FALSE(h.has("Preferences"));
+}
+
+TEST(Popups, AListInsideAPopupClosesAlone) {
+  const std::string sizes[] = {"Small", "Large"};
+  std::size_t size = 0;
+  UiHarness h([&](Ui& ui) {
+    popup_on_click(button(ui, "Group"), [&](Ui& group) { size = combo(group, "Size", sizes, size).value_or(size); });
+  });
+  h.click("Group");
+  h.choose("Size", "Large");
+  EXPECT_EQ(h.widget("Size").value, "Large");
+  EXPECT_FALSE(h.has("Small"));
+}
+
+TEST(DragAndDrop, CarriesAPayloadUnlessEscapeCancels) {
+  std::vector<std::string> log;
+  UiHarness h([&](Ui& ui) {
+    for (const std::string name : {"Beds", "Roses"}) {
+      const Response row = tree_row(ui, name, name).response;
+      drag_source(row, "tag", name, name);
+      if (const auto dropped = dropped_payload(row, "tag")) log.push_back(*dropped + " on " + name);
+      if (row.clicked) log.push_back("click");
+    }
+  });
+  h.drag("Roses", "Beds");
+  h.press();
+  h.hover("Roses");
+  h.key(Key::Escape);
+  h.release();
+  EXPECT_THAT(log, ElementsAre("Roses on Beds"));
+}
+
+TEST(Layout, RowsWrapAlignAndScrollToWhatIsWanted) {
+  std::string text;
+  bool reached = false;
+  UiHarness h(
+      [&](Ui& ui) {
+        scroll_area(ui, "all", {}, [&](Ui& page) {
+          page.row([&](Ui& row) {
+            row.right([](Ui& right) { button(right, "Go", {.width = 50}); });
+            text_field(row, "Query", text, {.width = kFill});
+          });
+          page.wrapping_row([](Ui& row) {
+            for (const char* name : {"A", "B", "C"}) button(row, name, {.width = 80});
+          });
+          page.space(500);
+          reached |= button(page, "Far").clicked;
+        });
+      },
+      {210, 200});
+  EXPECT_EQ(h.widget("Go").rect, Rect::from_size({150, 0}, {50, 28}));
+  EXPECT_EQ(h.widget("Query").rect, Rect::from_size({0, 0}, {142, 28}));
+  EXPECT_EQ(h.widget("B").rect.min, (Vec2{88, 32}));
+  EXPECT_EQ(h.widget("C").rect.min, (Vec2{0, 64}));
+  h.click("Far");
+  EXPECT_TRUE(reached);
+}
+
+TEST(Painting, FillsConcaveShapesAndSurvivesWildCoordinates) {
+  constexpr Rgba8 kRed{255, 0, 0};
+  UiHarness h(
+      [&](Ui& ui) {
+        ui.painter().polygon({{0, 0}, {0, 40}, {40, 40}, {40, 30}, {10, 30}, {10, 0}}, kRed);
+        ui.painter().dashed_line({{-1e9, 50.5}, {1e9, 50.5}}, {1, kRed}, 6, 4);
+        ui.painter().line({0, 0}, {NAN, kInfinity}, {1, kRed});
+      },
+      {60, 60});
+  const RgbaImage picture = h.picture();
+  const auto is_red = [&](int x, int y) { return picture.at(x, y)[1] == 0; };
+  EXPECT_TRUE(is_red(5, 5) && is_red(35, 35));
+  EXPECT_FALSE(is_red(15, 25));
+  EXPECT_TRUE(is_red(3, 50) && is_red(13, 50));
+  EXPECT_FALSE(is_red(8, 50));
+}
+
+TEST(Painting, HasGlyphsForTheMarksAndScriptsInUse) {
+  std::string text = "\uFFFD";
+  UiHarness h([&](Ui& ui) { label(ui, text); }, {40, 20});
+  const RgbaImage missing = h.picture();
+  for (const char* known : {"▸", "▾", "✔", "▲", "≈", "œ", "ĳ", "Ж", "Ω", "²"}) {
+    text = known;
+    EXPECT_NE(h.picture(), missing) << known;
+  }
+}
+
+}  // namespace
+}  // namespace qm::ui
