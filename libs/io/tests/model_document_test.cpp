@@ -163,6 +163,7 @@ TEST(ModelDocument, SettingsOutOfRangeAreRepaired) {
   };
   EXPECT_EQ(opened(R"("eye":[0.0,-100.0,50.0])", R"("eye":[1,2,3])").camera, Camera{});
   EXPECT_EQ(opened(R"("month":6)", R"("month":200)").rendering.shadows.month, 12);
+  EXPECT_EQ(opened(R"("alpha":0.7)", R"("alpha":1e300)").materials.materials.at(MaterialId{1}).alpha, 1);
   EXPECT_EQ(opened(R"("selected":0)", R"("selected":7)").scenes.selected, std::nullopt);
   EXPECT_EQ(opened(R"("next":1,)", R"("next":0,)").tags.next, 1U);
   EXPECT_EQ(opened(R"("next_folder":2)", R"("next_folder":0)").tags.next_folder, 2U);

@@ -95,7 +95,11 @@ Pbr sanitize_pbr(Pbr pbr) {
 }
 
 void sanitize_materials(Materials& materials) {
-  materials.materials.update_all([](MaterialId, Material& material) { material.pbr = sanitize_pbr(material.pbr); });
+  materials.materials.update_all([](MaterialId, Material& material) {
+    // A file can hold a number too large for a float, and an infinite one could not be saved again.
+    if (std::isinf(material.alpha)) material.alpha = material.alpha > 0 ? 1 : 0;
+    material.pbr = sanitize_pbr(material.pbr);
+  });
   raise_id_counter(materials.next, materials.materials);
 }
 
