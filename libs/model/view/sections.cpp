@@ -128,6 +128,11 @@ std::optional<SectionId> parse_section_ref(std::string_view text) {
   return number ? std::optional(SectionId{*number}) : std::nullopt;
 }
 
+std::optional<Plane> placed_section_plane(const SectionPlane& section, const Mat4& transform) {
+  const auto normal = mat4_transform_normal(transform, section.normal);
+  return normal ? plane_from_point_normal(mat4_transform_point(transform, section.origin), *normal) : std::nullopt;
+}
+
 std::vector<SectionPlacement> section_plane_placements(const Model& model, SectionId id) {
   std::vector<SectionPlacement> placements;
   const SectionPlane* section = section_plane_by_id(model.sections, id);
@@ -136,10 +141,7 @@ std::vector<SectionPlacement> section_plane_placements(const Model& model, Secti
   const WalkScope scope = section->container.is_root() ? WalkScope(ContainerScope{}) : TreeScope{};
   walk_entities(model, scope, {Visibility::VisibleOnly}, [&](const Visit& visit) {
     if (visit.owner != section->container || placements.size() >= kMaxSectionPlacements) return;
-    const auto normal = mat4_transform_normal(visit.transform, section->normal);
-    if (!normal) return;
-    const auto plane = plane_from_point_normal(mat4_transform_point(visit.transform, section->origin), *normal);
-    if (plane) placements.push_back({visit.path, *plane});
+    if (const auto plane = placed_section_plane(*section, visit.transform)) placements.push_back({visit.path, *plane});
   });
   return placements;
 }

@@ -43,6 +43,9 @@ bool any_section_active(const SectionPlanes& sections);
 /// Reads "s12", "S12" or "12".
 std::optional<SectionId> parse_section_ref(std::string_view text);
 
+/// The plane in the coordinates that `transform` carries its container to; none when that is singular.
+std::optional<Plane> placed_section_plane(const SectionPlane& section, const Mat4& transform);
+
 /// One place where a section plane occurs.
 struct SectionPlacement {
   InstancePath path;  ///< To the plane's container.

@@ -1,0 +1,148 @@
+#include "mesh/build_meshes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+
+#include "base/parallel.h"
+#include "mesh/patch.h"
+#include "mesh/place_patch.h"
+#include "model/core/tags.h"
+
+// Each container is cut into patches once, however often it is placed. Every placement of a patch is then given its
+// room in the lists of the mesh, and all are written at the same time.
+
+namespace qm {
+namespace {
+
+/// Where everything goes in a mesh.
+struct MeshLayout {
+  std::vector<PlacedPatch> patches;
+  MeshPalette palette;
+  MeshOffsets size;
+};
+
+/// Gives a patch the next room in the mesh. False when 32-bit indices would no longer reach it.
+bool add_patch(MeshLayout& layout, const Patch& patch, const MeshPlacement& placement, std::uint32_t path) {
+  const MeshOffsets start = layout.size;
+  const MeshOffsets end{start.vertex + patch.points.size(), start.triangle + patch.triangles.size(),
+                        start.face + patch.polygons.size(), start.line + patch.lines.size()};
+  if (std::max(end.vertex, end.line) > UINT32_MAX) return false;
+  layout.patches.push_back({&patch, &placement, path, start});
+  layout.size = end;
+  return true;
+}
+
+void add_materials(RenderMesh& mesh, MeshPalette& palette, const Model& model, const Patch& patch, const Visit& visit) {
+  for (const std::optional<MaterialId>& own : patch.materials) {
+    const std::optional<MaterialId> id = visit.effective_material(own);
+    if (!id || !palette.slots.try_emplace(*id, static_cast<std::uint32_t>(palette.looks.size())).second) continue;
+    palette.looks.push_back(material_look(model.materials, *id));
+    mesh.materials.push_back({*id, palette.looks.back().image});
+  }
+}
+
+/// The patches of the containers that some placements show.
+class PatchLibrary {
+ public:
+  PatchLibrary(const Model& model, std::span<const MeshPlacement> placements, const MeshOptions& options) {
+    std::vector<const Entities*> containers;
+    for (const MeshPlacement& placement : placements) {
+      const Entities* container = placement.visit.entities;
+      if (places_.try_emplace(container, containers.size()).second) containers.push_back(container);
+    }
+    patches_ = make_patches(model, containers, options);
+  }
+
+  std::span<const Patch> of(const MeshPlacement& placement) const {
+    return patches_[places_.at(placement.visit.entities)];
+  }
+
+ private:
+  std::unordered_map<const Entities*, std::size_t> places_;
+  std::vector<std::vector<Patch>> patches_;
+};
+
+/// Also fills the mesh's tables of paths and materials.
+MeshLayout lay_out(RenderMesh& mesh, const Model& model, std::span<const MeshPlacement> placements,
+                   const PatchLibrary& library, const MeshOptions& options) {
+  MeshLayout layout;
+  for (const MeshPlacement& placement : placements) {
+    const std::span<const Patch> patches = library.of(placement);
+    if (patches.empty()) continue;
+    const auto path = static_cast<std::uint32_t>(mesh.paths.size());
+    mesh.paths.push_back(placement.visit.path);
+    for (const Patch& patch : patches) {
+      if (!add_patch(layout, patch, placement, path)) return layout;
+      if (!options.color_by_tag) add_materials(mesh, layout.palette, model, patch, placement.visit);
+      mesh.failed_faces += patch.failed_faces;
+    }
+  }
+  return layout;
+}
+
+/// The first write to each page of a long list costs more than filling it, so all cores share those writes.
+template <class Element>
+void size_list(std::vector<Element>& list, std::size_t count) {
+  constexpr std::size_t kBytesPerTask = std::size_t{1} << 21;
+  list.reserve(count);
+  char* const storage = reinterpret_cast<char*>(list.data());
+  parallel_runs(count * sizeof(Element), kBytesPerTask,
+                [&](std::size_t begin, std::size_t end) { std::memset(storage + begin, 0, end - begin); });
+  list.resize(count);
+}
+
+void make_room(RenderMesh& mesh, const MeshOffsets& size) {
+  const std::array<std::function<void()>, 6> tasks{
+      [&] { size_list(mesh.lines, size.line); },         [&] { size_list(mesh.faces, size.face); },
+      [&] { size_list(mesh.positions, size.vertex); },   [&] { size_list(mesh.front_uvs, size.vertex); },
+      [&] { size_list(mesh.triangles, size.triangle); }, [&] { size_list(mesh.back_uvs, size.vertex); }};
+  parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
+}
+
+}  // namespace
+
+RenderMesh build_meshes(const Model& model, const MeshOptions& options, const InstanceTest& skip) {
+  return build_placed_meshes(model, mesh_placements(model, Owner::root(), options, skip), options);
+}
+
+RenderMesh build_definition_mesh(const Model& model, DefinitionId id, const MeshOptions& options) {
+  return build_placed_meshes(model, mesh_placements(model, Owner{id}, options), options);
+}
+
+std::vector<MeshPlacement> mesh_placements(const Model& model, Owner top, const MeshOptions& options,
+                                           const InstanceTest& skip) {
+  const auto left_out = [&](const ComponentInstance& instance) {
+    return (options.hidden_geometry && !tag_visible(model.tags, instance.tag)) || (skip && skip(instance));
+  };
+  std::vector<MeshPlacement> placements;
+  std::array<std::size_t, kMaxNestingDepth + 1> last_at_depth{};
+  walk_entities(model, TreeScope{top}, {walk_visibility(options), left_out}, [&](const Visit& visit) {
+    bool hidden = false;
+    if (options.hidden_geometry && !visit.path.empty()) {
+      const MeshPlacement& outer = placements[last_at_depth[visit.path.size() - 1]];
+      hidden = outer.hidden || outer.visit.entities->instances.at(visit.path.back()).hidden;
+    }
+    last_at_depth[visit.path.size()] = placements.size();
+    placements.push_back({visit, hidden});
+  });
+  return placements;
+}
+
+RenderMesh build_placed_meshes(const Model& model, std::span<const MeshPlacement> placements,
+                               const MeshOptions& options) {
+  RenderMesh mesh;
+  const PatchLibrary library(model, placements, options);
+  const MeshLayout layout = lay_out(mesh, model, placements, library, options);
+  make_room(mesh, layout.size);
+  std::vector<Aabb> bounds(layout.patches.size());
+  parallel_for(layout.patches.size(), [&](std::size_t i) {
+    bounds[i] = place_patch(mesh, layout.patches[i], model, layout.palette, options);
+  });
+  for (const Aabb& box : bounds) mesh.bounds.add(box);
+  return mesh;
+}
+
+}  // namespace qm
