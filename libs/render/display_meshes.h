@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geom/mat.h"
+#include "mesh/mesh_options.h"
 #include "mesh/render_mesh.h"
 #include "model/core/ids.h"
 #include "model/core/instance_path.h"
@@ -11,6 +12,10 @@
 namespace qm {
 
 struct Model;
+struct Style;
+
+/// What a style asks of the mesh builder.
+MeshOptions display_mesh_options(const Style& style);
 
 /// The geometry as the model's style shows it, cut by the active section planes.
 RenderMesh display_meshes(const Model& model);

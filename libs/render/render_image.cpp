@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "mesh/build_meshes.h"
+#include "render/display_meshes.h"
 #include "render/overlay/annotation_overlay.h"
 #include "render/overlay/draw_overlay.h"
 #include "render/raster/draw_view.h"
@@ -36,6 +38,20 @@ Result<RgbaImage, PixelsError> render_view_image(const Model& model, const Rende
   RgbaImage image = QM_TRY(draw_view(mesh, view, with_resources(options, model, mesh)));
   draw_overlay(image, view, annotation_overlay(model, view), kExportTextScale);
   return image;
+}
+
+Result<RgbaImage, PixelsError> render_model_image(const Model& model, const Camera& camera, std::uint32_t width,
+                                                  std::uint32_t height, const DrawOptions& options) {
+  QM_TRY(check_image_size(width, height));
+  return render_view_image(model, build_meshes(model), camera, width, height, options);
+}
+
+Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Camera& camera, std::uint32_t width,
+                                                   std::uint32_t height) {
+  QM_TRY(check_image_size(width, height));
+  DrawOptions options = view_draw_options(model);
+  options.antialias = true;
+  return render_view_image(model, display_meshes(model), camera, width, height, options);
 }
 
 }  // namespace qm

@@ -1,0 +1,139 @@
+#include "render/render_image.h"
+
+#include <gmock/gmock.h>
+
+#include "image/encode.h"
+#include "mesh/build_meshes.h"
+#include "model/components/definitions.h"
+#include "model/components/instances.h"
+#include "model/core/assign.h"
+#include "model/core/materials.h"
+#include "model/core/texture_images.h"
+#include "model/edit/draw.h"
+#include "model/tests/expectations.h"
+#include "model/view/sections.h"
+#include "render/display_meshes.h"
+#include "render/section_svg.h"
+#include "render/tests/fixtures/meshes.h"
+#include "render/tests/matchers.h"
+
+namespace qm {
+namespace {
+
+using testing::HasSubstr;
+using testing::SizeIs;
+
+RgbaImage plan_of(const Model& model) { return render_view_limited(model, plan_view().camera, 100, 100).value(); }
+
+MaterialId add_textured_material(Model& model, Rgba8 colour, Bytes file) {
+  const MaterialId material = add_material(model.materials, hex_colour_text(colour), colour).value();
+  const std::string image = add_texture_image(model, "image.png", std::move(file)).value();
+  EXPECT_TRUE(set_material_texture(model.materials, material, Texture{image, 10, 10}));
+  return material;
+}
+
+TEST(RenderImage, ASectionCutIsFilledAndOutlined) {
+  Model model;
+  add_box(model.root, {20, 20, 0}, {80, 80, 40});
+  ASSERT_OK(add_section_plane(model.sections, {}, {0, 0, 20}, kUnitZ, ""));
+  Style& style = model.rendering.style;
+  style.modeling.section_fill_color = {200, 0, 0};
+  style.faces.back_color = {0, 0, 200};
+  const auto middle = [&] { return plan_pixel(plan_of(model), 50, 40); };
+  EXPECT_GT(middle().r, middle().b + 150);
+  EXPECT_EQ(plan_pixel(plan_of(model), 20, 50), style.modeling.section_cut_color);
+
+  style.modeling.section_fill = false;
+  EXPECT_GT(middle().b, middle().r + 150) << "the inside of the floor";
+  style.modeling.section_cuts = false;
+  EXPECT_GT(middle().g, 200) << "the lid";
+}
+
+TEST(RenderImage, TexturesAreLoadedForEveryStyleThatShowsThem) {
+  Model model;
+  const MaterialId sound =
+      add_textured_material(model, {200, 0, 0}, encode_image_png({1, 1, {0, 200, 0, 255}}).value());
+  const MaterialId broken = add_textured_material(model, {0, 0, 200}, to_bytes("no picture"));
+  ASSERT_OK(set_entity_material(model, {}, add_box(model.root, {0, 0, 0}, {40, 100, 5}).top, FaceSide::Front, sound));
+  ASSERT_OK(
+      set_entity_material(model, {}, add_box(model.root, {60, 0, 0}, {100, 100, 5}).top, FaceSide::Front, broken));
+
+  for (const Style& style : {Style{}, Style{.edges = {.back_edges = true}}, Style{.faces = {FaceMode::Realistic}}}) {
+    model.rendering.style = style;
+    const RgbaImage image = plan_of(model);
+    EXPECT_GT(plan_pixel(image, 20, 50).g, plan_pixel(image, 20, 50).r + 100);
+    EXPECT_GT(plan_pixel(image, 80, 50).b, plan_pixel(image, 80, 50).g + 100);
+  }
+  model.rendering.style.faces.mode = FaceMode::Shaded;
+  EXPECT_EQ(plan_pixel(plan_of(model), 20, 50).g, 0);
+}
+
+TEST(RenderImage, RefusesASizeButNeverACamera) {
+  Model model;
+  add_box(model.root, {0, 0, 0}, {50, 50, 50});
+  EXPECT_EQ(render_view_limited(model, {}, 16385, 1).error().message(), "invalid image size 16385x1");
+  EXPECT_EQ(render_model_image(model, {}, 0, 5, {}).error().message(), "invalid image size 0x5");
+  EXPECT_EQ(render_view_image(model, {}, {}, 0, 0, {})->pixel_count(), 1);
+  EXPECT_TRUE(render_model_image(model, {.eye = {}, .target = {}}, 40, 30, {}) ==
+              render_model_image(model, {}, 40, 30, {}));
+}
+
+TEST(DisplayMeshes, EnoughPlainPlantsAreInstanced) {
+  Model model;
+  const DefinitionId fern = add_definition(model, "Fern", DefinitionKind::Component).value();
+  ComponentDefinition& definition = *definition_mut(model, fern).value();
+  definition.plant = PlantAttr{"fern"};
+  add_box(definition.entities, {0, 0, 0}, {1, 1, 1});
+  for (const auto& [id, edge] : Entities(definition.entities).edges)
+    definition.entities.edges.get_mut(id)->attrs.soft = true;
+  const auto plant = [&](double x) { return add_instance(model, {}, fern, mat4_translation({x, 0, 0})).value(); };
+
+  for (int i = 0; i < 31; ++i) plant(i);
+  const MaterialId paint = add_material(model.materials, "Paint", {200, 0, 0}).value();
+  ASSERT_OK(set_entity_material(model, {}, plant(-5), FaceSide::Front, paint));
+  EXPECT_FALSE(instanced_display_meshes(model));
+
+  plant(99);
+  const InstancedMeshes meshes = instanced_display_meshes(model).value();
+  ASSERT_THAT(meshes.batches, SizeIs(1));
+  EXPECT_THAT(meshes.batches[0].placements, SizeIs(32));
+  EXPECT_THAT(meshes.base.triangles, SizeIs(12)) << "the painted one";
+  EXPECT_EQ(meshes.base.bounds, display_meshes(model).bounds);
+
+  model.rendering.style.color_by_tag = true;
+  EXPECT_FALSE(instanced_display_meshes(model));
+}
+
+TEST(SectionSvg, DrawsTheCutFromTheKeptSide) {
+  Model model;
+  add_box(model.root, {10, 20, 0}, {20, 30, 10});
+  const SectionId id = add_section_plane(model.sections, {}, {0, 0, 5}, kUnitZ, "A&B <1>").value();
+  const std::string svg = write_svg(model, build_meshes(model, {}), id).value();
+  EXPECT_THAT(svg, testing::StartsWith(R"(<svg xmlns="http://www.w3.org/2000/svg" width="11.000in" height="11.000in" )"
+                                       R"(viewBox="-20.5000 -30.5000 11.0000 11.0000">
+<title>A&amp;B &lt;1&gt;</title>
+<g fill="none" stroke="black" stroke-width="0.0138" stroke-linejoin="round">
+<path d="M)"));
+  EXPECT_THAT(svg, HasSubstr("-10.0000 -30.0000 "));
+  EXPECT_THAT(svg, testing::EndsWith(" Z\"/>\n</g>\n</svg>\n"));
+
+  EXPECT_THAT(write_svg(model, {}, id).value(), HasSubstr(R"(viewBox="-0.5000 -1.5000 2.0000 2.0000")"));
+  EXPECT_FALSE(write_svg(model, {}, SectionId(99)));
+}
+
+TEST(SectionSvg, APlaneInAComponentCutsEachInstanceAndNothingElse) {
+  Model model;
+  add_box(model.root, {-50, 0, 0}, {-40, 10, 10});
+  const DefinitionId post = add_definition(model, "Post", DefinitionKind::Component).value();
+  add_box(definition_mut(model, post).value()->entities, {0, 0, 0}, {2, 2, 10});
+  for (const double x : {0, 10, 20}) ASSERT_OK(add_instance(model, {}, post, mat4_translation({x, 0, 0})));
+  const SectionId id = add_section_plane(model.sections, {post}, {0, 0, 5}, kUnitZ, "").value();
+
+  double perimeter = 0;
+  for (const Segment& cut : section_slice_segments(model, build_meshes(model, {}), id))
+    perimeter += distance(cut.a, cut.b);
+  EXPECT_NEAR(perimeter, 3 * 8, 1e-9);
+}
+
+}  // namespace
+}  // namespace qm
