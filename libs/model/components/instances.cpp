@@ -51,8 +51,7 @@ class PlacementCheck {
   PlacementCheck(const Model& model, Owner owner) : model_(model), owner_(owner), gauge_(model) {}
 
   ModelResult<> operator()(const ComponentInstance& instance) {
-    if (!mat4_is_finite(instance.transform)) return fail(ModelError::non_finite());
-    if (!mat4_inverse(instance.transform)) return fail(ModelError::degenerate("singular transform"));
+    QM_TRY(require_placeable(instance.transform));
     if (!passed_.insert(instance.definition).second) return {};
     QM_TRY(require_definition(model_, instance.definition));
     if (owner_.definition && would_create_cycle(model_, instance.definition, *owner_.definition)) {
@@ -111,6 +110,12 @@ void copy_definition_attributes(Attributes& attributes, DefinitionId from, Defin
 }
 
 }  // namespace
+
+ModelResult<> require_placeable(const Mat4& transform) {
+  if (!mat4_is_finite(transform)) return fail(ModelError::non_finite());
+  if (!mat4_inverse(transform)) return fail(ModelError::degenerate("singular transform"));
+  return {};
+}
 
 ModelResult<const ComponentInstance*> require_instance(const Model& model, Owner owner, InstanceId id) {
   const Entities& entities = *QM_TRY(entities_of(model, owner));

@@ -13,6 +13,9 @@ namespace qm {
 ModelResult<const ComponentInstance*> require_instance(const Model& model, Owner owner, InstanceId id);
 ModelResult<ComponentInstance*> instance_mut(Model& model, Owner owner, InstanceId id);
 
+/// Fails unless an instance may have this transform: it is finite and has an inverse.
+ModelResult<> require_placeable(const Mat4& transform);
+
 /// Places a definition. Into anything but the root this looks at the whole model: place many with `add_instances`.
 ModelResult<InstanceId> add_instance(Model& model, Owner owner, DefinitionId definition, const Mat4& transform);
 

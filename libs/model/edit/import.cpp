@@ -146,20 +146,13 @@ class MeshImport {
     return rings;
   }
 
-  std::vector<Vec3> given_points(Indices indices) const {
-    std::vector<Vec3> points;
-    points.reserve(indices.size());
-    for (const std::uint32_t index : indices) points.push_back(mesh_.positions[index]);
-    return points;
-  }
-
   /// The plane of the face as the mesh has it, before welding.
   ModelResult<Plane> given_plane(const IndexedFace& face) const {
-    const std::vector<Vec3> outer = given_points(face.outer);
+    const std::vector<Vec3> outer = indexed_points(mesh_.positions, face.outer);
     const std::optional<Plane> plane = polygon_normal(outer);
     if (!plane) return fail(ModelError::degenerate("face outline"));
     std::vector<std::vector<Vec3>> holes;
-    for (const Indices hole : face.holes) holes.push_back(given_points(hole));
+    for (const Indices hole : face.holes) holes.push_back(indexed_points(mesh_.positions, hole));
     if (!polygon_lies_in_plane(outer, holes, *plane)) return fail(ModelError::not_planar());
     return *plane;
   }

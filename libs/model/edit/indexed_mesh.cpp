@@ -21,6 +21,13 @@ ModelResult<std::vector<std::uint32_t>> append_positions(IndexedMesh& mesh, std:
 
 }  // namespace
 
+std::vector<Vec3> indexed_points(std::span<const Vec3> positions, std::span<const std::uint32_t> indices) {
+  std::vector<Vec3> points;
+  points.reserve(indices.size());
+  for (const std::uint32_t index : indices) points.push_back(positions[index]);
+  return points;
+}
+
 ModelResult<> add_indexed_polygon(IndexedMesh& mesh, std::span<const Vec3> outer, HoleLoops holes,
                                   const FaceAttrs& attrs) {
   IndexedFace face{attrs, {}, {}};

@@ -33,6 +33,9 @@ struct IndexedMesh {
   std::vector<IndexedEdge> edges;
 };
 
+/// The positions that `indices`, which must be in range, name.
+std::vector<Vec3> indexed_points(std::span<const Vec3> positions, std::span<const std::uint32_t> indices);
+
 /// Appends a polygon with positions of its own.
 ModelResult<> add_indexed_polygon(IndexedMesh& mesh, std::span<const Vec3> outer, HoleLoops holes = {},
                                   const FaceAttrs& attrs = {});

@@ -1,0 +1,56 @@
+#include "io/formats.h"
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace qm {
+namespace {
+
+/// The former product's extension.
+constexpr std::string_view kLegacyExtension = "hdn";
+
+constexpr std::string_view kNative[]{"qmo", kLegacyExtension};
+constexpr std::string_view kObj[]{"obj"};
+constexpr std::string_view kStl[]{"stl"};
+constexpr std::string_view kGlb[]{"glb"};
+constexpr std::string_view kGltf[]{"gltf"};
+
+constexpr FileFormat kFormats[]{
+    {FormatKind::Native, "Quillmere Model", kNative, true, true},
+    {FormatKind::Obj, "Wavefront OBJ", kObj, true, true},
+    {FormatKind::Stl, "STL", kStl, true, true},
+    {FormatKind::Glb, "glTF Binary", kGlb, true, true},
+    {FormatKind::Gltf, "glTF", kGltf, true, false},
+};
+
+std::string after_last_dot(std::string_view path) { return ascii_lower(path.substr(path.rfind('.') + 1)); }
+
+}  // namespace
+
+std::span<const FileFormat> file_formats() { return kFormats; }
+
+const FileFormat* format_from_extension(std::string_view path) {
+  const std::string extension = after_last_dot(path);
+  for (const FileFormat& format : kFormats) {
+    if (std::ranges::count(format.extensions, extension) > 0) return &format;
+  }
+  return nullptr;
+}
+
+IoResult<const FileFormat*> resolve_format(std::string_view path, Transfer transfer) {
+  const bool importing = transfer == Transfer::Import;
+  if (!importing && after_last_dot(path) == kLegacyExtension) {
+    return fail(IoError::unsupported_format("legacy .hdn files are read only: save as .qmo"));
+  }
+  const FileFormat* format = format_from_extension(path);
+  if (!format) return fail(IoError::unsupported_format(path));
+  if (importing ? format->can_import : format->can_export) return format;
+  return fail(
+      IoError::unsupported_format(fmt::format("{} cannot be {}ed", format->name, importing ? "import" : "export")));
+}
+
+}  // namespace qm

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "io/io_error.h"
+
+// The file formats that models are read from and written to, and which of them a path names.
+namespace qm {
+
+enum class FormatKind { Native, Obj, Stl, Glb, Gltf };
+
+/// One row of the format table.
+struct FileFormat {
+  FormatKind kind;
+  /// As dialogs and messages show it.
+  std::string_view name;
+  /// Every extension that selects the row, in lower case and without a dot.
+  std::span<const std::string_view> extensions;
+  bool can_import;
+  bool can_export;
+
+  /// The extension that written files get.
+  std::string_view ext() const { return extensions.front(); }
+};
+
+/// The whole table, the native format first.
+std::span<const FileFormat> file_formats();
+
+/// The row for what follows the last dot of `path`, in any case, or for all of it when it has no dot; else null.
+const FileFormat* format_from_extension(std::string_view path);
+
+enum class Transfer { Import, Export };
+
+/// The row of `path`, never null; fails unless its format can go that way.
+IoResult<const FileFormat*> resolve_format(std::string_view path, Transfer transfer);
+
+}  // namespace qm

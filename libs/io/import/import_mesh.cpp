@@ -1,0 +1,113 @@
+#include "io/import/import_mesh.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "geom/polygon.h"
+#include "geom/ring.h"
+#include "geom/triangulate.h"
+#include "model/core/tolerances.h"
+#include "model/edit/import.h"
+
+namespace qm {
+namespace {
+
+using Indices = std::vector<std::uint32_t>;
+
+void drop_what_is_out_of_range(IndexedMesh& mesh, ImportCounters& counters) {
+  if (std::ranges::all_of(mesh.positions, is_in_range)) return;
+  const auto is_bad = [&](std::uint32_t i) { return i >= mesh.positions.size() || !is_in_range(mesh.positions[i]); };
+  const auto has_bad = [&](const Indices& loop) { return std::ranges::any_of(loop, is_bad); };
+  counters.degenerate_faces += std::erase_if(mesh.faces, [&](const IndexedFace& face) {
+    return has_bad(face.outer) || std::ranges::any_of(face.holes, has_bad);
+  });
+  counters.degenerate_edges +=
+      std::erase_if(mesh.edges, [&](const IndexedEdge& edge) { return is_bad(edge.a) || is_bad(edge.b); });
+  std::ranges::replace_if(mesh.positions, std::not_fn(is_in_range), Vec3{});
+}
+
+/// The loop without the corners that would be welded to the one before them.
+Indices clean_loop(Indices loop, std::span<const Vec3> positions) {
+  drop_ring_repeats(loop, [&](auto a, auto b) { return distance(positions[a], positions[b]) <= kTolerance; });
+  return loop;
+}
+
+/// Appends the triangles of `face`, if it has any.
+void append_triangles(const IndexedFace& face, IndexedMesh& mesh) {
+  Indices corners = clean_loop(face.outer, mesh.positions);
+  const std::vector<Vec3> outer = indexed_points(mesh.positions, corners);
+  const std::optional<Vec3> normal = vec3_normalize_checked(polygon_area_vector(outer));
+  if (!normal) return;
+
+  std::vector<std::vector<Vec3>> holes;
+  for (const Indices& given : face.holes) {
+    const Indices hole = clean_loop(given, mesh.positions);
+    if (hole.size() < 3) continue;
+    holes.push_back(indexed_points(mesh.positions, hole));
+    corners.insert(corners.end(), hole.begin(), hole.end());
+  }
+  const auto triangles = triangulate_polygon(outer, holes, *normal);
+  if (!triangles) return;
+  for (const auto& [a, b, c] : *triangles) mesh.faces.push_back({face.attrs, {corners[a], corners[b], corners[c]}, {}});
+}
+
+ModelResult<> add_as_triangles(Entities& entities, std::vector<Vec3> positions, std::span<const IndexedFace> faces,
+                               ImportCounters& counters) {
+  IndexedMesh mesh{std::move(positions), {}, {}};
+  std::vector<std::size_t> ends;
+  for (const IndexedFace& face : faces) {
+    append_triangles(face, mesh);
+    ends.push_back(mesh.faces.size());
+  }
+  const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    const auto pieces = std::span(added.faces).subspan(begin, end - begin);
+    ++(std::ranges::any_of(pieces, &FaceOutcome::has_value) ? counters.split_faces : counters.degenerate_faces);
+    begin = end;
+  }
+  return {};
+}
+
+}  // namespace
+
+void push_import_warnings(const ImportCounters& counters, std::vector<std::string>& warnings) {
+  const auto report = [&](std::uint64_t count, std::string_view what) {
+    if (count > 0) warnings.push_back(fmt::format("{} {}", count, what));
+  };
+  report(counters.degenerate_faces, "degenerate face(s) skipped");
+  report(counters.split_faces, "non-planar face(s) split into triangles");
+  report(counters.degenerate_edges, "degenerate edge(s) skipped");
+}
+
+ModelResult<> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters) {
+  drop_what_is_out_of_range(mesh, counters);
+  const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
+  counters.degenerate_edges += std::ranges::count_if(added.edges, [](const auto& edges) { return edges.empty(); });
+
+  std::vector<IndexedFace> bent;
+  for (std::size_t i = 0; i < added.faces.size(); ++i) {
+    if (added.faces[i]) continue;
+    if (added.faces[i].error().kind == ModelError::Kind::NotPlanar) {
+      bent.push_back(std::move(mesh.faces[i]));
+    } else {
+      ++counters.degenerate_faces;
+    }
+  }
+  if (bent.empty()) return {};
+  return add_as_triangles(entities, std::move(mesh.positions), bent, counters);
+}
+
+bool model_has_entities(const Model& model) {
+  bool found = false;
+  for_each_container(model, [&](Owner, const Entities& entities) { found = found || !entities.empty(); });
+  return found;
+}
+
+}  // namespace qm

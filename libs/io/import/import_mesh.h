@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/core/entities.h"
+#include "model/core/model.h"
+#include "model/edit/indexed_mesh.h"
+
+// How polygons from a file become faces: what cannot be kept is counted, and never fails the import.
+namespace qm {
+
+/// What an import has lost or changed so far.
+struct ImportCounters {
+  std::uint64_t degenerate_faces = 0;
+  /// Faces that were not planar, and came in as triangles.
+  std::uint64_t split_faces = 0;
+  std::uint64_t degenerate_edges = 0;
+};
+
+/// Appends a sentence for each counter that is not zero.
+void push_import_warnings(const ImportCounters& counters, std::vector<std::string>& warnings);
+
+/// Adds `mesh` to the container, without the faces and edges that touch a position out of range. A face that is not
+/// planar is cut into triangles. Fails only at the model's limits, and for an index that names no position.
+ModelResult<> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters);
+
+/// Whether the root or any definition holds something.
+bool model_has_entities(const Model& model);
+
+}  // namespace qm

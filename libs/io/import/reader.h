@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "model/core/material.h"
+#include "model/core/model.h"
+#include "model/view/units.h"
+
+// What the reader of every exchange format takes and gives.
+namespace qm {
+
+/// The largest file that a reader accepts.
+inline constexpr std::uint64_t kMaxImportFileBytes = std::uint64_t{1} << 30;
+
+/// Gives the bytes of a companion file (a material library, a buffer, an image), or none when they cannot be had.
+/// `name` is as the imported file writes it, so it may lead anywhere: confining it is up to this function.
+using FileAccess = std::function<std::optional<Bytes>(std::string_view name)>;
+
+/// The `FileAccess` of a file that stands alone.
+inline std::optional<Bytes> no_companion_files(std::string_view) { return std::nullopt; }
+
+struct ImportOptions {
+  /// Joins neighbouring triangles of an STL file that lie in one plane.
+  bool merge_coplanar = true;
+  /// Puts all that is read into one group.
+  bool as_component = false;
+  /// Whether up is +y in an OBJ file.
+  bool y_up = true;
+  /// Of the file's numbers. By default an OBJ file is in metres and an STL file in millimetres.
+  std::optional<LengthUnit> unit{};
+};
+
+struct ImportResult {
+  /// Holds only what was imported.
+  Model model{};
+  /// What was lost or changed on the way, to be shown to the user.
+  std::vector<std::string> warnings{};
+  /// The image files that came with it, by the names that its materials use.
+  TextureImages images{};
+};
+
+}  // namespace qm
