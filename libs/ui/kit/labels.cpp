@@ -9,6 +9,9 @@
 namespace qm::ui::kit {
 namespace {
 
+/// The shading of code reaches this far beyond its words, which closes the gaps between them.
+constexpr double kCodePadding = 4;
+
 Response place_text(Ui& ui, const Text& text, TextFit fit, Sense sense) {
   const Response response = ui.allocate(text.text, ui.painter().text_size(text.text, text.font, fit), sense);
   if (ui.is_visible(response.rect)) {
@@ -36,6 +39,8 @@ class WordFlow {
       : painter_(painter), width_(width), line_height_(line_height) {}
 
   void add(const Text& piece) {
+    const double padding = piece.font.face == Face::Mono ? kCodePadding : 0;
+    if (at_.x > 0) at_.x += padding;
     for (std::string_view rest = piece.text; !rest.empty();) {
       const std::size_t end = rest.find_first_of(" \n");
       add_word(piece, rest.substr(0, end));
@@ -47,6 +52,7 @@ class WordFlow {
       }
       rest.remove_prefix(end + 1);
     }
+    at_.x += padding;
   }
 
   Vec2 size() const { return {widest_, at_.y + line_height_}; }
@@ -126,7 +132,8 @@ Response paragraph(Ui& ui, std::span<const Text> pieces) {
   if (!ui.is_visible(response.rect)) return response;
   for (const auto& [text, piece, place] : flow.words()) {
     const Rect rect = place.translated(response.rect.min);
-    if (piece->font.face == Face::Mono) painter.rect(rect.shrunk(Margin::symmetric(-2, 1)), 3, ui.palette().inset);
+    if (piece->font.face == Face::Mono)
+      painter.rect(rect.shrunk(Margin::symmetric(-kCodePadding, 1)), 3, ui.palette().inset);
     painter.text(rect.at(kLeftCentre), kLeftCentre, text, piece->font, piece->colour_in(ui.palette()),
                  {width, Overflow::Wrap});
   }

@@ -182,7 +182,7 @@ void Painter::rect(const Rect& rect, double radius, Rgba8 fill, Stroke outline) 
   const ImVec2 max = scope.state.to_whole_pixels(rect.max);
   scope.list.AddRectFilled(min, max, scope.colour(fill), scope.pixels(radius));
   if (outline.width <= 0 || outline.colour.a == 0) return;
-  const float width = std::max(std::round(scope.pixels(outline.width)), 1.0F);
+  const float width = std::max(std::floor(scope.pixels(outline.width) + 0.25F), 1.0F);
   const float inset = width / 2;
   scope.list.PathRect({min.x + inset, min.y + inset}, {max.x - inset, max.y - inset},
                       std::max(scope.pixels(radius) - inset, 0.0F));

@@ -76,7 +76,7 @@ Vec2 Ui::next_position(Vec2 size) {
     cursor_ = {bounds_.min.x, std::max(used_.y, cursor_.y + row_height_) + spacing_.y};
   }
   const double height = grid_ ? size_at(grid_->last.heights, grid_->row) : row_height_;
-  return {cursor_.x, cursor_.y + std::floor(std::max(height - size.y, 0.0) / 2)};
+  return {cursor_.x, cursor_.y + std::round(std::max(height - size.y, 0.0) / 2)};
 }
 
 void Ui::advance(const Rect& placed) {

@@ -1,7 +1,5 @@
 #include "ui/kit/kit.h"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -16,11 +14,6 @@ using desktop::Transition;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-/// Keeps a picture to look at, when `QM_PICTURES` names a folder for it.
-void keep_picture(UiHarness& h, const std::string& name) {
-  if (const char* folder = std::getenv("QM_PICTURES")) h.save_png(std::filesystem::path(folder) / (name + ".png"));
-}
-
 TEST(Gallery, KeepsEveryWidgetInsideItsAreaInBothThemesAndAtAnyScale) {
   for (const auto& [theme, scale, name] : {std::tuple{Theme::Light, 1.0, "light"}, {Theme::Dark, 1.5, "dark"}}) {
     Gallery gallery;
@@ -32,12 +25,12 @@ TEST(Gallery, KeepsEveryWidgetInsideItsAreaInBothThemesAndAtAnyScale) {
       EXPECT_LE(widget.rect.max.x, widget.clip.max.x) << widget.label;
     }
     h.choose("File", "Recent Files");
-    keep_picture(h, std::string("menu-") + name);
+    h.keep_picture(std::string("menu-") + name);
     h.click("Exit");
-    keep_picture(h, std::string("modal-") + name);
+    h.keep_picture(std::string("modal-") + name);
     h.key(Key::Escape);
     h.click("Colour");
-    keep_picture(h, std::string("picker-") + name);
+    h.keep_picture(std::string("picker-") + name);
   }
 }
 

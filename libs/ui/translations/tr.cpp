@@ -38,7 +38,7 @@ std::optional<UiLanguage> language_from_code(std::string_view code) {
 UiLanguage ui_language_from_env() {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
     const char* value = std::getenv(variable);
-    const std::string_view locale = value ? value : "";
+    const std::string_view locale = trim(value ? value : "");
     if (!locale.empty() && locale != "C" && locale != "POSIX") {
       return language_from_code(locale).value_or(UiLanguage::English);
     }

@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "base/file.h"
+#include "base/scope_exit.h"
+#include "base/text.h"
+#include "ui/translations/text_table.h"
+#include "ui/translations/tr.h"
+
+namespace qm::ui {
+namespace {
+
+/// Each run of name characters that stands between `opening` and `closing`.
+std::multiset<std::string> names_between(std::string_view text, std::string_view opening, std::string_view closing) {
+  std::multiset<std::string> names;
+  for (std::size_t at = text.find(opening); at != std::string_view::npos; at = text.find(opening, at + 1)) {
+    const std::string_view rest = text.substr(at + opening.size());
+    const std::size_t end = rest.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_.");
+    if (end != 0 && end != std::string_view::npos && rest.substr(end).starts_with(closing))
+      names.emplace(rest.substr(0, end));
+  }
+  return names;
+}
+
+TEST(Translations, EveryKeyIsThereOnceInThreeLanguagesWithTheSamePlaceholders) {
+  std::string_view previous;
+  for (const TranslationRow& row : translation_rows()) {
+    EXPECT_NE(std::exchange(previous, row.key), row.key);
+    for (const std::string& text : row.texts) {
+      EXPECT_NE(text, "") << row.key;
+      EXPECT_TRUE(is_valid_utf8(text)) << row.key;
+      EXPECT_EQ(names_between(text, "{", "}"), names_between(row.texts[0], "{", "}")) << row.key;
+    }
+  }
+}
+
+TEST(Translations, EveryKeyThatTheSourcesLookUpExists) {
+  std::size_t lookups = 0;
+  for (const char* folder : {".", "../../apps"}) {
+    std::error_code absent;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, absent)) {
+      const std::filesystem::path& path = entry.path();
+      if ((path.extension() != ".cpp" && path.extension() != ".h") || path.native().starts_with("./tests/")) continue;
+      const std::string source(text_of(read_file_limited(path, 1 << 20).value()));
+      auto keys = names_between(source, "tr(\"", "\")");
+      keys.merge(names_between(source, "tr_args(\"", "\","));
+      for (const std::string& key : keys) {
+        if (!key.contains('.') || key.starts_with('.')) continue;  // Such as substr("x").
+        EXPECT_TRUE(tr_opt(key)) << key << " in " << path;
+        ++lookups;
+      }
+    }
+  }
+  EXPECT_GT(lookups, 0) << "run this from libs/ui";
+}
+
+TEST(Translations, ATextMayRunOverSeveralLines) {
+  const auto rows = parse_translations("# Help\n[a.b]\nen:\n  # Title\n\n  One\n    two\n\nnl: Een\n").value();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_THAT(rows[0].texts, testing::ElementsAre("# Title\n\nOne\n  two", "Een", ""));
+  EXPECT_FALSE(parse_translations("[a.b]\nde: Eins\n"));
+}
+
+TEST(Translations, LookupsFollowTheThreadsLanguageAndFallBack) {
+  set_ui_language(UiLanguage::French);
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  EXPECT_EQ(tr("chooser.save"), "Enregistrer");
+  EXPECT_EQ(tr("no.such_key"), "no.such_key");
+  EXPECT_EQ(tr_args("chooser.not_found", {{"name", "{n}"}, {"n", 5}, {"unused", 1}}), "« 5 » n’existe pas.");
+  EXPECT_EQ(tr_label("no_such_command", "Prune…"), "Prune…");
+  EXPECT_EQ(tr_menu("No Such Menu"), "No Such Menu");
+  std::jthread([] { EXPECT_EQ(tr("chooser.save"), "Save"); });
+}
+
+TEST(Translations, TheFirstVariableThatNamesALocaleDecides) {
+  const auto language_with = [](const char* all, const char* lang) {
+    setenv("LC_ALL", all, 1);
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", lang, 1);
+    setenv("LANGUAGE", "fr:en", 1);
+    return ui_language_from_env();
+  };
+  const ScopeExit restore([&] { language_with("en", "C"); });
+  EXPECT_EQ(language_with("POSIX", "nl_BE.UTF-8"), UiLanguage::Dutch);
+  EXPECT_EQ(language_with("de_DE", "nl_BE"), UiLanguage::English);
+  EXPECT_EQ(language_with("", "C"), UiLanguage::French);
+}
+
+}  // namespace
+}  // namespace qm::ui
