@@ -26,6 +26,11 @@ void purge_selection(Session& session) {
 
 Json selection_json(const Session& session) { return {{"selection", session.selection}}; }
 
+Json select_and_report(Session& session, EntitySet selection) {
+  commit_change(session, std::move(selection));
+  return selection_json(session);
+}
+
 EntitySet combine_selection(EntitySet selection, SelectOp op, std::span<const EntityId> picked) {
   if (op == SelectOp::Replace) return EntitySet::of(picked);
   for (const EntityId id : picked) {

@@ -19,6 +19,9 @@ void purge_selection(Session& session);
 /// {"selection": its ids}.
 Json selection_json(const Session& session);
 
+/// `commit_change`, answering with `selection_json`.
+Json select_and_report(Session& session, EntitySet selection);
+
 /// How a pick changes the selection.
 enum class SelectOp { Replace, Add, Toggle, Remove };
 

@@ -45,6 +45,7 @@ void forget_document(Session& session) {
   session.last_pushpull.reset();
   session.last_offset.reset();
   session.hidden_last.reset();
+  session.without_orphans = {};
   session.scene_transition.reset();
 }
 

@@ -156,6 +156,7 @@ struct Session {
   std::optional<HiddenEntities> hidden_last;
   std::shared_ptr<const EntityClipboard> clipboard;
   std::shared_ptr<SceneTransition> scene_transition;  ///< The camera move or animation that is playing.
+  Model without_orphans;  ///< As of the last `set_attribute`: all its attributes had an owner.
   bool continue_lines = true;
   DrawStyle line_flag = DrawStyle::Auto;
 };

@@ -68,7 +68,7 @@ void SetAttributes(benchmark::State& state) {
     QM_CHECK(s.validator.check(s.model).has_value());
     state.ResumeTiming();
     for (std::int64_t i = 0; i < state.range(); ++i) {
-      s.run("set_attribute", {{"id", faces[i]}, {"dict", "survey"}, {"key", "number"}, {"value", i}});
+      s.run("set_attribute", {{"owner", faces[i]}, {"dict", "survey"}, {"key", "number"}, {"value", i}});
     }
   }
 }

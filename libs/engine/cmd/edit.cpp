@@ -33,29 +33,24 @@ CommandResult redo(Session& session, const Args&) {
   return Json{{"redone", label}};
 }
 
-CommandResult selected(Session& session, EntitySet selection) {
-  commit_change(session, std::move(selection));
-  return selection_json(session);
-}
-
 CommandResult select_ids(Session& session, const Args& args) {
   if (!args.has("ids") && !args.has("id")) return selection_json(session);
   const std::vector<EntityId> ids = QM_TRY(args.ids(session));
   const std::string mode = QM_TRY(args.text_or("mode", "replace"));
   const auto op = mode == "subtract" ? SelectOp::Remove : parse_word<SelectOp>(mode);
   if (!op) return args.invalid("unknown mode `{}`", first_chars(mode, 20));
-  return selected(session, combine_selection(session.selection, *op, ids));
+  return select_and_report(session, combine_selection(session.selection, *op, ids));
 }
 
 CommandResult select_everything(Session& session, const Args&) {
-  return selected(session, select_all(open_entities(session)));
+  return select_and_report(session, select_all(open_entities(session)));
 }
 
-CommandResult select_none(Session& session, const Args&) { return selected(session, {}); }
+CommandResult select_none(Session& session, const Args&) { return select_and_report(session, {}); }
 
 CommandResult invert_selection(Session& session, const Args&) {
-  return selected(session,
-                  combine_selection(select_all(open_entities(session)), SelectOp::Remove, session.selection.ids()));
+  return select_and_report(
+      session, combine_selection(select_all(open_entities(session)), SelectOp::Remove, session.selection.ids()));
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ EngineResult<EntitySet> context_targets(const Session& session, const Args& args
 /// The face that the argument `key` names, if there is that argument. The face need not exist.
 EngineResult<std::optional<FaceId>> optional_face(const Args& args, std::string_view key);
 
+/// Refuses with "no face selected".
+Refusal no_face_selected_check(const Session& session);
+
 /// The ids of one kind, in their order.
 template <class Key>
 std::vector<Key> ids_of_kind(std::span<const EntityId> ids) {

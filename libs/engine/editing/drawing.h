@@ -25,6 +25,9 @@ struct Drawn {
   std::optional<CurveId> curve{};
 };
 
+/// The edges and faces of drawings made one after another, less those that the later ones have replaced.
+Drawn joined_drawings(const Session& session, std::span<const Drawn> parts);
+
 /// Draws lines through `points` and, when `closed`, back to the first.
 EngineResult<Drawn> add_line(Session& session, std::span<const Vec3> points, bool closed = false);
 

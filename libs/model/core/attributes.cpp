@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "base/number_text.h"
 #include "base/overloaded.h"
 #include "base/text.h"
+#include "model/core/drawables.h"
 #include "model/topology/invalid_record.h"
 
 namespace qm {
@@ -112,6 +114,24 @@ std::optional<AttributeOwner> owner_of_key(std::string_view key) {
   return std::nullopt;
 }
 
+std::vector<AttributeOwner> owners_removed_since(const Model& model, const Model& earlier) {
+  std::vector<AttributeOwner> removed;
+  const auto compare = [&](Owner owner, const Entities& now, const Entities& before) {
+    const auto note = [&](auto id, const auto*, const auto* record) {
+      if (!record) removed.push_back(OwnedEntity{owner, id});
+    };
+    now.vertices.for_each_change(before.vertices, note);
+    for_each_changed_drawable(now, before, note);
+  };
+  compare(Owner::root(), model.root, earlier.root);
+  model.definitions.all_changes_since(earlier.definitions, [&](DefinitionId id, const auto* before, const auto* now) {
+    if (!now) removed.push_back(id);
+    if (before) compare(Owner{id}, now ? now->entities : Entities{}, before->entities);
+    return true;
+  });
+  return removed;
+}
+
 }  // namespace
 
 std::string fmt_attribute_owner(const AttributeOwner& owner) {
@@ -184,11 +204,22 @@ bool attribute_owner_exists(const Model& model, const AttributeOwner& owner) {
       });
 }
 
-std::size_t purge_orphan_attributes(Model& model) {
-  return model.attributes.erase_if([&](const std::string& key, const AttributeDictionaries&) {
-    const auto owner = owner_of_key(key);
-    return !owner || !attribute_owner_exists(model, *owner);
+std::size_t purge_orphan_attributes(Model& model, const Model& clean) {
+  std::vector<std::string> suspects;
+  model.attributes.all_changes_since(clean.attributes, [&](const std::string& key, const auto*, const auto*) {
+    suspects.push_back(key);
+    return true;
   });
+  if (!clean.attributes.empty()) {
+    for (const AttributeOwner& gone : owners_removed_since(model, clean)) suspects.push_back(fmt_attribute_owner(gone));
+  }
+
+  std::size_t purged = 0;
+  for (const std::string& key : suspects) {
+    const auto owner = owner_of_key(key);
+    if (!owner || !attribute_owner_exists(model, *owner)) purged += model.attributes.erase(key);
+  }
+  return purged;
 }
 
 ModelResult<> validate_attributes(const Attributes& attributes, const Attributes& valid) {

@@ -55,8 +55,9 @@ void move_attributes(Attributes& attributes, const AttributeOwner& from, const A
 
 bool attribute_owner_exists(const Model& model, const AttributeOwner& owner);
 
-/// Removes the dictionaries of owners that are gone and returns the number of those owners.
-std::size_t purge_orphan_attributes(Model& model);
+/// Removes the dictionaries of owners that are gone and returns the number of those owners. Given `clean`, a copy of
+/// the model from when it had no such dictionaries, this costs what has changed since.
+std::size_t purge_orphan_attributes(Model& model, const Model& clean = {});
 
 /// Checks names, values and counts against their limits, skipping what is shared with `valid`, an earlier copy.
 ModelResult<> validate_attributes(const Attributes& attributes, const Attributes& valid = {});

@@ -164,4 +164,12 @@ ModelResult<> transform_geometry(Entities& entities, const EntitySet& selection,
   });
 }
 
+FacePoints transformed(FacePoints points, const Mat4& transform) {
+  for (Vec3& point : points.outer) point = mat4_transform_point(transform, point);
+  for (std::vector<Vec3>& hole : points.holes) {
+    for (Vec3& point : hole) point = mat4_transform_point(transform, point);
+  }
+  return points;
+}
+
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include "geom/mat.h"
 #include "model/core/entities.h"
 #include "model/core/entity_set.h"
+#include "model/topology/lookups.h"
 
 namespace qm {
 
@@ -19,5 +20,8 @@ enum class Folding {
 /// lands on an edge splits it. Textures and arcs that move whole go along. Mirrored faces are not turned over.
 ModelResult<> transform_geometry(Entities& entities, const EntitySet& selection, const Mat4& transform,
                                  Folding folding = Folding::Off);
+
+/// The corners of a face carried through `transform`, in the same order.
+FacePoints transformed(FacePoints points, const Mat4& transform);
 
 }  // namespace qm

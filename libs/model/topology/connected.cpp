@@ -33,4 +33,12 @@ EntitySet connected_selection(const Entities& entities, EntityId seed) {
   return reached;
 }
 
+std::set<EdgeId> selection_edges(const EntitySet& set, const Entities& entities) {
+  std::set<EdgeId> edges = set.edges;
+  for (const FaceId id : set.faces) {
+    if (const Face* face = entities.faces.get(id)) for_each_use(*face, [&](EdgeUse use) { edges.insert(use.edge); });
+  }
+  return edges;
+}
+
 }  // namespace qm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "model/core/entities.h"
 #include "model/core/entity_set.h"
 
@@ -7,5 +9,8 @@ namespace qm {
 
 /// The edges and faces that hang together with `seed` through shared vertices. An instance gives only itself.
 EntitySet connected_selection(const Entities& entities, EntityId seed);
+
+/// The set's own edges and those of its faces.
+std::set<EdgeId> selection_edges(const EntitySet& set, const Entities& entities);
 
 }  // namespace qm

@@ -1,0 +1,39 @@
+#include "engine/cmd/shape_args.h"
+
+#include <cmath>
+
+#include "engine/lengths.h"
+#include "json/json.h"
+#include "model/edit/arcs.h"
+
+namespace qm {
+
+EngineResult<Vec3> direction_or_up(const Args& args, std::string_view key) {
+  const std::optional<Vec3> direction = vec3_normalize_checked(QM_TRY(args.point_or(key, kUnitZ)));
+  if (!direction) return args.invalid("`{}` must be a non-zero vector", key);
+  return *direction;
+}
+
+EngineResult<double> angle_in_degrees(const Args& args) {
+  const Json* value = args.find("angle");
+  if (!value) return args.invalid("`angle` (degrees) is required");
+  if (!value->is_string()) return args.number_or("angle", 0);
+  const auto degrees = parse_angle(text_or_empty(*value));
+  if (!degrees) return args.invalid("`angle`: {}", degrees.error().message());
+  return *degrees;
+}
+
+EngineResult<double> bounded_radians(const Args& args, double degrees) {
+  constexpr double kMaxDegrees = 1e6;
+  if (!(std::abs(degrees) <= kMaxDegrees)) return args.invalid("`angle` out of range");
+  return to_radians(degrees);
+}
+
+EngineResult<std::uint64_t> segment_count(const Args& args, std::string_view key, std::uint64_t least,
+                                          std::uint64_t fallback) {
+  const std::uint64_t count = QM_TRY(args.count_or(key, fallback));
+  if (count < least || count > kMaxArcSegments) return args.invalid("`{}` must be {}…{}", key, least, kMaxArcSegments);
+  return count;
+}
+
+}  // namespace qm

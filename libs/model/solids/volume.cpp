@@ -1,0 +1,61 @@
+#include "model/solids/volume.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "geom/polygon.h"
+#include "model/components/instances.h"
+#include "model/topology/lookups.h"
+
+namespace qm {
+namespace {
+
+/// The contents of the instance's definition if they are a solid, else null.
+const Entities* solid_contents(const Model& model, Owner owner, InstanceId id) {
+  const ComponentInstance* instance = require_instance(model, owner, id).value_or(nullptr);
+  const ComponentDefinition* definition = instance ? find_definition(model, instance->definition) : nullptr;
+  return definition && is_solid(definition->entities) ? &definition->entities : nullptr;
+}
+
+}  // namespace
+
+bool is_solid(const Entities& entities) {
+  if (entities.faces.empty() || !entities.instances.empty()) return false;
+  struct Walks {
+    int forward = 0;
+    int backward = 0;
+  };
+  std::unordered_map<EdgeId, Walks> walks;
+  for (const auto& [id, face] : entities.faces) {
+    for_each_use(face, [&](EdgeUse use) { ++(use.reversed ? walks[use.edge].backward : walks[use.edge].forward); });
+  }
+  for (const auto& [id, edge] : entities.edges) {
+    if (edge.faces.size() != 2 || walks[id].forward != 1 || walks[id].backward != 1) return false;
+  }
+  return true;
+}
+
+double entities_volume(const Entities& entities) {
+  double volume = 0;
+  for (const auto& [id, face] : entities.faces) {
+    const auto [outer, holes] = face_points(entities, face);
+    if (outer.empty()) continue;
+    const double cone = polygon_area(outer, holes) * dot(face.plane.normal, outer.front()) / 3;
+    if (std::isfinite(cone)) volume += cone;
+  }
+  return volume;
+}
+
+bool instance_is_solid(const Model& model, Owner owner, InstanceId instance) {
+  return solid_contents(model, owner, instance) != nullptr;
+}
+
+std::optional<double> solid_volume(const Model& model, Owner owner, InstanceId instance) {
+  const Entities* contents = solid_contents(model, owner, instance);
+  if (!contents) return std::nullopt;
+  const Mat4& transform = require_instance(model, owner, instance).value()->transform;
+  const double volume = std::abs(entities_volume(*contents) * mat4_determinant(transform));
+  return std::isfinite(volume) ? std::optional(volume) : std::nullopt;
+}
+
+}  // namespace qm
