@@ -60,15 +60,14 @@ void DrawBoxes(benchmark::State& state) {
 BENCHMARK(DrawBoxes)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void SetAttributes(benchmark::State& state) {
-  const Model start = many_faces();
-  const std::vector<FaceId> faces = start.root.faces.ids();
+  const Model start = many_groups();
+  const std::vector<InstanceId> groups = start.root.instances.ids();
+  TestSession s(start);
+  QM_CHECK(s.validator.check(s.model).has_value());
   for (auto _ : state) {
-    state.PauseTiming();
-    TestSession s(start);
-    QM_CHECK(s.validator.check(s.model).has_value());
-    state.ResumeTiming();
+    s.model = start;
     for (std::int64_t i = 0; i < state.range(); ++i) {
-      s.run("set_attribute", {{"owner", faces[i]}, {"dict", "survey"}, {"key", "number"}, {"value", i}});
+      s.run("set_attribute", {{"owner", groups[i]}, {"dict", "survey"}, {"key", "number"}, {"value", i}});
     }
   }
 }
