@@ -17,17 +17,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quillmere_engine::guard";
 
-/// The text of the exception that is being handled.
-std::string current_fault_message() {
-  try {
-    throw;
-  } catch (const std::exception& fault) {
-    return fault.what();
-  } catch (...) {
-    return "unknown fault";
-  }
-}
-
 /// All that a call which is cut short may leave half done.
 class Checkpoint {
  public:
@@ -61,6 +50,16 @@ class Checkpoint {
 };
 
 }  // namespace
+
+std::string current_fault_message() {
+  try {
+    throw;
+  } catch (const std::exception& fault) {
+    return fault.what();
+  } catch (...) {
+    return "unknown fault";
+  }
+}
 
 EngineResult<> guarded(Session& session, std::string_view label, FunctionRef<void()> call) {
   const Checkpoint checkpoint(session);

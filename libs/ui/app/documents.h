@@ -11,19 +11,24 @@
 // fails. None asks a question, unless it says so.
 namespace qm::ui {
 
+inline constexpr std::string_view kNotSavedYet = "the model has not been saved yet";
+
 /// From the default template, if there is one and it opens.
 void start_new_model(GuiApp& app);
 Outcome start_from_template(GuiApp& app, const std::string& path);
 
 /// Opens a file of any format. Only a native one becomes the document's file.
 Outcome open_file(GuiApp& app, const std::string& path);
-Result<void> revert_to_saved(GuiApp& app);
+Outcome revert_to_saved(GuiApp& app);
 
 /// Saves to the document's file, and asks for one when it has none.
 Outcome save_document(GuiApp& app);
 /// A path without an extension gets ".qmo".
 Outcome save_document_as(GuiApp& app, const std::string& path);
 Outcome save_document_copy(GuiApp& app, const std::string& path);
+
+/// Asks where to save the document.
+Result<std::string> choose_model_file_to_save(GuiApp& app);
 
 /// The name to suggest for a file made from the document: its name without the extension, and `ending`.
 std::string suggested_file_name(const GuiApp& app, std::string_view ending);
@@ -37,6 +42,9 @@ void request_close(GuiApp& app);
 
 /// Opens a model file, after that question; imports any other file for placing.
 void on_file_dropped(GuiApp& app, const std::string& path);
+
+/// Whether the extension is that of a native file, ours or the former product's.
+bool is_model_path(std::string_view path);
 
 /// The model files in the templates folder, by name.
 std::vector<std::string> list_templates(const GuiApp& app);

@@ -32,7 +32,7 @@ using FileChooser = std::function<std::optional<std::string>(const desktop::File
 
 struct StatusMessage {
   std::string text;
-  double set_at = 0;  ///< The `frame_ms` of its frame.
+  double set_at = 0;  ///< On the clock of `frame_ms`.
   bool error = false;
 
   bool operator==(const StatusMessage&) const = default;
@@ -94,6 +94,9 @@ Outcome run_command(GuiApp& app, std::string_view id, const Json& params = Json:
 
 /// Runs a command of the engine, whatever the window has under the same id.
 Outcome run_engine_command(GuiApp& app, std::string_view id, const Json& params = Json::object());
+
+/// The same, for a caller that words the failure itself.
+Outcome try_engine_command(GuiApp& app, std::string_view id, const Json& params);
 
 /// Starts a command's tool, or runs a command that has none. A failure is also shown in the status bar.
 Result<void> start_tool(GuiApp& app, std::string_view id);

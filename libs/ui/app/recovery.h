@@ -25,16 +25,17 @@ Result<void> recover_file(GuiApp& app, const std::string& path);
 
 void discard_recovery_files(std::span<const std::string> paths);
 
-/// Publishes the snapshot and writes the autosave when they are due. Returns the seconds until either next is.
+/// Keeps the panic hook's snapshot current and writes the autosave when it is due. Returns the seconds until it next is.
 std::optional<double> autosave_tick(GuiApp& app);
 
-/// Writes the autosave now, unless it already holds all that is unsaved. `reason` is for the log.
+/// Writes the autosave now, and says whether it holds the unsaved work. `reason` is for the log.
 bool autosave_write(GuiApp& app, std::string_view reason);
 
 void remove_own_autosave(GuiApp& app);
 
-/// Writes the autosave and tells the user, when the graphics driver has reported an error or lost the device.
 enum class GpuFaultKind { Error, DeviceLost };
+
+/// Writes the autosave and tells the user, unless another dialog is open.
 void report_gpu_fault(GuiApp& app, GpuFaultKind kind, std::string_view detail);
 
 /// At a normal exit: removes all that this process wrote.

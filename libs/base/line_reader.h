@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+
+namespace qm {
+
+/// Reads the lines of a socket, a pipe or a file as they come, never holding much more than one.
+class LineReader {
+ public:
+  /// The error of a line above the limit. Any other is the system's error number.
+  static constexpr int kTooLong = -1;
+
+  /// Borrows `descriptor`.
+  LineReader(int descriptor, std::size_t max_line_bytes) : descriptor_(descriptor), max_line_bytes_(max_line_bytes) {}
+
+  /// The next line without its "\n" or "\r\n", which the last may lack; none at the end of the stream.
+  Result<std::optional<std::string>, int> next();
+
+ private:
+  int descriptor_;
+  std::size_t max_line_bytes_;
+  std::string unread_;
+};
+
+}  // namespace qm

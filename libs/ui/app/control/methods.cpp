@@ -1,0 +1,207 @@
+#include "ui/app/control/methods.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/base64.h"
+#include "base/text.h"
+#include "desktop/window.h"
+#include "engine/execute.h"
+#include "engine/results.h"
+#include "engine/tool_input.h"
+#include "io/records/values.h"
+#include "ui/app/documents.h"
+#include "ui/app/exchange.h"
+#include "ui/app/params.h"
+#include "ui/app/ui_commands.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr std::size_t kMaxKeyNameChars = 256;
+constexpr std::size_t kMaxEchoedMethodChars = 64;
+constexpr Vec2 kSmallestWindow{320, 240};
+constexpr double kLargestWindowSide = 16'384;
+constexpr std::string_view kSizeMustBeNumbers = "`width`/`height` must be numbers";
+
+Json camera_value(const GuiApp& app) {
+  const Camera& camera = app.session.model.camera;
+  return camera_to_json(camera_is_valid(camera) ? camera : Camera{});
+}
+
+/// The answer to an input that went straight to the engine.
+Outcome tool_answer(GuiApp& app, const EngineResult<ToolView>& result) {
+  refresh_model_view(app);
+  if (!result) return fail(result.error().message());
+  return tool_state_value(app);
+}
+
+Outcome app_open(const ControlCall& call) { return open_file(call.app, QM_TRY(required_text(call.params, "path"))); }
+
+Outcome app_save(const ControlCall& call) {
+  if (const auto path = param_text(call.params, "path")) return save_document_as(call.app, *path);
+  if (!call.app.session.document_path) return fail("the model has no file yet: pass `path`");
+  return save_document(call.app);
+}
+
+Outcome app_import(const ControlCall& call) {
+  QM_TRY(required_text(call.params, "path"));
+  return run_import(call.app, call.params);
+}
+
+Outcome app_export(const ControlCall& call) {
+  const std::string path = QM_TRY(required_text(call.params, "path"));
+  const auto width = param_number(call.params, "width"), height = param_number(call.params, "height");
+  return export_document(call.app, path, width && height ? image_size(*width, *height) : view_image_size(call.app));
+}
+
+Outcome app_quit(const ControlCall& call) {
+  call.app.quit_requested = true;
+  return Json::object();
+}
+
+Outcome engine_execute(const ControlCall& call) {
+  const std::string command = QM_TRY(required_text(call.params, "command"));
+  const Json* params = find_param(call.params, "params");
+  return run_command(call.app, command, params && !params->is_null() ? *params : Json::object());
+}
+
+Outcome model_inspect(const ControlCall& call) {
+  Session& session = call.app.session;
+  Json summary = execute_command(session, "model_info", Json::object()).value_or(Json::object());
+  summary["selection"] = session.selection;
+  summary["tool"] = active_tool_id(session);
+  summary["revision"] = session.revision;
+  summary["can_undo"] = !session.undo.empty();
+  summary["can_redo"] = !session.redo.empty();
+  summary["file"] = file_state_value(call.app);
+  summary["camera"] = camera_value(call.app);
+  return summary;
+}
+
+Outcome ui_inspect(const ControlCall& call) { return inspect_window(call.app, call.context); }
+
+Result<double> side_or(const Json& params, std::string_view key, double fallback) {
+  if (!find_param(params, key)) return fallback;
+  return ok_or(param_number(params, key), std::string(kSizeMustBeNumbers));
+}
+
+Outcome ui_render(const ControlCall& call) {
+  const ImageSize view = view_image_size(call.app);
+  const double width = QM_TRY(side_or(call.params, "width", view.width));
+  const double height = QM_TRY(side_or(call.params, "height", view.height));
+  const ImageSize size = image_size(width, height);
+  const Bytes png = QM_TRY(render_window_png(call.app, size));
+
+  Json answer{{"width", size.width}, {"height", size.height}, {"bytes", png.size()}};
+  if (const auto path = param_text(call.params, "path")) {
+    QM_TRY(write_model_to_path(call.app, *path, png));
+    answer["path"] = *path;
+  } else {
+    answer["pngBase64"] = base64_encode(png);
+  }
+  return answer;
+}
+
+Outcome ui_resize(const ControlCall& call) {
+  const auto width = param_number(call.params, "width"), height = param_number(call.params, "height");
+  if (!width || !height) return fail("missing `width`/`height`");
+  if (!std::isfinite(*width) || !std::isfinite(*height)) return fail(std::string(kSizeMustBeNumbers));
+  if (call.app.window) {
+    call.app.window->set_size({std::clamp(*width, kSmallestWindow.x, kLargestWindowSide),
+                               std::clamp(*height, kSmallestWindow.y, kLargestWindowSide)});
+  }
+  return Json{{"width", *width}, {"height", *height}};
+}
+
+Outcome tool_start(const ControlCall& call) {
+  const std::string command = QM_TRY(required_text(call.params, "command"));
+  if (find_ui_command(command)) {
+    return fail(fmt::format("`{}` is a UI command; use menu.invoke or engine.execute", command));
+  }
+  call.app.vcb_text.clear();
+  return tool_answer(call.app, run_request(call.app.session, command));
+}
+
+Outcome tool_key(const ControlCall& call) {
+  const std::string key = QM_TRY(required_text(call.params, "key"));
+  const KeyEvent event{.key = std::string(first_chars(key, kMaxKeyNameChars)),
+                       .shift = param_flag(call.params, "shift") == true,
+                       .ctrl = param_flag(call.params, "ctrl") == true,
+                       .alt = param_flag(call.params, "alt") == true,
+                       .released = param_text(call.params, "kind") == "up"};
+  return tool_answer(call.app, tool_key_event(call.app.session, event));
+}
+
+Outcome tool_state(const ControlCall& call) { return tool_state_value(call.app); }
+
+Outcome vcb_input(const ControlCall& call) {
+  const std::string text = QM_TRY(required_text(call.params, "text"));
+  call.app.vcb_text.clear();
+  QM_TRY(parse_typed_value(call.app, text));
+  return tool_state_value(call.app);
+}
+
+Outcome camera_get(const ControlCall& call) { return camera_value(call.app); }
+
+Outcome camera_set(const ControlCall& call) {
+  const Json* camera = find_param(call.params, "camera");
+  if (!camera) return fail("missing `camera`");
+  return run_command(call.app, "set_camera", {{"camera", *camera}});
+}
+
+Outcome view_standard(const ControlCall& call) {
+  constexpr std::string_view kViews[]{"top", "bottom", "front", "back", "left", "right", "iso"};
+  const auto given = param_text(call.params, "name");
+  if (!given) return fail("missing `name` (top, bottom, front, back, left, right, iso)");
+  const std::string name = ascii_lower(trim(*given));
+  if (std::ranges::count(kViews, name) == 0) return fail("`name` must be top, bottom, front, back, left, right or iso");
+  QM_TRY(run_command(call.app, "view_" + name));
+  return camera_value(call.app);
+}
+
+struct Method {
+  std::string_view name;
+  Outcome (*run)(const ControlCall&);
+};
+
+// "ui.screenshot" is answered in a later frame, by port.cpp.
+constexpr Method kMethods[]{
+    {"app.open", app_open},
+    {"app.save", app_save},
+    {"app.import", app_import},
+    {"app.export", app_export},
+    {"app.quit", app_quit},
+    {"engine.execute", engine_execute},
+    {"model.inspect", model_inspect},
+    {"ui.inspect", ui_inspect},
+    {"ui.render", ui_render},
+    {"ui.resize", ui_resize},
+    {"tool.start", tool_start},
+    {"tool.key", tool_key},
+    {"tool.state", tool_state},
+    {"vcb.input", vcb_input},
+    {"camera.get", camera_get},
+    {"camera.set", camera_set},
+    {"view.standard", view_standard},
+};
+
+}  // namespace
+
+Outcome control_execute(std::string_view method, const ControlCall& call) {
+  const Method* found = std::ranges::find(kMethods, method, &Method::name);
+  if (found != std::end(kMethods)) return found->run(call);
+  return fail(fmt::format("unknown method `{}`", first_chars(method, kMaxEchoedMethodChars)));
+}
+
+Json tool_state_value(const GuiApp& app) {
+  Json state = tool_feedback_json(app.tool_snapshot);
+  state["vcb_buffer"] = app.vcb_text;
+  state["vcb_pending"] = nullptr;
+  state["status_message"] = app.status ? Json(app.status->text) : Json();
+  return state;
+}
+
+}  // namespace qm::ui

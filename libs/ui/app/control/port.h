@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "base/function_ref.h"
+#include "image/image.h"
+
+// The window's side of the control port, through which another process on this machine drives it.
+namespace qm::ui {
+
+struct GuiApp;
+
+namespace kit {
+class Context;
+}
+
+/// Starts listening and returns the port. A failure is logged, and the window runs on without.
+std::optional<std::uint16_t> start_control_server(GuiApp& app, std::uint16_t port);
+
+/// Runs and answers the requests that have come, except screenshots, which wait for their frame.
+void serve_control_requests(GuiApp& app, kit::Context& context);
+
+/// Answers the screenshots that are due with the frame that was just shown.
+void answer_screenshots(GuiApp& app, FunctionRef<std::optional<RgbaImage>()> capture);
+
+}  // namespace qm::ui

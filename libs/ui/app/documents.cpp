@@ -1,0 +1,240 @@
+#include "ui/app/documents.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "base/file.h"
+#include "base/folder.h"
+#include "base/log.h"
+#include "base/path_text.h"
+#include "base/text.h"
+#include "engine/lengths.h"
+#include "io/native/model_file.h"
+#include "ui/app/exchange.h"
+#include "ui/app/file_dialogs.h"
+#include "ui/app/recovery.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr std::size_t kMaxProblemChars = 300;
+constexpr std::size_t kMaxTemplates = 200;
+
+bool is_native(std::string_view path) { return lower_extension(path) == "qmo"; }
+
+Result<Bytes> read_file_capped(const std::string& path) {
+  return map_error(read_file_limited(path, kMaxModelFileBytes), [](const FileError& error) {
+    if (!error.exceeded_limit) return error.message();
+    return fmt::format("{} is larger than {} MB", error.path, *error.exceeded_limit >> 20);
+  });
+}
+
+Result<Model> read_model(const std::string& path) {
+  const Bytes bytes = QM_TRY(read_file_capped(path));
+  return QM_TRY(map_error(load_model_file(bytes), [](const IoError& error) { return error.message(); })).model;
+}
+
+/// The document outlives the working directory, and so does the list of recent files.
+std::string full_path(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.string();
+}
+
+void set_document_file(Session& session, const std::string& path) {
+  session.document_path = full_path(path);
+  session.document_name = path_display_name(path);
+}
+
+Outcome load_document(GuiApp& app, const std::string& path) {
+  Session& session = app.session;
+  replace_document(session, QM_TRY(read_model(path)));
+  if (is_native(path)) {
+    set_document_file(session, path);
+  } else {
+    session.document_name = file_stem_or_model(path_display_name(path)) + " (imported)";
+  }
+  refresh_model_view(app);
+  const Entities& root = session.model.root;
+  return Json{{"path", session.document_path ? Json(*session.document_path) : Json()},
+              {"name", session.document_name},
+              {"faces", root.faces.size()},
+              {"edges", root.edges.size()},
+              {"instances", root.instances.size()}};
+}
+
+void add_recent_file(GuiApp& app, const std::string& path) {
+  push_recent_file(app.session, full_path(path));
+  refresh_model_view(app);
+}
+
+void report_model_problems(GuiApp& app) {
+  if (!app.ui_state.prefs.check_problems) return;
+  if (const auto checked = validate_model(app.session.model); !checked) {
+    const std::string problem = checked.error().message();
+    set_status(app, tr_args("status.problems", {{"problem", first_chars(problem, kMaxProblemChars)}}));
+  }
+}
+
+/// The path to save to, which gets the native extension when it has none.
+Result<std::string> native_path(const std::string& path) {
+  if (lower_extension(path).empty()) return path + ".qmo";
+  if (is_native(path)) return path;
+  return fail(fmt::format("Quillmere models are saved as .qmo (use File ▸ Export for {})", path_display_name(path)));
+}
+
+Result<Bytes> encode_document(const GuiApp& app) {
+  return map_error(save_model_file(app.session.model), [](const IoError& error) { return error.message(); });
+}
+
+void keep_backup(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return;
+  const std::string backup = sibling_path(path, file_stem_or_model(path) + ".backup.qmo");
+  // Removed first, so that the copy never goes through a link of that name.
+  std::filesystem::remove(backup, error);
+  if (!std::filesystem::copy_file(path, backup, error)) {
+    log_warn("quillmere_ui::files", "backup {}: {}", backup, os_error_text(error.value()));
+  }
+}
+
+enum class Backup : std::uint8_t { None, Keep };
+
+Outcome write_document(GuiApp& app, const std::string& path, Backup backup) {
+  const Bytes bytes = QM_TRY(encode_document(app));
+  if (backup == Backup::Keep) keep_backup(path);
+  QM_TRY(write_model_to_path(app, path, bytes));
+  return Json{{"path", path}, {"bytes", bytes.size()}};
+}
+
+}  // namespace
+
+void start_new_model(GuiApp& app) {
+  const Preferences& prefs = app.ui_state.prefs;
+  const std::string default_template(trim(prefs.default_template));
+  if (!default_template.empty() && start_from_template(app, default_template)) return;
+
+  Model model;
+  if (const auto unit = parse_unit(prefs.default_units)) model.units.length = *unit;
+  replace_document(app.session, std::move(model));
+  refresh_model_view(app);
+  set_status_quiet(app, std::string(tr("status.new_model")));
+}
+
+Outcome start_from_template(GuiApp& app, const std::string& path) {
+  Json answer = QM_TRY(reported(app, "New from Template", try_engine_command(app, "new_from_template", {{"path", path}})));
+  set_status_quiet(app, "New model from the template " + file_stem_or_model(path_display_name(path)));
+  return answer;
+}
+
+Outcome open_file(GuiApp& app, const std::string& path) {
+  Json answer = QM_TRY(reported(app, "Open", load_document(app, path)));
+  add_recent_file(app, path);
+  set_status_quiet(app, tr_args("status.opened", {{"name", path_display_name(path)}}));
+  report_model_problems(app);
+  return answer;
+}
+
+Outcome revert_to_saved(GuiApp& app) {
+  const std::optional<std::string> path = app.session.document_path;
+  Json answer = QM_TRY(reported(app, "Revert", path ? load_document(app, *path) : fail(std::string(kNotSavedYet))));
+  set_status_quiet(app, "Reverted to the saved " + app.session.document_name);
+  return answer;
+}
+
+Outcome save_document(GuiApp& app) {
+  const std::optional<std::string> path = app.session.document_path;
+  return save_document_as(app, path ? *path : QM_TRY(choose_model_file_to_save(app)));
+}
+
+Result<std::string> choose_model_file_to_save(GuiApp& app) {
+  const std::string& name = app.session.document_name;
+  return choose_file_to_save(app, FileDialogKind::SaveModel, is_native(name) ? name : suggested_file_name(app, ".qmo"));
+}
+
+Outcome save_document_as(GuiApp& app, const std::string& path) {
+  const Result<std::string> target = native_path(path);
+  if (!target) {
+    set_status(app, "Save: " + target.error());
+    return fail(app.status->text);
+  }
+  const Backup backup = app.ui_state.prefs.backup ? Backup::Keep : Backup::None;
+  Json answer = QM_TRY(reported(app, "Save", write_document(app, *target, backup)));
+  app.session.modified = false;
+  set_document_file(app.session, *target);
+  add_recent_file(app, *target);
+  remove_own_autosave(app);
+  set_status_quiet(app, tr_args("status.saved", {{"name", app.session.document_name}}));
+  return answer;
+}
+
+Outcome save_document_copy(GuiApp& app, const std::string& path) {
+  const Result<std::string> target = native_path(path);
+  Json answer =
+      QM_TRY(reported(app, "Save a Copy", target ? write_document(app, *target, Backup::None) : fail(target.error())));
+  set_status_quiet(app, "Saved a copy as " + path_display_name(*target));
+  return answer;
+}
+
+std::string suggested_file_name(const GuiApp& app, std::string_view ending) {
+  return file_stem_or_model(app.session.document_name).append(ending);
+}
+
+void request_action(GuiApp& app, PendingAction action) {
+  if (!app.session.modified) return run_pending_action(app, action);
+  app.modal = SaveChangesDialog{std::move(action), app.session.document_name};
+}
+
+void run_pending_action(GuiApp& app, const PendingAction& action) {
+  using enum PendingAction::Kind;
+  switch (action.kind) {
+    case New:
+      start_new_model(app);
+      break;
+    case Open:
+      if (const auto path = choose_file_to_open(app, FileDialogKind::OpenModel)) open_file(app, *path);
+      break;
+    case OpenPath:
+      open_file(app, action.path);
+      break;
+    case Quit:
+      app.quit_requested = true;
+      break;
+    case NewFromTemplate:
+      start_from_template(app, action.path);
+      break;
+  }
+}
+
+void request_close(GuiApp& app) {
+  if (!app.session.modified || !app.modal) request_action(app, {PendingAction::Kind::Quit});
+}
+
+void on_file_dropped(GuiApp& app, const std::string& path) {
+  if (is_model_path(path)) return request_action(app, {PendingAction::Kind::OpenPath, path});
+  import_path(app, path, ImportPlacement::ByPointer);
+}
+
+bool is_model_path(std::string_view path) { return is_native(path) || lower_extension(path) == "hdn"; }
+
+std::vector<std::string> list_templates(const GuiApp& app) {
+  if (!app.session.templates_folder) return {};
+  std::vector<std::string> paths = list_folder(*app.session.templates_folder);
+  std::erase_if(paths, [](const std::string& path) { return !is_valid_utf8(path) || !is_model_path(path); });
+  std::ranges::stable_sort(paths, {}, [](const std::string& path) { return to_lower(path_display_name(path)); });
+  paths.resize(std::min(paths.size(), kMaxTemplates));
+  return paths;
+}
+
+Result<void> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes) {
+  return app.session.file_output(path, bytes);
+}
+
+Outcome reported(GuiApp& app, std::string_view operation, Outcome outcome) {
+  if (!outcome) set_status(app, fmt::format("{}: {}", operation, outcome.error()));
+  return outcome;
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,123 @@
+#include "ui/app/exchange.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "base/path_text.h"
+#include "base/text.h"
+#include "engine/edit_context.h"
+#include "engine/tool_input.h"
+#include "image/encode.h"
+#include "mesh/build_meshes.h"
+#include "model/view/sections.h"
+#include "render/display_meshes.h"
+#include "render/render_image.h"
+#include "render/section_svg.h"
+#include "ui/app/documents.h"
+#include "ui/app/params.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr double kMinImageSide = 16;
+constexpr double kMaxImageSide = 8192;
+constexpr ImageSize kSizeWithoutViewport{1600, 1000};
+constexpr double kMinPixelsPerPoint = 0.25;
+constexpr std::string_view kPlacingTool = "place_component";
+
+Outcome write_image(GuiApp& app, const std::string& path, ImageSize size) {
+  const Bytes png = QM_TRY(render_window_png(app, size));
+  QM_TRY(write_model_to_path(app, path, png));
+  return Json{{"path", path}, {"width", size.width}, {"height", size.height}, {"bytes", png.size()}};
+}
+
+Outcome write_model(GuiApp&, const std::string& path) { return fail("unsupported format: " + lower_extension(path)); }
+
+Result<SectionId> section_to_export(const Session& session, const std::optional<std::string>& reference) {
+  const SectionPlanes& sections = session.model.sections;
+  if (reference) {
+    const auto id = parse_section_ref(*reference);
+    if (id && section_plane_by_id(sections, *id)) return *id;
+    return fail(fmt::format("no section plane `{}`", first_chars(*reference, 20)));
+  }
+  if (const auto active = active_section_plane(sections, edit_context(session))) return *active;
+  if (sections.planes.empty()) return fail("there is no section plane");
+  return sections.planes.begin()->first;
+}
+
+Outcome write_section(GuiApp& app, const std::string& path, SectionId id) {
+  const Model& model = app.session.model;
+  const std::string svg = QM_TRY(ok_or(write_svg(model, build_meshes(model), id), "no such section plane"));
+  QM_TRY(write_model_to_path(app, path, bytes_of(svg)));
+  return Json{{"path", path}, {"section", id_text(id)}, {"bytes", svg.size()}};
+}
+
+Outcome reported_export(GuiApp& app, const std::string& path, Outcome outcome) {
+  if (outcome) set_status_quiet(app, "Exported " + path_display_name(path));
+  return reported(app, "Export", std::move(outcome));
+}
+
+/// Starts placing what was imported, and says whether that worked.
+bool start_placing(GuiApp& app) {
+  if (const auto started = run_request(app.session, kPlacingTool); !started) {
+    log_warn("quillmere_ui::files", "place the import: {}", started.error().message());
+  }
+  refresh_model_view(app);
+  return active_tool_id(app.session) == kPlacingTool;
+}
+
+}  // namespace
+
+ImageSize image_size(double width, double height) {
+  const auto side = [](double size) { return static_cast<std::uint32_t>(std::fmin(std::fmax(size, kMinImageSide), kMaxImageSide)); };
+  return {side(width), side(height)};
+}
+
+ImageSize view_image_size(const GuiApp& app) {
+  if (!app.viewport_rect) return kSizeWithoutViewport;
+  const Vec2 pixels = app.viewport_rect->size() * std::max(app.pixels_per_point, kMinPixelsPerPoint);
+  return image_size(std::round(pixels.x), std::round(pixels.y));
+}
+
+Result<Bytes> render_window_png(const GuiApp& app, ImageSize size) {
+  const Model& model = app.session.model;
+  DrawOptions options = view_draw_options(model);
+  options.axes = app.ui_state.show_axes;
+  options.antialias = true;
+  const auto draw = [&]() -> Result<Bytes, PixelsError> {
+    return encode_image_png(
+        QM_TRY(render_view_image(model, display_meshes(model), model.camera, size.width, size.height, options)));
+  };
+  return map_error(draw(), [](const PixelsError& error) { return error.message(); });
+}
+
+Outcome import_path(GuiApp& app, const std::string& path, ImportPlacement placement) {
+  Json params{{"path", path}};
+  if (placement == ImportPlacement::ByPointer) params["place"] = false;
+  return run_import(app, params);
+}
+
+Outcome run_import(GuiApp& app, const Json& params) {
+  Json answer = QM_TRY(reported(app, "Import", try_engine_command(app, "import_model", params)));
+  std::string message = "Imported " + path_display_name(param_text(params, "path").value_or(""));
+  if (const Json* warnings = find_param(answer, "warnings"); warnings && !warnings->empty()) {
+    message += fmt::format(" ({} warnings)", warnings->size());
+  }
+  if (param_flag(params, "place") == false && start_placing(app)) message += " — click to place it";
+  set_status_quiet(app, std::move(message));
+  return answer;
+}
+
+Outcome export_document(GuiApp& app, const std::string& path, ImageSize size) {
+  const bool is_image = lower_extension(path) == "png";
+  return reported_export(app, path, is_image ? write_image(app, path, size) : write_model(app, path));
+}
+
+Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section) {
+  return reported_export(app, path, write_section(app, path, QM_TRY(section_to_export(app.session, section))));
+}
+
+}  // namespace qm::ui

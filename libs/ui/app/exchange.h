@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/bytes.h"
+#include "ui/app/gui_app.h"
+
+// Bringing files into the open model, and writing the model or pictures of it to files. Each import and export reports
+// in the status bar.
+namespace qm::ui {
+
+/// In pixels, each side from 16 to 8192.
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+/// The nearest size that an image may have.
+ImageSize image_size(double width, double height);
+
+/// That of the viewport, or 1600 by 1000 before it is laid out.
+ImageSize view_image_size(const GuiApp& app);
+
+/// The present view, drawn on the CPU.
+Result<Bytes> render_window_png(const GuiApp& app, ImageSize size);
+
+enum class ImportPlacement : std::uint8_t { AtOrigin, ByPointer };
+
+Outcome import_path(GuiApp& app, const std::string& path, ImportPlacement placement);
+
+/// Takes the parameters of the command "import_model".
+Outcome run_import(GuiApp& app, const Json& params);
+
+/// Writes the format that the extension names; for ".png", the present view at `size`.
+Outcome export_document(GuiApp& app, const std::string& path, ImageSize size);
+
+/// Without `section` it takes the active plane of the open group, or else the first of the model.
+Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section);
+
+struct AnimationExport {
+  ImageSize size;
+  double fps = 24;
+  bool loop = false;
+  std::uint64_t max_frames = 10'000;
+};
+
+/// Writes the frames as numbered PNG files beside `path`.
+Outcome export_animation_in_window(GuiApp& app, const std::string& path, const AnimationExport& options);
+
+}  // namespace qm::ui

@@ -1,0 +1,86 @@
+#include "ui/app/file_dialogs.h"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "base/check.h"
+#include "base/path_text.h"
+#include "base/text.h"
+#include "ui/app/gui_app.h"
+
+namespace qm::ui {
+namespace {
+
+using desktop::FileFilter;
+using desktop::FilePurpose;
+using desktop::FileRequest;
+
+FileRequest make_request(const GuiApp& app, FilePurpose purpose, FileDialogKind kind) {
+  FileRequest request{.purpose = purpose, .filters = file_filters(kind)};
+  const std::string_view folder = trim(app.ui_state.prefs.models_folder);
+  if (std::error_code error; std::filesystem::is_directory(folder, error)) request.folder = folder;
+  return request;
+}
+
+Result<std::string> ask(GuiApp& app, const FileRequest& request) {
+  if (!app.file_chooser) return fail("no file dialog is available; pass a path");
+  return ok_or(app.file_chooser(request), "cancelled");
+}
+
+}  // namespace
+
+std::vector<FileFilter> file_filters(FileDialogKind kind) {
+  const FileFilter saved{"Quillmere Model (*.qmo)", {"qmo"}};
+  const FileFilter opened{"Quillmere Model (*.qmo, legacy *.hdn)", {"qmo", "hdn"}};
+  const FileFilter obj{"Wavefront OBJ (*.obj)", {"obj"}};
+  const FileFilter stl{"STL (*.stl)", {"stl"}};
+  switch (kind) {
+    case FileDialogKind::SaveModel:
+      return {saved};
+    case FileDialogKind::OpenModel:
+      return {opened};
+    case FileDialogKind::Import:
+      return {{"All supported (*.qmo, *.obj, *.stl, *.glb, *.gltf)", {"qmo", "obj", "stl", "glb", "gltf", "hdn"}},
+              opened,
+              obj,
+              stl,
+              {"glTF (*.glb, *.gltf)", {"glb", "gltf"}}};
+    case FileDialogKind::ExportModel:
+      return {obj, stl, {"glTF Binary (*.glb)", {"glb"}}, saved};
+    case FileDialogKind::ExportImage:
+      return {{"PNG image (*.png)", {"png"}}};
+    case FileDialogKind::ExportSection:
+      return {{"SVG drawing (*.svg)", {"svg"}}};
+    case FileDialogKind::ExportAnimation:
+      return {{"PNG image sequence (*.png)", {"png"}}};
+    case FileDialogKind::Image:
+      return {{"Images (*.png, *.jpg, *.bmp, *.tga)", {"png", "jpg", "jpeg", "bmp", "tga"}}};
+    case FileDialogKind::EnvironmentImage:
+      return {{"HDR images (*.hdr, *.exr, *.png, *.jpg)", {"hdr", "exr", "png", "jpg", "jpeg"}}};
+    case FileDialogKind::Shortcuts:
+      return {{"Keyboard shortcuts (*.json)", {"json"}}};
+  }
+  QM_UNREACHABLE();
+}
+
+Result<std::string> choose_file_to_open(GuiApp& app, FileDialogKind kind) {
+  return ask(app, make_request(app, FilePurpose::Open, kind));
+}
+
+Result<std::string> choose_file_to_save(GuiApp& app, FileDialogKind kind, std::string_view suggested_name) {
+  FileRequest request = make_request(app, FilePurpose::Save, kind);
+  request.name = suggested_name;
+  const std::string extension = lower_extension(suggested_name);
+  while (true) {
+    const std::string chosen = QM_TRY(ask(app, request));
+    if (extension.empty() || !lower_extension(chosen).empty()) return chosen;
+    const std::filesystem::path completed = fmt::format("{}.{}", chosen, extension);
+    if (std::error_code error; !std::filesystem::exists(completed, error)) return completed.string();
+    // The chooser has not asked about replacing the file of the completed name.
+    request.folder = completed.parent_path();
+    request.name = completed.filename();
+  }
+}
+
+}  // namespace qm::ui

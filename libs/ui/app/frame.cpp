@@ -1,0 +1,113 @@
+#include "ui/app/frame.h"
+
+#include "engine/tool_input.h"
+#include "ui/app/control/port.h"
+#include "ui/app/documents.h"
+#include "ui/app/gui_app.h"
+#include "ui/app/recovery.h"
+#include "ui/app/status_bar.h"
+#include "ui/app/text_lab.h"
+#include "ui/kit/ui.h"
+
+namespace qm::ui {
+namespace {
+
+kit::Theme theme_in_effect(const GuiApp& app) {
+  if (app.ui_state.theme == ThemePref::System) return app.system_theme;
+  return app.ui_state.theme == ThemePref::Dark ? kit::Theme::Dark : kit::Theme::Light;
+}
+
+void gui_logic(GuiApp& app, kit::Context& context) {
+  if (!context.input().consume_all<desktop::CloseRequested>().empty()) request_close(app);
+  serve_control_requests(app, context);
+
+  // Animation.
+
+  // Keys and the clipboard.
+
+  for (const auto& drop : context.input().consume_all<desktop::FileDropped>()) {
+    if (!drop.path.empty()) on_file_dropped(app, drop.path);
+  }
+}
+
+/// Each bar takes its room out of `root`, and the viewport fills what is left.
+void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
+  // The menu bar, and the ribbon or the toolbars.
+
+  if (app.ui_state.show_status_bar) status_bar(app, root);
+
+  // The tray.
+
+  // The scene tabs.
+
+  // The viewport.
+}
+
+/// Each decides for itself whether it is open.
+void draw_windows(GuiApp& app, kit::Context& context) {
+  draw_modal_dialog(app, context);
+
+  // About and Model Info.
+
+  // The dialogs of the tools.
+
+  // The windows of the panels.
+
+  // Preferences and help.
+
+  // The trays' windows.
+
+  draw_text_lab(app, context);
+}
+
+void gui_ui(GuiApp& app, kit::Context& context) {
+  FrameTiming& timing = app.state<FrameTiming>();
+  const double start_ms = timing.elapsed_ms();
+  ++app.frame_count;
+  app.tool_snapshot = tool_view(app.session);
+  draw_bars_and_viewport(app, context.root());
+  draw_windows(app, context);
+  timing.ui_ms = timing.elapsed_ms() - start_ms;
+}
+
+/// All that a frame's widgets can change for those drawn before them.
+struct Shown {
+  explicit Shown(const GuiApp& app)
+      : revision(app.session.revision),
+        modified(app.session.modified),
+        tool(active_tool_id(app.session)),
+        status(app.status),
+        dialog(app.modal ? app.modal->index() : std::variant_npos),
+        ui_state(app.ui_state) {}
+  bool operator==(const Shown&) const = default;
+
+  std::uint64_t revision;
+  bool modified;
+  std::string tool;
+  std::optional<StatusMessage> status;
+  std::size_t dialog;
+  UiState ui_state;
+};
+
+}  // namespace
+
+void start_frame(GuiApp& app, kit::Context& context) {
+  app.state<FrameTiming>().began = std::chrono::steady_clock::now();
+  app.frame_ms = context.time() * 1000;
+  app.pixels_per_point = context.pixels_per_point();
+  app.theme = theme_in_effect(app);
+  context.set_theme(app.theme);
+}
+
+void run_frame(GuiApp& app, kit::Context& context) {
+  start_frame(app, context);
+  gui_logic(app, context);
+  const Shown before(app);
+  gui_ui(app, context);
+  if (Shown(app) != before || theme_in_effect(app) != app.theme) context.request_repaint();
+
+  // Last, because the frame that made a change may be the last one for hours.
+  if (const auto seconds = autosave_tick(app)) context.request_repaint(*seconds);
+}
+
+}  // namespace qm::ui

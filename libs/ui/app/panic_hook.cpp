@@ -1,0 +1,128 @@
+#include "ui/app/panic_hook.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/file.h"
+#include "base/log.h"
+#include "engine/guard.h"
+#include "io/native/model_file.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr std::string_view kLogTarget = "quillmere";
+constexpr int kFatalSignals[]{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr unsigned kRescueSeconds = 20;
+/// The handler must run when the stack has overflowed, and the whole save happens on its stack.
+constexpr std::size_t kHandlerStackBytes = 2 << 20;
+
+struct Hook {
+  std::optional<std::string> folder;
+  pid_t process = 0;
+  std::terminate_handler previous_terminate = nullptr;
+  struct sigaction previous_actions[NSIG]{};
+  std::atomic_flag struck;
+
+  /// Only ever tried, so that a fault while it is held cannot hang the hook.
+  std::mutex snapshot_lock;
+  std::optional<Model> snapshot;
+};
+
+/// Never destroyed: a fault may come at any time.
+Hook& hook() {
+  static Hook* const instance = new Hook;
+  return *instance;
+}
+
+void write_crash_file() {
+  const std::unique_lock lock(hook().snapshot_lock, std::try_to_lock);
+  if (!lock || !hook().snapshot || !hook().folder) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(*hook().folder, ignored);
+  const std::string path = fmt::format("{}/crash-{}.qmo", *hook().folder, hook().process);
+  if (const auto written = write_recovery_file(path, *hook().snapshot)) {
+    log_error(kLogTarget, "the unsaved model was written to {}", path);
+  } else {
+    log_error(kLogTarget, "could not write a recovery file: {}", written.error());
+  }
+}
+
+void on_terminate() {
+  if (!hook().struck.test_and_set()) write_crash_file();
+  hook().previous_terminate();
+}
+
+/// Nothing that a save needs is safe after a signal: the heap may be broken and any lock may be held. So a child takes
+/// the risk, and an alarm ends it if it hangs.
+void rescue_in_child(int signal) {
+  const pid_t child = ::_Fork();
+  if (child == 0) {
+    std::signal(SIGALRM, SIG_DFL);
+    ::alarm(kRescueSeconds);
+    write_crash_file();
+    log_error(kLogTarget, "panic: fatal signal {}", signal);
+    ::_exit(0);
+  }
+  while (child > 0 && ::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void on_fatal_signal(int signal, siginfo_t* info, void*) {
+  if (!hook().struck.test_and_set()) rescue_in_child(signal);
+  if (const bool was_sent = info->si_code <= 0; was_sent) {
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+  } else {
+    // The instruction faults again on return, for whoever handled that before us.
+    ::sigaction(signal, &hook().previous_actions[signal], nullptr);
+  }
+}
+
+}  // namespace
+
+void install_panic_hook(std::optional<std::string> recovery_folder) {
+  hook().folder = std::move(recovery_folder);
+  hook().process = ::getpid();
+  hook().previous_terminate = std::set_terminate(on_terminate);
+  install_fault_logger();
+
+  alignas(16) static char handler_stack[kHandlerStackBytes];
+  const stack_t stack{.ss_sp = handler_stack, .ss_size = sizeof handler_stack};
+  ::sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_sigaction = on_fatal_signal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (const int signal : kFatalSignals) ::sigaction(signal, &action, &hook().previous_actions[signal]);
+}
+
+void publish_recovery_snapshot(std::optional<Model> model) {
+  // The old snapshot is freed after the lock is released.
+  if (const std::unique_lock lock(hook().snapshot_lock, std::try_to_lock); lock) hook().snapshot.swap(model);
+}
+
+Result<void> write_recovery_file(const std::string& path, const Model& model) {
+  const auto write = [&]() -> IoResult<> { return write_file_atomic(path, QM_TRY(save_model_file(model))); };
+  return map_error(write(), [](const IoError& error) { return error.message(); });
+}
+
+std::jthread start_worker(std::string name, std::function<void()> work) {
+  return std::jthread([name = std::move(name), work = std::move(work)] {
+    set_thread_name(name);
+    try {
+      work();
+    } catch (...) {
+      log_error(kLogTarget, "panic: {}", current_fault_message());
+    }
+  });
+}
+
+}  // namespace qm::ui

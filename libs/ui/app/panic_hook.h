@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "base/result.h"
+#include "model/core/model.h"
+
+// What happens when the program itself fails.
+namespace qm::ui {
+
+/// From now on, an exception that nobody catches or a fatal signal first leaves the published snapshot in
+/// `recovery_folder` as "crash-PID.qmo", and then ends the process as it would have.
+void install_panic_hook(std::optional<std::string> recovery_folder);
+
+/// Sets the unsaved model that a crash would write, or withdraws it.
+void publish_recovery_snapshot(std::optional<Model> model);
+
+/// Writes a native file without a thumbnail, atomically.
+Result<void> write_recovery_file(const std::string& path, const Model& model);
+
+/// Runs `work` on a new thread of that name. An exception that escapes it is logged, and ends only the thread.
+std::jthread start_worker(std::string name, std::function<void()> work);
+
+}  // namespace qm::ui

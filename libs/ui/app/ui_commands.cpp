@@ -1,0 +1,135 @@
+#include "ui/app/ui_commands.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/check.h"
+#include "engine/registry.h"
+#include "ui/app/params.h"
+
+namespace qm::ui {
+
+#define QM_UI_ACTIONS(list) UiActions list();
+#include "ui/app/actions.def"
+#undef QM_UI_ACTIONS
+
+namespace {
+
+std::vector<UiCommand> command_table() {
+  return {
+      {"new", "New", {"File", "New"}, "Ctrl+N"},
+      {"open", "Open…", {"File", "Open"}, "Ctrl+O"},
+      {"save", "Save", {"File", "Save"}, "Ctrl+S"},
+      {"save_as", "Save As…", {"File", "Save As"}, "Ctrl+Shift+S"},
+      {"save_copy_as", "Save a Copy As…", {"File", "Save a Copy As"}},
+      {"save_as_template", "Save As Template…", {"File", "Save As Template"}},
+      {"revert", "Revert", {"File", "Revert"}},
+      {"import", "Import…", {"File", "Import"}},
+      {"export_model", "3D Model…", {"File", "Export", "3D Model"}},
+      {"export_image", "2D Graphic…", {"File", "Export", "2D Graphic"}},
+      {"export_section_slice", "Section Slice…", {"File", "Export", "Section Slice"}},
+      {"export_animation", "Animation…", {"File", "Export", "Animation"}},
+      {"toggle_scene_tabs", "Scene Tabs", {"View", "Scene Tabs"}},
+      {"panel_scenes", "Scenes", {"Window", "Default Tray", "Scenes"}},
+      {"exit", "Exit", {"File", "Exit"}, "Ctrl+Q"},
+      {"toggle_toolbar", "Getting Started", {"View", "Toolbars", "Getting Started"}},
+      {"toolbar_style", "Ribbon", {"View", "Toolbars", "Ribbon"}},
+      {"toggle_ribbon", "Collapse Ribbon", {"View", "Toolbars", "Collapse Ribbon"}, "Ctrl+F1"},
+      {"ribbon_pin", "Pin the Ribbon"},
+      {"ribbon_tab", "Ribbon Tab"},
+      {"ribbon_quick_access", "Quick Access Bar"},
+      {"ribbon_keytips", "KeyTips"},
+      {"ribbon", "Ribbon State"},
+      {"text_lab", "Text Rendering Lab"},
+      {"toggle_axes", "Axes", {"View", "Axes"}},
+      {"toggle_status_bar", "Status Bar", {"View", "Status Bar"}},
+      {"theme_light", "Light", {"View", "Theme", "Light"}},
+      {"theme_dark", "Dark", {"View", "Theme", "Dark"}},
+      {"theme_system", "System", {"View", "Theme", "System"}},
+      {"panel_tags", "Tags", {"Window", "Default Tray", "Tags"}},
+      {"panel_materials", "Materials", {"Window", "Default Tray", "Materials"}},
+      {"panel_outliner", "Outliner", {"Window", "Default Tray", "Outliner"}},
+      {"panel_styles", "Styles", {"Window", "Default Tray", "Styles"}},
+      {"panel_shadows", "Shadows", {"Window", "Default Tray", "Shadows"}},
+      {"panel_fog", "Fog", {"Window", "Default Tray", "Fog"}},
+      {"panel_environment", "Environment", {"Window", "Default Tray", "Environment"}},
+      {"face_style_realistic", "Realistic", {"View", "Face Style", "Realistic"}},
+      {"panel_components", "Components", {"Window", "Default Tray", "Components"}},
+      {"hide_rest_of_model", "Hide Rest of Model", {"View", "Component Edit", "Hide Rest of Model"}},
+      {"hide_similar_components", "Hide Similar Components", {"View", "Component Edit", "Hide Similar Components"}},
+      {"toggle_tray", "Show Tray", {"Window", "Show Tray"}},
+      {"preferences", "Preferences…", {"Window", "Preferences"}},
+      {"preferences_set", "Set Preferences"},
+      {"language", "Language"},
+      {"shortcut_set", "Assign Shortcut"},
+      {"shortcut_reset", "Reset Shortcuts"},
+      {"shortcuts_export", "Export Shortcuts"},
+      {"shortcuts_import", "Import Shortcuts"},
+      {"panel_soften_edges", "Soften Edges", {"Window", "Default Tray", "Soften Edges"}},
+      {"panel_instructor", "Instructor", {"Window", "Default Tray", "Instructor"}},
+      {"new_tray", "New Tray…", {"Window", "New Tray"}},
+      {"manage_trays", "Manage Trays…", {"Window", "Manage Trays"}},
+      {"tray_show", "Switch Tray"},
+      {"tray_update", "Edit Tray"},
+      {"tray_delete", "Delete Tray"},
+      {"welcome", "Welcome to Quillmere", {"Help", "Welcome to Quillmere"}},
+      {"knowledge_center", "Knowledge Center", {"Help", "Knowledge Center"}},
+      {"contact_us", "Contact Us", {"Help", "Contact Us"}},
+      {"check_for_update", "Check for Update", {"Help", "Check for Update"}},
+      {"about", "About Quillmere", {"Help", "About Quillmere"}},
+  };
+}
+
+std::map<std::string_view, UiAction> gather_actions() {
+  std::map<std::string_view, UiAction> actions;
+#define QM_UI_ACTIONS(list) \
+  for (const UiAction& action : list()) QM_CHECK(actions.emplace(action.id, action).second);
+#include "ui/app/actions.def"
+#undef QM_UI_ACTIONS
+  return actions;
+}
+
+}  // namespace
+
+std::span<const UiCommand> ui_commands() {
+  static const std::vector<UiCommand> commands = [] {
+    std::vector<UiCommand> table = command_table();
+    std::erase_if(table, [](const UiCommand& command) { return !find_ui_action(command.id); });
+    return table;
+  }();
+  return commands;
+}
+
+const UiCommand* find_ui_command(std::string_view id) {
+  const auto found = std::ranges::find(ui_commands(), id, &UiCommand::id);
+  return found == ui_commands().end() ? nullptr : &*found;
+}
+
+const UiAction* find_ui_action(std::string_view id) {
+  static const std::map<std::string_view, UiAction> actions = gather_actions();
+  const auto found = actions.find(id);
+  return found == actions.end() ? nullptr : &found->second;
+}
+
+std::optional<Outcome> run_ui_command(GuiApp& app, std::string_view id, const Json& params) {
+  const UiAction* action = find_ui_action(id);
+  if (!action || !action->run) return std::nullopt;
+  const std::optional<StatusMessage> before = app.status;
+  Outcome outcome = action->run(app, params);
+  const bool action_reported = app.status != before && app.status && app.status->error;
+  if (!outcome && !action_reported) set_status(app, outcome.error());
+  return std::make_optional(std::move(outcome));
+}
+
+bool command_known(const GuiApp& app, std::string_view id) {
+  if (find_ui_command(id) || find_command(id)) return true;
+  const auto has_id = [&](const HostCommand& command) { return command.id == id; };
+  return app.session.host && std::ranges::any_of(app.session.host->commands(), has_id);
+}
+
+Json toggle_flag(bool& flag, const Json& params) {
+  flag = param_flag(params, "on").value_or(!flag);
+  return {{"on", flag}};
+}
+
+}  // namespace qm::ui
