@@ -124,7 +124,8 @@ void start_new_model(GuiApp& app) {
 }
 
 Outcome start_from_template(GuiApp& app, const std::string& path) {
-  Json answer = QM_TRY(reported(app, "New from Template", try_engine_command(app, "new_from_template", {{"path", path}})));
+  Json answer =
+      QM_TRY(reported(app, "New from Template", try_engine_command(app, "new_from_template", {{"path", path}})));
   set_status_quiet(app, "New model from the template " + file_stem_or_model(path_display_name(path)));
   return answer;
 }
@@ -190,21 +191,13 @@ void request_action(GuiApp& app, PendingAction action) {
 void run_pending_action(GuiApp& app, const PendingAction& action) {
   using enum PendingAction::Kind;
   switch (action.kind) {
-    case New:
-      start_new_model(app);
-      break;
+    case New: start_new_model(app); break;
     case Open:
       if (const auto path = choose_file_to_open(app, FileDialogKind::OpenModel)) open_file(app, *path);
       break;
-    case OpenPath:
-      open_file(app, action.path);
-      break;
-    case Quit:
-      app.quit_requested = true;
-      break;
-    case NewFromTemplate:
-      start_from_template(app, action.path);
-      break;
+    case OpenPath: open_file(app, action.path); break;
+    case Quit: app.quit_requested = true; break;
+    case NewFromTemplate: start_from_template(app, action.path); break;
   }
 }
 

@@ -72,7 +72,9 @@ bool start_placing(GuiApp& app) {
 }  // namespace
 
 ImageSize image_size(double width, double height) {
-  const auto side = [](double size) { return static_cast<std::uint32_t>(std::fmin(std::fmax(size, kMinImageSide), kMaxImageSide)); };
+  const auto side = [](double size) {
+    return static_cast<std::uint32_t>(std::fmin(std::fmax(size, kMinImageSide), kMaxImageSide));
+  };
   return {side(width), side(height)};
 }
 

@@ -36,30 +36,22 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
   const FileFilter obj{"Wavefront OBJ (*.obj)", {"obj"}};
   const FileFilter stl{"STL (*.stl)", {"stl"}};
   switch (kind) {
-    case FileDialogKind::SaveModel:
-      return {saved};
-    case FileDialogKind::OpenModel:
-      return {opened};
+    case FileDialogKind::SaveModel: return {saved};
+    case FileDialogKind::OpenModel: return {opened};
     case FileDialogKind::Import:
       return {{"All supported (*.qmo, *.obj, *.stl, *.glb, *.gltf)", {"qmo", "obj", "stl", "glb", "gltf", "hdn"}},
               opened,
               obj,
               stl,
               {"glTF (*.glb, *.gltf)", {"glb", "gltf"}}};
-    case FileDialogKind::ExportModel:
-      return {obj, stl, {"glTF Binary (*.glb)", {"glb"}}, saved};
-    case FileDialogKind::ExportImage:
-      return {{"PNG image (*.png)", {"png"}}};
-    case FileDialogKind::ExportSection:
-      return {{"SVG drawing (*.svg)", {"svg"}}};
-    case FileDialogKind::ExportAnimation:
-      return {{"PNG image sequence (*.png)", {"png"}}};
-    case FileDialogKind::Image:
-      return {{"Images (*.png, *.jpg, *.bmp, *.tga)", {"png", "jpg", "jpeg", "bmp", "tga"}}};
+    case FileDialogKind::ExportModel: return {obj, stl, {"glTF Binary (*.glb)", {"glb"}}, saved};
+    case FileDialogKind::ExportImage: return {{"PNG image (*.png)", {"png"}}};
+    case FileDialogKind::ExportSection: return {{"SVG drawing (*.svg)", {"svg"}}};
+    case FileDialogKind::ExportAnimation: return {{"PNG image sequence (*.png)", {"png"}}};
+    case FileDialogKind::Image: return {{"Images (*.png, *.jpg, *.bmp, *.tga)", {"png", "jpg", "jpeg", "bmp", "tga"}}};
     case FileDialogKind::EnvironmentImage:
       return {{"HDR images (*.hdr, *.exr, *.png, *.jpg)", {"hdr", "exr", "png", "jpg", "jpeg"}}};
-    case FileDialogKind::Shortcuts:
-      return {{"Keyboard shortcuts (*.json)", {"json"}}};
+    case FileDialogKind::Shortcuts: return {{"Keyboard shortcuts (*.json)", {"json"}}};
   }
   QM_UNREACHABLE();
 }

@@ -86,7 +86,8 @@ bool Logger::enabled(LogLevel level, std::string_view target) const { return lev
 
 void Logger::write(LogLevel level, std::string_view target, std::string_view message) {
   if (message.ends_with('\n')) message.remove_suffix(1);
-  std::string line = fmt::format("{} {:<5} [{}] {}: {}\n", time_stamp(), word_of(level), thread_name(), target, message);
+  std::string line =
+      fmt::format("{} {:<5} [{}] {}: {}\n", time_stamp(), word_of(level), thread_name(), target, message);
   write_all(console_, bytes_of(line));
 
   const std::lock_guard lock(lock_);

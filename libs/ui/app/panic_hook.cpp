@@ -29,7 +29,7 @@ struct Hook {
   std::optional<std::string> folder;
   pid_t process = 0;
   std::terminate_handler previous_terminate = nullptr;
-  struct sigaction previous_actions[NSIG]{};
+  struct sigaction previous_actions[NSIG] {};
   std::atomic_flag struck;
 
   /// Only ever tried, so that a fault while it is held cannot hang the hook.

@@ -47,7 +47,9 @@ class RunningWindows {
 
  private:
   using flock = struct flock;
-  static flock lock_of(pid_t process) { return {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = process, .l_len = 1}; }
+  static flock lock_of(pid_t process) {
+    return {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = process, .l_len = 1};
+  }
 
   FileDescriptor file_;
 };

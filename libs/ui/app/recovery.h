@@ -25,7 +25,8 @@ Result<void> recover_file(GuiApp& app, const std::string& path);
 
 void discard_recovery_files(std::span<const std::string> paths);
 
-/// Keeps the panic hook's snapshot current and writes the autosave when it is due. Returns the seconds until it next is.
+/// Keeps the panic hook's snapshot current and writes the autosave when it is due. Returns the seconds until it next
+/// is.
 std::optional<double> autosave_tick(GuiApp& app);
 
 /// Writes the autosave now, and says whether it holds the unsaved work. `reason` is for the log.

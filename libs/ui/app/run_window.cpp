@@ -7,7 +7,6 @@
 #include "base/log.h"
 #include "desktop/portal.h"
 #include "desktop/window.h"
-#include "ui/app/app_icon.h"
 #include "ui/app/control/port.h"
 #include "ui/app/data_folders.h"
 #include "ui/app/documents.h"
@@ -15,6 +14,7 @@
 #include "ui/app/frame.h"
 #include "ui/app/recovery.h"
 #include "ui/app/ui_commands.h"
+#include "ui/icons/app_icon.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/prefs/stored_state.h"
 
@@ -54,7 +54,8 @@ void open_first_document(GuiApp& app, const StartOptions& options) {
   if (options.sample) open_sample(app);
   if (!options.files.empty()) {
     open_file(app, options.files.front());
-    for (const std::string& file : options.files | std::views::drop(1)) import_path(app, file, ImportPlacement::AtOrigin);
+    for (const std::string& file : options.files | std::views::drop(1))
+      import_path(app, file, ImportPlacement::AtOrigin);
   } else if (!options.sample && !options.control_port && app.ui_state.prefs.show_welcome) {
     run_ui_command(app, "welcome", Json::object());
   }
@@ -84,7 +85,8 @@ Result<void> run_window(const StartOptions& options) {
   app.system_language = ui_language_from_env();
   apply_preferences(app);
   std::optional<StoredState> stored;
-  if (const auto folder = desktop::settings_folder(kApplicationId)) stored.emplace(desktop::SettingsStore(*folder), app);
+  if (const auto folder = desktop::settings_folder(kApplicationId))
+    stored.emplace(desktop::SettingsStore(*folder), app);
   if (options.data_folder) use_data_folder(app, *options.data_folder);
   if (options.control_port) start_control_server(app, *options.control_port);
   open_first_document(app, options);

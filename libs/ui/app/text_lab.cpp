@@ -16,8 +16,8 @@ constexpr std::string_view kSample = "Entity Info · 12.35 m²";
 constexpr double kCaptionSize = 11;
 
 constexpr std::pair<std::string_view, kit::Hinting> kRows[]{
-    {"no hinting", kit::Hinting::Off},       {"FreeType default", kit::Hinting::Default},
-    {"smooth light", kit::Hinting::Light},   {"smooth strong", kit::Hinting::Strong},
+    {"no hinting", kit::Hinting::Off},     {"FreeType default", kit::Hinting::Default},
+    {"smooth light", kit::Hinting::Light}, {"smooth strong", kit::Hinting::Strong},
     {"mono", kit::Hinting::Mono},
 };
 
@@ -75,8 +75,9 @@ void text_lab_rows(kit::Ui& ui) {
 void draw_text_lab(GuiApp& app, kit::Context& context) {
   TextLab& lab = app.state<TextLab>();
   context.set_text_transfer(lab.transfer);
-  kit::window(context, "hxd_text_lab", "Text rendering", lab.open, {.width = 740},
-              [](kit::Ui& ui) { ui.grid("text_lab_grid", text_lab_rows, {14, 2}); });
+  kit::window(context, "hxd_text_lab", "Text rendering", lab.open, {.width = 740}, [](kit::Ui& ui) {
+    ui.grid("text_lab_grid", text_lab_rows, {14, 2});
+  });
 }
 
 UiActions text_lab_actions() { return {{.id = "text_lab", .run = text_lab}}; }

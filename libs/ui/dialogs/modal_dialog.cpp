@@ -113,16 +113,11 @@ Answer draw(kit::Context& context, const NoticeDialog& dialog) {
 std::string action_text(const PendingAction& action) {
   using enum PendingAction::Kind;
   switch (action.kind) {
-    case New:
-      return "New";
-    case Open:
-      return "Open";
-    case OpenPath:
-      return fmt::format("OpenPath({})", quoted_text(action.path));
-    case Quit:
-      return "Quit";
-    case NewFromTemplate:
-      return fmt::format("NewFromTemplate({})", quoted_text(action.path));
+    case New: return "New";
+    case Open: return "Open";
+    case OpenPath: return fmt::format("OpenPath({})", quoted_text(action.path));
+    case Quit: return "Quit";
+    case NewFromTemplate: return fmt::format("NewFromTemplate({})", quoted_text(action.path));
   }
   QM_UNREACHABLE();
 }

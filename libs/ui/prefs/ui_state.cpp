@@ -138,7 +138,8 @@ Json sound_elements(const Json& array, const std::string& place, Readable readab
 std::optional<Json> sound_part(const Json& value, const std::string& place, Readable readable) {
   if (readable(value)) return std::make_optional(value);
   if (value.is_structured() && readable(Json(value.type()))) {
-    const Json kept = value.is_object() ? sound_members(value, place, readable) : sound_elements(value, place, readable);
+    const Json kept =
+        value.is_object() ? sound_members(value, place, readable) : sound_elements(value, place, readable);
     if (readable(kept)) return std::make_optional(kept);
   }
   log_warn(kLogTarget, "the stored setting {} is damaged and takes its default", place);

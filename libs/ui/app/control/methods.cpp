@@ -169,23 +169,12 @@ struct Method {
 
 // "ui.screenshot" is answered in a later frame, by port.cpp.
 constexpr Method kMethods[]{
-    {"app.open", app_open},
-    {"app.save", app_save},
-    {"app.import", app_import},
-    {"app.export", app_export},
-    {"app.quit", app_quit},
-    {"engine.execute", engine_execute},
-    {"model.inspect", model_inspect},
-    {"ui.inspect", ui_inspect},
-    {"ui.render", ui_render},
-    {"ui.resize", ui_resize},
-    {"tool.start", tool_start},
-    {"tool.key", tool_key},
-    {"tool.state", tool_state},
-    {"vcb.input", vcb_input},
-    {"camera.get", camera_get},
-    {"camera.set", camera_set},
-    {"view.standard", view_standard},
+    {"app.open", app_open},           {"app.save", app_save},           {"app.import", app_import},
+    {"app.export", app_export},       {"app.quit", app_quit},           {"engine.execute", engine_execute},
+    {"model.inspect", model_inspect}, {"ui.inspect", ui_inspect},       {"ui.render", ui_render},
+    {"ui.resize", ui_resize},         {"tool.start", tool_start},       {"tool.key", tool_key},
+    {"tool.state", tool_state},       {"vcb.input", vcb_input},         {"camera.get", camera_get},
+    {"camera.set", camera_set},       {"view.standard", view_standard},
 };
 
 }  // namespace

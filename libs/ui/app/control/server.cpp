@@ -111,7 +111,9 @@ void serve_connection(Shared& server, int socket) {
 /// An accepted socket, counted for as long as it is open.
 struct Connection {
   Connection(std::shared_ptr<Shared> owner, FileDescriptor accepted)
-      : server(std::move(owner)), socket(std::move(accepted)), is_within_limit(++server->connections <= kMaxConnections) {}
+      : server(std::move(owner)),
+        socket(std::move(accepted)),
+        is_within_limit(++server->connections <= kMaxConnections) {}
   ~Connection() { --server->connections; }
 
   const std::shared_ptr<Shared> server;
