@@ -8,9 +8,12 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "desktop/gpu/frame_painter.h"
 #include "desktop/sdl/cursors.h"
 #include "desktop/sdl/event_reader.h"
@@ -73,11 +76,13 @@ Result<void> start_video(const WindowOptions& options) {
   return {};
 }
 
-/// X11 counts in pixels and tells how dense they are; Wayland counts in points.
+/// Wayland counts in points. X11 counts in pixels, and its desktops publish the user's scale as `Xft.dpi`; SDL knows
+/// only the monitor's physical density.
 double window_units_per_point() {
-  float dots_per_inch = 0;
-  if (!driver_is("x11") || SDL_GetDisplayDPI(0, nullptr, &dots_per_inch, nullptr) != 0) return 1;
-  const double quarters = std::floor(dots_per_inch / 96.0 * 4 + 0.25);
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(driver_is("x11") ? XOpenDisplay(nullptr) : nullptr,
+                                                                   XCloseDisplay);
+  const char* setting = display ? XGetDefault(display.get(), "Xft", "dpi") : nullptr;
+  const double quarters = std::round(parse_double(trim(setting ? setting : "")).value_or(0) / 96 * 4);
   return quarters >= 4 && quarters <= 16 ? quarters / 4 : 1;
 }
 
@@ -105,9 +110,9 @@ struct Window::State {
   }
 
   Result<void> open_window(const WindowOptions& options, Uint32 flags) {
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              units(options.size.x), units(options.size.y),
-                              flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, units(options.size.x),
+                         units(options.size.y), flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return fail(std::string(SDL_GetError()));
     return {};
   }
@@ -119,7 +124,7 @@ struct Window::State {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     for (const SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
       SDL_GL_SetAttribute(channel, 8);
-    QM_TRY(open_window(options, SDL_WINDOW_OPENGL));
+    QM_TRY(open_window(options, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
     gl = SDL_GL_CreateContext(window);
     if (!gl) return fail(std::string(SDL_GetError()));
     // Frames are paced in `next_frame`: a swap that waits for a hidden window's refresh may wait for ever.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/kit/buttons.h"
 #include "ui/kit/core/scrolling.h"
@@ -145,6 +146,11 @@ void window(Context& context, Id id, std::string_view title, bool& open, const W
   if (!open) return;
   auto& window = context.memory<WindowState>(id);
   const Rect rect = window_rect(context, options, window);
+
+  // Behind a modal dialog a window sees no events, so that the dialog's Escape does not close it as well.
+  std::vector<desktop::Event> withheld;
+  const bool blocked = context.state().modal_is_open();
+  if (blocked) withheld.swap(context.input().events);
   draw_layer(context, id, Tier::Window, rect, [&](const Painter& painter) {
     const bool sized = options.height || window.content_height > 0;
     Ui ui(painter.with_opacity(sized ? 1 : 0), id, rect);
@@ -162,6 +168,7 @@ void window(Context& context, Id id, std::string_view title, bool& open, const W
     // Once in use it stays where it is, and grows downwards.
     if (!window.position && ui.input().button().pressed) window.position = rect.min;
   });
+  if (blocked) withheld.swap(context.input().events);
   if (window_rect(context, options, window) != rect) context.request_repaint();
 }
 

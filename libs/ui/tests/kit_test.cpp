@@ -229,6 +229,42 @@ TEST(Popups, AListInsideAPopupClosesAlone) {
   EXPECT_FALSE(h.has("Small"));
 }
 
+TEST(Windows, OneBehindADialogDoesNotSeeItsEscape) {
+  bool open = true;
+  bool asking = true;
+  UiHarness h([&](Ui& ui) {
+    window(ui.ctx(), "w", "Fog", open, {}, [&](Ui& body) { open &= !body.input().key_pressed(Key::Escape); });
+    if (asking) modal(ui.ctx(), "m", "Sure?", 200, [&](Ui& body) { asking = !body.input().key_pressed(Key::Escape); });
+  });
+  h.key(Key::Escape);
+  EXPECT_TRUE(open && !asking);
+  h.key(Key::Escape);
+  EXPECT_FALSE(open);
+}
+
+TEST(Widgets, AFieldThatAppearsOverARowTakesTheKeyboardAndItsClicks) {
+  std::string name = "Lawn";
+  std::optional<std::string> renaming;
+  UiHarness h([&](Ui& ui) {
+    const TreeRow row = tree_row(ui, "row", name);
+    if (renaming) {
+      ui.place(row.content, Flow::Column, [&](Ui& cell) {
+        const Response field = text_field(cell, "Rename", *renaming, {.height = 22, .autofocus = true});
+        if (field.entered) name = *renaming;
+        if (field.lost_focus) renaming.reset();
+      });
+    }
+    if (row.response.double_clicked) renaming = name;
+  });
+  h.double_click("Lawn");
+  h.type("Meadow");
+  h.click("Rename");
+  h.type("s");
+  h.key(Key::Enter);
+  EXPECT_EQ(name, "Meadows");
+  EXPECT_FALSE(h.has("Rename"));
+}
+
 TEST(DragAndDrop, CarriesAPayloadUnlessEscapeCancels) {
   std::vector<std::string> log;
   UiHarness h([&](Ui& ui) {

@@ -28,7 +28,7 @@ std::string_view language_name(UiLanguage language) { return kNames[std::to_unde
 
 std::optional<UiLanguage> language_from_code(std::string_view code) {
   code = trim(code);
-  const std::string_view head = code.substr(0, code.find_first_of("_-.@:"));
+  const std::string_view head(code.begin(), std::ranges::find_if_not(code, is_ascii_letter));
   for (const UiLanguage language : kUiLanguages) {
     if (equal_ignoring_ascii_case(head, language_code(language))) return language;
   }

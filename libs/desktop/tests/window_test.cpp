@@ -1,0 +1,121 @@
+#include "desktop/window.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <SDL.h>
+#include <gmock/gmock.h>
+
+#include "desktop/software_painter.h"
+
+namespace qm::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OffscreenWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto opened = Window::open({.title = "Test", .size = {64, 48}, .min_size = {16, 16}});
+    ASSERT_TRUE(opened) << opened.error();
+    window = std::move(*opened);
+    window->next_frame();
+  }
+
+  std::unique_ptr<Window> window;
+};
+
+/// A clipped, translucent, textured square with a colour at each corner.
+DrawData test_picture() {
+  const auto texture =
+      std::make_shared<TextureData>(2, 1, std::vector<std::uint8_t>{255, 255, 255, 255, 0, 255, 0, 255});
+  return {
+      64,
+      48,
+      {10, 20, 30},
+      {{8, 4, 0, 0, {255, 0, 0}}, {56, 4, 1, 0, {255, 255, 0}}, {56, 44, 1, 1, {0, 255, 255, 100}}, {8, 44, 0, 1, {}}},
+      {0, 1, 2, 0, 2, 3},
+      {{texture, {0, 0, 50, 30}, 0, 0, 6}}};
+}
+
+TEST_F(OffscreenWindow, TheGpuAndTheProcessorPaintTheSamePicture) {
+  ASSERT_TRUE(window->has_gpu());
+  EXPECT_EQ(window->screenshot(), std::nullopt);
+  EXPECT_TRUE(window->present({.picture = test_picture()}));
+  const RgbaImage gpu = window->screenshot().value();
+  const RgbaImage cpu = paint_in_software(test_picture());
+  ASSERT_EQ(gpu.pixels.size(), cpu.pixels.size());
+  for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], cpu.pixels[i], 3) << "byte " << i;
+  EXPECT_GT(cpu.at(8, 4)[0], 240);
+  EXPECT_EQ(cpu.at(20, 30)[0], 10);
+}
+
+TEST_F(OffscreenWindow, SleepsUntilItIsWokenOrARepaintIsDue) {
+  window->present({.picture = test_picture(), .repaint_after = 0.04});
+  const double started = window->next_frame().time;
+  EXPECT_GE(started, 0.04);
+
+  window->present({.picture = test_picture()});
+  std::atomic<bool> woken = false;
+  const std::jthread other([&, wake = window->waker()] {
+    std::this_thread::sleep_for(60ms);
+    woken = true;
+    wake();
+  });
+  window->next_frame();
+  EXPECT_TRUE(woken);
+}
+
+TEST_F(OffscreenWindow, AWakerOutlivesItsWindow) {
+  const Waker wake = window->waker();
+  window.reset();
+  wake();
+}
+
+TEST_F(OffscreenWindow, AQuickChordAndClickArriveInOrderWithTheirOwnModifiers) {
+  SDL_SetClipboardText("pasted");
+  const auto push = [](SDL_Event event) { SDL_PushEvent(&event); };
+  push({.key = {.type = SDL_KEYDOWN, .state = SDL_PRESSED, .keysym = {.sym = SDLK_v, .mod = KMOD_LCTRL}}});
+  push(
+      {.button = {
+           .type = SDL_MOUSEBUTTONDOWN, .button = SDL_BUTTON_LEFT, .state = SDL_PRESSED, .clicks = 2, .x = 5, .y = 6}});
+  push({.key = {.type = SDL_KEYUP, .keysym = {.sym = SDLK_LCTRL}}});
+
+  const auto events = window->next_frame().events;
+  ASSERT_EQ(events.size(), 4);
+  EXPECT_EQ(std::get<KeyEvent>(events[0]).key, Key::V);
+  EXPECT_EQ(std::get<ClipboardEvent>(events[1]).text, "pasted");
+  EXPECT_EQ(std::get<ButtonEvent>(events[2]).position, (Vec2{5, 6}));
+  EXPECT_TRUE(std::get<ButtonEvent>(events[2]).modifiers.ctrl);
+  EXPECT_FALSE(std::get<KeyEvent>(events[3]).modifiers.ctrl);
+}
+
+TEST(Window, OpensAndShowsFramesWithoutOpenGl) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const auto window = Window::open({.size = {64, 48}, .min_size = {16, 16}}).value();
+  EXPECT_FALSE(window->has_gpu());
+  EXPECT_EQ(window->next_frame().size, (Vec2{64, 48}));
+  EXPECT_TRUE(window->present({.picture = test_picture()}));
+  EXPECT_EQ(window->screenshot(), paint_in_software(test_picture()));
+}
+
+TEST(Keys, AreReadBackFromTheirNamesAndSymbols) {
+  for (Key key = Key::Down; key <= Key::IntlBackslash; key = key_after(key, 1))
+    EXPECT_EQ(key_from_name(key_name(key)), key);
+  for (const auto& [name, key] : {std::pair{"+", Key::Plus},
+                                  {"'", Key::Quote},
+                                  {":", Key::Colon},
+                                  {"q", Key::Q},
+                                  {"KeyZ", Key::Z},
+                                  {"ArrowUp", Key::Up},
+                                  {" ", Key::Space}}) {
+    EXPECT_EQ(key_from_name(name), key) << name;
+  }
+  EXPECT_EQ(key_from_name("F36"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm::desktop
