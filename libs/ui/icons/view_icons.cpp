@@ -105,10 +105,12 @@ void draw_view_left(IconCanvas& c) { view_cube(c, {{10, 2.5}, {3, 6}, {3, 14}, k
 void draw_view_bottom(IconCanvas& c) { view_cube(c, {kHiddenCorner, {17, 14}, {10, 17.5}, {3, 14}}); }
 
 void draw_perspective(IconCanvas& c) {
-  c.dashed({{7, 8}, {10, 2.5}, {13, 8}}, c.muted);
-  c.shape({{4, 12.5}, {7, 7.5}, {13, 7.5}, {16, 12.5}}, c.shade_light, c.ink);
-  c.rect({4, 12.5}, {16, 18}, c.shade_mid, c.ink);
-  c.handle({10, 2.5}, c.accent);
+  c.dashed({{18, 2}, {8.4, 6.2}}, c.muted);
+  c.dashed({{18, 2}, {13.8, 11.6}}, c.muted);
+  c.shape({{2, 9}, {8.4, 6.2}, {13.8, 6.2}, {11, 9}}, c.shade_light, c.ink);
+  c.shape({{11, 9}, {13.8, 6.2}, {13.8, 11.6}, {11, 18}}, c.shade_dark, c.ink);
+  c.rect({2, 9}, {11, 18}, c.shade_mid, c.ink);
+  c.handle({18, 2}, c.accent);
 }
 
 void draw_parallel_projection(IconCanvas& c) {
