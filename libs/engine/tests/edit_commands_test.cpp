@@ -1,0 +1,198 @@
+#include "engine/tests/command_expectations.h"
+#include "model/core/materials.h"
+#include "model/core/tags.h"
+
+namespace qm {
+namespace {
+
+TEST(EraseCommands, LockedGroupsSurvive) {
+  TestSession s;
+  const InstanceId group = s.box_group({0, 0, 0}, {1, 1, 1});
+  const EdgeId edge = s.edge({5, 0, 0}, {9, 0, 0});
+  lock_instance(s, group);
+  EXPECT_EQ(s.error("delete", {{"id", group}}), "locked groups and components cannot be erased (Edit > Unlock)");
+  EXPECT_EQ(s.run("eraser", {{"id", group}}).at("count"), 0);
+  EXPECT_EQ(s.run("erase", {{"ids", {group, edge}}}).at("erased"), 1);
+  EXPECT_TRUE(s.entities().edges.empty());
+  EXPECT_TRUE(s.entities().instances.contains(group));
+}
+
+TEST(EraseCommands, OnlyWhatHideHidLastComesBackAndOnlyWhereItWasHidden) {
+  TestSession s;
+  const BoxFaces box = s.box({0, 0, 0}, {1, 1, 1});
+  const InstanceId group = s.box_group({5, 0, 0}, {6, 1, 1});
+  expect_refusals(s, {{"unhide_last", "{}", "nothing was hidden yet"}});
+  EXPECT_EQ(s.run("hide", {{"ids", {box.top, box.east, "v1"}}}).at("hidden"), 2);
+  s.run("eraser", {{"id", box.west}, {"mode", "hide"}});
+  s.run("delete", {{"id", box.east}});
+
+  s.run("edit_group", {{"id", group}});
+  expect_refusals(s, {{"unhide_last", "{}", "the last hidden entities are in another context"}});
+  s.run("close_group");
+  EXPECT_EQ(s.run("unhide_last").at("unhidden"), 1);
+  EXPECT_EQ(s.selection.faces, std::set{box.top});
+  EXPECT_FALSE(s.entities().faces.at(box.top).attrs.hidden);
+  EXPECT_TRUE(s.entities().faces.at(box.west).attrs.hidden);
+
+  EXPECT_EQ(s.run("unhide_all").at("unhidden"), 12 + 5 + 1);
+  EXPECT_FALSE(s.entities().faces.at(box.west).attrs.hidden);
+}
+
+TEST(GroupCommands, GeometryGoesIntoAGroupIsEditedThereAndComesOut) {
+  TestSession s;
+  s.box({0, 0, 0}, {10, 10, 10});
+  s.run("select_all");
+  expect_refusals(s, {{"explode", "{}", "select a group or component"},
+                      {"edit_group", R"({"id": "d2"})", R"(`id`: "d2" is not an instance id)"},
+                      {"close_group", "{}", "not editing a group or component"}});
+  const Json group = s.run("make_group").at("instance");
+  EXPECT_TRUE(s.entities().faces.empty());
+
+  EXPECT_EQ(s.run("open_group").at("path"), Json::array({group}));
+  const Json inside = s.run("entities");
+  EXPECT_EQ(inside.at("container"), "d1");
+  s.run("pushpull", {{"face", inside.at("faces").at(0).at("id")}, {"distance", 5}});
+  EXPECT_EQ(s.run("close_group").at("path"), Json::array());
+
+  EXPECT_EQ(s.run("explode").at("ids").size(), 12 + 6);
+  EXPECT_EQ(s.selection.size(), 12 + 6);
+  EXPECT_NEAR(s.volume(), 1500, 1e-9);
+}
+
+TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {
+  TestSession s;
+  s.box_group({0, 0, 0}, {1, 2, 3}, mat4_scale({-1, 1, 1}));
+  s.run("select_all");
+  s.run("make_group");
+  EXPECT_EQ(s.run("entity_info").at("solid"), false);
+  EXPECT_EQ(s.run("entity_info").at("volume"), nullptr);
+  s.run("scale", {{"factor", 2}});
+  s.run("edit_group");
+  s.run("select_all");
+
+  const Json info = s.run("entity_info");
+  EXPECT_EQ(info.at("type"), "group");
+  EXPECT_EQ(info.at("instances"), 1);
+  EXPECT_EQ(info.at("scale"), Json(Vec3{1, 1, 1}));
+  EXPECT_EQ(info.at("bounds").at("min"), Json(Vec3{-1, 0, 0}));
+  EXPECT_NEAR(info.at("volume").get<double>(), 6 * 8, 1e-9);
+  EXPECT_EQ(info.size(), 21);
+
+  s.run("edit_group");
+  s.run("select_all");
+  EXPECT_NEAR(s.run("area").at("area").get<double>(), 22 * 4, 1e-9);
+  const Json model = s.run("model_info");
+  EXPECT_EQ(model.at("bounds").at("max"), Json(Vec3{0, 4, 6}));
+  EXPECT_EQ(model.at("counts"), (Json{{"edges", 0}, {"faces", 0}, {"instances", 1}, {"vertices", 0}}));
+  EXPECT_EQ(model.at("active_path").size(), 2);
+  expect_refusals(s, {{"entity_info", "{}", "`id` is required (or select exactly one entity)"},
+                      {"entity_info", R"({"id": null})", "`id`: null is not an entity id"},
+                      {"entity_info", R"({"id": "e999"})", "entity not found: e999"}});
+}
+
+TEST(SelectionCommands, GrowByWhatTouchesOrLooksAlike) {
+  TestSession s;
+  const BoxFaces box = s.box({0, 0, 0}, {1, 1, 1});
+  const BoxFaces other = s.box({5, 0, 0}, {6, 1, 1});
+  const MaterialId oak = add_material(s.model.materials, "Oak", {}).value();
+  const TagId shed = add_tag(s.model.tags, "Shed", {}).value();
+  const auto attrs = [&](FaceId face) -> FaceAttrs& { return s.model.root.faces.at_mut(face).attrs; };
+  attrs(box.top) = {.front_material = oak, .tag = shed};
+  attrs(other.top) = {.back_material = oak};
+  attrs(other.east) = {.tag = shed};
+  attrs(other.west) = {.front_material = oak, .tag = shed, .hidden = true};
+
+  const auto grown = [&](std::string_view command) {
+    s.run("select", {{"id", box.top}});
+    s.run(command);
+    return s.selection;
+  };
+  EXPECT_EQ(grown("select_bounding_edges").size(), 1 + 4);
+  EXPECT_EQ(grown("select_connected_faces"), (EntitySet{.faces = {box.top, box.south, box.east, box.north, box.west}}));
+  EXPECT_EQ(grown("select_all_connected").size(), 6 + 12);
+  EXPECT_EQ(grown("select_same_tag"), (EntitySet{.faces = {box.top, other.east}}));
+  EXPECT_EQ(grown("select_same_material"), (EntitySet{.faces = {box.top, other.top}}));
+  expect_refusals(s, {{"select_same_tag", R"({"id": "f999"})", "nothing selected (pass `ids` or select something)"}});
+}
+
+TEST(SurfaceCommands, FacesTurnToMatchTheGivenOne) {
+  TestSession s;
+  const BoxFaces box = s.box({0, 0, 0}, {1, 1, 1});
+  s.run("select", {{"id", box.top}});
+  s.run("reverse_faces");
+  EXPECT_EQ(s.run("orient_faces", {{"id", box.bottom}}).at("reversed"), 1);
+  EXPECT_NEAR(s.volume(), 1, 1e-9);
+  s.run("undo");
+  EXPECT_EQ(s.run("orient_faces").at("reversed"), 5);
+  EXPECT_NEAR(s.volume(), -1, 1e-9);
+}
+
+TEST(SurfaceCommands, EdgesSoftenUpToAnAngleWhicheverWayTheirFacesLook) {
+  TestSession s;
+  const Json base = s.run("polygon", {{"center", Vec3{}}, {"radius", 10}, {"sides", 12}}).at("face");
+  const Json top = s.run("pushpull", {{"face", base}, {"distance", -10}}).at("face");
+  s.rectangle_on(s.id<FaceId>(top), {0, 0}, {2, 2});
+  s.edge({50, 0, 0}, {60, 0, 0});
+  s.run("reverse_faces", {{"id", face_at_point(s.entities(), midpoint({10, 0, 5}, {5 * std::sqrt(3), 5, 5})).value()}});
+  s.run("select_all");
+
+  EXPECT_EQ(s.run("soften_smooth", {{"angle", 30}}), (Json{{"softened", 12}, {"hardened", 28}, {"edges", 41}}));
+  EXPECT_EQ(s.run("soften_smooth", {{"angle", 29}, {"soften_coplanar", true}}).at("softened"), 4);
+  EXPECT_EQ(s.run("unsoften_edges").at("count"), 41);
+  for (const auto& [id, edge] : s.entities().edges) EXPECT_EQ(edge.attrs, EdgeAttrs{});
+  expect_refusals(s, {{"soften_smooth", R"({"angle": 180.5})", "`angle` must be between 0 and 180 degrees"}});
+}
+
+Json place(const Json& owner) { return {{"owner", owner}, {"dict", "survey"}, {"key", "mark"}}; }
+
+Json set_mark(TestSession& s, const Json& owner, const Json& value) {
+  Json arguments = place(owner);
+  arguments["value"] = value;
+  return s.run("set_attribute", arguments);
+}
+
+TEST(AttributeCommands, ValuesComeBackAsTheyWereGiven) {
+  TestSession s;
+  const std::string text = R"([3,3.0,"three",[true,[-3]],1e19])";
+  set_mark(s, " Model ", json::parse(R"([3, 3.0, "three", [true, [-3]], 10000000000000000000])").value());
+  EXPECT_EQ(json::compact(s.run("get_attribute", place("model")).at("value")), text);
+  EXPECT_EQ(s.run("attributes", {{"owner", "model"}, {"dict", "other"}}).at("dicts"), Json::object());
+  EXPECT_EQ(json::compact(s.run("attributes", {{"owner", "model"}}).at("dicts").at("survey").at("mark")), text);
+  EXPECT_EQ(json::compact(s.run("set_attribute", place("model")).at("previous")), text);
+  EXPECT_EQ(s.run("delete_attribute_dict", place("model")).at("deleted"), false);
+
+  expect_refusals(
+      s, {
+             {"attributes", R"({"owner": "Root/i1"})", R"(`owner`: `"Root/i1"` is not an owner)"},
+             {"attributes", R"({"owner": "d7/e1"})", "`owner`: d7/e1 does not exist"},
+             {"get_attribute", R"({"owner": "model", "dict": 5})", "`dict`: 5 is not a string"},
+             {"set_attribute", R"({"owner": "model", "dict": "a", "key": "b", "value": [1, [null]]})",
+              "lists cannot hold null"},
+             {"set_attribute", R"({"owner": "model", "dict": "a", "key": "b", "value": {}})", "or lists (not maps)"},
+         });
+}
+
+TEST(AttributeCommands, DataOfWhatIsGoneGoesWithTheNextSetting) {
+  TestSession s;
+  const EdgeId edge = s.edge({5, 0, 0}, {9, 0, 0});
+  const InstanceId group = s.box_group({0, 0, 0}, {1, 1, 1});
+  set_mark(s, edge, 1);
+  set_mark(s, "d1", 2);
+  s.run("edit_group", {{"id", group}});
+  const FaceId face = s.entities().faces.ids().front();
+  EXPECT_EQ(set_mark(s, face, 3).at("owner"), "d1/" + id_text(face));
+
+  const auto owners_after = [&](std::string_view command, const Json& arguments = {}) {
+    s.run(command, arguments);
+    set_mark(s, "model", command);
+    return s.model.attributes.size();
+  };
+  EXPECT_EQ(owners_after("delete", {{"id", face}}), 3);
+  EXPECT_EQ(owners_after("undo"), 3);
+  EXPECT_EQ(owners_after("close_group"), 3);
+  EXPECT_EQ(owners_after("explode"), 2);
+  EXPECT_EQ(owners_after("delete", {{"id", edge}}), 1);
+}
+
+}  // namespace
+}  // namespace qm
