@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/file.h"
+#include "engine/files/paths.h"
 #include "engine/guard.h"
 #include "engine/registry.h"
 #include "engine/tool_input.h"
@@ -14,13 +15,10 @@
 namespace qm {
 namespace {
 
-constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kMaxRecentFiles = 10;
 constexpr std::size_t kMaxKeyBindings = 4096;
 constexpr std::size_t kMaxChordBytes = 64;
 constexpr std::uint64_t kMaxReadMebibytes = 1024;
-
-bool has_path_length(std::string_view path) { return !path.empty() && path.size() <= kMaxPathBytes; }
 
 Model with_usable_view(Model model) {
   if (!camera_is_valid(model.camera)) model.camera = {};
@@ -81,7 +79,7 @@ void set_recent_files(Session& session, std::span<const std::string> paths) {
   std::vector<std::string> kept;
   for (const std::string& path : paths) {
     if (kept.size() == kMaxRecentFiles) break;
-    if (has_path_length(path) && std::ranges::find(kept, path) == kept.end()) kept.push_back(path);
+    if (is_usable_path(path) && std::ranges::find(kept, path) == kept.end()) kept.push_back(path);
   }
   session.recent_files = std::move(kept);
 }
@@ -103,7 +101,7 @@ void set_key_bindings(Session& session, std::optional<std::vector<KeyBinding>> b
 }
 
 Result<Bytes> read_file_default(const std::string& path) {
-  if (!has_path_length(path) || path.contains('\0')) return fail("invalid path");
+  if (!is_usable_path(path)) return fail("invalid path");
   return map_error(read_file_limited(path, kMaxReadMebibytes << 20), [](const FileError& error) {
     return error.exceeded_limit ? fmt::format("{}: larger than {} MiB", error.path, kMaxReadMebibytes)
                                 : error.message();
@@ -111,7 +109,7 @@ Result<Bytes> read_file_default(const std::string& path) {
 }
 
 EngineResult<> write_file_output(const Session& session, const std::string& path, ByteView bytes) {
-  if (!session.file_output) return failed("this session cannot write files (no file output installed)");
+  QM_TRY(require_file_output(session));
   return map_error(session.file_output(path, bytes), failed_error);
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kExportTextScale = 2;
 
-DrawOptions with_resources(DrawOptions options, const Model& model, const RenderMesh& mesh) {
+}  // namespace
+
+DrawOptions with_draw_resources(DrawOptions options, const Model& model, const RenderMesh& mesh) {
   const bool needs_scene = options.mode == DrawMode::Realistic && !options.realistic_scene;
   const bool textured = std::ranges::any_of(mesh.materials, [](const MeshMaterial& m) { return !m.image.empty(); });
   const bool has_textures = options.texture_set && !options.texture_set->empty();
@@ -29,13 +31,11 @@ DrawOptions with_resources(DrawOptions options, const Model& model, const Render
   return options;
 }
 
-}  // namespace
-
 Result<RgbaImage, PixelsError> render_view_image(const Model& model, const RenderMesh& mesh, const Camera& camera,
                                                  std::uint32_t width, std::uint32_t height,
                                                  const DrawOptions& options) {
   const ViewParams view{mesh.bounds, camera, std::max(width, 1u), std::max(height, 1u)};
-  RgbaImage image = QM_TRY(draw_view(mesh, view, with_resources(options, model, mesh)));
+  RgbaImage image = QM_TRY(draw_view(mesh, view, with_draw_resources(options, model, mesh)));
   draw_overlay(image, view, annotation_overlay(model, view), kExportTextScale);
   return image;
 }

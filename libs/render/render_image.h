@@ -14,6 +14,9 @@ namespace qm {
 
 struct Model;
 
+/// `options` with the textures and the lighting that drawing `mesh` needs, for a caller who will draw it many times.
+DrawOptions with_draw_resources(DrawOptions options, const Model& model, const RenderMesh& mesh);
+
 /// Draws `mesh`, which was made from `model`. Textures and lighting that the options need but do not bring are made
 /// for this one call. A width or height of 0 counts as 1.
 Result<RgbaImage, PixelsError> render_view_image(const Model& model, const RenderMesh& mesh, const Camera& camera,

@@ -5,6 +5,7 @@
 #include "engine/edit_context.h"
 #include "engine/history.h"
 #include "engine/results.h"
+#include "engine/sample_model.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 
@@ -13,6 +14,11 @@ namespace {
 
 CommandResult new_document(Session& session, const Args&) {
   replace_document(session, {});
+  return Json::object();
+}
+
+CommandResult open_sample(Session& session, const Args&) {
+  replace_document(session, QM_TRY(build_sample_model()));
   return Json::object();
 }
 
@@ -63,6 +69,11 @@ CommandList edit_commands() {
        .menu = {"File", "New"},
        .doc = "{} — empty model; clears history",
        .run = new_document},
+      {.id = "open_sample",
+       .label = "Open Sample Model",
+       .aliases = {"sample"},
+       .doc = "{} — the built-in sample house; clears history",
+       .run = open_sample},
       {.id = "undo",
        .label = "Undo",
        .shortcut = "Ctrl+Z",

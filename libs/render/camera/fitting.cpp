@@ -165,4 +165,19 @@ Camera fit_camera_to_box(const ViewParams& view, const Aabb& box) {
   return accepted_camera(fitted.camera, base);
 }
 
+Camera camera_zoom_to_bounds(const Camera& camera, const Aabb& box) {
+  constexpr double kMargin = 1.1;
+  constexpr double kEmptyRadius = 100;
+
+  const double radius = box.empty() ? kEmptyRadius : std::max(1.0, aabb_diagonal(box) / 2);
+  const Vec3 view = vec3_normalize_checked(camera.target - camera.eye).value_or(Vec3{1, 1, -1} / std::sqrt(3.0));
+  const double half_fov = to_radians(std::clamp(camera.fov_deg, kMinFovDeg, kMaxFovDeg)) / 2;
+
+  Camera framed = camera;
+  framed.target = box.empty() ? Vec3{} : box.center();
+  framed.eye = framed.target - view * (radius / std::sin(half_fov) * kMargin);
+  framed.ortho_height = 2 * kMargin * radius;
+  return camera_is_valid(framed) ? framed : Camera{};
+}
+
 }  // namespace qm

@@ -17,4 +17,8 @@ Camera fit_camera_to_points(const ViewParams& view, std::span<const Vec3> points
 /// The camera that frames `box`; an empty box leaves it where it is.
 Camera fit_camera_to_box(const ViewParams& view, const Aabb& box);
 
+/// The camera that frames the sphere around `box` with a margin of 10 %, for a picture of any shape. An empty box
+/// stands for 100 inches around the origin.
+Camera camera_zoom_to_bounds(const Camera& camera, const Aabb& box);
+
 }  // namespace qm

@@ -6,8 +6,12 @@
 
 namespace qm {
 
-std::optional<ThinLens> thin_lens_params(const Camera& camera, const Lens& lens) {
+double focal_length_mm(double fov_deg) {
   constexpr double kHalfFrameHeightMm = 12;
+  return kHalfFrameHeightMm / std::tan(to_radians(fov_deg) / 2);
+}
+
+std::optional<ThinLens> thin_lens_params(const Camera& camera, const Lens& lens) {
   constexpr double kFarthestFocus = 1e6;
 
   const Camera usable = usable_camera(camera);
@@ -15,7 +19,7 @@ std::optional<ThinLens> thin_lens_params(const Camera& camera, const Lens& lens)
   if (!(f_stop >= 0.5 && f_stop <= 256) || usable.projection == Projection::Parallel) return std::nullopt;
 
   const double fov = to_radians(usable.fov_deg);
-  const double focal_length = kHalfFrameHeightMm / std::tan(fov / 2);
+  const double focal_length = focal_length_mm(usable.fov_deg);
   const double chosen = lens.focus_distance.value_or(0);
   const double focus = chosen > 0 && chosen <= kFarthestFocus ? chosen : distance(usable.eye, usable.target);
   if (!std::isfinite(focus)) return std::nullopt;

@@ -15,6 +15,9 @@ struct ThinLens {
   double fov = 0;              ///< Vertical, in radians.
 };
 
+/// The focal length that gives such a camera this vertical field of view.
+double focal_length_mm(double fov_deg);
+
 /// None when everything is sharp: in a parallel view, or without an f-stop within 0.5..256.
 std::optional<ThinLens> thin_lens_params(const Camera& camera, const Lens& lens);
 
