@@ -4,9 +4,9 @@
 
 #include "base/check.h"
 #include "engine/edit_context.h"
+#include "engine/editing/curve_picks.h"
 #include "engine/session.h"
 #include "engine/tools/picking.h"
-#include "model/edit/curves.h"
 #include "model/topology/connected.h"
 #include "model/topology/lookups.h"
 
@@ -54,7 +54,7 @@ class SelectTool final : public Tool {
 
   EngineResult<> click(Session& session, const Pick& pick) const {
     if (pick.hit && !pick.target && op_ == SelectOp::Replace) return close_edit_context(session);
-    const auto unit = pick.target ? selection_unit(open_entities(session), *pick.target) : std::vector<EntityId>{};
+    const auto unit = pick.target ? curve_edges_of(session, *pick.target) : std::vector<EntityId>{};
     commit_change(session, combine_selection(session.selection, op_, unit));
     return {};
   }
@@ -100,13 +100,6 @@ ToolCursor select_cursor(SelectOp op) {
     case SelectOp::Remove: return ToolCursor::SelectSubtract;
   }
   QM_UNREACHABLE();
-}
-
-std::vector<EntityId> selection_unit(const Entities& entities, EntityId target) {
-  const auto* edge = std::get_if<EdgeId>(&target);
-  if (!edge) return {target};
-  const std::vector<EdgeId> edges = curve_edges_of_edge(entities, *edge);
-  return {edges.begin(), edges.end()};
 }
 
 }  // namespace qm

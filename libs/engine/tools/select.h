@@ -2,14 +2,11 @@
 
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "engine/selection.h"
 #include "engine/tool.h"
 
 namespace qm {
-
-struct Entities;
 
 inline constexpr std::string_view kSelectToolId = "select";
 
@@ -21,8 +18,5 @@ SelectOp select_op_of(const PointerEvent& event);
 
 /// The cursor that announces `op`.
 ToolCursor select_cursor(SelectOp op);
-
-/// What a click on `target` takes: all edges of the curve that it is on, or else just itself.
-std::vector<EntityId> selection_unit(const Entities& entities, EntityId target);
 
 }  // namespace qm
