@@ -20,7 +20,7 @@ namespace qm::ui {
 namespace {
 
 constexpr std::string_view kLogTarget = "quillmere";
-constexpr int kFatalSignals[]{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[]{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM};
 constexpr unsigned kRescueSeconds = 20;
 /// The handler must run when the stack has overflowed, and the whole save happens on its stack.
 constexpr std::size_t kHandlerStackBytes = 2 << 20;

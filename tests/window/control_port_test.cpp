@@ -1,0 +1,77 @@
+#include <filesystem>
+#include <list>
+
+#include <gmock/gmock.h>
+
+#include "fixtures/running_window.h"
+
+namespace qm {
+namespace {
+
+using testing::Optional;
+using testing::StartsWith;
+
+struct ControlPort : testing::Test {
+  VirtualDesktop desktop;
+  RunningWindow window{desktop};
+};
+
+TEST_F(ControlPort, AnswersEachLineInOrderAndSurvivesBadOnes) {
+  ControlClient client(window.port);
+  client.send("{\"id\": {\"any\": 1}, \"method\": \"nope\"}\r\n  \r\n{} {}\n[1]\n");
+  client.send(R"({"id": 7, "method": "engine.execute", "params": {"command": "theme_dark"}})");
+  client.finish_sending();
+  EXPECT_EQ(client.receive(), R"({"error":"unknown method `nope`","id":{"any":1},"ok":false})");
+  EXPECT_THAT(client.receive(), Optional(StartsWith(R"({"error":"bad JSON: )")));
+  EXPECT_EQ(client.receive(), R"({"error":"unknown method ``","id":null,"ok":false})");
+  EXPECT_EQ(client.receive(), R"({"id":7,"ok":true,"result":{"theme":"dark"}})");
+  EXPECT_EQ(client.receive(), std::nullopt);
+
+  // A client that leaves before its answers does not take the window with it.
+  ControlClient(window.port).send("{}\n{}\n{}\n{}\n");
+  EXPECT_EQ(window.quit(), 0);
+}
+
+TEST_F(ControlPort, HangsUpOnBrowsersAndOnBytesThatAreNoText) {
+  for (const std::string opening : {"POST / HTTP/1.1\r\nHost: localhost\r\n\r\n", "\xff\n"}) {
+    ControlClient client(window.port);
+    client.send(opening + R"({"method": "engine.execute", "params": {"command": "theme_dark"}})" + "\n");
+    EXPECT_EQ(client.receive(), std::nullopt);
+  }
+  EXPECT_EQ(window.inspect("/ui/theme"), "light");
+}
+
+TEST_F(ControlPort, ServesSixteenConnectionsAtOnce) {
+  std::list<ControlClient> others;
+  for (int i = 1; i < 16; ++i) others.emplace_back(window.port).call("tool.state");
+  ControlClient refused(window.port);
+  EXPECT_EQ(refused.receive(), R"({"error":"too many control connections","ok":false})");
+  EXPECT_EQ(refused.receive(), std::nullopt);
+
+  others.pop_back();
+  wait_until("room for a connection", [&] {
+    ControlClient next(window.port);
+    next.send("{\"method\": \"tool.state\"}\n");
+    return next.receive().value_or("").contains(R"("ok":true)");
+  });
+}
+
+TEST_F(ControlPort, ScreenshotsShowTheWindowAndFollowNoLink) {
+  const auto brightness_of_status_bar = [&](std::string_view name) {
+    const RgbaImage shot = window.screenshot(name);
+    return shot.at(2, shot.height - 2)[0];
+  };
+  EXPECT_GT(brightness_of_status_bar("empty-light"), 200);
+  window.run("theme_dark");
+  EXPECT_LT(brightness_of_status_bar("empty-dark"), 60);
+
+  window.call("ui.resize", {{"width", 900}, {"height", 600}});
+  window.await("/window", {900, 600});
+  const std::string path = desktop.home / "quillmere-shot.png";
+  std::filesystem::create_symlink(desktop.home.write("precious", "untouched"), path);
+  EXPECT_EQ(window.call("ui.screenshot"), (Json{{"path", path}, {"width", 900}, {"height", 600}}));
+  EXPECT_EQ(desktop.home.read("precious"), "untouched");
+}
+
+}  // namespace
+}  // namespace qm
