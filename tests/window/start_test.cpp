@@ -11,8 +11,10 @@ using testing::HasSubstr;
 
 TEST(Start, AnswersItsOptionsWithoutADisplay) {
   const TempFolder home;
-  const std::vector<std::string> bare{"HOME=" + home.path(), "QUILLMERE_DATA_DIR=" + home / "data", "XDG_CONFIG_HOME",
-                                      "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+  const std::vector<std::string> bare{"HOME=" + home.path(), "QUILLMERE_DATA_DIR=" + home / "data",
+                                      "XDG_CONFIG_HOME",     "DISPLAY",
+                                      "WAYLAND_DISPLAY",     "XDG_RUNTIME_DIR",
+                                      "SDL_VIDEODRIVER"};
 
   ChildProcess version({program_path("quillmere"), "-h", "-V"}, bare);
   EXPECT_EQ(version.wait(), 0);

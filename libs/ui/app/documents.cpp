@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include "base/log.h"
 #include "base/path_text.h"
 #include "base/text.h"
+#include "engine/files/documents.h"
 #include "engine/lengths.h"
 #include "io/native/model_file.h"
 #include "ui/app/exchange.h"
@@ -22,7 +24,7 @@ namespace {
 constexpr std::size_t kMaxProblemChars = 300;
 constexpr std::size_t kMaxTemplates = 200;
 
-bool is_native(std::string_view path) { return lower_extension(path) == "qmo"; }
+bool is_native(std::string_view path) { return lower_extension(path) == kNativeExtension; }
 
 Result<Bytes> read_file_capped(const std::string& path) {
   return map_error(read_file_limited(path, kMaxModelFileBytes), [](const FileError& error) {
@@ -33,7 +35,7 @@ Result<Bytes> read_file_capped(const std::string& path) {
 
 Result<Model> read_model(const std::string& path) {
   const Bytes bytes = QM_TRY(read_file_capped(path));
-  return QM_TRY(map_error(load_model_file(bytes), [](const IoError& error) { return error.message(); })).model;
+  return QM_TRY(map_error(load_model_file(bytes), std::mem_fn(&IoError::message))).model;
 }
 
 /// The document outlives the working directory, and so does the list of recent files.
@@ -48,7 +50,7 @@ void set_document_file(Session& session, const std::string& path) {
   session.document_name = path_display_name(path);
 }
 
-Outcome load_document(GuiApp& app, const std::string& path) {
+Outcome replace_from_file(GuiApp& app, const std::string& path) {
   Session& session = app.session;
   replace_document(session, QM_TRY(read_model(path)));
   if (is_native(path)) {
@@ -85,10 +87,6 @@ Result<std::string> native_path(const std::string& path) {
   return fail(fmt::format("Quillmere models are saved as .qmo (use File ▸ Export for {})", path_display_name(path)));
 }
 
-Result<Bytes> encode_document(const GuiApp& app) {
-  return map_error(save_model_file(app.session.model), [](const IoError& error) { return error.message(); });
-}
-
 void keep_backup(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return;
@@ -103,7 +101,7 @@ void keep_backup(const std::string& path) {
 enum class Backup : std::uint8_t { None, Keep };
 
 Outcome write_document(GuiApp& app, const std::string& path, Backup backup) {
-  const Bytes bytes = QM_TRY(encode_document(app));
+  const Bytes bytes = QM_TRY(map_error(encode_model_file(app.session.model), std::mem_fn(&IoError::message)));
   if (backup == Backup::Keep) keep_backup(path);
   QM_TRY(write_model_to_path(app, path, bytes));
   return Json{{"path", path}, {"bytes", bytes.size()}};
@@ -131,7 +129,7 @@ Outcome start_from_template(GuiApp& app, const std::string& path) {
 }
 
 Outcome open_file(GuiApp& app, const std::string& path) {
-  Json answer = QM_TRY(reported(app, "Open", load_document(app, path)));
+  Json answer = QM_TRY(reported(app, "Open", replace_from_file(app, path)));
   add_recent_file(app, path);
   set_status_quiet(app, tr_args("status.opened", {{"name", path_display_name(path)}}));
   report_model_problems(app);
@@ -140,7 +138,7 @@ Outcome open_file(GuiApp& app, const std::string& path) {
 
 Outcome revert_to_saved(GuiApp& app) {
   const std::optional<std::string> path = app.session.document_path;
-  Json answer = QM_TRY(reported(app, "Revert", path ? load_document(app, *path) : fail(std::string(kNotSavedYet))));
+  Json answer = QM_TRY(reported(app, "Revert", path ? replace_from_file(app, *path) : fail(std::string(kNotSavedYet))));
   set_status_quiet(app, "Reverted to the saved " + app.session.document_name);
   return answer;
 }

@@ -55,6 +55,17 @@ Outcome write_section(GuiApp& app, const std::string& path, SectionId id) {
   return Json{{"path", path}, {"section", id_text(id)}, {"bytes", svg.size()}};
 }
 
+Outcome write_animation(GuiApp& app, const std::string& path, const AnimationOptions& options) {
+  const Session& session = app.session;
+  if (!has_animated_scenes(session.model)) {
+    return fail("there are no scenes in the animation (View > Animation > Add Scene)");
+  }
+  const auto files = QM_TRY(write_animation_frames(session.model, path, options, session.file_output));
+  const std::string first = files.empty() ? "" : path_display_name(files.front());
+  set_status_quiet(app, fmt::format("Exported {} animation frame(s) ({})", files.size(), first));
+  return Json{{"frames", files.size()}, {"files", files}, {"width", options.width}, {"height", options.height}};
+}
+
 Outcome reported_export(GuiApp& app, const std::string& path, Outcome outcome) {
   if (outcome) set_status_quiet(app, "Exported " + path_display_name(path));
   return reported(app, "Export", std::move(outcome));
@@ -120,6 +131,14 @@ Outcome export_document(GuiApp& app, const std::string& path, ImageSize size) {
 
 Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section) {
   return reported_export(app, path, write_section(app, path, QM_TRY(section_to_export(app.session, section))));
+}
+
+bool has_animated_scenes(const Model& model) {
+  return std::ranges::any_of(model.scenes.list, &Scene::include_in_animation);
+}
+
+Outcome export_animation_in_window(GuiApp& app, const std::string& path, const AnimationOptions& options) {
+  return reported(app, "Export", write_animation(app, path, options));
 }
 
 }  // namespace qm::ui

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "engine/files/animation_frames.h"
 #include "ui/app/gui_app.h"
 
 // Bringing files into the open model, and writing the model or pictures of it to files. Each import and export reports
@@ -39,14 +40,10 @@ Outcome export_document(GuiApp& app, const std::string& path, ImageSize size);
 /// Without `section` it takes the active plane of the open group, or else the first of the model.
 Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section);
 
-struct AnimationExport {
-  ImageSize size;
-  double fps = 24;
-  bool loop = false;
-  std::uint64_t max_frames = 10'000;
-};
+/// Whether any scene takes part in the animation.
+bool has_animated_scenes(const Model& model);
 
 /// Writes the frames as numbered PNG files beside `path`.
-Outcome export_animation_in_window(GuiApp& app, const std::string& path, const AnimationExport& options);
+Outcome export_animation_in_window(GuiApp& app, const std::string& path, const AnimationOptions& options);
 
 }  // namespace qm::ui

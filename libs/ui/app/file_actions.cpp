@@ -63,6 +63,17 @@ Outcome run_export_section(GuiApp& app, const Json& params) {
   return export_section_svg(app, QM_TRY(required_path(params, "export_section_slice")), param_text(params, "id"));
 }
 
+Outcome run_export_animation(GuiApp& app, const Json& params) {
+  const AnimationOptions usual;
+  const ImageSize size = export_size(app, params);
+  return export_animation_in_window(app, QM_TRY(required_path(params, "export_animation")),
+                                    {.fps = param_number(params, "fps").value_or(usual.fps),
+                                     .max_frames = param_count(params, "max_frames").value_or(usual.max_frames),
+                                     .loop = param_flag(params, "loop").value_or(usual.loop),
+                                     .width = size.width,
+                                     .height = size.height});
+}
+
 Outcome run_exit(GuiApp& app, const Json&) {
   app.quit_requested = true;
   return Json::object();
@@ -105,6 +116,10 @@ Refusal needs_section_plane(const GuiApp& app) {
   return app.session.model.sections.planes.empty() ? Refusal("there is no section plane") : std::nullopt;
 }
 
+Refusal needs_animation(const GuiApp& app) {
+  return has_animated_scenes(app.session.model) ? std::nullopt : Refusal("there are no scenes in the animation");
+}
+
 }  // namespace
 
 UiActions file_actions() {
@@ -127,6 +142,8 @@ UiActions file_actions() {
       {"export_section_slice", run_export_section,
        [](GuiApp& app) { write_to_chosen_file(app, "export_section_slice", ExportSection, "-section.svg"); },
        needs_section_plane},
+      {"export_animation", run_export_animation,
+       [](GuiApp& app) { write_to_chosen_file(app, "export_animation", ExportAnimation, ".png"); }, needs_animation},
       {"exit", run_exit, request_close},
   };
 }

@@ -1,0 +1,142 @@
+#include "ui/app/documents.h"
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+
+#include "io/native/model_file.h"
+#include "ui/tests/fixtures/test_app.h"
+
+namespace qm::ui {
+namespace {
+
+using testing::ElementsAre;
+using testing::StartsWith;
+
+struct Documents : testing::Test, TestApp {
+  void draw_square() { run("rectangle", {{"corner", {100.0 * faces(), 0, 0}}, {"size", {50, 50}}}); }
+  std::size_t faces() const { return app.session.model.root.faces.size(); }
+  std::size_t faces_in(std::string_view name) const {
+    return load_model_file(bytes_of(folder.read(name))).value().model.root.faces.size();
+  }
+  void close_window() { send({desktop::CloseRequested{}}); }
+};
+
+TEST_F(Documents, SavingNamesTheDocumentAndKeepsTheVersionBefore) {
+  draw_square();
+  EXPECT_EQ(error("save"), R"(`save` needs {"path": …} when called programmatically)");
+  EXPECT_EQ(run("save_as", {{"path", folder / "plan"}})["path"], folder / "plan.qmo");
+  EXPECT_EQ(window_title(app), "plan.qmo - Quillmere");
+  EXPECT_EQ(status(), "Saved plan.qmo");
+  EXPECT_FALSE(folder.has("plan.backup.qmo"));
+  EXPECT_TRUE(load_model_file(bytes_of(folder.read("plan.qmo"))).value().assets.thumbnail);
+
+  draw_square();
+  run("save_copy_as", {{"path", folder / "copy.qmo"}});
+  EXPECT_EQ(window_title(app), "plan.qmo* - Quillmere");
+  run("save");
+  EXPECT_EQ(faces_in("plan.qmo"), 2u);
+  EXPECT_EQ(faces_in("plan.backup.qmo"), 1u);
+  EXPECT_THAT(app.ui_state.recent, ElementsAre(folder / "plan.qmo"));
+
+  EXPECT_EQ(error("save_as", {{"path", folder / "plan.obj"}}),
+            "Save: Quillmere models are saved as .qmo (use File ▸ Export for plan.obj)");
+}
+
+TEST_F(Documents, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
+  draw_square();
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  draw_square();
+  app.session.file_output = [](const std::string&, ByteView) -> Result<void> { return fail("the disk is full"); };
+
+  close_window();
+  click("Save");
+  EXPECT_EQ(app.status, (StatusMessage{"Save: the disk is full", app.status->set_at, true}));
+  EXPECT_FALSE(app.quit_requested);
+  EXPECT_TRUE(app.session.modified);
+  EXPECT_EQ(faces_in("plan.qmo"), 1u);
+}
+
+TEST_F(Documents, ClosingAsksOnceAndOnlyAnAnswerLetsItThrough) {
+  draw_square();
+  close_window();
+  close_window();
+  keep_picture("save-changes");
+  EXPECT_EQ(call("ui.inspect")["modal"], (Json{{"kind", "confirm_discard"}, {"then", "Quit"}, {"name", "Untitled"}}));
+  key(kit::Key::Escape);
+  EXPECT_FALSE(app.modal);
+
+  close_window();
+  click("Save");  // The file dialog is cancelled.
+  EXPECT_FALSE(app.modal || app.quit_requested);
+
+  file_answers = {folder / "kept"};
+  close_window();
+  click("Save");
+  EXPECT_TRUE(app.quit_requested);
+  EXPECT_EQ(faces_in("kept.qmo"), 1u);
+}
+
+TEST_F(Documents, DontSaveLeavesTheWorkUnsavedUntilItIsReplaced) {
+  run("save_copy_as", {{"path", folder / "empty.qmo"}});
+  draw_square();
+  file_answers = {folder.write("broken.qmo", "no archive")};
+  for (const auto* outcome : {"fails", "is cancelled"}) {
+    choose_action("open");
+    click("Don't Save");
+    EXPECT_TRUE(app.session.modified) << "when opening " << outcome;
+    EXPECT_THAT(status(), StartsWith("Open: "));
+  }
+
+  send({desktop::FileDropped{folder / "empty.qmo"}});
+  EXPECT_EQ(faces(), 1u);
+  click("Don't Save");
+  EXPECT_EQ(faces(), 0u);
+  EXPECT_EQ(window_title(app), "empty.qmo - Quillmere");
+}
+
+TEST_F(Documents, ACompletedNameThatExistsGoesBackToTheChooser) {
+  folder.write("plan.qmo", "precious");
+  file_answers = {folder / "plan"};
+  choose_action("save_as");
+  ASSERT_EQ(file_requests.size(), 2u);
+  EXPECT_EQ(file_requests[0].name, "Untitled.qmo");
+  EXPECT_EQ(file_requests[1].folder / file_requests[1].name, folder / "plan.qmo");
+  EXPECT_EQ(folder.read("plan.qmo"), "precious");
+}
+
+TEST_F(Documents, RevertAsksAndReloads) {
+  EXPECT_EQ(error("revert"), "the model has not been saved yet");
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  draw_square();
+  choose_action("revert");
+  click({kit::WidgetKind::Button, "Revert"});
+  EXPECT_EQ(faces(), 0u);
+  EXPECT_EQ(status(), "Reverted to the saved plan.qmo");
+}
+
+TEST_F(Documents, NewModelsStartFromTheDefaultTemplateWhileItOpens) {
+  std::filesystem::create_directory(folder / "templates");
+  draw_square();
+  choose_action("save_as_template");
+  keep_picture("template-name");
+  fill({kit::WidgetKind::TextField, "Name"}, " Terrace ");
+  key(kit::Key::Enter);
+  EXPECT_EQ(status(), "Saved the template Terrace");
+  folder.write("templates/allotment.HDN", "");
+  folder.write("templates/notes.txt", "");
+  const std::vector<std::string> templates = list_templates(app);
+  ASSERT_THAT(templates, ElementsAre(folder / "templates/allotment.HDN", folder / "templates/Terrace.qmo"));
+
+  app.ui_state.prefs.default_template = templates[1];
+  app.ui_state.prefs.default_units = "ft";
+  run("new");
+  EXPECT_EQ(faces(), 1u);
+  app.ui_state.prefs.default_template = templates[0];
+  run("new");
+  EXPECT_EQ(faces(), 0u);
+  EXPECT_EQ(app.session.model.units.length, LengthUnit::Foot);
+}
+
+}  // namespace
+}  // namespace qm::ui

@@ -1,0 +1,93 @@
+#include <gmock/gmock.h>
+
+#include "base/base64.h"
+#include "image/decode.h"
+#include "ui/app/control/server.h"
+#include "ui/tests/fixtures/test_app.h"
+
+namespace qm::ui {
+namespace {
+
+TEST(StatusBar, ShowsAFailureForEightSecondsAndThenTheToolsHint) {
+  TestApp t;
+  const std::string error = t.error("nonsense");
+  EXPECT_EQ(error, "unknown command `nonsense`");
+  t.app.status->set_at = t.app.frame_ms;
+  t.wait(7);
+  EXPECT_TRUE(t.has(error));
+  EXPECT_NEAR(t.output().repaint_after.value_or(0), 1, 0.2);
+  t.wait(1.1);
+  EXPECT_TRUE(t.has(t.app.tool_snapshot.status));
+}
+
+TEST(StatusBar, EnterHandsTheTypedTextToTheTool) {
+  TestApp t;
+  t.fill("hxd_measurements", "2m");
+  EXPECT_EQ(t.call("tool.state")["vcb_buffer"], "2m");
+  t.key(kit::Key::Enter);
+  EXPECT_EQ(t.app.vcb_text, "");
+  EXPECT_EQ(t.status(), t.call_error("vcb.input", {{"text", "2m"}})) << "the Select tool takes no value";
+}
+
+TEST(WindowCommands, TogglesInvertUnlessToldAndPanelsBringTheirTray) {
+  TestApp t;
+  EXPECT_EQ(t.run("toggle_tray", {{"on", "yes"}}), (Json{{"on", false}}));
+  EXPECT_EQ(t.run("toggle_tray", {{"on", false}}), (Json{{"on", false}}));
+  t.choose_action("panel_tags");
+  EXPECT_TRUE(t.app.ui_state.show_tray && t.app.ui_state.panel_tags);
+
+  t.app.system_theme = kit::Theme::Dark;
+  t.run("theme_system");
+  EXPECT_EQ(t.call("ui.inspect")["theme"], "dark");
+}
+
+TEST(WindowCommands, TheTextLabTakesATransferCurveWithoutOpening) {
+  TestApp t;
+  EXPECT_EQ(t.run("text_lab", {{"transfer", "gamma3"}}), (Json{{"open", false}, {"transfer", "Some(Gamma(3.0))"}}));
+  EXPECT_EQ(t.error("text_lab", {{"transfer", "gamma4"}}), "`transfer` is off, gammaN (0.2…3), 2c or theme");
+  EXPECT_EQ(t.run("text_lab", {{"transfer", "theme"}, {"open", true}})["transfer"], "None");
+  EXPECT_TRUE(t.has("smooth light"));
+  t.keep_picture("text-lab");
+}
+
+TEST(ControlMethods, NameWhatIsWrongWithTheirParameters) {
+  const std::tuple<std::string, Json, std::string> rows[]{
+      {std::string(100, 'x'), {}, "unknown method `" + std::string(64, 'x') + "`"},
+      {"app.open", {{"path", 3}}, "missing `path`"},
+      {"app.save", {}, "the model has no file yet: pass `path`"},
+      {"engine.execute", Json::array({"undo"}), "missing `command`"},
+      {"ui.render", {{"width", nullptr}}, "`width`/`height` must be numbers"},
+      {"ui.resize", {{"width", 100}}, "missing `width`/`height`"},
+      {"tool.start", {{"command", "toggle_axes"}}, "`toggle_axes` is a UI command; use menu.invoke or engine.execute"},
+      {"view.standard", {{"name", "under"}}, "`name` must be top, bottom, front, back, left, right or iso"},
+  };
+  TestApp t;
+  for (const auto& [method, params, error] : rows) EXPECT_EQ(t.call_error(method, params), error);
+}
+
+TEST(ControlMethods, DriveTheEngineAndRenderTheView) {
+  TestApp t;
+  t.call("engine.execute", {{"command", "rectangle"}, {"params", {{"corner", {0, 0, 0}}, {"size", {50, 50}}}}});
+  t.call("tool.key", {{"key", "z"}, {"ctrl", true}, {"kind", "UP"}});
+  const Json model = t.call("model.inspect");
+  EXPECT_EQ(model["can_redo"], true);
+  EXPECT_EQ(model["camera"]["projection"], "Perspective");
+
+  const Json render = t.call("ui.render", {{"width", 10}, {"height", 40.9}});
+  const RgbaImage image = decode_image(base64_decode(render["pngBase64"].get<std::string>()).value()).value();
+  EXPECT_EQ(std::pair(image.width, image.height), std::pair(16u, 40u));
+}
+
+TEST(ControlRequest, IsEitherRunOrGivenUp) {
+  ControlRequest waiting("app.quit", {});
+  EXPECT_EQ(waiting.await_reply({}), (Json{{"ok", false}, {"error", "timeout"}, {"state", "not-run"}}));
+  EXPECT_FALSE(waiting.take());
+
+  ControlRequest running("app.quit", {});
+  EXPECT_TRUE(running.take());
+  EXPECT_EQ(running.await_reply({})["state"], "may-have-run");
+  running.answer(Json());
+}
+
+}  // namespace
+}  // namespace qm::ui

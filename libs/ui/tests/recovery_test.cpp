@@ -1,0 +1,120 @@
+#include "ui/app/recovery.h"
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "engine/guard.h"
+#include "io/native/model_file.h"
+#include "ui/app/panic_hook.h"
+#include "ui/tests/fixtures/test_app.h"
+
+namespace qm::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+struct Recovery : testing::Test, TestApp {
+  void start() {
+    recovery_check(app, folder / "recovery");
+    settle();
+  }
+  void edit() { run("rectangle", {{"corner", {100.0 * ++edits, 0, 0}}, {"size", {50, 50}}}); }
+  static std::string own(std::string_view kind, std::string_view count = "") {
+    return fmt::format("recovery/{}-{}{}.qmo", kind, ::getpid(), count);
+  }
+  std::size_t faces_in(const std::string& name) const {
+    return load_model_file(bytes_of(folder.read(name))).value().model.root.faces.size();
+  }
+  std::string leave_model(const std::string& name) { return folder.write(name, text_of(*save_model_file({}))); }
+
+  int edits = 0;
+};
+
+TEST_F(Recovery, AnIdleWindowWakesForItsAutosaveAndWritesEachRevisionOnce) {
+  start();
+  wait(3600);
+  edit();
+  wait(10);
+  EXPECT_NEAR(output().repaint_after.value_or(0), 110, 1);
+  EXPECT_FALSE(folder.has(own("autosave")));
+  wait(110);
+  EXPECT_EQ(faces_in(own("autosave")), 1u);
+  EXPECT_EQ(output().repaint_after, std::nullopt);
+
+  folder.write(own("autosave"), "not written again");
+  wait(600);
+  report_gpu_fault(app, GpuFaultKind::Error, "out of memory");
+  EXPECT_EQ(folder.read(own("autosave")), "not written again");
+  EXPECT_THAT(call("ui.inspect")["modal"]["text"].get<std::string>(), HasSubstr("an error (out of memory)"));
+
+  edit();
+  report_gpu_fault(app, GpuFaultKind::DeviceLost, "reset");
+  EXPECT_EQ(faces_in(own("autosave")), 2u);
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  EXPECT_FALSE(folder.has(own("autosave")));
+}
+
+TEST_F(Recovery, TheFileStaysUntilThisRunHasItsOwnCopy) {
+  const std::string left = leave_model("recovery/crash-1.qmo");
+  start();
+  fs::create_directory(folder / own("autosave"));
+  click("Recover");
+  EXPECT_EQ(window_title(app), "Recovered model* - Quillmere");
+  EXPECT_TRUE(fs::exists(left));
+
+  fs::remove(folder / own("autosave"));
+  EXPECT_TRUE(recover_file(app, left));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(folder.has(own("autosave")));
+}
+
+TEST_F(Recovery, OffersWhatANamesakeLeftAndNeverDeletesItUnasked) {
+  leave_model(own("autosave"));
+  leave_model(own("crash", "-1"));
+  start();
+  const std::vector<std::string> offered = call("ui.inspect")["modal"]["files"];
+  ASSERT_EQ(offered.size(), 2u);
+  click("Later");
+
+  edit();
+  EXPECT_FALSE(guarded(app.session, "bug", [] { QM_UNREACHABLE(); }));
+  EXPECT_EQ(faces_in(own("crash", "-1")), 1u);
+  end_recovery(app);
+  EXPECT_FALSE(folder.has(own("crash", "-1")));
+  EXPECT_EQ(list_recovery_files(folder / "recovery"), offered);
+}
+
+TEST_F(Recovery, OffersTheNewestOfManyAndDiscardsOnlyThose) {
+  for (int i = 0; i < 70; ++i) {
+    const std::string file = folder.write(fmt::format("recovery/left-{}.qmo", i), "");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(70 - i));
+  }
+  folder.write("recovery/notes.txt", "");
+  start();
+  EXPECT_EQ(call("ui.inspect")["modal"]["files"][0], folder / "recovery/left-69.qmo");
+  click("Discard");
+  EXPECT_EQ(list_recovery_files(folder / "recovery").size(), 6u);
+  EXPECT_TRUE(folder.has("recovery/left-5.qmo") && folder.has("recovery/notes.txt"));
+}
+
+TEST(PanicHookDeathTest, AnEscapingExceptionLeavesTheCrashFileButOneOnAWorkerEndsOnlyThat) {
+  // The child runs this test afresh, so the folder's name goes through the environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<TempFolder> folder;
+  if (!std::getenv("QM_CRASH_FOLDER")) ::setenv("QM_CRASH_FOLDER", folder.emplace().path().c_str(), 1);
+  const auto fail_twice = []() noexcept {
+    install_panic_hook(std::getenv("QM_CRASH_FOLDER"));
+    start_worker("doomed", [] { throw std::runtime_error("on a worker"); }).join();
+    publish_recovery_snapshot(Model{});
+    throw_internal_fault("on the main thread");
+  };
+  EXPECT_DEATH(fail_twice(), "");
+  ::unsetenv("QM_CRASH_FOLDER");
+  EXPECT_EQ(list_recovery_files(folder->path()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qm::ui
