@@ -62,6 +62,18 @@ TEST(Start, OpensWithoutOpenGL45) {
   EXPECT_EQ(window.screenshot("without-gpu").width, 1440u);
 }
 
+TEST(Start, FollowsTheDensityOfTheScreen) {
+  VirtualDesktop desktop(2);
+  RunningWindow window(desktop);
+  EXPECT_EQ(window.inspect("/window"), (Json{1440, 900}));
+  EXPECT_EQ(window.inspect("/pixelsPerPoint"), 2);
+
+  const Json box = window.inspect("/measurements/rect");
+  window.click({box[0].get<double>() + 20, box[1].get<double>() + 10});
+  window.press_keys({"2", "m"});
+  window.await("/measurements/buffer", "2m");
+}
+
 TEST(Start, AnIdleWindowDrawsNothing) {
   VirtualDesktop desktop;
   RunningWindow window(desktop);
