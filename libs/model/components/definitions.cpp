@@ -74,6 +74,15 @@ ModelResult<> remove_definition(Model& model, DefinitionId id) {
   return {};
 }
 
+void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids) {
+  std::erase_if(ids, [&](DefinitionId id) { return !model.definitions.at(id).is_group; });
+  if (ids.empty()) return;
+  const auto placed = placement_counts(model);
+  for (const DefinitionId id : ids) {
+    if (!placed.contains(id)) model.definitions.erase(id);
+  }
+}
+
 std::size_t purge_unused_definitions(Model& model) {
   auto counts = placement_counts(model);
   std::vector<DefinitionId> unused;

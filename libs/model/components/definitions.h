@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/core/model.h"
 
@@ -28,6 +29,9 @@ ModelResult<DefinitionId> store_definition(Model& model, ComponentDefinition def
 
 /// Fails while an instance anywhere places the definition.
 ModelResult<> remove_definition(Model& model, DefinitionId id);
+
+/// Removes those of the definitions that are groups and that nothing places any more.
+void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids);
 
 /// Removes the definitions that nothing places, those that only they placed, and so on. Returns how many went.
 std::size_t purge_unused_definitions(Model& model);

@@ -180,17 +180,13 @@ ModelResult<std::vector<EntityId>> explode_into_owner(Model& model, Owner owner,
 ModelResult<std::vector<std::vector<EntityId>>> explode_instances(Model& model, Owner owner,
                                                                   std::span<const InstanceId> ids) {
   std::vector<std::vector<EntityId>> contents;
-  std::vector<DefinitionId> groups;
+  std::vector<DefinitionId> released;
   for (const InstanceId id : ids) {
     const DefinitionId definition = QM_TRY(require_instance(model, owner, id))->definition;
     contents.push_back(QM_TRY(explode_into_owner(model, owner, id)));
-    if (model.definitions.at(definition).is_group) groups.push_back(definition);
+    released.push_back(definition);
   }
-  if (groups.empty()) return contents;
-  const auto placed = placement_counts(model);
-  for (const DefinitionId group : groups) {
-    if (!placed.contains(group)) model.definitions.erase(group);
-  }
+  remove_unplaced_groups(model, std::move(released));
   return contents;
 }
 

@@ -49,10 +49,13 @@ void flip_face(Entities& entities, FaceId face) {
 ModelResult<> reverse_face(Entities& entities, FaceId face) {
   QM_TRY(require_entity(entities, face));
   flip_face(entities, face);
-  FaceAttrs& attrs = entities.faces.at_mut(face).attrs;
+  exchange_sides(entities.faces.at_mut(face).attrs);
+  return {};
+}
+
+void exchange_sides(FaceAttrs& attrs) {
   std::swap(attrs.front_material, attrs.back_material);
   if (attrs.uv) attrs.uv = FaceUv{attrs.uv->back, attrs.uv->front};
-  return {};
 }
 
 }  // namespace qm

@@ -18,4 +18,7 @@ void flip_face(Entities& entities, FaceId face);
 /// Exchanges the face's front and back, leaving each material and texture on the side where it showed.
 ModelResult<> reverse_face(Entities& entities, FaceId face);
 
+/// Gives the front the material and texture of the back, and the back those of the front.
+void exchange_sides(FaceAttrs& attrs);
+
 }  // namespace qm

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "geom/polygon.h"
 #include "model/components/instances.h"
-#include "model/topology/lookups.h"
+#include "model/solids/face_polygon.h"
 
 namespace qm {
 namespace {
@@ -37,12 +36,7 @@ bool is_solid(const Entities& entities) {
 
 double entities_volume(const Entities& entities) {
   double volume = 0;
-  for (const auto& [id, face] : entities.faces) {
-    const auto [outer, holes] = face_points(entities, face);
-    if (outer.empty()) continue;
-    const double cone = polygon_area(outer, holes) * dot(face.plane.normal, outer.front()) / 3;
-    if (std::isfinite(cone)) volume += cone;
-  }
+  for (const auto& [id, face] : entities.faces) volume += cone_volume(face_polygon_of(entities, face));
   return volume;
 }
 

@@ -9,6 +9,9 @@ namespace qm {
 /// Whether the container is faces only, which walk each of its edges once in each direction.
 bool is_solid(const Entities& entities);
 
+/// The refusal of anything else where a solid is needed.
+inline ModelError not_a_solid_error() { return ModelError::not_allowed("not a solid group or component"); }
+
 /// Cubic inches that the faces enclose; negative when they look inward.
 double entities_volume(const Entities& entities);
 

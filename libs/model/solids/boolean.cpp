@@ -1,0 +1,97 @@
+#include "model/solids/boolean.h"
+
+#include <cmath>
+#include <utility>
+
+#include "model/core/tolerances.h"
+#include "model/solids/interior.h"
+#include "model/solids/snap.h"
+#include "model/solids/split_faces.h"
+#include "model/solids/surface_cuts.h"
+#include "model/topology/coplanar.h"
+
+namespace qm {
+namespace {
+
+/// Where a piece of one solid's surface lies against the other solid.
+enum class FaceClass { Inside, Outside, OnSame, OnOpposite };
+
+/// A sliver lies within tolerance of any plane along it; it is on a face only if it is also turned much like it.
+constexpr double kMinFlushCosine = 0.5;
+
+struct ClassedPiece {
+  FacePolygon polygon;
+  FaceClass where;
+};
+
+/// The normal of the piece as it lies, which snapping may have turned away from that of its face.
+Vec3 own_normal(const FacePolygon& piece) {
+  const auto normal = vec3_normalize_checked(polygon_area_vector(piece.outer));
+  return normal && dot(*normal, piece.plane.normal) > 0 ? *normal : piece.plane.normal;
+}
+
+std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other) {
+  const Vec3 normal = own_normal(piece);
+  for (const std::uint32_t index : other.faces_near({sample.point, sample.point})) {
+    const FacePolygon& face = other.faces[index];
+    const double facing = dot(normal, face.plane.normal);
+    if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, face.plane)) continue;
+    if (face.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
+    return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
+  }
+  return std::nullopt;
+}
+
+/// Pieces without area are left out.
+ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces, const SolidOperand& other,
+                                                WorkBudget& budget) {
+  const SolidInterior interior(other.faces);
+  std::vector<ClassedPiece> classed;
+  for (FacePolygon& piece : pieces) {
+    const auto sample = piece.area() > kMinFaceArea ? face_sample_point(piece) : std::nullopt;
+    if (!sample) continue;
+    std::optional<FaceClass> where = flush_class(piece, *sample, other);
+    if (!where) {
+      QM_TRY(budget.charge(interior.triangle_count()));
+      where = interior.contains(sample->point) ? FaceClass::Inside : FaceClass::Outside;
+    }
+    classed.push_back({std::move(piece), *where});
+  }
+  return classed;
+}
+
+/// Where the surfaces coincide, it is the first solid's piece that stays.
+bool keeps_of_first(BooleanMode mode, FaceClass where) {
+  const FaceClass clear = mode == BooleanMode::Intersect ? FaceClass::Inside : FaceClass::Outside;
+  const FaceClass flush = mode == BooleanMode::Difference ? FaceClass::OnOpposite : FaceClass::OnSame;
+  return where == clear || where == flush;
+}
+
+bool keeps_of_second(BooleanMode mode, FaceClass where) {
+  return where == (mode == BooleanMode::Union ? FaceClass::Outside : FaceClass::Inside);
+}
+
+}  // namespace
+
+ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, SolidOperand second, BooleanMode mode,
+                                                         WorkBudget& budget) {
+  const SolidOperand b = QM_TRY(snap_solid_operand(std::move(second), first, budget));
+  const SolidOperand a = QM_TRY(snap_solid_operand(std::move(first), b, budget));
+  const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget));
+  std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
+  std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));
+  std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, budget));
+  std::vector<ClassedPiece> of_b = QM_TRY(classify(std::move(pieces_of_b), a, budget));
+
+  std::vector<FacePolygon> kept;
+  for (auto& [piece, where] : of_a) {
+    if (keeps_of_first(mode, where)) kept.push_back(std::move(piece));
+  }
+  for (auto& [piece, where] : of_b) {
+    if (!keeps_of_second(mode, where)) continue;
+    kept.push_back(mode == BooleanMode::Difference ? flip_face_polygon(std::move(piece)) : std::move(piece));
+  }
+  return kept;
+}
+
+}  // namespace qm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "model/solids/operand.h"
+#include "model/solids/work_budget.h"
+
+namespace qm {
+
+enum class BooleanMode {
+  Union,
+  Intersect,
+  Difference,  ///< The first less the second.
+};
+
+/// The polygons that bound the combination of two solids, those of the first before those of the second; none when it
+/// is empty. The solids are snapped to each other, their faces are split where they meet, and each piece is kept or
+/// dropped by where it lies. `boolean_rebuild` makes edges and faces of the result.
+ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, SolidOperand second, BooleanMode mode,
+                                                         WorkBudget& budget);
+
+}  // namespace qm

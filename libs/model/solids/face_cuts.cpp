@@ -1,0 +1,124 @@
+#include "model/solids/face_cuts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/core/tolerances.h"
+#include "model/topology/coplanar.h"
+
+namespace qm {
+namespace {
+
+/// Inches along the line. How far a cut's end may move to lie on a side that meets the line at a slant.
+constexpr double kMaxEndShift = 0.016;
+
+double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
+
+/// Calls `visit` with each corner of the face that lies in the plane and each point where a side crosses it.
+template <class Visit>
+void for_each_plane_crossing(const FacePolygon& face, const Plane& plane, Visit visit) {
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    const double from = plane.signed_distance(p);
+    const double to = plane.signed_distance(q);
+    if (std::abs(from) <= kTolerance) {
+      visit(p);
+    } else if (std::abs(to) > kTolerance && (from < 0) != (to < 0)) {
+      visit(lerp(p, q, from / (from - to)));
+    }
+  });
+}
+
+/// Where along the line the face's boundary meets it, ascending and apart.
+std::vector<double> boundary_stops(const FacePolygon& face, const Ray& line) {
+  std::vector<double> stops;
+  const auto across = plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
+  if (!across) return stops;
+  for_each_plane_crossing(face, *across, [&](const Vec3& point) {
+    if (is_finite(point)) stops.push_back(position_along(line, point));
+  });
+  std::ranges::sort(stops);
+  std::size_t kept = 0;
+  for (const double stop : stops) {
+    if (kept == 0 || stop - stops[kept - 1] > kMinEdgeLength) stops[kept++] = stop;
+  }
+  stops.resize(kept);
+  return stops;
+}
+
+/// The point near `t` on the line at which the boundary of `face` passes through the plane of `other`.
+Vec3 boundary_point_near(const FacePolygon& face, const FacePolygon& other, const Ray& line, double t) {
+  std::optional<Vec3> nearest;
+  double least_shift = kMaxEndShift;
+  for_each_plane_crossing(face, other.plane, [&](const Vec3& point) {
+    const double shift = std::abs(position_along(line, point) - t);
+    if (nearest ? shift < least_shift : shift <= least_shift) {
+      nearest = point;
+      least_shift = shift;
+    }
+  });
+  return nearest.value_or(line.at(t));
+}
+
+std::vector<Segment> crossing_segments(const FacePolygon& a, const FacePolygon& b, const Ray& line, CutEnds ends) {
+  const std::vector<LineInterval> in_a = clip_line_to_face(a, line);
+  if (in_a.empty()) return {};
+  const std::vector<LineInterval> in_b = clip_line_to_face(b, line);
+  const auto end_at = [&](double t, bool ended_by_a) {
+    if (ends == CutEnds::OnLine) return line.at(t);
+    return ended_by_a ? boundary_point_near(a, b, line, t) : boundary_point_near(b, a, line, t);
+  };
+  std::vector<Segment> segments;
+  for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end(); k->t1 > i->t1 ? ++i : ++k) {
+    const double from = std::max(i->t0, k->t0);
+    const double to = std::min(i->t1, k->t1);
+    if (to - from > kTolerance) segments.push_back({end_at(from, i->t0 >= k->t0), end_at(to, i->t1 <= k->t1)});
+  }
+  return segments;
+}
+
+void add_sides_within(std::vector<Segment>& segments, const FacePolygon& outlined, const FacePolygon& face) {
+  const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
+  for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
+    const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
+    if (!line) return;
+    for (const LineInterval& inside : clip_line_to_face(face, *line)) {
+      const double from = std::max(inside.t0, 0.0);
+      const double to = std::min(inside.t1, distance(p, q));
+      if (to - from > kTolerance) segments.push_back({line->at(from), line->at(to)});
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<Ray> plane_meeting(const Plane& a, const Plane& b) {
+  const Vec3 along = cross(a.normal, b.normal);
+  if (!(length(along) > kParallelSine)) return std::nullopt;
+  return ray_new((cross(a.normal, along) * b.d - cross(b.normal, along) * a.d) / length_squared(along), along);
+}
+
+std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line) {
+  const std::vector<double> stops = boundary_stops(face, line);
+  std::vector<LineInterval> intervals;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    const Vec3 middle = line.at((stops[i - 1] + stops[i]) / 2);
+    if (point_in_polygon(middle, face.plane, face.outer, face.inner, kTolerance) == PointInPolygon::Outside) continue;
+    if (!intervals.empty() && stops[i - 1] - intervals.back().t1 <= kTolerance) {
+      intervals.back().t1 = stops[i];
+    } else {
+      intervals.push_back({stops[i - 1], stops[i]});
+    }
+  }
+  return intervals;
+}
+
+std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b, CutEnds ends) {
+  if (const auto line = plane_meeting(a.plane, b.plane)) return crossing_segments(a, b, *line, ends);
+  std::vector<Segment> segments;
+  if (b.outer.empty() || !lies_in_plane(b.outer.front(), a.plane)) return segments;
+  add_sides_within(segments, b, a);
+  add_sides_within(segments, a, b);
+  return segments;
+}
+
+}  // namespace qm

@@ -1,0 +1,94 @@
+#include "model/solids/face_polygon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geom/triangulate.h"
+#include "model/core/tolerances.h"
+#include "model/topology/coplanar.h"
+#include "model/topology/lookups.h"
+
+namespace qm {
+namespace {
+
+void reverse_loops(FacePolygon& polygon) {
+  for_each_loop(polygon, [](std::vector<Vec3>& loop) { std::ranges::reverse(loop); });
+}
+
+}  // namespace
+
+FacePolygon face_polygon_of(const Entities& entities, const Face& face) {
+  auto [outer, holes] = face_points(entities, face);
+  return {face.attrs, std::move(outer), std::move(holes), face.plane};
+}
+
+std::optional<FacePolygon> carried_face_polygon(const Entities& entities, const Face& face, const Mat4& transform) {
+  FacePolygon polygon = face_polygon_of(entities, face);
+  if (transform != Mat4{}) {
+    for_each_point(polygon, [&](Vec3& point) { point = mat4_transform_point(transform, point); });
+    if (mat4_determinant(transform) < 0) reverse_loops(polygon);
+  }
+  const auto plane = polygon_normal(polygon.outer);
+  if (!plane) return std::nullopt;
+  polygon.plane = *plane;
+  return polygon;
+}
+
+FacePolygon flip_face_polygon(FacePolygon polygon) {
+  reverse_loops(polygon);
+  polygon.plane = polygon.plane.flipped();
+  return polygon;
+}
+
+bool all_points_finite(const FacePolygon& polygon) {
+  return all_finite(polygon.outer) &&
+         std::ranges::all_of(polygon.inner, [](const std::vector<Vec3>& hole) { return all_finite(hole); });
+}
+
+bool lies_in_plane(const FacePolygon& polygon, const Plane& plane) {
+  return polygon_lies_in_plane(polygon.outer, polygon.inner, plane);
+}
+
+double polygon_perimeter(const FacePolygon& polygon) {
+  double perimeter = 0;
+  for_each_side(polygon, [&](const Vec3& from, const Vec3& to) { perimeter += distance(from, to); });
+  return perimeter;
+}
+
+std::vector<SolidTriangle> triangulate_face_polygons(std::span<const FacePolygon> polygons) {
+  std::vector<SolidTriangle> all;
+  for (const FacePolygon& polygon : polygons) {
+    const auto triangles = triangulate_polygon(polygon.outer, polygon.inner, polygon.plane.normal);
+    if (!triangles) continue;
+    const std::vector<Vec3> points = polygon_points(polygon.outer, polygon.inner);
+    for (const auto& [a, b, c] : *triangles) all.push_back({points[a], points[b], points[c]});
+  }
+  return all;
+}
+
+double cone_volume(const FacePolygon& polygon) {
+  const double volume = polygon.outer.empty() ? 0 : polygon.area() * dot(polygon.plane.normal, polygon.outer[0]) / 3;
+  return std::isfinite(volume) ? volume : 0;
+}
+
+double polygons_volume(std::span<const FacePolygon> polygons) {
+  double volume = 0;
+  for (const FacePolygon& polygon : polygons) volume += cone_volume(polygon);
+  return volume;
+}
+
+double FaceSample::tolerance() const { return std::clamp(clearance / 2, 1e-9, kTolerance); }
+
+std::optional<FaceSample> face_sample_point(const FacePolygon& polygon) {
+  std::optional<FaceSample> best;
+  for (const auto& [a, b, c] : triangulate_face_polygons({&polygon, 1})) {
+    const Vec3 sides{distance(b, c), distance(c, a), distance(a, b)};
+    const double perimeter = sides.x + sides.y + sides.z;
+    const double radius = length(cross(b - a, c - a)) / perimeter;
+    if (!std::isfinite(radius) || (best && radius <= best->clearance)) continue;
+    best = {(a * sides.x + b * sides.y + c * sides.z) / perimeter, radius};
+  }
+  return best;
+}
+
+}  // namespace qm

@@ -1,0 +1,196 @@
+#include "model/solids/rebuild.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "model/core/tolerances.h"
+#include "model/edit/welded_points.h"
+#include "model/solids/index_loops.h"
+#include "model/solids/repair.h"
+#include "model/solids/work_budget.h"
+#include "model/topology/face_check.h"
+#include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
+
+namespace qm {
+namespace {
+
+/// The most tests of a point against a side.
+constexpr std::uint64_t kJunctionTests = 500'000'000;
+
+struct IndexedPolygon {
+  const FacePolygon* source = nullptr;
+  IndexLoop outer;
+  std::vector<IndexLoop> inner;
+};
+
+std::size_t count_points(std::span<const FacePolygon> polygons) {
+  std::size_t count = 0;
+  for (const FacePolygon& polygon : polygons) for_each_point(polygon, [&](const Vec3&) { ++count; });
+  return count;
+}
+
+/// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
+class JunctionFinder {
+ public:
+  JunctionFinder(const WeldedPoints& points, std::size_t count) : points_(points) {
+    std::vector<Aabb> boxes;
+    for (std::uint32_t key = 0; key < count; ++key) boxes.push_back({points.position(key), points.position(key)});
+    tree_ = BoxTree(boxes);
+  }
+
+  ModelResult<> insert_t_junctions(IndexLoop& loop) {
+    IndexLoop full;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      full.push_back(loop[i]);
+      const std::uint32_t next = loop[(i + 1) % loop.size()];
+      if (next != loop[i]) QM_TRY(append_points_between(points_.position(loop[i]), points_.position(next), full));
+    }
+    loop = std::move(full);
+    return {};
+  }
+
+ private:
+  ModelResult<> append_points_between(const Vec3& a, const Vec3& b, IndexLoop& loop) {
+    const std::vector<std::uint32_t> near = tree_.find_along({a, b - a}, kTolerance, 1);
+    QM_TRY(budget_.charge(near.size()));
+    std::vector<std::pair<double, std::uint32_t>> stops;
+    for (const std::uint32_t key : near) {
+      const Vec3& point = points_.position(key);
+      const SegmentPoint foot = closest_point_on_segment(point, a, b);
+      if (distance(point, foot.point) > kTolerance) continue;
+      if (distance(point, a) > kTolerance && distance(point, b) > kTolerance) stops.emplace_back(foot.t, key);
+    }
+    std::ranges::sort(stops);
+    for (const auto& [t, key] : stops) loop.push_back(key);
+    return {};
+  }
+
+  const WeldedPoints& points_;
+  BoxTree tree_;
+  WorkBudget budget_{kJunctionTests};
+};
+
+class Rebuilder {
+ public:
+  explicit Rebuilder(std::span<const FacePolygon> polygons) : points_(entities_, count_points(polygons)) {
+    for (const FacePolygon& polygon : polygons) {
+      if (polygon.outer.size() < 3 || !all_points_finite(polygon)) continue;
+      IndexedPolygon indexed{&polygon, weld(polygon.outer)};
+      for (const std::vector<Vec3>& hole : polygon.inner) indexed.inner.push_back(weld(hole));
+      polygons_.push_back(std::move(indexed));
+    }
+  }
+
+  ModelResult<Entities> build() && {
+    JunctionFinder junctions(points_, point_count_);
+    for (IndexedPolygon& polygon : polygons_) {
+      QM_TRY(junctions.insert_t_junctions(polygon.outer));
+      for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
+    }
+    for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
+    for (const FaceId face : cancelled_) remove_face(entities_, face);
+    return std::move(entities_);
+  }
+
+ private:
+  IndexLoop weld(std::span<const Vec3> positions) {
+    IndexLoop loop;
+    for (const Vec3& position : positions) {
+      loop.push_back(points_.weld(position));
+      point_count_ = std::max<std::size_t>(point_count_, loop.back() + 1);
+    }
+    return loop;
+  }
+
+  std::vector<Vec3> positions(const IndexLoop& loop) const {
+    std::vector<Vec3> all;
+    for (const std::uint32_t key : loop) all.push_back(points_.position(key));
+    return all;
+  }
+
+  /// Welding may have pinched the polygon into several faces, or closed a bay of it into a hole.
+  ModelResult<> add_faces(const IndexedPolygon& polygon) {
+    const Plane& plane = polygon.source->plane;
+    const auto signed_area = [&](const IndexLoop& loop) {
+      return dot(polygon_area_vector(positions(loop)), plane.normal) / 2;
+    };
+    std::vector<IndexLoop> outers;
+    std::vector<IndexLoop> holes;
+    for_each_loop(polygon, [&](const IndexLoop& loop) {
+      for (IndexLoop& part : split_index_loop(loop)) {
+        const double area = signed_area(part);
+        if (area < -kMinFaceArea) {
+          holes.push_back(std::move(part));
+        } else if (area > kMinFaceArea && &loop == &polygon.outer) {
+          outers.push_back(std::move(part));
+        }
+      }
+    });
+    for (const IndexLoop& outer : outers) {
+      QM_TRY(add_face(*polygon.source, outer, outers.size() == 1 ? holes : holes_within(outer, holes, plane)));
+    }
+    return {};
+  }
+
+  std::vector<IndexLoop> holes_within(const IndexLoop& outer, std::vector<IndexLoop> holes, const Plane& plane) const {
+    const FacePolygon outline{.outer = positions(outer), .plane = plane};
+    // A hole may touch the outline where the polygon was pinched, so one corner of it does not tell.
+    const auto is_outside = [&](std::uint32_t key) {
+      return outline.locate(points_.position(key), kTolerance) == PointInPolygon::Outside;
+    };
+    std::erase_if(holes, [&](const IndexLoop& hole) { return std::ranges::any_of(hole, is_outside); });
+    return holes;
+  }
+
+  ModelResult<Loop> loop_edge_uses(const IndexLoop& loop) {
+    Loop uses;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      QM_TRY(require_room(entities_));
+      const VertexId from = points_.make_vertex(loop[i]);
+      const VertexId to = points_.make_vertex(loop[(i + 1) % loop.size()]);
+      std::optional<EdgeId> edge = edge_between(entities_, from, to);
+      if (!edge) edge = QM_TRY(add_edge_between(entities_, from, to));
+      uses.push_back(use_from(entities_, *edge, from));
+    }
+    return uses;
+  }
+
+  ModelResult<> add_face(const FacePolygon& source, const IndexLoop& outer, std::span<const IndexLoop> holes) {
+    Loop outer_uses = QM_TRY(loop_edge_uses(outer));
+    std::vector<Loop> hole_uses;
+    for (const IndexLoop& hole : holes) hole_uses.push_back(QM_TRY(loop_edge_uses(hole)));
+
+    if (const auto twin = find_face_with_outer_edges(entities_, outer_uses)) {
+      const bool back_to_back = dot(entities_.faces.at(*twin).plane.normal, source.plane.normal) < 0;
+      if (back_to_back && cancelled_.erase(*twin) == 0) cancelled_.insert(*twin);
+    } else if (const auto plane = polygon_normal(positions(outer))) {
+      keep_face_if_valid(entities_,
+                         insert_face(entities_, std::move(outer_uses), std::move(hole_uses), *plane, source.attrs));
+    }
+    return {};
+  }
+
+  Entities entities_;
+  WeldedPoints points_;
+  std::size_t point_count_ = 0;
+  std::vector<IndexedPolygon> polygons_;
+  std::set<FaceId> cancelled_;
+};
+
+}  // namespace
+
+ModelResult<Entities> boolean_rebuild(std::span<const FacePolygon> polygons, std::span<const SolidEdge> marked) {
+  Entities entities = QM_TRY(Rebuilder(polygons).build());
+  erase_faceless_edges(entities);
+  merge_coplanar_faces(entities);
+  erase_faceless_edges(entities);
+  split_faces_at_open_edges(entities);
+  remove_open_slivers(entities);
+  cap_thin_gaps(entities);
+  copy_edge_flags(entities, marked);
+  return entities;
+}
+
+}  // namespace qm

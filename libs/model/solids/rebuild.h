@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+
+#include "model/solids/operand.h"
+
+namespace qm {
+
+/// Makes a container of loose polygons, in which neighbours share their vertices and edges. Points within `kTolerance`
+/// of each other or of a side are joined to it, two polygons back to back cancel, and one that can be no face is left
+/// out. The passes of repair.h follow, and edges that lie along one of `marked` get its flags.
+ModelResult<Entities> boolean_rebuild(std::span<const FacePolygon> polygons, std::span<const SolidEdge> marked);
+
+}  // namespace qm

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+
+#include "model/solids/operand.h"
+
+// The passes that tidy a rebuilt solid and close the misfits, of the size of the tolerance, that cutting leaves in it.
+// None fails: what cannot be mended stays as it is. An edge is open unless exactly two faces meet at it.
+
+namespace qm {
+
+/// Erases the edges that bound no face, and joins the straight runs that they leave.
+void erase_faceless_edges(Entities& entities);
+
+/// Makes one face of neighbours that lie in one plane, face the same way and have the same attributes.
+void merge_coplanar_faces(Entities& entities);
+
+/// Splits each face that an open edge runs across from corner to corner.
+void split_faces_at_open_edges(Entities& entities);
+
+/// Removes the tiny and the very thin faces that lie at open edges, the thinnest first.
+void remove_open_slivers(Entities& entities);
+
+/// Closes each very thin, flat gap with a face.
+void cap_thin_gaps(Entities& entities);
+
+/// Gives each edge the soft, smooth and hidden flags of the first of `marked` that it lies along.
+void copy_edge_flags(Entities& entities, std::span<const SolidEdge> marked);
+
+}  // namespace qm

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/solids/operand.h"
+#include "model/solids/work_budget.h"
+
+// Solids that touch rarely do so exactly. What comes within `kTolerance` of the other solid is moved onto it.
+
+namespace qm {
+
+/// `operand` with each point that is near `target` moved onto a vertex of it, else onto an edge, else onto faces. A
+/// face that lies nearly in the plane of one of the target's is laid into that plane as a whole.
+ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget);
+
+/// What an end of a cut has been moved onto, from the least firm to the most.
+enum class SnapKind : std::uint8_t { Free, OnEdge, OnTwoEdges, OnVertex };
+
+struct CutPoint {
+  Vec3 position;
+  SnapKind kind = SnapKind::Free;
+};
+
+/// Moves an end of the cut between two faces onto their boundaries.
+CutPoint snap_to_face_boundaries(const Vec3& point, const FacePolygon& first, const FacePolygon& second);
+
+}  // namespace qm

@@ -1,0 +1,185 @@
+#include "model/solids/solid_tools.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "model/components/definitions.h"
+#include "model/components/instances.h"
+#include "model/core/id_lists.h"
+#include "model/solids/boolean.h"
+#include "model/solids/rebuild.h"
+#include "model/solids/volume.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kSameSolid = "pick two different solids";
+constexpr std::string_view kNoOverlap = "the solids do not overlap";
+constexpr std::string_view kEmptyResult = "the result would be empty";
+
+struct SolidInstance {
+  InstanceId id;
+  ComponentInstance record;
+  Entities entities;
+};
+
+/// The loose faces of a result, in the frame of `reference`.
+struct LooseSolid {
+  const SolidInstance* reference = nullptr;
+  std::vector<FacePolygon> faces;
+  std::vector<SolidEdge> edges;
+};
+
+struct SolidPiece {
+  const SolidInstance* reference = nullptr;
+  Entities entities;
+};
+
+/// The operands of one operation, and what all its stages share.
+class SolidOperation {
+ public:
+  static ModelResult<SolidOperation> load(const Model& model, Owner owner, std::span<const InstanceId> ids) {
+    SolidOperation operation;
+    for (const InstanceId id : ids) {
+      const ComponentInstance& record = *QM_TRY(require_instance(model, owner, id));
+      const Entities& entities = QM_TRY(require_definition(model, record.definition))->entities;
+      if (!is_solid(entities)) return fail(not_a_solid_error());
+      operation.solids_.push_back({id, record, entities});
+    }
+    return operation;
+  }
+
+  std::span<const SolidInstance> solids() const { return solids_; }
+
+  /// The material that all operands are painted with, and which therefore stays on the results as a whole.
+  std::optional<MaterialId> common_material() const {
+    const std::optional<MaterialId> first = solids_.front().record.material;
+    const auto has_it = [&](const SolidInstance& solid) { return solid.record.material == first; };
+    return std::ranges::all_of(solids_, has_it) ? first : std::nullopt;
+  }
+
+  /// `first` combined with each of `others` in turn. With no faces left, it stops.
+  ModelResult<LooseSolid> combine(const SolidInstance& first, std::span<const SolidInstance> others, BooleanMode mode) {
+    SolidOperand so_far = QM_TRY(prepare_solid(first, first));
+    for (const SolidInstance& other : others) {
+      SolidOperand next = QM_TRY(prepare_solid(other, first));
+      std::vector<SolidEdge> edges = std::move(so_far.edges);
+      edges.insert(edges.end(), next.edges.begin(), next.edges.end());
+      std::vector<FacePolygon> kept = QM_TRY(solid_boolean_pair(std::move(so_far), std::move(next), mode, budget_));
+      so_far = QM_TRY(build_solid_operand(std::move(kept), std::move(edges)));
+      if (so_far.faces.empty()) break;
+    }
+    return LooseSolid{&first, std::move(so_far.faces), std::move(so_far.edges)};
+  }
+
+ private:
+  ModelResult<SolidOperand> prepare_solid(const SolidInstance& solid, const SolidInstance& reference) const {
+    const auto to_frame = mat4_inverse(reference.record.transform);
+    if (!to_frame) return fail(ModelError::degenerate("singular transform"));
+    const Mat4 transform = solid.id == reference.id ? Mat4{} : *to_frame * solid.record.transform;
+    return solid_check(solid.entities, transform, common_material() ? std::nullopt : solid.record.material);
+  }
+
+  std::vector<SolidInstance> solids_;
+  WorkBudget budget_;
+};
+
+/// Those of the results that have faces when they are rebuilt.
+ModelResult<std::vector<SolidPiece>> rebuild_all(std::span<const LooseSolid> results) {
+  std::vector<SolidPiece> pieces;
+  for (const LooseSolid& result : results) {
+    Entities entities = QM_TRY(boolean_rebuild(result.faces, result.edges));
+    if (!entities.faces.empty()) pieces.push_back({result.reference, std::move(entities)});
+  }
+  return pieces;
+}
+
+/// Parts the pieces that are several solids, and notes in `report` what was found.
+std::vector<SolidPiece> separate_and_diagnose(std::vector<SolidPiece> pieces, SolidResult& report) {
+  std::vector<SolidPiece> parted;
+  for (SolidPiece& piece : pieces) {
+    if (auto solids = separate_solids(piece.entities)) {
+      report.separated = true;
+      for (Entities& solid : *solids) parted.push_back({piece.reference, std::move(solid)});
+    } else {
+      if (!report.issue) report.issue = solid_issue(piece.entities);
+      parted.push_back(std::move(piece));
+    }
+  }
+  return parted;
+}
+
+ModelResult<SolidResult> place_solid_results(Model& model, Owner owner, std::vector<SolidPiece> pieces,
+                                             std::span<const SolidInstance> consumed,
+                                             std::optional<MaterialId> material) {
+  SolidResult report;
+  Model changed = model;
+  std::vector<DefinitionId> released;
+  for (const SolidInstance& solid : consumed) {
+    QM_TRY(entities_of_mut(changed, owner))->instances.remove(solid.id);
+    report.removed.push_back(solid.id);
+    released.push_back(solid.record.definition);
+  }
+  remove_unplaced_groups(changed, released);
+
+  std::vector<ComponentInstance> groups;
+  for (SolidPiece& piece : separate_and_diagnose(std::move(pieces), report)) {
+    const ComponentInstance& reference = piece.reference->record;
+    const DefinitionId definition =
+        QM_TRY(store_definition(changed, {.name = "Group", .is_group = true, .entities = std::move(piece.entities)}));
+    groups.push_back({definition, reference.transform, reference.name, reference.tag, material});
+  }
+  report.results = QM_TRY(add_instances(changed, owner, groups));
+  model = std::move(changed);
+  return report;
+}
+
+}  // namespace
+
+ModelResult<SolidResult> solid_merge(Model& model, Owner owner, MergeMode mode, std::span<const InstanceId> ids) {
+  std::vector<InstanceId> distinct;
+  for (const InstanceId id : ids) {
+    if (!lists(distinct, id)) distinct.push_back(id);
+  }
+  if (distinct.size() < 2)
+    return fail(ModelError::not_allowed(ids.size() < 2 ? "select at least two solids" : kSameSolid));
+
+  SolidOperation operation = QM_TRY(SolidOperation::load(model, owner, distinct));
+  const std::span<const SolidInstance> solids = operation.solids();
+  const BooleanMode boolean = mode == MergeMode::Intersect ? BooleanMode::Intersect : BooleanMode::Union;
+  const LooseSolid merged = QM_TRY(operation.combine(solids.front(), solids.subspan(1), boolean));
+  if (merged.faces.empty()) return fail(ModelError::not_allowed(kNoOverlap));
+
+  std::vector<SolidPiece> pieces = QM_TRY(rebuild_all({&merged, 1}));
+  if (pieces.empty()) return fail(ModelError::not_allowed(mode == MergeMode::Intersect ? kNoOverlap : kEmptyResult));
+  if (mode == MergeMode::OuterShell) remove_inner_shells(pieces.front().entities);
+  return place_solid_results(model, owner, std::move(pieces), solids, operation.common_material());
+}
+
+ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMode mode, InstanceId first,
+                                          InstanceId second) {
+  if (first == second) return fail(ModelError::not_allowed(kSameSolid));
+  const std::array ids{first, second};
+  if (mode == SolidToolMode::Union) return solid_merge(model, owner, MergeMode::Union, ids);
+  if (mode == SolidToolMode::Intersect) return solid_merge(model, owner, MergeMode::Intersect, ids);
+
+  SolidOperation operation = QM_TRY(SolidOperation::load(model, owner, ids));
+  const std::span<const SolidInstance> a = operation.solids().first(1);
+  const std::span<const SolidInstance> b = operation.solids().last(1);
+  const bool splits = mode == SolidToolMode::Split;
+  std::vector<LooseSolid> results;
+  if (splits) results.push_back(QM_TRY(operation.combine(a.front(), b, BooleanMode::Difference)));
+  results.push_back(QM_TRY(operation.combine(b.front(), a, BooleanMode::Difference)));
+  if (splits) results.push_back(QM_TRY(operation.combine(a.front(), b, BooleanMode::Intersect)));
+  if (results.back().faces.empty()) {
+    return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));
+  }
+
+  std::vector<SolidPiece> pieces = QM_TRY(rebuild_all(results));
+  if (pieces.empty()) return fail(ModelError::not_allowed(kEmptyResult));
+  const std::span<const SolidInstance> consumed = mode == SolidToolMode::Trim ? b : operation.solids();
+  return place_solid_results(model, owner, std::move(pieces), consumed, operation.common_material());
+}
+
+}  // namespace qm

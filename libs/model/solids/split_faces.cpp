@@ -1,0 +1,122 @@
+#include "model/solids/split_faces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "model/core/tolerances.h"
+#include "model/edit/draw.h"
+#include "model/edit/intersection_edges.h"
+#include "model/solids/face_cuts.h"
+
+namespace qm {
+namespace {
+
+using Pieces = std::vector<FacePolygon>;
+
+/// Inches. How far snapping may have moved a face's boundary, or a cut's end away from it.
+constexpr double kBoundarySlack = 0.004;
+
+constexpr std::size_t kMaxChords = 256;
+
+bool lies_within(const FacePolygon& piece, const FacePolygon& face) {
+  const auto sample = face_sample_point(piece);
+  return sample && face.locate(sample->point, sample->tolerance()) != PointInPolygon::Outside;
+}
+
+bool cover(const Pieces& pieces, const FacePolygon& face) {
+  double area = 0;
+  for (const FacePolygon& piece : pieces) area += piece.area();
+  return !pieces.empty() &&
+         std::abs(area - face.area()) <= face.area() * 1e-9 + polygon_perimeter(face) * kBoundarySlack;
+}
+
+/// Draws the face and its cuts as a user would, and reads back the faces that come of it.
+ModelResult<Pieces> split_face(const FacePolygon& face, std::span<const Segment> cuts) {
+  Entities scratch;
+  QM_TRY(add_face_outline(scratch, face.outer, face.inner));
+  QM_TRY(add_intersection_edges(scratch, cuts));
+  Pieces pieces;
+  for (const auto& [id, drawn] : scratch.faces) {
+    FacePolygon piece = face_polygon_of(scratch, drawn);
+    if (dot(piece.plane.normal, face.plane.normal) < 0) piece = flip_face_polygon(std::move(piece));
+    piece.attrs = face.attrs;
+    piece.plane = face.plane;
+    if (lies_within(piece, face)) pieces.push_back(std::move(piece));
+  }
+  if (!cover(pieces, face)) return fail(ModelError::degenerate("a face could not be split along the intersection"));
+  return pieces;
+}
+
+std::vector<Vec3> distinct_ends(std::span<const Segment> cuts) {
+  std::vector<Vec3> ends;
+  for (const Segment& cut : cuts) {
+    for (const Vec3& end : {cut.a, cut.b}) {
+      if (ends.size() == kMaxChords) return ends;
+      const auto is_same = [&](const Vec3& known) { return distance(known, end) <= kTolerance; };
+      if (std::ranges::none_of(ends, is_same)) ends.push_back(end);
+    }
+  }
+  return ends;
+}
+
+/// Straight away from the side that the point is on, if it is on one.
+Vec3 chord_direction(const FacePolygon& face, const Vec3& point) {
+  double least = kInfinity;
+  Vec3 side;
+  for_each_side(face, [&](const Vec3& from, const Vec3& to) {
+    const double away = point_segment_distance(point, from, to);
+    if (away >= least) return;
+    least = away;
+    side = to - from;
+  });
+  const auto across = least <= kBoundarySlack ? vec3_normalize_checked(cross(face.plane.normal, side)) : std::nullopt;
+  return across.value_or(any_perpendicular(face.plane.normal));
+}
+
+/// A chord through each end ties the cuts to the face's boundary.
+std::vector<Segment> with_chords(const FacePolygon& face, std::vector<Segment> cuts) {
+  for (const Vec3& end : distinct_ends(cuts)) {
+    const Ray line{end, chord_direction(face, end)};
+    for (const auto [t0, t1] : clip_line_to_face(face, line)) cuts.push_back({line.at(t0), line.at(t1)});
+  }
+  return cuts;
+}
+
+ModelResult<Pieces> split_pressed_flat(FacePolygon face, std::vector<Segment> cuts) {
+  const Plane plane = face.plane;
+  for_each_point(face, [&](Vec3& point) { point = plane.project(point); });
+  for (Segment& cut : cuts) cut = {plane.project(cut.a), plane.project(cut.b)};
+  return split_face(face, cuts);
+}
+
+bool is_worth_another_try(const ModelResult<Pieces>& outcome) {
+  return !outcome && outcome.error().kind == ModelError::Kind::Degenerate;
+}
+
+ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segment> cuts) {
+  std::erase_if(cuts, [](const Segment& cut) {
+    return !is_finite(cut.a) || !is_finite(cut.b) || distance(cut.a, cut.b) <= kTolerance;
+  });
+  if (cuts.empty()) return Pieces{face};
+  ModelResult<Pieces> outcome = split_face(face, cuts);
+  if (!is_worth_another_try(outcome)) return outcome;
+  cuts = with_chords(face, std::move(cuts));
+  outcome = split_face(face, cuts);
+  return is_worth_another_try(outcome) ? split_pressed_flat(face, std::move(cuts)) : outcome;
+}
+
+}  // namespace
+
+ModelResult<Pieces> split_faces_along_cuts(std::span<const FacePolygon> faces,
+                                           std::span<const std::vector<Segment>> cuts) {
+  QM_CHECK(faces.size() == cuts.size());
+  Pieces all;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    Pieces pieces = QM_TRY(split_with_retries(faces[i], cuts[i]));
+    std::ranges::move(pieces, std::back_inserter(all));
+  }
+  return all;
+}
+
+}  // namespace qm

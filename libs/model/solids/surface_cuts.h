@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "model/solids/operand.h"
+#include "model/solids/work_budget.h"
+
+namespace qm {
+
+/// For each face of an operand, the segments along which the other operand's surface meets it.
+using FaceCuts = std::vector<std::vector<Segment>>;
+
+struct SurfaceCuts {
+  FaceCuts of_first;
+  FaceCuts of_second;
+};
+
+/// Where two surfaces meet. Ends of cuts within `kTolerance` of each other come out as the very same point.
+ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget);
+
+}  // namespace qm

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "model/solids/index_loops.h"
+#include "model/solids/interior.h"
+#include "model/solids/rebuild.h"
+#include "model/solids/shells.h"
+#include "model/tests/expectations.h"
+#include "model/tests/fixtures/solids.h"
+
+namespace qm {
+namespace {
+
+FacePolygon polygon(std::vector<Vec3> corners) {
+  const Plane plane = polygon_normal(corners).value();
+  return {.outer = std::move(corners), .plane = plane};
+}
+
+/// A cube of side 10 with these polygons in place of its top.
+Entities cube_topped_by(std::vector<FacePolygon> polygons) {
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (face.plane.normal.z < 0.5) polygons.push_back(face);
+  }
+  return boolean_rebuild(polygons, {}).value();
+}
+
+FacePolygon strip(double from_x, double to_x) { return polygon(rectangle_corners({from_x, 0}, {to_x, 10}, 10)); }
+
+TEST(SolidRebuild, ClosesWhatMisfitsByAHair) {
+  const FacePolygon wall = polygon({{4, 0, 0}, {4, 10, 0}, {4, 10, 10}, {4, 0, 10}});
+  const std::pair<std::string_view, std::vector<FacePolygon>> cases[]{
+      {"pieces that end along the sides", {strip(0, 4), strip(4.0008, 10)}},
+      {"a gap", {strip(0, 4), strip(4.005, 10)}},
+      {"a doubled face", {strip(0, 10), strip(0, 10)}},
+      {"a wall seen from both sides", {strip(0, 4), strip(4, 10), wall, flip_face_polygon(wall)}},
+      {"a sliver that stands out", {strip(0, 10), polygon({{0, 0, 10}, {10, 0, 10}, {5, 0, 10.003}})}}};
+  for (const auto& [name, top] : cases) {
+    const Entities cube = cube_topped_by(top);
+    EXPECT_SOUND(cube) << name;
+    EXPECT_EQ(solid_issue(cube), std::nullopt) << name;
+    EXPECT_NEAR(signed_volume(cube), 1000, 0.01) << name;
+  }
+  EXPECT_EQ(solid_issue(cube_topped_by({strip(0, 4), strip(4.02, 10)})), SolidIssue::Open);
+}
+
+TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
+  std::vector top{strip(0, 3), strip(3, 6), strip(6, 10)};
+  EXPECT_EQ(cube_topped_by(top).faces.size(), 6);
+  top.back().attrs.hidden = true;
+  EXPECT_EQ(cube_topped_by(top).faces.size(), 7);
+}
+
+TEST(IndexLoops, ArePartedWhereTheyTouchAndLoseTheirSpikes) {
+  using Loops = std::vector<IndexLoop>;
+  EXPECT_EQ(split_index_loop({1, 2, 3, 4, 2, 5}), (Loops{{1, 2, 5}, {2, 3, 4}}));
+  EXPECT_EQ(split_index_loop({1, 1, 2, 7, 8, 7, 2, 3, 1}), (Loops{{1, 2, 3}}));
+  EXPECT_EQ(split_index_loop({1, 2, 1, 3}), Loops{});
+}
+
+TEST(SolidInterior, AgreesWithTheWindingNumberThoughAFaceIsMissing) {
+  std::vector<FacePolygon> faces = solid_check(make_sphere(10, 8, 6), {}, {}).value().faces;
+  faces.pop_back();
+  const SolidInterior interior(faces);
+  const std::vector<SolidTriangle> triangles = triangulate_face_polygons(faces);
+  for (int i = 0; i < 1000; ++i) {
+    const Vec3 point = Vec3(i % 10, i / 10 % 10, i / 100) * 2.1 - Vec3{9.3, 9.4, 9.5};
+    EXPECT_EQ(interior.contains(point), winding_number(triangles, point) > 0.5) << i;
+  }
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,168 @@
+#include "model/solids/solid_tools.h"
+
+#include <gtest/gtest.h>
+
+#include "model/core/materials.h"
+#include "model/core/validate.h"
+#include "model/core/walk_items.h"
+#include "model/edit/faces.h"
+#include "model/solids/boolean.h"
+#include "model/solids/volume.h"
+#include "model/tests/expectations.h"
+#include "model/tests/fixtures/solids.h"
+#include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
+
+namespace qm {
+namespace {
+
+using enum SolidToolMode;
+
+struct SolidTools : testing::Test {
+  InstanceId box(Vec3 min, Vec3 max, const Mat4& transform = {}) {
+    return put_group(model, make_box(min, max), transform);
+  }
+
+  SolidResult run(SolidToolMode mode, InstanceId first, InstanceId second) {
+    const SolidResult result = solid_difference(model, Owner::root(), mode, first, second).value();
+    EXPECT_EQ(refusal_text(validate_model(model)), "");
+    return result;
+  }
+
+  InstanceId one(SolidToolMode mode, InstanceId first, InstanceId second) {
+    const SolidResult result = run(mode, first, second);
+    EXPECT_EQ(result.results.size(), 1);
+    return result.results.front();
+  }
+
+  const Entities& contents(InstanceId id) {
+    return model.definitions.at(model.root.instances.at(id).definition).entities;
+  }
+  double volume(InstanceId id) { return solid_volume(model, Owner::root(), id).value_or(-1); }
+
+  /// A cube of 1000 with a cavity of 8.
+  InstanceId hollow_cube() { return one(Subtract, box({1, 1, 1}, {3, 3, 3}), box({0, 0, 0}, {10, 10, 10})); }
+
+  Model model;
+};
+
+TEST_F(SolidTools, RandomPairsComeOutClosedAndTheirVolumesAddUp) {
+  for (std::uint32_t seed = 0; seed < 40; ++seed) {
+    const SolidTrial trial = run_solid_trial(seed, seed % 2 ? SolidPose::OnGrid : SolidPose::Free);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
+  for (const double gap : {0.0, 0.0006, -0.0006}) {
+    const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
+    EXPECT_NEAR(volume(both), 2000, 0.2);
+    EXPECT_EQ(contents(both).faces.size(), 6);
+    EXPECT_EQ(contents(both).edges.size(), 12);
+  }
+}
+
+TEST_F(SolidTools, AHoleKeepsTheSoftEdgesOfItsDrill) {
+  const InstanceId drilled = one(Subtract, put_group(model, make_cylinder(2, 20, 12)), box({-5, -5, -1}, {5, 5, 1}));
+  EXPECT_NEAR(volume(drilled), 2 * (100 - 12), 1e-9);
+  EXPECT_EQ(marked_edges(contents(drilled)).size(), 12);
+}
+
+TEST_F(SolidTools, UnionKeepsCavitiesAndOuterShellFillsThem) {
+  for (const auto& [mode, expected] : {std::pair{MergeMode::Union, 1992}, std::pair{MergeMode::OuterShell, 2000}}) {
+    const std::array ids{hollow_cube(), box({5, 0, 0}, {15, 10, 10}), box({15, 0, 0}, {20, 10, 10})};
+    EXPECT_NEAR(volume(solid_merge(model, Owner::root(), mode, ids)->results.at(0)), expected, 1e-9);
+  }
+}
+
+TEST_F(SolidTools, SolidsThatTouchAlongAnEdgeArePartedWithTheirCavities) {
+  const SolidResult result = run(Union, hollow_cube(), box({10, 10, 0}, {12, 12, 10}));
+  EXPECT_TRUE(result.separated && result.solid());
+  ASSERT_EQ(result.results.size(), 2);
+  EXPECT_NEAR(volume(result.results[0]), 992, 1e-9);
+  EXPECT_NEAR(volume(result.results[1]), 40, 1e-9);
+}
+
+TEST_F(SolidTools, AResultThatTouchesItselfIsPlacedAndReported) {
+  const SolidResult result = run(Subtract, box({3, 3, 1}, {5, 5, 3}), hollow_cube());
+  EXPECT_EQ(result.issue, SolidIssue::SelfTouching);
+  EXPECT_NEAR(signed_volume(contents(result.results.at(0))), 984, 1e-9);
+}
+
+TEST_F(SolidTools, ResultsLieWhereTheOperandsLayInTheirFrames) {
+  const Mat4 frame = mat4_translation({100, 0, 0}) * mat4_rotation(kUnitZ, kPi / 2).value() * mat4_scale({-2, 1, 1});
+  const InstanceId b = box({0, 0, 0}, {5, 10, 10}, frame);
+  model.root.instances.at_mut(b).name = "Wall";
+  const InstanceId a = box({80, -20, 4}, {110, 10, 20});
+  const InstanceId rest = one(Trim, a, b);
+  EXPECT_EQ(model.root.instances.at(rest).transform, frame);
+  EXPECT_EQ(model.root.instances.at(rest).name, "Wall");
+  EXPECT_NEAR(volume(rest), 400, 1e-9);
+  EXPECT_NEAR(model_bounds(model, SubtreeScope{{rest}}).max.z, 4, 1e-9);
+  EXPECT_EQ(model.root.instances.ids(), (std::vector{a, rest}));
+  EXPECT_EQ(model.definitions.size(), 2);
+}
+
+TEST_F(SolidTools, ASolidThatLooksInwardIsTurnedOut) {
+  Entities inward = make_box({0, 0, 0}, {10, 10, 10});
+  for (const FaceId face : inward.faces.ids()) flip_face(inward, face);
+  EXPECT_NEAR(signed_volume(contents(one(Union, put_group(model, inward), box({5, 5, 5}, {15, 15, 15})))), 1875, 1e-9);
+}
+
+TEST_F(SolidTools, PaintAndTexturesStayWhereTheyShowed) {
+  const MaterialId red = add_material(model.materials, "Red", {255, 0, 0}).value();
+  const MaterialId blue = add_material(model.materials, "Blue", {0, 0, 255}).value();
+  const auto painted = [&](MaterialId material, const Mat4& transform) {
+    const InstanceId id = box({0, 0, 0}, {10, 10, 10}, transform);
+    model.root.instances.at_mut(id).material = material;
+    return id;
+  };
+  const Mat4 aside = mat4_translation({7, 3, 5}) * mat4_rotation(kUnitZ, 0.3).value();
+  EXPECT_EQ(model.root.instances.at(one(Union, painted(red, {}), painted(red, aside))).material, red);
+
+  const InstanceId mixed = one(Union, painted(red, {}), painted(blue, aside));
+  EXPECT_EQ(model.root.instances.at(mixed).material, std::nullopt);
+  const FaceItem top = std::ranges::max(collect_faces(model, SubtreeScope{{mixed}}, {}), {},
+                                        [](const FaceItem& face) { return mean_point(face.outer).z; });
+  EXPECT_EQ(top.front_material, blue);
+  EXPECT_LT(distance(top.uv.front.u, aside.axis(0)) + distance(top.uv.front.origin, aside.translation()), 1e-9);
+}
+
+TEST_F(SolidTools, RefusalsLeaveTheModelAsItWas) {
+  Entities open = make_box({0, 0, 0}, {1, 1, 1});
+  remove_face(open, open.faces.ids().front());
+  const InstanceId tray = put_group(model, open);
+  const InstanceId big = box({0, 0, 0}, {10, 10, 10});
+  const InstanceId small = box({1, 1, 1}, {2, 2, 2});
+  const InstanceId beside = box({10, 0, 0}, {20, 10, 10});
+  const InstanceId flat = box({0, 0, 0}, {1, 1, 1}, mat4_scale({1, 1, 0}));
+  const Model before = model;
+  const auto attempt = [&](SolidToolMode mode, InstanceId first, InstanceId second) {
+    return solid_difference(model, Owner::root(), mode, first, second);
+  };
+  EXPECT_REFUSED(attempt(Union, big, big), "not allowed: pick two different solids");
+  EXPECT_REFUSED(attempt(Union, big, tray), "not allowed: not a solid group or component");
+  EXPECT_REFUSED(attempt(Subtract, big, small), "not allowed: nothing would be left of the second solid");
+  EXPECT_REFUSED(attempt(Intersect, big, beside), "not allowed: the solids do not overlap");
+  EXPECT_REFUSED(attempt(Split, small, beside), "not allowed: the solids do not overlap");
+  EXPECT_REFUSED(attempt(Union, flat, big), "degenerate geometry: singular transform");
+  EXPECT_REFUSED(solid_merge(model, Owner::root(), MergeMode::Union, {&big, 1}),
+                 "not allowed: select at least two solids");
+  EXPECT_TRUE(model == before);
+}
+
+TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
+  const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
+  // Eight corners against 6 faces with 24 corners and 24 sides, then twelve faces against 12 triangles.
+  constexpr std::uint64_t kCost = 8 * (6 + 24 + 24) + 12 * 12;
+  WorkBudget enough{kCost};
+  ASSERT_OK(solid_boolean_pair(big, small, BooleanMode::Union, enough));
+  EXPECT_EQ(enough.left, 0);
+  WorkBudget too_little{kCost - 1};
+  EXPECT_REFUSED(solid_boolean_pair(big, small, BooleanMode::Union, too_little),
+                 "limit exceeded: solid operation work");
+}
+
+}  // namespace
+}  // namespace qm
