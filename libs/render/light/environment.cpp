@@ -62,8 +62,7 @@ SkyLight build_sky_light(const SkyKey& key) {
       key.sky,
       [&](const PhysicalSky&) {
         light.sun_color = physical.sun_irr * key.intensity;
-        light.ground_sun_radiance =
-            light.sun_color * physical.ground_albedo * (std::max(physical.sun_dir.z, 0.0f) / kPiF);
+        light.ground_sun_share = sun_share_on_ground(physical);
         light.haze = physical.haze;
         return sky_equirect(physical, 512);
       },

@@ -36,7 +36,7 @@ struct SkyLight {
   float rotation = 0;                      ///< Of `levels` about +z, in radians.
   ShCoefficients sh{};                     ///< With the rotation applied.
   LinearRgb sun_color{};                   ///< The irradiance on a surface that faces the sun.
-  LinearRgb ground_sun_radiance{};         ///< The sun's share in the ground of a physical sky.
+  LinearRgb ground_sun_share{};            ///< Of the light on the ground of a physical sky, 0..1.
   LinearRgb haze{};                        ///< The extinction of a physical sky, per metre.
 
   LinearRgb radiance(Vec3f direction, float roughness) const {

@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kLastElevation = 71;
 constexpr std::size_t kLastAzimuth = 47;
 constexpr double kSunAngularRadius = 0.00463;
-/// The ground below the horizon is painted as if seen from this high, in metres.
-constexpr float kGroundViewerHeight = 1000;
 
 const SunColorimeter& colorimeter() {
   static const SunColorimeter balanced(Air(kClearTurbidity).sunlight_on_ground(1));
@@ -122,6 +120,11 @@ LinearRgb sky_radiance(const SkyModel& sky, Vec3f direction) {
   }
   const LinearRgb horizon = sky_table_lookup(sky, {d.x, d.y, 0});
   return horizon + (ground - horizon) * haze_transmittance(sky.haze, d.z);
+}
+
+LinearRgb sun_share_on_ground(const SkyModel& sky) {
+  const LinearRgb sun = sky.sun_irr * std::max(sky.sun_dir.z, 0.0f);
+  return sun * level_irradiance(sky).map([](float all) { return all > 0 ? 1 / all : 0.0f; });
 }
 
 LinearRgb haze_transmittance(LinearRgb haze, float z) {

@@ -9,6 +9,10 @@
 
 namespace qm {
 
+/// The ground below the horizon is painted as if seen from this high, in metres. From much higher the haze turns all
+/// of it blue, and a model seems to float above a sea.
+inline constexpr float kGroundViewerHeight = 120;
+
 /// The physical sky for one sun, ground and turbidity. The sun at the zenith of a clear day has an irradiance of π;
 /// dusk and night are brightened part of the way back to that.
 struct SkyModel {
@@ -34,6 +38,9 @@ LinearRgb sky_table_lookup(const SkyModel& sky, Vec3f direction);
 
 /// The radiance in any direction, with hazy distant ground below the horizon. The sun's disc is not included.
 LinearRgb sky_radiance(const SkyModel& sky, Vec3f direction);
+
+/// The share of the light on level ground that comes straight from the sun, which a shadow takes away.
+LinearRgb sun_share_on_ground(const SkyModel& sky);
 
 /// The share of the distant ground's light that passes `haze` along a unit direction of height `z`; none upwards.
 LinearRgb haze_transmittance(LinearRgb haze, float z);

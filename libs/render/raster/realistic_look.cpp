@@ -175,7 +175,7 @@ class RealisticLook final : public Look {
       return mix(light, ground_light(*ground, sun_seen), smoothstep(-direction.z / kGroundFadeIn));
     // The physical sky already shows a sunlit ground, which only lacks the shadows.
     if (sun_seen == 1) return light;
-    return light - sky_.ground_sun_radiance * haze_transmittance(sky_.haze, direction.z) * (1 - sun_seen);
+    return light - light * sky_.ground_sun_share * haze_transmittance(sky_.haze, direction.z) * (1 - sun_seen);
   }
 
   LinearRgb ground_light(const Vec3& point, float sun_seen) const {

@@ -82,6 +82,16 @@ TEST(Sky, IsTheSameOnOneThread) {
   });
 }
 
+TEST(PhysicalSky, TheGroundBehindAModelIsGreenAndItsShadowsKeepTheSkysLight) {
+  const SkyModel sky = build_sky_model({0, -0.8f, 0.6f}, kGrassAlbedo, 2.5f);
+  const LinearRgb ground = sky_radiance(sky, {0, 1, -0.15f});
+  EXPECT_GT(ground.g, ground.b);
+
+  const LinearRgb share = sun_share_on_ground(sky);
+  EXPECT_TRUE(share.r < 1 && share.r > share.b && share.b > 0.5f);
+  EXPECT_EQ(sun_share_on_ground(build_sky_model({0, -1, -0.1f}, kGrassAlbedo, 2.5f)), LinearRgb{});
+}
+
 TEST(GroundPatchwork, VariesWithinItsLimits) {
   Aabb seen;
   for (float x = -5000; x < 5000; x += 37) {
