@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <unordered_map>
 
 #include "base/parallel.h"
+#include "base/touch_pages.h"
 #include "mesh/patch.h"
 #include "mesh/place_patch.h"
 #include "model/core/tags.h"
@@ -83,14 +83,10 @@ MeshLayout lay_out(RenderMesh& mesh, const Model& model, std::span<const MeshPla
   return layout;
 }
 
-/// The first write to each page of a long list costs more than filling it, so all cores share those writes.
 template <class Element>
 void size_list(std::vector<Element>& list, std::size_t count) {
-  constexpr std::size_t kBytesPerTask = std::size_t{1} << 21;
   list.reserve(count);
-  char* const storage = reinterpret_cast<char*>(list.data());
-  parallel_runs(count * sizeof(Element), kBytesPerTask,
-                [&](std::size_t begin, std::size_t end) { std::memset(storage + begin, 0, end - begin); });
+  touch_pages(list.data(), count * sizeof(Element));
   list.resize(count);
 }
 

@@ -42,6 +42,19 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
   return std::nullopt;
 }
 
+/// The other solid may rest on a piece with an edge or a corner, and a point of its surface is neither in nor out. So
+/// this is a point near the sample that is clear of that surface, if there is one.
+Vec3 point_clear_of(const SolidOperand& other, const FacePolygon& piece, const FaceSample& sample) {
+  constexpr int kTries = 5;
+  const PlaneBasis basis(piece.plane);
+  Vec3 point = sample.point;
+  for (int turn = 0; other.touches(point); ++turn) {
+    if (turn == kTries) return sample.point;
+    point = sample.point + rotate_vector(basis.u, piece.plane.normal, kTau * turn / kTries) * (sample.clearance / 2);
+  }
+  return point;
+}
+
 /// Pieces without area are left out.
 ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces, const SolidOperand& other,
                                                 WorkBudget& budget) {
@@ -53,7 +66,7 @@ ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces,
     std::optional<FaceClass> where = flush_class(piece, *sample, other);
     if (!where) {
       QM_TRY(budget.charge(interior.triangle_count()));
-      where = interior.contains(sample->point) ? FaceClass::Inside : FaceClass::Outside;
+      where = interior.contains(point_clear_of(other, piece, *sample)) ? FaceClass::Inside : FaceClass::Outside;
     }
     classed.push_back({std::move(piece), *where});
   }

@@ -101,8 +101,7 @@ std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& 
   const std::vector<double> stops = boundary_stops(face, line);
   std::vector<LineInterval> intervals;
   for (std::size_t i = 1; i < stops.size(); ++i) {
-    const Vec3 middle = line.at((stops[i - 1] + stops[i]) / 2);
-    if (point_in_polygon(middle, face.plane, face.outer, face.inner, kTolerance) == PointInPolygon::Outside) continue;
+    if (!face.holds(line.at((stops[i - 1] + stops[i]) / 2))) continue;
     if (!intervals.empty() && stops[i - 1] - intervals.back().t1 <= kTolerance) {
       intervals.back().t1 = stops[i];
     } else {

@@ -17,6 +17,10 @@ void reverse_loops(FacePolygon& polygon) {
 
 }  // namespace
 
+bool FacePolygon::holds(const Vec3& point) const {
+  return point_in_polygon(point, plane, outer, inner, kTolerance) != PointInPolygon::Outside;
+}
+
 FacePolygon face_polygon_of(const Entities& entities, const Face& face) {
   auto [outer, holes] = face_points(entities, face);
   return {face.attrs, std::move(outer), std::move(holes), face.plane};

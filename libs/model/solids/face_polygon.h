@@ -24,6 +24,9 @@ struct FacePolygon {
   PointInPolygon locate(const Vec3& point, double tolerance) const {
     return point_in_polygon(plane.project(point), plane, outer, inner, tolerance);
   }
+
+  /// Whether the point lies in the face or on its boundary, within `kTolerance`.
+  bool holds(const Vec3& point) const;
 };
 
 /// Counter-clockwise as seen from outside its solid.

@@ -1,5 +1,6 @@
 #include "model/solids/operand.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "model/core/face_uv.h"
@@ -52,6 +53,10 @@ std::vector<SolidEdge> marked_edges(const Entities& entities, const Mat4& transf
 
 std::vector<std::uint32_t> SolidOperand::faces_near(const Aabb& box) const {
   return face_tree.find_overlapping(box.grown(kTolerance));
+}
+
+bool SolidOperand::touches(const Vec3& point) const {
+  return std::ranges::any_of(faces_near({point, point}), [&](std::uint32_t face) { return faces[face].holds(point); });
 }
 
 ModelResult<SolidOperand> build_solid_operand(std::vector<FacePolygon> faces, std::vector<SolidEdge> edges) {

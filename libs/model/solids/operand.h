@@ -26,6 +26,9 @@ struct SolidOperand {
 
   /// The faces whose bounds come within `kTolerance` of `box`, ascending.
   std::vector<std::uint32_t> faces_near(const Aabb& box) const;
+
+  /// Whether the point lies on a face, within `kTolerance`.
+  bool touches(const Vec3& point) const;
 };
 
 ModelResult<SolidOperand> build_solid_operand(std::vector<FacePolygon> faces, std::vector<SolidEdge> edges);

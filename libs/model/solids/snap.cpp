@@ -7,7 +7,6 @@
 
 #include "model/core/tolerances.h"
 #include "model/solids/face_cuts.h"
-#include "model/topology/coplanar.h"
 
 namespace qm {
 namespace {
@@ -102,10 +101,7 @@ class OperandSnapper {
     if (nearest.corner) return *nearest.corner;
     if (nearest.side) return nearest.foot();
     for (const std::uint32_t index : near) {
-      const FacePolygon& face = target_.faces[index];
-      if (lies_in_plane(point, face.plane) && face.locate(point, kTolerance) != PointInPolygon::Outside) {
-        planes.push_back(face.plane);
-      }
+      if (target_.faces[index].holds(point)) planes.push_back(target_.faces[index].plane);
     }
     return snap_to_planes(point, planes);
   }

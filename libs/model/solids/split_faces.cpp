@@ -90,8 +90,10 @@ ModelResult<Pieces> split_pressed_flat(FacePolygon face, std::vector<Segment> cu
   return split_face(face, cuts);
 }
 
+/// Snapping alone can bend a face by more than drawing allows.
 bool is_worth_another_try(const ModelResult<Pieces>& outcome) {
-  return !outcome && outcome.error().kind == ModelError::Kind::Degenerate;
+  using enum ModelError::Kind;
+  return !outcome && (outcome.error().kind == Degenerate || outcome.error().kind == NotPlanar);
 }
 
 ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segment> cuts) {

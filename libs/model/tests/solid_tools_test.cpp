@@ -53,6 +53,20 @@ TEST_F(SolidTools, RandomPairsComeOutClosedAndTheirVolumesAddUp) {
   }
 }
 
+TEST_F(SolidTools, AnEdgeThatRestsOnTheMiddleOfAPieceDoesNotDecideWhereThatLies) {
+  for (const std::uint32_t seed : {278, 614, 1392, 1769}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::OnGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_NE(trial.outcome, SolidTrial::Outcome::Wrong) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));

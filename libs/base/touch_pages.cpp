@@ -1,0 +1,26 @@
+#include "base/touch_pages.h"
+
+#include <memory>
+
+#include <sys/mman.h>
+
+#include "base/parallel.h"
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kPageSize = std::size_t{4} << 10;
+constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
+
+}  // namespace
+
+void touch_pages(void* memory, std::size_t size) {
+  if (!std::align(kLargePageSize, kLargePageSize, memory, size)) return;
+  size -= size % kLargePageSize;
+  madvise(memory, size, MADV_HUGEPAGE);  // only a hint
+  parallel_runs(size, kLargePageSize, [memory](std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end; at += kPageSize) static_cast<volatile char*>(memory)[at] = 0;
+  });
+}
+
+}  // namespace qm

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+namespace qm {
+
+/// Makes the system back fresh memory now, on all cores and with large pages where it can. The first write to a page
+/// costs more than filling it, and would otherwise fall to the one thread that sizes a long list. The contents are
+/// lost.
+void touch_pages(void* memory, std::size_t size);
+
+}  // namespace qm
