@@ -20,9 +20,8 @@ std::size_t piece_count(std::string_view text) {
 }
 
 EntryResult<std::vector<double>> parse_lengths(std::string_view text, LengthUnit unit) {
-  const std::string list = replace_all(text, ";", ",");
   std::vector<double> lengths;
-  for (const std::string_view piece : split(list, ',')) lengths.push_back(QM_TRY(parse_length(piece, unit)));
+  for (const std::string& piece : split_entry(text)) lengths.push_back(QM_TRY(parse_length(piece, unit)));
   return lengths;
 }
 
@@ -33,6 +32,12 @@ EntryResult<std::uint32_t> parse_count_in(std::string_view text, std::uint32_t m
 }
 
 }  // namespace
+
+std::vector<std::string> split_entry(std::string_view text) {
+  const std::string list = replace_all(text, ";", ",");
+  const std::vector<std::string_view> pieces = split(list, ',');
+  return {pieces.begin(), pieces.end()};
+}
 
 EntryResult<Vec3> parse_three_lengths(std::string_view text, LengthUnit unit) {
   if (piece_count(text) != 3) return fail(EntryError::invalid(text));

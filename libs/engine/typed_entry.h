@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -58,6 +59,9 @@ struct TypedRadius {
 
 using TypedEntry =
     std::variant<TypedLengths, TypedPoint, TypedOffset, TypedCopies, TypedDivide, TypedSides, TypedRadius>;
+
+/// The pieces of `text` between its commas and semicolons, empty ones too.
+std::vector<std::string> split_entry(std::string_view text);
 
 /// Reads an entry; a bare number counts `unit`.
 EntryResult<TypedEntry> parse_typed_entry(std::string_view text, LengthUnit unit);
