@@ -1,11 +1,11 @@
 #include "engine/tools/tool_targets.h"
 
 #include "engine/edit_context.h"
+#include "engine/editing/curve_picks.h"
 #include "engine/editing/transforms.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tools/picking.h"
-#include "engine/tools/select.h"
 #include "model/topology/connected.h"
 #include "model/topology/lookups.h"
 
@@ -27,7 +27,7 @@ EntitySet tool_target_set(Session& session, const PointerEvent& event, CurvePick
   const std::optional<IndexSource> hit = hover_pick(session, event);
   if (const std::optional<EntityId> target = hit ? pick_in_context(session, *hit) : std::nullopt) {
     const std::vector<EntityId> picked =
-        curves == CurvePick::WholeCurve ? selection_unit(open_entities(session), *target) : std::vector{*target};
+        curves == CurvePick::WholeCurve ? curve_edges_of(session, *target) : std::vector{*target};
     commit_change(session, EntitySet::of(picked));
   }
   return session.selection;
