@@ -25,7 +25,7 @@ EngineResult<> ensure_instances_unlocked(const Session& session, const InstanceI
   const Entities& entities = open_entities(session);
   for (const InstanceId id : ids) {
     const ComponentInstance* instance = entities.instances.get(id);
-    if (instance && instance->locked) return failed("locked groups and components cannot be changed (Edit > Unlock)");
+    if (instance && instance->locked) return locked_refusal();
   }
   return {};
 }
@@ -98,6 +98,8 @@ std::optional<EntityId> pick_in_context(const Session& session, const IndexSourc
   if (open_rest != session.edit_path.end()) return std::nullopt;
   return below == pick.path.end() ? pick.id : EntityId(*below);
 }
+
+CommandFailure locked_refusal() { return failed("locked groups and components cannot be changed (Edit > Unlock)"); }
 
 EngineResult<> ensure_unlocked(const Session& session, std::span<const EntityId> ids) {
   return ensure_unlocked(session, EntitySet::of(ids));

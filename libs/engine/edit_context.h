@@ -47,6 +47,9 @@ EngineResult<> close_edit_context(Session& session);
 /// outside.
 std::optional<EntityId> pick_in_context(const Session& session, const IndexSource& pick);
 
+/// The refusal to change a locked instance.
+CommandFailure locked_refusal();
+
 /// Each fails when one of the entities is a locked instance of the open context.
 EngineResult<> ensure_unlocked(const Session& session, std::span<const EntityId> ids);
 EngineResult<> ensure_unlocked(const Session& session, std::span<const InstanceId> ids);

@@ -1,5 +1,6 @@
 // Making, exploding, opening and closing groups.
 
+#include "engine/cmd/make_component.h"
 #include "engine/cmd/targets.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
@@ -69,6 +70,7 @@ CommandList group_commands() {
        .doc = R"({"ids"?: [...]} → {"instance": "i3"})",
        .run = make_group,
        .changes_model = true},
+      make_component_command(),
       {.id = "explode",
        .label = "Explode",
        .menu = {"Edit", "Explode"},

@@ -8,10 +8,15 @@
 
 namespace qm {
 
-EngineResult<Vec3> direction_or_up(const Args& args, std::string_view key) {
-  const std::optional<Vec3> direction = vec3_normalize_checked(QM_TRY(args.point_or(key, kUnitZ)));
+EngineResult<std::optional<Vec3>> optional_direction(const Args& args, std::string_view key) {
+  if (!args.has(key)) return std::nullopt;
+  const std::optional<Vec3> direction = vec3_normalize_checked(QM_TRY(args.point(key)));
   if (!direction) return args.invalid("`{}` must be a non-zero vector", key);
-  return *direction;
+  return direction;
+}
+
+EngineResult<Vec3> direction_or_up(const Args& args, std::string_view key) {
+  return QM_TRY(optional_direction(args, key)).value_or(kUnitZ);
 }
 
 EngineResult<double> angle_in_degrees(const Args& args) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "engine/args.h"
@@ -10,7 +11,10 @@
 // The arguments that shapes and turns have in common.
 namespace qm {
 
-/// The argument `key` as a unit vector; +z when it is absent.
+/// The argument `key` as a unit vector.
+EngineResult<std::optional<Vec3>> optional_direction(const Args& args, std::string_view key);
+
+/// The same, and +z when it is absent.
 EngineResult<Vec3> direction_or_up(const Args& args, std::string_view key);
 
 /// The required `angle` in degrees, from a number or from a text such as "45°" or "1:2".

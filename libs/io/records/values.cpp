@@ -1,5 +1,6 @@
 #include "io/records/values.h"
 
+#include "io/records/annotations.h"
 #include "io/records/geometry.h"
 #include "io/records/rendering.h"
 #include "io/records/scenes.h"
@@ -23,6 +24,7 @@ Json shadows_to_json(const ShadowSettings& shadows) { return json::to_value(shad
 Json fog_to_json(const FogSettings& fog) { return json::to_value(fog); }
 Json scene_properties_to_json(const SceneProperties& properties) { return json::to_value(properties); }
 Json animation_settings_to_json(const AnimationSettings& animation) { return json::to_value(animation); }
+Json annotation_to_json(const Annotation& annotation) { return json::to_value(annotation); }
 
 Result<Style> style_from_json(const Json& value) { return from_json<Style>(value); }
 Result<Camera> camera_from_json(const Json& value) { return from_json<Camera>(value); }

@@ -4,6 +4,7 @@
 #include "color/color.h"
 #include "geom/vec.h"
 #include "json/fwd.h"
+#include "model/view/annotation.h"
 #include "model/view/camera.h"
 #include "model/view/rendering.h"
 #include "model/view/scene.h"
@@ -20,6 +21,7 @@ Json shadows_to_json(const ShadowSettings& shadows);
 Json fog_to_json(const FogSettings& fog);
 Json scene_properties_to_json(const SceneProperties& properties);
 Json animation_settings_to_json(const AnimationSettings& animation);
+Json annotation_to_json(const Annotation& annotation);
 
 /// A key that is not given takes its default.
 Result<Style> style_from_json(const Json& value);

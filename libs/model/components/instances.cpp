@@ -210,6 +210,11 @@ ModelResult<InstanceId> move_instance_to_owner(Model& model, Owner source, Insta
   const InstanceId moved = QM_TRY(add_instances(model, target, {&instance, 1})).front();
   QM_TRY(entities_of_mut(model, source))->instances.remove(id);
   move_attributes(model.attributes, OwnedEntity{source, id}, OwnedEntity{target, moved});
+  for (Scene& scene : model.scenes.list) {
+    if (!scene.hidden->contains({source, id})) continue;
+    scene.hidden.edit().erase({source, id});
+    scene.hidden.edit().insert({target, moved});
+  }
   return moved;
 }
 

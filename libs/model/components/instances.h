@@ -44,8 +44,8 @@ ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner
 /// Takes scale, shear and mirroring out of the instance's transform. Its origin, its x direction and its xy plane stay.
 ModelResult<> reset_instance_scale(Model& model, Owner owner, InstanceId id);
 
-/// Moves an instance, unglued and with its attribute dictionaries, into `target` at `transform`, and returns its id
-/// there. Within one container only the transform changes.
+/// Moves an instance into `target` at `transform`, and returns its id there. It is unglued, but keeps its attribute
+/// dictionaries and stays hidden in the scenes that hid it. Within one container only the transform changes.
 ModelResult<InstanceId> move_instance_to_owner(Model& model, Owner source, InstanceId id, Owner target,
                                                const Mat4& transform);
 
