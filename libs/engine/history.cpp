@@ -126,6 +126,8 @@ EngineResult<> AmendableStep::amend_step(Session& session, std::string_view too_
   const UndoSnapshot result = make_snapshot(session, {});
   session.undo.pop_back();
   restore_snapshot(session, *replaced);
+  // Looking around makes no step, so the view may have changed since. It stays where the user has put it.
+  session.model.camera = result.model.camera;
   bool amended = false;
   const ScopeExit put_back([&] {
     if (amended) return;

@@ -15,6 +15,10 @@ DrawingCursor track_pointer(Session& session, const PointerEvent& event, std::op
   return {std::move(inference), point, pixel_size};
 }
 
+bool snaps_to_geometry(const InferenceResult& inference) {
+  return is_point_snap(inference.kind) || inference.kind == InferenceKind::OnEdge;
+}
+
 DrawingCursor track_pointer_from(Session& session, const PointerEvent& event, const PlacedPoint* first) {
   return first ? track_pointer(session, event, first->point, first->plane()) : track_pointer(session, event);
 }

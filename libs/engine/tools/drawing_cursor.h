@@ -23,6 +23,9 @@ struct DrawingCursor {
 DrawingCursor track_pointer(Session& session, const PointerEvent& event, std::optional<Vec3> anchor = {},
                             std::optional<Plane> plane = {});
 
+/// Whether the point is held by a point or an edge of the model, so that a distance can be measured to it.
+bool snaps_to_geometry(const InferenceResult& inference);
+
 /// The first point of a shape, with the plane that the shape is drawn in.
 struct PlacedPoint {
   Vec3 point;

@@ -7,6 +7,7 @@
 #include "engine/editing/curve_picks.h"
 #include "engine/session.h"
 #include "engine/tools/picking.h"
+#include "engine/tools/tool_targets.h"
 #include "model/topology/connected.h"
 #include "model/topology/lookups.h"
 
@@ -32,7 +33,7 @@ class SelectTool final : public Tool {
     const Pick pick{hit.has_value(), hit ? pick_in_context(session, hit->source) : std::nullopt};
     if (event.kind == PointerKind::DoubleClick) return double_click(session, pick);
     if (event.kind == PointerKind::TripleClick) return triple_click(session, pick);
-    hover_ = hit ? std::optional(hit->source) : std::nullopt;
+    hover_ = source_of(hit);
     if (event.kind == PointerKind::Down) return click(session, pick);
     return {};
   }

@@ -1,0 +1,169 @@
+// The line tool: chains of edges, each an undo step of its own.
+
+#include <array>
+#include <cmath>
+
+#include "engine/edit_context.h"
+#include "engine/editing/drawing.h"
+#include "engine/history.h"
+#include "engine/tools/drawing_cursor.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/typed_values.h"
+#include "model/core/tolerances.h"
+
+namespace qm {
+namespace {
+
+constexpr double kDragPixels = 4;
+
+/// Draws a segment of the world, and tells whether that made a face.
+EngineResult<bool> draw_segment(Session& session, const Segment& segment) {
+  const std::size_t faces_before = open_entities(session).faces.size();
+  QM_TRY(add_line(session, points_to_context(session, std::array{segment.a, segment.b})));
+  return open_entities(session).faces.size() > faces_before;
+}
+
+class LineTool final : public Tool {
+ public:
+  std::string_view id() const override { return "line"; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    cursor_ = track_pointer(session, event, anchor());
+    const Vec2 on_screen{event.x, event.y};
+    switch (event.kind) {
+      case PointerKind::Down: return press(session, on_screen);
+      case PointerKind::Up: return release(session);
+      case PointerKind::Drag:
+        if (press_ && distance(press_->on_screen, on_screen) > kDragPixels) press_->dragged = true;
+        [[fallthrough]];
+      case PointerKind::Move:
+        if (chain_) chain_->aimed = true;
+        return {};
+      default: return {};
+    }
+  }
+
+  EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
+    if (!is_key_press(event, "enter")) return KeyOutcome::Ignored;
+    cancel(session);
+    return KeyOutcome::Handled;
+  }
+
+  EngineResult<> value(Session& session, std::string_view text) override {
+    const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
+    if (const auto* typed = std::get_if<TypedPoint>(&entry))
+      return place(session, context_to_world(session, typed->point));
+    if (const auto* typed = std::get_if<TypedOffset>(&entry)) {
+      if (!chain_) return unusable_value("click a start point first");
+      return draw_to(session, chain_->end + typed->offset);
+    }
+    const std::optional<double> length = single_length(entry);
+    if (!length) return unusable_value(text);
+    if (std::abs(*length) <= kTolerance) return unusable_value("zero length");
+    return chain_ && chain_->aimed ? draw_towards_cursor(session, *length) : redraw_last(session, *length);
+  }
+
+  void cancel(Session&) override {
+    chain_.reset();
+    press_.reset();
+  }
+
+  std::optional<Vec3> anchor() const override { return chain_ ? std::optional(chain_->end) : std::nullopt; }
+
+  ToolView view(const Session& session) const override {
+    ToolView view{
+        .vcb_label = "Length",
+        .status = chain_ ? "Select end point, or type a length. Arrow keys lock an axis, Shift locks the inference."
+                         : "Select start point.",
+        .cursor = ToolCursor::Pencil};
+    if (cursor_) show_inference(view, cursor_->inference);
+    if (cursor_ && chain_) {
+      preview_rubber_band(view.preview, {chain_->end, cursor_->point}, cursor_->inference);
+      view.vcb_value = format_model_length(session, distance(chain_->end, cursor_->point));
+    }
+    return view;
+  }
+
+ private:
+  struct Chain {
+    std::optional<Vec3> first;  ///< Coming back to it ends the chain.
+    Vec3 end;                   ///< Where the next segment starts.
+    bool aimed = false;         ///< The pointer has moved since, so a typed length is for that segment.
+  };
+
+  struct Press {
+    Vec2 on_screen;
+    bool dragged = false;
+  };
+
+  struct LastSegment {
+    Segment segment;
+    bool continued;
+  };
+
+  EngineResult<> press(Session& session, Vec2 on_screen) {
+    press_ = Press{on_screen};
+    if (session.line_flag == DrawStyle::ClickDrag) chain_.reset();
+    return place(session, cursor_->point);
+  }
+
+  EngineResult<> release(Session& session) {
+    const bool dragged = press_ && press_->dragged;
+    press_.reset();
+    if (chain_ && dragged && session.line_flag != DrawStyle::ClickMoveClick) QM_TRY(draw_to(session, cursor_->point));
+    if (session.line_flag == DrawStyle::ClickDrag) chain_.reset();
+    return {};
+  }
+
+  EngineResult<> place(Session& session, const Vec3& point) {
+    if (chain_) return draw_to(session, point);
+    chain_ = Chain{point, point};
+    return {};
+  }
+
+  EngineResult<> draw_to(Session& session, const Vec3& point) {
+    const Segment segment{chain_->end, point};
+    if (distance(segment.a, segment.b) <= kTolerance) return {};
+    const bool made_face = QM_TRY(step_.commit(session, "Line", [&] { return draw_segment(session, segment); }));
+    go_on(session, segment, !made_face);
+    return {};
+  }
+
+  EngineResult<> draw_towards_cursor(Session& session, double length) {
+    const std::optional<Vec3> direction = vec3_normalize_checked(cursor_.value().point - chain_->end);
+    if (!direction) return unusable_value("move the cursor to set the direction");
+    return draw_to(session, chain_->end + *direction * length);
+  }
+
+  EngineResult<> redraw_last(Session& session, double length) {
+    if (!last_) return unusable_value("draw a segment first");
+    const auto [from, to] = last_->segment;
+    const Segment segment{from, from + (to - from) * (length / distance(from, to))};
+    const bool made_face = QM_TRY(step_.amend(session, unusable_value_text("the last segment can no longer be changed"),
+                                              [&] { return draw_segment(session, segment); }));
+    go_on(session, segment, last_->continued && !made_face);
+    return {};
+  }
+
+  /// Continues the chain from the end of a segment that was just drawn, or ends it.
+  void go_on(const Session& session, const Segment& drawn, bool may_continue) {
+    const std::optional<Vec3> first = chain_ ? chain_->first : std::nullopt;
+    const bool closes_loop = first && distance(*first, drawn.b) <= kTolerance;
+    const bool continued =
+        may_continue && !closes_loop && session.continue_lines && session.line_flag != DrawStyle::ClickDrag;
+    last_ = LastSegment{drawn, continued};
+    chain_ = continued ? std::optional(Chain{first, drawn.b}) : std::nullopt;
+  }
+
+  std::optional<DrawingCursor> cursor_;
+  std::optional<Chain> chain_;
+  std::optional<Press> press_;
+  std::optional<LastSegment> last_;
+  AmendableStep step_;
+};
+
+}  // namespace
+
+NewTool new_line_tool(Session&) { return std::make_unique<LineTool>(); }
+
+}  // namespace qm
