@@ -8,6 +8,8 @@
 #include "ui/app/status_bar.h"
 #include "ui/app/text_lab.h"
 #include "ui/kit/ui.h"
+#include "ui/trays/side_tray.h"
+#include "ui/trays/tray_windows.h"
 
 namespace qm::ui {
 namespace {
@@ -36,7 +38,7 @@ void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
 
   if (app.ui_state.show_status_bar) status_bar(app, root);
 
-  // The tray.
+  if (app.ui_state.show_tray) draw_side_tray(app, root);
 
   // The scene tabs.
 
@@ -55,7 +57,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
 
   // Preferences and help.
 
-  // The trays' windows.
+  draw_tray_windows(app, context);
 
   draw_text_lab(app, context);
 }

@@ -1,0 +1,63 @@
+#include "ui/menus/dispatch.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "engine/registry.h"
+#include "ui/app/documents.h"
+#include "ui/app/ui_commands.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr std::size_t kMaxEchoedIdChars = 40;
+
+/// Says whether `id` begins with `prefix`.
+bool request_file(GuiApp& app, std::string_view id, std::string_view prefix, PendingAction::Kind kind) {
+  if (!id.starts_with(prefix)) return false;
+  if (id != prefix) request_action(app, {kind, std::string(id.substr(prefix.size()))});
+  return true;
+}
+
+void choose(GuiApp& app, std::string_view id, std::string_view label) {
+  const UiAction* action = find_ui_action(id);
+  if (const Refusal reason = menu_command_refusal(app, id)) {
+    set_status(app, fmt::format("{}: {}", label, *reason));
+  } else if (action && action->chosen) {
+    action->chosen(app);
+  } else if (!find_ui_command(id) || !run_ui_command(app, id, Json())) {
+    start_tool(app, id);
+  }
+}
+
+}  // namespace
+
+void run_menu_command(GuiApp& app, std::string_view id) {
+  app.vcb_text.clear();
+  if (request_file(app, id, kOpenRecentPrefix, PendingAction::Kind::OpenPath) ||
+      request_file(app, id, kNewFromTemplatePrefix, PendingAction::Kind::NewFromTemplate)) {
+    return;
+  }
+  if (const UiCommand* command = find_ui_command(id)) {
+    choose(app, command->id, command->label);
+  } else if (const CommandSpec* spec = find_command(resolve_command(id))) {
+    choose(app, spec->id, spec->label);
+  } else if (command_known(app, id)) {
+    run_engine_command(app, id);
+  } else {
+    set_status(app, fmt::format("unknown command `{}`", first_chars(id, kMaxEchoedIdChars)));
+  }
+}
+
+Refusal menu_command_refusal(const GuiApp& app, std::string_view id) {
+  if (const UiAction* action = find_ui_action(id); action && action->refusal) return action->refusal(app);
+  const CommandSpec* spec = find_ui_command(id) ? nullptr : find_command(id);
+  return spec ? command_status(*spec, app.session).reason : std::nullopt;
+}
+
+std::optional<bool> menu_item_checked(const GuiApp& app, std::string_view id) {
+  if (const UiAction* action = find_ui_action(id); action && action->checked) return action->checked(app);
+  return std::nullopt;
+}
+
+}  // namespace qm::ui
