@@ -31,6 +31,10 @@ Json select_and_report(Session& session, EntitySet selection) {
   return selection_json(session);
 }
 
+std::vector<EntityId> with_selection_if_part(const Session& session, EntityId picked) {
+  return session.selection.contains(picked) ? session.selection.ids() : std::vector{picked};
+}
+
 EntitySet combine_selection(EntitySet selection, SelectOp op, std::span<const EntityId> picked) {
   if (op == SelectOp::Replace) return EntitySet::of(picked);
   for (const EntityId id : picked) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "base/words.h"
 #include "json/fwd.h"
@@ -21,6 +22,9 @@ Json selection_json(const Session& session);
 
 /// `commit_change`, answering with `selection_json`.
 Json select_and_report(Session& session, EntitySet selection);
+
+/// What a click on `picked` acts on: the whole selection if it is part of that, and otherwise only itself.
+std::vector<EntityId> with_selection_if_part(const Session& session, EntityId picked);
 
 /// How a pick changes the selection.
 enum class SelectOp { Replace, Add, Toggle, Remove };

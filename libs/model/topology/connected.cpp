@@ -33,6 +33,21 @@ EntitySet connected_selection(const Entities& entities, EntityId seed) {
   return reached;
 }
 
+std::set<FaceId> connected_faces(const Entities& entities, FaceId start, FunctionRef<bool(const Face&)> wanted) {
+  std::set<FaceId> reached{start};
+  for (std::vector<FaceId> waiting{start}; !waiting.empty();) {
+    const Face* face = entities.faces.get(waiting.back());
+    waiting.pop_back();
+    if (!face) continue;
+    for_each_use(*face, [&](const EdgeUse& use) {
+      for (const FaceId next : entities.edges.at(use.edge).faces) {
+        if (wanted(entities.faces.at(next)) && reached.insert(next).second) waiting.push_back(next);
+      }
+    });
+  }
+  return reached;
+}
+
 std::set<EdgeId> selection_edges(const EntitySet& set, const Entities& entities) {
   std::set<EdgeId> edges = set.edges;
   for (const FaceId id : set.faces) {

@@ -45,6 +45,8 @@ std::string feet_and_inches(double inches, const Units& units) {
 
 double inches_per_unit(LengthUnit unit) { return form_of(unit).inches; }
 
+std::string_view unit_suffix(LengthUnit unit) { return form_of(unit).suffix; }
+
 std::string format_length_with_units(const Units& units, double inches) {
   if (!std::isfinite(inches)) return {};
   if (units.length == LengthUnit::Foot) return feet_and_inches(inches, units);

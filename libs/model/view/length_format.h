@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "geom/vec.h"
 #include "model/view/units.h"
@@ -9,6 +10,9 @@ namespace qm {
 
 /// The length of one `unit`.
 double inches_per_unit(LengthUnit unit);
+
+/// What follows a number of `unit`, such as `mm` or `"`.
+std::string_view unit_suffix(LengthUnit unit);
 
 /// A length as the user sees it, such as `0.323m` or `2' 6.0"`; empty when it is not finite.
 std::string format_length_with_units(const Units& units, double inches);

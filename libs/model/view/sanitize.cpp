@@ -32,7 +32,6 @@ constexpr double kMaxFocusDistance = 1e6;
 constexpr std::uint32_t kMaxPhotoPixels = 32'768;
 constexpr double kMaxPhotoCoordinate = 100;
 constexpr double kMaxGridSpacing = 1e6;
-constexpr double kMaxAnimationSeconds = 600;
 
 float wrapped_degrees(float degrees) {
   if (!std::isfinite(degrees)) return 0;

@@ -14,6 +14,7 @@ namespace qm {
 // default in place of a number that is not finite.
 
 inline constexpr std::size_t kMaxSavedStyles = 256;
+inline constexpr double kMaxAnimationSeconds = 600;
 
 [[nodiscard]] Style sanitize_style(Style style);
 [[nodiscard]] ShadowSettings sanitize_shadows(ShadowSettings shadows);

@@ -5,11 +5,15 @@
 #include "render/camera/view.h"
 
 namespace qm {
+namespace {
 
-double focal_length_mm(double fov_deg) {
-  constexpr double kHalfFrameHeightMm = 12;
-  return kHalfFrameHeightMm / std::tan(to_radians(fov_deg) / 2);
-}
+constexpr double kHalfFrameHeightMm = 12;
+
+}  // namespace
+
+double focal_length_mm(double fov_deg) { return kHalfFrameHeightMm / std::tan(to_radians(fov_deg) / 2); }
+
+double fov_of_focal_length(double millimetres) { return to_degrees(2 * std::atan(kHalfFrameHeightMm / millimetres)); }
 
 std::optional<ThinLens> thin_lens_params(const Camera& camera, const Lens& lens) {
   constexpr double kFarthestFocus = 1e6;

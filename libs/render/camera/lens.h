@@ -18,6 +18,9 @@ struct ThinLens {
 /// The focal length that gives such a camera this vertical field of view.
 double focal_length_mm(double fov_deg);
 
+/// The other way round: the field of view, in degrees.
+double fov_of_focal_length(double millimetres);
+
 /// None when everything is sharp: in a parallel view, or without an f-stop within 0.5..256.
 std::optional<ThinLens> thin_lens_params(const Camera& camera, const Lens& lens);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/camera/motion.h"
+
 namespace qm {
 namespace {
 
@@ -12,12 +14,6 @@ constexpr double kMinOrthoHeight = 0.001;
 constexpr double kMinEyeDistance = 0.01;
 
 double finite_step(double step) { return std::isfinite(step) ? step : 0; }
-
-Camera slid(Camera camera, const Vec3& offset) {
-  camera.eye += offset;
-  camera.target += offset;
-  return camera;
-}
 
 /// The level direction in which a camera faces; when it looks straight up or down, that of its picture's top or foot.
 Vec2 heading_of(const CameraFrame& frame) {
@@ -47,7 +43,7 @@ Camera pan_camera_pixels(const ViewParams& params, Vec2 pixels) {
   const double size = pixel_world_size(view, view.camera.target);
   const Vec3 offset =
       view.frame.right * (-finite_step(pixels.x) * size) + view.frame.up * (finite_step(pixels.y) * size);
-  return accepted_camera(slid(view.camera, offset), view.camera);
+  return accepted_camera(slid_camera(view.camera, offset), view.camera);
 }
 
 Camera orbit_camera(const Camera& camera, double yaw_step, double pitch_step) {
@@ -80,7 +76,7 @@ Camera zoom_camera_at(const ViewParams& params, Vec2 pointer, double steps) {
     moved.target = lerp(focus, base.target, scale);
   } else {
     const double scale = std::clamp(wanted, kMinOrthoHeight / base.ortho_height, kFarthestCamera / base.ortho_height);
-    moved = slid(base, (focus - base.target) * (1 - scale));
+    moved = slid_camera(base, (focus - base.target) * (1 - scale));
     moved.ortho_height *= scale;
   }
   return accepted_camera(moved, base);
