@@ -1,6 +1,7 @@
 #include "ui/app/frame.h"
 
 #include "engine/tool_input.h"
+#include "ui/app/after_drawing.h"
 #include "ui/app/control/port.h"
 #include "ui/app/documents.h"
 #include "ui/app/gui_app.h"
@@ -39,6 +40,8 @@ void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
   if (app.ui_state.show_status_bar) status_bar(app, root);
 
   if (app.ui_state.show_tray) draw_side_tray(app, root);
+  // A field that is left by a press in the viewport has its say before the tool.
+  if (finish_drawing(app)) root.ctx().request_repaint();
 
   // The scene tabs.
 
@@ -69,6 +72,7 @@ void gui_ui(GuiApp& app, kit::Context& context) {
   app.tool_snapshot = tool_view(app.session);
   draw_bars_and_viewport(app, context.root());
   draw_windows(app, context);
+  if (finish_drawing(app)) context.request_repaint();
   timing.ui_ms = timing.elapsed_ms() - start_ms;
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace qm::ui {
+
+/// A value that is made again only when its key is another, so that no frame walks the model. The key is one of the
+/// session's revisions, or a tuple of one with whatever else the value depends on.
+///
+///     const auto& rows = panel.rows.get(session.geometry_revision, [&] { return list_rows(session.model); });
+template <class Value, class Key = std::uint64_t>
+class Cached {
+ public:
+  template <class Make>
+  const Value& get(const Key& key, Make&& make) {
+    if (!entry_ || entry_->first != key) entry_.emplace(key, make());
+    return entry_->second;
+  }
+
+  void forget() { entry_.reset(); }
+
+ private:
+  std::optional<std::pair<Key, Value>> entry_;
+};
+
+}  // namespace qm::ui
