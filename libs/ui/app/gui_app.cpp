@@ -8,6 +8,7 @@
 #include "ui/app/frame.h"
 #include "ui/app/recovery.h"
 #include "ui/app/ui_commands.h"
+#include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {
 namespace {
@@ -97,6 +98,7 @@ void apply_preferences(GuiApp& app) {
   app.session.continue_lines = prefs.continue_lines;
   app.session.line_flag = prefs.draw_style;
   app.session.templates_folder = templates_folder(app);
+  apply_shortcuts(app);
 }
 
 std::string window_title(const GuiApp& app) {

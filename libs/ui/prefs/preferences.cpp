@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/lengths.h"
+#include "ui/shortcuts/shortcut_text.h"
 
 namespace qm::ui {
 namespace {
@@ -30,7 +31,10 @@ void sanitize_preferences(Preferences& prefs) {
   if (prefs.skipped_update.size() > kMaxVersionBytes) prefs.skipped_update.clear();
   if (prefs.language.size() > kMaxLanguageBytes) prefs.language = Preferences{}.language;
   if (prefs.shortcuts.size() > kMaxShortcuts) prefs.shortcuts.clear();
-  std::erase_if(prefs.shortcuts, [](const auto& entry) { return entry.first.size() > kMaxCommandIdBytes; });
+  std::erase_if(prefs.shortcuts, [](const auto& entry) {
+    const auto& [command, shortcut] = entry;
+    return command.size() > kMaxCommandIdBytes || (!shortcut.empty() && !format_shortcut(shortcut));
+  });
 }
 
 }  // namespace qm::ui
