@@ -31,6 +31,13 @@ KeyOutcome PlaneLock::key(const KeyEvent& event, PlacedPoint* first) {
   return KeyOutcome::Handled;
 }
 
+KeyOutcome PlaneLock::toggle(const KeyEvent& event) {
+  const std::optional<Axis> before = axis_;
+  const KeyOutcome outcome = key(event);
+  if (outcome == KeyOutcome::Handled && axis_ == before) axis_.reset();
+  return outcome;
+}
+
 PlacedPoint PlaneLock::place(const InferenceResult& inference) const {
   if (axis_) return {inference.point, axis_vector(*axis_)};
   return {inference.point, vec3_normalize_checked(inference.face_normal.value_or(kUnitZ)).value_or(kUnitZ)};

@@ -43,6 +43,9 @@ class PlaneLock {
   /// Handles the arrow keys. A lock also turns the plane of `first`, if the tool passes one.
   KeyOutcome key(const KeyEvent& event, PlacedPoint* first = nullptr);
 
+  /// The same, but the arrow of the locked axis frees it too.
+  KeyOutcome toggle(const KeyEvent& event);
+
   /// The inferred point as a first point. Its normal is the locked axis, or else that of the face there, or else up.
   PlacedPoint place(const InferenceResult& inference) const;
 

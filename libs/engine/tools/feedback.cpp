@@ -50,9 +50,9 @@ void preview_shape(ToolPreview& preview, std::span<const Vec3> corners) {
   preview.faces.push_back({{corners.begin(), corners.end()}, kShapeFaceColor});
 }
 
-void preview_carried(ToolPreview& preview, std::span<const Segment> edges, const Mat4& transform) {
+void preview_carried(ToolPreview& preview, std::span<const Segment> edges, const Mat4& transform, Rgba8 color) {
   for (const auto& [a, b] : edges) {
-    preview_line(preview, {mat4_transform_point(transform, a), mat4_transform_point(transform, b)}, kCarriedColor);
+    preview_line(preview, {mat4_transform_point(transform, a), mat4_transform_point(transform, b)}, color);
   }
 }
 

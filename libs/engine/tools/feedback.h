@@ -20,6 +20,9 @@ inline constexpr Rgba8 kShapeFaceColor{80, 110, 200, 60};
 /// Of entities on their way to another place.
 inline constexpr Rgba8 kCarriedColor{36, 110, 255};
 
+/// Of a guide that is about to be made.
+inline constexpr Rgba8 kGuidePreviewColor{71, 85, 105};
+
 enum class LineStyle { Solid, Dashed };
 
 /// Puts the inference into the view, with its hint text, its point and its hint line.
@@ -44,7 +47,7 @@ void preview_loop(ToolPreview& preview, std::span<const Vec3> points, Rgba8 colo
 void preview_shape(ToolPreview& preview, std::span<const Vec3> corners);
 
 /// `edges` as they will be after `transform`.
-void preview_carried(ToolPreview& preview, std::span<const Segment> edges, const Mat4& transform);
+void preview_carried(ToolPreview& preview, std::span<const Segment> edges, const Mat4& transform, Rgba8 color = kCarriedColor);
 
 /// A length for the measurements box, in the model's units.
 std::string format_model_length(const Session& session, double inches);

@@ -1,0 +1,107 @@
+// The Eraser tool: gathers edges and groups while the button is held, and changes them when it is released.
+
+#include <utility>
+
+#include "engine/edit_context.h"
+#include "engine/editing/erasing.h"
+#include "engine/history.h"
+#include "engine/tool.h"
+#include "engine/tools/annotation_picks.h"
+#include "engine/tools/picking.h"
+#include "engine/tools/tool_targets.h"
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kMaxStrokeTargets = 100'000;
+
+/// What one stroke has touched, in the order in which it did.
+class Stroke {
+ public:
+  void pass_over(const Session& session, const PointerEvent& event) {
+    for (const IndexSource& edge : infer_edges(*inference_index(session), event.ray, effective_pick_scale(event))) {
+      touch(session, edge);
+    }
+    if (const std::optional<PickHit> hit = pick_entity(session, event)) touch(session, hit->source);
+  }
+
+  const std::vector<EntityId>& targets() const { return targets_; }
+  const std::vector<IndexSource>& marked() const { return marked_; }
+
+ private:
+  /// Any part of a closed group stands for the group. A face of the open context is passed over.
+  void touch(const Session& session, const IndexSource& pick) {
+    const std::optional<EntityId> target = pick_in_context(session, pick);
+    if (!target || std::holds_alternative<FaceId>(*target)) return;
+    if (targets_.size() == kMaxStrokeTargets || !seen_.insert(*target)) return;
+    targets_.push_back(*target);
+    marked_.push_back(pick);
+  }
+
+  EntitySet seen_;
+  std::vector<EntityId> targets_;
+  std::vector<IndexSource> marked_;
+};
+
+struct Effect {
+  EraseMode mode;
+  std::string_view label;
+};
+
+Effect effect_of(const PointerEvent& event) {
+  if (event.ctrl) return event.shift ? Effect{EraseMode::Unsoften, "Unsoften"} : Effect{EraseMode::Soften, "Soften"};
+  return event.shift ? Effect{EraseMode::Hide, "Hide"} : Effect{EraseMode::Erase, "Erase"};
+}
+
+class EraserTool final : public Tool {
+ public:
+  std::string_view id() const override { return "eraser"; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    if (event.kind == PointerKind::Move) hover_ = source_of(pick_entity(session, event));
+    if (event.kind == PointerKind::Down) return press(session, event);
+    if (event.kind == PointerKind::Drag && stroke_) stroke_->pass_over(session, event);
+    if (event.kind == PointerKind::Up) return release(session, event);
+    return {};
+  }
+
+  void cancel(Session&) override { stroke_.reset(); }
+
+  ToolView view(const Session&) const override {
+    return {.status = "Click or drag over edges to erase. Shift hides, Ctrl softens, Ctrl+Shift unsoftens.",
+            .cursor = ToolCursor::Eraser,
+            .hover = hover_,
+            .marked = stroke_ ? stroke_->marked() : std::vector<IndexSource>()};
+  }
+
+ private:
+  EngineResult<> press(Session& session, const PointerEvent& event) {
+    stroke_.emplace().pass_over(session, event);
+    if (event.shift || event.ctrl || !stroke_->targets().empty()) return {};
+    std::optional<AnnotationId> annotation = label_at_pointer(session, event);
+    if (!annotation) annotation = guide_at_pointer(session, event);
+    if (!annotation) return {};
+    stroke_.reset();
+    return transact(session, "Erase", [&]() -> EngineResult<> {
+      model_mut(session).annotations.items.erase(*annotation);
+      return {};
+    });
+  }
+
+  EngineResult<> release(Session& session, const PointerEvent& event) {
+    const std::optional<Stroke> stroke = std::exchange(stroke_, std::nullopt);
+    if (!stroke || stroke->targets().empty()) return {};
+    const Effect effect = effect_of(event);
+    QM_TRY(transact(session, effect.label, [&] { return erase_by_ids(session, stroke->targets(), effect.mode); }));
+    return {};
+  }
+
+  std::optional<IndexSource> hover_;
+  std::optional<Stroke> stroke_;  ///< While the button is held.
+};
+
+}  // namespace
+
+NewTool new_eraser_tool(Session&) { return std::make_unique<EraserTool>(); }
+
+}  // namespace qm
