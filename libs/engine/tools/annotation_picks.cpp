@@ -58,7 +58,8 @@ std::optional<AnnotationId> label_at_pointer(const Session& session, const Point
         kind,
         [&](const Text& text) {
           if (!text.screen) return label_at(text.point + text.leader);
-          return screen_text_box(text.text, *text.screen).contains({event.x, event.y}) ? Passing(Approach{}) : Passing();
+          return screen_text_box(text.text, *text.screen).contains({event.x, event.y}) ? Passing(Approach{})
+                                                                                       : Passing();
         },
         [&](const LinearDimension& line) { return label_at(midpoint(line.start, line.end) + line.offset); },
         [&](const RadialDimension& circle) { return label_at(circle.at + circle.leader); },
@@ -70,7 +71,10 @@ std::optional<AnnotationId> guide_at_pointer(const Session& session, const Point
   if (!session.model.annotations.show_guides) return std::nullopt;
   return nearest_annotation(session, event, [](const Sight& sight, const AnnotationKind& kind) {
     return match(
-        kind, [&](const GuideLine& guide) { return sight.to_line({guide.point, guide.direction}, kGuideAperture); },
+        kind,
+        [&](const GuideLine& guide) {
+          return sight.to_line({guide.point, guide.direction}, kGuideAperture);
+        },
         [&](const GuidePoint& guide) { return sight.to_point(guide.point, kGuideAperture); },
         [](const auto&) { return Passing(); });
   });

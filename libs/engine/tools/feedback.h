@@ -47,7 +47,8 @@ void preview_loop(ToolPreview& preview, std::span<const Vec3> points, Rgba8 colo
 void preview_shape(ToolPreview& preview, std::span<const Vec3> corners);
 
 /// `edges` as they will be after `transform`.
-void preview_carried(ToolPreview& preview, std::span<const Segment> edges, const Mat4& transform, Rgba8 color = kCarriedColor);
+void preview_carried(ToolPreview& preview, std::span<const Segment> edges, const Mat4& transform,
+                     Rgba8 color = kCarriedColor);
 
 /// A length for the measurements box, in the model's units.
 std::string format_model_length(const Session& session, double inches);

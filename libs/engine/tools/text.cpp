@@ -71,8 +71,9 @@ class TextTool final : public Tool {
   std::optional<Vec3> anchor() const override { return leader_ ? std::optional(leader_->point) : std::nullopt; }
 
   ToolView view(const Session& session) const override {
-    ToolView view{.status = "Click an entity for leader text, or empty space for screen text; click a label to edit it.",
-                  .cursor = ToolCursor::Text};
+    ToolView view{
+        .status = "Click an entity for leader text, or empty space for screen text; click a label to edit it.",
+        .cursor = ToolCursor::Text};
     if (request_) view.request = *request_;
     if (inference_) show_inference(view, *inference_);
     if (leader_) {
