@@ -47,7 +47,8 @@ class PaintTool final : public Tool {
   void cancel(Session&) override { hover_.reset(); }
 
   ToolView view(const Session& session) const override {
-    const Material* material = session.paint_material ? material_by_id(session.model.materials, *session.paint_material) : nullptr;
+    const Material* material =
+        session.paint_material ? material_by_id(session.model.materials, *session.paint_material) : nullptr;
     return {.status = fmt::format("Click to paint with {}. Ctrl: fill adjacent, Shift: replace everywhere, "
                                   "Ctrl+Shift: replace in object, Alt: sample.",
                                   material ? material->name : "Default"),
