@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include "engine/edit_context.h"
+#include "engine/tests/fixtures/test_session.h"
+#include "engine/tests/near.h"
+#include "engine/tool_input.h"
+#include "engine/tools/drawing_cursor.h"
+
+namespace qm {
+
+/// Runs a test twice: at the top level, and inside an open group that is moved, turned and scaled unevenly. Geometry
+/// is given in the world, so a tool must do the very same in both. The view is from above, at 10 pixels an inch.
+class ToolTest : public testing::TestWithParam<bool> {
+ protected:
+  ToolTest() {
+    s.look_down();
+    if (!GetParam()) return;
+    const Mat4 placed = mat4_from_axes({-100, 50, 3}, kUnitY * 2, kUnitX * -4, kUnitZ * 0.5);
+    s.run("edit_group", {{"id", s.box_group({0, 0, 0}, {1, 1, 1}, placed)}});
+    s.run("select_all");
+    s.run("delete");
+    s.undo.clear();
+  }
+
+  Vec3 local(const Vec3& point) const { return world_to_context(s, point); }
+  Aabb local(const Aabb& box) const { return aabb_transform(box, world_to_context_transform(s)); }
+
+  EdgeId edge(const Vec3& a, const Vec3& b) { return s.edge(local(a), local(b)); }
+  FaceId face(const std::vector<Vec3>& corners) { return s.face(points_to_context(s, corners)); }
+
+  /// Gives its top.
+  FaceId box(const Aabb& box) { return s.box(local(box).min, local(box).max).top; }
+  InstanceId box_group(const Aabb& box) { return s.box_group(local(box).min, local(box).max); }
+
+  std::string last_step() const { return s.undo.empty() ? "" : s.undo.back()->label; }
+
+  /// Presses where that must be refused, and gives the error's text.
+  std::string press_error(const Vec3& target) {
+    const auto view = tool_pointer_event(s, s.event_at(target, PointerKind::Down));
+    return view ? "" : view.error().message();
+  }
+
+  TestSession s;
+};
+
+#define QM_TOOL_SUITE(Suite)                         \
+  INSTANTIATE_TEST_SUITE_P(, Suite, testing::Bool(), \
+                           [](const auto& run) { return run.param ? "InATurnedScaledGroup" : "AtTheTop"; })
+
+}  // namespace qm
