@@ -9,6 +9,7 @@
 #include "ui/app/status_bar.h"
 #include "ui/app/text_lab.h"
 #include "ui/kit/ui.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
 
@@ -35,7 +36,7 @@ void gui_logic(GuiApp& app, kit::Context& context) {
 
 /// Each bar takes its room out of `root`, and the viewport fills what is left.
 void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
-  // The menu bar, and the ribbon or the toolbars.
+  if (app.ui_state.in_window_menu) menu_bar(app, root);
 
   if (app.ui_state.show_status_bar) status_bar(app, root);
 

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "engine/cmd/display.h"
 #include "engine/registry.h"
+#include "ui/app/after_drawing.h"
 #include "ui/app/documents.h"
 #include "ui/app/ui_commands.h"
 
@@ -49,7 +51,13 @@ void run_menu_command(GuiApp& app, std::string_view id) {
   }
 }
 
+void choose_after_drawing(GuiApp& app, std::string id) {
+  after_drawing(app, [id = std::move(id)](GuiApp& later) { run_menu_command(later, id); });
+}
+
 Refusal menu_command_refusal(const GuiApp& app, std::string_view id) {
+  if (id == kOpenRecentPrefix) return "no recent files yet";
+  if (id == kNewFromTemplatePrefix) return "save one with File > Save As Template";
   if (const UiAction* action = find_ui_action(id); action && action->refusal) return action->refusal(app);
   const CommandSpec* spec = find_ui_command(id) ? nullptr : find_command(id);
   return spec ? command_status(*spec, app.session).reason : std::nullopt;
@@ -57,7 +65,8 @@ Refusal menu_command_refusal(const GuiApp& app, std::string_view id) {
 
 std::optional<bool> menu_item_checked(const GuiApp& app, std::string_view id) {
   if (const UiAction* action = find_ui_action(id); action && action->checked) return action->checked(app);
-  return std::nullopt;
+  if (id == "view_guides") return app.session.model.annotations.show_guides;
+  return view_toggle_state(app.session.model, id);
 }
 
 }  // namespace qm::ui

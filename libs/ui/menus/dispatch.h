@@ -19,6 +19,9 @@ inline constexpr std::string_view kNewFromTemplatePrefix = "new_from_template:";
 /// file. Why it cannot run, or failed, is shown in the status bar.
 void run_menu_command(GuiApp& app, std::string_view id);
 
+/// The same once the frame is drawn, for a widget that was clicked.
+void choose_after_drawing(GuiApp& app, std::string id);
+
 /// Why the user cannot choose the command now. That of a command of the engine may take time with a large selection.
 Refusal menu_command_refusal(const GuiApp& app, std::string_view id);
 

@@ -12,6 +12,7 @@
 #include "engine/results.h"
 #include "engine/tool_input.h"
 #include "io/records/values.h"
+#include "ui/app/control/menu_methods.h"
 #include "ui/app/documents.h"
 #include "ui/app/exchange.h"
 #include "ui/app/params.h"
@@ -169,12 +170,26 @@ struct Method {
 
 // "ui.screenshot" is answered in a later frame, by port.cpp.
 constexpr Method kMethods[]{
-    {"app.open", app_open},           {"app.save", app_save},           {"app.import", app_import},
-    {"app.export", app_export},       {"app.quit", app_quit},           {"engine.execute", engine_execute},
-    {"model.inspect", model_inspect}, {"ui.inspect", ui_inspect},       {"ui.render", ui_render},
-    {"ui.resize", ui_resize},         {"tool.start", tool_start},       {"tool.key", tool_key},
-    {"tool.state", tool_state},       {"vcb.input", vcb_input},         {"camera.get", camera_get},
-    {"camera.set", camera_set},       {"view.standard", view_standard},
+    {"engine.commands", engine_commands},
+    {"menu.list", menu_list},
+    {"menu.invoke", menu_invoke},
+    {"app.open", app_open},
+    {"app.save", app_save},
+    {"app.import", app_import},
+    {"app.export", app_export},
+    {"app.quit", app_quit},
+    {"engine.execute", engine_execute},
+    {"model.inspect", model_inspect},
+    {"ui.inspect", ui_inspect},
+    {"ui.render", ui_render},
+    {"ui.resize", ui_resize},
+    {"tool.start", tool_start},
+    {"tool.key", tool_key},
+    {"tool.state", tool_state},
+    {"vcb.input", vcb_input},
+    {"camera.get", camera_get},
+    {"camera.set", camera_set},
+    {"view.standard", view_standard},
 };
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+
+#include "base/text.h"
+#include "engine/registry.h"
+#include "engine/tool_input.h"
+#include "ui/app/ui_commands.h"
+#include "ui/menus/context_menu.h"
+#include "ui/menus/dispatch.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/tests/fixtures/test_app.h"
+
+namespace qm::ui {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr kit::WidgetKind kItem = kit::WidgetKind::MenuItem;
+
+Json node_at(TestApp& t, std::initializer_list<std::string_view> path) {
+  Json node{{"children", t.call("menu.list")}};
+  for (const std::string_view label : path) {
+    const Json children = node["children"];
+    const auto found = std::ranges::find_if(children, [&](const Json& child) { return child["label"] == label; });
+    if (found == children.end()) throw std::runtime_error("no " + std::string(label));
+    node = *found;
+  }
+  return node;
+}
+
+std::string labels_in(TestApp& t, std::initializer_list<std::string_view> path) {
+  std::vector<std::string> labels;
+  const Json menu = node_at(t, path);
+  for (const Json& child : menu["children"]) labels.push_back(child["label"]);
+  return join(labels, ", ");
+}
+
+void collect_commands(const Json& nodes, std::vector<std::string>& commands) {
+  for (const Json& node : nodes) {
+    if (node.contains("command")) commands.push_back(node["command"]);
+    if (node.contains("children")) collect_commands(node["children"], commands);
+  }
+}
+
+void draw_square(TestApp& t) {
+  t.run("line", {{"points", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}}});
+}
+
+TEST(Menus, FollowTheOutlineAndEndWithWhatItLacks) {
+  TestApp t(menu_bar);
+  EXPECT_EQ(labels_in(t, {}), "File, Edit, View, Camera, Draw, Tools, Window, Extensions, Help");
+  EXPECT_THAT(labels_in(t, {"File"}),
+              StartsWith("New, New from Template, Open…, Save, Save As…, Save a Copy As…, Save As Template…, Revert, "
+                         "Geo-location, Import…, Export, Recent Files, Exit"));
+  EXPECT_EQ(labels_in(t, {"Draw", "Arcs"}), "Arc, 2 Point Arc, 3 Point Arc, Pie");
+  EXPECT_THAT(labels_in(t, {"View"}), HasSubstr("Animation, Theme, Color by Tag, Status Bar"));
+}
+
+TEST(Menus, HoldEveryCommandThatHasAPlaceOnce) {
+  TestApp t(menu_bar);
+  std::vector<std::string> shown;
+  collect_commands(t.call("menu.list"), shown);
+  for (const Json& row : t.call("engine.commands")) {
+    const std::string id = row["id"];
+    const auto same_place = [&](const UiCommand& command) { return Json(command.menu) == row["menu"]; };
+    const bool replaced = !row.contains("ui") && (std::ranges::any_of(ui_commands(), same_place) ||
+                                                  id == "recent_files" || id == "new_from_template");
+    if (!row["menu"].empty() && !replaced) {
+      EXPECT_EQ(std::ranges::count(shown, id), 1) << id;
+    }
+  }
+}
+
+TEST(Menus, EntriesShowTheLiveState) {
+  TestApp t(menu_bar);
+  EXPECT_EQ(node_at(t, {"File", "Revert"}), (Json{{"label", "Revert"},
+                                                  {"text", "Revert"},
+                                                  {"command", "revert"},
+                                                  {"shortcut", nullptr},
+                                                  {"enabled", false},
+                                                  {"reason", "the model has not been saved yet"},
+                                                  {"checked", nullptr}}));
+  t.app.ui_state.prefs.shortcuts["save"] = "alt+f2";
+  EXPECT_EQ(node_at(t, {"File", "Save"})["shortcut"], "Alt+F2");
+  for (const char* label : {"Shadows", "Guides", "Axes"}) {
+    const bool before = node_at(t, {"View", label})["checked"];
+    t.call("menu.invoke", {{"path", {"View", label}}});
+    EXPECT_EQ(node_at(t, {"View", label})["checked"], !before) << label;
+  }
+}
+
+TEST(Menus, ListRecentFilesAndTemplates) {
+  TestApp t(menu_bar);
+  EXPECT_EQ(node_at(t, {"File", "Recent Files", "(none)"})["reason"], "no recent files yet");
+  EXPECT_EQ(node_at(t, {"File", "New from Template", "(no templates)"})["enabled"], false);
+
+  t.run("save_as", {{"path", t.folder / "front.qmo"}});
+  t.run("save_as", {{"path", t.folder / "back.qmo"}});
+  t.folder.write("templates/Courtyard.qmo", "");
+  EXPECT_EQ(labels_in(t, {"File", "Recent Files"}), "1 back.qmo, 2 front.qmo");
+  EXPECT_EQ(labels_in(t, {"File", "New from Template"}), "Courtyard");
+
+  draw_square(t);
+  EXPECT_FALSE(t.call("menu.invoke", {{"path", "File > Recent Files > 2 front.qmo"}})["modal"].is_null());
+  EXPECT_EQ(t.app.session.document_name, "back.qmo") << "unsaved work is asked about first";
+}
+
+TEST(Menus, PathsAreForgivingAndSayWhereTheyFail) {
+  TestApp t(menu_bar);
+  for (const Json& path : {Json("file > open…"), Json(" File>>Open... "), Json{"FILE", 5, "Open"}}) {
+    EXPECT_EQ(t.call("menu.invoke", {{"path", path}})["command"], "open") << path;
+  }
+  EXPECT_EQ(t.call("menu.invoke", {{"path", "push_pull"}}),
+            (Json{{"command", "push_pull"}, {"error", nullptr}, {"modal", nullptr}, {"tool", "pushpull"}}));
+  EXPECT_EQ(t.call("menu.invoke", {{"path", "revert"}})["error"], "Revert: the model has not been saved yet");
+  EXPECT_EQ(t.call("menu.invoke", {{"path", "select"}})["error"], nullptr) << "an earlier error is not this one's";
+
+  const std::pair<Json, std::string> failures[]{
+      {5, R"(missing `path` ("File > Save" or ["File", "Save"]))"},
+      {"", "empty menu path"},
+      {std::string(50, 'x'), "no menu `" + std::string(40, 'x') + "`"},
+      {"file", "`file` is a menu, not an item"},
+      {"File > Export", "no menu item `File > Export`"},
+      {"File > Save > More", "no menu item `File > Save > More`"},
+      {"File > Revert", "`File > Revert` is disabled: the model has not been saved yet"},
+  };
+  for (const auto& [path, error] : failures) EXPECT_EQ(t.call_error("menu.invoke", {{"path", path}}), error);
+}
+
+TEST(Menus, AClickRunsTheEntryAndClosesTheMenu) {
+  TestApp t(menu_bar);
+  t.app.vcb_text = "12";
+  t.click({kItem, "Draw"});
+  t.click({kItem, "Shapes"});
+  t.click({kItem, "Rectangle"});
+  EXPECT_EQ(active_tool_id(t.app.session), "rectangle");
+  EXPECT_EQ(t.app.vcb_text, "");
+  EXPECT_FALSE(t.has({kItem, "Shapes"}));
+
+  t.click({kItem, "Edit"});
+  t.hover({kItem, "Copy"});
+  t.wait(1);
+  EXPECT_FALSE(t.widget({kItem, "Copy"}).enabled);
+  EXPECT_TRUE(t.has("nothing selected"));
+}
+
+TEST(Dispatch, SaysWhyNothingRan) {
+  TestApp t(menu_bar);
+  const std::pair<std::string, std::string> cases[]{
+      {"open_recent:", ""},
+      {std::string(60, 'x'), "unknown command `" + std::string(40, 'x') + "`"},
+      {"copy", "Copy: nothing selected"},
+      {"tag_set", "Tag: select something, then pick its tag in Entity Info"},
+      {"toggle_toolbar", "Getting Started: the ribbon is on (Preferences ▸ General ▸ Toolbar style)"},
+  };
+  for (const auto& [id, status] : cases) {
+    run_menu_command(t.app, id);
+    EXPECT_EQ(t.status(), status);
+  }
+}
+
+std::string context_labels(const TestApp& t) {
+  std::vector<std::string_view> labels;
+  for (const ContextEntry& entry : context_menu_entries(t.app))
+    labels.push_back(entry.is_separator() ? "-" : entry.label);
+  return join(labels, ", ");
+}
+
+TEST(ContextMenu, OffersWhatSuitsTheSelection) {
+  TestApp t(menu_bar);
+  EXPECT_EQ(context_labels(t), "Select All, Unhide All, -, Zoom Extents, Previous View");
+
+  draw_square(t);
+  t.run("select", {{"ids", {id_text(t.app.session.model.root.vertices.ids().front())}}});
+  EXPECT_EQ(context_labels(t), "Entity Info, Erase, Hide, -, Select, -, Zoom Selection");
+
+  t.run("select_all");
+  EXPECT_EQ(context_labels(t),
+            "Entity Info, Erase, Hide, -, Select, Area, -, Make Component…, Make Group, Intersect Faces, "
+            "Reverse Faces, Orient Faces, Soften Edges, Unsoften Edges, Weld Edges, -, Zoom Selection");
+
+  t.run("make_group");
+  EXPECT_THAT(context_labels(t), HasSubstr("Hide, Lock, -, Edit Group, Explode, Reset Scale, Select, -"));
+  t.run("make_component", {{"name", "Slab"}});
+  t.run("lock");
+  EXPECT_THAT(context_labels(t), HasSubstr("Hide, Unlock, -, Edit Component, Explode, Make Unique, Reset Scale"));
+
+  t.run("unlock_selected");
+  t.run("edit_group");
+  EXPECT_THAT(context_labels(t), HasSubstr("-, Close Group/Component, Zoom Extents"));
+  t.run("circle", {{"center", {50, 0, 0}}, {"radius", 5}});
+  t.run("select_all");
+  EXPECT_THAT(context_labels(t), HasSubstr("Explode Curve"));
+}
+
+TEST(ContextMenu, ShowsTheAreaInTheStatusBar) {
+  TestApp t([](GuiApp& app, kit::Ui& ui) {
+    kit::context_menu(kit::button(ui, "View"), [&](kit::Ui& menu) { viewport_context_menu(app, menu); });
+  });
+  draw_square(t);
+  t.run("select_all");
+  t.click("View", kit::Button::Secondary);
+  t.click("Area");
+  EXPECT_EQ(t.status(), "Area: " + t.run("area")["text"].get<std::string>());
+}
+
+}  // namespace
+}  // namespace qm::ui
