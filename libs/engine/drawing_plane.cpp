@@ -1,5 +1,6 @@
 #include "engine/drawing_plane.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geom/polygon.h"
@@ -17,6 +18,13 @@ PlaneAxes plane_axes_for_normal(const Vec3& normal) {
   const Vec3 level = cross(kUnitZ, n);
   const Vec3 x = level / length(level);
   return {x, cross(n, x)};
+}
+
+std::optional<double> minor_arc_bulge(double chord, double radius) {
+  const double r = std::abs(radius);
+  const double sagitta = r - std::sqrt(std::max(r * r - chord * chord / 4, 0.0));
+  if (chord <= kTolerance || r + kTolerance < chord / 2 || !(sagitta > kTolerance)) return std::nullopt;
+  return std::copysign(sagitta, radius);
 }
 
 ModelResult<std::vector<Vec3>> arc_points(const ArcPlacement& arc, std::uint64_t segments) {

@@ -1,11 +1,11 @@
 // Arcs, by their centre, by a chord or through three points.
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/cmd/drawn_json.h"
 #include "engine/cmd/shape_args.h"
 #include "engine/command.h"
+#include "engine/drawing_plane.h"
 #include "model/core/tolerances.h"
 
 namespace qm {
@@ -43,12 +43,9 @@ EngineResult<double> bulge_over(const Args& args, double chord) {
   const std::optional<double> radius = QM_TRY(args.optional_length("radius"));
   if (bulge) return *bulge;
   if (!radius) return args.invalid("`bulge` or `radius` is required");
-  const double r = std::abs(*radius);
-  const double sagitta = r - std::sqrt(std::max(r * r - chord * chord / 4, 0.0));
-  if (chord <= kTolerance || r + kTolerance < chord / 2 || sagitta <= kTolerance) {
-    return args.invalid("`radius` is shorter than half the chord");
-  }
-  return std::copysign(sagitta, *radius);
+  const std::optional<double> minor = minor_arc_bulge(chord, *radius);
+  if (!minor) return args.invalid("`radius` is shorter than half the chord");
+  return *minor;
 }
 
 CommandResult two_point_arc(Session& session, const Args& args) {

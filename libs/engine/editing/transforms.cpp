@@ -1,12 +1,11 @@
 #include "engine/editing/transforms.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/edit_context.h"
 #include "engine/selection.h"
 #include "engine/session.h"
-#include "model/core/walk.h"
+#include "model/components/instance_boxes.h"
 #include "model/edit/copy.h"
 #include "model/edit/faces.h"
 #include "model/topology/lookups.h"
@@ -42,13 +41,9 @@ Aabb entity_set_bounds(const Session& session, const EntitySet& set) {
   for (const VertexId id : selection_vertices(set, entities)) {
     if (const auto position = vertex_position(entities, id)) box.add(*position);
   }
-  std::unordered_map<DefinitionId, Aabb> definition_boxes;
+  InstanceBoxes boxes(session.model);
   for (const InstanceId id : set.instances) {
-    const ComponentInstance* instance = entities.instances.get(id);
-    if (!instance) continue;
-    const auto [entry, is_new] = definition_boxes.try_emplace(instance->definition);
-    if (is_new) entry->second = model_bounds(session.model, TreeScope{Owner{instance->definition}});
-    box.add(aabb_transform(entry->second, instance->transform));
+    if (const ComponentInstance* instance = entities.instances.get(id)) box.add(boxes.of(*instance));
   }
   return box;
 }

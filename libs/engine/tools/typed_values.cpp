@@ -1,5 +1,7 @@
 #include "engine/tools/typed_values.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "model/core/tolerances.h"
@@ -24,6 +26,17 @@ EngineResult<double> parse_typed_distance(const Model& model, std::string_view t
   const TypedEntry entry = QM_TRY(parse_typed_point(model, text));
   if (!std::holds_alternative<TypedLengths>(entry)) return fail(failed_error(wrong_kind));
   return ok_or(single_length(entry), failed_error("type one distance"));
+}
+
+EngineResult<Vec3> typed_end_point(const Model& model, std::string_view text, const Segment& aim,
+                                   std::string_view several) {
+  const TypedEntry entry = QM_TRY(parse_typed_point(model, text));
+  const std::optional<double> length = single_length(entry);
+  if (!length) return unusable_value(std::holds_alternative<TypedLengths>(entry) ? several : text);
+  const std::optional<Vec3> direction = vec3_normalize_checked(aim.b - aim.a);
+  if (!direction) return unusable_value("move the cursor to set the direction");
+  if (std::abs(*length) <= kTolerance) return unusable_value("zero length");
+  return aim.a + *direction * *length;
 }
 
 double side_of(double offset) { return offset < -kTolerance ? -1 : 1; }

@@ -6,6 +6,7 @@
 
 #include "engine/error.h"
 #include "engine/typed_entry.h"
+#include "geom/segment.h"
 
 // Taking, and refusing, what is typed into the measurements box.
 namespace qm {
@@ -24,6 +25,11 @@ std::optional<double> length_or_radius(const TypedEntry& entry);
 
 /// The one length of `text`, for a tool that takes nothing else. Any other kind of entry fails with `wrong_kind`.
 EngineResult<double> parse_typed_distance(const Model& model, std::string_view text, std::string_view wrong_kind);
+
+/// The point at a typed length along `aim`, which runs from a placed point to the pointer. More lengths than one are
+/// refused with the reason `several`.
+EngineResult<Vec3> typed_end_point(const Model& model, std::string_view text, const Segment& aim,
+                                   std::string_view several);
 
 /// A typed size grows towards the side that the pointer is on: -1 when `offset` is clearly negative, and otherwise 1.
 double side_of(double offset);
