@@ -26,13 +26,6 @@ constexpr std::size_t kMaxTemplates = 200;
 
 bool is_native(std::string_view path) { return lower_extension(path) == kNativeExtension; }
 
-Result<Bytes> read_file_capped(const std::string& path) {
-  return map_error(read_file_limited(path, kMaxModelFileBytes), [](const FileError& error) {
-    if (!error.exceeded_limit) return error.message();
-    return fmt::format("{} is larger than {} MB", error.path, *error.exceeded_limit >> 20);
-  });
-}
-
 Result<Model> read_model(const std::string& path) {
   const Bytes bytes = QM_TRY(read_file_capped(path));
   return QM_TRY(map_error(load_model_file(bytes), std::mem_fn(&IoError::message))).model;
@@ -108,6 +101,13 @@ Outcome write_document(GuiApp& app, const std::string& path, Backup backup) {
 }
 
 }  // namespace
+
+Result<Bytes> read_file_capped(const std::string& path) {
+  return map_error(read_file_limited(path, kMaxModelFileBytes), [](const FileError& error) {
+    if (!error.exceeded_limit) return error.message();
+    return fmt::format("{} is larger than {} MB", error.path, *error.exceeded_limit >> 20);
+  });
+}
 
 void start_new_model(GuiApp& app) {
   const Preferences& prefs = app.ui_state.prefs;

@@ -52,6 +52,9 @@ std::vector<std::string> list_templates(const GuiApp& app);
 /// Every file that the window writes for the user goes through this. It sets no status.
 Result<void> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes);
 
+/// Reads a file of up to 1 GiB. The error is worded for the status bar.
+Result<Bytes> read_file_capped(const std::string& path);
+
 /// Passes `outcome` on, and shows a failure in the status bar as "operation: reason".
 Outcome reported(GuiApp& app, std::string_view operation, Outcome outcome);
 

@@ -75,4 +75,10 @@ Result<std::string> choose_file_to_save(GuiApp& app, FileDialogKind kind, std::s
   }
 }
 
+std::optional<std::string> choose_file_to_load(GuiApp& app, FileDialogKind kind) {
+  if (app.file_chooser) return app.file_chooser(make_request(app, FilePurpose::Open, kind));
+  set_status(app, "no file dialog is available");
+  return std::nullopt;
+}
+
 }  // namespace qm::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,8 @@ std::vector<desktop::FileFilter> file_filters(FileDialogKind kind);
 Result<std::string> choose_file_to_open(GuiApp& app, FileDialogKind kind);
 /// A name without an extension gets that of `suggested_name`. The user has agreed to replace what is at the path.
 Result<std::string> choose_file_to_save(GuiApp& app, FileDialogKind kind, std::string_view suggested_name);
+
+/// For a button that loads a file: none when the user cancels, or when there is no chooser, which the status bar shows.
+std::optional<std::string> choose_file_to_load(GuiApp& app, FileDialogKind kind);
 
 }  // namespace qm::ui

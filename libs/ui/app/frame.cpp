@@ -10,6 +10,10 @@
 #include "ui/app/text_lab.h"
 #include "ui/kit/ui.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panels/location_window.h"
+#include "ui/panels/scenes/playback.h"
+#include "ui/panels/scenes/scene_windows.h"
+#include "ui/panels/scenes/tab_bar.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
 
@@ -24,8 +28,6 @@ kit::Theme theme_in_effect(const GuiApp& app) {
 void gui_logic(GuiApp& app, kit::Context& context) {
   if (!context.input().consume_all<desktop::CloseRequested>().empty()) request_close(app);
   serve_control_requests(app, context);
-
-  // Animation.
 
   // Keys and the clipboard.
 
@@ -44,7 +46,8 @@ void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
   // A field that is left by a press in the viewport has its say before the tool.
   if (finish_drawing(app)) root.ctx().request_repaint();
 
-  // The scene tabs.
+  scene_tab_bar(app, root);
+  scene_animation_step(app, root.ctx());
 
   // The viewport.
 }
@@ -58,6 +61,8 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   // The dialogs of the tools.
 
   // The windows of the panels.
+  draw_scene_windows(app, context);
+  draw_location_window(app, context);
 
   // Preferences and help.
 

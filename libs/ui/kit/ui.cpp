@@ -227,7 +227,8 @@ void Ui::end_row() {
 void Ui::field(std::string_view label, Body body) {
   QM_CHECK(grid_ != nullptr);
   if (!measuring_) grid_->cell_limit = std::floor(bounds_.width() * kFieldLabelShare);
-  kit::label(*this, Text(label).secondary());
+  // A single word is cut short, where wrapping would break it in two.
+  (label.contains(' ') ? kit::label : truncated_label)(*this, Text(label).secondary());
   grid_->cell_limit = kInfinity;
   scope(label, [&](Ui& ui) { ui.row(body); });
   end_row();

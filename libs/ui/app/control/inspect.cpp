@@ -5,6 +5,7 @@
 #include "ui/app/params.h"
 #include "ui/app/status_bar.h"
 #include "ui/kit/context.h"
+#include "ui/panels/scenes/scene_windows.h"
 
 namespace qm::ui {
 namespace {
@@ -53,7 +54,7 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
 
   // The ribbon, the toolbar and the trays.
 
-  // The scenes.
+  summary["scenes"] = inspect_scenes(app);
 
   // Preferences, help, About and Model Info.
 
