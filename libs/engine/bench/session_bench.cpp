@@ -1,5 +1,7 @@
 // What a command costs should not depend on the size of the model that it runs in. The model check is on throughout.
 
+#include <cmath>
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -110,6 +112,22 @@ void SelectionClick(benchmark::State& state, PointerKind kind) {
 }
 BENCHMARK_CAPTURE(SelectionClick, move, PointerKind::Move)->Unit(benchmark::kMicrosecond)->Iterations(5000);
 BENCHMARK_CAPTURE(SelectionClick, click, PointerKind::Down)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+/// A wavy loop around a third of 100,000 edges and their faces. Target: 500 points cost at most 3 times what 5 do.
+void Lasso(benchmark::State& state, const char* mode) {
+  Model model;
+  add_face_grid(model.root, 250, 200);
+  TestSession s(model);
+  std::vector<Vec3> loop;
+  for (std::int64_t i = 0; i < state.range(); ++i) {
+    const double angle = kTau * static_cast<double>(i) / static_cast<double>(state.range());
+    loop.push_back(Vec3{1250, 1000, 0} + rotate_vector(kUnitX * (750 + 60 * std::cos(25 * angle)), kUnitZ, angle));
+  }
+  for (auto _ : state) s.run("lasso", {{"points", loop}, {"mode", mode}, {"direction", kUnitZ}});
+  state.counters["selected"] = static_cast<double>(s.selection.size());
+}
+BENCHMARK_CAPTURE(Lasso, window, "window")->Arg(5)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(Lasso, crossing, "crossing")->Arg(5)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace qm

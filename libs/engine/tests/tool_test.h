@@ -7,6 +7,8 @@
 #include "engine/tests/near.h"
 #include "engine/tool_input.h"
 #include "engine/tools/drawing_cursor.h"
+#include "model/core/walk.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 
@@ -24,6 +26,13 @@ class ToolTest : public testing::TestWithParam<bool> {
     s.undo.clear();
   }
 
+  /// Turns the still empty group obliquely and scales it evenly, for what has to stay round or square in it.
+  void scale_evenly() {
+    if (!GetParam()) return;
+    model_mut(s).root.instances.at_mut(s.edit_path.front()).transform =
+        mat4_translation({-100, 50, 3}) * mat4_rotation(kUnitZ, 0.5).value() * mat4_scale({2, 2, 2});
+  }
+
   Vec3 local(const Vec3& point) const { return world_to_context(s, point); }
   Aabb local(const Aabb& box) const { return aabb_transform(box, world_to_context_transform(s)); }
 
@@ -33,6 +42,9 @@ class ToolTest : public testing::TestWithParam<bool> {
   /// Gives its top.
   FaceId box(const Aabb& box) { return s.box(local(box).min, local(box).max).top; }
   InstanceId box_group(const Aabb& box) { return s.box_group(local(box).min, local(box).max); }
+
+  bool has_corner(const Vec3& point) const { return find_vertex_at(s.entities(), local(point)).has_value(); }
+  Aabb extent() const { return model_bounds(s.model); }
 
   std::string last_step() const { return s.undo.empty() ? "" : s.undo.back()->label; }
 

@@ -195,6 +195,8 @@ std::optional<ArrowStyle> parse_arrow_style(std::string_view text) {
 
 std::optional<DrawingAxes> make_drawing_axes(const Vec3& origin, const Vec3& x_direction,
                                              const Vec3& second_direction) {
+  // Directions that differ by rounding alone would give a plane at random, and axes out of square.
+  if (vectors_parallel(x_direction, second_direction, 1e-9)) return std::nullopt;
   const auto x = vec3_normalize_checked(x_direction);
   const auto z = x ? vec3_normalize_checked(cross(*x, second_direction)) : std::nullopt;
   const auto y = z ? vec3_normalize_checked(cross(*z, *x)) : std::nullopt;
