@@ -9,11 +9,14 @@
 #include "ui/app/status_bar.h"
 #include "ui/app/text_lab.h"
 #include "ui/kit/ui.h"
+#include "ui/menus/classic_toolbar.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panels/location_window.h"
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/panels/scenes/tab_bar.h"
+#include "ui/ribbon/keyboard.h"
+#include "ui/ribbon/ribbon.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
 
@@ -28,6 +31,7 @@ kit::Theme theme_in_effect(const GuiApp& app) {
 void gui_logic(GuiApp& app, kit::Context& context) {
   if (!context.input().consume_all<desktop::CloseRequested>().empty()) request_close(app);
   serve_control_requests(app, context);
+  handle_ribbon_keys(app, context);
 
   // Keys and the clipboard.
 
@@ -39,6 +43,8 @@ void gui_logic(GuiApp& app, kit::Context& context) {
 /// Each bar takes its room out of `root`, and the viewport fills what is left.
 void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
   if (app.ui_state.in_window_menu) menu_bar(app, root);
+  classic_toolbar(app, root);
+  ribbon_ui(app, root);
 
   if (app.ui_state.show_status_bar) status_bar(app, root);
 

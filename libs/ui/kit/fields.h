@@ -58,6 +58,9 @@ struct DragValueOptions {
   std::string_view prefix = {};
   std::string_view suffix = {};
   double width = 0;
+  double height = kControlHeight;
+  /// Takes the keyboard now.
+  bool focus = false;
 };
 
 /// A number that is dragged sideways, or clicked and typed (with a point or a comma). Reports `committed` when a drag

@@ -133,14 +133,14 @@ Response drag_value(Ui& ui, std::string_view name, double& value, const DragValu
   };
   const double natural = std::max(ui.painter().text_size(shown(pending.value.value_or(value)), kBodyFont).x + 16, 64.0);
   const double width = options.width == 0 ? natural : field_width(ui, options.width, natural);
-  Response response = ui.allocate(name, {width, kControlHeight}, pending.typed ? Sense::Hover : Sense::ClickAndDrag);
+  Response response = ui.allocate(name, {width, options.height}, pending.typed ? Sense::Hover : Sense::ClickAndDrag);
   if (pending.typed) {
     return type_number(ui, response, pending, value, options).describe(WidgetKind::DragValue, name, {}, shown(value));
   }
 
   ContextState& state = ui.ctx().state();
   if (response.enabled && state.popups.empty() && !state.modal_is_open()) state.focus.order.push_back(response.id);
-  if (response.clicked || (state.focus.arrived && state.focus.widget == response.id)) {
+  if (response.clicked || options.focus || (state.focus.arrived && state.focus.widget == response.id)) {
     pending.typed = pending.untouched = fixed_text(value, options.decimals);
     response.clicked = false;
     ++state.surprises;

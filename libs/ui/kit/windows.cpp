@@ -201,6 +201,13 @@ void modal(Context& context, Id id, std::string_view title, double width, Body b
   });
 }
 
+void floating_area(Context& context, Id id, const Rect& rect, Body body) {
+  draw_layer(context, id, Tier::Window, rect, [&](const Painter& painter) {
+    Ui ui(painter, id, rect);
+    body(ui);
+  });
+}
+
 std::optional<std::size_t> dialog_buttons(Ui& ui, std::span<const DialogButton> buttons) {
   std::optional<std::size_t> clicked;
   ui.space(10);

@@ -25,6 +25,9 @@ void window(Context& context, Id id, std::string_view title, bool& open, const W
 /// for as long as it is drawn. Tab moves between its widgets. Escape is the caller's to take.
 void modal(Context& context, Id id, std::string_view title, double width, Body body);
 
+/// A bare layer over `rect`, above the docked panels. Unlike a popup it leaves the rest of the window in use.
+void floating_area(Context& context, Id id, const Rect& rect, Body body);
+
 struct DialogButton {
   std::string_view text;
   bool enabled = true;

@@ -137,6 +137,13 @@ std::vector<const TrayPanel*> active_tray_panels(const UiState& state) {
   return tray ? panels_of(*tray) : panels_of({"", all_panel_ids()});
 }
 
+Json shown_tray_json(const UiState& state) {
+  const TrayDef* tray = shown_tray(state);
+  PanelIds ids;
+  for (const TrayPanel* panel : active_tray_panels(state)) ids.emplace_back(panel->id);
+  return {{"shown", tray ? tray->name : default_tray_name()}, {"panels", ids}};
+}
+
 Json tray_state_json(const UiState& state) {
   return {{"shown", state.active_tray.empty() ? Json() : Json(state.active_tray)},
           {"trays", trays_to_json(state.trays)},

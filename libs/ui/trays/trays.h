@@ -20,6 +20,9 @@ const TrayDef* shown_tray(const UiState& state);
 std::vector<const TrayPanel*> panels_of(const TrayDef& tray);
 std::vector<const TrayPanel*> active_tray_panels(const UiState& state);
 
+/// The name and the panels of the tray that is shown.
+Json shown_tray_json(const UiState& state);
+
 /// What every tray command answers.
 Json tray_state_json(const UiState& state);
 

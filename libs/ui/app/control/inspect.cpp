@@ -5,7 +5,10 @@
 #include "ui/app/params.h"
 #include "ui/app/status_bar.h"
 #include "ui/kit/context.h"
+#include "ui/menus/classic_toolbar.h"
 #include "ui/panels/scenes/scene_windows.h"
+#include "ui/ribbon/report.h"
+#include "ui/trays/trays.h"
 
 namespace qm::ui {
 namespace {
@@ -52,7 +55,9 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
 
   // The viewport.
 
-  // The ribbon, the toolbar and the trays.
+  summary["ribbon"] = ribbon_state_json(app);
+  summary["toolbar"] = toolbar_json(app);
+  summary["tray"] = shown_tray_json(app.ui_state);
 
   summary["scenes"] = inspect_scenes(app);
 
