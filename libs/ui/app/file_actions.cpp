@@ -134,6 +134,7 @@ UiActions file_actions() {
       {"save_as_template", run_save_template, choose_template_name, needs_templates_folder},
       {"revert", run_revert, choose_revert, needs_file},
       {"import", run_import_file, choose_import},
+      {.id = "import_model", .chosen = choose_import},
       {"export", [](GuiApp& app, const Json& params) { return run_export(app, "export", params); }},
       {"export_model", [](GuiApp& app, const Json& params) { return run_export(app, "export_model", params); },
        [](GuiApp& app) { write_to_chosen_file(app, "export_model", ExportModel, ".obj"); }},

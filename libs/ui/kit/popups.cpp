@@ -304,7 +304,11 @@ Response menu(Ui& ui, std::string_view title, Body body) {
   const bool open = next_popup(state, response.id) != nullptr;
   ui.painter().rect(response.rect, 4, open ? ui.palette().pressed : faded(ui.palette().hover, hover_amount(response)));
   ui.painter().text(response.rect.centre(), kCentre, title, kBodyFont, ui.palette().text);
-  popup(ui.ctx(), response.id, response.rect.shrunk(Margin::symmetric(0, -2)), body, kMenuOptions);
+  // A menu that is too long scrolls, rather than slide up over the bar.
+  const Rect anchor = response.rect.shrunk(Margin::symmetric(0, -2));
+  PopupOptions below = kMenuOptions;
+  below.max_height = ui.ctx().screen().max.y - kScreenMargin - anchor.max.y;
+  popup(ui.ctx(), response.id, anchor, body, below);
   return response;
 }
 

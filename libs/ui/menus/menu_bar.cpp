@@ -21,7 +21,8 @@ void submenu_body(GuiApp& app, kit::Ui& ui, const MenuNode& menu) {
     if (i > 0 && child.section != children[i - 1].section) menu_rule(ui);
     if (child.is_menu()) {
       kit::submenu(ui, menu_item_label(child), [&](kit::Ui& inner) { submenu_body(app, inner, child); });
-    } else if (command_menu_item(app, ui, child.command, menu_item_label(child))) {
+    } else if (command_menu_item(app, ui, child.command, menu_item_label(child),
+                                 menu_item_checked(app, child.command))) {
       choose_after_drawing(app, child.command);
     }
   }
@@ -42,14 +43,15 @@ void menu_bar(GuiApp& app, kit::Ui& ui) {
   });
 }
 
-bool command_menu_item(const GuiApp& app, kit::Ui& ui, std::string_view command, std::string_view text) {
+bool command_menu_item(const GuiApp& app, kit::Ui& ui, std::string_view command, std::string_view text,
+                       std::optional<bool> checked) {
   const Refusal reason = menu_command_refusal(app, command);
   const std::string shortcut = command_shortcut(app.ui_state.prefs, command).value_or("");
-  kit::MenuItemOptions options{.shortcut = shortcut, .enabled = !reason, .checked = menu_item_checked(app, command)};
+  kit::MenuItemOptions options{.shortcut = shortcut, .enabled = !reason, .checked = checked};
 
   const std::optional<Icon> icon = command_icon(command);
   const auto paint = [&](const kit::Painter& painter, const kit::Rect& rect) { icon_paint(painter, rect, *icon); };
-  if (icon && !options.checked) options.icon = paint;
+  if (icon && !checked) options.icon = paint;
   return kit::menu_item(ui, text, options).tooltip(reason.value_or("")).clicked;
 }
 

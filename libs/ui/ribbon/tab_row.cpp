@@ -81,7 +81,7 @@ struct TabRow {
 
   void draw_quick_access() {
     for (const std::string& id : quick_access_ids(app)) draw_quick_access_button(command_state(app, id).value());
-    ui.painter().vline(x + 4, row.centre().y - 8, row.centre().y + 8, ui.palette().border);
+    ui.painter().vline(x + 4, row.centre().y - 8, row.centre().y + 8, ui.palette().separator);
     x += 16;
   }
 

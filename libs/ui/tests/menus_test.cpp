@@ -140,6 +140,8 @@ TEST(Menus, AClickRunsTheEntryAndClosesTheMenu) {
   t.click({kItem, "Edit"});
   t.hover({kItem, "Copy"});
   t.wait(1);
+  t.keep_picture("edit-menu");
+  EXPECT_GT(t.widget({kItem, "Undo"}).rect.min.y, 28) << "a long menu leaves the bar in view";
   EXPECT_FALSE(t.widget({kItem, "Copy"}).enabled);
   EXPECT_TRUE(t.has("nothing selected"));
 }
@@ -200,6 +202,7 @@ TEST(ContextMenu, ShowsTheAreaInTheStatusBar) {
   draw_square(t);
   t.run("select_all");
   t.click("View", kit::Button::Secondary);
+  t.keep_picture("context-menu");
   t.click("Area");
   EXPECT_EQ(t.status(), "Area: " + t.run("area")["text"].get<std::string>());
 }

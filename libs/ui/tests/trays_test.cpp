@@ -1,0 +1,136 @@
+#include "ui/trays/trays.h"
+
+#include <gmock/gmock.h>
+
+#include "ui/menus/dispatch.h"
+#include "ui/tests/fixtures/test_app.h"
+#include "ui/trays/side_tray.h"
+#include "ui/trays/tray_windows.h"
+
+namespace qm::ui {
+namespace {
+
+using kit::WidgetKind;
+using testing::ElementsAre;
+using testing::StartsWith;
+
+void draw_trays(GuiApp& app, kit::Ui& ui) {
+  if (app.ui_state.show_tray) draw_side_tray(app, ui);
+  draw_tray_windows(app, ui.ctx());
+}
+
+class Trays : public testing::Test, public TestApp {
+ protected:
+  Trays() : TestApp(draw_trays, {1440, 900}) {}
+
+  Json shown() { return call("ui.inspect")["tray"]; }
+  const std::vector<TrayDef>& trays() const { return app.ui_state.trays; }
+};
+
+TEST_F(Trays, AreMadeRenamedAndDeleted) {
+  const Json all = shown()["panels"];
+  app.ui_state.show_tray = false;
+  const Json made = run("new_tray", {{"name", " Li\tght "}, {"panels", {"fog", "shadows", "fog"}}});
+  EXPECT_EQ(
+      made,
+      (Json{{"shown", "Light"}, {"trays", {{{"name", "Light"}, {"panels", {"fog", "shadows"}}}}}, {"panels", all}}));
+  EXPECT_TRUE(app.ui_state.show_tray);
+
+  run("tray_update", {{"name", "Light"}, {"rename", "Light"}});
+  run("tray_update", {{"name", "Light"}, {"rename", std::string(80, 'a')}});
+  EXPECT_EQ(shown(), (Json{{"shown", std::string(60, 'a')}, {"panels", {"fog", "shadows"}}}));
+
+  run("tray_show", {{"name", "DEFAULT TRAY"}});
+  EXPECT_EQ(shown()["panels"], all);
+  run("tray_show", {{"name", std::string(60, 'a')}});
+  EXPECT_EQ(run("tray_delete", {{"name", std::string(60, 'a')}})["shown"], nullptr);
+  EXPECT_EQ(shown()["shown"], "Default Tray");
+}
+
+TEST_F(Trays, ARefusedCommandChangesNothing) {
+  for (std::size_t i = 0; i < kMaxTrays; ++i) run_command(app, "new_tray", {{"name", std::to_string(i)}});
+  const UiState before = app.ui_state;
+  const std::tuple<const char*, Json, const char*> cases[]{
+      {"new_tray", {{"name", " \n"}}, "Give the tray a name"},
+      {"new_tray", {{"name", "default TRAY"}}, "That name belongs to the Default Tray"},
+      {"new_tray", {{"name", "7"}}, "There is already a tray called 7"},
+      {"new_tray", {{"name", "More"}}, "at most 32 trays"},
+      {"new_tray", {{"name", "More"}, {"panels", nullptr}}, "`panels` must be an array of panel ids"},
+      {"tray_update", {{"name", "7"}, {"rename", "New"}, {"panels", {"Fog"}}}, "unknown panel `Fog` (one of "},
+      {"tray_update", {{"name", "7"}, {"rename", "8"}, {"panels", {"fog"}}}, "There is already a tray called 8"},
+      {"tray_update", {{"name", "None"}}, "There is no tray called None"},
+      {"tray_show", {{"name", "None"}}, "There is no tray called None"},
+      {"tray_delete", {{"name", "None"}}, "There is no tray called None"},
+  };
+  for (const auto& [command, params, text] : cases) {
+    EXPECT_THAT(error(command, params), StartsWith(text));
+    EXPECT_EQ(app.ui_state, before) << command << params;
+  }
+}
+
+TEST_F(Trays, WhatIsStoredAndUnknownIsSkipped) {
+  app.ui_state.trays = {{"Old", {"fog", "bogus", "fog", "scenes"}}};
+  app.ui_state.active_tray = "Old";
+  EXPECT_THAT(shown()["panels"], ElementsAre("fog", "fog", "scenes"));
+  app.ui_state.active_tray = "Gone";
+  EXPECT_EQ(shown()["shown"], "Default Tray");
+}
+
+TEST_F(Trays, TheWindowMakesOneInTheOrderChosen) {
+  run("new_tray", {{"name", "Taken"}});
+  choose_action("new_tray");
+  EXPECT_FALSE(widget("Create").enabled);
+  fill("Name", "Taken");
+  click({WidgetKind::Checkbox, "Fog"});
+  click({WidgetKind::Checkbox, "Scenes"});
+  click("Move up");
+  click("Create");
+  EXPECT_TRUE(has("There is already a tray called Taken"));
+  keep_picture("new-tray");
+
+  fill("Name", "Views");
+  click("Create");
+  EXPECT_EQ(trays().back(), (TrayDef{"Views", {"scenes", "fog"}}));
+  EXPECT_FALSE(has("Create"));
+  EXPECT_LT(widget("Scenes").rect.min.y, widget("Fog").rect.min.y);
+
+  choose("tray_switch", "Taken");
+  EXPECT_FALSE(has("Fog"));
+}
+
+TEST_F(Trays, AnEditSurvivesOpeningTheNewTrayWindow) {
+  run("new_tray", {{"name", "Light"}, {"panels", {"fog"}}});
+  choose_action("manage_trays");
+  click({WidgetKind::Button, "Edit"});
+  fill("Name", "Sun");
+  click({WidgetKind::Checkbox, "Shadows"});
+  click("New Tray…");
+  keep_picture("manage-trays");
+  click("Save");
+  EXPECT_THAT(trays(), ElementsAre(TrayDef{"Sun", {"fog", "shadows"}}));
+  EXPECT_FALSE(has("Save"));
+
+  click({WidgetKind::Button, "Delete"});
+  EXPECT_EQ(widget({WidgetKind::RadioButton, "Default Tray"}).selected, true);
+}
+
+TEST_F(Trays, HeadersFoldPanelsAndTheEdgeResizesWithinLimits) {
+  run("new_tray", {{"name", "Light"}, {"panels", {"fog"}}});
+  click({WidgetKind::CollapsingHeader, "Fog"});
+  EXPECT_TRUE(app.ui_state.panel_fog);
+  for (const auto& [to, width] : {std::pair{100.0, 520.0}, {1430.0, 200.0}}) {
+    drag_between(tray_rect(app)->at(kit::kLeftCentre) + Vec2{1, 0}, {to, 450});
+    EXPECT_EQ(tray_rect(app)->width(), width);
+  }
+}
+
+TEST_F(Trays, ChoosingAPanelOfTheHiddenTrayShowsIt) {
+  app.ui_state.panel_fog = true;
+  app.ui_state.show_tray = false;
+  EXPECT_EQ(menu_item_checked(app, "panel_fog"), false);
+  run_menu_command(app, "panel_fog");
+  EXPECT_EQ(menu_item_checked(app, "panel_fog"), true);
+}
+
+}  // namespace
+}  // namespace qm::ui

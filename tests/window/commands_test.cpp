@@ -1,0 +1,112 @@
+#include <map>
+#include <set>
+
+#include <gmock/gmock.h>
+
+#include "fixtures/running_window.h"
+
+namespace qm {
+namespace {
+
+using testing::AnyOf;
+using testing::HasSubstr;
+using testing::Not;
+
+/// The commands of the enabled entries anywhere in a menu list or in the ribbon's groups.
+void collect_enabled(const Json& value, std::set<std::string>& commands) {
+  if (!value.is_structured()) return;
+  if (value.is_object() && value.value("enabled", false))
+    commands.insert(value.value("command", value.value("id", "")));
+  for (const Json& member : value) collect_enabled(member, commands);
+}
+
+void select_faces_and_groups(RunningWindow& window) {
+  window.run("rectangle", {{"corner", {-100, -100, 0}}, {"size", {20, 20}}});
+  window.run("select_all");
+}
+
+std::set<std::string> commands_on_offer(RunningWindow& window) {
+  std::set<std::string> commands;
+  collect_enabled(window.call("menu.list"), commands);
+  for (const Json& tab : window.inspect("/ribbon/tabs")) {
+    window.run("ribbon_tab", {{"tab", tab["id"]}});
+    collect_enabled(window.inspect("/ribbon/groups"), commands);
+  }
+  commands.erase("");
+  return commands;
+}
+
+TEST(Commands, EveryEntryOfTheMenusAndTheRibbonCanBeChosen) {
+  VirtualDesktop desktop;
+  RunningWindow window(desktop, {"--sample"});
+  window.call("ui.resize", {{"width", 800}, {"height", 520}});
+  select_faces_and_groups(window);
+  window.run("section_plane", {{"point", {0, 0, 50}}, {"normal", {0, 0, 1}}});
+  const std::string garden = desktop.home / "garden.qmo";
+  window.run("save_as", {{"path", garden}});
+  window.run("select_all");
+  window.run("copy");
+  std::set<std::string> commands = commands_on_offer(window);
+  EXPECT_GT(commands.size(), 120u);
+  EXPECT_EQ(commands.erase("exit"), 1u);
+
+  // Any other file dialog is cancelled.
+  const std::map<std::string, std::string> files{{"open", garden},
+                                                 {"save_as", desktop.home / "other.qmo"},
+                                                 {"save_copy_as", desktop.home / "copy.qmo"},
+                                                 {"export_model", desktop.home / "garden.obj"},
+                                                 {"export_image", desktop.home / "garden.png"},
+                                                 {"export_section_slice", desktop.home / "slice.svg"}};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    if (files.contains(command)) desktop.portal.answer_with(files.at(command));
+    const bool opens_file = command.starts_with("open_recent:");
+    const Json answer =
+        window.call("menu.invoke", {{"path", opens_file ? "File > Recent Files > 1 garden.qmo" : command}});
+    EXPECT_THAT(answer["error"].dump(), Not(AnyOf(HasSubstr("unknown command"), HasSubstr("internal error"))));
+    if (!answer["modal"].is_null()) {
+      window.press_keys({"Escape"});
+      window.await("/modal", nullptr);
+    }
+    if (window.inspect("/file") != Json{{"path", garden}, {"name", "garden.qmo"}, {"dirty", false}}) {
+      window.run("open", {{"path", garden}});
+    }
+    window.run("select_all");
+  }
+  EXPECT_FALSE(desktop.home.read("slice.svg").empty());
+  window.call("menu.invoke", {{"path", "File > Exit"}});
+  EXPECT_EQ(window.process.wait(), 0);
+}
+
+TEST(Commands, AreReachedByRealKeysAndClicks) {
+  VirtualDesktop desktop;
+  RunningWindow window(desktop, {"--sample"});
+  window.press_keys({"Alt_L", "d", "c"});
+  window.await("/tool", "circle");
+
+  const Json first = window.inspect("/ribbon/rects/0");
+  ASSERT_EQ(first["item"], "line");
+  window.click({first["rect"][0].get<double>() + 10, first["rect"][1].get<double>() + 10});
+  window.await("/tool", "line");
+}
+
+/// With `QM_PICTURES` set, these are the pictures to look at after a change to the window's frame.
+TEST(Commands, StayInViewInBothThemesAtEverySizeAndDensity) {
+  for (const int density : {1, 2}) {
+    VirtualDesktop desktop(density);
+    RunningWindow window(desktop, {"--sample"});
+    select_faces_and_groups(window);
+    for (const auto& [width, height] : {std::pair{1440, 900}, {800, 520}}) {
+      window.call("ui.resize", {{"width", width}, {"height", height}});
+      window.await("/window", {width, height});
+      for (const std::string theme : {"light", "dark"}) {
+        window.run("theme_" + theme);
+        window.screenshot(fmt::format("window-{}-{}-{}x", width, theme, density));
+      }
+      for (const Json& item : window.inspect("/ribbon/rects")) EXPECT_LE(item["rect"][2], width) << item;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qm
