@@ -65,4 +65,10 @@ class IoError {
 template <class T = void>
 using IoResult = Result<T, IoError>;
 
+/// `result`, with a refusal of the model as an error at `place`.
+template <class T>
+IoResult<T> in_file(std::string_view place, ModelResult<T> result) {
+  return map_error(std::move(result), [&](const ModelError& error) { return IoError::model(place, error); });
+}
+
 }  // namespace qm

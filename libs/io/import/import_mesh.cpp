@@ -12,6 +12,8 @@
 #include "geom/polygon.h"
 #include "geom/ring.h"
 #include "geom/triangulate.h"
+#include "model/components/definitions.h"
+#include "model/components/instances.h"
 #include "model/core/tolerances.h"
 #include "model/edit/import.h"
 
@@ -75,6 +77,18 @@ ModelResult<> add_as_triangles(Entities& entities, std::vector<Vec3> positions, 
   return {};
 }
 
+bool model_has_entities(const Model& model) {
+  bool found = false;
+  for_each_container(model, [&](Owner, const Entities& entities) { found = found || !entities.empty(); });
+  return found;
+}
+
+ModelResult<InstanceId> group_root(Model& model, std::string_view name) {
+  const DefinitionId group = QM_TRY(add_definition(model, name, DefinitionKind::Group));
+  QM_TRY(definition_mut(model, group))->entities = std::exchange(model.root, {});
+  return add_instance(model, Owner::root(), group, {});
+}
+
 }  // namespace
 
 void push_import_warnings(const ImportCounters& counters, std::vector<std::string>& warnings) {
@@ -104,10 +118,17 @@ ModelResult<> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounte
   return add_as_triangles(entities, std::move(mesh.positions), bent, counters);
 }
 
-bool model_has_entities(const Model& model) {
-  bool found = false;
-  for_each_container(model, [&](Owner, const Entities& entities) { found = found || !entities.empty(); });
-  return found;
+std::optional<std::string_view> coordinate_problem(const Vec3& point) {
+  if (is_in_range(point)) return std::nullopt;
+  return is_finite(point) ? "OutOfRange" : "NonFinite";
+}
+
+IoResult<ImportResult> finish_import(ImportResult result, const ImportCounters& counters, const ImportOptions& options,
+                                     std::string_view format, std::string_view group_name) {
+  if (!model_has_entities(result.model)) return fail(IoError::nothing_to_import(format));
+  if (options.as_component) QM_TRY(in_file(format, group_root(result.model, group_name)));
+  push_import_warnings(counters, result.warnings);
+  return result;
 }
 
 }  // namespace qm

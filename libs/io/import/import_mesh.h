@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "io/import/reader.h"
+#include "io/io_error.h"
 #include "model/core/entities.h"
-#include "model/core/model.h"
 #include "model/edit/indexed_mesh.h"
 
 // How polygons from a file become faces: what cannot be kept is counted, and never fails the import.
@@ -26,7 +29,12 @@ void push_import_warnings(const ImportCounters& counters, std::vector<std::strin
 /// planar is cut into triangles. Fails only at the model's limits, and for an index that names no position.
 ModelResult<> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters);
 
-/// Whether the root or any definition holds something.
-bool model_has_entities(const Model& model);
+/// Why an import cannot take a point, as messages word it: "NonFinite" or "OutOfRange". None when it can.
+std::optional<std::string_view> coordinate_problem(const Vec3& point);
+
+/// A reader's last step: refuses an empty model, adds the warnings of `counters` and, if the options ask for it, moves
+/// all into one group of this name. `format` stands in errors.
+IoResult<ImportResult> finish_import(ImportResult result, const ImportCounters& counters, const ImportOptions& options,
+                                     std::string_view format, std::string_view group_name);
 
 }  // namespace qm

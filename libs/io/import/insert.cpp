@@ -242,7 +242,7 @@ IoResult<std::optional<InstanceId>> import_into_model(Model& target, const Model
                                                       std::optional<std::string_view> name,
                                                       std::vector<std::string>& warnings) {
   using Placed = std::optional<InstanceId>;
-  if (const auto found = entities_of(target, owner); !found) return fail(IoError::model("import", found.error()));
+  QM_TRY(in_file("import", entities_of(target, owner)));
   return insert_model<Placed>(
       target, imported, warnings, [&](Insertion& insertion, Model& copy) -> ModelResult<Placed> {
         if (name) return add_instance(copy, owner, QM_TRY(insertion.import_root_as(*name, DefinitionKind::Group)), {});

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "model/core/entities.h"
+#include "model/edit/vertex_welder.h"
 
 namespace qm {
 
 /// The distinct points of a mesh on its way into a container. A position within `kTolerance` of a vertex of the
-/// container becomes that vertex; else it joins the nearest earlier point that is as close. Points never move, so
-/// welding does not chain.
+/// container becomes that vertex; the others are welded to each other.
 class WeldedPoints {
  public:
   /// Names one of the points. Keys count up from 0.
@@ -34,26 +32,19 @@ class WeldedPoints {
   VertexId make_vertex(Key key);
 
  private:
-  using Cell = std::array<std::int64_t, 3>;
-
   struct Point {
     Vec3 position;
     std::optional<VertexId> vertex;
-    /// The point filed before this one in its bucket.
-    std::optional<Key> next;
   };
 
   Key key_of_vertex(VertexId vertex);
-  std::optional<Key> nearest_new_point(const Vec3& position) const;
-  std::size_t bucket_of(const Cell& cell) const;
 
   Entities& entities_;
   std::vector<Point> points_;
-  /// A hash grid of the points that the container did not have: the last one filed in each bucket.
-  std::vector<std::optional<Key>> buckets_;
+  /// The points that the container did not have, and the key of each.
+  VertexWelder new_points_;
+  std::vector<Key> new_keys_;
   std::unordered_map<VertexId, Key> vertex_keys_;
-  /// Positions that joined a point a little way off. Their repeats go the same way, even if a nearer point has come.
-  std::map<std::array<double, 3>, Key> displaced_;
 };
 
 }  // namespace qm

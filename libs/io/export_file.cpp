@@ -1,0 +1,53 @@
+#include "io/export_file.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "io/formats.h"
+#include "io/gltf/write_glb.h"
+#include "io/obj/write_obj.h"
+#include "io/stl/write_stl.h"
+#include "io/texture_export.h"
+
+namespace qm {
+namespace {
+
+std::vector<ExportFile> one_file(std::string name, Bytes bytes) {
+  std::vector<ExportFile> files;
+  files.push_back({std::move(name), std::move(bytes)});
+  return files;
+}
+
+std::vector<ExportFile> obj_files(Model model, std::string name, const ObjWriteOptions& options) {
+  std::vector<ExportFile> textures = texture_export_files(model);
+  std::vector<ExportFile> files = one_file(std::move(name), to_bytes(write_obj(model, options)));
+  files.push_back({options.mtl_name, to_bytes(write_mtl(model.materials))});
+  std::ranges::move(textures, std::back_inserter(files));
+  return files;
+}
+
+}  // namespace
+
+IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_view path, const ExportOptions& options) {
+  const FileFormat& format = *QM_TRY(resolve_format(path, Transfer::Export));
+  const std::string name = fmt::format("{}.{}", options.name, format.ext());
+  const LengthUnit unit = options.unit.value_or(model.units.length);
+  switch (format.kind) {
+    case FormatKind::Native:
+      return one_file(name, QM_TRY(save_model_file(model, options.native)));
+    case FormatKind::Glb:
+      return one_file(name, QM_TRY(export_glb(model, options.visibility)));
+    case FormatKind::Stl:
+      return one_file(name, QM_TRY(write_stl(model, {options.name, options.ascii, unit})));
+    case FormatKind::Obj:
+      return obj_files(model, name, {obj_safe_name(options.name) + ".mtl", {unit, options.y_up}, options.groups});
+    case FormatKind::Gltf:
+      break;
+  }
+  QM_UNREACHABLE();
+}
+
+}  // namespace qm

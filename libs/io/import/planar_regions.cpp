@@ -1,0 +1,135 @@
+#include "io/import/planar_regions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "geom/polygon.h"
+#include "model/core/tolerances.h"
+#include "model/edit/indexed_mesh.h"
+
+namespace qm {
+namespace {
+
+using Indices = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t kNoTriangle = UINT32_MAX;
+
+class RegionGrower {
+ public:
+  RegionGrower(std::span<const Vec3> positions, std::span<const TriangleIndices> triangles, const JoinTest& may_join)
+      : positions_(positions),
+        triangles_(triangles),
+        neighbours_(triangles.size(), {kNoTriangle, kNoTriangle, kNoTriangle}),
+        taken_(triangles.size()) {
+    for (const SharedEdge& edge : shared_edges(triangles)) {
+      const auto [a, b] = edge.sides;
+      const bool wound_alike = triangles[a.triangle][a.corner] != triangles[b.triangle][b.corner];
+      if (!wound_alike || (may_join && !may_join(a, b))) continue;
+      neighbours_[a.triangle][a.corner] = b.triangle;
+      neighbours_[b.triangle][b.corner] = a.triangle;
+    }
+  }
+
+  bool is_taken(std::uint32_t triangle) const { return taken_[triangle]; }
+
+  /// The seed and the free triangles that can be reached from it within its plane, breadth first.
+  Indices grow(std::uint32_t seed) {
+    Indices members{seed};
+    taken_[seed] = true;
+    const std::optional<Vec3> normal = triangle_normal(positions_, triangles_[seed]);
+    const Vec3& origin = positions_[triangles_[seed][0]];
+    for (std::size_t next = 0; normal && next < members.size(); ++next) {
+      for (const std::uint32_t other : neighbours_[members[next]]) {
+        if (other == kNoTriangle || taken_[other] || !lies_flat(triangles_[other], origin, *normal)) continue;
+        taken_[other] = true;
+        members.push_back(other);
+      }
+    }
+    return members;
+  }
+
+ private:
+  bool lies_flat(const TriangleIndices& triangle, const Vec3& origin, const Vec3& normal) const {
+    const auto is_near = [&](std::uint32_t v) { return std::abs(dot(positions_[v] - origin, normal)) <= kTolerance; };
+    return std::ranges::all_of(triangle, is_near) &&
+           dot(triangle_normal(positions_, triangle).value_or(Vec3{}), normal) >= kCoplanarCosine;
+  }
+
+  std::span<const Vec3> positions_;
+  std::span<const TriangleIndices> triangles_;
+  std::vector<std::array<std::uint32_t, 3>> neighbours_;
+  std::vector<bool> taken_;
+};
+
+/// For each vertex on the boundary of `members`, the next one; none when the boundary passes a vertex twice.
+std::optional<std::map<std::uint32_t, std::uint32_t>> boundary_steps(std::span<const TriangleIndices> triangles,
+                                                                     const Indices& members) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+  for (const std::uint32_t member : members) {
+    const auto [a, b, c] = triangles[member];
+    sides.insert(sides.end(), {{a, b}, {b, c}, {c, a}});
+  }
+  std::ranges::sort(sides);
+  std::map<std::uint32_t, std::uint32_t> steps;
+  for (const auto& [from, to] : sides) {
+    if (std::ranges::binary_search(sides, std::pair(to, from))) continue;
+    if (steps.try_emplace(from, to).first->second != to) return std::nullopt;
+  }
+  return steps;
+}
+
+/// Takes the loop through the lowest vertex out of `steps`; none when it does not close.
+std::optional<Indices> take_loop(std::map<std::uint32_t, std::uint32_t>& steps) {
+  Indices loop;
+  for (std::uint32_t at = steps.begin()->first; loop.empty() || at != loop.front();) {
+    const auto step = steps.extract(at);
+    if (!step) return std::nullopt;
+    loop.push_back(std::exchange(at, step.mapped()));
+  }
+  return loop;
+}
+
+/// None unless the boundary is one outer loop and holes.
+std::optional<PlanarRegion> polygon_from_triangles(std::span<const Vec3> positions,
+                                                   std::span<const TriangleIndices> triangles, const Indices& members) {
+  const Vec3 normal = triangle_normal(positions, triangles[members.front()]).value();
+  auto steps = boundary_steps(triangles, members);
+  PlanarRegion region{{}, {}, members};
+  while (steps && !steps->empty()) {
+    std::optional<Indices> loop = take_loop(*steps);
+    if (!loop) return std::nullopt;
+    const bool is_outer = dot(polygon_area_vector(indexed_points(positions, *loop)), normal) > 0;
+    if (is_outer && !region.outer.empty()) return std::nullopt;
+    (is_outer ? region.outer : region.holes.emplace_back()) = *std::move(loop);
+  }
+  if (region.outer.empty()) return std::nullopt;
+  return region;
+}
+
+}  // namespace
+
+PlanarRegion triangle_region(std::span<const TriangleIndices> triangles, std::uint32_t index) {
+  return {{triangles[index].begin(), triangles[index].end()}, {}, {index}};
+}
+
+std::vector<PlanarRegion> merge_coplanar_triangles(std::span<const Vec3> positions,
+                                                   std::span<const TriangleIndices> triangles, const JoinTest& may_join) {
+  RegionGrower grower(positions, triangles, may_join);
+  std::vector<PlanarRegion> regions;
+  for (std::uint32_t seed = 0; seed < triangles.size(); ++seed) {
+    if (grower.is_taken(seed)) continue;
+    const Indices members = grower.grow(seed);
+    if (auto region = members.size() > 1 ? polygon_from_triangles(positions, triangles, members) : std::nullopt) {
+      regions.push_back(*std::move(region));
+    } else {
+      for (const std::uint32_t member : members) regions.push_back(triangle_region(triangles, member));
+    }
+  }
+  return regions;
+}
+
+}  // namespace qm

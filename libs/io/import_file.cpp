@@ -1,0 +1,74 @@
+#include "io/import_file.h"
+
+#include <utility>
+
+#include "io/formats.h"
+#include "io/gltf/read_gltf.h"
+#include "io/import/insert.h"
+#include "io/import/name_materials.h"
+#include "io/import/textures.h"
+#include "io/native/model_file.h"
+#include "io/obj/read_obj.h"
+#include "io/stl/read_stl.h"
+#include "model/core/walk.h"
+
+namespace qm {
+namespace {
+
+IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const FileAccess& access,
+                                   const ImportOptions& options) {
+  switch (format) {
+    case FormatKind::Native: {
+      LoadedModelFile file = QM_TRY(load_model_file(bytes));
+      return ImportResult{std::move(file.model), std::move(file.missing_textures), file.assets.textures};
+    }
+    case FormatKind::Obj:
+      return read_obj(bytes, access, options);
+    case FormatKind::Stl:
+      return read_stl(bytes, options);
+    case FormatKind::Glb:
+    case FormatKind::Gltf:
+      return read_gltf(bytes, access, options);
+  }
+  QM_UNREACHABLE();
+}
+
+Vec3 origin_offset(const Aabb& box, ImportOrigin origin) {
+  if (origin == ImportOrigin::FileOrigin) return {};
+  return -at_height((box.min + box.size() / 2).xy(), box.min.z);
+}
+
+}  // namespace
+
+IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const FileAccess& access,
+                                   const ImportOptions& options) {
+  const FormatKind format = QM_TRY(resolve_format(path, Transfer::Import))->kind;
+  ImportResult imported = QM_TRY(read_format(format, bytes, access, options));
+  if (format != FormatKind::Native) attach_import_textures(imported);
+  if (format == FormatKind::Obj) apply_name_materials(imported.model.materials);
+  return imported;
+}
+
+IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::string_view path,
+                                           const FileAccess& access, const ImportOptions& options,
+                                           const InsertOptions& insert) {
+  ImportOptions ungrouped = options;
+  ungrouped.as_component = false;
+  auto [model, warnings, images] = QM_TRY(import_file(bytes, path, access, ungrouped));
+  const Aabb box = model_bounds(model);
+  if (box.empty() || (model.root.edges.empty() && model.root.instances.empty())) {
+    return fail(IoError::nothing_to_import("the file holds no geometry"));
+  }
+
+  const Model before = target;
+  const Vec3 offset = origin_offset(box, insert.origin);
+  const DefinitionId definition = QM_TRY(import_as_component(target, model, insert.name, insert.kind, offset, warnings));
+  return ImportSummary{.warnings = std::move(warnings),
+                       .definition = definition,
+                       .bounds = {box.min + offset, box.max + offset},
+                       .materials_added = target.materials.materials.size() - before.materials.materials.size(),
+                       .images_added = target.texture_images.size() - before.texture_images.size(),
+                       .images = images};
+}
+
+}  // namespace qm

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "base/bytes.h"
+#include "io/import/reader.h"
+#include "io/io_error.h"
+
+namespace qm {
+
+/// Reads an STL file. It is binary when its size fits its triangle count, even if it begins with "solid".
+IoResult<ImportResult> read_stl(ByteView bytes, const ImportOptions& options);
+
+}  // namespace qm
