@@ -36,16 +36,12 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
   const std::string name = fmt::format("{}.{}", options.name, format.ext());
   const LengthUnit unit = options.unit.value_or(model.units.length);
   switch (format.kind) {
-    case FormatKind::Native:
-      return one_file(name, QM_TRY(save_model_file(model, options.native)));
-    case FormatKind::Glb:
-      return one_file(name, QM_TRY(export_glb(model, options.visibility)));
-    case FormatKind::Stl:
-      return one_file(name, QM_TRY(write_stl(model, {options.name, options.ascii, unit})));
+    case FormatKind::Native: return one_file(name, QM_TRY(save_model_file(model, options.native)));
+    case FormatKind::Glb: return one_file(name, QM_TRY(export_glb(model, options.visibility)));
+    case FormatKind::Stl: return one_file(name, QM_TRY(write_stl(model, {options.name, options.ascii, unit})));
     case FormatKind::Obj:
       return obj_files(model, name, {obj_safe_name(options.name) + ".mtl", {unit, options.y_up}, options.groups});
-    case FormatKind::Gltf:
-      break;
+    case FormatKind::Gltf: break;
   }
   QM_UNREACHABLE();
 }

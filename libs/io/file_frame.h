@@ -19,7 +19,9 @@ struct FileFrame {
   Mat4 to_model() const { return mat4_transpose(rotation()) * uniform_scale(inches_per_unit(unit)); }
 
   /// The transform that does in the file what `transform` does in the model, and the other way round.
-  Mat4 transform_to_file(const Mat4& transform) const { return carried(transform, rotation(), 1 / inches_per_unit(unit)); }
+  Mat4 transform_to_file(const Mat4& transform) const {
+    return carried(transform, rotation(), 1 / inches_per_unit(unit));
+  }
   Mat4 transform_to_model(const Mat4& transform) const {
     return carried(transform, mat4_transpose(rotation()), inches_per_unit(unit));
   }

@@ -22,13 +22,10 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const File
       LoadedModelFile file = QM_TRY(load_model_file(bytes));
       return ImportResult{std::move(file.model), std::move(file.missing_textures), file.assets.textures};
     }
-    case FormatKind::Obj:
-      return read_obj(bytes, access, options);
-    case FormatKind::Stl:
-      return read_stl(bytes, options);
+    case FormatKind::Obj: return read_obj(bytes, access, options);
+    case FormatKind::Stl: return read_stl(bytes, options);
     case FormatKind::Glb:
-    case FormatKind::Gltf:
-      return read_gltf(bytes, access, options);
+    case FormatKind::Gltf: return read_gltf(bytes, access, options);
   }
   QM_UNREACHABLE();
 }
@@ -62,7 +59,8 @@ IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::s
 
   const Model before = target;
   const Vec3 offset = origin_offset(box, insert.origin);
-  const DefinitionId definition = QM_TRY(import_as_component(target, model, insert.name, insert.kind, offset, warnings));
+  const DefinitionId definition =
+      QM_TRY(import_as_component(target, model, insert.name, insert.kind, offset, warnings));
   return ImportSummary{.warnings = std::move(warnings),
                        .definition = definition,
                        .bounds = {box.min + offset, box.max + offset},

@@ -16,7 +16,8 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kImageExtensions[]{"png", "jpg", "jpeg", "bmp", "tga", "tif", "tiff", "hdr", "exr", "webp", "gif"};
+constexpr std::string_view kImageExtensions[]{"png",  "jpg", "jpeg", "bmp",  "tga", "tif",
+                                              "tiff", "hdr", "exr",  "webp", "gif"};
 
 /// So that a name stays within the 255 bytes of a file system, whatever its script.
 constexpr std::size_t kMaxStemChars = 60;

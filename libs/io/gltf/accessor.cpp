@@ -16,21 +16,18 @@ namespace {
 constexpr std::uint64_t kMaxAccessorValues = 64 << 20;
 constexpr std::uint64_t kMaxStride = 252;
 
-constexpr std::pair<std::string_view, std::size_t> kElementTypes[]{
-    {"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}, {"MAT2", 4}, {"MAT3", 9}, {"MAT4", 16}};
+constexpr std::pair<std::string_view, std::size_t> kElementTypes[]{{"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4},
+                                                                   {"MAT2", 4},   {"MAT3", 9}, {"MAT4", 16}};
 
 /// 0 for a type that glTF does not have.
 std::size_t component_bytes(GltfComponent type) {
   switch (type) {
     case GltfComponent::Int8:
-    case GltfComponent::Uint8:
-      return 1;
+    case GltfComponent::Uint8: return 1;
     case GltfComponent::Int16:
-    case GltfComponent::Uint16:
-      return 2;
+    case GltfComponent::Uint16: return 2;
     case GltfComponent::Uint32:
-    case GltfComponent::Float:
-      return 4;
+    case GltfComponent::Float: return 4;
   }
   return 0;
 }
@@ -47,7 +44,8 @@ IoResult<GltfAccessor> read_layout(GltfValue record, std::uint64_t index) {
   if (!record.exists()) return refuse("does not exist");
   const std::optional<std::uint64_t> count = record["count"].index();
   if (!count) return refuse("has no count");
-  const auto element = std::ranges::find_if(kElementTypes, [&](const auto& row) { return record["type"].text() == row.first; });
+  const auto element =
+      std::ranges::find_if(kElementTypes, [&](const auto& row) { return record["type"].text() == row.first; });
   if (element == std::end(kElementTypes)) return refuse("has an unknown type");
   if (saturating_mul(*count, element->second) > kMaxAccessorValues) {
     return fail(IoError::limit(kGltfImport, "accessor size", kMaxAccessorValues));
@@ -65,18 +63,12 @@ double GltfAccessor::value(std::size_t element, std::size_t component) const {
   if (bytes.empty()) return 0;
   const std::size_t offset = element * stride + component * component_bytes(type);
   switch (type) {
-    case GltfComponent::Int8:
-      return load_small_integer<std::int8_t>(bytes, offset, normalized);
-    case GltfComponent::Uint8:
-      return load_small_integer<std::uint8_t>(bytes, offset, normalized);
-    case GltfComponent::Int16:
-      return load_small_integer<std::int16_t>(bytes, offset, normalized);
-    case GltfComponent::Uint16:
-      return load_small_integer<std::uint16_t>(bytes, offset, normalized);
-    case GltfComponent::Uint32:
-      return load_little_endian<std::uint32_t>(bytes, offset);
-    case GltfComponent::Float:
-      return load_little_endian<float>(bytes, offset);
+    case GltfComponent::Int8: return load_small_integer<std::int8_t>(bytes, offset, normalized);
+    case GltfComponent::Uint8: return load_small_integer<std::uint8_t>(bytes, offset, normalized);
+    case GltfComponent::Int16: return load_small_integer<std::int16_t>(bytes, offset, normalized);
+    case GltfComponent::Uint16: return load_small_integer<std::uint16_t>(bytes, offset, normalized);
+    case GltfComponent::Uint32: return load_little_endian<std::uint32_t>(bytes, offset);
+    case GltfComponent::Float: return load_little_endian<float>(bytes, offset);
   }
   QM_UNREACHABLE();
 }
@@ -98,7 +90,8 @@ IoResult<ByteView> buffer_view_bytes(const GltfDocument& document, std::uint64_t
   const std::uint64_t offset = view["byteOffset"].index().value_or(0);
   const std::optional<std::uint64_t> size = view["byteLength"].index();
   if (!size) return gltf_error("buffer view without length");
-  if (saturating_add(offset, *size) > bytes.size()) return gltf_error(fmt::format("buffer view {} is outside its buffer", index));
+  if (saturating_add(offset, *size) > bytes.size())
+    return gltf_error(fmt::format("buffer view {} is outside its buffer", index));
   return bytes.subspan(offset, *size);
 }
 

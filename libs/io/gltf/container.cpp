@@ -18,7 +18,9 @@ constexpr std::size_t kChunkHeaderBytes = 8;
 
 std::uint32_t word_at(ByteView bytes, std::size_t index) { return load_little_endian<std::uint32_t>(bytes, 4 * index); }
 
-bool starts_chunk(ByteView bytes, std::uint32_t type) { return bytes.size() >= kChunkHeaderBytes && word_at(bytes, 1) == type; }
+bool starts_chunk(ByteView bytes, std::uint32_t type) {
+  return bytes.size() >= kChunkHeaderBytes && word_at(bytes, 1) == type;
+}
 
 /// Takes the chunk that `bytes` start with off them; none when it is cut short.
 std::optional<ByteView> take_chunk(ByteView& bytes) {
@@ -68,7 +70,8 @@ IoResult<Bytes> join_glb(std::string_view json, ByteView binary) {
   if (size > UINT32_MAX) return fail(IoError::limit(kGltfExport, "file size", UINT32_MAX));
   Bytes file;
   file.reserve(size);
-  for (const std::uint32_t word : {kMagic, kVersion, static_cast<std::uint32_t>(size)}) append_little_endian(file, word);
+  for (const std::uint32_t word : {kMagic, kVersion, static_cast<std::uint32_t>(size)})
+    append_little_endian(file, word);
   append_chunk(file, kJsonChunk, bytes_of(json), ' ');
   append_chunk(file, kBinaryChunk, binary, 0);
   return file;

@@ -44,7 +44,8 @@ std::size_t GltfOutput::add_positions(std::span<const Vec3f> positions) {
   Aabb box;
   for (const Vec3f position : positions) box.add(to_vec3(position));
   const std::size_t index = add_accessor(positions, "VEC3", GltfComponent::Float, Target::Vertices);
-  record("accessors", index).update({{"min", {box.min.x, box.min.y, box.min.z}}, {"max", {box.max.x, box.max.y, box.max.z}}});
+  record("accessors", index)
+      .update({{"min", {box.min.x, box.min.y, box.min.z}}, {"max", {box.max.x, box.max.y, box.max.z}}});
   return index;
 }
 
@@ -62,7 +63,8 @@ std::size_t GltfOutput::add_indices(std::span<const std::uint32_t> indices) {
 
 std::size_t GltfOutput::add_texture(const std::string& name, std::string_view media_type, ByteView file) {
   if (!document_.contains("samplers")) {
-    add("samplers", {{"magFilter", kLinear}, {"minFilter", kLinearMipmapLinear}, {"wrapS", kRepeat}, {"wrapT", kRepeat}});
+    add("samplers",
+        {{"magFilter", kLinear}, {"minFilter", kLinearMipmapLinear}, {"wrapS", kRepeat}, {"wrapT", kRepeat}});
   }
   const std::size_t image =
       add("images", {{"bufferView", add_buffer_view(file, std::nullopt)}, {"mimeType", media_type}, {"name", name}});

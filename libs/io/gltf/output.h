@@ -41,7 +41,8 @@ class GltfOutput {
 
   std::size_t add_buffer_view(ByteView bytes, std::optional<Target> target);
   template <class Element>
-  std::size_t add_accessor(std::span<const Element> elements, std::string_view type, GltfComponent component, Target target);
+  std::size_t add_accessor(std::span<const Element> elements, std::string_view type, GltfComponent component,
+                           Target target);
 
   Json document_ = Json::object();
   Bytes buffer_;

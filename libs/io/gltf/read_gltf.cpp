@@ -137,7 +137,8 @@ IoResult<> check_version(GltfValue root) {
   if (!root.is_object()) return gltf_error("the document is not a JSON object");
   const std::string_view version = root["asset"]["version"].text().value_or("");
   if (version.starts_with('2')) return {};
-  return gltf_error(fmt::format("glTF version {} is not supported (2.0 is)", first_chars(version, kQuotedVersionChars)));
+  return gltf_error(
+      fmt::format("glTF version {} is not supported (2.0 is)", first_chars(version, kQuotedVersionChars)));
 }
 
 IoResult<GlbChunks> chunks_of(ByteView bytes) {

@@ -41,7 +41,8 @@ class WeldedMesh {
         }
       }
     }
-    soup_ = weld_soup(sources_.size(), [&](std::size_t i) { return corner_points(sources_[i]); }, counters);
+    soup_ = weld_soup(
+        sources_.size(), [&](std::size_t i) { return corner_points(sources_[i]); }, counters);
   }
 
   const WeldedSoup& soup() const { return soup_; }
@@ -67,14 +68,17 @@ class WeldedMesh {
   FaceAttrs attrs_of(const PlanarRegion& region, const Materials& materials) const {
     FaceAttrs attrs;
     attrs.front_material = material_of(region.triangles.front());
-    const auto repeat = attrs.front_material ? texture_repeat(materials.materials.at(*attrs.front_material)) : std::nullopt;
+    const auto repeat =
+        attrs.front_material ? texture_repeat(materials.materials.at(*attrs.front_material)) : std::nullopt;
     if (const auto map = repeat ? texture_map(region, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
     return attrs;
   }
 
  private:
   const SourceTriangle& source_of(std::uint32_t triangle) const { return sources_[soup_.sources[triangle]]; }
-  std::optional<MaterialId> material_of(std::uint32_t triangle) const { return source_of(triangle).primitive->material; }
+  std::optional<MaterialId> material_of(std::uint32_t triangle) const {
+    return source_of(triangle).primitive->material;
+  }
   Vec3 flat_normal(std::uint32_t triangle) const {
     return triangle_normal(soup_.positions, soup_.triangles[triangle]).value_or(Vec3{});
   }
@@ -104,7 +108,9 @@ class WeldedMesh {
   bool is_soft(const SharedEdge& edge) const {
     const std::uint32_t a = edge.sides[0].triangle;
     const std::uint32_t b = edge.sides[1].triangle;
-    const auto is_smooth_at = [&](std::uint32_t v) { return dot(normal_at(a, v), normal_at(b, v)) >= kParallelNormalCosine; };
+    const auto is_smooth_at = [&](std::uint32_t v) {
+      return dot(normal_at(a, v), normal_at(b, v)) >= kParallelNormalCosine;
+    };
     return material_of(a) == material_of(b) && is_smooth_at(edge.ends.first) && is_smooth_at(edge.ends.second) &&
            dot(flat_normal(a), flat_normal(b)) < kCoplanarCosine;
   }
@@ -164,7 +170,9 @@ IoResult<> import_gltf_mesh(GltfDocument& document, std::uint64_t index, Entitie
   }
 
   const WeldedMesh mesh(primitives, document.counters);
-  const auto attrs_of = [&](const PlanarRegion& region) { return mesh.attrs_of(region, document.result.model.materials); };
+  const auto attrs_of = [&](const PlanarRegion& region) {
+    return mesh.attrs_of(region, document.result.model.materials);
+  };
   return in_file(kGltfImport,
                  add_soup_faces(entities, mesh.soup(), mesh.regions(), attrs_of, mesh.soft_edges(), document.counters));
 }

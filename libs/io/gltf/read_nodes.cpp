@@ -17,7 +17,6 @@
 namespace qm {
 namespace {
 
-
 /// A container being filled.
 struct Contents {
   Entities entities{};
@@ -60,15 +59,17 @@ class SceneBuilder {
   std::string component_name(const GltfNode& node) const {
     const GltfValue mesh = node.mesh ? document_.root["meshes"].element(*node.mesh) : GltfValue();
     const std::string_view mesh_name = mesh["name"].text().value_or("");
-    return clean_import_name(mesh_name.empty() || mesh_name == "root" ? node.name.value_or("") : mesh_name, "Component");
+    return clean_import_name(mesh_name.empty() || mesh_name == "root" ? node.name.value_or("") : mesh_name,
+                             "Component");
   }
 
   IoResult<Built> definition_for(const GltfNode& node, int depth) {
     if (built_[node.shape]) return *built_[node.shape];
-    const DefinitionId id = QM_TRY(in_file(
-        kGltfImport, tree_.shape_uses[node.shape] > 1
-                         ? add_definition(model_, component_name(node), DefinitionKind::Component)
-                         : add_definition(model_, clean_import_name(node.name.value_or(""), "Group"), DefinitionKind::Group)));
+    const DefinitionId id =
+        QM_TRY(in_file(kGltfImport, tree_.shape_uses[node.shape] > 1
+                                        ? add_definition(model_, component_name(node), DefinitionKind::Component)
+                                        : add_definition(model_, clean_import_name(node.name.value_or(""), "Group"),
+                                                         DefinitionKind::Group)));
     Contents contents{.max_levels = kMaxNestingDepth - 1};
     QM_TRY(import_node_contents(node, contents, depth));
     model_.definitions.get_mut(id)->entities = std::move(contents.entities);
@@ -92,7 +93,8 @@ class SceneBuilder {
     ComponentInstance instance;
     instance.definition = built.id;
     instance.transform = kGltfFrame.transform_to_model(node.transform);
-    if (node.name && *node.name != model_.definitions.at(built.id).name) instance.name = clean_import_name(*node.name, "");
+    if (node.name && *node.name != model_.definitions.at(built.id).name)
+      instance.name = clean_import_name(*node.name, "");
     QM_TRY(require_placeable(instance.transform));
     if (built.levels >= parent.max_levels) return fail(ModelError::nesting_too_deep());
     QM_TRY(insert_instance(parent.entities, std::move(instance)));

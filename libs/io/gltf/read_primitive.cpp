@@ -60,14 +60,16 @@ IoResult<std::optional<GltfPrimitive>> read_primitive(GltfDocument& document, Gl
   const auto coordinates = read_attribute(document, attributes["TEXCOORD_0"], 2, primitive.positions.count);
   if (!coordinates) document.warn("TEXCOORD_0 skipped: " + coordinates.error().message());
   primitive.texture_coordinates = coordinates.value_or(std::nullopt);
-  primitive.normals = read_attribute(document, attributes["NORMAL"], 3, primitive.positions.count).value_or(std::nullopt);
+  primitive.normals =
+      read_attribute(document, attributes["NORMAL"], 3, primitive.positions.count).value_or(std::nullopt);
 
   if (const std::optional<std::uint64_t> indices = record["indices"].index()) {
     primitive.indices = QM_TRY(read_accessor(document, *indices));
     if (primitive.indices->components != 1) return gltf_error("indices are not scalars");
   }
   document.triangle_count += primitive.triangle_count();
-  if (document.triangle_count > kMaxFileTriangles) return fail(IoError::limit(kGltfImport, "triangles", kMaxFileTriangles));
+  if (document.triangle_count > kMaxFileTriangles)
+    return fail(IoError::limit(kGltfImport, "triangles", kMaxFileTriangles));
   if (const auto material = record["material"].index()) primitive.material = QM_TRY(gltf_material(document, *material));
   return primitive;
 }

@@ -19,7 +19,9 @@ GltfValue GltfValue::operator[](std::string_view key) const {
   return member == value_->end() ? GltfValue() : GltfValue(*member);
 }
 
-GltfValue GltfValue::element(std::uint64_t index) const { return index < size() ? GltfValue((*value_)[index]) : GltfValue(); }
+GltfValue GltfValue::element(std::uint64_t index) const {
+  return index < size() ? GltfValue((*value_)[index]) : GltfValue();
+}
 
 std::size_t GltfValue::size() const { return value_ && value_->is_array() ? value_->size() : 0; }
 

@@ -93,9 +93,10 @@ class SceneWriter {
   }
 
   IoResult<std::size_t> write_instance(const ComponentInstance& instance, MaterialKey inherited, int depth) {
-    const ComponentDefinition& definition = *QM_TRY(in_file(kGltfExport, require_definition(model_, instance.definition)));
-    return write_node({Owner{instance.definition}, instance.material ? instance.material : inherited}, instance.transform,
-                      instance.name.empty() ? definition.name : instance.name, depth);
+    const ComponentDefinition& definition =
+        *QM_TRY(in_file(kGltfExport, require_definition(model_, instance.definition)));
+    return write_node({Owner{instance.definition}, instance.material ? instance.material : inherited},
+                      instance.transform, instance.name.empty() ? definition.name : instance.name, depth);
   }
 
   std::map<MaterialKey, Batch> batches_of(const Painted& container, const Entities& entities) const {

@@ -38,7 +38,9 @@ std::optional<Vec2> GltfMaterials::repeat_of(MaterialKey key) const {
   return texture_repeat(*material).value_or(kDefaultRepeat);
 }
 
-const Material* GltfMaterials::find(MaterialKey key) const { return key ? material_by_id(model_.materials, *key) : nullptr; }
+const Material* GltfMaterials::find(MaterialKey key) const {
+  return key ? material_by_id(model_.materials, *key) : nullptr;
+}
 
 std::optional<std::string_view> GltfMaterials::media_type_of(const std::string& image) const {
   const ImageBytes* file = texture_image_by_name(model_, image);
@@ -59,7 +61,8 @@ bool GltfMaterials::refer_to_image(Json& holder, const char* key, const std::opt
 
 Json GltfMaterials::base_record(const Material& material, const Pbr& pbr, double alpha) {
   Json base{{"metallicFactor", pbr.metallic}, {"roughnessFactor", pbr.roughness}};
-  const bool is_textured = has_usable_texture(material) && refer_to_image(base, "baseColorTexture", material.texture->image);
+  const bool is_textured =
+      has_usable_texture(material) && refer_to_image(base, "baseColorTexture", material.texture->image);
   Json& factor = base["baseColorFactor"] = is_textured ? Json::array({1.0, 1.0, 1.0}) : linear_channels(material.color);
   factor.push_back(alpha);
   refer_to_image(base, "metallicRoughnessTexture", pbr.metallic_roughness_map);
@@ -74,7 +77,8 @@ void GltfMaterials::add_extension(Json& record, const std::string& name, const c
 Json GltfMaterials::material_record(const Material& material) {
   const Pbr pbr = sanitize_pbr(material.pbr);
   const float alpha = finite_clamp(material.alpha, 0, 1, 1);
-  Json record{{"name", material.name}, {"doubleSided", true}, {"pbrMetallicRoughness", base_record(material, pbr, alpha)}};
+  Json record{
+      {"name", material.name}, {"doubleSided", true}, {"pbrMetallicRoughness", base_record(material, pbr, alpha)}};
   if (alpha < 1) record["alphaMode"] = "BLEND";
   if (refer_to_image(record, "normalTexture", pbr.normal_map)) record["normalTexture"]["scale"] = pbr.normal_scale;
   refer_to_image(record, "occlusionTexture", pbr.occlusion_map);

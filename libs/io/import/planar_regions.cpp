@@ -117,7 +117,8 @@ PlanarRegion triangle_region(std::span<const TriangleIndices> triangles, std::ui
 }
 
 std::vector<PlanarRegion> merge_coplanar_triangles(std::span<const Vec3> positions,
-                                                   std::span<const TriangleIndices> triangles, const JoinTest& may_join) {
+                                                   std::span<const TriangleIndices> triangles,
+                                                   const JoinTest& may_join) {
   RegionGrower grower(positions, triangles, may_join);
   std::vector<PlanarRegion> regions;
   for (std::uint32_t seed = 0; seed < triangles.size(); ++seed) {

@@ -78,7 +78,8 @@ class Corners {
     return point_segment_distance(positions_[vertex], positions_[a], positions_[b]);
   }
 
-  /// Puts back the vertices without which the loop would collapse, and those of a curve so fine that each looks straight.
+  /// Puts back the vertices without which the loop would collapse, and those of a curve so fine that each looks
+  /// straight.
   void keep_shape(const Indices& loop) {
     const auto keep = [&](std::span<const std::uint32_t> vertices) {
       for (const std::uint32_t vertex : vertices) is_corner_[vertex] = true;
@@ -87,7 +88,9 @@ class Corners {
     if (corners == loop.size()) return;
     if (corners < 3) return keep(loop);
     for_each_side(loop, [&](std::span<const std::uint32_t> side) {
-      const auto strays = [&](std::uint32_t v) { return distance_from_side(v, side.front(), side.back()) > kTolerance; };
+      const auto strays = [&](std::uint32_t v) {
+        return distance_from_side(v, side.front(), side.back()) > kTolerance;
+      };
       if (std::ranges::any_of(side, strays)) keep(side);
     });
   }
@@ -113,7 +116,8 @@ IndexedMesh region_mesh(std::span<const Vec3> positions, std::span<const PlanarR
   const auto is_hard = [&](auto a, auto b) { return !std::ranges::binary_search(soft_edges, vertex_pair(a, b)); };
   for_each_region_loop(regions, [&](const Indices& loop) {
     corners.for_each_side(loop, [&](std::span<const std::uint32_t> side) {
-      if (std::ranges::adjacent_find(side, is_hard) == side.end()) mesh.edges.push_back({soft, side.front(), side.back()});
+      if (std::ranges::adjacent_find(side, is_hard) == side.end())
+        mesh.edges.push_back({soft, side.front(), side.back()});
     });
   });
   return mesh;
@@ -138,7 +142,8 @@ ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::sp
       ++counters.degenerate_faces;
       continue;
     }
-    for (const std::uint32_t triangle : regions[i].triangles) pieces.push_back(triangle_region(soup.triangles, triangle));
+    for (const std::uint32_t triangle : regions[i].triangles)
+      pieces.push_back(triangle_region(soup.triangles, triangle));
     piece_attrs.resize(pieces.size(), &mesh.faces[i].attrs);
   }
   if (pieces.empty()) return {};

@@ -26,7 +26,8 @@ void sort_by_vertices(std::vector<Record>& records) {
   std::vector<Record> sorted(records.size());
   for (const Record& record : records) sorted[ends[lowest(record) - low]++] = record;
   std::uint32_t begin = 0;
-  for (const std::uint32_t end : ends) std::sort(sorted.begin() + std::exchange(begin, end), sorted.begin() + end, by_vertices);
+  for (const std::uint32_t end : ends)
+    std::sort(sorted.begin() + std::exchange(begin, end), sorted.begin() + end, by_vertices);
   records = std::move(sorted);
 }
 
@@ -72,7 +73,8 @@ WeldedSoup weld_soup(std::size_t count, FunctionRef<std::array<Vec3, 3>(std::siz
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::array<Vec3, 3> corners = corners_of(i);
     if (!std::ranges::all_of(corners, is_in_range)) continue;
-    const auto [a, b, c] = TriangleIndices{welder.insert(corners[0]), welder.insert(corners[1]), welder.insert(corners[2])};
+    const auto [a, b, c] =
+        TriangleIndices{welder.insert(corners[0]), welder.insert(corners[1]), welder.insert(corners[2])};
     if (a == b || b == c || c == a) continue;
     soup.triangles.push_back({a, b, c});
     soup.sources.push_back(i);

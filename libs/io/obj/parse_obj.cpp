@@ -21,7 +21,9 @@ constexpr std::size_t kMaxCorners = 100'000;
 
 using Arguments = std::span<const std::string_view>;
 
-std::optional<std::int64_t> leading_index(std::string_view corner) { return parse_i64(corner.substr(0, corner.find('/'))); }
+std::optional<std::int64_t> leading_index(std::string_view corner) {
+  return parse_i64(corner.substr(0, corner.find('/')));
+}
 
 /// The place in a list of an index that counts from 1, or back from the end when it is negative.
 std::optional<std::uint32_t> resolve_index(std::int64_t index, std::int64_t count) {
@@ -85,7 +87,9 @@ class ObjParser {
 
   IoResult<> add_texture_coordinate(Arguments arguments) {
     QM_TRY(require_room(texture_coordinates_.size(), "texture coordinate count"));
-    const auto number = [&](std::size_t i) { return i < arguments.size() ? parse_double(arguments[i]).value_or(NAN) : 0; };
+    const auto number = [&](std::size_t i) {
+      return i < arguments.size() ? parse_double(arguments[i]).value_or(NAN) : 0;
+    };
     texture_coordinates_.push_back({number(0), number(1)});
     return {};
   }
@@ -100,7 +104,8 @@ class ObjParser {
   std::optional<Vec2> texture_coordinate_of(std::string_view corner) const {
     const std::size_t slash = corner.find('/');
     if (slash == corner.npos) return std::nullopt;
-    const auto index = resolve_index(leading_index(corner.substr(slash + 1)).value_or(0), std::ssize(texture_coordinates_));
+    const auto index =
+        resolve_index(leading_index(corner.substr(slash + 1)).value_or(0), std::ssize(texture_coordinates_));
     if (!index || !is_finite(texture_coordinates_[*index])) return std::nullopt;
     return texture_coordinates_[*index];
   }

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "geom/vec3f.h"
+#include "io/file_material.h"
 #include "io/import/reader.h"
 #include "io/import/text_lines.h"
 #include "io/obj/statement.h"
-#include "io/file_material.h"
 #include "model/core/materials.h"
 
 namespace qm {
@@ -32,7 +33,8 @@ std::string map_file_name(std::span<const std::string_view> words) {
     return word.starts_with('-') || word == "on" || word == "off" || parse_double(word);
   };
   const bool has_options = !words.empty() && words.front().starts_with('-');
-  return join(std::span(has_options ? std::ranges::find_if_not(words, belongs_to_option) : words.begin(), words.end()), " ");
+  return join(std::span(has_options ? std::ranges::find_if_not(words, belongs_to_option) : words.begin(), words.end()),
+              " ");
 }
 
 Rgba8 colour_of(const Vec3& channels) {

@@ -6,10 +6,10 @@
 
 #include "geom/polygon.h"
 #include "io/file_frame.h"
+#include "io/file_material.h"
 #include "io/import/import_mesh.h"
 #include "io/import/names.h"
 #include "io/obj/parse_obj.h"
-#include "io/file_material.h"
 #include "model/core/materials.h"
 #include "model/edit/texture_placement.h"
 

@@ -37,12 +37,14 @@ double rounded(double value, double steps) { return std::round(value * steps) / 
 
 void append_numbers(std::string& out, std::string_view keyword, std::initializer_list<double> numbers) {
   out += keyword;
-  for (const double number : numbers) out.append(" ").append(number == 0 || !std::isfinite(number) ? "0" : number_text(number));
+  for (const double number : numbers)
+    out.append(" ").append(number == 0 || !std::isfinite(number) ? "0" : number_text(number));
   out += '\n';
 }
 
 void append_name(std::string& out, std::string_view keyword, std::string name) {
-  std::ranges::replace_if(name, [](char c) { return c == '\n' || c == '\r'; }, '_');
+  std::ranges::replace_if(
+      name, [](char c) { return c == '\n' || c == '\r'; }, '_');
   out += fmt::format("{} {}\n", keyword, name);
 }
 
@@ -65,7 +67,8 @@ std::string obj_group_name(const Model& model, const InstancePath& path) {
   for (const InstanceId id : path) {
     const ComponentInstance& instance = entities->instances.at(id);
     const ComponentDefinition& definition = model.definitions.at(instance.definition);
-    parts.push_back(fmt::format("{}_{}", obj_safe_name(instance.name.empty() ? definition.name : instance.name), id.value));
+    parts.push_back(
+        fmt::format("{}_{}", obj_safe_name(instance.name.empty() ? definition.name : instance.name), id.value));
     entities = &definition.entities;
   }
   return path.empty() ? "model" : join(parts, "/");
@@ -91,7 +94,8 @@ class ObjWriter {
     const auto triangles = triangulate_polygon(face.outer, face.holes, face.normal);
     if (!triangles) return;
     const std::vector<Vec3> points = polygon_points(face.outer, face.holes);
-    for (const TriangleIndices& triangle : *triangles) add_polygon(indexed_points(points, triangle), face.uv.front, repeat);
+    for (const TriangleIndices& triangle : *triangles)
+      add_polygon(indexed_points(points, triangle), face.uv.front, repeat);
   }
 
   void add_line(const EdgeItem& edge) {
@@ -101,8 +105,9 @@ class ObjWriter {
   }
 
   std::string text() const {
-    return fmt::format("# Quillmere OBJ export ({})\nmtllib {}\n{}{}", kUnitNames.at(std::to_underlying(options_.frame.unit)),
-                       obj_safe_name(options_.mtl_name), vertex_lines_, body_);
+    return fmt::format("# Quillmere OBJ export ({})\nmtllib {}\n{}{}",
+                       kUnitNames.at(std::to_underlying(options_.frame.unit)), obj_safe_name(options_.mtl_name),
+                       vertex_lines_, body_);
   }
 
  private:
@@ -155,7 +160,9 @@ void append_shading(std::string& out, const Pbr& pbr) {
   append_numbers(out, "Ni", {rounded(pbr.ior, kShadingSteps)});
   if (emits_light(pbr)) {
     const RgbaF colour = rgba8_to_floats(pbr.emission);
-    const auto light = [&](std::size_t channel) { return rounded(colour[channel] * pbr.emission_strength, kShadingSteps); };
+    const auto light = [&](std::size_t channel) {
+      return rounded(colour[channel] * pbr.emission_strength, kShadingSteps);
+    };
     append_numbers(out, "Ke", {light(0), light(1), light(2)});
     if (pbr.emission_map) append_name(out, "map_Ke", *pbr.emission_map);
   }
@@ -196,7 +203,8 @@ std::string write_mtl(const Materials& materials) {
 
 std::string obj_safe_name(std::string_view name) {
   std::string safe;
-  for (const char32_t c : decode_utf8(name)) append_char(safe, is_white_space(c) || is_control(c) || c == '#' ? U'_' : c);
+  for (const char32_t c : decode_utf8(name))
+    append_char(safe, is_white_space(c) || is_control(c) || c == '#' ? U'_' : c);
   return safe.empty() ? "unnamed" : safe;
 }
 

@@ -94,7 +94,8 @@ class AsciiParser {
       if (!number) return refuse("bad number " + quoted_text(arguments[axis]));
       point[axis] = *number;
     }
-    if (facet_.size() == kMaxFacetVertices) return fail(IoError::limit(place(), "vertices per facet", kMaxFacetVertices));
+    if (facet_.size() == kMaxFacetVertices)
+      return fail(IoError::limit(place(), "vertices per facet", kMaxFacetVertices));
     facet_.push_back(to_vec3f(point));
     return {};
   }
@@ -153,7 +154,8 @@ IoResult<ImportResult> read_stl(ByteView bytes, const ImportOptions& options) {
 
   ImportResult result;
   const auto unpainted = [](const PlanarRegion&) { return FaceAttrs(); };
-  QM_TRY(in_file("import", add_soup_faces(result.model.root, soup, regions_of(soup, options), unpainted, {}, counters)));
+  QM_TRY(
+      in_file("import", add_soup_faces(result.model.root, soup, regions_of(soup, options), unpainted, {}, counters)));
   return finish_import(std::move(result), counters, options, kFormat, clean_import_name(data.name, kFormat));
 }
 

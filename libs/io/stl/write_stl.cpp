@@ -32,7 +32,9 @@ std::vector<Facet> facets_of(const RenderMesh& mesh, double scale) {
   return facets;
 }
 
-std::string triple_text(Vec3f v) { return fmt::format("{} {} {}", number_text(v.x), number_text(v.y), number_text(v.z)); }
+std::string triple_text(Vec3f v) {
+  return fmt::format("{} {} {}", number_text(v.x), number_text(v.y), number_text(v.z));
+}
 
 Bytes ascii_file(std::string_view name, const std::vector<Facet>& facets) {
   std::string text = fmt::format("solid {}\n", name);

@@ -5,8 +5,7 @@
 
 namespace qm {
 
-WeldedPoints::WeldedPoints(Entities& entities, std::size_t expected)
-    : entities_(entities), new_points_(expected) {}
+WeldedPoints::WeldedPoints(Entities& entities, std::size_t expected) : entities_(entities), new_points_(expected) {}
 
 WeldedPoints::Key WeldedPoints::weld(const Vec3& position) {
   if (!entities_.vertices.empty()) {

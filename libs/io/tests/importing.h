@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <gmock/gmock.h>
+
+#include "geom/aabb.h"
+#include "io/import_file.h"
+#include "io/tests/fixtures/exchange.h"
+#include "model/core/materials.h"
+#include "model/core/validate.h"
+#include "model/tests/expectations.h"
+
+namespace qm {
+
+/// The message of a failure, or an empty text.
+template <class T>
+std::string failure_text(const IoResult<T>& result) {
+  return result ? "" : result.error().message();
+}
+
+/// An import that is expected to succeed with a sound model.
+inline ImportResult sound_import(std::string_view file, std::string_view path,
+                                 const FileAccess& access = no_companion_files, const ImportOptions& options = {}) {
+  const IoResult<ImportResult> imported = import_file(bytes_of(file), path, access, options);
+  EXPECT_EQ(failure_text(imported), "");
+  EXPECT_EQ(refusal_text(validate_model(imported.value().model)), "");
+  return imported.value();
+}
+
+inline const Material& material_named(const Model& model, std::string_view name) {
+  return model.materials.materials.at(find_material(model.materials, name).value());
+}
+
+/// A box within a thousandth of an inch of the one between these corners.
+inline auto IsBox(const Vec3& min, const Vec3& max) {
+  return testing::Truly(
+      [=](const Aabb& box) { return distance(box.min, min) < 1e-3 && distance(box.max, max) < 1e-3; });
+}
+
+}  // namespace qm

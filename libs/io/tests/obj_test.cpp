@@ -1,0 +1,138 @@
+#include <string>
+
+#include "io/export_file.h"
+#include "io/file_material.h"
+#include "io/import/name_materials.h"
+#include "io/tests/importing.h"
+#include "model/components/instances.h"
+#include "model/core/face_uv.h"
+#include "model/core/texture_images.h"
+#include "model/core/walk.h"
+
+namespace qm {
+namespace {
+
+using testing::ElementsAre;
+using testing::Field;
+using testing::HasSubstr;
+
+const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+constexpr double kMetre = kInchesPerMeter;
+
+TEST(ObjReader, ReadsMetresWithYUpWhateverTheLinesLookLike) {
+  const ImportResult read =
+      sound_import("\xEF\xBB\xBFv 0 0 0\r\nv 1 0 \\\r\n0 0.5\nv 1 2 3 # top\nv 9 9 9\ng a\nf 1//1 -3/7 +3", "a.obj");
+  EXPECT_THAT(model_bounds(read.model), IsBox({0, -3 * kMetre, 0}, {kMetre, 0, 2 * kMetre}));
+  EXPECT_EQ(read.model.root.faces.size(), 1);
+}
+
+TEST(ObjReader, LossesAreWarnings) {
+  const ImportResult read =
+      sound_import("mtllib a.mtl b.mtl\n" + kSquare + "v 1 1 1\nf 1 2 5 4\nf 1 2 2\nl 3 3 5", "a.obj");
+  EXPECT_THAT(read.warnings, ElementsAre("material library a.mtl not found", "material library b.mtl not found",
+                                         "1 degenerate face(s) skipped", "1 non-planar face(s) split into triangles",
+                                         "1 degenerate edge(s) skipped"));
+  EXPECT_EQ(read.model.root.faces.size(), 2);
+  EXPECT_EQ(read.model.root.edges.size(), 6);
+}
+
+TEST(ObjReader, MaterialsComeWithTheirImagesAndMapping) {
+  const FileAccess access =
+      access_to({{"my lib.mtl", to_bytes("\xEF\xBB\xBFnewmtl Oak plank\nmap_Kd -s 1 1 1 -clamp on maps/wood grain.png\n"
+                                         "newmtl Lamp\nKd 1 0.5 0\nKe 2 1 0\nnorm empty.png\n"
+                                         "newmtl Unused\nnewmtl Lamp\nTr 0.25\n")},
+                 {"maps/wood grain.png", plain_png({10, 20, 30})},
+                 {"empty.png", {}}});
+  const ImportResult read = sound_import("mtllib my lib.mtl\n" + kSquare +
+                                             "v 0 0 1\nvt 0 0\nvt 2 0\nvt 2 3\nusemtl Oak plank\nf 1/1 2/2 3/3\n"
+                                             "usemtl Lamp\nf 1 3 4\nusemtl Steel\nf 1 2 5",
+                                         "a.obj", access);
+  EXPECT_THAT(read.warnings, ElementsAre(testing::StartsWith("texture \"empty.png\": ")));
+  ASSERT_EQ(read.model.materials.materials.size(), 3);
+
+  const Material& oak = material_named(read.model, "Oak plank");
+  EXPECT_EQ(oak.texture, (Texture{"wood grain.png", kMetre, kMetre, 4, 2}));
+  EXPECT_EQ(oak.color, (Rgba8{10, 20, 30}));
+  const UvMap map = face_uv((*read.model.root.faces.begin()).second, FaceSide::Front);
+  EXPECT_LT(distance(repeats_at(map, {kMetre, 0, kMetre}, kDefaultRepeat), {2, 3}), 1e-9);
+
+  const Material& lamp = material_named(read.model, "Lamp");
+  EXPECT_EQ(lamp.color, (Rgba8{255, 128, 0}));
+  EXPECT_EQ(lamp.alpha, 0.75f);
+  EXPECT_EQ(lamp.pbr, (Pbr{.emission = {255, 128, 0}, .emission_strength = 2, .normal_map = "empty.png"}));
+  EXPECT_EQ(material_named(read.model, "Steel").pbr.metallic, 1);
+}
+
+TEST(ObjReader, DamageIsNamed) {
+  const std::pair<std::string, std::string> cases[]{
+      {"", "OBJ: nothing to import"},
+      {"f 1 1 1", "OBJ: nothing to import"},
+      {"v 1 \\\n2", "OBJ line 5: v needs 3 coordinates"},
+      {"v 1 x", "OBJ line 5: bad number x"},
+      {"v 1 inf 1e99", "OBJ line 5: coordinate NonFinite"},
+      {"v 1 1 1e8", "OBJ line 5: coordinate OutOfRange"},
+      {"f 1/1/1 2x 3", "OBJ line 5: bad index 2x"},
+      {"f 0 1 2", "OBJ line 5: index 0 out of range (1..=4)"},
+      {"f 1 2 -9223372036854775808", "OBJ line 5: index -9223372036854775808 out of range (1..=4)"},
+      {"f 1 2", "OBJ line 5: f needs at least 3 vertices"},
+      {"l 1", "OBJ line 5: l needs at least 2 vertices"},
+  };
+  for (const auto& [rest, message] : cases)
+    EXPECT_EQ(failure_text(import_file(bytes_of(kSquare + rest), "a.obj")), message);
+}
+
+TEST(NameMaterials, TheWordsOfANameChooseTheShading) {
+  const std::tuple<std::string_view, float, float> roughnesses[]{
+      {"Pool_Water", 1, 0.05f},    {"Window Frame", 0.5f, 0.7f},  {"oldWindow", 1, 0.02f},
+      {"Fabric", 0.5f, 0.02f},     {"01", 0.5f, 0.02f},           {"2chrome", 1, 0.1f},
+      {"BRUSHED steel", 1, 0.35f}, {"Galvanised steel", 1, 0.5f}, {"LaquéPlastic", 1, 0.3f},
+      {"Painting", 1, 0.7f},
+  };
+  for (const auto& [name, alpha, roughness] : roughnesses)
+    EXPECT_EQ(material_from_name(name, alpha).roughness, roughness) << name;
+}
+
+TEST(ObjWriter, WritesFacesLinesAndGroups) {
+  Model model;
+  const ImportOptions as_is{.y_up = false, .unit = LengthUnit::Inch};
+  const Entities leg = sound_import(kSquare + "v 1 2 3\nf 1 2 3 4\nl 1 5", "obj", no_companion_files, as_is).model.root;
+  ASSERT_OK(add_instance(model, {}, store_definition(model, {.name = "Leg #1", .entities = leg}).value(), {}));
+  model.root.instances.at_mut(InstanceId{1}).material = add_material(model.materials, "my tile", {128, 51, 0}).value();
+  ASSERT_OK(add_material(model.materials, "my_tile", {255, 255, 255, 204}));
+
+  const auto files = export_file(model, "a.OBJ", {.name = "my house", .unit = LengthUnit::Millimeter}).value();
+  ASSERT_THAT(files, ElementsAre(Field(&ExportFile::name, "my house.obj"), Field(&ExportFile::name, "my_house.mtl")));
+  EXPECT_EQ(text_of(files[0].bytes),
+            "# Quillmere OBJ export (millimetres)\nmtllib my_house.mtl\n"
+            "v 0 0 0\nv 25.4 0 0\nv 25.4 0 -25.4\nv 0 0 -25.4\nv 25.4 76.19999999999999 -50.8\n"
+            "g Leg__1_1\nusemtl my_tile\nvn 0 1 0\nf 1//1 2//1 3//1 4//1\nl 1 5\n");
+  EXPECT_EQ(text_of(files[1].bytes),
+            "# Quillmere MTL export\n"
+            "\nnewmtl my_tile\nKd 0.501960813999176 0.20000000298023224 0\nd 1\nPr 0.5\nPm 0\nNi 1.5\n"
+            "\nnewmtl my_tile_2\nKd 1 1 1\nd 0.800000011920929\nPr 0.5\nPm 0\nNi 1.5\n");
+}
+
+TEST(ObjWriter, AForeignModelCannotChooseWhichFilesAreWritten) {
+  const std::pair<std::string, std::string> renames[]{
+      {".bashrc", "bashrc.png"},      {"../../up.JPG", "up.JPG"}, {"model.obj", "model.obj.png"},
+      {"model.mtl", "model.mtl.png"}, {"-s #1.png", "s _1.png"},  {"fine.png", "fine.png"},
+      {"a/fine.png", "fine-2.png"},   {"..", "texture.png"},
+  };
+  Model model;
+  for (std::uint8_t shade = 0; const auto& [stored, written] : renames) {
+    ASSERT_OK(insert_texture_image(model, stored, plain_png({++shade, 0, 0})));
+    const MaterialId id = add_material(model.materials, std::to_string(shade), {}).value();
+    ASSERT_OK(set_material_texture(model.materials, id, imported_texture(stored)));
+  }
+  const auto files = export_file(model, "model.obj").value();
+  ASSERT_EQ(files.size(), 2 + std::size(renames));
+  for (const auto& [stored, written] : renames) {
+    const auto file = std::ranges::find(files, written, &ExportFile::name);
+    ASSERT_NE(file, files.end()) << written;
+    EXPECT_EQ(file->bytes, *model.texture_images.at(stored));
+    EXPECT_THAT(std::string(text_of(files[1].bytes)), HasSubstr("map_Kd " + written + "\n"));
+  }
+}
+
+}  // namespace
+}  // namespace qm
