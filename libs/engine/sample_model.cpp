@@ -1,7 +1,7 @@
 #include "engine/sample_model.h"
 
-#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/materials/library.h"
 #include "model/components/definitions.h"
@@ -141,17 +141,17 @@ ModelResult<> add_chimney(Model& model, const Palette& palette) {
   return {};
 }
 
+/// A level square from `low` to `high` metres along both axes, wound to face up.
+std::vector<Vec3> square(double low, double high) {
+  return {metres(low, low, 0), metres(high, low, 0), metres(high, high, 0), metres(low, high, 0)};
+}
+
 /// A frame around a pane. The pane is left unpainted, so that it takes the material of each instance.
 ModelResult<> draw_window(Entities& entities, MaterialId frame_material) {
-  QM_TRY(draw_rectangle(entities, {}, metres(0.8, 0, 0), metres(0, 0.8, 0)));
-  const FaceId pane = QM_TRY(
-      drawn_face(draw_rectangle(entities, metres(0.05, 0.05, 0), metres(0.7, 0, 0), metres(0, 0.7, 0)), "window"));
-
-  std::optional<FaceId> frame;
-  for (const auto& [id, face] : entities.faces) {
-    if (!face.inner.empty()) frame = id;
-  }
-  QM_TRY(extrude(entities, QM_TRY(ok_or(frame, ModelError::degenerate("window frame"))), metres(0, 0, 0.06)));
+  // The frame is pulled before there is a pane: beside one, it would be pushed in as a groove, and not become a solid.
+  const std::vector<std::vector<Vec3>> hole{square(0.05, 0.75)};
+  QM_TRY(extrude(entities, QM_TRY(add_face_outline(entities, square(0, 0.8), hole)), metres(0, 0, 0.06)));
+  const FaceId pane = QM_TRY(add_face_outline(entities, hole.front()));
   paint_fronts(entities,
                [&](FaceId id, const Face&) { return id == pane ? std::nullopt : std::optional(frame_material); });
   return {};

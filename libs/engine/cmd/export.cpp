@@ -3,18 +3,15 @@
 #include <algorithm>
 
 #include "base/path_text.h"
-#include "base/text.h"
 #include "engine/command.h"
-#include "engine/edit_context.h"
 #include "engine/files/animation_frames.h"
+#include "engine/files/exports.h"
 #include "engine/files/paths.h"
+#include "io/formats.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "image/encode.h"
-#include "mesh/build_meshes.h"
-#include "model/view/sections.h"
 #include "render/render_image.h"
-#include "render/section_svg.h"
 
 namespace qm {
 namespace {
@@ -27,6 +24,18 @@ EngineResult<std::string> export_path(const Session& session, const Args& args) 
   std::string path = QM_TRY(required_path(args));
   QM_TRY(require_file_output(session));
   return path;
+}
+
+CommandResult export_model(Session& session, const Args& args) {
+  const std::string path = QM_TRY(export_path(session, args));
+  if (const FileFormat* format = format_from_extension(lower_extension(path)); !format || !format->can_export) {
+    return args.invalid("{}: not a 3D model format that can be exported", path_excerpt(path_display_name(path)));
+  }
+  ExportOptions options;
+  options.unit = QM_TRY(optional_file_unit(args));
+  options.ascii = QM_TRY(args.flag_or("ascii", false));
+  const auto files = write_exported_model(session.model, path, std::move(options), session.file_output);
+  return Json{{"files", QM_TRY(map_error(files, failed_error))}};
 }
 
 Result<Bytes, PixelsError> view_png(const Model& model, std::uint32_t width, std::uint32_t height) {
@@ -45,34 +54,16 @@ CommandResult export_image(Session& session, const Args& args) {
   return Json{{"path", path}, {"width", width}, {"height", height}, {"bytes", png->size()}};
 }
 
-constexpr std::string_view kNoSectionPlane = "there is no section plane";
-
 Refusal has_section_plane(const Session& session) {
   return session.model.sections.planes.empty() ? Refusal(kNoSectionPlane) : std::nullopt;
-}
-
-/// The plane that `id` names, else the active one of the open context, else the first.
-EngineResult<SectionId> sliced_plane(const Session& session, const Args& args) {
-  const SectionPlanes& sections = session.model.sections;
-  if (const auto text = QM_TRY(args.optional_text("id"))) {
-    const auto id = parse_section_ref(*text);
-    if (!id || !section_plane_by_id(sections, *id))
-      return args.invalid("no section plane `{}`", first_chars(*text, 20));
-    return *id;
-  }
-  if (sections.planes.empty()) return fail(failed_error(kNoSectionPlane));
-  return active_section_plane(sections, edit_context(session)).value_or((*sections.planes.begin()).first);
 }
 
 CommandResult export_section_slice(Session& session, const Args& args) {
   const std::string path = QM_TRY(export_path(session, args));
   if (lower_extension(path) != "svg") return args.invalid("section slices are exported as .svg");
-  const SectionId section = QM_TRY(sliced_plane(session, args));
-
-  const auto svg = write_svg(session.model, build_meshes(session.model), section);
-  if (!svg) return failed("no such section plane");
-  QM_TRY(write_file_output(session, path, bytes_of(*svg)));
-  return Json{{"path", path}, {"section", section}, {"bytes", svg->size()}};
+  const auto section = section_to_export(session, QM_TRY(args.optional_text("id")));
+  if (!section) return args.invalid("{}", section.error());
+  return map_error(write_section_slice(session.model, path, *section, session.file_output), failed_error);
 }
 
 Refusal has_animation(const Session& session) {
@@ -110,6 +101,13 @@ CommandResult export_animation(Session& session, const Args& args) {
 
 CommandList export_commands() {
   return {
+      {.id = "export_model",
+       .label = "Export 3D Model",
+       .menu = {"File", "Export", "3D Model"},
+       .doc = R"({"path": "house.glb" (.obj, .stl, .glb, .qmo), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL), )"
+              R"("ascii"?: bool (STL)} → {"files"})",
+       .run = export_model,
+       .writes_files = true},
       {.id = "export_image",
        .label = "Export 2D Graphic",
        .menu = {"File", "Export", "2D Graphic"},

@@ -27,7 +27,7 @@ std::optional<std::string> resolve_companion_path(std::string_view model_path, s
   return sibling_path(model_path, join(kept, "/"));
 }
 
-CompanionReader companion_reader(FileReader read, std::string model_path) {
+FileAccess companion_reader(FileReader read, std::string model_path) {
   return [read = std::move(read), model_path = std::move(model_path)](std::string_view name) -> std::optional<Bytes> {
     const auto path = resolve_companion_path(model_path, name);
     if (!path) return std::nullopt;

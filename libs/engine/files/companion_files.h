@@ -1,12 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/bytes.h"
 #include "engine/session.h"
+#include "io/import/reader.h"
 
 // The files that a model file names: textures, material libraries, buffers. The names come from whoever made that
 // file, so they are followed only within its own folder.
@@ -16,10 +15,8 @@ namespace qm {
 /// backslashes. None when it is absolute, climbs out of the folder or names nothing.
 std::optional<std::string> resolve_companion_path(std::string_view model_path, std::string_view reference);
 
-/// Gives the bytes of the file that a reference stands for; none when that is refused or cannot be read.
-using CompanionReader = std::function<std::optional<Bytes>(std::string_view reference)>;
-
-/// What an importer of the file at `model_path` reads its other files with.
-CompanionReader companion_reader(FileReader read, std::string model_path);
+/// What an importer of the file at `model_path` reads its other files with. One that is refused or cannot be read is
+/// missing.
+FileAccess companion_reader(FileReader read, std::string model_path);
 
 }  // namespace qm

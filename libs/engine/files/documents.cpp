@@ -6,6 +6,8 @@
 #include "engine/files/companion_files.h"
 #include "engine/files/paths.h"
 #include "image/encode.h"
+#include "io/formats.h"
+#include "io/import_file.h"
 #include "io/native/model_file.h"
 #include "json/json.h"
 #include "render/render_image.h"
@@ -41,7 +43,12 @@ EngineResult<LoadedDocument> load_document(const Session& session, std::string_v
   if (extension == kNativeExtension) {
     return LoadedDocument{QM_TRY(map_error(load_model_file(*bytes), unreadable)).model, true};
   }
-  return invalid_params(command, path_excerpt(name) + ": not a model format that can be opened");
+  if (!resolve_format(extension, Transfer::Import)) {
+    return invalid_params(command, path_excerpt(name) + ": not a model format that can be opened");
+  }
+  ImportResult imported =
+      QM_TRY(map_error(import_file(*bytes, extension, companion_reader(session.file_reader, path)), unreadable));
+  return LoadedDocument{std::move(imported.model), false, std::move(imported.warnings)};
 }
 
 EngineResult<std::vector<std::string>> open_document(Session& session, std::string_view command,

@@ -1,6 +1,7 @@
 #include "engine/files/paths.h"
 
 #include "base/text.h"
+#include "engine/lengths.h"
 #include "engine/session.h"
 
 namespace qm {
@@ -20,6 +21,14 @@ EngineResult<std::string> required_path(const Args& args) {
   const auto text = QM_TRY(args.optional_text("path"));
   if (!text) return args.invalid("`path` is required");
   return check_command_path(args.command(), *text);
+}
+
+EngineResult<std::optional<LengthUnit>> optional_file_unit(const Args& args) {
+  const auto name = QM_TRY(args.optional_text("unit"));
+  if (!name) return std::nullopt;
+  const auto unit = parse_unit(*name);
+  if (!unit) return args.invalid("`unit`: unknown unit {}", quoted_text(first_chars(*name, 16)));
+  return unit;
 }
 
 std::string path_excerpt(std::string_view path) { return std::string(first_chars(path, 80)); }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/args.h"
 #include "engine/error.h"
 
-// The paths that commands are given, and what is checked before any work is done for one.
+// What the file commands are told about a file, and what they check before they do any work.
 namespace qm {
 
 /// Whether `path` has 1 to 4096 bytes, none of them NUL.
@@ -17,6 +18,9 @@ EngineResult<std::string> check_command_path(std::string_view command, std::stri
 
 /// The argument `path`, checked in that way.
 EngineResult<std::string> required_path(const Args& args);
+
+/// The argument `unit`: what the numbers in a file count.
+EngineResult<std::optional<LengthUnit>> optional_file_unit(const Args& args);
 
 /// A path or file name as an error repeats it.
 std::string path_excerpt(std::string_view path);

@@ -8,7 +8,9 @@
 #include "engine/history.h"
 #include "engine/session.h"
 #include "engine/tool.h"
+#include "engine/tools/drawing_cursor.h"
 #include "engine/tools/picking.h"
+#include "engine/tools/tool_targets.h"
 #include "geom/arc.h"
 #include "geom/polygon.h"
 #include "model/core/face_uv.h"
@@ -56,8 +58,7 @@ struct TextureDrag {
 
 /// The drag that a press starts; none unless it is on a face of the open context.
 std::optional<TextureDrag> drag_from(const Session& session, const PointerEvent& event) {
-  const auto hit = pick_entity(session, event);
-  const auto id = hit && hit->source.path == session.edit_path ? hit->face() : std::nullopt;
+  const auto id = context_face_of(session, pick_entity(session, event));
   const Entities& entities = open_entities(session);
   const Face* face = id ? entities.faces.get(*id) : nullptr;
   if (!face) return std::nullopt;
@@ -94,14 +95,13 @@ class TexturePositionTool final : public Tool {
       if (point && distance(*point, drag_->last) > kShortestDrag) QM_TRY(apply(session, *point));
       end_drag();
     } else {
-      const auto hit = pick_entity(session, event);
-      hover_ = hit ? std::optional(hit->source) : std::nullopt;
+      hover_ = source_of(pick_entity(session, event));
     }
     return {};
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    if (!drag_ || event.released || normalize_key_name(event) != "escape") return KeyOutcome::Ignored;
+    if (!drag_ || !is_key_press(event, "escape")) return KeyOutcome::Ignored;
     cancel(session);
     return KeyOutcome::Handled;
   }

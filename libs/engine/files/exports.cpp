@@ -1,0 +1,45 @@
+#include "engine/files/exports.h"
+
+#include "base/path_text.h"
+#include "base/text.h"
+#include "engine/edit_context.h"
+#include "engine/results.h"
+#include "mesh/build_meshes.h"
+#include "model/view/sections.h"
+#include "render/section_svg.h"
+
+namespace qm {
+
+Result<std::vector<std::string>> write_exported_model(const Model& model, const std::string& path,
+                                                      ExportOptions options, const FileOutput& write) {
+  options.name = file_stem_or_model(path);
+  const auto files = export_file(model, path, options);
+  if (!files) return fail(files.error().message());
+
+  std::vector<std::string> paths;
+  for (const ExportFile& file : *files) {
+    paths.push_back(paths.empty() ? path : sibling_path(path, file.name));
+    QM_TRY(write(paths.back(), file.bytes));
+  }
+  return paths;
+}
+
+Result<SectionId> section_to_export(const Session& session, const std::optional<std::string>& reference) {
+  const SectionPlanes& sections = session.model.sections;
+  if (reference) {
+    const auto id = parse_section_ref(*reference);
+    if (id && section_plane_by_id(sections, *id)) return *id;
+    return fail(fmt::format("no section plane `{}`", first_chars(*reference, 20)));
+  }
+  if (const auto active = active_section_plane(sections, edit_context(session))) return *active;
+  if (sections.planes.empty()) return fail(std::string(kNoSectionPlane));
+  return sections.planes.begin()->first;
+}
+
+Result<Json> write_section_slice(const Model& model, const std::string& path, SectionId id, const FileOutput& write) {
+  const std::string svg = QM_TRY(ok_or(write_svg(model, build_meshes(model), id), "no such section plane"));
+  QM_TRY(write(path, bytes_of(svg)));
+  return Json{{"path", path}, {"section", id}, {"bytes", svg.size()}};
+}
+
+}  // namespace qm

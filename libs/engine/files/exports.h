@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/session.h"
+#include "io/export_file.h"
+#include "json/fwd.h"
+
+// Writing a model, or a cut through it, in another form than the document's own.
+namespace qm {
+
+/// Writes the format that `path` names, with its companion files beside it and named after it, and gives all their
+/// paths, `path` first. After a failure the earlier files remain.
+Result<std::vector<std::string>> write_exported_model(const Model& model, const std::string& path,
+                                                      ExportOptions options, const FileOutput& write);
+
+inline constexpr std::string_view kNoSectionPlane = "there is no section plane";
+
+/// The plane that `reference` names. Without one, the active plane of the open context, or else the model's first.
+Result<SectionId> section_to_export(const Session& session, const std::optional<std::string>& reference);
+
+/// Writes the plane's cut as an SVG drawing, and gives {"path", "section", "bytes"}.
+Result<Json> write_section_slice(const Model& model, const std::string& path, SectionId id, const FileOutput& write);
+
+}  // namespace qm
