@@ -11,9 +11,10 @@
 #include "base/log.h"
 #include "base/path_text.h"
 #include "base/text.h"
+#include "engine/files/companion_files.h"
 #include "engine/files/documents.h"
 #include "engine/lengths.h"
-#include "io/native/model_file.h"
+#include "io/import_file.h"
 #include "ui/app/exchange.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/recovery.h"
@@ -26,9 +27,10 @@ constexpr std::size_t kMaxTemplates = 200;
 
 bool is_native(std::string_view path) { return lower_extension(path) == kNativeExtension; }
 
-Result<Model> read_model(const std::string& path) {
+Result<Model> read_model(const Session& session, const std::string& path) {
   const Bytes bytes = QM_TRY(read_file_capped(path));
-  return QM_TRY(map_error(load_model_file(bytes), std::mem_fn(&IoError::message))).model;
+  auto imported = import_file(bytes, path, companion_reader(session.file_reader, path));
+  return QM_TRY(map_error(std::move(imported), std::mem_fn(&IoError::message))).model;
 }
 
 /// The document outlives the working directory, and so does the list of recent files.
@@ -45,7 +47,7 @@ void set_document_file(Session& session, const std::string& path) {
 
 Outcome replace_from_file(GuiApp& app, const std::string& path) {
   Session& session = app.session;
-  replace_document(session, QM_TRY(read_model(path)));
+  replace_document(session, QM_TRY(read_model(session, path)));
   if (is_native(path)) {
     set_document_file(session, path);
   } else {

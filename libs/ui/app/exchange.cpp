@@ -7,15 +7,11 @@
 
 #include "base/log.h"
 #include "base/path_text.h"
-#include "base/text.h"
-#include "engine/edit_context.h"
+#include "engine/files/exports.h"
 #include "engine/tool_input.h"
 #include "image/encode.h"
-#include "mesh/build_meshes.h"
-#include "model/view/sections.h"
 #include "render/display_meshes.h"
 #include "render/render_image.h"
-#include "render/section_svg.h"
 #include "ui/app/documents.h"
 #include "ui/app/params.h"
 
@@ -34,25 +30,9 @@ Outcome write_image(GuiApp& app, const std::string& path, ImageSize size) {
   return Json{{"path", path}, {"width", size.width}, {"height", size.height}, {"bytes", png.size()}};
 }
 
-Outcome write_model(GuiApp&, const std::string& path) { return fail("unsupported format: " + lower_extension(path)); }
-
-Result<SectionId> section_to_export(const Session& session, const std::optional<std::string>& reference) {
-  const SectionPlanes& sections = session.model.sections;
-  if (reference) {
-    const auto id = parse_section_ref(*reference);
-    if (id && section_plane_by_id(sections, *id)) return *id;
-    return fail(fmt::format("no section plane `{}`", first_chars(*reference, 20)));
-  }
-  if (const auto active = active_section_plane(sections, edit_context(session))) return *active;
-  if (sections.planes.empty()) return fail("there is no section plane");
-  return sections.planes.begin()->first;
-}
-
-Outcome write_section(GuiApp& app, const std::string& path, SectionId id) {
-  const Model& model = app.session.model;
-  const std::string svg = QM_TRY(ok_or(write_svg(model, build_meshes(model), id), "no such section plane"));
-  QM_TRY(write_model_to_path(app, path, bytes_of(svg)));
-  return Json{{"path", path}, {"section", id_text(id)}, {"bytes", svg.size()}};
+Outcome write_model(const Session& session, const std::string& path) {
+  const auto files = QM_TRY(write_exported_model(session.model, path, {}, session.file_output));
+  return Json{{"files", files}};
 }
 
 Outcome write_animation(GuiApp& app, const std::string& path, const AnimationOptions& options) {
@@ -126,11 +106,13 @@ Outcome run_import(GuiApp& app, const Json& params) {
 
 Outcome export_document(GuiApp& app, const std::string& path, ImageSize size) {
   const bool is_image = lower_extension(path) == "png";
-  return reported_export(app, path, is_image ? write_image(app, path, size) : write_model(app, path));
+  return reported_export(app, path, is_image ? write_image(app, path, size) : write_model(app.session, path));
 }
 
 Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section) {
-  return reported_export(app, path, write_section(app, path, QM_TRY(section_to_export(app.session, section))));
+  const Session& session = app.session;
+  const SectionId id = QM_TRY(section_to_export(session, section));
+  return reported_export(app, path, write_section_slice(session.model, path, id, session.file_output));
 }
 
 bool has_animated_scenes(const Model& model) {

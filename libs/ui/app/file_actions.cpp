@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/files/exports.h"
 #include "engine/references.h"
 #include "ui/app/documents.h"
 #include "ui/app/exchange.h"
@@ -113,7 +114,7 @@ Refusal needs_templates_folder(const GuiApp& app) {
 }
 
 Refusal needs_section_plane(const GuiApp& app) {
-  return app.session.model.sections.planes.empty() ? Refusal("there is no section plane") : std::nullopt;
+  return app.session.model.sections.planes.empty() ? Refusal(kNoSectionPlane) : std::nullopt;
 }
 
 Refusal needs_animation(const GuiApp& app) {
