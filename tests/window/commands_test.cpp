@@ -52,6 +52,7 @@ TEST(Commands, EveryEntryOfTheMenusAndTheRibbonCanBeChosen) {
 
   // Any other file dialog is cancelled.
   const std::map<std::string, std::string> files{{"open", garden},
+                                                 {"import", garden},
                                                  {"save_as", desktop.home / "other.qmo"},
                                                  {"save_copy_as", desktop.home / "copy.qmo"},
                                                  {"export_model", desktop.home / "garden.obj"},

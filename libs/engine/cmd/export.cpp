@@ -7,10 +7,10 @@
 #include "engine/files/animation_frames.h"
 #include "engine/files/exports.h"
 #include "engine/files/paths.h"
-#include "io/formats.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "image/encode.h"
+#include "io/formats.h"
 #include "render/render_image.h"
 
 namespace qm {

@@ -36,7 +36,8 @@ EngineResult<Vec3> number_or_triple(const Args& args, std::string_view key, cons
 }
 
 bool magnitudes_within(const Vec3& v, double low, double high) {
-  return std::ranges::all_of(std::array{v.x, v.y, v.z}, [=](double c) { return std::abs(c) >= low && std::abs(c) <= high; });
+  return std::ranges::all_of(std::array{v.x, v.y, v.z},
+                             [=](double c) { return std::abs(c) >= low && std::abs(c) <= high; });
 }
 
 /// Scales, turns about x, then y, then z, and moves.
@@ -115,8 +116,9 @@ CommandResult import_model(Session& session, const Args& args) {
     return args.invalid("{}: not a model format that can be imported", path_excerpt(path));
   }
   const ImportRequest request = QM_TRY(parse_import_request(args, file_name));
-  const auto imported = insert_import_file(model_mut(session), *bytes, file_name,
-                                           companion_reader(session.file_reader, path), request.reading, request.insert);
+  const auto imported =
+      insert_import_file(model_mut(session), *bytes, file_name, companion_reader(session.file_reader, path),
+                         request.reading, request.insert);
   if (!imported) return failed("{}: {}", path, imported.error().message());
 
   std::optional<InstanceId> instance;

@@ -50,7 +50,9 @@ TEST(ExportSectionSlice, TakesTheNamedPlaneElseTheActiveElseTheFirst) {
   add_section_plane(s.model.sections, {}, {0, 0, 5}, kUnitZ, "").value();
   const SectionId second = add_section_plane(s.model.sections, {}, {5, 0, 0}, kUnitX, "").value();
 
-  const auto sliced = [&](Json id) { return s.run("export_section_slice", {{"path", "plan.svg"}, {"id", id}})["section"]; };
+  const auto sliced = [&](Json id) {
+    return s.run("export_section_slice", {{"path", "plan.svg"}, {"id", id}})["section"];
+  };
   EXPECT_EQ(sliced({}), "s2");
   EXPECT_EQ(sliced("S1"), "s1");
   set_section_active(s.model.sections, second, false).value();
@@ -119,17 +121,18 @@ TEST(ExportAnimation, TheLoopBringsOptionsIntoRangeAndStopsAtAFailedWrite) {
 
 TEST(Exports, RefuseBeforeTheyWriteAnything) {
   TwoScenes s;
-  expect_refusals(s, {
-                         {"export_model", R"({"path": "a.gltf"})", "a.gltf: not a 3D model format that can be exported"},
-                         {"export_model", R"({"path": "stl"})", "stl: not a 3D model format that can be exported"},
-                         {"export_model", R"({"path": "a.hdn"})", "legacy .hdn files are read only: save as .qmo"},
-                         {"export_model", R"({"path": "a.stl", "unit": "furlong"})", R"(unknown unit "furlong")"},
-                         {"export_image", R"({"path": "a.jpg"})", "2D graphics are exported as .png"},
-                         {"export_image", R"({"path": "a.png", "width": 15})", "`width` must be 16…8192 pixels"},
-                         {"export_animation", R"({"path": "a.gif"})", "exported as a .png image sequence"},
-                         {"export_animation", R"({"path": "a.png", "fps": 0.5})", "`fps` must be 1…120"},
-                         {"export_animation", R"({"path": "a.png", "max_frames": 0})", "`max_frames` must be 1…20000"},
-                     });
+  expect_refusals(s,
+                  {
+                      {"export_model", R"({"path": "a.gltf"})", "a.gltf: not a 3D model format that can be exported"},
+                      {"export_model", R"({"path": "stl"})", "stl: not a 3D model format that can be exported"},
+                      {"export_model", R"({"path": "a.hdn"})", "legacy .hdn files are read only: save as .qmo"},
+                      {"export_model", R"({"path": "a.stl", "unit": "furlong"})", R"(unknown unit "furlong")"},
+                      {"export_image", R"({"path": "a.jpg"})", "2D graphics are exported as .png"},
+                      {"export_image", R"({"path": "a.png", "width": 15})", "`width` must be 16…8192 pixels"},
+                      {"export_animation", R"({"path": "a.gif"})", "exported as a .png image sequence"},
+                      {"export_animation", R"({"path": "a.png", "fps": 0.5})", "`fps` must be 1…120"},
+                      {"export_animation", R"({"path": "a.png", "max_frames": 0})", "`max_frames` must be 1…20000"},
+                  });
   EXPECT_TRUE(s.files.empty());
   s.file_output = {};
   for (const char* command : {"export_model", "export_image", "export_animation"}) {

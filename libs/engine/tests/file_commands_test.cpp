@@ -20,7 +20,8 @@ TEST(FileCommands, WhatIsSavedOpensAsTheSameModelWithAThumbnail) {
   const Bytes& file = s.files.at("gardens/house.qmo");
   EXPECT_EQ(answer, (Json{{"path", "gardens/house.qmo"}, {"bytes", file.size()}}));
   EXPECT_FALSE(s.modified);
-  EXPECT_EQ(probe_image(load_model_file(file).value().assets.thumbnail.value()), (ImageInfo{ImageFormat::Png, 256, 192}));
+  EXPECT_EQ(probe_image(load_model_file(file).value().assets.thumbnail.value()),
+            (ImageInfo{ImageFormat::Png, 256, 192}));
 
   s.run("new");
   const Json opened = s.run("open", {{"path", "gardens/house.qmo"}});

@@ -29,14 +29,16 @@ TEST(CompanionFiles, AReferenceNeverLeavesTheFolder) {
     EXPECT_EQ(resolve_companion_path("/trees/oak.obj", inside), "/trees/bark.png") << inside;
   }
   EXPECT_EQ(resolve_companion_path("oak.obj", "maps\\bark.png"), "maps/bark.png");
-  for (const char* refused : {"../key", "a/../../trees/key", "..\\key", "/key", "\\key", "file:///key", ".", "", "\xff"}) {
+  for (const char* refused :
+       {"../key", "a/../../trees/key", "..\\key", "/key", "\\key", "file:///key", ".", "", "\xff"}) {
     EXPECT_EQ(resolve_companion_path("/trees/oak.obj", refused), std::nullopt) << refused;
   }
 }
 
 TEST(CompanionFiles, OpeningAndImportingReadOnlyWhatLiesBesideTheFile) {
   TestSession s;
-  s.files["in/leaf.obj"] = to_bytes("mtllib ../key.mtl\nmtllib leaf.mtl\nusemtl Leaf\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  s.files["in/leaf.obj"] =
+      to_bytes("mtllib ../key.mtl\nmtllib leaf.mtl\nusemtl Leaf\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   s.files["in/leaf.mtl"] = to_bytes("newmtl Leaf\nKd 0 1 0\n");
   std::vector<std::string> asked;
   s.file_reader = [&, read = s.file_reader](const std::string& path) { return read(asked.emplace_back(path)); };

@@ -84,7 +84,9 @@ TEST(MaterialCommands, ATextureKeepsItsShapeAndItsImageGoesWithIt) {
     change["material"] = "Moss";
     return s.run("material_edit", change)["texture"];
   };
-  const auto tile = [](double width, double height) { return Json{{"key", "moss.png"}, {"width", width}, {"height", height}}; };
+  const auto tile = [](double width, double height) {
+    return Json{{"key", "moss.png"}, {"width", width}, {"height", height}};
+  };
   EXPECT_EQ(edited({}), tile(4, 2));
   EXPECT_EQ(edited({{"width", "1ft"}}), tile(12, 6));
   EXPECT_EQ(edited({{"width", 1}, {"height", 3}}), tile(1, 3));
@@ -174,31 +176,33 @@ TEST(MaterialCommands, ARefusalTakesBackWhatCameBeforeIt) {
   EXPECT_THAT(s.error("material_add", {{"name", "Wood"}, {"texture", image_argument("a.png", {})}}),
               StartsWith("invalid name"));
   expect_refusals(
-      s, {
-             {"material_add", R"({"library": "Bricks"})", R"(no library material "Bricks")"},
-             {"material_add", R"({"name": "A", "color": "red"})", R"(`color`: "red" is not "#rrggbb" or [r,g,b])"},
-             {"material_add", R"({"name": "A", "texture": {}})", "`texture` needs `data` (base64) or `key`"},
-             {"material_add", R"({"name": "A", "texture": {"data": "?"}})", "not valid base64 (or too large)"},
-             {"material_add", R"({"name": "A", "texture": {"key": "b"}})", R"(image "b" (add it with texture_add))"},
-             {"material_add", R"({"name": "A", "texture": {"key": "wood.png", "width": 1e-9}})",
-              "texture size must be a positive length"},
-             {"material_edit", R"({"material": "m9"})", R"(no material "m9")"},
-             {"material_edit", R"({"material": "m1", "name": "B", "alpha": 1.5})", "`alpha` must be 0…1"},
-             {"material_edit", R"({"material": "m1", "texture": null, "width": 2})", "the material has no texture"},
-             {"material_edit", R"({"material": "m1", "height": 0})", "`height` must be a positive length"},
-             {"texture_add", R"({"data": ""})", "texture: unreadable image: empty"},
-             {"material_pbr", R"({"material": "m1", "preset": "navy"})", R"(material "Navy" has no PBR values)"},
-             {"material_pbr", R"({"material": "m1", "preset": "Water", "ior": 0.9})", "`ior` must be 1…3, got 0.9"},
-             {"material_pbr", R"({"material": "m1", "normal_map": {"data": ""}})", "`normal_map`: unreadable image: empty"},
-             {"material_pbr", R"({"material": "m1", "normal_map": "b"})", R"(in the model (give {"data"} or {"path"}))"},
-             {"environment", R"({"sky": "hdri"})", "needs `hdri` (an image)"},
-             {"environment", R"({"hdri": {"path": "a.hdr"}})", "`hdri.path`: a.hdr: no such file"},
-             {"environment", R"({"hdri": "wood.png", "tone_map": "filmic"})", R"(or "linear", got "filmic")"},
-             {"environment", R"({"exposure": 21})", "`exposure` must be -20…20, got 21"},
-             {"camera_lens", R"({"f_stop": "2"})", R"(`f_stop` must be 0.5…256, 0 or "off", got "2")"},
-             {"camera_lens", R"({"focus_distance": 2000000})", R"(inches) or "target", got 2000000)"},
-             {"camera_lens", R"({"focus_point": [-800, -1200, 700]})", "must be in front of the camera"},
-         });
+      s,
+      {
+          {"material_add", R"({"library": "Bricks"})", R"(no library material "Bricks")"},
+          {"material_add", R"({"name": "A", "color": "red"})", R"(`color`: "red" is not "#rrggbb" or [r,g,b])"},
+          {"material_add", R"({"name": "A", "texture": {}})", "`texture` needs `data` (base64) or `key`"},
+          {"material_add", R"({"name": "A", "texture": {"data": "?"}})", "not valid base64 (or too large)"},
+          {"material_add", R"({"name": "A", "texture": {"key": "b"}})", R"(image "b" (add it with texture_add))"},
+          {"material_add", R"({"name": "A", "texture": {"key": "wood.png", "width": 1e-9}})",
+           "texture size must be a positive length"},
+          {"material_edit", R"({"material": "m9"})", R"(no material "m9")"},
+          {"material_edit", R"({"material": "m1", "name": "B", "alpha": 1.5})", "`alpha` must be 0…1"},
+          {"material_edit", R"({"material": "m1", "texture": null, "width": 2})", "the material has no texture"},
+          {"material_edit", R"({"material": "m1", "height": 0})", "`height` must be a positive length"},
+          {"texture_add", R"({"data": ""})", "texture: unreadable image: empty"},
+          {"material_pbr", R"({"material": "m1", "preset": "navy"})", R"(material "Navy" has no PBR values)"},
+          {"material_pbr", R"({"material": "m1", "preset": "Water", "ior": 0.9})", "`ior` must be 1…3, got 0.9"},
+          {"material_pbr", R"({"material": "m1", "normal_map": {"data": ""}})",
+           "`normal_map`: unreadable image: empty"},
+          {"material_pbr", R"({"material": "m1", "normal_map": "b"})", R"(in the model (give {"data"} or {"path"}))"},
+          {"environment", R"({"sky": "hdri"})", "needs `hdri` (an image)"},
+          {"environment", R"({"hdri": {"path": "a.hdr"}})", "`hdri.path`: a.hdr: no such file"},
+          {"environment", R"({"hdri": "wood.png", "tone_map": "filmic"})", R"(or "linear", got "filmic")"},
+          {"environment", R"({"exposure": 21})", "`exposure` must be -20…20, got 21"},
+          {"camera_lens", R"({"f_stop": "2"})", R"(`f_stop` must be 0.5…256, 0 or "off", got "2")"},
+          {"camera_lens", R"({"focus_distance": 2000000})", R"(inches) or "target", got 2000000)"},
+          {"camera_lens", R"({"focus_point": [-800, -1200, 700]})", "must be in front of the camera"},
+      });
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(TexturePosition, ChangesOnlyWhatIsGivenOnOneSide) {
 /// Looking down on a square about the origin, which is the top of a turned, scaled group that is open.
 struct AboveOpenGroup : TestSession {
   AboveOpenGroup() {
-    const InstanceId group = box_group({-10, -10, -5}, {10, 10, 0}, mat4_rotation(kUnitZ, 0.5).value() * mat4_scale({2, 2, 2}));
+    const InstanceId group =
+        box_group({-10, -10, -5}, {10, 10, 0}, mat4_rotation(kUnitZ, 0.5).value() * mat4_scale({2, 2, 2}));
     open_edit_context(*this, group).value();
     for (const auto& [id, face] : entities().faces) {
       if (face.plane.normal.z > 0.5) top = id;
@@ -61,9 +62,9 @@ TEST(TexturePositionTool, TheSpotThatWasPressedFollowsThePointerInOneStep) {
   };
   const Vec3 from{4, 0, 0};
   for (const FaceSide side : {FaceSide::Front, FaceSide::Back}) {
-    for (const auto& [held, to, measure] : {Case{{}, {9, 3, 0}, "Distance"}, Case{{.ctrl = true}, {0, 4, 0}, "Angle"},
-                                            Case{{.shift = true}, {8, 0, 0}, "Scale"},
-                                            Case{{.shift = true, .ctrl = true}, {0, -2, 0}, "Scale"}}) {
+    for (const auto& [held, to, measure] :
+         {Case{{}, {9, 3, 0}, "Distance"}, Case{{.ctrl = true}, {0, 4, 0}, "Angle"},
+          Case{{.shift = true}, {8, 0, 0}, "Scale"}, Case{{.shift = true, .ctrl = true}, {0, -2, 0}, "Scale"}}) {
       SCOPED_TRACE(measure);
       AboveOpenGroup s;
       if (side == FaceSide::Back) s.run("reverse_faces", {{"id", s.top}});

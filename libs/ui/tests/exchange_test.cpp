@@ -20,7 +20,8 @@ constexpr std::string_view kRedLibrary = "newmtl Red\nKd 1 0 0\n";
 TEST_F(Exchange, AnOpenedFileOfAnotherFormatIsNeverSavedOver) {
   folder.write("red.mtl", kRedLibrary);
   const Json opened = run("open", {{"path", folder.write("Chair.OBJ", fmt::format(kRedTriangle, "red.mtl"))}});
-  EXPECT_EQ(opened, (Json{{"path", nullptr}, {"name", "Chair (imported)"}, {"faces", 1}, {"edges", 3}, {"instances", 0}}));
+  EXPECT_EQ(opened,
+            (Json{{"path", nullptr}, {"name", "Chair (imported)"}, {"faces", 1}, {"edges", 3}, {"instances", 0}}));
   choose_action("save");
   EXPECT_EQ(file_requests.at(0).name, "Chair (imported).qmo");
 
@@ -70,7 +71,7 @@ TEST_F(Exchange, PicturesAndSlicesLeaveTheDocumentAlone) {
 
   call("app.export", {{"path", folder / "view.PNG"}, {"width", 48}, {"height", 30}});
   EXPECT_EQ(decode_image(bytes_of(folder.read("view.PNG"))).value().width, 48u);
-  EXPECT_EQ(window_title(app), "Sample House - Quillmere");
+  EXPECT_EQ(window_title(app), "Untitled - Quillmere");
 }
 
 }  // namespace
