@@ -10,7 +10,6 @@
 namespace qm {
 
 Result<std::optional<std::string>, int> LineReader::next() {
-  std::array<char, 8192> block;
   for (std::size_t searched = 0;;) {
     const std::size_t end = unread_.find('\n', searched);
     if (std::min(end, unread_.size()) > max_line_bytes_) return fail(kTooLong);
@@ -21,11 +20,25 @@ Result<std::optional<std::string>, int> LineReader::next() {
     }
 
     searched = unread_.size();
-    const ssize_t count = ::read(descriptor_, block.data(), block.size());
-    if (count < 0 && errno != EINTR) return fail(errno);
-    if (count == 0) return unread_.empty() ? std::nullopt : std::optional(std::exchange(unread_, {}));
-    if (count > 0) unread_.append(block.data(), static_cast<std::size_t>(count));
+    if (!QM_TRY(read_more())) return unread_.empty() ? std::nullopt : std::optional(std::exchange(unread_, {}));
   }
+}
+
+Result<void, int> LineReader::skip_line() {
+  while (!unread_.contains('\n')) {
+    unread_.clear();
+    if (!QM_TRY(read_more())) return {};
+  }
+  unread_ = unread_.substr(unread_.find('\n') + 1);
+  return {};
+}
+
+Result<bool, int> LineReader::read_more() {
+  std::array<char, 8192> block;
+  const ssize_t count = ::read(descriptor_, block.data(), block.size());
+  if (count < 0 && errno != EINTR) return fail(errno);
+  if (count > 0) unread_.append(block.data(), static_cast<std::size_t>(count));
+  return count != 0;
 }
 
 }  // namespace qm

@@ -20,7 +20,13 @@ class LineReader {
   /// The next line without its "\n" or "\r\n", which the last may lack; none at the end of the stream.
   Result<std::optional<std::string>, int> next();
 
+  /// Drops all up to and including the next "\n": the way to go on after `kTooLong`.
+  Result<void, int> skip_line();
+
  private:
+  /// False at the end of the stream.
+  Result<bool, int> read_more();
+
   int descriptor_;
   std::size_t max_line_bytes_;
   std::string unread_;

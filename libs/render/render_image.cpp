@@ -46,12 +46,20 @@ Result<RgbaImage, PixelsError> render_model_image(const Model& model, const Came
   return render_view_image(model, build_meshes(model), camera, width, height, options);
 }
 
-Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Camera& camera, std::uint32_t width,
-                                                   std::uint32_t height) {
-  QM_TRY(check_image_size(width, height));
+DrawOptions export_draw_options(const Model& model, std::optional<DrawMode> mode) {
   DrawOptions options = view_draw_options(model);
   options.antialias = true;
-  return render_view_image(model, display_meshes(model), camera, width, height, options);
+  if (mode) {
+    options.mode = *mode;
+    options.textures = false;
+  }
+  return options;
+}
+
+Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Camera& camera, std::uint32_t width,
+                                                   std::uint32_t height, std::optional<DrawMode> mode) {
+  QM_TRY(check_image_size(width, height));
+  return render_view_image(model, display_meshes(model), camera, width, height, export_draw_options(model, mode));
 }
 
 }  // namespace qm

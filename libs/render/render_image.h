@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/result.h"
 #include "image/image.h"
@@ -26,8 +27,11 @@ Result<RgbaImage, PixelsError> render_view_image(const Model& model, const Rende
 Result<RgbaImage, PixelsError> render_model_image(const Model& model, const Camera& camera, std::uint32_t width,
                                                   std::uint32_t height, const DrawOptions& options);
 
-/// Draws the model in its own style, antialiased, as an export shows it.
+/// How an export shows the model: in its own style, antialiased. `mode` replaces its face style and its textures.
+DrawOptions export_draw_options(const Model& model, std::optional<DrawMode> mode = {});
+
+/// Draws the model with those options.
 Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Camera& camera, std::uint32_t width,
-                                                   std::uint32_t height);
+                                                   std::uint32_t height, std::optional<DrawMode> mode = {});
 
 }  // namespace qm

@@ -41,13 +41,8 @@ class FrameDrawer {
     static_cast<void>(apply_scene(model_, scene));  // One that cannot be applied is drawn as the last one was.
     mesh_ = display_meshes(model_);
 
-    DrawOptions options = view_draw_options(model_);
-    options.antialias = true;
+    DrawOptions options = export_draw_options(model_, options_.mode);
     options.texture_set = draw_options_.texture_set;
-    if (options_.mode) {
-      options.mode = *options_.mode;
-      options.textures = false;
-    }
     draw_options_ = with_draw_resources(std::move(options), model_, mesh_);
   }
 

@@ -25,13 +25,13 @@ std::optional<Bytes> thumbnail_png(const Model& model) {
   return png ? std::optional(*std::move(png)) : std::nullopt;
 }
 
+}  // namespace
+
 void adopt_file(Session& session, const std::string& path) {
   session.document_path = path;
   session.document_name = path_display_name(path);
   push_recent_file(session, path);
 }
-
-}  // namespace
 
 EngineResult<LoadedDocument> load_document(const Session& session, std::string_view command, const std::string& path) {
   const auto bytes = session.file_reader(path);

@@ -16,6 +16,9 @@ namespace qm {
 /// The extension of native files, without its dot.
 inline constexpr std::string_view kNativeExtension = "qmo";
 
+/// Makes `path`, which holds the document, its file and a recent one.
+void adopt_file(Session& session, const std::string& path);
+
 struct LoadedDocument {
   Model model;
   bool native = false;                  ///< It may be saved back to where it came from.

@@ -10,18 +10,22 @@
 
 namespace qm {
 
+Result<std::vector<std::string>> write_export_files(const std::vector<ExportFile>& files, const std::string& path,
+                                                    const FileOutput& write) {
+  std::vector<std::string> paths;
+  for (const ExportFile& file : files) {
+    paths.push_back(paths.empty() ? path : sibling_path(path, file.name));
+    QM_TRY(write(paths.back(), file.bytes));
+  }
+  return paths;
+}
+
 Result<std::vector<std::string>> write_exported_model(const Model& model, const std::string& path,
                                                       ExportOptions options, const FileOutput& write) {
   options.name = file_stem_or_model(path);
   const auto files = export_file(model, path, options);
   if (!files) return fail(files.error().message());
-
-  std::vector<std::string> paths;
-  for (const ExportFile& file : *files) {
-    paths.push_back(paths.empty() ? path : sibling_path(path, file.name));
-    QM_TRY(write(paths.back(), file.bytes));
-  }
-  return paths;
+  return write_export_files(*files, path, write);
 }
 
 Result<SectionId> section_to_export(const Session& session, const std::optional<std::string>& reference) {

@@ -13,8 +13,12 @@
 // Writing a model, or a cut through it, in another form than the document's own.
 namespace qm {
 
-/// Writes the format that `path` names, with its companion files beside it and named after it, and gives all their
-/// paths, `path` first. After a failure the earlier files remain.
+/// Writes the first file to `path` and the others beside it, and gives their paths. After a failure the earlier files
+/// remain.
+Result<std::vector<std::string>> write_export_files(const std::vector<ExportFile>& files, const std::string& path,
+                                                    const FileOutput& write);
+
+/// The same for the files of the format that `path` names, which are named after it.
 Result<std::vector<std::string>> write_exported_model(const Model& model, const std::string& path,
                                                       ExportOptions options, const FileOutput& write);
 

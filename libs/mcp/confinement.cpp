@@ -1,0 +1,92 @@
+#include "mcp/confinement.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ranges>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/file.h"
+#include "base/text.h"
+#include "engine/files/paths.h"
+#include "json/json.h"
+
+namespace qm::mcp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxParamDepth = 32;
+constexpr const char* kInvalidPath = "invalid path";
+
+/// A link counts even when it leads nowhere, so that it is never taken for a name that is still free.
+bool has_entry(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+/// `path`, which is absolute, with the links resolved in as much of it as exists.
+Result<fs::path, std::error_code> without_links(fs::path path) {
+  std::vector<fs::path> missing;
+  for (; path.has_relative_path() && !has_entry(path); path = path.parent_path()) {
+    if (path.has_filename() && path.filename() != ".") missing.push_back(path.filename());
+  }
+  std::error_code error;
+  path = fs::canonical(path, error);
+  if (error) return fail(error);
+  for (const fs::path& name : missing | std::views::reverse) path /= name;
+  return path;
+}
+
+/// The folder itself does not count: a file that is named after it, such as its temporary, would lie beside it.
+bool lies_below(const fs::path& path, const fs::path& folder) {
+  const auto [folder_rest, path_rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return folder_rest == folder.end() && path_rest != path.end();
+}
+
+Result<void> confine_in_place(const RootFolder& root, Json& value, int depth) {
+  if (depth > kMaxParamDepth) return fail("parameters nest too deeply");
+  if (!value.is_structured()) return {};
+  for (auto item = value.begin(); item != value.end(); ++item) {
+    if (value.is_object() && item.key() == "path" && item->is_string()) {
+      *item = QM_TRY(resolve_confined_path(root, item->get_ref<const std::string&>()));
+    } else {
+      QM_TRY(confine_in_place(root, *item, depth + 1));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> canonical_root_folder(const std::string& folder) {
+  std::error_code error;
+  const fs::path root = fs::canonical(folder, error);
+  if (error) return fail(fmt::format("--root {}: {}", folder, os_error_text(error.value())));
+  if (!fs::is_directory(root, error)) return fail(fmt::format("--root {}: not a directory", folder));
+  return root.string();
+}
+
+Result<std::string> resolve_confined_path(const RootFolder& root, std::string_view text) {
+  if (text.empty()) return fail("empty path");
+  if (!is_usable_path(text)) return fail(kInvalidPath);
+  if (!root) return std::string(text);
+
+  if (std::ranges::count(split(text, '/'), "..") > 0) {
+    return fail(fmt::format("`{}`: `..` is not allowed (paths are confined to {})", text, *root));
+  }
+  const auto path = without_links(fs::path(*root) / text);
+  if (!path) return fail(fmt::format("`{}`: {}", text, os_error_text(path.error().value())));
+  if (!lies_below(*path, *root)) return fail(fmt::format("`{}`: outside the allowed root {}", text, *root));
+  // Commands trim their paths, and would then open another file than the one that was checked.
+  if (trim_end(path->native()) != path->native()) return fail(kInvalidPath);
+  return path->string();
+}
+
+Result<Json> confine_param_paths(const RootFolder& root, Json params) {
+  QM_TRY(confine_in_place(root, params, 0));
+  return params;
+}
+
+}  // namespace qm::mcp

@@ -1,0 +1,62 @@
+#include "cli_test.h"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "base/base64.h"
+#include "base/text.h"
+#include "image/decode.h"
+
+namespace qm {
+
+CliTest::Ran CliTest::shell(std::string_view line, std::string_view input) const {
+  const TempFolder scratch;
+  const std::string prepared =
+      fmt::format(R"(set -o pipefail; cli() {{ "$0" "$@"; }}; cd "$1"; exec < "$2"; {})", line);
+  ChildProcess process(
+      {"bash", "-c", prepared, program_path("quillmere-cli"), folder.path(), scratch.write("input", input)});
+  return {process.wait(), process.output(), process.errors()};
+}
+
+std::string CliTest::cli(std::string_view arguments, std::string_view input) const {
+  const Ran ran = shell(fmt::format("cli {}", arguments), input);
+  if (ran.status != 0)
+    throw std::runtime_error(fmt::format("`{}` ended with {}: {}", arguments, ran.status, ran.errors));
+  return ran.output;
+}
+
+Json CliTest::info(std::string_view arguments) const {
+  return json::parse(cli(fmt::format("info --json {}", arguments))).value();
+}
+
+RgbaImage CliTest::picture(std::string_view name) const { return decode_image(bytes_of(folder.read(name))).value(); }
+
+std::vector<Json> CliTest::call_tools(std::string_view options, const std::vector<ToolCall>& calls) const {
+  std::string requests;
+  for (const auto& [name, arguments] : calls) {
+    const Json params{{"name", name}, {"arguments", arguments}};
+    requests += json::compact({{"id", name}, {"method", "tools/call"}, {"params", params}}) + "\n";
+  }
+  const std::string replies = cli(fmt::format("mcp {}", options), requests);
+  std::vector<Json> results;
+  for (const std::string_view line : split_lines(replies)) results.push_back(json::parse(line).value().at("result"));
+  if (results.size() != calls.size()) throw std::runtime_error("not one reply for each call: " + replies);
+  return results;
+}
+
+Json answer_in(const Json& result) {
+  if (result.contains("isError")) throw std::runtime_error(error_in(result));
+  return json::parse(result.at("content").back().at("text").get<std::string>()).value();
+}
+
+std::string error_in(const Json& result) {
+  return result.value("isError", false) ? result.at("content").at(0).at("text").get<std::string>() : "";
+}
+
+RgbaImage picture_in(const Json& result) {
+  if (result.contains("isError")) throw std::runtime_error(error_in(result));
+  return decode_image(base64_decode(result.at("content").at(0).at("data").get<std::string>()).value()).value();
+}
+
+}  // namespace qm

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "fixtures/child_process.h"
+#include "image/image.h"
+#include "json/json.h"
+
+namespace qm {
+
+inline constexpr std::string_view kBoxScript = R"(
+command rectangle {"corner": [0, 0, 0], "size": ["2m", "1m"]}
+command pushpull {"face": "f9", "distance": "-3m"}
+)";
+
+/// Runs the real `quillmere-cli`, in a folder of its own.
+struct CliTest : testing::Test {
+  struct Ran {
+    int status;
+    std::string output;
+    std::string errors;
+  };
+
+  /// Runs a line of bash, in which `cli` is the program and `input` is on standard input.
+  Ran shell(std::string_view line, std::string_view input = "") const;
+
+  /// Runs the program with these arguments, which must work, and gives its output.
+  std::string cli(std::string_view arguments, std::string_view input = "") const;
+
+  /// The report of `info`.
+  Json info(std::string_view arguments) const;
+
+  RgbaImage picture(std::string_view name) const;
+
+  struct ToolCall {
+    std::string name;
+    Json arguments = Json::object();
+  };
+
+  /// Makes the calls in one run of `mcp`, and gives their results.
+  std::vector<Json> call_tools(std::string_view options, const std::vector<ToolCall>& calls) const;
+
+  TempFolder folder;
+};
+
+/// The JSON in the text of a tool result, which must not be an error.
+Json answer_in(const Json& result);
+
+/// The text of a tool result that is an error; empty for any other.
+std::string error_in(const Json& result);
+
+RgbaImage picture_in(const Json& result);
+
+}  // namespace qm
