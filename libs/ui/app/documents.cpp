@@ -105,7 +105,7 @@ Outcome write_document(GuiApp& app, const std::string& path, Backup backup) {
 }  // namespace
 
 Result<Bytes> read_file_capped(const std::string& path) {
-  return map_error(read_file_limited(path, kMaxModelFileBytes), [](const FileError& error) {
+  return map_error(read_file_limited(path, kMaxImportFileBytes), [](const FileError& error) {
     if (!error.exceeded_limit) return error.message();
     return fmt::format("{} is larger than {} MB", error.path, *error.exceeded_limit >> 20);
   });
