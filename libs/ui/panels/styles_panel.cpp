@@ -75,7 +75,7 @@ void draw_edge_rows(kit::Ui& grid, const SettingControls& controls, const EdgeSe
                 [&](kit::Ui& cell) { controls.checkbox(cell, "Back Edges", "back_edges", edges.back_edges); });
   for (const EdgeEffect& effect : kEdgeEffects) {
     wrapping_field(grid, "", [&](kit::Ui& cell) {
-      cell.set_spacing({6, 2});
+      cell.set_spacing({4, 2});
       controls.checkbox(cell, effect.label, effect.key, edges.*effect.on);
       controls.whole_number(cell, effect.label, effect.size_key, static_cast<int>(edges.*effect.size), kLineWidth);
     });

@@ -77,8 +77,9 @@ void draw_header(GuiApp& app, kit::Ui& row) {
     source = static_cast<Source>(*chosen);
   }
   row.right([&](kit::Ui& right) {
-    if (kit::button(right, "+").tooltip("Create material")) after_drawing(app, create_material);
-    if (kit::button(right, "Sample")
+    const kit::ButtonOptions small{.style = kit::ButtonStyle::Small};
+    if (kit::button(right, "+", small).tooltip("Create material")) after_drawing(app, create_material);
+    if (kit::button(right, "Sample", small)
             .tooltip("Make the selected face's material current (or Alt-click with the Paint Bucket)")) {
       after_drawing(app, sample_material);
     }
