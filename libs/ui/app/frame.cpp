@@ -8,9 +8,11 @@
 #include "ui/app/recovery.h"
 #include "ui/app/status_bar.h"
 #include "ui/app/text_lab.h"
+#include "ui/dialogs/tool_dialogs.h"
 #include "ui/kit/ui.h"
 #include "ui/menus/classic_toolbar.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panels/components/component_dialog.h"
 #include "ui/panels/location_window.h"
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_windows.h"
@@ -64,7 +66,8 @@ void draw_windows(GuiApp& app, kit::Context& context) {
 
   // About and Model Info.
 
-  // The dialogs of the tools.
+  draw_tool_dialogs(app, context);
+  draw_component_dialog(app, context);
 
   // The windows of the panels.
   draw_scene_windows(app, context);
@@ -80,7 +83,6 @@ void draw_windows(GuiApp& app, kit::Context& context) {
 void gui_ui(GuiApp& app, kit::Context& context) {
   FrameTiming& timing = app.state<FrameTiming>();
   const double start_ms = timing.elapsed_ms();
-  ++app.frame_count;
   app.tool_snapshot = tool_view(app.session);
   draw_bars_and_viewport(app, context.root());
   draw_windows(app, context);
@@ -112,6 +114,7 @@ struct Shown {
 void start_frame(GuiApp& app, kit::Context& context) {
   app.state<FrameTiming>().began = std::chrono::steady_clock::now();
   app.frame_ms = context.time() * 1000;
+  ++app.frame_count;
   app.pixels_per_point = context.pixels_per_point();
   app.theme = theme_in_effect(app);
   context.set_theme(app.theme);

@@ -13,7 +13,6 @@ namespace {
 constexpr double kSmallHeight = 20;
 constexpr double kMarkSize = 16;
 constexpr double kMarkGap = 6;
-constexpr double kTreeIndent = 14;
 
 void paint_primary_face(const Ui& ui, const Response& response) {
   const Palette& palette = ui.palette();

@@ -54,6 +54,9 @@ Response selectable(Ui& ui, const Text& text, bool selected);
 /// Joined toggles of which one is on. Returns the index of another one when that is clicked.
 std::optional<std::size_t> segmented(Ui& ui, std::span<const std::string_view> labels, std::size_t current);
 
+/// The width of one level of a tree, and of the place of its chevron.
+inline constexpr double kTreeIndent = 14;
+
 struct TreeRowOptions {
   int depth = 0;
   bool selected = false;

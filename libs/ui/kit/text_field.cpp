@@ -79,6 +79,10 @@ class ToolkitField {
     GImGui->NavActivateInputId = 0;
   }
 
+  void select_all() const {
+    if (ImGuiInputTextState* editor = ImGui::GetInputTextState(id_)) editor->SelectAll();
+  }
+
   void put_caret_at_end() const {
     if (ImGuiInputTextState* editor = ImGui::GetInputTextState(id_)) {
       editor->Stb.cursor = editor->CurLenW;
@@ -147,6 +151,8 @@ void edit_text(Ui& ui, Response& response, std::string& text, const TextFieldOpt
   if (edit.wants_keyboard && response.enabled) field.take_keyboard();
   field.edit(edit.text);
   if (reloads) field.put_caret_at_end();
+  // The toolkit does this by itself only for a single line.
+  if (options.autofocus && edit.wants_keyboard && !was_editing) field.select_all();
 
   response.focused = edit.editing = field.active();
   if (edit.editing || was_editing || ui.painter().opacity() > 0) edit.wants_keyboard = false;
