@@ -51,7 +51,7 @@ CommandResult material_remove(Session& session, const Args& args) {
 
 EngineResult<std::optional<MaterialId>> paint_argument(const Session& session, const Args& args) {
   if (args.has("material")) return QM_TRY(arg_material(session, args));
-  return is_given_as_null(args, "material") ? std::nullopt : session.paint_material;
+  return is_given_as_null(args, "material") ? std::nullopt : current_paint(session);
 }
 
 EngineResult<FaceSide> side_argument(const Args& args) {

@@ -60,7 +60,7 @@ CommandResult style_select(Session& session, const Args& args) {
 }
 
 CommandResult style_set(Session& session, const Args& args) {
-  const Json& patch = args.values().contains("style") ? args.values().at("style") : args.values();
+  const Json& patch = args.has("style") ? *args.find("style") : args.values();
   if (!patch.is_object()) return args.invalid("`style` must be an object, got {}", value_preview(patch));
   if (json::compact(patch).size() > kMaxPatchBytes) return args.invalid("`style` is too large");
 

@@ -79,6 +79,11 @@ std::optional<MaterialId> side_material(const Face& face, FaceSide side) {
   return side == FaceSide::Front ? face.attrs.front_material : face.attrs.back_material;
 }
 
+std::optional<MaterialId> current_paint(const Session& session) {
+  const std::optional<MaterialId> chosen = session.paint_material;
+  return chosen && session.model.materials.materials.contains(*chosen) ? chosen : std::nullopt;
+}
+
 EngineResult<std::size_t> paint_entities(Session& session, std::span<const EntityId> ids, FaceSide side,
                                          std::optional<MaterialId> material) {
   const Owner context = edit_context(session);

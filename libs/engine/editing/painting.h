@@ -38,6 +38,9 @@ struct Words<PaintMode> {
 
 std::optional<MaterialId> side_material(const Face& face, FaceSide side);
 
+/// What is in the paint bucket: the default material, none, also when undo has taken the chosen one away.
+std::optional<MaterialId> current_paint(const Session& session);
+
 /// Paints edges and instances, and that side of faces. Passes over vertices.
 EngineResult<std::size_t> paint_entities(Session& session, std::span<const EntityId> ids, FaceSide side,
                                          std::optional<MaterialId> material);

@@ -183,6 +183,25 @@ TEST(Instances, MakeUniqueCopiesADefinitionWithItsDictionariesUntilNoneIsShared)
   EXPECT_TRUE(lookup_attribute(s.model.attributes, copy, "order", "price"));
 }
 
+TEST(Instances, ACopyKeepsTheDictionariesOfItsEntitiesAndWhatScenesHideInIt) {
+  TestSession s;
+  const FaceId lid = s.box({0, 0, 0}, {1, 1, 1}).top;
+  s.run("set_attribute", {{"owner", lid}, {"dict", "order"}, {"key", "finish"}, {"value", "oil"}});
+  s.run("select_all");
+  const Json made = s.run("make_component");
+  s.run("edit_group", {{"id", made["instance"]}});
+  const FaceId inner_lid = face_at_point(s.entities(), {0.5, 0.5, 1}).value();
+  s.run("hide", {{"id", inner_lid}});
+  s.run("close_group");
+  s.run("add_scene");
+  s.run("place_component", {{"definition", made["definition"]}, {"position", Vec3{5, 0, 0}}});
+
+  const DefinitionId copy = s.id<DefinitionId>(s.run("make_unique")["definitions"][0]);
+  s.run("activate_scene");
+  EXPECT_TRUE(s.model.definitions.at(copy).entities.faces.at(inner_lid).attrs.hidden);
+  EXPECT_TRUE(lookup_attribute(s.model.attributes, OwnedEntity{Owner{copy}, inner_lid}, "order", "finish"));
+}
+
 TEST(Instances, ALockHoldsUntilItIsLifted) {
   TestSession s;
   const InstanceId outer = s.box_group({0, 0, 0}, {1, 1, 1}, mat4_scale({-2, 3, 4}));
@@ -236,6 +255,10 @@ TEST(Placement, InATurnedScaledGroupComponentsTakeItsCoordinatesAndTextTheWorlds
   const Json placed = s.run("place_component", {{"definition", made["definition"]}, {"position", Vec3{10, 5, 0}}});
   EXPECT_EQ(placed["glued_to"], made["glued_to"]);
   EXPECT_TRUE(near(world_box(s, {yard, s.id<InstanceId>(placed["instance"])}), {{88, 70, 0}, {90, 74, 0}}));
+
+  const Json hovering = s.run("place_component", {{"definition", made["definition"]}, {"position", Vec3{15, 5, 9}}});
+  EXPECT_EQ(s.run("glue_component", {{"face", made["glued_to"]}})["glued_to"], made["glued_to"]);
+  EXPECT_TRUE(near(world_box(s, {yard, s.id<InstanceId>(hovering["instance"])}), {{88, 80, 0}, {90, 84, 0}}));
 
   const Json text = s.run("text3d", {{"text", "H"}, {"height", 7}, {"position", Vec3{3, 4, 5}}});
   EXPECT_TRUE(near(world_box(s, {yard, s.id<InstanceId>(text["instance"])}), {{3, 4, 5}, {8, 11, 5}}));

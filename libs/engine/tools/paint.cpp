@@ -20,8 +20,8 @@ PaintMode paint_mode_of(const PointerEvent& event) {
 /// Only from a face does the paint spread.
 EngineResult<std::size_t> paint(Session& session, EntityId target, FaceSide side, PaintMode mode) {
   const FaceId* face = std::get_if<FaceId>(&target);
-  if (face && mode != PaintMode::Single) return paint_faces(session, *face, side, session.paint_material, mode);
-  return paint_entities(session, with_selection_if_part(session, target), side, session.paint_material);
+  if (face && mode != PaintMode::Single) return paint_faces(session, *face, side, current_paint(session), mode);
+  return paint_entities(session, with_selection_if_part(session, target), side, current_paint(session));
 }
 
 class PaintTool final : public Tool {
@@ -47,11 +47,10 @@ class PaintTool final : public Tool {
   void cancel(Session&) override { hover_.reset(); }
 
   ToolView view(const Session& session) const override {
-    const Material* material =
-        session.paint_material ? material_by_id(session.model.materials, *session.paint_material) : nullptr;
+    const std::optional<MaterialId> material = current_paint(session);
     return {.status = fmt::format("Click to paint with {}. Ctrl: fill adjacent, Shift: replace everywhere, "
                                   "Ctrl+Shift: replace in object, Alt: sample.",
-                                  material ? material->name : "Default"),
+                                  material ? material_by_id(session.model.materials, *material)->name : "Default"),
             .cursor = ToolCursor::Paint,
             .hover = hover_};
   }

@@ -39,6 +39,12 @@ ModelResult<> reframe_instances(Model& model, DefinitionId id, const Mat4& chang
   return {};
 }
 
+/// Its section planes are kept outside it, and go with it.
+void erase_definition(Model& model, DefinitionId id) {
+  model.definitions.erase(id);
+  std::erase_if(model.sections.planes, [&](const auto& entry) { return entry.second.container == Owner{id}; });
+}
+
 }  // namespace
 
 ModelResult<const ComponentDefinition*> require_definition(const Model& model, DefinitionId id) {
@@ -70,7 +76,7 @@ ModelResult<> remove_definition(Model& model, DefinitionId id) {
   if (placement_counts(model).contains(id)) {
     return fail(ModelError::not_allowed("the definition is still placed in the model"));
   }
-  model.definitions.erase(id);
+  erase_definition(model, id);
   return {};
 }
 
@@ -79,7 +85,7 @@ void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids) {
   if (ids.empty()) return;
   const auto placed = placement_counts(model);
   for (const DefinitionId id : ids) {
-    if (!placed.contains(id)) model.definitions.erase(id);
+    if (!placed.contains(id)) erase_definition(model, id);
   }
 }
 
@@ -95,7 +101,7 @@ std::size_t purge_unused_definitions(Model& model) {
       if (--counts[placed] == 0 && model.definitions.contains(placed)) unused.push_back(placed);
     }
   }
-  for (const DefinitionId id : unused) model.definitions.erase(id);
+  for (const DefinitionId id : unused) erase_definition(model, id);
   return unused.size();
 }
 

@@ -11,6 +11,7 @@
 #include "model/core/attributes.h"
 #include "model/core/instance_path.h"
 #include "model/core/nesting.h"
+#include "model/view/scenes.h"
 
 namespace qm {
 namespace {
@@ -109,6 +110,18 @@ void copy_definition_attributes(Attributes& attributes, DefinitionId from, Defin
   }
 }
 
+/// What a scene hides in a definition it hides in its copy too.
+void copy_hidden_in_scenes(Scenes& scenes, Owner from, Owner to) {
+  for (Scene& scene : scenes.list) {
+    std::vector<HiddenEntity> copies;
+    auto entry = scene.hidden->lower_bound({from, VertexId{}});
+    for (; entry != scene.hidden->end() && entry->container == from; ++entry) copies.push_back({to, entry->id});
+    for (const HiddenEntity& copy : copies) {
+      if (scene.hidden->size() < kMaxHiddenEntities) scene.hidden.edit().insert(copy);
+    }
+  }
+}
+
 }  // namespace
 
 ModelResult<> require_placeable(const Mat4& transform) {
@@ -178,6 +191,7 @@ ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner
 
     const DefinitionId own = QM_TRY(store_definition(model, std::move(copy)));
     copy_definition_attributes(model.attributes, shared, own);
+    copy_hidden_in_scenes(model.scenes, Owner{shared}, Owner{own});
     QM_TRY(instance_mut(model, owner, id))->definition = own;
     definitions.push_back(own);
   }
