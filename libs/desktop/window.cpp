@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "desktop/gpu/faults.h"
 #include "desktop/gpu/frame_painter.h"
 #include "desktop/sdl/cursors.h"
 #include "desktop/sdl/event_reader.h"
@@ -125,10 +126,15 @@ struct Window::State {
     for (const SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
       SDL_GL_SetAttribute(channel, 8);
     QM_TRY(open_window(options, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI));
-    gl = SDL_GL_CreateContext(window);
+    // A context that tells when the device is lost is better, but not every driver has one.
+    for (const auto on_reset : {SDL_GL_CONTEXT_RESET_LOSE_CONTEXT, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION}) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, on_reset);
+      if (!gl) gl = SDL_GL_CreateContext(window);
+    }
     if (!gl) return fail(std::string(SDL_GetError()));
     // Frames are paced in `next_frame`: a swap that waits for a hidden window's refresh may wait for ever.
     SDL_GL_SetSwapInterval(0);
+    watch_gpu_faults();
     gpu = QM_TRY(FramePainter::create());
     return {};
   }
@@ -141,6 +147,7 @@ struct Window::State {
   }
 
   void close_window() {
+    gpu.reset();
     if (gl) SDL_GL_DeleteContext(std::exchange(gl, nullptr));
     if (window) SDL_DestroyWindow(std::exchange(window, nullptr));
   }

@@ -30,4 +30,7 @@ struct RealisticScene {
 /// Cheap unless the sky has changed since the last time.
 RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures);
 
+/// The same under `sky`, which may be one of an earlier moment while the new one is being built.
+RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures, std::shared_ptr<const SkyLight> sky);
+
 }  // namespace qm

@@ -13,36 +13,12 @@ namespace {
 constexpr GLint kScreenSizeUniform = 0;
 constexpr GLint kPremultipliedUniform = 1;
 
-Result<GLuint> link_frame_program() {
-  const GLuint program = glCreateProgram();
-  for (const auto& [stage, path] :
-       {std::pair{GL_VERTEX_SHADER, "gpu/frame.vert.glsl"}, {GL_FRAGMENT_SHADER, "gpu/frame.frag.glsl"}}) {
-    const char* source = embedded_file(desktop_embedded_files(), path).data();
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    glAttachShader(program, shader);
-    glDeleteShader(shader);
-  }
-  glLinkProgram(program);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked) return program;
-  char complaint[1024] = "";
-  glGetProgramInfoLog(program, sizeof complaint, nullptr, complaint);
-  return fail(std::string(complaint));
-}
-
-void describe_attribute(GLuint layout, GLuint index, GLint size, GLenum type, GLuint offset) {
-  glEnableVertexArrayAttrib(layout, index);
-  glVertexArrayAttribFormat(layout, index, size, type, type == GL_UNSIGNED_BYTE, offset);
-  glVertexArrayAttribBinding(layout, index, 0);
-}
+std::string shader_text(std::string_view path) { return std::string(embedded_file(desktop_embedded_files(), path)); }
 
 /// Sets every piece of state that painting depends on, whatever the 3D view left behind.
 void reset_state() {
   for (const GLenum feature : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB,
-                               GL_SAMPLE_ALPHA_TO_COVERAGE, GL_PRIMITIVE_RESTART, GL_RASTERIZER_DISCARD}) {
+                               GL_SAMPLE_ALPHA_TO_COVERAGE, GL_PRIMITIVE_RESTART, GL_RASTERIZER_DISCARD, GL_DEPTH_CLAMP}) {
     glDisable(feature);
   }
   for (GLenum plane = 0; plane < 8; ++plane) glDisable(GL_CLIP_DISTANCE0 + plane);
@@ -66,18 +42,12 @@ void flip_rows(RgbaImage& image) {
 
 }  // namespace
 
+FramePainter::FramePainter()
+    : layout_({{VertexStream::Rate::PerVertex, sizeof(Vertex), {{AttributeType::Float, 2, offsetof(Vertex, x)}, {AttributeType::Float, 2, offsetof(Vertex, u)}, {AttributeType::Unorm8, 4, offsetof(Vertex, colour)}}}}) {}
+
 Result<FramePainter> FramePainter::create() {
   FramePainter painter;
-  painter.program_ = QM_TRY(link_frame_program());
-  glCreateBuffers(1, &painter.vertices_);
-  glCreateBuffers(1, &painter.indices_);
-  glCreateVertexArrays(1, &painter.layout_);
-  glVertexArrayVertexBuffer(painter.layout_, 0, painter.vertices_, 0, sizeof(Vertex));
-  glVertexArrayElementBuffer(painter.layout_, painter.indices_);
-  describe_attribute(painter.layout_, 0, 2, GL_FLOAT, offsetof(Vertex, x));
-  describe_attribute(painter.layout_, 1, 2, GL_FLOAT, offsetof(Vertex, u));
-  describe_attribute(painter.layout_, 2, 4, GL_UNSIGNED_BYTE, offsetof(Vertex, colour));
-
+  painter.program_ = QM_TRY(GpuProgram::for_drawing(shader_text("gpu/frame.vert.glsl"), shader_text("gpu/frame.frag.glsl")));
   glCreateSamplers(1, &painter.sampler_);
   glSamplerParameteri(painter.sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glSamplerParameteri(painter.sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -113,12 +83,14 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
   const RgbaF background = rgba8_to_floats(picture.background.with_alpha(255));
   glClearBufferfv(GL_COLOR, 0, background.data());
 
-  glNamedBufferData(vertices_, std::ssize(picture.vertices) * sizeof(Vertex), picture.vertices.data(), GL_STREAM_DRAW);
-  glNamedBufferData(indices_, std::ssize(picture.indices) * sizeof(std::uint16_t), picture.indices.data(),
-                    GL_STREAM_DRAW);
-  glUseProgram(program_);
+  // Fresh buffers, because the GPU may still be reading those of the last frame.
+  GpuBuffer vertices;
+  GpuBuffer indices;
+  vertices.write(0, record_bytes(picture.vertices));
+  indices.write(0, record_bytes(picture.indices));
+  program_.use();
   glUniform2f(kScreenSizeUniform, static_cast<float>(picture.width), static_cast<float>(picture.height));
-  glBindVertexArray(layout_);
+  layout_.bind({&vertices}, &indices);
   glBindSampler(0, sampler_);
   glEnable(GL_SCISSOR_TEST);
   for (const DrawCall& call : picture.calls) {

@@ -7,6 +7,8 @@
 
 #include "base/result.h"
 #include "desktop/frame.h"
+#include "desktop/gpu/pipeline.h"
+#include "desktop/gpu/program.h"
 #include "image/image.h"
 
 namespace qm::desktop {
@@ -29,15 +31,13 @@ class FramePainter {
     std::uint32_t name = 0;
   };
 
-  FramePainter() = default;
+  FramePainter();
   void paint_into(std::uint32_t framebuffer, const DrawData& picture);
   std::uint32_t name_of(const std::shared_ptr<const TextureData>& texture);
   void release_unused_textures();
 
-  std::uint32_t program_ = 0;
-  std::uint32_t layout_ = 0;
-  std::uint32_t vertices_ = 0;
-  std::uint32_t indices_ = 0;
+  GpuProgram program_;
+  VertexLayout layout_;
   std::uint32_t sampler_ = 0;
   std::unordered_map<const TextureData*, Upload> uploads_;
 };

@@ -15,10 +15,7 @@ constexpr double kNadirReach = 0.35;
 constexpr double kHorizonSoftness = 0.012;
 
 Rgba8 gradient_row(const Projector& view, const GradientBackground& background, int y) {
-  const bool ground_unseen = view.perspective && view.frame.eye.z < 0 && !background.ground_from_below;
-  const SkyGradient gradient =
-      sky_gradient(background.sky, ground_unseen ? std::nullopt : background.ground, background.colour);
-
+  const SkyGradient gradient = seen_gradient(view, background);
   const Ray ray = view_ray(view, {view.width / 2, y + 0.5});
   const double rise = ray.direction.z;
   // A level ray, as in an elevation, is on the side of the ground plane that it passes the target on.
@@ -38,6 +35,11 @@ Rgba8 row_colour(const RasterView& view, int y) {
 }
 
 }  // namespace
+
+SkyGradient seen_gradient(const Projector& view, const GradientBackground& background) {
+  const bool ground_unseen = view.perspective && view.frame.eye.z < 0 && !background.ground_from_below;
+  return sky_gradient(background.sky, ground_unseen ? std::nullopt : background.ground, background.colour);
+}
 
 void draw_background(const RasterView& view, std::span<const PixelRun> runs, Band& band) {
   int row = -1;

@@ -9,6 +9,9 @@
 
 namespace qm {
 
+/// The colours of a gradient from where the eye is: the ground may not show from below.
+SkyGradient seen_gradient(const Projector& view, const GradientBackground& background);
+
 /// Paints the background that the options ask for: one colour, or sky and ground in one colour a row.
 void draw_background(const RasterView& view, std::span<const PixelRun> runs, Band& band);
 

@@ -13,6 +13,11 @@ namespace qm {
 /// A face that is less opaque than this is blended with what lies behind it.
 inline constexpr float kLeastOpaqueAlpha = 0.999f;
 
+inline constexpr float kXRayOpacity = 0.5f;
+
+/// A selected face is moved this far towards the selection's colour.
+inline constexpr float kSelectionTint = 0.3f;
+
 /// A triangle of the mesh as the camera sees it.
 struct SeenTriangle {
   const MeshTriangle* triangle;

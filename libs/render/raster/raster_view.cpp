@@ -17,7 +17,9 @@ ViewParams sampled_view(ViewParams view, const Aabb& scene, int scale) {
   return view;
 }
 
-DepthRange depths_of(const Aabb& scene, const Projector& view) {
+}  // namespace
+
+DepthRange scene_depths(const Aabb& scene, const Projector& view) {
   const double near = view.depths.near;
   Aabb seen;
   for (unsigned i = 0; i < 8 && !scene.empty(); ++i) seen.add(view.frame.to_view(scene.corner(i)));
@@ -25,14 +27,16 @@ DepthRange depths_of(const Aabb& scene, const Projector& view) {
   return {std::max(seen.min.z, near), std::max(seen.max.z, near)};
 }
 
-double reach_of(const Aabb& scene, const Camera& camera) {
+double scene_reach(const Aabb& scene, const Camera& camera) {
   double farthest = 0;
   for (unsigned i = 0; i < 8 && !scene.empty(); ++i)
     farthest = std::max(farthest, distance(scene.corner(i), camera.eye));
   return farthest > 0 && std::isfinite(farthest) ? farthest : 2 * distance(camera.eye, camera.target);
 }
 
-}  // namespace
+Vec3 key_light_of(const CameraFrame& frame) {
+  return vec3_normalize_checked(frame.right * -0.35 + frame.up * 0.6 - frame.forward * 0.72).value_or(-frame.forward);
+}
 
 RasterView::RasterView(const RenderMesh& mesh, const ViewParams& view, const DrawOptions& options, int scale)
     : mesh(mesh),
@@ -41,8 +45,8 @@ RasterView::RasterView(const RenderMesh& mesh, const ViewParams& view, const Dra
       scale(scale),
       columns{0, static_cast<int>(projector.width)},
       rows{0, static_cast<int>(projector.height)},
-      scene_depths_(depths_of(mesh.bounds, projector)),
-      fog_reference_(reach_of(mesh.bounds, projector.camera)) {
+      scene_depths_(scene_depths(mesh.bounds, projector)),
+      fog_reference_(scene_reach(mesh.bounds, projector.camera)) {
   const bool textured =
       options.texture_set && options.shows_textures() && !options.monochrome && options.mode != DrawMode::HiddenLine;
   for (const MeshMaterial& material : mesh.materials) {

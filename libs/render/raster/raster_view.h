@@ -13,6 +13,15 @@
 
 namespace qm {
 
+/// The depths of the nearest and the farthest corner of a scene, between which depth cue thins the edges.
+DepthRange scene_depths(const Aabb& scene, const Projector& view);
+
+/// The distance to the farthest corner of a scene, of which the fog's start and end are fractions.
+double scene_reach(const Aabb& scene, const Camera& camera);
+
+/// The direction of the light that moves with the camera: from above and to the left of the viewer.
+Vec3 key_light_of(const CameraFrame& frame);
+
 /// What all passes of one drawing read.
 class RasterView {
  public:

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "geom/easing.h"
+#include "render/open_context.h"
 
 namespace qm {
 namespace {
@@ -14,12 +15,6 @@ constexpr double kWidestLine = 16;
 constexpr double kAlongAxisCosine = 0.9999;
 
 int pen_width(double pixels) { return static_cast<int>(std::clamp(pixels, 1.0, kWidestLine)); }
-
-bool draws_edges(const DrawOptions& options) {
-  return options.edges || options.mode == DrawMode::Wireframe || options.mode == DrawMode::HiddenLine;
-}
-
-bool sees_through(DrawMode mode) { return mode == DrawMode::Wireframe || mode == DrawMode::XRay; }
 
 double base_width(const DrawOptions& options) { return std::clamp(options.line_width, 1u, 4u); }
 
@@ -86,9 +81,10 @@ LineDepth edge_depth(DrawMode mode) {
 Stroke edge(const RasterView& view, const MeshLine& line) {
   const DrawOptions& options = view.options;
   const bool selected = view.is_selected(line);
+  const Rgba8 plain = edge_colour(options.edge_colour, line);
   return {.from = to_vec3(line.start),
           .to = to_vec3(line.end),
-          .colour = selected ? options.selection.selection_colour : edge_colour(options.edge_colour, line),
+          .colour = selected ? options.selection.selection_colour : line.faded ? faded_colour(plain) : plain,
           .width = pen_width(edge_width(view, line) + (selected ? 1 : 0)),
           .extension = static_cast<double>(options.extension_length),
           .dash = line.hidden ? LineDash{OnOffDash{4, 3}} : LineDash{line.dash},

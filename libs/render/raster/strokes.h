@@ -36,6 +36,14 @@ struct Stroke {
   bool fogged = false;
 };
 
+/// A wireframe and a hidden-line drawing have edges whatever the style says.
+inline bool draws_edges(const DrawOptions& options) {
+  return options.edges || options.mode == DrawMode::Wireframe || options.mode == DrawMode::HiddenLine;
+}
+
+/// Whether edges show through the faces.
+inline bool sees_through(DrawMode mode) { return mode == DrawMode::Wireframe || mode == DrawMode::XRay; }
+
 std::size_t stroke_count(const RasterView& view);
 
 /// None for a line that these options leave out.

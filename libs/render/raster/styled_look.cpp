@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "render/open_context.h"
 #include "render/pixel.h"
 #include "render/raster/background.h"
 #include "render/raster/look.h"
@@ -10,14 +11,6 @@
 
 namespace qm {
 namespace {
-
-constexpr float kXRayOpacity = 0.5f;
-constexpr float kSelectionTint = 0.3f;
-
-/// From above and to the left of the viewer.
-Vec3 key_light_of(const CameraFrame& frame) {
-  return vec3_normalize_checked(frame.right * -0.35 + frame.up * 0.6 - frame.forward * 0.72).value_or(-frame.forward);
-}
 
 std::optional<ShadowMap> shadow_map_of(const RasterView& view) {
   const auto& sun = view.options.sun;
@@ -103,7 +96,8 @@ class StyledLook final : public Look {
   Rgba8 colour_of(const MeshFace& face, FaceSide side) const {
     // The fill of a section cut keeps its colour in a monochrome drawing.
     if (!options_.monochrome || !face.source) return face.side(side).color;
-    return side == FaceSide::Front ? options_.monochrome->front : options_.monochrome->back;
+    const Rgba8 colour = side == FaceSide::Front ? options_.monochrome->front : options_.monochrome->back;
+    return face.faded ? faded_colour(colour) : colour;
   }
 
   float opacity_of(const MeshFace& face, FaceSide side) const {

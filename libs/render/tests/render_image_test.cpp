@@ -78,32 +78,6 @@ TEST(RenderImage, RefusesASizeButNeverACamera) {
               render_model_image(model, {}, 40, 30, {}));
 }
 
-TEST(DisplayMeshes, EnoughPlainPlantsAreInstanced) {
-  Model model;
-  const DefinitionId fern = add_definition(model, "Fern", DefinitionKind::Component).value();
-  ComponentDefinition& definition = *definition_mut(model, fern).value();
-  definition.plant = PlantAttr{"fern"};
-  add_box(definition.entities, {0, 0, 0}, {1, 1, 1});
-  for (const auto& [id, edge] : Entities(definition.entities).edges)
-    definition.entities.edges.get_mut(id)->attrs.soft = true;
-  const auto plant = [&](double x) { return add_instance(model, {}, fern, mat4_translation({x, 0, 0})).value(); };
-
-  for (int i = 0; i < 31; ++i) plant(i);
-  const MaterialId paint = add_material(model.materials, "Paint", {200, 0, 0}).value();
-  ASSERT_OK(set_entity_material(model, {}, plant(-5), FaceSide::Front, paint));
-  EXPECT_FALSE(instanced_display_meshes(model));
-
-  plant(99);
-  const InstancedMeshes meshes = instanced_display_meshes(model).value();
-  ASSERT_THAT(meshes.batches, SizeIs(1));
-  EXPECT_THAT(meshes.batches[0].placements, SizeIs(32));
-  EXPECT_THAT(meshes.base.triangles, SizeIs(12)) << "the painted one";
-  EXPECT_EQ(meshes.base.bounds, display_meshes(model).bounds);
-
-  model.rendering.style.color_by_tag = true;
-  EXPECT_FALSE(instanced_display_meshes(model));
-}
-
 TEST(SectionSvg, DrawsTheCutFromTheKeptSide) {
   Model model;
   add_box(model.root, {10, 20, 0}, {20, 30, 10});

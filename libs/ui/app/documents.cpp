@@ -18,6 +18,7 @@
 #include "ui/app/exchange.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/recovery.h"
+#include "ui/viewport/viewport.h"
 
 namespace qm::ui {
 namespace {
@@ -52,6 +53,7 @@ Outcome replace_from_file(GuiApp& app, const std::string& path) {
     set_document_file(session, path);
   } else {
     session.document_name = file_stem_or_model(path_display_name(path)) + " (imported)";
+    request_zoom_extents(app);
   }
   refresh_model_view(app);
   const Entities& root = session.model.root;

@@ -10,10 +10,12 @@
 #include "engine/files/exports.h"
 #include "engine/tool_input.h"
 #include "image/encode.h"
-#include "render/display_meshes.h"
 #include "render/render_image.h"
 #include "ui/app/documents.h"
 #include "ui/app/params.h"
+#include "ui/viewport/picture.h"
+#include "ui/viewport/scene_cache.h"
+#include "ui/viewport/view.h"
 
 namespace qm::ui {
 namespace {
@@ -21,7 +23,6 @@ namespace {
 constexpr double kMinImageSide = 16;
 constexpr double kMaxImageSide = 8192;
 constexpr ImageSize kSizeWithoutViewport{1600, 1000};
-constexpr double kMinPixelsPerPoint = 0.25;
 constexpr std::string_view kPlacingTool = "place_component";
 
 Outcome write_image(GuiApp& app, const std::string& path, ImageSize size) {
@@ -71,18 +72,17 @@ ImageSize image_size(double width, double height) {
 
 ImageSize view_image_size(const GuiApp& app) {
   if (!app.viewport_rect) return kSizeWithoutViewport;
-  const Vec2 pixels = app.viewport_rect->size() * std::max(app.pixels_per_point, kMinPixelsPerPoint);
-  return image_size(std::round(pixels.x), std::round(pixels.y));
+  const ViewParams view = pixel_view(app);
+  return image_size(view.width, view.height);
 }
 
 Result<Bytes> render_window_png(const GuiApp& app, ImageSize size) {
   const Model& model = app.session.model;
-  DrawOptions options = view_draw_options(model);
-  options.axes = app.ui_state.show_axes;
+  DrawOptions options = window_draw_options(app);
   options.antialias = true;
   const auto draw = [&]() -> Result<Bytes, PixelsError> {
     return encode_image_png(
-        QM_TRY(render_view_image(model, display_meshes(model), model.camera, size.width, size.height, options)));
+        QM_TRY(render_view_image(model, scene_cache(app).whole_mesh(model), model.camera, size.width, size.height, options)));
   };
   return map_error(draw(), [](const PixelsError& error) { return error.message(); });
 }

@@ -21,6 +21,8 @@
 #include "ui/ribbon/ribbon.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
+#include "ui/viewport/keyboard.h"
+#include "ui/viewport/viewport.h"
 
 namespace qm::ui {
 namespace {
@@ -35,7 +37,7 @@ void gui_logic(GuiApp& app, kit::Context& context) {
   serve_control_requests(app, context);
   handle_ribbon_keys(app, context);
 
-  // Keys and the clipboard.
+  handle_key_input(app, context);
 
   for (const auto& drop : context.input().consume_all<desktop::FileDropped>()) {
     if (!drop.path.empty()) on_file_dropped(app, drop.path);
@@ -57,7 +59,7 @@ void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
   scene_tab_bar(app, root);
   scene_animation_step(app, root.ctx());
 
-  // The viewport.
+  viewport_ui(app, root);
 }
 
 /// Each decides for itself whether it is open.

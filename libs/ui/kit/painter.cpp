@@ -285,6 +285,17 @@ void Painter::polygon(Points points, Rgba8 fill, Stroke outline) const {
   scope.stroke(ring, outline, ImDrawFlags_Closed);
 }
 
+void Painter::triangles(Points corners, Rgba8 fill) const {
+  const Scope scope(*this);
+  for (std::size_t first = 0; first + 3 <= corners.size(); first += 3) {
+    if (!all_finite(corners.subspan(first, 3))) continue;
+    scope.list.PrimReserve(3, 3);
+    for (const Vec2 corner : corners.subspan(first, 3)) {
+      scope.list.PrimVtx(to_toolkit(corner * pixels_per_point()), ImGui::GetFontTexUvWhitePixel(), scope.colour(fill));
+    }
+  }
+}
+
 Rect Painter::text(Vec2 position, Anchor anchor, std::string_view text, Font font, Rgba8 colour, TextFit fit) const {
   const double scale = pixels_per_point();
   const ImFont& glyphs = context_->state().glyphs.font_for(font, text);

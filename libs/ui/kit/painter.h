@@ -76,6 +76,8 @@ class Painter {
 
   /// A filled outline, convex or not, wound either way.
   void polygon(Points points, Rgba8 fill, Stroke outline = {}) const;
+  /// Triangles, three corners each, with hard edges so that no seam shows between them.
+  void triangles(Points corners, Rgba8 fill) const;
 
   /// Paints `text` with its `anchor` at `position` and returns where it lies. Line breaks are kept, and lines are
   /// aligned as the anchor is.

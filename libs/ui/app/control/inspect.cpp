@@ -9,6 +9,7 @@
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/ribbon/report.h"
 #include "ui/trays/trays.h"
+#include "ui/viewport/viewport.h"
 
 namespace qm::ui {
 namespace {
@@ -53,7 +54,7 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
       {"perf", {{"frames", app.frame_count}, {"frameMs", app.state<FrameTiming>().ui_ms}}},
   };
 
-  // The viewport.
+  summary["viewport"] = viewport_json(app);
 
   summary["ribbon"] = ribbon_state_json(app);
   summary["toolbar"] = toolbar_json(app);

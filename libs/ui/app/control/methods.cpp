@@ -17,12 +17,14 @@
 #include "ui/app/exchange.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
+#include "ui/viewport/tool_pointer.h"
 
 namespace qm::ui {
 namespace {
 
 constexpr std::size_t kMaxKeyNameChars = 256;
 constexpr std::size_t kMaxEchoedMethodChars = 64;
+constexpr double kFarthestPointer = 1e6;
 constexpr Vec2 kSmallestWindow{320, 240};
 constexpr double kLargestWindowSide = 16'384;
 constexpr std::string_view kSizeMustBeNumbers = "`width`/`height` must be numbers";
@@ -126,6 +128,22 @@ Outcome tool_start(const ControlCall& call) {
   return tool_answer(call.app, run_request(call.app.session, command));
 }
 
+Outcome tool_pointer(const ControlCall& call) {
+  const auto x = param_number(call.params, "x"), y = param_number(call.params, "y");
+  if (!x || !y) return fail("missing `x`/`y` (viewport pixels)");
+  if (!(std::abs(*x) < kFarthestPointer && std::abs(*y) < kFarthestPointer)) return fail("`x`/`y` must be finite viewport coordinates");
+  const auto kind = parse_word<PointerKind>(param_text(call.params, "kind").value_or("move"));
+  if (!kind) return fail("`kind` must be move, down, up, drag, double_click or triple_click");
+  const auto button = parse_word<PointerButton>(param_text(call.params, "button").value_or("left"));
+  if (!button) return fail("`button` must be left, middle or right");
+
+  const auto held = [&](std::string_view key) { return param_flag(call.params, key) == true; };
+  PointerEvent event = pointer_event_at(call.app, {*x, *y}, *kind, {.ctrl = held("ctrl"), .alt = held("alt"), .shift = held("shift")});
+  event.button = *button;
+  QM_TRY(send_pointer_event(call.app, event));
+  return tool_state_value(call.app);
+}
+
 Outcome tool_key(const ControlCall& call) {
   const std::string key = QM_TRY(required_text(call.params, "key"));
   const KeyEvent event{.key = std::string(first_chars(key, kMaxKeyNameChars)),
@@ -163,6 +181,11 @@ Outcome view_standard(const ControlCall& call) {
   return camera_value(call.app);
 }
 
+Outcome view_zoom_extents(const ControlCall& call) {
+  viewport_zoom_extents(call.app);
+  return camera_value(call.app);
+}
+
 struct Method {
   std::string_view name;
   Outcome (*run)(const ControlCall&);
@@ -184,12 +207,14 @@ constexpr Method kMethods[]{
     {"ui.render", ui_render},
     {"ui.resize", ui_resize},
     {"tool.start", tool_start},
+    {"tool.pointer", tool_pointer},
     {"tool.key", tool_key},
     {"tool.state", tool_state},
     {"vcb.input", vcb_input},
     {"camera.get", camera_get},
     {"camera.set", camera_set},
     {"view.standard", view_standard},
+    {"view.zoom_extents", view_zoom_extents},
 };
 
 }  // namespace

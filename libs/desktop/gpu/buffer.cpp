@@ -1,0 +1,98 @@
+#include "desktop/gpu/buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <epoxy/gl.h>
+
+#include "base/check.h"
+
+namespace qm::desktop {
+
+void GpuBuffer::reserve(std::size_t size) {
+  if (size <= capacity_) return;
+  const std::size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+  GLuint grown = 0;
+  glCreateBuffers(1, &grown);
+  glNamedBufferData(grown, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+  if (capacity_ > 0) glCopyNamedBufferSubData(name(), grown, 0, 0, static_cast<GLsizeiptr>(capacity_));
+  object_ = {GlKind::Buffer, grown};
+  capacity_ = capacity;
+}
+
+void GpuBuffer::write(std::size_t offset, ByteView bytes) {
+  if (bytes.empty()) return;
+  reserve(offset + bytes.size());
+  glNamedBufferSubData(name(), static_cast<GLintptr>(offset), std::ssize(bytes), bytes.data());
+  gpu_traffic().uploaded_bytes += bytes.size();
+}
+
+Bytes GpuBuffer::read(std::size_t offset, std::size_t size) const {
+  Bytes bytes(size);
+  glGetNamedBufferSubData(name(), static_cast<GLintptr>(offset), std::ssize(bytes), bytes.data());
+  return bytes;
+}
+
+void GpuBuffer::bind_as_uniforms(unsigned binding, std::size_t offset, std::size_t size) const {
+  glBindBufferRange(GL_UNIFORM_BUFFER, binding, name(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size));
+}
+
+void GpuBuffer::bind_as_storage(unsigned binding) const { glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, name()); }
+
+bool MirroredBuffer::assign(ByteView bytes) {
+  constexpr std::size_t kBlock = 256;
+  const auto differs = [&](std::size_t at) {
+    const std::size_t end = std::min(at + kBlock, bytes.size());
+    return end > held_.size() || std::memcmp(&held_[at], &bytes[at], end - at) != 0;
+  };
+  bool changed = bytes.size() != held_.size();
+  buffer_.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    const std::size_t first = at;
+    while (at < bytes.size() && differs(at)) at += kBlock;
+    if (at == first) continue;
+    buffer_.write(first, bytes.subspan(first, std::min(at, bytes.size()) - first));
+    changed = true;
+  }
+  if (changed) held_.assign(bytes.begin(), bytes.end());
+  return changed;
+}
+
+RecordRange GpuArena::add(ByteView records) {
+  if (records.empty()) return {};
+  QM_CHECK(end_ + records.size() / record_size_ <= INT32_MAX);
+  RecordRange range{end_, static_cast<std::uint32_t>(records.size() / record_size_)};
+  const auto gap = std::ranges::find_if(gaps_, [&](const auto& entry) { return entry.second >= range.count; });
+  if (gap == gaps_.end()) {
+    end_ += range.count;
+  } else {
+    range.first = gap->first;
+    if (gap->second > range.count) gaps_[range.first + range.count] = gap->second - range.count;
+    gaps_.erase(gap);
+  }
+  buffer_.write(range.first * record_size_, records);
+  return range;
+}
+
+void GpuArena::remove(RecordRange range) {
+  if (range.count == 0) return;
+  if (const auto after = gaps_.extract(range.first + range.count)) range.count += after.mapped();
+  if (auto before = gaps_.lower_bound(range.first); before != gaps_.begin()) {
+    --before;
+    if (before->first + before->second == range.first) {
+      range = {before->first, before->second + range.count};
+      gaps_.erase(before);
+    }
+  }
+  if (range.first + range.count == end_) {
+    end_ = range.first;
+  } else {
+    gaps_[range.first] = range.count;
+  }
+}
+
+void GpuArena::expect(std::size_t count) {
+  if (gaps_.empty()) buffer_.reserve((end_ + count) * record_size_);
+}
+
+}  // namespace qm::desktop

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <ranges>
+
+#include "base/bytes.h"
+#include "desktop/gpu/gl_object.h"
+
+namespace qm::desktop {
+
+/// The bytes of a list of plain records.
+template <std::ranges::contiguous_range Records>
+ByteView record_bytes(const Records& records) {
+  return {reinterpret_cast<const std::uint8_t*>(std::ranges::data(records)),
+          std::ranges::size(records) * sizeof(std::ranges::range_value_t<Records>)};
+}
+
+/// Memory on the GPU. It starts out empty.
+class GpuBuffer {
+ public:
+  /// Makes room for at least `size` bytes, and keeps the contents. The name may change.
+  void reserve(std::size_t size);
+  /// Grows when it has to.
+  void write(std::size_t offset, ByteView bytes);
+  /// Waits for all that the GPU has been asked to do to it.
+  Bytes read(std::size_t offset, std::size_t size) const;
+
+  /// A uniform block starts at a multiple of this.
+  static constexpr std::size_t kUniformAlignment = 256;
+  void bind_as_uniforms(unsigned binding, std::size_t offset, std::size_t size) const;
+  void bind_as_storage(unsigned binding) const;
+
+  std::uint32_t name() const { return object_.name(); }
+
+ private:
+  GlObject object_;
+  std::size_t capacity_ = 0;
+};
+
+/// A buffer that remembers what it holds, so that only what differs is sent to it.
+class MirroredBuffer {
+ public:
+  /// Returns whether the contents changed.
+  bool assign(ByteView bytes);
+
+  const GpuBuffer& buffer() const { return buffer_; }
+
+ private:
+  GpuBuffer buffer_;
+  Bytes held_;
+};
+
+/// A run of records in a buffer.
+struct RecordRange {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
+/// One buffer that lists of records of one size come and go in, so that a single call can draw from all of them.
+class GpuArena {
+ public:
+  explicit GpuArena(std::size_t record_size) : record_size_(record_size) {}
+
+  RecordRange add(ByteView records);
+  void remove(RecordRange range);
+  /// Spares the buffer from growing step by step while `count` more records are added.
+  void expect(std::size_t count);
+
+  const GpuBuffer& buffer() const { return buffer_; }
+
+ private:
+  std::size_t record_size_;
+  GpuBuffer buffer_;
+  std::uint32_t end_ = 0;
+  std::map<std::uint32_t, std::uint32_t> gaps_;  ///< Counts by their first record. They touch neither each other nor the end.
+};
+
+}  // namespace qm::desktop

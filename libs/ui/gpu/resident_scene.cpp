@@ -1,0 +1,164 @@
+#include "ui/gpu/resident_scene.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "base/parallel.h"
+#include "ui/gpu/shaders.h"
+
+namespace qm::ui {
+namespace {
+
+using desktop::record_bytes;
+using desktop::VertexStream;
+using enum desktop::AttributeType;
+
+// The flags of a placement.
+constexpr std::uint32_t kFaded = 1;
+constexpr std::uint32_t kOpen = 2;
+constexpr std::uint32_t kAllSelected = 4;
+
+const VertexStream kTransforms{VertexStream::Rate::PerInstance, sizeof(PlacementRows), {{Float, 4, 0}, {Float, 4, 16}, {Float, 4, 32}}};
+const VertexStream kFlags{VertexStream::Rate::PerInstance, sizeof(std::uint32_t), {{Uint, 1, 0}}};
+const VertexStream kVertices{VertexStream::Rate::PerVertex,
+                             sizeof(FaceVertex),
+                             {{Float, 3, offsetof(FaceVertex, position)},
+                              {Snorm16, 4, offsetof(FaceVertex, normal)},
+                              {Unorm8, 4, offsetof(FaceVertex, colours)},
+                              {Unorm8, 4, offsetof(FaceVertex, colours) + sizeof(Rgba8)},
+                              {Float, 4, offsetof(FaceVertex, uvs)},
+                              {Snorm10, 4, offsetof(FaceVertex, tangents)},
+                              {Snorm10, 4, offsetof(FaceVertex, tangents) + sizeof(std::uint32_t)},
+                              {Uint, 1, offsetof(FaceVertex, item_and_flags)}}};
+
+PlacementRows rows_of(const Mat4& transform) {
+  PlacementRows rows;
+  for (std::size_t i = 0; i < 12; ++i) rows[i / 4][i % 4] = static_cast<float>(transform.m[i]);
+  return rows;
+}
+
+/// Calls `found(index)` for the faces or lines that were made from the entities `ids`.
+template <class Item, class Id, class Ref>
+void find_items(const std::vector<Item>& items, Id Ref::*id_of, const std::set<Id>& ids, auto found) {
+  auto next = items.begin();
+  for (const Id id : ids) {
+    next = std::partition_point(next, items.end(), [&](const Item& item) { return item.source && (*item.source).*id_of < id; });
+    if (next != items.end() && next->source && (*next->source).*id_of == id) found(static_cast<std::size_t>(next - items.begin()));
+  }
+}
+
+/// One bit for each item, in whole texels.
+std::vector<std::uint32_t> selection_bits(const RenderMesh& mesh, const EntitySet& selection) {
+  std::vector<std::uint32_t> words(((mesh.faces.size() + mesh.lines.size()) / 128 + 1) * 4);
+  const auto set = [&](std::size_t item) { words[item / 32] |= 1u << item % 32; };
+  find_items(mesh.faces, &FaceRef::face, selection.faces, set);
+  find_items(mesh.lines, &EdgeRef::edge, selection.edges, [&](std::size_t line) { set(mesh.faces.size() + line); });
+  return words;
+}
+
+}  // namespace
+
+ResidentScene::ResidentScene() : face_layout_({kTransforms, kFlags, kVertices}), edge_layout_({kTransforms, kFlags}) {}
+
+bool ResidentScene::update(const DisplayScene& scene) {
+  const bool exchanged = exchange_meshes(scene);
+  arrange_placements(scene);
+  return transform_buffer_.assign(record_bytes(transforms_)) || exchanged;
+}
+
+bool ResidentScene::exchange_meshes(const DisplayScene& scene) {
+  for (auto& [mesh, resident] : residents_) resident.placements = {};
+  std::vector<ResidentMesh*> arrivals;
+  for (const ScenePlacement& placement : scene.placements()) {
+    ResidentMesh& resident = residents_[placement.mesh.get()];
+    ++resident.placements.count;
+    if (resident.mesh) continue;
+    resident.mesh = placement.mesh;
+    arrivals.push_back(&resident);
+  }
+  const std::size_t departures = std::erase_if(residents_, [&](const auto& entry) {
+    const ResidentMesh& resident = entry.second;
+    if (resident.placements.count > 0) return false;
+    vertices_.remove(resident.vertices);
+    indices_.remove(resident.indices);
+    edges_.remove(resident.edges);
+    return true;
+  });
+  upload(arrivals);
+  return departures > 0 || !arrivals.empty();
+}
+
+void ResidentScene::upload(std::span<ResidentMesh* const> arrivals) {
+  std::vector<PackedMesh> packed(arrivals.size());
+  parallel_for(arrivals.size(), [&](std::size_t i) { packed[i] = pack_mesh(*arrivals[i]->mesh); });
+  const auto total = [&](auto list) {
+    std::size_t count = 0;
+    for (const PackedMesh& mesh : packed) count += (mesh.*list).size();
+    return count;
+  };
+  vertices_.expect(total(&PackedMesh::vertices));
+  indices_.expect(total(&PackedMesh::indices));
+  edges_.expect(total(&PackedMesh::edges));
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    ResidentMesh& resident = *arrivals[i];
+    resident.vertices = vertices_.add(record_bytes(packed[i].vertices));
+    resident.indices = indices_.add(record_bytes(packed[i].indices));
+    resident.edges = edges_.add(record_bytes(packed[i].edges));
+    resident.cut_lines = packed[i].cut_lines;
+    resident.runs = std::move(packed[i].runs);
+  }
+}
+
+void ResidentScene::arrange_placements(const DisplayScene& scene) {
+  in_order_.clear();
+  slots_.clear();
+  transforms_.resize(scene.placements().size());
+  unmarked_flags_.resize(scene.placements().size());
+  std::unordered_map<const ResidentMesh*, std::uint32_t> next_slot;
+  std::uint32_t taken = 0;
+  for (const ScenePlacement& placement : scene.placements()) {
+    ResidentMesh& resident = residents_.at(placement.mesh.get());
+    const auto [next, is_first] = next_slot.try_emplace(&resident, taken);
+    if (is_first) {
+      resident.placements.first = std::exchange(taken, taken + resident.placements.count);
+      in_order_.push_back(&resident);
+    }
+    const std::uint32_t slot = slots_.emplace_back(next->second++);
+    transforms_[slot] = rows_of(placement.transform);
+    unmarked_flags_[slot] = placement.faded ? kFaded : 0;
+  }
+}
+
+void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection) {
+  std::vector<std::uint32_t> flags = unmarked_flags_;
+  const auto flags_of = [&](const ScenePlacement& placement) -> std::uint32_t& {
+    return flags[slots_[static_cast<std::size_t>(&placement - scene.placements().data())]];
+  };
+
+  const auto open = scene.within(edit_path);
+  if (!open.empty() && open.front().path == edit_path) {
+    flags_of(open.front()) |= kOpen;
+    selection_buffer_.assign(record_bytes(selection_bits(*open.front().mesh, selection)));
+  }
+  // A plant is mostly air, so its box alone would hardly tell which one is meant.
+  InstancePath child = edit_path;
+  child.emplace_back();
+  for (const InstanceId id : selection.instances) {
+    child.back() = id;
+    for (const ScenePlacement& placement : scene.within(child)) flags_of(placement) |= placement.plant ? kAllSelected : 0;
+  }
+  flag_buffer_.assign(record_bytes(flags));
+}
+
+void ResidentScene::bind_faces() const {
+  face_layout_.bind({&transform_buffer_.buffer(), &flag_buffer_.buffer(), &vertices_.buffer()}, &indices_.buffer());
+  selection_reader_.bind(kSelectionUnit, selection_buffer_.buffer());
+}
+
+void ResidentScene::bind_edges() const {
+  edge_layout_.bind({&transform_buffer_.buffer(), &flag_buffer_.buffer()});
+  selection_reader_.bind(kSelectionUnit, selection_buffer_.buffer());
+  edge_reader_.bind(kEdgesUnit, edges_.buffer());
+}
+
+}  // namespace qm::ui

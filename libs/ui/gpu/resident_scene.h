@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "desktop/gpu/pipeline.h"
+#include "desktop/gpu/texture.h"
+#include "model/core/entity_set.h"
+#include "render/display_scene.h"
+#include "ui/gpu/packed_mesh.h"
+
+namespace qm::ui {
+
+/// A mesh on the GPU, and the placements that show it.
+struct ResidentMesh {
+  std::shared_ptr<const RenderMesh> mesh;
+  RecordRange vertices;
+  RecordRange indices;
+  RecordRange edges;
+  std::uint32_t cut_lines = 0;
+  std::vector<FaceRun> runs;
+  RecordRange placements;
+};
+
+/// The first three rows of a placement's transform.
+using PlacementRows = std::array<std::array<float, 4>, 3>;
+
+/// A `DisplayScene` on the GPU. Each mesh is sent once, into buffers that all share, and is drawn as instances.
+class ResidentScene {
+ public:
+  ResidentScene();
+
+  /// Sends what has changed. Returns whether any mesh came, went or moved.
+  bool update(const DisplayScene& scene);
+
+  /// Marks the selection and what lies outside the open group. Due after `update`.
+  void mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection);
+
+  std::span<const ResidentMesh* const> meshes() const { return in_order_; }
+  std::span<const PlacementRows> transforms() const { return transforms_; }
+
+  /// Each makes the draws that follow read the faces or the edges.
+  void bind_faces() const;
+  void bind_edges() const;
+
+ private:
+  /// Returns whether any came or went.
+  bool exchange_meshes(const DisplayScene& scene);
+  void upload(std::span<ResidentMesh* const> arrivals);
+  void arrange_placements(const DisplayScene& scene);
+
+  std::unordered_map<const RenderMesh*, ResidentMesh> residents_;
+  std::vector<const ResidentMesh*> in_order_;
+  std::vector<std::uint32_t> slots_;  ///< The record of each placement of the scene. Those of one mesh are neighbours.
+  std::vector<PlacementRows> transforms_;
+  std::vector<std::uint32_t> unmarked_flags_;
+
+  desktop::GpuArena vertices_{sizeof(FaceVertex)};
+  desktop::GpuArena indices_{sizeof(std::uint32_t)};
+  desktop::GpuArena edges_{sizeof(EdgeRecord)};
+  desktop::MirroredBuffer transform_buffer_;
+  desktop::MirroredBuffer flag_buffer_;
+  desktop::MirroredBuffer selection_buffer_;
+  desktop::BufferReader edge_reader_;
+  desktop::BufferReader selection_reader_;
+  desktop::VertexLayout face_layout_;
+  desktop::VertexLayout edge_layout_;
+};
+
+}  // namespace qm::ui

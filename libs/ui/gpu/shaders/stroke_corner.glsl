@@ -1,0 +1,49 @@
+#include "stroke.glsl"
+
+out STROKE_VARYINGS;
+
+// Lines are brought this much nearer, so that they win over the faces that they lie on.
+const float kPerspectivePull = 2e-4, kParallelPull = 2e-5;
+
+// How far inside the sides of a box twice as wide as the view a point lies.
+vec4 insideness(vec4 clip) { return 2 * clip.w + vec4(clip.xy, -clip.xy); }
+
+// The fractions of the way from `a` to `b` between which the segment is near enough to the view to be drawn exactly.
+vec2 visible_span(vec4 a, vec4 b) {
+  const float inside_a[5] = {insideness(a).x, insideness(a).y, insideness(a).z, insideness(a).w, view.parallel ? 1 : a.w - 2 * a.z};
+  const float inside_b[5] = {insideness(b).x, insideness(b).y, insideness(b).z, insideness(b).w, view.parallel ? 1 : b.w - 2 * b.z};
+  vec2 span = vec2(0, 1);
+  for (int i = 0; i < 5; ++i) {
+    const float crossing = inside_a[i] / (inside_a[i] - inside_b[i]);
+    if (inside_a[i] < 0) span.x = max(span.x, inside_b[i] < 0 ? 2 : crossing);
+    if (inside_b[i] < 0) span.y = min(span.y, inside_a[i] < 0 ? -1 : crossing);
+  }
+  return span;
+}
+
+// Places this vertex, one of six, around the line between two points. The measures are in pixels.
+void place_corner(vec3 start, vec3 end, float width, float extension) {
+  const int corner = gl_VertexID % 6;
+  const bool at_end = (0x34 >> corner & 1) != 0;
+  const float side = (0x16 >> corner & 1) != 0 ? 1 : -1;
+
+  const vec4 whole_a = view.to_clip * vec4(start, 1);
+  const vec4 whole_b = view.to_clip * vec4(end, 1);
+  const vec2 span = visible_span(whole_a, whole_b);
+  const vec4 a = mix(whole_a, whole_b, span.x);
+  const vec4 b = mix(whole_a, whole_b, span.y);
+  const vec2 run = (b.xy / b.w - a.xy / a.w) * view.size / 2;
+  const float run_length = length(run);
+  const vec2 along = run_length > 1e-6 ? run / run_length : vec2(1, 0);
+
+  // Half a width past each end closes the corners, and half a pixel beside each side is room for a soft edge.
+  const vec2 reach = vec2((at_end ? 1 : -1) * (extension + width / 2), side * (width / 2 + 0.5));
+  vec4 clip = at_end ? b : a;
+  clip.xy += (along * reach.x + vec2(-along.y, along.x) * reach.y) * 2 / view.size * clip.w;
+  clip.z += view.parallel ? kParallelPull : clip.z * kPerspectivePull;
+
+  stroke.point = mix(start, end, at_end ? span.y : span.x);
+  stroke.place = reach + vec2(at_end ? run_length : 0, 0);
+  stroke.width = width;
+  gl_Position = span.x <= span.y ? clip : vec4(2, 2, 2, 1);
+}

@@ -1,0 +1,169 @@
+#include "ui/viewport/overlay.h"
+
+#include <algorithm>
+#include <ranges>
+#include <vector>
+
+#include "model/core/walk.h"
+#include "model/topology/lookups.h"
+#include "ui/app/gui_app.h"
+#include "ui/viewport/annotations.h"
+#include "ui/viewport/picture.h"
+#include "ui/viewport/scene_cache.h"
+#include "ui/viewport/snap_glyphs.h"
+#include "ui/viewport/tool_pointer.h"
+#include "ui/viewport/world_painter.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr std::size_t kMaxMarkedOutlines = 2000;
+constexpr double kHoverFillOpacity = 0.18;
+constexpr double kGlyphMargin = 20;
+
+/// The loops of a face in the world. An edge is an outer loop of two points, and anything else has none.
+FacePoints world_outline(const Model& model, const IndexSource& source) {
+  const Entities* entities = entities_at_path(model, source.path);
+  if (!entities) return {};
+  FacePoints loops;
+  if (const auto* face = std::get_if<FaceId>(&source.id)) loops = face_points(*entities, *face).value_or(loops);
+  if (const auto* edge = std::get_if<EdgeId>(&source.id)) {
+    if (const auto ends = edge_points(*entities, *edge)) loops.outer = {ends->a, ends->b};
+  }
+  const Mat4 to_world = path_transform(model, source.path).value_or(Mat4{});
+  const auto carry = [&](std::vector<Vec3>& loop) {
+    for (Vec3& point : loop) point = mat4_transform_point(to_world, point);
+  };
+  carry(loops.outer);
+  std::ranges::for_each(loops.holes, carry);
+  return loops;
+}
+
+void add_outline(std::vector<Segment>& segments, const FacePoints& loops) {
+  if (loops.outer.size() == 2) return segments.push_back({loops.outer[0], loops.outer[1]});
+  add_loop_sides(segments, loops.outer);
+  for (const auto& hole : loops.holes) add_loop_sides(segments, hole);
+}
+
+class OverlayPainter {
+ public:
+  OverlayPainter(const GuiApp& app, const kit::Painter& painter, const kit::Rect& rect)
+      : app_(app),
+        model_(app.session.model),
+        tool_(app.tool_snapshot),
+        cache_(scene_cache(app)),
+        palette_(painter.palette()),
+        view_(viewport_view(app)),
+        world_(painter, view_, rect.min) {}
+
+  void paint() const {
+    paint_model_marks();
+    paint_selected_instances();
+    paint_marked();
+    if (tool_.hover) paint_hover(*tool_.hover);
+    paint_preview();
+    if (const auto band = rubber_band(app_)) paint_band(*band);
+    const auto pointer = last_tool_position(app_);
+    if (pointer && tool_.tooltip && !tool_.tooltip->empty()) paint_tooltip(*tool_.tooltip, world_.corner + *pointer);
+  }
+
+ private:
+  void paint_model_marks() const {
+    AnnotationOverlay annotations = annotation_overlay(model_, view_);
+    // The GPU has drawn the guides into the scene, where faces hide them.
+    if (draw_path(app_) == DrawPath::Gpu) std::erase_if(annotations.lines, [](const auto& line) { return line.guide; });
+    paint_annotations(world_, annotations);
+
+    std::vector<Segment> open_group;
+    add_box_edges(open_group, cache_.context_bounds());
+    for (const Segment& edge : open_group) world_.line(edge, {1, palette_.text_weak}, Dashes{6, 4});
+    paint_section_planes(world_, cache_.section_quads(), model_.rendering.style.modeling.section_plane_color);
+  }
+
+  void add_instance_box(std::vector<Segment>& segments, EntityId id) const {
+    const auto* instance = std::get_if<InstanceId>(&id);
+    if (const Aabb* box = instance ? cache_.child_bounds(*instance) : nullptr) add_box_edges(segments, *box);
+  }
+
+  void paint_selected_instances() const {
+    std::vector<Segment> boxes;
+    for (const InstanceId id : app_.session.selection.instances) add_instance_box(boxes, id);
+    world_.halo_lines(boxes, {1.5, palette_.view_selection});
+  }
+
+  void paint_marked() const {
+    std::vector<Segment> boxes;
+    std::vector<Segment> outlines;
+    std::size_t outlined = 0;
+    for (const IndexSource& marked : tool_.marked) {
+      if (std::holds_alternative<InstanceId>(marked.id)) {
+        add_instance_box(boxes, marked.id);
+      } else if (outlined++ < kMaxMarkedOutlines) {
+        add_outline(outlines, world_outline(model_, marked));
+      }
+    }
+    world_.halo_lines(boxes, {2, palette_.view_selection});
+    world_.halo_lines(outlines, {1.5, palette_.view_hover});
+  }
+
+  void paint_hover(const IndexSource& hover) const {
+    const bool is_face = std::holds_alternative<FaceId>(hover.id);
+    if (is_face && hover.path == app_.session.edit_path && app_.session.selection.contains(hover.id)) return;
+    const FacePoints loops = world_outline(model_, hover);
+    if (is_face) world_.fill(loops.outer, loops.holes, kit::faded(palette_.view_hover, kHoverFillOpacity));
+    std::vector<Segment> outline;
+    add_instance_box(outline, hover.id);
+    add_outline(outline, loops);
+    world_.halo_lines(outline, {2, palette_.view_hover});
+  }
+
+  void paint_preview() const {
+    for (const PreviewFace& face : tool_.preview.faces) world_.fill(face.points, {}, face.color);
+    for (const auto& [a, b, colour, dashed] : tool_.preview.lines) {
+      world_.line({a, b}, {dashed ? 1.2 : 1.6, colour}, dashed ? std::optional(Dashes{5, 4}) : std::nullopt);
+    }
+    for (const auto& [point, colour] : tool_.preview.points) {
+      const auto at = world_.project(point);
+      if (!at || !world_.flat.clip().expanded(kGlyphMargin).contains(*at)) continue;
+      const bool snapped = tool_.inference && distance(tool_.inference->point, point) <= 1e-9;
+      paint_snap_glyph(world_.flat, *at, snapped ? std::optional(tool_.inference->kind) : std::nullopt, colour);
+    }
+  }
+
+  void paint_band(const RubberBand& band) const {
+    const kit::Rect rect = kit::Rect::between(band.start, band.end).translated(world_.corner);
+    if (!band.crossing()) return world_.flat.rect(rect, 0, palette_.window_band, {1, palette_.window_band_edge});
+    world_.flat.rect(rect, 0, palette_.crossing_band);
+    const kit::Rect edge = rect.shrunk(0.5);
+    world_.flat.dashed_line({edge.min, edge.at(kit::kTopRight), edge.max, edge.at(kit::kBottomLeft), edge.min},
+                            {1, palette_.crossing_band_edge}, 5, 3);
+  }
+
+  /// Below and to the right of the pointer, or on its other side where it would not fit.
+  void paint_tooltip(std::string_view text, Vec2 pointer) const {
+    constexpr Vec2 kPadding{4, 2};
+    const kit::Painter& flat = world_.flat;
+    const Vec2 size = flat.text_size(text, kit::kSmallFont) + kPadding * 2;
+    Vec2 corner = pointer + Vec2{16, 18};
+    if (corner.x + size.x > flat.clip().max.x) corner.x = pointer.x - 12 - size.x;
+    if (corner.y + size.y > flat.clip().max.y) corner.y = pointer.y - 12 - size.y;
+    flat.rect(kit::Rect::from_size(corner, size), 2, palette_.view_tip, {1, palette_.border});
+    flat.text(corner + kPadding, kit::kTopLeft, text, kit::kSmallFont, palette_.view_tip_text);
+  }
+
+  const GuiApp& app_;
+  const Model& model_;
+  const ToolView& tool_;
+  const SceneCache& cache_;
+  const kit::Palette& palette_;
+  ViewParams view_;
+  WorldPainter world_;
+};
+
+}  // namespace
+
+void paint_overlay(const GuiApp& app, const kit::Painter& painter, const kit::Rect& rect) {
+  OverlayPainter(app, painter, rect).paint();
+}
+
+}  // namespace qm::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include "base/words.h"
+#include "render/draw_options.h"
+#include "ui/kit/painter.h"
+
+// The picture of the model, which is drawn again only when it would differ.
+namespace qm::ui {
+
+struct GuiApp;
+
+enum class DrawPath { None, Gpu, Cpu };
+
+/// Paints the model into `rect`: on the GPU if there is one and the preferences allow it, else on the CPU.
+void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect);
+
+/// How the last frame was drawn.
+DrawPath draw_path(const GuiApp& app);
+
+/// The samples to a pixel; none unless the GPU drew the last frame.
+std::optional<int> gpu_sample_count(const GuiApp& app);
+
+/// The options of the model's style, with the window's axes, selection and textures.
+DrawOptions window_draw_options(const GuiApp& app);
+
+}  // namespace qm::ui
+
+template <>
+struct qm::Words<qm::ui::DrawPath> {
+  using enum ui::DrawPath;
+  static constexpr Word<ui::DrawPath> table[]{{None, "none"}, {Gpu, "gpu"}, {Cpu, "cpu"}};
+};
