@@ -84,7 +84,7 @@ struct MeshLine {
   bool soft = false;  ///< Not drawn.
   bool smooth = false;
   bool hidden = false;              ///< Hidden geometry that is shown all the same, dashed.
-  bool faded = false;  ///< Outside the open group: it is faded when drawn.
+  bool faded = false;               ///< Outside the open group: it is faded when drawn.
   std::optional<EdgeRef> source{};  ///< None for a section cut.
   bool operator==(const MeshLine&) const = default;
 };

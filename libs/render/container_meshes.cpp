@@ -79,11 +79,14 @@ void ContainerMeshes::Entry::build(const Model& model, const MeshPlacement& plac
 void ContainerMeshes::drop_restyled(const Model& model, const MeshOptions& options) {
   if (std::exchange(options_, options) != options) entries_.clear();
   if (tags_ != model.tags) {
-    std::erase_if(entries_, [&](const auto& entry) { return !all_look_the_same(tags_, model.tags, entry.second.tags); });
+    std::erase_if(entries_,
+                  [&](const auto& entry) { return !all_look_the_same(tags_, model.tags, entry.second.tags); });
     tags_ = model.tags;
   }
   if (materials_ != model.materials) {
-    std::erase_if(entries_, [&](const auto& entry) { return !all_look_the_same(materials_, model.materials, entry.second.materials); });
+    std::erase_if(entries_, [&](const auto& entry) {
+      return !all_look_the_same(materials_, model.materials, entry.second.materials);
+    });
     materials_ = model.materials;
   }
 }

@@ -12,7 +12,8 @@ namespace {
 
 void fade_surroundings(RenderMesh& mesh, const Model& model, const OpenContext& context) {
   std::vector<bool> faded;
-  for (const InstancePath& path : mesh.paths) faded.push_back(context_class(model, context, path) == ContextClass::Faded);
+  for (const InstancePath& path : mesh.paths)
+    faded.push_back(context_class(model, context, path) == ContextClass::Faded);
   for (MeshLine& line : mesh.lines) line.faded = line.source && faded[line.source->path];
   for (MeshFace& face : mesh.faces) {
     face.faded = face.source && faded[face.source->path];
@@ -48,8 +49,10 @@ std::vector<MeshPlacement> shown_placements(const Model& model, const OpenContex
 }
 
 RenderMesh display_meshes(const Model& model, const OpenContext& context) {
-  RenderMesh mesh = build_placed_meshes(model, shown_placements(model, context), display_mesh_options(model.rendering.style));
-  if (const auto cut = shown_cut_colours(model)) mesh = section_cut_meshes(model, std::move(mesh), cut->fill, cut->line);
+  RenderMesh mesh =
+      build_placed_meshes(model, shown_placements(model, context), display_mesh_options(model.rendering.style));
+  if (const auto cut = shown_cut_colours(model))
+    mesh = section_cut_meshes(model, std::move(mesh), cut->fill, cut->line);
   if (!context.path.empty()) fade_surroundings(mesh, model, context);
   return mesh;
 }

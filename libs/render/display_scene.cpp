@@ -60,7 +60,8 @@ void prepare(Prepared& prepared, const Model& model, const MeshPlacement& walked
     placement.transform = transform;
   } else if (fewest_kept > 0) {
     RenderMesh whole = build_placed_meshes(model, {&walked, 1}, display_mesh_options(model.rendering.style));
-    placement.mesh = std::make_shared<const RenderMesh>(section_cut_meshes(model, std::move(whole), cut->fill, cut->line));
+    placement.mesh =
+        std::make_shared<const RenderMesh>(section_cut_meshes(model, std::move(whole), cut->fill, cut->line));
     prepared.was_cut_now = true;
   }
 }
@@ -104,7 +105,8 @@ class DisplayScene::Builder {
 
  private:
   const Prepared* earlier_at(const InstancePath& path) const {
-    const auto found = std::ranges::partition_point(prepared_, [&](const Prepared& p) { return p.placement.path < path; });
+    const auto found =
+        std::ranges::partition_point(prepared_, [&](const Prepared& p) { return p.placement.path < path; });
     return found != prepared_.end() && found->placement.path == path ? &*found : nullptr;
   }
 

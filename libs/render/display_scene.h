@@ -17,7 +17,8 @@ struct Model;
 /// A mesh, and one place where it is shown.
 struct ScenePlacement {
   InstancePath path{};
-  /// Its faces and lines are in id order, before those of a cut. All that look alike share one, for as long as it holds.
+  /// Its faces and lines are in id order, before those of a cut. All that look alike share one, for as long as it
+  /// holds.
   std::shared_ptr<const RenderMesh> mesh{};
   Mat4 transform{};  ///< From the mesh's coordinates to the world's.
   Aabb bounds{};     ///< In the world, of faces and lines, before any cut.

@@ -12,7 +12,8 @@ RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& tex
   return prepare_realistic_scene(model, textures, sky_light_cached(sky_cache_key(model)));
 }
 
-RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures, std::shared_ptr<const SkyLight> sky) {
+RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures,
+                                       std::shared_ptr<const SkyLight> sky) {
   const auto map = [&](const std::optional<std::string>& name) {
     return name ? find_texture(textures, *name) : nullptr;
   };

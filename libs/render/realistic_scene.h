@@ -31,6 +31,7 @@ struct RealisticScene {
 RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures);
 
 /// The same under `sky`, which may be one of an earlier moment while the new one is being built.
-RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures, std::shared_ptr<const SkyLight> sky);
+RealisticScene prepare_realistic_scene(const Model& model, const TextureSet& textures,
+                                       std::shared_ptr<const SkyLight> sky);
 
 }  // namespace qm

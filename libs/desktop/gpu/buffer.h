@@ -73,7 +73,8 @@ class GpuArena {
   std::size_t record_size_;
   GpuBuffer buffer_;
   std::uint32_t end_ = 0;
-  std::map<std::uint32_t, std::uint32_t> gaps_;  ///< Counts by their first record. They touch neither each other nor the end.
+  std::map<std::uint32_t, std::uint32_t>
+      gaps_;  ///< Counts by their first record. They touch neither each other nor the end.
 };
 
 }  // namespace qm::desktop

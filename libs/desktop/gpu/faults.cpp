@@ -59,7 +59,8 @@ void watch_gpu_faults() {
   glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
   glDebugMessageControl(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
   glDebugMessageCallback(
-      [](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message, const void*) { record.add_error(message); }, nullptr);
+      [](GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar* message, const void*) { record.add_error(message); },
+      nullptr);
 }
 
 std::optional<GpuFault> poll_gpu_fault() {

@@ -17,8 +17,9 @@ std::string shader_text(std::string_view path) { return std::string(embedded_fil
 
 /// Sets every piece of state that painting depends on, whatever the 3D view left behind.
 void reset_state() {
-  for (const GLenum feature : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB,
-                               GL_SAMPLE_ALPHA_TO_COVERAGE, GL_PRIMITIVE_RESTART, GL_RASTERIZER_DISCARD, GL_DEPTH_CLAMP}) {
+  for (const GLenum feature :
+       {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB, GL_SAMPLE_ALPHA_TO_COVERAGE,
+        GL_PRIMITIVE_RESTART, GL_RASTERIZER_DISCARD, GL_DEPTH_CLAMP}) {
     glDisable(feature);
   }
   for (GLenum plane = 0; plane < 8; ++plane) glDisable(GL_CLIP_DISTANCE0 + plane);
@@ -43,11 +44,16 @@ void flip_rows(RgbaImage& image) {
 }  // namespace
 
 FramePainter::FramePainter()
-    : layout_({{VertexStream::Rate::PerVertex, sizeof(Vertex), {{AttributeType::Float, 2, offsetof(Vertex, x)}, {AttributeType::Float, 2, offsetof(Vertex, u)}, {AttributeType::Unorm8, 4, offsetof(Vertex, colour)}}}}) {}
+    : layout_({{VertexStream::Rate::PerVertex,
+                sizeof(Vertex),
+                {{AttributeType::Float, 2, offsetof(Vertex, x)},
+                 {AttributeType::Float, 2, offsetof(Vertex, u)},
+                 {AttributeType::Unorm8, 4, offsetof(Vertex, colour)}}}}) {}
 
 Result<FramePainter> FramePainter::create() {
   FramePainter painter;
-  painter.program_ = QM_TRY(GpuProgram::for_drawing(shader_text("gpu/frame.vert.glsl"), shader_text("gpu/frame.frag.glsl")));
+  painter.program_ =
+      QM_TRY(GpuProgram::for_drawing(shader_text("gpu/frame.vert.glsl"), shader_text("gpu/frame.frag.glsl")));
   glCreateSamplers(1, &painter.sampler_);
   glSamplerParameteri(painter.sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glSamplerParameteri(painter.sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -1,8 +1,7 @@
 #include "desktop/gpu/gl_object.h"
 
-#include <epoxy/gl.h>
-
 #include <SDL_video.h>
+#include <epoxy/gl.h>
 
 namespace qm::desktop {
 

@@ -33,6 +33,7 @@ class GlObject {
 struct GpuTraffic {
   std::uint64_t uploaded_bytes = 0;
   std::uint64_t draw_calls = 0;
+  std::uint64_t depth_passes = 0;  ///< Each is a shadow map that was drawn.
 };
 
 GpuTraffic& gpu_traffic();

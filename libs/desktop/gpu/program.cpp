@@ -36,7 +36,8 @@ Result<GlObject> link(std::initializer_list<Stage> stages) {
 }  // namespace
 
 Result<GpuProgram> GpuProgram::for_drawing(const std::string& vertex_glsl, const std::string& fragment_glsl) {
-  return GpuProgram(QM_TRY(link({{GL_VERTEX_SHADER, vertex_glsl.c_str()}, {GL_FRAGMENT_SHADER, fragment_glsl.c_str()}})));
+  return GpuProgram(
+      QM_TRY(link({{GL_VERTEX_SHADER, vertex_glsl.c_str()}, {GL_FRAGMENT_SHADER, fragment_glsl.c_str()}})));
 }
 
 Result<GpuProgram> GpuProgram::for_computing(const std::string& glsl) {

@@ -82,6 +82,9 @@ void ColourTarget::resolve() const {
 DepthTarget::DepthTarget(int side)
     : depths_({side, side, TexelFormat::Depth}), framebuffer_(new_framebuffer(0, depths_.name())) {}
 
-void DepthTarget::begin(float depth) const { begin_pass(framebuffer_, depths_, depth); }
+void DepthTarget::begin(float depth) const {
+  begin_pass(framebuffer_, depths_, depth);
+  ++gpu_traffic().depth_passes;
+}
 
 }  // namespace qm::desktop

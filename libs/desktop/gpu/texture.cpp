@@ -39,7 +39,8 @@ GpuTexture::GpuTexture(const TextureShape& shape) : GpuTexture(new_texture(GL_TE
   glTextureParameteri(name(), GL_TEXTURE_MIN_FILTER, shape.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   glTextureParameteri(name(), GL_TEXTURE_WRAP_S, shape.wrap == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTextureParameteri(name(), GL_TEXTURE_WRAP_T, shape.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-  if (shape.format == TexelFormat::Depth) glTextureParameteri(name(), GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  if (shape.format == TexelFormat::Depth)
+    glTextureParameteri(name(), GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
 }
 
 void GpuTexture::write(int level, ByteView texels) {
@@ -54,7 +55,8 @@ void GpuTexture::write(int level, ByteView texels) {
 RgbaImage GpuTexture::read() const {
   RgbaImage image{static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), {}};
   image.pixels.resize(image.pixel_count() * 4);
-  glGetTextureImage(name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(image.pixels.size()), image.pixels.data());
+  glGetTextureImage(name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(image.pixels.size()),
+                    image.pixels.data());
   return image;
 }
 

@@ -84,7 +84,9 @@ Stroke edge(const RasterView& view, const MeshLine& line) {
   const Rgba8 plain = edge_colour(options.edge_colour, line);
   return {.from = to_vec3(line.start),
           .to = to_vec3(line.end),
-          .colour = selected ? options.selection.selection_colour : line.faded ? faded_colour(plain) : plain,
+          .colour = selected     ? options.selection.selection_colour
+                    : line.faded ? faded_colour(plain)
+                                 : plain,
           .width = pen_width(edge_width(view, line) + (selected ? 1 : 0)),
           .extension = static_cast<double>(options.extension_length),
           .dash = line.hidden ? LineDash{OnOffDash{4, 3}} : LineDash{line.dash},

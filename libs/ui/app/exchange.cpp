@@ -81,8 +81,8 @@ Result<Bytes> render_window_png(const GuiApp& app, ImageSize size) {
   DrawOptions options = window_draw_options(app);
   options.antialias = true;
   const auto draw = [&]() -> Result<Bytes, PixelsError> {
-    return encode_image_png(
-        QM_TRY(render_view_image(model, scene_cache(app).whole_mesh(model), model.camera, size.width, size.height, options)));
+    return encode_image_png(QM_TRY(
+        render_view_image(model, scene_cache(app).whole_mesh(model), model.camera, size.width, size.height, options)));
   };
   return map_error(draw(), [](const PixelsError& error) { return error.message(); });
 }

@@ -22,14 +22,18 @@ IndexedDrawCommand command_for(const ResidentMesh& mesh, RecordRange indices, Re
 }
 
 Vec3f carried(const PlacementRows& rows, Vec3f point) {
-  const auto along = [&](const std::array<float, 4>& row) { return dot(Vec3f{row[0], row[1], row[2]}, point) + row[3]; };
+  const auto along = [&](const std::array<float, 4>& row) {
+    return dot(Vec3f{row[0], row[1], row[2]}, point) + row[3];
+  };
   return {along(rows[0]), along(rows[1]), along(rows[2])};
 }
 
 /// Opaque before translucent, and among those the back sides, which are the far ones of a solid, before the others.
 struct DrawOrder {
   bool operator()(const Surface& a, const Surface& b) const {
-    const auto rank = [](const Surface& surface) { return std::pair(surface.translucent, surface.sides != Surface::Sides::Back); };
+    const auto rank = [](const Surface& surface) {
+      return std::pair(surface.translucent, surface.sides != Surface::Sides::Back);
+    };
     return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
   }
 };
@@ -71,7 +75,8 @@ bool DrawLists::rebuild(const ResidentScene& scene, const DrawOptions& options) 
   return caster_commands_.assign(record_bytes(casters));
 }
 
-std::vector<DrawLists::SortedFace> DrawLists::faces_to_sort(const ResidentScene& scene, std::span<const PlacedRun> runs) {
+std::vector<DrawLists::SortedFace> DrawLists::faces_to_sort(const ResidentScene& scene,
+                                                            std::span<const PlacedRun> runs) {
   std::size_t count = 0;
   for (const auto& [mesh, run] : runs) count += run->pieces.size() * mesh->placements.count;
   if (count > kMostSortedFaces) return {};
@@ -80,7 +85,8 @@ std::vector<DrawLists::SortedFace> DrawLists::faces_to_sort(const ResidentScene&
   for (const auto& [mesh, run] : runs) {
     for (std::uint32_t slot = mesh->placements.first; slot < mesh->placements.first + mesh->placements.count; ++slot) {
       for (const FaceRun::Piece& piece : run->pieces) {
-        faces.push_back({command_for(*mesh, piece.indices, {slot, 1}), carried(scene.transforms()[slot], piece.centre)});
+        faces.push_back(
+            {command_for(*mesh, piece.indices, {slot, 1}), carried(scene.transforms()[slot], piece.centre)});
       }
     }
   }
@@ -91,7 +97,8 @@ void DrawLists::list_edges(const ResidentScene& scene) {
   std::vector<DrawCommand> commands;
   const auto add = [&](const ResidentMesh& mesh, std::uint32_t skipped, std::uint32_t count) {
     if (count == 0) return;
-    commands.push_back({count * kVerticesPerEdge, mesh.placements.count, (mesh.edges.first + skipped) * kVerticesPerEdge, mesh.placements.first});
+    commands.push_back({count * kVerticesPerEdge, mesh.placements.count,
+                        (mesh.edges.first + skipped) * kVerticesPerEdge, mesh.placements.first});
   };
   for (const ResidentMesh* mesh : scene.meshes()) add(*mesh, 0, mesh->edges.count - mesh->cut_lines);
   edges_ = {0, count_of(commands)};
@@ -124,7 +131,11 @@ void DrawLists::draw_surface(std::size_t index) const {
 }
 
 void DrawLists::draw_casters() const { draw_indexed_commands(caster_commands_.buffer(), casters_); }
-void DrawLists::draw_edges(desktop::Primitive primitive) const { draw_commands(edge_commands_.buffer(), edges_, primitive); }
-void DrawLists::draw_cut_lines() const { draw_commands(edge_commands_.buffer(), cut_lines_, desktop::Primitive::Triangles); }
+void DrawLists::draw_edges(desktop::Primitive primitive) const {
+  draw_commands(edge_commands_.buffer(), edges_, primitive);
+}
+void DrawLists::draw_cut_lines() const {
+  draw_commands(edge_commands_.buffer(), cut_lines_, desktop::Primitive::Triangles);
+}
 
 }  // namespace qm::ui

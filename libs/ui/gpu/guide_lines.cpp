@@ -22,14 +22,16 @@ class GuideCutter {
   GuideCutter(const Projector& view, double pixels_per_point) : view_(view), scale_(pixels_per_point) {
     constexpr double kMargin = 8;
     const Aabb2 window = Aabb2{{}, {view.width, view.height}}.grown(kMargin);
-    const std::array corners{window.min, Vec2{window.max.x, window.min.y}, window.max, Vec2{window.min.x, window.max.y}};
+    const std::array corners{window.min, Vec2{window.max.x, window.min.y}, window.max,
+                             Vec2{window.min.x, window.max.y}};
     for (std::size_t i = 0; i < corners.size(); ++i) {
       const Ray first = view.depth_ray(corners[i]);
       const Ray second = view.depth_ray(corners[(i + 1) % corners.size()]);
       const Vec3 along_side = view.perspective ? second.direction - first.direction : second.origin - first.origin;
       add_plane(first.origin, cross(along_side, first.direction));
     }
-    if (view.perspective) add_plane(view.frame.eye + view.frame.forward * (4 * gpu_near_depth(view)), -view.frame.forward);
+    if (view.perspective)
+      add_plane(view.frame.eye + view.frame.forward * (4 * gpu_near_depth(view)), -view.frame.forward);
   }
 
   void add(const Segment& whole, const Pen& pen) {
@@ -58,7 +60,8 @@ class GuideCutter {
 }  // namespace
 
 std::vector<GuideRecord> axis_lines(const Projector& view, double pixels_per_point, const Aabb& scene) {
-  const double length = std::clamp(4 * std::max(distance(view.camera.eye, view.camera.target), aabb_diagonal(scene)), 100.0, 1e8);
+  const double length =
+      std::clamp(4 * std::max(distance(view.camera.eye, view.camera.target), aabb_diagonal(scene)), 100.0, 1e8);
   GuideCutter cutter(view, pixels_per_point);
   for (std::size_t axis = 0; axis < 3; ++axis) {
     Vec3 end;
@@ -69,7 +72,8 @@ std::vector<GuideRecord> axis_lines(const Projector& view, double pixels_per_poi
   return std::move(cutter.records);
 }
 
-std::vector<GuideRecord> guide_lines(const Projector& view, double pixels_per_point, const AnnotationOverlay& annotations) {
+std::vector<GuideRecord> guide_lines(const Projector& view, double pixels_per_point,
+                                     const AnnotationOverlay& annotations) {
   GuideCutter cutter(view, pixels_per_point);
   for (const AnnotationOverlay::Line& line : annotations.lines) {
     if (line.guide) cutter.add({line.start, line.end}, {line.colour.with_alpha(255), 1, 8});

@@ -22,6 +22,7 @@ struct GuideRecord {
 /// The three axes, dashed on their negative sides.
 std::vector<GuideRecord> axis_lines(const Projector& view, double pixels_per_point, const Aabb& scene);
 
-std::vector<GuideRecord> guide_lines(const Projector& view, double pixels_per_point, const AnnotationOverlay& annotations);
+std::vector<GuideRecord> guide_lines(const Projector& view, double pixels_per_point,
+                                     const AnnotationOverlay& annotations);
 
 }  // namespace qm::ui

@@ -24,7 +24,8 @@ std::int16_t snorm16(float value) { return static_cast<std::int16_t>(fixed_point
 
 std::uint32_t packed_tangent(const MeshSide& side) {
   const auto bits = [](float value) { return static_cast<std::uint32_t>(fixed_point(value, 511)) & 0x3ff; };
-  return bits(side.tangent.x) | bits(side.tangent.y) << 10 | bits(side.tangent.z) << 20 | (side.handedness < 0 ? 3u : 1u) << 30;
+  return bits(side.tangent.x) | bits(side.tangent.y) << 10 | bits(side.tangent.z) << 20 |
+         (side.handedness < 0 ? 3u : 1u) << 30;
 }
 
 std::vector<FaceVertex> pack_vertices(const RenderMesh& mesh) {
@@ -36,12 +37,13 @@ std::vector<FaceVertex> pack_vertices(const RenderMesh& mesh) {
   parallel_runs(vertices.size(), kRecordsPerTask, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const MeshFace& face = mesh.faces[face_of[i]];
-      vertices[i] = {mesh.positions[i],
-                     {snorm16(face.normal.x), snorm16(face.normal.y), snorm16(face.normal.z), 0},
-                     {face.front.color, face.back.color},
-                     {mesh.front_uvs[i], mesh.back_uvs[i]},
-                     {packed_tangent(face.front), packed_tangent(face.back)},
-                     face_of[i] | (face.hidden ? FaceVertex::kGhost : 0) | (face.source ? 0 : FaceVertex::kSectionFill)};
+      vertices[i] = {
+          mesh.positions[i],
+          {snorm16(face.normal.x), snorm16(face.normal.y), snorm16(face.normal.z), 0},
+          {face.front.color, face.back.color},
+          {mesh.front_uvs[i], mesh.back_uvs[i]},
+          {packed_tangent(face.front), packed_tangent(face.back)},
+          face_of[i] | (face.hidden ? FaceVertex::kGhost : 0) | (face.source ? 0 : FaceVertex::kSectionFill)};
     }
   });
   return vertices;
@@ -89,8 +91,13 @@ void pack_edges(PackedMesh& packed, const RenderMesh& mesh) {
     const auto& [n0, n1] = line.normals;
     const auto flags = std::to_underlying(line.kind) | (line.hidden ? 4u : 0u) | std::to_underlying(line.dash) * 8u;
     if (!line.soft) {
-      packed.edges.push_back({line.start, line.color, line.end, flags,
-                              {snorm16(n0.x), snorm16(n0.y), snorm16(n0.z), snorm16(n1.x), snorm16(n1.y), snorm16(n1.z)}, item});
+      packed.edges.push_back(
+          {line.start,
+           line.color,
+           line.end,
+           flags,
+           {snorm16(n0.x), snorm16(n0.y), snorm16(n0.z), snorm16(n1.x), snorm16(n1.y), snorm16(n1.z)},
+           item});
     }
     packed.cut_lines += line.kind == LineKind::SectionCut;
     ++item;

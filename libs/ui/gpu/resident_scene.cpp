@@ -18,7 +18,8 @@ constexpr std::uint32_t kFaded = 1;
 constexpr std::uint32_t kOpen = 2;
 constexpr std::uint32_t kAllSelected = 4;
 
-const VertexStream kTransforms{VertexStream::Rate::PerInstance, sizeof(PlacementRows), {{Float, 4, 0}, {Float, 4, 16}, {Float, 4, 32}}};
+const VertexStream kTransforms{
+    VertexStream::Rate::PerInstance, sizeof(PlacementRows), {{Float, 4, 0}, {Float, 4, 16}, {Float, 4, 32}}};
 const VertexStream kFlags{VertexStream::Rate::PerInstance, sizeof(std::uint32_t), {{Uint, 1, 0}}};
 const VertexStream kVertices{VertexStream::Rate::PerVertex,
                              sizeof(FaceVertex),
@@ -42,8 +43,10 @@ template <class Item, class Id, class Ref>
 void find_items(const std::vector<Item>& items, Id Ref::*id_of, const std::set<Id>& ids, auto found) {
   auto next = items.begin();
   for (const Id id : ids) {
-    next = std::partition_point(next, items.end(), [&](const Item& item) { return item.source && (*item.source).*id_of < id; });
-    if (next != items.end() && next->source && (*next->source).*id_of == id) found(static_cast<std::size_t>(next - items.begin()));
+    next = std::partition_point(next, items.end(),
+                                [&](const Item& item) { return item.source && (*item.source).*id_of < id; });
+    if (next != items.end() && next->source && (*next->source).*id_of == id)
+      found(static_cast<std::size_t>(next - items.begin()));
   }
 }
 
@@ -145,7 +148,8 @@ void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_pat
   child.emplace_back();
   for (const InstanceId id : selection.instances) {
     child.back() = id;
-    for (const ScenePlacement& placement : scene.within(child)) flags_of(placement) |= placement.plant ? kAllSelected : 0;
+    for (const ScenePlacement& placement : scene.within(child))
+      flags_of(placement) |= placement.plant ? kAllSelected : 0;
   }
   flag_buffer_.assign(record_bytes(flags));
 }

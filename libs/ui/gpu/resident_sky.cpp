@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
-#include "ui/gpu/shaders.h"
 #include "render/light/sky.h"
+#include "ui/gpu/shaders.h"
 
 namespace qm::ui {
 namespace {
@@ -45,18 +45,23 @@ ResidentSky::ResidentSky(std::uint32_t max_side)
 
 void ResidentSky::upload_panorama() {
   std::span levels(sky_->levels);
-  for (skipped_levels_ = 0; levels.size() > 1 && levels[0].width > max_side_; ++skipped_levels_) levels = levels.subspan(1);
+  for (skipped_levels_ = 0; levels.size() > 1 && levels[0].width > max_side_; ++skipped_levels_)
+    levels = levels.subspan(1);
 
   // A reduced panorama takes the place of the first level that fits, which is too blurred to show as the background.
   EnvironmentImage sharp = sky_->levels.front();
   for (int i = 0; i < skipped_levels_; ++i) sharp = downsample_environment(sharp);
-  const auto is_halved = [&](std::size_t i) { return levels[i].width == sharp.width >> i && levels[i].height == sharp.height >> i; };
+  const auto is_halved = [&](std::size_t i) {
+    return levels[i].width == sharp.width >> i && levels[i].height == sharp.height >> i;
+  };
   std::size_t count = 1;
   while (count < levels.size() && is_halved(count)) ++count;
 
-  panorama_ = desktop::GpuTexture({static_cast<int>(sharp.width), static_cast<int>(sharp.height), desktop::TexelFormat::HalfRgb,
-                                   static_cast<int>(count), desktop::TextureWrap::RepeatAcross});
-  for (std::size_t i = 0; i < count; ++i) panorama_.write(static_cast<int>(i), record_bytes((i == 0 ? sharp : levels[i]).pixels));
+  panorama_ =
+      desktop::GpuTexture({static_cast<int>(sharp.width), static_cast<int>(sharp.height), desktop::TexelFormat::HalfRgb,
+                           static_cast<int>(count), desktop::TextureWrap::RepeatAcross});
+  for (std::size_t i = 0; i < count; ++i)
+    panorama_.write(static_cast<int>(i), record_bytes((i == 0 ? sharp : levels[i]).pixels));
 }
 
 void ResidentSky::assign(const RealisticEnvironment& environment) {

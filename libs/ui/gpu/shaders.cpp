@@ -13,7 +13,8 @@ namespace {
 /// GLSL has no #include of its own.
 void append_file(std::string& glsl, std::string_view name) {
   constexpr std::string_view kInclude = "#include \"";
-  for (const std::string_view line : split(embedded_file(ui_embedded_files(), fmt::format("gpu/shaders/{}", name)), '\n')) {
+  for (const std::string_view line :
+       split(embedded_file(ui_embedded_files(), fmt::format("gpu/shaders/{}", name)), '\n')) {
     if (line.starts_with(kInclude)) {
       append_file(glsl, line.substr(kInclude.size(), line.rfind('"') - kInclude.size()));
     } else {
@@ -41,8 +42,9 @@ ShaderVariant ShaderVariant::with(std::string_view macro, bool wanted) const {
 Result<void> Shaders::use(const ShaderVariant& variant) {
   auto found = programs_.find(variant);
   if (found == programs_.end()) {
-    auto program = desktop::GpuProgram::for_drawing(shader_text(fmt::format("{}.vert.glsl", variant.vertex), variant.macros),
-                                                    shader_text(fmt::format("{}.frag.glsl", variant.fragment), variant.macros));
+    auto program =
+        desktop::GpuProgram::for_drawing(shader_text(fmt::format("{}.vert.glsl", variant.vertex), variant.macros),
+                                         shader_text(fmt::format("{}.frag.glsl", variant.fragment), variant.macros));
     if (!program) return fail(fmt::format("shaders {} and {}: {}", variant.vertex, variant.fragment, program.error()));
     found = programs_.emplace(variant, *std::move(program)).first;
   }

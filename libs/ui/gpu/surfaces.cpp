@@ -51,7 +51,8 @@ Surface surface_of(const RenderMesh& mesh, const MeshFace& face, FaceSide side, 
   if (const auto slot = face.side(side).material) {
     const MeshMaterial& material = mesh.materials[*slot];
     if (options.realistic_scene) surface.material = material.id;
-    if (options.texture_set && options.shows_textures()) surface.texture = find_texture(*options.texture_set, material.image);
+    if (options.texture_set && options.shows_textures())
+      surface.texture = find_texture(*options.texture_set, material.image);
   }
   surface.translucent = face.hidden || options.mode == DrawMode::XRay || has_translucent_colour(face, side, options) ||
                         (surface.texture && surface.texture->has_alpha) ||

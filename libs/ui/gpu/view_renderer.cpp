@@ -28,7 +28,8 @@ using desktop::record_bytes;
 constexpr int kAntialiasingSamples = 4;
 constexpr std::uint32_t kSmallestTextureLimit = 256;
 
-// Depth is reversed, but for the shadow map's. Faces are pushed back a little, so that their edges lie in front of them.
+// Depth is reversed, but for the shadow map's. Faces are pushed back a little, so that their edges lie in front of
+// them.
 constexpr Pipeline kCasters{.depth_test = DepthTest::Less, .writes_depth = true, .bias = {2, 2}};
 constexpr Pipeline kOpaque{.depth_test = DepthTest::Greater, .writes_depth = true, .bias = {-4, -1.5}};
 constexpr Pipeline kBackground{.depth_test = DepthTest::GreaterOrEqual};
@@ -43,7 +44,8 @@ std::uint32_t texture_limit(std::uint32_t preferred) {
 
 /// All of the options that decides which surface a side has.
 auto surface_choices(const DrawOptions& options) {
-  const auto plain = options.monochrome ? std::optional(std::pair(options.monochrome->front, options.monochrome->back)) : std::nullopt;
+  const auto plain =
+      options.monochrome ? std::optional(std::pair(options.monochrome->front, options.monochrome->back)) : std::nullopt;
   return std::tuple(options.mode, options.shows_textures(), plain, options.texture_set, options.realistic_scene);
 }
 
@@ -124,7 +126,6 @@ class ViewRenderer::State {
   }
 
   desktop::ColourTarget target;
-  std::uint64_t shadow_maps_drawn = 0;
 
  private:
   /// All that a shadow map depends on, besides what casts the shadows.
@@ -171,14 +172,15 @@ class ViewRenderer::State {
       lists_.draw_edges(Primitive::Lines);
     }
     drawn_map_ = wanted_map_;
-    ++shadow_maps_drawn;
     return {};
   }
 
   Result<void> draw_surfaces(std::size_t begin, std::size_t end) {
     const bool realistic = options_.realistic_scene != nullptr;
-    const Pipeline translucent{.depth_test = DepthTest::Greater, .blend = realistic ? Blend::FilterAndAdd : Blend::Over};
-    const ShaderVariant look = foggy({"face", realistic ? "realistic" : "styled"}).with("SHADOWS", shadows_ && shadows_->on_faces);
+    const Pipeline translucent{.depth_test = DepthTest::Greater,
+                               .blend = realistic ? Blend::FilterAndAdd : Blend::Over};
+    const ShaderVariant look =
+        foggy({"face", realistic ? "realistic" : "styled"}).with("SHADOWS", shadows_ && shadows_->on_faces);
     scene_.bind_faces();
     for (std::size_t index = begin; index < end; ++index) {
       const bool blended = lists_.surfaces()[index].translucent;
@@ -192,7 +194,8 @@ class ViewRenderer::State {
   /// It comes after the opaque faces, so that only the pixels that they leave are shaded.
   Result<void> draw_background() {
     const bool surroundings = options_.realistic_scene && options_.realistic_scene->environment.show_background;
-    QM_TRY(shaders_.use(ShaderVariant{"screen", surroundings ? "environment" : "background"}.with("SHADOWS", shadows_ && shadows_->on_ground)));
+    QM_TRY(shaders_.use(ShaderVariant{"screen", surroundings ? "environment" : "background"}.with(
+        "SHADOWS", shadows_ && shadows_->on_ground)));
     set_pipeline(kBackground);
     no_inputs_.bind();
     desktop::draw_triangles(3);
@@ -247,7 +250,8 @@ class ViewRenderer::State {
 };
 
 ViewRenderer::ViewRenderer(const GpuSettings& settings) : state_(std::make_unique<State>(settings)) {
-  log_info("quillmere_ui::gpu", "viewport renderer: {}x MSAA, backend OpenGL on {}", target().samples(), desktop::gpu_name());
+  log_info("quillmere_ui::gpu", "viewport renderer: {}x MSAA, backend OpenGL on {}", target().samples(),
+           desktop::gpu_name());
 }
 
 ViewRenderer::~ViewRenderer() = default;
@@ -255,6 +259,5 @@ ViewRenderer::~ViewRenderer() = default;
 void ViewRenderer::prepare(const GpuFrame& frame) { state_->prepare(frame); }
 Result<void> ViewRenderer::draw() { return state_->draw(); }
 const desktop::ColourTarget& ViewRenderer::target() const { return state_->target; }
-std::uint64_t ViewRenderer::shadow_maps_drawn() const { return state_->shadow_maps_drawn; }
 
 }  // namespace qm::ui

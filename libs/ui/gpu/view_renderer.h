@@ -44,9 +44,6 @@ class ViewRenderer {
   /// Holds the picture, rows from the top.
   const desktop::ColourTarget& target() const;
 
-  /// How often the shadow map has been drawn.
-  std::uint64_t shadow_maps_drawn() const;
-
  private:
   class State;
   std::unique_ptr<State> state_;

@@ -122,8 +122,10 @@ std::optional<Shadows> shadows_of(const DrawOptions& options, const Aabb& scene)
            .cast_shadows = environment.sun_active,
            .shadows_on_ground = environment.ground_shown && environment.show_background};
   }
-  if (!sun.cast_shadows || options.mode == DrawMode::HiddenLine || !(sun.shadows_on_faces || sun.shadows_on_ground)) return std::nullopt;
-  const auto frustum = shadow_frustum(scene, sun.direction, sun.shadows_on_ground ? ShadowReach::SceneAndGround : ShadowReach::Scene);
+  if (!sun.cast_shadows || options.mode == DrawMode::HiddenLine || !(sun.shadows_on_faces || sun.shadows_on_ground))
+    return std::nullopt;
+  const auto frustum =
+      shadow_frustum(scene, sun.direction, sun.shadows_on_ground ? ShadowReach::SceneAndGround : ShadowReach::Scene);
   if (!frustum) return std::nullopt;
   return Shadows{*frustum, sun.shadows_on_faces, sun.shadows_on_ground, sun.shadows_from_edges};
 }
@@ -132,8 +134,8 @@ double gpu_near_depth(const Projector& view) {
   return std::min(view.depths.near, 1e-3 * distance(view.camera.eye, view.camera.target));
 }
 
-ViewUniforms view_uniforms(const Projector& view, double pixels_per_point, const DrawOptions& options, const Aabb& scene,
-                           const std::optional<Shadows>& shadows) {
+ViewUniforms view_uniforms(const Projector& view, double pixels_per_point, const DrawOptions& options,
+                           const Aabb& scene, const std::optional<Shadows>& shadows) {
   ViewUniforms u{};
   u.pixels_per_point = single(pixels_per_point);
   set_camera(u, view);

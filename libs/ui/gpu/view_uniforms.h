@@ -61,7 +61,7 @@ std::optional<Shadows> shadows_of(const DrawOptions& options, const Aabb& scene)
 /// The nearest depth that the GPU draws in a perspective view. Reversed depth lets it be far nearer than the CPU's.
 double gpu_near_depth(const Projector& view);
 
-ViewUniforms view_uniforms(const Projector& view, double pixels_per_point, const DrawOptions& options, const Aabb& scene,
-                           const std::optional<Shadows>& shadows);
+ViewUniforms view_uniforms(const Projector& view, double pixels_per_point, const DrawOptions& options,
+                           const Aabb& scene, const std::optional<Shadows>& shadows);
 
 }  // namespace qm::ui

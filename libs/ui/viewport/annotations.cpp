@@ -73,7 +73,8 @@ void paint_section_planes(const WorldPainter& painter, std::span<const SectionPl
     if (quad.active) painter.fill(quad.corners, {}, colour.with_alpha(kSectionFillAlpha));
     std::vector<Segment> sides;
     add_loop_sides(sides, quad.corners);
-    for (const Segment& side : sides) painter.line(side, stroke, quad.active ? std::nullopt : std::optional(Dashes{6, 4}));
+    for (const Segment& side : sides)
+      painter.line(side, stroke, quad.active ? std::nullopt : std::optional(Dashes{6, 4}));
 
     const Vec3 shaft = quad.normal * (-0.08 * distance(quad.corners[0], quad.corners[2]));
     for (const Vec3& corner : {quad.corners[0], quad.corners[2]}) {

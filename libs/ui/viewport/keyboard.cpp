@@ -93,7 +93,9 @@ bool edit_box(GuiApp& app, Key key) {
 }
 
 /// Tools use these; any other key reaches the engine only as a shortcut.
-bool is_tool_key(Key key) { return is_among(key, Key::Down, Key::Space) || key == Key::Delete || is_among(key, Key::A, Key::F12); }
+bool is_tool_key(Key key) {
+  return is_among(key, Key::Down, Key::Space) || key == Key::Delete || is_among(key, Key::A, Key::F12);
+}
 
 /// Some of the engine's commands are more in the window: they open a dialog, or fit the viewport.
 bool is_chosen_in_window(const GuiApp& app, const ShortcutRow& binding) {

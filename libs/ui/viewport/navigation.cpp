@@ -109,7 +109,8 @@ void follow_buttons(GuiApp& app, const ViewPointer& pointer, std::optional<Drag>
   }
   if (!drag) return;
   if (pointer.position && *pointer.position != drag->position) {
-    set_view_camera(app.session, dragged(viewport_view(app), drag->kind, *pointer.position - drag->position, pointer.input.modifiers));
+    set_view_camera(app.session, dragged(viewport_view(app), drag->kind, *pointer.position - drag->position,
+                                         pointer.input.modifiers));
     drag->position = *pointer.position;
   }
   if (!pointer.held(drag->button)) drag.reset();
@@ -151,7 +152,8 @@ std::optional<CameraDrag> navigation_tool(const Session& session) {
 std::optional<double> record_settled_view(GuiApp& app) {
   const Navigation& navigation = app.document_state<Navigation>();
   if (navigation.drag || app.session.scene_transition) return std::nullopt;
-  if (const double wait_ms = navigation.last_wheel_ms + kWheelRestMs - app.frame_ms; wait_ms >= 0) return wait_ms / 1000;
+  if (const double wait_ms = navigation.last_wheel_ms + kWheelRestMs - app.frame_ms; wait_ms >= 0)
+    return wait_ms / 1000;
   camera_history_push(app.session.camera_history, app.session.model.camera);
   return std::nullopt;
 }

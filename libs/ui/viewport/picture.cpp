@@ -58,7 +58,8 @@ DrawOptions viewport_options(const GuiApp& app) {
 std::shared_ptr<const RealisticScene> realistic_scene(const GuiApp& app, Picture& picture, const PictureKey& key) {
   if (!key.sky) return picture.realistic = nullptr;
   const auto& last = picture.key;
-  if (!picture.realistic || !last || last->sky != key.sky || last->revision != key.revision || last->document != key.document) {
+  if (!picture.realistic || !last || last->sky != key.sky || last->revision != key.revision ||
+      last->document != key.document) {
     picture.realistic = std::make_shared<const RealisticScene>(
         prepare_realistic_scene(app.session.model, *scene_cache(app).textures(), key.sky));
   }

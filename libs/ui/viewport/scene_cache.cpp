@@ -42,7 +42,8 @@ const RenderMesh& SceneCache::whole_mesh(const Model& model) {
 
 SceneCache& scene_cache(const GuiApp& app) {
   SceneCache& cache = app.state<SceneCache>();
-  cache.refresh(app.session, {app.session.edit_path, app.ui_state.hide_rest_of_model, app.ui_state.hide_similar_components});
+  cache.refresh(app.session,
+                {app.session.edit_path, app.ui_state.hide_rest_of_model, app.ui_state.hide_similar_components});
   return cache;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/edit_context.h"
+#include "engine/editing/curve_picks.h"
 #include "engine/selection.h"
 #include "engine/tools/picking.h"
 #include "engine/tools/select.h"
@@ -14,7 +15,6 @@
 #include "ui/app/gui_app.h"
 #include "ui/viewport/scene_cache.h"
 #include "ui/viewport/view.h"
-#include "engine/editing/curve_picks.h"
 
 namespace qm::ui {
 namespace {

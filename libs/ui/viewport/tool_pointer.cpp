@@ -57,7 +57,8 @@ class ToolDriver {
 
   Sight sight() const {
     const Session& session = app_.session;
-    return {session.model.camera, *pointer_.position, pointer_.input.modifiers, session.revision, std::string(active_tool_id(session))};
+    return {session.model.camera, *pointer_.position, pointer_.input.modifiers, session.revision,
+            std::string(active_tool_id(session))};
   }
 
   void send(PointerKind kind, Vec2 position) {

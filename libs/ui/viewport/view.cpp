@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "engine/view/pointer_aim.h"
 #include "engine/view/transition.h"
 #include "render/camera/zoom_extents.h"
 #include "ui/app/gui_app.h"
@@ -31,11 +32,6 @@ ViewParams view_of_size(const GuiApp& app, Vec2 size) {
   return {view_extent(scene_cache(app).scene().bounds(), camera), camera, whole(size.x), whole(size.y)};
 }
 
-PickScale pick_scale_of(const Projector& view) {
-  if (view.perspective) return PerspectiveScale{view.frame.eye, view.pixel_size_at(1)};
-  return OrthographicScale{view.pixel_size_at(1)};
-}
-
 }  // namespace
 
 ViewParams viewport_view(const GuiApp& app) { return view_of_size(app, size_in_points(app)); }
@@ -45,15 +41,11 @@ ViewParams pixel_view(const GuiApp& app) {
 }
 
 PointerEvent pointer_event_at(const GuiApp& app, Vec2 position, PointerKind kind, kit::Modifiers modifiers) {
-  const Projector view(viewport_view(app));
-  return {.kind = kind,
-          .ray = view_ray(view, position),
-          .scale = pick_scale_of(view),
-          .x = position.x,
-          .y = position.y,
-          .shift = modifiers.shift,
-          .ctrl = modifiers.ctrl,
-          .alt = modifiers.alt};
+  PointerEvent event = pointer_event_through(viewport_view(app), position, kind);
+  event.shift = modifiers.shift;
+  event.ctrl = modifiers.ctrl;
+  event.alt = modifiers.alt;
+  return event;
 }
 
 void viewport_zoom_extents(GuiApp& app) {

@@ -58,7 +58,8 @@ kit::Cursor cursor_of(CameraDrag drag) {
 void take_pointer(GuiApp& app, const ViewPointer& pointer) {
   navigate(app, pointer);
   if (camera_drag(app)) return;
-  if (pointer.pressed(kit::Button::Secondary) && !tool_gesture_running(app)) select_under_cursor(app, *pointer.position);
+  if (pointer.pressed(kit::Button::Secondary) && !tool_gesture_running(app))
+    select_under_cursor(app, *pointer.position);
   if (!navigation_tool(app.session)) drive_tool(app, pointer);
 }
 
@@ -71,7 +72,8 @@ bool bars_are_stale(const ToolView& shown, const ToolView& now) {
 
 void viewport_ui(GuiApp& app, kit::Ui& ui) {
   const kit::Rect rect = ui.available();
-  const kit::Response region = ui.interact("viewport", rect, kit::Sense::ClickAndDrag).describe(kit::WidgetKind::Other, "viewport");
+  const kit::Response region =
+      ui.interact("viewport", rect, kit::Sense::ClickAndDrag).describe(kit::WidgetKind::Other, "viewport");
   app.viewport_rect = rect;
   if (std::exchange(app.document_state<PendingZoom>().extents, false)) {
     viewport_zoom_extents(app);
@@ -83,7 +85,9 @@ void viewport_ui(GuiApp& app, kit::Ui& ui) {
                             .position = input.pointer ? std::optional(*input.pointer - rect.min) : std::nullopt,
                             .over_view = input.pointer && region.contains_pointer && (region.hovered || region.held)};
   app.state<HoveringPointer>().position = pointer.over_view ? input.pointer : std::nullopt;
-  const ToolView shown{.vcb_label = app.tool_snapshot.vcb_label, .vcb_value = app.tool_snapshot.vcb_value, .status = app.tool_snapshot.status};
+  const ToolView shown{.vcb_label = app.tool_snapshot.vcb_label,
+                       .vcb_value = app.tool_snapshot.vcb_value,
+                       .status = app.tool_snapshot.status};
   take_pointer(app, pointer);
   if (bars_are_stale(shown, app.tool_snapshot)) ui.ctx().request_repaint();
   if (const auto seconds = record_settled_view(app)) ui.ctx().request_repaint(*seconds);

@@ -46,7 +46,8 @@ void WorldPainter::halo_lines(std::span<const Segment> segments, kit::Stroke str
     if (const auto ends = visible_part(segment)) lines.push_back(*ends);
   }
   // Every halo goes under every line, so that none dims a line that it crosses.
-  for (const kit::Stroke pass : {kit::Stroke{stroke.width + kHaloWidth, kit::faded(stroke.colour, kHaloOpacity)}, stroke}) {
+  for (const kit::Stroke pass :
+       {kit::Stroke{stroke.width + kHaloWidth, kit::faded(stroke.colour, kHaloOpacity)}, stroke}) {
     for (const auto& ends : lines) flat.polyline(ends, pass);
   }
 }
@@ -58,7 +59,8 @@ void WorldPainter::fill(std::span<const Vec3> outer, HoleLoops holes, Rgba8 colo
     if (!seen) return;
     points.push_back(*seen);
   }
-  const auto triangles = triangulate_polygon(outer, holes, vec3_normalize_checked(polygon_area_vector(outer)).value_or(kUnitZ));
+  const auto triangles =
+      triangulate_polygon(outer, holes, vec3_normalize_checked(polygon_area_vector(outer)).value_or(kUnitZ));
   if (!triangles) return;
   std::vector<Vec2> corners;
   for (const TriangleIndices& triangle : *triangles) {

@@ -131,14 +131,16 @@ Outcome tool_start(const ControlCall& call) {
 Outcome tool_pointer(const ControlCall& call) {
   const auto x = param_number(call.params, "x"), y = param_number(call.params, "y");
   if (!x || !y) return fail("missing `x`/`y` (viewport pixels)");
-  if (!(std::abs(*x) < kFarthestPointer && std::abs(*y) < kFarthestPointer)) return fail("`x`/`y` must be finite viewport coordinates");
+  if (!(std::abs(*x) < kFarthestPointer && std::abs(*y) < kFarthestPointer))
+    return fail("`x`/`y` must be finite viewport coordinates");
   const auto kind = parse_word<PointerKind>(param_text(call.params, "kind").value_or("move"));
   if (!kind) return fail("`kind` must be move, down, up, drag, double_click or triple_click");
   const auto button = parse_word<PointerButton>(param_text(call.params, "button").value_or("left"));
   if (!button) return fail("`button` must be left, middle or right");
 
   const auto held = [&](std::string_view key) { return param_flag(call.params, key) == true; };
-  PointerEvent event = pointer_event_at(call.app, {*x, *y}, *kind, {.ctrl = held("ctrl"), .alt = held("alt"), .shift = held("shift")});
+  PointerEvent event =
+      pointer_event_at(call.app, {*x, *y}, *kind, {.ctrl = held("ctrl"), .alt = held("alt"), .shift = held("shift")});
   event.button = *button;
   QM_TRY(send_pointer_event(call.app, event));
   return tool_state_value(call.app);
