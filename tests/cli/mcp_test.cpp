@@ -141,6 +141,9 @@ TEST_F(Mcp, DrivesARunningWindow) {
   RunningWindow window(desktop);
   const std::string connect = fmt::format("--connect 127.0.0.1:{}", window.port);
 
+  expect_box(answer_in(call_tools(connect, kBoxByHand).back()));
+  EXPECT_EQ(window.inspect("/file/dirty"), true);
+
   const auto results = call_tools(connect, {{"menu_invoke", {{"path", "Camera > Standard Views > Iso"}}},
                                             {"screenshot"},
                                             {"render_image", {{"width", 64}, {"height", 40}}},
