@@ -11,6 +11,7 @@
 #include "model/edit/edges.h"
 #include "model/edit/edit_frame.h"
 #include "model/edit/faces.h"
+#include "model/topology/close_faces.h"
 #include "model/topology/coplanar.h"
 #include "model/topology/face_builder.h"
 #include "model/topology/lookups.h"
@@ -145,6 +146,17 @@ ModelResult<std::vector<EdgeId>> redraw_chain(Entities& entities, const CurveCha
   return edges;
 }
 
+/// Divides the faces that `edges` run across, and fills no other loop that they close.
+void split_crossed_faces(Entities& entities, std::span<const EdgeId> edges) {
+  Entities split = entities;
+  const FaceBuildResult closed = close_faces(split, edges);
+  if (closed.origin.empty()) return;
+  for (const FaceId face : closed.created) {
+    if (!closed.origin.contains(face)) remove_face(split, face);
+  }
+  entities = std::move(split);
+}
+
 }  // namespace
 
 ModelResult<DrawResult> draw_arc(Entities& entities, const ArcData& arc, std::uint64_t segments) {
@@ -181,6 +193,7 @@ ModelResult<CurveId> set_curve_segments(Entities& entities, EdgeId edge, std::ui
     const std::vector<EdgeId> edges = QM_TRY(redraw_chain(entities, chain, points));
     entities.curves.insert(chain.curve, {arc, count});
     bordering.rebuild(edges);
+    split_crossed_faces(entities, edges);
     curve_upkeep(entities, {chain.curve}, {edges.begin(), edges.end()});
     if (!entities.curves.contains(chain.curve)) return fail(ModelError::degenerate("the rebuilt curve collapsed"));
     return chain.curve;

@@ -8,6 +8,7 @@
 
 #include "geom/box_tree.h"
 #include "geom/polygon.h"
+#include "model/core/id_lists.h"
 #include "model/core/tolerances.h"
 #include "model/edit/curves.h"
 #include "model/edit/edges.h"
@@ -122,6 +123,8 @@ struct OutlineCurves {
   std::map<CurveId, std::vector<Segment>> segments;
   /// Where two segments of one curve meet.
   std::vector<Vec3> joints;
+  /// Those of the joints that are on arcs.
+  std::vector<Vec3> arc_joints;
 };
 
 OutlineCurves outline_curves(const Entities& entities, const Face& face) {
@@ -133,6 +136,7 @@ OutlineCurves outline_curves(const Entities& entities, const Face& face) {
       curves.segments[*edge.curve].push_back(edge_points(entities, loop[i].edge).value());
       if (entities.edges.at(loop[(i + 1) % loop.size()].edge).curve == edge.curve) {
         curves.joints.push_back(entities.vertices.at(loop[i].end(edge)).position);
+        if (entities.curves.at(*edge.curve).arc()) curves.arc_joints.push_back(curves.joints.back());
       }
     }
   });
@@ -143,6 +147,15 @@ std::optional<EdgeId> edge_at(const Entities& entities, Vec3 a, Vec3 b) {
   const auto from = find_vertex_at(entities, a);
   const auto to = find_vertex_at(entities, b);
   return from && to ? edge_between(entities, *from, *to) : std::nullopt;
+}
+
+/// The edges between the walls over an arc. On a fine arc, neighbouring walls are in one plane within the tolerance.
+std::set<EdgeId> arc_creases(const Entities& entities, const OutlineCurves& curves, Vec3 offset) {
+  std::set<EdgeId> creases;
+  for (const Vec3& joint : curves.arc_joints) {
+    if (const auto edge = edge_at(entities, joint, joint + offset)) creases.insert(*edge);
+  }
+  return creases;
 }
 
 /// Makes the walls over a curve one smooth surface, and the cap's edges over it a curve of the same kind.
@@ -177,16 +190,23 @@ class Extrusion {
   ModelResult<> draw(const FacePoints& outline, Vec3 offset) {
     const std::vector<Segment> sides = sides_of(outline);
     std::vector<EdgeId> created;
+    std::vector<EdgeId> reused;
     const auto add = [&](Vec3 from, Vec3 to) -> ModelResult<> {
       const SegmentEdges line = QM_TRY(add_segment(entities_, from, to));
-      for (const EdgeUse& use : line.uses) seams_.insert(use.edge);
+      for (const EdgeUse& use : line.uses) {
+        seams_.insert(use.edge);
+        if (!lists(line.created, use.edge)) reused.push_back(use.edge);
+      }
       created.insert(created.end(), line.created.begin(), line.created.end());
       return {};
     };
     for (const Segment& side : sides) QM_TRY(add(side.a, side.a + offset));
     for (const Segment& side : sides) QM_TRY(add(side.a + offset, side.b + offset));
     note_split_edges();
-    origin_ = close_faces(entities_, created).origin;
+    FaceBuildResult closed = close_faces(entities_, created);
+    // Where a floor comes back level with its rim, the cap's edges are all there already and only its face is not.
+    extend_faces_result(closed, close_faces(entities_, reused));
+    origin_ = std::move(closed.origin);
     return {};
   }
 
@@ -214,14 +234,15 @@ class Extrusion {
   }
 
   /// Removes the edges that bound nothing or only divide a flat surface, and the vertices that this leaves idle.
-  void heal_seams() {
+  /// The `creases` divide their faces however flat these look.
+  void heal_seams(const std::set<EdgeId>& creases) {
     std::set<VertexId> ends;
     for (const EdgeId id : seams_) {
       if (const Edge* edge = entities_.edges.get(id)) ends.insert(edge->v.begin(), edge->v.end());
     }
     remove_bare_seams();
     for (const EdgeId id : seams_) {
-      if (divides_flat_surface(id)) merge_faces_across_edge(entities_, id);
+      if (!creases.contains(id) && divides_flat_surface(id)) merge_faces_across_edge(entities_, id);
     }
     // Two faces that met along several edges were merged across the first of them.
     remove_bare_seams();
@@ -293,7 +314,7 @@ ModelResult<std::optional<FaceId>> extrude_face(Entities& entities, FaceId face,
   } else if (distance > 0) {
     flip_face(entities, face);  // it is the new solid's bottom
   }
-  extrusion.heal_seams();
+  extrusion.heal_seams(arc_creases(entities, curves, offset));
   carry_curves(entities, curves, offset);
   return surface.cap_face(entities, record.plane.normal);
 }

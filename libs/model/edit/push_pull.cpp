@@ -49,6 +49,15 @@ bool has_square_walls(const Entities& entities, FaceId id) {
          });
 }
 
+/// Whether the push takes the face right through its volume, onto the back of the far side.
+bool reaches_far_side(const Entities& entities, FaceId face, double distance) {
+  const std::optional<Vec3> inside = distance < 0 ? face_interior_point(entities, face) : std::nullopt;
+  if (!inside) return false;
+  const Vec3 normal = entities.faces.at(face).plane.normal;
+  const std::optional<FaceId> met = face_at_point(entities, *inside + normal * distance, -normal);
+  return met && dot(entities.faces.at(*met).plane.normal, normal) <= -kParallelNormalCosine;
+}
+
 /// Whether moving the face's vertices would do: it closes a volume whose walls run along the push and are long enough.
 ModelResult<bool> is_stretchable(const Entities& entities, FaceId face, double distance) {
   if (!face_is_backed(entities, face)) return false;
@@ -62,7 +71,7 @@ ModelResult<bool> is_stretchable(const Entities& entities, FaceId face, double d
       if (std::abs(std::abs(distance) - std::abs(reach)) <= kTolerance) stretchable = false;
     }
   }
-  return stretchable;
+  return stretchable && !reaches_far_side(entities, face, distance);
 }
 
 /// Whether a moved vertex has landed on another vertex or on an edge that is not its own.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/edit/arguments.h"
 #include "model/edit/curves.h"
@@ -16,6 +17,7 @@
 #include "model/edit/fold.h"
 #include "model/edit/texture_placement.h"
 #include "model/edit/weld_vertices.h"
+#include "model/topology/face_builder.h"
 #include "model/topology/face_check.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -23,6 +25,11 @@
 
 namespace qm {
 namespace {
+
+/// Inches. A face, or a part of one, that a move has squeezed narrower than this may go.
+constexpr double kMaxLostWidth = 10 * kTolerance;
+
+ModelError spoils_a_face() { return ModelError::degenerate("move would fold or invert a face"); }
 
 /// Where each of `vertices` goes, in their order.
 ModelResult<std::vector<Vec3>> target_points(const Entities& entities, const std::set<VertexId>& vertices,
@@ -58,9 +65,11 @@ class VertexMove {
     // Splitting an edge discards the faces along it that are off their planes, so those are put right first.
     QM_TRY(flatten_bent_faces(faces));
 
-    const auto unsplit = entities_.faces;
+    const Entities unsplit = entities_;
     split_edges(aabb_of(targets));
-    if (!plans_.empty() || !entities_.faces.shares_all_with(unsplit)) faces = faces_around(entities_, landed);
+    if (!remap_.empty()) remove_pinched_faces(faces);
+    QM_TRY(refill_lost_faces(unsplit));
+    if (!plans_.empty() || !entities_.faces.shares_all_with(unsplit.faces)) faces = faces_around(entities_, landed);
     for (const FaceId face : faces) QM_TRY(fold_unless(test_face(face), face));
     // A lone edge that was folded onto its other end leaves nothing behind.
     for (const VertexId vertex : landed) remove_vertex_if_unused(entities_, vertex);
@@ -118,11 +127,36 @@ class VertexMove {
     }
   }
 
+  void remove_pinched_faces(std::span<const FaceId> faces) {
+    for (const FaceId id : faces) {
+      if (const Face* face = entities_.faces.get(id); face && repeated_edge(*face)) remove_face(entities_, id);
+    }
+  }
+
+  /// A face whose sides have come to run along each other, as when a hole is moved against its rim, has loops that no
+  /// longer hold. What it covered in `earlier` is filled again from the edges as they are now.
+  ModelResult<> refill_lost_faces(const Entities& earlier) {
+    std::vector<FaceId> lost;
+    entities_.faces.for_each_change(earlier.faces, [&](FaceId id, const Face*, const Face* now) {
+      if (!now) lost.push_back(id);
+    });
+    Entities scratch = earlier;
+    for (const FaceId id : lost) {
+      const DetachedFace old = detach_face(scratch, id, earlier.faces.at(id).plane.normal).value();
+      double missing = polygon_area(old.points.outer, old.points.holes);
+      for (const FaceId piece : rebuild_faces_on_plane(entities_, old.plane, {}, {&old, 1}).created) {
+        missing -= face_area(entities_, piece).value();
+      }
+      if (missing > kMaxLostWidth * aabb_diagonal(aabb_of(old.points.outer))) return fail(spoils_a_face());
+    }
+    return {};
+  }
+
   ModelResult<> test_face(FaceId face) {
     QM_TRY(refit_face_plane(entities_, face));
     QM_TRY(check_face_planar(entities_, face));
     if (check_face(entities_, face, entities_.faces.at(face))) return {};
-    return fail(ModelError::degenerate("move would fold or invert a face"));
+    return fail(spoils_a_face());
   }
 
   /// Folds a face that has failed a test; the failure stands when there is no plan for that.

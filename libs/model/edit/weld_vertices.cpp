@@ -8,7 +8,6 @@
 #include "geom/polygon.h"
 #include "geom/ring.h"
 #include "model/core/tolerances.h"
-#include "model/topology/face_check.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
 #include "model/topology/proximity.h"
@@ -75,7 +74,7 @@ void put_back(Entities& entities, LiftedFace lifted) {
   for (const Ring& ring : std::span(lifted.rings).subspan(1)) {
     if (std::optional<Loop> hole = enclosing_loop(entities, ring)) face.inner.push_back(*std::move(hole));
   }
-  if (!repeated_edge(face)) restore_face(entities, lifted.id, std::move(face));
+  restore_face(entities, lifted.id, std::move(face));
 }
 
 }  // namespace

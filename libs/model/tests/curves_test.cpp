@@ -175,6 +175,18 @@ TEST(CurveSegments, ANarrowRingKeepsItsFaceAndItsHole) {
   EXPECT_GT(face.plane.normal.z, 0);
 }
 
+TEST(CurveSegments, ACurveThatMovesIntoAFaceDividesIt) {
+  Entities e;
+  const DrawResult triangle = draw_arc(e, arc_of(10, 360), 3).value();
+  remove_face(e, triangle.face.value());
+  ASSERT_OK(draw_rectangle(e, {-12, -2, 0}, {5, 0, 0}, {0, 4, 0}));
+
+  ASSERT_OK(set_curve_segments(e, triangle.edges.front(), 24));
+  EXPECT_SOUND(e);
+  EXPECT_EQ(e.faces.size(), 2);
+  EXPECT_NEAR(total_area(e), 20, 1e-9);
+}
+
 TEST(CurveSegments, AnOpenArcKeepsItsEndsAndItsSweepEvenAsOneEdge) {
   Entities e;
   const ArcData arc = arc_of(10, 270);

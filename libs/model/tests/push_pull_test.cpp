@@ -78,6 +78,35 @@ TEST_F(PushPull, APushToTheFarSideMakesAHole) {
   EXPECT_EQ(counts(), (std::array<size_t, 3>{16, 24, 10}));
 }
 
+TEST_F(PushPull, APocketDeepenedToTheFarSideBecomesAHole) {
+  EXPECT_EQ(push(push(square_on_top({2, 2}, 4), -3).value(), -7), std::nullopt);
+  EXPECT_NEAR(signed_volume(entities), 1000 - 160, 1e-9);
+  EXPECT_EQ(counts(), (std::array<size_t, 3>{16, 24, 10}));
+}
+
+TEST_F(PushPull, TakingAPocketOrABlockAwayGivesTheBoxBack) {
+  const Entities box = entities;
+  const struct {
+    const char* what;
+    double height;
+    Vec3 on_face;
+    double distance;
+  } cases[] = {
+      {"the pocket's floor, up to the rim", -3, {4, 4, 7}, 3},
+      {"the pocket's wall, across it", -3, {2, 4, 9}, 4},
+      {"the block's top, down to its foot", 3, {4, 4, 13}, -3},
+      {"the block's side, through it", 3, {2, 4, 11}, -4},
+  };
+  for (const auto& [what, height, on_face, distance] : cases) {
+    SCOPED_TRACE(what);
+    entities = box;
+    push(square_on_top({2, 2}, 4), height);
+    push(face_at_point(entities, on_face).value(), distance);
+    EXPECT_NEAR(signed_volume(entities), 1000, 1e-9);
+    EXPECT_EQ(counts(), (std::array<size_t, 3>{8, 12, 6}));
+  }
+}
+
 TEST_F(PushPull, ACornerNotchAndItsFillingGiveTheBoxBack) {
   const FaceId floor = push(square_on_top({0, 0}, 4), -5).value();
   EXPECT_NEAR(signed_volume(entities), 1000 - 80, 1e-9);
@@ -107,6 +136,17 @@ TEST_F(PushPull, AFineCircleKeepsEveryWallAndIsSmooth) {
   EXPECT_EQ(entities.curves.at(rim.curve.value()).arc()->center, (Vec3{0, 0, 10}));
   EXPECT_EQ(std::ranges::count_if(entities.edges, [](const auto& entry) { return entry.second.attrs.soft; }),
             kSegments);
+}
+
+TEST_F(PushPull, AnArcKeepsEveryWallThoughTheyAreAlmostInOnePlane) {
+  entities = {};
+  const ArcData arc{.radius = 1000, .end_angle = 0.01};
+  ASSERT_TRUE(draw_arc(entities, arc, 20));
+  ASSERT_TRUE(draw_polyline(entities, std::array{arc.point_at(0), Vec3{}, arc.point_at(arc.end_angle)}));
+  push(entities.faces.ids().front(), -10);
+  EXPECT_EQ(entities.faces.size(), 20 + 4);
+  EXPECT_EQ(entities.curves.size(), 2);
+  EXPECT_TRUE(is_closed_shell(entities));
 }
 
 using Erase = PushPull;

@@ -135,6 +135,35 @@ TEST(Weld, ACollapsedHoleGoesAndItsFaceStays) {
   EXPECT_EQ(face_area(e, face), 100);
 }
 
+TEST(Transform, ALawnSurvivesWhereverABedInItIsMoved) {
+  const struct {
+    const char* what;
+    Vec3 step;
+  } moves[] = {
+      {"against its side", {0, -2, 0}},
+      {"into its corner", {-2, -2, 0}},
+      {"side to side with another bed", {2, 0, 0}},
+      {"partly along another bed", {2, 1, 0}},
+  };
+  for (const auto& [what, step] : moves) {
+    SCOPED_TRACE(what);
+    Entities e;
+    e.faces.at_mut(add_face_outline(e, rectangle_corners({0, 0}, {20, 10})).value()).attrs.front_material =
+        MaterialId{1};
+    ASSERT_OK(draw_polygon(e, rectangle_corners({7, 2}, {10, 5})));
+    EntitySet bed;
+    bed.insert(draw_polygon(e, rectangle_corners({2, 2}, {5, 5})).value().face.value());
+
+    ASSERT_OK(transform_geometry(e, bed, mat4_translation(step)));
+    EXPECT_SOUND(e);
+    ASSERT_EQ(e.faces.size(), 3);
+    const FaceId lawn = face_at_point(e, {15, 5, 0}).value();
+    EXPECT_NEAR(face_area(e, lawn).value(), 200 - 2 * 9, 1e-9);
+    EXPECT_EQ(e.faces.at(lawn).attrs.front_material, MaterialId{1});
+    EXPECT_EQ(e.faces.at(lawn).plane.normal, kUnitZ);
+  }
+}
+
 TEST(Weld, AFaceBentByTheMergeIsFoldedOrRefusedButNeverLost) {
   Entities e = cube();
   EXPECT_REFUSED(move_corner(e, {0, 0, 10}, {0, 0, 0}), "geometry is not planar");
