@@ -44,12 +44,12 @@ bool DrawLists::rebuild(const ResidentScene& scene, const DrawOptions& options) 
   std::map<Surface, std::vector<PlacedRun>, DrawOrder> runs;
   std::vector<IndexedDrawCommand> casters;
   for (const ResidentMesh* mesh : scene.meshes()) {
+    if (options.mode == DrawMode::Wireframe) break;
     for (const FaceRun& run : mesh->runs) {
       const MeshFace& face = mesh->mesh->faces[run.sample];
       Surface front = surface_of(*mesh->mesh, face, FaceSide::Front, options);
       Surface back = surface_of(*mesh->mesh, face, FaceSide::Back, options);
       if (!front.translucent && !back.translucent) casters.push_back(command_for(*mesh, run.indices, mesh->placements));
-      if (options.mode == DrawMode::Wireframe) continue;
       if (front != back) {
         front.sides = Surface::Sides::Front;
         back.sides = Surface::Sides::Back;

@@ -46,6 +46,14 @@ bool gpu_in_use(const GuiApp& app, const Picture& picture) {
   return app.window && app.window->has_gpu() && app.ui_state.prefs.use_gpu && !picture.gpu_failed;
 }
 
+/// The GPU keeps the realistic look where the CPU gives it up for back edges.
+DrawMode draw_mode(const Model& model, DrawPath path) {
+  const Style& style = model.rendering.style;
+  const DrawMode mode = view_draw_options(model).mode;
+  const bool realistic = style.faces.mode == FaceMode::Realistic && !style.color_by_tag;
+  return path == DrawPath::Gpu && mode == DrawMode::BackEdges && realistic ? DrawMode::Realistic : mode;
+}
+
 DrawOptions viewport_options(const GuiApp& app) {
   DrawOptions options = view_draw_options(app.session.model);
   options.axes = app.ui_state.show_axes;
@@ -79,6 +87,7 @@ Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const Pict
   if (!picture.renderer) picture.renderer.emplace(GpuSettings{prefs.antialiasing, prefs.max_texture_size});
   const Session& session = app.session;
   DrawOptions options = viewport_options(app);
+  options.mode = draw_mode(session.model, DrawPath::Gpu);
   options.realistic_scene = realistic_scene(app, picture, key);
   picture.renderer->prepare({.scene = scene_cache(app).scene(),
                              .view = key.view,
@@ -95,8 +104,9 @@ Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const Pict
 
 PictureKey picture_key(const GuiApp& app, Picture& picture) {
   const Session& session = app.session;
-  const bool realistic = view_draw_options(session.model).mode == DrawMode::Realistic;
-  return {.path = gpu_in_use(app, picture) ? DrawPath::Gpu : DrawPath::Cpu,
+  const DrawPath path = gpu_in_use(app, picture) ? DrawPath::Gpu : DrawPath::Cpu;
+  const bool realistic = draw_mode(session.model, path) == DrawMode::Realistic;
+  return {.path = path,
           .view = pixel_view(app),
           .pixels_per_point = app.pixels_per_point,
           .document = session.document_generation,
@@ -115,8 +125,7 @@ void redraw(const GuiApp& app, Picture& picture, PictureKey key) {
   } else if (key.path == DrawPath::Gpu) {
     log_warn("quillmere_ui::gpu", "the viewport draws on the CPU: {}", drawn.error());
     picture.gpu_failed = true;
-    key.path = DrawPath::Cpu;
-    redraw(app, picture, std::move(key));
+    redraw(app, picture, picture_key(app, picture));
   }
 }
 

@@ -1,0 +1,96 @@
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include "desktop/gpu/gl_object.h"
+#include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
+#include "ui/tests/fixtures/viewport_app.h"
+#include "ui/viewport/scene_cache.h"
+
+// Our own side of a frame: all but the driver's drawing, which may well be done by the processor.
+namespace qm::ui {
+namespace {
+
+enum class Scene { Sample, Faces, Groups };
+
+void skip_drawing() {
+  epoxy_glMultiDrawElementsIndirect = [](auto...) {};
+  epoxy_glMultiDrawArraysIndirect = [](auto...) {};
+  epoxy_glDrawArraysInstanced = [](auto...) {};
+  epoxy_glClearBufferfv = [](auto...) {};
+  epoxy_glBlitNamedFramebuffer = [](auto...) {};
+}
+
+/// The sample with shadows on, alone or beside 200,000 faces or 10,000 groups, and a box to edit in a group of its own.
+struct Stage : GpuViewportApp {
+  explicit Stage(Scene scene) : GpuViewportApp({320, 200}) {
+    skip_drawing();
+    run("open_sample");
+    change([&](Model& model) {
+      if (scene == Scene::Faces) {
+        Entities lawn;
+        add_face_grid(lawn, 400, 500);
+        put_instance(model, Owner::root(), put_definition(model, lawn), mat4_translation({0, 0, -20}));
+      }
+      for (int i = 0; scene == Scene::Groups && i < 10'000; ++i) {
+        put_instance(model, Owner::root(), put_definition(model, unit_box()), mat4_translation({i % 100 * 9.0, i / 100 * 9.0, -20}));
+      }
+      Entities entities;
+      top = add_box(entities, {0, 0, 0}, {10, 10, 10}).top;
+      box = put_instance(model, Owner::root(), put_definition(model, entities));
+    });
+    run("shadows", {{"enabled", true}});
+  }
+
+  InstanceId box;
+  FaceId top;
+};
+
+/// Times the frame after each `deed`, and counts what it sends, builds and draws again.
+void measure_frames(benchmark::State& state, Stage& stage, auto deed) {
+  const desktop::GpuTraffic before = desktop::gpu_traffic();
+  const std::uint64_t meshes = scene_cache(stage.app).scene().meshes_built();
+  for (auto _ : state) {
+    state.PauseTiming();
+    deed();
+    state.ResumeTiming();
+    stage.frame();
+  }
+  const auto count = [&](const char* name, std::uint64_t total) {
+    state.counters[name] = {static_cast<double>(total), benchmark::Counter::kAvgIterations};
+  };
+  count("bytes", desktop::gpu_traffic().uploaded_bytes - before.uploaded_bytes);
+  count("draws", desktop::gpu_traffic().draw_calls - before.draw_calls);
+  count("shadow_maps", desktop::gpu_traffic().depth_passes - before.depth_passes);
+  count("meshes", scene_cache(stage.app).scene().meshes_built() - meshes);
+}
+
+/// A large scene should take at most three times as long as the sample.
+void OrbitFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  measure_frames(state, stage, [&] { run_command(stage.app, "orbit", {{"dx", 1}, {"dy", 0}}).value(); });
+}
+
+void SelectFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  stage.run("edit_group", {{"id", stage.box}});
+  measure_frames(state, stage, [&] { run_command(stage.app, "select", {{"ids", Json::array({stage.top})}, {"mode", "toggle"}}).value(); });
+}
+
+void EditFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  stage.run("edit_group", {{"id", stage.box}});
+  measure_frames(state, stage, [&] { run_command(stage.app, "move", {{"ids", Json::array({stage.top})}, {"vector", {0, 0, 0.1}}}).value(); });
+}
+
+#define QM_ON_EACH_SCENE(frame)                                                                 \
+  BENCHMARK_CAPTURE(frame, sample, Scene::Sample)->Iterations(200)->Unit(benchmark::kMicrosecond); \
+  BENCHMARK_CAPTURE(frame, faces, Scene::Faces)->Iterations(200)->Unit(benchmark::kMicrosecond);   \
+  BENCHMARK_CAPTURE(frame, groups, Scene::Groups)->Iterations(200)->Unit(benchmark::kMicrosecond)
+
+QM_ON_EACH_SCENE(OrbitFrame);
+QM_ON_EACH_SCENE(SelectFrame);
+QM_ON_EACH_SCENE(EditFrame);
+
+}  // namespace
+}  // namespace qm::ui

@@ -1,0 +1,231 @@
+#include <cstdlib>
+#include <functional>
+
+#include <gmock/gmock.h>
+
+#include "base/base64.h"
+#include "base/file.h"
+#include "desktop/gpu/gl_object.h"
+#include "image/encode.h"
+#include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
+#include "ui/tests/fixtures/viewport_app.h"
+#include "ui/viewport/scene_cache.h"
+
+namespace qm::ui {
+namespace {
+
+/// Four colours, so that a turned or mirrored texture shows.
+std::string quartered_png(int side, Rgba8 first = {220, 40, 40}) {
+  const std::array<Rgba8, 4> colours{first, {40, 180, 60}, {40, 60, 220}, {240, 220, 60}};
+  RgbaImage image{static_cast<std::uint32_t>(2 * side), static_cast<std::uint32_t>(side), {}};
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < 2 * side; ++x) {
+      const Rgba8 colour = colours[x / side + 2 * (2 * y / side)];
+      image.pixels.insert(image.pixels.end(), {colour.r, colour.g, colour.b, 255});
+    }
+  }
+  return base64_encode(encode_image_png(image).value());
+}
+
+/// A textured slab, a red box placed plainly and mirrored, a pane of glass, and a wall that is seen from behind.
+class GpuDrawing : public testing::Test {
+ protected:
+  GpuDrawing() {
+    t.change([&](Model& model) {
+      slab = add_box(model.root, {-50, -40, 0}, {50, 40, 4}).top;
+      Entities box;
+      add_box(box, {0, 0, 0}, {20, 14, 30});
+      const DefinitionId definition = put_definition(model, box);
+      plain = put_instance(model, Owner::root(), definition, mat4_translation({-40, 5, 4}));
+      mirrored = put_instance(model, Owner::root(), definition, mat4_translation({40, 15, 4}) * mat4_scale({-1, 1, 0.7}));
+    });
+    const Json pane = t.run("rectangle", {{"corner", {-45, -25, 5}}, {"size", {40, 22}}, {"plane", "xz"}})["face"];
+    t.run("rectangle", {{"corner", {5, -20, 5}}, {"size", {25, 15}}, {"plane", "yz"}});
+    t.run("material_add", {{"name", "Tiles"}, {"texture", {{"data", quartered_png(32)}, {"width", 70}, {"height", 50}}}});
+    t.run("material_add", {{"name", "Red"}, {"color", "#c04030"}});
+    t.run("material_add", {{"name", "Glass"}, {"color", "#4080ff"}, {"alpha", 0.4}});
+    t.run("paint", {{"material", "Tiles"}, {"ids", Json::array({slab})}});
+    t.run("paint", {{"material", "Red"}, {"ids", Json::array({plain})}});
+    for (const char* side : {"front", "back"}) t.run("paint", {{"material", "Glass"}, {"ids", Json::array({pane})}, {"side", side}});
+    t.app.ui_state.show_axes = false;
+    t.look({-95, -150, 75}, {0, 0, 16});
+  }
+
+  void style(const Json& changes) { t.run("style_set", {{"style", changes}}); }
+
+  /// What a deed makes the viewport build and send.
+  struct Cost {
+    std::uint64_t bytes, meshes, shadow_maps;
+  };
+
+  Cost cost_of(const std::function<void()>& deed) {
+    const desktop::GpuTraffic before = desktop::gpu_traffic();
+    const std::uint64_t meshes = scene_cache(t.app).scene().meshes_built();
+    deed();
+    const desktop::GpuTraffic after = desktop::gpu_traffic();
+    return {after.uploaded_bytes - before.uploaded_bytes, scene_cache(t.app).scene().meshes_built() - meshes,
+            after.depth_passes - before.depth_passes};
+  }
+
+  GpuViewportApp t{{320, 240}};
+  FaceId slab;
+  InstanceId plain, mirrored;
+};
+
+/// The share of the blocks of 4 by 4 pixels whose mean colours clearly differ. Blocks forgive the ways in which a line
+/// may be smoothed or dashed.
+double differing_share(const RgbaImage& a, const RgbaImage& b, int tolerance = 40) {
+  int differing = 0;
+  for (std::size_t y = 0; y < a.height; y += 4) {
+    for (std::size_t x = 0; x < a.width; x += 4) {
+      std::array<int, 3> sums{};
+      for (std::size_t i = 0; i < 16 * 3; ++i) {
+        sums[i % 3] += a.at(x + i / 3 % 4, y + i / 12)[i % 3] - b.at(x + i / 3 % 4, y + i / 12)[i % 3];
+      }
+      differing += std::ranges::any_of(sums, [&](int sum) { return std::abs(sum) > 16 * tolerance; });
+    }
+  }
+  return differing * 16.0 / static_cast<double>(a.pixel_count());
+}
+
+void keep(const RgbaImage& image, const std::string& name) {
+  const char* folder = std::getenv("QM_PICTURES");
+  if (folder) write_file_atomic(std::filesystem::path(folder) / (name + ".png"), encode_image_png(image).value()).value();
+}
+
+struct Look {
+  std::string name;
+  /// Commands with their parameters.
+  const char* steps;
+  /// The share of the picture that may differ slightly. The paths cap wide lines and stack veils each in its own way.
+  double slack = 0.045;
+};
+
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+const Look kLooks[]{
+    {"wireframe", R"([["style_set", {"style": {"faces": {"mode": "wireframe"}}}]])"},
+    {"hidden_line", R"([["style_set", {"style": {"faces": {"mode": "hidden_line"}}}]])"},
+    {"shaded", R"([["style_set", {"style": {"faces": {"mode": "shaded"}}}]])"},
+    {"shaded_with_textures", "[]"},
+    {"monochrome", R"([["style_set", {"style": {"faces": {"mode": "monochrome"}}}]])"},
+    {"realistic", R"([["face_style_realistic", {}], ["material_pbr", {"material": "Red", "metallic": 1, "roughness": 0.3}],
+                      ["material_pbr", {"material": "Glass", "transmission": 0.9}]])"},
+    {"xray", R"([["style_set", {"style": {"faces": {"xray": true}}}]])", 0.1},
+    {"back_edges", R"([["style_set", {"style": {"edges": {"back_edges": true, "color_mode": "by_axis"}}}]])"},
+    {"wide_edges", R"([["style_set", {"style": {"edges": {"profiles": true, "extension": true}}}]])", 0.1},
+    {"shadows_and_fog", R"([["shadows", {"enabled": true, "time": "10:00"}], ["fog_settings", {"enabled": true, "start": 0.6}]])"},
+    {"parallel", R"([["set_camera", {"camera": {"eye": [-95, -150, 75], "target": [0, 0, 16], "up": [0, 0, 1],
+                                                "projection": "Parallel", "fov_deg": 35, "ortho_height": 120}}]])"},
+    {"section", R"([["section_plane", {"point": [0, 12, 0], "normal": [0, -1, 0]}]])"},
+    {"selection", R"([["select_all", {}]])", 0.1},
+};
+
+class EveryLook : public GpuDrawing, public testing::WithParamInterface<Look> {};
+
+TEST_P(EveryLook, TheGpuDrawsWhatTheCpuDraws) {
+  t.gpu_picture();
+  for (const Json& step : Json::parse(GetParam().steps)) t.run(step[0].get<std::string>(), step[1]);
+  const RgbaImage gpu = t.gpu_picture();
+  const RgbaImage cpu = t.cpu_picture();
+  keep(gpu, "gpu_" + GetParam().name);
+  keep(cpu, "cpu_" + GetParam().name);
+  EXPECT_LT(differing_share(gpu, cpu), 0.02);
+  EXPECT_LT(differing_share(gpu, cpu, 8), GetParam().slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryLook, testing::ValuesIn(kLooks), [](const auto& info) { return info.param.name; });
+
+TEST_F(GpuDrawing, WhatLiesOutsideTheOpenGroupIsFadedOrHiddenOnBothPaths) {
+  const RgbaImage whole = t.gpu_picture();
+  t.run("edit_group", {{"id", plain}});
+  const RgbaImage faded = t.gpu_picture();
+  EXPECT_GT(differing_share(faded, whole), 0.1);
+  EXPECT_LT(differing_share(faded, t.cpu_picture()), 0.02);
+
+  t.app.ui_state.hide_rest_of_model = true;
+  const RgbaImage alone = t.gpu_picture();
+  EXPECT_GT(differing_share(alone, faded), 0.05);
+  EXPECT_LT(differing_share(alone, t.cpu_picture()), 0.02);
+
+  t.app.ui_state.hide_similar_components = true;
+  EXPECT_GT(differing_share(t.gpu_picture(), alone), 0.002);
+}
+
+TEST_F(GpuDrawing, NoLineIsDrawnWhileEdgesAreOff) {
+  style({{"edges", {{"edges", false}, {"color", {0, 0, 0, 255}}}}});
+  const RgbaImage black = t.gpu_picture();
+  style({{"edges", {{"color", {255, 0, 255, 255}}}}});
+  EXPECT_TRUE(t.gpu_picture().pixels == black.pixels);
+  EXPECT_EQ(differing_share(black, t.cpu_picture(), 60), 0);
+}
+
+TEST_F(GpuDrawing, BothPathsFollowTheAxesAndAReplacedTexture) {
+  for (const auto picture : {&GpuViewportApp::cpu_picture, &GpuViewportApp::gpu_picture}) {
+    const RgbaImage before = (t.*picture)();
+    t.app.ui_state.show_axes = true;
+    EXPECT_GT(differing_share((t.*picture)(), before, 8), 0.005);
+    t.app.ui_state.show_axes = false;
+
+    t.run("material_edit", {{"material", "Tiles"}, {"texture", {{"data", quartered_png(32, {0, 255, 255})}, {"width", 70}, {"height", 50}}}});
+    EXPECT_GT(differing_share((t.*picture)(), before), 0.02);
+    t.run("undo");
+    EXPECT_TRUE((t.*picture)().pixels == before.pixels);
+  }
+}
+
+TEST(GpuLimits, AnEnvironmentAndATextureLargerThanTheLimitAreReduced) {
+  GpuViewportApp t({160, 120}, {.max_texture_size = 256});
+  FaceId top;
+  t.change([&](Model& model) { top = add_box(model.root, {-50, -40, 0}, {50, 40, 30}).top; });
+  t.run("material_add", {{"name", "Tiles"}, {"texture", {{"data", quartered_png(256)}, {"width", 70}}}});
+  t.run("paint", {{"material", "Tiles"}, {"ids", Json::array({top})}});
+  t.run("environment", {{"hdri", {{"data", quartered_png(256)}, {"name", "sky.png"}}}});
+  t.run("face_style_realistic");
+  t.app.ui_state.show_axes = false;
+  t.look({-95, -150, 105}, {0, 0, 16});
+  EXPECT_LT(differing_share(t.gpu_picture(), t.cpu_picture()), 0.02);
+}
+
+TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {
+  // Some 300 kB on the GPU.
+  t.change([](Model& model) {
+    Entities lawn;
+    add_face_grid(lawn, 30, 30, 2);
+    put_instance(model, Owner::root(), put_definition(model, lawn), mat4_translation({60, 0, 0}));
+  });
+  t.run("shadows", {{"enabled", true}});
+  // The window's own triangles are not counted: no frame is presented.
+  const auto is = [](auto bytes, auto meshes, auto shadow_maps) { return testing::FieldsAre(bytes, meshes, shadow_maps); };
+  using testing::Lt;
+
+  EXPECT_THAT(cost_of([&] { t.move_to({160, 120}); }), is(0, 0, 0));
+  EXPECT_THAT(cost_of([&] { t.run("orbit", {{"dx", 120}, {"dy", 5}}); }), is(Lt(1500), 0, 0));
+  EXPECT_THAT(cost_of([&] { t.run("select_all"); }), is(Lt(100), 0, 0));
+  EXPECT_THAT(cost_of([&] { t.run("fog_settings", {{"enabled", true}}); }), is(Lt(1500), 0, 0));
+  EXPECT_THAT(cost_of([&] { t.run("shadows", {{"time", "15:00"}}); }), is(Lt(1500), 0, 1));
+  EXPECT_THAT(cost_of([&] { t.run("move", {{"ids", Json::array({plain})}, {"vector", {0, 5, 0}}}); }), is(Lt(1500), 0, 1));
+  EXPECT_THAT(cost_of([&] { t.run("pushpull", {{"face", slab}, {"distance", -1}}); }), is(Lt(10'000), 1, 1));
+}
+
+TEST_F(GpuDrawing, AnEditedSceneLooksLikeOneThatWasSentWhole) {
+  t.gpu_picture();
+  t.run("edit_group", {{"id", mirrored}});
+  t.run("circle", {{"center", {10, 7, 40}}, {"radius", 8}});
+  t.run("close_group");
+  t.run("delete", {{"ids", Json::array({plain})}});
+  t.run("pushpull", {{"face", slab}, {"distance", -2}});
+  t.run("undo");
+  t.run("material_edit", {{"material", "Glass"}, {"color", "#20c020"}, {"alpha", 1}});
+  t.run("select", {{"ids", Json::array()}});
+  const RgbaImage edited = t.gpu_picture();
+
+  const Model model = t.app.session.model;
+  t.change([](Model& shown) { shown = {}; });
+  t.change([&](Model& shown) { shown = model; });
+  EXPECT_EQ(differing_share(t.gpu_picture(), edited, 4), 0);
+}
+
+}  // namespace
+}  // namespace qm::ui
