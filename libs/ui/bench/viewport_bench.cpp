@@ -33,7 +33,8 @@ struct Stage : GpuViewportApp {
         put_instance(model, Owner::root(), put_definition(model, lawn), mat4_translation({0, 0, -20}));
       }
       for (int i = 0; scene == Scene::Groups && i < 10'000; ++i) {
-        put_instance(model, Owner::root(), put_definition(model, unit_box()), mat4_translation({i % 100 * 9.0, i / 100 * 9.0, -20}));
+        put_instance(model, Owner::root(), put_definition(model, unit_box()),
+                     mat4_translation({i % 100 * 9.0, i / 100 * 9.0, -20}));
       }
       Entities entities;
       top = add_box(entities, {0, 0, 0}, {10, 10, 10}).top;
@@ -74,16 +75,20 @@ void OrbitFrame(benchmark::State& state, Scene scene) {
 void SelectFrame(benchmark::State& state, Scene scene) {
   Stage stage(scene);
   stage.run("edit_group", {{"id", stage.box}});
-  measure_frames(state, stage, [&] { run_command(stage.app, "select", {{"ids", Json::array({stage.top})}, {"mode", "toggle"}}).value(); });
+  measure_frames(state, stage, [&] {
+    run_command(stage.app, "select", {{"ids", Json::array({stage.top})}, {"mode", "toggle"}}).value();
+  });
 }
 
 void EditFrame(benchmark::State& state, Scene scene) {
   Stage stage(scene);
   stage.run("edit_group", {{"id", stage.box}});
-  measure_frames(state, stage, [&] { run_command(stage.app, "move", {{"ids", Json::array({stage.top})}, {"vector", {0, 0, 0.1}}}).value(); });
+  measure_frames(state, stage, [&] {
+    run_command(stage.app, "move", {{"ids", Json::array({stage.top})}, {"vector", {0, 0, 0.1}}}).value();
+  });
 }
 
-#define QM_ON_EACH_SCENE(frame)                                                                 \
+#define QM_ON_EACH_SCENE(frame)                                                                    \
   BENCHMARK_CAPTURE(frame, sample, Scene::Sample)->Iterations(200)->Unit(benchmark::kMicrosecond); \
   BENCHMARK_CAPTURE(frame, faces, Scene::Faces)->Iterations(200)->Unit(benchmark::kMicrosecond);   \
   BENCHMARK_CAPTURE(frame, groups, Scene::Groups)->Iterations(200)->Unit(benchmark::kMicrosecond)

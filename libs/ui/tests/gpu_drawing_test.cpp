@@ -38,16 +38,19 @@ class GpuDrawing : public testing::Test {
       add_box(box, {0, 0, 0}, {20, 14, 30});
       const DefinitionId definition = put_definition(model, box);
       plain = put_instance(model, Owner::root(), definition, mat4_translation({-40, 5, 4}));
-      mirrored = put_instance(model, Owner::root(), definition, mat4_translation({40, 15, 4}) * mat4_scale({-1, 1, 0.7}));
+      mirrored =
+          put_instance(model, Owner::root(), definition, mat4_translation({40, 15, 4}) * mat4_scale({-1, 1, 0.7}));
     });
     const Json pane = t.run("rectangle", {{"corner", {-45, -25, 5}}, {"size", {40, 22}}, {"plane", "xz"}})["face"];
     t.run("rectangle", {{"corner", {5, -20, 5}}, {"size", {25, 15}}, {"plane", "yz"}});
-    t.run("material_add", {{"name", "Tiles"}, {"texture", {{"data", quartered_png(32)}, {"width", 70}, {"height", 50}}}});
+    t.run("material_add",
+          {{"name", "Tiles"}, {"texture", {{"data", quartered_png(32)}, {"width", 70}, {"height", 50}}}});
     t.run("material_add", {{"name", "Red"}, {"color", "#c04030"}});
     t.run("material_add", {{"name", "Glass"}, {"color", "#4080ff"}, {"alpha", 0.4}});
     t.run("paint", {{"material", "Tiles"}, {"ids", Json::array({slab})}});
     t.run("paint", {{"material", "Red"}, {"ids", Json::array({plain})}});
-    for (const char* side : {"front", "back"}) t.run("paint", {{"material", "Glass"}, {"ids", Json::array({pane})}, {"side", side}});
+    for (const char* side : {"front", "back"})
+      t.run("paint", {{"material", "Glass"}, {"ids", Json::array({pane})}, {"side", side}});
     t.app.ui_state.show_axes = false;
     t.look({-95, -150, 75}, {0, 0, 16});
   }
@@ -91,7 +94,8 @@ double differing_share(const RgbaImage& a, const RgbaImage& b, int tolerance = 4
 
 void keep(const RgbaImage& image, const std::string& name) {
   const char* folder = std::getenv("QM_PICTURES");
-  if (folder) write_file_atomic(std::filesystem::path(folder) / (name + ".png"), encode_image_png(image).value()).value();
+  if (folder)
+    write_file_atomic(std::filesystem::path(folder) / (name + ".png"), encode_image_png(image).value()).value();
 }
 
 struct Look {
@@ -110,12 +114,14 @@ const Look kLooks[]{
     {"shaded", R"([["style_set", {"style": {"faces": {"mode": "shaded"}}}]])"},
     {"shaded_with_textures", "[]"},
     {"monochrome", R"([["style_set", {"style": {"faces": {"mode": "monochrome"}}}]])"},
-    {"realistic", R"([["face_style_realistic", {}], ["material_pbr", {"material": "Red", "metallic": 1, "roughness": 0.3}],
+    {"realistic",
+     R"([["face_style_realistic", {}], ["material_pbr", {"material": "Red", "metallic": 1, "roughness": 0.3}],
                       ["material_pbr", {"material": "Glass", "transmission": 0.9}]])"},
     {"xray", R"([["style_set", {"style": {"faces": {"xray": true}}}]])", 0.1},
     {"back_edges", R"([["style_set", {"style": {"edges": {"back_edges": true, "color_mode": "by_axis"}}}]])"},
     {"wide_edges", R"([["style_set", {"style": {"edges": {"profiles": true, "extension": true}}}]])", 0.1},
-    {"shadows_and_fog", R"([["shadows", {"enabled": true, "time": "10:00"}], ["fog_settings", {"enabled": true, "start": 0.6}]])"},
+    {"shadows_and_fog",
+     R"([["shadows", {"enabled": true, "time": "10:00"}], ["fog_settings", {"enabled": true, "start": 0.6}]])"},
     {"parallel", R"([["set_camera", {"camera": {"eye": [-95, -150, 75], "target": [0, 0, 16], "up": [0, 0, 1],
                                                 "projection": "Parallel", "fov_deg": 35, "ortho_height": 120}}]])"},
     {"section", R"([["section_plane", {"point": [0, 12, 0], "normal": [0, -1, 0]}]])"},
@@ -168,7 +174,8 @@ TEST_F(GpuDrawing, BothPathsFollowTheAxesAndAReplacedTexture) {
     EXPECT_GT(differing_share((t.*picture)(), before, 8), 0.005);
     t.app.ui_state.show_axes = false;
 
-    t.run("material_edit", {{"material", "Tiles"}, {"texture", {{"data", quartered_png(32, {0, 255, 255})}, {"width", 70}, {"height", 50}}}});
+    t.run("material_edit", {{"material", "Tiles"},
+                            {"texture", {{"data", quartered_png(32, {0, 255, 255})}, {"width", 70}, {"height", 50}}}});
     EXPECT_GT(differing_share((t.*picture)(), before), 0.02);
     t.run("undo");
     EXPECT_TRUE((t.*picture)().pixels == before.pixels);
@@ -197,7 +204,9 @@ TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {
   });
   t.run("shadows", {{"enabled", true}});
   // The window's own triangles are not counted: no frame is presented.
-  const auto is = [](auto bytes, auto meshes, auto shadow_maps) { return testing::FieldsAre(bytes, meshes, shadow_maps); };
+  const auto is = [](auto bytes, auto meshes, auto shadow_maps) {
+    return testing::FieldsAre(bytes, meshes, shadow_maps);
+  };
   using testing::Lt;
 
   EXPECT_THAT(cost_of([&] { t.move_to({160, 120}); }), is(0, 0, 0));
@@ -205,7 +214,10 @@ TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {
   EXPECT_THAT(cost_of([&] { t.run("select_all"); }), is(Lt(100), 0, 0));
   EXPECT_THAT(cost_of([&] { t.run("fog_settings", {{"enabled", true}}); }), is(Lt(1500), 0, 0));
   EXPECT_THAT(cost_of([&] { t.run("shadows", {{"time", "15:00"}}); }), is(Lt(1500), 0, 1));
-  EXPECT_THAT(cost_of([&] { t.run("move", {{"ids", Json::array({plain})}, {"vector", {0, 5, 0}}}); }), is(Lt(1500), 0, 1));
+  EXPECT_THAT(cost_of([&] {
+                t.run("move", {{"ids", Json::array({plain})}, {"vector", {0, 5, 0}}});
+              }),
+              is(Lt(1500), 0, 1));
   EXPECT_THAT(cost_of([&] { t.run("pushpull", {{"face", slab}, {"distance", -1}}); }), is(Lt(10'000), 1, 1));
 }
 

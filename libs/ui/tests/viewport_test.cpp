@@ -62,7 +62,9 @@ TEST_F(Viewport, TheWheelZoomsTowardsThePointerAndARunOfStepsIsOneView) {
 }
 
 TEST_F(Viewport, DragsOrbitPanAndZoom) {
-  const auto heading = [&] { return to_degrees(std::atan2(camera.eye.y - camera.target.y, camera.eye.x - camera.target.x)); };
+  const auto heading = [&] {
+    return to_degrees(std::atan2(camera.eye.y - camera.target.y, camera.eye.x - camera.target.x));
+  };
   t.drag_between({10, 10}, {55, 10}, Button::Middle);
   EXPECT_NEAR(heading(), -90 - 45, 1e-6) << "a quarter of the height";
 
@@ -164,7 +166,8 @@ TEST_F(Viewport, AValueWithASpaceIsTypedIntoTheBox) {
 }
 
 TEST_F(Viewport, AShortcutFiresOnAnyKeyThatTheBoxDoesNotTake) {
-  t.app.ui_state.prefs.shortcuts = {{"line", "PageUp"}, {"circle", "Ctrl+1"}, {"move", "Semicolon"}, {"rotate", "7"}, {"toggle_axes", "Up"}};
+  t.app.ui_state.prefs.shortcuts = {
+      {"line", "PageUp"}, {"circle", "Ctrl+1"}, {"move", "Semicolon"}, {"rotate", "7"}, {"toggle_axes", "Up"}};
   apply_preferences(t.app);
   t.key(Key::PageUp);
   EXPECT_EQ(active_tool_id(session), "line");
@@ -197,7 +200,8 @@ TEST_F(Viewport, ACallerPointsInViewportCoordinates) {
   EXPECT_EQ(t.call_error("tool.pointer", {{"x", 1}}), "missing `x`/`y` (viewport pixels)");
 
   t.call("view.zoom_extents");
-  for (const Vec3& corner : {Vec3{-50, 10, 0}, Vec3{40, 0, 20}}) EXPECT_TRUE(t.app.viewport_rect->contains(t.place_of(corner)));
+  for (const Vec3& corner : {Vec3{-50, 10, 0}, Vec3{40, 0, 20}})
+    EXPECT_TRUE(t.app.viewport_rect->contains(t.place_of(corner)));
   EXPECT_GT(t.place_of({40, 0, 20}).x - t.place_of({-50, 10, 0}).x, 120);
 }
 
