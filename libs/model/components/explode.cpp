@@ -4,8 +4,8 @@
 
 #include "geom/triangulate.h"
 #include "model/components/definitions.h"
+#include "model/components/heirs.h"
 #include "model/components/instances.h"
-#include "model/core/attributes.h"
 #include "model/core/id_lists.h"
 #include "model/edit/curves.h"
 #include "model/edit/draw.h"
@@ -64,9 +64,18 @@ class Explosion {
     for (const auto& [id, edge] : contents_.edges) {
       Loop chain = QM_TRY(lay(edge_points(contents_, id).value())).uses;
       for (const EdgeUse& use : chain) successors_.push_back({id, use.edge});
+      note_ends(edge, chain);
       chains_[id] = std::move(chain);
     }
     return {};
+  }
+
+  void note_ends(const Edge& edge, const Loop& chain) {
+    if (chain.empty()) return;
+    const EdgeUse first = chain.front();
+    const EdgeUse last = chain.back();
+    successors_.push_back({edge.v[0], target_.edges.at(first.edge).v[first.reversed ? 1 : 0]});
+    successors_.push_back({edge.v[1], target_.edges.at(last.edge).v[last.reversed ? 0 : 1]});
   }
 
   /// The loop over the target's edges. In a mirror it runs the other way, so that its face keeps facing outward.
@@ -159,6 +168,7 @@ ModelResult<std::vector<EntityId>> explode_into_owner(Model& model, Owner owner,
   const ComponentInstance instance = *QM_TRY(require_instance(model, owner, id));
   const Entities contents = QM_TRY(require_definition(model, instance.definition))->entities;
   Entities& target = *QM_TRY(entities_of_mut(model, owner));
+  const std::uint64_t last_old_id = target.next_id;
   const auto successors = QM_TRY(run_edit(target, [&] {
     target.instances.remove(id);
     return Explosion(target, contents, instance).run();
@@ -166,11 +176,11 @@ ModelResult<std::vector<EntityId>> explode_into_owner(Model& model, Owner owner,
 
   std::vector<EntityId> made;
   for (const auto& [original, copy] : successors) {
-    made.push_back(copy);
-    const OwnedEntity heir{owner, copy};
-    if (!model.attributes.empty() && original.index() == copy.index() && !attributes_of(model.attributes, heir)) {
-      copy_attributes(model.attributes, OwnedEntity{Owner{instance.definition}, original}, heir);
-    }
+    if (!std::holds_alternative<VertexId>(copy)) made.push_back(copy);
+    if (original.index() != copy.index()) continue;  // a diagonal of a bent face
+    const OwnedEntity source{Owner{instance.definition}, original};
+    inherit_attributes(model.attributes, source, {owner, copy});
+    if (id_number(copy) > last_old_id) inherit_hidden_in_scenes(model.scenes, source, {owner, copy});
   }
   return sorted_unique(std::move(made));
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "model/components/heirs.h"
 #include "model/components/instances.h"
-#include "model/core/attributes.h"
 #include "model/core/instance_path.h"
 #include "model/core/names.h"
 #include "model/core/nesting.h"
@@ -94,15 +94,6 @@ ModelResult<> clear_moved_entities(Entities& entities, const EntitySet& moved) {
   });
 }
 
-void carry_attributes(Model& model, Owner from, Owner to, const std::unordered_map<EntityId, EntityId>& copies) {
-  if (model.attributes.empty()) return;
-  for (const auto& [original, copy] : copies) {
-    const OwnedEntity source{from, original};
-    const auto carry = attribute_owner_exists(model, source) ? copy_attributes : move_attributes;
-    carry(model.attributes, source, OwnedEntity{to, copy});
-  }
-}
-
 }  // namespace
 
 ModelResult<InstanceId> make_definition_from_entities(Model& model, Owner owner, const EntitySet& chosen,
@@ -118,7 +109,7 @@ ModelResult<InstanceId> make_definition_from_entities(Model& model, Owner owner,
   ComponentDefinition definition{.name = std::move(clean_name), .is_group = kind == DefinitionKind::Group};
   definition.entities = std::move(extract.entities);
   const DefinitionId id = QM_TRY(store_definition(model, std::move(definition)));
-  carry_attributes(model, owner, Owner{id}, extract.copies);
+  for (const auto& [original, copy] : extract.copies) hand_over(model, {owner, original}, {Owner{id}, copy});
   return insert_instance(*QM_TRY(entities_of_mut(model, owner)), {.definition = id});
 }
 

@@ -8,10 +8,9 @@
 
 #include "base/text.h"
 #include "model/components/definitions.h"
-#include "model/core/attributes.h"
+#include "model/components/heirs.h"
 #include "model/core/instance_path.h"
 #include "model/core/nesting.h"
-#include "model/view/scenes.h"
 
 namespace qm {
 namespace {
@@ -99,29 +98,6 @@ class CopyNames {
   std::unordered_map<std::string, int> last_number_;
 };
 
-/// Gives the copy of a definition, and each of its entities, the dictionaries of the original.
-void copy_definition_attributes(Attributes& attributes, DefinitionId from, DefinitionId to) {
-  copy_attributes(attributes, from, to);
-  const std::string prefix = id_text(from) + "/";
-  const Attributes before = attributes;
-  for (auto entry = before.lower_bound(prefix); entry != before.end() && (*entry).first.starts_with(prefix); ++entry) {
-    const auto& [key, dictionaries] = *entry;
-    attributes.insert(id_text(to) + "/" + key.substr(prefix.size()), dictionaries);
-  }
-}
-
-/// What a scene hides in a definition it hides in its copy too.
-void copy_hidden_in_scenes(Scenes& scenes, Owner from, Owner to) {
-  for (Scene& scene : scenes.list) {
-    std::vector<HiddenEntity> copies;
-    auto entry = scene.hidden->lower_bound({from, VertexId{}});
-    for (; entry != scene.hidden->end() && entry->container == from; ++entry) copies.push_back({to, entry->id});
-    for (const HiddenEntity& copy : copies) {
-      if (scene.hidden->size() < kMaxHiddenEntities) scene.hidden.edit().insert(copy);
-    }
-  }
-}
-
 }  // namespace
 
 ModelResult<> require_placeable(const Mat4& transform) {
@@ -190,8 +166,7 @@ ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner
     for (const auto& [nested, instance] : copy.entities.instances) ++counts[instance.definition];
 
     const DefinitionId own = QM_TRY(store_definition(model, std::move(copy)));
-    copy_definition_attributes(model.attributes, shared, own);
-    copy_hidden_in_scenes(model.scenes, Owner{shared}, Owner{own});
+    inherit_from_definition(model, shared, own);
     QM_TRY(instance_mut(model, owner, id))->definition = own;
     definitions.push_back(own);
   }
@@ -223,12 +198,7 @@ ModelResult<InstanceId> move_instance_to_owner(Model& model, Owner source, Insta
   instance.glued_to.reset();
   const InstanceId moved = QM_TRY(add_instances(model, target, {&instance, 1})).front();
   QM_TRY(entities_of_mut(model, source))->instances.remove(id);
-  move_attributes(model.attributes, OwnedEntity{source, id}, OwnedEntity{target, moved});
-  for (Scene& scene : model.scenes.list) {
-    if (!scene.hidden->contains({source, id})) continue;
-    scene.hidden.edit().erase({source, id});
-    scene.hidden.edit().insert({target, moved});
-  }
+  hand_over(model, {source, id}, {target, moved});
   return moved;
 }
 

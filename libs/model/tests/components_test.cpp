@@ -16,6 +16,8 @@
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/lookups.h"
 #include "model/topology/proximity.h"
+#include "model/view/scenes.h"
+#include "model/view/sections.h"
 
 namespace qm {
 namespace {
@@ -105,6 +107,22 @@ TEST_F(Components, GroupingOneFaceLeavesItsEdgesToTheNeighbours) {
             ModelError::empty_selection());
 }
 
+TEST_F(Components, ScenesAndDictionariesFollowEntitiesIntoAGroupAndOutAgain) {
+  model.root.faces.at_mut(box.top).attrs.hidden = true;
+  const std::size_t open_box = insert_scene(model, "Open", {}, {}).value();
+  model.root.faces.at_mut(box.top).attrs.hidden = false;
+  const VertexId corner = face_vertices(model.root, box.top).at(2);
+  const Vec3 position = model.root.vertices.at(corner).position;
+  mark(OwnedEntity{kRoot, corner});
+
+  ASSERT_TRUE(explode_instance(model, kRoot, group_all()));
+  ASSERT_TRUE(apply_scene(model, open_box));
+  for (const auto& [id, face] : model.root.faces) EXPECT_EQ(face.attrs.hidden, face.plane.normal.z > 0.5);
+  for (const auto& [id, vertex] : model.root.vertices) {
+    EXPECT_EQ(is_marked(OwnedEntity{kRoot, id}), vertex.position == position);
+  }
+}
+
 TEST_F(Components, PlacementsAreRefusedThatWouldNotEndOrNestTooDeep) {
   const DefinitionId innermost = new_definition();
   DefinitionId outermost = innermost;
@@ -141,6 +159,23 @@ TEST_F(Components, MakingUniqueCopiesForAllButTheLastInstance) {
   EXPECT_EQ(own[2], door);
   EXPECT_TRUE(is_marked(own[0]) && is_marked(OwnedEntity{Owner{own[0]}, face}));
   EXPECT_THAT(model.definitions.at(own[0]).guid, testing::MatchesRegex("[0-9a-f]{8}-.{4}-4.{3}-[89ab].{3}-.{12}"));
+}
+
+TEST_F(Components, AnInstanceMadeUniqueIsStillCutWhereItWas) {
+  const DefinitionId door = definition_of(group_all(DefinitionKind::Component));
+  const InstanceId second = add_instance(model, kRoot, door, {}).value();
+  ASSERT_TRUE(add_section_plane(model.sections, Owner{door}, {5, 0, 0}, kUnitX, "Across"));
+  const std::size_t across = insert_scene(model, "Across", {}, {}).value();
+  ASSERT_TRUE(add_section_plane(model.sections, Owner{door}, {0, 5, 0}, kUnitY, "Along"));
+
+  const Owner own{make_instance_unique(model, kRoot, second).value()};
+  const auto cut_of = [&](Owner owner) {
+    return model.sections.planes.at(active_section_plane(model.sections, owner).value()).normal;
+  };
+  EXPECT_EQ(cut_of(own), kUnitY);
+  ASSERT_TRUE(apply_scene(model, across));
+  EXPECT_EQ(cut_of(own), kUnitX);
+  EXPECT_EQ(cut_of(Owner{door}), kUnitX);
 }
 
 TEST_F(Components, NewAxesMoveNothingInTheWorld) {
