@@ -13,6 +13,7 @@
 #include "io/gltf/container.h"
 #include "io/gltf/document.h"
 #include "io/gltf/read_nodes.h"
+#include "io/import/byte_budget.h"
 #include "io/uri.h"
 #include "json/json.h"
 
@@ -22,21 +23,6 @@ namespace {
 constexpr std::string_view kDataScheme = "data:";
 constexpr std::size_t kQuotedUriChars = 80;
 constexpr std::size_t kQuotedVersionChars = 16;
-
-/// Holds the buffers, or the images, to what one file could hold: many of them may be copies of the same few bytes.
-class ByteBudget {
- public:
-  explicit ByteBudget(std::string_view what) : what_(what) {}
-
-  IoResult<> spend(std::size_t size) {
-    if ((spent_ += size) > kMaxImportFileBytes) return fail(IoError::limit(kGltfImport, what_, kMaxImportFileBytes));
-    return {};
-  }
-
- private:
-  std::string_view what_;
-  std::uint64_t spent_ = 0;
-};
 
 struct DataUri {
   std::string_view media_type;
@@ -56,7 +42,7 @@ IoResult<DataUri> decode_data_uri(std::string_view uri) {
 
 IoResult<> read_buffers(GltfDocument& document, std::optional<ByteView> binary_chunk, const FileAccess& access) {
   const GltfValue records = QM_TRY(document.root.array_field("buffers"));
-  ByteBudget budget("buffers");
+  ByteBudget budget(kGltfImport, "buffers");
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::optional<Bytes>& buffer = document.buffers.emplace_back();
     const std::optional<std::string_view> uri = records.element(i)["uri"].text();
@@ -114,7 +100,7 @@ IoResult<std::optional<NamedImage>> read_image(GltfDocument& document, GltfValue
 IoResult<> read_textures(GltfDocument& document, const FileAccess& access) {
   TextureImages& stored = document.result.images;
   const GltfValue images = QM_TRY(document.root.array_field("images"));
-  ByteBudget budget("images");
+  ByteBudget budget(kGltfImport, "images");
   std::map<std::uint64_t, std::string> names;
   for (std::size_t i = 0; i < images.size(); ++i) {
     std::optional<NamedImage> image = QM_TRY(read_image(document, images.element(i), i, access));

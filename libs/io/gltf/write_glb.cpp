@@ -10,6 +10,7 @@
 #include "geom/triangulate.h"
 #include "io/file_material.h"
 #include "io/gltf/output.h"
+#include "io/gltf/shear.h"
 #include "io/gltf/write_materials.h"
 #include "model/components/definitions.h"
 #include "model/core/walk_items.h"
@@ -74,10 +75,27 @@ class SceneWriter {
     if (depth > kMaxNestingDepth) return fail(IoError::model(kGltfExport, ModelError::nesting_too_deep()));
     const std::size_t index = output_.add("nodes", nullptr);
     if (index >= kMaxNodes) return fail(IoError::limit(kGltfExport, "node count", kMaxNodes));
-    const Entities& entities = *QM_TRY(in_file(kGltfExport, entities_of(model_, container.owner)));
 
-    Json node = Json::object();
+    const std::optional<ShearFactors> shear = factor_shear(transform);
+    Json node;
+    if (shear) {
+      const std::size_t inner = QM_TRY(write_node(container, shear->inner, name, depth));
+      node["children"].push_back(inner);
+    } else {
+      node = QM_TRY(write_contents(container, depth));
+    }
     if (!name.empty()) node["name"] = name;
+    const Mat4 matrix = kGltfFrame.transform_to_file(shear ? shear->outer : transform);
+    if (!mat4_is_finite(matrix)) return fail(IoError::parse(kGltfExport, "non-finite instance transform"));
+    if (!mat4_is_identity(matrix, kGltfIdentityTolerance)) node["matrix"] = mat4_transpose(matrix).m;
+    output_.record("nodes", index) = std::move(node);
+    return index;
+  }
+
+  /// A node with the container's mesh and children.
+  IoResult<Json> write_contents(const Painted& container, int depth) {
+    const Entities& entities = *QM_TRY(in_file(kGltfExport, entities_of(model_, container.owner)));
+    Json node = Json::object();
     if (!meshes_.contains(container)) meshes_[container] = QM_TRY(write_mesh(container, entities));
     if (const std::optional<std::size_t> mesh = meshes_.at(container)) node["mesh"] = *mesh;
     for (const auto& [id, instance] : entities.instances) {
@@ -85,11 +103,7 @@ class SceneWriter {
       const std::size_t child = QM_TRY(write_instance(instance, container.inherited, depth + 1));
       node["children"].push_back(child);
     }
-    const Mat4 matrix = kGltfFrame.transform_to_file(transform);
-    if (!mat4_is_finite(matrix)) return fail(IoError::parse(kGltfExport, "non-finite instance transform"));
-    if (!mat4_is_identity(matrix, kGltfIdentityTolerance)) node["matrix"] = mat4_transpose(matrix).m;
-    output_.record("nodes", index) = std::move(node);
-    return index;
+    return node;
   }
 
   IoResult<std::size_t> write_instance(const ComponentInstance& instance, MaterialKey inherited, int depth) {

@@ -42,7 +42,7 @@ std::optional<ImageFacts> image_facts(const ImageBytes* file) {
   if (!file) return std::nullopt;
   const auto decoded = decode_texture_image(**file);
   if (!decoded) return std::nullopt;
-  return ImageFacts{decoded->file_width, decoded->file_height, decoded->mean_colour};
+  return ImageFacts{decoded->width, decoded->height, decoded->mean_colour};
 }
 
 void describe_textures(Model& model) {

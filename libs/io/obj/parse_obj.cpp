@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/number_text.h"
+#include "io/import/byte_budget.h"
 #include "io/import/import_mesh.h"
 #include "io/import/text_lines.h"
 #include "io/obj/statement.h"
@@ -65,8 +66,8 @@ class ObjParser {
     if (keyword == "vt") return add_texture_coordinate(statement.arguments());
     if (keyword == "f" || keyword == "fo") return add_element(ObjElement::Kind::Face, statement.arguments());
     if (keyword == "l") return add_element(ObjElement::Kind::Line, statement.arguments());
+    if (keyword == "mtllib") return read_libraries(statement);
     if (keyword == "usemtl") use_material(statement.name());
-    if (keyword == "mtllib") read_libraries(statement);
     return {};
   }
 
@@ -134,18 +135,22 @@ class ObjParser {
     material_ = entry->second;
   }
 
-  bool read_library(std::string_view name) {
+  /// Whether it was found.
+  IoResult<bool> read_library(std::string_view name) {
     const std::optional<Bytes> bytes = access_(name);
-    if (bytes) read_mtl(*bytes, file_.library);
-    return bytes.has_value();
+    if (!bytes) return false;
+    QM_TRY(library_budget_.spend(bytes->size()));
+    read_mtl(*bytes, file_.library);
+    return true;
   }
 
   /// The words are one name with blanks in it, or else several names.
-  void read_libraries(const ObjStatement& statement) {
-    if (statement.arguments().size() > 1 && read_library(statement.name())) return;
+  IoResult<> read_libraries(const ObjStatement& statement) {
+    if (statement.arguments().size() > 1 && QM_TRY(read_library(statement.name()))) return {};
     for (const std::string_view name : statement.arguments()) {
-      if (!read_library(name)) file_.warnings.push_back(fmt::format("material library {} not found", name));
+      if (!QM_TRY(read_library(name))) file_.warnings.push_back(fmt::format("material library {} not found", name));
     }
+    return {};
   }
 
   TextLines lines_;
@@ -155,6 +160,7 @@ class ObjParser {
   std::size_t line_number_ = 0;
 
   ObjFile file_;
+  ByteBudget library_budget_{"OBJ", "material libraries"};
   std::vector<Vec2> texture_coordinates_;
   std::unordered_map<std::string, std::uint32_t> material_numbers_;
   std::optional<std::uint32_t> material_;

@@ -9,7 +9,6 @@
 #include "base/number_text.h"
 #include "geom/vec3f.h"
 #include "io/file_material.h"
-#include "io/import/reader.h"
 #include "io/import/text_lines.h"
 #include "io/obj/statement.h"
 #include "model/core/materials.h"
@@ -73,7 +72,6 @@ void apply_numbers(std::string_view keyword, std::span<const double> numbers, Ma
 }  // namespace
 
 void read_mtl(ByteView bytes, MtlLibrary& library) {
-  if (bytes.size() > kMaxImportFileBytes) return;
   TextLines lines(bytes);
   Material* current = nullptr;
   for (auto line = lines.next(); line && lines.number() <= kMaxLines; line = lines.next()) {

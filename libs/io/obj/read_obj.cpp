@@ -7,6 +7,7 @@
 #include "geom/polygon.h"
 #include "io/file_frame.h"
 #include "io/file_material.h"
+#include "io/import/byte_budget.h"
 #include "io/import/import_mesh.h"
 #include "io/import/names.h"
 #include "io/obj/parse_obj.h"
@@ -56,15 +57,23 @@ class ObjMeshBuilder {
     return *positions_[vertex];
   }
 
+  IoResult<> fetch_images(const Material& material) {
+    std::size_t fetched = 0;
+    for_each_image_name(material, [&](const std::string& image) {
+      std::optional<Bytes> bytes = result_.images.contains(image) ? std::nullopt : access_(image);
+      if (!bytes) return;
+      fetched += bytes->size();
+      result_.images.insert(image, *std::move(bytes));
+    });
+    return image_budget_.spend(fetched);
+  }
+
   IoResult<MaterialId> material_of(std::uint32_t number) {
     if (materials_[number]) return *materials_[number];
     const std::string& name = file_.material_names[number];
     const auto defined = file_.library.find(name);
     const Material material = defined == file_.library.end() ? Material{name} : defined->second;
-    for_each_image_name(material, [&](const std::string& image) {
-      if (result_.images.contains(image)) return;
-      if (std::optional<Bytes> bytes = access_(image)) result_.images.insert(image, *std::move(bytes));
-    });
+    QM_TRY(fetch_images(material));
     return materials_[number].emplace(QM_TRY(in_file("OBJ materials", adder_.add(material))));
   }
 
@@ -82,6 +91,7 @@ class ObjMeshBuilder {
   const FileAccess& access_;
   ImportResult& result_;
   MaterialAdder adder_;
+  ByteBudget image_budget_{kFormat, "images"};
   IndexedMesh mesh_;
   /// What each vertex and each material name of the file has become.
   std::vector<std::optional<std::uint32_t>> positions_;

@@ -222,6 +222,23 @@ TEST(GlbWriter, InstancesShareAMeshUnlessPaintedOtherwise) {
             R"(0.9386857320451811,0.8713671265592973,1.0],"metallicFactor":0.0,"roughnessFactor":1.0}})");
 }
 
+TEST(GlbWriter, AShearedInstanceTakesTwoNodesThatDoNotShear) {
+  Model model;
+  const Mat4 sheared = mat4_translation({5, 6, 7}) * mat4_scale({-3, 1, 40}) * mat4_rotation({1, 2, 3}, 0.7).value();
+  put_instance(model, {}, put_definition(model, unit_box()), sheared);
+  const Bytes file = export_file(model, "glb").value()[0].bytes;
+
+  const Json nodes = document_of(file).at("nodes");
+  ASSERT_EQ(nodes.size(), 3);
+  for (const Json& node : {nodes[1], nodes[2]}) {
+    const std::vector<double> m = node.at("matrix");
+    const Vec3 x{m[0], m[1], m[2]}, y{m[4], m[5], m[6]}, z{m[8], m[9], m[10]};
+    EXPECT_LT(std::abs(dot(x, y)) + std::abs(dot(y, z)) + std::abs(dot(z, x)), 1e-9);
+  }
+  const Aabb box = model_bounds(model);
+  EXPECT_THAT(model_bounds(sound_import(text_of(file), "glb").model), IsBox(box.min, box.max));
+}
+
 TEST(GlbWriter, MaterialsAndTextureMappingSurviveTheRoundTrip) {
   const Model model = wall_and_lamps();
   const Model back = sound_import(text_of(export_file(model, "glb").value()[0].bytes), "glb").model;

@@ -63,6 +63,14 @@ TEST(ObjReader, MaterialsComeWithTheirImagesAndMapping) {
   EXPECT_EQ(material_named(read.model, "Steel").pbr.metallic, 1);
 }
 
+TEST(ObjReader, OneLibraryCannotBeReadWithoutBound) {
+  const FileAccess access = access_to({{"a", Bytes(1 << 20, '#')}});
+  std::string file;
+  for (int i = 0; i < 1025; ++i) file += "mtllib a\n";
+  EXPECT_EQ(failure_text(import_file(bytes_of(file), "a.obj", access)),
+            "OBJ: material libraries exceeds the limit of 1073741824");
+}
+
 TEST(ObjReader, DamageIsNamed) {
   const std::pair<std::string, std::string> cases[]{
       {"", "OBJ: nothing to import"},
