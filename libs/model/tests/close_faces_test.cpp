@@ -161,5 +161,39 @@ TEST(CloseFaces, NoDrawingLosesAreaOrCoversItTwice) {
   }
 }
 
+TEST(CloseFaces, ASlantedFaceIsDividedByRoundedPointsAndFarFromTheOrigin) {
+  const Vec3 along{std::cos(0.54), std::sin(0.54), 0};
+  const Vec3 up = Vec3{-along.y, along.x, 0} * 0.28 + kUnitZ * 0.96;
+  const struct {
+    Vec3 corner;
+    double rounding;
+  } sites[] = {{{}, 1e-3}, {{900, 400, 0}, 1e-4}, {{900, 400, 0}, 1e-3}, {{6e6, 8e6, 0}, 1e-9}};
+  for (const auto& [corner, rounding] : sites) {
+    SCOPED_TRACE(testing::Message() << "at " << corner.x << ", rounded to " << rounding);
+    const auto on_wall = [&](Points points, double step) {
+      for (Vec3& p : points) {
+        const Vec3 steps = (corner + along * p.x + up * p.y) / step;
+        p = Vec3{std::round(steps.x), std::round(steps.y), std::round(steps.z)} * step;
+      }
+      return points;
+    };
+    Entities entities;
+    const FaceId wall = add_face_outline(entities, on_wall(rectangle_corners({0, 0}, {400, 100}), 1e-9)).value();
+    entities.faces.at_mut(wall).attrs = kPaint;
+
+    std::size_t faces = 1;
+    for (const Points& line : {closed(rectangle_corners({20, 30}, {40, 60})),
+                               closed(rectangle_corners({40, 30}, {70, 60})),
+                               closed(regular_corners({150, 50, 0}, 5, 24)), Points{{20, 45, 0}, {40, 45, 0}},
+                               Points{{300, 0, 0}, {300, 100, 0}}}) {
+      ASSERT_OK(draw_polyline(entities, on_wall(line, rounding)));
+      EXPECT_EQ(entities.faces.size(), ++faces);
+      EXPECT_NEAR(total_area(entities), 40'000, 1) << faces;
+    }
+    EXPECT_SOUND(entities);
+    for (const auto& [id, face] : entities.faces) EXPECT_TRUE(face.attrs == kPaint);
+  }
+}
+
 }  // namespace
 }  // namespace qm

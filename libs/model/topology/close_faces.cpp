@@ -49,6 +49,7 @@ class PlaneFinder {
     for_each_neighbour(new_edges, [&](EdgeId id, const Segment& ends, const Edge& neighbour, const Vec3& far) {
       const Vec3 normal = cross(ends.b - ends.a, far - ends.a);
       if (face_holding(neighbour, ends) || !(length(normal) >= kMinSpannedArea)) return;
+      if (const std::optional<FaceId> face = face_under(ends, far)) return add(plane_of_face(*face, ends), id);
       const std::optional<Plane> spanned = plane_from_point_normal(ends.a, normal);
       if (spanned) add(place_of(*spanned, ends, [&](const Plane& known) { return lies_in_plane(far, known); }), id);
     });
@@ -80,6 +81,13 @@ class PlaneFinder {
       if (holds(entities_.faces.at(face).plane, ends)) return face;
     }
     return std::nullopt;
+  }
+
+  /// A face around the middle of the edge whose plane holds the edge and `far`. Rounded points drawn on a face span a
+  /// plane that misses its corners, and often the rest of their own loop.
+  std::optional<FaceId> face_under(const Segment& ends, const Vec3& far) const {
+    return first_face_near(entities_, midpoint(ends.a, ends.b),
+                           [&](const Face& face) { return holds(face.plane, ends) && lies_in_plane(far, face.plane); });
   }
 
   std::size_t plane_of_face(FaceId id, const Segment& ends) {

@@ -20,8 +20,10 @@ bool is_ground(const Plane& canonical) {
   return std::abs(canonical.d) <= kTolerance && canonical.normal.z >= kParallelNormalCosine;
 }
 
-/// The plane that fits the outer loop, unless `searched`, in which the face was found, holds its points better.
-Plane fitted_plane(const FacePoints& points, const Plane& searched) {
+/// The first that holds the points of a new face: the plane of the face it comes from, so that all pieces of a face
+/// stay coplanar however small they are; the plane that fits its outer loop; `searched`, in which it was found.
+Plane plane_for(const FacePoints& points, const DetachedFace* origin, const Plane& searched) {
+  if (origin && polygon_lies_in_plane(points.outer, points.holes, origin->plane)) return origin->plane;
   const std::optional<Plane> fitted = polygon_normal(points.outer);
   if (!fitted || !(dot(fitted->normal, searched.normal) > 0)) return searched;
   return polygon_lies_in_plane(points.outer, points.holes, *fitted) ? *fitted : searched;
@@ -87,7 +89,7 @@ class FaceBuilder {
       for_each_loop(face, reverse_loop);
       searched = searched.flipped();
     }
-    const Plane plane = fitted_plane(face_points(entities_, face), searched);
+    const Plane plane = plane_for(face_points(entities_, face), origin, searched);
     const FaceId id = insert_face(entities_, std::move(face.outer), std::move(face.inner), plane,
                                   origin ? origin->attrs : FaceAttrs{});
     if (!keep_face_if_valid(entities_, id)) return;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geom/polygon.h"
 #include "geom/segment.h"
-#include "model/topology/coplanar.h"
+#include "model/topology/enclosure.h"
 #include "model/topology/lookups.h"
 #include "model/topology/spatial_index.h"
 
@@ -54,22 +53,11 @@ Aabb edge_bounds(const Entities& entities, EdgeId edge) {
   return ends ? aabb_of(ends->a, ends->b) : Aabb{};
 }
 
-bool is_well_inside(const Entities& entities, const Face& face, const Vec3& point) {
-  if (!lies_in_plane(point, face.plane)) return false;
-  const FacePoints points = face_points(entities, face);
-  return point_in_polygon(point, face.plane, points.outer, points.holes, kTolerance) == PointInPolygon::Inside;
-}
-
 }  // namespace
 
 std::vector<FaceId> index_query_box(const Entities& entities, const Aabb& box, double margin) {
   return query_box(entities, entities.faces, &SpatialIndex::faces, box, margin,
                    [&](FaceId id) { return face_bounds(entities, id); });
-}
-
-std::vector<EdgeId> edges_near_box(const Entities& entities, const Aabb& box, double margin) {
-  return query_box(entities, entities.edges, &SpatialIndex::edges, box, margin,
-                   [&](EdgeId id) { return edge_bounds(entities, id); });
 }
 
 std::vector<VertexId> vertices_near_box(const Entities& entities, const Aabb& box, double margin) {
@@ -107,12 +95,19 @@ std::optional<VertexId> find_vertex_at(const Entities& entities, Vec3 point, dou
   return nearest;
 }
 
+std::optional<FaceId> first_face_near(const Entities& entities, Vec3 point, FunctionRef<bool(const Face&)> wanted) {
+  // Bounds cost as much as a face has sides, so they are taken of wanted faces only.
+  const auto bounds_of = [&](FaceId id) { return wanted(entities.faces.at(id)) ? face_bounds(entities, id) : Aabb{}; };
+  const auto near = query_box(entities, entities.faces, &SpatialIndex::faces, {point, point}, kLooseTolerance, bounds_of);
+  return near.empty() ? std::nullopt : std::optional(near.front());
+}
+
 std::optional<FaceId> face_at_point(const Entities& entities, Vec3 point, std::optional<Vec3> facing) {
   if (!is_finite(point)) return std::nullopt;
   std::optional<FaceId> turned_away;
   for (const FaceId id : index_query_box(entities, {point, point}, kLooseTolerance)) {
     const Face& face = entities.faces.at(id);
-    if (!is_well_inside(entities, face, point)) continue;
+    if (!face_contains_point(entities, face, point)) continue;
     if (!facing || !(dot(face.plane.normal, *facing) < 0)) return id;
     if (!turned_away) turned_away = id;
   }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "geom/aabb.h"
 #include "model/core/entities.h"
 #include "model/core/tolerances.h"
@@ -20,14 +21,14 @@ std::vector<EdgeId> index_query_segment(const Entities& entities, Vec3 p, Vec3 q
 /// The vertices within `tolerance` of the segment.
 std::vector<VertexId> index_query_segment_within(const Entities& entities, Vec3 p, Vec3 q, double tolerance);
 
-/// The edges whose bounds meet `box` grown by `margin`.
-std::vector<EdgeId> edges_near_box(const Entities& entities, const Aabb& box, double margin);
-
 /// The vertices in `box` grown by `margin`.
 std::vector<VertexId> vertices_near_box(const Entities& entities, const Aabb& box, double margin);
 
 /// The nearest vertex within `distance` of the point; of equally near ones, the oldest.
 std::optional<VertexId> find_vertex_at(const Entities& entities, Vec3 point, double distance = kTolerance);
+
+/// The oldest face that passes `wanted` and whose bounds come within `kLooseTolerance` of the point.
+std::optional<FaceId> first_face_near(const Entities& entities, Vec3 point, FunctionRef<bool(const Face&)> wanted);
 
 /// The oldest face that has the point inside it, clear of its edges. Given a direction, a face that is not turned
 /// against it is preferred.
