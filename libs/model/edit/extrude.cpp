@@ -15,7 +15,6 @@
 #include "model/edit/faces.h"
 #include "model/edit/merge.h"
 #include "model/topology/close_faces.h"
-#include "model/topology/coplanar.h"
 #include "model/topology/enclosure.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -76,8 +75,9 @@ class SweptSurface {
 
   /// The way the surface faces at `point`; none unless it passes through that point in `plane`.
   std::optional<Vec3> facing_at(Vec3 point, const Plane& plane) const {
+    // The point settles where the planes lie: their offsets magnify the slightest tilt by the distance from the origin.
     const auto covers = [&](const Plane& own, std::span<const Vec3> outer, HoleLoops holes) {
-      return planes_match(plane, own) &&
+      return std::abs(dot(plane.normal, own.normal)) >= kParallelNormalCosine &&
              point_in_polygon(point, own, outer, holes, kTolerance) == PointInPolygon::Inside;
     };
     if (covers(cap_plane_, cap_.outer, cap_.holes)) return cap_plane_.normal;
@@ -98,7 +98,8 @@ class SweptSurface {
     if (!point) return std::nullopt;
     for (const FaceId id : index_query_box(entities, {*point, *point}, kLooseTolerance)) {
       const Face& face = entities.faces.at(id);
-      if (planes_coincide(face.plane, cap_plane_, kTolerance) && face_contains_point(entities, face, *point)) return id;
+      const bool faces_alike = dot(face.plane.normal, cap_plane_.normal) >= kParallelNormalCosine;
+      if (faces_alike && face_contains_point(entities, face, *point)) return id;
     }
     return std::nullopt;
   }

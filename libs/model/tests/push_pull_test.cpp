@@ -72,6 +72,17 @@ TEST_F(PushPull, APocketRemovesItsVolumeAndABlockAddsIts) {
   EXPECT_EQ(entities.faces.size(), 16);
 }
 
+TEST_F(PushPull, APocketOnRoundedPointsFarFromTheOriginKeepsItsFloor) {
+  entities = {};
+  add_box(entities, {900, 900, 0}, {910, 910, 10});
+  const std::vector<Vec3> corners{{902, 902, 10.0004}, {906, 902, 10}, {906, 906, 9.9996}, {902, 906, 10}};
+
+  EXPECT_NE(push(draw_polygon(entities, corners).value().face.value(), -5), std::nullopt);
+
+  EXPECT_EQ(entities.faces.size(), 11);
+  EXPECT_NEAR(signed_volume(entities), 1000 - 80, 1);
+}
+
 TEST_F(PushPull, APushToTheFarSideMakesAHole) {
   EXPECT_EQ(push(square_on_top({2, 2}, 4), -10), std::nullopt);
   EXPECT_NEAR(signed_volume(entities), 1000 - 160, 1e-9);
