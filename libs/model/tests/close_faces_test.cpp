@@ -182,10 +182,10 @@ TEST(CloseFaces, ASlantedFaceIsDividedByRoundedPointsAndFarFromTheOrigin) {
     entities.faces.at_mut(wall).attrs = kPaint;
 
     std::size_t faces = 1;
-    for (const Points& line : {closed(rectangle_corners({20, 30}, {40, 60})),
-                               closed(rectangle_corners({40, 30}, {70, 60})),
-                               closed(regular_corners({150, 50, 0}, 5, 24)), Points{{20, 45, 0}, {40, 45, 0}},
-                               Points{{300, 0, 0}, {300, 100, 0}}}) {
+    for (const Points& line :
+         {closed(rectangle_corners({20, 30}, {40, 60})), closed(rectangle_corners({40, 30}, {70, 60})),
+          closed(regular_corners({150, 50, 0}, 5, 24)), Points{{20, 45, 0}, {40, 45, 0}},
+          Points{{300, 0, 0}, {300, 100, 0}}}) {
       ASSERT_OK(draw_polyline(entities, on_wall(line, rounding)));
       EXPECT_EQ(entities.faces.size(), ++faces);
       EXPECT_NEAR(total_area(entities), 40'000, 1) << faces;

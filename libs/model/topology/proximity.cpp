@@ -98,7 +98,8 @@ std::optional<VertexId> find_vertex_at(const Entities& entities, Vec3 point, dou
 std::optional<FaceId> first_face_near(const Entities& entities, Vec3 point, FunctionRef<bool(const Face&)> wanted) {
   // Bounds cost as much as a face has sides, so they are taken of wanted faces only.
   const auto bounds_of = [&](FaceId id) { return wanted(entities.faces.at(id)) ? face_bounds(entities, id) : Aabb{}; };
-  const auto near = query_box(entities, entities.faces, &SpatialIndex::faces, {point, point}, kLooseTolerance, bounds_of);
+  const auto near =
+      query_box(entities, entities.faces, &SpatialIndex::faces, {point, point}, kLooseTolerance, bounds_of);
   return near.empty() ? std::nullopt : std::optional(near.front());
 }
 
