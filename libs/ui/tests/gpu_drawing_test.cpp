@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <functional>
+#include <future>
 
 #include <gmock/gmock.h>
 
@@ -7,10 +8,12 @@
 #include "base/file.h"
 #include "desktop/gpu/gl_object.h"
 #include "image/encode.h"
+#include "model/components/definitions.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
 #include "ui/tests/fixtures/viewport_app.h"
 #include "ui/viewport/scene_cache.h"
+#include "ui/viewport/sky_job.h"
 
 namespace qm::ui {
 namespace {
@@ -219,6 +222,43 @@ TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {
               }),
               is(Lt(1500), 0, 1));
   EXPECT_THAT(cost_of([&] { t.run("pushpull", {{"face", slab}, {"distance", -1}}); }), is(Lt(10'000), 1, 1));
+}
+
+TEST_F(GpuDrawing, PlantsShareOneMeshAndASelectedOneIsTinted) {
+  InstanceId fern;
+  const auto plant_row = [&](Model& model) {
+    const DefinitionId definition = put_definition(model, unit_box());
+    definition_mut(model, definition).value()->plant = PlantAttr{"fern"};
+    for (int i = 40; i >= 0; --i) {
+      fern =
+          put_instance(model, Owner::root(), definition, mat4_translation({i * 30.0, 0, 0}) * mat4_scale({20, 20, 20}));
+    }
+  };
+  t.change([](Model& model) { model.root = {}; });
+  EXPECT_THAT(cost_of([&] { t.change(plant_row); }), testing::FieldsAre(testing::Lt(8000), 1, 0));
+
+  const auto blueness_at = [&](const Vec3& point) {
+    const RgbaImage picture = t.gpu_picture();
+    const Vec2 place = t.place_of(point);
+    const auto pixel = picture.at(static_cast<std::size_t>(place.x), static_cast<std::size_t>(place.y));
+    return pixel[2] - pixel[0];
+  };
+  t.run("select", {{"ids", Json::array({fern})}});
+  EXPECT_GT(blueness_at({6, 0, 8}), 30);
+  EXPECT_LT(blueness_at({40, 0, 10}), 0);
+}
+
+TEST(SkyJob, TheLastSkyIsDrawnUntilTheNextIsBuilt) {
+  const SkyKey grey{.sky = ColorSky{{128, 128, 128}}, .sun_direction = {0, 0, 1}};
+  SkyKey brighter = grey;
+  brighter.intensity = 2;
+  std::promise<void> built;
+  const auto wake = [&] { built.set_value(); };
+  SkyJob job;
+  EXPECT_TRUE(job.light_for(grey, wake)->key == grey);
+  EXPECT_TRUE(job.light_for(brighter, wake)->key == grey);
+  built.get_future().wait();
+  EXPECT_TRUE(job.light_for(brighter, wake)->key == brighter);
 }
 
 TEST_F(GpuDrawing, AnEditedSceneLooksLikeOneThatWasSentWhole) {
