@@ -26,7 +26,7 @@ void DrawAndPullCircle(benchmark::State& state) {
     push_pull_face(entities, disc, -100).value();
   }
 }
-BENCHMARK(DrawAndPullCircle)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawAndPullCircle)->Arg(500)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond);
 
 /// The same for a round pocket in a slab.
 void DrawAndPushPocket(benchmark::State& state) {

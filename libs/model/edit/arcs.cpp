@@ -57,7 +57,7 @@ class BorderingFaces {
     const FaceBuildResult built = faces_from_loops_on_plane(entities_, plane_, starts, detached_);
     for (const FaceId face : built.created) {
       if (const DetachedFace* owner = sole_owner_of_boundary(face)) {
-        take_after(face, *owner);
+        take_after(entities_, face, *owner);
       } else if (!built.origin.contains(face)) {
         remove_face(entities_, face);
       }
@@ -78,11 +78,6 @@ class BorderingFaces {
       if (owner != owners_.end()) found.insert(owner->second);
     });
     return found.size() == 1 ? *found.begin() : nullptr;
-  }
-
-  void take_after(FaceId face, const DetachedFace& old) {
-    if (dot(entities_.faces.at(face).plane.normal, old.plane.normal) < 0) flip_face(entities_, face);
-    entities_.faces.at_mut(face).attrs = old.attrs;
   }
 
   Entities& entities_;

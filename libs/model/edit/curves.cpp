@@ -6,9 +6,9 @@
 
 #include "geom/arc.h"
 #include "model/edit/curve_upkeep.h"
+#include "model/edit/edges.h"
 #include "model/edit/edit_frame.h"
 #include "model/topology/lookups.h"
-#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -29,9 +29,7 @@ bool runs_against(const Entities& entities, const EdgeChain& chain, const ArcDat
 
 /// The edge of `target` that lies where `transform` carries `line`.
 std::optional<EdgeId> find_copy(const Entities& target, const Segment& line, const Mat4& transform) {
-  const std::optional<VertexId> a = find_vertex_at(target, mat4_transform_point(transform, line.a));
-  const std::optional<VertexId> b = find_vertex_at(target, mat4_transform_point(transform, line.b));
-  return a && b ? edge_between(target, *a, *b) : std::nullopt;
+  return find_edge_at(target, mat4_transform_point(transform, line.a), mat4_transform_point(transform, line.b));
 }
 
 }  // namespace

@@ -169,6 +169,12 @@ Vec3 snap_to_vertex(const Entities& entities, Vec3 point) {
   return vertex ? entities.vertices.at(*vertex).position : point;
 }
 
+std::optional<EdgeId> find_edge_at(const Entities& entities, Vec3 a, Vec3 b) {
+  const auto from = find_vertex_at(entities, a);
+  const auto to = find_vertex_at(entities, b);
+  return from && to ? edge_between(entities, *from, *to) : std::nullopt;
+}
+
 ModelResult<SegmentEdges> add_segment(Entities& entities, Vec3 p, Vec3 q) {
   QM_TRY(require_point(p));
   QM_TRY(require_point(q));

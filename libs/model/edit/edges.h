@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "model/core/entities.h"
@@ -24,6 +25,9 @@ ModelResult<> split_edges_at_vertex(Entities& entities, VertexId vertex);
 
 /// The position of the vertex within `kTolerance` of the point, or the point itself.
 Vec3 snap_to_vertex(const Entities& entities, Vec3 point);
+
+/// The edge between the vertices at the two points.
+std::optional<EdgeId> find_edge_at(const Entities& entities, Vec3 a, Vec3 b);
 
 /// Lays edges from `p` to `q`, each moved by `snap_to_vertex` first, and makes no faces. For use inside an edit.
 ModelResult<SegmentEdges> add_segment(Entities& entities, Vec3 p, Vec3 q);

@@ -14,6 +14,7 @@
 #include "model/edit/edges.h"
 #include "model/edit/faces.h"
 #include "model/edit/merge.h"
+#include "model/edit/transform.h"
 #include "model/topology/close_faces.h"
 #include "model/topology/enclosure.h"
 #include "model/topology/lookups.h"
@@ -39,21 +40,13 @@ std::vector<Segment> sides_of(const FacePoints& points) {
   return sides;
 }
 
-FacePoints moved_by(FacePoints points, Vec3 offset) {
-  for (Vec3& point : points.outer) point += offset;
-  for (auto& hole : points.holes) {
-    for (Vec3& point : hole) point += offset;
-  }
-  return points;
-}
-
 /// The surface that a moving face sweeps out, its cap and its walls, each with the way it should face.
 class SweptSurface {
  public:
   /// A face that bounds a volume keeps its facing, and a push into that volume makes walls that face the hollow. Any
   /// other face becomes a solid, which faces outward.
   SweptSurface(const FacePoints& outline, const Plane& plane, double distance, bool backed)
-      : offset_(plane.normal * distance), cap_(moved_by(outline, offset_)) {
+      : offset_(plane.normal * distance), cap_(transformed(outline, mat4_translation(offset_))) {
     cap_plane_ = {plane.normal, -dot(plane.normal, cap_.outer.front())};
     if (!backed && distance < 0) cap_plane_ = cap_plane_.flipped();
     const double outward = backed && distance < 0 ? -1 : 1;
@@ -144,17 +137,11 @@ OutlineCurves outline_curves(const Entities& entities, const Face& face) {
   return curves;
 }
 
-std::optional<EdgeId> edge_at(const Entities& entities, Vec3 a, Vec3 b) {
-  const auto from = find_vertex_at(entities, a);
-  const auto to = find_vertex_at(entities, b);
-  return from && to ? edge_between(entities, *from, *to) : std::nullopt;
-}
-
 /// The edges between the walls over an arc. On a fine arc, neighbouring walls are in one plane within the tolerance.
 std::set<EdgeId> arc_creases(const Entities& entities, const OutlineCurves& curves, Vec3 offset) {
   std::set<EdgeId> creases;
   for (const Vec3& joint : curves.arc_joints) {
-    if (const auto edge = edge_at(entities, joint, joint + offset)) creases.insert(*edge);
+    if (const auto edge = find_edge_at(entities, joint, joint + offset)) creases.insert(*edge);
   }
   return creases;
 }
@@ -162,7 +149,7 @@ std::set<EdgeId> arc_creases(const Entities& entities, const OutlineCurves& curv
 /// Makes the walls over a curve one smooth surface, and the cap's edges over it a curve of the same kind.
 void carry_curves(Entities& entities, const OutlineCurves& curves, Vec3 offset) {
   for (const Vec3& joint : curves.joints) {
-    if (const auto edge = edge_at(entities, joint, joint + offset)) {
+    if (const auto edge = find_edge_at(entities, joint, joint + offset)) {
       EdgeAttrs& attrs = entities.edges.at_mut(*edge).attrs;
       attrs.soft = attrs.smooth = true;
     }
@@ -170,13 +157,12 @@ void carry_curves(Entities& entities, const OutlineCurves& curves, Vec3 offset) 
   for (const auto& [id, segments] : curves.segments) {
     std::vector<EdgeId> edges;
     for (const auto& [a, b] : segments) {
-      if (const auto edge = edge_at(entities, a + offset, b + offset)) edges.push_back(*edge);
+      if (const auto edge = find_edge_at(entities, a + offset, b + offset)) edges.push_back(*edge);
     }
     const Curve* curve = entities.curves.get(id);
     if (!curve || edges.empty()) continue;
-    const auto arc = curve->arc() ? arc_data_transform(*curve->arc(), mat4_translation(offset)) : std::nullopt;
     // Edges that make no curve are still a sound cap.
-    (void)add_curve(entities, edges, arc ? CurveKind(*arc) : Polyline(), curve->segments);
+    (void)add_curve(entities, edges, transform_curve_kind(curve->kind, mat4_translation(offset)), curve->segments);
   }
 }
 

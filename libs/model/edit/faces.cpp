@@ -4,6 +4,7 @@
 
 #include "geom/polygon.h"
 #include "model/topology/coplanar.h"
+#include "model/topology/face_builder.h"
 #include "model/topology/face_check.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -51,6 +52,11 @@ ModelResult<> reverse_face(Entities& entities, FaceId face) {
   flip_face(entities, face);
   exchange_sides(entities.faces.at_mut(face).attrs);
   return {};
+}
+
+void take_after(Entities& entities, FaceId face, const DetachedFace& old) {
+  if (dot(entities.faces.at(face).plane.normal, old.plane.normal) < 0) flip_face(entities, face);
+  entities.faces.at_mut(face).attrs = old.attrs;
 }
 
 void exchange_sides(FaceAttrs& attrs) {

@@ -14,6 +14,7 @@
 #include "model/edit/texture_placement.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -55,15 +56,38 @@ class Boundary {
   std::set<VertexId> triangle_corners_;
 };
 
-/// A triangulation passes over corners in the middle of straight sides, and the face would tear there once such a side
-/// bends. This cuts `triangle` so that they are corners too.
-std::vector<Triangle> cut_at_skipped_corners(const Triangle& triangle, const Boundary& boundary) {
+/// The corners of a face that the sides of its triangles pass over, because they happen to be in line with them.
+class SkippedCorners {
+ public:
+  SkippedCorners(const Entities& entities, const Ring& corners, std::span<const Triangle> triangles)
+      : entities_(entities), corners_(corners.begin(), corners.end()) {
+    for (const auto& [a, b, c] : triangles) sides_.insert({{a, b}, {b, c}, {c, a}});
+  }
+
+  /// Those on the side from `a` to `b`, in order. A side that is an edge, or that two triangles share, has none.
+  Ring between(VertexId a, VertexId b) const {
+    if (sides_.contains({b, a}) || edge_between(entities_, a, b)) return {};
+    const Vec3 start = entities_.vertices.at(a).position;
+    Ring skipped = index_query_segment_within(entities_, start, entities_.vertices.at(b).position, kTolerance);
+    std::erase_if(skipped, [&](VertexId vertex) { return vertex == a || vertex == b || !corners_.contains(vertex); });
+    std::ranges::sort(skipped, {}, [&](VertexId id) { return distance(entities_.vertices.at(id).position, start); });
+    return skipped;
+  }
+
+ private:
+  const Entities& entities_;
+  std::set<VertexId> corners_;
+  std::set<std::pair<VertexId, VertexId>> sides_;
+};
+
+/// The face would tear at a skipped corner once the line through it bends. This cuts `triangle` so that none is left.
+std::vector<Triangle> cut_at_skipped_corners(const Triangle& triangle, const SkippedCorners& corners) {
   std::vector<Triangle> parts{triangle};
   // The part that has the side from corner i to the next, for each i.
   std::array<std::size_t, 3> holder{};
   for (std::size_t side = 0; side < 3; ++side) {
     const std::size_t next = (side + 1) % 3;
-    for (const VertexId skipped : boundary.run_between(triangle[side], triangle[next])) {
+    for (const VertexId skipped : corners.between(triangle[side], triangle[next])) {
       const std::size_t cut = holder[side];
       Triangle rest = parts[cut];
       rest[side] = skipped;
@@ -105,9 +129,9 @@ std::optional<FoldPlan> plan_face_fold(const Entities& entities, FaceId id) {
   }
 
   FoldPlan plan;
-  const Boundary boundary(entities, *face, triangles);
+  const SkippedCorners skipped(entities, corners, triangles);
   for (const Triangle& triangle : triangles) {
-    std::ranges::copy(cut_at_skipped_corners(triangle, boundary), std::back_inserter(plan.triangles));
+    std::ranges::copy(cut_at_skipped_corners(triangle, skipped), std::back_inserter(plan.triangles));
   }
   const FaceUv uv = face->attrs.uv.value_or({});
   if (face->attrs.front_material || uv.front) plan.front = corner_coords(entities, id, FaceSide::Front, corners);

@@ -12,6 +12,7 @@
 #include "model/core/id_lists.h"
 #include "model/core/tolerances.h"
 #include "model/edit/draw.h"
+#include "model/edit/edges.h"
 #include "model/edit/edit_frame.h"
 #include "model/edit/faces.h"
 #include "model/edit/merge.h"
@@ -20,7 +21,6 @@
 #include "model/topology/curve_chain.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
-#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -210,9 +210,7 @@ class Sweep {
   }
 
   void soften(const Segment& seam) {
-    const std::optional<VertexId> a = find_vertex_at(entities_, seam.a);
-    const std::optional<VertexId> b = find_vertex_at(entities_, seam.b);
-    const std::optional<EdgeId> edge = a && b ? edge_between(entities_, *a, *b) : std::nullopt;
+    const std::optional<EdgeId> edge = find_edge_at(entities_, seam.a, seam.b);
     const auto faces = edge ? face_pair(entities_, *edge) : std::nullopt;
     if (!faces || faces_coplanar(entities_, faces->first, faces->second)) return;
     EdgeAttrs& attrs = entities_.edges.at_mut(*edge).attrs;

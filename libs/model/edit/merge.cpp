@@ -7,6 +7,7 @@
 #include "geom/polygon.h"
 #include "geom/segment.h"
 #include "model/core/tolerances.h"
+#include "model/edit/faces.h"
 #include "model/topology/coplanar.h"
 #include "model/topology/face_builder.h"
 #include "model/topology/face_check.h"
@@ -118,6 +119,10 @@ bool merge_faces(Entities& entities, std::span<const FaceId> faces, std::span<co
   }
   for (const EdgeId seam : seams) remove_edge_if_unused(entities, seam);
   const FaceBuildResult merged = faces_from_loops_on_plane(entities, plane, union_boundary(pieces), pieces);
+  // The point by which a face finds its origin can fall on a seam, and so in none of the pieces.
+  for (const FaceId face : merged.created) {
+    if (!merged.origin.contains(face)) take_after(entities, face, pieces.front());
+  }
 
   if (std::abs(total_area(entities, merged.created) - area) <= area * kAreaSlack + kMinFaceArea) return true;
   entities = before;

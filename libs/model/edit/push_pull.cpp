@@ -49,15 +49,6 @@ bool has_square_walls(const Entities& entities, FaceId id) {
          });
 }
 
-/// Whether the push takes the face right through its volume, onto the back of the far side.
-bool reaches_far_side(const Entities& entities, FaceId face, double distance) {
-  const std::optional<Vec3> inside = distance < 0 ? face_interior_point(entities, face) : std::nullopt;
-  if (!inside) return false;
-  const Vec3 normal = entities.faces.at(face).plane.normal;
-  const std::optional<FaceId> met = face_at_point(entities, *inside + normal * distance, -normal);
-  return met && dot(entities.faces.at(*met).plane.normal, normal) <= -kParallelNormalCosine;
-}
-
 /// Whether moving the face's vertices would do: it closes a volume whose walls run along the push and are long enough.
 ModelResult<bool> is_stretchable(const Entities& entities, FaceId face, double distance) {
   if (!face_is_backed(entities, face)) return false;
@@ -71,7 +62,7 @@ ModelResult<bool> is_stretchable(const Entities& entities, FaceId face, double d
       if (std::abs(std::abs(distance) - std::abs(reach)) <= kTolerance) stretchable = false;
     }
   }
-  return stretchable && !reaches_far_side(entities, face, distance);
+  return stretchable;
 }
 
 /// Whether a moved vertex has landed on another vertex or on an edge that is not its own.
@@ -91,6 +82,20 @@ bool edge_collides(const Entities& entities, EdgeId id, const std::set<VertexId>
   const Segment ends = edge_points(entities, id).value();
   return std::ranges::any_of(index_query_segment_within(entities, ends.a, ends.b, kTolerance), [&](VertexId vertex) {
     return !entities.edges.at(id).touches(vertex) && !moved.contains(vertex);
+  });
+}
+
+/// Whether the face lies back to back with another, so that the volume between them is gone.
+bool meets_far_side(const Entities& entities, FaceId id) {
+  const Face& face = entities.faces.at(id);
+  const auto lies_on = [&](FaceId inner, const Face& outer) {
+    const std::optional<Vec3> inside = face_interior_point(entities, inner);
+    return inside && face_contains_point(entities, outer, *inside);
+  };
+  return std::ranges::any_of(index_query_box(entities, face_bounds(entities, id), kLooseTolerance), [&](FaceId near) {
+    const Face& other = entities.faces.at(near);
+    return planes_coincide(other.plane, face.plane.flipped(), kTolerance) &&
+           (lies_on(id, other) || lies_on(near, face));
   });
 }
 
@@ -131,7 +136,8 @@ ModelResult<std::optional<FaceId>> push_pull_face(Entities& entities, FaceId fac
   return run_edit(entities, [&]() -> ModelResult<std::optional<FaceId>> {
     if (QM_TRY(is_stretchable(entities, face, distance)) && !nested) {
       const Entities before = entities;
-      if (stretch(entities, face, entities.faces.at(face).plane.normal * distance)) return face;
+      const bool stretched = stretch(entities, face, entities.faces.at(face).plane.normal * distance);
+      if (stretched && (distance > 0 || !meets_far_side(entities, face))) return face;
       entities = before;
     }
     return extrude_face(entities, face, distance);

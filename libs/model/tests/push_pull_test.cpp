@@ -89,6 +89,13 @@ TEST_F(PushPull, APushToTheFarSideMakesAHole) {
   EXPECT_EQ(counts(), (std::array<size_t, 3>{16, 24, 10}));
 }
 
+TEST_F(PushPull, APocketBecomesAHoleWhenTheFarSideIsPushedOntoIt) {
+  push(square_on_top({1, 1}, 1), -3);
+  push(face_at_point(entities, {5, 5, 0}).value(), -7);
+  EXPECT_NEAR(signed_volume(entities), 300 - 3, 1e-9);
+  EXPECT_EQ(counts(), (std::array<size_t, 3>{16, 24, 10}));
+}
+
 TEST_F(PushPull, APocketDeepenedToTheFarSideBecomesAHole) {
   EXPECT_EQ(push(push(square_on_top({2, 2}, 4), -3).value(), -7), std::nullopt);
   EXPECT_NEAR(signed_volume(entities), 1000 - 160, 1e-9);
@@ -168,6 +175,18 @@ TEST_F(Erase, ADividingEdgeLeavesOneFaceAndStraightEdges) {
   EXPECT_EQ(erase_edges(entities, twice), 1);
   EXPECT_EQ(counts(), (std::array<size_t, 3>{8, 12, 6}));
   EXPECT_NEAR(signed_volume(entities), 1000, 1e-9);
+}
+
+TEST_F(Erase, AMergedFaceKeepsItsPaintAndFacingWhereverTheEdgeWas) {
+  for (const double x : {10, 15, 20}) {
+    entities = {};
+    entities.faces.at_mut(add_face_outline(entities, rectangle_corners({0, 0}, {30, 10})).value())
+        .attrs.front_material = MaterialId{1};
+    ASSERT_TRUE(erase_edges(entities, draw_edge(entities, {x, 0, 0}, {x, 10, 0}).value()));
+    const Face& merged = entities.faces.at(entities.faces.ids().at(0));
+    EXPECT_EQ(merged.attrs.front_material, MaterialId{1}) << x;
+    EXPECT_EQ(merged.plane.normal, kUnitZ) << x;
+  }
 }
 
 TEST_F(Erase, ACornerEdgeTakesBothFaces) {

@@ -1,10 +1,16 @@
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "model/edit/draw.h"
+#include "model/edit/push_pull.h"
 #include "model/tests/fixtures/random_edits.h"
+#include "model/tests/fixtures/shapes.h"
+#include "model/topology/enclosure.h"
+#include "model/topology/lookups.h"
 
 namespace qm {
 namespace {
@@ -30,6 +36,38 @@ void edit_at_random(Scatter scatter) {
 TEST(RandomEdits, LeaveTheContainerSoundOnAGrid) { edit_at_random(Scatter::OnGrid); }
 TEST(RandomEdits, LeaveTheContainerSoundOffTheGrid) { edit_at_random(Scatter::OffGrid); }
 TEST(RandomEdits, LeaveTheContainerSoundAtToleranceScale) { edit_at_random(Scatter::NearGrid); }
+
+/// Draws one square of a grid of 10 on a face that is square to an axis; none if that square is not on the face.
+std::optional<FaceId> draw_tile(Entities& entities, FaceId id, std::mt19937& random) {
+  const Aabb bounds = face_bounds(entities, id);
+  Vec3 corner = bounds.min;
+  std::vector<Vec3> sides;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const long tiles = std::lround((bounds.max[axis] - bounds.min[axis]) / 10);
+    if (tiles == 0) continue;
+    corner[axis] += 10.0 * (random() % tiles);
+    sides.emplace_back()[axis] = 10;
+  }
+  if (!face_contains_point(entities, entities.faces.at(id), corner + (sides[0] + sides[1]) / 2)) return std::nullopt;
+  return draw_rectangle(entities, corner, sides[0], sides[1]).value().face;
+}
+
+TEST(RandomEdits, CarvingABlockChangesItsVolumeByWhatEachFaceSweeps) {
+  for (unsigned seed = 0; seed < 150; ++seed) {
+    std::mt19937 random(seed);
+    Entities entities;
+    add_box(entities, {0, 0, 0}, {40, 40, 20});
+    // Where two parts come to touch along an edge only, the solid is no shell any more.
+    for (int step = 0; step < 4 && is_closed_shell(entities); ++step) {
+      FaceId face = entities.faces.ids()[random() % entities.faces.size()];
+      if (random() % 3 > 0) face = draw_tile(entities, face, random).value_or(face);
+      const double distance = random() % 3 > 0 ? -10 : 10;
+      const double expected = signed_volume(entities) + face_area(entities, face).value() * distance;
+      if (!push_pull_face(entities, face, distance)) continue;
+      ASSERT_NEAR(signed_volume(entities), expected, 1e-6) << "step " << step << " of seed " << seed;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qm

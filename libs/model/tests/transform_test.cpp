@@ -211,6 +211,20 @@ TEST(Fold, PiecesCoverTheFaceWhicheverCornerIsLifted) {
   }
 }
 
+TEST(Fold, CornersInLineAcrossAFaceDoNotTearIt) {
+  std::vector<Vec3> tee{{0, 0, 0},  {40, 0, 0},   {40, 40, 0},  {0, 40, 0},
+                        {0, 30, 0}, {-10, 30, 0}, {-10, 20, 0}, {0, 20, 0}};
+  // The triangles depend on the corner at which the outline starts.
+  for (std::size_t start = 0; start < tee.size(); ++start) {
+    std::ranges::rotate(tee, tee.begin() + 1);
+    Entities e;
+    ASSERT_OK(add_face_outline(e, tee));
+    ASSERT_OK(move_corner(e, {0, 20, 0}, {0, 20, 10}, Folding::On));
+    EXPECT_EQ(std::ranges::count_if(e.edges, [](const auto& entry) { return entry.second.faces.size() < 2; }),
+              tee.size());
+  }
+}
+
 TEST(Fold, AFineCircleFoldsThoughItsCornersAreAlmostInLine) {
   Entities e;
   ASSERT_OK(add_face_outline(e, regular_corners({}, 0.5, 200)));
