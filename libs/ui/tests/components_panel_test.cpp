@@ -1,4 +1,5 @@
 #include "base/file.h"
+#include "base/scope_exit.h"
 #include "engine/sample_model.h"
 #include "engine/tool_input.h"
 #include "io/native/model_file.h"
@@ -42,6 +43,19 @@ TEST_F(Components, ListsSearchesAndPurges) {
   click("Purge Unused");
   EXPECT_EQ(status(), "Purged 1 unused component(s)");
   EXPECT_EQ(steps().size(), 1);
+}
+
+TEST_F(Components, ARowDraggedIntoTheViewportIsPlacedThere) {
+  const Vec2 row = widget("Leg").rect.centre();
+  drag_between(row, row + Vec2{0, 300});
+  EXPECT_EQ(active_tool_id(app.session), "place_component");
+  EXPECT_THAT(steps(), IsEmpty());
+
+  drag_between(row, app.viewport_rect.value().centre() + Vec2{0, 100});
+  EXPECT_THAT(steps(), ElementsAre("Place Component"));
+  EXPECT_TRUE(has("3 in model") && has("Place"));
+  open(model());
+  EXPECT_FALSE(has("Place"));
 }
 
 TEST_F(Components, AThumbnailIsDrawnAgainExactlyWhenWhatItShowsChanges) {
@@ -137,6 +151,18 @@ TEST(ComponentLibrary, AFileNameCannotLeaveItsFolder) {
   EXPECT_EQ(library_file_name(" Érable-2_ "), "Érable-2_.qmo");
   EXPECT_EQ(library_file_name("  "), "Component.qmo");
   EXPECT_EQ(library_file_name(std::string(100, 'a')), std::string(80, 'a') + ".qmo");
+}
+
+TEST(ComponentLibrary, TheFormerFolderServesUntilThereIsOneOfOurOwn) {
+  const TempFolder home;
+  const char* real = std::getenv("HOME");
+  const ScopeExit restore([old = std::string(real ? real : "")] { setenv("HOME", old.c_str(), 1); });
+  setenv("HOME", home.path().c_str(), 1);
+  EXPECT_EQ(library_default_folder(), home / "Quillmere/Components");
+  home.write("Hexdune/Components/bench.hdn", "");
+  EXPECT_EQ(library_default_folder(), home / "Hexdune/Components");
+  home.write("Quillmere/Components/bench.qmo", "");
+  EXPECT_EQ(library_default_folder(), home / "Quillmere/Components");
 }
 
 TEST(ComponentLibrary, EveryDefinitionOfAFullDocumentComesBack) {

@@ -107,6 +107,18 @@ TEST_F(EntityInfo, TheBoxesAndButtonsActOnTheInstance) {
   EXPECT_THAT(steps(), ElementsAre("Make Unique", "Instance Properties"));
 }
 
+TEST(InstanceInfo, AClickInTheViewCommitsTheNameBeforeItChangesTheSelection) {
+  PanelApp t("entity_info", {900, 600});
+  const InstanceId id =
+      put_instance(model_mut(t.app.session), Owner::root(), put_definition(t.app.session.model, unit_box()));
+  t.run("select_all");
+  t.fill("Instance", "Planter");
+  t.key(kit::Key::Delete);
+  t.click_at(t.app.viewport_rect.value().at({0.1, 0.1}));
+  EXPECT_EQ(t.model().root.instances.at(id).name, "Planter");
+  EXPECT_TRUE(t.has("No Selection"));
+}
+
 class SoftenEdges : public PanelTest {
  protected:
   SoftenEdges() : PanelTest("soften_edges") {}

@@ -37,5 +37,47 @@ TEST_F(ToolDialog, Text3dKeepsItsFormUntilTheOptionsAreAccepted) {
   EXPECT_FALSE(text_dialog_open(app));
 }
 
+TEST_F(ToolDialog, EditTextTakesSeveralLinesAndEscapeDropsThem) {
+  call("tool.start", {{"command", "text"}});
+  click_view({-200, -200});
+  type("Shady");
+  key(kit::Key::Enter);
+  type("corner");
+  keep_picture("edit_text");
+  click("OK");
+  EXPECT_EQ(first_label(), "Shady\ncorner");
+
+  click_view({-195, -195});
+  EXPECT_EQ(widget({kit::WidgetKind::TextField, "Text"}).value, "Shady\ncorner");
+  type("Sunny");
+  key(kit::Key::Escape);
+  EXPECT_FALSE(text_dialog_open(app));
+  EXPECT_THAT(steps(), ElementsAre("Text", "Edit Text"));
+}
+
+TEST_F(ToolDialog, AQuestionRunsItsCommandOnYesAlone) {
+  Model document;
+  add_box(document.root, {0, 0, 0}, {10, 10, 10});
+  open(document);
+  call("tool.start", {{"command", "tape_measure"}});
+  click_view({-100, 100});
+  click_view({100, 100});
+  const auto ask = [&] {
+    type("50");
+    key(kit::Key::Enter);
+    ASSERT_TRUE(has("Yes"));
+  };
+
+  ask();
+  keep_picture("tool_question");
+  key(kit::Key::Escape);
+  EXPECT_FALSE(has("Yes"));
+  EXPECT_EQ(model_bounds(model()).max.x, 10);
+  ask();
+  key(kit::Key::Enter);
+  EXPECT_GT(model_bounds(model()).max.x, 10);
+  EXPECT_EQ(steps().size(), 1);
+}
+
 }  // namespace
 }  // namespace qm::ui

@@ -76,6 +76,13 @@ void row_menu(GuiApp& app, kit::Ui& menu, DefinitionId id) {
   if (kit::menu_item(menu, "Save to Library")) after_drawing(app, [id](GuiApp& later) { save_to_library(later, id); });
 }
 
+void pass_drag_on(GuiApp& app, const kit::Input& input, const kit::Response& row) {
+  const bool moved = row.drag_started || (row.dragged && input.pointer_delta != Vec2{});
+  if (!input.pointer || !(moved || row.drag_stopped)) return;
+  const PointerKind kind = row.drag_stopped ? PointerKind::Down : PointerKind::Move;
+  after_drawing(app, [kind, at = *input.pointer](GuiApp& later) { panel_pointer_to_viewport(later, kind, at); });
+}
+
 void paint_thumbnail(const kit::Painter& painter, const kit::Rect& square, const kit::Texture& texture) {
   if (texture) painter.rounded_image(texture, square, 3);
   painter.rect(square, 3, texture ? kit::kTransparent : painter.palette().control, {1, painter.palette().border});
@@ -102,6 +109,7 @@ void draw_component(GuiApp& app, kit::Ui& ui, DefinitionId id) {
   row_text(ui, rest.shrunk({.top = 24, .bottom = 6}), kit::Text(usage).sized(11).weak());
 
   if (row.clicked || row.drag_started) place(app, id);
+  pass_drag_on(app, ui.input(), row);
   kit::context_menu(row, [&](kit::Ui& menu) { row_menu(app, menu, id); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/tool_input.h"
 #include "ui/app/gui_app.h"
+#include "ui/viewport/tool_pointer.h"
 
 namespace qm::ui {
 namespace {
@@ -23,6 +24,14 @@ void start_placing_component(GuiApp& app, DefinitionId definition) {
   app.document_state<ComponentChoice>().definition = definition;
   const bool same = std::exchange(app.session.place_definition, definition) == definition;
   if (!same || active_tool_id(app.session) != kPlacingTool) start_tool(app, kPlacingTool);
+}
+
+void panel_pointer_to_viewport(GuiApp& app, PointerKind kind, Vec2 position) {
+  // Were another tool still active, the press would draw or erase with it.
+  if (active_tool_id(app.session) != kPlacingTool) return;
+  if (!app.viewport_rect || !app.viewport_rect->contains(position)) return;
+  const PointerEvent event = pointer_event_at(app, position - app.viewport_rect->min, kind);
+  if (const auto sent = send_pointer_event(app, event); !sent) set_status(app, sent.error());
 }
 
 }  // namespace qm::ui

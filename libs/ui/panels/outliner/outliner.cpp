@@ -120,6 +120,7 @@ void draw_toggles(GuiApp& app, kit::Ui& ui, kit::Rect& rest, const Row& row) {
 }
 
 void answer_pointer(GuiApp& app, kit::Ui& ui, const kit::Response& response, const Row& row) {
+  if (response.hovered) ui.ctx().set_cursor(kit::Cursor::Grab);
   if (response.drag_started) app.document_state<OutlinerPanel>().dragged = row.path;
   kit::drag_source(response, kDraggedRow, {}, row.label);
   accept_drop(app, ui, response, row.path);
