@@ -58,7 +58,8 @@ std::vector<ContextKind> ribbon_contexts(const GuiApp& app) {
   for (const ContextKind kind : {Group, Face, Terrain, Plant, GardenArea}) {
     if (selected.contains(kind)) contexts.push_back(kind);
   }
-  if (tool == "text" || tool == "text3d" || tool == "dimension" || text_dialog_open(app)) contexts.push_back(Annotation);
+  if (tool == "text" || tool == "text3d" || tool == "dimension" || text_dialog_open(app))
+    contexts.push_back(Annotation);
   if (tool == "section_plane" || !session.model.sections.planes.empty()) contexts.push_back(Section);
   return contexts;
 }
