@@ -14,6 +14,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
   # g++ 12 raises these inside std::string, std::vector and std::optional on sound code.
   add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow
                       -Wno-stringop-overread -Wno-free-nonheap-object -fpch-preprocess)
+else()
+  # Clang warns of a deprecated call inside the stable_sort of libstdc++ 12.
+  add_compile_options(-Wno-deprecated-declarations)
 endif()
 if(QM_WERROR OR DEFINED ENV{CI})
   add_compile_options(-Werror)
