@@ -59,7 +59,7 @@ CommandLine read_command_line(std::span<char*> arguments) {
   return line;
 }
 
-std::string version_text() { return fmt::format("quillmere {} (dev)", app_version()); }
+std::string version_text() { return fmt::format("quillmere {} ({})", app_version(), build_text()); }
 
 /// The logger is never destroyed, because other threads may log while the process ends.
 Logger& init_logging() {

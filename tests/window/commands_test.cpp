@@ -66,7 +66,9 @@ TEST(Commands, EveryEntryOfTheMenusAndTheRibbonCanBeChosen) {
         window.call("menu.invoke", {{"path", opens_file ? "File > Recent Files > 1 garden.qmo" : command}});
     EXPECT_THAT(answer["error"].dump(), Not(AnyOf(HasSubstr("unknown command"), HasSubstr("internal error"))));
     if (!answer["modal"].is_null()) {
-      window.press_keys({"Escape"});
+      // A notice is closed only by its button.
+      window.press_keys(answer["modal"]["kind"] == "notice" ? std::vector<std::string>{"Tab", "Return"}
+                                                            : std::vector<std::string>{"Escape"});
       window.await("/modal", nullptr);
     }
     if (window.inspect("/file") != Json{{"path", garden}, {"name", "garden.qmo"}, {"dirty", false}}) {

@@ -8,7 +8,11 @@
 #include "ui/app/recovery.h"
 #include "ui/app/status_bar.h"
 #include "ui/app/text_lab.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/model_info_window.h"
 #include "ui/dialogs/tool_dialogs.h"
+#include "ui/help/knowledge_center.h"
+#include "ui/help/start_page.h"
 #include "ui/kit/ui.h"
 #include "ui/menus/classic_toolbar.h"
 #include "ui/menus/menu_bar.h"
@@ -17,8 +21,10 @@
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/panels/scenes/tab_bar.h"
+#include "ui/prefs/preferences_window.h"
 #include "ui/ribbon/keyboard.h"
 #include "ui/ribbon/ribbon.h"
+#include "ui/shortcuts/editor.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
 #include "ui/viewport/keyboard.h"
@@ -35,8 +41,9 @@ kit::Theme theme_in_effect(const GuiApp& app) {
 void gui_logic(GuiApp& app, kit::Context& context) {
   if (!context.input().consume_all<desktop::CloseRequested>().empty()) request_close(app);
   serve_control_requests(app, context);
-  handle_ribbon_keys(app, context);
 
+  capture_shortcut(app, context.input());
+  handle_ribbon_keys(app, context);
   handle_key_input(app, context);
 
   for (const auto& drop : context.input().consume_all<desktop::FileDropped>()) {
@@ -66,8 +73,8 @@ void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
 void draw_windows(GuiApp& app, kit::Context& context) {
   draw_modal_dialog(app, context);
 
-  // About and Model Info.
-
+  draw_about_window(app, context);
+  draw_model_info_window(app, context);
   draw_tool_dialogs(app, context);
   draw_component_dialog(app, context);
 
@@ -75,8 +82,9 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   draw_scene_windows(app, context);
   draw_location_window(app, context);
 
-  // Preferences and help.
-
+  draw_preferences_window(app, context);
+  draw_start_page(app, context);
+  draw_knowledge_center(app, context);
   draw_tray_windows(app, context);
 
   draw_text_lab(app, context);

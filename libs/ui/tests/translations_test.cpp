@@ -9,6 +9,11 @@
 #include "base/file.h"
 #include "base/scope_exit.h"
 #include "base/text.h"
+#include "engine/registry.h"
+#include "engine/tool_input.h"
+#include "ui/menus/menu_tree.h"
+#include "ui/prefs/preferences.h"
+#include "ui/shortcuts/bindings.h"
 #include "ui/translations/text_table.h"
 #include "ui/translations/tr.h"
 
@@ -57,6 +62,26 @@ TEST(Translations, EveryKeyThatTheSourcesLookUpExists) {
     }
   }
   EXPECT_GT(lookups, 0) << "run this from libs/ui";
+}
+
+void expect_translated(const MenuNode& node) {
+  if (!node.is_menu()) return;
+  EXPECT_TRUE(tr_opt("menu." + node.label)) << node.label;
+  for (const MenuNode& child : node.children) expect_translated(child);
+}
+
+TEST(Translations, EveryCommandMenuAndToolOptionHasItsText) {
+  for (const ShortcutRow& row : shortcut_rows({})) {
+    const auto english = tr_opt("cmd." + std::string(row.id));
+    EXPECT_EQ(replace_all(english.value_or(""), "…", ""), row.label) << row.id;
+  }
+  for (const MenuNode& menu : menu_tree()) expect_translated(menu);
+  for (const CommandSpec& spec : registry()) {
+    Session session{Model{}};
+    if (!spec.tool || !run_request(session, spec.id)) continue;
+    for (const ToolOption& option : tool_options(session))
+      EXPECT_TRUE(tr_opt("tool_opt." + option.name)) << option.name;
+  }
 }
 
 TEST(Translations, ATextMayRunOverSeveralLines) {

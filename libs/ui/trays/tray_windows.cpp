@@ -170,6 +170,9 @@ void open_manage_trays_window(GuiApp& app) {
   windows.edit_form.error.clear();
 }
 
+bool new_tray_window_open(const GuiApp& app) { return app.state<TrayWindows>().new_open; }
+bool manage_trays_window_open(const GuiApp& app) { return app.state<TrayWindows>().manage_open; }
+
 void draw_tray_windows(GuiApp& app, kit::Context& context) {
   auto& windows = app.state<TrayWindows>();
   draw_new_tray_window(app, context, windows);

@@ -13,6 +13,7 @@
 #include "ui/kit/context.h"
 #include "ui/menus/dispatch.h"
 #include "ui/shortcuts/bindings.h"
+#include "ui/shortcuts/editor.h"
 #include "ui/shortcuts/shortcut_text.h"
 
 namespace qm::ui {
@@ -118,7 +119,7 @@ void handle_key(GuiApp& app, const KeyPress& press, std::string_view typed) {
 void handle_key_input(GuiApp& app, kit::Context& context) {
   const kit::Input& input = context.input();
   const Modifiers before = std::exchange(app.state<SeenModifiers>().held, input.modifiers);
-  if (app.modal || context.wants_keyboard()) return;
+  if (app.modal || context.wants_keyboard() || is_capturing_shortcut(app)) return;
   send_modifier_changes(app, before, input.modifiers);
 
   // A frame holds one key press at most, with the text or the clipboard request that came of it.

@@ -4,10 +4,16 @@
 #include "ui/app/frame.h"
 #include "ui/app/params.h"
 #include "ui/app/status_bar.h"
+#include "ui/dialogs/about_window.h"
+#include "ui/dialogs/model_info_window.h"
+#include "ui/help/knowledge_center.h"
+#include "ui/help/start_page.h"
 #include "ui/kit/context.h"
 #include "ui/menus/classic_toolbar.h"
 #include "ui/panels/scenes/scene_windows.h"
+#include "ui/prefs/preferences_window.h"
 #include "ui/ribbon/report.h"
+#include "ui/trays/tray_windows.h"
 #include "ui/trays/trays.h"
 #include "ui/viewport/viewport.h"
 
@@ -27,6 +33,14 @@ Json panels_value(const UiState& state) {
           {"tags", state.panel_tags},
           {"materials", state.panel_materials},
           {"outliner", state.panel_outliner}};
+}
+
+Json windows_value(const GuiApp& app) {
+  return {{"preferences", or_null(shown_preferences_section(app))},
+          {"newTray", new_tray_window_open(app)},
+          {"manageTrays", manage_trays_window_open(app)},
+          {"welcome", start_page_open(app)},
+          {"knowledgeCenter", knowledge_center_open(app)}};
 }
 
 }  // namespace
@@ -62,7 +76,9 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
 
   summary["scenes"] = inspect_scenes(app);
 
-  // Preferences, help, About and Model Info.
+  summary["about"] = about_window_open(app);
+  summary["modelInfo"] = model_info_window_open(app);
+  summary["windows"] = windows_value(app);
 
   return summary;
 }
