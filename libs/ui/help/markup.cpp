@@ -10,6 +10,7 @@ namespace qm::ui {
 namespace {
 
 constexpr std::size_t kMaxLines = 4000;
+constexpr kit::Font kProseFont{kit::kBodyFont.size, kit::Face::Regular};
 constexpr double kTitleSize = 17;
 constexpr double kHeadingSize = 14.5;
 constexpr double kCodeSize = 11.5;
@@ -27,7 +28,7 @@ void prose_line(kit::Ui& ui, std::string_view line) {
   } else if (content.starts_with('#')) {
     heading_line(ui, content);
   } else if (!content.starts_with('<') && !content.starts_with("![")) {
-    kit::label(ui, replace_all(replace_all(line, "**", ""), "`", ""));
+    kit::label(ui, kit::Text(replace_all(replace_all(line, "**", ""), "`", "")).in(kProseFont));
   }
 }
 

@@ -126,7 +126,7 @@ TEST(Credits, AreSortedAndNamedAsChosen) {
 }
 
 /// With `QM_PICTURES` set, these are the pictures to look at after a change to the texts.
-TEST(Dialogs, ShowNoRawKeyAndCutNoTextInAnyLanguage) {
+TEST(Dialogs, ShowNoRawKeyAndStayWithinTheirWindowsInEveryLanguage) {
   const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
   for (const UiLanguage language : kUiLanguages) {
     TestApp t(Vec2{900, 640});
