@@ -46,7 +46,7 @@ void about_window_body(GuiApp& app, kit::Ui& ui) {
 
 Outcome about(GuiApp& app, const Json&) {
   app.state<AboutWindow>().open = true;
-  return Json{{"version", app_version()}};
+  return Json::object();
 }
 
 }  // namespace
