@@ -239,7 +239,8 @@ Result<Json> app_save(const Request& request) {
 }
 
 Result<Json> app_import(const Request& request) {
-  Json answer{{"path", QM_TRY(request.path())}};
+  const std::string path = QM_TRY(request.path());
+  Json answer{{"path", path}};
   Json arguments = request.params;
   arguments.update(answer);
   answer.update(QM_TRY(request.execute("import_model", arguments)));

@@ -34,8 +34,9 @@ CommandResult export_model(Session& session, const Args& args) {
   ExportOptions options;
   options.unit = QM_TRY(optional_file_unit(args));
   options.ascii = QM_TRY(args.flag_or("ascii", false));
-  const auto files = write_exported_model(session.model, path, std::move(options), session.file_output);
-  return Json{{"files", QM_TRY(map_error(files, failed_error))}};
+  const auto files = QM_TRY(
+      map_error(write_exported_model(session.model, path, std::move(options), session.file_output), failed_error));
+  return Json{{"files", files}};
 }
 
 Result<Bytes, PixelsError> view_png(const Model& model, std::uint32_t width, std::uint32_t height) {

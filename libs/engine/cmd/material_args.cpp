@@ -65,7 +65,10 @@ EngineResult<ImageArg> read_image_object(const Session& session, const Args& ima
   const auto data = QM_TRY(image.optional_text("data"));
   const auto key = QM_TRY(image.optional_text("key"));
   const auto path = QM_TRY(image.optional_text("path"));
-  if (data) return ImageArg{name.value_or("image.png"), QM_TRY(decoded_data(image, argument, *data))};
+  if (data) {
+    auto bytes = QM_TRY(decoded_data(image, argument, *data));
+    return ImageArg{name.value_or("image.png"), std::move(bytes)};
+  }
   if (key) {
     if (auto stored = stored_image(session.model, *key)) return *stored;
     return image.invalid("`{}`: no image {} in the model", argument, quoted_name(*key));

@@ -42,7 +42,10 @@ EngineResult<MaterialId> add_described_material(Session& session, const Args& ar
 
 CommandResult material_add(Session& session, const Args& args) {
   const LibraryMaterial* entry = QM_TRY(optional_library_material(args, "library"));
-  if (!entry) return Json{{"material", QM_TRY(add_described_material(session, args))}};
+  if (!entry) {
+    const MaterialId id = QM_TRY(add_described_material(session, args));
+    return Json{{"material", id}};
+  }
   const std::string name = QM_TRY(args.text_or("name", entry->name));
   const MaterialId id = QM_TRY(add_library_material(model_mut(session), *entry, name));
   return Json{{"material", id}};

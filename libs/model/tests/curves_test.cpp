@@ -25,7 +25,8 @@ const Curve& curve_at(const Entities& entities, EdgeId edge) {
 
 void cut_out(Entities& entities, EdgeId edge) {
   ASSERT_OK(run_edit(entities, [&]() -> ModelResult<> {
-    for (const VertexId end : remove_edge(entities, edge).value().v) remove_vertex_if_unused(entities, end);
+    const Edge removed = remove_edge(entities, edge).value();
+    for (const VertexId end : removed.v) remove_vertex_if_unused(entities, end);
     return {};
   }));
 }
