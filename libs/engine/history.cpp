@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/scope_exit.h"
 #include "engine/edit_context.h"
+#include "engine/editing/clipboard.h"
 #include "engine/selection.h"
 #include "engine/tool_input.h"
 #include "model/core/assign.h"
@@ -89,6 +90,7 @@ void restore_snapshot(Session& session, const UndoSnapshot& snapshot) {
 EngineResult<> run_step(Session& session, std::string_view label, StepBody body) {
   if (session.nest_steps && !session.open_steps.empty()) return body();
 
+  note_freed_definition_ids(session);
   const auto step = std::make_shared<const UndoSnapshot>(make_snapshot(session, label));
   bool kept = false;
   const ScopeExit roll_back([&] {

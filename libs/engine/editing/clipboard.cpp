@@ -7,6 +7,7 @@
 #include "engine/session.h"
 #include "io/import/insert.h"
 #include "model/components/explode.h"
+#include "model/components/glue.h"
 #include "model/components/group.h"
 #include "model/components/instances.h"
 #include "model/core/walk.h"
@@ -50,19 +51,21 @@ template <class Records, class Alike>
 bool has_all_of(const Records& present, const Records& copied, Alike alike) {
   for (const auto& [id, record] : copied) {
     const auto* found = present.get(id);
-    if (!found || found->name != record.name || !alike(*found, record)) return false;
+    if (!found || found->name != record.name || !alike(id, *found, record)) return false;
   }
   return true;
 }
 
-/// Whether the ids in the clipboard still name the same things. In another document every group is called "Group", so
-/// there the definitions must also hold the same.
+/// Whether the ids in the clipboard still name the same things. Every group is called "Group", so a definition whose
+/// id may have gone to another must also hold the same.
 bool ids_still_hold(const Session& session, const EntityClipboard& clipboard) {
-  const bool same_document = clipboard.document_generation == session.document_generation;
-  const auto same_contents = [&](const ComponentDefinition& a, const ComponentDefinition& b) {
-    return same_document || a.entities == b.entities;
+  // Only the session's own clipboard hears of freed ids.
+  const bool followed =
+      &clipboard == session.clipboard.get() && clipboard.document_generation == session.document_generation;
+  const auto same_contents = [&](DefinitionId id, const ComponentDefinition& a, const ComponentDefinition& b) {
+    return (followed && id <= clipboard.last_kept_definition) || a.entities == b.entities;
   };
-  const auto by_name_alone = [](const auto&, const auto&) { return true; };
+  const auto by_name_alone = [](const auto&...) { return true; };
   const Model& model = session.model;
   return has_all_of(model.definitions, clipboard.contents.definitions, same_contents) &&
          has_all_of(model.materials.materials, clipboard.contents.materials.materials, by_name_alone) &&
@@ -82,19 +85,42 @@ EngineResult<DefinitionId> adopt_contents(Session& session, const EntityClipboar
   return *imported;
 }
 
+/// Glues the copies of what was glued to the faces that they have landed on, so that windows cut their openings again.
+EngineResult<> glue_again(Session& session, const EntityClipboard& clipboard, const std::set<InstanceId>& copies) {
+  QM_CHECK(copies.size() == clipboard.was_glued.size());
+  const Owner owner = edit_context(session);
+  auto was_glued = clipboard.was_glued.begin();
+  for (const InstanceId id : copies) {
+    if (*was_glued++) QM_TRY(glue_to_face(session.model, owner, id, find_glue_face(session.model, owner, id)));
+  }
+  return {};
+}
+
 }  // namespace
 
 EngineResult<> capture_clipboard(Session& session, const EntitySet& targets) {
   EntityClipboard clipboard{.contents = QM_TRY(model_of_only(session.model, edit_context(session), targets)),
                             .source_transform = edit_context_transform(session),
-                            .document_generation = session.document_generation};
+                            .document_generation = session.document_generation,
+                            .last_kept_definition = DefinitionId{session.model.next_definition}};
   clipboard.preview_segments = wireframe(clipboard.contents, clipboard.source_transform);
+  for (const InstanceId id : targets.instances) {
+    clipboard.was_glued.push_back(open_entities(session).instances.at(id).glued_to.has_value());
+  }
   const Aabb box = model_bounds(clipboard.contents);
   clipboard.min_corner =
       box.empty() ? context_to_world(session, {}) : aabb_transform(box, clipboard.source_transform).min;
   QM_TRY(require_finite(clipboard.min_corner));
   session.clipboard = std::make_shared<const EntityClipboard>(std::move(clipboard));
   return {};
+}
+
+void note_freed_definition_ids(Session& session) {
+  const DefinitionId last_in_use{session.model.next_definition};
+  if (!session.clipboard || session.clipboard->last_kept_definition <= last_in_use) return;
+  EntityClipboard noted = *session.clipboard;
+  noted.last_kept_definition = last_in_use;
+  session.clipboard = std::make_shared<const EntityClipboard>(std::move(noted));
 }
 
 Refusal empty_clipboard_check(const Session& session) {
@@ -118,7 +144,9 @@ EngineResult<std::vector<EntityId>> paste_clipboard(Session& session, const Enti
   const DefinitionId definition = QM_TRY(adopt_contents(session, clipboard));
   const InstanceId carrier = QM_TRY(add_instance(session.model, owner, definition, placement));
   const std::vector<EntityId> pasted = QM_TRY(explode_instance(session.model, owner, carrier));
-  commit_change(session, EntitySet::of(pasted));
+  EntitySet copies = EntitySet::of(pasted);
+  QM_TRY(glue_again(session, clipboard, copies.instances));
+  commit_change(session, std::move(copies));
   return pasted;
 }
 

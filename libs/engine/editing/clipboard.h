@@ -21,11 +21,17 @@ struct EntityClipboard {
   std::vector<Segment> preview_segments;  ///< Some of its edges, where they were in the world.
   Mat4 source_transform;                  ///< From the coordinates of `contents` to the world.
   Vec3 min_corner;                        ///< Of its box in the world.
+  std::vector<bool> was_glued;            ///< For each instance at its root, in id order.
   std::uint64_t document_generation = 0;  ///< Of the session when it was taken.
+  /// In that document the definition ids up to this one still name what they named. Undo has freed the later ones.
+  DefinitionId last_kept_definition;
 };
 
 /// Puts `targets`, of the open context, on the session's clipboard.
 EngineResult<> capture_clipboard(Session& session, const EntitySet& targets);
+
+/// Call before the model changes: the ids that undo has freed since the copy may now go to other definitions.
+void note_freed_definition_ids(Session& session);
 
 /// Refuses while the clipboard is empty.
 Refusal empty_clipboard_check(const Session& session);

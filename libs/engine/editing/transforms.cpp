@@ -81,13 +81,6 @@ EngineResult<std::vector<EntitySet>> copy_set_repeatedly(Session& session, const
   return copies;
 }
 
-EngineResult<std::vector<EntitySet>> copy_along_vectors(Session& session, const EntitySet& set,
-                                                        std::span<const Vec3> vectors) {
-  std::vector<Mat4> translations;
-  for (const Vec3& vector : vectors) translations.push_back(mat4_translation(vector));
-  return copy_set_repeatedly(session, set, translations);
-}
-
 EntitySet union_of(std::span<const EntitySet> sets) {
   EntitySet all;
   for (const EntitySet& set : sets) {

@@ -38,10 +38,6 @@ EngineResult<EntitySet> copy_set_transformed(Session& session, const EntitySet& 
 EngineResult<std::vector<EntitySet>> copy_set_repeatedly(Session& session, const EntitySet& set,
                                                          std::span<const Mat4> transforms);
 
-/// The same for translations.
-EngineResult<std::vector<EntitySet>> copy_along_vectors(Session& session, const EntitySet& set,
-                                                        std::span<const Vec3> vectors);
-
 /// All entities of `sets` as one.
 EntitySet union_of(std::span<const EntitySet> sets);
 

@@ -51,6 +51,56 @@ TEST(Clipboard, AGroupDoesNotBecomeItsNamesakeInAnotherDocument) {
   EXPECT_TRUE(spans(s, {0, 0, 0}, {10, 10, 10}));
 }
 
+TEST(Clipboard, AnUndoneGroupDoesNotBecomeTheOneMadeInItsPlace) {
+  TestSession s;
+  s.run("select", {{"id", s.box_group({0, 0, 0}, {10, 10, 10})}});
+  s.run("copy");
+  s.run("undo");
+  s.box_group({0, 0, 0}, {1, 1, 1});
+  s.run("paste");
+  EXPECT_TRUE(spans(s, {0, 0, 0}, {10, 10, 10}));
+}
+
+TEST(Clipboard, WhatWasEditedSinceTheCopyStillPastesAsOneMoreOfItsKind) {
+  TestSession s;
+  const InstanceId original = s.box_group({0, 0, 0}, {1, 1, 1});
+  s.box_group({5, 0, 0}, {6, 1, 1});
+  s.run("select", {{"id", original}});
+  s.run("copy");
+  s.run("undo");
+  s.run("edit_group", {{"id", original}});
+  s.edge({0, 0, 1}, {0, 0, 2});
+  s.run("close_group");
+  s.run("paste", {{"position", Vec3{0, 9, 0}}});
+  EXPECT_EQ(s.model.definitions.size(), 1);
+}
+
+TEST(Clipboard, AWindowThatWasGluedGluesToTheWallThatItLandsOn) {
+  TestSession s;
+  const FaceId wall = s.face(rectangle_corners({0, 0}, {10, 10}, 1));
+  const InstanceId loose = s.box_group({0, 0, 0}, {1, 1, 1}, mat4_translation({2, 2, 1}));
+  const InstanceId window = s.box_group({0, 0, 0}, {1, 1, 1}, mat4_translation({4, 4, 1}));
+  for (const InstanceId id : {loose, window}) {
+    definition_mut(s.model, s.entities().instances.at(id).definition).value()->behavior.glue_to = GlueTo::Any;
+  }
+  glue_to_face(s.model, Owner::root(), window, wall).value();
+  const auto glue_of = [&](InstanceId id) { return s.entities().instances.at(id).glued_to; };
+
+  s.run("select", {{"id", window}});
+  s.run("cut");
+  s.run("paste_in_place");
+  EXPECT_EQ(glue_of(*s.selection.instances.begin()), wall);
+
+  s.run("select_all");
+  s.run("copy");
+  for (const bool new_document : {false, true}) {
+    if (new_document) s.run("new");
+    s.run("paste", {{"position", Vec3{20, 0, 0}}});
+    EXPECT_EQ(glue_of(*s.selection.instances.begin()), std::nullopt);
+    EXPECT_EQ(glue_of(*s.selection.instances.rbegin()), *s.selection.faces.begin());
+  }
+}
+
 TEST(Clipboard, PaintComesAlongIntoAnotherDocument) {
   TestSession s;
   const FaceId face = s.face(rectangle_corners({0, 0}, {10, 10}));
