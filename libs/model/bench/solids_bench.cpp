@@ -52,18 +52,28 @@ void UniteSpheresOf2000Faces(benchmark::State& state) {
 }
 BENCHMARK(UniteSpheresOf2000Faces)->Unit(benchmark::kMillisecond);
 
-/// Counts the outcomes of 2,000 pairs, half of them on the grid, and names each that is amiss.
-void RandomSolidPairs(benchmark::State& state) {
+/// Counts the outcomes of 2,000 pairs, posed in the two ways by turns, and names each that is worse than `tolerated`.
+void count_outcomes(benchmark::State& state, std::array<SolidPose, 2> poses, SolidTrial::Outcome tolerated) {
   constexpr std::array kOutcomes{"right", "self_touching", "open", "refused", "wrong"};
   for (auto _ : state) {
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-      const auto [outcome, details] = run_solid_trial(seed, seed % 2 ? SolidPose::OnGrid : SolidPose::Free);
+      const auto [outcome, details] = run_solid_trial(seed, poses[seed % 2]);
       state.counters[kOutcomes[static_cast<std::size_t>(outcome)]] += 1;
-      if (outcome > SolidTrial::Outcome::SelfTouching) fmt::print(stderr, "seed {}: {}\n", seed, details);
+      if (outcome > tolerated) fmt::print(stderr, "seed {}: {}\n", seed, details);
     }
   }
 }
+
+void RandomSolidPairs(benchmark::State& state) {
+  count_outcomes(state, {SolidPose::Free, SolidPose::OnGrid}, SolidTrial::Outcome::SelfTouching);
+}
 BENCHMARK(RandomSolidPairs)->Iterations(1)->Unit(benchmark::kSecond);
+
+/// These are what the snapping and the repairs are for. Some come out open, but none may be wrong.
+void RandomSolidPairsThatMisfit(benchmark::State& state) {
+  count_outcomes(state, {SolidPose::NearGrid, SolidPose::NearGrid}, SolidTrial::Outcome::Open);
+}
+BENCHMARK(RandomSolidPairsThatMisfit)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace qm

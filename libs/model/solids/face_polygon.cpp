@@ -70,14 +70,16 @@ std::vector<SolidTriangle> triangulate_face_polygons(std::span<const FacePolygon
   return all;
 }
 
-double cone_volume(const FacePolygon& polygon) {
-  const double volume = polygon.outer.empty() ? 0 : polygon.area() * dot(polygon.plane.normal, polygon.outer[0]) / 3;
+double cone_volume(const FacePolygon& polygon, const Vec3& apex) {
+  if (polygon.outer.empty()) return 0;
+  const double volume = polygon.area() * dot(polygon.plane.normal, polygon.outer.front() - apex) / 3;
   return std::isfinite(volume) ? volume : 0;
 }
 
 double polygons_volume(std::span<const FacePolygon> polygons) {
+  if (polygons.empty() || polygons.front().outer.empty()) return 0;
   double volume = 0;
-  for (const FacePolygon& polygon : polygons) volume += cone_volume(polygon);
+  for (const FacePolygon& polygon : polygons) volume += cone_volume(polygon, polygons.front().outer.front());
   return volume;
 }
 

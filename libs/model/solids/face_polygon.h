@@ -68,8 +68,9 @@ double polygon_perimeter(const FacePolygon& polygon);
 /// The polygons' triangles, in order. One that cannot be triangulated adds none.
 std::vector<SolidTriangle> triangulate_face_polygons(std::span<const FacePolygon> polygons);
 
-/// The signed volume between the polygon and the origin; 0 when that is not finite.
-double cone_volume(const FacePolygon& polygon);
+/// The signed volume between the polygon and `apex`; 0 when that is not finite. To sum up a solid, take an apex on it:
+/// faces are flat only within the tolerance, and the error that comes of that grows with the distance.
+double cone_volume(const FacePolygon& polygon, const Vec3& apex);
 
 /// What the polygons enclose; negative when they look inward.
 double polygons_volume(std::span<const FacePolygon> polygons);

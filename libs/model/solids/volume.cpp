@@ -36,7 +36,12 @@ bool is_solid(const Entities& entities) {
 
 double entities_volume(const Entities& entities) {
   double volume = 0;
-  for (const auto& [id, face] : entities.faces) volume += cone_volume(face_polygon_of(entities, face));
+  std::optional<Vec3> apex;
+  for (const auto& [id, face] : entities.faces) {
+    const FacePolygon polygon = face_polygon_of(entities, face);
+    if (!apex) apex = polygon.outer.at(0);
+    volume += cone_volume(polygon, *apex);
+  }
   return volume;
 }
 

@@ -9,6 +9,7 @@
 #include "model/solids/boolean.h"
 #include "model/solids/volume.h"
 #include "model/tests/expectations.h"
+#include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/solids.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -121,6 +122,23 @@ TEST_F(SolidTools, ASolidThatLooksInwardIsTurnedOut) {
   Entities inward = make_box({0, 0, 0}, {10, 10, 10});
   for (const FaceId face : inward.faces.ids()) flip_face(inward, face);
   EXPECT_NEAR(signed_volume(contents(one(Union, put_group(model, inward), box({5, 5, 5}, {15, 15, 15})))), 1875, 1e-9);
+}
+
+TEST_F(SolidTools, AVolumeFarFromTheOriginIsNotUpsetByACornerOffItsPlanes) {
+  const Vec3 far{50'000, 50'000, 0};
+  for (const double nudge : {0.0009, -0.0009}) {
+    Entities cube = make_box(far, far + Vec3{2, 2, 2});
+    cube.vertices.at_mut(cube.vertices.ids().front()).position += Vec3{nudge, 0, 0};
+    EXPECT_NEAR(volume(put_group(model, cube)), 8, 0.01);
+  }
+}
+
+TEST_F(SolidTools, TwoCopiesOfOneGroupLeaveNoDefinitionBehind) {
+  const InstanceId first = box({0, 0, 0}, {10, 10, 10});
+  const DefinitionId shared = model.root.instances.at(first).definition;
+  const InstanceId second = put_instance(model, Owner::root(), shared, mat4_translation({5, 0, 0}));
+  EXPECT_NEAR(volume(one(Union, first, second)), 1500, 1e-9);
+  EXPECT_FALSE(model.definitions.contains(shared));
 }
 
 TEST_F(SolidTools, PaintAndTexturesStayWhereTheyShowed) {
