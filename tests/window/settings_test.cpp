@@ -39,5 +39,20 @@ TEST(Settings, SurviveARestartAndLoseOnlyWhatIsDamaged) {
   EXPECT_THAT(window.process.errors(), testing::HasSubstr("/prefs/autosaveMinutes is damaged"));
 }
 
+TEST(Settings, TheFirstModelIsANewOneLikeAnyOther) {
+  VirtualDesktop desktop;
+  {
+    RunningWindow window(desktop, {});
+    window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {10, 10}}});
+    const Json saved = window.run("save_as_template", {{"name", "Plot"}});
+    window.run("preferences_set", {{"defaultTemplate", saved["path"]}, {"defaultUnits", "ft"}});
+    EXPECT_EQ(window.quit(), 0);
+  }
+  RunningWindow window(desktop, {});
+  const Json info = window.run("model_info");
+  EXPECT_EQ(info["counts"]["faces"], 1);
+  EXPECT_EQ(info["units"]["length"], "Foot");
+}
+
 }  // namespace
 }  // namespace qm

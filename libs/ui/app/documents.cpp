@@ -116,13 +116,13 @@ Result<Bytes> read_file_capped(const std::string& path) {
 void start_new_model(GuiApp& app) {
   const Preferences& prefs = app.ui_state.prefs;
   const std::string default_template(trim(prefs.default_template));
-  if (!default_template.empty() && start_from_template(app, default_template)) return;
+  const bool from_template = !default_template.empty() && start_from_template(app, default_template);
 
-  Model model;
+  Model model = from_template ? app.session.model : Model{};
   if (const auto unit = parse_unit(prefs.default_units)) model.units.length = *unit;
   replace_document(app.session, std::move(model));
   refresh_model_view(app);
-  set_status_quiet(app, std::string(tr("status.new_model")));
+  if (!from_template) set_status_quiet(app, std::string(tr("status.new_model")));
 }
 
 Outcome start_from_template(GuiApp& app, const std::string& path) {

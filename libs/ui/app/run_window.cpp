@@ -51,12 +51,17 @@ void open_sample(GuiApp& app) {
 }
 
 void open_first_document(GuiApp& app, const StartOptions& options) {
-  if (options.sample) open_sample(app);
+  const Preferences& prefs = app.ui_state.prefs;
+  if (options.sample) {
+    open_sample(app);
+  } else if (options.files.empty() && !(prefs.default_template.empty() && prefs.default_units.empty())) {
+    start_new_model(app);
+  }
   if (!options.files.empty()) {
     open_file(app, options.files.front());
     for (const std::string& file : options.files | std::views::drop(1))
       import_path(app, file, ImportPlacement::AtOrigin);
-  } else if (!options.sample && !options.control_port && app.ui_state.prefs.show_welcome) {
+  } else if (!options.sample && !options.control_port && prefs.show_welcome) {
     run_ui_command(app, "welcome", Json::object());
   }
 }

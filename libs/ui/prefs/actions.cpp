@@ -43,6 +43,8 @@ Outcome preferences(GuiApp& app, const Json& params) {
   return preferences_to_json(app.ui_state.prefs);
 }
 
+bool window_is_open(const GuiApp& app) { return shown_preferences_section(app).has_value(); }
+
 Outcome set_preferences(GuiApp& app, const Json& params) {
   if (!params.is_object()) return fail(R"(pass an object of preferences, e.g. {"autosaveMinutes": 5})");
   Json merged = preferences_to_json(app.ui_state.prefs);
@@ -63,7 +65,7 @@ Outcome set_preferences(GuiApp& app, const Json& params) {
 UiActions preference_actions() {
   return {
       {.id = "language", .run = language},
-      {.id = "preferences", .run = preferences, .chosen = open_preferences_window},
+      {.id = "preferences", .run = preferences, .chosen = open_preferences_window, .checked = window_is_open},
       {.id = "preferences_set", .run = set_preferences},
   };
 }

@@ -132,6 +132,7 @@ TEST_F(Documents, NewModelsStartFromTheDefaultTemplateWhileItOpens) {
   app.ui_state.prefs.default_units = "ft";
   run("new");
   EXPECT_EQ(faces(), 1u);
+  EXPECT_EQ(app.session.model.units.length, LengthUnit::Foot);
   app.ui_state.prefs.default_template = templates[0];
   run("new");
   EXPECT_EQ(faces(), 0u);

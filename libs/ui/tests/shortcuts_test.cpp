@@ -64,6 +64,25 @@ TEST(Shortcuts, AnAssignedKeyRunsItsCommandAndTheOldOneNoLonger) {
   EXPECT_FALSE(t.app.session.key_bindings);
 }
 
+TEST(Shortcuts, TheKeysOfTheClipboardAndTheArrowsCanBeGivenAway) {
+  TestApp t;
+  Session& session = t.app.session;
+  t.run("line", {{"points", {{0, 0, 0}, {10, 0, 0}}}});
+  t.run("select_all");
+  t.run("shortcuts_import",
+        {{"shortcuts", {{"cut", ""}, {"copy", "F3"}, {"circle", "Ctrl+C"}, {"polygon", "Alt+Left"}}}});
+  t.key(Key::X, kit::kCtrl);
+  EXPECT_FALSE(session.clipboard);
+  t.key(Key::F3);
+  EXPECT_EQ(t.clipboard(), "Quillmere entities");
+  t.key(Key::C, kit::kCtrl);
+  EXPECT_EQ(active_tool_id(session), "circle");
+  t.key(Key::Left, {.alt = true});
+  EXPECT_EQ(active_tool_id(session), "polygon");
+  t.key(Key::Insert, {.shift = true});
+  EXPECT_EQ(active_tool_id(session), "paste");
+}
+
 TEST(Shortcuts, ASharedKeyIsReportedOrTakenOver) {
   TestApp t = blank_app();
   EXPECT_EQ(t.run("shortcut_set", {{"command", "polygon"}, {"shortcut", "l"}})["conflicts"], Json{"line"});

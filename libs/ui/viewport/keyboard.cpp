@@ -61,6 +61,18 @@ void send_modifier_changes(GuiApp& app, Modifiers before, Modifiers now) {
   if (now.ctrl && !before.ctrl) send_key_to_engine(app, engine_key("Ctrl", now));
 }
 
+/// What a key press asks of the clipboard. Ctrl+C, X and V are shortcuts like any other, which the user may change;
+/// the desktop's further chords, such as Shift+Insert, work as long as no command has them.
+std::optional<ClipboardAction> clipboard_request(const KeyPress& press, const std::optional<ShortcutRow>& binding) {
+  if (!binding) {
+    return is_among(press.key, Key::A, Key::Z) ? std::nullopt : desktop::clipboard_action(press.key, press.modifiers);
+  }
+  if (binding->id == "cut") return ClipboardAction::Cut;
+  if (binding->id == "copy") return ClipboardAction::Copy;
+  if (binding->id == "paste") return ClipboardAction::Paste;
+  return std::nullopt;
+}
+
 void use_clipboard(GuiApp& app, kit::Context& context, ClipboardAction action) {
   if (action == ClipboardAction::Paste) {
     if (app.session.clipboard) run_menu_command(app, "paste");
@@ -105,11 +117,21 @@ bool is_chosen_in_window(const GuiApp& app, const ShortcutRow& binding) {
   return binding.ui_owned || (action && action->chosen);
 }
 
-void handle_key(GuiApp& app, const KeyPress& press, std::string_view typed) {
+/// The engine locks an axis, cancels or erases with these keys before it looks for a shortcut, so one that the user
+/// has put on them, such as Alt+Left, must not go that way.
+bool overrides_engine_key(const ShortcutRow& binding, Key key) {
+  const bool engine_keeps = is_among(key, Key::Down, Key::Escape) || key == Key::Backspace || key == Key::Delete;
+  return engine_keeps && binding.shortcut != binding.default_shortcut;
+}
+
+void handle_key(GuiApp& app, kit::Context& context, const KeyPress& press, std::string_view typed) {
   const auto binding = command_for_key_press(app.ui_state.prefs, chord_text(press.key, press.modifiers));
   const bool is_chord = press.modifiers.ctrl || (press.modifiers.alt && binding);
   if (!is_chord && (type_into_box(app.vcb_text, typed) || (!app.vcb_text.empty() && edit_box(app, press.key)))) return;
-  if (binding && is_chosen_in_window(app, *binding)) return run_menu_command(app, binding->id);
+  if (const auto request = clipboard_request(press, binding)) return use_clipboard(app, context, *request);
+  if (binding && (is_chosen_in_window(app, *binding) || overrides_engine_key(*binding, press.key))) {
+    return run_menu_command(app, binding->id);
+  }
   if (is_tool_key(press.key)) return send_key_to_engine(app, engine_key(press));
   if (binding) run_menu_command(app, binding->id);
 }
@@ -122,17 +144,13 @@ void handle_key_input(GuiApp& app, kit::Context& context) {
   if (app.modal || context.wants_keyboard() || is_capturing_shortcut(app)) return;
   send_modifier_changes(app, before, input.modifiers);
 
-  // A frame holds one key press at most, with the text or the clipboard request that came of it.
-  if (const auto requests = input.all<desktop::ClipboardEvent>(); !requests.empty()) {
-    for (const desktop::ClipboardEvent& request : requests) use_clipboard(app, context, request.action);
-    return;
-  }
+  // A frame holds one key press at most, with the text that came of it.
   std::string typed;
   for (const desktop::TextEvent& event : input.all<desktop::TextEvent>()) typed += event.text;
   const auto keys = input.all<KeyPress>();
   const auto press = std::ranges::find(keys, desktop::Transition::Pressed, &KeyPress::transition);
   if (press != keys.end() && !is_modifier(press->key)) {
-    handle_key(app, *press, typed);
+    handle_key(app, context, *press, typed);
   } else if (!input.modifiers.ctrl) {
     type_into_box(app.vcb_text, typed);
   }

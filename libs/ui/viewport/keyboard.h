@@ -8,8 +8,8 @@ namespace kit {
 class Context;
 }
 
-/// Takes the keys and clipboard requests that no text field, menu or dialog wants. They go to the Measurements box, to
-/// the window's shortcuts, or to the active tool and the engine's shortcuts.
+/// Takes the keys that no text field, menu or dialog wants. They go to the Measurements box, to the clipboard, to the
+/// window's shortcuts, or to the active tool and the engine's shortcuts.
 void handle_key_input(GuiApp& app, kit::Context& context);
 
 }  // namespace qm::ui
