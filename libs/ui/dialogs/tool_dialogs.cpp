@@ -5,6 +5,7 @@
 #include "ui/app/ui_commands.h"
 #include "ui/dialogs/answer_row.h"
 #include "ui/kit/kit.h"
+#include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
 namespace {
@@ -46,7 +47,7 @@ void draw_request(GuiApp& app, kit::Context& context, const ConfirmRequest& requ
   const bool was_shown = std::exchange(dialogs.request, request).has_value();
   kit::modal(context, "hxd_tool_confirm", request.title, kQuestionWidth, [&](kit::Ui& ui) {
     kit::label(ui, request.message);
-    std::optional<DialogAnswer> answer = answer_row(ui, "Yes", "No");
+    std::optional<DialogAnswer> answer = answer_row(ui, {"Yes"}, "No");
     if (!answer && was_shown && ui.input().consume_key(kit::Key::Enter)) answer = DialogAnswer::Accept;
     if (answer) answer_tool(app, *answer, request.command, request.params);
   });
@@ -61,7 +62,7 @@ void draw_request(GuiApp& app, kit::Context& context, const EditTextRequest& req
   kit::modal(context, "hxd_edit_text", "Edit Text", kTextDialogWidth, [&](kit::Ui& ui) {
     ui.scope(request.id, [&](kit::Ui&) { kit::text_field(ui, "Text", text, kTextBox); });
     kit::note(ui, "For dimensions, <> stands for the measured value.");
-    if (const auto answer = answer_row(ui, "OK", "Cancel")) {
+    if (const auto answer = answer_row(ui, {"OK"}, "Cancel")) {
       answer_tool(app, *answer, "edit_text", {{"id", request.id}, {"text", text}});
     }
   });
@@ -80,7 +81,7 @@ void place_text3d(GuiApp& app, const Text3dForm& form) {
 }
 
 void text3d_rows(kit::Ui& grid, Text3dForm& form) {
-  grid.field("Height", [&](kit::Ui& cell) { kit::text_field(cell, "Height", form.height); });
+  form_row(grid, "Height", form.height);
   kit::checkbox(grid, "Filled", form.filled);
   grid.end_row();
   kit::checkbox(grid, "Extruded", form.extruded);
@@ -91,7 +92,7 @@ void draw_text3d(GuiApp& app, kit::Context& context, Text3dForm& form) {
   kit::modal(context, "hxd_text3d", "3D Text", kTextDialogWidth, [&](kit::Ui& ui) {
     kit::text_field(ui, "Text", form.text, kTextBox);
     ui.grid("text3d_grid", [&](kit::Ui& grid) { text3d_rows(grid, form); });
-    const std::optional<DialogAnswer> answer = answer_row(ui, "Place", "Cancel");
+    const std::optional<DialogAnswer> answer = answer_row(ui, {"Place"}, "Cancel");
     if (answer == DialogAnswer::Accept) after_drawing(app, [form](GuiApp& later) { place_text3d(later, form); });
     if (answer == DialogAnswer::Decline) after_drawing(app, close_text3d);
   });

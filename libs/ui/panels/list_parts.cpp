@@ -54,8 +54,10 @@ void row_text(kit::Ui& ui, const kit::Rect& cell, const kit::Text& text) {
   ui.place(cell, kit::Flow::Row, [&](kit::Ui& line) { kit::truncated_label(line, text); });
 }
 
-void outline_drop_target(kit::Ui& ui, const kit::Rect& row) {
-  ui.painter().rect(row, 4, kit::kTransparent, {1, ui.palette().accent});
+bool takes_drop(kit::Ui& ui, const kit::Response& row, kit::Id kind) {
+  if (!kit::hovering_payload(row, kind)) return false;
+  ui.painter().rect(row.rect, 4, kit::kTransparent, {1, ui.palette().accent});
+  return kit::dropped_payload(row, kind).has_value();
 }
 
 RenameOutcome rename_field(kit::Ui& ui, const kit::Rect& cell, std::string name) {

@@ -31,8 +31,8 @@ void row_icon(kit::Ui& ui, const kit::Rect& cell, Icon icon);
 /// One line, cut short where it must be and then shown whole in a tooltip.
 void row_text(kit::Ui& ui, const kit::Rect& cell, const kit::Text& text);
 
-/// Marks the row on which something would be dropped.
-void outline_drop_target(kit::Ui& ui, const kit::Rect& row);
+/// Outlines `row` while something of that kind is dragged over it, and says when it is let go there.
+bool takes_drop(kit::Ui& ui, const kit::Response& row, kit::Id kind);
 
 struct RenameOutcome {
   bool over = false;

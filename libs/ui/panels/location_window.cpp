@@ -56,10 +56,6 @@ void submit(GuiApp& app) {
   if (run_command(app, "add_location", *params)) form.open = false;
 }
 
-void text_row(kit::Ui& grid, std::string_view label, std::string& text) {
-  grid.field(label, [&](kit::Ui& cell) { kit::text_field(cell, label, text); });
-}
-
 }  // namespace
 
 void open_location_form(GuiApp& app) {
@@ -73,8 +69,8 @@ void draw_location_window(GuiApp& app, kit::Context& context) {
   auto& form = app.document_state<LocationForm>();
   kit::window(context, "hxd_location", "Add Location", form.open, {.width = 370}, [&](kit::Ui& ui) {
     ui.grid("geo_grid", [&](kit::Ui& grid) {
-      for (std::size_t i = 0; i < kNumberRows.size(); ++i) text_row(grid, kNumberRows[i].label, form.numbers[i]);
-      text_row(grid, "Name", form.name);
+      for (std::size_t i = 0; i < kNumberRows.size(); ++i) form_row(grid, kNumberRows[i].label, form.numbers[i]);
+      form_row(grid, "Name", form.name);
     });
     if (kit::dialog_buttons(ui, {{"OK"}})) after_drawing(app, submit);
   });

@@ -26,8 +26,10 @@ void SettingControls::send(const Json& changes) const {
   run_after_drawing(*app_, std::string(command_), std::move(params));
 }
 
-void SettingControls::checkbox(kit::Ui& ui, std::string_view label, std::string_view key, bool value) const {
-  if (kit::checkbox(ui, label, value).committed) send(key, value);
+kit::Response SettingControls::checkbox(kit::Ui& ui, std::string_view label, std::string_view key, bool value) const {
+  const kit::Response box = kit::checkbox(ui, label, value);
+  if (box.committed) send(key, value);
+  return box;
 }
 
 void SettingControls::colour(kit::Ui& ui, std::string_view name, std::string_view key, Rgba8 value) const {
@@ -64,6 +66,24 @@ std::optional<double> slider_row(kit::Ui& grid, std::string_view label, double v
   bool committed = false;
   grid.field(label, [&](kit::Ui& cell) { committed = kit::slider(cell, label, value, options).committed; });
   return committed ? std::optional(value) : std::nullopt;
+}
+
+std::optional<std::string> text_row(kit::Ui& grid, std::string_view label, const std::string& text,
+                                    const kit::TextFieldOptions& options) {
+  std::string typed = text;
+  bool committed = false;
+  grid.field(label, [&](kit::Ui& cell) { committed = kit::text_field(cell, label, typed, options).committed; });
+  return committed && typed != text ? std::optional(typed) : std::nullopt;
+}
+
+std::optional<std::string> name_row(kit::Ui& grid, std::string_view label, const std::string& name,
+                                    std::string_view hint) {
+  const std::optional<std::string> typed = text_row(grid, label, name, {.hint = hint});
+  return typed && trim(*typed) != name ? std::optional(std::string(trim(*typed))) : std::nullopt;
+}
+
+void form_row(kit::Ui& grid, std::string_view label, std::string& text, const kit::TextFieldOptions& options) {
+  grid.field(label, [&](kit::Ui& cell) { kit::text_field(cell, label, text, options); });
 }
 
 void wrapping_field(kit::Ui& grid, std::string_view label, kit::Body body) {

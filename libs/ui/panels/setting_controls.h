@@ -24,7 +24,7 @@ class SettingControls {
   void send(std::string_view key, Json value) const;
   void send(const Json& changes) const;
 
-  void checkbox(kit::Ui& ui, std::string_view label, std::string_view key, bool value) const;
+  kit::Response checkbox(kit::Ui& ui, std::string_view label, std::string_view key, bool value) const;
   void colour(kit::Ui& ui, std::string_view name, std::string_view key, Rgba8 value) const;
   void number(kit::Ui& ui, std::string_view name, std::string_view key, double value,
               const kit::DragValueOptions& options) const;
@@ -48,6 +48,17 @@ class SettingControls {
 std::optional<Rgba8> picked_colour(kit::Ui& ui, std::string_view name, Rgba8 colour);
 std::optional<double> slider_row(kit::Ui& grid, std::string_view label, double value,
                                  const kit::SliderOptions& options);
+
+/// A row of a grid with a field for a text of the model. Gives what is in it when it is left with another text.
+std::optional<std::string> text_row(kit::Ui& grid, std::string_view label, const std::string& text,
+                                    const kit::TextFieldOptions& options = {});
+
+/// The same for a name, around which blanks do not count. It comes trimmed, and may be empty.
+std::optional<std::string> name_row(kit::Ui& grid, std::string_view label, const std::string& name,
+                                    std::string_view hint = {});
+
+/// A row of a grid with a field that edits `text` in place, for a form that is sent as a whole.
+void form_row(kit::Ui& grid, std::string_view label, std::string& text, const kit::TextFieldOptions& options = {});
 
 /// A row of a grid whose widgets go on in further lines when the tray is narrow.
 void wrapping_field(kit::Ui& grid, std::string_view label, kit::Body body);

@@ -66,6 +66,9 @@ TEST_F(TagsList, EachControlOfARowIsOneStep) {
   choose("Line pattern Solid", "Dotted");
   choose("Line pattern Dotted", "Dotted");
   click({"Hide folder", 1});
+  hover("Color by tag");
+  wait(1);
+  EXPECT_TRUE(has("Faces and edges in their tag's colour (a style setting)"));
   click("Color by tag");
   EXPECT_TRUE(!tag(roses).visible && tag(roses).dash == DashStyle::Dotted && model().tags.active == roses);
   EXPECT_FALSE(model().tags.folders.at(garden).visible);

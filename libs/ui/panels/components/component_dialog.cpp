@@ -8,6 +8,7 @@
 #include "ui/dialogs/answer_row.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/components/placing.h"
+#include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
 namespace {
@@ -91,9 +92,8 @@ void form_rows(kit::Ui& grid, ComponentForm& form) {
                [&](kit::Ui& cell) { cell.enabled_if(enabled, [&](kit::Ui& ui) { kit::checkbox(ui, label, on); }); });
   };
   Behavior& behavior = form.behavior;
-  grid.field("Definition", [&](kit::Ui& cell) { kit::text_field(cell, "Definition", form.name); });
-  grid.field("Description",
-             [&](kit::Ui& cell) { kit::text_field(cell, "Description", form.description, {.lines = 2}); });
+  form_row(grid, "Definition", form.name);
+  form_row(grid, "Description", form.description, {.lines = 2});
   grid.field("Glue to", [&](kit::Ui& cell) { glue_choice(cell, behavior.glue_to); });
   flag("Cut opening", behavior.cut_opening, behavior.glue_to != GlueTo::None);
   flag("Always face camera", behavior.always_face_camera, true);
@@ -123,11 +123,12 @@ void draw_component_dialog(GuiApp& app, kit::Context& context) {
   kit::modal(context, "hxd_component_dialog", title, kWidth, [&](kit::Ui& ui) {
     ui.grid("component_dialog_grid", [&](kit::Ui& grid) { form_rows(grid, *form); }, {10, 6});
     if (form->message) kit::label(ui, kit::Text(*form->message).error());
-    answer = answer_row(ui, form->definition ? "Apply" : "Create", "Cancel");
+    answer = answer_row(ui, {form->definition ? "Apply" : "Create"}, "Cancel");
   });
   if (answer == DialogAnswer::Accept) after_drawing(app, apply_form);
-  if (answer == DialogAnswer::Decline)
+  if (answer == DialogAnswer::Decline) {
     after_drawing(app, [](GuiApp& later) { later.document_state<ComponentDialog>() = {}; });
+  }
 }
 
 UiActions component_dialog_actions() {

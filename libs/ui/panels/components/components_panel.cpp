@@ -98,8 +98,7 @@ void draw_component(GuiApp& app, kit::Ui& ui, DefinitionId id) {
   const kit::Response row =
       ui.allocate("component", {ui.available_width(), kComponentRowHeight}, kit::Sense::ClickAndDrag);
   row.describe(kit::WidgetKind::Button, definition.name);
-  const bool chosen = chosen_component(app) == id;
-  if (chosen || row.hovered) ui.painter().rect(row.rect, 4, chosen ? ui.palette().selection : ui.palette().hover);
+  kit::paint_flat_background(ui, row, chosen_component(app) == id, 4);
 
   kit::Rect rest = row.rect.shrunk(2);
   paint_thumbnail(ui.painter(), take_left(rest, rest.height()), component_thumbnail(app, ui.ctx(), id));

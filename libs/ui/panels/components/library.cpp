@@ -7,6 +7,7 @@
 #include "base/folder.h"
 #include "base/path_text.h"
 #include "base/text.h"
+#include "desktop/folders.h"
 #include "engine/files/documents.h"
 #include "engine/guard.h"
 #include "engine/history.h"
@@ -24,10 +25,10 @@ constexpr std::size_t kMaxListedFiles = 500;
 constexpr std::size_t kMaxNameChars = 80;
 constexpr std::string_view kLoadLabel = "Load Component";
 
-std::optional<fs::path> home_folder() {
-  for (const char* variable : {"HOME", "USERPROFILE"}) {
-    if (const char* value = std::getenv(variable); value && is_valid_utf8(value)) return value;
-  }
+/// The panel shows the folder in a text field, so it must be text.
+std::optional<fs::path> users_folder() {
+  if (auto home = desktop::home_folder(); home && is_valid_utf8(home->native())) return home;
+  if (const char* profile = std::getenv("USERPROFILE"); profile && is_valid_utf8(profile)) return profile;
   return std::nullopt;
 }
 
@@ -63,7 +64,7 @@ EngineResult<DefinitionId> insert_component_file(Model& model, const Model& load
 }  // namespace
 
 std::optional<std::string> library_default_folder() {
-  const std::optional<fs::path> home = home_folder();
+  const std::optional<fs::path> home = users_folder();
   if (!home) return std::nullopt;
   const fs::path current = *home / "Quillmere" / "Components";
   const fs::path former = *home / "Hexdune" / "Components";

@@ -1,6 +1,5 @@
 #include "ui/panels/entity_info/instance_info.h"
 
-#include "base/text.h"
 #include "engine/edit_context.h"
 #include "engine/results.h"
 #include "model/view/length_format.h"
@@ -9,20 +8,12 @@
 #include "ui/kit/kit.h"
 #include "ui/panels/components/component_dialog.h"
 #include "ui/panels/instance_count.h"
+#include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
 namespace {
 
-/// Gives the trimmed text when the field is left with another one than `name`.
-std::optional<std::string> name_row(kit::Ui& grid, std::string_view label, const std::string& name,
-                                    std::string_view hint = {}) {
-  std::string text = name;
-  bool left = false;
-  grid.field(label, [&](kit::Ui& cell) { left = kit::text_field(cell, label, text, {.hint = hint}).committed; });
-  return left && trim(text) != name ? std::optional(std::string(trim(text))) : std::nullopt;
-}
-
-void text_row(kit::Ui& grid, std::string_view label, const std::string& text) {
+void fact_row(kit::Ui& grid, std::string_view label, const std::string& text) {
   kit::label(grid, kit::Text(label).secondary());
   kit::label(grid, text);
   grid.end_row();
@@ -46,11 +37,9 @@ std::string glue_text(const Behavior& behavior, std::optional<FaceId> face) {
 }
 
 void flag_boxes(GuiApp& app, kit::Ui& row, InstanceId id, const ComponentInstance& instance) {
-  const auto box = [&](std::string_view label, const char* key, bool on) {
-    if (kit::checkbox(row, label, on)) run_after_drawing(app, "set_instance", {{"id", id}, {key, on}});
-  };
-  box("Hidden", "hidden", instance.hidden);
-  box("Locked", "locked", instance.locked);
+  const SettingControls controls(app, "set_instance", {{"id", id}});
+  controls.checkbox(row, "Hidden", "hidden", instance.hidden);
+  controls.checkbox(row, "Locked", "locked", instance.locked);
   row.enabled_if(false, [](kit::Ui& fixed) {
     for (const char* label : {"Cast shadows", "Receive shadows"}) {
       bool always = true;
@@ -77,10 +66,10 @@ void instance_info_rows(GuiApp& app, kit::Ui& grid, InstanceId id) {
       run_after_drawing(app, "component_options", {{"definition", instance.definition}, {"name", *name}});
     }
   });
-  if (!definition.is_group) text_row(grid, "Instances", std::to_string(instance_count(app, instance.definition)));
-  text_row(grid, "Position", position_text(model.units, instance.transform.translation()));
-  text_row(grid, "Scale", scale_text(instance.transform));
-  if (!definition.is_group) text_row(grid, "Glue to", glue_text(definition.behavior, instance.glued_to));
+  if (!definition.is_group) fact_row(grid, "Instances", std::to_string(instance_count(app, instance.definition)));
+  fact_row(grid, "Position", position_text(model.units, instance.transform.translation()));
+  fact_row(grid, "Scale", scale_text(instance.transform));
+  if (!definition.is_group) fact_row(grid, "Glue to", glue_text(definition.behavior, instance.glued_to));
 }
 
 void instance_info_controls(GuiApp& app, kit::Ui& ui, InstanceId id) {

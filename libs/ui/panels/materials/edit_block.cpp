@@ -4,7 +4,6 @@
 
 #include "base/base64.h"
 #include "base/path_text.h"
-#include "base/text.h"
 #include "engine/results.h"
 #include "model/view/length_format.h"
 #include "ui/app/after_drawing.h"
@@ -31,12 +30,6 @@ void load_texture_image(GuiApp& app, MaterialId id) {
   }
 }
 
-void draw_name_field(kit::Ui& cell, const SettingControls& controls, const Material& material) {
-  std::string typed = material.name;
-  if (!kit::text_field(cell, "Name", typed).committed) return;
-  if (const std::string_view name = trim(typed); !name.empty() && name != material.name) controls.send("name", name);
-}
-
 void draw_tile_rows(kit::Ui& grid, const SettingControls& controls, const Texture& texture, const Units& units) {
   wrapping_field(grid, "Tile size", [&](kit::Ui& cell) {
     cell.set_spacing({4, 4});
@@ -55,7 +48,7 @@ void draw_rows(GuiApp& app, kit::Ui& grid, MaterialId id) {
   const Model& model = app.session.model;
   const Material& material = model.materials.materials.at(id);
   const SettingControls controls(app, "material_edit", {{"material", id}});
-  grid.field("Name", [&](kit::Ui& cell) { draw_name_field(cell, controls, material); });
+  if (const auto name = name_row(grid, "Name", material.name); name && !name->empty()) controls.send("name", *name);
   grid.field("Colour", [&](kit::Ui& cell) {
     if (const auto colour = picked_colour(cell, "Colour", material.color)) {
       controls.send("color", hex_colour_text(*colour));

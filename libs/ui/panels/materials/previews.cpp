@@ -1,15 +1,14 @@
 #include "ui/panels/materials/previews.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 #include "engine/materials/library.h"
-#include "model/core/texture_images.h"
 #include "render/material_preview.h"
 #include "ui/app/cached.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/context.h"
+#include "ui/viewport/scene_cache.h"
 
 namespace qm::ui {
 namespace {
@@ -34,15 +33,9 @@ struct SphereLook {
   bool operator==(const SphereLook&) const = default;
 };
 
+/// The viewport's own, so that no image is decoded or held twice.
 std::shared_ptr<const DecodedTexture> decoded_image(const GuiApp& app, std::string_view name) {
-  using Decoded = std::shared_ptr<const DecodedTexture>;
-  const ImageBytes* file = texture_image_by_name(app.session.model, name);
-  if (!file) return nullptr;
-  auto& images = app.document_state<std::map<std::string, Cached<Decoded, ImageBytes>>>();
-  return images[std::string(name)].get(*file, [&] {
-    auto decoded = decode_texture_image(**file);
-    return decoded ? std::make_shared<const DecodedTexture>(*std::move(decoded)) : Decoded();
-  });
+  return find_texture(*scene_cache(app).textures(), name);
 }
 
 const RgbaImage& thumbnail_level(const DecodedTexture& texture) {

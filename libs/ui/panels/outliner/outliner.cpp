@@ -77,9 +77,7 @@ void reparent(GuiApp& app, const InstancePath& path, const InstancePath& into) {
 
 void accept_drop(GuiApp& app, kit::Ui& ui, const kit::Response& target, const InstancePath& into) {
   const InstancePath& dragged = app.document_state<OutlinerPanel>().dragged;
-  if (dragged == into || !kit::hovering_payload(target, kDraggedRow)) return;
-  outline_drop_target(ui, target.rect);
-  if (kit::dropped_payload(target, kDraggedRow)) reparent(app, dragged, into);
+  if (dragged != into && takes_drop(ui, target, kDraggedRow)) reparent(app, dragged, into);
 }
 
 void toggle_collapsed(GuiApp& app, const InstancePath& path) {

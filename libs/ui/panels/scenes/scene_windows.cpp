@@ -11,6 +11,7 @@
 #include "model/view/scenes.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
+#include "ui/dialogs/answer_row.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/scenes/scene_actions.h"
 #include "ui/panels/scenes/tab_bar.h"
@@ -42,9 +43,9 @@ bool draw_update_contents(GuiApp& app, kit::Ui& ui, const Scene& scene, UpdateSc
   scene_property_boxes(ui, update.properties);
   const bool any =
       std::ranges::any_of(kSceneProperties, [&](const auto& row) { return update.properties.*row.second; });
-  const auto clicked = kit::dialog_buttons(ui, {{"Update", any}, {"Cancel"}});
-  if (clicked == 0u) request_after_drawing(app, update);
-  return clicked || ui.input().consume_key(kit::Key::Escape);
+  const std::optional<DialogAnswer> answer = answer_row(ui, {"Update", any}, "Cancel");
+  if (answer == DialogAnswer::Accept) request_after_drawing(app, update);
+  return answer.has_value();
 }
 
 void draw_update_window(GuiApp& app, kit::Context& context, std::optional<UpdateScene>& update) {

@@ -1,4 +1,3 @@
-#include "base/text.h"
 #include "engine/view/transition.h"
 #include "model/view/scenes.h"
 #include "ui/app/after_drawing.h"
@@ -27,8 +26,9 @@ void draw_buttons(GuiApp& app, kit::Ui& row) {
   if (button("Update…", selected.has_value())) open_update_scene(app, selected);
   if (button("Delete", selected.has_value())) run_after_drawing(app, "delete_scene", Json::object());
   if (button("Up", selected > 0u).tooltip("Move the scene up (tab left)")) move(-1);
-  if (button("Down", selected && *selected + 1 < scenes.list.size()).tooltip("Move the scene down (tab right)"))
+  if (button("Down", selected && *selected + 1 < scenes.list.size()).tooltip("Move the scene down (tab right)")) {
     move(1);
+  }
   if (button(animation_is_playing(app.session) ? "Stop" : "Play", !scenes.list.empty())) toggle_playback(app);
 }
 
@@ -40,16 +40,10 @@ void draw_scene_row(GuiApp& app, kit::Ui& row, std::size_t index) {
 }
 
 void draw_text_rows(kit::Ui& grid, const SettingControls& controls, const Scene& scene) {
-  grid.field("Name", [&](kit::Ui& cell) {
-    std::string name = scene.name;
-    if (kit::text_field(cell, "Name", name).committed && trim(name) != scene.name) controls.send("name", name);
-  });
-  grid.field("Description", [&](kit::Ui& cell) {
-    std::string text = scene.description;
-    if (kit::text_field(cell, "Description", text, {.lines = 2}).committed && text != scene.description) {
-      controls.send("description", text);
-    }
-  });
+  if (const auto name = name_row(grid, "Name", scene.name)) controls.send("name", *name);
+  if (const auto text = text_row(grid, "Description", scene.description, {.lines = 2})) {
+    controls.send("description", *text);
+  }
 }
 
 void draw_details(GuiApp& app, kit::Ui& ui, std::size_t index) {

@@ -32,8 +32,7 @@ void paint_dash_sample(const kit::Painter& painter, const kit::Rect& rect, DashS
 bool dash_entry(kit::Ui& list, DashStyle style, bool current) {
   const kit::Palette& palette = list.palette();
   const kit::Response entry = list.allocate(dash_name(style), {126, 24}, kit::Sense::Click);
-  const bool lit = entry.hovered || entry.focused;
-  if (current || lit) list.painter().rect(entry.rect, 4, current ? palette.selection : palette.hover);
+  kit::paint_flat_background(list, entry, current, 4);
   paint_dash_sample(list.painter(), kit::Rect::from_size(entry.rect.min + Vec2{6, 0}, {34, entry.rect.height()}), style,
                     palette.text);
   list.painter().text(entry.rect.at(kit::kLeftCentre) + Vec2{48, 0}, kit::kLeftCentre, dash_name(style), kit::kBodyFont,

@@ -8,6 +8,7 @@
 #include "ui/app/gui_app.h"
 #include "ui/menus/dispatch.h"
 #include "ui/panels/list_parts.h"
+#include "ui/panels/setting_controls.h"
 #include "ui/panels/tags/dash_button.h"
 #include "ui/panels/tags/tag_tree.h"
 
@@ -114,12 +115,13 @@ void draw_buttons(GuiApp& app, kit::Ui& row) {
 }
 
 void draw_style_boxes(GuiApp& app, kit::Ui& row) {
-  const auto box = [&](std::string_view label, const char* command, bool on) {
-    if (kit::checkbox(row, label, on)) run_after_drawing(app, command, {{"on", on}});
-  };
   const Style& style = app.session.model.rendering.style;
-  box("Color by tag", "toggle_color_by_tag", style.color_by_tag);
-  box("Dashes", "toggle_tag_dashes", style.tag_dashes);
+  SettingControls(app, "toggle_color_by_tag")
+      .checkbox(row, "Color by tag", "on", style.color_by_tag)
+      .tooltip("Faces and edges in their tag's colour (a style setting)");
+  SettingControls(app, "toggle_tag_dashes")
+      .checkbox(row, "Dashes", "on", style.tag_dashes)
+      .tooltip("Edges in their tag's line pattern (a style setting)");
 }
 
 void move_to_folder_menu(GuiApp& app, kit::Ui& menu, TagNode node) {
@@ -211,11 +213,9 @@ void drag_and_drop(GuiApp& app, kit::Ui& ui, const kit::Response& row, TagNode n
     if (row.drag_started) dragged = node;
     kit::drag_source(row, kDraggedRow, {}, node_name(tags, node));
   }
-  if (dragged == node || !kit::hovering_payload(row, kDraggedRow)) return;
   const std::optional<TagFolderId> target = folder_at(tags, node);
-  if (!node_exists(tags, dragged) || !can_move_into(tags, dragged, target)) return;
-  outline_drop_target(ui, row.rect);
-  if (kit::dropped_payload(row, kDraggedRow)) move_into(app, dragged, target);
+  const bool can_land = dragged != node && node_exists(tags, dragged) && can_move_into(tags, dragged, target);
+  if (can_land && takes_drop(ui, row, kDraggedRow)) move_into(app, dragged, target);
 }
 
 void draw_row(GuiApp& app, kit::Ui& ui, const TagTreeRow& row) {
