@@ -8,6 +8,7 @@
 #include "render/overlay/annotation_overlay.h"
 #include "render/overlay/draw_overlay.h"
 #include "render/raster/draw_view.h"
+#include "render/raster/raster_view.h"
 #include "render/realistic_scene.h"
 
 namespace qm {
@@ -34,7 +35,7 @@ DrawOptions with_draw_resources(DrawOptions options, const Model& model, const R
 Result<RgbaImage, PixelsError> render_view_image(const Model& model, const RenderMesh& mesh, const Camera& camera,
                                                  std::uint32_t width, std::uint32_t height,
                                                  const DrawOptions& options) {
-  const ViewParams view{mesh.bounds, camera, std::max(width, 1u), std::max(height, 1u)};
+  const ViewParams view{drawn_bounds(mesh), camera, std::max(width, 1u), std::max(height, 1u)};
   RgbaImage image = QM_TRY(draw_view(mesh, view, with_draw_resources(options, model, mesh)));
   draw_overlay(image, view, annotation_overlay(model, view), kExportTextScale);
   return image;

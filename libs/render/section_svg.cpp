@@ -10,6 +10,7 @@
 #include "mesh/clip.h"
 #include "mesh/cut_loops.h"
 #include "model/view/sections.h"
+#include "render/open_context.h"
 
 namespace qm {
 namespace {
@@ -20,16 +21,12 @@ struct Outline {
   bool closed;
 };
 
-bool leads_to(const InstancePath& outer, const InstancePath& inner) {
-  return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
-}
-
 std::vector<Segment> slice(const RenderMesh& mesh, std::span<const SectionPlacement> placements) {
   // A plane cuts only what lies in its own container; that is settled once for each path.
   std::vector<std::vector<Plane>> planes(mesh.paths.size());
   for (std::size_t path = 0; path < planes.size(); ++path) {
     for (const SectionPlacement& placement : placements) {
-      if (leads_to(placement.path, mesh.paths[path])) planes[path].push_back(placement.plane);
+      if (path_is_within(mesh.paths[path], placement.path)) planes[path].push_back(placement.plane);
     }
   }
 

@@ -19,6 +19,18 @@ ViewParams sampled_view(ViewParams view, const Aabb& scene, int scale) {
 
 }  // namespace
 
+Aabb drawn_bounds(const RenderMesh& mesh) {
+  Aabb box = mesh.bounds;
+  for (const MeshLine& line : mesh.lines) {
+    const Vec3 start = to_vec3(line.start);
+    const Vec3 end = to_vec3(line.end);
+    if (!is_finite(start) || !is_finite(end)) continue;
+    box.add(start);
+    box.add(end);
+  }
+  return box;
+}
+
 DepthRange scene_depths(const Aabb& scene, const Projector& view) {
   const double near = view.depths.near;
   Aabb seen;
@@ -41,12 +53,13 @@ Vec3 key_light_of(const CameraFrame& frame) {
 RasterView::RasterView(const RenderMesh& mesh, const ViewParams& view, const DrawOptions& options, int scale)
     : mesh(mesh),
       options(options),
-      projector(sampled_view(view, mesh.bounds, scale)),
+      bounds(drawn_bounds(mesh)),
+      projector(sampled_view(view, bounds, scale)),
       scale(scale),
       columns{0, static_cast<int>(projector.width)},
       rows{0, static_cast<int>(projector.height)},
-      scene_depths_(scene_depths(mesh.bounds, projector)),
-      fog_reference_(scene_reach(mesh.bounds, projector.camera)) {
+      scene_depths_(scene_depths(bounds, projector)),
+      fog_reference_(scene_reach(bounds, projector.camera)) {
   const bool textured =
       options.texture_set && options.shows_textures() && !options.monochrome && options.mode != DrawMode::HiddenLine;
   for (const MeshMaterial& material : mesh.materials) {

@@ -13,6 +13,9 @@
 
 namespace qm {
 
+/// The box of a mesh's faces and lines. The mesh's own leaves out the edges that bound no face.
+Aabb drawn_bounds(const RenderMesh& mesh);
+
 /// The depths of the nearest and the farthest corner of a scene, between which depth cue thins the edges.
 DepthRange scene_depths(const Aabb& scene, const Projector& view);
 
@@ -30,6 +33,7 @@ class RasterView {
 
   const RenderMesh& mesh;
   const DrawOptions& options;
+  const Aabb bounds;  ///< Of all that is drawn.
   const Projector projector;
   const int scale;
   const PixelRange columns, rows;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/parallel.h"
+#include "render/raster/raster_view.h"
 #include "render/raster/row_index.h"
 #include "render/raster/scan.h"
 
@@ -168,7 +169,8 @@ float ShadowMap::lit_fraction(const Vec3& point, double bias) const {
 
 std::optional<ShadowMap> sun_shadow_map(const RenderMesh& mesh, const Vec3& to_sun, ShadowReach reach,
                                         ShadowCasters casters) {
-  const auto frustum = shadow_frustum(mesh.bounds, to_sun, reach);
+  const Aabb casting = casters == ShadowCasters::FacesAndEdges ? drawn_bounds(mesh) : mesh.bounds;
+  const auto frustum = shadow_frustum(casting, to_sun, reach);
   if (!frustum) return std::nullopt;
   try {
     return ShadowMap(mesh, *frustum, 2048, casters);

@@ -242,7 +242,6 @@ TEST_F(Drawing, AShadowFallsAwayFromTheSun) {
 }
 
 TEST_F(Drawing, EdgesCastShadowsWhenAsked) {
-  mesh.bounds = {{0, 0, 0}, {100, 100, 30}};
   add_mesh_line(mesh, {20.5, 10, 30}, {20.5, 90, 30});
   options.sun = SunDraw{.direction = Vec3{-1, 0, 1} / std::sqrt(2.0), .cast_shadows = true};
   EXPECT_EQ(colour_at(50, 50), kPaper);
@@ -291,6 +290,15 @@ TEST_F(Drawing, AFloorUnderTheCameraIsCutAtTheNearPlane) {
   view.camera = {.eye = {0, 0, 10}, .target = {0, 100, 10}};
   EXPECT_EQ(count_pixels(draw(), kRed), 50 * 100);
   EXPECT_EQ(colour_at(50, 0), kRed);
+}
+
+TEST_F(Drawing, AnEdgeWithoutAFaceIsDrawnHoweverNearItLies) {
+  add_rule(90);
+  for (const Projection projection : {Projection::Perspective, Projection::Parallel}) {
+    const double height = projection == Projection::Parallel ? 50 : 120;
+    view.camera = {.eye = {50, 50, height}, .target = {50, 50, 0}, .up = kUnitY, .projection = projection};
+    EXPECT_GT(count_pixels(draw(), kInk), 10);
+  }
 }
 
 TEST_F(Drawing, SkyAndGroundMeetAtTheHorizon) {

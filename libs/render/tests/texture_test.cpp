@@ -52,6 +52,7 @@ TEST(DecodedTexture, ReducesALargeFile) {
   const DecodedTexture texture =
       decode_texture_image(encode_image_png({3000, 10, Bytes(4 * 3000 * 10, 255)}).value()).value();
   EXPECT_EQ(std::pair(texture.width, texture.height), std::pair(2048u, 7u));
+  EXPECT_EQ(std::pair(texture.file_width, texture.file_height), std::pair(3000u, 10u));
 
   EXPECT_EQ(decode_texture_image({}).error().message(), "unreadable image: empty");
   EXPECT_THAT(decode_texture_image(bytes_of("no picture")).error().message(),

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
 #include <utility>
 
 #include "geom/easing.h"
@@ -67,7 +68,11 @@ Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image) {
     return fail(
         TextureError{.kind = TextureError::Kind::UnsupportedSize, .width = image.width, .height = image.height});
   }
-  DecodedTexture texture{.width = image.width, .height = image.height, .mean_colour = mean_colour_of(image)};
+  DecodedTexture texture{.width = image.width,
+                         .height = image.height,
+                         .file_width = image.width,
+                         .file_height = image.height,
+                         .mean_colour = mean_colour_of(image)};
   // The mean is rounded down, so one translucent texel shows in it.
   texture.has_alpha = texture.mean_colour.a < 255;
   texture.levels.push_back(std::move(image));
@@ -77,7 +82,10 @@ Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image) {
 
 Result<DecodedTexture, TextureError> decode_texture_image(ByteView file) {
   RgbaImage image = QM_TRY(decode_or_unreadable(file, [](ByteView bytes) { return decode_image(bytes); }));
-  return decoded_texture_new(shrink_to_fit(std::move(image), kMaxTextureSide));
+  const std::pair file_size{image.width, image.height};
+  DecodedTexture texture = QM_TRY(decoded_texture_new(shrink_to_fit(std::move(image), kMaxTextureSide)));
+  std::tie(texture.file_width, texture.file_height) = file_size;
+  return texture;
 }
 
 }  // namespace qm

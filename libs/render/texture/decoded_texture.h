@@ -25,6 +25,8 @@ struct DecodedTexture {
   std::vector<RgbaImage> levels{};  ///< The image, then its halves down to one texel.
   std::uint32_t width = 0;          ///< Of level 0.
   std::uint32_t height = 0;
+  std::uint32_t file_width = 0;  ///< Before it was reduced.
+  std::uint32_t file_height = 0;
   Rgba8 mean_colour{};
   bool has_alpha = false;  ///< Some texel is not opaque.
 

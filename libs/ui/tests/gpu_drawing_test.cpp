@@ -127,6 +127,10 @@ const Look kLooks[]{
      R"([["shadows", {"enabled": true, "time": "10:00"}], ["fog_settings", {"enabled": true, "start": 0.6}]])"},
     {"parallel", R"([["set_camera", {"camera": {"eye": [-95, -150, 75], "target": [0, 0, 16], "up": [0, 0, 1],
                                                 "projection": "Parallel", "fov_deg": 35, "ortho_height": 120}}]])"},
+    {"two_point", R"([["shadows", {"enabled": true}],
+                      ["set_camera", {"camera": {"eye": [-95, -150, 75], "target": [0, 0, 16], "up": [0, 0, 1],
+                                                 "projection": "TwoPoint", "fov_deg": 35, "ortho_height": 120}}]])"},
+    {"far_edge", R"([["line", {"points": [[60, 50, 0], [300, 400, 0]]}], ["fog_settings", {"enabled": true}]])"},
     {"section", R"([["section_plane", {"point": [0, 12, 0], "normal": [0, -1, 0]}]])"},
     {"selection", R"([["select_all", {}]])", 0.1},
 };

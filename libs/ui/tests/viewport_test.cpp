@@ -131,6 +131,19 @@ TEST_F(Viewport, ABandLeavesWhatIsNotShownAndTakesAnyNumber) {
   EXPECT_EQ(selection.faces.size() + selection.edges.size(), 3600 + 7320);
 }
 
+TEST_F(Viewport, ANavigationToolEndsABandThatIsBeingDragged) {
+  t.move_to({2, 2});
+  t.press(Button::Primary);
+  t.move_to({238, 178});
+  type({{Key::O, "o"}});
+  t.release(Button::Primary);
+  t.click_at({2, 2}, Button::Secondary);
+  EXPECT_TRUE(t.has("Select All"));
+  t.key(Key::Escape);
+  type({{Key::Space, " "}});
+  EXPECT_TRUE(selection.empty());
+}
+
 TEST_F(Viewport, ASecondaryClickSelectsWhatItMeetsAndOpensTheMenu) {
   t.click_at(t.place_of({-40, 20, 20}), Button::Secondary);
   EXPECT_THAT(selection.ids(), ElementsAre(EntityId(group)));

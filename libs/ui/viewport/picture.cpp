@@ -26,6 +26,7 @@ struct PictureKey {
   double pixels_per_point;
   std::uint64_t document;
   std::uint64_t revision;
+  std::uint64_t geometry;
   std::uint64_t scene;
   bool axes;
   std::shared_ptr<const SkyLight> sky;
@@ -66,7 +67,7 @@ DrawOptions viewport_options(const GuiApp& app) {
 std::shared_ptr<const RealisticScene> realistic_scene(const GuiApp& app, Picture& picture, const PictureKey& key) {
   if (!key.sky) return picture.realistic = nullptr;
   const auto& last = picture.key;
-  if (!picture.realistic || !last || last->sky != key.sky || last->revision != key.revision ||
+  if (!picture.realistic || !last || last->sky != key.sky || last->geometry != key.geometry ||
       last->document != key.document) {
     picture.realistic = std::make_shared<const RealisticScene>(
         prepare_realistic_scene(app.session.model, *scene_cache(app).textures(), key.sky));
@@ -111,6 +112,7 @@ PictureKey picture_key(const GuiApp& app, Picture& picture) {
           .pixels_per_point = app.pixels_per_point,
           .document = session.document_generation,
           .revision = session.revision,
+          .geometry = session.geometry_revision,
           .scene = scene_cache(app).scene().version(),
           .axes = app.ui_state.show_axes,
           .sky = realistic ? picture.sky.light_for(sky_cache_key(session.model), app.wake) : nullptr};

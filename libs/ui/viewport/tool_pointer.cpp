@@ -102,6 +102,8 @@ class ToolDriver {
 
 void drive_tool(GuiApp& app, const ViewPointer& pointer) { ToolDriver(app, pointer).run(); }
 
+void abandon_tool_gesture(GuiApp& app) { app.document_state<ToolPointer>().press.reset(); }
+
 Result<void> send_pointer_event(GuiApp& app, const PointerEvent& event) {
   app.document_state<ToolPointer>().last_position = Vec2{event.x, event.y};
   const auto taken = tool_pointer_event(app.session, event);

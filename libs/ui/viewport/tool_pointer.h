@@ -12,6 +12,9 @@ namespace qm::ui {
 /// Sends the tool this frame's press, drag, release, clicks or hover. With the Select tool a drag is a rubber band.
 void drive_tool(GuiApp& app, const ViewPointer& pointer);
 
+/// Forgets a press that has not come up yet, without telling the tool.
+void abandon_tool_gesture(GuiApp& app);
+
 /// Hands one event to the tool. A failure is only returned.
 Result<void> send_pointer_event(GuiApp& app, const PointerEvent& event);
 

@@ -60,7 +60,9 @@ void take_pointer(GuiApp& app, const ViewPointer& pointer) {
   if (camera_drag(app)) return;
   if (pointer.pressed(kit::Button::Secondary) && !tool_gesture_running(app))
     select_under_cursor(app, *pointer.position);
-  if (!navigation_tool(app.session)) drive_tool(app, pointer);
+  // A navigation tool may have been started by its key in the middle of a drag.
+  if (navigation_tool(app.session)) return abandon_tool_gesture(app);
+  drive_tool(app, pointer);
 }
 
 /// The bars were drawn before the tool heard of the pointer.
