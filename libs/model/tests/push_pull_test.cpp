@@ -42,6 +42,16 @@ TEST_F(PushPull, ALoneFaceBecomesAnOutwardBoxEitherWay) {
   EXPECT_NEAR(signed_volume(entities), 1020, 1e-9);
 }
 
+TEST_F(PushPull, TheWallsOfAFloorPlanRiseAsAnOutwardSolid) {
+  rectangle({20, 0, 0}, {10, 0, 0}, {0, 10, 0});
+  rectangle({21, 1, 0}, {8, 0, 0}, {0, 8, 0});
+  const auto has_hole = [&](FaceId id) { return !face_points(entities, entities.faces.at(id)).holes.empty(); };
+  const auto faces = entities.faces.ids();
+  EXPECT_EQ(normal(push(*std::ranges::find_if(faces, has_hole), -5).value()), kUnitZ);
+  EXPECT_NEAR(signed_volume(entities), 1000 + 36 * 5, 1e-9);
+  EXPECT_EQ(entities.faces.size(), 6 + 10 + 1);  // the cube, the walls and the floor
+}
+
 TEST_F(PushPull, ABoxStretchesAndKeepsItsIds) {
   const auto faces = entities.faces.ids();
   EXPECT_EQ(push(top, -4), top);
