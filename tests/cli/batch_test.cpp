@@ -158,5 +158,15 @@ TEST_F(Batch, TheExampleBuildsAPergolaOnADeck) {
   EXPECT_EQ(pergola["counts"]["instances"], 1 + 4 + 2 + 9);
 }
 
+TEST_F(Batch, TheExampleBuildsAShedInAGarden) {
+  std::filesystem::copy("../examples/shed.txt", folder.path());
+  cli("run --script shed.txt --out shed.qmo");
+  const Json shed = info("shed.qmo");
+  EXPECT_THAT(shed, has_size({15, 12, 3.47}));
+  // The groups, then the windows, bargeboards, stepping stones, pales and box balls.
+  EXPECT_EQ(shed["counts"]["instances"], 9 + 6 + 2 + 4 + 80 + 5);
+  EXPECT_EQ(shed["tags"], Json::array({"Untagged", "Roof", "Garden"}));
+}
+
 }  // namespace
 }  // namespace qm
