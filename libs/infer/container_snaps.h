@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,37 +30,47 @@ struct SnapFace {
   std::span<const Vec3> outer() const { return {points.data(), outer_count}; }
 };
 
-/// What one container offers to snap to, in its own coordinates and without its instances: the visible edges and
-/// faces in id order, and the centres of its arcs. Each list has a box tree over it. All placements of the container
-/// share it, and it outlives every edit elsewhere in the model.
+/// The visible edges and faces among one run of a container's ids, in id order, each list with a box tree over it.
+/// Editing a large container costs only the blocks that it touches.
+struct SnapBlock {
+  static constexpr std::uint64_t kIds = 8192;
+
+  /// Of the ids from `number * kIds` on.
+  SnapBlock(std::uint64_t number, const Entities& entities, const Tags& tags, const OpeningMap& openings);
+
+  /// Whether these tags show and hide the same of it.
+  bool agrees_with(const Tags& tags) const;
+
+  std::uint64_t number;
+  std::vector<SnapEdge> edges;
+  std::vector<SnapFace> faces;
+  std::vector<Vec3> loop_centres;  ///< Of all its faces, hidden or not.
+  BoxTree edge_tree;
+  BoxTree face_tree;
+  std::map<TagId, bool> shown_tags;  ///< For each tag that occurs in it.
+};
+
+/// What one container offers to snap to, in its own coordinates and without its instances: its edges and faces, in
+/// blocks, and the centres of its arcs. All placements of the container share it, and it outlives every edit elsewhere
+/// in the model.
 class ContainerSnaps {
  public:
-  ContainerSnaps(const Entities& entities, const Tags& tags, OpeningMap openings);
+  /// Takes over from `earlier`, if there is one, the blocks in which nothing has changed.
+  ContainerSnaps(const Entities& entities, const Tags& tags, OpeningMap openings, const ContainerSnaps* earlier);
 
   /// Whether building it from these would give the same.
   bool describes(const Entities& entities, const Tags& tags, const OpeningMap& openings) const;
 
-  std::vector<SnapEdge> edges;
-  std::vector<SnapFace> faces;
+  std::vector<std::shared_ptr<const SnapBlock>> blocks;  ///< In id order.
   std::vector<Vec3> centres;
-  BoxTree edge_tree;
-  BoxTree face_tree;
   BoxTree centre_tree;
   Aabb bounds;
 
  private:
-  void index_edges();
-  void index_faces();
-  void index_centres();
-
-  template <class Attrs>
-  bool shows(const Attrs& attrs) const {
-    return !attrs.hidden && shown_tags_.at(attrs.tag);
-  }
+  void take_over_blocks(const ContainerSnaps& earlier, std::span<const std::uint64_t> numbers, const Tags& tags);
 
   Entities source_;
   OpeningMap openings_;
-  std::map<TagId, bool> shown_tags_;  ///< For each tag that occurs in the container.
 };
 
 }  // namespace qm

@@ -209,26 +209,30 @@ void offer_chain_centres(const Entities& entities, CentreList& centres) {
   }
 }
 
-void offer_loop_centres(const Entities& entities, CentreList& centres) {
-  for (const auto& [id, face] : entities.faces) {
-    if (centres.full()) return;
-    for_each_loop(face, [&](const Loop& loop) {
-      // A triangle holds no arc, and meshes are full of them.
-      if (loop.size() <= kFewestArcSegments) return;
-      centres.offer(arc_centres_in_polyline(loop_points(entities, loop), PolylineEnds::Closed));
-    });
-  }
-}
-
 }  // namespace
 
+void append_loop_centres(const Entities& entities, const Face& face, std::vector<Vec3>& centres) {
+  for_each_loop(face, [&](const Loop& loop) {
+    // A triangle holds no arc, and meshes are full of them.
+    if (loop.size() <= kFewestArcSegments) return;
+    const std::vector<Vec3> found = arc_centres_in_polyline(loop_points(entities, loop), PolylineEnds::Closed);
+    centres.insert(centres.end(), found.begin(), found.end());
+  });
+}
+
 std::vector<Vec3> curve_centres(const Entities& entities) {
+  std::vector<Vec3> loop_centres;
+  for (const auto& [id, face] : entities.faces) append_loop_centres(entities, face, loop_centres);
+  return curve_centres(entities, loop_centres);
+}
+
+std::vector<Vec3> curve_centres(const Entities& entities, std::span<const Vec3> loop_centres) {
   CentreList centres;
   for (const auto& [id, curve] : entities.curves) {
     if (const ArcData* arc = curve.arc()) centres.offer({&arc->center, 1});
   }
   offer_chain_centres(entities, centres);
-  offer_loop_centres(entities, centres);
+  centres.offer(loop_centres);
   return centres.take();
 }
 

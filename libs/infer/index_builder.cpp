@@ -25,7 +25,7 @@ class InferenceIndex::Builder {
       auto& snaps = index_.containers_.at(owner);
       if (earlier && earlier->containers_.contains(owner)) snaps = earlier->containers_.at(owner);
       if (snaps && snaps->describes(*entities, model_.tags, openings)) return;
-      snaps = std::make_shared<const ContainerSnaps>(*entities, model_.tags, std::move(openings));
+      snaps = std::make_shared<const ContainerSnaps>(*entities, model_.tags, std::move(openings), snaps.get());
       ++built;
     });
     index_.containers_built_ = built;
@@ -105,10 +105,16 @@ class InferenceIndex::Builder {
   /// Sets the counts of `placement`; false when the container does not fit whole.
   bool afford_contents(Placement& placement) {
     const ContainerSnaps& snaps = *placement.snaps;
-    placement.edges = afford(snaps.edges.size(), kItemsPerEdge);
-    if (placement.edges < snaps.edges.size()) return false;
-    placement.faces = afford_faces(snaps.faces);
-    if (placement.faces < snaps.faces.size()) return false;
+    for (const auto& block : snaps.blocks) {
+      const std::size_t paid = afford(block->edges.size(), kItemsPerEdge);
+      placement.edges += paid;
+      if (paid < block->edges.size()) return false;
+    }
+    for (const auto& block : snaps.blocks) {
+      const std::size_t paid = afford_faces(block->faces);
+      placement.faces += paid;
+      if (paid < block->faces.size()) return false;
+    }
     placement.centres = afford(snaps.centres.size(), 1);
     return placement.centres == snaps.centres.size();
   }

@@ -24,10 +24,13 @@ double face_depth(const SnapFace& face, const Mat4& to_world, const Ray& ray) {
   return depth;
 }
 
-std::optional<Plane> face_plane(const SnapFace& face, const Mat4& to_world) {
+/// The normal of the face's front. A mirror turns the outline around, but is drawn with the same side out.
+std::optional<Vec3> front_normal(const SnapFace& face, const Mat4& to_world) {
   std::vector<Vec3> outline;
   for (const Vec3& point : face.outer()) outline.push_back(mat4_transform_point(to_world, point));
-  return polygon_normal(outline);
+  if (mat4_determinant(to_world) < 0) std::ranges::reverse(outline);
+  const std::optional<Plane> plane = polygon_normal(outline);
+  return plane ? std::optional(plane->normal) : std::nullopt;
 }
 
 }  // namespace
@@ -48,14 +51,18 @@ NearRay InferenceIndex::gather(const Accept& accept) const {
     const ContainerSnaps& snaps = *placement.snaps;
     const auto accept_local = [&](const Aabb& box) { return accept(placement.in_world(box)); };
 
-    for (const std::uint32_t i : snaps.edge_tree.find_where(accept_local)) {
-      const SnapEdge& edge = snaps.edges[i];
-      const Segment ends{placement.in_world(edge.ends.a), placement.in_world(edge.ends.b)};
-      if (i >= placement.edges || !is_finite(ends.a) || !is_finite(ends.b)) continue;
-      found.segments.push_back({ends, edge.id, id});
-      found.points.push_back({ends.a, InferenceKind::Endpoint, edge.id, id});
-      found.points.push_back({ends.b, InferenceKind::Endpoint, edge.id, id});
-      found.points.push_back({midpoint(ends.a, ends.b), InferenceKind::Midpoint, edge.id, id});
+    std::size_t before = 0;
+    for (const auto& block : snaps.blocks) {
+      for (const std::uint32_t i : block->edge_tree.find_where(accept_local)) {
+        const SnapEdge& edge = block->edges[i];
+        const Segment ends{placement.in_world(edge.ends.a), placement.in_world(edge.ends.b)};
+        if (before + i >= placement.edges || !is_finite(ends.a) || !is_finite(ends.b)) continue;
+        found.segments.push_back({ends, edge.id, id});
+        found.points.push_back({ends.a, InferenceKind::Endpoint, edge.id, id});
+        found.points.push_back({ends.b, InferenceKind::Endpoint, edge.id, id});
+        found.points.push_back({midpoint(ends.a, ends.b), InferenceKind::Midpoint, edge.id, id});
+      }
+      before += block->edges.size();
     }
     for (const std::uint32_t i : snaps.centre_tree.find_where(accept_local)) {
       if (i < placement.centres)
@@ -91,17 +98,23 @@ std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
       const double entry = test.entry(placement.in_world(box));
       return entry <= reach && entry < kInfinity;
     };
-    placement.snaps->face_tree.visit_where(within_reach, [&](std::uint32_t i) {
-      const SnapFace& face = placement.snaps->faces[i];
-      const double depth = i < placement.faces ? face_depth(face, placement.to_world, ray) : kInfinity;
+    const auto offer = [&](const SnapFace& face) {
+      const double depth = face_depth(face, placement.to_world, ray);
       if (depth == kInfinity) return;
       const PlacementId id{number};
       if (first && std::tie(first->depth, first->placement, first->face) < std::tie(depth, id, face.id)) return;
-      if (const auto plane = face_plane(face, placement.to_world)) {
-        first = {depth, plane->normal, face.id, id};
+      if (const auto normal = front_normal(face, placement.to_world)) {
+        first = {depth, *normal, face.id, id};
         reach = depth;
       }
-    });
+    };
+    std::size_t before = 0;
+    for (const auto& block : placement.snaps->blocks) {
+      block->face_tree.visit_where(within_reach, [&](std::uint32_t i) {
+        if (before + i < placement.faces) offer(block->faces[i]);
+      });
+      before += block->faces.size();
+    }
   });
   return first;
 }

@@ -44,6 +44,7 @@ TEST_P(LineTool, AChainEndsWhenItMakesAFace) {
 TEST_P(LineTool, ALengthChangesTheLastSegmentUntilThePointerMoves) {
   expect_unusable({{"5", "draw a segment first"}, {"0", "zero length"}, {"2,1", "2,1"}});
   click_all({{10, 10, 0}, {13, 14, 0}});
+  s.hover({13, 14, 0});  // As the window does after each change.
   s.type("10");
   EXPECT_TRUE(near(extent(), {{10, 10, 0}, {16, 18, 0}}));
   s.hover({30, 18.2, 0});
@@ -96,6 +97,14 @@ TEST_P(RectangleTool, CtrlDrawsFromTheCentreAndAnArrowTurnsThePlane) {
   s.press("Right");
   s.type("4,2");
   EXPECT_TRUE(near(extent(), {{20, 20, 0}, {20, 24, 2}}));
+}
+
+TEST_P(RectangleTool, ItsSidesFollowThePresentDrawingAxes) {
+  s.run("axes", {{"origin", {0, 0, 0}}, {"x", {3, 4, 0}}, {"y", {-4, 3, 0}}});
+  s.click({10, 20, 0});
+  s.type("5,10");
+  EXPECT_TRUE(has_corner({13, 24, 0}));
+  EXPECT_TRUE(has_corner({2, 26, 0}));
 }
 
 class RotatedRectangleTool : public DrawingToolTest {

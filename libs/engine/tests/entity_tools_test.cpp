@@ -1,5 +1,7 @@
 // The tools that act on entities as they are clicked.
 
+#include <fmt/format.h>
+
 #include "engine/tests/tool_test.h"
 #include "model/core/walk.h"
 
@@ -64,6 +66,16 @@ TEST_P(EntityTools, PaintGoesOnTheSideThatIsSeenOrOnAClosedGroup) {
   EXPECT_THAT(s.click(kOnSquare, {.alt = true}).status, StartsWith("Click to paint with Default."));
   s.click(kOnBox, {.alt = true});
   EXPECT_EQ(s.paint_material, brick);
+}
+
+TEST_P(EntityTools, PaintGoesOnTheOutsideOfAMirroredGroup) {
+  Mat4& placed = open_entities_mut(s).instances.at_mut(group).transform;
+  placed = mat4_scale_about_point(local(kOnGroup), {-1, 1, 1}) * placed;
+  s.run("edit_group", {{"id", group}});
+  const MaterialId brick = take_material("Brick");
+  s.start("paint");
+  s.click(kOnGroup);
+  EXPECT_EQ(painted(brick), 1);
 }
 
 TEST_P(EntityTools, PaintSpreadsOverTheSelectionOrAsTheModifiersSay) {
@@ -153,6 +165,12 @@ class GluingTools : public EntityTools {
     return s.entities().instances.at(std::get<InstanceId>(s.selection.ids().at(0)));
   }
   Vec3 origin() const { return context_to_world(s, placed().transform.translation()); }
+
+  /// A typed point counts in the open context.
+  std::string entry_for(const Vec3& point) const {
+    const auto [x, y, z] = local(point);
+    return fmt::format("[{:.9f}, {:.9f}, {:.9f}]", x, y, z);
+  }
 };
 
 QM_TOOL_SUITE(GluingTools);
@@ -170,14 +188,14 @@ TEST_P(GluingTools, AComponentIsGluedToTheFaceThatItIsPlacedOn) {
 
   s.start("place_component");
   EXPECT_EQ(s.type_error("5"), "type [x,y,z] to place the component at a point");
-  s.type("[-17, 16, 2]");
+  s.type(entry_for(kOnSquare));
   EXPECT_EQ(placed().glued_to, square);
   EXPECT_TRUE(near(origin(), kOnSquare));
 }
 
 TEST_P(GluingTools, AComponentThatIsMovedOntoAFaceIsGluedInTheSameStep) {
   s.start("place_component");
-  s.type("[-30, -30, 0]");
+  s.type(entry_for({-30, -30, 0}));
   s.start("move");
   s.click({-30, -30, 0});
   s.click(kOnBox);

@@ -54,6 +54,20 @@ TEST_P(PushPullTool, ADragSnapsToOtherGeometryAndADoubleClickRepeatsIt) {
   EXPECT_TRUE(has_corner({10, 10, 7}) && has_corner({10, 10, 10}));
 }
 
+TEST_P(PushPullTool, ADoubleClickRepeatsTheDistanceAlthoughThePointerSlips) {
+  s.model.camera = {.eye = {60, -60, 80}, .target = {50, 50, 0}};
+  box({{40, 40, 0}, {60, 60, 5}});
+  s.start("pushpull");
+  s.click({50, 47, 5});
+  s.type("10");
+  const std::size_t steps = s.undo.size();
+  s.click({50, 47, 15});
+  s.click({50, 47, 15.1});
+  s.send(PointerKind::DoubleClick, {50, 47, 15.1});
+  EXPECT_TRUE(has_corner({40, 40, 25}));
+  EXPECT_EQ(s.undo.size(), steps + 1);
+}
+
 class MoveTool : public ToolTest {
  protected:
   MoveTool() {

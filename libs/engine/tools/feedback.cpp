@@ -1,5 +1,7 @@
 #include "engine/tools/feedback.h"
 
+#include <fmt/format.h>
+
 #include "base/number_text.h"
 #include "engine/session.h"
 #include "engine/tools/picking.h"
@@ -12,10 +14,10 @@ Rgba8 direction_color(const InferenceResult& inference) {
   using enum InferenceKind;
   switch (inference.kind) {
     case OnAxis:
-    case FromPoint: return axis_hint_color(inference.axis);
+    case FromPoint:
     case Parallel:
-    case Perpendicular: return {147, 51, 234};
-    case ExtendEdge: return {107, 114, 128};
+    case Perpendicular:
+    case ExtendEdge: return inference.color;
     default: return kOutlineColor;
   }
 }
@@ -61,5 +63,9 @@ std::string format_model_length(const Session& session, double inches) {
 }
 
 std::string format_degrees(double radians) { return fixed_text(to_degrees(radians), 1); }
+
+std::string format_position(const Vec3& point) {
+  return fmt::format("[{}, {}, {}]", fixed_text(point.x, 2), fixed_text(point.y, 2), fixed_text(point.z, 2));
+}
 
 }  // namespace qm

@@ -21,7 +21,8 @@ class FollowMeTool final : public Tool {
  public:
   explicit FollowMeTool(const Session& session)
       : preselected_(session.selection.edges.begin(), session.selection.edges.end()),
-        preselected_in_(session.edit_path) {}
+        preselected_in_(session.edit_path),
+        document_(session.document_generation) {}
 
   std::string_view id() const override { return "follow_me"; }
 
@@ -62,9 +63,9 @@ class FollowMeTool final : public Tool {
   }
 
  private:
-  /// In another group the same ids would name other edges.
+  /// In another group or document the same ids would name other edges.
   bool has_preselection(const Session& session) const {
-    return !preselected_.empty() && preselected_in_ == session.edit_path;
+    return !preselected_.empty() && preselected_in_ == session.edit_path && document_ == session.document_generation;
   }
 
   EngineResult<> click_face(Session& session, FaceId face, const PointerEvent& event) {
@@ -101,6 +102,7 @@ class FollowMeTool final : public Tool {
 
   std::vector<EdgeId> preselected_;
   InstancePath preselected_in_;
+  std::uint64_t document_;
   std::optional<FaceId> profile_;
   std::vector<EdgeId> clicked_;
   std::optional<IndexSource> hover_;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/edit_context.h"
 #include "engine/editing/drawing.h"
@@ -30,6 +31,8 @@ class LineTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     cursor_ = track_pointer(session, event, anchor());
     const Vec2 on_screen{event.x, event.y};
+    // After each change the window sends the pointer again from where it rests. That aims at nothing new.
+    const bool moved = std::exchange(ray_, event.ray) != event.ray;
     switch (event.kind) {
       case PointerKind::Down: return press(session, on_screen);
       case PointerKind::Up: return release(session);
@@ -37,7 +40,7 @@ class LineTool final : public Tool {
         if (press_ && distance(press_->on_screen, on_screen) > kDragPixels) press_->dragged = true;
         [[fallthrough]];
       case PointerKind::Move:
-        if (chain_) chain_->aimed = true;
+        if (chain_ && moved) chain_->aimed = true;
         return {};
       default: return {};
     }
@@ -155,6 +158,7 @@ class LineTool final : public Tool {
     chain_ = continued ? std::optional(Chain{first, drawn.b}) : std::nullopt;
   }
 
+  std::optional<Ray> ray_;  ///< Of the latest pointer event.
   std::optional<DrawingCursor> cursor_;
   std::optional<Chain> chain_;
   std::optional<Press> press_;

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "engine/edit_context.h"
 #include "engine/editing/clipboard.h"
 #include "engine/history.h"
@@ -45,7 +43,7 @@ class PasteTool final : public Tool {
     const Vec3& point = inference_->point;
     show_inference(view, *inference_);
     preview_carried(view.preview, clipboard_->preview_segments, mat4_translation(point - clipboard_->min_corner));
-    view.vcb_value = fmt::format("[{:.2f}, {:.2f}, {:.2f}]", point.x, point.y, point.z);
+    view.vcb_value = format_position(point);
     return view;
   }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "base/number_text.h"
 #include "engine/edit_context.h"
 #include "engine/editing/placing.h"
 #include "engine/history.h"
@@ -60,8 +59,7 @@ class PlaceComponentTool final : public Tool {
     const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
     const auto* typed = std::get_if<TypedPoint>(&entry);
     if (!typed) return failed("type [x,y,z] to place the component at a point");
-    const Vec3 point = world_to_context(session, typed->point);
-    return place(session, {point, if_it_glues(session, face_at_point(open_entities(session), point))});
+    return place(session, {typed->point, if_it_glues(session, face_at_point(open_entities(session), typed->point))});
   }
 
   void cancel(Session&) override {
@@ -118,9 +116,7 @@ class PlaceComponentTool final : public Tool {
     preview_carried(view.preview, first_edges(definition.entities), edit_context_transform(session) * placement,
                     spot_->face ? kGluedColor : kCarriedColor);
     if (spot_->face) view.tooltip = "Glue";
-    const Vec3 place = context_to_world(session, spot_->point);
-    view.vcb_value =
-        fmt::format("[{}, {}, {}]", fixed_text(place.x, 2), fixed_text(place.y, 2), fixed_text(place.z, 2));
+    view.vcb_value = format_position(context_to_world(session, spot_->point));
   }
 
   std::optional<DefinitionId> definition_;

@@ -3,6 +3,7 @@
 #include "engine/editing/push_pull.h"
 
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -144,14 +145,32 @@ class PushPullTool final : public Tool {
   }
 
   EngineResult<> pointer_while_idle(Session& session, const PointerEvent& event) {
+    if (event.kind == PointerKind::DoubleClick) return repeat(session, event);
     const std::optional<PickHit> hit = pick_face(session, event);
     const std::optional<FaceId> face = context_face_of(session, hit);
     if (event.kind == PointerKind::Move) hover_ = source_of(hit);
+    if (event.kind != PointerKind::Up) press_committed_ = false;
     if (event.kind == PointerKind::Down && !face) missed_ = true;
     if (event.kind == PointerKind::Down && face) begin(session, event, *face, hit->point);
-    if (event.kind == PointerKind::DoubleClick && face && session.last_pushpull) {
-      return commit(session, {*face, *session.last_pushpull, mode()});
+    return {};
+  }
+
+  /// If the pointer slipped between the two clicks, they have made a sliver of their own, which gives way.
+  EngineResult<> repeat(Session& session, const PointerEvent& event) {
+    if (std::exchange(press_committed_, false) && step_.take_back(session)) session.last_pushpull = earlier_distance_;
+    const std::optional<FaceId> face = context_face_of(session, pick_face(session, event));
+    if (!face || !session.last_pushpull) return {};
+    return commit(session, {*face, *session.last_pushpull, mode()});
+  }
+
+  EngineResult<> press_again(Session& session, const PointerEvent& event) {
+    active_->follow(session, event);
+    if (active_->has_moved()) {
+      earlier_distance_ = session.last_pushpull;
+      QM_TRY(finish(session, active_->distance));
+      press_committed_ = true;
     }
+    active_.reset();
     return {};
   }
 
@@ -159,11 +178,7 @@ class PushPullTool final : public Tool {
     switch (event.kind) {
       case PointerKind::Drag: active_->dragged = true; [[fallthrough]];
       case PointerKind::Move: active_->follow(session, event); return {};
-      case PointerKind::Down:
-        active_->follow(session, event);
-        if (active_->has_moved()) return finish(session, active_->distance);
-        active_.reset();
-        return {};
+      case PointerKind::Down: return press_again(session, event);
       case PointerKind::Up:
         if (!active_->dragged || !active_->has_moved()) return {};
         active_->follow(session, event);
@@ -194,7 +209,9 @@ class PushPullTool final : public Tool {
 
   bool new_face_ = false;
   bool stretch_ = false;
-  bool missed_ = false;  ///< A click has found no face to push.
+  bool missed_ = false;                     ///< A click has found no face to push.
+  bool press_committed_ = false;            ///< The latest press pushed a face, and the pointer has not moved since.
+  std::optional<double> earlier_distance_;  ///< That of the session's last push/pull before that press.
   std::optional<IndexSource> hover_;
   std::optional<PushInProgress> active_;
   std::optional<Push> last_;

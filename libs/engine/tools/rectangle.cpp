@@ -64,8 +64,6 @@ EngineResult<GrownRectangle> with_typed_size(const Model& model, std::string_vie
 
 class RectangleTool final : public Tool {
  public:
-  explicit RectangleTool(const DrawingAxes& axes) : drawing_axes_(axes) {}
-
   std::string_view id() const override { return "rectangle"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
@@ -73,6 +71,7 @@ class RectangleTool final : public Tool {
     if (event.kind != PointerKind::Down) return {};
     if (start_) return in_progress().has_area() ? commit(session, in_progress()) : EngineResult<>();
     from_center_ |= event.ctrl;
+    drawing_axes_ = session.model.annotations.axes;
     start_ = lock_.place(cursor_->inference);
     return {};
   }
@@ -139,7 +138,7 @@ class RectangleTool final : public Tool {
     return {};
   }
 
-  DrawingAxes drawing_axes_;
+  DrawingAxes drawing_axes_;  ///< As they were at the first click.
   PlaneLock lock_;
   bool from_center_ = false;
   std::optional<DrawingCursor> cursor_;
@@ -150,6 +149,6 @@ class RectangleTool final : public Tool {
 
 }  // namespace
 
-NewTool new_rectangle_tool(Session& session) { return std::make_unique<RectangleTool>(session.model.annotations.axes); }
+NewTool new_rectangle_tool(Session&) { return std::make_unique<RectangleTool>(); }
 
 }  // namespace qm

@@ -51,13 +51,27 @@ class SolidTool final : public Tool {
     std::optional<InstanceId> solid{};  ///< Only one that can be used.
   };
 
-  static std::optional<Hover> hover_at(const Session& session, const PointerEvent& event) {
+  struct Checked {
+    InstanceId instance;
+    std::uint64_t geometry_revision;
+    SolidVerdict verdict;
+  };
+
+  /// The check walks the whole solid, so it is not done again while the pointer stays on one.
+  SolidVerdict verdict_on(const Session& session, InstanceId instance) {
+    if (!checked_ || checked_->instance != instance || checked_->geometry_revision != session.geometry_revision) {
+      checked_ = {instance, session.geometry_revision, solid_operand_check(session, instance)};
+    }
+    return checked_->verdict;
+  }
+
+  std::optional<Hover> hover_at(const Session& session, const PointerEvent& event) {
     const std::optional<PickHit> hit = pick_entity(session, event);
     if (!hit) return std::nullopt;
     const std::optional<EntityId> target = pick_in_context(session, hit->source);
     const InstanceId* instance = target ? std::get_if<InstanceId>(&*target) : nullptr;
     if (!instance) return Hover{};
-    const SolidVerdict verdict = solid_operand_check(session, *instance);
+    const SolidVerdict verdict = verdict_on(session, *instance);
     return is_usable_solid(verdict) ? Hover{verdict, *instance} : Hover{verdict};
   }
 
@@ -83,6 +97,7 @@ class SolidTool final : public Tool {
   SolidMode mode_;
   std::optional<InstanceId> first_;
   std::optional<Hover> hover_;
+  std::optional<Checked> checked_;
   std::optional<std::string> message_;  ///< The warning about the last result.
 };
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "geom/triangulate.h"
+#include "infer/container_snaps.h"
 #include "infer/inference_index.h"
 #include "model/core/tags.h"
 #include "model/core/walk_items.h"
@@ -87,7 +88,10 @@ TEST(InferenceIndex, AnswersAsAPlainScanDoesThroughEditAfterEdit) {
   std::size_t faces_hit = 0;
   for (int round = 0; round < 40; ++round) {
     const Owner owner = std::array{Owner::root(), Owner{outer}, Owner{inner}}[choose(3)];
-    apply_random_edit(*entities_of_mut(model, owner).value(), choose, Scatter::OnGrid);
+    Entities& edited = *entities_of_mut(model, owner).value();
+    // The next few ids fall into one block and the rest into another, as they do all the time in a large container.
+    edited.next_id = (edited.next_id / SnapBlock::kIds + 2) * SnapBlock::kIds - choose(12);
+    apply_random_edit(edited, choose, Scatter::OnGrid);
     index = InferenceIndex(model, {}, &index);
     const PlainScan scan(model);
     for (int i = 0; i < 20; ++i) {
@@ -144,6 +148,23 @@ TEST(InferenceIndex, RebuildsOnlyTheContainersThatChanged) {
   ASSERT_TRUE(set_tag_visible(model.tags, tag, false));
   EXPECT_EQ(rebuilt(), 1u);
   EXPECT_EQ(all_edges(index).size(), 34u);
+}
+
+TEST(ContainerSnaps, KeepsTheBlocksThatAnEditDoesNotTouch) {
+  Entities entities;
+  add_face_grid(entities, 100, 100);
+  const ContainerSnaps earlier(entities, {}, {}, nullptr);
+  const Vec3 raised = entities.vertices.at_mut(entities.vertices.ids().front()).position += kUnitZ;
+  const ContainerSnaps snaps(entities, {}, {}, &earlier);
+
+  std::size_t kept = 0;
+  std::size_t faces_there = 0;
+  for (const auto& block : snaps.blocks) {
+    kept += std::ranges::count(earlier.blocks, block);
+    for (const SnapFace& face : block->faces) faces_there += std::ranges::count(face.points, raised);
+  }
+  EXPECT_GE(kept, 2u);
+  EXPECT_EQ(faces_there, 1u);
 }
 
 TEST(InferenceIndex, StopsAtItsLimits) {
