@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -28,6 +30,7 @@ constexpr std::string_view kLogTarget = "quillmere_desktop";
 constexpr double kLongestStillPicture = 0.1;
 constexpr double kBlockedPollInterval = 0.05;
 constexpr double kLongestWait = 3600;
+constexpr std::chrono::seconds kTimeToStop{30};
 
 /// How other threads reach the frame loop, for as long as there is one.
 class WakeSignal {
@@ -57,6 +60,15 @@ class WakeSignal {
 
 bool driver_is(std::string_view name) { return SDL_GetCurrentVideoDriver() == name; }
 
+/// The display server has gone, or has thrown us out. That is told as a session's end is, so that whoever guards
+/// unsaved work hears of it, and ends the process once that is safe.
+[[noreturn]] void stop_without_display() {
+  log_error(kLogTarget, "the connection to the display was lost");
+  std::raise(SIGTERM);
+  std::this_thread::sleep_for(kTimeToStop);
+  std::_Exit(EXIT_FAILURE);
+}
+
 Result<void> start_video(const WindowOptions& options) {
   // SDL's defaults are a game's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -74,6 +86,7 @@ Result<void> start_video(const WindowOptions& options) {
   if (!std::getenv("SDL_VIDEODRIVER") && !driver_is("x11") && !driver_is("wayland")) {
     return fail(std::string("there is no X11 or Wayland display"));
   }
+  XSetIOErrorHandler([](Display*) -> int { stop_without_display(); });
   return {};
 }
 
@@ -157,6 +170,8 @@ struct Window::State {
     SDL_Event event;
     const int milliseconds = static_cast<int>(std::ceil(std::clamp(seconds, 0.0, kLongestWait) * 1000));
     for (int got = SDL_WaitEventTimeout(&event, milliseconds); got; got = SDL_PollEvent(&event)) {
+      // With our hints, only a Wayland connection that broke makes SDL say this.
+      if (event.type == SDL_QUIT) stop_without_display();
       reader.read(event, units_per_point, events);
       if (event.type == SDL_WINDOWEVENT && event.window.event != SDL_WINDOWEVENT_MOVED) damaged = true;
     }

@@ -1,8 +1,10 @@
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 
+#include "base/file.h"
 #include "fixtures/running_window.h"
 
 namespace qm {
@@ -20,6 +22,18 @@ struct UnsavedWork : testing::Test {
   static std::size_t face_count(RunningWindow& window) {
     const Json selection = window.run("select_all")["selection"];
     return std::ranges::count_if(selection, [](const Json& id) { return id.get<std::string>().starts_with('f'); });
+  }
+
+  /// A fault that is sent from outside could otherwise find the allocator locked, and then nothing can be saved.
+  static void await_rest(const RunningWindow& window) {
+    const auto state = [&] {
+      return read_file_limited(fmt::format("/proc/{0}/task/{0}/stat", window.process.id()), 1 << 20).value();
+    };
+    wait_until("the window at rest", [&] {
+      const Bytes before = state();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return text_of(before).contains(") S ") && state() == before;
+    });
   }
 
   /// Presses the first button of the open dialog.
@@ -51,11 +65,28 @@ TEST_F(UnsavedWork, IsSavedAndOpenedAgainFromTheCommandLine) {
   EXPECT_EQ(face_count(window), 1u);
 }
 
+TEST_F(UnsavedWork, SurvivesTheEndOfItsTerminalSessionOrDisplay) {
+  const auto expect_rescued = [&](FunctionRef<void(RunningWindow&)> stop) {
+    RunningWindow window(desktop);
+    window.process.send_signal(SIGPIPE);
+    draw_square(window, 0);
+    window.inspect();
+    stop(window);
+    EXPECT_GT(window.process.wait(), 128);
+    EXPECT_TRUE(std::filesystem::remove(recovery_file("crash", window))) << window.process.errors();
+  };
+  expect_rescued([](RunningWindow& window) { window.process.send_signal(SIGINT); });
+  expect_rescued([](RunningWindow& window) {
+    for (const int signal : {SIGTERM, SIGHUP}) window.process.send_signal(signal);
+  });
+  expect_rescued([&](RunningWindow&) { desktop.input({"search", "--sync", "--name", " - Quillmere", "windowkill"}); });
+}
+
 TEST_F(UnsavedWork, SurvivesACrashAndThenAKill) {
   RunningWindow crashed(desktop);
   draw_square(crashed, 0);
   draw_square(crashed, 100);
-  crashed.inspect();
+  await_rest(crashed);
   crashed.process.send_signal(SIGSEGV);
   EXPECT_EQ(crashed.process.wait(), 128 + SIGSEGV);
   EXPECT_THAT(desktop.home.read(VirtualDesktop::kLogFile), HasSubstr("the unsaved model was written to"));

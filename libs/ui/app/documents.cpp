@@ -78,8 +78,8 @@ void report_model_problems(GuiApp& app) {
 }
 
 /// The path to save to, which gets the native extension when it has none.
-Result<std::string> native_path(const std::string& path) {
-  if (lower_extension(path).empty()) return path + ".qmo";
+Result<std::string> native_path(std::string path) {
+  if (lower_extension(path).empty()) path += ".qmo";
   if (is_native(path)) return path;
   return fail(fmt::format("Quillmere models are saved as .qmo (use File ▸ Export for {})", path_display_name(path)));
 }

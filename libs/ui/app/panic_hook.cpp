@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <fmt/format.h>
+#include <semaphore.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,9 @@ namespace qm::ui {
 namespace {
 
 constexpr std::string_view kLogTarget = "quillmere";
-constexpr int kFatalSignals[]{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM};
+constexpr int kFatalSignals[]{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+/// A session that ends, a terminal that is closed, Ctrl+C.
+constexpr int kStopSignals[]{SIGTERM, SIGHUP, SIGINT};
 constexpr unsigned kRescueSeconds = 20;
 /// The handler must run when the stack has overflowed, and the whole save happens on its stack.
 constexpr std::size_t kHandlerStackBytes = 2 << 20;
@@ -31,6 +34,8 @@ struct Hook {
   std::terminate_handler previous_terminate = nullptr;
   struct sigaction previous_actions[NSIG] {};
   std::atomic_flag struck;
+  std::atomic<int> stop_signal = 0;
+  sem_t stop_asked{};
 
   /// Only ever tried, so that a fault while it is held cannot hang the hook.
   std::mutex snapshot_lock;
@@ -61,13 +66,22 @@ void on_terminate() {
   hook().previous_terminate();
 }
 
-/// Nothing that a save needs is safe after a signal: the heap may be broken and any lock may be held. So a child takes
+void limit_rescue_time() {
+  std::signal(SIGALRM, SIG_DFL);
+  ::alarm(kRescueSeconds);
+}
+
+void die_by(int signal) {
+  std::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+/// Nothing that a save needs is safe after a fault: the heap may be broken and any lock may be held. So a child takes
 /// the risk, and an alarm ends it if it hangs.
 void rescue_in_child(int signal) {
   const pid_t child = ::_Fork();
   if (child == 0) {
-    std::signal(SIGALRM, SIG_DFL);
-    ::alarm(kRescueSeconds);
+    limit_rescue_time();
     write_crash_file();
     log_error(kLogTarget, "panic: fatal signal {}", signal);
     ::_exit(0);
@@ -79,12 +93,41 @@ void rescue_in_child(int signal) {
 void on_fatal_signal(int signal, siginfo_t* info, void*) {
   if (!hook().struck.test_and_set()) rescue_in_child(signal);
   if (const bool was_sent = info->si_code <= 0; was_sent) {
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
+    die_by(signal);
   } else {
     // The instruction faults again on return, for whoever handled that before us.
     ::sigaction(signal, &hook().previous_actions[signal], nullptr);
   }
+}
+
+void on_stop_signal(int signal, siginfo_t*, void*) {
+  hook().stop_signal = signal;
+  ::sem_post(&hook().stop_asked);
+}
+
+/// A program that is only told to stop is still sound, so an ordinary thread does the saving, whatever lock the signal
+/// found held.
+void rescue_when_stopped() {
+  while (::sem_wait(&hook().stop_asked) != 0) {
+  }
+  if (hook().struck.test_and_set()) return;
+  limit_rescue_time();
+  const int signal = hook().stop_signal;
+  log_warn(kLogTarget, "stopped by signal {}", signal);
+  write_crash_file();
+  die_by(signal);
+}
+
+bool is_ignored(int signal) {
+  struct sigaction present {};
+  return ::sigaction(signal, nullptr, &present) == 0 && present.sa_handler == SIG_IGN;
+}
+
+void handle_signal(int signal, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  ::sigaction(signal, &action, &hook().previous_actions[signal]);
 }
 
 }  // namespace
@@ -98,10 +141,15 @@ void install_panic_hook(std::optional<std::string> recovery_folder) {
   alignas(16) static char handler_stack[kHandlerStackBytes];
   const stack_t stack{.ss_sp = handler_stack, .ss_size = sizeof handler_stack};
   ::sigaltstack(&stack, nullptr);
-  struct sigaction action {};
-  action.sa_sigaction = on_fatal_signal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (const int signal : kFatalSignals) ::sigaction(signal, &action, &hook().previous_actions[signal]);
+  for (const int signal : kFatalSignals) handle_signal(signal, on_fatal_signal);
+
+  ::sem_init(&hook().stop_asked, 0, 0);
+  start_worker("quillmere-stop", rescue_when_stopped).detach();
+  for (const int signal : kStopSignals) {
+    if (!is_ignored(signal)) handle_signal(signal, on_stop_signal);
+  }
+  // The reader of a piped log may leave. Ignoring the signal instead would be passed on to the programs that we start.
+  handle_signal(SIGPIPE, [](int, siginfo_t*, void*) {});
 }
 
 void publish_recovery_snapshot(std::optional<Model> model) {

@@ -11,8 +11,8 @@
 // What happens when the program itself fails.
 namespace qm::ui {
 
-/// From now on, an exception that nobody catches or a fatal signal first leaves the published snapshot in
-/// `recovery_folder` as "crash-PID.qmo", and then ends the process as it would have.
+/// From now on, an exception that nobody catches, a fatal signal or a signal to stop first leaves the published
+/// snapshot in `recovery_folder` as "crash-PID.qmo", and then ends the process as it would have.
 void install_panic_hook(std::optional<std::string> recovery_folder);
 
 /// Sets the unsaved model that a crash would write, or withdraws it.

@@ -41,6 +41,8 @@ TEST_F(Documents, SavingNamesTheDocumentAndKeepsTheVersionBefore) {
 
   EXPECT_EQ(error("save_as", {{"path", folder / "plan.obj"}}),
             "Save: Quillmere models are saved as .qmo (use File ▸ Export for plan.obj)");
+  EXPECT_EQ(error("save_as", {{"path", folder.path() + "/"}}),
+            "Save: Quillmere models are saved as .qmo (use File ▸ Export for .qmo)");
 }
 
 TEST_F(Documents, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
