@@ -9,9 +9,8 @@
 
 namespace qm {
 
-/// The ground below the horizon is painted as if seen from this high, in metres. From much higher the haze turns all
-/// of it blue, and a model seems to float above a sea.
-inline constexpr float kGroundViewerHeight = 120;
+/// The ground below the horizon is painted as if seen from this high, in metres.
+inline constexpr float kGroundViewerHeight = 1000;
 
 /// The physical sky for one sun, ground and turbidity. The sun at the zenith of a clear day has an irradiance of π;
 /// dusk and night are brightened part of the way back to that.

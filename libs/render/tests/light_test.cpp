@@ -82,9 +82,9 @@ TEST(Sky, IsTheSameOnOneThread) {
   });
 }
 
-TEST(PhysicalSky, TheGroundBehindAModelIsGreenAndItsShadowsKeepTheSkysLight) {
+TEST(PhysicalSky, TheGroundUnderAModelIsGreenAndItsShadowsKeepTheSkysLight) {
   const SkyModel sky = build_sky_model({0, -0.8f, 0.6f}, kGrassAlbedo, 2.5f);
-  const LinearRgb ground = sky_radiance(sky, {0, 1, -0.15f});
+  const LinearRgb ground = sky_radiance(sky, {0, 0, -1});
   EXPECT_GT(ground.g, ground.b);
 
   const LinearRgb share = sun_share_on_ground(sky);
