@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/tool_input.h"
+#include "model/core/walk.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
 #include "ui/tests/fixtures/viewport_app.h"
@@ -176,6 +177,16 @@ TEST_F(Viewport, AValueWithASpaceIsTypedIntoTheBox) {
   EXPECT_NE(active_tool_id(session), "select");
   type({{Key::Space, " "}});
   EXPECT_EQ(active_tool_id(session), "select");
+}
+
+TEST_F(Viewport, ALengthTypedWhileThePointerRestsChangesTheLastLine) {
+  type({{Key::L, "l"}});
+  t.click_at(t.place_of({10, -10, 0}));
+  t.click_at(t.place_of({30, -10, 0}));
+  type({{Key::Num5, "5"}, {Key::Quote, "'"}});
+  t.key(Key::Enter);
+  EXPECT_EQ(session.undo.back()->label, "Line");
+  EXPECT_NEAR(model_bounds(session.model).max.x, 70, 0.5);
 }
 
 TEST_F(Viewport, AShortcutFiresOnAnyKeyThatTheBoxDoesNotTake) {
