@@ -59,6 +59,7 @@ std::optional<fs::path> run_own_chooser(desktop::Window& window, Theme theme, co
   Context context;
   context.set_theme(theme);
   FileChooser chooser(request);
+  window.waker()();  // or the chooser would not show until the next input, and would miss that
   for (bool closing = false; !chooser.finished() && !closing;) {
     context.begin_frame(window.next_frame());
     closing = !context.input().all<desktop::CloseRequested>().empty();
