@@ -166,19 +166,6 @@ void carry_curves(Entities& entities, const OutlineCurves& curves, Vec3 offset) 
   }
 }
 
-/// Whether the face lies at the rim of a flat sheet, as the walls of a floor plan do. Its neighbours make it look like
-/// part of a solid's side, but there is nothing behind it to hollow out.
-bool is_rim_of_sheet(const Entities& entities, const Face& face) {
-  const auto is_level = [&](FaceId id) { return planes_coincide(entities.faces.at(id).plane, face.plane, kTolerance); };
-  bool has_free_edge = false;
-  for (const EdgeId edge : face_edges(face)) {
-    const auto& faces = entities.edges.at(edge).faces;
-    if (!std::ranges::all_of(faces, is_level)) return false;
-    has_free_edge |= faces.size() == 1;
-  }
-  return has_free_edge;
-}
-
 /// One extrusion at work: it tells what it made from what was there by the id counter at its start.
 class Extrusion {
  public:
@@ -302,7 +289,7 @@ ModelResult<std::optional<FaceId>> extrude_face(Entities& entities, FaceId face,
   if (outline.outer.empty()) return fail(ModelError::degenerate("face"));
   if (!vec3_normalize_checked(record.plane.normal)) return fail(ModelError::degenerate("face plane"));
   const Vec3 offset = record.plane.normal * distance;
-  const bool backed = face_is_backed(entities, face) && !(distance < 0 && is_rim_of_sheet(entities, record));
+  const bool backed = face_is_backed(entities, face) && !(distance < 0 && face_is_rim_of_sheet(entities, face));
   const OutlineCurves curves = outline_curves(entities, record);
 
   Extrusion extrusion(entities, face);

@@ -52,6 +52,14 @@ TEST_F(PushPull, TheWallsOfAFloorPlanRiseAsAnOutwardSolid) {
   EXPECT_EQ(entities.faces.size(), 6 + 10 + 1);  // the cube, the walls and the floor
 }
 
+TEST_F(PushPull, APanelOnTheRimOfABoxIsPushedOverItHalfByHalf) {
+  const FaceId left = rectangle({0, 0, 10}, {5, 0, 0}, {0, 0, 2});
+  const FaceId right = rectangle({5, 0, 10}, {5, 0, 0}, {0, 0, 2});
+  for (const FaceId half : {left, right}) push(half, 10 * normal(half).y);
+  EXPECT_NEAR(signed_volume(entities), 1200, 1e-9);
+  EXPECT_EQ(counts(), (std::array<size_t, 3>{8, 12, 6}));
+}
+
 TEST_F(PushPull, ABoxStretchesAndKeepsItsIds) {
   const auto faces = entities.faces.ids();
   EXPECT_EQ(push(top, -4), top);

@@ -1,5 +1,6 @@
 #include "model/topology/enclosure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -81,6 +82,24 @@ bool face_is_backed(const Entities& entities, FaceId face) {
   const Face* record = entities.faces.get(face);
   return record && (face_bounds_volume(entities, face, -record->plane.normal) ||
                     face_bounds_volume(entities, face, record->plane.normal));
+}
+
+bool face_is_rim_of_sheet(const Entities& entities, FaceId face) {
+  const Face& record = entities.faces.at(face);
+  const auto is_level = [&](FaceId id) {
+    return planes_coincide(entities.faces.at(id).plane, record.plane, kTolerance);
+  };
+  EdgeUses uses(entities);
+  bool has_free_edge = false;
+  for (const EdgeId edge : face_edges(record)) {
+    const auto& faces = entities.edges.at(edge).faces;
+    has_free_edge |= faces.size() == 1;
+    if (std::ranges::all_of(faces, is_level)) continue;
+    for (const Vec3 side : {record.plane.normal, -record.plane.normal}) {
+      if (wedge_is_enclosed(entities, uses, face, edge, side)) return false;
+    }
+  }
+  return has_free_edge;
 }
 
 }  // namespace qm

@@ -21,4 +21,8 @@ bool face_bounds_volume(const Entities& entities, FaceId face, Vec3 side);
 /// Whether the face bounds a volume on either side.
 bool face_is_backed(const Entities& entities, FaceId face);
 
+/// Whether the face has a free edge and is backed, if at all, only by neighbours in its own plane, as the walls of a
+/// floor plan or half a gable are. It looks like part of a solid's side, but there is nothing behind it to hollow out.
+bool face_is_rim_of_sheet(const Entities& entities, FaceId face);
+
 }  // namespace qm
