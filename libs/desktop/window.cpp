@@ -322,6 +322,6 @@ std::string Window::portal_handle() const {
 }  // namespace qm::desktop
 
 #ifdef __SANITIZE_ADDRESS__
-/// The graphics driver is unloaded with the window, so what its globals still hold looks leaked, by no known module.
-extern "C" const char* __lsan_default_suppressions() { return "leak:<unknown module>"; }
+/// Keeps the graphics driver loaded when the window closes: otherwise what its globals hold is reported as leaked.
+extern "C" int dlclose(void*) noexcept { return 0; }
 #endif
