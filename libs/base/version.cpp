@@ -7,7 +7,7 @@ namespace qm {
 std::string_view app_version() { return QM_VERSION; }
 
 std::string build_text() {
-  const std::string_view commit = trim(QM_COMMIT);
+  const std::string_view commit = build_commit();
   const std::string_view date = trim(QM_BUILD_DATE);
   return std::string(commit.empty() ? "dev" : commit).append(date.empty() ? "" : ", ").append(date);
 }

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/version.h"
-#include "cli/commit_id.h"
 #include "cli/subcommand.h"
 
 namespace qm {
@@ -44,6 +43,12 @@ CliOutcome perform(const Subcommand& subcommand, Arguments arguments) {
   return args.help ? print_stdout_line(subcommand.usage) : subcommand.run(args);
 }
 
+/// The commit built, or git's id for "no commit" where the build knows none.
+std::string commit_text() {
+  const std::string_view commit = build_commit();
+  return commit.empty() ? std::string(40, '0') : std::string(commit);
+}
+
 CliOutcome dispatch(Arguments arguments) {
   if (arguments.empty()) {
     print_stderr_line(kUsage);
@@ -52,7 +57,7 @@ CliOutcome dispatch(Arguments arguments) {
   const std::string& name = arguments.front();
   if (name == "-h" || name == "--help" || name == "help") return print_stdout_line(kUsage);
   if (name == "-V" || name == "--version" || name == "version") {
-    return print_stdout_line(fmt::format("quillmere-cli {} ({})", app_version(), commit_id()));
+    return print_stdout_line(fmt::format("quillmere-cli {} ({})", app_version(), commit_text()));
   }
   for (const auto describe : kSubcommands) {
     if (const Subcommand subcommand = describe(); subcommand.name == name)

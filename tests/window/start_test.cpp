@@ -19,6 +19,12 @@ TEST(Start, AnswersItsOptionsWithoutADisplay) {
   ChildProcess version({program_path("quillmere"), "-h", "-V"}, bare);
   EXPECT_EQ(version.wait(), 0);
   EXPECT_THAT(version.output(), testing::MatchesRegex("quillmere [0-9.]+ \\(.*\\)\n"));
+  // Both programs learn their commit in one way, and name the same one.
+  ChildProcess cli_version({program_path("quillmere-cli"), "--version"}, bare);
+  EXPECT_EQ(cli_version.wait(), 0);
+  const std::string cli_line = cli_version.output();
+  const std::string commit = cli_line.substr(cli_line.find('(') + 1, 40);
+  EXPECT_THAT(version.output(), HasSubstr(commit == std::string(40, '0') ? "(dev" : "(" + commit));
 
   ChildProcess help({program_path("quillmere"), "--control", "65536", "--help"}, bare);
   EXPECT_EQ(help.wait(), 0);
