@@ -205,6 +205,12 @@ TEST_F(Viewport, AShortcutFiresOnAnyKeyThatTheBoxDoesNotTake) {
   EXPECT_FALSE(t.app.ui_state.show_axes);
 }
 
+TEST_F(Viewport, AShortcutForADialogSaysWhatIsMissingInTheUsersWords) {
+  t.key(Key::G);
+  EXPECT_EQ(t.status(), "Make Component: select the geometry to make a component of");
+  EXPECT_EQ(session.model.definitions.size(), 1);
+}
+
 TEST_F(Viewport, TheClipboardKeysCutAndPasteEntities) {
   t.key(Key::C, kit::kCtrl);
   EXPECT_EQ(t.clipboard(), "");

@@ -111,8 +111,7 @@ bool is_tool_key(Key key) {
 }
 
 /// Some of the engine's commands are more in the window: they open a dialog, or fit the viewport.
-bool is_chosen_in_window(const GuiApp& app, const ShortcutRow& binding) {
-  if (binding.id == "make_component" && app.session.selection.empty()) return false;
+bool is_chosen_in_window(const ShortcutRow& binding) {
   const UiAction* action = find_ui_action(binding.id);
   return binding.ui_owned || (action && action->chosen);
 }
@@ -129,7 +128,7 @@ void handle_key(GuiApp& app, kit::Context& context, const KeyPress& press, std::
   const bool is_chord = press.modifiers.ctrl || (press.modifiers.alt && binding);
   if (!is_chord && (type_into_box(app.vcb_text, typed) || (!app.vcb_text.empty() && edit_box(app, press.key)))) return;
   if (const auto request = clipboard_request(press, binding)) return use_clipboard(app, context, *request);
-  if (binding && (is_chosen_in_window(app, *binding) || overrides_engine_key(*binding, press.key))) {
+  if (binding && (is_chosen_in_window(*binding) || overrides_engine_key(*binding, press.key))) {
     return run_menu_command(app, binding->id);
   }
   if (is_tool_key(press.key)) return send_key_to_engine(app, engine_key(press));
