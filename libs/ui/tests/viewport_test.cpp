@@ -205,6 +205,17 @@ TEST_F(Viewport, AShortcutFiresOnAnyKeyThatTheBoxDoesNotTake) {
   EXPECT_FALSE(t.app.ui_state.show_axes);
 }
 
+TEST_F(Viewport, TheHoverHighlightGoesWithThePointer) {
+  t.move_to({2, 2});
+  const RgbaImage plain = t.picture();
+  t.move_to(t.place_of({20, 20, 20}));
+  EXPECT_NE(t.picture(), plain);
+  t.send({desktop::PointerLeft{}});
+  EXPECT_EQ(t.picture(), plain);
+  t.move_to(t.place_of({20, 20, 20}));
+  EXPECT_NE(t.picture(), plain);
+}
+
 TEST_F(Viewport, AShortcutForADialogSaysWhatIsMissingInTheUsersWords) {
   t.key(Key::G);
   EXPECT_EQ(t.status(), "Make Component: select the geometry to make a component of");

@@ -60,11 +60,13 @@ class OverlayPainter {
     paint_model_marks();
     paint_selected_instances();
     paint_marked();
-    if (tool_.hover) paint_hover(*tool_.hover);
+    const bool pointer_here = !pointer_left_view(app_);
+    if (tool_.hover && pointer_here) paint_hover(*tool_.hover);
     paint_preview();
     if (const auto band = rubber_band(app_)) paint_band(*band);
     const auto pointer = last_tool_position(app_);
-    if (pointer && tool_.tooltip && !tool_.tooltip->empty()) paint_tooltip(*tool_.tooltip, world_.corner + *pointer);
+    if (pointer && pointer_here && tool_.tooltip && !tool_.tooltip->empty())
+      paint_tooltip(*tool_.tooltip, world_.corner + *pointer);
   }
 
  private:

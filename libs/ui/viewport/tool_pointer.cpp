@@ -35,6 +35,9 @@ struct ToolPointer {
   std::optional<Press> press;
   std::optional<Sight> last_move;
   std::optional<Vec2> last_position;
+  bool over_view = false;
+  /// The pointer went elsewhere after the tool last heard of it.
+  bool left_view = false;
 };
 
 /// One frame's dealings with the tool.
@@ -43,6 +46,10 @@ class ToolDriver {
   ToolDriver(GuiApp& app, const ViewPointer& pointer) : app_(app), pointer_(pointer) {}
 
   void run() {
+    if (std::exchange(state().over_view, pointer_.over_view) && !pointer_.over_view && !state().press) {
+      state().left_view = true;
+      state().last_move.reset();
+    }
     if (pointer_.pressed(Button::Primary)) begin(*pointer_.position);
     if (state().press && pointer_.position) follow(*state().press, *pointer_.position);
     if (state().press && !pointer_.held(Button::Primary)) finish(*std::exchange(state().press, std::nullopt));
@@ -105,7 +112,9 @@ void drive_tool(GuiApp& app, const ViewPointer& pointer) { ToolDriver(app, point
 void abandon_tool_gesture(GuiApp& app) { app.document_state<ToolPointer>().press.reset(); }
 
 Result<void> send_pointer_event(GuiApp& app, const PointerEvent& event) {
-  app.document_state<ToolPointer>().last_position = Vec2{event.x, event.y};
+  ToolPointer& state = app.document_state<ToolPointer>();
+  state.last_position = Vec2{event.x, event.y};
+  state.left_view = false;
   const auto taken = tool_pointer_event(app.session, event);
   refresh_model_view(app);
   if (!taken) return fail(taken.error().message());
@@ -121,5 +130,7 @@ std::optional<RubberBand> rubber_band(const GuiApp& app) {
 }
 
 std::optional<Vec2> last_tool_position(const GuiApp& app) { return app.document_state<ToolPointer>().last_position; }
+
+bool pointer_left_view(const GuiApp& app) { return app.document_state<ToolPointer>().left_view; }
 
 }  // namespace qm::ui

@@ -27,4 +27,7 @@ std::optional<RubberBand> rubber_band(const GuiApp& app);
 /// Where the tool last heard of the pointer.
 std::optional<Vec2> last_tool_position(const GuiApp& app);
 
+/// Whether the pointer has left the view since then, so that what the tool found under it is no longer there.
+bool pointer_left_view(const GuiApp& app);
+
 }  // namespace qm::ui
