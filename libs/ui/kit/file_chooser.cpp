@@ -34,8 +34,10 @@ bool matches(const desktop::FileFilter& filter, std::string_view name) {
   return std::ranges::any_of(filter.extensions, [&](const std::string& one) { return lower.ends_with("." + one); });
 }
 
-/// What the user typed, as a path: it may be absolute, relative to `folder`, or begin with "~/".
+/// What the user typed, as a path: it may be absolute, relative to `folder`, or begin with "~/". Blanks around it are
+/// slips of the keyboard, not part of a name.
 fs::path resolve(const fs::path& folder, std::string_view typed) {
+  typed = trim(typed);
   const auto home = desktop::home_folder();
   if (home && (typed == "~" || typed.starts_with("~/"))) return (home->native() + std::string(typed.substr(1)));
   return (folder / typed).lexically_normal();

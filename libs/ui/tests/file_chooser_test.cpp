@@ -59,6 +59,12 @@ TEST_F(OwnFileChooser, AsksBeforeReplacingAFileEvenWhenItCompletedTheName) {
   EXPECT_EQ(chooser->chosen(), folder / "plans/côté ##1.qmo");
 }
 
+TEST_F(OwnFileChooser, BlanksAroundATypedNameAreNotPartOfIt) {
+  open(FilePurpose::Save);
+  enter_name("  shed ");
+  EXPECT_EQ(chooser->chosen(), folder / "shed.qmo");
+}
+
 TEST_F(OwnFileChooser, TheTypeSetsTheExtensionAndEscapeCancels) {
   open(FilePurpose::Save);
   h.choose("Type", "Mesh");
