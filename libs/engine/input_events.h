@@ -37,8 +37,10 @@ struct Words<PointerKind> {
       {DoubleClick, "double_click"},
       {DoubleClick, "double"},
       {DoubleClick, "dblclick"},
+      {DoubleClick, "doubleclick"},
       {TripleClick, "triple_click"},
       {TripleClick, "triple"},
+      {TripleClick, "tripleclick"},
   };
 };
 
