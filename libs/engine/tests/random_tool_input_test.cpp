@@ -12,6 +12,7 @@
 #include "engine/tests/fixtures/random_commands.h"
 #include "engine/tool_input.h"
 #include "geom/polygon.h"
+#include "io/native/model_file.h"
 #include "model/topology/lookups.h"
 
 namespace qm {
@@ -167,6 +168,8 @@ TEST_P(RandomToolInput, NeverFaultsAndLeavesTheModelValid) {
       ASSERT_EQ(user.fault(), "") << tool->id << ": " << user.story().substr(story_start);
     }
     ASSERT_TRUE(validate_model(user.s.model)) << tool->id << ": " << user.story().substr(story_start);
+    const auto reopened = load_model_file(save_model_file(user.s.model).value());
+    ASSERT_TRUE(reopened && reopened->model == user.s.model) << tool->id << ": " << user.story().substr(story_start);
   }
   EXPECT_GT(user.s.model_revision, tools.size()) << "the input no longer gets the tools to do anything";
 }
