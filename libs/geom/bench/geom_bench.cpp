@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "geom/box_tree.h"
+#include "geom/delaunay.h"
 #include "geom/loop_union.h"
 #include "geom/tests/fixtures/random_shapes.h"
 #include "geom/triangulate.h"
@@ -35,6 +36,21 @@ void triangulate_quad(benchmark::State& state) {
 BENCHMARK(triangulate_quad);
 
 /// Ten times the points should take at most twenty times as long.
+void delaunay_random(benchmark::State& state) {
+  const auto points = RandomShapes(2).plan_points(argument(state), 1000);
+  for (auto _ : state) benchmark::DoNotOptimize(delaunay_triangulate(points));
+}
+BENCHMARK(delaunay_random)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+void delaunay_grid(benchmark::State& state) {
+  std::vector<Vec2> points;
+  for (double x = 0; x < static_cast<double>(argument(state)); ++x) {
+    for (double y = 0; y < static_cast<double>(argument(state)); ++y) points.push_back({x, y});
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(delaunay_triangulate(points));
+}
+BENCHMARK(delaunay_grid)->ArgName("side")->Arg(140)->Arg(450)->Unit(benchmark::kMillisecond);
+
 void union_of_loops(benchmark::State& state) {
   RandomShapes random(3);
   std::vector<Ring> loops;

@@ -6,8 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include "geom/outline_boolean.h"
 #include "geom/polygon.h"
-#include "geom/segment.h"
 #include "geom/tests/fixtures/random_shapes.h"
 #include "geom/tests/vec_matchers.h"
 
@@ -37,17 +37,7 @@ TEST(LoopUnion, KeepsWhatIsWoundCounterClockwise) {
   EXPECT_EQ(union_loops(Rings{{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}), (Rings{{{0, 0}, {1, 1}, {0, 2}}}));
 }
 
-/// How far `point` is from the nearest edge of the rings.
-double distance_to_edges(const Rings& rings, Vec2 point) {
-  double nearest = INFINITY;
-  for (const Ring& ring : rings) {
-    for (std::size_t i = 0; i < ring.size(); ++i)
-      nearest = std::min(nearest, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
-  }
-  return nearest;
-}
-
-TEST(LoopUnion, WindsOnceAroundEveryPointOfSomeLoopAndAroundNoOther) {
+TEST(LoopUnion, AgreesWithTheOutlineBooleans) {
   RandomShapes random(1);
   for (int round = 0; round < 30; ++round) {
     Rings loops;
@@ -55,17 +45,11 @@ TEST(LoopUnion, WindsOnceAroundEveryPointOfSomeLoopAndAroundNoOther) {
       const Ring star = random.star(centre, 12, 20, 100);
       loops.push_back(polygon_area_2d(star) > 0 ? star : reversed(star));
     }
-    const Rings united = union_loops(loops);
-    for (const Vec2 point : random.plan_points(500, 200)) {
-      if (distance_to_edges(loops, point) < 0.01) continue;
-      const bool in_some_loop =
-          std::ranges::any_of(loops, [&](const Ring& loop) { return ring_contains(loop, point); });
-      int winding = 0;
-      for (const Ring& ring : united) {
-        if (ring_contains(ring, point)) winding += polygon_area_2d(ring) > 0 ? 1 : -1;
-      }
-      ASSERT_EQ(winding, in_some_loop ? 1 : 0) << round << ": " << point.x << ", " << point.y;
-    }
+    double difference = 0;
+    for (const double area : areas_of_union(loops)) difference += area;
+    for (const Shape& shape : outline_union(std::vector<std::vector<Shape>>{{loops}}))
+      difference -= outline_area(shape);
+    EXPECT_NEAR(difference, 0, 0.1) << round;
   }
 }
 

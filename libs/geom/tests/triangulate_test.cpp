@@ -1,30 +1,14 @@
 #include "geom/triangulate.h"
 
-#include <algorithm>
 #include <cmath>
-#include <span>
 #include <vector>
 
 #include <gmock/gmock.h>
 
-#include "geom/polygon.h"
 #include "geom/tests/fixtures/random_shapes.h"
 
 namespace qm {
 namespace {
-
-/// Whether `point` lies in the outer ring and in none of the holes.
-bool shape_contains(const Shape& shape, Vec2 point) {
-  const auto in = [&](const Ring& ring) { return ring_contains(ring, point); };
-  return in(shape.front()) && std::ranges::none_of(std::span(shape).subspan(1), in);
-}
-
-/// The area of the outer ring less that of the holes, however they are wound.
-double shape_area(const Shape& shape) {
-  double area = std::abs(polygon_area_2d(shape.front()));
-  for (const Ring& hole : std::span(shape).subspan(1)) area -= std::abs(polygon_area_2d(hole));
-  return area;
-}
 
 auto triangulate(const Shape& shape) { return triangulate_core(shape.front(), std::span(shape).subspan(1)); }
 
@@ -37,13 +21,13 @@ testing::AssertionResult is_covered(const Shape& shape) {
   for (const auto& [a, b, c] : triangles) {
     const double area = orientation(points.at(a), points.at(b), points.at(c)) / 2;
     if (area <= 0) return testing::AssertionFailure() << "a triangle has the area " << area;
-    if (!shape_contains(shape, (points[a] + points[b] + points[c]) / 3)) {
+    if (!outline_contains({&shape, 1}, (points[a] + points[b] + points[c]) / 3)) {
       return testing::AssertionFailure() << "a triangle lies outside";
     }
     total += area;
   }
-  if (std::abs(total - shape_area(shape)) <= 1e-9 * total) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the triangles cover " << total << " of " << shape_area(shape);
+  if (std::abs(total - outline_area(shape)) <= 1e-9 * total) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the triangles cover " << total << " of " << outline_area(shape);
 }
 
 /// The shape after some eighths of a turn, whose rounding leaves points that were in line only nearly so.

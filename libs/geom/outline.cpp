@@ -1,0 +1,45 @@
+#include "geom/outline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ranges>
+
+#include "geom/polygon.h"
+#include "geom/segment.h"
+
+namespace qm {
+
+double outline_area(const Shape& shape) {
+  if (shape.empty()) return 0;
+  double area = std::abs(polygon_area_2d(shape.front()));
+  for (const Ring& hole : std::span(shape).subspan(1)) area -= std::abs(polygon_area_2d(hole));
+  return area;
+}
+
+bool outline_contains(std::span<const Shape> shapes, Vec2 point) {
+  const auto surrounds = [point](const Ring& ring) { return ring_contains(ring, point); };
+  return std::ranges::any_of(shapes, [&](const Shape& shape) {
+    return !shape.empty() && surrounds(shape.front()) && std::none_of(shape.begin() + 1, shape.end(), surrounds);
+  });
+}
+
+double outline_distance(std::span<const Shape> shapes, Vec2 point) {
+  double nearest = kInfinity;
+  for (const Ring& ring : shapes | std::views::join) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      nearest = std::min(nearest, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
+    }
+  }
+  return nearest;
+}
+
+std::optional<Aabb2> outline_bounds(std::span<const Shape> shapes) {
+  Aabb2 bounds;
+  for (const Ring& ring : shapes | std::views::join) {
+    for (const Vec2 point : ring) bounds.add(point);
+  }
+  if (bounds.empty()) return std::nullopt;
+  return bounds;
+}
+
+}  // namespace qm

@@ -1,0 +1,163 @@
+#include "geom/outline_boolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ranges>
+
+#include <clipper.hpp>
+
+#include "base/check.h"
+#include "geom/integer_grid.h"
+#include "geom/polygon.h"
+
+namespace qm {
+namespace {
+
+namespace clipper = ClipperLib;
+
+/// Up to this size, Clipper computes in 64 bits.
+constexpr int kGridBits = 29;
+constexpr double kMinOffset = 1e-9;
+/// A corner narrower than this, in radians, is cut off rather than drawn out to a point.
+constexpr double kSharpestMiter = 0.5;
+/// The angle that each segment of a round corner spans, in radians.
+constexpr double kRoundStep = 0.25;
+
+bool shapes_finite(std::span<const Shape> shapes) {
+  return std::ranges::all_of(shapes | std::views::join, [](const Ring& ring) { return all_finite(ring); });
+}
+
+std::vector<Shape> copy_of(std::span<const Shape> shapes) { return {shapes.begin(), shapes.end()}; }
+
+clipper::Path to_path(std::span<const Vec2> points, const IntegerGrid& grid) {
+  clipper::Path path;
+  path.reserve(points.size());
+  for (const Vec2 point : points) {
+    const auto [x, y] = grid.snap(point);
+    path.emplace_back(x, y);
+  }
+  return path;
+}
+
+Ring to_ring(const clipper::Path& path, const IntegerGrid& grid) {
+  Ring ring;
+  ring.reserve(path.size());
+  for (const clipper::IntPoint& point : path) ring.push_back(grid.position({point.X, point.Y}));
+  return ring;
+}
+
+/// Clipper nests islands within holes; here each is a shape of its own.
+std::vector<Shape> to_shapes(const clipper::PolyTree& tree, const IntegerGrid& grid) {
+  std::vector<Shape> shapes;
+  for (const clipper::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+    if (node->IsHole()) continue;
+    Shape& shape = shapes.emplace_back(1, to_ring(node->Contour, grid));
+    for (const clipper::PolyNode* hole : node->Childs) shape.push_back(to_ring(hole->Contour, grid));
+  }
+  return shapes;
+}
+
+clipper::ClipType clip_type(OutlineRule rule) {
+  switch (rule) {
+    case OutlineRule::Intersection: return clipper::ctIntersection;
+    case OutlineRule::Union: return clipper::ctUnion;
+    case OutlineRule::Difference: return clipper::ctDifference;
+  }
+  QM_UNREACHABLE();
+}
+
+std::vector<Shape> overlay(std::span<const Shape> subject, std::span<const Shape> clip, OutlineRule rule) {
+  Aabb2 bounds = outline_bounds(subject).value_or(Aabb2{});
+  if (const auto more = outline_bounds(clip)) {
+    bounds.add(more->min);
+    bounds.add(more->max);
+  }
+  const auto grid = IntegerGrid::covering(bounds, kGridBits);
+  if (!grid) return {};
+
+  // Rings become faces, so none may touch itself.
+  clipper::Clipper engine(clipper::ioStrictlySimple);
+  for (const Ring& ring : subject | std::views::join) engine.AddPath(to_path(ring, *grid), clipper::ptSubject, true);
+  for (const Ring& ring : clip | std::views::join) engine.AddPath(to_path(ring, *grid), clipper::ptClip, true);
+  clipper::PolyTree tree;
+  engine.Execute(clip_type(rule), tree, clipper::pftNonZero);
+  return to_shapes(tree, *grid);
+}
+
+/// Moves the lines that `add_paths` gives it sideways by `distance`.
+template <class AddPaths>
+std::vector<Shape> offset_paths(const Aabb2& bounds, double distance, AddPaths add_paths) {
+  const double longest_miter = 1 / std::sin(kSharpestMiter / 2);
+  const auto grid = IntegerGrid::covering(bounds.grown(longest_miter * std::abs(distance)), kGridBits);
+  if (!grid) return {};
+  const double steps = distance * grid->scale();
+  clipper::ClipperOffset engine(longest_miter, std::abs(steps) * (1 - std::cos(kRoundStep / 2)));
+  add_paths(engine, *grid);
+  clipper::PolyTree tree;
+  engine.Execute(tree, steps);
+  return to_shapes(tree, *grid);
+}
+
+std::vector<Shape> offset(std::span<const Shape> shapes, double distance, clipper::JoinType join) {
+  if (!shapes_finite(shapes) || !std::isfinite(distance)) return {};
+  if (std::abs(distance) < kMinOffset) return copy_of(shapes);
+  const auto bounds = outline_bounds(shapes);
+  if (!bounds) return {};
+  return offset_paths(*bounds, distance, [&](clipper::ClipperOffset& engine, const IntegerGrid& grid) {
+    for (const Shape& shape : shapes) {
+      for (const Ring& ring : shape) {
+        // Clipper tells a hole by its winding, a shape by its place in the list.
+        clipper::Path path = to_path(ring, grid);
+        if (clipper::Orientation(path) != (&ring == &shape.front())) clipper::ReversePath(path);
+        engine.AddPath(path, join, clipper::etClosedPolygon);
+      }
+    }
+  });
+}
+
+std::vector<Shape> stroke(std::span<const Vec2> points, double width, clipper::JoinType join, clipper::EndType end) {
+  if (points.size() < 2 || !all_finite(points) || !(width > 0 && width < kInfinity)) return {};
+  return offset_paths(aabb_of(points), width / 2, [&](clipper::ClipperOffset& engine, const IntegerGrid& grid) {
+    engine.AddPath(to_path(points, grid), join, end);
+  });
+}
+
+}  // namespace
+
+std::vector<Shape> outline_boolean(std::span<const Shape> subject, std::span<const Shape> clip, OutlineRule rule) {
+  if (!shapes_finite(subject) || !shapes_finite(clip)) return {};
+  if (clip.empty() && rule != OutlineRule::Intersection) return copy_of(subject);
+  if (subject.empty() && rule == OutlineRule::Union) return copy_of(clip);
+  return overlay(subject, clip, rule);
+}
+
+std::vector<Shape> outline_union(std::span<const std::vector<Shape>> lists) {
+  std::vector<Shape> all;
+  for (const auto& shapes : lists) all.insert(all.end(), shapes.begin(), shapes.end());
+  if (!shapes_finite(all)) return {};
+  return overlay(all, {}, OutlineRule::Union);
+}
+
+std::vector<Shape> outline_offset(std::span<const Shape> shapes, double distance) {
+  return offset(shapes, distance, clipper::jtMiter);
+}
+
+std::vector<Shape> outline_offset_round(std::span<const Shape> shapes, double distance) {
+  return offset(shapes, distance, clipper::jtRound);
+}
+
+std::vector<Shape> outline_round_corners(std::span<const Shape> shapes, double radius) {
+  std::vector<Shape> rounded = copy_of(shapes);
+  for (const double distance : {radius, -radius, -radius, radius}) rounded = outline_offset_round(rounded, distance);
+  return rounded;
+}
+
+std::vector<Shape> stroke_polyline(std::span<const Vec2> points, double width) {
+  return stroke(points, width, clipper::jtMiter, clipper::etOpenButt);
+}
+
+std::vector<Shape> stroke_polyline_round(std::span<const Vec2> points, double width) {
+  return stroke(points, width, clipper::jtRound, clipper::etOpenRound);
+}
+
+}  // namespace qm

@@ -1,0 +1,131 @@
+#include "geom/outline.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "geom/outline_boolean.h"
+#include "geom/outline_shaping.h"
+#include "geom/polygon.h"
+#include "geom/tests/fixtures/random_shapes.h"
+#include "geom/tests/vec_matchers.h"
+
+namespace qm {
+namespace {
+
+using Shapes = std::vector<Shape>;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+const Ring kSquare = rectangle_ring({0, 0}, {10, 10});
+const Shapes kFrame{{kSquare, rectangle_ring({3, 3}, {7, 7})}};
+
+double area_of(const Shapes& shapes) {
+  double area = 0;
+  for (const Shape& shape : shapes) area += outline_area(shape);
+  return area;
+}
+
+TEST(Outline, MeasuresRespectHoles) {
+  EXPECT_EQ(area_of(kFrame), 84);
+  EXPECT_TRUE(outline_contains(kFrame, {1, 5}));
+  EXPECT_FALSE(outline_contains(kFrame, {5, 5}));
+  EXPECT_EQ(outline_distance(kFrame, {4, 5}), 1);
+  EXPECT_EQ(outline_bounds(kFrame), (Aabb2{{0, 0}, {10, 10}}));
+
+  const Shapes blank{{}, {Ring{}}};
+  EXPECT_FALSE(outline_contains(blank, {}));
+  EXPECT_EQ(outline_distance(blank, {}), kInfinity);
+  EXPECT_FALSE(outline_bounds(blank));
+}
+
+TEST(OutlineBoolean, RulesAgreeWithContainment) {
+  RandomShapes random(1);
+  for (int round = 0; round < 30; ++round) {
+    const Shapes a{{random.star({}, 30, 2, 10)}};
+    const Shapes b{{random.star({4, 1}, 30, 2, 10)}};
+    const Shapes both = outline_boolean(a, b, OutlineRule::Intersection);
+    const Shapes either = outline_boolean(a, b, OutlineRule::Union);
+    const Shapes only_a = outline_boolean(a, b, OutlineRule::Difference);
+    EXPECT_NEAR(area_of(both) + area_of(either), area_of(a) + area_of(b), 1e-5);
+    for (const Vec2 p : random.plan_points(50, 10)) {
+      EXPECT_EQ(outline_contains(both, p), outline_contains(a, p) && outline_contains(b, p));
+      EXPECT_EQ(outline_contains(only_a, p), outline_contains(a, p) && !outline_contains(b, p));
+    }
+  }
+}
+
+TEST(OutlineBoolean, AnIslandInAHoleIsAShapeOfItsOwn) {
+  const Shapes frame = outline_boolean(Shapes{{kSquare}}, Shapes{{kFrame[0][1]}}, OutlineRule::Difference);
+  const Shapes all = outline_union(std::vector<Shapes>{frame, {{rectangle_ring({4, 4}, {6, 6})}}});
+  ASSERT_THAT(all, ElementsAre(SizeIs(2), SizeIs(1)));
+  EXPECT_EQ(polygon_area_2d(all[0][0]), 100);
+  EXPECT_EQ(polygon_area_2d(all[0][1]), -16);
+  EXPECT_EQ(polygon_area_2d(all[1][0]), 4);
+}
+
+TEST(OutlineBoolean, EmptyOperandsPassAndUndefinedOnesGiveNothing) {
+  EXPECT_EQ(outline_boolean(kFrame, {}, OutlineRule::Difference), kFrame);
+  EXPECT_EQ(outline_boolean({}, kFrame, OutlineRule::Union), kFrame);
+  EXPECT_THAT(outline_boolean(kFrame, {}, OutlineRule::Intersection), IsEmpty());
+  EXPECT_THAT(outline_boolean({}, kFrame, OutlineRule::Difference), IsEmpty());
+  EXPECT_THAT(outline_boolean(kFrame, Shapes{{Ring{{NAN, 0}}}}, OutlineRule::Union), IsEmpty());
+  EXPECT_EQ(outline_offset(kFrame, 5e-10), kFrame);
+  EXPECT_THAT(outline_offset(kFrame, NAN), IsEmpty());
+  EXPECT_THAT(outline_offset(kFrame, 1e308), IsEmpty());
+}
+
+TEST(OutlineOffset, GrowsShapesAndShrinksTheirHoles) {
+  EXPECT_EQ(area_of(outline_offset(kFrame, 1)), 144 - 4);
+  EXPECT_EQ(area_of(outline_offset(kFrame, -1)), 64 - 36);
+  EXPECT_THAT(outline_offset(kFrame, -2), IsEmpty());
+  EXPECT_NEAR(area_of(outline_offset_round(kFrame, 1)), 140 + kPi - 4, 0.05);
+  EXPECT_NEAR(area_of(outline_round_corners(Shapes{{kSquare}}, 2)), 100 - 4 * (4 - kPi), 0.3);
+}
+
+TEST(OutlineOffset, StrokesAnOpenLineInAnyUnit) {
+  for (const double unit : {1e-3, 1.0, 1e4}) {
+    const Ring corner{{0, 0}, {10 * unit, 0}, {10 * unit, 10 * unit}};
+    EXPECT_NEAR(area_of(stroke_polyline(corner, 2 * unit)) / unit / unit, 40, 1e-5);
+    EXPECT_NEAR(area_of(stroke_polyline_round(corner, 2 * unit)) / unit / unit, 39 + 1.25 * kPi, 0.06);
+    EXPECT_THAT(stroke_polyline(corner, 0), IsEmpty());
+  }
+}
+
+TEST(OutlineShaping, CirclesAndResamplingSpacePointsEvenly) {
+  EXPECT_NEAR(polygon_area_2d(circle_ring({5, 5}, 3, 2)), 6 * std::sqrt(3), 1e-12);
+  EXPECT_THAT(circle_ring({}, 500, 1), SizeIs(128));
+  EXPECT_EQ(resample_ring(Ring{{0, 0}, {4, 0}, {0, 3}}, 3), (Ring{{0, 0}, {2, 0}, {4, 0}, {2, 1.5}, {0, 3}}));
+  EXPECT_THAT(resample_ring(kSquare, 0), SizeIs(40'000));
+}
+
+TEST(OutlineShaping, SmoothingCutsCornersButNotEnds) {
+  EXPECT_EQ(polygon_area_2d(smooth_ring(kSquare, 1)), 100 - 2 * 2.5 * 2.5);
+  EXPECT_THAT(smooth_ring(kSquare, 99), SizeIs(4 * 32));
+  EXPECT_EQ(smooth_polyline({{0, 0}, {4, 0}, {4, 4}}, 1), (Ring{{0, 0}, {1, 0}, {3, 0}, {4, 1}, {4, 3}, {4, 4}}));
+}
+
+TEST(OutlineShaping, WobbleStaysNearTheRingAndFollowsTheSeed) {
+  const Shapes circle{{circle_ring({}, 64, 20)}};
+  const Ring wobbly = organic_ring(circle[0][0], 7, 2, 1);
+  EXPECT_THAT(wobbly, testing::Each(testing::Truly([&](Vec2 p) { return outline_distance(circle, p) <= 2; })));
+  EXPECT_THAT(wobbly, testing::Contains(testing::Truly([&](Vec2 p) { return outline_distance(circle, p) > 1; })));
+  EXPECT_EQ(wobbly, organic_ring(circle[0][0], 7, 2, 1));
+  EXPECT_NE(wobbly, organic_ring(circle[0][0], 8, 2, 1));
+}
+
+TEST(OutlineShaping, SimplifyingAndCleaningLeaveTheTrueCorners) {
+  EXPECT_EQ(simplify_ring(resample_ring(kSquare, 1), 0.01), kSquare);
+  EXPECT_EQ(simplify_ring(kSquare, 100), kSquare);
+
+  const Ring untidy{{0, 0}, {5, 0.001}, {10, 0}, {10, 0.001}, {10, 10}, {15, 15}, {10, 10}, {0, 10}, {0, 0.001}};
+  const Ring sliver{{1, 1}, {2, 1}, {2, 1.0001}};
+  EXPECT_EQ(clean_shape({untidy, sliver}, 0.01), Shape{kSquare});
+  EXPECT_FALSE(clean_shape({sliver, untidy}, 0.01));
+  EXPECT_FALSE(clean_shape({}, 0.01));
+}
+
+}  // namespace
+}  // namespace qm
