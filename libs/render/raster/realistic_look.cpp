@@ -133,8 +133,12 @@ class RealisticLook final : public Look {
     return side.material ? *materials_[*side.material] : plain_material_;
   }
 
-  static float opacity_of(const MeshFace& face, FaceSide side) {
-    return static_cast<float>(face.side(side).color.a) / 255 * (face.hidden ? kGhostOpacity : 1);
+  /// A surface that lets light through covers the whole face: how much it passes is its transmission's to say, and
+  /// its alpha, which the styled looks show, would let most of it be seen past.
+  float opacity_of(const MeshFace& face, FaceSide side) const {
+    const MeshSide& seen = face.side(side);
+    const float alpha = material_of(seen).pbr.transmission > 0 ? 1 : static_cast<float>(seen.color.a) / 255;
+    return alpha * (face.hidden ? kGhostOpacity : 1);
   }
 
   Vec3f to_eye_from(const Vec3& position) const {

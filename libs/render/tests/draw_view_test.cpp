@@ -343,6 +343,9 @@ TEST_F(Drawing, RealisticMaterialsBlendGlowAndFilterInLinearLight) {
   side.color = kBlue;
   pbr.transmission = 1;
   EXPECT_THAT(colour_at(70, 20), IsColour(kBlue));
+  // What glass lets through is its transmission's to say; the alpha that the styled looks show leaves no gaps in it.
+  side.color = kBlue.with_alpha(90);
+  EXPECT_THAT(colour_at(70, 20), IsColour(kBlue));
 
   side.color = kInk;
   pbr = {.emission = kRed, .emission_strength = 1, .ior = 1};

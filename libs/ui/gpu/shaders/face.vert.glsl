@@ -46,7 +46,8 @@ void main() {
   face.tangent = vec4(normalize(turning() * tangent.xyz), tangent.w * handedness());
   face.colour = colour_of(front, is_fill, is_faded);
   face.shade = shade_of(face.normal);
-  face.marks = (is_selected(item_and_flags % kGhost) ? kMarkedSelected : 0) | (is_faded ? kMarkedFaded : 0);
+  face.marks = (is_selected(item_and_flags % kGhost) ? kMarkedSelected : 0) | (is_faded ? kMarkedFaded : 0) |
+               ((item_and_flags & kGhost) != 0 ? kMarkedGhost : 0);
   gl_Position = view.to_clip * vec4(point, 1);
   gl_CullDistance[0] = surface.sides == kBothSides ? 1 : front ? facing : -facing;
 }

@@ -28,8 +28,14 @@ vec3 bent_normal(vec3 texel) {
   return normalize((face.tangent.xyz * slope.x + bitangent * slope.y) * surface.normal_scale + face.normal * max(slope.z, 0.05));
 }
 
+// A surface that lets light through covers the whole face: its transmission says how much passes.
+float coverage() {
+  if (surface.transmission <= 0) return face.colour.a;
+  return view.opacity * ((face.marks & kMarkedGhost) != 0 ? view.ghost_opacity : 1);
+}
+
 SurfacePoint surface_point() {
-  SurfacePoint point = {face.colour.rgb, face.normal, surface.emission, face.colour.a, surface.metallic, surface.roughness, 1};
+  SurfacePoint point = {face.colour.rgb, face.normal, surface.emission, coverage(), surface.metallic, surface.roughness, 1};
 #ifdef TEXTURED
   const vec4 colour = texture(colour_map, face.uv);
   const vec4 finish = texture(metallic_roughness_map, face.uv);
