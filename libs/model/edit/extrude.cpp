@@ -289,7 +289,7 @@ ModelResult<std::optional<FaceId>> extrude_face(Entities& entities, FaceId face,
   if (outline.outer.empty()) return fail(ModelError::degenerate("face"));
   if (!vec3_normalize_checked(record.plane.normal)) return fail(ModelError::degenerate("face plane"));
   const Vec3 offset = record.plane.normal * distance;
-  const bool backed = face_is_backed(entities, face) && !(distance < 0 && face_is_rim_of_sheet(entities, face));
+  const bool backed = face_is_backed(entities, face, distance);
   const OutlineCurves curves = outline_curves(entities, record);
 
   Extrusion extrusion(entities, face);

@@ -51,7 +51,7 @@ bool has_square_walls(const Entities& entities, FaceId id) {
 
 /// Whether moving the face's vertices would do: it closes a volume whose walls run along the push and are long enough.
 ModelResult<bool> is_stretchable(const Entities& entities, FaceId face, double distance) {
-  if (!face_is_backed(entities, face)) return false;
+  if (!face_is_backed(entities, face, distance)) return false;
   const Vec3 normal = entities.faces.at(face).plane.normal;
   bool stretchable = has_square_walls(entities, face);
   for (const Vec3& side : side_edges(entities, face)) {

@@ -1,5 +1,6 @@
 #include "model/edit/push_pull.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "model/edit/arcs.h"
@@ -58,6 +59,35 @@ TEST_F(PushPull, APanelOnTheRimOfABoxIsPushedOverItHalfByHalf) {
   for (const FaceId half : {left, right}) push(half, 10 * normal(half).y);
   EXPECT_NEAR(signed_volume(entities), 1200, 1e-9);
   EXPECT_EQ(counts(), (std::array<size_t, 3>{8, 12, 6}));
+}
+
+TEST_F(PushPull, ATileOfAGroundSheetMakesABlockOutwardEitherWay) {
+  const Entities box = entities;
+  // A sheet of three by three tiles beside the box, all on the ground and so facing down.
+  const auto lay_sheet = [&] {
+    entities = box;
+    for (const double x : {20, 30, 40})
+      for (const double y : {0, 10, 20}) rectangle({x, y, 0}, {10, 0, 0}, {0, 10, 0});
+  };
+  const struct {
+    const char* what;
+    Vec2 tile;
+  } tiles[] = {{"in the middle", {35, 15}}, {"on the rim", {25, 15}}, {"in a corner", {25, 5}}};
+  for (const auto& [what, tile] : tiles) {
+    for (const double distance : {-10, 10}) {
+      SCOPED_TRACE(fmt::format("{} by {}", what, distance));
+      lay_sheet();
+      const auto cap = push(face_at_point(entities, at_height(tile, 0)).value(), distance);
+      // The sheet lies at z = 0 and adds nothing; an inside-out block would count negative.
+      EXPECT_NEAR(signed_volume(entities), 1000 + 1000, 1e-9);
+      ASSERT_NE(cap, std::nullopt);
+      EXPECT_EQ(normal(*cap), distance < 0 ? kUnitZ : -kUnitZ);
+      for (const Vec3 wall : {Vec3{-5, 0, 0}, Vec3{5, 0, 0}, Vec3{0, -5, 0}, Vec3{0, 5, 0}}) {
+        const Vec3 middle = at_height(tile, -distance / 2) + wall;
+        EXPECT_EQ(normal(face_at_point(entities, middle).value()), vec3_normalize_checked(wall).value());
+      }
+    }
+  }
 }
 
 TEST_F(PushPull, ABoxStretchesAndKeepsItsIds) {

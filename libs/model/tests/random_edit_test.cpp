@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "model/edit/draw.h"
@@ -11,6 +12,7 @@
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/enclosure.h"
 #include "model/topology/lookups.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -65,6 +67,41 @@ TEST(RandomEdits, CarvingABlockChangesItsVolumeByWhatEachFaceSweeps) {
       const double expected = signed_volume(entities) + face_area(entities, face).value() * distance;
       if (!push_pull_face(entities, face, distance)) continue;
       ASSERT_NEAR(signed_volume(entities), expected, 1e-6) << "step " << step << " of seed " << seed;
+    }
+  }
+}
+
+TEST(RandomEdits, TilesOfPavingRiseAndSinkAsOutwardBlocks) {
+  for (unsigned seed = 0; seed < 150; ++seed) {
+    std::mt19937 random(seed);
+    Entities entities;
+    const int columns = 1 + static_cast<int>(random() % 4), rows = 1 + static_cast<int>(random() % 4);
+    for (int x = 0; x < columns; ++x) {
+      for (int y = 0; y < rows; ++y)
+        ASSERT_TRUE(draw_rectangle(entities, {10.0 * x, 10.0 * y, 0}, kUnitX * 10, kUnitY * 10));
+    }
+    // The paving lies at z = 0 and so adds nothing to the volume, and it faces down. Each tile, pulled up or pushed
+    // down, becomes a block that faces outward, unless it would sink past the foot of a wall beside it.
+    double expected = 0;
+    std::vector<std::pair<int, int>> pushed;
+    for (int step = 0; step < 3; ++step) {
+      const std::pair tile{static_cast<int>(random() % columns), static_cast<int>(random() % rows)};
+      const double distance = (random() % 2 > 0 ? -1.0 : 1.0) * static_cast<double>(1 + random() % 20);
+      if (std::ranges::find(pushed, tile) != pushed.end()) continue;
+      pushed.push_back(tile);
+      const std::string where =
+          fmt::format("tile {} {} by {} at step {} of seed {}", tile.first, tile.second, distance, step, seed);
+      const FaceId face = face_at_point(entities, {10.0 * tile.first + 5, 10.0 * tile.second + 5, 0}).value();
+      const auto cap = push_pull_face(entities, face, distance);
+      if (cap) {
+        ASSERT_NE(*cap, std::nullopt) << where;
+        EXPECT_EQ(entities.faces.at(**cap).plane.normal.z, distance < 0 ? 1 : -1) << where;
+        expected += 100 * std::abs(distance);
+      } else {
+        EXPECT_GT(distance, 0) << where;
+      }
+      ASSERT_EQ(first_fault(entities), "") << where;
+      ASSERT_NEAR(signed_volume(entities), expected, 1e-6) << where;
     }
   }
 }

@@ -7,12 +7,15 @@
 #include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/topology/lookups.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
 
 /// Radians. Faces that leave an edge at a smaller angle than this lie on each other.
 constexpr double kMinWedgeAngle = 1e-4;
+/// A ray that meets a face at a smaller cosine than this runs along it rather than through it.
+constexpr double kGrazingCosine = 1e-6;
 
 /// Finds how a face walks an edge, reading each face once however many of its edges are asked for.
 class EdgeUses {
@@ -55,6 +58,30 @@ bool wedge_is_enclosed(const Entities& entities, EdgeUses& uses, FaceId face, Ed
   return dot(into_wedge, entities.faces.at(*nearest).plane.normal) < 0;
 }
 
+/// Whether the face is the skin of a solid on its back: the first face that a ray from inside it meets behind it is
+/// met from behind.
+bool solid_lies_behind(const Entities& entities, FaceId id) {
+  const Face& face = entities.faces.at(id);
+  const auto start = face_interior_point(entities, id);
+  if (!start) return true;
+  const Vec3 back = -face.plane.normal;
+  // The ray reaches past any point that an operation accepts.
+  const Vec3 end = *start + back * (4 * kMaxCoordinate);
+  std::optional<double> nearest;
+  bool from_behind = false;
+  for (const FaceId other : index_query_segment_faces(entities, *start, end)) {
+    const Plane& plane = entities.faces.at(other).plane;
+    const double approach = dot(back, plane.normal);
+    if (other == id || std::abs(approach) <= kGrazingCosine) continue;
+    const double reach = -plane.signed_distance(*start) / approach;
+    if (!(reach > kTolerance) || (nearest && reach >= *nearest)) continue;
+    if (!face_contains_point(entities, entities.faces.at(other), *start + back * reach)) continue;
+    nearest = reach;
+    from_behind = approach > 0;
+  }
+  return from_behind;
+}
+
 }  // namespace
 
 bool face_contains_point(const Entities& entities, const Face& face, Vec3 point) {
@@ -78,28 +105,15 @@ bool face_bounds_volume(const Entities& entities, FaceId face, Vec3 side) {
   return false;
 }
 
-bool face_is_backed(const Entities& entities, FaceId face) {
+bool face_is_backed(const Entities& entities, FaceId face, double distance) {
   const Face* record = entities.faces.get(face);
-  return record && (face_bounds_volume(entities, face, -record->plane.normal) ||
-                    face_bounds_volume(entities, face, record->plane.normal));
-}
-
-bool face_is_rim_of_sheet(const Entities& entities, FaceId face) {
-  const Face& record = entities.faces.at(face);
-  const auto is_level = [&](FaceId id) {
-    return planes_coincide(entities.faces.at(id).plane, record.plane, kTolerance);
-  };
-  EdgeUses uses(entities);
-  bool has_free_edge = false;
-  for (const EdgeId edge : face_edges(record)) {
-    const auto& faces = entities.edges.at(edge).faces;
-    has_free_edge |= faces.size() == 1;
-    if (std::ranges::all_of(faces, is_level)) continue;
-    for (const Vec3 side : {record.plane.normal, -record.plane.normal}) {
-      if (wedge_is_enclosed(entities, uses, face, edge, side)) return false;
-    }
-  }
-  return has_free_edge;
+  if (!record) return false;
+  if (!face_bounds_volume(entities, face, -record->plane.normal) &&
+      !face_bounds_volume(entities, face, record->plane.normal))
+    return false;
+  // Neighbours in its plane back a tile of paving or the rim of a floor plan, but nothing lies behind those to hollow
+  // out.
+  return distance > 0 || solid_lies_behind(entities, face);
 }
 
 }  // namespace qm

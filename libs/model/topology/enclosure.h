@@ -18,11 +18,8 @@ std::optional<Vec3> face_inward_direction(const Entities& entities, const Face& 
 /// next face around that edge, and so is enclosed.
 bool face_bounds_volume(const Entities& entities, FaceId face, Vec3 side);
 
-/// Whether the face bounds a volume on either side.
-bool face_is_backed(const Entities& entities, FaceId face);
-
-/// Whether the face has a free edge and is backed, if at all, only by neighbours in its own plane, as the walls of a
-/// floor plan or half a gable are. It looks like part of a solid's side, but there is nothing behind it to hollow out.
-bool face_is_rim_of_sheet(const Entities& entities, FaceId face);
+/// Whether a push of the face by `distance` along its normal moves the side of a volume rather than making a solid of
+/// its own: the face bounds a volume on either side, and when the push goes towards its back, a solid lies there.
+bool face_is_backed(const Entities& entities, FaceId face, double distance);
 
 }  // namespace qm

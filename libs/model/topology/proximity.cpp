@@ -74,6 +74,11 @@ std::vector<EdgeId> index_query_segment(const Entities& entities, Vec3 p, Vec3 q
                [&](EdgeId id) { return edge_bounds(entities, id).overlaps(reach); });
 }
 
+std::vector<FaceId> index_query_segment_faces(const Entities& entities, Vec3 p, Vec3 q) {
+  const auto search = [&](const BoxIndex& index) { return index.find_along({p, q}, kLooseTolerance); };
+  return query(entities, entities.faces, &SpatialIndex::faces, search, [](FaceId) { return true; });
+}
+
 std::vector<VertexId> index_query_segment_within(const Entities& entities, Vec3 p, Vec3 q, double tolerance) {
   const auto search = [&](const BoxIndex& index) { return index.find_along({p, q}, tolerance + kTolerance); };
   return query(entities, entities.vertices, &SpatialIndex::vertices, search, [&](VertexId id) {

@@ -18,6 +18,9 @@ std::vector<FaceId> index_query_box(const Entities& entities, const Aabb& box, d
 /// Every edge that passes within `kLooseTolerance` of the segment, and some that do not: test them yourself.
 std::vector<EdgeId> index_query_segment(const Entities& entities, Vec3 p, Vec3 q);
 
+/// Every face whose bounds the segment meets, and some that it does not: test them yourself.
+std::vector<FaceId> index_query_segment_faces(const Entities& entities, Vec3 p, Vec3 q);
+
 /// The vertices within `tolerance` of the segment.
 std::vector<VertexId> index_query_segment_within(const Entities& entities, Vec3 p, Vec3 q, double tolerance);
 
