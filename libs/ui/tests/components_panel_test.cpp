@@ -4,6 +4,7 @@
 #include "engine/tool_input.h"
 #include "io/native/model_file.h"
 #include "model/tests/fixtures/shapes.h"
+#include "ui/menus/dispatch.h"
 #include "ui/panels/components/library.h"
 #include "ui/panels/components/thumbnails.h"
 #include "ui/tests/panel_test.h"
@@ -144,6 +145,16 @@ TEST_F(Components, TheDialogEditsTheSelectedComponentOrElseTheChosenOne) {
   click("Apply");
   EXPECT_TRUE(model().definitions.at(bench).behavior.always_face_camera);
   EXPECT_THAT(steps(), ElementsAre("Component Options"));
+}
+
+TEST_F(Components, TheWindowMenuShowsTheAttributesOfTheSelectedComponent) {
+  run_menu_command(app, "component_attributes");
+  settle();
+  EXPECT_EQ(status(), "Component Options: select a component (or choose one in the Components panel)");
+  select({placed});
+  run_menu_command(app, "component_attributes");
+  settle();
+  EXPECT_EQ(widget("Definition").value, "Garden bench");
 }
 
 TEST(ComponentLibrary, AFileNameCannotLeaveItsFolder) {

@@ -133,7 +133,8 @@ void draw_component_dialog(GuiApp& app, kit::Context& context) {
 
 UiActions component_dialog_actions() {
   return {{.id = "make_component", .chosen = open_make_component},
-          {.id = "component_options", .chosen = open_options_of_choice}};
+          {.id = "component_options", .chosen = open_options_of_choice},
+          {.id = "component_attributes", .chosen = open_options_of_choice}};
 }
 
 }  // namespace qm::ui
