@@ -193,6 +193,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+std::string count_text(std::uint64_t count, std::string_view one, std::string_view other) {
+  return fmt::format("{} {}", count, count == 1 ? one : other);
+}
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   QM_CHECK(!from.empty());
   std::string out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ std::string join(const Texts& texts, std::string_view separator) {
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+/// A number with the English word that goes with it: "1 face", "3 faces".
+std::string count_text(std::uint64_t count, std::string_view one, std::string_view other);
 
 /// `text` in double quotes for a message, with quotes, backslashes and unprintable characters escaped.
 std::string quoted_text(std::string_view text);

@@ -116,7 +116,7 @@ void Reader::close_array(std::size_t count) {
     ++length;
   } while (next_element());
   fail_length(length, origin_ == Origin::Value ? "fewer elements in array"
-                                               : fmt::format("{} element{} in sequence", count, count == 1 ? "" : "s"));
+                                               : count_text(count, "element", "elements") + " in sequence");
 }
 
 void Reader::colon() {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
+
 namespace qm::json {
 namespace {
 
@@ -15,7 +17,7 @@ std::string expectation(const RecordShape& shape) {
 
 std::string array_expectation(const RecordShape& shape) {
   const std::size_t count = shape.fields.size();
-  return fmt::format("{} with {} element{}", expectation(shape), count, count == 1 ? "" : "s");
+  return fmt::format("{} with {}", expectation(shape), count_text(count, "element", "elements"));
 }
 
 using FieldSet = std::bitset<RecordShape::kMaxFields>;

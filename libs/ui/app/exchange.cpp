@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/path_text.h"
+#include "base/text.h"
 #include "engine/files/exports.h"
 #include "engine/tool_input.h"
 #include "image/encode.h"
@@ -97,7 +98,7 @@ Outcome run_import(GuiApp& app, const Json& params) {
   Json answer = QM_TRY(reported(app, "Import", try_engine_command(app, "import_model", params)));
   std::string message = "Imported " + path_display_name(param_text(params, "path").value_or(""));
   if (const Json* warnings = find_param(answer, "warnings"); warnings && !warnings->empty()) {
-    message += fmt::format(" ({} warnings)", warnings->size());
+    message += " (" + count_text(warnings->size(), "warning", "warnings") + ")";
   }
   if (param_flag(params, "place") == false && start_placing(app)) message += " — click to place it";
   set_status_quiet(app, std::move(message));

@@ -51,6 +51,14 @@ TEST_F(EntityInfo, SaysWhatIsSelectedAndHowLargeItIs) {
   EXPECT_EQ(widget("Tag").value, "(mixed)");
 }
 
+TEST_F(EntityInfo, CountsOfOneTakeTheSingular) {
+  Model document;
+  add_face_grid(document.root, 1, 1);
+  put_instance(document, Owner::root(), put_definition(document, unit_box()));
+  open(document);
+  EXPECT_TRUE(has("Model: 1 face, 4 edges, 1 group/component"));
+}
+
 TEST_F(EntityInfo, TagsAndPaintsASelectionOfAnySizeInOneStep) {
   Model document;
   add_face_grid(document.root, 60, 60);
@@ -142,6 +150,9 @@ TEST_F(SoftenEdges, ADragOfTheAngleIsOneStepWhenItEnds) {
   EXPECT_TRUE(edge().soft && !edge().smooth);
   enter({kit::WidgetKind::DragValue, "Angle between normals"}, "45");
   EXPECT_FALSE(edge().soft);
+
+  select({model().root.faces.ids().front()});
+  EXPECT_TRUE(has("0 edges and 1 face selected"));
 }
 
 }  // namespace

@@ -39,7 +39,11 @@ TEST(Translations, EveryKeyIsThereOnceInThreeLanguagesWithTheSamePlaceholders) {
     for (const std::string& text : row.texts) {
       EXPECT_NE(text, "") << row.key;
       EXPECT_TRUE(is_valid_utf8(text)) << row.key;
-      EXPECT_EQ(names_between(text, "{", "}"), names_between(row.texts[0], "{", "}")) << row.key;
+      const auto placeholders = names_between(text, "{", "}");
+      EXPECT_EQ(placeholders, names_between(row.texts[0], "{", "}")) << row.key;
+      // A language may need the forms of a count where English does not, but only of a number that it shows.
+      for (const std::string& count : names_between(text, "{", "|"))
+        EXPECT_TRUE(placeholders.contains(count)) << row.key;
     }
   }
 }
@@ -100,6 +104,21 @@ TEST(Translations, LookupsFollowTheThreadsLanguageAndFallBack) {
   EXPECT_EQ(tr_label("no_such_command", "Prune…"), "Prune…");
   EXPECT_EQ(tr_menu("No Such Menu"), "No Such Menu");
   std::jthread([] { EXPECT_EQ(tr("chooser.save"), "Save"); });
+}
+
+TEST(Translations, ACountTakesTheWordThatGoesWithItInEachLanguage) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  const auto selected = [](UiLanguage language, int edges, int faces) {
+    set_ui_language(language);
+    return tr_args("soften.selection", {{"edges", edges}, {"faces", faces}});
+  };
+  EXPECT_EQ(selected(UiLanguage::English, 1, 0), "1 edge and 0 faces selected");
+  EXPECT_EQ(selected(UiLanguage::English, 2, 1), "2 edges and 1 face selected");
+  EXPECT_EQ(selected(UiLanguage::French, 1, 0), "1 arête et 0 face sélectionnées");
+  EXPECT_EQ(selected(UiLanguage::French, 2, 3), "2 arêtes et 3 faces sélectionnées");
+  EXPECT_EQ(selected(UiLanguage::Dutch, 1, 0), "1 rand en 0 vlakken geselecteerd");
+  set_ui_language(UiLanguage::English);
+  EXPECT_EQ(tr_args("soften.done", {{"softened", 1}, {"hardened", 1}}), "Softened 1 edge, 1 stays hard");
 }
 
 TEST(Translations, TheFirstVariableThatNamesALocaleDecides) {

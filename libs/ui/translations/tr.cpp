@@ -21,6 +21,27 @@ std::optional<std::string_view> foreign_text(std::string_view family, std::strin
   return tr_in_language(current_language, std::string(family).append(name));
 }
 
+/// Whether `count` takes the first form: in French 0 and 1 do, in English and Dutch only 1.
+bool takes_singular(std::uint64_t count) {
+  return count == 1 || (count == 0 && current_language == UiLanguage::French);
+}
+
+/// Replaces each "{name|one|other}" by the form that goes with `count`.
+std::string choose_forms(std::string text, std::string_view name, std::uint64_t count) {
+  const std::string opening = "{" + std::string(name) + "|";
+  for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at)) {
+    const std::size_t bar = text.find('|', at + opening.size());
+    const std::size_t end = text.find('}', at + opening.size());
+    if (bar == std::string::npos || end == std::string::npos || bar > end) break;
+    const std::size_t first = at + opening.size();
+    const std::string form =
+        takes_singular(count) ? text.substr(first, bar - first) : text.substr(bar + 1, end - bar - 1);
+    text.replace(at, end + 1 - at, form);
+    at += form.size();
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string_view language_code(UiLanguage language) { return kCodes[std::to_underlying(language)]; }
@@ -68,7 +89,10 @@ std::string_view tr(std::string_view key) { return tr_opt(key).value_or(key); }
 
 std::string tr_args(std::string_view key, std::initializer_list<TextArgument> arguments) {
   std::string text(tr(key));
-  for (const auto& [name, value] : arguments) text = replace_all(text, "{" + std::string(name) + "}", value);
+  for (const auto& [name, value, count] : arguments) {
+    if (count) text = choose_forms(std::move(text), name, *count);
+    text = replace_all(text, "{" + std::string(name) + "}", value);
+  }
   return text;
 }
 

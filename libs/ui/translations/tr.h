@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The texts are in `texts/`, a file for each area of the window; `text_table.h` gives their form.
 
@@ -34,16 +35,20 @@ std::string_view tr(std::string_view key);
 std::optional<std::string_view> tr_opt(std::string_view key);
 std::optional<std::string_view> tr_in_language(UiLanguage language, std::string_view key);
 
-/// The value for the placeholder `{name}`.
+/// The value for the placeholder `{name}`. A number also chooses between the forms of `{name|one|other}`.
 struct TextArgument {
   TextArgument(std::string_view name, std::string_view value) : name(name), value(value) {}
-  TextArgument(std::string_view name, std::integral auto value) : name(name), value(std::to_string(value)) {}
+  TextArgument(std::string_view name, std::integral auto value) : name(name), value(std::to_string(value)) {
+    if (std::cmp_greater_equal(value, 0)) count = static_cast<std::uint64_t>(value);
+  }
 
   std::string_view name;
   std::string value;
+  std::optional<std::uint64_t> count;
 };
 
 /// `tr` with its placeholders filled in, one argument after the other: `tr_args(key, {{"name", name}, {"n", 3}})`.
+/// In "{n} {n|face|faces}" the second is the word that goes with the number in the current language.
 std::string tr_args(std::string_view key, std::initializer_list<TextArgument> arguments);
 
 /// A command's label. `english` is its own, and a translation keeps its closing "…".

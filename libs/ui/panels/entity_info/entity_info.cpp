@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "base/text.h"
 #include "engine/edit_context.h"
 #include "engine/results.h"
 #include "model/solids/volume.h"
@@ -93,7 +94,7 @@ Summary summarize_selection(const GuiApp& app) {
       return std::visit([&](auto id) { return summarize(app, id); }, only);
     }
   }
-  return {.title = fmt::format("{} entities", selection.size())};
+  return {.title = count_text(selection.size(), "entity", "entities")};
 }
 
 // Both commands default to the selection, which may be larger than any list of ids that they take.
@@ -122,8 +123,9 @@ void material_choice(GuiApp& app, kit::Ui& ui, std::optional<MaterialId> current
 
 void show_model_counts(kit::Ui& ui, const Entities& root) {
   kit::label(ui, kit::Text(tr("tray.no_selection")).bold());
-  kit::note(ui, fmt::format("Model: {} faces, {} edges, {} groups/components", root.faces.size(), root.edges.size(),
-                            root.instances.size()));
+  kit::note(ui, fmt::format("Model: {}, {}, {}", count_text(root.faces.size(), "face", "faces"),
+                            count_text(root.edges.size(), "edge", "edges"),
+                            count_text(root.instances.size(), "group/component", "groups/components")));
 }
 
 }  // namespace
