@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
+#include <utility>
 
 namespace qm::ui {
 namespace {
@@ -99,14 +101,32 @@ GroupMeasure measure_group(std::span<const ItemMeasure> items, double label_widt
 }
 
 std::vector<GroupMode> choose_group_modes(std::span<const GroupMeasure> groups, double width) {
+  struct Step {
+    std::size_t group;
+    GroupMode from;
+  };
   std::vector<GroupMode> modes(groups.size(), GroupMode::Full);
+  std::vector<Step> steps;
   while (total_width(groups, modes) > width) {
     std::optional<std::size_t> next;
     for (std::size_t i = 0; i < groups.size(); ++i) {
       if (modes[i] != GroupMode::Collapsed && (!next || groups[i].priority <= groups[*next].priority)) next = i;
     }
     if (!next) break;
+    steps.push_back({*next, modes[*next]});
     modes[*next] = next_smaller(groups[*next], modes[*next]);
+  }
+
+  // A late step can free more than was missing. The groups that gave way before it then take back what fits, the
+  // last to give way first, so that no group is smaller than the room asks.
+  std::vector<bool> stays(groups.size(), false);
+  for (const auto& [group, from] : steps | std::views::reverse) {
+    if (stays[group]) continue;
+    const GroupMode shrunk = std::exchange(modes[group], from);
+    if (total_width(groups, modes) > width) {
+      modes[group] = shrunk;
+      stays[group] = true;
+    }
   }
   return modes;
 }

@@ -64,7 +64,8 @@ struct GroupMeasure {
 
 GroupMeasure measure_group(std::span<const ItemMeasure> items, double label_width, int priority);
 
-/// Shrinks groups a step at a time until they fit: the lowest priority first, and of equals the rightmost.
+/// Shrinks groups a step at a time until they fit: the lowest priority first, and of equals the rightmost. Room that
+/// the last step freed beyond what was missing goes back to the groups that gave way before it.
 std::vector<GroupMode> choose_group_modes(std::span<const GroupMeasure> groups, double width);
 
 }  // namespace qm::ui

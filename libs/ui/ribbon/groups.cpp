@@ -75,15 +75,22 @@ void draw_group(GuiApp& app, kit::Ui& ui, const RibbonGroup& group, GroupMode mo
 
 }  // namespace
 
-void ribbon_body(GuiApp& app, kit::Ui& ui, const RibbonTab& tab, const kit::Rect& body) {
-  const kit::Painter& painter = ui.painter();
-  const std::vector<RibbonGroup> groups = tab_groups(app, tab);
+std::vector<GroupMeasure> measure_groups(const kit::Painter& painter, std::span<const RibbonGroup> groups) {
   std::vector<GroupMeasure> measures;
   for (const RibbonGroup& group : groups) {
     measures.push_back(measure_group(measure_items(painter, group), painter.text_size(group.label, kit::kSmallFont).x,
                                      group.priority));
   }
-  const std::vector<GroupMode> modes = choose_group_modes(measures, body.width() - kLeftMargin - kRightMargin);
+  return measures;
+}
+
+double group_room(double body_width) { return body_width - kLeftMargin - kRightMargin; }
+
+void ribbon_body(GuiApp& app, kit::Ui& ui, const RibbonTab& tab, const kit::Rect& body) {
+  const kit::Painter& painter = ui.painter();
+  const std::vector<RibbonGroup> groups = tab_groups(app, tab);
+  const std::vector<GroupMeasure> measures = measure_groups(painter, groups);
+  const std::vector<GroupMode> modes = choose_group_modes(measures, group_room(body.width()));
 
   painter.rect(body, 0, ui.palette().ribbon);
   auto& levels = app.state<RibbonState>().levels;

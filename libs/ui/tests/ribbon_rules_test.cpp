@@ -53,10 +53,18 @@ TEST(GroupFit, TheLowestPriorityShrinksFirstAndSkipsStepsThatGainNothing) {
       {251, {Small, Full, Collapsed}},
       {231, {Icons, Full, Collapsed}},
       {211, {Collapsed, Full, Collapsed}},
-      {201, {Collapsed, Collapsed, Collapsed}},
+      {201, {Small, Collapsed, Collapsed}},
+      {151, {Collapsed, Collapsed, Collapsed}},
       {0, {Collapsed, Collapsed, Collapsed}},
   };
   for (const auto& [width, modes] : cases) EXPECT_EQ(choose_group_modes(groups, width), modes) << width;
+}
+
+TEST(GroupFit, AGroupThatGaveWayTakesBackWhatALaterStepFreed) {
+  // The first collapses and is still too wide for the second; the second then frees enough for both.
+  const GroupMeasure groups[]{{{200, 200, 200, 60}, 3}, {{400, 150, 100, 60}, 4}};
+  EXPECT_EQ(choose_group_modes(groups, 370), (std::vector{Full, Small}));
+  EXPECT_EQ(choose_group_modes(groups, 350), (std::vector{Collapsed, Small}));
 }
 
 TEST(Keytips, EachItemTakesTheFirstFreeLetterOfItsLabel) {

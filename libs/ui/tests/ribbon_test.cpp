@@ -6,6 +6,7 @@
 #include "engine/registry.h"
 #include "engine/tool.h"
 #include "engine/tool_input.h"
+#include "ui/ribbon/groups.h"
 #include "ui/ribbon/layout.h"
 #include "ui/tests/fixtures/test_app.h"
 
@@ -113,6 +114,44 @@ TEST_F(Ribbon, TheListsOfACollapsedGroupCanBeReached) {
   click_item("menu:face_style/face_style_wireframe");
   EXPECT_EQ(app.session.model.rendering.style.faces.mode, FaceMode::Wireframe);
   EXPECT_FALSE(rect_of("toggle_edges"));
+}
+
+/// The width of the groups side by side, with a rule between neighbours.
+double groups_width(std::span<const GroupMeasure> groups, std::span<const GroupMode> modes) {
+  double width = -1;
+  for (std::size_t i = 0; i < groups.size(); ++i) width += groups[i].width(modes[i]) + 1;
+  return width;
+}
+
+TEST(RibbonFit, InEveryLanguageNoGroupIsSmallerThanTheRoomAsks) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  for (const UiLanguage language : kUiLanguages) {
+    set_ui_language(language);
+    std::vector<std::pair<std::string, std::vector<GroupMeasure>>> tabs;
+    TestApp t([&](GuiApp& app, kit::Ui& ui) {
+      tabs.clear();
+      for (const RibbonTab& tab : ribbon_tabs(app)) {
+        tabs.emplace_back(std::string(tab.id()), measure_groups(ui.painter(), tab_groups(app, tab)));
+      }
+    });
+    for (const auto& [tab, groups] : tabs) {
+      for (const double window : {1440.0, 1200.0, 1000.0, 800.0}) {
+        const double room = group_room(window);
+        std::vector<GroupMode> modes = choose_group_modes(groups, room);
+        const auto where = fmt::format("{} tab at {} in {}", tab, window, language_code(language));
+        const auto collapsed = static_cast<std::size_t>(std::ranges::count(modes, GroupMode::Collapsed));
+        EXPECT_TRUE(groups_width(groups, modes) <= room || collapsed == groups.size()) << where;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+          const GroupMode chosen = modes[i];
+          for (int larger = 0; larger < std::to_underlying(chosen); ++larger) {
+            modes[i] = static_cast<GroupMode>(larger);
+            EXPECT_GT(groups_width(groups, modes), room) << where << ": group " << i << " fits " << word_of(modes[i]);
+          }
+          modes[i] = chosen;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Ribbon, HiddenTabsAreListedBehindAButton) {
