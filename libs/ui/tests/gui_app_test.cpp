@@ -78,6 +78,92 @@ TEST(ControlMethods, DriveTheEngineAndRenderTheView) {
   EXPECT_EQ(std::pair(image.width, image.height), std::pair(16u, 40u));
 }
 
+TEST(ControlMethods, InspectShowsTheWindowAsItIsNow) {
+  TestApp t;
+  const auto inspect = [&](const std::string& pointer) { return t.call("ui.inspect").at(Json::json_pointer(pointer)); };
+  const Json summary = t.call("ui.inspect");
+  for (const char* member : {"/title",
+                             "/window",
+                             "/pixelsPerPoint",
+                             "/theme",
+                             "/ui/inWindowMenu",
+                             "/viewport/rect",
+                             "/viewport/pixels",
+                             "/viewport/renderer",
+                             "/viewport/msaa",
+                             "/viewport/cursor",
+                             "/toolbar",
+                             "/ribbon/tabRects",
+                             "/measurements/label",
+                             "/measurements/value",
+                             "/measurements/buffer",
+                             "/measurements/rect",
+                             "/status",
+                             "/hint",
+                             "/tool",
+                             "/modal",
+                             "/about",
+                             "/modelInfo",
+                             "/scenes/tabs",
+                             "/scenes/animating",
+                             "/scenes/playing",
+                             "/scenes/updateDialog",
+                             "/scenes/styleWarning",
+                             "/scenes/settingsOpen",
+                             "/panels/tray",
+                             "/panels/entityInfo",
+                             "/panels/tags",
+                             "/panels/materials",
+                             "/panels/outliner",
+                             "/file/path",
+                             "/file/name",
+                             "/file/dirty",
+                             "/language",
+                             "/windows/preferences",
+                             "/windows/newTray",
+                             "/windows/manageTrays",
+                             "/windows/welcome",
+                             "/windows/knowledgeCenter",
+                             "/tray/shown",
+                             "/tray/panels",
+                             "/perf/frames",
+                             "/perf/frameMs"}) {
+    EXPECT_TRUE(summary.contains(Json::json_pointer(member))) << member;
+  }
+
+  t.call("tool.start", {{"command", "rectangle"}});
+  EXPECT_EQ(inspect("/tool"), "rectangle");
+  EXPECT_EQ(inspect("/hint"), t.app.tool_snapshot.status);
+  t.fill("hxd_measurements", "2m");
+  EXPECT_EQ(inspect("/measurements/buffer"), "2m");
+  t.key(kit::Key::Escape);
+
+  const std::string error = t.error("nonsense");
+  EXPECT_EQ(inspect("/status"), (Json{{"text", error}, {"error", true}}));
+  t.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {50, 50}}});
+  EXPECT_EQ(inspect("/file/dirty"), true);
+  EXPECT_EQ(inspect("/title"), "Untitled* - Quillmere");
+
+  t.run("toggle_tray", {{"on", false}});
+  EXPECT_EQ(inspect("/panels/tray"), false);
+  t.run("language", {{"language", "nl"}});
+  EXPECT_EQ(inspect("/language"), "nl");
+  EXPECT_EQ(inspect("/tray/shown"), "Standaardvak");
+  t.run("language", {{"language", "en"}});
+
+  for (const auto& [command, member] :
+       {std::pair("about", "/about"), std::pair("model_info", "/modelInfo"), std::pair("new_tray", "/windows/newTray"),
+        std::pair("manage_trays", "/windows/manageTrays"), std::pair("welcome", "/windows/welcome"),
+        std::pair("knowledge_center", "/windows/knowledgeCenter")}) {
+    EXPECT_EQ(inspect(member), false) << member;
+    t.call("menu.invoke", {{"path", command}});
+    EXPECT_EQ(inspect(member), true) << member;
+  }
+  t.run("preferences", {{"open", true}, {"section", " Graphics "}});
+  EXPECT_EQ(inspect("/windows/preferences"), "graphics");
+  EXPECT_GT(inspect("/perf/frames"), summary["perf"]["frames"]);
+}
+
 TEST(ControlRequest, IsEitherRunOrGivenUp) {
   ControlRequest waiting("app.quit", {});
   EXPECT_EQ(waiting.await_reply({}), (Json{{"ok", false}, {"error", "timeout"}, {"state", "not-run"}}));

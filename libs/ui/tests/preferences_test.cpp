@@ -1,7 +1,11 @@
+#include <map>
+#include <set>
+
 #include <gmock/gmock.h>
 
 #include "json/json.h"
 #include "ui/prefs/preferences_window.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {
@@ -68,6 +72,41 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
   t.click("Français");
   EXPECT_TRUE(t.has("Préférences"));
   t.click("English");
+}
+
+TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
+  // Those of the update checker, the map services and the designer come with those features.
+  const std::set<std::string> not_yet{"checkUpdates", "onlineMaps", "onlineAi", "skippedUpdate", "lastUpdateCheck"};
+  const std::map<std::string, std::pair<std::string, std::string>> shown{
+      {"autosaveMinutes", {"general", "prefs.autosave"}},
+      {"backup", {"general", "prefs.backup"}},
+      {"checkProblems", {"general", "prefs.check_problems"}},
+      {"showWelcome", {"general", "prefs.show_welcome"}},
+      {"toolbarStyle", {"general", "ribbon.toolbar_style"}},
+      {"drawStyle", {"drawing", "prefs.draw_style"}},
+      {"continueLines", {"drawing", "prefs.continue_lines"}},
+      {"twoFingerDrag", {"navigation", "prefs.two_finger_drag"}},
+      {"language", {"language", "prefs.language_note"}},
+      {"defaultUnits", {"template", "prefs.default_units"}},
+      {"defaultTemplate", {"template", "prefs.default_template"}},
+      {"useGpu", {"graphics", "prefs.use_gpu"}},
+      {"antialiasing", {"graphics", "prefs.antialiasing"}},
+      {"maxTextureSize", {"graphics", "prefs.max_texture"}},
+      {"modelsFolder", {"files", "prefs.models_folder"}},
+      {"templatesFolder", {"files", "prefs.templates_folder"}},
+      {"helpUrl", {"files", "prefs.help_url"}},
+      {"updateUrl", {"files", "prefs.update_url"}},
+      {"shortcuts", {"shortcuts", "shortcuts.search"}},
+  };
+  TestApp t(preferences_only);
+  const Json keys = preferences_to_json(Preferences{});
+  for (const auto& [key, value] : keys.items()) {
+    if (not_yet.contains(key)) continue;
+    ASSERT_TRUE(shown.contains(key)) << key << " is neither shown nor waiting for its feature";
+    const auto& [section, label] = shown.at(key);
+    t.run("preferences", {{"open", true}, {"section", section}});
+    EXPECT_TRUE(t.has(std::string(tr(label)))) << key;
+  }
 }
 
 }  // namespace
