@@ -107,6 +107,19 @@ TEST_F(Documents, ACompletedNameThatExistsGoesBackToTheChooser) {
   EXPECT_EQ(folder.read("plan.qmo"), "precious");
 }
 
+TEST_F(Documents, TheChoosersStartInThePreferredFolderOnceItExists) {
+  choose_action("open");
+  EXPECT_EQ(file_requests.back().folder, "");
+  run("preferences_set", {{"modelsFolder", " " + folder / "models" + " "}});
+  choose_action("open");
+  EXPECT_EQ(file_requests.back().folder, "") << "there is no such folder yet";
+  std::filesystem::create_directory(folder / "models");
+  for (const char* command : {"open", "save_as", "import", "export_model"}) {
+    choose_action(command);
+    EXPECT_EQ(file_requests.back().folder, folder / "models") << command;
+  }
+}
+
 TEST_F(Documents, RevertAsksAndReloads) {
   EXPECT_EQ(error("revert"), "the model has not been saved yet");
   run("save_as", {{"path", folder / "plan.qmo"}});

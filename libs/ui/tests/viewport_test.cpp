@@ -88,6 +88,32 @@ TEST_F(Viewport, DragsOrbitPanAndZoom) {
   EXPECT_LT(distance(camera.target, point), 1e-3);
 }
 
+TEST_F(Viewport, ATwoFingerDragDoesWhatThePreferenceSays) {
+  const Camera start = camera;
+  const auto swipe = [&](TwoFingerDrag drag, kit::Modifiers modifiers) {
+    t.look(start.eye, start.target);
+    t.app.ui_state.prefs.two_finger_drag = drag;
+    t.move_to(t.place_of({20, 20, 20}));
+    t.send({desktop::WheelEvent{{12, 30}, desktop::WheelUnit::Points, modifiers}});
+    return camera;
+  };
+  const Camera orbited = swipe(TwoFingerDrag::Orbit, {});
+  EXPECT_EQ(orbited.target, start.target);
+  EXPECT_NEAR(distance(orbited.eye, orbited.target), distance(start.eye, start.target), 1e-9);
+  EXPECT_GT(distance(orbited.eye, start.eye), 1);
+
+  const Camera panned = swipe(TwoFingerDrag::Pan, {});
+  EXPECT_LT(distance(panned.eye - panned.target, start.eye - start.target), 1e-9);
+  EXPECT_GT(distance(panned.eye, start.eye), 1);
+
+  const Camera zoomed = swipe(TwoFingerDrag::Zoom, {});
+  EXPECT_LT(distance(zoomed.eye, {20, 20, 20}), distance(start.eye, {20, 20, 20}) - 1);
+
+  EXPECT_EQ(swipe(TwoFingerDrag::Pan, kit::kShift), orbited);
+  EXPECT_EQ(swipe(TwoFingerDrag::Orbit, kit::kShift), panned);
+  EXPECT_EQ(swipe(TwoFingerDrag::Orbit, kit::kCtrl), zoomed);
+}
+
 TEST_F(Viewport, ABandTakesWhatItEnclosesOrToTheLeftWhatItTouches) {
   const Vec2 on_top = t.place_of({20, 30, 20});
   t.drag_between({2, 2}, on_top + Vec2{0, 70});
