@@ -52,9 +52,12 @@ std::string shown_name(const Contributor& person, NameMode mode) {
 }
 
 std::string credit_line_counts(const Contributor& person) {
-  return fmt::format("@{}: {} PRs, {} commits, +{} / −{} lines (Δ {}), +{} / −{} binary assets, {} – {}",
-                     person.username, person.merged_prs, person.commits, format_grouped(person.lines_added),
-                     format_grouped(person.lines_deleted),
+  const auto count = [](std::int64_t n, std::string_view one, std::string_view other) {
+    return count_text(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)), one, other);
+  };
+  return fmt::format("@{}: {}, {}, +{} / −{} lines (Δ {}), +{} / −{} binary assets, {} – {}", person.username,
+                     count(person.merged_prs, "PR", "PRs"), count(person.commits, "commit", "commits"),
+                     format_grouped(person.lines_added), format_grouped(person.lines_deleted),
                      format_grouped_signed(person.lines_added - person.lines_deleted), person.assets_added,
                      person.assets_deleted, date_text(person.first_date), date_text(person.last_date));
 }

@@ -108,11 +108,14 @@ TEST(ModelInfo, MarksAndChangesTheUnit) {
 
 TEST(Credits, AreSortedAndNamedAsChosen) {
   const Contributor people[]{
-      {.username = "b", .real_name = "Zinnia", .first_date = "2024-05-06T10:11:12Z", .commits = 1500},
+      {.username = "b", .real_name = "Zinnia", .first_date = "2024-05-06T10:11:12Z", .merged_prs = 1, .commits = 1500},
       {.username = "a", .first_date = "2025-01-01", .commits = 2000, .lines_added = 1, .lines_deleted = 1235}};
   CreditsView view;
   TestApp t([&](GuiApp& app, kit::Ui& ui) { contributors_view(app, ui, people, view); });
   EXPECT_THAT(labels_of(t, WidgetKind::Link), ElementsAre("@b", "@a"));
+  t.hover("@b");
+  t.wait(1);
+  EXPECT_TRUE(t.has("@b: 1 PR, 1500 commits, +0 / −0 lines (Δ +0), +0 / −0 binary assets, 2024-05-06 – —"));
   t.click("Real name");
   t.click("Table");
   t.click("Commits");
