@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include <fmt/format.h>
@@ -63,6 +64,16 @@ void append_char(std::string& out, char32_t c) {
   utf8proc_uint8_t bytes[4];
   const auto length = utf8proc_encode_char(utf8proc_codepoint_valid(c) ? c : kReplacementCharacter, bytes);
   out.append(reinterpret_cast<const char*>(bytes), length);
+}
+
+std::u32string canonical_decomposition(char32_t c) {
+  // No character decomposes into more than four canonically.
+  std::array<utf8proc_int32_t, 8> parts{};
+  int boundary = 0;
+  const auto count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts.data(), parts.size(),
+                                             UTF8PROC_DECOMPOSE, &boundary);
+  if (count <= 0 || static_cast<std::size_t>(count) > parts.size()) return {c};
+  return {parts.begin(), parts.begin() + count};
 }
 
 std::u32string decode_utf8(std::string_view text) {

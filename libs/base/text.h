@@ -29,6 +29,10 @@ std::size_t char_count(std::string_view text);
 /// At most the first `count` characters.
 std::string_view first_chars(std::string_view text, std::size_t count);
 
+/// The character's canonical decomposition, as "é" gives "e" and a combining acute accent; the character alone when
+/// it has none.
+std::u32string canonical_decomposition(char32_t c);
+
 /// Unicode's White_Space property.
 bool is_white_space(char32_t c);
 /// U+0000 to U+001F and U+007F to U+009F.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -23,9 +25,44 @@ using Ring = std::vector<Vec2>;
 /// The lower left corner of a cell.
 using Corner = TextCell;
 
-std::string_view glyph_rows(char32_t character) {
+/// The rows of the glyph; none when the font lacks it.
+std::optional<std::string_view> glyph_rows(char32_t character) {
   const auto* glyph = std::ranges::find(kBlockGlyphs, character, &Glyph::character);
-  return glyph == std::end(kBlockGlyphs) ? glyph_rows(U'?') : glyph->rows;
+  if (glyph == std::end(kBlockGlyphs)) return std::nullopt;
+  return glyph->rows;
+}
+
+/// Fills the grid from `first_row` on with the rows of a picture.
+void draw_rows(GlyphGrid& grid, std::string_view picture, std::size_t first_row) {
+  const auto rows = split_words(picture);
+  for (std::size_t row = 0; row < rows.size() && first_row + row < grid.size(); ++row) {
+    std::ranges::transform(rows[row], grid[first_row + row].begin(), [](char cell) { return cell == '#'; });
+  }
+}
+
+bool rows_are_empty(const GlyphGrid& grid, std::size_t first, std::size_t last) {
+  return std::all_of(grid.begin() + first, grid.begin() + last + 1,
+                     [](const auto& row) { return std::ranges::none_of(row, std::identity{}); });
+}
+
+/// A letter that the font lacks, as its plain letter with the marks that there is room for; none when the font
+/// lacks the plain letter too. Capitals leave no room above them, so É is drawn as E.
+std::optional<GlyphGrid> accented_grid(char32_t character) {
+  const std::u32string parts = canonical_decomposition(character);
+  if (parts.size() < 2) return std::nullopt;
+  // An i keeps no dot under a mark.
+  const char32_t letter = parts[0] == U'i' ? U'ı' : parts[0];
+  const auto rows = glyph_rows(letter);
+  if (!rows) return std::nullopt;
+  GlyphGrid grid{};
+  draw_rows(grid, *rows, 0);
+  for (const char32_t mark : std::u32string_view(parts).substr(1)) {
+    const auto* found = std::ranges::find(kBlockMarks, mark, &GlyphMark::mark);
+    if (found == std::end(kBlockMarks)) continue;
+    if (found->above && rows_are_empty(grid, 0, 1)) draw_rows(grid, found->rows, 0);
+    if (!found->above && rows_are_empty(grid, 7, 8)) draw_rows(grid, found->rows, 7);
+  }
+  return grid;
 }
 
 /// Fills the lower empty cell wherever two cells touch only at a corner, and says whether there was any.
@@ -90,9 +127,12 @@ TextPolygon* polygon_around(std::vector<TextPolygon>& polygons, Vec2 point) {
 
 GlyphGrid glyph_grid(char32_t character) {
   GlyphGrid grid{};
-  const auto rows = split_words(glyph_rows(character));
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    std::ranges::transform(rows[row], grid[row].begin(), [](char cell) { return cell == '#'; });
+  if (const auto rows = glyph_rows(character)) {
+    draw_rows(grid, *rows, 0);
+  } else if (const auto accented = accented_grid(character)) {
+    grid = *accented;
+  } else {
+    draw_rows(grid, *glyph_rows(U'?'), 0);
   }
   while (bridge_diagonals(grid)) continue;
   return grid;

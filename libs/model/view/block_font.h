@@ -31,7 +31,8 @@ struct TextPolygon {
   std::vector<std::vector<Vec2>> holes;  ///< Clockwise.
 };
 
-/// The glyph of a character; "?" for one that the font lacks.
+/// The glyph of a character. A letter with accents that the font lacks is its plain letter with the marks that there
+/// is room for; any other character that it lacks is "?".
 GlyphGrid glyph_grid(char32_t character);
 
 /// The filled cells of the text's first 2,000 characters.

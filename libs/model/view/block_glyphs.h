@@ -115,6 +115,34 @@ inline constexpr Glyph kBlockGlyphs[]{
     {U'µ', "..... ..... #...# #...# #...# ####. #.... #...."},
     {U'Ø', ".#### #..## #.#.# #.#.# #.#.# ##..# ####."},
     {U'ø', "..... ..... .#### #..## #.#.# ##..# ####."},
+    {U'ı', "..... ..... .##.. ..#.. ..#.. ..#.. .###."},
+    {U'ß', ".##.. #..#. #.#.. #..#. #...# #...# #.##."},
+    {U'€', "..### .#... ####. .#... ####. .#... ..###"},
+    {U'‘', "..#.. .#... .#..."},
+    {U'’', "..#.. ..#.. .#..."},
+    {U'“', ".#.#. #.#.. #.#.."},
+    {U'”', ".#.#. .#.#. #.#.."},
+    {U'–', "..... ..... ..... #####"},
+    {U'—', "..... ..... ..... #####"},
+    {U'…', "..... ..... ..... ..... ..... ..... #.#.#"},
+    {U'\u00a0', ""},
+    {U'\u202f', ""},
+};
+
+/// A mark that an accented letter is drawn with, in the rows that letters without ascenders leave free above them
+/// (the first) or that letters without descenders leave free below them (the eighth and ninth).
+struct GlyphMark {
+  char32_t mark;  ///< The combining character.
+  bool above;
+  std::string_view rows;
+};
+
+inline constexpr GlyphMark kBlockMarks[]{
+    {U'\u0300', true, ".#..."},          // grave
+    {U'\u0301', true, "...#."},          // acute
+    {U'\u0302', true, ".###."},          // circumflex
+    {U'\u0308', true, ".#.#."},          // diaeresis
+    {U'\u0327', false, "..#.. .##.."},   // cedilla
 };
 // clang-format on
 
