@@ -36,9 +36,11 @@ class Writer {
   /// A key known to need no escapes, such as the name of a field.
   void plain_key(std::string_view text) {
     separate();
-    append('"');
-    append(text);
-    append('"');
+    char* const out = room(text.size() + 2);
+    out[0] = '"';
+    text.copy(out + 1, text.size());
+    out[text.size() + 1] = '"';
+    size_ += text.size() + 2;
     colon();
   }
   void numeric_key(std::uint64_t number);
@@ -46,6 +48,9 @@ class Writer {
 
   /// Whether null was written in place of a number that is not finite.
   [[nodiscard]] bool lost_a_number() const { return lost_a_number_; }
+
+  /// Makes room for `bytes` more at once, so that a text of about that length is never moved while it grows.
+  void reserve(std::size_t bytes) { room(bytes); }
 
   /// The finished text.
   std::string take() &&;

@@ -96,6 +96,7 @@ void nlohmann_parse(benchmark::State& state, const Subject& s) {
 }
 
 void write_document(benchmark::State& state, const Subject& s) {
+  state.counters["bytes"] = static_cast<double>(s.document.size());
   measure(state, [&] { return write_model_document(s.model).value(); });
 }
 

@@ -21,6 +21,19 @@ namespace {
 
 constexpr std::string_view kPlace = ".qmo model.json";
 
+/// A generous guess at the length of the document, so that its text is written into one buffer that never moves. The
+/// bytes of each record allow for ids of seven digits and for the usual number of links.
+std::size_t expected_length(const Model& model) {
+  constexpr std::size_t kVertex = 96, kEdge = 160, kFace = 384, kInstance = 512, kDefinition = 512;
+  const auto length_of = [&](const Entities& entities) {
+    return entities.vertices.size() * kVertex + entities.edges.size() * kEdge + entities.faces.size() * kFace +
+           entities.instances.size() * kInstance;
+  };
+  std::size_t length = length_of(model.root);
+  for (const auto& [id, definition] : model.definitions) length += kDefinition + length_of(definition.entities);
+  return length;
+}
+
 }  // namespace
 
 template <>
@@ -46,6 +59,7 @@ struct json::Record<Model> {
 
 IoResult<std::string> write_model_document(const Model& model) {
   json::Writer writer;
+  writer.reserve(expected_length(model));
   json::write(writer, model);
   if (writer.lost_a_number()) return fail(IoError::model(kPlace, ModelError::non_finite()));
   return std::move(writer).take();
