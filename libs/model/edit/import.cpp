@@ -126,40 +126,50 @@ class MeshImport {
   }
 
  private:
-  Ring welded_ring(Indices indices) const {
-    Ring ring;
-    ring.keys.reserve(indices.size());
-    ring.points.reserve(indices.size());
+  /// Fills `ring` with the welded points of `indices`. Its lists keep their room, so that the next ring of a large
+  /// import needs none.
+  void weld_ring(Indices indices, Ring& ring) const {
+    ring.keys.clear();
+    ring.points.clear();
     for (const std::uint32_t index : indices) ring.keys.push_back(keys_[index]);
     drop_ring_repeats(ring.keys);
     for (const Key key : ring.keys) ring.points.push_back(points_.position(key));
-    return ring;
   }
 
-  /// The outer ring, then those of the holes that have not collapsed.
+  /// The outer ring, then those of the holes that have not collapsed, in place of what `rings` held.
+  void weld_rings(const IndexedFace& face, std::vector<Ring>& rings) const {
+    rings.resize(1 + face.holes.size());
+    weld_ring(face.outer, rings.front());
+    std::size_t kept = 1;
+    for (const Indices hole : face.holes) {
+      weld_ring(hole, rings[kept]);
+      if (rings[kept].keys.size() >= 3) ++kept;
+    }
+    rings.resize(kept);
+  }
+
   std::vector<Ring> welded_rings(const IndexedFace& face) const {
     std::vector<Ring> rings;
-    rings.push_back(welded_ring(face.outer));
-    for (const Indices hole : face.holes) {
-      if (Ring ring = welded_ring(hole); ring.keys.size() >= 3) rings.push_back(std::move(ring));
-    }
+    weld_rings(face, rings);
     return rings;
   }
 
   /// The plane of the face as the mesh has it, before welding.
-  ModelResult<Plane> given_plane(const IndexedFace& face) const {
-    const std::vector<Vec3> outer = indexed_points(mesh_.positions, face.outer);
-    const std::optional<Plane> plane = polygon_normal(outer);
+  ModelResult<Plane> given_plane(const IndexedFace& face) {
+    outline_.clear();
+    for (const std::uint32_t index : face.outer) outline_.push_back(mesh_.positions[index]);
+    const std::optional<Plane> plane = polygon_normal(outline_);
     if (!plane) return fail(ModelError::degenerate("face outline"));
     std::vector<std::vector<Vec3>> holes;
     for (const Indices hole : face.holes) holes.push_back(indexed_points(mesh_.positions, hole));
-    if (!polygon_lies_in_plane(outer, holes, *plane)) return fail(ModelError::not_planar());
+    if (!polygon_lies_in_plane(outline_, holes, *plane)) return fail(ModelError::not_planar());
     return *plane;
   }
 
-  ModelResult<Polygon> welded_polygon(const IndexedFace& face) const {
+  /// Welds a face of the mesh into `polygon`, whose lists are reused.
+  ModelResult<> weld_polygon(const IndexedFace& face, Polygon& polygon) {
     const Plane given = QM_TRY(given_plane(face));
-    Polygon polygon{welded_rings(face), {}};
+    weld_rings(face, polygon.rings);
     Ring& outer = polygon.rings.front();
     if (outer.keys.size() < 3) return fail(ModelError::degenerate("loop shorter than 3 edges"));
 
@@ -181,7 +191,7 @@ class MeshImport {
     if (!polygon.is_triangle() && polygon.repeats_a_side()) {
       return fail(ModelError::degenerate("loop uses an edge twice"));
     }
-    return polygon;
+    return {};
   }
 
   template <class Item>
@@ -240,15 +250,15 @@ class MeshImport {
     return EdgeUse{QM_TRY(add_edge_between(entities_, from, to))};
   }
 
-  std::optional<FaceId> find_face_on(const Ring& ring) const {
-    Loop loop;
+  std::optional<FaceId> find_face_on(const Ring& ring) {
+    loop_.clear();
     for (std::size_t i = 0; i < ring.keys.size(); ++i) {
       const auto [a, b] = ring.side(i);
       const std::optional<EdgeId> edge = find_key_edge(a, b);
       if (!edge) return std::nullopt;
-      loop.push_back({*edge});
+      loop_.push_back({*edge});
     }
-    return find_face_with_outer_edges(entities_, loop);
+    return find_face_with_outer_edges(entities_, loop_);
   }
 
   /// Paints a face with the attributes of a polygon that doubles it and has this normal.
@@ -274,19 +284,20 @@ class MeshImport {
 
   ModelResult<> place_face(std::size_t index, bool meets_old_edges) {
     const FaceAttrs& attrs = mesh_.faces[index].attrs;
-    const ModelResult<Polygon> polygon = welded_polygon(mesh_.faces[index]);
+    const ModelResult<> welded = weld_polygon(mesh_.faces[index], polygon_);
+    const Polygon& polygon = polygon_;
     FaceOutcome& outcome = result_.faces[index];
-    if (!polygon) {
-      outcome = fail(polygon.error());
-    } else if (const std::optional<FaceId> doubled = find_face_on(polygon->rings.front())) {
-      if (attrs.front_material || attrs.back_material) paint_doubled(*doubled, attrs, polygon->plane.normal);
+    if (!welded) {
+      outcome = fail(welded.error());
+    } else if (const std::optional<FaceId> doubled = find_face_on(polygon.rings.front())) {
+      if (attrs.front_material || attrs.back_material) paint_doubled(*doubled, attrs, polygon.plane.normal);
       outcome = *doubled;
-    } else if (!polygon->is_valid()) {
+    } else if (!polygon.is_valid()) {
       outcome = fail(ModelError::degenerate("invalid face"));
     } else if (meets_old_edges) {
       faces_to_draw_.push_back(index);
     } else {
-      outcome = QM_TRY(store_face(*polygon, attrs));
+      outcome = QM_TRY(store_face(polygon, attrs));
     }
     return {};
   }
@@ -343,6 +354,10 @@ class MeshImport {
   std::vector<std::size_t> faces_to_draw_;
   std::vector<std::size_t> edges_to_draw_;
   MeshImportResult result_;
+  // Room that each face of the mesh uses in turn.
+  std::vector<Vec3> outline_;
+  Polygon polygon_;
+  Loop loop_;
 };
 
 }  // namespace
