@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include "model/edit/arcs.h"
 #include "model/edit/follow_me.h"
@@ -12,12 +13,20 @@
 namespace qm {
 namespace {
 
-/// Times `edit` on fresh copies of `start`.
+/// Times `edit` on fresh copies of `start`. Each begins with the memory that the last one freed given back, as it is
+/// when a model is first imported: otherwise a small edit would find its memory ready while a large one, whose
+/// memory the allocator had returned, would pay the kernel for fresh pages every time.
 template <class Edit>
 void measure(benchmark::State& state, const Entities& start, Edit edit) {
   for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
     Entities entities = start;
+    state.ResumeTiming();
     QM_CHECK(edit(entities).has_value());
+    state.PauseTiming();
+    entities = {};
+    state.ResumeTiming();
   }
 }
 
