@@ -10,6 +10,7 @@
 #include "model/edit/intersection_edges.h"
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
 #include "model/topology/proximity.h"
 
 namespace qm {
@@ -88,6 +89,13 @@ TEST_F(PushPull, ATileOfAGroundSheetMakesABlockOutwardEitherWay) {
       }
     }
   }
+}
+
+TEST_F(PushPull, TheTopOfABoxWithoutAFloorIsPushedIntoIt) {
+  remove_face(entities, face_at_point(entities, {5, 5, 0}).value());
+  EXPECT_EQ(push(top, -4), top);
+  EXPECT_EQ(counts(), (std::array<size_t, 3>{8, 12, 5}));
+  EXPECT_NEAR(face_bounds(entities, top).min.z, 6, 1e-12);
 }
 
 TEST_F(PushPull, ABoxStretchesAndKeepsItsIds) {

@@ -36,10 +36,11 @@ class EdgeUses {
   std::unordered_map<FaceId, std::unordered_map<EdgeId, EdgeUse>> by_face_;
 };
 
-/// Turns about `edge` from the face towards `side`, and tells whether the first face met is reached from behind.
-bool wedge_is_enclosed(const Entities& entities, EdgeUses& uses, FaceId face, EdgeId edge, Vec3 side) {
+/// Turns about `edge` from the face towards `side`, and gives the angle at which it meets the first face when that
+/// face is reached from behind, so that the wedge between them is enclosed.
+std::optional<double> enclosed_wedge(const Entities& entities, EdgeUses& uses, FaceId face, EdgeId edge, Vec3 side) {
   const auto inward = uses.inward_direction(face, edge);
-  if (!inward) return false;
+  if (!inward) return std::nullopt;
 
   std::optional<FaceId> nearest;
   double smallest = kTau - kMinWedgeAngle;
@@ -53,18 +54,18 @@ bool wedge_is_enclosed(const Entities& entities, EdgeUses& uses, FaceId face, Ed
       nearest = other;
     }
   }
-  if (!nearest) return false;
+  if (!nearest) return std::nullopt;
   const Vec3 into_wedge = *inward * std::cos(smallest / 2) + side * std::sin(smallest / 2);
-  return dot(into_wedge, entities.faces.at(*nearest).plane.normal) < 0;
+  if (dot(into_wedge, entities.faces.at(*nearest).plane.normal) >= 0) return std::nullopt;
+  return smallest;
 }
 
-/// Whether the face is the skin of a solid on its back: the first face that a ray from inside it meets behind it is
-/// met from behind.
-bool solid_lies_behind(const Entities& entities, FaceId id) {
-  const Face& face = entities.faces.at(id);
+/// Whether the first face that a ray from inside the face meets behind it is met from behind, which makes the face
+/// the skin of a solid; none when the ray meets nothing.
+std::optional<bool> solid_lies_behind(const Entities& entities, FaceId id) {
   const auto start = face_interior_point(entities, id);
-  if (!start) return true;
-  const Vec3 back = -face.plane.normal;
+  if (!start) return std::nullopt;
+  const Vec3 back = -entities.faces.at(id).plane.normal;
   // The ray reaches past any point that an operation accepts.
   const Vec3 end = *start + back * (4 * kMaxCoordinate);
   std::optional<double> nearest;
@@ -79,7 +80,19 @@ bool solid_lies_behind(const Entities& entities, FaceId id) {
     nearest = reach;
     from_behind = approach > 0;
   }
+  if (!nearest) return std::nullopt;
   return from_behind;
+}
+
+/// Whether faces that stand behind the face close a hollow there, as the walls of a box without a floor do under its
+/// top. Faces in its own plane, or in front of it, do not.
+bool hollow_opens_behind(const Entities& entities, FaceId face) {
+  const Vec3 back = -entities.faces.at(face).plane.normal;
+  EdgeUses uses(entities);
+  return std::ranges::any_of(face_edges(entities.faces.at(face)), [&](EdgeId edge) {
+    const auto angle = enclosed_wedge(entities, uses, face, edge, back);
+    return angle && *angle < kPi - kMinWedgeAngle;
+  });
 }
 
 }  // namespace
@@ -100,7 +113,7 @@ bool face_bounds_volume(const Entities& entities, FaceId face, Vec3 side) {
   if (!record) return false;
   EdgeUses uses(entities);
   for (const EdgeId edge : face_edges(*record)) {
-    if (wedge_is_enclosed(entities, uses, face, edge, side)) return true;
+    if (enclosed_wedge(entities, uses, face, edge, side)) return true;
   }
   return false;
 }
@@ -111,9 +124,10 @@ bool face_is_backed(const Entities& entities, FaceId face, double distance) {
   if (!face_bounds_volume(entities, face, -record->plane.normal) &&
       !face_bounds_volume(entities, face, record->plane.normal))
     return false;
+  if (distance > 0) return true;
   // Neighbours in its plane back a tile of paving or the rim of a floor plan, but nothing lies behind those to hollow
-  // out.
-  return distance > 0 || solid_lies_behind(entities, face);
+  // out, and a sunken tile beside one encloses only what lies in front of it.
+  return solid_lies_behind(entities, face).value_or(hollow_opens_behind(entities, face));
 }
 
 }  // namespace qm
