@@ -55,6 +55,8 @@ TEST_F(Batch, InfoDescribesWhatAScriptBuilt) {
 
   cli("run --script - --out empty.qmo");
   EXPECT_THAT(cli("info empty.qmo"), HasSubstr("bounds:     (empty)\n"));
+  cli("run --script - --out face.qmo", R"(command rectangle {"corner": [0, 0, 0], "size": [1, 1]})");
+  EXPECT_THAT(cli("info face.qmo"), HasSubstr("geometry:   4 vertices, 4 edges, 1 face\n"));
 }
 
 TEST_F(Batch, AModelKeepsItsSizeThroughEveryFormat) {

@@ -102,8 +102,12 @@ std::string info_text(const Json& report) {
 
   add("file:", fmt::format("{} ({})", at("/file"), at("/format_name")));
   add("units:", fmt::format("{} (precision {})", at("/units"), at("/precision")));
-  add("geometry:", fmt::format("{} vertices, {} edges, {} faces{}", at("/counts/vertices"), at("/counts/edges"),
-                               at("/counts/faces"), report.at("closed") == true ? " (closed)" : ""));
+  const auto count = [&](const char* pointer, std::string_view one, std::string_view other) {
+    return count_text(report.at(Json::json_pointer(pointer)).get<std::uint64_t>(), one, other);
+  };
+  add("geometry:", fmt::format("{}, {}, {}{}", count("/counts/vertices", "vertex", "vertices"),
+                               count("/counts/edges", "edge", "edges"), count("/counts/faces", "face", "faces"),
+                               report.at("closed") == true ? " (closed)" : ""));
   add("groups:", fmt::format("{} · components: {} · instances: {}", at("/counts/groups"), at("/counts/components"),
                              at("/counts/instances")));
   add("bounds:", report.at("bounds").is_null() ? "(empty)"
