@@ -12,8 +12,7 @@ namespace {
 
 void fade_surroundings(RenderMesh& mesh, const Model& model, const OpenContext& context) {
   std::vector<bool> faded;
-  for (const InstancePath& path : mesh.paths)
-    faded.push_back(context_class(model, context, path) == ContextClass::Faded);
+  for (const InstancePath& path : mesh.paths) faded.push_back(context_look(model, context, path) == ContextLook::Faded);
   for (MeshLine& line : mesh.lines) line.faded = line.source && faded[line.source->path];
   for (MeshFace& face : mesh.faces) {
     face.faded = face.source && faded[face.source->path];
@@ -43,7 +42,7 @@ std::optional<CutColours> shown_cut_colours(const Model& model) {
 std::vector<MeshPlacement> shown_placements(const Model& model, const OpenContext& context) {
   auto placements = mesh_placements(model, Owner::root(), display_mesh_options(model.rendering.style));
   std::erase_if(placements, [&](const MeshPlacement& placement) {
-    return context_class(model, context, placement.visit.path) == ContextClass::Hidden;
+    return context_look(model, context, placement.visit.path) == ContextLook::Hidden;
   });
   return placements;
 }

@@ -93,7 +93,7 @@ class DisplayScene::Builder {
           placement.path = visit.path;
           prepare(now[i], model, walked[i]);
         }
-        placement.faded = context_class(model, context, visit.path) == ContextClass::Faded;
+        placement.faded = context_look(model, context, visit.path) == ContextLook::Faded;
         placement.plant = visit.owner.definition && plant_of(model, *visit.owner.definition);
       }
     });

@@ -21,10 +21,10 @@ bool path_is_within(std::span<const InstanceId> path, std::span<const InstanceId
   return path.size() >= outer.size() && std::ranges::equal(path.first(outer.size()), outer);
 }
 
-ContextClass context_class(const Model& model, const OpenContext& context, std::span<const InstanceId> path) {
-  if (path_is_within(path, context.path)) return ContextClass::Shown;
-  if (is_similar(model, context.path, path)) return context.hide_similar ? ContextClass::Hidden : ContextClass::Shown;
-  return context.hide_rest ? ContextClass::Hidden : ContextClass::Faded;
+ContextLook context_look(const Model& model, const OpenContext& context, std::span<const InstanceId> path) {
+  if (path_is_within(path, context.path)) return ContextLook::Shown;
+  if (is_similar(model, context.path, path)) return context.hide_similar ? ContextLook::Hidden : ContextLook::Shown;
+  return context.hide_rest ? ContextLook::Hidden : ContextLook::Faded;
 }
 
 Rgba8 faded_colour(Rgba8 colour) { return tinted(colour, kFadeColour, kFadeMix); }

@@ -17,13 +17,14 @@ struct OpenContext {
   bool operator==(const OpenContext&) const = default;
 };
 
-enum class ContextClass { Shown, Faded, Hidden };
+/// How the open group or component lets the geometry at one place be seen.
+enum class ContextLook { Shown, Faded, Hidden };
 
 /// Whether `path` leads to the container at `outer`, or into one that is nested in it.
 bool path_is_within(std::span<const InstanceId> path, std::span<const InstanceId> outer);
 
 /// How the geometry at the end of `path` is shown.
-ContextClass context_class(const Model& model, const OpenContext& context, std::span<const InstanceId> path);
+ContextLook context_look(const Model& model, const OpenContext& context, std::span<const InstanceId> path);
 
 /// `colour` as it looks outside the open group.
 Rgba8 faded_colour(Rgba8 colour);
