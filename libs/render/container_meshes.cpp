@@ -96,24 +96,41 @@ std::vector<std::shared_ptr<const ContainerMesh>> ContainerMeshes::of(const Mode
                                                                       const MeshOptions& options) {
   drop_restyled(model, options);
   for (auto& [key, entry] : entries_) entry.wanted = false;
+  auto meshes = follow(model, placements, options);
+  std::erase_if(entries_, [](const auto& entry) { return !entry.second.wanted; });
+  return meshes;
+}
 
+std::vector<std::shared_ptr<const ContainerMesh>> ContainerMeshes::refresh(const Model& model,
+                                                                           std::span<const MeshPlacement> placements,
+                                                                           const MeshOptions& options) {
+  for (const MeshPlacement& placement : placements) entry_of(placement).wanted = false;
+  return follow(model, placements, options);
+}
+
+std::vector<std::shared_ptr<const ContainerMesh>> ContainerMeshes::follow(const Model& model,
+                                                                          std::span<const MeshPlacement> placements,
+                                                                          const MeshOptions& options) {
   std::vector<const Entry*> found;
   std::vector<std::pair<Entry*, const MeshPlacement*>> missing;
   for (const MeshPlacement& placement : placements) {
-    const Visit& visit = placement.visit;
-    Entry& entry = entries_[{visit.owner, visit.material, visit.tag, placement.hidden}];
+    Entry& entry = entry_of(placement);
     found.push_back(&entry);
     if (std::exchange(entry.wanted, true)) continue;
-    entry.follow(model, *visit.entities, options);
+    entry.follow(model, *placement.visit.entities, options);
     if (!entry.mesh) missing.emplace_back(&entry, &placement);
   }
-  std::erase_if(entries_, [](const auto& entry) { return !entry.second.wanted; });
   parallel_for(missing.size(), [&](std::size_t i) { missing[i].first->build(model, *missing[i].second, options); });
   built_ += missing.size();
 
   std::vector<std::shared_ptr<const ContainerMesh>> meshes;
   for (const Entry* entry : found) meshes.push_back(entry->mesh);
   return meshes;
+}
+
+ContainerMeshes::Entry& ContainerMeshes::entry_of(const MeshPlacement& placement) {
+  const Visit& visit = placement.visit;
+  return entries_[{visit.owner, visit.material, visit.tag, placement.hidden}];
 }
 
 }  // namespace qm

@@ -27,6 +27,12 @@ class ContainerMeshes {
   std::vector<std::shared_ptr<const ContainerMesh>> of(const Model& model, std::span<const MeshPlacement> placements,
                                                        const MeshOptions& options);
 
+  /// The same for placements whose containers alone may have changed since `of`, while the options, tags and
+  /// materials stayed the same. The other meshes are kept.
+  std::vector<std::shared_ptr<const ContainerMesh>> refresh(const Model& model,
+                                                            std::span<const MeshPlacement> placements,
+                                                            const MeshOptions& options);
+
   /// How many have been built so far.
   std::uint64_t built() const { return built_; }
 
@@ -51,6 +57,13 @@ class ContainerMeshes {
   };
 
   void drop_restyled(const Model& model, const MeshOptions& options);
+
+  /// Takes over the present geometry of the entries that the placements use and are not yet wanted, and builds
+  /// those that have no mesh.
+  std::vector<std::shared_ptr<const ContainerMesh>> follow(const Model& model,
+                                                           std::span<const MeshPlacement> placements,
+                                                           const MeshOptions& options);
+  Entry& entry_of(const MeshPlacement& placement);
 
   std::map<Key, Entry> entries_;
   MeshOptions options_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -28,7 +29,23 @@ struct Recipe {
 struct Prepared {
   Recipe recipe;
   ScenePlacement placement;  ///< Without a mesh when nothing of it is seen.
+  /// What the walk handed down besides the path and the transform, to walk there again.
+  Owner owner;
+  std::optional<MaterialId> material;
+  TagId tag = kUntagged;
+  bool hidden = false;
   bool was_cut_now = false;
+
+  /// The placement as the walk made it, with the container as `model` has it now.
+  MeshPlacement walked(const Model& model) const {
+    return {{.entities = entities_of(model, owner).value(),
+             .owner = owner,
+             .path = placement.path,
+             .transform = recipe.transform,
+             .material = material,
+             .tag = tag},
+            hidden};
+  }
 };
 
 /// Whether a box stays a box: each axis is carried along an axis.
@@ -71,6 +88,42 @@ void add_cut(Recipe& recipe, const Model& model, const InstancePath& path, const
   if (!recipe.planes.empty()) recipe.cut = colours;
 }
 
+/// Draws up `now` from its container's mesh, taking over the placement of `earlier` when that was made alike.
+void draw_up(Prepared& now, const Model& model, const MeshPlacement& walked, std::shared_ptr<const ContainerMesh> mesh,
+             const std::optional<CutColours>& cut, const Prepared* earlier) {
+  const Visit& visit = walked.visit;
+  now.recipe = {std::move(mesh), visit.transform, {}, {}};
+  if (cut) add_cut(now.recipe, model, visit.path, *cut);
+  if (earlier && earlier->recipe == now.recipe) {
+    now.placement = earlier->placement;
+  } else {
+    now.placement.path = visit.path;
+    prepare(now, model, walked);
+  }
+  now.owner = visit.owner;
+  now.material = visit.material;
+  now.tag = visit.tag;
+  now.hidden = walked.hidden;
+}
+
+/// Whether all that the walk and the look of its placements depend on, other than the geometry of the containers,
+/// is as it was.
+bool placed_alike(const Model& model, const Model& last) {
+  return model.root.instances == last.root.instances && model.rendering == last.rendering &&
+         model.sections == last.sections && model.tags == last.tags && model.materials == last.materials;
+}
+
+/// Whether a definition places and looks as it did, whatever became of its geometry. One that cuts openings changes
+/// the faces that its instances are glued to as well.
+bool defined_alike(const ComponentDefinition& was, const ComponentDefinition& now) {
+  return was.entities.instances == now.entities.instances && was.behavior == now.behavior &&
+         !now.behavior.cut_opening && was.plant == now.plant && was.garden == now.garden;
+}
+
+bool same_geometry(const Entities& a, const Entities& b) {
+  return a.vertices.shares_all_with(b.vertices) && a.edges.shares_all_with(b.edges) && a.faces.shares_all_with(b.faces);
+}
+
 }  // namespace
 
 class DisplayScene::Builder {
@@ -84,23 +137,60 @@ class DisplayScene::Builder {
     parallel_runs(walked.size(), kPlacementsPerTask, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
         const Visit& visit = walked[i].visit;
-        auto& [recipe, placement, was_cut_now] = now[i];
-        recipe = {std::move(meshes[i]), visit.transform, {}, {}};
-        if (cut) add_cut(recipe, model, visit.path, *cut);
-        if (const Prepared* earlier = earlier_at(visit.path); earlier && earlier->recipe == recipe) {
-          placement = earlier->placement;
-        } else {
-          placement.path = visit.path;
-          prepare(now[i], model, walked[i]);
-        }
+        draw_up(now[i], model, walked[i], std::move(meshes[i]), cut, earlier_at(visit.path));
+        ScenePlacement& placement = now[i].placement;
         placement.faded = context_look(model, context, visit.path) == ContextLook::Faded;
         placement.plant = visit.owner.definition && plant_of(model, *visit.owner.definition);
       }
     });
     cuts_built_ += std::ranges::count_if(now, &Prepared::was_cut_now);
+
+    by_owner_.clear();
+    for (std::size_t i = 0; i < now.size(); ++i) by_owner_[now[i].owner].push_back(i);
+    last_ = model;
+    context_ = context;
     return prepared_ = std::move(now);
   }
 
+  /// When only the geometry of some containers differs from the model of the last update, the walk would place the
+  /// same containers in the same places: then only the placements of those containers are drawn up again, and these
+  /// are returned.
+  std::optional<std::vector<std::size_t>> update_geometry(const Model& model, const OpenContext& context) {
+    if (!last_ || context != context_ || !placed_alike(model, *last_)) return std::nullopt;
+    std::vector<Owner> changed;
+    if (!same_geometry(model.root, last_->root)) changed.push_back(Owner::root());
+    const bool alike = model.definitions.all_changes_since(
+        last_->definitions, [&](DefinitionId id, const ComponentDefinition* was, const ComponentDefinition* now) {
+          if (!was || !now || !defined_alike(*was, *now)) return false;
+          changed.push_back(Owner{id});
+          return true;
+        });
+    if (!alike) return std::nullopt;
+
+    std::vector<std::size_t> redrawn;
+    for (const Owner owner : changed) {
+      if (const auto found = by_owner_.find(owner); found != by_owner_.end())
+        redrawn.insert(redrawn.end(), found->second.begin(), found->second.end());
+    }
+    std::ranges::sort(redrawn);
+    std::vector<MeshPlacement> walked;
+    for (const std::size_t i : redrawn) walked.push_back(prepared_[i].walked(model));
+    auto meshes = containers_.refresh(model, walked, display_mesh_options(model.rendering.style));
+    const auto cut = shown_cut_colours(model);
+    for (std::size_t k = 0; k < redrawn.size(); ++k) {
+      Prepared& prepared = prepared_[redrawn[k]];
+      const Prepared earlier = prepared;
+      draw_up(prepared, model, walked[k], std::move(meshes[k]), cut, &earlier);
+      // The walk and the definitions are as they were, and so is how the open group shows the placement.
+      prepared.placement.faded = earlier.placement.faded;
+      prepared.placement.plant = earlier.placement.plant;
+      cuts_built_ += prepared.was_cut_now;
+    }
+    last_ = model;
+    return redrawn;
+  }
+
+  std::span<const Prepared> prepared() const { return prepared_; }
   std::uint64_t meshes_built() const { return containers_.built() + cuts_built_; }
 
  private:
@@ -112,6 +202,11 @@ class DisplayScene::Builder {
 
   ContainerMeshes containers_;
   std::vector<Prepared> prepared_;
+  /// Where each container is placed in `prepared_`.
+  std::map<Owner, std::vector<std::size_t>> by_owner_;
+  /// What the last update showed.
+  std::optional<Model> last_;
+  OpenContext context_;
   std::uint64_t cuts_built_ = 0;
 };
 
@@ -119,16 +214,48 @@ DisplayScene::DisplayScene() : builder_(std::make_unique<Builder>()) {}
 DisplayScene::~DisplayScene() = default;
 
 void DisplayScene::update(const Model& model, const OpenContext& context) {
+  const std::optional<std::vector<std::size_t>> redrawn = builder_->update_geometry(model, context);
+  if (redrawn && show_redrawn(*redrawn)) return;
+  if (!redrawn) builder_->update(model, context);
+  show_all();
+}
+
+void DisplayScene::show_all() {
   std::vector<ScenePlacement> placements;
+  std::vector<std::size_t> shown_at;
   Aabb bounds;
-  for (const Prepared& prepared : builder_->update(model, context)) {
+  for (const Prepared& prepared : builder_->prepared()) {
     bounds.add(prepared.placement.bounds);
+    shown_at.push_back(prepared.placement.mesh ? placements.size() : kNotShown);
     if (prepared.placement.mesh) placements.push_back(prepared.placement);
   }
+  shown_at_ = std::move(shown_at);
   if (placements == placements_ && bounds == bounds_) return;
   placements_ = std::move(placements);
   bounds_ = bounds;
   ++version_;
+}
+
+bool DisplayScene::show_redrawn(std::span<const std::size_t> redrawn) {
+  const std::span<const Prepared> prepared = builder_->prepared();
+  const auto still_shown = [&](std::size_t i) {
+    return (shown_at_[i] != kNotShown) == bool(prepared[i].placement.mesh);
+  };
+  if (!std::ranges::all_of(redrawn, still_shown)) return false;
+
+  bool moved = false;
+  for (const std::size_t i : redrawn) {
+    if (shown_at_[i] == kNotShown) continue;
+    ScenePlacement& shown = placements_[shown_at_[i]];
+    if (shown == prepared[i].placement) continue;
+    shown = prepared[i].placement;
+    moved = true;
+  }
+  Aabb bounds;
+  for (const Prepared& each : prepared) bounds.add(each.placement.bounds);
+  if (moved || !(bounds == bounds_)) ++version_;
+  bounds_ = bounds;
+  return true;
 }
 
 std::span<const ScenePlacement> DisplayScene::within(std::span<const InstanceId> path) const {

@@ -50,9 +50,17 @@ class DisplayScene {
 
  private:
   class Builder;
+  static constexpr std::size_t kNotShown = SIZE_MAX;
+
+  /// Lists anew what the builder has prepared.
+  void show_all();
+  /// Takes over the placements that the builder drew up again, in place; false when one of them comes or goes.
+  bool show_redrawn(std::span<const std::size_t> redrawn);
 
   std::unique_ptr<Builder> builder_;
   std::vector<ScenePlacement> placements_;
+  /// For each prepared placement, where it is in `placements_`.
+  std::vector<std::size_t> shown_at_;
   Aabb bounds_;
   std::uint64_t version_ = 0;
 };
