@@ -58,7 +58,9 @@ void choose_after_drawing(GuiApp& app, std::string id) {
 Refusal menu_command_refusal(const GuiApp& app, std::string_view id) {
   if (id == kOpenRecentPrefix) return "no recent files yet";
   if (id == kNewFromTemplatePrefix) return "save one with File > Save As Template";
-  if (const UiAction* action = find_ui_action(id); action && action->refusal) return action->refusal(app);
+  if (const UiAction* action = find_ui_action(id); action && action->refusal) {
+    if (Refusal reason = action->refusal(app)) return reason;
+  }
   const CommandSpec* spec = find_ui_command(id) ? nullptr : find_command(id);
   return spec ? command_status(*spec, app.session).reason : std::nullopt;
 }

@@ -161,6 +161,35 @@ TEST(Dispatch, SaysWhyNothingRan) {
   }
 }
 
+TEST(Dispatch, WaitsForTheSelectionThatACommandActsOn) {
+  TestApp t(menu_bar);
+  const auto refusal = [&](std::string_view id) { return menu_command_refusal(t.app, id).value_or("available"); };
+  const std::pair<std::string_view, std::string_view> empty[]{
+      {"delete", "nothing selected"},
+      {"make_group", "nothing selected"},
+      {"reverse_faces", "no face selected"},
+      {"explode", "no group or component selected"},
+      {"lock", "no group or component selected"},
+      {"edit_group", "select one group or component"},
+      {"weld_edges", "no edge selected"},
+  };
+  for (const auto& [id, reason] : empty) EXPECT_EQ(refusal(id), reason) << id;
+  run_menu_command(t.app, "explode");
+  EXPECT_EQ(t.status(), "Explode: no group or component selected");
+  EXPECT_THAT(t.error("explode"), HasSubstr("(pass `ids` or select something)")) << "callers keep the engine's text";
+
+  draw_square(t);
+  t.run("select_all");
+  for (const char* id : {"delete", "make_group", "reverse_faces", "weld_edges"}) EXPECT_EQ(refusal(id), "available");
+  EXPECT_EQ(refusal("explode"), "no group or component selected");
+
+  t.run("make_group");
+  for (const char* id : {"explode", "lock", "edit_group"}) EXPECT_EQ(refusal(id), "available");
+  EXPECT_FALSE(node_at(t, {"Edit", "Explode"})["reason"].is_string());
+  t.run("select_none");
+  EXPECT_EQ(node_at(t, {"Edit", "Explode"})["reason"], "no group or component selected");
+}
+
 std::string context_labels(const TestApp& t) {
   std::vector<std::string_view> labels;
   for (const ContextEntry& entry : context_menu_entries(t.app))
