@@ -96,7 +96,8 @@ void apply_shortcuts(GuiApp& app) {
 
 std::string command_label(std::string_view id) {
   const auto row = default_rows().find(id);
-  return tr_label(id, row == default_rows().end() ? id : row->second.label);
+  // Translations are written as the menus show them, so they may end in the "…" that the English row has lost.
+  return std::string(without_ellipsis(tr_label(id, row == default_rows().end() ? id : row->second.label)));
 }
 
 }  // namespace qm::ui

@@ -392,6 +392,31 @@ TEST_F(Ribbon, TheClassicToolbarTakesItsPlace) {
   EXPECT_FALSE(call("ui.inspect")["toolbar"].back().contains("rect"));
 }
 
+TEST_F(Ribbon, NoLabelEndsInAnEllipsisInAnyLanguage) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  const auto check = [](const Json& command) {
+    if (command.contains("label")) {
+      EXPECT_FALSE(command["label"].get<std::string>().ends_with("…")) << command;
+    }
+  };
+  for (const UiLanguage language : kUiLanguages) {
+    app.ui_state.prefs.language = language_code(language);
+    apply_preferences(app);
+    for (const Json& tab : ribbon()["tabs"]) {
+      run("ribbon_tab", {{"tab", tab["id"]}});
+      for (const Json& group : ribbon()["groups"]) {
+        for (const Json& item : group["items"]) {
+          check(item);
+          if (item.contains("main")) check(item["main"]);
+          for (const char* list : {"more", "items"}) {
+            for (const Json& entry : item.value(list, Json::array())) check(entry);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Ribbon, NothingOverlapsOrLeavesTheWindowInAnyLanguage) {
   const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
   draw_square();
