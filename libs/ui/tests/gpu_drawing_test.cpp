@@ -202,6 +202,31 @@ TEST(GpuLimits, AnEnvironmentAndATextureLargerThanTheLimitAreReduced) {
   EXPECT_LT(differing_share(t.gpu_picture(), t.cpu_picture()), 0.02);
 }
 
+/// How many pixels of a picture are clearly bluer than they are red.
+int bluish_pixels(const RgbaImage& image) {
+  int count = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) count += image.at(x, y)[2] > image.at(x, y)[0] + 40;
+  }
+  return count;
+}
+
+TEST(GpuStrokes, ALineThroughTheMiddleColumnOfTheViewIsDrawn) {
+  // At this size the blue axis and a post at the origin fall exactly on the middle of the view.
+  GpuViewportApp t({1110, 687});
+  t.look({-400, -600, 350}, {0, 0, 0});
+  const int axis = bluish_pixels(t.cpu_picture());
+  ASSERT_GT(axis, 300);
+  EXPECT_GT(bluish_pixels(t.gpu_picture()), axis);
+
+  t.app.ui_state.show_axes = false;
+  t.run("line", {{"points", {{0, 0, 0}, {0, 0, 200}}}});
+  t.run("style_set", {{"style", {{"edges", {{"color", {0, 0, 255, 255}}}}}}});
+  const int post = bluish_pixels(t.cpu_picture());
+  ASSERT_GT(post, 100);
+  EXPECT_GT(bluish_pixels(t.gpu_picture()), post / 2);
+}
+
 TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {
   // Some 300 kB on the GPU.
   t.change([](Model& model) {

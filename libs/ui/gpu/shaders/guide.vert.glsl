@@ -8,7 +8,7 @@ layout(location = 3) in vec3 pen;  // The width and the period of the dashes, in
 
 void main() {
   place_corner(start, end, pen.x, 0);
-  stroke.place.x += pen.z;
+  stroke.place.x += pen.z * stroke.place.z;
   stroke.colour = colour;
   stroke.dashes = vec4(pen.y, pen.y, 0, 0) / 2;
 }

@@ -43,7 +43,9 @@ void place_corner(vec3 start, vec3 end, float width, float extension) {
   clip.z += view.parallel ? kParallelPull : clip.z * kPerspectivePull;
 
   stroke.point = mix(start, end, at_end ? span.y : span.x);
-  stroke.place = reach + vec2(at_end ? run_length : 0, 0);
+  // Interpolated with the perspective and then divided by w, `place` is linear on the screen. Mesa's software driver
+  // gets `noperspective` wrong on a line that runs through the middle column of the view, and drops it.
+  stroke.place = vec3(reach + vec2(at_end ? run_length : 0, 0), 1) * clip.w;
   stroke.width = width;
   gl_Position = span.x <= span.y ? clip : vec4(2, 2, 2, 1);
 }
