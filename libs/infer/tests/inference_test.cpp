@@ -110,6 +110,14 @@ TEST_F(Inference, OffersLinesFromTheLastEdgeAndFromRecentPoints) {
   EXPECT_EQ(corner.axis, Axis::Y);
 }
 
+TEST_F(Inference, AFaceHidesTheLinesOfARecentPointThatLiesBehindIt) {
+  add_box(model.root, {100, 100, 0}, {200, 200, 50});
+  engine.recent_points = {{150, 130, -40}};
+  EXPECT_THAT(at(160, 131), IsAt(OnFace, Vec3{160, 131, 50}));
+  engine.recent_points = {{150, 130, 60}};
+  EXPECT_THAT(at(160, 131), IsAt(FromPoint, Vec3{160, 130, 60}));
+}
+
 TEST_F(Inference, ArrowLocksToggleAndTakeTheirPlaceFromASnappedPoint) {
   edge({100, 100, 0}, {200, 200, 0});
   at(120, 120);
