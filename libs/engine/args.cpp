@@ -145,8 +145,4 @@ EngineResult<std::vector<InstanceId>> Args::instance_ids(std::string_view key, c
   return read_elements(*this, key, list, R"(an instance id like "i3")", parse_id_value<InstanceId>);
 }
 
-EngineResult<std::vector<FaceId>> Args::face_ids(std::string_view key, const Json& list) const {
-  return read_elements(*this, key, list, R"(a face id like "f3")", parse_id_value<FaceId>);
-}
-
 }  // namespace qm

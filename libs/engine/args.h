@@ -78,7 +78,6 @@ class Args {
 
   /// The elements of `list`, the array under `key`, as ids of one kind.
   EngineResult<std::vector<InstanceId>> instance_ids(std::string_view key, const Json& list) const;
-  EngineResult<std::vector<FaceId>> face_ids(std::string_view key, const Json& list) const;
 
   /// `return args.invalid("`{}` must be positive", key);` refuses the arguments.
   template <class... Values>

@@ -64,10 +64,6 @@ Vec3 world_to_context(const Session& session, const Vec3& point) {
   return mat4_transform_point(world_to_context_transform(session), point);
 }
 
-Vec3 world_to_context_vector(const Session& session, const Vec3& vector) {
-  return mat4_transform_vector(world_to_context_transform(session), vector);
-}
-
 Ray ray_to_context(const Session& session, const Ray& ray) {
   return ray_transform(ray, world_to_context_transform(session));
 }

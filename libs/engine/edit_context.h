@@ -33,8 +33,6 @@ Mat4 world_to_context_transform(const Session& session);
 Vec3 context_to_world(const Session& session, const Vec3& point);
 Vec3 world_to_context(const Session& session, const Vec3& point);
 
-/// A direction, which is scaled along and not made a unit vector again.
-Vec3 world_to_context_vector(const Session& session, const Vec3& vector);
 Ray ray_to_context(const Session& session, const Ray& ray);
 
 /// Opens an instance of the open context, with nothing selected.

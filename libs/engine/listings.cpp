@@ -66,11 +66,4 @@ Json section_planes_to_json(const Model& model) {
   });
 }
 
-Json local_points_to_json(std::span<const Vec3> points, const Session& session) {
-  const Mat4 to_context = world_to_context_transform(session);
-  Json local = Json::array();
-  for (const Vec3& point : points) local.push_back(mat4_transform_point(to_context, point));
-  return local;
-}
-
 }  // namespace qm

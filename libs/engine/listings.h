@@ -26,7 +26,4 @@ Json definitions_to_json(const Model& model);
 
 Json section_planes_to_json(const Model& model);
 
-/// World points in the coordinates of the open group or component.
-Json local_points_to_json(std::span<const Vec3> points, const Session& session);
-
 }  // namespace qm

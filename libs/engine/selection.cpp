@@ -10,7 +10,6 @@ void commit_change(Session& session, EntitySet selection) {
   session.selection = std::move(selection);
   purge_selection(session);
   ++session.revision;
-  notify_host(session);
 }
 
 void purge_selection(Session& session) {

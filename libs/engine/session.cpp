@@ -72,7 +72,6 @@ void replace_document(Session& session, Model document) {
   forget_document(session);
   ++session.document_generation;
   ++session.model_revision;
-  notify_host(session);
 }
 
 void set_recent_files(Session& session, std::span<const std::string> paths) {
@@ -111,10 +110,6 @@ Result<Bytes> read_file_default(const std::string& path) {
 EngineResult<> write_file_output(const Session& session, const std::string& path, ByteView bytes) {
   QM_TRY(require_file_output(session));
   return map_error(session.file_output(path, bytes), failed_error);
-}
-
-EngineResult<Bytes> read_file_input(const Session& session, const std::string& path) {
-  return map_error(session.file_reader(path), failed_error);
 }
 
 }  // namespace qm

@@ -13,7 +13,6 @@
 #include "base/bytes.h"
 #include "base/words.h"
 #include "engine/error.h"
-#include "engine/host.h"
 #include "engine/preview.h"
 #include "engine/view_history.h"
 #include "infer/inference_engine.h"
@@ -49,6 +48,8 @@ using FileOutput = std::function<Result<void>(const std::string& path, ByteView 
 
 /// Reads a file, or says why not.
 using FileReader = std::function<Result<Bytes>(const std::string& path)>;
+
+struct Session;
 
 /// Told of each internal fault, after the model has been put back.
 using FaultHook = std::function<void(const Session& session, std::string_view description)>;
@@ -125,18 +126,7 @@ struct Session {
   InferenceEngine inference;
   mutable std::shared_ptr<const InferenceIndex> inference_index;  ///< A cache; see tools/picking.h.
   std::string last_error;                                         ///< Of the last input; it leads the status text.
-  std::optional<std::string> last_entry;                          ///< The last text of the measurements box.
   std::optional<std::vector<KeyBinding>> key_bindings;            ///< None: the default shortcuts.
-
-  // The host (host.h).
-  std::unique_ptr<EngineHost> host;  ///< Null while it is being called.
-  bool host_attached = false;
-  bool notifying = false;   ///< The host is being called.
-  std::uint32_t depth = 0;  ///< How many commands and tool operations are running.
-  std::vector<EngineEvent> pending_events;
-  std::uint64_t notified_revision = 0;
-  std::optional<EntitySet> notified_selection;
-  std::map<std::string, ToolPreview> overlays;  ///< By the id of who drew them.
 
   // Services of the program.
   FileOutput file_output;
@@ -179,6 +169,5 @@ void set_key_bindings(Session& session, std::optional<std::vector<KeyBinding>> b
 
 /// Commands reach files through these two alone, so that a program can confine them.
 EngineResult<> write_file_output(const Session& session, const std::string& path, ByteView bytes);
-EngineResult<Bytes> read_file_input(const Session& session, const std::string& path);
 
 }  // namespace qm

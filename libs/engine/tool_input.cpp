@@ -29,9 +29,7 @@ CommandFailure invalid_event(std::string_view why) { return fail(CommandError(Co
 EngineResult<> call_tool(Session& session, std::string_view label, FunctionRef<EngineResult<>(Tool&)> operation) {
   std::unique_ptr<Tool> tool = session.tool ? std::move(session.tool) : make_select_tool();
   EngineResult<> outcome;
-  ++session.depth;
   const EngineResult<> survived = guarded(session, label, [&] { outcome = operation(*tool); });
-  --session.depth;
 
   if (survived) {
     session.last_error = outcome ? "" : outcome.error().message();
@@ -40,7 +38,6 @@ EngineResult<> call_tool(Session& session, std::string_view label, FunctionRef<E
     tool = make_select_tool();
   }
   if (!session.tool) session.tool = std::move(tool);
-  notify_host(session);
   return outcome;
 }
 
@@ -120,7 +117,6 @@ EngineResult<ToolView> tool_key_event(Session& session, const KeyEvent& event) {
 
 EngineResult<ToolView> tool_vcb(Session& session, std::string_view text) {
   if (char_count(text) > kMaxEntryLength) return fail(EntryError{EntryError::Kind::TooLong});
-  session.last_entry = text;
   QM_TRY(call_tool(session, "vcb", [&](Tool& tool) { return tool.value(session, text); }));
   return tool_view(session);
 }
@@ -152,13 +148,6 @@ ToolView escape_tool(Session& session) {
 ToolView tool_view(const Session& session) {
   ToolView view = session.tool ? view_of(*session.tool, session) : ToolView{};
   view.tool = active_tool_id(session);
-
-  const auto append = [](auto& items, const auto& more) { items.insert(items.end(), more.begin(), more.end()); };
-  for (const auto& [extension, overlay] : session.overlays) {
-    append(view.preview.lines, overlay.lines);
-    append(view.preview.points, overlay.points);
-    append(view.preview.faces, overlay.faces);
-  }
   if (!session.last_error.empty()) {
     view.status = view.status.empty() ? session.last_error : fmt::format("{} — {}", session.last_error, view.status);
   }

@@ -121,11 +121,7 @@ std::optional<Outcome> run_ui_command(GuiApp& app, std::string_view id, const Js
   return std::make_optional(std::move(outcome));
 }
 
-bool command_known(const GuiApp& app, std::string_view id) {
-  if (find_ui_command(id) || find_command(id)) return true;
-  const auto has_id = [&](const HostCommand& command) { return command.id == id; };
-  return app.session.host && std::ranges::any_of(app.session.host->commands(), has_id);
-}
+bool command_known(std::string_view id) { return find_ui_command(id) || find_command(id); }
 
 Json toggle_flag(bool& flag, const Json& params) {
   flag = param_flag(params, "on").value_or(!flag);

@@ -44,8 +44,8 @@ const UiAction* find_ui_action(std::string_view id);
 /// None when the window has nothing to run for `id`. A failure is also shown in the status bar.
 std::optional<Outcome> run_ui_command(GuiApp& app, std::string_view id, const Json& params);
 
-/// Whether the window, the engine or the session's host has such a command.
-bool command_known(const GuiApp& app, std::string_view id);
+/// Whether the window or the engine has such a command.
+bool command_known(std::string_view id);
 
 /// Sets `flag` to the boolean parameter "on", or else inverts it. Answers {"on": its new value}.
 Json toggle_flag(bool& flag, const Json& params);

@@ -10,22 +10,17 @@
 namespace qm::ui {
 namespace {
 
-std::string button_label(const GuiApp& app, std::string_view id) {
+std::string button_label(std::string_view id) {
   if (const auto own = tr_opt(fmt::format("ribbon.cmd.{}", id))) return std::string(*own);
-  if (app.session.host) {
-    for (HostCommand& command : app.session.host->commands()) {
-      if (command.id == id) return std::move(command.label);
-    }
-  }
   return command_label(id);
 }
 
 }  // namespace
 
 std::optional<CommandState> command_state(const GuiApp& app, std::string_view id) {
-  if (!command_known(app, id)) return std::nullopt;
+  if (!command_known(id)) return std::nullopt;
   return CommandState{.id = std::string(id),
-                      .label = button_label(app, id),
+                      .label = button_label(id),
                       .icon = command_icon(id),
                       .shortcut = command_shortcut(app.ui_state.prefs, id),
                       .reason = menu_command_refusal(app, id),

@@ -58,7 +58,7 @@ std::vector<ContextEntry> compact_menu_entries(const GuiApp& app, std::initializ
   std::vector<ContextEntry> entries;
   for (const auto& [entry, applies] : offers) {
     const bool kept = entry.is_separator() ? !entries.empty() && !entries.back().is_separator()
-                                           : !entry.entries.empty() || command_known(app, entry.command);
+                                           : !entry.entries.empty() || command_known(entry.command);
     if (applies && kept) entries.push_back(entry);
   }
   if (!entries.empty() && entries.back().is_separator()) entries.pop_back();

@@ -15,7 +15,7 @@ struct GuiApp;
 inline constexpr std::string_view kOpenRecentPrefix = "open_recent:";
 inline constexpr std::string_view kNewFromTemplatePrefix = "new_from_template:";
 
-/// Runs a command of the window, the engine or the host, or starts its tool. It may ask about unsaved changes or for a
+/// Runs a command of the window or the engine, or starts its tool. It may ask about unsaved changes or for a
 /// file. Why it cannot run, or failed, is shown in the status bar.
 void run_menu_command(GuiApp& app, std::string_view id);
 

@@ -20,8 +20,8 @@ std::string layout_text(std::string_view family, std::string_view id) {
 
 bool item_exists(const GuiApp& app, const ItemDef& item) {
   if (item.kind == Kind::Control) return find_ribbon_control(item.id) != nullptr;
-  if (item.children.empty()) return command_known(app, item.id);
-  return std::ranges::any_of(item.children, [&](std::string_view id) { return command_known(app, id); });
+  if (item.children.empty()) return command_known(item.id);
+  return std::ranges::any_of(item.children, [&](std::string_view id) { return command_known(id); });
 }
 
 bool tab_exists(const GuiApp& app, const TabDef& tab) {
@@ -159,7 +159,7 @@ std::vector<RibbonGroup> tab_groups(const GuiApp& app, const RibbonTab& tab) {
 std::vector<std::string> quick_access_ids(const GuiApp& app) {
   std::vector<std::string> ids(std::begin(kDefaultQuickAccess), std::end(kDefaultQuickAccess));
   std::ranges::copy(app.ui_state.ribbon.quick_access, std::back_inserter(ids));
-  std::erase_if(ids, [&](const std::string& id) { return !command_known(app, id); });
+  std::erase_if(ids, [&](const std::string& id) { return !command_known(id); });
   return ids;
 }
 
