@@ -47,9 +47,4 @@ void log_info(std::string_view target, fmt::format_string<Values...> format, Val
   write_log(LogLevel::Info, target, format, fmt::make_format_args(values...));
 }
 
-template <class... Values>
-void log_debug(std::string_view target, fmt::format_string<Values...> format, Values&&... values) {
-  write_log(LogLevel::Debug, target, format, fmt::make_format_args(values...));
-}
-
 }  // namespace qm

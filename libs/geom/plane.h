@@ -53,7 +53,4 @@ struct PlaneBasis {
 /// One point through `PlaneBasis::to_2d`; keep a `PlaneBasis` for more.
 inline Vec2 plane_basis(const Plane& plane, const Vec3& point) { return PlaneBasis(plane).to_2d(point); }
 
-/// One point through `PlaneBasis::to_3d`; keep a `PlaneBasis` for more.
-inline Vec3 plane_basis_point(const Plane& plane, Vec2 p) { return PlaneBasis(plane).to_3d(p); }
-
 }  // namespace qm

@@ -9,9 +9,6 @@ namespace qm {
 
 enum class ImageFormat { Png, Jpeg, Bmp, Tga, Tiff, Hdr, Exr };
 
-/// Whether the format holds linear light as floats, where the others hold sRGB as integers.
-constexpr bool is_linear(ImageFormat format) { return format == ImageFormat::Hdr || format == ImageFormat::Exr; }
-
 /// The format that a file's first bytes announce.
 std::optional<ImageFormat> detect_image_format(ByteView file);
 

@@ -31,8 +31,6 @@ std::string after_last_dot(std::string_view path) { return ascii_lower(path.subs
 
 }  // namespace
 
-std::span<const FileFormat> file_formats() { return kFormats; }
-
 const FileFormat* format_from_extension(std::string_view path) {
   const std::string extension = after_last_dot(path);
   for (const FileFormat& format : kFormats) {

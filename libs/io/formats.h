@@ -24,9 +24,6 @@ struct FileFormat {
   std::string_view ext() const { return extensions.front(); }
 };
 
-/// The whole table, the native format first.
-std::span<const FileFormat> file_formats();
-
 /// The row for what follows the last dot of `path`, in any case, or for all of it when it has no dot; else null.
 const FileFormat* format_from_extension(std::string_view path);
 

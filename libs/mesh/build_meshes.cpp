@@ -100,18 +100,13 @@ void make_room(RenderMesh& mesh, const MeshOffsets& size) {
 
 }  // namespace
 
-RenderMesh build_meshes(const Model& model, const MeshOptions& options, const InstanceTest& skip) {
-  return build_placed_meshes(model, mesh_placements(model, Owner::root(), options, skip), options);
+RenderMesh build_meshes(const Model& model, const MeshOptions& options) {
+  return build_placed_meshes(model, mesh_placements(model, Owner::root(), options), options);
 }
 
-RenderMesh build_definition_mesh(const Model& model, DefinitionId id, const MeshOptions& options) {
-  return build_placed_meshes(model, mesh_placements(model, Owner{id}, options), options);
-}
-
-std::vector<MeshPlacement> mesh_placements(const Model& model, Owner top, const MeshOptions& options,
-                                           const InstanceTest& skip) {
+std::vector<MeshPlacement> mesh_placements(const Model& model, Owner top, const MeshOptions& options) {
   const auto left_out = [&](const ComponentInstance& instance) {
-    return (options.hidden_geometry && !tag_visible(model.tags, instance.tag)) || (skip && skip(instance));
+    return options.hidden_geometry && !tag_visible(model.tags, instance.tag);
   };
   std::vector<MeshPlacement> placements;
   std::array<std::size_t, kMaxNestingDepth + 1> last_at_depth{};

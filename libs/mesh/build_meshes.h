@@ -12,11 +12,8 @@
 
 namespace qm {
 
-/// The whole model in world coordinates, without the instances that pass `skip`.
-RenderMesh build_meshes(const Model& model, const MeshOptions& options = {}, const InstanceTest& skip = {});
-
-/// One definition and all that is nested in it, in its own coordinates.
-RenderMesh build_definition_mesh(const Model& model, DefinitionId id, const MeshOptions& options = {});
+/// The whole model in world coordinates.
+RenderMesh build_meshes(const Model& model, const MeshOptions& options = {});
 
 /// One placement of a container that a mesh shows.
 struct MeshPlacement {
@@ -25,8 +22,7 @@ struct MeshPlacement {
 };
 
 /// The placements that a mesh of a container and all below it is made of, in the order of the walk.
-std::vector<MeshPlacement> mesh_placements(const Model& model, Owner top, const MeshOptions& options,
-                                           const InstanceTest& skip = {});
+std::vector<MeshPlacement> mesh_placements(const Model& model, Owner top, const MeshOptions& options);
 
 /// The faces and edges of exactly these placements, without the instances in them. Given one placement with no
 /// transform and no path, this is a mesh that can be kept for a definition and drawn wherever it is placed. Such a mesh

@@ -89,10 +89,6 @@ std::string svg_document(std::string_view title, std::span<const Outline> outlin
 
 }  // namespace
 
-std::vector<Segment> section_slice_segments(const Model& model, const RenderMesh& mesh, SectionId id) {
-  return slice(mesh, section_plane_placements(model, id));
-}
-
 std::optional<std::string> write_svg(const Model& model, const RenderMesh& mesh, SectionId id) {
   const SectionPlane* section = section_plane_by_id(model.sections, id);
   if (!section) return std::nullopt;

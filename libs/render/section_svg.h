@@ -12,9 +12,6 @@ namespace qm {
 
 struct Model;
 
-/// Where a section plane, at each of its placements, cuts the uncut mesh of the whole model.
-std::vector<Segment> section_slice_segments(const Model& model, const RenderMesh& mesh, SectionId id);
-
 /// Those cuts as an SVG drawing in inches, seen from the side that the plane keeps. None for an unknown plane.
 std::optional<std::string> write_svg(const Model& model, const RenderMesh& mesh, SectionId id);
 

@@ -29,7 +29,6 @@ class GpuBuffer {
   /// A uniform block starts at a multiple of this.
   static constexpr std::size_t kUniformAlignment = 256;
   void bind_as_uniforms(unsigned binding, std::size_t offset, std::size_t size) const;
-  void bind_as_storage(unsigned binding) const;
 
   std::uint32_t name() const { return object_.name(); }
 

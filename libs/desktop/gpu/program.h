@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "base/result.h"
@@ -14,12 +13,8 @@ class GpuProgram {
   GpuProgram() = default;
 
   static Result<GpuProgram> for_drawing(const std::string& vertex_glsl, const std::string& fragment_glsl);
-  static Result<GpuProgram> for_computing(const std::string& glsl);
 
   void use() const;
-
-  /// Runs so many work groups of a computing program. All that follows sees what they wrote.
-  void dispatch(std::array<unsigned, 3> groups) const;
 
  private:
   explicit GpuProgram(GlObject object) : object_(std::move(object)) {}

@@ -24,19 +24,11 @@ class Gpu : public testing::Test {
   std::unique_ptr<Window> window;
 };
 
-TEST_F(Gpu, AProgramComputesInABufferOrSaysWhyItDoesNotCompile) {
-  const auto doubler = GpuProgram::for_computing(R"(#version 450 core
-    layout(local_size_x = 1) in;
-    layout(std430, binding = 0) buffer Numbers { uint numbers[]; };
-    void main() { numbers[gl_GlobalInvocationID.x] *= 2; })");
-  ASSERT_TRUE(doubler) << doubler.error();
-  GpuBuffer numbers;
-  numbers.write(0, record_bytes(std::array{1u, 2u, 3u}));
-  numbers.bind_as_storage(0);
-  doubler->dispatch({3, 1, 1});
-  EXPECT_TRUE(std::ranges::equal(numbers.read(0, 12), record_bytes(std::array{2u, 4u, 6u})));
-
-  EXPECT_THAT(GpuProgram::for_computing("#version 450 core\nvoid main() { missing(); }").error(), HasSubstr("missing"));
+TEST_F(Gpu, AProgramThatDoesNotCompileSaysWhy) {
+  constexpr const char* kFine = "#version 450 core\nvoid main() {}";
+  EXPECT_TRUE(GpuProgram::for_drawing(kFine, kFine));
+  EXPECT_THAT(GpuProgram::for_drawing(kFine, "#version 450 core\nvoid main() { missing(); }").error(),
+              HasSubstr("missing"));
   EXPECT_FALSE(poll_gpu_fault());
 }
 

@@ -74,7 +74,8 @@ TEST(ImageDecoding, ReadsEveryFormatByItsContent) {
     EXPECT_THAT(pixel_at(*image, 19, 17), IsAbout(200, 100, 50, sample.brown_alpha));
 
     const DecodedFloats floats = decode_float_image(sample.bytes(), 4, 2).value();
-    EXPECT_EQ(floats.linear, is_linear(sample.format) || sample.name == std::string("float.tif"));
+    EXPECT_EQ(floats.linear, sample.format == ImageFormat::Hdr || sample.format == ImageFormat::Exr ||
+                                 sample.name == std::string("float.tif"));
     EXPECT_EQ(floats.image.pixels.size(), 4 * 2 * 3);
   }
 }

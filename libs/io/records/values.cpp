@@ -28,7 +28,5 @@ Json annotation_to_json(const Annotation& annotation) { return json::to_value(an
 
 Result<Style> style_from_json(const Json& value) { return from_json<Style>(value); }
 Result<Camera> camera_from_json(const Json& value) { return from_json<Camera>(value); }
-Result<Vec3> vec3_from_json(const Json& value) { return from_json<Vec3>(value); }
-Result<Rgba8> rgba_from_json(const Json& value) { return from_json<Rgba8>(value); }
 
 }  // namespace qm

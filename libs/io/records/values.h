@@ -27,9 +27,5 @@ Json annotation_to_json(const Annotation& annotation);
 Result<Style> style_from_json(const Json& value);
 /// Every key is required.
 Result<Camera> camera_from_json(const Json& value);
-/// [x, y, z], plain numbers.
-Result<Vec3> vec3_from_json(const Json& value);
-/// [r, g, b, a], whole numbers up to 255.
-Result<Rgba8> rgba_from_json(const Json& value);
 
 }  // namespace qm

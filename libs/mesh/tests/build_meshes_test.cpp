@@ -66,10 +66,6 @@ TEST(BuildMeshes, HiddenGeometryIsShownOnRequestButHiddenTagsNever) {
   EXPECT_EQ(std::ranges::count_if(shown.faces, &MeshFace::hidden), 7);
   EXPECT_EQ(std::ranges::count_if(shown.lines, &MeshLine::hidden), 13);
   EXPECT_EQ(shown.paths.at(shown.faces.back().source->path).size(), 2);
-
-  EXPECT_EQ(build_definition_mesh(model, outer, {.hidden_geometry = true}).faces.size(), 6);
-  EXPECT_TRUE(build_definition_mesh(model, DefinitionId{99}) == RenderMesh{});
-  EXPECT_EQ(build_meshes(model, {.hidden_geometry = true}, &ComponentInstance::hidden).faces.size(), 6);
 }
 
 TEST(BuildMeshes, SidesInheritPaintAndTexturesMoveWithTheirInstance) {

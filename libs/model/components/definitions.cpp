@@ -144,13 +144,6 @@ ModelResult<> set_description(Model& model, DefinitionId id, std::string_view te
   return {};
 }
 
-ModelResult<> set_garden_info(Model& model, DefinitionId id, std::optional<GardenInfo> garden) {
-  ComponentDefinition* definition = model.definitions.get_mut(id);
-  if (!definition) return fail(ModelError::missing(fmt::format("definition DefinitionId({})", id.value)));
-  definition->garden = std::move(garden);
-  return {};
-}
-
 ModelResult<> set_component_axes(Model& model, DefinitionId id, const Mat4& axes) {
   if (!mat4_is_finite(axes)) return fail(ModelError::non_finite());
   const auto into_axes = mat4_inverse(axes);

@@ -51,7 +51,6 @@ ModelResult<> set_definition_guid(Model& model, DefinitionId id, std::string_vie
 ModelResult<> set_behavior(Model& model, DefinitionId id, const Behavior& behavior);
 ModelResult<> set_is_group(Model& model, DefinitionId id, bool is_group);
 ModelResult<> set_description(Model& model, DefinitionId id, std::string_view text);
-ModelResult<> set_garden_info(Model& model, DefinitionId id, std::optional<GardenInfo> garden);
 
 /// Gives the definition the origin and axes of `axes`, a right-handed frame in its present coordinates. Nothing moves
 /// in the world.

@@ -34,8 +34,4 @@ ModelResult<Nesting> NestingGauge::measure_contents(const Entities& entities, in
   return nesting;
 }
 
-ModelResult<int> definition_depth(const Model& model, DefinitionId id) {
-  return QM_TRY(NestingGauge(model).measure(id)).depth;
-}
-
 }  // namespace qm

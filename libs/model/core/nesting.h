@@ -37,7 +37,4 @@ class NestingGauge {
   std::unordered_map<DefinitionId, Nesting> known_;  ///< A depth of 0 marks one that is being measured.
 };
 
-/// The depth of one definition: 1 without instances, 2 when it places such a one, and so on.
-ModelResult<int> definition_depth(const Model& model, DefinitionId id);
-
 }  // namespace qm

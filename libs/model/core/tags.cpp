@@ -236,15 +236,6 @@ ModelResult<> set_folder_visible(Tags& tags, TagFolderId id, bool visible) {
 
 std::optional<TagFolderId> find_tag_folder(const Tags& tags, std::string_view name) { return tags.folders.find(name); }
 
-std::vector<TagFolderId> child_folders(const Tags& tags, Parent parent) {
-  std::vector<TagFolderId> children;
-  for (const auto& [id, folder] : tags.folders) {
-    if (folder.parent == parent) children.push_back(id);
-  }
-  std::ranges::stable_sort(children, {}, [&](TagFolderId id) -> std::string_view { return tags.folders.at(id).name; });
-  return children;
-}
-
 bool tag_folder_visible(const Tags& tags, Parent folder) {
   return all_folders_above(tags, folder, [](TagFolderId, const TagFolder& above) { return above.visible; });
 }

@@ -50,8 +50,6 @@ ModelResult<> remove_tag_folder(Tags& tags, TagFolderId id);
 ModelResult<> set_folder_visible(Tags& tags, TagFolderId id, bool visible);
 /// The first folder with exactly this name, under whatever parent.
 std::optional<TagFolderId> find_tag_folder(const Tags& tags, std::string_view name);
-/// The folders directly in `parent`, by name and then by id.
-std::vector<TagFolderId> child_folders(const Tags& tags, std::optional<TagFolderId> parent);
 /// Whether the folder and all above it are shown. An unknown folder is.
 bool tag_folder_visible(const Tags& tags, std::optional<TagFolderId> folder);
 /// Fails for a folder that does not exist.

@@ -120,17 +120,4 @@ Aabb model_bounds(const Model& model, const WalkScope& scope, const WalkFilter& 
   return box;
 }
 
-std::vector<PlacedInstance> collect_instances(const Model& model, Visibility visibility, const InstanceTest& test) {
-  std::vector<PlacedInstance> found;
-  walk_entities(model, TreeScope{}, {visibility, test}, [&](const Visit& visit) {
-    for (const auto& [id, instance] : visit.entities->instances) {
-      if (is_left_out(model, {visibility}, instance) || !test(instance)) continue;
-      if (!find_definition(model, instance.definition)) continue;
-      found.push_back({visit.path, visit.transform * instance.transform, instance.definition});
-      found.back().path.push_back(id);
-    }
-  });
-  return found;
-}
-
 }  // namespace qm

@@ -95,7 +95,4 @@ struct PlacedInstance {
   DefinitionId definition;
 };
 
-/// The outermost instances that pass `test`, in the order of the walk.
-std::vector<PlacedInstance> collect_instances(const Model& model, Visibility visibility, const InstanceTest& test);
-
 }  // namespace qm

@@ -93,7 +93,6 @@ TEST(TagFolders, RemovingOneMovesItsContentsUp) {
   ASSERT_TRUE(remove_tag_folder(tags, garden));
   EXPECT_EQ(get_tag(tags, tag)->folder, std::nullopt);
   EXPECT_EQ(find_tag_folder(tags, "Beds 2"), inner);
-  EXPECT_THAT(child_folders(tags, std::nullopt), ElementsAre(outer, inner));
 }
 
 TEST(Tags, FromADamagedFileAreRepaired) {

@@ -35,10 +35,6 @@ TEST_F(NestedBox, PathsLeadToContainers) {
   EXPECT_EQ(model_bounds(model, TreeScope{Owner{group}}), (Aabb{{0, 5, 0}, {1, 6, 1}}));
   EXPECT_EQ(faces_in(ContainerScope{{outer}}, Visibility::All), 0);
   EXPECT_EQ(faces_in(SubtreeScope{{outer}}, Visibility::All), 6);
-
-  const auto found = collect_instances(model, Visibility::All, [&](const auto& i) { return i.definition == box; });
-  ASSERT_EQ(found.size(), 1);
-  EXPECT_EQ(found[0].path, path);
 }
 
 TEST_F(NestedBox, MaterialAndTagAreHandedDownAndHiddenTagsCutTheWalk) {

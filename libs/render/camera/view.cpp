@@ -123,13 +123,4 @@ Mat4 projection_matrix(const Projector& view) {
   return projection;
 }
 
-std::array<float, 16> gpu_view_projection(const Projector& view) {
-  const auto& [eye, right, up, forward] = view.frame;
-  const Mat4 turn = mat4_transpose(mat4_from_axes({}, right, up, -forward));
-  const Mat4 by_columns = mat4_transpose(projection_matrix(view) * (turn * mat4_translation(-eye)));
-  std::array<float, 16> floats;
-  std::ranges::transform(by_columns.m, floats.begin(), [](double entry) { return static_cast<float>(entry); });
-  return floats;
-}
-
 }  // namespace qm

@@ -73,10 +73,6 @@ struct Projector {
   }
 };
 
-inline CameraFrame camera_frame(const Projector& view) { return view.frame; }
-inline double two_point_shift(const Projector& view) { return view.shift; }
-inline DepthRange depth_range(const Projector& view) { return view.depths; }
-
 /// The pixel position of a point given as (right, up, depth); none at or behind the eye of a perspective view.
 inline std::optional<Vec2> camera_point_to_screen(const Projector& view, const Vec3& point) {
   if (view.perspective && !(point.z > 1e-12)) return std::nullopt;
@@ -119,8 +115,5 @@ std::optional<std::array<Vec2, 2>> project_segment(const Projector& view, const 
 
 /// From view space (x right, y up, looking down -z) to clip space, with the near depth at 0 and the far at 1.
 Mat4 projection_matrix(const Projector& view);
-
-/// From the world to clip space, column by column, as a shader takes it.
-std::array<float, 16> gpu_view_projection(const Projector& view);
 
 }  // namespace qm

@@ -40,17 +40,13 @@ TEST_P(EveryProjection, RaysMatricesAndPixelsAgree) {
     const Vec3 point = view_ray(view, pixel).at(700);
     EXPECT_THAT(pixel_of(point), IsAt(pixel));
     EXPECT_THAT(unproject_pixel(view, pixel, world_to_screen(view, point)->depth), IsAt(point));
-
-    Mat4 by_columns;
-    std::ranges::copy(gpu_view_projection(view), by_columns.m.begin());
-    const Vec3 clip = mat4_transform_point(mat4_transpose(by_columns), point);
-    EXPECT_LT(distance(Vec2{(clip.x + 1) * 400, (1 - clip.y) * 250}, pixel), 1e-3);
   }
-  const auto [near, far] = depth_range(view);
+  const Projector projector(view);
+  const auto [near, far] = projector.depths;
   EXPECT_NEAR(mat4_transform_point(projection_matrix(view), {0, 0, -near}).z, 0, 1e-12);
   EXPECT_NEAR(mat4_transform_point(projection_matrix(view), {0, 0, -far}).z, 1, 1e-12);
 
-  const Vec3 one_pixel = camera_frame(view).right * pixel_world_size(view, kHouse.max);
+  const Vec3 one_pixel = projector.frame.right * pixel_world_size(view, kHouse.max);
   EXPECT_THAT(pixel_of(kHouse.max + one_pixel) - pixel_of(kHouse.max), IsAt(Vec2{1, 0}));
 }
 
@@ -103,16 +99,17 @@ TEST(View, TwoPointKeepsVerticalsUprightUntilItLooksTooSteeply) {
   };
   EXPECT_EQ(world_to_screen(looking_up(30), {20, 100, 0})->pixel.x,
             world_to_screen(looking_up(30), {20, 100, 80})->pixel.x);
-  EXPECT_LT(two_point_shift(looking_up(79)), 0);
-  EXPECT_EQ(two_point_shift(looking_up(81)), 0);
+  EXPECT_LT(looking_up(79).shift, 0);
+  EXPECT_EQ(looking_up(81).shift, 0);
 }
 
 TEST(View, AnUnusableCameraIsTheDefaultOne) {
   const ViewParams view{{}, {.eye = {}, .target = {}, .projection = Projection::Parallel}, 0, 0};
-  EXPECT_EQ(camera_frame(view).eye, (Vec3{-400, -600, 350}));
-  EXPECT_DOUBLE_EQ(depth_range(view).near, std::sqrt(642'500.0) / 2);
-  EXPECT_DOUBLE_EQ(depth_range(view).far, std::sqrt(642'500.0) * 2);
-  EXPECT_EQ(view_ray(view, {NAN, 0}).direction, camera_frame(view).forward);
+  const Projector projector(view);
+  EXPECT_EQ(projector.frame.eye, (Vec3{-400, -600, 350}));
+  EXPECT_DOUBLE_EQ(projector.depths.near, std::sqrt(642'500.0) / 2);
+  EXPECT_DOUBLE_EQ(projector.depths.far, std::sqrt(642'500.0) * 2);
+  EXPECT_EQ(view_ray(view, {NAN, 0}).direction, projector.frame.forward);
 
   const CameraFrame down = camera_basis({.eye = {0, 0, 10}, .target = {}, .up = kUnitZ});
   EXPECT_THAT(down.right, IsAt(kUnitX));
@@ -128,7 +125,7 @@ TEST(View, OnlyAParallelViewSeesBehindTheEye) {
 
   view.camera.projection = Projection::Parallel;
   EXPECT_TRUE(world_to_screen(view, {0, -10, 0}));
-  EXPECT_LT(depth_range(view).near, -50);
+  EXPECT_LT(Projector(view).depths.near, -50);
 }
 
 TEST(Navigation, OrbitCirclesTheTargetAndStopsShortOfThePole) {

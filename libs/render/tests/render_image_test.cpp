@@ -103,10 +103,11 @@ TEST(SectionSvg, APlaneInAComponentCutsEachInstanceAndNothingElse) {
   for (const double x : {0, 10, 20}) ASSERT_OK(add_instance(model, {}, post, mat4_translation({x, 0, 0})));
   const SectionId id = add_section_plane(model.sections, {post}, {0, 0, 5}, kUnitZ, "").value();
 
-  double perimeter = 0;
-  for (const Segment& cut : section_slice_segments(model, build_meshes(model, {}), id))
-    perimeter += distance(cut.a, cut.b);
-  EXPECT_NEAR(perimeter, 3 * 8, 1e-9);
+  const std::string svg = write_svg(model, build_meshes(model, {}), id).value();
+  std::size_t paths = 0;
+  for (std::size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++paths;
+  EXPECT_EQ(paths, 3);
+  EXPECT_THAT(svg, HasSubstr(R"(viewBox="-22.5000 -2.5000 23.0000 3.0000")"));
 }
 
 }  // namespace

@@ -269,7 +269,6 @@ void Context::set_text_transfer(std::optional<TextTransfer> transfer) {
 
 Input& Context::input() { return state_->input; }
 bool Context::wants_keyboard() const { return state_->typing || !state_->popups.empty() || state_->modal_is_open(); }
-bool Context::has_queued_input() const { return !state_->queue.empty(); }
 void Context::set_cursor(Cursor cursor) { state_->output.cursor = cursor; }
 void Context::copy_text(std::string text) { state_->output.copied_text = std::move(text); }
 

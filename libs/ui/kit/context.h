@@ -56,8 +56,6 @@ class Context {
   Input& input();
   /// Whether a text field, a menu or a modal dialog has the keyboard, so that keys are not shortcuts.
   bool wants_keyboard() const;
-  /// Whether earlier input is still waiting for its frame.
-  bool has_queued_input() const;
   void set_cursor(Cursor cursor);
   void copy_text(std::string text);
 

@@ -45,16 +45,10 @@ Response truncated_label(Ui& ui, const Text& text);
 Response heading(Ui& ui, std::string_view text);
 /// A small, weak, wrapping remark.
 Response note(Ui& ui, std::string_view text);
-/// Pieces of different looks that wrap as one paragraph. Monospaced pieces are shaded as code.
-Response paragraph(Ui& ui, std::span<const Text> pieces);
 Response link(Ui& ui, const Text& text);
 
 /// A rule across a column, or an upright one in a row.
 void separator(Ui& ui);
 Response image(Ui& ui, const Texture& texture, Vec2 size, Sense sense = Sense::Hover);
-/// Turns, and so asks for frames, while it is visible.
-void spinner(Ui& ui, double size = 16);
-/// `fraction` runs from 0 to 1; `text` stands beside the bar.
-void progress_bar(Ui& ui, double fraction, std::string_view text = {});
 
 }  // namespace qm::ui::kit

@@ -141,11 +141,6 @@ void steer_submenu(ContextState& state, const Response& item) {
 
 void open_popup(Context& context, Id id) { open_as(context.state(), id, PopupKind::Plain); }
 
-void close_popup(Context& context, Id id) {
-  auto& popups = context.state().popups;
-  popups.erase(std::ranges::find(popups, id, &OpenPopup::id), popups.end());
-}
-
 bool is_popup_open(const Context& context, Id id) {
   const auto& popups = context.state().popups;
   return std::ranges::find(popups, id, &OpenPopup::id) != popups.end();
@@ -309,12 +304,6 @@ Response menu(Ui& ui, std::string_view title, Body body) {
   PopupOptions below = kMenuOptions;
   below.max_height = ui.ctx().screen().max.y - kScreenMargin - anchor.max.y;
   popup(ui.ctx(), response.id, anchor, body, below);
-  return response;
-}
-
-Response menu_button(Ui& ui, const Text& text, Body body, const ButtonOptions& options) {
-  const Response response = button(ui, text, options);
-  popup_on_click(response, body, kMenuOptions);
   return response;
 }
 

@@ -25,8 +25,6 @@ struct PopupOptions {
 };
 
 void open_popup(Context& context, Id id);
-/// Closes it and those stacked on it.
-void close_popup(Context& context, Id id);
 bool is_popup_open(const Context& context, Id id);
 bool any_popup_open(const Context& context);
 /// Closes every popup, as choosing a menu item does.
@@ -61,8 +59,5 @@ Response submenu(Ui& ui, std::string_view text, Body body, const MenuItemOptions
 void menu_bar(Ui& ui, Body menus);
 /// A title in a menu bar. `body` runs only while it is open.
 Response menu(Ui& ui, std::string_view title, Body body);
-
-/// An ordinary button that opens a menu.
-Response menu_button(Ui& ui, const Text& text, Body body, const ButtonOptions& options = {});
 
 }  // namespace qm::ui::kit

@@ -27,7 +27,6 @@ enum class WidgetKind : std::uint8_t {
   DragValue,
   ColourButton,
   Image,
-  Progress,
   Window,
   Other,
 };

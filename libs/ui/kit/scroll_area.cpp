@@ -144,9 +144,4 @@ void visible_rows(Ui& ui, std::size_t count, double row_height, FunctionRef<void
 
 void scroll_to(Ui& ui, const Rect& rect) { ui.ctx().state().scroll_target = rect; }
 
-void scroll_to_row(Ui& ui, std::size_t index, double row_height) {
-  scroll_to(ui,
-            Rect::from_size(ui.available().min + Vec2{0, static_cast<double>(index) * row_height}, {0, row_height}));
-}
-
 }  // namespace qm::ui::kit

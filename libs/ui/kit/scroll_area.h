@@ -25,7 +25,4 @@ void visible_rows(Ui& ui, std::size_t count, double row_height, FunctionRef<void
 /// Scrolls the enclosing areas just far enough to show `rect`.
 void scroll_to(Ui& ui, const Rect& rect);
 
-/// Scrolls to row `index` of the `visible_rows` that is called next.
-void scroll_to_row(Ui& ui, std::size_t index, double row_height);
-
 }  // namespace qm::ui::kit

@@ -89,9 +89,7 @@ void Gallery::draw_list(Ui& ui) {
 void Gallery::draw_centre(Ui& ui) {
   ui.set_spacing({8, 8});
   heading(ui, "A garden in three dimensions");
-  const Text pieces[] = {"Choose ", Text("File ▸ New").bold(), ", type ", Text("3.5m").mono(),
-                         " and press Enter. ✔ ▾ ▲ ▼ × ≈ € “quotes” « guillemets »"};
-  paragraph(ui, pieces);
+  label(ui, "Choose File ▸ New, type 3.5m and press Enter. ✔ ▾ ▲ ▼ × ≈ € “quotes” « guillemets »");
   ui.wrapping_row([&](Ui& row) {
     button(row, "Save", {.style = ButtonStyle::Primary});
     button(row, "Import…").tooltip("Bring another model into this one");
@@ -103,14 +101,12 @@ void Gallery::draw_centre(Ui& ui) {
     constexpr std::string_view kModes[] = {"In Model", "Library"};
     mode_ = segmented(row, kModes, mode_).value_or(mode_);
     link(row, "Getting started");
-    spinner(row);
   });
   ui.row([&](Ui& row) {
     label(row, Text("A warning").warning());
     label(row, Text("An error").error());
     label(row, Text("pushpull --distance 12").mono());
   });
-  ui.column(300, [](Ui& column) { progress_bar(column, 0.4, "40%"); });
 }
 
 void Gallery::draw_windows(Context& context) {
