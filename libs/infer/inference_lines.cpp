@@ -99,8 +99,10 @@ std::optional<LineSnap> InferenceLines::best(const Sight& sight) const {
     if (!approach) continue;
     if (line.kind == InferenceKind::ExtendEdge && point_near_segment(approach->point, edge_->a, edge_->b, kTolerance))
       continue;
-    // A recent point's axis that runs behind the face under the pointer would put the point out of sight.
-    if (line.kind == InferenceKind::FromPoint && !sight.sees(*approach)) continue;
+    // A line through a recent point or along the last edge that runs behind the face under the pointer would put the
+    // point out of sight.
+    const bool hint = line.kind == InferenceKind::FromPoint || line.kind == InferenceKind::ExtendEdge;
+    if (hint && !sight.sees(*approach)) continue;
     const double score = approach->pixels + (line.kind == InferenceKind::FromPoint ? kFromPointHandicap : 0);
     if (score >= best_score) continue;
     best_score = score;

@@ -110,12 +110,18 @@ TEST_F(Inference, OffersLinesFromTheLastEdgeAndFromRecentPoints) {
   EXPECT_EQ(corner.axis, Axis::Y);
 }
 
-TEST_F(Inference, AFaceHidesTheLinesOfARecentPointThatLiesBehindIt) {
+TEST_F(Inference, AFaceHidesTheLinesOfRecentPointsAndEdgesThatRunBehindIt) {
   add_box(model.root, {100, 100, 0}, {200, 200, 50});
   engine.recent_points = {{150, 130, -40}};
   EXPECT_THAT(at(160, 131), IsAt(OnFace, Vec3{160, 131, 50}));
   engine.recent_points = {{150, 130, 60}};
   EXPECT_THAT(at(160, 131), IsAt(FromPoint, Vec3{160, 130, 60}));
+
+  engine.recent_points.clear();
+  engine.reference_edge = Segment{{0, 140, -40}, {50, 140, -40}};
+  EXPECT_THAT(at(160, 141), IsAt(OnFace, Vec3{160, 141, 50}));
+  engine.reference_edge = Segment{{0, 140, 60}, {50, 140, 60}};
+  EXPECT_THAT(at(160, 141), IsAt(ExtendEdge, Vec3{160, 140, 60}));
 }
 
 TEST_F(Inference, ArrowLocksToggleAndTakeTheirPlaceFromASnappedPoint) {
