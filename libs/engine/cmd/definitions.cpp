@@ -45,6 +45,7 @@ CommandResult component_attributes(Session& session, const Args& args) {
 CommandResult component_list(Session& session, const Args&) {
   auto placed = placement_counts(session.model);
   Json definitions = Json::array();
+  definitions.get_ref<Json::array_t&>().reserve(session.model.definitions.size());
   for (const auto& [id, definition] : session.model.definitions) {
     definitions.push_back(definition_json(session.model, id, placed[id]));
   }
