@@ -91,6 +91,27 @@ TEST_F(PushPull, ATileOfAGroundSheetMakesABlockOutwardEitherWay) {
   }
 }
 
+TEST_F(PushPull, ATilePushedIntoASheetThatLooksUpSinksAsAPocket) {
+  // A sheet of three by three tiles in the air faces up, and is seen from above like a floor.
+  for (const double x : {20, 30, 40})
+    for (const double y : {0, 10, 20}) rectangle({x, y, 50}, {10, 0, 0}, {0, 10, 0});
+  const Entities sheet = entities;
+  for (const Vec2 tile : {Vec2{35, 15}, Vec2{25, 15}}) {
+    SCOPED_TRACE(fmt::format("tile at {} {}", tile.x, tile.y));
+    entities = sheet;
+    const double volume = signed_volume(entities);
+    const auto floor = push(face_at_point(entities, at_height(tile, 50)).value(), -10);
+    ASSERT_NE(floor, std::nullopt);
+    EXPECT_EQ(normal(*floor), kUnitZ);
+    EXPECT_NEAR(face_bounds(entities, *floor).min.z, 40, 1e-12);
+    // Its walls face the hollow, and so does everything that bounds it.
+    EXPECT_NEAR(signed_volume(entities), volume - 1000, 1e-9);
+    for (const Vec3 wall : {Vec3{-5, 0, 0}, Vec3{5, 0, 0}, Vec3{0, -5, 0}, Vec3{0, 5, 0}}) {
+      EXPECT_EQ(normal(face_at_point(entities, at_height(tile, 45) + wall).value()), -wall / 5);
+    }
+  }
+}
+
 TEST_F(PushPull, TheTopOfABoxWithoutAFloorIsPushedIntoIt) {
   remove_face(entities, face_at_point(entities, {5, 5, 0}).value());
   EXPECT_EQ(push(top, -4), top);

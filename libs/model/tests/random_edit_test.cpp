@@ -71,34 +71,48 @@ TEST(RandomEdits, CarvingABlockChangesItsVolumeByWhatEachFaceSweeps) {
   }
 }
 
-TEST(RandomEdits, TilesOfPavingRiseAndSinkAsOutwardBlocks) {
-  for (unsigned seed = 0; seed < 150; ++seed) {
+TEST(RandomEdits, TilesOfPavingRiseAndSinkFacingOutward) {
+  for (unsigned seed = 0; seed < 200; ++seed) {
     std::mt19937 random(seed);
     Entities entities;
-    const int columns = 1 + static_cast<int>(random() % 4), rows = 1 + static_cast<int>(random() % 4);
+    // Paving on the ground faces down; a sheet in the air faces up. Each tile pushed either way makes a block, or in
+    // a sheet that looks up a pocket when it sinks, which faces outward from the block or into the pocket: the
+    // volume changes by what the tile sweeps, unless it would pass the far end of a wall beside it.
+    const double height = random() % 2 > 0 ? 0 : 50;
+    const double up = height > 0 ? 1 : -1;
+    const int columns = 2 + static_cast<int>(random() % 3), rows = 1 + static_cast<int>(random() % 4);
     for (int x = 0; x < columns; ++x) {
       for (int y = 0; y < rows; ++y)
-        ASSERT_TRUE(draw_rectangle(entities, {10.0 * x, 10.0 * y, 0}, kUnitX * 10, kUnitY * 10));
+        ASSERT_TRUE(draw_rectangle(entities, {10.0 * x, 10.0 * y, height}, kUnitX * 10, kUnitY * 10));
     }
-    // The paving lies at z = 0 and so adds nothing to the volume, and it faces down. Each tile, pulled up or pushed
-    // down, becomes a block that faces outward, unless it would sink past the foot of a wall beside it.
-    double expected = 0;
-    std::vector<std::pair<int, int>> pushed;
+    double expected = signed_volume(entities);
+    struct Pushed {
+      int x, y;
+      double distance;
+    };
+    std::vector<Pushed> pushed;
     for (int step = 0; step < 3; ++step) {
       const std::pair tile{static_cast<int>(random() % columns), static_cast<int>(random() % rows)};
       const double distance = (random() % 2 > 0 ? -1.0 : 1.0) * static_cast<double>(1 + random() % 20);
-      if (std::ranges::find(pushed, tile) != pushed.end()) continue;
-      pushed.push_back(tile);
-      const std::string where =
-          fmt::format("tile {} {} by {} at step {} of seed {}", tile.first, tile.second, distance, step, seed);
-      const FaceId face = face_at_point(entities, {10.0 * tile.first + 5, 10.0 * tile.second + 5, 0}).value();
-      const auto cap = push_pull_face(entities, face, distance);
+      const auto is_tile = [&](const Pushed& p) { return p.x == tile.first && p.y == tile.second; };
+      if (std::ranges::any_of(pushed, is_tile)) continue;
+      // A wall that ends short of where the tile goes: a neighbour, at an edge or a corner, pushed less far that way.
+      const bool passes_a_wall = std::ranges::any_of(pushed, [&](const Pushed& p) {
+        return std::abs(p.x - tile.first) <= 1 && std::abs(p.y - tile.second) <= 1 && p.distance * distance > 0 &&
+               std::abs(p.distance) < std::abs(distance);
+      });
+      const std::string where = fmt::format("tile {} {} at {} by {} at step {} of seed {}", tile.first, tile.second,
+                                            height, distance, step, seed);
+      const Vec3 middle{10.0 * tile.first + 5, 10.0 * tile.second + 5, height};
+      const auto cap = push_pull_face(entities, face_at_point(entities, middle).value(), distance);
       if (cap) {
+        pushed.push_back({tile.first, tile.second, distance});
         ASSERT_NE(*cap, std::nullopt) << where;
-        EXPECT_EQ(entities.faces.at(**cap).plane.normal.z, distance < 0 ? 1 : -1) << where;
-        expected += 100 * std::abs(distance);
+        EXPECT_EQ(entities.faces.at(**cap).plane.normal.z, up > 0 || distance < 0 ? 1 : -1) << where;
+        expected += 100 * (up > 0 ? distance : std::abs(distance));
       } else {
-        EXPECT_GT(distance, 0) << where;
+        // Paving on the ground rises as blocks of their own, which are never refused.
+        EXPECT_TRUE(passes_a_wall && (up > 0 || distance > 0)) << where;
       }
       ASSERT_EQ(first_fault(entities), "") << where;
       ASSERT_NEAR(signed_volume(entities), expected, 1e-6) << where;

@@ -14,6 +14,8 @@ namespace {
 
 /// Radians. Faces that leave an edge at a smaller angle than this lie on each other.
 constexpr double kMinWedgeAngle = 1e-4;
+/// A face whose normal is this close to straight up looks up, as a floor does.
+constexpr double kFloorCosine = 0.7071;
 /// A ray that meets a face at a smaller cosine than this runs along it rather than through it.
 constexpr double kGrazingCosine = 1e-6;
 
@@ -125,9 +127,11 @@ bool face_is_backed(const Entities& entities, FaceId face, double distance) {
       !face_bounds_volume(entities, face, record->plane.normal))
     return false;
   if (distance > 0) return true;
-  // Neighbours in its plane back a tile of paving or the rim of a floor plan, but nothing lies behind those to hollow
-  // out, and a sunken tile beside one encloses only what lies in front of it.
-  return solid_lies_behind(entities, face).value_or(hollow_opens_behind(entities, face));
+  if (const auto solid = solid_lies_behind(entities, face)) return *solid;
+  // Nothing lies behind the face. Neighbours in its plane back a tile of paving on the ground, which faces down, or
+  // the rim of a floor plan, but there is nothing there to hollow out; a sunken tile beside one encloses only what lies
+  // in front of it. A sheet that looks up is seen from above, as a floor, and a push into it sinks a pocket.
+  return record->plane.normal.z >= kFloorCosine || hollow_opens_behind(entities, face);
 }
 
 }  // namespace qm

@@ -19,7 +19,8 @@ std::optional<Vec3> face_inward_direction(const Entities& entities, const Face& 
 bool face_bounds_volume(const Entities& entities, FaceId face, Vec3 side);
 
 /// Whether a push of the face by `distance` along its normal moves the side of a volume rather than making a solid of
-/// its own: the face bounds a volume on either side, and when the push goes towards its back, a solid lies there.
+/// its own: the face bounds a volume on either side, and when the push goes towards its back, a solid lies there, walls
+/// stand there, or the face looks up as a floor does.
 bool face_is_backed(const Entities& entities, FaceId face, double distance);
 
 }  // namespace qm
