@@ -1,49 +1,15 @@
 #include "ui/menus/context_menu.h"
 
-#include <algorithm>
-
-#include "engine/edit_context.h"
 #include "ui/app/after_drawing.h"
-#include "ui/app/cached.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/popups.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/menus/selection_counts.h"
 
 namespace qm::ui {
 namespace {
-
-struct SelectionCounts {
-  std::size_t edges = 0;
-  std::size_t faces = 0;
-  std::size_t instances = 0;
-  std::size_t locked = 0;
-  std::size_t components = 0;
-  bool has_curve = false;
-};
-
-struct ContextMenu {
-  Cached<SelectionCounts> counts;
-};
-
-SelectionCounts count_selection(const Session& session) {
-  const EntitySet& selection = session.selection;
-  const Entities& entities = open_entities(session);
-  SelectionCounts counts{selection.edges.size(), selection.faces.size(), selection.instances.size()};
-  for (const InstanceId id : selection.instances) {
-    const ComponentInstance* instance = instance_by_id(entities, id);
-    if (!instance) continue;
-    const ComponentDefinition* definition = session.model.definitions.get(instance->definition);
-    if (instance->locked) ++counts.locked;
-    if (definition && !definition->is_group) ++counts.components;
-  }
-  counts.has_curve = std::ranges::any_of(selection.edges, [&](EdgeId id) {
-    const Edge* edge = edge_by_id(entities, id);
-    return edge && edge->curve;
-  });
-  return counts;
-}
 
 /// An entry, and whether the selection calls for it.
 struct Offer {
@@ -155,8 +121,7 @@ void show_menu_entries(GuiApp& app, kit::Ui& ui, const std::vector<ContextEntry>
 std::vector<ContextEntry> context_menu_entries(const GuiApp& app) {
   const Session& session = app.session;
   if (session.selection.empty()) return entries_for_nothing(app);
-  return entries_for_selection(
-      app, app.document_state<ContextMenu>().counts.get(session.revision, [&] { return count_selection(session); }));
+  return entries_for_selection(app, selection_counts(app));
 }
 
 void viewport_context_menu(GuiApp& app, kit::Ui& ui) { show_menu_entries(app, ui, context_menu_entries(app)); }

@@ -4,6 +4,7 @@
 
 #include "engine/session.h"
 #include "ui/app/ui_commands.h"
+#include "ui/menus/selection_counts.h"
 
 namespace qm::ui {
 namespace {
@@ -18,6 +19,10 @@ Refusal needs_a_face(const GuiApp& app) {
 
 Refusal needs_an_edge(const GuiApp& app) {
   return app.session.selection.edges.empty() ? Refusal("no edge selected") : std::nullopt;
+}
+
+Refusal needs_a_curve(const GuiApp& app) {
+  return selection_counts(app).has_curve ? std::nullopt : Refusal("no curve selected");
 }
 
 Refusal needs_an_instance(const GuiApp& app) {
@@ -39,7 +44,7 @@ UiActions selection_actions() {
       {.id = "reverse_faces", .refusal = needs_a_face},     {.id = "explode", .refusal = needs_an_instance},
       {.id = "lock", .refusal = needs_an_instance},         {.id = "unlock_selected", .refusal = needs_an_instance},
       {.id = "make_unique", .refusal = needs_an_instance},  {.id = "reset_scale", .refusal = needs_an_instance},
-      {.id = "edit_group", .refusal = needs_one_instance},  {.id = "explode_curve", .refusal = needs_an_edge},
+      {.id = "edit_group", .refusal = needs_one_instance},  {.id = "explode_curve", .refusal = needs_a_curve},
       {.id = "weld_edges", .refusal = needs_an_edge},
   };
 }

@@ -182,10 +182,14 @@ TEST(Dispatch, WaitsForTheSelectionThatACommandActsOn) {
   t.run("select_all");
   for (const char* id : {"delete", "make_group", "reverse_faces", "weld_edges"}) EXPECT_EQ(refusal(id), "available");
   EXPECT_EQ(refusal("explode"), "no group or component selected");
+  EXPECT_EQ(refusal("explode_curve"), "no curve selected");
 
   t.run("make_group");
   for (const char* id : {"explode", "lock", "edit_group"}) EXPECT_EQ(refusal(id), "available");
   EXPECT_FALSE(node_at(t, {"Edit", "Explode"})["reason"].is_string());
+  t.run("circle", {{"center", {50, 0, 0}}, {"radius", 5}});
+  t.run("select_all");
+  EXPECT_EQ(refusal("explode_curve"), "available");
   t.run("select_none");
   EXPECT_EQ(node_at(t, {"Edit", "Explode"})["reason"], "no group or component selected");
 }
