@@ -71,15 +71,6 @@ std::unordered_map<DefinitionId, std::size_t> placement_counts(const Model& mode
   return counts;
 }
 
-ModelResult<> remove_definition(Model& model, DefinitionId id) {
-  QM_TRY(require_definition(model, id));
-  if (placement_counts(model).contains(id)) {
-    return fail(ModelError::not_allowed("the definition is still placed in the model"));
-  }
-  erase_definition(model, id);
-  return {};
-}
-
 void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids) {
   std::erase_if(ids, [&](DefinitionId id) { return !model.definitions.at(id).is_group; });
   if (ids.empty()) return;

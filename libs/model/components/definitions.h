@@ -27,9 +27,6 @@ ModelResult<DefinitionId> add_definition(Model& model, std::string_view name, De
 /// Stores a finished definition under the next id, checking nothing about it.
 ModelResult<DefinitionId> store_definition(Model& model, ComponentDefinition definition);
 
-/// Fails while an instance anywhere places the definition.
-ModelResult<> remove_definition(Model& model, DefinitionId id);
-
 /// Removes those of the definitions that are groups and that nothing places any more.
 void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids);
 

@@ -173,10 +173,6 @@ ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner
   return definitions;
 }
 
-ModelResult<DefinitionId> make_instance_unique(Model& model, Owner owner, InstanceId id) {
-  return QM_TRY(make_instances_unique(model, owner, {&id, 1})).front();
-}
-
 ModelResult<> reset_instance_scale(Model& model, Owner owner, InstanceId id) {
   const Mat4 transform = QM_TRY(require_instance(model, owner, id))->transform;
   const auto x = vec3_normalize_checked(transform.axis(0));

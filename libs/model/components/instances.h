@@ -33,11 +33,8 @@ int owner_depth(const Model& model, Owner owner);
 /// Whether `owner` is `placed` or lies somewhere inside it.
 bool would_create_cycle(const Model& model, DefinitionId placed, DefinitionId owner);
 
-/// Gives an instance that shares its definition a copy of its own, named "Door#1" after "Door", with its attribute
-/// dictionaries. Returns the definition that the instance then has.
-ModelResult<DefinitionId> make_instance_unique(Model& model, Owner owner, InstanceId id);
-
-/// The same for each instance in turn, in one look at the model.
+/// Gives each instance in turn that shares its definition a copy of its own, named "Door#1" after "Door", with its
+/// attribute dictionaries, in one look at the model. Returns the definitions that the instances then have.
 ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner,
                                                              std::span<const InstanceId> ids);
 

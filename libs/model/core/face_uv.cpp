@@ -75,6 +75,4 @@ std::optional<UvMap> face_uv(const Entities& entities, FaceId face, FaceSide sid
   return record ? std::optional(face_uv(*record, side)) : std::nullopt;
 }
 
-FaceUvMaps face_world_uv_maps(const Face& face, const Mat4& transform) { return UvCarrier(transform).world_maps(face); }
-
 }  // namespace qm

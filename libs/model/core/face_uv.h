@@ -32,10 +32,7 @@ struct FaceUvMaps {
   UvMap back;
 };
 
-/// The maps in effect on both sides, carried by `transform`; a map that cannot be carried stays as it is.
-FaceUvMaps face_world_uv_maps(const Face& face, const Mat4& transform);
-
-/// `transform_uv_map` and `face_world_uv_maps` for many faces under one transform, which is inverted only once.
+/// Carries the maps of many faces by one transform, which is inverted only once.
 class UvCarrier {
  public:
   explicit UvCarrier(const Mat4& transform);

@@ -62,16 +62,4 @@ ModelResult<std::size_t> erase_geometry(Entities& entities, std::span<const Enti
   });
 }
 
-std::size_t erase_faces(Entities& entities, std::span<const FaceId> faces) {
-  std::size_t count = 0;
-  for (const FaceId face : faces) count += remove_face(entities, face).has_value();
-  return count;
-}
-
-ModelResult<> remove_instance(Entities& entities, InstanceId instance) {
-  QM_TRY(require_entity(entities, instance));
-  entities.instances.remove(instance);
-  return {};
-}
-
 }  // namespace qm

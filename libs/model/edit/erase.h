@@ -17,10 +17,4 @@ ModelResult<std::size_t> erase_edges(Entities& entities, std::span<const EdgeId>
 /// takes its edges along. No vertex without an edge is left anywhere in the container.
 ModelResult<std::size_t> erase_geometry(Entities& entities, std::span<const EntityId> ids);
 
-/// Takes faces away and leaves their edges. For use inside an edit.
-std::size_t erase_faces(Entities& entities, std::span<const FaceId> faces);
-
-/// Takes one instance away; fails when there is no such instance.
-ModelResult<> remove_instance(Entities& entities, InstanceId instance);
-
 }  // namespace qm

@@ -140,8 +140,7 @@ TEST_F(Components, PlacementsAreRefusedThatWouldNotEndOrNestTooDeep) {
   EXPECT_EQ(make_definition_from_entities(model, kRoot, {.instances = {top}}, "x", {}).error(),
             ModelError::nesting_too_deep());
 
-  EXPECT_FALSE(remove_definition(model, innermost));
-  ASSERT_TRUE(remove_instance(model.root, top));
+  ASSERT_TRUE(erase_geometry(model.root, std::array<EntityId, 1>{top}));
   EXPECT_EQ(purge_unused_definitions(model), kMaxNestingDepth + 1);
 }
 
@@ -168,7 +167,7 @@ TEST_F(Components, AnInstanceMadeUniqueIsStillCutWhereItWas) {
   const std::size_t across = insert_scene(model, "Across", {}, {}).value();
   ASSERT_TRUE(add_section_plane(model.sections, Owner{door}, {0, 5, 0}, kUnitY, "Along"));
 
-  const Owner own{make_instance_unique(model, kRoot, second).value()};
+  const Owner own{make_instances_unique(model, kRoot, {&second, 1}).value().front()};
   const auto cut_of = [&](Owner owner) {
     return model.sections.planes.at(active_section_plane(model.sections, owner).value()).normal;
   };
@@ -254,14 +253,14 @@ TEST_F(Glue, FollowsItsFaceAndLetsGoWhenTheFaceIsErased) {
   EXPECT_EQ(wall_openings().size(), 1);
 
   before = model;
-  erase_faces(model.root, {&box.east, 1});
+  ASSERT_TRUE(erase_geometry(model.root, std::array<EntityId, 1>{box.east}));
   EXPECT_EQ(refresh_glue(model, before, kRoot, glued), 1);
   EXPECT_TRUE(glued.of(model.root).empty());
 }
 
 TEST_F(Glue, TakesOverAHoleOfItsOwnOutline) {
   const FaceId pane = draw_rectangle(model.root, {10, 2, 2}, {0, 4, 0}, {0, 0, 6}).value().face.value();
-  erase_faces(model.root, {&pane, 1});
+  ASSERT_TRUE(erase_geometry(model.root, std::array<EntityId, 1>{pane}));
   const InstanceId id = glue_at({10, 2, 2});
   EXPECT_EQ(run_glue(model, kRoot, id), 1);
   EXPECT_EQ(model.root.edges.size(), 12);
