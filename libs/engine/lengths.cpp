@@ -18,35 +18,31 @@ constexpr std::size_t kMaxNumberLength = 40;
 constexpr std::size_t kMaxCountDigits = 10;
 constexpr double kMaxDegrees = 1e6;
 
-struct UnitName {
-  std::string_view name;
-  LengthUnit unit;
-};
-
-constexpr UnitName kUnitNames[]{
-    {"\"", LengthUnit::Inch},
-    {"in", LengthUnit::Inch},
-    {"inch", LengthUnit::Inch},
-    {"inches", LengthUnit::Inch},
-    {"'", LengthUnit::Foot},
-    {"ft", LengthUnit::Foot},
-    {"foot", LengthUnit::Foot},
-    {"feet", LengthUnit::Foot},
-    {"mm", LengthUnit::Millimeter},
-    {"millimeter", LengthUnit::Millimeter},
-    {"millimetre", LengthUnit::Millimeter},
-    {"millimeters", LengthUnit::Millimeter},
-    {"millimetres", LengthUnit::Millimeter},
-    {"cm", LengthUnit::Centimeter},
-    {"centimeter", LengthUnit::Centimeter},
-    {"centimetre", LengthUnit::Centimeter},
-    {"centimeters", LengthUnit::Centimeter},
-    {"centimetres", LengthUnit::Centimeter},
-    {"m", LengthUnit::Meter},
-    {"meter", LengthUnit::Meter},
-    {"metre", LengthUnit::Meter},
-    {"meters", LengthUnit::Meter},
-    {"metres", LengthUnit::Meter},
+/// What a user may call each unit, in lower case.
+constexpr Word<LengthUnit> kUnitNames[]{
+    {LengthUnit::Inch, "\""},
+    {LengthUnit::Inch, "in"},
+    {LengthUnit::Inch, "inch"},
+    {LengthUnit::Inch, "inches"},
+    {LengthUnit::Foot, "'"},
+    {LengthUnit::Foot, "ft"},
+    {LengthUnit::Foot, "foot"},
+    {LengthUnit::Foot, "feet"},
+    {LengthUnit::Millimeter, "mm"},
+    {LengthUnit::Millimeter, "millimeter"},
+    {LengthUnit::Millimeter, "millimetre"},
+    {LengthUnit::Millimeter, "millimeters"},
+    {LengthUnit::Millimeter, "millimetres"},
+    {LengthUnit::Centimeter, "cm"},
+    {LengthUnit::Centimeter, "centimeter"},
+    {LengthUnit::Centimeter, "centimetre"},
+    {LengthUnit::Centimeter, "centimeters"},
+    {LengthUnit::Centimeter, "centimetres"},
+    {LengthUnit::Meter, "m"},
+    {LengthUnit::Meter, "meter"},
+    {LengthUnit::Meter, "metre"},
+    {LengthUnit::Meter, "meters"},
+    {LengthUnit::Meter, "metres"},
 };
 
 struct Suffix {
@@ -146,8 +142,8 @@ EntryResult<std::uint32_t> parse_count(std::string_view text) {
 }
 
 std::optional<LengthUnit> parse_unit(std::string_view text) {
-  const auto found = std::ranges::find(kUnitNames, ascii_lower(trim(text)), &UnitName::name);
-  return found == std::end(kUnitNames) ? std::nullopt : std::optional(found->unit);
+  const auto found = std::ranges::find(kUnitNames, ascii_lower(trim(text)), &Word<LengthUnit>::text);
+  return found == std::end(kUnitNames) ? std::nullopt : std::optional(found->value);
 }
 
 EntryResult<double> parse_length(std::string_view text, LengthUnit unit) {
