@@ -1,10 +1,8 @@
-#include <algorithm>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/registry.h"
 #include "engine/tests/fixtures/random_commands.h"
 #include "io/native/model_file.h"
 
@@ -19,9 +17,7 @@ TEST_P(RandomRoundTrip, WhatCommandsMakeIsSavedAndOpensTheSame) {
   std::mt19937 random(GetParam());
   const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
 
-  std::vector<const CommandSpec*> runs;
-  for (const CommandSpec& spec : registry()) runs.insert(runs.end(), kRunsOfEach, &spec);
-  std::ranges::shuffle(runs, random);
+  const std::vector<const CommandSpec*> runs = shuffled_commands(kRunsOfEach, random);
 
   TestSession s;
   for (const CommandSpec* spec : runs) {
