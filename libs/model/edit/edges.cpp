@@ -60,14 +60,19 @@ void reroute_face(Entities& entities, FaceId id, EdgeId edge, const Loop& halves
   // Near a sharp corner one vertex splits both sides, which then share a half: the face loses that tip.
   const bool is_pinched =
       std::ranges::any_of(halves, [&](EdgeUse half) { return lists(entities.edges.at(half.edge).faces, id); });
+  std::vector<EdgeId> touched = face_edges(entities.faces.at(id));
   for_each_loop(entities.faces.at_mut(id), [&](Loop& loop) {
     replace_edge_in_loop(loop, edge, halves);
     if (is_pinched) trim_spikes(loop);
   });
-  std::erase(entities.edges.at_mut(edge).faces, id);
-  for (const EdgeUse half : halves) {
-    std::vector<FaceId>& faces = entities.edges.at_mut(half.edge).faces;
-    if (std::erase(faces, id) == 0) faces.push_back(id);
+  // A trimmed spike may take edges other than the halves out of the loops.
+  for (const EdgeUse half : halves) touched.push_back(half.edge);
+  const std::vector<EdgeId> used = face_edges(entities.faces.at(id));
+  for (const EdgeId touched_edge : touched) {
+    std::vector<FaceId>& faces = entities.edges.at_mut(touched_edge).faces;
+    const bool uses = std::ranges::find(used, touched_edge) != used.end();
+    if (uses && !lists(faces, id)) faces.push_back(id);
+    if (!uses) std::erase(faces, id);
   }
 }
 

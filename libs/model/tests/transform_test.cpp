@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "model/core/face_uv.h"
+#include "model/edit/arcs.h"
 #include "model/edit/draw.h"
 #include "model/edit/edges.h"
 #include "model/tests/expectations.h"
@@ -112,6 +113,21 @@ TEST(Transform, AnApexMovedOntoItsBaseSplitsItAndLeavesNoFace) {
   EXPECT_SOUND(e);
   EXPECT_EQ(e.edges.size(), 2);
   EXPECT_TRUE(e.faces.empty());
+}
+
+TEST(Weld, AnEdgeMirroredOntoItsNeighbourLeavesNoEdgeListingTheFaceItLeft) {
+  // A twelve-sided disc standing in the plane y = 30, with a line from the middle of one side.
+  Entities e;
+  ASSERT_OK(draw_arc(e, {{0, 30, 0}, kUnitY, kUnitZ, 20, 0, kTau}, 12));
+  const double h = 10 * std::sqrt(3.0);
+  const Vec3 top{0, 30, 20}, next{-10, 30, h}, middle = lerp(next, Vec3{-h, 30, 10}, 0.5);
+  ASSERT_OK(draw_edge(e, middle, {40, 40, 20}));
+  // Mirrored across x = 0, the side from the top folds onto its neighbour, and the line's foot lands on a far side.
+  EntitySet moved = corners_at(e, {middle});
+  moved.insert(edge_between(e, find_vertex_at(e, top).value(), find_vertex_at(e, next).value()).value());
+  ASSERT_OK(transform_geometry(e, moved, mat4_scale_about_point({0, 30, 0}, {-1, 1, 1})));
+  EXPECT_SOUND(e);
+  EXPECT_NE(face_at_point(e, {0, 30, -10}), std::nullopt);
 }
 
 TEST(Weld, ATopEdgeLoweredOntoTheBaseMakesAWedge) {
