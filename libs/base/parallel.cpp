@@ -2,12 +2,72 @@
 
 #include <algorithm>
 
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 #include "base/check.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/scope_exit.h"
+#else
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#endif
+
 namespace qm {
+
+#if defined(__SANITIZE_THREAD__)
+
+// Debian's TBB is built without ThreadSanitizer, which therefore cannot see how its tasks are handed from thread to
+// thread and would report every access in every loop. Under the sanitizer the loops run on threads of their own, whose
+// start and end it sees, so that the bodies still run side by side and their own races are still found.
+namespace {
+
+/// Enough to run bodies side by side, few enough for nested loops.
+constexpr unsigned kSanitizedThreads = 4;
+
+thread_local unsigned thread_limit = kSanitizedThreads;
+
+}  // namespace
+
+void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
+  if (count == 0) return;
+  if (count == 1) return body(0);
+  std::atomic<std::size_t> next = 0;
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  const unsigned limit = thread_limit;
+  const auto work = [&] {
+    thread_limit = limit;
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        body(i);
+      } catch (...) {
+        const std::lock_guard lock(failure_lock);
+        if (!failure) failure = std::current_exception();
+        next = count;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t helper = 1; helper < std::min<std::size_t>(count, limit); ++helper) helpers.emplace_back(work);
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void with_threads(int threads, FunctionRef<void()> work) {
+  const ScopeExit restore(
+      [outer = std::exchange(thread_limit, static_cast<unsigned>(std::max(threads, 1)))] { thread_limit = outer; });
+  work();
+}
+
+#else
 
 void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (count == 0) return;
@@ -16,12 +76,14 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
 }
 
+void with_threads(int threads, FunctionRef<void()> work) { tbb::task_arena(threads).execute(work); }
+
+#endif
+
 void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(std::size_t, std::size_t)> body) {
   QM_CHECK(run_length > 0);
   parallel_for((count + run_length - 1) / run_length,
                [&](std::size_t run) { body(run * run_length, std::min(count, (run + 1) * run_length)); });
 }
-
-void with_threads(int threads, FunctionRef<void()> work) { tbb::task_arena(threads).execute(work); }
 
 }  // namespace qm

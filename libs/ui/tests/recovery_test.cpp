@@ -1,6 +1,7 @@
 #include "ui/app/recovery.h"
 
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <unistd.h>
@@ -98,6 +99,18 @@ TEST_F(Recovery, OffersTheNewestOfManyAndDiscardsOnlyThose) {
   click("Discard");
   EXPECT_EQ(list_recovery_files(folder / "recovery").size(), 6u);
   EXPECT_TRUE(folder.has("recovery/left-5.qmo") && folder.has("recovery/notes.txt"));
+}
+
+TEST_F(Recovery, ASnapshotIsWrittenOnAnotherThreadWhileEditingGoesOn) {
+  // As the thread that saves the work does when the session ends in the middle of it.
+  for (int i = 0; i < 5; ++i) edit();
+  const Model snapshot = app.session.model;
+  std::jthread writer([&] {
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(write_recovery_file(folder / "snapshot.qmo", snapshot));
+  });
+  for (int i = 0; i < 20; ++i) edit();
+  writer.join();
+  EXPECT_EQ(faces_in("snapshot.qmo"), 5);
 }
 
 TEST(PanicHookDeathTest, AnEscapingExceptionLeavesTheCrashFileButOneOnAWorkerEndsOnlyThat) {
