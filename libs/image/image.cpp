@@ -13,6 +13,7 @@ std::string PixelsError::message() const {
     case Kind::InvalidSize: return fmt::format("invalid image size {}x{}", width, height);
     case Kind::TooLarge: return fmt::format("image too large: {}x{}", width, height);
     case Kind::OutOfMemory: return "out of memory allocating the image";
+    case Kind::TooMuchGeometry: return "limit exceeded: the model has too much geometry to draw at once";
     case Kind::Png: return "PNG encoding failed: " + detail;
     case Kind::Jpeg: return "JPEG encoding failed: " + detail;
   }

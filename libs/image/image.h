@@ -41,7 +41,7 @@ struct FloatImage {
 
 /// Why an image could not be made or encoded.
 struct PixelsError {
-  enum class Kind { InvalidSize, TooLarge, OutOfMemory, Png, Jpeg };
+  enum class Kind { InvalidSize, TooLarge, OutOfMemory, TooMuchGeometry, Png, Jpeg };
 
   Kind kind = Kind::InvalidSize;
   /// The size that was refused.

@@ -21,9 +21,9 @@ std::vector<ExportFile> one_file(std::string name, Bytes bytes) {
   return files;
 }
 
-std::vector<ExportFile> obj_files(Model model, std::string name, const ObjWriteOptions& options) {
+IoResult<std::vector<ExportFile>> obj_files(Model model, std::string name, const ObjWriteOptions& options) {
   std::vector<ExportFile> textures = texture_export_files(model);
-  std::vector<ExportFile> files = one_file(std::move(name), to_bytes(write_obj(model, options)));
+  std::vector<ExportFile> files = one_file(std::move(name), to_bytes(QM_TRY(write_obj(model, options))));
   files.push_back({options.mtl_name, to_bytes(write_mtl(model.materials))});
   std::ranges::move(textures, std::back_inserter(files));
   return files;

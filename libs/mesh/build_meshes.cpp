@@ -22,14 +22,21 @@ struct MeshLayout {
   std::vector<PlacedPatch> patches;
   MeshPalette palette;
   MeshOffsets size;
+  bool too_large = false;
 };
 
-/// Gives a patch the next room in the mesh. False when 32-bit indices would no longer reach it.
+std::uint64_t list_bytes(const MeshOffsets& size) {
+  return size.vertex * (sizeof(Vec3f) + 2 * sizeof(Vec2f)) + size.triangle * sizeof(MeshTriangle) +
+         size.face * sizeof(MeshFace) + size.line * sizeof(MeshLine);
+}
+
+/// Gives a patch the next room in the mesh. False when 32-bit indices would no longer reach it, or the mesh would
+/// pass its budget.
 bool add_patch(MeshLayout& layout, const Patch& patch, const MeshPlacement& placement, std::uint32_t path) {
   const MeshOffsets start = layout.size;
   const MeshOffsets end{start.vertex + patch.points.size(), start.triangle + patch.triangles.size(),
                         start.face + patch.polygons.size(), start.line + patch.lines.size()};
-  if (std::max(end.vertex, end.line) > UINT32_MAX) return false;
+  if (std::max(end.vertex, end.line) > UINT32_MAX || list_bytes(end) > kMaxMeshBytes) return false;
   layout.patches.push_back({&patch, &placement, path, start});
   layout.size = end;
   return true;
@@ -75,7 +82,10 @@ MeshLayout lay_out(RenderMesh& mesh, const Model& model, std::span<const MeshPla
     const auto path = static_cast<std::uint32_t>(mesh.paths.size());
     mesh.paths.push_back(placement.visit.path);
     for (const Patch& patch : patches) {
-      if (!add_patch(layout, patch, placement, path)) return layout;
+      if (!add_patch(layout, patch, placement, path)) {
+        layout.too_large = true;
+        return layout;
+      }
       if (!options.color_by_tag) add_materials(mesh, layout.palette, model, patch, placement.visit);
       mesh.failed_faces += patch.failed_faces;
     }
@@ -127,6 +137,7 @@ RenderMesh build_placed_meshes(const Model& model, std::span<const MeshPlacement
   RenderMesh mesh;
   const PatchLibrary library(model, placements, options);
   const MeshLayout layout = lay_out(mesh, model, placements, library, options);
+  if (layout.too_large) return {.too_large = true};
   make_room(mesh, layout.size);
   std::vector<Aabb> bounds(layout.patches.size());
   parallel_for(layout.patches.size(), [&](std::size_t i) {

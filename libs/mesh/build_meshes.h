@@ -8,9 +8,13 @@
 #include "model/core/walk.h"
 
 // Makes meshes of a model, on all cores. The result does not depend on their number, and nothing fails: what cannot be
-// found gives no geometry.
+// found gives no geometry, and a model that needs more than `kMaxMeshBytes` gives an empty mesh marked `too_large`.
 
 namespace qm {
+
+/// The most that the lists of one mesh may take. A few nested definitions make a small file whose placements could
+/// fill any memory; no real model comes near.
+inline constexpr std::uint64_t kMaxMeshBytes = std::uint64_t{4} << 30;
 
 /// The whole model in world coordinates.
 RenderMesh build_meshes(const Model& model, const MeshOptions& options = {});

@@ -105,6 +105,7 @@ struct RenderMesh {
 
   Aabb bounds;                     ///< Of the finite vertices of the faces.
   std::uint64_t failed_faces = 0;  ///< Faces left out because they could not be triangulated.
+  bool too_large = false;          ///< The model needs more than a mesh may hold, so the mesh is empty.
 
   const std::vector<Vec2f>& uvs(FaceSide side) const { return side == FaceSide::Front ? front_uvs : back_uvs; }
   bool operator==(const RenderMesh&) const = default;

@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "engine/edit_context.h"
 #include "engine/results.h"
+#include "image/image.h"
 #include "mesh/build_meshes.h"
 #include "model/view/sections.h"
 #include "render/section_svg.h"
@@ -41,7 +42,9 @@ Result<SectionId> section_to_export(const Session& session, const std::optional<
 }
 
 Result<Json> write_section_slice(const Model& model, const std::string& path, SectionId id, const FileOutput& write) {
-  const std::string svg = QM_TRY(ok_or(write_svg(model, build_meshes(model), id), "no such section plane"));
+  const RenderMesh mesh = build_meshes(model);
+  if (mesh.too_large) return fail(PixelsError{.kind = PixelsError::Kind::TooMuchGeometry}.message());
+  const std::string svg = QM_TRY(ok_or(write_svg(model, mesh, id), "no such section plane"));
   QM_TRY(write(path, bytes_of(svg)));
   return Json{{"path", path}, {"section", id}, {"bytes", svg.size()}};
 }

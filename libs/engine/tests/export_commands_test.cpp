@@ -5,6 +5,8 @@
 #include "image/decode.h"
 #include "model/core/assign.h"
 #include "model/core/tags.h"
+#include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
 #include "model/view/scenes.h"
 #include "model/view/sections.h"
 #include "render/render_image.h"
@@ -34,6 +36,25 @@ TEST(ExportModel, CompanionFilesGoBesideTheMainFile) {
   EXPECT_THAT(std::string(text_of(s.files.at("box.stl"))), StartsWith("solid"));
   s.run("new");
   EXPECT_EQ(s.run("import_model", {{"path", "box.stl"}, {"unit", "ft"}})["size"], (Json{12, 12, 12}));
+}
+
+TEST(ExportModel, TooMuchGeometryIsRefusedWhileTheModelStillSaves) {
+  // 1,600 placements of 10,000 faces: a small file whose mesh would take some 6 GB.
+  TestSession s;
+  Entities grid;
+  add_face_grid(grid, 100, 100);
+  put_instance(s.model, Owner::root(), put_definition_chain(s.model, 3, 40, std::move(grid)));
+  add_section_plane(s.model.sections, {}, {0, 0, 5}, kUnitZ, "").value();
+
+  const std::string too_much = "limit exceeded: the model has too much geometry to draw at once";
+  EXPECT_EQ(s.error("export_image", {{"path", "view.png"}, {"width", 32}, {"height", 24}}), too_much);
+  EXPECT_EQ(s.error("export_section_slice", {{"path", "plan.svg"}}), too_much);
+  EXPECT_EQ(s.error("export_model", {{"path", "all.stl"}}),
+            "STL export: mesh size in bytes exceeds the limit of 4294967296");
+  EXPECT_EQ(s.error("export_model", {{"path", "all.obj"}}), "OBJ export: face count exceeds the limit of 2000000");
+  EXPECT_TRUE(s.files.empty());
+  s.run("save", {{"path", "all"}});
+  EXPECT_EQ(s.files.size(), 1);
 }
 
 TEST(ExportImage, WritesTheViewAtTheSizeAskedFor) {

@@ -171,8 +171,13 @@ void append_shading(std::string& out, const Pbr& pbr) {
 
 }  // namespace
 
-std::string write_obj(const Model& model, const ObjWriteOptions& options) {
+IoResult<std::string> write_obj(const Model& model, const ObjWriteOptions& options) {
   const WalkFilter visible{Visibility::VisibleOnly};
+  // The faces are all held at once, so they are counted before they are collected.
+  std::uint64_t face_count = 0;
+  walk_entities(model, {}, visible, [&](const Visit& visit) { face_count += visit.entities->faces.size(); });
+  if (face_count > kMaxObjExportFaces) return fail(IoError::limit("OBJ export", "face count", kMaxObjExportFaces));
+
   ObjWriter writer(model, options);
 
   std::vector<FaceItem> faces = collect_faces(model, {}, visible);

@@ -4,9 +4,13 @@
 #include <string_view>
 
 #include "io/file_frame.h"
+#include "io/io_error.h"
 #include "model/core/model.h"
 
 namespace qm {
+
+/// The most faces that an OBJ file is written with, counting each placement of a definition's faces.
+inline constexpr std::uint64_t kMaxObjExportFaces = 2'000'000;
 
 struct ObjWriteOptions {
   /// The file name of the material library.
@@ -17,7 +21,7 @@ struct ObjWriteOptions {
 };
 
 /// The visible faces and loose edges, in world coordinates. A face with holes is written as triangles.
-std::string write_obj(const Model& model, const ObjWriteOptions& options);
+IoResult<std::string> write_obj(const Model& model, const ObjWriteOptions& options);
 
 /// The library that goes with `write_obj`: every material, used or not.
 std::string write_mtl(const Materials& materials);

@@ -62,6 +62,7 @@ Bytes binary_file(std::string_view name, const std::vector<Facet>& facets) {
 
 IoResult<Bytes> write_stl(const Model& model, const StlWriteOptions& options) {
   const RenderMesh mesh = build_meshes(model);
+  if (mesh.too_large) return fail(IoError::limit("STL export", "mesh size in bytes", kMaxMeshBytes));
   if (mesh.triangles.size() > kMaxFileTriangles) {
     return fail(IoError::limit("STL export", "triangle count", kMaxFileTriangles));
   }

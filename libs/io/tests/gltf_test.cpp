@@ -75,8 +75,8 @@ TEST(GltfReader, RepeatedContentsBecomeOneComponent) {
 TEST(GltfReader, NestingAndExpansionAreBounded) {
   EXPECT_EQ(read(chain(65, 1)).model.definitions.size(), 64);
   EXPECT_EQ(refusal(chain(66, 1)), "glTF: component nesting too deep");
-  EXPECT_EQ(read(chain(26, 2)).model.definitions.size(), 25);
-  EXPECT_EQ(refusal(chain(65, 2)), "glTF: placements exceeds the limit of 100000000");
+  EXPECT_EQ(read(chain(19, 2)).model.definitions.size(), 18);
+  EXPECT_EQ(refusal(chain(65, 2)), "glTF: placements exceeds the limit of 1000000");
 }
 
 TEST(GltfReader, ImagesCannotCopyOneViewWithoutBound) {

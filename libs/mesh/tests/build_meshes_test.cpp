@@ -68,6 +68,23 @@ TEST(BuildMeshes, HiddenGeometryIsShownOnRequestButHiddenTagsNever) {
   EXPECT_EQ(shown.paths.at(shown.faces.back().source->path).size(), 2);
 }
 
+TEST(BuildMeshes, AModelOfMoreGeometryThanAMeshMayHoldGivesAnEmptyMeshAtOnce) {
+  // 1,600 placements of 10,000 faces: a small model whose mesh would take some 6 GB.
+  Entities grid;
+  add_face_grid(grid, 100, 100);
+  Model model;
+  put_instance(model, Owner::root(), put_definition_chain(model, 3, 40, grid));
+  const RenderMesh mesh = build_meshes(model);
+  EXPECT_TRUE(mesh.too_large);
+  EXPECT_TRUE(mesh.positions.empty() && mesh.triangles.empty() && mesh.faces.empty() && mesh.lines.empty());
+
+  Model once;
+  put_instance(once, Owner::root(), put_definition(once, grid));
+  const RenderMesh one = build_meshes(once);
+  EXPECT_FALSE(one.too_large);
+  EXPECT_EQ(one.faces.size(), 10'000);
+}
+
 TEST(BuildMeshes, SidesInheritPaintAndTexturesMoveWithTheirInstance) {
   Model model;
   const MaterialId brick = add_material(model.materials, "Brick", {200, 0, 0, 128}).value();

@@ -12,7 +12,7 @@ namespace qm {
 
 /// A walk from any container meets at most this many instances. A few definitions that each place the next twice
 /// would otherwise make a model that no walk can finish.
-inline constexpr std::uint64_t kMaxPlacements = 100'000'000;
+inline constexpr std::uint64_t kMaxPlacements = 1'000'000;
 
 /// What lies below a container.
 struct Nesting {

@@ -77,8 +77,8 @@ TEST(Validation, RefusesAModelThatNoWalkCouldFinish) {
 
   Model growing;
   ModelValidator validator;
-  const DefinitionId third = put_definition_chain(growing, 25, 2);  // 2^25 - 1 placements each time
-  for (const char* expected : {"", "", "limit exceeded: component placements"}) {
+  const DefinitionId third = put_definition_chain(growing, 18, 2);  // 2^18 - 1 placements each time
+  for (const char* expected : {"", "", "", "limit exceeded: component placements"}) {
     put_instance(growing, Owner::root(), third);
     EXPECT_EQ(refusal_text(validator.check(growing)), expected);
   }

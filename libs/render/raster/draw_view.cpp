@@ -62,6 +62,7 @@ void draw_bands(const RasterView& view, RgbaImage& image) {
 }  // namespace
 
 Result<RgbaImage, PixelsError> draw_view(const RenderMesh& mesh, const ViewParams& view, const DrawOptions& options) {
+  if (mesh.too_large) return fail(PixelsError{.kind = PixelsError::Kind::TooMuchGeometry});
   RgbaImage image = QM_TRY(blank_image(view.width, view.height));
   const int scale = options.antialias && check_image_size(2 * view.width, 2 * view.height) ? 2 : 1;
   try {
