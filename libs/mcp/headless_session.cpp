@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "engine/execute.h"
 #include "engine/files/documents.h"
+#include "engine/inspection.h"
 #include "engine/lengths.h"
 #include "engine/params.h"
 #include "engine/registry.h"
@@ -62,22 +63,8 @@ Result<Json> engine_execute(const Request& request) {
 
 Result<Json> engine_commands(const Request& request) { return command_rows_json(request.session); }
 
-Json undo_labels(const Session& session) {
-  Json labels = Json::array();
-  for (const auto& step : session.undo) labels.push_back(step->label);
-  return labels;
-}
-
 Result<Json> model_inspect(const Request& request) {
-  const Session& session = request.session;
-  Json summary = QM_TRY(request.execute("model_info"));
-  if (request.flag("entities")) summary["entities"] = QM_TRY(request.execute("entities"));
-  summary["tool"] = active_tool_id(session);
-  summary["selection"] = session.selection;
-  summary["undo"] = undo_labels(session);
-  summary["can_redo"] = !session.redo.empty();
-  summary["path"] = or_null(session.document_path);
-  return summary;
+  return inspect_session(request.session, request.flag("entities"));
 }
 
 // Tools.
@@ -247,11 +234,17 @@ Result<Json> app_import(const Request& request) {
   return answer;
 }
 
+// Answered as the window answers.
 Result<Json> app_export(const Request& request) {
   const std::string path = QM_TRY(request.path());
-  const OutputOptions options{request.unit(), request.flag("ascii"), QM_TRY(image_options(request))};
-  const auto written = QM_TRY(export_model_file(request.session.model, path, options, request.session.file_output));
-  return Json{{"written", written}};
+  const ImageOptions image = QM_TRY(image_options(request));
+  if (lower_extension(path) == "png") {
+    const Bytes png = QM_TRY(render_view_png(request.session.model, image));
+    QM_TRY(request.session.file_output(path, png));
+    return Json{{"path", path}, {"width", image.width}, {"height", image.height}, {"bytes", png.size()}};
+  }
+  const OutputOptions options{request.unit(), request.flag("ascii"), image};
+  return Json{{"files", QM_TRY(export_model_file(request.session.model, path, options, request.session.file_output))}};
 }
 
 // What only a window can do.

@@ -155,5 +155,37 @@ TEST_F(Mcp, DrivesARunningWindow) {
   EXPECT_EQ(error_in(results[3]), "unknown command `nope`");
 }
 
+std::vector<std::string> member_names(const Json& object) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : object.items()) names.push_back(name);
+  return names;
+}
+
+TEST_F(Mcp, AWindowAnswersAsAHeadlessSessionDoes) {
+  const VirtualDesktop desktop;
+  RunningWindow window(desktop);
+  const auto answers = [&](std::string_view options, const std::string& name) {
+    const std::string path = folder / name;
+    std::vector<Json> answers;
+    for (const Json& result : call_tools(options, {{"rectangle", {{"corner", {0, 0, 0}}, {"size", {"2m", "1m"}}}},
+                                                   {"export", {{"path", path + ".obj"}}},
+                                                   {"export", {{"path", path + ".png"}}},
+                                                   {"inspect_model", {{"entities", true}}}})) {
+      answers.push_back(answer_in(result));
+    }
+    EXPECT_EQ(answers[1], Json({{"files", {path + ".obj", path + ".mtl"}}}));
+    EXPECT_EQ(answers[2]["path"], path + ".png");
+    return answers;
+  };
+  const auto headless = answers("", "headless");
+  const auto connected = answers(fmt::format("--connect 127.0.0.1:{}", window.port), "window");
+
+  EXPECT_EQ(member_names(headless[2]), member_names(connected[2]));
+  EXPECT_EQ(member_names(headless[3]), member_names(connected[3]));
+  EXPECT_EQ(connected[3]["undo"], Json({"Rectangle"}));
+  EXPECT_EQ(connected[3]["entities"]["faces"].size(), 1);
+  EXPECT_EQ(headless[3]["file"], Json({{"dirty", true}, {"name", "Untitled"}, {"path", nullptr}}));
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,3 +1,4 @@
+#include "engine/inspection.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
 #include "ui/app/control/methods.h"
@@ -45,11 +46,6 @@ Json windows_value(const GuiApp& app) {
 
 }  // namespace
 
-Json file_state_value(const GuiApp& app) {
-  const Session& session = app.session;
-  return {{"path", or_null(session.document_path)}, {"name", session.document_name}, {"dirty", session.modified}};
-}
-
 Json inspect_window(const GuiApp& app, const kit::Context& context) {
   Json summary{
       {"title", window_title(app)},
@@ -58,7 +54,7 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
       {"theme", app.theme == kit::Theme::Dark ? "dark" : "light"},
       {"language", language_code(ui_language())},
       {"ui", ui_state_to_json(app.ui_state)},
-      {"file", file_state_value(app)},
+      {"file", document_file_json(app.session)},
       {"tool", active_tool_id(app.session)},
       {"hint", app.tool_snapshot.status},
       {"measurements", measurements_value(app)},

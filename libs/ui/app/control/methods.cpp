@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "desktop/window.h"
 #include "engine/execute.h"
+#include "engine/inspection.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
 #include "io/records/values.h"
@@ -72,16 +73,7 @@ Outcome engine_execute(const ControlCall& call) {
 }
 
 Outcome model_inspect(const ControlCall& call) {
-  Session& session = call.app.session;
-  Json summary = execute_command(session, "model_info", Json::object()).value_or(Json::object());
-  summary["selection"] = session.selection;
-  summary["tool"] = active_tool_id(session);
-  summary["revision"] = session.revision;
-  summary["can_undo"] = !session.undo.empty();
-  summary["can_redo"] = !session.redo.empty();
-  summary["file"] = file_state_value(call.app);
-  summary["camera"] = camera_value(call.app);
-  return summary;
+  return inspect_session(call.app.session, param_flag(call.params, "entities") == true);
 }
 
 Outcome ui_inspect(const ControlCall& call) { return inspect_window(call.app, call.context); }

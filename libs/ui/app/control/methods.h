@@ -26,7 +26,4 @@ Json tool_state_value(const GuiApp& app);
 /// The answer of "ui.inspect".
 Json inspect_window(const GuiApp& app, const kit::Context& context);
 
-/// The document's "path", "name" and whether it is "dirty".
-Json file_state_value(const GuiApp& app);
-
 }  // namespace qm::ui

@@ -1,0 +1,42 @@
+#include "engine/inspection.h"
+
+#include "engine/execute.h"
+#include "engine/results.h"
+#include "engine/session.h"
+#include "engine/tool_input.h"
+#include "io/records/values.h"
+
+namespace qm {
+namespace {
+
+Json undo_labels(const Session& session) {
+  Json labels = Json::array();
+  for (const auto& step : session.undo) labels.push_back(step->label);
+  return labels;
+}
+
+}  // namespace
+
+Json document_file_json(const Session& session) {
+  return {{"path", or_null(session.document_path)}, {"name", session.document_name}, {"dirty", session.modified}};
+}
+
+Json inspect_session(Session& session, bool entities) {
+  Json summary = execute_command(session, "model_info", Json::object()).value_or(Json::object());
+  if (entities) {
+    if (auto listed = execute_command(session, "entities", Json::object())) summary["entities"] = *std::move(listed);
+  }
+  const Camera& camera = session.model.camera;
+  summary["tool"] = active_tool_id(session);
+  summary["selection"] = session.selection;
+  summary["revision"] = session.revision;
+  summary["undo"] = undo_labels(session);
+  summary["can_undo"] = !session.undo.empty();
+  summary["can_redo"] = !session.redo.empty();
+  summary["path"] = or_null(session.document_path);
+  summary["file"] = document_file_json(session);
+  summary["camera"] = camera_to_json(camera_is_valid(camera) ? camera : Camera{});
+  return summary;
+}
+
+}  // namespace qm
