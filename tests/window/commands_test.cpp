@@ -72,7 +72,7 @@ TEST(Commands, EveryEntryOfTheMenusAndTheRibbonCanBeChosen) {
       window.await("/modal", nullptr);
     }
     if (window.inspect("/file") != Json{{"path", garden}, {"name", "garden.qmo"}, {"dirty", false}}) {
-      window.run("open", {{"path", garden}});
+      window.run("open", {{"path", garden}, {"force", true}});
     }
     window.run("select_all");
   }

@@ -59,7 +59,7 @@ CommandResult recent_files(Session& session, const Args& args) {
 
 CommandResult request_exit(Session& session, const Args& args) {
   if (session.modified && !QM_TRY(args.flag_or("force", false))) {
-    return failed("there are unsaved changes: save them first, or pass `force`: true to discard them");
+    return failed(kUnsavedChanges);
   }
   session.quit_requested = true;
   return Json{{"exit", true}};

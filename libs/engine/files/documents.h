@@ -16,6 +16,10 @@ namespace qm {
 /// The extension of native files, without its dot.
 inline constexpr std::string_view kNativeExtension = "qmo";
 
+/// Why a command that would throw the document away was refused. `force` lets it go ahead.
+inline constexpr std::string_view kUnsavedChanges =
+    "there are unsaved changes: save them first, or pass `force`: true to discard them";
+
 /// Makes `path`, which holds the document, its file and a recent one.
 void adopt_file(Session& session, const std::string& path);
 

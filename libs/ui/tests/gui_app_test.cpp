@@ -78,6 +78,35 @@ TEST(ControlMethods, DriveTheEngineAndRenderTheView) {
   EXPECT_EQ(std::pair(image.width, image.height), std::pair(16u, 40u));
 }
 
+TEST(ControlMethods, ThrowAwayUnsavedWorkOnlyWhenForced) {
+  TestApp t;
+  t.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {50, 50}}});
+  t.run("save_as", {{"path", t.folder / "bed.qmo"}});
+  t.run("pushpull", {{"face", "f9"}, {"distance", -10}});
+  const auto execute = [](std::string_view command, Json params = Json::object()) {
+    return Json{{"command", command}, {"params", std::move(params)}};
+  };
+  const std::pair<std::string, Json> discarding[]{
+      {"engine.execute", execute("new")},         {"engine.execute", execute("open", {{"path", t.folder / "bed.qmo"}})},
+      {"engine.execute", execute("open_sample")}, {"engine.execute", execute("recent_files", {{"open", 1}})},
+      {"engine.execute", execute("exit")},        {"app.open", {{"path", t.folder / "bed.qmo"}}},
+  };
+  for (const auto& [method, params] : discarding) {
+    EXPECT_EQ(t.call_error(method, params),
+              "there are unsaved changes: save them first, or pass `force`: true to "
+              "discard them")
+        << params;
+  }
+  EXPECT_EQ(t.app.session.model.root.faces.size(), 6);
+  EXPECT_FALSE(t.app.quit_requested);
+
+  EXPECT_EQ(t.call("engine.execute", {{"command", "recent_files"}})["files"].size(), 1);
+  t.call("app.open", {{"path", t.folder / "bed.qmo"}, {"force", true}});
+  EXPECT_EQ(t.app.session.model.root.faces.size(), 1);
+  t.call("engine.execute", execute("open_sample"));
+  EXPECT_GT(t.app.session.model.root.faces.size(), 1);
+}
+
 TEST(ControlMethods, InspectShowsTheWindowAsItIsNow) {
   TestApp t;
   const auto inspect = [&](const std::string& pointer) { return t.call("ui.inspect").at(Json::json_pointer(pointer)); };

@@ -9,7 +9,9 @@
 #include "base/text.h"
 #include "desktop/window.h"
 #include "engine/execute.h"
+#include "engine/files/documents.h"
 #include "engine/inspection.h"
+#include "engine/registry.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
 #include "io/records/values.h"
@@ -35,6 +37,21 @@ Json camera_value(const GuiApp& app) {
   return camera_to_json(camera_is_valid(camera) ? camera : Camera{});
 }
 
+/// The commands that replace the document or close the window. Another program gets no dialog that could ask about
+/// the user's unsaved work, so it is refused unless it passes `force`.
+constexpr std::string_view kDiscardingCommands[]{"new", "open", "open_sample", "new_from_template", "exit"};
+
+bool discards_document(std::string_view command, const Json& params) {
+  const std::string id = resolve_command(command);
+  if (id == "recent_files") return find_param(params, "open") != nullptr;
+  return std::ranges::count(kDiscardingCommands, id) > 0;
+}
+
+Result<void> spare_unsaved_work(const GuiApp& app, const Json& params) {
+  if (app.session.modified && param_flag(params, "force") != true) return fail(std::string(kUnsavedChanges));
+  return {};
+}
+
 /// The answer to an input that went straight to the engine.
 Outcome tool_answer(GuiApp& app, const EngineResult<ToolView>& result) {
   refresh_model_view(app);
@@ -42,7 +59,11 @@ Outcome tool_answer(GuiApp& app, const EngineResult<ToolView>& result) {
   return tool_state_value(app);
 }
 
-Outcome app_open(const ControlCall& call) { return open_file(call.app, QM_TRY(required_text(call.params, "path"))); }
+Outcome app_open(const ControlCall& call) {
+  const std::string path = QM_TRY(required_text(call.params, "path"));
+  QM_TRY(spare_unsaved_work(call.app, call.params));
+  return open_file(call.app, path);
+}
 
 Outcome app_save(const ControlCall& call) {
   if (const auto path = param_text(call.params, "path")) return save_document_as(call.app, *path);
@@ -68,8 +89,10 @@ Outcome app_quit(const ControlCall& call) {
 
 Outcome engine_execute(const ControlCall& call) {
   const std::string command = QM_TRY(required_text(call.params, "command"));
-  const Json* params = find_param(call.params, "params");
-  return run_command(call.app, command, params && !params->is_null() ? *params : Json::object());
+  const Json* given = find_param(call.params, "params");
+  const Json params = given && !given->is_null() ? *given : Json::object();
+  if (discards_document(command, params)) QM_TRY(spare_unsaved_work(call.app, params));
+  return run_command(call.app, command, params);
 }
 
 Outcome model_inspect(const ControlCall& call) {
