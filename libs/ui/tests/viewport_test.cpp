@@ -248,6 +248,21 @@ TEST_F(Viewport, AShortcutForADialogSaysWhatIsMissingInTheUsersWords) {
   EXPECT_EQ(session.model.definitions.size(), 1);
 }
 
+TEST_F(Viewport, AShortcutThatCannotRunNowSaysWhyInTheUsersWords) {
+  t.run("shortcut_set", {{"command", "explode"}, {"shortcut", "X"}});
+  const std::tuple<Key, kit::Modifiers, std::string_view> cases[]{
+      {Key::Y, kit::kCtrl, "Redo: nothing to redo"},
+      {Key::X, {}, "Explode: no group or component selected"},
+  };
+  for (const auto& [key, modifiers, status] : cases) {
+    t.key(key, modifiers);
+    EXPECT_EQ(t.status(), status);
+  }
+  t.run("select", {{"ids", {id_text(group)}}});
+  t.key(Key::X);
+  EXPECT_EQ(session.model.root.instances.size(), 0) << "once it can, the key explodes the group";
+}
+
 TEST_F(Viewport, TheClipboardKeysCutAndPasteEntities) {
   t.key(Key::C, kit::kCtrl);
   EXPECT_EQ(t.clipboard(), "");

@@ -116,11 +116,21 @@ bool is_chosen_in_window(const ShortcutRow& binding) {
   return binding.ui_owned || (action && action->chosen);
 }
 
-/// The engine locks an axis, cancels or erases with these keys before it looks for a shortcut, so one that the user
-/// has put on them, such as Alt+Left, must not go that way.
+/// The engine locks an axis, cancels or erases with these keys before it looks for a shortcut.
+bool engine_keeps(Key key) {
+  return is_among(key, Key::Down, Key::Escape) || key == Key::Backspace || key == Key::Delete;
+}
+
+/// So a shortcut that the user has put on one of them, such as Alt+Left, must not go that way.
 bool overrides_engine_key(const ShortcutRow& binding, Key key) {
-  const bool engine_keeps = is_among(key, Key::Down, Key::Escape) || key == Key::Backspace || key == Key::Delete;
-  return engine_keeps && binding.shortcut != binding.default_shortcut;
+  return engine_keeps(key) && binding.shortcut != binding.default_shortcut;
+}
+
+/// A key that no tool takes reaches the engine only as the shortcut of its command. When the window would not offer
+/// that command now, it says why in its own words, as the menus do, instead of passing on the engine's refusal to a
+/// caller.
+bool is_refused_shortcut(const GuiApp& app, const ShortcutRow& binding, Key key) {
+  return !engine_keeps(key) && key != Key::Enter && menu_command_refusal(app, binding.id);
 }
 
 void handle_key(GuiApp& app, kit::Context& context, const KeyPress& press, std::string_view typed) {
@@ -128,7 +138,8 @@ void handle_key(GuiApp& app, kit::Context& context, const KeyPress& press, std::
   const bool is_chord = press.modifiers.ctrl || (press.modifiers.alt && binding);
   if (!is_chord && (type_into_box(app.vcb_text, typed) || (!app.vcb_text.empty() && edit_box(app, press.key)))) return;
   if (const auto request = clipboard_request(press, binding)) return use_clipboard(app, context, *request);
-  if (binding && (is_chosen_in_window(*binding) || overrides_engine_key(*binding, press.key))) {
+  if (binding && (is_chosen_in_window(*binding) || overrides_engine_key(*binding, press.key) ||
+                  is_refused_shortcut(app, *binding, press.key))) {
     return run_menu_command(app, binding->id);
   }
   if (is_tool_key(press.key)) return send_key_to_engine(app, engine_key(press));
