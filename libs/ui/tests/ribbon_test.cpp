@@ -402,9 +402,11 @@ TEST_F(Ribbon, NoLabelEndsInAnEllipsisInAnyLanguage) {
   for (const UiLanguage language : kUiLanguages) {
     app.ui_state.prefs.language = language_code(language);
     apply_preferences(app);
-    for (const Json& tab : ribbon()["tabs"]) {
+    const Json tabs = ribbon()["tabs"];
+    for (const Json& tab : tabs) {
       run("ribbon_tab", {{"tab", tab["id"]}});
-      for (const Json& group : ribbon()["groups"]) {
+      const Json groups = ribbon()["groups"];
+      for (const Json& group : groups) {
         for (const Json& item : group["items"]) {
           check(item);
           if (item.contains("main")) check(item["main"]);
