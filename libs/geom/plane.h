@@ -50,7 +50,4 @@ struct PlaneBasis {
   Vec3 v;
 };
 
-/// One point through `PlaneBasis::to_2d`; keep a `PlaneBasis` for more.
-inline Vec2 plane_basis(const Plane& plane, const Vec3& point) { return PlaneBasis(plane).to_2d(point); }
-
 }  // namespace qm

@@ -25,7 +25,7 @@ TEST_F(SlopingFrame, PlaneFollowsTheWinding) {
   EXPECT_TRUE(planes_coincide(polygon_normal(outer).value(), plane, 1e-9));
   EXPECT_TRUE(planes_coincide(polygon_normal(Points(outer.rbegin(), outer.rend())).value(), plane.flipped(), 1e-9));
   EXPECT_FALSE(planes_coincide(plane, plane.flipped(), kInfinity));
-  EXPECT_THAT(plane_basis(plane, outer[2] + 7 * plane.normal), IsAt(Vec2{10, 10}));
+  EXPECT_THAT(PlaneBasis(plane).to_2d(outer[2] + 7 * plane.normal), IsAt(Vec2{10, 10}));
 }
 
 TEST_F(SlopingFrame, AreaLeavesOutHolesAndIsNeverNegative) {

@@ -89,10 +89,4 @@ void visit_bounds(const Visit& visit, Aabb& box);
 /// The box of all vertices in `scope`; by default those of the whole model, hidden ones too.
 Aabb model_bounds(const Model& model, const WalkScope& scope = {}, const WalkFilter& filter = {});
 
-struct PlacedInstance {
-  InstancePath path;  ///< Ends with the instance itself.
-  Mat4 transform;     ///< From its definition's coordinates to the world's.
-  DefinitionId definition;
-};
-
 }  // namespace qm

@@ -65,10 +65,10 @@ BENCHMARK(move_the_sun)->Apply(on_one_and_eight_threads);
 
 void change_the_exposure(benchmark::State& state) {
   Model model;
-  realistic_environment_cached(model);
+  build_realistic_environment(model, sky_light_cached(sky_cache_key(model)));
   for (auto _ : state) {
     model.rendering.environment.exposure_ev = 1 - model.rendering.environment.exposure_ev;
-    benchmark::DoNotOptimize(realistic_environment_cached(model));
+    benchmark::DoNotOptimize(build_realistic_environment(model, sky_light_cached(sky_cache_key(model))));
   }
 }
 BENCHMARK(change_the_exposure)->Unit(benchmark::kMicrosecond);

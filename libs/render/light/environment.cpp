@@ -111,10 +111,6 @@ RealisticEnvironment build_realistic_environment(const Model& model, std::shared
           .tone_map = environment.tone_map};
 }
 
-RealisticEnvironment realistic_environment_cached(const Model& model) {
-  return build_realistic_environment(model, sky_light_cached(sky_cache_key(model)));
-}
-
 LinearRgb ground_plane_albedo(const BackgroundSettings& background) {
   constexpr Rgba8 kStockGreen{190, 198, 172};
   constexpr Rgba8 kStockSand{206, 200, 184};

@@ -76,9 +76,6 @@ struct RealisticEnvironment {
 /// The model's settings around `sky`, which may be one of an earlier moment while the new one is being built.
 RealisticEnvironment build_realistic_environment(const Model& model, std::shared_ptr<const SkyLight> sky);
 
-/// The same around the cached light of the model's own sky.
-RealisticEnvironment realistic_environment_cached(const Model& model);
-
 /// The albedo of the ground under a style: grass, unless the user chose a ground colour.
 LinearRgb ground_plane_albedo(const BackgroundSettings& background);
 

@@ -160,19 +160,24 @@ TEST(EnvironmentImage, LoadsAnyImageAsLinearLight) {
   EXPECT_EQ(load_environment_image({}).error().message(), "unreadable image: empty");
 }
 
+/// The environment around the cached light of the model's own sky, as pictures of the model have it.
+RealisticEnvironment environment_of(const Model& model) {
+  return build_realistic_environment(model, sky_light_cached(sky_cache_key(model)));
+}
+
 TEST(Environment, ExposureAndToneMapKeepTheSky) {
   Model model;
-  const RealisticEnvironment first = realistic_environment_cached(model);
+  const RealisticEnvironment first = environment_of(model);
   EXPECT_TRUE(first.sun_active);
 
   model.rendering.environment.exposure_ev = 2;
   model.rendering.environment.tone_map = ToneMap::Linear;
-  const RealisticEnvironment second = realistic_environment_cached(model);
+  const RealisticEnvironment second = environment_of(model);
   EXPECT_EQ(second.sky, first.sky);
   EXPECT_EQ(second.display(LinearRgb::grey(0.125f)), (Rgba8{188, 188, 188}));
 
   model.rendering.shadows.minutes = 0;
-  EXPECT_FALSE(realistic_environment_cached(model).sun_active);
+  EXPECT_FALSE(environment_of(model).sun_active);
 }
 
 TEST(Environment, KeyFollowsTheGroundsAlphaAndTheImagesBytes) {
@@ -182,7 +187,7 @@ TEST(Environment, KeyFollowsTheGroundsAlphaAndTheImagesBytes) {
   EXPECT_FALSE(sky_cache_key(model) == stock);
 
   model.rendering.environment.sky = HdriSky{"sky.hdr"};
-  const auto zenith = [&] { return realistic_environment_cached(model).sky->radiance(kZenith, 0); };
+  const auto zenith = [&] { return environment_of(model).sky->radiance(kZenith, 0); };
   EXPECT_EQ(zenith(), LinearRgb::grey(0.5f));
   // Files of one length, each freed before the next is made, tend to land at one address.
   for (const float level : {1.0f, 2.0f}) {
