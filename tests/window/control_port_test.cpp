@@ -56,6 +56,16 @@ TEST_F(ControlPort, ServesSixteenConnectionsAtOnce) {
   });
 }
 
+TEST_F(ControlPort, ARunOfRequestsIsAnsweredWithoutAFrameEach) {
+  const int frames = window.inspect("/perf/frames").get<int>();
+  for (int i = 0; i < 30; ++i) window.run("rectangle", {{"corner", {20 * i, 0, 0}}, {"size", {10, 10}}});
+  EXPECT_LT(window.inspect("/perf/frames").get<int>() - frames, 15);
+
+  // What asks about the window as it is drawn waits for the frame that shows what came before.
+  window.run("add_scene");
+  EXPECT_EQ(window.inspect("/scenes/tabs").size(), 1);
+}
+
 TEST_F(ControlPort, ScreenshotsShowTheWindowAndFollowNoLink) {
   const auto brightness_of_status_bar = [&](std::string_view name) {
     const RgbaImage shot = window.screenshot(name);

@@ -203,14 +203,21 @@ Outcome view_zoom_extents(const ControlCall& call) {
   return camera_value(call.app);
 }
 
+/// Whether a method may follow others in the same frame: what it does and answers depends on the session alone, not
+/// on the window as it was last drawn, and it leaves the drawing nothing to finish.
+enum class Drawing : std::uint8_t { Irrelevant, Needed };
+
 struct Method {
   std::string_view name;
   Outcome (*run)(const ControlCall&);
+  Drawing drawing = Drawing::Needed;
 };
+
+using enum Drawing;
 
 // "ui.screenshot" is answered in a later frame, by port.cpp.
 constexpr Method kMethods[]{
-    {"engine.commands", engine_commands},
+    {"engine.commands", engine_commands, Irrelevant},
     {"menu.list", menu_list},
     {"menu.invoke", menu_invoke},
     {"app.open", app_open},
@@ -218,28 +225,41 @@ constexpr Method kMethods[]{
     {"app.import", app_import},
     {"app.export", app_export},
     {"app.quit", app_quit},
-    {"engine.execute", engine_execute},
-    {"model.inspect", model_inspect},
+    {"engine.execute", engine_execute, Irrelevant},
+    {"model.inspect", model_inspect, Irrelevant},
     {"ui.inspect", ui_inspect},
     {"ui.render", ui_render},
     {"ui.resize", ui_resize},
-    {"tool.start", tool_start},
+    {"tool.start", tool_start, Irrelevant},
     {"tool.pointer", tool_pointer},
-    {"tool.key", tool_key},
-    {"tool.state", tool_state},
-    {"vcb.input", vcb_input},
-    {"camera.get", camera_get},
-    {"camera.set", camera_set},
-    {"view.standard", view_standard},
+    {"tool.key", tool_key, Irrelevant},
+    {"tool.state", tool_state, Irrelevant},
+    {"vcb.input", vcb_input, Irrelevant},
+    {"camera.get", camera_get, Irrelevant},
+    {"camera.set", camera_set, Irrelevant},
+    {"view.standard", view_standard, Irrelevant},
     {"view.zoom_extents", view_zoom_extents},
 };
+
+const Method* find_method(std::string_view name) {
+  const Method* found = std::ranges::find(kMethods, name, &Method::name);
+  return found != std::end(kMethods) ? found : nullptr;
+}
 
 }  // namespace
 
 Outcome control_execute(std::string_view method, const ControlCall& call) {
-  const Method* found = std::ranges::find(kMethods, method, &Method::name);
-  if (found != std::end(kMethods)) return found->run(call);
+  if (const Method* found = find_method(method)) return found->run(call);
   return fail(fmt::format("unknown method `{}`", first_chars(method, kMaxEchoedMethodChars)));
+}
+
+bool runs_without_drawing(std::string_view method, const Json& params) {
+  const Method* found = find_method(method);
+  if (!found || found->drawing == Needed) return false;
+  // The window's own commands may lay it out anew, or leave it something to do as it is drawn.
+  const UiAction* action =
+      method == "engine.execute" ? find_ui_action(param_text(params, "command").value_or("")) : nullptr;
+  return !action || !action->run;
 }
 
 Json tool_state_value(const GuiApp& app) {

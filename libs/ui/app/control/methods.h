@@ -20,6 +20,9 @@ struct ControlCall {
 /// Runs a method of the control port, with the same effect as the user's input.
 Outcome control_execute(std::string_view method, const ControlCall& call);
 
+/// Whether a method may run right after another, with no frame drawn in between, and answer as it would after one.
+bool runs_without_drawing(std::string_view method, const Json& params);
+
 /// What every method that drives the tool answers.
 Json tool_state_value(const GuiApp& app);
 

@@ -1,6 +1,9 @@
 #include "ui/app/control/port.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -23,6 +26,11 @@ constexpr std::uint64_t kSettleFrames = 3;
 constexpr double kScreenshotLimitMs = 8000;
 constexpr double kFrameSeconds = 0.016;
 
+// A client that waits for each reply sends its next request within this time, which is answered in the same frame.
+constexpr auto kBurstGap = std::chrono::milliseconds(5);
+// Yet the window is drawn at least this often while a burst goes on.
+constexpr auto kLongestBurst = std::chrono::milliseconds(100);
+
 struct PendingScreenshot {
   std::shared_ptr<ControlRequest> request;
   double taken_ms = 0;
@@ -32,7 +40,36 @@ struct PendingScreenshot {
 struct ControlPort {
   std::unique_ptr<ControlServer> server;
   std::vector<PendingScreenshot> screenshots;
+  /// What came in a burst after a request that must see the window drawn first. They go first in the next frame.
+  std::vector<std::shared_ptr<ControlRequest>> held;
 };
+
+/// Runs a request, or queues it if it is a screenshot. Tells whether it left the window as a frame would find it.
+bool serve(GuiApp& app, kit::Context& context, ControlPort& port, const std::shared_ptr<ControlRequest>& request) {
+  if (!request->take()) return true;
+  if (request->method == "ui.screenshot") {
+    port.screenshots.push_back({request, app.frame_ms, app.frame_count});
+    return false;
+  }
+  request->answer(control_execute(request->method, {app, context, request->params}));
+  return runs_without_drawing(request->method, request->params);
+}
+
+/// Answers the requests that follow in quick succession, as long as none of them needs a frame first.
+void serve_burst(GuiApp& app, kit::Context& context, ControlPort& port) {
+  const auto end = std::chrono::steady_clock::now() + kLongestBurst;
+  while (!app.quit_requested && port.held.empty() &&
+         port.server->await_request(std::min(std::chrono::steady_clock::now() + kBurstGap, end))) {
+    for (const auto& request : port.server->take_requests()) {
+      if (port.held.empty() && runs_without_drawing(request->method, request->params)) {
+        serve(app, context, port, request);
+      } else {
+        port.held.push_back(request);
+      }
+    }
+  }
+  if (!port.held.empty()) context.request_repaint();
+}
 
 std::string default_screenshot_path() {
   std::error_code error;
@@ -65,14 +102,11 @@ void serve_control_requests(GuiApp& app, kit::Context& context) {
   ControlPort& port = app.state<ControlPort>();
   if (!port.server) return;
 
-  for (const auto& request : port.server->take_requests()) {
-    if (!request->take()) continue;
-    if (request->method == "ui.screenshot") {
-      port.screenshots.push_back({request, app.frame_ms, app.frame_count});
-    } else {
-      request->answer(control_execute(request->method, {app, context, request->params}));
-    }
-  }
+  std::vector<std::shared_ptr<ControlRequest>> due = std::exchange(port.held, {});
+  std::ranges::move(port.server->take_requests(), std::back_inserter(due));
+  bool as_drawn = !due.empty();
+  for (const auto& request : due) as_drawn = serve(app, context, port, request) && as_drawn;
+  if (as_drawn) serve_burst(app, context, port);
 
   std::erase_if(port.screenshots, [&](const PendingScreenshot& shot) {
     if (app.frame_ms - shot.taken_ms < kScreenshotLimitMs) return false;

@@ -26,6 +26,7 @@ struct ControlServer::Shared {
 
   std::mutex lock;
   std::condition_variable reply_left;
+  std::condition_variable request_came;
   std::vector<std::shared_ptr<ControlRequest>> queue;
   int replies_owed = 0;
   std::atomic<bool> stopped = false;
@@ -71,6 +72,7 @@ bool serve_request(Shared& server, int socket, const Json& message) {
     server.queue.push_back(request);
     ++server.replies_owed;
   }
+  server.request_came.notify_one();
   const ScopeExit settle([&] {
     const std::lock_guard lock(server.lock);
     --server.replies_owed;
@@ -183,6 +185,11 @@ ControlServer::~ControlServer() {
   shared_->stopped = true;
   ::shutdown(shared_->listener.get(), SHUT_RDWR);
   shared_->reply_left.wait_for(lock, kFarewellLimit, [&] { return shared_->replies_owed == 0; });
+}
+
+bool ControlServer::await_request(std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(shared_->lock);
+  return shared_->request_came.wait_until(lock, until, [&] { return !shared_->queue.empty(); });
 }
 
 std::vector<std::shared_ptr<ControlRequest>> ControlServer::take_requests() {

@@ -51,6 +51,9 @@ class ControlServer {
   /// Those that have come since the last call, in order.
   std::vector<std::shared_ptr<ControlRequest>> take_requests();
 
+  /// Waits until a request has come or the time is up, and tells which.
+  bool await_request(std::chrono::steady_clock::time_point until);
+
   struct Shared;
 
  private:
