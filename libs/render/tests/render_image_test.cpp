@@ -11,6 +11,7 @@
 #include "model/core/texture_images.h"
 #include "model/edit/draw.h"
 #include "model/tests/expectations.h"
+#include "model/tests/fixtures/placing.h"
 #include "model/view/sections.h"
 #include "render/display_meshes.h"
 #include "render/section_svg.h"
@@ -47,6 +48,30 @@ TEST(RenderImage, ASectionCutIsFilledAndOutlined) {
   EXPECT_GT(middle().b, middle().r + 150) << "the inside of the floor";
   style.modeling.section_cuts = false;
   EXPECT_GT(middle().g, 200) << "the lid";
+}
+
+TEST(RenderImage, WhatASectionCutsAwayCastsNoShadow) {
+  Model bare;
+  add_box(bare.root, {0, 0, -1}, {100, 100, 0});
+  bare.rendering.shadows = {.enabled = true, .month = 6, .day = 21, .minutes = 720};
+  const SectionId plane = add_section_plane(bare.sections, {}, {0, 0, 20}, kUnitZ, "").value();
+  Model roofed = bare;
+  Entities roof;
+  add_box(roof, {30, 30, 30}, {60, 60, 40});
+  put_instance(roofed, Owner::root(), put_definition(roofed, std::move(roof)));
+  EXPECT_TRUE(plan_of(roofed) == plan_of(bare));
+
+  ASSERT_OK(set_section_active(roofed.sections, plane, false));
+  ASSERT_OK(set_section_active(bare.sections, plane, false));
+  const RgbaImage shaded = plan_of(roofed), lit = plan_of(bare);
+  int beside_the_roof = 0;
+  for (std::size_t x = 0; x < 100; ++x) {
+    for (std::size_t y = 0; y < 100; ++y) {
+      const bool under = x >= 29 && x <= 60 && y >= 29 && y <= 60;
+      beside_the_roof += !under && plan_pixel(shaded, x, y) != plan_pixel(lit, x, y);
+    }
+  }
+  EXPECT_GT(beside_the_roof, 100) << "its shadow, once the plane is off";
 }
 
 TEST(RenderImage, TexturesAreLoadedForEveryStyleThatShowsThem) {

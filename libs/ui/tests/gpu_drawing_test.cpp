@@ -132,6 +132,8 @@ const Look kLooks[]{
                                                  "projection": "TwoPoint", "fov_deg": 35, "ortho_height": 120}}]])"},
     {"far_edge", R"([["line", {"points": [[60, 50, 0], [300, 400, 0]]}], ["fog_settings", {"enabled": true}]])"},
     {"section", R"([["section_plane", {"point": [0, 12, 0], "normal": [0, -1, 0]}]])"},
+    {"section_and_shadows", R"([["shadows", {"enabled": true, "time": "10:00"}],
+                                ["section_plane", {"point": [0, 0, 10], "normal": [0, 0, 1]}]])"},
     {"selection", R"([["select_all", {}]])", 0.1},
 };
 
