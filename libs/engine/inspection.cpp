@@ -21,12 +21,16 @@ Json document_file_json(const Session& session) {
   return {{"path", or_null(session.document_path)}, {"name", session.document_name}, {"dirty", session.modified}};
 }
 
+Json camera_json(const Session& session) {
+  const Camera& camera = session.model.camera;
+  return camera_to_json(camera_is_valid(camera) ? camera : Camera{});
+}
+
 Json inspect_session(Session& session, bool entities) {
   Json summary = execute_command(session, "model_info", Json::object()).value_or(Json::object());
   if (entities) {
     if (auto listed = execute_command(session, "entities", Json::object())) summary["entities"] = *std::move(listed);
   }
-  const Camera& camera = session.model.camera;
   summary["tool"] = active_tool_id(session);
   summary["selection"] = session.selection;
   summary["revision"] = session.revision;
@@ -35,7 +39,7 @@ Json inspect_session(Session& session, bool entities) {
   summary["can_redo"] = !session.redo.empty();
   summary["path"] = or_null(session.document_path);
   summary["file"] = document_file_json(session);
-  summary["camera"] = camera_to_json(camera_is_valid(camera) ? camera : Camera{});
+  summary["camera"] = camera_json(session);
   return summary;
 }
 

@@ -10,6 +10,9 @@ struct Session;
 /// {"path": the open file or null, "name": the document's name, "dirty": whether it has unsaved changes}.
 Json document_file_json(const Session& session);
 
+/// The model's camera, or the default one while the model's cannot be seen through.
+Json camera_json(const Session& session);
+
 /// The answer of `model_info`, with the session around the model: the active tool, the selection, the undo history,
 /// the open file and the camera; with `entities`, also the answer of `entities`.
 Json inspect_session(Session& session, bool entities);

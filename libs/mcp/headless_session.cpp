@@ -139,10 +139,8 @@ Result<Json> tool_pointer(const Request& request) {
 
 // The camera and pictures.
 
-Result<Json> camera_get(const Request& request) {
-  return Json{{"camera", camera_to_json(request.session.model.camera)},
-              {"viewport", {kViewportWidth, kViewportHeight}}};
-}
+// Answered as the window answers.
+Result<Json> camera_get(const Request& request) { return camera_json(request.session); }
 
 Result<Json> camera_set(const Request& request) {
   const Json* camera = find_param(request.params, "camera");

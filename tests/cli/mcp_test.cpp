@@ -170,7 +170,8 @@ TEST_F(Mcp, AWindowAnswersAsAHeadlessSessionDoes) {
     for (const Json& result : call_tools(options, {{"rectangle", {{"corner", {0, 0, 0}}, {"size", {"2m", "1m"}}}},
                                                    {"export", {{"path", path + ".obj"}}},
                                                    {"export", {{"path", path + ".png"}}},
-                                                   {"inspect_model", {{"entities", true}}}})) {
+                                                   {"inspect_model", {{"entities", true}}},
+                                                   {"view", {{"name", "top"}}}})) {
       answers.push_back(answer_in(result));
     }
     EXPECT_EQ(answers[1], Json({{"files", {path + ".obj", path + ".mtl"}}}));
@@ -182,6 +183,8 @@ TEST_F(Mcp, AWindowAnswersAsAHeadlessSessionDoes) {
 
   EXPECT_EQ(member_names(headless[2]), member_names(connected[2]));
   EXPECT_EQ(member_names(headless[3]), member_names(connected[3]));
+  EXPECT_EQ(member_names(headless[4]), member_names(connected[4]));
+  EXPECT_EQ(headless[4]["up"], Json({0.0, 1.0, 0.0}));
   EXPECT_EQ(connected[3]["undo"], Json({"Rectangle"}));
   EXPECT_EQ(connected[3]["entities"]["faces"].size(), 1);
   EXPECT_EQ(headless[3]["file"], Json({{"dirty", true}, {"name", "Untitled"}, {"path", nullptr}}));

@@ -14,7 +14,6 @@
 #include "engine/registry.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
-#include "io/records/values.h"
 #include "ui/app/control/menu_methods.h"
 #include "ui/app/documents.h"
 #include "ui/app/exchange.h"
@@ -32,10 +31,7 @@ constexpr Vec2 kSmallestWindow{320, 240};
 constexpr double kLargestWindowSide = 16'384;
 constexpr std::string_view kSizeMustBeNumbers = "`width`/`height` must be numbers";
 
-Json camera_value(const GuiApp& app) {
-  const Camera& camera = app.session.model.camera;
-  return camera_to_json(camera_is_valid(camera) ? camera : Camera{});
-}
+Json camera_value(const GuiApp& app) { return camera_json(app.session); }
 
 /// The commands that replace the document or close the window. Another program gets no dialog that could ask about
 /// the user's unsaved work, so it is refused unless it passes `force`.
