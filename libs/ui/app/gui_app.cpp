@@ -1,9 +1,12 @@
 #include "ui/app/gui_app.h"
 
+#include <fmt/format.h>
+
 #include "base/file.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "engine/execute.h"
+#include "engine/registry.h"
 #include "engine/tool_input.h"
 #include "ui/app/frame.h"
 #include "ui/app/recovery.h"
@@ -30,10 +33,20 @@ Result<T> settled(GuiApp& app, EngineResult<T> result) {
   return map_error(std::move(result), [](const CommandError& error) { return error.message(); });
 }
 
+/// The same, and a failure is shown.
 template <class T>
-Result<T> shown(GuiApp& app, Result<T> result) {
+Result<T> shown(GuiApp& app, EngineResult<T> result) {
   if (!result) set_status(app, result.error());
-  return result;
+  return settled(app, std::move(result));
+}
+
+std::string status_text(const CommandError& error) {
+  using enum CommandError::Kind;
+  if (error.kind != InvalidParams && error.kind != Unavailable) return error.message();
+  const CommandSpec* spec = find_command(error.subject);
+  std::string reason = error.detail;
+  std::erase(reason, '`');
+  return fmt::format("{}: {}", spec ? spec->label : std::string_view(error.subject), reason);
 }
 
 std::optional<std::string> templates_folder(const GuiApp& app) {
@@ -57,6 +70,8 @@ void set_status(GuiApp& app, std::string text) {
   show_status(app, std::move(text), true);
 }
 
+void set_status(GuiApp& app, const CommandError& error) { set_status(app, status_text(error)); }
+
 void set_status_quiet(GuiApp& app, std::string text) { show_status(app, std::move(text), false); }
 
 Outcome run_command(GuiApp& app, std::string_view id, const Json& params) {
@@ -65,7 +80,7 @@ Outcome run_command(GuiApp& app, std::string_view id, const Json& params) {
 }
 
 Outcome run_engine_command(GuiApp& app, std::string_view id, const Json& params) {
-  return shown(app, try_engine_command(app, id, params));
+  return shown(app, execute_command(app.session, id, params));
 }
 
 Outcome try_engine_command(GuiApp& app, std::string_view id, const Json& params) {
@@ -73,12 +88,12 @@ Outcome try_engine_command(GuiApp& app, std::string_view id, const Json& params)
 }
 
 Result<void> start_tool(GuiApp& app, std::string_view id) {
-  QM_TRY(shown(app, settled(app, run_request(app.session, id))));
+  QM_TRY(shown(app, run_request(app.session, id)));
   return {};
 }
 
 Result<void> parse_typed_value(GuiApp& app, std::string_view text) {
-  if (!trim(text).empty()) QM_TRY(shown(app, settled(app, tool_vcb(app.session, trim(text)))));
+  if (!trim(text).empty()) QM_TRY(shown(app, tool_vcb(app.session, trim(text))));
   return {};
 }
 

@@ -86,6 +86,11 @@ struct GuiApp {
 /// Shows a failure in the status bar, and logs it.
 void set_status(GuiApp& app, std::string text);
 
+/// Shows a failure of the engine in the status bar, in the user's words: the command's name and the reason, as the
+/// menus put a refusal. Callers are answered with the engine's own text, which names commands and arguments as they
+/// write them.
+void set_status(GuiApp& app, const CommandError& error);
+
 /// Shows a confirmation or a hint in the status bar.
 void set_status_quiet(GuiApp& app, std::string text);
 

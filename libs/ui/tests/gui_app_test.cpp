@@ -29,6 +29,19 @@ TEST(StatusBar, EnterHandsTheTypedTextToTheTool) {
   EXPECT_EQ(t.status(), t.call_error("vcb.input", {{"text", "2m"}})) << "the Select tool takes no value";
 }
 
+TEST(StatusBar, PutsTheEngineRefusalsInTheUsersWordsAndCallersKeepTheirOwn) {
+  TestApp t;
+  const std::pair<Json, std::string_view> cases[]{
+      {{{"command", "add_location"}, {"params", {{"latitude", 95}, {"longitude", 0}}}},
+       "Add Location: latitude must be −90…90, got 95"},
+      {{{"command", "redo"}}, "Redo: nothing to redo"},
+  };
+  for (const auto& [request, status] : cases) {
+    EXPECT_THAT(t.call_error("engine.execute", request), testing::HasSubstr("`"));
+    EXPECT_EQ(t.status(), status);
+  }
+}
+
 TEST(WindowCommands, TogglesInvertUnlessToldAndPanelsBringTheirTray) {
   TestApp t;
   EXPECT_EQ(t.run("toggle_tray", {{"on", "yes"}}), (Json{{"on", false}}));

@@ -23,7 +23,7 @@ TEST_F(ToolDialog, Text3dKeepsItsFormUntilTheOptionsAreAccepted) {
   type("Rose");
   fill("Height", "-1");
   click("Place");
-  EXPECT_THAT(status(), testing::HasSubstr("`height` must be a positive length"));
+  EXPECT_EQ(status(), "3D Text: height must be a positive length");
   choose_action("text3d");
   EXPECT_TRUE(text_dialog_open(app));
   keep_picture("text3d");

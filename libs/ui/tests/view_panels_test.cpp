@@ -60,7 +60,7 @@ TEST(LocationWindow, StaysOpenUntilItsNumbersAreAccepted) {
 
   for (const auto& [typed, message] : {std::pair{"50,8", "Add Location: latitude must be a number"},
                                        {"inf", "Add Location: latitude must be a number"},
-                                       {"91", "`latitude` must be"}}) {
+                                       {"91", "Add Location: latitude must be −90…90, got 91"}}) {
     t.fill("Latitude (° N)", typed);
     t.click("OK");
     EXPECT_THAT(t.status(), testing::HasSubstr(message));

@@ -48,7 +48,7 @@ KeyEvent engine_key(const KeyPress& press) {
 void send_key_to_engine(GuiApp& app, const KeyEvent& event) {
   const auto taken = tool_key_event(app.session, event);
   refresh_model_view(app);
-  if (!taken) set_status(app, taken.error().message());
+  if (!taken) set_status(app, taken.error());
 }
 
 /// A tool hears of Shift going down and coming up, and of Ctrl going down.
