@@ -18,6 +18,9 @@ constexpr std::uint32_t kFaded = 1;
 constexpr std::uint32_t kOpen = 2;
 constexpr std::uint32_t kAllSelected = 4;
 
+/// The first slot of a mesh whose placements have not been given theirs.
+constexpr std::uint32_t kUnarranged = UINT32_MAX;
+
 const VertexStream kTransforms{
     VertexStream::Rate::PerInstance, sizeof(PlacementRows), {{Float, 4, 0}, {Float, 4, 16}, {Float, 4, 32}}};
 const VertexStream kFlags{VertexStream::Rate::PerInstance, sizeof(std::uint32_t), {{Uint, 1, 0}}};
@@ -72,9 +75,11 @@ bool ResidentScene::update(const DisplayScene& scene) {
 bool ResidentScene::exchange_meshes(const DisplayScene& scene) {
   for (auto& [mesh, resident] : residents_) resident.placements = {};
   std::vector<ResidentMesh*> arrivals;
+  placed_.clear();
   for (const ScenePlacement& placement : scene.placements()) {
     ResidentMesh& resident = residents_[placement.mesh.get()];
-    ++resident.placements.count;
+    placed_.push_back(&resident);
+    if (resident.placements.count++ == 0) resident.placements.first = kUnarranged;
     if (resident.mesh) continue;
     resident.mesh = placement.mesh;
     arrivals.push_back(&resident);
@@ -117,16 +122,19 @@ void ResidentScene::arrange_placements(const DisplayScene& scene) {
   slots_.clear();
   transforms_.resize(scene.placements().size());
   unmarked_flags_.resize(scene.placements().size());
-  std::unordered_map<const ResidentMesh*, std::uint32_t> next_slot;
+  // The meshes take their runs of slots in the order in which they first appear; each count then starts again from
+  // nothing and gives the next slot of its run.
   std::uint32_t taken = 0;
-  for (const ScenePlacement& placement : scene.placements()) {
-    ResidentMesh& resident = residents_.at(placement.mesh.get());
-    const auto [next, is_first] = next_slot.try_emplace(&resident, taken);
-    if (is_first) {
-      resident.placements.first = std::exchange(taken, taken + resident.placements.count);
-      in_order_.push_back(&resident);
-    }
-    const std::uint32_t slot = slots_.emplace_back(next->second++);
+  for (ResidentMesh* resident : placed_) {
+    RecordRange& placements = resident->placements;
+    if (placements.first != kUnarranged) continue;
+    placements.first = std::exchange(taken, taken + std::exchange(placements.count, 0));
+    in_order_.push_back(resident);
+  }
+  for (std::size_t i = 0; i < placed_.size(); ++i) {
+    RecordRange& placements = placed_[i]->placements;
+    const std::uint32_t slot = slots_.emplace_back(placements.first + placements.count++);
+    const ScenePlacement& placement = scene.placements()[i];
     transforms_[slot] = rows_of(placement.transform);
     unmarked_flags_[slot] = placement.faded ? kFaded : 0;
   }

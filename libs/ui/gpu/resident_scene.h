@@ -54,6 +54,8 @@ class ResidentScene {
   void arrange_placements(const DisplayScene& scene);
 
   std::unordered_map<const RenderMesh*, ResidentMesh> residents_;
+  /// The mesh of each placement of the scene.
+  std::vector<ResidentMesh*> placed_;
   std::vector<const ResidentMesh*> in_order_;
   std::vector<std::uint32_t> slots_;  ///< The record of each placement of the scene. Those of one mesh are neighbours.
   std::vector<PlacementRows> transforms_;
