@@ -69,13 +69,22 @@ Result<Json> model_inspect(const Request& request) {
 
 // Tools.
 
+/// As the window answers, which also tells what has been typed and what its status bar says: here, nothing.
+Json tool_answer(const ToolView& view) {
+  Json answer = tool_feedback_json(view);
+  answer["vcb_buffer"] = "";
+  answer["vcb_pending"] = nullptr;
+  answer["status_message"] = nullptr;
+  return answer;
+}
+
 Result<Json> feedback(const EngineResult<ToolView>& view) {
   if (!view) return fail(view.error().message());
-  return tool_feedback_json(*view);
+  return tool_answer(*view);
 }
 
 Result<Json> tool_state(const Request& request) {
-  Json state = tool_feedback_json(tool_view(request.session));
+  Json state = tool_answer(tool_view(request.session));
   state["tool"] = active_tool_id(request.session);
   return state;
 }
@@ -217,10 +226,15 @@ Result<Json> app_save(const Request& request) {
   if (lower_extension(path) != kNativeExtension) {
     return fail(fmt::format("{}: save writes .qmo files; use export for other formats", path));
   }
-  QM_TRY(export_model_file(session.model, path, {}, session.file_output));
+  std::size_t bytes = 0;
+  const FileOutput counted = [&](const std::string& to, ByteView written) {
+    bytes = written.size();
+    return session.file_output(to, written);
+  };
+  QM_TRY(export_model_file(session.model, path, {}, counted));
   session.modified = false;
   adopt_file(session, path);
-  return Json{{"path", path}};
+  return Json{{"path", path}, {"bytes", bytes}};
 }
 
 Result<Json> app_import(const Request& request) {

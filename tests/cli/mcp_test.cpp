@@ -171,7 +171,10 @@ TEST_F(Mcp, AWindowAnswersAsAHeadlessSessionDoes) {
                                                    {"export", {{"path", path + ".obj"}}},
                                                    {"export", {{"path", path + ".png"}}},
                                                    {"inspect_model", {{"entities", true}}},
-                                                   {"view", {{"name", "top"}}}})) {
+                                                   {"view", {{"name", "top"}}},
+                                                   {"tool_state"},
+                                                   {"save", {{"path", path + ".qmo"}}},
+                                                   {"import", {{"path", path + ".qmo"}}}})) {
       answers.push_back(answer_in(result));
     }
     EXPECT_EQ(answers[1], Json({{"files", {path + ".obj", path + ".mtl"}}}));
@@ -185,6 +188,7 @@ TEST_F(Mcp, AWindowAnswersAsAHeadlessSessionDoes) {
   EXPECT_EQ(member_names(headless[3]), member_names(connected[3]));
   EXPECT_EQ(member_names(headless[4]), member_names(connected[4]));
   EXPECT_EQ(headless[4]["up"], Json({0.0, 1.0, 0.0}));
+  for (const std::size_t call : {5, 6, 7}) EXPECT_EQ(member_names(headless[call]), member_names(connected[call]));
   EXPECT_EQ(connected[3]["undo"], Json({"Rectangle"}));
   EXPECT_EQ(connected[3]["entities"]["faces"].size(), 1);
   EXPECT_EQ(headless[3]["file"], Json({{"dirty", true}, {"name", "Untitled"}, {"path", nullptr}}));

@@ -68,8 +68,11 @@ Outcome app_save(const ControlCall& call) {
 }
 
 Outcome app_import(const ControlCall& call) {
-  QM_TRY(required_text(call.params, "path"));
-  return run_import(call.app, call.params);
+  const std::string path = QM_TRY(required_text(call.params, "path"));
+  Json answer = QM_TRY(run_import(call.app, call.params));
+  // As a headless session answers.
+  if (answer.is_object()) answer["path"] = path;
+  return answer;
 }
 
 Outcome app_export(const ControlCall& call) {
