@@ -26,7 +26,7 @@ struct UiAction {
   Outcome (*run)(GuiApp&, const Json& params) = nullptr;
   /// What the user's choosing it does instead, in a menu, on the ribbon or by a key. The id may be the engine's.
   void (*chosen)(GuiApp&) = nullptr;
-  /// Why the user cannot choose it now.
+  /// Why the user cannot choose it now. For a command of the engine, this comes before the engine's own check.
   Refusal (*refusal)(const GuiApp&) = nullptr;
   /// Its check mark, if it has one.
   bool (*checked)(const GuiApp&) = nullptr;
