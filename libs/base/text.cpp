@@ -148,14 +148,6 @@ bool has_controls(std::string_view text) {
   return false;
 }
 
-std::string without_controls(std::string_view text) {
-  std::string out;
-  while (!text.empty()) {
-    if (const char32_t c = take_char(text); !is_control(c)) append_char(out, c);
-  }
-  return out;
-}
-
 std::string to_lower(std::string_view text) { return map_chars(text, utf8proc_tolower); }
 std::string to_upper(std::string_view text) { return map_chars(text, utf8proc_toupper); }
 

@@ -48,7 +48,6 @@ std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
 bool has_controls(std::string_view text);
-std::string without_controls(std::string_view text);
 
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);

@@ -7,12 +7,13 @@
 
 #include "base/text.h"
 #include "model/core/materials.h"
+#include "model/core/names.h"
 
 namespace qm {
 
 std::string clean_import_name(std::string_view text, std::string_view fallback) {
   constexpr std::size_t kMaxChars = 248;
-  const std::string printable = without_controls(text);
+  const std::string printable = keep_printable(text, text.size());
   const std::string_view name = trim_end(first_chars(trim(printable), kMaxChars));
   return std::string(name.empty() ? fallback : name);
 }

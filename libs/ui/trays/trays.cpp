@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "engine/references.h"
+#include "model/core/names.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
 #include "ui/trays/tray_windows.h"
@@ -29,7 +30,7 @@ PanelIds all_panel_ids() {
 bool is_default_tray_name(std::string_view name) { return equal_ignoring_ascii_case(name, kDefaultTray); }
 
 Result<std::string> validate_tray_name(std::string_view text) {
-  const std::string name(first_chars(without_controls(trim(text)), kMaxNameChars));
+  const std::string name = keep_printable(trim(text), kMaxNameChars);
   if (name.empty()) return fail(std::string(tr("trays.need_name")));
   if (is_default_tray_name(name) || name == default_tray_name()) return fail(std::string(tr("trays.reserved")));
   return name;
