@@ -100,9 +100,13 @@ TEST(ControlMethods, ThrowAwayUnsavedWorkOnlyWhenForced) {
     return Json{{"command", command}, {"params", std::move(params)}};
   };
   const std::pair<std::string, Json> discarding[]{
-      {"engine.execute", execute("new")},         {"engine.execute", execute("open", {{"path", t.folder / "bed.qmo"}})},
-      {"engine.execute", execute("open_sample")}, {"engine.execute", execute("recent_files", {{"open", 1}})},
-      {"engine.execute", execute("exit")},        {"app.open", {{"path", t.folder / "bed.qmo"}}},
+      {"engine.execute", execute("new")},
+      {"engine.execute", execute("open", {{"path", t.folder / "bed.qmo"}})},
+      {"engine.execute", execute("open_sample")},
+      {"engine.execute", execute("recent_files", {{"open", 1}})},
+      {"engine.execute", execute("exit")},
+      {"app.open", {{"path", t.folder / "bed.qmo"}}},
+      {"tool.start", {{"command", "open_sample"}}},
   };
   for (const auto& [method, params] : discarding) {
     EXPECT_EQ(t.call_error(method, params),

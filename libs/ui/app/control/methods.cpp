@@ -138,6 +138,8 @@ Outcome tool_start(const ControlCall& call) {
   if (find_ui_command(command)) {
     return fail(fmt::format("`{}` is a UI command; use menu.invoke or engine.execute", command));
   }
+  // A command without a tool runs at once.
+  if (discards_document(command, Json::object())) QM_TRY(spare_unsaved_work(call.app, call.params));
   call.app.vcb_text.clear();
   return tool_answer(call.app, run_request(call.app.session, command));
 }
