@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -8,7 +7,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "engine/registry.h"
 #include "engine/tests/fixtures/random_commands.h"
 #include "render/display_scene.h"
 
@@ -39,9 +37,7 @@ TEST_P(RandomDisplay, AKeptSceneShowsWhatAFreshOneShows) {
   std::mt19937 random(GetParam());
   const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
 
-  std::vector<const CommandSpec*> runs;
-  for (const CommandSpec& spec : registry()) runs.insert(runs.end(), kRunsOfEach, &spec);
-  std::ranges::shuffle(runs, random);
+  const std::vector<const CommandSpec*> runs = shuffled_commands(kRunsOfEach, random);
 
   TestSession s;
   DisplayScene kept;
