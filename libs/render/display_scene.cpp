@@ -94,10 +94,11 @@ void draw_up(Prepared& now, const Model& model, const MeshPlacement& walked, std
   const Visit& visit = walked.visit;
   now.recipe = {std::move(mesh), visit.transform, {}, {}};
   if (cut) add_cut(now.recipe, model, visit.path, *cut);
+  now.was_cut_now = false;
   if (earlier && earlier->recipe == now.recipe) {
     now.placement = earlier->placement;
   } else {
-    now.placement.path = visit.path;
+    now.placement = {.path = visit.path};
     prepare(now, model, walked);
   }
   now.owner = visit.owner;

@@ -100,6 +100,13 @@ TEST(KeptDisplayScene, AnEditInsideAComponentShowsWhatAFreshSceneShows) {
   s.run("edit_group", {{"id", component}});
   kept.update(s.model, {.path = s.edit_path});
   edit_and_compare("beside a hidden copy");
+
+  s.run("select_all");
+  s.run("delete");
+  kept.update(s.model, {.path = s.edit_path});
+  DisplayScene fresh;
+  fresh.update(s.model, {.path = s.edit_path});
+  EXPECT_EQ(first_difference(kept, fresh), "") << "with nothing left in the component";
 }
 
 }  // namespace
