@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,7 +12,6 @@
 #include "base/bytes.h"
 #include "base/words.h"
 #include "engine/error.h"
-#include "engine/preview.h"
 #include "engine/view_history.h"
 #include "infer/inference_engine.h"
 #include "model/components/glue.h"
