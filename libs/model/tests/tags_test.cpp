@@ -92,6 +92,7 @@ TEST(TagFolders, RemovingOneMovesItsContentsUp) {
 
   ASSERT_TRUE(remove_tag_folder(tags, garden));
   EXPECT_EQ(get_tag(tags, tag)->folder, std::nullopt);
+  EXPECT_EQ(find_tag_folder(tags, "Beds"), outer);
   EXPECT_EQ(find_tag_folder(tags, "Beds 2"), inner);
 }
 

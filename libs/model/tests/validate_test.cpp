@@ -72,7 +72,7 @@ TEST(Validation, NamesTheFirstProblemWhetherItStartsAfreshOrFromASoundCopy) {
 
 TEST(Validation, RefusesAModelThatNoWalkCouldFinish) {
   Model doubling;
-  const DefinitionId top = put_definition_chain(doubling, 60, 2);
+  put_definition_chain(doubling, 60, 2);
   EXPECT_EQ(refusal_text(validate_model(doubling)), "limit exceeded: component placements");
 
   Model growing;
