@@ -256,7 +256,8 @@ Result<Json> app_export(const Request& request) {
     return Json{{"path", path}, {"width", image.width}, {"height", image.height}, {"bytes", png.size()}};
   }
   const OutputOptions options{request.unit(), request.flag("ascii"), image};
-  return Json{{"files", QM_TRY(export_model_file(request.session.model, path, options, request.session.file_output))}};
+  Json files = QM_TRY(export_model_file(request.session.model, path, options, request.session.file_output));
+  return Json{{"files", std::move(files)}};
 }
 
 // What only a window can do.

@@ -18,15 +18,15 @@ std::string layout_text(std::string_view family, std::string_view id) {
   return std::string(tr_opt(fmt::format("ribbon.{}.{}", family, id)).value_or(id));
 }
 
-bool item_exists(const GuiApp& app, const ItemDef& item) {
+bool item_exists(const ItemDef& item) {
   if (item.kind == Kind::Control) return find_ribbon_control(item.id) != nullptr;
   if (item.children.empty()) return command_known(item.id);
   return std::ranges::any_of(item.children, [&](std::string_view id) { return command_known(id); });
 }
 
-bool tab_exists(const GuiApp& app, const TabDef& tab) {
+bool tab_exists(const TabDef& tab) {
   return std::ranges::any_of(tab.groups, [&](const GroupDef& group) {
-    return std::ranges::any_of(group.items, [&](const ItemDef& item) { return item_exists(app, item); });
+    return std::ranges::any_of(group.items, [&](const ItemDef& item) { return item_exists(item); });
   });
 }
 
@@ -79,7 +79,7 @@ std::vector<RibbonGroup> layout_groups(const GuiApp& app, const TabDef& tab) {
   for (const GroupDef& layout : tab.groups) {
     RibbonGroup& group = groups.emplace_back(empty_group(layout.id, layout.priority, layout.icon));
     for (const ItemDef& item : layout.items) {
-      if (item_exists(app, item)) group.items.push_back(build_ribbon_item(app, item));
+      if (item_exists(item)) group.items.push_back(build_ribbon_item(app, item));
     }
   }
   return groups;
@@ -130,7 +130,7 @@ std::vector<RibbonTab> ribbon_tabs(const GuiApp& app) {
     for (const TabDef& tab : ribbon_layout()) {
       if (tab.context != context) continue;
       if (context == ContextKind::Tool) tabs.push_back({&tab, tool_tab_label(app)});
-      if (tab_exists(app, tab)) tabs.push_back({&tab, layout_text("tab", tab.id)});
+      if (tab_exists(tab)) tabs.push_back({&tab, layout_text("tab", tab.id)});
     }
   };
   add_tabs_for(std::nullopt);
