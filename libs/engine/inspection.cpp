@@ -26,11 +26,9 @@ Json camera_json(const Session& session) {
   return camera_to_json(camera_is_valid(camera) ? camera : Camera{});
 }
 
-Json inspect_session(Session& session, bool entities) {
-  Json summary = execute_command(session, "model_info", Json::object()).value_or(Json::object());
-  if (entities) {
-    if (auto listed = execute_command(session, "entities", Json::object())) summary["entities"] = *std::move(listed);
-  }
+EngineResult<Json> inspect_session(Session& session, bool entities) {
+  Json summary = QM_TRY(execute_command(session, "model_info", Json::object()));
+  if (entities) summary["entities"] = QM_TRY(execute_command(session, "entities", Json::object()));
   summary["tool"] = active_tool_id(session);
   summary["selection"] = session.selection;
   summary["revision"] = session.revision;

@@ -64,7 +64,7 @@ Result<Json> engine_execute(const Request& request) {
 Result<Json> engine_commands(const Request& request) { return command_rows_json(request.session); }
 
 Result<Json> model_inspect(const Request& request) {
-  return inspect_session(request.session, request.flag("entities"));
+  return map_error(inspect_session(request.session, request.flag("entities")), std::mem_fn(&CommandError::message));
 }
 
 // Tools.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -95,7 +96,8 @@ Outcome engine_execute(const ControlCall& call) {
 }
 
 Outcome model_inspect(const ControlCall& call) {
-  return inspect_session(call.app.session, param_flag(call.params, "entities") == true);
+  return map_error(inspect_session(call.app.session, param_flag(call.params, "entities") == true),
+                   std::mem_fn(&CommandError::message));
 }
 
 Outcome ui_inspect(const ControlCall& call) { return inspect_window(call.app, call.context); }
