@@ -1,5 +1,4 @@
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,7 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "engine/tests/fixtures/random_commands.h"
+#include "engine/tests/fixtures/random_command_walk.h"
 #include "render/display_scene.h"
 
 namespace qm {
@@ -33,23 +32,15 @@ class RandomDisplay : public testing::TestWithParam<unsigned> {};
 
 // The window keeps one scene and updates it after every change; it must show what one built anew would.
 TEST_P(RandomDisplay, AKeptSceneShowsWhatAFreshOneShows) {
-  constexpr int kRunsOfEach = 3;
-  std::mt19937 random(GetParam());
-  const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
-
-  const std::vector<const CommandSpec*> runs = shuffled_commands(kRunsOfEach, random);
-
   TestSession s;
   DisplayScene kept;
-  for (const CommandSpec* spec : runs) {
-    const RandomCommand run = run_random_command(s, *spec, choose);
-    ASSERT_EQ(run.fault, "") << run.call;
+  run_commands_at_random(s, GetParam(), 3, [&](const CommandSpec&, const RandomCommand& run) {
     const OpenContext context{.path = s.edit_path};
     kept.update(s.model, context);
     DisplayScene fresh;
     fresh.update(s.model, context);
     ASSERT_EQ(first_difference(kept, fresh), "") << run.call;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, RandomDisplay, testing::Range(1u, 4u));
