@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "io/dxf/write_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/write_glb.h"
 #include "io/obj/write_obj.h"
@@ -41,6 +42,7 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
     case FormatKind::Stl: return one_file(name, QM_TRY(write_stl(model, {options.name, options.ascii, unit})));
     case FormatKind::Obj:
       return obj_files(model, name, {obj_safe_name(options.name) + ".mtl", {unit, options.y_up}, options.groups});
+    case FormatKind::Dxf: return one_file(name, QM_TRY(write_dxf(model, options.visibility, unit)));
     case FormatKind::Gltf: break;
   }
   QM_UNREACHABLE();

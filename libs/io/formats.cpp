@@ -18,6 +18,7 @@ constexpr std::string_view kObj[]{"obj"};
 constexpr std::string_view kStl[]{"stl"};
 constexpr std::string_view kGlb[]{"glb"};
 constexpr std::string_view kGltf[]{"gltf"};
+constexpr std::string_view kDxf[]{"dxf"};
 
 constexpr FileFormat kFormats[]{
     {FormatKind::Native, "Quillmere Model", kNative, true, true},
@@ -25,6 +26,7 @@ constexpr FileFormat kFormats[]{
     {FormatKind::Stl, "STL", kStl, true, true},
     {FormatKind::Glb, "glTF Binary", kGlb, true, true},
     {FormatKind::Gltf, "glTF", kGltf, true, false},
+    {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true},
 };
 
 std::string after_last_dot(std::string_view path) { return ascii_lower(path.substr(path.rfind('.') + 1)); }

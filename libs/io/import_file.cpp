@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "io/dxf/read_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/read_gltf.h"
 #include "io/import/insert.h"
@@ -10,6 +11,7 @@
 #include "io/native/model_file.h"
 #include "io/obj/read_obj.h"
 #include "io/stl/read_stl.h"
+#include "model/core/nesting.h"
 #include "model/core/walk.h"
 
 namespace qm {
@@ -24,10 +26,18 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const File
     }
     case FormatKind::Obj: return read_obj(bytes, access, options);
     case FormatKind::Stl: return read_stl(bytes, options);
+    case FormatKind::Dxf: return read_dxf(bytes, options);
     case FormatKind::Glb:
     case FormatKind::Gltf: return read_gltf(bytes, access, options);
   }
   QM_UNREACHABLE();
+}
+
+/// A few definitions that each place the next many times make a model that no walk finishes.
+IoResult<> check_placements(const Model& model) {
+  const Nesting nesting = QM_TRY(in_file("import", NestingGauge(model).measure_root()));
+  if (nesting.placements > kMaxPlacements) return fail(IoError::limit("import", "placements", kMaxPlacements));
+  return {};
 }
 
 Vec3 origin_offset(const Aabb& box, ImportOrigin origin) {
@@ -41,6 +51,7 @@ IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const 
                                    const ImportOptions& options) {
   const FormatKind format = QM_TRY(resolve_format(path, Transfer::Import))->kind;
   ImportResult imported = QM_TRY(read_format(format, bytes, access, options));
+  QM_TRY(check_placements(imported.model));
   if (format != FormatKind::Native) attach_import_textures(imported);
   if (format == FormatKind::Obj) apply_name_materials(imported.model.materials);
   return imported;

@@ -125,7 +125,7 @@ std::vector<McpTool> make_tools() {
        .handler = script_tool},
       {.name = "new_model", .description = "Start a new, empty model.", .handler = call_command, .target = "new"},
       {.name = "open",
-       .description = "Open a model file (.qmo, .obj, .stl, .glb, .gltf). unit: the unit of unit-less formats "
+       .description = "Open a model file (.qmo, .obj, .stl, .glb, .gltf, .dxf). unit: the unit of unit-less formats "
                       "(mm, cm, m, in, ft).",
        .properties = {{"path", kText}, {"unit", kText}},
        .required = {"path"},
@@ -139,12 +139,12 @@ std::vector<McpTool> make_tools() {
       {.name = "import",
        .description = "Import a model file into the open model as one component named after the file (one undo "
                       "step): .gltf (with its .bin buffers and textures resolved next to it), .glb, .obj (+ "
-                      ".mtl), .stl, .qmo. Materials, PBR maps and textures come along (name clashes get unique "
+                      ".mtl), .stl, .qmo, .dxf. Materials, PBR maps and textures come along (name clashes get unique "
                       "names, identical images are shared); glTF is metres and arrives at its real size. "
                       R"(position: [x, y, z] in inches (or length strings like "2m"), default the origin; rotation: )"
                       R"(degrees about the blue axis or [rx, ry, rz]; scale: n or [sx, sy, sz]; origin: "file" )"
                       R"((default) or "bottom_center"; as_component:false makes a group; unit (mm, cm, m, in, ft) )"
-                      "for OBJ/STL.",
+                      "for OBJ/STL and DXF without $INSUNITS.",
        .properties = {{"path", kText},
                       {"position", kAny},
                       {"rotation", kAny},
@@ -157,8 +157,8 @@ std::vector<McpTool> make_tools() {
        .handler = call_file_method,
        .target = "app.import"},
       {.name = "export",
-       .description = "Export the model by extension: .qmo, .obj (+ .mtl), .stl (ascii:true for ASCII), .glb, or "
-                      ".png (a render). unit: mm, cm, m, in, ft for STL/OBJ.",
+       .description = "Export the model by extension: .qmo, .obj (+ .mtl), .stl (ascii:true for ASCII), .glb, "
+                      ".dxf, or .png (a render). unit: mm, cm, m, in, ft for STL/OBJ/DXF.",
        .properties = {{"path", kText}, {"unit", kText}, {"ascii", kFlag}},
        .required = {"path"},
        .handler = call_file_method,

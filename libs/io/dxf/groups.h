@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "geom/vec.h"
+#include "io/io_error.h"
+
+// A DXF drawing is a text of two-line groups: a code line, then a value line.
+namespace qm {
+
+/// The largest drawing read.
+inline constexpr std::uint64_t kMaxDxfBytes = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t kMaxDxfGroups = 40'000'000;
+
+struct DxfGroup {
+  std::int32_t code = 0;
+  /// Trimmed; borrows from the drawing's text.
+  std::string_view value;
+};
+
+/// The groups of a drawing, with the text that they borrow from.
+struct DxfGroups {
+  std::string text;
+  std::vector<DxfGroup> groups;
+};
+
+/// The groups up to the end of the file or its 0/EOF group.
+IoResult<DxfGroups> read_dxf_groups(ByteView bytes);
+
+/// The groups inside each section, by section name; the first of a name counts.
+using DxfSections = std::map<std::string_view, std::span<const DxfGroup>>;
+
+IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups);
+
+/// The groups from one code 0 group to the next. Values that are missing or unusable read as none.
+struct DxfEntity {
+  std::string_view type;
+  std::span<const DxfGroup> groups;
+  /// The vertices of a polyline or an insert's attributes.
+  std::vector<DxfEntity> children{};
+
+  /// The value of the first group with `code`.
+  std::optional<std::string_view> text(std::int32_t code) const;
+  /// An integer, or a real below 1e15 cut towards zero.
+  std::optional<std::int64_t> integer(std::int32_t code) const;
+  /// A finite real.
+  std::optional<double> real(std::int32_t code) const;
+  double real_or(std::int32_t code, double fallback) const { return real(code).value_or(fallback); }
+  /// x, y and z from `base` + 10, 20, 30. x and y must be there; z is 0 when it is not.
+  std::optional<Vec3> point(std::int32_t base) const;
+  /// The unit extrusion direction (210, 220, 230), +z when there is none.
+  Vec3 extrusion() const;
+};
+
+/// The entities of a section. A POLYLINE, and an INSERT with attributes, take the VERTEX entities that follow.
+std::vector<DxfEntity> split_dxf_entities(std::span<const DxfGroup> groups);
+
+}  // namespace qm

@@ -1,0 +1,248 @@
+#include "io/dxf/read_dxf.h"
+
+#include <array>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/number_text.h"
+#include "base/text.h"
+#include "io/dxf/code_page.h"
+#include "io/dxf/dxf_import.h"
+#include "io/import/names.h"
+#include "model/components/definitions.h"
+#include "model/components/instances.h"
+#include "model/core/tags.h"
+#include "model/core/tolerances.h"
+#include "model/edit/curves.h"
+#include "model/edit/import.h"
+#include "model/view/length_format.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kFormat = "DXF";
+/// A sweep at least this long closes its circle.
+constexpr double kFullTurn = 6.283184307179586;
+
+/// A drawing unit ($INSUNITS): inches per unit and the model's unit, if the model has one like it.
+struct DrawingUnit {
+  double scale;
+  std::optional<LengthUnit> unit;
+};
+
+constexpr std::array<DrawingUnit, 20> kDrawingUnits{{
+    {1, LengthUnit::Inch},
+    {12, LengthUnit::Foot},
+    {63360, {}},
+    {0.03937007874015748, LengthUnit::Millimeter},
+    {0.3937007874015748, LengthUnit::Centimeter},
+    {39.37007874015748, LengthUnit::Meter},
+    {39370.07874015748, {}},
+    {1e-6, {}},
+    {0.001, {}},
+    {36, {}},
+    {3.937007874015748e-9, {}},
+    {3.9370078740157486e-8, {}},
+    {3.937007874015748e-5, {}},
+    {3.937007874015748, {}},
+    {393.7007874015748, {}},
+    {3937.0078740157483, {}},
+    {39370078740.15748, {}},
+    {5889679948818.897, {}},
+    {3.724697036449134e17, {}},
+    {1.2148336933070866e18, {}},
+}};
+
+/// The last $INSUNITS of the header, if it names a unit.
+std::optional<DrawingUnit> header_unit(std::span<const DxfGroup> header) {
+  std::optional<std::int64_t> code;
+  bool named = false;
+  for (std::size_t i = 0; i + 1 < header.size(); ++i) {
+    if (header[i].code == 9 && header[i].value == "$INSUNITS" && header[i + 1].code == 70) {
+      named = true;
+      code = parse_i64(header[i + 1].value);
+    }
+  }
+  if (!named || !code || *code < 1 || *code > 20) return std::nullopt;
+  return kDrawingUnits[static_cast<std::size_t>(*code - 1)];
+}
+
+std::map<std::string_view, DxfBlock> read_blocks(std::span<const DxfGroup> section) {
+  std::map<std::string_view, DxfBlock> blocks;
+  std::optional<std::pair<std::string_view, DxfBlock>> open;
+  for (DxfEntity& entity : split_dxf_entities(section)) {
+    if (entity.type == "BLOCK") {
+      open.emplace(entity.text(2).value_or(""), DxfBlock{{}, entity.point(0).value_or(Vec3{})});
+    } else if (entity.type == "ENDBLK") {
+      if (open && !open->first.empty()) blocks.insert_or_assign(open->first, std::move(open->second));
+      open.reset();
+    } else if (open) {
+      open->second.entities.push_back(std::move(entity));
+    }
+  }
+  return blocks;
+}
+
+std::string block_text(std::string_view name) { return quoted_text(first_chars(name, 64)); }
+
+/// Builds entities into containers, and each block that they insert into a definition of its own.
+class DrawingBuilder {
+ public:
+  explicit DrawingBuilder(DxfImport& state) : state_(state) {}
+
+  /// How many faces, edges and instances it made.
+  IoResult<std::uint64_t> build(Owner owner, std::span<const DxfEntity> entities, const Mat4& transform, int depth) {
+    DxfPrimitives primitives;
+    QM_TRY(collect_dxf_primitives(state_, entities, transform, primitives));
+    std::uint64_t produced = QM_TRY(add_geometry(owner, primitives));
+    for (const PendingInsert& insert : primitives.inserts) {
+      if (QM_TRY(place(owner, insert, depth))) ++produced;
+    }
+    return produced;
+  }
+
+ private:
+  struct Built {
+    bool produced = false;
+    DefinitionId definition{};
+  };
+
+  IoResult<std::uint64_t> add_geometry(Owner owner, DxfPrimitives& primitives) {
+    Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(state_.model, owner)));
+    const std::size_t before = entities.faces.size() + entities.edges.size();
+    QM_TRY(add_import_triangles(entities, state_.model.materials, primitives.triangles, state_.merge_coplanar,
+                                state_.counters));
+
+    IndexedMesh lines;
+    for (const DxfSegment& segment : primitives.segments)
+      append_line(lines, std::array{segment.start, segment.end}, segment.tag);
+    IndexedMesh curves;
+    std::vector<std::pair<std::size_t, std::size_t>> arc_edges;
+    std::vector<const DxfArc*> arcs;
+    for (const DxfArc& arc : primitives.arcs) {
+      std::vector<Vec3> points = arc_data_points(arc.arc, dxf_arc_segments(arc.arc.sweep()));
+      if (arc.arc.sweep() >= kFullTurn && !points.empty()) points.push_back(points.front());
+      if (curves_made_ < kMaxDxfCurves && std::ranges::all_of(points, is_in_range)) {
+        ++curves_made_;
+        const std::size_t first = curves.edges.size();
+        append_line(curves, points, arc.tag);
+        arc_edges.emplace_back(first, curves.edges.size());
+        arcs.push_back(&arc);
+      } else {
+        append_line(lines, points, arc.tag);
+      }
+    }
+    QM_TRY(in_file(kFormat, add_import_mesh(entities, std::move(lines), state_.counters)));
+    if (!curves.edges.empty()) {
+      const MeshImportResult added = QM_TRY(in_file(kFormat, import_indexed_mesh(entities, curves)));
+      state_.counters.degenerate_edges += std::ranges::count_if(added.edges, &std::vector<EdgeId>::empty);
+      for (std::size_t i = 0; i < arcs.size(); ++i) {
+        std::vector<EdgeId> edges;
+        for (std::size_t e = arc_edges[i].first; e < arc_edges[i].second; ++e) {
+          edges.insert(edges.end(), added.edges[e].begin(), added.edges[e].end());
+        }
+        const std::uint32_t segments = dxf_arc_segments(arcs[i]->arc.sweep());
+        if (!edges.empty()) (void)weld_curve(entities, edges, arcs[i]->arc, segments);
+      }
+    }
+    return entities.faces.size() + entities.edges.size() - before;
+  }
+
+  static void append_line(IndexedMesh& mesh, std::span<const Vec3> points, TagId tag) {
+    EdgeAttrs attrs;
+    attrs.tag = tag;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      const auto first = static_cast<std::uint32_t>(mesh.positions.size());
+      mesh.positions.push_back(points[i]);
+      mesh.positions.push_back(points[i + 1]);
+      mesh.edges.push_back({attrs, first, first + 1});
+    }
+  }
+
+  /// Whether it placed an instance.
+  IoResult<bool> place(Owner owner, const PendingInsert& insert, int depth) {
+    auto known = built_.find(insert.block);
+    if (known == built_.end()) {
+      if (depth >= kMaxDxfBlockDepth || building_.contains(insert.block)) {
+        state_.warnings.push_back(
+            fmt::format("block {} references itself or nests too deeply", block_text(insert.block)));
+        return false;
+      }
+      const auto block = state_.blocks.find(insert.block);
+      if (block == state_.blocks.end()) {
+        state_.warnings.push_back(fmt::format("block {} is not defined", block_text(insert.block)));
+        built_.emplace(insert.block, Built{});
+        return false;
+      }
+      known = built_.emplace(insert.block, QM_TRY(build_block(insert.block, block->second, depth))).first;
+    }
+    if (!known->second.produced) return false;
+    const InstanceId id =
+        QM_TRY(in_file(kFormat, add_instance(state_.model, owner, known->second.definition, insert.transform)));
+    QM_TRY(in_file(kFormat, instance_mut(state_.model, owner, id)))->tag = insert.tag;
+    return true;
+  }
+
+  IoResult<Built> build_block(std::string_view name, const DxfBlock& block, int depth) {
+    building_.insert(name);
+    const DefinitionId definition =
+        QM_TRY(in_file(kFormat, add_definition(state_.model, clean_import_name(dxf_unescape_name(name), "Block"),
+                                               DefinitionKind::Component)));
+    const double s = state_.unit_scale;
+    const Mat4 transform = mat4_scale({s, s, s}) * mat4_translation(-block.base);
+    const std::uint64_t produced = QM_TRY(build(Owner{definition}, block.entities, transform, depth + 1));
+    building_.erase(name);
+    return Built{produced > 0, definition};
+  }
+
+  DxfImport& state_;
+  std::map<std::string_view, Built> built_;
+  std::set<std::string_view> building_;
+  std::uint64_t curves_made_ = 0;
+};
+
+std::string unsupported_line(const std::map<std::string, std::uint64_t>& counts) {
+  std::vector<std::string> parts;
+  for (const auto& [name, count] : counts) parts.push_back(fmt::format("{} {}", count, name));
+  return "unsupported entities skipped: " + join(parts, ", ");
+}
+
+}  // namespace
+
+IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options) {
+  const DxfGroups groups = QM_TRY(read_dxf_groups(bytes));
+  const DxfSections sections = QM_TRY(index_dxf_sections(groups.groups));
+  const auto section = [&](std::string_view name) {
+    const auto found = sections.find(name);
+    return found == sections.end() ? std::span<const DxfGroup>() : found->second;
+  };
+
+  const LengthUnit option_unit = options.unit.value_or(LengthUnit::Inch);
+  DxfImport state;
+  state.merge_coplanar = options.merge_coplanar;
+  state.unit_scale = inches_per_unit(option_unit);
+  state.model.units.length = option_unit;
+  if (const std::optional<DrawingUnit> unit = header_unit(section("HEADER"))) {
+    state.unit_scale = unit->scale;
+    state.model.units.length = unit->unit.value_or(Model{}.units.length);
+  }
+
+  state.layers.read_table(split_dxf_entities(section("TABLES")));
+  state.blocks = read_blocks(section("BLOCKS"));
+  const std::vector<DxfEntity> entities = split_dxf_entities(section("ENTITIES"));
+  for (const std::string_view name : state.layers.table_names()) state.layers.tag(state.model.tags, name);
+
+  DrawingBuilder builder(state);
+  const double s = state.unit_scale;
+  const std::uint64_t produced = QM_TRY(builder.build(Owner::root(), entities, mat4_scale({s, s, s}), 0));
+  if (produced == 0) return fail(IoError::nothing_to_import(kFormat));
+  purge_unused_definitions(state.model);
+
+  ImportResult result{std::move(state.model), std::move(state.warnings), {}};
+  if (!state.unsupported.empty()) result.warnings.push_back(unsupported_line(state.unsupported));
+  return finish_import(std::move(result), state.counters, options, kFormat, kFormat);
+}
+
+}  // namespace qm

@@ -1,0 +1,142 @@
+#include "io/import/import_triangles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "io/file_material.h"
+#include "io/import/soup_faces.h"
+#include "model/core/materials.h"
+#include "model/edit/texture_placement.h"
+
+namespace qm {
+namespace {
+
+/// Texture coordinates that differ by more than this at a vertex make a seam.
+constexpr double kSeamTolerance = 1e-5;
+
+class TriangleFaces {
+ public:
+  TriangleFaces(std::span<const ImportTriangle> triangles, const Materials& materials, ImportCounters& counters)
+      : triangles_(triangles), materials_(materials) {
+    soup_ = weld_soup(
+        triangles.size(), [&](std::size_t i) { return triangles[i].corners; }, counters);
+  }
+
+  const WeldedSoup& soup() const { return soup_; }
+
+  /// Sorted.
+  std::vector<VertexPair> soft_edges() const {
+    std::vector<VertexPair> soft;
+    for (const SharedEdge& edge : shared_edges(soup_.triangles)) {
+      const std::uint32_t a = edge.sides[0].triangle;
+      const std::uint32_t b = edge.sides[1].triangle;
+      if ((source(a).smoothing & source(b).smoothing) == 0) continue;
+      const auto na = triangle_normal(soup_.positions, soup_.triangles[a]);
+      const auto nb = triangle_normal(soup_.positions, soup_.triangles[b]);
+      if (!na || !nb || dot(*na, *nb) < kCoplanarCosine) soft.push_back(edge.ends);
+    }
+    return soft;
+  }
+
+  /// By material, those without one first, then by tag.
+  std::vector<PlanarRegion> regions(bool merge_coplanar) const {
+    std::map<std::pair<std::optional<MaterialId>, TagId>, std::vector<std::uint32_t>> groups;
+    for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) {
+      groups[{source(i).material, source(i).tag}].push_back(i);
+    }
+    std::vector<PlanarRegion> all;
+    for (const auto& [key, members] : groups) {
+      if (merge_coplanar) {
+        append_merged(members, all);
+      } else {
+        for (const std::uint32_t member : members) all.push_back(triangle_region(soup_.triangles, member));
+      }
+    }
+    return all;
+  }
+
+  FaceAttrs attrs_of(const PlanarRegion& region) const {
+    const ImportTriangle& first = source(region.triangles.front());
+    FaceAttrs attrs;
+    attrs.front_material = first.material;
+    attrs.tag = first.tag;
+    const Material* material = first.material ? material_by_id(materials_, *first.material) : nullptr;
+    const std::optional<Vec2> repeat = material ? texture_repeat(*material) : std::nullopt;
+    if (const auto map = repeat ? texture_map(region, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
+    return attrs;
+  }
+
+ private:
+  const ImportTriangle& source(std::uint32_t triangle) const { return triangles_[soup_.sources[triangle]]; }
+
+  /// The file's coordinates at a corner of a welded triangle, whose corners keep the file's order.
+  std::optional<Vec2> coordinates_at(std::uint32_t triangle, std::uint32_t corner) const {
+    const auto& uv = source(triangle).uv;
+    if (!uv) return std::nullopt;
+    return (*uv)[corner];
+  }
+
+  void append_merged(const std::vector<std::uint32_t>& members, std::vector<PlanarRegion>& regions) const {
+    const auto agree = [](std::optional<Vec2> a, std::optional<Vec2> b) {
+      if (!a || !b) return !a && !b;
+      return std::abs(a->x - b->x) <= kSeamTolerance && std::abs(a->y - b->y) <= kSeamTolerance;
+    };
+    const auto has_no_seam = [&](TriangleSide a, TriangleSide b) {
+      const std::uint32_t first = members[a.triangle];
+      const std::uint32_t second = members[b.triangle];
+      return agree(coordinates_at(first, a.corner), coordinates_at(second, b.next_corner())) &&
+             agree(coordinates_at(first, a.next_corner()), coordinates_at(second, b.corner));
+    };
+    std::vector<TriangleIndices> triangles;
+    triangles.reserve(members.size());
+    for (const std::uint32_t member : members) triangles.push_back(soup_.triangles[member]);
+    for (PlanarRegion& region : merge_coplanar_triangles(soup_.positions, triangles, has_no_seam)) {
+      for (std::uint32_t& triangle : region.triangles) triangle = members[triangle];
+      regions.push_back(std::move(region));
+    }
+  }
+
+  std::optional<UvMap> texture_map(const PlanarRegion& region, Vec2 repeat) const {
+    std::vector<Vec3> points;
+    std::vector<Vec2> coordinates;
+    for (const std::uint32_t triangle : region.triangles) {
+      const ImportTriangle& from = source(triangle);
+      if (!from.uv) continue;
+      for (std::uint32_t corner = 0; corner < 3; ++corner) {
+        const Vec2 at = (*from.uv)[corner];
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+        points.push_back(from.corners[corner]);
+        coordinates.push_back({at.x * repeat.x, at.y * repeat.y});
+      }
+    }
+    if (points.size() < 3) return std::nullopt;
+    const auto normal = triangle_normal(soup_.positions, soup_.triangles[region.triangles.front()]);
+    if (!normal) return std::nullopt;
+    return uv_map_from_coords(points, coordinates, *normal);
+  }
+
+  std::span<const ImportTriangle> triangles_;
+  const Materials& materials_;
+  WeldedSoup soup_;
+};
+
+}  // namespace
+
+IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
+                                           std::span<const ImportTriangle> triangles, bool merge_coplanar,
+                                           ImportCounters& counters) {
+  if (triangles.size() > kMaxFileTriangles) return fail(IoError::limit("import", "triangle count", kMaxFileTriangles));
+  const TriangleFaces faces(triangles, materials, counters);
+  if (faces.soup().triangles.empty()) return 0;
+  const std::size_t before = entities.faces.size();
+  QM_TRY(in_file(
+      "import", add_soup_faces(
+                    entities, faces.soup(), faces.regions(merge_coplanar),
+                    [&](const PlanarRegion& region) { return faces.attrs_of(region); }, faces.soft_edges(), counters)));
+  return entities.faces.size() - before;
+}
+
+}  // namespace qm

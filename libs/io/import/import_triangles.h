@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "geom/vec.h"
+#include "io/import/import_mesh.h"
+#include "io/io_error.h"
+#include "model/core/entities.h"
+#include "model/core/material.h"
+
+// Loose triangles of a drawing or a mesh object, already in the inches of the container they go into.
+namespace qm {
+
+struct ImportTriangle {
+  std::array<Vec3, 3> corners{};
+  /// In repeats of the material's image, v up from its foot, one pair for each corner.
+  std::optional<std::array<Vec2, 3>> uv{};
+  std::optional<MaterialId> material{};
+  TagId tag = kUntagged;
+  /// Triangles that share a bit are shaded as one smooth surface.
+  std::uint32_t smoothing = 0;
+};
+
+/// Adds the triangles as faces of `entities` and returns how many faces it made. Corners are welded; with
+/// `merge_coplanar` neighbours in one plane with the same material, tag and texture coordinates become one face. An
+/// edge between two triangles of one smoothing group that bends is soft and smooth. At most `kMaxFileTriangles`.
+IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
+                                           std::span<const ImportTriangle> triangles, bool merge_coplanar,
+                                           ImportCounters& counters);
+
+}  // namespace qm

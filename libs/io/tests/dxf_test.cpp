@@ -1,0 +1,348 @@
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "geom/polygon.h"
+#include "io/dxf/layers.h"
+#include "io/export_file.h"
+#include "io/tests/importing.h"
+#include "model/components/definitions.h"
+#include "model/core/tags.h"
+#include "model/core/walk_items.h"
+#include "model/edit/curves.h"
+#include "model/edit/import.h"
+#include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
+
+namespace qm {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+/// Groups written one a line: code, value, code, value...
+std::string groups(std::initializer_list<std::string_view> items) {
+  std::string text;
+  for (const std::string_view item : items) fmt::format_to(std::back_inserter(text), "{}\n", item);
+  return text;
+}
+
+std::string section(std::string_view name, std::string_view body) {
+  return fmt::format("0\nSECTION\n2\n{}\n{}0\nENDSEC\n", name, body);
+}
+
+std::string drawing(std::string_view entities, std::string_view blocks = "", std::string_view tables = "",
+                    std::string_view header = "") {
+  std::string text;
+  if (!header.empty()) text += section("HEADER", header);
+  if (!tables.empty()) text += section("TABLES", tables);
+  if (!blocks.empty()) text += section("BLOCKS", blocks);
+  return text + section("ENTITIES", entities) + "0\nEOF\n";
+}
+
+std::string line(Vec3 a, Vec3 b, std::string_view layer = "0") {
+  return fmt::format("0\nLINE\n8\n{}\n10\n{}\n20\n{}\n30\n{}\n11\n{}\n21\n{}\n31\n{}\n", layer, a.x, a.y, a.z, b.x, b.y,
+                     b.z);
+}
+
+std::string face3d(std::initializer_list<Vec3> corners, std::string_view layer = "0") {
+  std::string text = fmt::format("0\n3DFACE\n8\n{}\n", layer);
+  int i = 0;
+  for (const Vec3& p : corners) {
+    fmt::format_to(std::back_inserter(text), "{}\n{}\n{}\n{}\n{}\n{}\n", 10 + i, p.x, 20 + i, p.y, 30 + i, p.z);
+    ++i;
+  }
+  return text;
+}
+
+std::string insert(std::string_view block, Vec3 at, std::string_view more = "") {
+  return fmt::format("0\nINSERT\n8\n0\n2\n{}\n10\n{}\n20\n{}\n30\n{}\n{}", block, at.x, at.y, at.z, more);
+}
+
+std::string block(std::string_view name, std::string_view contents, Vec3 base = {}) {
+  return fmt::format("0\nBLOCK\n2\n{}\n10\n{}\n20\n{}\n30\n{}\n{}0\nENDBLK\n", name, base.x, base.y, base.z, contents);
+}
+
+IoResult<ImportResult> read(std::string_view text, const ImportOptions& options = {}) {
+  return import_file(bytes_of(text), "drawing.dxf", no_companion_files, options);
+}
+
+ImportResult sound(std::string_view text, const ImportOptions& options = {}) {
+  return sound_import(text, "drawing.dxf", no_companion_files, options);
+}
+
+double world_area(const Model& model) {
+  double area = 0;
+  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
+  return area;
+}
+
+std::string exported(const Model& model, ExportOptions options = {}) {
+  return std::string(text_of(export_file(model, "x.dxf", options).value().at(0).bytes));
+}
+
+const Tag& tag_named(const Model& model, std::string_view name) {
+  return model.tags.tags.at(find_tag(model.tags, name).value());
+}
+
+TEST(DxfReader, RefusesWhatIsNoDrawingInOneLine) {
+  const std::string square = face3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  const struct {
+    std::string file;
+    std::string error;
+  } cases[]{
+      {"", "DXF: invalid model: no SECTION found (not a DXF file)"},
+      {"0\nSECTION\n", "DXF: invalid model: no SECTION found (not a DXF file)"},
+      {"AutoCAD Binary DXF\r\n\x1a" + drawing(square),
+       "unsupported format: binary DXF (save the drawing as ASCII DXF)"},
+      {"0\nSECTION\n\n\n2\nENTITIES\n", "DXF line 3: bad group code \"\""},
+      {"999999999999\nx\n", "DXF line 1: bad group code \"999999999999\""},
+      {"0\nSECTION\n2", "DXF line 3: group code without a value"},
+      {drawing("0\nTEXT\n8\nNotes\n"), "DXF: nothing to import"},
+  };
+  for (const auto& [file, error] : cases) EXPECT_EQ(failure_text(read(file)), error) << file;
+}
+
+TEST(DxfReader, FramingToleratesBlankLinesWindowsLineEndsAndWhatFollowsTheEnd) {
+  const std::string square = face3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  std::string windows = "\n\n" + drawing(square);
+  for (std::size_t at = 0; (at = windows.find('\n', at)) != std::string::npos; at += 2) windows.insert(at, "\r");
+  for (const std::string& file : {drawing(square) + "\n", drawing(square) + "\x1a", drawing(square) + "\n\n\n", windows,
+                                  "  +0\n SECTION \n2\nENTITIES\n" + square}) {
+    EXPECT_NEAR(world_area(sound(file).model), 1, 1e-9);
+  }
+}
+
+TEST(DxfReader, EntitiesBecomeEdgesFacesAndArcs) {
+  const std::string entities =
+      line({0, 0, 0}, {10, 0, 0}) +
+      // 350 to 10 degrees: 20 degrees through 0, in two pieces.
+      groups({"0", "ARC", "10", "100", "20", "0", "40", "5", "50", "350", "51", "10"}) +
+      groups({"0", "CIRCLE", "10", "200", "20", "0", "40", "5"}) +
+      face3d({{0, 20, 0}, {1, 20, 0}, {1, 21, 0}, {1, 21, 0}}) +
+      // A square of four half circles.
+      groups({"0",  "LWPOLYLINE", "70", "1",   "10", "300", "20", "0", "42", "1",   "10", "310", "20", "0",
+              "42", "1",          "10", "310", "20", "10",  "42", "1", "10", "300", "20", "10",  "42", "1"}) +
+      groups({"0", "TEXT", "8", "Notes", "0", "MTEXT", "0", "MTEXT", "0", "HATCH"});
+  const ImportResult imported = sound(drawing(entities));
+  const Entities& root = imported.model.root;
+  EXPECT_EQ(root.faces.size(), 1);
+  EXPECT_EQ(root.edges.size(), 1 + 2 + 24 + 3 + 4 * 12);
+  std::size_t arc_edges = 0;
+  for (const auto& [id, edge] : root.edges) {
+    if (edge.curve) ++arc_edges;
+  }
+  EXPECT_EQ(arc_edges, 2 + 24);
+  EXPECT_THAT(imported.warnings, ElementsAre("unsupported entities skipped: 1 HATCH, 2 MTEXT, 1 TEXT"));
+  EXPECT_TRUE(find_tag(imported.model.tags, "Notes"));
+}
+
+TEST(DxfReader, MeshesAndExtrudedEntities) {
+  std::string mesh = groups({"0", "POLYLINE", "70", "16", "71", "3", "72", "4"});
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j) mesh += groups({"0", "VERTEX", "10", fmt::format("{}", j), "20", fmt::format("{}", i)});
+  }
+  mesh += groups({"0", "SEQEND"});
+  const std::string polyface =
+      groups({"0",  "POLYLINE", "70", "64",     "0",  "VERTEX", "70", "192", "10", "0", "20", "0",
+              "30", "5",        "0",  "VERTEX", "70", "192",    "10", "2",   "20", "0", "30", "5",
+              "0",  "VERTEX",   "70", "192",    "10", "0",      "20", "2",   "30", "5", "0",  "VERTEX",
+              "70", "128",      "71", "1",      "72", "2",      "73", "-3",  "74", "0", "0",  "SEQEND"});
+  // Seen from below: the OCS x axis runs along -x, so the centre (1, 2, 3) lies at (-1, 2, -3).
+  const std::string flipped = groups({"0", "CIRCLE", "10", "1", "20", "2", "30", "3", "40", "0.5", "230", "-1"});
+  const Model model = sound(drawing(mesh + polyface + flipped)).model;
+  EXPECT_NEAR(world_area(model), 6 + 2, 1e-9);
+  EXPECT_THAT(model_bounds(model), IsBox({-1.5, 0, -3}, {3, 2.5, 5}));
+}
+
+TEST(DxfReader, LayersBecomeTags) {
+  const std::string tables = groups({"0", "TABLE",    "2", "LAYER",    "0",  "LAYER",  "2",  "WALLS", "62", "-1",
+                                     "6", "HIDDENX2", "0", "LAYER",    "2",  "Frozen", "62", "3",     "70", "1",
+                                     "0", "LAYER",    "2", "Untagged", "62", "1",      "0",  "ENDTAB"});
+  const std::string entities =
+      line({0, 0, 0}, {1, 0, 0}, "Loose") + line({0, 0, 0}, {0, 1, 0}, "0") + line({0, 0, 0}, {0, 0, 1}, "Untagged");
+  const Model model = sound(drawing(entities, "", tables)).model;
+  EXPECT_EQ(tag_named(model, "WALLS"), (Tag{"WALLS", false, {255, 0, 0, 255}, DashStyle::LongDash}));
+  EXPECT_EQ(tag_named(model, "Frozen"), (Tag{"Frozen", false, {0, 255, 0, 255}}));
+  EXPECT_EQ(tag_named(model, "Loose"), (Tag{"Loose", true, {64, 64, 64, 255}}));
+  EXPECT_EQ(tag_named(model, "Untagged"), Tag{"Untagged"});
+  EXPECT_FALSE(find_tag(model.tags, "0"));
+}
+
+TEST(DxfReader, ColourNumbersAndLineTypes) {
+  EXPECT_EQ(aci_color(7), (Rgba8{64, 64, 64, 255}));
+  EXPECT_EQ(aci_color(256), (Rgba8{64, 64, 64, 255}));
+  EXPECT_EQ(aci_color(250), (Rgba8{51, 51, 51, 255}));
+  EXPECT_EQ(aci_color(10), (Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(aci_color(-11), (Rgba8{255, 128, 128, 255}));
+  EXPECT_EQ(aci_color(94), (Rgba8{0, 128, 0, 255}));
+  const std::pair<std::string_view, DashStyle> types[]{
+      {"DASHED", DashStyle::Dashed},   {"HIDDENX2", DashStyle::LongDash}, {"CENTER2", DashStyle::DashDot},
+      {"DOT", DashStyle::Dotted},      {"DIVIDE", DashStyle::Solid},      {"", DashStyle::Solid},
+      {"continuous", DashStyle::Solid}};
+  for (const auto& [name, dash] : types) EXPECT_EQ(dash_from_linetype(name), dash) << name;
+}
+
+TEST(DxfReader, DrawingUnitsScaleTheModel) {
+  const std::string circle = groups({"0", "CIRCLE", "10", "0", "20", "0", "40", "5"});
+  const auto header = [](std::string_view code) { return groups({"9", "$INSUNITS", "70", code}); };
+  const Model millimetres = sound(drawing(circle, "", "", header("4"))).model;
+  EXPECT_EQ(millimetres.units.length, LengthUnit::Millimeter);
+  const Edge& edge = (*millimetres.root.edges.begin()).second;
+  EXPECT_NEAR(millimetres.root.curves.at(*edge.curve).arc()->radius, 5 / 25.4, 1e-12);
+
+  EXPECT_EQ(sound(drawing(circle, "", "", header("3"))).model.units.length, LengthUnit::Meter);
+  const Model option = sound(drawing(circle, "", "", header("0")), {.unit = LengthUnit::Foot}).model;
+  EXPECT_EQ(option.units.length, LengthUnit::Foot);
+  EXPECT_THAT(model_bounds(option), IsBox({-60, -60, 0}, {60, 60, 0}));
+}
+
+TEST(DxfReader, BlocksBecomeComponentsPlacedByTheirInserts) {
+  const std::string square = face3d({{10, 0, 0}, {11, 0, 0}, {11, 1, 0}, {10, 1, 0}});
+  const std::string blocks =
+      block("Tile", square, {10, 0, 0}) + block("Pair", insert("Tile", {0, 0, 0}) + insert("Tile", {5, 0, 0}));
+  const std::string entities = insert("Tile", {10, 0, 0}, groups({"50", "90"})) +
+                               insert("Tile", {0, 0, 0}, groups({"41", "-1"})) + insert("Pair", {0, 50, 0}) +
+                               insert("MISSING", {}) + insert("MISSING", {}) + insert("Tile", {}, groups({"41", "0"})) +
+                               insert("Tile", {}, groups({"70", "3", "71", "2", "44", "5"}));
+  const ImportResult imported = sound(drawing(entities, blocks));
+  const Model& model = imported.model;
+  EXPECT_EQ(model.definitions.size(), 2);
+  EXPECT_EQ(model.root.instances.size(), 3);
+  EXPECT_NEAR(world_area(model), 4, 1e-9);
+  // Turned a quarter about the base point, which lands on the insertion point; the mirrored tile lies left of 0,
+  // and the pair above.
+  EXPECT_THAT(model_bounds(model), IsBox({-1, 0, 0}, {10, 51, 0}));
+  EXPECT_THAT(imported.warnings,
+              ElementsAre("block \"MISSING\" is not defined",
+                          "unsupported entities skipped: 1 INSERT (rows and columns), 1 INSERT (zero or huge scale)"));
+}
+
+TEST(DxfReader, BlocksThatPlaceThemselvesOrNestTooDeepAreWarnedOf) {
+  const std::string blocks =
+      block("A", line({0, 0, 0}, {1, 0, 0}) + insert("A", {}) + insert("A", {})) + block("Text", "0\nTEXT\n");
+  const ImportResult imported = sound(drawing(insert("A", {}) + insert("Text", {}), blocks));
+  EXPECT_EQ(imported.model.definitions.size(), 1);
+  EXPECT_THAT(imported.warnings,
+              ElementsAre("block \"A\" references itself or nests too deeply",
+                          "block \"A\" references itself or nests too deeply", "unsupported entities skipped: 1 TEXT"));
+
+  std::string deep;
+  for (int i = 0; i < 70; ++i) deep += block(fmt::format("B{}", i), insert(fmt::format("B{}", i + 1), {}));
+  deep += block("B70", line({0, 0, 0}, {1, 0, 0}));
+  const ImportResult nested = sound(drawing(insert("B0", {}) + line({0, 0, 0}, {0, 1, 0}), deep));
+  EXPECT_THAT(nested.warnings, ElementsAre("block \"B64\" references itself or nests too deeply"));
+}
+
+TEST(DxfReader, PlacementsThatMultiplyAreRefused) {
+  std::string blocks;
+  for (int i = 0; i < 40; ++i) {
+    blocks += block(fmt::format("B{}", i),
+                    insert(fmt::format("B{}", i + 1), {}) + insert(fmt::format("B{}", i + 1), {1, 0, 0}));
+  }
+  blocks += block("B40", line({0, 0, 0}, {1, 0, 0}));
+  EXPECT_EQ(failure_text(read(drawing(insert("B0", {}), blocks))), "import: placements exceeds the limit of 1000000");
+}
+
+TEST(DxfReader, NamesInTheWesternCodePageOrEscapedKeepTheirAccents) {
+  const std::string file = drawing(line({0, 0, 0}, {1, 0, 0}, "\xC9t\xE9") + line({0, 0, 0}, {0, 1, 0}, "\\U+0416ar") +
+                                       insert("Bl\xF6"
+                                              "ck",
+                                              {}),
+                                   block("Bl\xF6"
+                                         "ck",
+                                         line({0, 0, 0}, {0, 0, 1})));
+  const Model model = sound(file).model;
+  EXPECT_TRUE(find_tag(model.tags, "Été"));
+  EXPECT_TRUE(find_tag(model.tags, "Жar"));
+  EXPECT_EQ((*model.definitions.begin()).second.name, "Blöck");
+}
+
+Model tagged_model() {
+  Model model;
+  const TagId walls = add_tag(model.tags, "Été: walls", {200, 0, 0, 255}).value();
+  (void)set_tag_dash(model.tags, walls, DashStyle::Dashed);
+  const TagId hidden = add_tag(model.tags, "Trees", {0, 128, 0, 255}).value();
+  (void)set_tag_visible(model.tags, hidden, false);
+  (void)add_tag(model.tags, "0", {255, 255, 255, 255});
+  add_box(model.root, {0, 0, 0}, {10, 20, 30});
+  for (const FaceId id : model.root.faces.ids()) model.root.faces.get_mut(id)->attrs.tag = walls;
+  const DefinitionId lamp = put_component(model, "Lamp");
+  put_instance(model, Owner::root(), lamp, mat4_translation({100, 0, 0}) * mat4_scale({-2, 2, 2}));
+  return model;
+}
+
+TEST(DxfWriter, WritesAnR12DrawingWithLayersAndLineTypes) {
+  const std::string text = exported(tagged_model(), {.unit = LengthUnit::Millimeter});
+  EXPECT_THAT(text, testing::StartsWith("999\nQuillmere DXF export\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n"
+                                        "$DWGCODEPAGE\n3\nANSI_1252\n9\n$INSUNITS\n70\n4\n9\n$EXTMIN\n10\n0\n"));
+  EXPECT_THAT(text, HasSubstr("0\nLTYPE\n2\nCONTINUOUS\n70\n0\n3\nSolid\n72\n65\n73\n0\n40\n-0\n"));
+  EXPECT_THAT(text, HasSubstr("0\nLTYPE\n2\nDASHED\n70\n0\n3\nDashed\n72\n65\n73\n2\n40\n100\n49\n60\n49\n-40\n"));
+  EXPECT_THAT(text,
+              HasSubstr("70\n5\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n0\nLAYER\n2\nUntagged\n70\n0\n62\n254\n"));
+  EXPECT_THAT(text, HasSubstr("2\n\xC9t\xE9_ walls\n70\n0\n62\n"));
+  EXPECT_THAT(text, HasSubstr("2\nTrees\n70\n0\n62\n-94\n"));
+  EXPECT_THAT(text, HasSubstr("2\n0_2\n70\n0\n62\n255\n"));
+  EXPECT_THAT(text, HasSubstr("$EXTMAX\n10\n2540\n20\n508\n30\n762\n"));
+  EXPECT_THAT(text, testing::EndsWith("0\nENDSEC\n0\nEOF\n"));
+}
+
+TEST(DxfWriter, NamesOutsideTheCodePageAreEscaped) {
+  Model model;
+  (void)add_tag(model.tags, "Жар", {});
+  ASSERT_TRUE(add_tag(model.tags, "a/b", {}));
+  ASSERT_TRUE(add_tag(model.tags, "a:b", {}));
+  const std::string text = exported(model);
+  EXPECT_THAT(text, HasSubstr("2\n\\U+0416\\U+0430\\U+0440\n"));
+  EXPECT_THAT(text, HasSubstr("2\na_b\n"));
+  EXPECT_THAT(text, HasSubstr("2\na_b_2\n"));
+}
+
+TEST(DxfWriter, ASquareIsTwoTrianglesWithTheDiagonalHidden) {
+  Model model;
+  IndexedMesh mesh;
+  ASSERT_TRUE(add_indexed_polygon(mesh, rectangle_corners({0, 0}, {1, 1})));
+  ASSERT_TRUE(import_indexed_mesh(model.root, mesh));
+  const std::string text = exported(model);
+  std::vector<std::string> flags;
+  for (std::size_t at = 0; (at = text.find("3DFACE", at)) != std::string::npos; ++at) {
+    const std::size_t code = text.find("\n70\n", at);
+    flags.push_back(text.substr(code + 4, text.find('\n', code + 4) - code - 4));
+  }
+  ASSERT_EQ(flags.size(), 2);
+  // Each triangle has one diagonal side; which of its sides it is depends on the triangulation.
+  for (const std::string& flag : flags) EXPECT_THAT(flag, testing::AnyOf("1", "2", "8"));
+}
+
+TEST(DxfWriter, VisibleOnlyLeavesOutSoftAndHiddenEdges) {
+  Model model;
+  add_box(model.root, {}, {1, 1, 1});
+  const std::vector<EdgeId> ids = model.root.edges.ids();
+  model.root.edges.get_mut(ids[0])->attrs.soft = true;
+  model.root.edges.get_mut(ids[1])->attrs.hidden = true;
+  const auto count_lines = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find("\nLINE\n", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count_lines(exported(model)), 10);
+  EXPECT_EQ(count_lines(exported(model, {.visibility = Visibility::All})), 12);
+}
+
+TEST(DxfWriter, WhatIsWrittenReadsBackWithItsAreaAndTags) {
+  const Model model = tagged_model();
+  for (const LengthUnit unit : {LengthUnit::Millimeter, LengthUnit::Inch, LengthUnit::Meter}) {
+    const ImportResult back = sound(exported(model, {.unit = unit}));
+    EXPECT_EQ(back.model.units.length, unit);
+    EXPECT_NEAR(world_area(back.model), world_area(model), 1e-6 * world_area(model));
+    EXPECT_EQ(tag_named(back.model, "Été_ walls").dash, DashStyle::Dashed);
+    EXPECT_FALSE(tag_named(back.model, "Trees").visible);
+    EXPECT_THAT(model_bounds(back.model), IsBox(model_bounds(model).min, model_bounds(model).max));
+  }
+}
+
+}  // namespace
+}  // namespace qm
