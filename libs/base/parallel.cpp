@@ -15,6 +15,7 @@
 #include "base/scope_exit.h"
 #else
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 #endif
 
@@ -61,6 +62,34 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
+  // Joins nest as deep as a tree, so a join takes a thread of its own only while the threads that its ancestors
+  // started leave room under the limit.
+  static thread_local unsigned joins_open = 0;
+  if ((2u << joins_open) > thread_limit) {
+    first();
+    second();
+    return;
+  }
+  const unsigned limit = thread_limit;
+  std::exception_ptr failure;
+  {
+    ++joins_open;
+    const ScopeExit close([] { --joins_open; });
+    std::jthread helper([&, open = joins_open] {
+      thread_limit = limit;
+      joins_open = open;
+      try {
+        second();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    first();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 void with_threads(int threads, FunctionRef<void()> work) {
   const ScopeExit restore(
       [outer = std::exchange(thread_limit, static_cast<unsigned>(std::max(threads, 1)))] { thread_limit = outer; });
@@ -74,6 +103,10 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (count == 1) return body(0);
   // Isolated, so that a thread which waits here while it holds a lock takes up no outer task that wants the same lock.
   tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
+}
+
+void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
+  tbb::this_task_arena::isolate([&] { tbb::parallel_invoke([&] { first(); }, [&] { second(); }); });
 }
 
 void with_threads(int threads, FunctionRef<void()> work) { tbb::task_arena(threads).execute(work); }

@@ -14,6 +14,10 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body);
 /// Calls `body(begin, end)` for the runs of `run_length` indices below `count`; the last may be shorter.
 void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(std::size_t, std::size_t)> body);
 
+/// Runs `first` and `second`, side by side where a thread is free, and returns when both have finished. An exception
+/// from either is thrown again in the caller, once both have stopped.
+void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second);
+
 /// Runs `work` with its parallel loops held to `threads` threads.
 void with_threads(int threads, FunctionRef<void()> work);
 

@@ -1,0 +1,46 @@
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "base/parallel.h"
+#include "trace/bvh.h"
+#include "trace/tests/fixtures/triangle_soup.h"
+
+namespace qm {
+namespace {
+
+/// A soup as dense as a scene: the build on 8 threads should be 6 times faster than on 1, and 4 times the triangles
+/// should take at most 5 times as long.
+void bvh_build_soup(benchmark::State& state) {
+  const auto triangles = TriangleSoup(1).crowd(static_cast<std::size_t>(state.range(0)), 1000, 4);
+  with_threads(static_cast<int>(state.range(1)), [&] {
+    for (auto _ : state) benchmark::DoNotOptimize(bvh_build(triangles));
+  });
+}
+BENCHMARK(bvh_build_soup)
+    ->ArgNames({"triangles", "threads"})
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 8})
+    ->Args({4'000'000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+/// Closest hits of random rays through the soup, on one thread.
+void bvh_closest_hits(benchmark::State& state) {
+  TriangleSoup soup(2);
+  const TraceBvh bvh = bvh_build(soup.crowd(1'000'000, 1000, 4)).value();
+  std::vector<std::pair<Vec3f, Vec3f>> rays(100'000);
+  for (auto& [origin, direction] : rays) origin = soup.point(1000), direction = soup.point(1);
+  for (auto _ : state) {
+    int hits = 0;
+    for (const auto& [origin, direction] : rays) {
+      hits += record_closest_hit(bvh, origin, direction, 0, std::numeric_limits<float>::infinity()).hit;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rays.size()));
+}
+BENCHMARK(bvh_closest_hits)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,163 @@
+#include "trace/bvh.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "base/parallel.h"
+#include "trace/tests/fixtures/triangle_soup.h"
+
+namespace qm {
+namespace {
+
+constexpr float kFar = std::numeric_limits<float>::infinity();
+
+TraceBvh built(const std::vector<TraceTriangle>& triangles) { return bvh_build(triangles).value(); }
+
+/// The same triangles in a single leaf with an unbounded box, so that every one of them is tested.
+TraceBvh every_triangle(const TraceBvh& bvh) {
+  TraceBvh flat = bvh;
+  flat.nodes = {{{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}, 0, static_cast<std::uint16_t>(bvh.prepared.size()), 0}};
+  return flat;
+}
+
+std::vector<float> every_hit(const TraceBvh& bvh, Vec3f origin, Vec3f direction) {
+  std::vector<float> hits;
+  float far = kFar;
+  bvh_traverse(bvh, origin, direction, far, 0.0f,
+               [&](std::uint32_t, float&, float t, float, float) { hits.push_back(t); });
+  std::ranges::sort(hits);
+  return hits;
+}
+
+TEST(Bvh, NothingUsableGivesNoNodesAndNoHits) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const std::vector<TraceTriangle>& soup :
+       std::vector<std::vector<TraceTriangle>>{{},
+                                               {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}},
+                                                {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+                                                {{nan, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}) {
+    const TraceBvh bvh = built(soup);
+    EXPECT_TRUE(bvh.nodes.empty());
+    EXPECT_FALSE(record_closest_hit(bvh, {0.2f, 0.2f, 1}, {0, 0, -1}, 0, kFar).hit);
+  }
+}
+
+TEST(Bvh, SingleTriangleIsOneLeafAndItsEdgeCounts) {
+  const TraceBvh bvh = built({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+  ASSERT_EQ(bvh.nodes.size(), 1u);
+  EXPECT_EQ(bvh.nodes[0].count, 1);
+  EXPECT_EQ(bvh.nodes[0].offset, 0u);
+  // On the hypotenuse u + v = 1, seen along an axis so that two direction components are 0.
+  const ClosestHit hit = record_closest_hit(bvh, {0.5f, 0.5f, 2}, {0, 0, -1}, 0, kFar);
+  ASSERT_TRUE(hit.hit);
+  EXPECT_FLOAT_EQ(hit.t, 2);
+  EXPECT_FLOAT_EQ(hit.u + hit.v, 1);
+  EXPECT_FALSE(record_closest_hit(bvh, {0.5f, 0.51f, 2}, {0, 0, -1}, 0, kFar).hit);
+  EXPECT_FALSE(record_closest_hit(bvh, {0.2f, 0.2f, 2}, {0, 0, -1}, 0, 1.5f).hit);
+}
+
+TEST(Bvh, CoincidentTrianglesSplitAtTheMiddleIntoLeavesOfFour) {
+  const std::vector<TraceTriangle> stack(37, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  const TraceBvh bvh = built(stack);
+  std::size_t total = 0;
+  for (const BvhNode& node : bvh.nodes) {
+    if (node.count == 0) continue;
+    EXPECT_LE(node.count, 4);
+    total += node.count;
+  }
+  EXPECT_EQ(total, 37u);
+  EXPECT_EQ(every_hit(bvh, {0.1f, 0.1f, -1}, {0, 0, 1}).size(), 37u);
+}
+
+TEST(Bvh, ClosestHitOfOverlappingTrianglesIsTheNearest) {
+  std::vector<TraceTriangle> layers;
+  for (const float z : {3.f, -2.f, 1.f, 5.f}) layers.push_back({{-1, -1, z}, {4, -1, z}, {-1, 4, z}});
+  const ClosestHit hit = record_closest_hit(built(layers), {0, 0, 0}, {0, 0, 1}, 0, kFar);
+  ASSERT_TRUE(hit.hit);
+  EXPECT_FLOAT_EQ(hit.t, 1);
+  EXPECT_EQ(hit.triangle, 2u);
+}
+
+TEST(Bvh, CallbackThatStopsEndsTheWalkAfterOneHit) {
+  std::vector<TraceTriangle> layers;
+  for (int z = 1; z <= 20; ++z) layers.push_back({{-1, -1, float(z)}, {4, -1, float(z)}, {-1, 4, float(z)}});
+  const TraceBvh bvh = built(layers);
+  int calls = 0;
+  EXPECT_TRUE(filter_hit(bvh, {0, 0, 0}, {0, 0, 1}, 0, kFar, [&](float, float, float, std::uint32_t) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+  calls = 0;
+  EXPECT_FALSE(filter_hit(bvh, {0, 0, 0}, {0, 0, 1}, 0, kFar, [&](float, float, float, std::uint32_t) {
+    ++calls;
+    return true;
+  }));
+  EXPECT_EQ(calls, 20);
+}
+
+// The hierarchy only narrows the field: it must find what testing every triangle finds.
+TEST(Bvh, FindsWhatTestingEveryTriangleFinds) {
+  TriangleSoup soup(7);
+  const TraceBvh bvh = built(soup.awkward(3000));
+  const TraceBvh flat = every_triangle(bvh);
+  for (int ray = 0; ray < 3000; ++ray) {
+    const Vec3f origin = soup.point(15);
+    Vec3f direction = soup.point(1);
+    if (ray % 3 == 0) direction = std::vector<Vec3f>{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}[ray % 9 / 3];
+    const float near = ray % 5 == 0 ? 2.0f : 0.0f;
+    const ClosestHit expected = record_closest_hit(flat, origin, direction, near, kFar);
+    const ClosestHit found = record_closest_hit(bvh, origin, direction, near, kFar);
+    ASSERT_EQ(found.hit, expected.hit) << ray;
+    if (!found.hit) continue;
+    EXPECT_EQ(found.t, expected.t) << ray;
+    const bool any =
+        filter_hit(bvh, origin, direction, near, kFar, [](float, float, float, std::uint32_t) { return false; });
+    EXPECT_TRUE(any);
+    EXPECT_EQ(every_hit(bvh, origin, direction), every_hit(flat, origin, direction)) << ray;
+  }
+}
+
+TEST(Bvh, SameNodesOnAnyNumberOfThreads) {
+  const std::vector<TraceTriangle> triangles = TriangleSoup(3).awkward(150'000);
+  TraceBvh one, eight;
+  with_threads(1, [&] { one = built(triangles); });
+  with_threads(8, [&] { eight = built(triangles); });
+  EXPECT_EQ(one, eight);
+  EXPECT_GT(one.nodes.size(), 1000u);
+}
+
+TEST(Bvh, NodesAreDepthFirstWithLeavesInOrder) {
+  const std::vector<TraceTriangle> triangles = TriangleSoup(5).crowd(20'000, 10, 1);
+  const TraceBvh bvh = built(triangles);
+  ASSERT_EQ(bvh.prepared.size(), triangles.size());
+  // Walking depth first meets the leaves in the order of their triangles, each inside its node's box.
+  std::uint32_t next = 0;
+  std::vector<std::size_t> todo{0};
+  while (!todo.empty()) {
+    const std::size_t at = todo.back();
+    todo.pop_back();
+    const BvhNode& node = bvh.nodes[at];
+    if (node.count == 0) {
+      todo.push_back(at + node.offset);
+      todo.push_back(at + 1);
+      continue;
+    }
+    EXPECT_EQ(node.offset, next);
+    next += node.count;
+    for (std::uint32_t i = node.offset; i < node.offset + node.count; ++i) {
+      const TraceTriangle& t = triangles[bvh.source_index[i]];
+      for (const Vec3f c : {t.p0, t.p1, t.p2}) {
+        EXPECT_TRUE(c.x >= node.min.x && c.y >= node.min.y && c.z >= node.min.z && c.x <= node.max.x &&
+                    c.y <= node.max.y && c.z <= node.max.z);
+      }
+    }
+  }
+  EXPECT_EQ(next, triangles.size());
+}
+
+}  // namespace
+}  // namespace qm
