@@ -1,0 +1,165 @@
+#include "net/http.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "base/number_text.h"
+
+namespace qm::net {
+namespace {
+
+// libcurl's global state must be set up before a second thread exists; static initialisation comes before that.
+const CURLcode kGlobalSetUp = curl_global_init(CURL_GLOBAL_DEFAULT);
+
+#if defined(__linux__)
+constexpr std::string_view kSystem = "linux";
+#else
+#error "name this system in the user agent"
+#endif
+#if defined(__x86_64__)
+constexpr std::string_view kProcessor = "x86_64";
+#elif defined(__aarch64__)
+constexpr std::string_view kProcessor = "aarch64";
+#else
+#error "name this processor in the user agent"
+#endif
+
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+/// What the callbacks learn while the answer comes in.
+struct Transfer {
+  std::size_t max_body = 0;
+  bool follows_redirects = false;
+  Bytes body;
+  bool too_long = false;
+  long status = 0;
+  bool headers_ended = false;
+
+  /// Whether the answer that ends the exchange had begun: its headers were read and it is no redirect being followed.
+  bool answer_began() const {
+    const bool followed = follows_redirects && status >= 300 && status < 400 && status != 304;
+    return headers_ended && status >= 200 && !followed;
+  }
+};
+
+std::size_t take_body(char* data, std::size_t size, std::size_t count, void* self) {
+  Transfer& transfer = *static_cast<Transfer*>(self);
+  const std::size_t length = size * count;
+  if (length > transfer.max_body - transfer.body.size()) {
+    transfer.too_long = true;
+    return 0;  // Anything short of `length` makes libcurl stop.
+  }
+  transfer.body.insert(transfer.body.end(), data, data + length);
+  return length;
+}
+
+std::size_t take_header(char* data, std::size_t size, std::size_t count, void* self) {
+  Transfer& transfer = *static_cast<Transfer*>(self);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    const std::size_t blank = line.find(' ');
+    transfer.status = blank == line.npos ? 0 : parse_i64(line.substr(blank + 1, 3)).value_or(0);
+    transfer.headers_ended = false;
+  } else if (line == "\r\n" || line == "\n") {
+    transfer.headers_ended = true;
+  }
+  return line.size();
+}
+
+/// Whether `url` is plain http to this machine, by the exact names that callers may use for it.
+bool is_loopback_http(std::string_view url, CURLU* parsed) {
+  if (!url.starts_with("http://")) return false;
+  char* host = nullptr;
+  if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  const std::string_view name(host);
+  const bool loopback = name == "127.0.0.1" || name == "localhost";
+  curl_free(host);
+  return loopback;
+}
+
+/// The time-outs lowered, never raised, by `QUILLMERE_HTTP_TIMEOUT`.
+std::chrono::milliseconds capped_by_environment(std::chrono::milliseconds timeout) {
+  const char* text = std::getenv("QUILLMERE_HTTP_TIMEOUT");
+  if (!text) return timeout;
+  const std::optional<double> seconds = parse_double(text);
+  if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return timeout;
+  const double limit = std::ceil(std::min(*seconds, 1e9) * 1000);
+  return std::min(timeout, std::chrono::milliseconds(static_cast<std::int64_t>(limit)));
+}
+
+Error failure(Stage stage, std::string text) { return Error{stage, std::move(text)}; }
+
+}  // namespace
+
+std::string product_user_agent(std::string_view version) {
+  return fmt::format("Quillmere/{} ({}; {})", version, kSystem, kProcessor);
+}
+
+Result<Response, Error> exchange(const Request& request, const Options& options) {
+  if (kGlobalSetUp != CURLE_OK) return fail(failure(Stage::Connecting, curl_easy_strerror(kGlobalSetUp)));
+  const Easy easy(curl_easy_init(), curl_easy_cleanup);
+  const Url url(curl_url(), curl_url_cleanup);
+  if (!easy || !url) return fail(failure(Stage::Connecting, "out of memory"));
+  if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); code != CURLUE_OK) {
+    return fail(failure(Stage::Connecting, curl_url_strerror(code)));
+  }
+  const bool plain = options.allow_loopback_http && is_loopback_http(request.url, url.get());
+
+  Transfer transfer{.max_body = options.max_body, .follows_redirects = options.max_redirects > 0};
+  char message[CURL_ERROR_SIZE] = {};
+  CURL* handle = easy.get();
+  curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, plain ? "http" : "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(std::max(options.max_redirects, 0)));
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(capped_by_environment(options.total_timeout).count()));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(capped_by_environment(options.connect_timeout).count()));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, take_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, take_header);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  if (const char* certificates = std::getenv("SSL_CERT_FILE"); certificates && *certificates) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, certificates);
+  }
+  Headers headers(nullptr, curl_slist_free_all);
+  if (request.method == Method::Post) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (!request.content_type.empty()) {
+      headers.reset(curl_slist_append(nullptr, ("Content-Type: " + request.content_type).c_str()));
+      if (!headers) return fail(failure(Stage::Connecting, "out of memory"));
+      curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    }
+  }
+
+  const CURLcode code = curl_easy_perform(handle);
+  const Stage stage = transfer.answer_began() ? Stage::Answer : Stage::Connecting;
+  if (transfer.too_long || code == CURLE_FILESIZE_EXCEEDED) {
+    return fail(failure(Stage::Answer, fmt::format("the answer is longer than {} bytes", options.max_body)));
+  }
+  if (code != CURLE_OK) return fail(failure(stage, *message ? message : curl_easy_strerror(code)));
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  if (options.fail_on_error_status && status >= 400) {
+    return fail(failure(Stage::Answer, fmt::format("the server answered with status {}", status)));
+  }
+  return Response{status, std::move(transfer.body)};
+}
+
+}  // namespace qm::net
