@@ -116,7 +116,8 @@ class SceneWriter {
   std::map<MaterialKey, Batch> batches_of(const Painted& container, const Entities& entities) const {
     std::map<MaterialKey, Batch> batches;
     const Visit visit{.entities = &entities, .owner = container.owner, .material = container.inherited};
-    visit_faces(model_, visit, visibility_, [&](const FaceItem& face) {
+    visit_faces(model_, visit, visibility_, [&](FaceItem& face) {
+      face_painted_side(face);
       const auto triangles = triangulate_polygon(face.outer, face.holes, face.normal);
       if (!triangles || triangles->empty()) return;
       const auto [batch, is_new] = batches.try_emplace(face.front_material);

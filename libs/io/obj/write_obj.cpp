@@ -181,6 +181,7 @@ IoResult<std::string> write_obj(const Model& model, const ObjWriteOptions& optio
   ObjWriter writer(model, options);
 
   std::vector<FaceItem> faces = collect_faces(model, {}, visible);
+  for (FaceItem& face : faces) face_painted_side(face);
   std::ranges::stable_sort(faces, {}, [](const FaceItem& face) { return std::tie(face.front_material, face.path); });
   for (const FaceItem& face : faces) writer.add_face(face);
 

@@ -10,8 +10,11 @@
 #include "io/uri.h"
 #include "json/json.h"
 #include "model/components/instances.h"
+#include "model/core/assign.h"
 #include "model/core/walk_items.h"
+#include "model/edit/draw.h"
 #include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
 
 namespace qm {
 namespace {
@@ -256,6 +259,25 @@ TEST(GlbWriter, MaterialsAndTextureMappingSurviveTheRoundTrip) {
           1e-4);
     }
   }
+}
+
+TEST(GlbWriter, AFacePaintedOnlyOnItsBackIsWrittenFacingTheWayItShows) {
+  Model model;
+  std::vector<Vec3> plot = rectangle_corners({0, 0}, {400, 300});
+  std::ranges::reverse(plot);  // drawn on the ground, it looks down
+  const FaceId face = add_face_outline(model.root, plot).value();
+  const MaterialId lawn = add_material(model.materials, "Lawn", {90, 140, 60}).value();
+  ASSERT_OK(set_entity_material(model, {}, face, FaceSide::Back, lawn));
+
+  const Json document = document_of(export_file(model, "glb").value()[0].bytes);
+  ASSERT_EQ(document.at("materials").size(), 1);
+  EXPECT_EQ(document["materials"][0]["name"], "Lawn");
+  // The file is y up: the plot's normal points up there, as the side that shows does.
+  const Model back = sound_import(text_of(export_file(model, "glb").value()[0].bytes), "glb").model;
+  const auto faces = collect_faces(back, {}, {});
+  ASSERT_EQ(faces.size(), 1);
+  EXPECT_GT(faces[0].normal.z, 0.999);
+  EXPECT_EQ(faces[0].front_material, find_material(back.materials, "Lawn"));
 }
 
 }  // namespace

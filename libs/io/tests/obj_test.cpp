@@ -5,9 +5,12 @@
 #include "io/import/name_materials.h"
 #include "io/tests/importing.h"
 #include "model/components/instances.h"
+#include "model/core/assign.h"
 #include "model/core/face_uv.h"
 #include "model/core/texture_images.h"
 #include "model/core/walk.h"
+#include "model/edit/draw.h"
+#include "model/tests/fixtures/shapes.h"
 
 namespace qm {
 namespace {
@@ -118,6 +121,15 @@ TEST(ObjWriter, WritesFacesLinesAndGroups) {
             "# Quillmere MTL export\n"
             "\nnewmtl my_tile\nKd 0.501960813999176 0.20000000298023224 0\nd 1\nPr 0.5\nPm 0\nNi 1.5\n"
             "\nnewmtl my_tile_2\nKd 1 1 1\nd 0.800000011920929\nPr 0.5\nPm 0\nNi 1.5\n");
+}
+
+TEST(ObjWriter, AFacePaintedOnlyOnItsBackIsWrittenFacingTheWayItShows) {
+  Model model;
+  const auto corners = rectangle_corners({0, 0}, {1, 1});
+  const FaceId face = add_face_outline(model.root, std::vector(corners.rbegin(), corners.rend())).value();
+  ASSERT_OK(set_entity_material(model, {}, face, FaceSide::Back, add_material(model.materials, "Lawn", {}).value()));
+  const auto files = export_file(model, "plot.obj", {.unit = LengthUnit::Inch}).value();
+  EXPECT_THAT(text_of(files[0].bytes), testing::HasSubstr("usemtl Lawn\nvn 0 1 0\nf "));
 }
 
 TEST(ObjWriter, AForeignModelCannotChooseWhichFilesAreWritten) {

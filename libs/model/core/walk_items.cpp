@@ -70,6 +70,15 @@ void visit_faces(const Model& model, const Visit& visit, Visibility visibility, 
   }
 }
 
+void face_painted_side(FaceItem& face) {
+  if (face.front_material || !face.back_material) return;
+  std::swap(face.front_material, face.back_material);
+  std::swap(face.uv.front, face.uv.back);
+  std::ranges::reverse(face.outer);
+  for (auto& hole : face.holes) std::ranges::reverse(hole);
+  face.normal = -face.normal;
+}
+
 void visit_edges(const Model& model, const Visit& visit, Visibility visibility,
                  FunctionRef<void(const EdgeItem&)> sink) {
   const Entities& entities = *visit.entities;

@@ -28,6 +28,10 @@ struct FaceItem {
   bool hidden = false;
 };
 
+/// Turns a face whose back carries the only paint to face the way it shows: its loops are reversed, its normal and
+/// its sides' materials and maps swapped. Formats that keep one side of a face write what the user saw.
+void face_painted_side(FaceItem& face);
+
 /// One placement of an edge, in the walk's coordinates.
 struct EdgeItem {
   std::optional<MaterialId> material;  ///< Its own: edges inherit none.

@@ -48,7 +48,23 @@ TEST_F(EntityInfo, SaysWhatIsSelectedAndHowLargeItIs) {
   EXPECT_TRUE(has("Solid Component (Door)") && has("2"));
   select({left, box.top});
   EXPECT_TRUE(has("2 entities"));
+  EXPECT_EQ(widget("Tag").value, "Untagged");
+  run("tag_add", {{"name", "Doors"}});
+  run("tag_set", {{"tag", "Doors"}, {"ids", {id_text(left)}}});
+  select({left, box.top});
   EXPECT_EQ(widget("Tag").value, "(mixed)");
+}
+
+TEST_F(EntityInfo, AFacePaintedDifferentlyOnItsSidesShowsBoth) {
+  run("material_add", {{"name", "Lawn"}});
+  select({box.bottom});
+  EXPECT_TRUE(has("Material") && !has("Back material"));
+  run("paint", {{"material", "Lawn"}, {"side", "back"}});
+  EXPECT_EQ(widget("Front material").value, "Default");
+  EXPECT_EQ(widget("Back material").value, "Lawn");
+  choose("Front material", "Lawn");
+  EXPECT_EQ(model().root.faces.at(box.bottom).attrs.front_material, model().materials.materials.find("Lawn"));
+  EXPECT_TRUE(has("Material") && !has("Back material"));
 }
 
 TEST_F(EntityInfo, CountsOfOneTakeTheSingular) {

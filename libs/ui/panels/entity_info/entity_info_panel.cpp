@@ -5,6 +5,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "engine/edit_context.h"
+#include "engine/editing/tagging.h"
 #include "engine/results.h"
 #include "model/solids/volume.h"
 #include "model/topology/lookups.h"
@@ -26,6 +27,8 @@ struct Summary {
   std::optional<TagId> tag{};
   bool takes_material = true;
   std::optional<MaterialId> material{};
+  /// A face's back, when it differs from its front.
+  std::optional<std::optional<MaterialId>> back_material{};
   std::optional<InstanceId> instance{};
 };
 
@@ -61,6 +64,7 @@ Summary summarize(const GuiApp& app, FaceId id) {
   const Entities& entities = open_entities(app.session);
   const FaceAttrs& attrs = entities.faces.at(id).attrs;
   Summary summary{.title = "Face", .measure_label = "Area", .tag = attrs.tag, .material = attrs.front_material};
+  if (attrs.back_material != attrs.front_material) summary.back_material = attrs.back_material;
   if (const auto area = face_area(entities, id)) summary.measure = area_text(app.session.model.units, *area);
   return summary;
 }
@@ -86,6 +90,19 @@ Summary summarize(const GuiApp& app, InstanceId id) {
   return summary;
 }
 
+/// The tag that all the selected entities but vertices share, if they share one.
+std::optional<TagId> common_tag(const Session& session) {
+  const Entities& entities = open_entities(session);
+  std::optional<TagId> common;
+  for (const EntityId id : session.selection.ids()) {
+    if (std::holds_alternative<VertexId>(id)) continue;
+    const std::optional<TagId> tag = entity_tag_id(entities, id);
+    if (!tag || (common && *common != *tag)) return std::nullopt;
+    common = tag;
+  }
+  return common;
+}
+
 Summary summarize_selection(const GuiApp& app) {
   const EntitySet& selection = app.session.selection;
   if (selection.size() == 1) {
@@ -94,7 +111,7 @@ Summary summarize_selection(const GuiApp& app) {
       return std::visit([&](auto id) { return summarize(app, id); }, only);
     }
   }
-  return {.title = count_text(selection.size(), "entity", "entities")};
+  return {.title = count_text(selection.size(), "entity", "entities"), .tag = common_tag(app.session)};
 }
 
 // Both commands default to the selection, which may be larger than any list of ids that they take.
@@ -109,12 +126,16 @@ void tag_choice(GuiApp& app, kit::Ui& ui, std::optional<TagId> current) {
   });
 }
 
-void material_choice(GuiApp& app, kit::Ui& ui, std::optional<MaterialId> current) {
+void material_choice(GuiApp& app, kit::Ui& ui, std::string_view name, std::optional<MaterialId> current,
+                     FaceSide side = FaceSide::Front) {
   const auto& materials = app.session.model.materials.materials;
   const Material* shown = current ? materials.get(*current) : nullptr;
-  kit::combo(ui, "Material", shown ? shown->name : "Default", [&](kit::Ui& list) {
-    const auto offer = [&](std::string_view name, std::optional<MaterialId> id) {
-      if (kit::selectable(list, name, id == current)) run_after_drawing(app, "paint", {{"material", or_null(id)}});
+  kit::combo(ui, name, shown ? shown->name : "Default", [&](kit::Ui& list) {
+    const auto offer = [&](std::string_view entry, std::optional<MaterialId> id) {
+      if (!kit::selectable(list, entry, id == current)) return;
+      Json args{{"material", or_null(id)}};
+      if (side == FaceSide::Back) args["side"] = "back";
+      run_after_drawing(app, "paint", std::move(args));
     };
     offer("Default", std::nullopt);
     for (const auto& [id, material] : materials) offer(material.name, id);
@@ -141,8 +162,14 @@ void entity_info_panel(GuiApp& app, kit::Ui& ui) {
       grid.field(summary.measure_label, [&](kit::Ui& cell) { kit::truncated_label(cell, *summary.measure); });
     }
     grid.field("Tag", [&](kit::Ui& cell) { tag_choice(app, cell, summary.tag); });
-    if (summary.takes_material) {
-      grid.field("Material", [&](kit::Ui& cell) { material_choice(app, cell, summary.material); });
+    if (summary.back_material) {
+      grid.field("Front material",
+                 [&](kit::Ui& cell) { material_choice(app, cell, "Front material", summary.material); });
+      grid.field("Back material", [&](kit::Ui& cell) {
+        material_choice(app, cell, "Back material", *summary.back_material, FaceSide::Back);
+      });
+    } else if (summary.takes_material) {
+      grid.field("Material", [&](kit::Ui& cell) { material_choice(app, cell, "Material", summary.material); });
     }
     if (summary.instance) instance_info_rows(app, grid, *summary.instance);
   });
