@@ -115,6 +115,19 @@ TEST(SelectionCommands, GrowByWhatTouchesOrLooksAlike) {
   expect_refusals(s, {{"select_same_tag", R"({"id": "f999"})", "nothing selected (pass `ids` or select something)"}});
 }
 
+TEST(SelectionCommands, AllConnectedCrossesFromAFaceToTheRimOfItsHole) {
+  // A hollow raised bed: its top is a ring, and the walls and floor inside hang from the ring's hole alone.
+  TestSession s;
+  const BoxFaces box = s.box({0, 0, 0}, {100, 60, 20});
+  const FaceId inner = s.rectangle_on(box.top, {10, 10}, {80, 40});
+  s.run("pushpull", {{"face", inner}, {"distance", -12}});
+  ASSERT_EQ(s.model.root.faces.size() + s.model.root.edges.size(), 11 + 24);
+  for (const FaceId seed : s.model.root.faces.ids()) {
+    s.run("select", {{"id", seed}});
+    EXPECT_EQ(s.run("select_all_connected").at("selection").size(), 35) << id_text(seed);
+  }
+}
+
 TEST(SurfaceCommands, FacesTurnToMatchTheGivenOne) {
   TestSession s;
   const BoxFaces box = s.box({0, 0, 0}, {1, 1, 1});

@@ -26,8 +26,13 @@ EntitySet connected_selection(const Entities& entities, EntityId seed) {
     for (const EdgeId edge_id : vertex->edges) {
       if (!reached.edges.insert(edge_id).second) continue;
       const Edge& edge = entities.edges.at(edge_id);
-      reached.faces.insert(edge.faces.begin(), edge.faces.end());
       pending.push_back(edge.other_end(id));
+      // A face holds its loops together: the rim of a hole shares no vertex with the face's outer loop.
+      for (const FaceId face : edge.faces) {
+        if (!reached.faces.insert(face).second) continue;
+        const std::vector<VertexId> corners = face_vertices(entities, face);
+        pending.insert(pending.end(), corners.begin(), corners.end());
+      }
     }
   }
   return reached;

@@ -8,7 +8,8 @@
 
 namespace qm {
 
-/// The edges and faces that hang together with `seed` through shared vertices. An instance gives only itself.
+/// The edges and faces that hang together with `seed` through shared vertices and through the loops of one face (a
+/// ring holds its hole's rim). An instance gives only itself.
 EntitySet connected_selection(const Entities& entities, EntityId seed);
 
 /// The faces that are reached from `start` across shared edges, through those that pass `wanted`; `start` among them.
