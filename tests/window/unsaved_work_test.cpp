@@ -95,7 +95,7 @@ TEST_F(UnsavedWork, SurvivesACrashAndThenAKill) {
   EXPECT_THAT(killed.inspect("/modal/files"), ElementsAre(recovery_file("crash", crashed)));
   killed.screenshot("recover");
   accept_dialog(killed);
-  EXPECT_EQ(killed.inspect("/title"), "Recovered model* - Quillmere");
+  EXPECT_EQ(killed.inspect("/title"), "Untitled* - Quillmere");
   {
     RunningWindow beside(desktop);
     EXPECT_EQ(beside.inspect("/modal"), nullptr) << "the autosave of a running window is its own";
@@ -110,6 +110,28 @@ TEST_F(UnsavedWork, SurvivesACrashAndThenAKill) {
   EXPECT_EQ(face_count(last), 2u);
   EXPECT_EQ(last.quit(), 0);
   EXPECT_FALSE(std::filesystem::exists(recovery_file("autosave", last)));
+}
+
+TEST_F(UnsavedWork, RecoveredWorkKeepsItsFileAndIsSavedBackThere) {
+  const std::string path = desktop.home / "patio.qmo";
+  RunningWindow crashed(desktop);
+  draw_square(crashed, 0);
+  crashed.call("app.save", {{"path", path}});
+  draw_square(crashed, 100);
+  await_rest(crashed);
+  crashed.process.send_signal(SIGSEGV);
+  EXPECT_EQ(crashed.process.wait(), 128 + SIGSEGV);
+
+  RunningWindow window(desktop);
+  accept_dialog(window);
+  EXPECT_EQ(window.inspect("/title"), "patio.qmo* - Quillmere");
+  EXPECT_EQ(window.inspect("/file/path"), path);
+  window.call("app.save");
+  EXPECT_EQ(window.inspect("/title"), "patio.qmo - Quillmere");
+  window.quit();
+
+  RunningWindow reopened(desktop, {path});
+  EXPECT_EQ(face_count(reopened), 2u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr std::string_view kPlace = ".qmo";
 constexpr std::string_view kManifestEntry = "manifest.json";
 constexpr std::string_view kDocumentEntry = "model.json";
 constexpr std::string_view kThumbnailEntry = "thumbnail.png";
+constexpr std::string_view kOriginEntry = "origin.json";
 constexpr std::string_view kTextureFolder = "textures/";
 
 constexpr std::size_t kMaxEntries = 10'000;
@@ -157,6 +158,7 @@ IoResult<Bytes> save_model_file(const Model& model, const ModelFileAssets& asset
 
   std::vector<NewZipEntry> entries{{std::string(kManifestEntry), bytes_of(manifest)},
                                    {std::string(kDocumentEntry), bytes_of(document)}};
+  if (assets.origin) entries.push_back({std::string(kOriginEntry), bytes_of(*assets.origin)});
   const std::size_t text_entries = entries.size();
   if (assets.thumbnail) entries.push_back({std::string(kThumbnailEntry), *assets.thumbnail});
   for (const auto& [name, image] : images) {
@@ -179,6 +181,7 @@ IoResult<LoadedModelFile> load_model_file(ByteView bytes) {
   QM_TRY(repair_and_check_document(loaded.model));
   loaded.assets.thumbnail = QM_TRY(archive.read(kThumbnailEntry));
   loaded.assets.textures = QM_TRY(load_textures(archive));
+  if (const std::optional<Bytes> origin = QM_TRY(archive.read(kOriginEntry))) loaded.assets.origin = text_of(*origin);
   loaded.missing_textures = store_textures(loaded.model, loaded.assets.textures);
   return loaded;
 }

@@ -24,6 +24,8 @@ struct ModelFileAssets {
   std::optional<Bytes> thumbnail;
   /// On saving, stand-ins for images that the model refers to and does not hold. On loading, every image of the file.
   TextureImages textures;
+  /// Where unsaved work came from, as JSON text: recovery files carry it, and other readers pass it over.
+  std::optional<std::string> origin;
 };
 
 struct LoadedModelFile {

@@ -149,7 +149,8 @@ Outcome revert_to_saved(GuiApp& app) {
 
 Outcome save_document(GuiApp& app) {
   const std::optional<std::string> path = app.session.document_path;
-  return save_document_as(app, path ? *path : QM_TRY(choose_model_file_to_save(app)));
+  if (!path || is_unconfirmed_recovery(app)) return save_document_as(app, QM_TRY(choose_model_file_to_save(app)));
+  return save_document_as(app, *path);
 }
 
 Result<std::string> choose_model_file_to_save(GuiApp& app) {
@@ -166,6 +167,7 @@ Outcome save_document_as(GuiApp& app, const std::string& path) {
   const Backup backup = app.ui_state.prefs.backup ? Backup::Keep : Backup::None;
   Json answer = QM_TRY(reported(app, "Save", write_document(app, *target, backup)));
   app.session.modified = false;
+  confirm_recovery(app);
   set_document_file(app.session, *target);
   add_recent_file(app, *target);
   remove_own_autosave(app);

@@ -34,7 +34,8 @@ Outcome run_new(GuiApp& app, const Json&) {
 Outcome run_open(GuiApp& app, const Json& params) { return open_file(app, QM_TRY(required_path(params, "open"))); }
 
 Outcome run_save(GuiApp& app, const Json& params) {
-  if (app.session.document_path && !param_text(params, "path")) return save_document(app);
+  if (app.session.document_path && !param_text(params, "path"))
+    return save_document_as(app, *app.session.document_path);
   return save_document_as(app, QM_TRY(required_path(params, "save")));
 }
 

@@ -16,10 +16,18 @@ using desktop::FileFilter;
 using desktop::FilePurpose;
 using desktop::FileRequest;
 
+/// Starts in the open model's folder, else in the one the preferences name.
 FileRequest make_request(const GuiApp& app, FilePurpose purpose, FileDialogKind kind) {
   FileRequest request{.purpose = purpose, .filters = file_filters(kind)};
-  const std::string_view folder = trim(app.ui_state.prefs.models_folder);
-  if (std::error_code error; std::filesystem::is_directory(folder, error)) request.folder = folder;
+  const std::filesystem::path document_folder =
+      app.session.document_path ? std::filesystem::path(*app.session.document_path).parent_path() : "";
+  for (const std::filesystem::path& folder :
+       {document_folder, std::filesystem::path(trim(app.ui_state.prefs.models_folder))}) {
+    if (std::error_code error; !folder.empty() && std::filesystem::is_directory(folder, error)) {
+      request.folder = folder;
+      break;
+    }
+  }
   return request;
 }
 

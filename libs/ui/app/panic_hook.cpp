@@ -40,6 +40,7 @@ struct Hook {
   /// Only ever tried, so that a fault while it is held cannot hang the hook.
   std::mutex snapshot_lock;
   std::optional<Model> snapshot;
+  std::optional<std::string> origin;
 };
 
 /// Never destroyed: a fault may come at any time.
@@ -54,7 +55,7 @@ void write_crash_file() {
   std::error_code ignored;
   std::filesystem::create_directories(*hook().folder, ignored);
   const std::string path = fmt::format("{}/crash-{}.qmo", *hook().folder, hook().process);
-  if (const auto written = write_recovery_file(path, *hook().snapshot)) {
+  if (const auto written = write_recovery_file(path, *hook().snapshot, hook().origin)) {
     log_error(kLogTarget, "the unsaved model was written to {}", path);
   } else {
     log_error(kLogTarget, "could not write a recovery file: {}", written.error());
@@ -152,13 +153,19 @@ void install_panic_hook(std::optional<std::string> recovery_folder) {
   handle_signal(SIGPIPE, [](int, siginfo_t*, void*) {});
 }
 
-void publish_recovery_snapshot(std::optional<Model> model) {
+void publish_recovery_snapshot(std::optional<Model> model, std::optional<std::string> origin) {
   // The old snapshot is freed after the lock is released.
-  if (const std::unique_lock lock(hook().snapshot_lock, std::try_to_lock); lock) hook().snapshot.swap(model);
+  if (const std::unique_lock lock(hook().snapshot_lock, std::try_to_lock); lock) {
+    hook().snapshot.swap(model);
+    hook().origin.swap(origin);
+  }
 }
 
-Result<void> write_recovery_file(const std::string& path, const Model& model) {
-  const auto write = [&]() -> IoResult<> { return write_file_atomic(path, QM_TRY(save_model_file(model))); };
+Result<void> write_recovery_file(const std::string& path, const Model& model,
+                                 const std::optional<std::string>& origin) {
+  const auto write = [&]() -> IoResult<> {
+    return write_file_atomic(path, QM_TRY(save_model_file(model, {.origin = origin})));
+  };
   return map_error(write(), [](const IoError& error) { return error.message(); });
 }
 

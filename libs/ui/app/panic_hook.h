@@ -15,11 +15,12 @@ namespace qm::ui {
 /// snapshot in `recovery_folder` as "crash-PID.qmo", and then ends the process as it would have.
 void install_panic_hook(std::optional<std::string> recovery_folder);
 
-/// Sets the unsaved model that a crash would write, or withdraws it.
-void publish_recovery_snapshot(std::optional<Model> model);
+/// Sets the unsaved model that a crash would write, with the note of where it came from, or withdraws it.
+void publish_recovery_snapshot(std::optional<Model> model, std::optional<std::string> origin = {});
 
-/// Writes a native file without a thumbnail, atomically.
-Result<void> write_recovery_file(const std::string& path, const Model& model);
+/// Writes a native file without a thumbnail, atomically, with the note of where its work came from.
+Result<void> write_recovery_file(const std::string& path, const Model& model,
+                                 const std::optional<std::string>& origin = {});
 
 /// Runs `work` on a new thread of that name. An exception that escapes it is logged, and ends only the thread.
 std::jthread start_worker(std::string name, std::function<void()> work);

@@ -1,6 +1,7 @@
 #include "ui/app/recovery.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "io/native/model_file.h"
+#include "json/json.h"
+#include "model/core/names.h"
 #include "ui/app/gui_app.h"
 #include "ui/app/panic_hook.h"
 
@@ -25,6 +28,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLogTarget = "quillmere_ui::recovery";
 constexpr std::size_t kMaxOfferedFiles = 64;
 constexpr double kMsPerMinute = 60'000;
+constexpr std::size_t kMaxShownNameChars = 255;
 
 /// Which processes are using a recovery folder. Each locks the byte at its own id in one file, and the system lets go
 /// of that lock however the process ends. An id alone would not do, because ids come round again.
@@ -62,6 +66,42 @@ struct Recovery {
   /// When the document became unsaved, or an autosave was last tried.
   std::optional<double> interval_start_ms;
 };
+
+/// A recovered document that still has to be saved where its work came from.
+struct RecoveredWork {
+  bool unconfirmed = false;
+};
+
+/// Where the session's work came from, for a recovery file to carry: its file, its name, and when it was noted.
+std::string origin_of(const Session& session) {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  return json::compact(Json{{"path", session.document_path ? Json(*session.document_path) : Json()},
+                            {"name", session.document_name},
+                            {"time", now.time_since_epoch().count()}});
+}
+
+struct WorkOrigin {
+  std::optional<std::string> path;
+  std::string name;
+  std::optional<std::int64_t> time;  ///< In seconds since 1970, UTC.
+};
+
+/// What a recovery file says of its work; nothing of what is missing or malformed.
+WorkOrigin read_origin(const std::optional<std::string>& text) {
+  WorkOrigin origin;
+  const auto parsed = text ? json::parse(*text) : fail(json::Error{});
+  if (!parsed || !parsed->is_object()) return origin;
+  const auto text_at = [&](const char* key) -> std::optional<std::string> {
+    const auto found = parsed->find(key);
+    return found != parsed->end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
+  };
+  if (auto path = text_at("path"); path && fs::path(*path).is_absolute()) origin.path = std::move(path);
+  origin.name = keep_printable(text_at("name").value_or(""), kMaxShownNameChars);
+  if (const auto time = parsed->find("time"); time != parsed->end() && time->is_number_integer()) {
+    origin.time = time->get<std::int64_t>();
+  }
+  return origin;
+}
 
 std::string autosave_path(const std::string& folder) { return fmt::format("{}/autosave-{}.qmo", folder, ::getpid()); }
 
@@ -101,7 +141,7 @@ void set_namesakes_aside(const std::string& folder) {
 FaultHook internal_error_writer(std::string folder) {
   return [folder = std::move(folder), count = 0u](const Session& session, std::string_view reason) mutable {
     const std::string path = fmt::format("{}/crash-{}-{}.qmo", folder, ::getpid(), ++count);
-    if (const auto written = write_recovery_file(path, session.model)) {
+    if (const auto written = write_recovery_file(path, session.model, origin_of(session))) {
       log_error(kLogTarget, "internal error ({}); the model was saved to {}", reason, path);
     } else {
       log_error(kLogTarget, "internal error ({}); writing {} failed: {}", reason, path, written.error());
@@ -154,14 +194,37 @@ Result<void> recover_file(GuiApp& app, const std::string& path) {
     return load_model_file(QM_TRY(read_file_limited(path, kMaxModelFileBytes)));
   };
   LoadedModelFile file = QM_TRY(map_error(load(), [](const IoError& error) { return error.message(); }));
+  const WorkOrigin origin = read_origin(file.assets.origin);
   replace_document(app.session, std::move(file.model));
-  app.session.document_name = "Recovered model";
-  app.session.modified = true;
+  Session& session = app.session;
+  session.document_name = origin.name.empty() ? "Recovered model" : origin.name;
+  if (origin.path) {
+    session.document_path = origin.path;
+    app.document_state<RecoveredWork>().unconfirmed = true;
+  }
+  session.modified = true;
   refresh_model_view(app);
   if (autosave_write(app, "recovered")) discard_recovery_files({&path, 1});
-  set_status_quiet(app, "Recovered the unsaved model; save it to keep it");
+  std::string when;
+  if (origin.time) {
+    using namespace std::chrono;
+    const sys_seconds at{seconds(*origin.time)};
+    const year_month_day date{floor<days>(at)};
+    const hh_mm_ss clock{at - floor<days>(at)};
+    when = fmt::format(" from {}-{:02}-{:02} {:02}:{:02} UTC", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
+                       clock.minutes().count());
+  }
+  set_status_quiet(app,
+                   fmt::format("Recovered the unsaved work on {}{}; save it to keep it", session.document_name, when));
   return {};
 }
+
+bool is_unconfirmed_recovery(const GuiApp& app) {
+  return app.session.document_path && app.document_state<RecoveredWork>().unconfirmed;
+}
+
+void confirm_recovery(GuiApp& app) { app.document_state<RecoveredWork>().unconfirmed = false; }
 
 void discard_recovery_files(std::span<const std::string> paths) {
   for (const std::string& path : paths) ::unlink(path.c_str());
@@ -177,7 +240,7 @@ std::optional<double> autosave_tick(GuiApp& app) {
 
   // A copy of the model costs next to nothing, so the snapshot is never behind.
   if (std::exchange(recovery.published_revision, session.revision) != session.revision) {
-    publish_recovery_snapshot(session.model);
+    publish_recovery_snapshot(session.model, origin_of(session));
   }
 
   if (!recovery.interval_start_ms) recovery.interval_start_ms = app.frame_ms;
@@ -194,7 +257,7 @@ bool autosave_write(GuiApp& app, std::string_view reason) {
 
   recovery.interval_start_ms = app.frame_ms;
   const std::string path = autosave_path(*recovery.folder);
-  if (const auto written = write_recovery_file(path, app.session.model); !written) {
+  if (const auto written = write_recovery_file(path, app.session.model, origin_of(app.session)); !written) {
     log_warn(kLogTarget, "{}: {}", reason, written.error());
     return false;
   }

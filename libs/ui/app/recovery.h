@@ -20,8 +20,16 @@ void recovery_check(GuiApp& app, const std::string& folder);
 /// The newest files in `folder` that belong to no running window, newest first.
 std::vector<std::string> list_recovery_files(const std::string& folder);
 
-/// Makes the file the document, unsaved and without a path. It is deleted once this run has its own copy.
+/// Makes the file the document, unsaved, under the name and path of the work it came from. It is deleted once this
+/// run has its own copy.
 Result<void> recover_file(GuiApp& app, const std::string& path);
+
+/// Whether the document is recovered work that has a path but was not saved there since: the file may hold something
+/// else by now, so the user is asked before it is replaced.
+bool is_unconfirmed_recovery(const GuiApp& app);
+
+/// The document has been saved: it is no longer recovered work.
+void confirm_recovery(GuiApp& app);
 
 void discard_recovery_files(std::span<const std::string> paths);
 

@@ -72,6 +72,38 @@ TEST_F(Recovery, TheFileStaysUntilThisRunHasItsOwnCopy) {
   EXPECT_TRUE(folder.has(own("autosave")));
 }
 
+TEST_F(Recovery, RecoveredWorkGoesBackToItsFileOnceTheUserAgrees) {
+  start();
+  run("save_as", {{"path", folder / "plot.qmo"}});
+  edit();
+  ASSERT_TRUE(autosave_write(app, "test"));
+  // As a run that ended without closing would leave it.
+  fs::rename(folder / own("autosave"), folder / "recovery/autosave-1.qmo");
+  app.session.modified = false;
+  run("new");
+
+  ASSERT_TRUE(recover_file(app, folder / "recovery/autosave-1.qmo"));
+  EXPECT_EQ(window_title(app), "plot.qmo* - Quillmere");
+  EXPECT_EQ(app.session.document_path, folder / "plot.qmo");
+  EXPECT_THAT(status(), HasSubstr("plot.qmo from 20"));
+
+  // The file may hold something else by now, so Save asks first: cancelled, nothing is written.
+  choose_action("save");
+  ASSERT_EQ(file_requests.size(), 1u);
+  EXPECT_EQ(file_requests[0].folder, folder.path());
+  EXPECT_EQ(file_requests[0].name, "plot.qmo");
+  EXPECT_EQ(faces_in("plot.qmo"), 0u);
+  file_answers.push_back(folder / "plot.qmo");
+  choose_action("save");
+  EXPECT_EQ(faces_in("plot.qmo"), 1u);
+  EXPECT_FALSE(app.session.modified);
+  // Once saved there, Save asks no more.
+  edit();
+  choose_action("save");
+  EXPECT_EQ(file_requests.size(), 2u);
+  EXPECT_EQ(faces_in("plot.qmo"), 2u);
+}
+
 TEST_F(Recovery, OffersWhatANamesakeLeftAndNeverDeletesItUnasked) {
   leave_model(own("autosave"));
   leave_model(own("crash", "-1"));

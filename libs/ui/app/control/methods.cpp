@@ -65,7 +65,8 @@ Outcome app_open(const ControlCall& call) {
 Outcome app_save(const ControlCall& call) {
   if (const auto path = param_text(call.params, "path")) return save_document_as(call.app, *path);
   if (!call.app.session.document_path) return fail("the model has no file yet: pass `path`");
-  return save_document(call.app);
+  // A caller is never asked, not even about work recovered from a file that may have changed since.
+  return save_document_as(call.app, *call.app.session.document_path);
 }
 
 Outcome app_import(const ControlCall& call) {
