@@ -1,6 +1,7 @@
 #include "infer/inference_index.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +14,21 @@ namespace {
 
 /// Inches. Keeps rounding from turning a hit on the rim of a face into a miss of its box.
 constexpr double kFaceBoxMargin = 0.01;
+/// Relative to the depth, which is in inches: far above rounding, far below any step a user draws.
+constexpr double kCoplanarDepthTolerance = 1e-9;
+
+/// Faces closer together along a ray than this count as one plane: a face drawn on a group's face lies there.
+double coplanar_allowance(double depth) { return kCoplanarDepthTolerance * std::max(1.0, std::abs(depth)); }
+
+/// Of two faces in one plane, what the open context holds wins over what lies in closed groups, so that what is drawn
+/// on a group can be picked; otherwise the nearer, and then the first in the order of the index.
+bool nearer_hit(double depth, bool active, PlacementId placement, FaceId face, const FaceHit& first,
+                bool first_active) {
+  if (std::abs(depth - first.depth) <= coplanar_allowance(std::min(depth, first.depth)) && active != first_active) {
+    return active;
+  }
+  return std::tie(depth, placement, face) < std::tie(first.depth, first.placement, first.face);
+}
 
 /// The depth at which the ray first meets the face; infinite when it does not.
 double face_depth(const SnapFace& face, const Mat4& to_world, const Ray& ray) {
@@ -91,6 +107,7 @@ bool InferenceIndex::has_endpoint_at(const Vec3& point) const {
 std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
   const RayBoxTest test(ray, kFaceBoxMargin);
   std::optional<FaceHit> first;
+  bool first_active = false;
   double reach = kInfinity;
   placement_tree_.visit_along(ray, kFaceBoxMargin, reach, [&](std::uint32_t number) {
     const Placement& placement = placements_[number];
@@ -98,14 +115,16 @@ std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
       const double entry = test.entry(placement.in_world(box));
       return entry <= reach && entry < kInfinity;
     };
+    const bool active = placement.context == ContextClass::Active;
     const auto offer = [&](const SnapFace& face) {
       const double depth = face_depth(face, placement.to_world, ray);
       if (depth == kInfinity) return;
       const PlacementId id{number};
-      if (first && std::tie(first->depth, first->placement, first->face) < std::tie(depth, id, face.id)) return;
+      if (first && !nearer_hit(depth, active, id, face.id, *first, first_active)) return;
       if (const auto normal = front_normal(face, placement.to_world)) {
         first = {depth, *normal, face.id, id};
-        reach = depth;
+        first_active = active;
+        reach = depth + coplanar_allowance(depth);
       }
     };
     std::size_t before = 0;

@@ -69,7 +69,11 @@ struct EdgeColour {
   Rgba8 colour{};
 };
 
-/// The selected entities, which all lie in the open group.
+/// How much nearer than they are the faces of the open group are taken to be, as a fraction of their depth, so that
+/// they are drawn over the faces of closed groups in their plane. The GPU's face shader holds the same number.
+inline constexpr double kOpenContextDepthBias = 2e-5;
+
+/// The selected entities, which all lie in the open group. `path` names the open group also when nothing is selected.
 struct SelectionHighlight {
   InstancePath path{};
   std::unordered_set<FaceId> selected_faces{};

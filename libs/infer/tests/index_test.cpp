@@ -7,6 +7,7 @@
 #include "infer/inference_index.h"
 #include "model/core/tags.h"
 #include "model/core/walk_items.h"
+#include "model/edit/draw.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/random_edits.h"
 #include "model/tests/fixtures/shapes.h"
@@ -120,6 +121,31 @@ TEST(InferenceIndex, OfFacesInOnePlaceTheFirstIsHit) {
   const InferenceIndex index(model, {});
   const FaceHit hit = index.first_face_hit({{0.5, 0.5, 9}, -kUnitZ}).value();
   EXPECT_EQ(index.source(hit.placement, hit.face).path, InstancePath{first});
+}
+
+TEST(InferenceIndex, OfFacesInOnePlaneTheOpenContextsIsHit) {
+  // A plot group turned and moved, so that its face's depths round differently from those of the face drawn on it.
+  Model model;
+  Entities plot;
+  add_face_outline(plot, rectangle_corners({-3, -3}, {3, 3})).value();
+  const Mat4 placed = mat4_translation({1.1, 0.7, 0.3}) * mat4_rotation(kUnitZ, 0.3).value();
+  const InstanceId group = put_instance(model, Owner::root(), put_definition(model, std::move(plot)), placed);
+  const FaceId bed = add_face_outline(model.root, rectangle_corners({0, 0}, {1, 1}, 0.3)).value();
+
+  // Aimed at a point of the bed from aslant, as a perspective camera sees it.
+  const auto hit_at = [&](const InferenceIndex& index, const Vec3& target) {
+    const Vec3 eye = target + Vec3{-5, -10, 50};
+    const FaceHit hit = index.first_face_hit(ray_new(eye, target - eye).value()).value();
+    return index.source(hit.placement, hit.face);
+  };
+  const InferenceIndex at_root(model, {});
+  const InferenceIndex in_group(model, {group});
+  for (const double x : {0.1, 0.5, 0.9}) {
+    for (const double y : {0.1, 0.5, 0.9}) {
+      EXPECT_EQ(hit_at(at_root, {x, y, 0.3}), (IndexSource{{}, bed})) << x << ", " << y;
+      EXPECT_EQ(hit_at(in_group, {x, y, 0.3}).path, InstancePath{group}) << x << ", " << y;
+    }
+  }
 }
 
 TEST(InferenceIndex, RebuildsOnlyTheContainersThatChanged) {

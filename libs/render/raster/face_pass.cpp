@@ -23,6 +23,7 @@ struct ScreenPolygon {
 
 std::optional<ScreenPolygon> project_triangle(const RasterView& view, const MeshTriangle& triangle) {
   const Projector& projector = view.projector;
+  const double nearer = view.in_open_context(view.mesh.faces[triangle.face]) ? kOpenContextDepthBias : 0;
   std::array<Vec3, 3> points = triangle_positions(view.mesh, triangle);
   for (Vec3& point : points) {
     point = projector.frame.to_view(point);
@@ -33,7 +34,7 @@ std::optional<ScreenPolygon> project_triangle(const RasterView& view, const Mesh
   ScreenPolygon polygon;
   const auto add = [&](const Vec3& point) {
     const auto pixel = camera_point_to_screen(projector, point);
-    if (pixel) polygon.corners[polygon.count++] = {*pixel, point.z};
+    if (pixel) polygon.corners[polygon.count++] = {*pixel, point.z - nearer * std::abs(point.z)};
     return pixel.has_value();
   };
   for (std::size_t i = 0; i < 3; ++i) {

@@ -65,6 +65,7 @@ RasterView::RasterView(const RenderMesh& mesh, const ViewParams& view, const Dra
   for (const MeshMaterial& material : mesh.materials) {
     textures_.push_back(textured ? find_texture(*options.texture_set, material.image).get() : nullptr);
   }
+  for (const InstancePath& path : mesh.paths) open_paths_.push_back(path == options.selection.path);
 }
 
 double RasterView::scene_depth_fraction(const Vec3& point) const {

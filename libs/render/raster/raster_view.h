@@ -58,10 +58,14 @@ class RasterView {
   bool is_selected(const MeshFace& face) const;
   bool is_selected(const MeshLine& line) const;
 
+  /// Whether the face lies in the open group itself, whose faces are drawn over those of closed groups in their plane.
+  bool in_open_context(const MeshFace& face) const { return face.source && open_paths_[face.source->path]; }
+
  private:
   DepthRange scene_depths_;
   double fog_reference_;                         ///< The distance at which the fog's fractions reach 1.
   std::vector<const DecodedTexture*> textures_;  ///< For each material of the mesh.
+  std::vector<bool> open_paths_;                 ///< For each path of the mesh: it leads to the open group.
 };
 
 }  // namespace qm

@@ -135,6 +135,7 @@ const Look kLooks[]{
     {"section_and_shadows", R"([["shadows", {"enabled": true, "time": "10:00"}],
                                 ["section_plane", {"point": [0, 0, 10], "normal": [0, 0, 1]}]])"},
     {"selection", R"([["select_all", {}]])", 0.1},
+    {"drawn_on_a_group", R"([["rectangle", {"corner": [-36, 8, 34], "size": [12, 8]}]])"},
 };
 
 class EveryLook : public GpuDrawing, public testing::WithParamInterface<Look> {};

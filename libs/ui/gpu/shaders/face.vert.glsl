@@ -12,6 +12,9 @@ layout(location = 10) in vec4 back_tangent;
 layout(location = 11) in uint item_and_flags;
 
 const uint kGhost = 1u << 30, kSectionFill = 1u << 31;
+// The faces of the open group are taken this fraction of their depth nearer, so that they are drawn over the faces of
+// closed groups in their plane; the CPU's drawing holds the same number (kOpenContextDepthBias).
+const float kOpenContextDepthBias = 2e-5;
 
 out FACE_VARYINGS;
 
@@ -28,6 +31,13 @@ vec4 colour_of(bool front, bool is_fill, bool is_faded) {
   if (is_faded && view.face_colouring != kBlank) colour.rgb = faded(colour.rgb);
   colour.a *= view.opacity * ((item_and_flags & kGhost) != 0 ? view.ghost_opacity : 1);
   return colour;
+}
+
+// The point's place on the screen with the depth of a point that much nearer along the view.
+vec4 drawn_nearer(vec3 point, vec4 clip) {
+  const float depth = dot(point, view.forward);
+  const vec4 nearer = view.to_clip * vec4(point - view.forward * (kOpenContextDepthBias * abs(depth)), 1);
+  return clip.w > 0 && nearer.w > 0 ? vec4(clip.xy * (nearer.w / clip.w), nearer.z, nearer.w) : clip;
 }
 
 void main() {
@@ -49,5 +59,6 @@ void main() {
   face.marks = (is_selected(item_and_flags % kGhost) ? kMarkedSelected : 0) | (is_faded ? kMarkedFaded : 0) |
                ((item_and_flags & kGhost) != 0 ? kMarkedGhost : 0);
   gl_Position = view.to_clip * vec4(point, 1);
+  if ((placement_flags & kOpen) != 0) gl_Position = drawn_nearer(point, gl_Position);
   gl_CullDistance[0] = surface.sides == kBothSides ? 1 : front ? facing : -facing;
 }

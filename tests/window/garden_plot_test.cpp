@@ -1,0 +1,124 @@
+#include <cmath>
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+
+#include "fixtures/running_window.h"
+
+// A small garden drawn in the window: a plot, what stands on it, and what leaves the window of it.
+namespace qm {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+/// A window of a known size, looking at the garden from aslant, with helpers that aim at points of the model.
+struct GardenPlot : testing::Test {
+  GardenPlot() {
+    window.call("ui.resize", {{"width", 1200}, {"height", 800}});
+    window.await("/window/0", 1200);
+    window.run("units", {{"length", "cm"}});
+  }
+
+  void look_from(const Vec3& eye, const Vec3& target) {
+    camera = {{"eye", {eye.x, eye.y, eye.z}},
+              {"target", {target.x, target.y, target.z}},
+              {"up", {0, 0, 1}},
+              {"projection", "Perspective"},
+              {"fov_deg", 35},
+              {"ortho_height", 400}};
+    window.call("camera.set", {{"camera", camera}});
+  }
+
+  /// Where a point of the model is in the viewport, in points.
+  Vec2 on_screen(const Vec3& point) {
+    const Json rect = window.inspect("/viewport/rect");
+    const Vec3 eye{camera["eye"][0], camera["eye"][1], camera["eye"][2]};
+    const Vec3 target{camera["target"][0], camera["target"][1], camera["target"][2]};
+    const Vec3 forward = vec3_normalize_checked(target - eye).value();
+    const Vec3 right = vec3_normalize_checked(cross(forward, {0, 0, 1})).value();
+    const Vec3 up = cross(right, forward);
+    const Vec3 away = point - eye;
+    const double half_height = std::tan(35.0 / 2 * kPi / 180) * dot(away, forward);
+    const double width = rect[2], height = rect[3];
+    return {width / 2 + dot(away, right) / half_height * height / 2,
+            height / 2 - dot(away, up) / half_height * height / 2};
+  }
+
+  Json pointer(std::string_view kind, const Vec3& point) {
+    const Vec2 at = on_screen(point);
+    return window.call("tool.pointer", {{"x", at.x}, {"y", at.y}, {"kind", kind}});
+  }
+
+  std::string face(const Json& drawn) { return drawn.at("faces").at(0).get<std::string>(); }
+
+  VirtualDesktop desktop;
+  RunningWindow window{desktop};
+  Json camera;
+};
+
+TEST_F(GardenPlot, LawnPaintedOnTheBackOfThePlotIsWhatTheExportHolds) {
+  const Json plot = window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {393.7, 315}}});
+  window.run("material_add", {{"name", "Lawn"}, {"color", "#5a8c3c"}});
+  window.run("paint", {{"material", "Lawn"}, {"ids", {face(plot)}}, {"side", "back"}});
+  window.run("select", {{"ids", {face(plot)}}});
+  EXPECT_EQ(window.inspect("/title"), "Untitled* - Quillmere");
+
+  const std::string path = desktop.home / "plot.glb";
+  window.call("app.export", {{"path", path}});
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && assimp info plot.glb > report.txt 2>&1", desktop.home.path()).c_str()),
+            0);
+  const std::string report = desktop.home.read("report.txt");
+  EXPECT_THAT(report, HasSubstr("'Lawn'"));
+  EXPECT_THAT(report, Not(HasSubstr("'Default'")));
+}
+
+TEST_F(GardenPlot, ATripleClickOnAnyFaceOfAHollowBedSelectsAllOfIt) {
+  const Json base = window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {120, 80}}});
+  window.run("pushpull", {{"face", face(base)}, {"distance", -16}});
+  const Json inner = window.run("rectangle", {{"corner", {4, 4, 16}}, {"size", {112, 72}}});
+  window.run("pushpull", {{"face", face(inner)}, {"distance", -12}});
+  ASSERT_EQ(window.run("select_all")["selection"].size(), 35);
+  window.run("select_none");
+
+  look_from({-150, -300, 200}, {60, 40, 8});
+  window.call("tool.start", {{"command", "select"}});
+  for (const Vec3& wall : {Vec3{60, 0, 8}, Vec3{0, 40, 8}, Vec3{60, 40, 16.01}}) {
+    pointer("triple_click", wall);
+    EXPECT_EQ(window.call("model.inspect")["selection"].size(), 35);
+    window.run("select_none");
+  }
+  window.screenshot("hollow_bed");
+}
+
+TEST_F(GardenPlot, WhatIsDrawnOnAGroupedPlotIsPickedAndShownOverIt) {
+  const Json plot = window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {393.7, 315}}});
+  window.run("material_add", {{"name", "Lawn"}, {"color", "#00ff00"}});
+  window.run("material_add", {{"name", "Bark"}, {"color", "#ff0000"}});
+  window.run("paint", {{"material", "Lawn"}, {"ids", {face(plot)}}, {"side", "back"}});
+  window.run("make_group", {{"ids", window.run("select_all")["selection"]}});
+  const std::string bed = face(window.run("rectangle", {{"corner", {150, 100, 0}}, {"size", {80, 60}}}));
+  window.run("paint", {{"material", "Bark"}, {"ids", {bed}}, {"side", "back"}});
+  window.run("select_none");
+
+  look_from({-100, -250, 260}, {190, 130, 0});
+  window.call("tool.start", {{"command", "pushpull"}});
+  const RgbaImage picture = window.screenshot("bed_on_plot");
+  const Json rect = window.inspect("/viewport/rect");
+  int hits = 0, red = 0;
+  for (const double x : {155.0, 190.0, 225.0}) {
+    for (const double y : {105.0, 130.0, 155.0}) {
+      const Json state = pointer("move", {x, y, 0});
+      hits += state["hover"] == Json{{"path", Json::array()}, {"id", {{"Face", std::stoi(bed.substr(1))}}}};
+      const Vec2 at = on_screen({x, y, 0});
+      const std::uint8_t* seen = picture.at(static_cast<std::size_t>(rect[0].get<double>() + at.x),
+                                            static_cast<std::size_t>(rect[1].get<double>() + at.y));
+      red += seen[0] > 2 * seen[1];
+    }
+  }
+  EXPECT_EQ(hits, 9);
+  EXPECT_EQ(red, 9);
+}
+
+}  // namespace
+}  // namespace qm
