@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "io/3ds/write_3ds.h"
 #include "io/dxf/write_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/write_glb.h"
@@ -30,6 +31,15 @@ IoResult<std::vector<ExportFile>> obj_files(Model model, std::string name, const
   return files;
 }
 
+/// The file with the images that its materials name beside it.
+IoResult<std::vector<ExportFile>> textured_files(Model model, std::string name,
+                                                 FunctionRef<IoResult<Bytes>(const Model&)> write) {
+  std::vector<ExportFile> textures = texture_export_files(model);
+  std::vector<ExportFile> files = one_file(std::move(name), QM_TRY(write(model)));
+  std::ranges::move(textures, std::back_inserter(files));
+  return files;
+}
+
 }  // namespace
 
 IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_view path, const ExportOptions& options) {
@@ -42,6 +52,9 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
     case FormatKind::Stl: return one_file(name, QM_TRY(write_stl(model, {options.name, options.ascii, unit})));
     case FormatKind::Obj:
       return obj_files(model, name, {obj_safe_name(options.name) + ".mtl", {unit, options.y_up}, options.groups});
+    case FormatKind::ThreeDs:
+      return textured_files(model, name,
+                            [&](const Model& named) { return write_3ds(named, options.visibility, unit); });
     case FormatKind::Dxf: return one_file(name, QM_TRY(write_dxf(model, options.visibility, unit)));
     case FormatKind::Gltf: break;
   }

@@ -18,6 +18,7 @@ constexpr std::string_view kObj[]{"obj"};
 constexpr std::string_view kStl[]{"stl"};
 constexpr std::string_view kGlb[]{"glb"};
 constexpr std::string_view kGltf[]{"gltf"};
+constexpr std::string_view kThreeDs[]{"3ds"};
 constexpr std::string_view kDxf[]{"dxf"};
 
 constexpr FileFormat kFormats[]{
@@ -26,6 +27,7 @@ constexpr FileFormat kFormats[]{
     {FormatKind::Stl, "STL", kStl, true, true},
     {FormatKind::Glb, "glTF Binary", kGlb, true, true},
     {FormatKind::Gltf, "glTF", kGltf, true, false},
+    {FormatKind::ThreeDs, "3D Studio", kThreeDs, true, true},
     {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true},
 };
 

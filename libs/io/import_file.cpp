@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "io/3ds/read_3ds.h"
 #include "io/dxf/read_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/read_gltf.h"
@@ -26,6 +27,7 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const File
     }
     case FormatKind::Obj: return read_obj(bytes, access, options);
     case FormatKind::Stl: return read_stl(bytes, options);
+    case FormatKind::ThreeDs: return read_3ds(bytes, access, options);
     case FormatKind::Dxf: return read_dxf(bytes, options);
     case FormatKind::Glb:
     case FormatKind::Gltf: return read_gltf(bytes, access, options);
@@ -53,7 +55,7 @@ IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const 
   ImportResult imported = QM_TRY(read_format(format, bytes, access, options));
   QM_TRY(check_placements(imported.model));
   if (format != FormatKind::Native) attach_import_textures(imported);
-  if (format == FormatKind::Obj) apply_name_materials(imported.model.materials);
+  if (format == FormatKind::Obj || format == FormatKind::ThreeDs) apply_name_materials(imported.model.materials);
   return imported;
 }
 

@@ -7,10 +7,10 @@ namespace {
 
 constexpr const char* kUsage = R"(quillmere-cli convert IN OUT [--unit U] [--ascii]
 
-Read any importable format (.qmo, .obj, .stl, .glb, .gltf, .dxf) and write any
-export format (.qmo, .obj + .mtl, .stl, .glb, .dxf, .png) chosen by OUT's extension.
+Read any importable format (.qmo, .obj, .stl, .glb, .gltf, .3ds, .dxf) and write any
+export format (.qmo, .obj + .mtl, .stl, .glb, .3ds, .dxf, .png) chosen by OUT's extension.
 --unit sets the unit of unit-less formats on both sides (STL defaults to mm, OBJ to m,
-DXF to in);
+3DS and DXF to in);
 --ascii writes ASCII STL.)";
 
 CliOutcome convert(const ParsedArgs& args) {

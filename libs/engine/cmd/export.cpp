@@ -105,8 +105,9 @@ CommandList export_commands() {
       {.id = "export_model",
        .label = "Export 3D Model",
        .menu = {"File", "Export", "3D Model"},
-       .doc = R"({"path": "house.glb" (.obj, .stl, .glb, .dxf, .qmo), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/DXF), )"
-              R"("ascii"?: bool (STL)} → {"files"})",
+       .doc =
+           R"({"path": "house.glb" (.obj, .stl, .glb, .3ds, .dxf, .qmo), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS/DXF), )"
+           R"("ascii"?: bool (STL)} → {"files"})",
        .run = export_model,
        .writes_files = true},
       {.id = "export_image",

@@ -140,13 +140,14 @@ CommandList import_commands() {
       {.id = "import_model",
        .label = "Import Model",
        .menu = {"File", "Import"},
-       .doc = R"({"path": "chair.gltf" (.gltf + .bin + textures, .glb, .obj, .stl, .qmo, .dxf), "position"?: [x,y,z] )"
-              R"((default the origin), "rotation"?: degrees about the blue axis or [rx, ry, rz] degrees, )"
-              R"("scale"?: n or [sx, sy, sz], "as_component"?: true (false: a group), "name"?: component name )"
-              R"((default the file name), "origin"?: "file" (default) | "bottom_center", "place"?: true (false: add )"
-              "the component only and make it the one `place_component` places — File ▸ Import then lets the user "
-              R"(click to place it), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/DXF), "y_up"?: bool (OBJ)} → )"
-              R"({"definition", "instance", "name", "size", "materials_added", "images_added", "warnings"})",
+       .doc =
+           R"({"path": "chair.gltf" (.gltf + .bin + textures, .glb, .obj, .stl, .qmo, .3ds, .dxf), "position"?: [x,y,z] )"
+           R"((default the origin), "rotation"?: degrees about the blue axis or [rx, ry, rz] degrees, )"
+           R"("scale"?: n or [sx, sy, sz], "as_component"?: true (false: a group), "name"?: component name )"
+           R"((default the file name), "origin"?: "file" (default) | "bottom_center", "place"?: true (false: add )"
+           "the component only and make it the one `place_component` places — File ▸ Import then lets the user "
+           R"(click to place it), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS/DXF), "y_up"?: bool (OBJ)} → )"
+           R"({"definition", "instance", "name", "size", "materials_added", "images_added", "warnings"})",
        .run = import_model,
        .changes_model = true},
   };

@@ -43,19 +43,21 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
   const FileFilter opened{"Quillmere Model (*.qmo, legacy *.hdn)", {"qmo", "hdn"}};
   const FileFilter obj{"Wavefront OBJ (*.obj)", {"obj"}};
   const FileFilter stl{"STL (*.stl)", {"stl"}};
+  const FileFilter three_ds{"3D Studio (*.3ds)", {"3ds"}};
   const FileFilter dxf{"AutoCAD DXF (*.dxf)", {"dxf"}};
   switch (kind) {
     case FileDialogKind::SaveModel: return {saved};
     case FileDialogKind::OpenModel: return {opened};
     case FileDialogKind::Import:
-      return {{"All supported (*.qmo, *.obj, *.stl, *.glb, *.gltf, *.dxf)",
-               {"qmo", "obj", "stl", "glb", "gltf", "dxf", "hdn"}},
+      return {{"All supported (*.qmo, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf)",
+               {"qmo", "obj", "stl", "glb", "gltf", "3ds", "dxf", "hdn"}},
               opened,
               obj,
               stl,
               {"glTF (*.glb, *.gltf)", {"glb", "gltf"}},
+              three_ds,
               dxf};
-    case FileDialogKind::ExportModel: return {obj, stl, {"glTF Binary (*.glb)", {"glb"}}, dxf, saved};
+    case FileDialogKind::ExportModel: return {obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, saved};
     case FileDialogKind::ExportImage: return {{"PNG image (*.png)", {"png"}}};
     case FileDialogKind::ExportSection: return {{"SVG drawing (*.svg)", {"svg"}}};
     case FileDialogKind::ExportAnimation: return {{"PNG image sequence (*.png)", {"png"}}};
