@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "script/ast.h"
+#include "script/error.h"
+#include "script/parser.h"
+#include "script/value.h"
+
+/// The interpreter of extension scripts: it compiles them, runs their statements in a kept scope, calls their
+/// functions for the host, and holds the functions that the host and the standard library give to scripts.
+namespace qm::script {
+
+/// Bounds on what a script may use; 0 means no bound.
+struct Limits {
+  std::size_t max_call_depth = 0;
+  std::size_t max_expr_depth = 0;           // at the top level of a script, when compiling
+  std::size_t max_function_expr_depth = 0;  // inside functions, when compiling
+  std::uint64_t max_operations = 0;
+  std::size_t max_variables = 0;
+  std::size_t max_functions = 0;
+  std::uint64_t max_string_bytes = 0;  // totals over nested values
+  std::uint64_t max_array_items = 0;
+  std::uint64_t max_map_entries = 0;
+};
+
+/// The type that a parameter of a host function accepts.
+enum class ParamType : std::uint8_t {
+  Any,
+  Unit,
+  Bool,
+  Int,
+  Float,
+  Char,
+  String,
+  Array,
+  Blob,
+  Map,
+  Range,
+  RangeInclusive,
+  FnPtr,
+  Timestamp,
+};
+
+/// The variables of top-level statements, kept between runs.
+class Scope {
+ public:
+  struct Slot {
+    Name name;
+    bool constant;
+    Value value;
+  };
+  void push(std::string_view name, Value value, bool constant = false);
+  /// The value of the newest variable of that name, read through a shared cell.
+  std::optional<Value> get(std::string_view name) const;
+  bool contains(std::string_view name) const { return get(name).has_value(); }
+  std::size_t size() const { return slots_.size(); }
+  void clear() { slots_.clear(); }
+
+ private:
+  std::deque<Slot> slots_;  // a deque keeps references to its slots while it grows
+  friend class Interpreter;
+};
+
+class Engine;
+class Interpreter;
+
+/// What a host function is given besides its arguments.
+class CallContext {
+ public:
+  Engine& engine() const;
+  Position position() const { return position_; }
+  /// Calls a function value (a pointer or a closure) with `args`.
+  Result<Value, ScriptError> call(const Value& function, std::vector<Value> args);
+  /// How many arguments a function value still takes, when that is known.
+  std::optional<std::size_t> parameters(const Value& function) const;
+  /// An error when `value` is over a size limit.
+  Result<void, ScriptError> check_size(const Value& value) const;
+
+ private:
+  CallContext(Interpreter& interpreter, Position position) : interpreter_(interpreter), position_(position) {}
+  Interpreter& interpreter_;
+  Position position_;
+  friend class Interpreter;
+};
+
+/// A host function's arguments: the first one can be written when the function says it writes it.
+using Args = std::span<Value* const>;
+using NativeFn = std::function<Result<Value, ScriptError>(CallContext&, Args)>;
+
+struct Native {
+  std::vector<ParamType> params;
+  bool writes_first = false;
+  NativeFn fn;
+};
+
+/// A failure of a host function; a `catch` receives `text` as a string.
+std::unexpected<ScriptError> native_error(std::string text);
+
+class Engine {
+ public:
+  /// An interpreter with the standard library.
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Limits limits;
+
+  void register_fn(std::string_view name, std::vector<ParamType> params, NativeFn fn, bool writes_first = false);
+  /// A property read as `value.name`.
+  void register_getter(std::string_view name, ParamType type, NativeFn fn);
+
+  void on_print(std::function<void(std::string_view)> callback) { print_ = std::move(callback); }
+  /// Receives the debug form of the value and the position of the call.
+  void on_debug(std::function<void(std::string_view, Position)> callback) { debug_ = std::move(callback); }
+  /// Called with the operation count once per 4,096 operations; a value stops the run with it.
+  void on_progress(std::function<std::optional<Value>(std::uint64_t)> callback) { progress_ = std::move(callback); }
+  /// A keyword or function name that then does not compile.
+  void disable(std::string_view word) { disabled_.emplace(word); }
+  /// The instant at which `sleep` wakes and stops the run; none by default.
+  void set_deadline(std::optional<Clock::time_point> deadline) { deadline_ = deadline; }
+  std::optional<Clock::time_point> deadline() const { return deadline_; }
+
+  Result<Ast, ScriptError> compile(std::string_view source) const;
+  /// Runs the top-level statements of `ast` in `scope`; the variables they declare stay in it.
+  Result<Value, ScriptError> run(const Ast& ast, Scope& scope);
+  /// Calls the function of `ast` that has that name and as many parameters as `args`.
+  Result<Value, ScriptError> call_function(const Ast& ast, std::string_view name, std::vector<Value> args);
+  /// Calls a function value, resolving a named one in `ast`.
+  Result<Value, ScriptError> call_value(const Ast& ast, const Value& function, std::vector<Value> args);
+
+  /// The operations counted by the last run.
+  std::uint64_t operations() const { return operations_; }
+
+  const std::vector<Native>* natives(Name name, std::size_t arity) const;
+  const Native* getter(Name name, Type type) const;
+
+ private:
+  std::unordered_map<std::uint64_t, std::vector<Native>> natives_;
+  std::unordered_map<std::uint64_t, Native> getters_;
+  std::function<void(std::string_view)> print_;
+  std::function<void(std::string_view, Position)> debug_;
+  std::function<std::optional<Value>(std::uint64_t)> progress_;
+  std::set<std::string, std::less<>> disabled_;
+  std::optional<Clock::time_point> deadline_;
+  std::uint64_t operations_ = 0;
+  friend class Interpreter;
+};
+
+/// Registers the standard library's functions.
+void register_standard_library(Engine& engine);
+
+}  // namespace qm::script

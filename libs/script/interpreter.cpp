@@ -1,0 +1,1315 @@
+#include "script/interpreter.h"
+
+#include <cmath>
+
+#include "base/text.h"
+
+namespace qm::script {
+
+namespace {
+
+// Calls nest at most this deep even with the limits off, so that nothing overflows the stack.
+constexpr std::size_t kHardCallDepth = 160;
+constexpr std::uint64_t kProgressInterval = 4096;
+
+struct Builtins {
+  Name fn = intern("Fn");
+  Name call = intern("call");
+  Name curry = intern("curry");
+  Name type_of = intern("type_of");
+  Name print = intern("print");
+  Name debug = intern("debug");
+  Name is_def_var = intern("is_def_var");
+  Name is_def_fn = intern("is_def_fn");
+  Name is_shared = intern("is_shared");
+  Name exit = intern("exit");
+  Name to_string = intern("to_string");
+  Name to_debug = intern("to_debug");
+};
+const Builtins& builtins() {
+  static const Builtins names;
+  return names;
+}
+
+std::uint64_t type_key(std::span<Value*> args) {
+  std::uint64_t key = args.size();
+  for (std::size_t i = 0; i < args.size() && i < 14; ++i)
+    key |= std::uint64_t{static_cast<std::uint8_t>(args[i]->flat().type())} << (4 * i + 8);
+  return key;
+}
+
+bool accepts(ParamType param, const Value& value) {
+  switch (param) {
+    case ParamType::Any: return true;
+    case ParamType::Unit: return value.is(Type::Unit);
+    case ParamType::Bool: return value.is(Type::Bool);
+    case ParamType::Int: return value.is(Type::Int);
+    case ParamType::Float: return value.is(Type::Float);
+    case ParamType::Char: return value.is(Type::Char);
+    case ParamType::String: return value.is(Type::String);
+    case ParamType::Array: return value.is(Type::Array);
+    case ParamType::Blob: return value.is(Type::Blob);
+    case ParamType::Map: return value.is(Type::Map);
+    case ParamType::Range: return value.is(Type::Range);
+    case ParamType::RangeInclusive: return value.is(Type::RangeInclusive);
+    case ParamType::FnPtr: return value.is(Type::FnPtr);
+    case ParamType::Timestamp: return value.is(Type::Timestamp);
+  }
+  return false;
+}
+
+std::string signature(std::string_view name, std::span<Value*> args) {
+  std::string text = fmt::format("{} (", name);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i != 0) text += ", ";
+    text += args[i]->flat().type_name();
+  }
+  return text + ")";
+}
+
+bool truthy(const Value& v, bool& out) {
+  const Value& value = v.flat();
+  if (!value.is(Type::Bool)) return false;
+  out = value.as_bool();
+  return true;
+}
+
+std::unexpected<Interrupt> not_bool(const Value& v, Position at) {
+  return raise(ErrorKind::MismatchedType, fmt::format("Boolean value expected but gets {}", v.flat().type_name()), at);
+}
+
+// A switch case matches values of the same kind, or an integer in a range.
+bool case_matches(const Value& subject, const Node& value) {
+  if (value.kind == NodeKind::Binary) {
+    if (!subject.is(Type::Int)) return false;
+    const Value& low = value.child(0)->literal;
+    const Value& high = value.child(1)->literal;
+    if (!low.is(Type::Int) || !high.is(Type::Int)) return false;
+    const std::int64_t x = subject.as_int();
+    return x >= low.as_int() && (value.op == Op::Range ? x < high.as_int() : x <= high.as_int());
+  }
+  if (subject.type() != value.literal.type()) return false;
+  return subject == value.literal;
+}
+
+}  // namespace
+
+std::unexpected<Interrupt> raise(ScriptError error) {
+  return std::unexpected(Interrupt{Interrupt::Kind::Error, Value(), std::make_unique<ScriptError>(std::move(error))});
+}
+std::unexpected<Interrupt> raise(ErrorKind kind, std::string message, Position at) {
+  return raise(ScriptError{.kind = kind, .message = std::move(message), .position = at});
+}
+
+std::unexpected<ScriptError> native_error(std::string text) {
+  Value value(text);
+  return std::unexpected(ScriptError{.kind = ErrorKind::Native, .message = std::move(text), .value = std::move(value)});
+}
+
+Engine& CallContext::engine() const { return interpreter_.engine_; }
+
+Result<Value, ScriptError> CallContext::call(const Value& function, std::vector<Value> args) {
+  return Interpreter::finish(interpreter_.call_value(function, std::move(args), nullptr, position_));
+}
+
+std::optional<std::size_t> CallContext::parameters(const Value& function) const {
+  const Value& fn = function.flat();
+  if (!fn.is(Type::FnPtr)) return std::nullopt;
+  const FnData& data = fn.as_fn();
+  if (data.closure) {
+    const std::size_t bound = data.curried.size() - data.captured.size();
+    if (data.closure->params.size() < bound) return std::nullopt;
+    return data.closure->params.size() - bound;
+  }
+  const Module* module = interpreter_.module_;
+  if (module == nullptr) return std::nullopt;
+  const Name name = intern(data.name);
+  for (std::size_t extra = 0; extra <= 3; ++extra) {
+    if (module->find(name, data.curried.size() + extra) != nullptr) return extra;
+  }
+  return std::nullopt;
+}
+
+Result<void, ScriptError> CallContext::check_size(const Value& value) const {
+  return interpreter_.check_size(value, position_);
+}
+
+Interpreter::Interpreter(Engine& engine, Scope& scope, const Module* module)
+    : engine_(engine), scope_(scope), module_(module) {}
+
+Result<Value, ScriptError> Interpreter::finish(Flow flow) {
+  if (flow) return *std::move(flow);
+  Interrupt& interrupt = flow.error();
+  switch (interrupt.kind) {
+    case Interrupt::Kind::Error: return std::unexpected(std::move(*interrupt.error));
+    case Interrupt::Kind::Return:
+    case Interrupt::Kind::Exit: return std::move(interrupt.value);
+    case Interrupt::Kind::Break:
+    case Interrupt::Kind::Continue: return Value();
+  }
+  return Value();
+}
+
+Result<void, ScriptError> Interpreter::check_size(const Value& value, Position at) const {
+  const Limits& limits = engine_.limits;
+  if (!value.is_heap()) return {};
+  const Sizes sizes = value.sizes();
+  auto too_large = [&](std::string_view what) {
+    return std::unexpected(ScriptError{.kind = ErrorKind::DataTooLarge, .message = std::string(what), .position = at});
+  };
+  if (limits.max_string_bytes != 0 && sizes.bytes > limits.max_string_bytes) return too_large("Length of string");
+  if (limits.max_array_items != 0 && sizes.items > limits.max_array_items) return too_large("Size of array/BLOB");
+  if (limits.max_map_entries != 0 && sizes.entries > limits.max_map_entries) return too_large("Size of object map");
+  return {};
+}
+
+#define TRY_FLOW(...)                                                               \
+  ({                                                                                \
+    auto qm_flow = (__VA_ARGS__);                                                   \
+    if (!qm_flow.has_value()) return ::std::unexpected(std::move(qm_flow).error()); \
+    *std::move(qm_flow);                                                            \
+  })
+
+#define TRY_SIZE(value, at)                                                                         \
+  do {                                                                                              \
+    if ((value).is_heap()) {                                                                        \
+      if (auto qm_size = check_size(value, at); !qm_size) return raise(std::move(qm_size).error()); \
+    }                                                                                               \
+  } while (false)
+
+Result<void, Interrupt> Interpreter::count_slowly(Position at) {
+  const std::uint64_t ops = engine_.operations_;
+  const Limits& limits = engine_.limits;
+  if (limits.max_operations != 0 && ops > limits.max_operations) {
+    return raise(ErrorKind::TooManyOperations, "Too many operations", at);
+  }
+  if (ops % kProgressInterval == 0) {
+    if (engine_.progress_) {
+      if (auto stop = engine_.progress_(ops)) {
+        return raise(ScriptError{
+            .kind = ErrorKind::Terminated, .message = "Script terminated", .position = at, .value = *std::move(stop)});
+      }
+    }
+  }
+  return {};
+}
+
+Result<void, Interrupt> Interpreter::push_variable(Name name, Value value, bool constant, Position at) {
+  const std::size_t limit = engine_.limits.max_variables;
+  if (limit != 0 && scope_.slots_.size() >= limit) {
+    return raise(ErrorKind::TooManyVariables, "Too many variables defined", at);
+  }
+  if (value.is_shared()) value = value.flattened();
+  scope_.slots_.push_back({name, constant, std::move(value)});
+  return {};
+}
+
+Scope::Slot* Interpreter::find_variable(const Node& node) {
+  auto& slots = scope_.slots_;
+  const std::size_t size = slots.size();
+  // The slot found last time, counted from the top, is usually where it is again.
+  if (node.cached_slot != 0 && node.cached_slot <= size - base_ && slots[size - node.cached_slot].name == node.name) {
+    return &slots[size - node.cached_slot];
+  }
+  for (std::size_t i = size; i > base_; --i) {
+    if (slots[i - 1].name == node.name) {
+      node.cached_slot = size - i + 1;
+      return &slots[i - 1];
+    }
+  }
+  return nullptr;
+}
+
+Flow Interpreter::read_variable(const Node& node) {
+  if (Scope::Slot* slot = find_variable(node)) return slot->value.flat();
+  return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);
+}
+
+Flow Interpreter::run_statements(const Module& module) {
+  const std::size_t mark = scope_.slots_.size();
+  (void)mark;
+  return eval_statements(module.statements);
+}
+
+Flow Interpreter::eval_statements(const std::vector<std::unique_ptr<Node>>& statements) {
+  Value last;
+  for (const auto& statement : statements) last = TRY_FLOW(eval(*statement));
+  return last;
+}
+
+Flow Interpreter::eval_block(const Node& node) {
+  // A block that declares nothing leaves the scope as it found it.
+  if (!node.constant) {
+    if (node.children.size() == 1) return eval(*node.child(0));
+    return eval_statements(node.children);
+  }
+  const std::size_t mark = scope_.slots_.size();
+  Flow result = eval_statements(node.children);
+  while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+  return result;
+}
+
+Flow Interpreter::eval(const Node& node) {
+  switch (node.kind) {
+    case NodeKind::Literal: return node.literal;
+    case NodeKind::Variable: return read_variable(node);
+    case NodeKind::Nothing: return Value();
+    default: break;
+  }
+  TRY_FLOW(count(node.position));
+  switch (node.kind) {
+    case NodeKind::Binary: {
+      const Value a = TRY_FLOW(eval(*node.child(0)));
+      const Value b = TRY_FLOW(eval(*node.child(1)));
+      Value result = TRY_FLOW(binary_op(node.op, a, b, node.position));
+      TRY_SIZE(result, node.position);
+      return result;
+    }
+    case NodeKind::If: {
+      bool condition = false;
+      const Value test = TRY_FLOW(eval(*node.child(0)));
+      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
+      if (condition) return eval(*node.child(1));
+      if (node.children.size() > 2) return eval(*node.child(2));
+      return Value();
+    }
+    case NodeKind::Call: return eval_call(node);
+    case NodeKind::Block: return eval_block(node);
+    case NodeKind::Assign: return eval_assign(node);
+    case NodeKind::Index: return eval_index(node);
+    case NodeKind::Property: return eval_property(node);
+    case NodeKind::MethodCall: return eval_method(node);
+    case NodeKind::While:
+    case NodeKind::DoWhile:
+    case NodeKind::Loop: return eval_loop(node);
+    case NodeKind::For: return eval_for(node);
+    default: return eval_other(node);
+  }
+}
+
+[[gnu::noinline]] Flow Interpreter::eval_other(const Node& node) {
+  switch (node.kind) {
+    case NodeKind::Literal:
+    case NodeKind::Variable:
+    case NodeKind::Nothing: return Value();
+    case NodeKind::Interpolated: {
+      std::string text;
+      for (const auto& piece : node.children) {
+        const Value value = TRY_FLOW(eval(*piece));
+        if (value.is(Type::Blob)) {
+          text += lossy_utf8(
+              std::string_view(reinterpret_cast<const char*>(value.as_blob().data()), value.as_blob().size()));
+        } else if (value.is(Type::String)) {
+          text += value.as_string();
+        } else {
+          text += value.display();
+        }
+        const std::uint64_t limit = engine_.limits.max_string_bytes;
+        if (limit != 0 && text.size() > limit) {
+          return raise(ErrorKind::DataTooLarge, "Length of string", node.position);
+        }
+      }
+      return Value(std::move(text));
+    }
+    case NodeKind::GlobalConstant: {
+      const std::size_t end = std::min(globals_, scope_.slots_.size());
+      for (std::size_t i = end; i > 0; --i) {
+        const Scope::Slot& slot = scope_.slots_[i - 1];
+        if (slot.name == node.name && slot.constant) return slot.value.flat();
+      }
+      return raise(ErrorKind::VariableNotFound, "Variable not found: global::" + name_text(node.name), node.position);
+    }
+    case NodeKind::This:
+      if (this_ == nullptr) return raise(ErrorKind::UnboundThis, "'this' is not bound", node.position);
+      return this_->flat();
+    case NodeKind::ArrayLiteral: {
+      Array items;
+      items.reserve(node.children.size());
+      for (const auto& child : node.children) items.push_back(TRY_FLOW(eval(*child)));
+      Value result(std::move(items));
+      TRY_SIZE(result, node.position);
+      return result;
+    }
+    case NodeKind::MapLiteral: {
+      Map entries;
+      for (std::size_t i = 0; i < node.children.size(); ++i) {
+        entries.insert_or_assign(node.keys[i], TRY_FLOW(eval(*node.child(i))));
+      }
+      Value result(std::move(entries));
+      TRY_SIZE(result, node.position);
+      return result;
+    }
+    case NodeKind::Unary: {
+      const Value operand = TRY_FLOW(eval(*node.child(0)));
+      const Value& v = operand.flat();
+      if (node.op == Op::Not) {
+        if (!v.is(Type::Bool)) return not_bool(v, node.position);
+        return Value(!v.as_bool());
+      }
+      if (v.is(Type::Int)) {
+        if (node.op == Op::Plus) return v;
+        if (v.as_int() == std::numeric_limits<std::int64_t>::min()) {
+          return raise(ErrorKind::Arithmetic, fmt::format("Negation overflow: -{}", v.as_int()), node.position);
+        }
+        return Value(-v.as_int());
+      }
+      if (v.is(Type::Float)) return node.op == Op::Plus ? v : Value(-v.as_float());
+      return raise(ErrorKind::FunctionNotFound,
+                   fmt::format("Function not found: {} ({})", op_text(node.op), v.type_name()), node.position);
+    }
+    case NodeKind::Binary: {
+      const Value a = TRY_FLOW(eval(*node.child(0)));
+      const Value b = TRY_FLOW(eval(*node.child(1)));
+      Value result = TRY_FLOW(binary_op(node.op, a, b, node.position));
+      TRY_SIZE(result, node.position);
+      return result;
+    }
+    case NodeKind::And:
+    case NodeKind::Or: {
+      bool left = false, right = false;
+      const Value a = TRY_FLOW(eval(*node.child(0)));
+      if (!truthy(a, left)) return not_bool(a, node.child(0)->position);
+      if (node.kind == NodeKind::And ? !left : left) return Value(left);
+      const Value b = TRY_FLOW(eval(*node.child(1)));
+      if (!truthy(b, right)) return not_bool(b, node.child(1)->position);
+      return Value(right);
+    }
+    case NodeKind::Coalesce: {
+      Value a = TRY_FLOW(eval(*node.child(0)));
+      if (!a.is_unit()) return a;
+      return eval(*node.child(1));
+    }
+    case NodeKind::Index: return eval_index(node);
+    case NodeKind::Property: return eval_property(node);
+    case NodeKind::Call: return eval_call(node);
+    case NodeKind::MethodCall: return eval_method(node);
+    case NodeKind::Closure: return eval_closure(node);
+    case NodeKind::Block: return eval_block(node);
+    case NodeKind::If: {
+      bool condition = false;
+      const Value test = TRY_FLOW(eval(*node.child(0)));
+      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
+      if (condition) return eval(*node.child(1));
+      if (node.children.size() > 2) return eval(*node.child(2));
+      return Value();
+    }
+    case NodeKind::Switch: return eval_switch(node);
+    case NodeKind::While:
+    case NodeKind::DoWhile:
+    case NodeKind::Loop: return eval_loop(node);
+    case NodeKind::For: return eval_for(node);
+    case NodeKind::Let: {
+      Value value;
+      if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
+      TRY_FLOW(push_variable(node.name, std::move(value), node.constant, node.position));
+      return Value();
+    }
+    case NodeKind::Assign: return eval_assign(node);
+    case NodeKind::Return: {
+      Value value;
+      if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
+      return std::unexpected(Interrupt{Interrupt::Kind::Return, std::move(value), nullptr});
+    }
+    case NodeKind::Break: {
+      Value value;
+      if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
+      return std::unexpected(Interrupt{Interrupt::Kind::Break, std::move(value), nullptr});
+    }
+    case NodeKind::Continue: return std::unexpected(Interrupt{Interrupt::Kind::Continue, Value(), nullptr});
+    case NodeKind::Throw: {
+      if (node.children.empty() && !catching_.empty()) return raise(ScriptError(*catching_.back()));
+      Value value;
+      if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
+      return raise(ScriptError{
+          .kind = ErrorKind::Thrown, .message = value.display(), .position = node.position, .value = std::move(value)});
+    }
+    case NodeKind::TryCatch: return eval_try(node);
+    case NodeKind::Import: {
+      const Value path = TRY_FLOW(eval(*node.child(0)));
+      return raise(ErrorKind::ModuleNotFound, "Module not found: " + path.display(), node.position);
+    }
+  }
+  return Value();
+}
+
+Flow Interpreter::eval_loop(const Node& node) {
+  const std::size_t mark = scope_.slots_.size();
+  for (;;) {
+    if (node.kind == NodeKind::While) {
+      bool condition = false;
+      const Value test = TRY_FLOW(eval(*node.child(0)));
+      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
+      if (!condition) return Value();
+    }
+    const Node& body = *node.child(node.kind == NodeKind::Loop ? 0 : 1);
+    TRY_FLOW(count(body.position));
+    Flow result = eval_block(body);
+    if (!result) {
+      Interrupt& interrupt = result.error();
+      if (interrupt.kind == Interrupt::Kind::Break) return std::move(interrupt.value);
+      if (interrupt.kind != Interrupt::Kind::Continue) return result;
+    }
+    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+    if (node.kind == NodeKind::DoWhile) {
+      bool condition = false;
+      const Value test = TRY_FLOW(eval(*node.child(0)));
+      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
+      if (condition == node.until) return Value();
+    }
+  }
+}
+
+Flow Interpreter::eval_for(const Node& node) {
+  const Value source = TRY_FLOW(eval(*node.child(0)));
+  const Value& iterable = source.flat();
+  const Node& body = *node.child(1);
+  const std::size_t mark = scope_.slots_.size();
+  TRY_FLOW(push_variable(node.name, Value(), false, node.position));
+  if (node.counter != 0) TRY_FLOW(push_variable(node.counter, Value(), false, node.position));
+  Scope::Slot* item_slot = &scope_.slots_[mark];
+  Scope::Slot* counter_slot = node.counter != 0 ? &scope_.slots_[mark + 1] : nullptr;
+  std::int64_t index = 0;
+  // One pass of the body with `item`; false when the loop ends.
+  auto pass = [&](Value item) -> Result<bool, Interrupt> {
+    TRY_FLOW(count(body.position));
+    item_slot->value = std::move(item);
+    if (counter_slot != nullptr) counter_slot->value = Value(index);
+    ++index;
+    Flow result = eval_block(body);
+    if (!result) {
+      Interrupt& interrupt = result.error();
+      if (interrupt.kind == Interrupt::Kind::Break) return false;
+      if (interrupt.kind != Interrupt::Kind::Continue) return std::unexpected(std::move(interrupt));
+    }
+    return true;
+  };
+  Value break_value;
+  auto run = [&]() -> Result<void, Interrupt> {
+    switch (iterable.type()) {
+      case Type::Range:
+      case Type::RangeInclusive: {
+        const std::int64_t start = iterable.range_start(), end = iterable.range_end();
+        const bool inclusive = iterable.is(Type::RangeInclusive);
+        for (std::int64_t i = start; inclusive ? i <= end : i < end; ++i) {
+          if (!TRY_FLOW(pass(Value(i)))) return {};
+          if (i == std::numeric_limits<std::int64_t>::max()) break;
+        }
+        return {};
+      }
+      case Type::StepRange: {
+        const Value::Steps s = iterable.as_steps();
+        if (s.integers) {
+          const auto from = static_cast<std::int64_t>(s.from), to = static_cast<std::int64_t>(s.to),
+                     step = static_cast<std::int64_t>(s.step);
+          for (std::int64_t i = from; step > 0 ? i < to : i > to;) {
+            if (!TRY_FLOW(pass(Value(i)))) return {};
+            if (__builtin_add_overflow(i, step, &i)) break;
+          }
+        } else {
+          for (double x = s.from; s.step > 0 ? x < s.to : x > s.to; x += s.step) {
+            if (!TRY_FLOW(pass(Value(x)))) return {};
+          }
+        }
+        return {};
+      }
+      case Type::Array: {
+        const Value hold = iterable;  // the loop reads the array as it was when the loop began
+        for (const Value& item : hold.as_array()) {
+          if (!TRY_FLOW(pass(item))) return {};
+        }
+        return {};
+      }
+      case Type::Blob: {
+        const Value hold = iterable;
+        for (const std::uint8_t byte : hold.as_blob()) {
+          if (!TRY_FLOW(pass(Value(std::int64_t{byte})))) return {};
+        }
+        return {};
+      }
+      case Type::String: {
+        const Value hold = iterable;
+        std::string_view text = hold.as_string();
+        while (!text.empty()) {
+          if (!TRY_FLOW(pass(Value(take_char(text))))) return {};
+        }
+        return {};
+      }
+      default:
+        return raise(ErrorKind::NotIterable,
+                     fmt::format("For loop expects an iterable type but gets {}", iterable.type_name()),
+                     node.child(0)->position);
+    }
+  };
+  auto outcome = run();
+  while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return break_value;
+}
+
+Flow Interpreter::eval_switch(const Node& node) {
+  const Value subject = TRY_FLOW(eval(*node.child(0)));
+  const Value& value = subject.flat();
+  for (const SwitchCase& entry : node.cases) {
+    bool matches = entry.values.empty();
+    for (const Node* candidate : entry.values) {
+      if (case_matches(value, *candidate)) {
+        matches = true;
+        break;
+      }
+    }
+    if (!matches) continue;
+    if (entry.condition != nullptr) {
+      bool condition = false;
+      const Value test = TRY_FLOW(eval(*entry.condition));
+      if (!truthy(test, condition)) return not_bool(test, entry.condition->position);
+      if (!condition) continue;
+    }
+    return eval(*entry.body);
+  }
+  return Value();
+}
+
+Flow Interpreter::eval_try(const Node& node) {
+  Flow result = eval_block(*node.child(0));
+  if (result || result.error().kind != Interrupt::Kind::Error || !result.error().error->catchable()) return result;
+  const ScriptError error = std::move(*result.error().error);
+  const std::size_t mark = scope_.slots_.size();
+  if (node.name != 0) TRY_FLOW(push_variable(node.name, error.caught(), false, node.position));
+  catching_.push_back(&error);
+  Flow handled = eval_block(*node.child(1));
+  catching_.pop_back();
+  while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+  return handled;
+}
+
+Flow Interpreter::eval_closure(const Node& node) {
+  FnData data;
+  data.name = name_text(node.function->name);
+  data.closure = std::shared_ptr<const FnDef>(node.function);
+  for (const Name name : node.captures) {
+    Node probe(NodeKind::Variable, node.position);
+    probe.name = name;
+    Scope::Slot* slot = find_variable(probe);
+    if (slot == nullptr) continue;
+    // The variable becomes shared: the closure and the scope see each other's writes.
+    if (!slot->value.is_shared()) slot->value = Value::shared(std::move(slot->value));
+    data.curried.push_back(slot->value);
+    data.captured.push_back(name);
+  }
+  Value result = Value::function(std::move(data));
+  TRY_SIZE(result, node.position);
+  return result;
+}
+
+// ---- places: variables, indices and properties that can be written ----
+
+Result<std::optional<Interpreter::Place>, Interrupt> Interpreter::place_of(const Node& node) {
+  if (node.kind == NodeKind::Variable) {
+    Scope::Slot* slot = find_variable(node);
+    if (slot == nullptr) {
+      return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);
+    }
+    return Place{slot, {}};
+  }
+  if (node.kind == NodeKind::This) {
+    if (this_ == nullptr) return raise(ErrorKind::UnboundThis, "'this' is not bound", node.position);
+    return Place{nullptr, {}};
+  }
+  if ((node.kind == NodeKind::Index || node.kind == NodeKind::Property) && !node.optional) {
+    auto inner = TRY_FLOW(place_of(*node.child(0)));
+    if (!inner) return std::optional<Place>();
+    if (node.kind == NodeKind::Index) {
+      Value key = TRY_FLOW(eval(*node.child(1)));
+      inner->steps.push_back({false, 0, key.flattened(), node.position});
+    } else {
+      inner->steps.push_back({true, node.name, Value(), node.position});
+    }
+    return inner;
+  }
+  return std::optional<Place>();
+}
+
+Result<std::vector<Value*>, Interrupt> Interpreter::resolve(Place& place, std::size_t steps, bool create) {
+  std::vector<Value*> chain;
+  chain.reserve(steps + 1);
+  Value* here = place.slot != nullptr ? &place.slot->value.cell() : &this_->cell();
+  chain.push_back(here);
+  for (std::size_t i = 0; i < steps; ++i) {
+    const Step& step = place.steps[i];
+    Value& container = here->cell();
+    if (container.is(Type::Map) && (step.property || step.key.is(Type::String))) {
+      const std::string& key = step.property ? name_text(step.name) : step.key.as_string();
+      Map& entries = container.map_mut();
+      auto found = entries.find(key);
+      if (found == entries.end()) {
+        if (!create || i + 1 != steps) {
+          return raise(ErrorKind::PropertyNotFound, "Property not found: " + key, step.at);
+        }
+        found = entries.emplace(key, Value()).first;
+        container.adjust(Sizes{.entries = 1}, {});
+      }
+      here = &found->second;
+    } else if (container.is(Type::Array) && !step.property && step.key.is(Type::Int)) {
+      Array& items = container.array_mut();
+      std::int64_t index = step.key.as_int();
+      const auto size = static_cast<std::int64_t>(items.size());
+      if (index < 0) index += size;
+      if (index < 0 || index >= size) {
+        return raise(ErrorKind::IndexOutOfBounds,
+                     fmt::format("Array index {} out of bounds: only {} elements", step.key.as_int(), size), step.at);
+      }
+      here = &items[static_cast<std::size_t>(index)];
+    } else {
+      return raise(ErrorKind::MismatchedType,
+                   fmt::format("Cannot {} a {} here", step.property ? "read a property of" : "index into",
+                               container.type_name()),
+                   step.at);
+    }
+    chain.push_back(here);
+  }
+  return chain;
+}
+
+Result<void, Interrupt> Interpreter::settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at) {
+  for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i - 1]->cell().adjust(chain[i]->sizes(), before[i]);
+  TRY_SIZE(*chain.front(), at);
+  return {};
+}
+
+Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, Value value) {
+  Value& container = target.cell();
+  const Position at = step.at;
+  if (container.is(Type::Map) && (step.property || step.key.is(Type::String))) {
+    const std::string key = step.property ? name_text(step.name) : step.key.as_string();
+    Map& entries = container.map_mut();
+    const Sizes added = value.sizes();
+    auto found = entries.find(key);
+    if (found == entries.end()) {
+      entries.emplace(key, std::move(value));
+      container.adjust(added + Sizes{.entries = 1}, {});
+    } else {
+      const Sizes removed = found->second.sizes();
+      found->second = std::move(value);
+      container.adjust(added, removed);
+    }
+    return {};
+  }
+  if (step.property) {
+    return raise(ErrorKind::PropertyNotFound,
+                 fmt::format("Cannot set the property {} of a {}", name_text(step.name), container.type_name()), at);
+  }
+  if (!step.key.is(Type::Int)) {
+    return raise(ErrorKind::MismatchedType,
+                 fmt::format("Cannot index a {} with a {}", container.type_name(), step.key.type_name()), at);
+  }
+  const std::int64_t raw = step.key.as_int();
+  auto position_in = [&](std::int64_t size) -> std::optional<std::size_t> {
+    std::int64_t index = raw < 0 ? raw + size : raw;
+    if (index < 0 || index >= size) return std::nullopt;
+    return static_cast<std::size_t>(index);
+  };
+  switch (container.type()) {
+    case Type::Array: {
+      const auto index = position_in(static_cast<std::int64_t>(container.as_array().size()));
+      if (!index) {
+        return raise(ErrorKind::IndexOutOfBounds,
+                     fmt::format("Array index {} out of bounds: only {} elements", raw, container.as_array().size()),
+                     at);
+      }
+      const Sizes added = value.sizes();
+      Value& slot = container.array_mut()[*index];
+      const Sizes removed = slot.sizes();
+      slot = value.flattened();
+      container.adjust(added, removed);
+      return {};
+    }
+    case Type::Blob: {
+      const auto index = position_in(static_cast<std::int64_t>(container.as_blob().size()));
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("BLOB index {} out of bounds", raw), at);
+      if (!value.flat().is(Type::Int)) return raise(ErrorKind::MismatchedType, "A BLOB holds integers", at);
+      container.blob_mut()[*index] = static_cast<std::uint8_t>(value.flat().as_int());
+      return {};
+    }
+    case Type::String: {
+      if (!value.flat().is(Type::Char)) return raise(ErrorKind::MismatchedType, "A string holds characters", at);
+      std::u32string chars = decode_utf8(container.as_string());
+      const auto index = position_in(static_cast<std::int64_t>(chars.size()));
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("String index {} out of bounds", raw), at);
+      chars[*index] = value.flat().as_char();
+      std::string text;
+      for (const char32_t c : chars) append_char(text, c);
+      container = Value(std::move(text));
+      return {};
+    }
+    case Type::Int: {
+      if (!value.flat().is(Type::Bool)) return raise(ErrorKind::MismatchedType, "A bit is a bool", at);
+      const auto index = position_in(64);
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", raw), at);
+      std::uint64_t bits = static_cast<std::uint64_t>(container.as_int());
+      const std::uint64_t mask = std::uint64_t{1} << *index;
+      bits = value.flat().as_bool() ? bits | mask : bits & ~mask;
+      container = Value(static_cast<std::int64_t>(bits));
+      return {};
+    }
+    default: return raise(ErrorKind::MismatchedType, fmt::format("Cannot index into a {}", container.type_name()), at);
+  }
+}
+
+Flow Interpreter::eval_assign(const Node& node) {
+  const Node& target = *node.child(0);
+  if (target.kind == NodeKind::Variable) {
+    Value value = TRY_FLOW(eval(*node.child(1)));
+    Scope::Slot* slot = find_variable(target);
+    if (slot == nullptr) {
+      return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(target.name), target.position);
+    }
+    if (slot->constant) {
+      return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(slot->name), node.position);
+    }
+    Value& current = slot->value.cell();
+    if (node.op == Op::None) {
+      current = value.flattened();
+      TRY_SIZE(current, node.position);
+      return Value();
+    }
+    const Value& operand = value.flat();
+    if (current.is(Type::Int) && operand.is(Type::Int)) {
+      current = TRY_FLOW(binary_op(node.op, current, operand, node.position));
+      return Value();
+    }
+  }
+  auto place = TRY_FLOW(place_of(target));
+  if (!place) return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
+  if (place->slot != nullptr && place->slot->constant) {
+    return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
+                 node.position);
+  }
+  Value value = TRY_FLOW(eval(*node.child(1)));
+  const std::size_t steps = place->steps.size();
+  if (node.op != Op::None) {
+    auto chain = TRY_FLOW(resolve(*place, steps, false));
+    Value& current = chain.back()->cell();
+    // Appending to text or an array that nothing else holds happens in place.
+    if (node.op == Op::Add && current.is(Type::String) && current.type() == value.flat().type() && steps == 0) {
+      const Value& tail = value.flat();
+      const std::uint64_t limit = engine_.limits.max_string_bytes;
+      if (limit != 0 && current.as_string().size() + tail.as_string().size() > limit) {
+        return raise(ErrorKind::DataTooLarge, "Length of string", node.position);
+      }
+      current.string_mut() += tail.as_string();
+      return Value();
+    }
+    if (node.op == Op::Add && current.is(Type::Array) && value.flat().is(Type::Array) && steps == 0) {
+      const Value tail = value.flattened();
+      current.array_mut().insert(current.array_mut().end(), tail.as_array().begin(), tail.as_array().end());
+      current.adjust(tail.sizes(), {});
+      TRY_SIZE(current, node.position);
+      return Value();
+    }
+    Value combined = TRY_FLOW(binary_op(node.op, current, value, node.position));
+    TRY_SIZE(combined, node.position);
+    value = std::move(combined);
+  }
+  if (steps == 0) {
+    Value& slot = place->slot != nullptr ? place->slot->value.cell() : this_->cell();
+    slot = value.flattened();
+    TRY_SIZE(slot, node.position);
+    return Value();
+  }
+  auto chain = TRY_FLOW(resolve(*place, steps - 1, false));
+  std::vector<Sizes> before;
+  before.reserve(chain.size());
+  for (Value* v : chain) before.push_back(v->sizes());
+  TRY_FLOW(set_index(*chain.back(), place->steps.back(), std::move(value)));
+  TRY_FLOW(settle(chain, before, node.position));
+  return Value();
+}
+
+// ---- reading indices and properties ----
+
+Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position at) {
+  const Value& object = holder.flat();
+  const Value& key = key_value.flat();
+  if (object.is(Type::Map)) {
+    if (!key.is(Type::String) && !key.is(Type::Char)) {
+      return raise(ErrorKind::MismatchedType, fmt::format("A map is indexed by a string, not a {}", key.type_name()),
+                   at);
+    }
+    std::string name;
+    if (key.is(Type::Char)) append_char(name, key.as_char());
+    const auto found = object.as_map().find(key.is(Type::String) ? key.as_string() : name);
+    if (found == object.as_map().end()) return Value();
+    return found->second.flat();
+  }
+  if (object.is(Type::Int) && (key.is(Type::Range) || key.is(Type::RangeInclusive))) {
+    std::int64_t start = key.range_start(), end = key.range_end() + (key.is(Type::RangeInclusive) ? 1 : 0);
+    start = std::clamp<std::int64_t>(start, 0, 64);
+    end = std::clamp<std::int64_t>(end, start, 64);
+    const std::int64_t count = end - start;
+    if (count == 0) return Value(std::int64_t{0});
+    const std::uint64_t bits = static_cast<std::uint64_t>(object.as_int()) >> start;
+    return Value(static_cast<std::int64_t>(count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1)));
+  }
+  if (!key.is(Type::Int)) {
+    return raise(ErrorKind::MismatchedType,
+                 fmt::format("Cannot index a {} with a {}", object.type_name(), key.type_name()), at);
+  }
+  const std::int64_t raw = key.as_int();
+  auto position_in = [&](std::int64_t size) -> std::optional<std::size_t> {
+    const std::int64_t index = raw < 0 ? raw + size : raw;
+    if (index < 0 || index >= size) return std::nullopt;
+    return static_cast<std::size_t>(index);
+  };
+  switch (object.type()) {
+    case Type::Array: {
+      const auto index = position_in(static_cast<std::int64_t>(object.as_array().size()));
+      if (!index) {
+        return raise(ErrorKind::IndexOutOfBounds,
+                     fmt::format("Array index {} out of bounds: only {} elements", raw, object.as_array().size()), at);
+      }
+      return object.as_array()[*index].flat();
+    }
+    case Type::Blob: {
+      const auto index = position_in(static_cast<std::int64_t>(object.as_blob().size()));
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("BLOB index {} out of bounds", raw), at);
+      return Value(std::int64_t{object.as_blob()[*index]});
+    }
+    case Type::String: {
+      const std::string& text = object.as_string();
+      std::string_view rest = text;
+      if (raw >= 0) {
+        for (std::int64_t i = 0; !rest.empty(); ++i) {
+          const char32_t c = take_char(rest);
+          if (i == raw) return Value(c);
+        }
+      } else {
+        const std::u32string chars = decode_utf8(text);
+        if (const auto index = position_in(static_cast<std::int64_t>(chars.size()))) return Value(chars[*index]);
+      }
+      return raise(ErrorKind::IndexOutOfBounds,
+                   fmt::format("String index {} out of bounds: only {} characters", raw, char_count(text)), at);
+    }
+    case Type::Int: {
+      const auto index = position_in(64);
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", raw), at);
+      return Value(((static_cast<std::uint64_t>(object.as_int()) >> *index) & 1) != 0);
+    }
+    default: return raise(ErrorKind::MismatchedType, fmt::format("Cannot index into a {}", object.type_name()), at);
+  }
+}
+
+Flow Interpreter::read_place(const Place& place) {
+  Value here = place.slot != nullptr ? place.slot->value.flat() : this_->flat();
+  for (const Step& step : place.steps) {
+    if (!step.property) {
+      here = TRY_FLOW(index_of(here, step.key, step.at));
+    } else if (here.is(Type::Map)) {
+      const auto found = here.as_map().find(name_text(step.name));
+      here = found == here.as_map().end() ? Value() : found->second.flat();
+    } else if (const Native* getter = engine_.getter(step.name, here.type())) {
+      Value* args[] = {&here};
+      here = TRY_FLOW(call_native(*getter, args, step.at));
+    } else {
+      return raise(ErrorKind::PropertyNotFound,
+                   fmt::format("Property not found: {} of {}", name_text(step.name), here.type_name()), step.at);
+    }
+  }
+  return here;
+}
+
+Flow Interpreter::eval_index(const Node& node) {
+  const Value object = TRY_FLOW(eval(*node.child(0)));
+  if (node.optional && object.is_unit()) return Value();
+  const Value key = TRY_FLOW(eval(*node.child(1)));
+  return index_of(object, key, node.position);
+}
+
+Flow Interpreter::eval_property(const Node& node) {
+  const Value holder = TRY_FLOW(eval(*node.child(0)));
+  const Value& object = holder.flat();
+  if (node.optional && object.is_unit()) return Value();
+  if (object.is(Type::Map)) {
+    const auto found = object.as_map().find(name_text(node.name));
+    if (found == object.as_map().end()) return Value();
+    return found->second.flat();
+  }
+  if (const Native* getter = engine_.getter(node.name, object.type())) {
+    Value copy = object;
+    Value* args[] = {&copy};
+    return call_native(*getter, args, node.position);
+  }
+  return raise(ErrorKind::PropertyNotFound,
+               fmt::format("Property not found: {} of {}", name_text(node.name), object.type_name()), node.position);
+}
+
+// ---- calls ----
+
+const Native* Interpreter::pick_native(Name name, std::span<Value*> args, const Node* cache) const {
+  const std::uint64_t key = type_key(args);
+  if (cache != nullptr && cache->cached_native != nullptr && cache->cached_types == key) return cache->cached_native;
+  const std::vector<Native>* candidates = engine_.natives(name, args.size());
+  if (candidates == nullptr) return nullptr;
+  for (const Native& native : *candidates) {
+    bool fits = true;
+    for (std::size_t i = 0; i < args.size() && fits; ++i) fits = accepts(native.params[i], args[i]->flat());
+    if (fits) {
+      if (cache != nullptr && args.size() <= 14) {
+        cache->cached_native = &native;
+        cache->cached_types = key;
+      }
+      return &native;
+    }
+  }
+  return nullptr;
+}
+
+Flow Interpreter::call_native(const Native& native, std::span<Value*> args, Position at) {
+  CallContext context(*this, at);
+  for (std::size_t i = native.writes_first ? 1 : 0; i < args.size(); ++i) {
+    if (args[i]->is_shared()) *args[i] = args[i]->flattened();
+  }
+  auto result = native.fn(context, args);
+  if (!result) {
+    ScriptError error = std::move(result).error();
+    if (!error.position.known()) error.position = at;
+    return raise(std::move(error));
+  }
+  TRY_SIZE(*result, at);
+  return *std::move(result);
+}
+
+Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope,
+                              Position at) {
+  const std::size_t limit = engine_.limits.max_call_depth;
+  if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
+    return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
+  }
+  const std::size_t saved_base = base_, saved_globals = globals_, mark = scope_.slots_.size();
+  const Module* saved_module = module_;
+  Value* saved_this = this_;
+  if (globals_ == ~std::size_t{0}) globals_ = mark;
+  if (!share_scope) base_ = mark;
+  module_ = def.module;
+  this_ = this_value;
+  ++depth_;
+  auto restore = [&] {
+    --depth_;
+    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+    base_ = saved_base;
+    globals_ = saved_globals;
+    module_ = saved_module;
+    this_ = saved_this;
+  };
+  std::size_t next = 0;
+  for (const Name param : def.params) {
+    auto pushed = push_variable(param, std::move(args[next++]), false, at);
+    if (!pushed) {
+      restore();
+      return std::unexpected(std::move(pushed).error());
+    }
+  }
+  Flow result = eval(*def.body);
+  restore();
+  if (!result) {
+    Interrupt& interrupt = result.error();
+    if (interrupt.kind == Interrupt::Kind::Return) return std::move(interrupt.value);
+    if (interrupt.kind == Interrupt::Kind::Break || interrupt.kind == Interrupt::Kind::Continue) return Value();
+  }
+  return result;
+}
+
+Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at) {
+  const Value& fn = function.flat();
+  if (!fn.is(Type::FnPtr)) {
+    return raise(ErrorKind::MismatchedType, fmt::format("A function value is expected, not a {}", fn.type_name()), at);
+  }
+  const FnData data = fn.as_fn();
+  if (data.closure) {
+    const FnDef& def = *data.closure;
+    const std::size_t captured = data.captured.size();
+    if (data.curried.size() - captured + args.size() != def.params.size()) {
+      return raise(ErrorKind::FunctionNotFound,
+                   fmt::format("Function not found: {} with {} arguments", data.name,
+                               data.curried.size() - captured + args.size()),
+                   at);
+    }
+    const std::size_t limit = engine_.limits.max_call_depth;
+    if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
+      return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
+    }
+    const std::size_t saved_base = base_, saved_globals = globals_, mark = scope_.slots_.size();
+    const Module* saved_module = module_;
+    Value* saved_this = this_;
+    if (globals_ == ~std::size_t{0}) globals_ = mark;
+    base_ = mark;
+    module_ = def.module;
+    this_ = this_value;
+    ++depth_;
+    // Captured variables keep their shared cells; the rest are curried and passed arguments.
+    for (std::size_t i = 0; i < captured; ++i) {
+      scope_.slots_.push_back({data.captured[i], false, data.curried[i]});
+    }
+    Flow result;
+    std::size_t next = captured;
+    for (const Name param : def.params) {
+      Value value = next < data.curried.size() ? data.curried[next] : std::move(args[next - data.curried.size()]);
+      ++next;
+      auto pushed = push_variable(param, std::move(value), false, at);
+      if (!pushed) {
+        result = std::unexpected(std::move(pushed).error());
+        break;
+      }
+    }
+    if (result) result = eval(*def.body);
+    --depth_;
+    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+    base_ = saved_base;
+    globals_ = saved_globals;
+    module_ = saved_module;
+    this_ = saved_this;
+    if (!result && result.error().kind == Interrupt::Kind::Return) return std::move(result.error().value);
+    return result;
+  }
+  std::vector<Value> all = data.curried;
+  for (Value& arg : args) all.push_back(std::move(arg));
+  const Name name = intern(data.name);
+  if (this_value != nullptr && module_ != nullptr) {
+    if (const FnDef* def = module_->find(name, all.size(), this_value->flat().type_name())) {
+      return call_script(*def, all, this_value, false, at);
+    }
+  }
+  return call_function(name, all, nullptr, at, false);
+}
+
+Flow Interpreter::call_named(Name name, std::vector<Value> args, Position at) {
+  return call_function(name, args, nullptr, at, false);
+}
+
+Flow Interpreter::call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled) {
+  const Builtins& b = builtins();
+  handled = true;
+  const std::size_t n = args.size();
+  if (name == b.fn && n == 1 && args[0].flat().is(Type::String)) {
+    const std::string& text = args[0].flat().as_string();
+    if (text.empty() || !(is_ascii_letter(static_cast<unsigned char>(text[0])) || text[0] == '_')) {
+      return raise(ErrorKind::Native, "Invalid function name: " + text, at);
+    }
+    return Value::function(FnData{.name = text});
+  }
+  if (name == b.call && n >= 1 && args[0].flat().is(Type::FnPtr)) {
+    std::vector<Value> rest(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
+    return call_value(args[0], std::move(rest), target, at);
+  }
+  if (name == b.curry && n >= 1 && args[0].flat().is(Type::FnPtr)) {
+    FnData data = args[0].flat().as_fn();
+    for (std::size_t i = 1; i < n; ++i) data.curried.push_back(args[i].flattened());
+    Value result = Value::function(std::move(data));
+    TRY_SIZE(result, at);
+    return result;
+  }
+  if (name == b.type_of && n == 1) return Value(std::string(args[0].flat().type_name()));
+  if (name == b.print && n == 1) {
+    if (engine_.print_) {
+      const Value& v = args[0].flat();
+      engine_.print_(v.is(Type::String) ? v.as_string() : v.display());
+    }
+    return Value();
+  }
+  if (name == b.debug && n == 1) {
+    if (engine_.debug_) engine_.debug_(args[0].flat().debug(), at);
+    return Value();
+  }
+  if (name == b.to_string && n == 1) {
+    const Value& v = args[0].flat();
+    return v.is(Type::String) ? v : Value(v.display());
+  }
+  if (name == b.to_debug && n == 1) return Value(args[0].flat().debug());
+  if (name == b.is_def_var && n == 1 && args[0].flat().is(Type::String)) {
+    Node probe(NodeKind::Variable, at);
+    probe.name = intern(args[0].flat().as_string());
+    return Value(find_variable(probe) != nullptr);
+  }
+  if (name == b.is_def_fn && n == 2 && args[0].flat().is(Type::String) && args[1].flat().is(Type::Int)) {
+    const Name fn = intern(args[0].flat().as_string());
+    const std::int64_t arity = args[1].flat().as_int();
+    if (arity < 0 || arity > 255) return Value(false);
+    return Value(module_ != nullptr && module_->find(fn, static_cast<std::size_t>(arity)) != nullptr);
+  }
+  if (name == b.is_shared && n == 1) return Value(args[0].is_shared());
+  if (name == b.exit && n <= 1) {
+    return std::unexpected(Interrupt{Interrupt::Kind::Exit, n == 1 ? args[0].flattened() : Value(), nullptr});
+  }
+  handled = false;
+  return Value();
+}
+
+Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope) {
+  if (module_ != nullptr) {
+    const FnDef* def =
+        cache != nullptr && cache->cached_script != nullptr ? cache->cached_script : module_->find(name, args.size());
+    if (def != nullptr) {
+      if (cache != nullptr) cache->cached_script = def;
+      return call_script(*def, args, nullptr, share_scope, at);
+    }
+  }
+  bool handled = false;
+  Value result = TRY_FLOW(call_builtin(name, args, nullptr, at, handled));
+  if (handled) return result;
+  std::vector<Value*> pointers;
+  pointers.reserve(args.size());
+  for (Value& arg : args) pointers.push_back(&arg);
+  if (const Native* native = pick_native(name, pointers, cache)) return call_native(*native, pointers, at);
+  // A variable that holds a function value can be called by its name.
+  Node probe(NodeKind::Variable, at);
+  probe.name = name;
+  if (Scope::Slot* slot = find_variable(probe); slot != nullptr && slot->value.flat().is(Type::FnPtr)) {
+    const Value function = slot->value.flat();
+    return call_value(function,
+                      std::vector<Value>(std::make_move_iterator(args.begin()), std::make_move_iterator(args.end())),
+                      nullptr, at);
+  }
+  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(name), pointers), at);
+}
+
+Flow Interpreter::eval_call(const Node& node) {
+  const std::size_t n = node.children.size();
+  // Most calls take a few arguments: they live on the stack.
+  constexpr std::size_t kInline = 6;
+  if (n <= kInline) {
+    std::array<Value, kInline> args;
+    for (std::size_t i = 0; i < n; ++i) args[i] = TRY_FLOW(eval(*node.child(i)));
+    return call_function(node.name, std::span<Value>(args.data(), n), &node, node.position, node.capture);
+  }
+  std::vector<Value> args;
+  args.reserve(n);
+  for (const auto& child : node.children) args.push_back(TRY_FLOW(eval(*child)));
+  return call_function(node.name, args, &node, node.position, node.capture);
+}
+
+Flow Interpreter::eval_method(const Node& node) {
+  const Node& object_node = *node.child(0);
+  const Builtins& b = builtins();
+  auto place = TRY_FLOW(place_of(object_node));
+  Value temporary;
+  if (!place) {
+    temporary = TRY_FLOW(eval(object_node));
+    if (node.optional && temporary.is_unit()) return Value();
+  }
+  std::vector<Value> args;
+  args.reserve(node.children.size());
+  for (std::size_t i = 1; i < node.children.size(); ++i) args.push_back(TRY_FLOW(eval(*node.child(i))));
+
+  std::vector<Value*> chain;
+  std::vector<Sizes> before;
+  if (place) {
+    auto resolved = resolve(*place, place->steps.size(), false);
+    if (resolved) {
+      chain = *std::move(resolved);
+      for (Value* v : chain) before.push_back(v->sizes());
+    } else {
+      // A property read through a getter is no place to write: the method works on its value.
+      temporary = TRY_FLOW(read_place(*place));
+      place.reset();
+      if (node.optional && temporary.is_unit()) return Value();
+    }
+  }
+  Value* target = place ? &chain.back()->cell() : &temporary;
+  if (node.optional && target->is_unit()) return Value();
+  const bool constant = place && place->slot != nullptr && place->slot->constant;
+  const std::string_view type = target->type_name();
+
+  // Calls that can run script code get the object moved out, and written back by its place afterwards, so that
+  // nothing they do to the containers on the way can leave a dangling reference.
+  auto through_copy = [&](auto&& call) -> Flow {
+    if (!place || chain.size() == 1) return call(target);
+    Value moved = std::move(*target);
+    Flow result = call(&moved);
+    auto again = resolve(*place, place->steps.size(), false);
+    if (again) {
+      Value& back = again->back()->cell();
+      const Sizes removed = back.sizes();
+      back = std::move(moved);
+      std::vector<Value*>& fresh = *again;
+      std::vector<Sizes> old;
+      for (Value* v : fresh) old.push_back(v->sizes());
+      old.back() = removed;
+      auto settled = settle(fresh, old, node.position);
+      if (!settled && result) return std::unexpected(std::move(settled).error());
+    }
+    return result;
+  };
+
+  if (node.name == b.call && target->is(Type::FnPtr)) {
+    const Value function = *target;
+    return call_value(function, std::move(args), nullptr, node.position);
+  }
+  if (node.name == b.call && !args.empty() && args[0].flat().is(Type::FnPtr)) {
+    const Value function = args[0].flattened();
+    std::vector<Value> rest(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
+    return through_copy([&](Value* self) { return call_value(function, std::move(rest), self, node.position); });
+  }
+  if (module_ != nullptr) {
+    if (const FnDef* def = module_->find(node.name, args.size(), type)) {
+      if (constant) {
+        std::vector<Value> copy = args;
+        Value self = *target;
+        return call_script(*def, copy, &self, false, node.position);
+      }
+      return through_copy([&](Value* self) { return call_script(*def, args, self, false, node.position); });
+    }
+  }
+  // Natives take the object as their first argument.
+  std::vector<Value*> pointers;
+  pointers.reserve(args.size() + 1);
+  pointers.push_back(target);
+  for (Value& arg : args) pointers.push_back(&arg);
+  if (const Native* native = pick_native(node.name, pointers, &node)) {
+    if (native->writes_first && constant) {
+      return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
+                   node.position);
+    }
+    if (!native->writes_first) {
+      Value self = *target;  // a copy holds the object alive whatever a callback does
+      pointers[0] = &self;
+      return call_native(*native, pointers, node.position);
+    }
+    bool calls_back = false;
+    for (const Value& arg : args) calls_back = calls_back || arg.flat().is(Type::FnPtr);
+    if (calls_back) {
+      return through_copy([&](Value* self) {
+        pointers[0] = self;
+        return call_native(*native, pointers, node.position);
+      });
+    }
+    Flow result = call_native(*native, pointers, node.position);
+    if (place) {
+      auto settled = settle(chain, before, node.position);
+      if (!settled) return std::unexpected(std::move(settled).error());
+    }
+    return result;
+  }
+  {
+    std::vector<Value> all;
+    all.push_back(*target);
+    for (Value& arg : args) all.push_back(arg);
+    bool handled = false;
+    Value result = TRY_FLOW(call_builtin(node.name, all, nullptr, node.position, handled));
+    if (handled) return result;
+    if (module_ != nullptr) {
+      if (const FnDef* def = module_->find(node.name, all.size()))
+        return call_script(*def, all, nullptr, false, node.position);
+    }
+  }
+  // A map's function-valued property is its method, with `this` bound to the map.
+  if (target->is(Type::Map)) {
+    const auto found = target->as_map().find(name_text(node.name));
+    if (found != target->as_map().end() && found->second.flat().is(Type::FnPtr)) {
+      const Value function = found->second.flat();
+      return through_copy([&](Value* self) { return call_value(function, std::move(args), self, node.position); });
+    }
+  }
+  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(node.name), pointers),
+               node.position);
+}
+
+}  // namespace qm::script

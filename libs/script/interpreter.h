@@ -1,0 +1,105 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <vector>
+
+#include "script/engine.h"
+
+/// The tree-walking evaluator behind `Engine`: one for each run, and for the calls that host functions make back into
+/// the script during it.
+namespace qm::script {
+
+/// Why evaluation left a node early: an error, or a jump that an enclosing loop, function or run takes.
+struct Interrupt {
+  enum class Kind : std::uint8_t { Error, Break, Continue, Return, Exit } kind;
+  Value value;
+  std::unique_ptr<ScriptError> error;
+};
+using Flow = std::expected<Value, Interrupt>;
+
+class Interpreter {
+ public:
+  Interpreter(Engine& engine, Scope& scope, const Module* module);
+
+  Flow run_statements(const Module& module);
+  Flow call_named(Name name, std::vector<Value> args, Position at);
+  Flow call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at);
+  Result<void, ScriptError> check_size(const Value& value, Position at) const;
+
+  static Result<Value, ScriptError> finish(Flow flow);
+
+ private:
+  Engine& engine_;
+  Scope& scope_;
+  const Module* module_;
+  std::size_t base_ = 0;                   // where the current function's variables start
+  std::size_t globals_ = ~std::size_t{0};  // the end of the top-level variables, once a function runs
+  Value* this_ = nullptr;
+  std::size_t depth_ = 0;
+  std::vector<const ScriptError*> catching_;  // the errors of the catch blocks being run, for a bare `throw`
+
+  friend class CallContext;
+
+  Flow eval(const Node& node);
+  Flow eval_block(const Node& node);
+  Flow eval_statements(const std::vector<std::unique_ptr<Node>>& statements);
+  // Counts one operation; the limit and the progress callback are looked at only when they can matter.
+  Result<void, Interrupt> count(Position at) {
+    const std::uint64_t ops = ++engine_.operations_;
+    if ((ops & 4095) == 0 || (engine_.limits.max_operations != 0 && ops > engine_.limits.max_operations)) [[unlikely]] {
+      return count_slowly(at);
+    }
+    return {};
+  }
+  Result<void, Interrupt> count_slowly(Position at);
+  Flow eval_other(const Node& node);
+  Result<void, Interrupt> push_variable(Name name, Value value, bool constant, Position at);
+  Scope::Slot* find_variable(const Node& node);
+  Flow read_variable(const Node& node);
+
+  Flow eval_call(const Node& node);
+  Flow eval_method(const Node& node);
+  Flow eval_assign(const Node& node);
+  Flow eval_index(const Node& node);
+  Flow eval_property(const Node& node);
+  Flow eval_switch(const Node& node);
+  Flow eval_for(const Node& node);
+  Flow eval_loop(const Node& node);
+  Flow eval_try(const Node& node);
+  Flow eval_closure(const Node& node);
+
+  Flow call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at);
+  Flow call_native(const Native& native, std::span<Value*> args, Position at);
+  Flow call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope);
+  Flow call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled);
+  const Native* pick_native(Name name, std::span<Value*> args, const Node* cache) const;
+
+  // A place that an assignment or a writing method reaches: a variable, then indices and properties.
+  struct Step {
+    bool property;
+    Name name;
+    Value key;
+    Position at;
+  };
+  struct Place {
+    Scope::Slot* slot = nullptr;  // none for `this`
+    std::vector<Step> steps;
+  };
+  Result<std::optional<Place>, Interrupt> place_of(const Node& node);
+  // Pointers from the root to the value that the steps reach; `create` adds a missing last map entry.
+  Result<std::vector<Value*>, Interrupt> resolve(Place& place, std::size_t steps, bool create);
+  Flow read_place(const Place& place);
+  Result<void, Interrupt> settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at);
+
+  Flow index_of(const Value& object, const Value& index, Position at);
+  Result<void, Interrupt> set_index(Value& container, const Step& step, Value value);
+};
+
+std::unexpected<Interrupt> raise(ErrorKind kind, std::string message, Position at);
+std::unexpected<Interrupt> raise(ScriptError error);
+
+/// The language's binary operators on values.
+Flow binary_op(Op op, const Value& a, const Value& b, Position at);
+
+}  // namespace qm::script

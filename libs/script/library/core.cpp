@@ -1,0 +1,123 @@
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "script/library/arguments.h"
+
+namespace qm::script::library {
+
+Span clamp_span(std::int64_t start, std::int64_t length, std::size_t size) {
+  const auto count = static_cast<std::int64_t>(size);
+  if (start < 0) start = std::max<std::int64_t>(0, count + std::max<std::int64_t>(start, -count));
+  if (start >= count || length <= 0)
+    return {std::min(static_cast<std::size_t>(std::max<std::int64_t>(start, 0)), size), 0};
+  const std::int64_t end = length > count - start ? count : start + length;
+  return {static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)};
+}
+
+Span range_span(const Value& range, std::size_t size) {
+  const std::int64_t start = range.range_start();
+  std::int64_t end = range.range_end();
+  if (range.is(Type::RangeInclusive) && end < std::numeric_limits<std::int64_t>::max()) ++end;
+  if (start < 0) return clamp_span(start, end - start, size);
+  if (end <= start) return clamp_span(start, 0, size);
+  return clamp_span(start, end - start, size);
+}
+
+Result<Value, ScriptError> function_arg(const Value& value) {
+  if (value.is(Type::FnPtr)) return value;
+  if (value.is(Type::String)) return Value::function(FnData{.name = value.as_string()});
+  return native_error(fmt::format("A function is expected, not a {}", value.type_name()));
+}
+
+Out call_with_index(CallContext& context, const Value& function, const Value& item, std::int64_t index) {
+  if (context.parameters(function) == std::size_t{2}) return context.call(function, {item, Value(index)});
+  return context.call(function, {item});
+}
+
+namespace {
+
+Out make_steps(double from, double to, double step, bool integers) {
+  if (step == 0 || !std::isfinite(step)) return native_error("The step of a range cannot be zero");
+  return Value::step_range(from, to, step, integers);
+}
+
+Out sleep_for(CallContext& context, double seconds) {
+  if (!(seconds > 0)) return Value();
+  const auto now = Clock::now();
+  auto until = seconds > 1e9
+                   ? Clock::time_point::max()
+                   : now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto deadline = context.engine().deadline();
+  const bool stopped = deadline && *deadline <= until;
+  if (deadline) until = std::min(until, *deadline);
+  if (until == Clock::time_point::max()) {
+    return std::unexpected(
+        ScriptError{.kind = ErrorKind::Terminated, .message = "Script terminated", .value = Value("time limit")});
+  }
+  std::this_thread::sleep_until(until);
+  if (stopped) {
+    return std::unexpected(
+        ScriptError{.kind = ErrorKind::Terminated, .message = "Script terminated", .value = Value("time limit")});
+  }
+  return Value();
+}
+
+}  // namespace
+
+void register_core(Engine& e) {
+  e.register_fn(
+      "range", {P::Int, P::Int}, NATIVE { return Value::range(int_arg(a, 0), int_arg(a, 1), false); });
+  e.register_fn(
+      "range", {P::Int, P::Int, P::Int}, NATIVE {
+        return make_steps(static_cast<double>(int_arg(a, 0)), static_cast<double>(int_arg(a, 1)),
+                          static_cast<double>(int_arg(a, 2)), true);
+      });
+  e.register_fn(
+      "range", {P::Float, P::Float, P::Float},
+      NATIVE { return make_steps(float_arg(a, 0), float_arg(a, 1), float_arg(a, 2), false); });
+  e.register_fn(
+      "range", {P::Range, P::Int}, NATIVE {
+        return make_steps(static_cast<double>(arg(a, 0).range_start()), static_cast<double>(arg(a, 0).range_end()),
+                          static_cast<double>(int_arg(a, 1)), true);
+      });
+  for (const P type : {P::Range, P::RangeInclusive}) {
+    e.register_getter(
+        "start", type, NATIVE { return Value(arg(a, 0).range_start()); });
+    e.register_getter(
+        "end", type, NATIVE { return Value(arg(a, 0).range_end()); });
+    e.register_getter(
+        "is_inclusive", type, NATIVE { return Value(arg(a, 0).is(Type::RangeInclusive)); });
+    e.register_getter(
+        "is_exclusive", type, NATIVE { return Value(arg(a, 0).is(Type::Range)); });
+    e.register_getter(
+        "is_empty", type, NATIVE {
+          const Value& r = arg(a, 0);
+          return Value(r.is(Type::Range) ? r.range_start() >= r.range_end() : r.range_start() > r.range_end());
+        });
+    e.register_fn(
+        "contains", {type, P::Int}, NATIVE {
+          const Value& r = arg(a, 0);
+          const std::int64_t x = int_arg(a, 1);
+          return Value(x >= r.range_start() && (r.is(Type::Range) ? x < r.range_end() : x <= r.range_end()));
+        });
+  }
+  e.register_getter(
+      "name", P::FnPtr, NATIVE { return Value(arg(a, 0).as_fn().name); });
+  e.register_getter(
+      "is_anonymous", P::FnPtr, NATIVE { return Value(arg(a, 0).as_fn().closure != nullptr); });
+  e.register_fn(
+      "timestamp", {}, NATIVE { return Value::timestamp(Clock::now()); });
+  e.register_getter(
+      "elapsed", P::Timestamp,
+      NATIVE { return Value(std::chrono::duration<double>(Clock::now() - arg(a, 0).as_timestamp()).count()); });
+  e.register_fn(
+      "elapsed", {P::Timestamp},
+      NATIVE { return Value(std::chrono::duration<double>(Clock::now() - arg(a, 0).as_timestamp()).count()); });
+  e.register_fn(
+      "sleep", {P::Float}, NATIVE { return sleep_for(context, float_arg(a, 0)); });
+  e.register_fn(
+      "sleep", {P::Int}, NATIVE { return sleep_for(context, static_cast<double>(int_arg(a, 0))); });
+}
+
+}  // namespace qm::script::library

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "script/engine.h"
+
+namespace qm::script {
+namespace {
+
+Result<Value, ScriptError> eval(std::string_view source, Engine& engine) {
+  const Ast ast = QM_TRY(engine.compile(source));
+  Scope scope;
+  return engine.run(ast, scope);
+}
+
+// What a script gives, in its debug form, or its error's text.
+std::string outcome(std::string_view source) {
+  Engine engine;
+  const auto result = eval(source, engine);
+  return result ? result->debug() : "error: " + result.error().text();
+}
+
+struct Case {
+  const char* source;
+  const char* expected;
+};
+
+void check(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.source), c.expected) << c.source;
+}
+
+TEST(Language, ValuesAndOperators) {
+  check({
+      {"40 + 2", "42"},
+      {"7 / 2", "3"},
+      {"-7 % 3", "-1"},
+      {"2 ** 10", "1024"},
+      {"-2 ** 2", "4"},
+      {"1 << 4 | 1", "17"},
+      {"0xFF & 0b1010", "10"},
+      {"0o17", "15"},
+      {"1_000_000", "1000000"},
+      {"7.0 / 2", "3.5"},
+      {"1.0", "1.0"},
+      {"0.1 + 0.2", "0.30000000000000004"},
+      {"0.1 + 0.2 == 0.3", "true"},
+      {"1e-16 == 0", "true"},
+      {"1e-15 > 0", "true"},
+      {"42 == 42.0", "true"},
+      {"42 > \"42\"", "false"},
+      {"42 != \"42\"", "true"},
+      {"'x' == \"x\"", "true"},
+      {"\"a\" + 1 + 'b'", "\"a1b\""},
+      {"\"abc\" < \"abd\"", "true"},
+      {"[1, 2] + [3]", "[1, 2, 3]"},
+      {"#{b: true, a: 1}", "#{\"a\": 1, \"b\": true}"},
+      {"[1, \"a\", 'x', (), 2.5]", "[1, \"a\", 'x', (), 2.5]"},
+      {"()", "()"},
+      {"1e16", "1e16"},
+      {"-5.0", "-5.0"},
+      {"type_of(1) + type_of(1.0) + type_of('a') + type_of(\"\") + type_of([]) + type_of(#{}) + type_of(())",
+       "\"i64f64charstringarraymap()\""},
+      {"type_of(1..2) + type_of(1..=2) + type_of(Fn(\"f\")) + type_of(blob()) + type_of(timestamp())",
+       "\"rangerange=Fnblobtimestamp\""},
+      {"3 in [1, 2, 3]", "true"},
+      {"'b' in \"abc\"", "true"},
+      {"\"bc\" in \"abc\"", "true"},
+      {"\"a\" in #{a: 1}", "true"},
+      {"5 in 1..5", "false"},
+      {"5 in 1..=5", "true"},
+      {"4 !in [1, 2]", "true"},
+      {"true && false || true", "true"},
+      {"true ^ true", "false"},
+      {"() ?? 5", "5"},
+      {"1 ?? 5", "1"},
+  });
+}
+
+TEST(Language, CheckedIntegerArithmetic) {
+  check({
+      {"9223372036854775807 + 1", "error: Addition overflow: 9223372036854775807 + 1 (line 1, position 21)"},
+      {"1 / 0", "error: Division by zero: 1 / 0 (line 1, position 3)"},
+      {"let x = -9223372036854775807 - 1; x", "-9223372036854775808"},
+      {"2 ** 63", "error: Power overflow: 2 ** 63 (line 1, position 3)"},
+      {"1 << 64", "error: Left-shift overflow: 1 << 64 (line 1, position 3)"},
+      {"16 >> -2", "64"},
+      {"1 % 0", "error: Modulo division by zero: 1 % 0 (line 1, position 3)"},
+  });
+}
+
+TEST(Language, Strings) {
+  check({
+      {R"("a\tb\x41\u00e9")", "\"a\\tbAé\""},
+      {R"(#"raw \n "# )", "\"raw \\\\n \""},
+      {"let x = 42; `x = ${x} and ${x + 1}`", "\"x = 42 and 43\""},
+      {"`nested ${ `in ${1 + 1}` }`", "\"nested in 2\""},
+      {"`a``b`", "\"a`b\""},
+      {"\"hello\"[1]", "'e'"},
+      {"\"hello\"[-1]", "'o'"},
+      {"let s = \"hello\"; s[0] = 'j'; s", "\"jello\""},
+      {"\"héllo\".len()", "5"},
+      {"\"héllo\".len", "5"},
+      {"\"héllo\".bytes", "6"},
+      {"\"hello world\".sub_string(6, 5)", "\"world\""},
+      {"\"hello\".index_of('l')", "2"},
+      {"\"a,b,,c\".split(\",\")", "[\"a\", \"b\", \"\", \"c\"]"},
+      {"let s = \"  hi  \"; s.trim(); s", "\"hi\""},
+      {"let s = \"abc\"; s.pad(5, '-'); s", "\"abc--\""},
+      {"let s = \"aXbX\"; s.replace(\"X\", \"yy\"); s", "\"ayybyy\""},
+      {"\"Hello\".to_upper()", "\"HELLO\""},
+      {"let s = \"ab\"; s += \"cd\"; s += 'e'; s", "\"abcde\""},
+      {"\"abc\".contains(\"bc\")", "true"},
+      {"parse_int(\"ff\", 16)", "255"},
+      {"parse_float(\"2.5\")", "2.5"},
+      {"to_string(42)", "\"42\""},
+      {"42.to_string()", "\"42\""},
+      {"to_debug(\"a\")", "\"\\\"a\\\"\""},
+      {"\"abc\".chars()", "['a', 'b', 'c']"},
+  });
+}
+
+TEST(Language, ArraysAndMaps) {
+  check({
+      {"let a = [1, 2, 3]; a[-1]", "3"},
+      {"let a = [1, 2, 3]; a[3]", "error: Array index 3 out of bounds: only 3 elements (line 1, position 21)"},
+      {"let a = [1, 2]; let b = a; b.push(3); [a, b]", "[[1, 2], [1, 2, 3]]"},
+      {"let a = [[1], [2]]; a[1].push(5); a[0][0] = 9; a", "[[9], [2, 5]]"},
+      {"let a = [3, 1, 2]; a.sort(); a", "[1, 2, 3]"},
+      {"let a = [3, 1, 2]; a.sort(|x, y| y - x); a", "[3, 2, 1]"},
+      {"[1, 2, 3].map(|x| x * 2)", "[2, 4, 6]"},
+      {"[1, 2, 3].map(|x, i| x * i)", "[0, 2, 6]"},
+      {"[1, 2, 3, 4].filter(|x| x % 2 == 0)", "[2, 4]"},
+      {"[1, 2, 3].reduce(|sum, x| sum + x, 0)", "6"},
+      {"[1, 2, 3].some(|x| x > 2)", "true"},
+      {"[1, 2, 3].all(|x| x > 2)", "false"},
+      {"let a = [1, 2, 3, 4, 5]; let b = a.drain(1, 2); [a, b]", "[[1, 4, 5], [2, 3]]"},
+      {"let a = [1, 2, 3, 4, 5]; a.retain(|x| x > 2); a", "[3, 4, 5]"},
+      {"let a = [1, 2, 3]; a.insert(1, 9); a.pop(); a.shift(); a", "[9, 2]"},
+      {"let a = [1, 2, 3, 4]; a.splice(1, 2, [7, 8, 9]); a", "[1, 7, 8, 9, 4]"},
+      {"[1, 2, 3, 4].extract(1..3)", "[2, 3]"},
+      {"[1, 2, 3].index_of(2)", "1"},
+      {"let a = [1, 1, 2, 2, 1]; a.dedup(); a", "[1, 2, 1]"},
+      {"let a = []; a.pad(3, 0); a", "[0, 0, 0]"},
+      {"let m = #{a: 1}; m.b = 2; m[\"c\"] = 3; m", "#{\"a\": 1, \"b\": 2, \"c\": 3}"},
+      {"let m = #{a: 1}; m.missing", "()"},
+      {"let m = #{a: #{b: 1}}; m.a.b += 5; m.a.b", "6"},
+      {"let m = #{a: 1, b: 2}; m.keys()", "[\"a\", \"b\"]"},
+      {"let m = #{a: 1, b: 2}; m.remove(\"a\"); m", "#{\"b\": 2}"},
+      {"let m = #{a: 1}; m.mixin(#{b: 2}); m.len()", "2"},
+      {"let x = (); x?.foo", "()"},
+      {"let x = (); x?[0]", "()"},
+      {"let b = blob(3, 1); b[0] = 255; b", "[ff0101]"},
+      {"let n = 0; n[3] = true; n", "8"},
+      {"0b1010[1]", "true"},
+      {"0b111100[2..5]", "7"},
+  });
+}
+
+TEST(Language, ControlFlow) {
+  check({
+      {"let x = 5; if x > 3 { \"big\" } else { \"small\" }", "\"big\""},
+      {"let x = if false { 1 }; x", "()"},
+      {"let s = 0; for i in 0..5 { s += i; } s", "10"},
+      {"let s = 0; for i in range(0, 10, 3) { s += i; } s", "18"},
+      {"let s = []; for (x, i) in [\"a\", \"b\"] { s.push(`${i}${x}`); } s", "[\"0a\", \"1b\"]"},
+      {"let s = \"\"; for c in \"abc\" { s = c + s; } s", "\"cba\""},
+      {"let i = 0; loop { i += 1; if i == 7 { break; } } i", "7"},
+      {"let i = 0; let v = loop { i += 1; if i == 3 { break i * 10; } }; v", "30"},
+      {"let i = 0; while i < 5 { i += 1; } i", "5"},
+      {"let i = 0; do { i += 1; } until i >= 3; i", "3"},
+      {"let s = 0; for i in 0..10 { if i % 2 == 0 { continue; } s += i; } s", "25"},
+      {"switch 3 { 1 => \"one\", 2 | 3 => \"few\", _ => \"many\" }", "\"few\""},
+      {"switch 42 { 0..10 => 1, 10..=50 => 2, _ => 3 }", "2"},
+      {"let x = 7; switch x { n if x > 5 => \"big\", _ => \"small\" }",
+       "error: Syntax error: A switch case must be a constant (line 1, position 23)"},
+      {"let x = 7; switch x { _ if x > 5 => \"big\", _ => \"small\" }", "\"big\""},
+      {"switch \"b\" { \"a\" => 1, \"b\" => { let y = 2; y * 2 } }", "4"},
+      {"switch 1.0 { 1 => \"int\", _ => \"other\" }", "\"other\""},
+  });
+}
+
+TEST(Language, FunctionsAndClosures) {
+  check({
+      {"fn add(a, b) { a + b } add(2, 3)", "5"},
+      {"fn f() { 1 } fn f(x) { x } f() + f(10)", "11"},
+      {"fn early(x) { if x { return 1; } 2 } early(true) + early(false)", "3"},
+      {"fn change(x) { x = 5; } let y = 1; change(y); y", "1"},
+      {"fn int.double() { this * 2 } 21.double()", "42"},
+      {"fn grow() { this.push(1); } let a = []; a.grow(); a.grow(); a", "[1, 1]"},
+      {"fn int.calc() { 1 } fn calc() { 2 } [5.calc(), \"x\".calc()]", "[1, 2]"},
+      {"const LIMIT = 10; fn f() { global::LIMIT * 2 } f()", "20"},
+      {"let x = 1; fn f() { x } f()", "error: Variable not found: x (line 1, position 21)"},
+      {"let x = 1; let f = |y| x + y; x = 10; f.call(5)", "15"},
+      {"let count = 0; let inc = || count += 1; inc.call(); inc.call(); count", "2"},
+      {"let f = |a, b| a * b; let g = f.curry(6); g.call(7)", "42"},
+      {"let f = Fn(\"add\"); fn add(a, b) { a + b } f.call(1, 2)", "3"},
+      {"fn add(a, b) { a + b } call(Fn(\"add\"), 4, 5)", "9"},
+      {"let f = |x| x + 1; f(41)", "42"},
+      {"let f = |x| x; f.name.starts_with(\"anon$\") && f.is_anonymous", "true"},
+      {"let m = #{n: 2, twice: |x| x * this.n}; m.twice(21)", "42"},
+      {"fn f(x) { if x == 0 { 0 } else { x + f(x - 1) } } f(10)", "55"},
+      {"fn inc() { x += 1; } let x = 1; inc!(); x", "2"},
+      {"is_def_fn(\"foo\", 1)", "false"},
+      {"let z = 1; is_def_var(\"z\")", "true"},
+      {"exit(7); 8", "7"},
+  });
+}
+
+TEST(Language, ErrorsAndCatching) {
+  check({
+      {"try { throw 42; } catch (e) { e + 1 }", "43"},
+      {"try { throw \"bad\"; } catch { \"caught\" }", "\"caught\""},
+      {"try { 1 / 0 } catch (e) { [e.type, e.line, e.position] }", "[\"Arithmetic\", 1, 9]"},
+      {"try { 1 / 0 } catch (e) { e.message }", "\"Division by zero: 1 / 0\""},
+      {"try { try { throw 1; } catch { throw; } } catch (e) { e * 10 }", "10"},
+      {"throw \"boom\"", "error: Runtime error: boom (line 1, position 1)"},
+      {"foo(1, \"a\")", "error: Function not found: foo (i64, string) (line 1, position 1)"},
+      {"undefined_variable", "error: Variable not found: undefined_variable (line 1, position 1)"},
+      {"const x = 1; x = 2;", "error: Cannot modify constant x (line 1, position 16)"},
+      {"if 1 { 2 }", "error: Boolean value expected but gets i64 (line 1, position 4)"},
+      {"import \"lib\" as lib;", "error: Module not found: lib (line 1, position 1)"},
+      {"let x = ", "error: Syntax error: Script is incomplete (line 1, position 9)"},
+      {"let x = 1 +* 2;", "error: Syntax error: Unexpected '*' (line 1, position 12)"},
+      {"\"open", "error: Syntax error: Open string is not terminated (line 1, position 1)"},
+      {"break;", "error: Syntax error: 'break' not inside a loop (line 1, position 1)"},
+      {"fn f() { fn g() {} }",
+       "error: Syntax error: Functions can only be defined at global level (line 1, position 10)"},
+      {"for x in 5 { }", "error: For loop expects an iterable type but gets i64 (line 1, position 10)"},
+  });
+}
+
+}  // namespace
+}  // namespace qm::script

@@ -1,0 +1,211 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+/// The values of extension scripts. Strings, arrays, BLOBs, maps and function values are shared between copies and
+/// copied when one copy is written (copy on write), so assignment always copies. Containers keep the totals of what
+/// they hold, nested values included, so that size limits are checked in constant time.
+namespace qm::script {
+
+enum class Type : std::uint8_t {
+  Unit,
+  Bool,
+  Int,
+  Float,
+  Char,
+  String,
+  Array,
+  Blob,
+  Map,
+  Range,           // start..end, integers
+  RangeInclusive,  // start..=end
+  StepRange,       // range(from, to, step), integers or floats
+  FnPtr,
+  Timestamp,
+  Shared,  // a variable captured by a closure
+};
+
+/// Totals over a value and everything nested in it.
+struct Sizes {
+  std::uint64_t items = 0;    // array elements and BLOB bytes
+  std::uint64_t entries = 0;  // object map entries
+  std::uint64_t bytes = 0;    // string bytes
+  Sizes& operator+=(const Sizes& other) {
+    items += other.items;
+    entries += other.entries;
+    bytes += other.bytes;
+    return *this;
+  }
+  Sizes& operator-=(const Sizes& other) {
+    items -= other.items;
+    entries -= other.entries;
+    bytes -= other.bytes;
+    return *this;
+  }
+  friend Sizes operator+(Sizes a, const Sizes& b) { return a += b; }
+  bool operator==(const Sizes&) const = default;
+};
+
+/// The heap part of a value: counted references, on the one thread that runs the script.
+struct HeapObject {
+  std::size_t references = 1;
+  Type type;
+  explicit HeapObject(Type t) : type(t) {}
+  virtual ~HeapObject() = default;
+};
+
+/// Drops one reference; the last one frees the object, and what it holds, without deep recursion.
+void release(HeapObject* object);
+
+class Value;
+using Array = std::vector<Value>;
+using Blob = std::vector<std::uint8_t>;
+using Map = std::map<std::string, Value, std::less<>>;
+using Clock = std::chrono::steady_clock;
+
+struct FnData;
+
+class Value {
+ public:
+  Value() : type_(Type::Unit) { bits_.integer = 0; }
+  Value(bool b) : type_(Type::Bool) { bits_.integer = b; }  // NOLINT: values convert freely
+  Value(std::int64_t i) : type_(Type::Int) { bits_.integer = i; }
+  Value(int i) : Value(static_cast<std::int64_t>(i)) {}
+  Value(double f) : type_(Type::Float) { bits_.real = f; }
+  Value(char32_t c) : type_(Type::Char) { bits_.integer = c; }
+  Value(std::string text);
+  Value(std::string_view text) : Value(std::string(text)) {}
+  Value(const char* text) : Value(std::string(text)) {}
+  Value(Array items);
+  Value(Map entries);
+  static Value blob(Blob bytes);
+  static Value range(std::int64_t start, std::int64_t end, bool inclusive);
+  static Value step_range(double from, double to, double step, bool integers);
+  static Value function(FnData data);
+  static Value timestamp(Clock::time_point at);
+  /// A shared cell holding `inner`; reads and writes through any copy reach the same value.
+  static Value shared(Value inner);
+
+  Value(const Value& other) : type_(other.type_), bits_(other.bits_) {
+    if (is_heap()) ++bits_.object->references;
+  }
+  Value(Value&& other) noexcept : type_(other.type_), bits_(other.bits_) { other.type_ = Type::Unit; }
+  Value& operator=(const Value& other) {
+    if (this != &other) {
+      Value copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      Value moved(std::move(other));
+      swap(moved);
+    }
+    return *this;
+  }
+  [[gnu::always_inline]] ~Value() {
+    if (is_heap()) release(bits_.object);
+  }
+  void swap(Value& other) noexcept {
+    std::swap(type_, other.type_);
+    std::swap(bits_, other.bits_);
+  }
+
+  Type type() const { return type_; }
+  bool is(Type t) const { return type_ == t; }
+  bool is_unit() const { return type_ == Type::Unit; }
+  bool is_heap() const { return type_ >= Type::String && type_ != Type::Timestamp; }
+
+  bool as_bool() const { return bits_.integer != 0; }
+  std::int64_t as_int() const { return bits_.integer; }
+  double as_float() const { return bits_.real; }
+  char32_t as_char() const { return static_cast<char32_t>(bits_.integer); }
+  const std::string& as_string() const;
+  const Array& as_array() const;
+  const Blob& as_blob() const;
+  const Map& as_map() const;
+  const FnData& as_fn() const;
+  Clock::time_point as_timestamp() const;
+  /// Start, end, and whether the end is included, of a range.
+  std::int64_t range_start() const;
+  std::int64_t range_end() const;
+  struct Steps {
+    double from, to, step;
+    bool integers;
+  };
+  const Steps& as_steps() const;
+
+  /// Writable access, copying the shared contents first when another value holds them too. Call `resize` or
+  /// `recount` after changing the contents so that the totals stay true.
+  Array& array_mut();
+  Blob& blob_mut();
+  Map& map_mut();
+  std::string& string_mut();
+  /// The totals kept by a container after its contents changed by `delta` (added) and `removed`.
+  void adjust(const Sizes& added, const Sizes& removed);
+  /// Recomputes a container's totals from its direct contents.
+  void recount();
+
+  /// The value in a shared cell (the value itself when it is not shared).
+  const Value& flat() const { return type_ == Type::Shared ? shared_value() : *this; }
+  Value& cell() { return type_ == Type::Shared ? const_cast<Value&>(shared_value()) : *this; }
+  Value flattened() const { return flat(); }
+  bool is_shared() const { return type_ == Type::Shared; }
+
+  /// Totals over this value and everything in it.
+  Sizes sizes() const;
+
+  /// The language's name of the type, as `type_of` gives it.
+  std::string_view type_name() const;
+
+  /// `to_string` and `to_debug` forms.
+  std::string display() const;
+  std::string debug() const;
+
+  /// The language's `==` for values of the same kind (float within epsilon); different kinds are unequal.
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  Type type_;
+  union Bits {
+    std::int64_t integer;
+    double real;
+    HeapObject* object;
+  } bits_;
+  const Value& shared_value() const;
+  template <class T>
+  T& object() const {
+    return *static_cast<T*>(bits_.object);
+  }
+  template <class T>
+  T& unique();
+  friend struct ValueAccess;
+};
+
+/// A function value: the function's name, the arguments curried into it and, for a closure, its definition and the
+/// variables it captured (shared cells, curried first).
+struct FnDef;
+struct FnData {
+  std::string name;
+  std::vector<Value> curried;
+  std::shared_ptr<const FnDef> closure;
+  std::vector<std::uint32_t> captured;  // the names of the first curried values, a closure's captured variables
+};
+
+/// Equal by the language's rules; floats within epsilon.
+bool float_equal(double a, double b);
+int float_compare(double a, double b);  // -1, 0 or 1 within epsilon
+
+/// The `to_string` form of a float.
+std::string float_text(double value);
+
+}  // namespace qm::script
