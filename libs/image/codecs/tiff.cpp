@@ -8,96 +8,14 @@
 
 #include <tiffio.h>
 
-#include "base/text.h"
 #include "image/codecs/codec.h"
+#include "image/codecs/tiff_file.h"
 
 namespace qm {
 namespace {
 
 /// Room for the directories and strip tables, whatever the size of the image.
 constexpr tmsize_t kBaseAllocation = 64 << 20;
-
-/// A TIFF file in memory, which keeps the library's first complaint for the caller.
-class TiffFile {
- public:
-  /// Opens `file` for reading. No single buffer may exceed `max_allocation`, whatever the file says of its tiles.
-  TiffFile(ByteView file, tmsize_t max_allocation) : source_(file) { open("rm", max_allocation); }
-
-  /// Opens an empty file for writing.
-  TiffFile() { open("w", 0); }
-
-  TiffFile(const TiffFile&) = delete;
-  TiffFile& operator=(const TiffFile&) = delete;
-
-  TIFF* get() const { return tiff_.get(); }
-
-  template <class T>
-  T field(std::uint32_t tag) const {
-    T value{};
-    TIFFGetFieldDefaulted(get(), tag, &value);
-    return value;
-  }
-
-  auto failure() const { return fail("TIFF: " + (complaint_.empty() ? "the file is damaged" : complaint_)); }
-
-  Bytes finish() {
-    tiff_.reset();
-    return std::move(written_);
-  }
-
- private:
-  static TiffFile& of(void* self) { return *static_cast<TiffFile*>(self); }
-
-  void open(const char* mode, tmsize_t max_allocation) {
-    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                                   TIFFOpenOptionsFree);
-    if (!options) return;
-    const auto ignore = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
-    const auto close = [](thandle_t) { return 0; };
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), max_allocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), complain, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore, nullptr);
-    tiff_.reset(
-        TIFFClientOpenExt("image", mode, this, read, write, seek, close, size, nullptr, nullptr, options.get()));
-  }
-
-  static int complain(TIFF*, void* self, const char* /*module*/, const char* format, va_list values) {
-    char text[200];
-    std::vsnprintf(text, sizeof text, format, values);
-    if (of(self).complaint_.empty()) of(self).complaint_ = lossy_utf8(text);
-    return 1;
-  }
-
-  static tmsize_t read(thandle_t self, void* into, tmsize_t wanted) {
-    TiffFile& file = of(self);
-    const ByteView rest = file.source_.subspan(std::min<toff_t>(file.position_, file.source_.size()));
-    const tmsize_t count = std::clamp<tmsize_t>(wanted, 0, std::ssize(rest));
-    std::copy_n(rest.begin(), count, static_cast<std::uint8_t*>(into));
-    file.position_ += count;
-    return count;
-  }
-
-  static tmsize_t write(thandle_t self, void* data, tmsize_t count) {
-    TiffFile& file = of(self);
-    file.written_.resize(std::max<toff_t>(file.written_.size(), file.position_ + count));
-    std::copy_n(static_cast<const std::uint8_t*>(data), count, file.written_.data() + file.position_);
-    file.position_ += count;
-    file.source_ = file.written_;
-    return count;
-  }
-
-  static toff_t seek(thandle_t self, toff_t offset, int from) {
-    return of(self).position_ = offset + (from == SEEK_CUR ? of(self).position_ : from == SEEK_END ? size(self) : 0);
-  }
-
-  static toff_t size(thandle_t self) { return of(self).source_.size(); }
-
-  ByteView source_;
-  Bytes written_;
-  toff_t position_ = 0;
-  std::string complaint_;
-  std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff_{nullptr, TIFFClose};
-};
 
 Result<ImageHeader> read_header(ByteView file) {
   const TiffFile tiff(file, kBaseAllocation);
