@@ -44,7 +44,13 @@ Result<ZipReader> ZipReader::open(ByteView bytes) {
   for (std::uint64_t index = 0; index < count; ++index) {
     zip_stat_t entry;
     if (zip_stat_index(archive, index, 0, &entry) != 0) return fail(refusal(zip_get_error(archive)));
-    reader.entries_.push_back({entry.name, entry.size, entry.comp_size, index});
+    ZipEntry row{entry.name, entry.size, entry.comp_size, index, std::nullopt};
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
+      row.unix_mode = attributes >> 16;
+    }
+    reader.entries_.push_back(std::move(row));
   }
   return reader;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@ struct ZipEntry {
   std::uint64_t compressed_size = 0;
   /// Its place in the directory.
   std::uint64_t index = 0;
+  /// The Unix file mode (type and permission bits), when the archive was made on Unix.
+  std::optional<std::uint32_t> unix_mode;
 };
 
 /// Reads a ZIP archive that lies in memory. Limits on counts and sizes are the caller's: it sees them in `entries`
