@@ -17,7 +17,10 @@ CommandResult run_guarded(Session& session, std::string_view id, FunctionRef<Com
   return result;
 }
 
-bool walks_view_history(const CommandSpec& spec) { return spec.id == "camera_previous" || spec.id == "camera_next"; }
+/// A drag of a match-photo line moves the view in every frame; the window records the view once, when it ends.
+bool walks_view_history(const CommandSpec& spec) {
+  return spec.id == "camera_previous" || spec.id == "camera_next" || spec.id == "match_photo_set_lines";
+}
 
 CommandResult run_registered(Session& session, const CommandSpec& spec, const Json& arguments) {
   const Camera view_before = session.model.camera;

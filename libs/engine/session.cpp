@@ -45,6 +45,7 @@ void forget_document(Session& session) {
   session.hidden_last.reset();
   session.without_orphans = {};
   session.scene_transition.reset();
+  session.match_photo_edit.reset();
 }
 
 }  // namespace

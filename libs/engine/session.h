@@ -24,6 +24,7 @@ namespace qm {
 class InferenceIndex;
 class Tool;
 struct EntityClipboard;
+struct MatchPhotoEdit;
 struct SceneTransition;
 
 /// Tells an undo step from every other step of its session. It stays with the step through undo and redo.
@@ -144,6 +145,7 @@ struct Session {
   std::optional<HiddenEntities> hidden_last;
   std::shared_ptr<const EntityClipboard> clipboard;
   std::shared_ptr<SceneTransition> scene_transition;  ///< The camera move or animation that is playing.
+  std::shared_ptr<MatchPhotoEdit> match_photo_edit;   ///< The photo being matched; see cmd/match_photo.h.
   Model without_orphans;  ///< As of the last `set_attribute`: all its attributes had an owner.
   bool continue_lines = true;
   DrawStyle line_flag = DrawStyle::Auto;

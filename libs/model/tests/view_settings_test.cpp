@@ -67,6 +67,16 @@ TEST(ViewSettings, AnUnusablePhotoFallsBackToTheDefaults) {
   EXPECT_TRUE(sanitize_match_photo(wild) == MatchPhoto{});
 }
 
+TEST(ViewSettings, PhotoWordsIgnoreCaseAndBlanks) {
+  EXPECT_EQ(parse_axis_word(" X "), PhotoAxis::Red);
+  EXPECT_EQ(parse_axis_word("Green"), PhotoAxis::Green);
+  EXPECT_EQ(parse_axis_word("z"), PhotoAxis::Blue);
+  EXPECT_EQ(parse_axis_word("w"), std::nullopt);
+  EXPECT_EQ(parse_photo_grid_word(" ALL"), PhotoGrid::All);
+  EXPECT_EQ(parse_photo_grid_word("walls"), PhotoGrid::Walls);
+  EXPECT_EQ(parse_photo_grid_word("wall"), std::nullopt);
+}
+
 TEST(ViewSettings, ScenesGetSoundViewsAndNamesOfTheirOwn) {
   const Scenes wild{{{.name = "Front"},
                      {.name = " front", .camera = {.fov_deg = 0}, .hidden_tags = {kUntagged}},

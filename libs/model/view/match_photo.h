@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/words.h"
@@ -33,6 +34,12 @@ struct Words<PhotoGrid> {
   using enum PhotoGrid;
   static constexpr Word<PhotoGrid> table[]{{None, "none"}, {Ground, "ground"}, {Walls, "walls"}, {All, "all"}};
 };
+
+/// The axis that a word names: "x" or "red", "y" or "green", "z" or "blue", in any case and with blanks around it.
+std::optional<PhotoAxis> parse_axis_word(std::string_view text);
+
+/// The grid that a word names: "none", "ground", "walls" or "all", in any case and with blanks around it.
+std::optional<PhotoGrid> parse_photo_grid_word(std::string_view text);
 
 struct PrincipalAtCenter {
   bool operator==(const PrincipalAtCenter&) const = default;

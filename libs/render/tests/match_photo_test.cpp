@@ -1,0 +1,246 @@
+#include "render/camera/match_photo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "render/camera/view.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMetre = 39.37007874015748;
+constexpr double kWidth = 1600, kHeight = 1200;
+
+/// A pinhole camera of its own, so that the solver is held to an independent formula.
+struct Pinhole {
+  Vec3 eye, right, up, forward;
+  double focal;    // Photo heights.
+  Vec2 principal;  // On the photo.
+  double aspect;
+
+  Vec2 photo(const Vec3& p) const {
+    const Vec3 d = p - eye;
+    const double depth = dot(d, forward);
+    return {principal.x + focal * dot(d, right) / depth / aspect, principal.y - focal * dot(d, up) / depth};
+  }
+};
+
+/// A camera looking at the middle of a 10 × 8 × 6 m box from the side of the origin, so that +x and +y run away.
+Pinhole random_camera(std::mt19937_64& random, Vec2 principal = {0.5, 0.5}) {
+  std::uniform_real_distribution<double> fov(30, 70), reach(18, 40), pitch(5, 25), heading(20, 70);
+  const Vec3 centre = Vec3{5, 4, 3} * kMetre;
+  const double f = to_radians(fov(random)), d = reach(random) * kMetre, p = to_radians(pitch(random));
+  const double h = to_radians(heading(random));
+  const Vec3 forward{std::cos(p) * std::cos(h), std::cos(p) * std::sin(h), -std::sin(p)};
+  const Vec3 right = *vec3_normalize_checked(cross(forward, kUnitZ));
+  return {centre - forward * d,  right,     cross(right, forward), forward,
+          0.5 / std::tan(f / 2), principal, kWidth / kHeight};
+}
+
+Vec3 corner(double x, double y, double z) { return Vec3{x, y, z} * kMetre; }
+
+VanishingLines lines_of(const Pinhole& camera, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+  return {{{camera.photo(a), camera.photo(b)}, {camera.photo(c), camera.photo(d)}}};
+}
+
+/// The photo of the box: per axis its near bottom edge and its far top edge, blue along two front verticals.
+MatchPhoto photo_of(const Pinhole& camera, bool with_blue) {
+  MatchPhoto photo{.width_px = static_cast<std::uint32_t>(kWidth), .height_px = static_cast<std::uint32_t>(kHeight)};
+  photo.red = lines_of(camera, corner(0, 0, 0), corner(10, 0, 0), corner(0, 8, 6), corner(10, 8, 6));
+  photo.green = lines_of(camera, corner(0, 0, 0), corner(0, 8, 0), corner(10, 0, 6), corner(10, 8, 6));
+  if (with_blue) photo.blue = lines_of(camera, corner(0, 0, 0), corner(0, 0, 6), corner(10, 0, 0), corner(10, 0, 6));
+  photo.origin = camera.photo({0, 0, 0});
+  photo.scale = PhotoDistance{length(camera.eye)};
+  return photo;
+}
+
+/// The angle between two camera orientations, in degrees.
+double turn_between(const CameraFrame& a, const Pinhole& b) {
+  const double trace = dot(a.right, b.right) + dot(a.up, b.up) + dot(a.forward, b.forward);
+  return to_degrees(std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)));
+}
+
+void expect_camera(const PhotoSolve& solve, const Pinhole& truth, double tolerance) {
+  const CameraFrame frame = camera_basis(solve.camera);
+  EXPECT_NEAR(solve.focal, truth.focal, tolerance * truth.focal);
+  EXPECT_NEAR(distance(frame.forward, truth.forward), 0, tolerance);
+  EXPECT_NEAR(distance(frame.up, truth.up), 0, tolerance);
+  EXPECT_NEAR(distance(solve.principal, truth.principal), 0, tolerance);
+  EXPECT_NEAR(distance(frame.eye, truth.eye), 0, tolerance * length(truth.eye));
+}
+
+TEST(MatchPhotoSolver, AKnownCameraComesBack) {
+  std::mt19937_64 random(28);
+  for (int i = 0; i < 200; ++i) {
+    const Pinhole truth = random_camera(random);
+    const MatchPhoto photo = photo_of(truth, false);
+    const PhotoSolve solve = solve_match_photo(photo).value();
+    EXPECT_TRUE(solve.fov_from_lines);
+    expect_camera(solve, truth, 1e-9);
+
+    // The same scale from a known length along red.
+    MatchPhoto by_length = photo;
+    by_length.scale = PhotoReference{PhotoAxis::Red, truth.photo(corner(10, 0, 0)), 10 * kMetre};
+    expect_camera(solve_match_photo(by_length).value(), truth, 1e-9);
+
+    // Three axes find the principal point themselves.
+    MatchPhoto three = photo_of(truth, true);
+    three.principal_point = PrincipalFromVanishingPoints{};
+    const PhotoSolve found = solve_match_photo(three).value();
+    EXPECT_NEAR(distance(found.principal, truth.principal), 0, 1e-9);
+
+    // The solved camera sees the box where the photo has it.
+    for (const Vec3& p : {corner(10, 8, 6), corner(0, 8, 0)}) {
+      const Vec2 seen = project_to_photo(solve.principal, solve.focal, solve.camera, p, truth.aspect).value();
+      EXPECT_NEAR(distance(seen, truth.photo(p)), 0, 1e-9);
+    }
+  }
+}
+
+TEST(MatchPhotoSolver, AnOffCentreCropSolvesWithItsPrincipalPointFixed) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20; ++i) {
+    const Pinhole truth = random_camera(random, {0.38, 0.61});
+    MatchPhoto photo = photo_of(truth, false);
+    photo.principal_point = PrincipalFixed{truth.principal};
+    expect_camera(solve_match_photo(photo).value(), truth, 1e-9);
+  }
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  std::ranges::sort(values);
+  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+TEST(MatchPhotoSolver, HalfAPixelOfNoiseCostsLittle) {
+  std::mt19937_64 random(2028);
+  std::normal_distribution<double> noise(0, 0.5);
+  std::vector<double> focal_errors, turn_errors;
+  for (int i = 0; i < 200; ++i) {
+    const Pinhole truth = random_camera(random);
+    MatchPhoto photo = photo_of(truth, false);
+    for (auto* lines : {&photo.red, &photo.green}) {
+      for (auto& line : **lines) {
+        for (Vec2& end : line) end += Vec2{noise(random) / kWidth, noise(random) / kHeight};
+      }
+    }
+    const auto solve = solve_match_photo(photo);
+    ASSERT_TRUE(solve) << match_photo_error_text(solve.error());
+    focal_errors.push_back(std::abs(solve->focal / truth.focal - 1));
+    turn_errors.push_back(turn_between(camera_basis(solve->camera), truth));
+  }
+  EXPECT_LE(percentile(focal_errors, 0.5), 0.01);
+  EXPECT_LE(percentile(focal_errors, 0.95), 0.04);
+  EXPECT_LE(percentile(turn_errors, 0.5), 0.3);
+  EXPECT_LE(percentile(turn_errors, 0.95), 1.2);
+}
+
+MatchPhoto square_photo() {
+  MatchPhoto photo{.width_px = 1000, .height_px = 1000};
+  photo.red = VanishingLines{{{{{0.1, 0.6}, {0.4, 0.55}}}, {{{0.1, 0.8}, {0.4, 0.7}}}}};
+  photo.green = VanishingLines{{{{{0.9, 0.6}, {0.6, 0.55}}}, {{{0.9, 0.8}, {0.6, 0.7}}}}};
+  photo.origin = {0.5, 0.75};
+  return photo;
+}
+
+TEST(MatchPhotoSolver, SaysWhatToMove) {
+  struct Case {
+    std::string_view name;
+    void (*change)(MatchPhoto&);
+    std::string_view text;
+  };
+  const Case cases[]{
+      {"one axis", [](MatchPhoto& p) { p.green.reset(); },
+       "place the vanishing lines of two axes (or of one axis and the horizon)"},
+      {"blue with a horizon",
+       [](MatchPhoto& p) {
+         p.blue = p.red;
+         p.red.reset();
+         p.green.reset();
+         p.horizon = 0.4;
+       },
+       "place the vanishing lines of two axes (or of one axis and the horizon)"},
+      {"short line",
+       [](MatchPhoto& p) {
+         p.red->at(0) = {{{0.1, 0.6}, {0.1005, 0.6}}};
+       },
+       "a red line is too short"},
+      {"coincident", [](MatchPhoto& p) { p.green->at(1) = p.green->at(0); }, "the two green lines coincide"},
+      {"same side",
+       [](MatchPhoto& p) {
+         p.green = VanishingLines{{{{{0.1, 0.3}, {0.4, 0.35}}}, {{{0.1, 0.1}, {0.4, 0.2}}}}};
+       },
+       "the red and green vanishing points cannot belong to perpendicular directions (they are on the same side of the "
+       "principal point); move the lines"},
+      {"parallel, no field of view",
+       [](MatchPhoto& p) {
+         p.red = VanishingLines{{{{{0.1, 0.6}, {0.4, 0.6}}}, {{{0.1, 0.8}, {0.4, 0.8}}}}};
+         p.green = VanishingLines{{{{{0.3, 0.1}, {0.3, 0.4}}}, {{{0.7, 0.1}, {0.7, 0.4}}}}};
+         p.fov_deg = 0;
+       },
+       "the field of view would be 0.0° (allowed: 1°–120°); move the lines"},
+      {"principal point from two axes", [](MatchPhoto& p) { p.principal_point = PrincipalFromVanishingPoints{}; },
+       "the principal point cannot be found from the vanishing points (they are collinear or at infinity)"},
+      {"reference on the origin",
+       [](MatchPhoto& p) {
+         p.scale = PhotoReference{PhotoAxis::Green, p.origin, 100};
+       },
+       "the scale reference point must lie on the green axis, away from the origin"},
+      {"lost origin",
+       [](MatchPhoto& p) {
+         p.origin = {NAN, 0};
+       },
+       "invalid input: origin"},
+  };
+  for (const Case& c : cases) {
+    MatchPhoto photo = square_photo();
+    c.change(photo);
+    const auto solve = solve_match_photo(photo);
+    ASSERT_FALSE(solve) << c.name;
+    EXPECT_EQ(match_photo_error_text(solve.error()), c.text) << c.name;
+  }
+}
+
+TEST(MatchPhotoSolver, OneAxisAndAHorizonSolve) {
+  MatchPhoto photo = square_photo();
+  photo.green.reset();
+  photo.horizon = 0.45;
+  photo.fov_deg = 50;
+  const PhotoSolve solve = solve_match_photo(photo).value();
+  EXPECT_FALSE(solve.fov_from_lines);
+  EXPECT_NEAR(solve.camera.fov_deg, 50, 1e-9);
+  // The model's z stands up in the photo, square to the horizon.
+  ASSERT_TRUE(solve.horizon);
+  EXPECT_NEAR((*solve.horizon)[0], 0.45, 1e-9);
+  EXPECT_NEAR((*solve.horizon)[1], 0.45, 1e-9);
+}
+
+TEST(MatchPhotoSolver, QuarterTurnsTurnTheModelAxes) {
+  MatchPhoto photo = square_photo();
+  const PhotoSolve plain = solve_match_photo(photo).value();
+  photo.axes_turns = 5;
+  const PhotoSolve turned = solve_match_photo(photo).value();
+  EXPECT_NEAR(distance(turned.axes[0], plain.axes[1]), 0, 1e-12);
+  EXPECT_NEAR(distance(turned.axes[1], -plain.axes[0]), 0, 1e-12);
+}
+
+TEST(MatchPhotoSolver, TheTargetIsAtTheOriginsDepth) {
+  // Parallel lines in the photo leave the focal length to the field of view, and put the origin on the view axis.
+  MatchPhoto photo{.width_px = 1, .height_px = 1};
+  photo.red = VanishingLines{{{{{0.1, 0.6}, {0.4, 0.6}}}, {{{0.1, 0.8}, {0.4, 0.8}}}}};
+  photo.green = VanishingLines{{{{{0.6, 0.2}, {0.6, 0.1}}}, {{{0.7, 0.2}, {0.7, 0.1}}}}};
+  photo.origin = {0.5, 0.5};
+  photo.scale = PhotoDistance{10};
+  const PhotoSolve solve = solve_match_photo(photo).value();
+  EXPECT_NEAR(distance(solve.camera.eye, solve.camera.target), 10, 1e-9);
+  EXPECT_EQ(project_to_photo(solve.principal, solve.focal, solve.camera,
+                             solve.camera.eye - (solve.camera.target - solve.camera.eye), 1),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace qm
