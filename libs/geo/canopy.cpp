@@ -1,0 +1,160 @@
+#include "geo/canopy.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geo/answer.h"
+
+namespace qm::geo {
+namespace {
+
+constexpr std::uint64_t kMaxCells = 16'000'000;
+constexpr double kLowestCrown = 3;   ///< Metres above the terrain.
+constexpr double kLongestWalk = 12;  ///< Metres from a crown top to its edge.
+
+/// Blanks the cells of each building, and those within about a metre of its walls.
+void remove_buildings(const HeightGrid& grid, const std::vector<BuildingFootprint>& buildings, std::vector<double>& h) {
+  constexpr Vec2 kOffsets[]{{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const BuildingFootprint& building : buildings) {
+    const auto block = grid_window(grid, building.outline, 1.0);
+    if (!block || building.outline.empty()) continue;
+    for (std::size_t row = block->first_row; row <= block->last_row; ++row) {
+      for (std::size_t column = block->first_column; column <= block->last_column; ++column) {
+        const Vec2 centre = cell_centre(grid, column, row);
+        if (std::ranges::any_of(kOffsets, [&](Vec2 d) { return inside_even_odd(building.outline, centre + d); })) {
+          h[row * grid.width + column] = 0;
+        }
+      }
+    }
+  }
+}
+
+/// The mean of each cell's square of (2r + 1)² cells, of those inside the grid.
+std::vector<double> box_mean(const std::vector<double>& h, std::size_t width, std::size_t height, std::size_t r) {
+  std::vector<double> across(h.size()), mean(h.size());
+  for (std::size_t row = 0; row < height; ++row) {
+    for (std::size_t column = 0; column < width; ++column) {
+      double sum = 0;
+      for (std::size_t c = column >= r ? column - r : 0; c <= std::min(width - 1, column + r); ++c) {
+        sum += h[row * width + c];
+      }
+      across[row * width + column] = sum;
+    }
+  }
+  for (std::size_t row = 0; row < height; ++row) {
+    const std::size_t first_row = row >= r ? row - r : 0, last_row = std::min(height - 1, row + r);
+    for (std::size_t column = 0; column < width; ++column) {
+      double sum = 0;
+      for (std::size_t rr = first_row; rr <= last_row; ++rr) sum += across[rr * width + column];
+      const std::size_t columns = std::min(width - 1, column + r) - (column >= r ? column - r : 0) + 1;
+      mean[row * width + column] = sum / static_cast<double>(columns * (last_row - first_row + 1));
+    }
+  }
+  return mean;
+}
+
+}  // namespace
+
+std::vector<double> canopy_height(const HeightGrid& surface, const HeightGrid& terrain) {
+  std::vector<double> h(surface.width * surface.height, 0.0);
+  for (std::size_t row = 0; row < surface.height; ++row) {
+    for (std::size_t column = 0; column < surface.width; ++column) {
+      const std::size_t at = row * surface.width + column;
+      const double d = (at < surface.heights.size() ? surface.heights[at] : NAN) -
+                       height_at(terrain, cell_centre(surface, column, row));
+      h[at] = std::isfinite(d) ? d : 0;
+    }
+  }
+  return h;
+}
+
+std::vector<CanopyTree> find_canopy_trees(const HeightGrid& surface, const HeightGrid& terrain,
+                                          const std::vector<BuildingFootprint>& buildings) {
+  const std::size_t width = surface.width, height = surface.height;
+  if (width == 0 || height == 0 || width * height > kMaxCells || !(surface.cell_x > 0) || !(surface.cell_y > 0)) {
+    return {};
+  }
+  const double c = std::min(surface.cell_x, surface.cell_y);
+  std::vector<double> h = canopy_height(surface, terrain);
+  remove_buildings(surface, buildings, h);
+  const std::size_t r = std::max<std::size_t>(1, static_cast<std::size_t>(std::round(1 / c)));
+  const std::vector<double> s = box_mean(h, width, height, r);
+  const auto smooth = [&](std::ptrdiff_t row, std::ptrdiff_t column) {
+    if (row < 0 || column < 0 || row >= static_cast<std::ptrdiff_t>(height) ||
+        column >= static_cast<std::ptrdiff_t>(width)) {
+      return 0.0;
+    }
+    return s[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)];
+  };
+
+  std::vector<CanopyTree> tops;
+  const std::ptrdiff_t walk_steps = static_cast<std::ptrdiff_t>(std::floor(kLongestWalk / c));
+  for (std::ptrdiff_t row = 0; row < static_cast<std::ptrdiff_t>(height); ++row) {
+    for (std::ptrdiff_t column = 0; column < static_cast<std::ptrdiff_t>(width); ++column) {
+      const double top = smooth(row, column);
+      if (top < kLowestCrown) continue;
+      const double reach = std::clamp(0.15 * top + 1, 2.0, 6.0);
+      const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(std::ceil(reach / c));
+      bool is_top = true;
+      for (std::ptrdiff_t di = -n; di <= n && is_top; ++di) {
+        for (std::ptrdiff_t dj = -n; dj <= n; ++dj) {
+          if ((di == 0 && dj == 0) || static_cast<double>(di * di + dj * dj) * c * c > reach * reach) continue;
+          const double other = smooth(row + di, column + dj);
+          if (other > top || (other == top && (di < 0 || (di == 0 && dj < 0)))) {
+            is_top = false;
+            break;
+          }
+        }
+      }
+      if (!is_top) continue;
+
+      static constexpr int kDirections[8][2]{{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+      double lengths = 0;
+      for (const auto& [dc, dr] : kDirections) {
+        double previous = top;
+        std::ptrdiff_t steps = 0;
+        for (std::ptrdiff_t k = 1; k <= walk_steps; ++k) {
+          const double next = smooth(row + k * dr, column + k * dc);
+          if (next < 0.4 * top || next > previous + 1 || row + k * dr < 0 || column + k * dc < 0 ||
+              row + k * dr >= static_cast<std::ptrdiff_t>(height) ||
+              column + k * dc >= static_cast<std::ptrdiff_t>(width)) {
+            break;
+          }
+          previous = next;
+          steps = k;
+        }
+        lengths += static_cast<double>(steps) * c * (dc != 0 && dr != 0 ? std::sqrt(2.0) : 1.0);
+      }
+      const double radius = std::clamp(walk_steps == 0 ? c / 2 : lengths / 8 + c / 2, 1.0, 12.0);
+
+      double highest = top;
+      for (std::ptrdiff_t di = -static_cast<std::ptrdiff_t>(r); di <= static_cast<std::ptrdiff_t>(r); ++di) {
+        for (std::ptrdiff_t dj = -static_cast<std::ptrdiff_t>(r); dj <= static_cast<std::ptrdiff_t>(r); ++dj) {
+          const std::ptrdiff_t rr = row + di, cc = column + dj;
+          if (rr < 0 || cc < 0 || rr >= static_cast<std::ptrdiff_t>(height) ||
+              cc >= static_cast<std::ptrdiff_t>(width)) {
+            continue;
+          }
+          highest =
+              std::max(highest, std::max(h[static_cast<std::size_t>(rr) * width + static_cast<std::size_t>(cc)], 0.0));
+        }
+      }
+      const Vec2 centre = cell_centre(surface, static_cast<std::size_t>(column), static_cast<std::size_t>(row));
+      tops.push_back({centre.x, centre.y, highest, radius, false});
+    }
+  }
+  std::ranges::stable_sort(tops, std::ranges::greater{}, &CanopyTree::height);
+
+  std::vector<CanopyTree> kept;
+  for (const CanopyTree& tree : tops) {
+    if (kept.size() == kMaxTrees) break;
+    const bool crowded = std::ranges::any_of(kept, [&](const CanopyTree& other) {
+      return std::hypot(tree.x - other.x, tree.y - other.y) <
+             0.9 * std::max(other.crown_radius, 0.5 * tree.crown_radius + 2);
+    });
+    if (!crowded) kept.push_back(tree);
+  }
+  return kept;
+}
+
+}  // namespace qm::geo
