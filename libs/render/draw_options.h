@@ -81,6 +81,18 @@ struct SelectionHighlight {
   Rgba8 selection_colour{36, 110, 255};
 };
 
+/// What the pointer is over, tinted where it is seen: one face of the container at `path`, or, without a face, all
+/// that lies at or below `path` (a group or component).
+struct HoverHighlight {
+  InstancePath path{};
+  std::optional<FaceId> face{};
+  Rgba8 colour{82, 156, 255};
+  bool operator==(const HoverHighlight&) const = default;
+};
+
+/// How much of the hover colour a hovered face takes.
+inline constexpr float kHoverTint = 0.3f;
+
 /// A sky and a ground that meet at the horizon; where one is absent, `colour` shows. The default is the built-in one.
 struct GradientBackground {
   std::optional<Rgba8> sky = Rgba8{186, 213, 236};
@@ -117,6 +129,7 @@ struct DrawOptions {
   bool axes = false;
   bool antialias = false;  ///< Draw at twice the size and reduce.
   SelectionHighlight selection{};
+  std::optional<HoverHighlight> hover{};
 
   // Shared, so that a caller who draws often can keep them; null when they are not made yet.
   std::shared_ptr<const TextureSet> texture_set{};

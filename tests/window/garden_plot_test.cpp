@@ -118,6 +118,23 @@ TEST_F(GardenPlot, WhatIsDrawnOnAGroupedPlotIsPickedAndShownOverIt) {
   }
   EXPECT_EQ(hits, 9);
   EXPECT_EQ(red, 9);
+
+  // With the lawn under the pointer, its group is tinted, and the bed drawn on it is not.
+  window.call("tool.start", {{"command", "select"}});
+  const Vec2 bed_middle = on_screen({190, 130, 0});
+  const auto seen_at = [&](const RgbaImage& image, Vec2 at) {
+    const std::uint8_t* pixel = image.at(static_cast<std::size_t>(rect[0].get<double>() + at.x),
+                                         static_cast<std::size_t>(rect[1].get<double>() + at.y));
+    return std::array{pixel[0], pixel[1], pixel[2]};
+  };
+  window.move_pointer({600, 20});
+  const RgbaImage before = window.screenshot("plot_idle");
+  const Vec2 lawn = on_screen({60, 60, 0});
+  window.move_pointer({rect[0].get<double>() + lawn.x, rect[1].get<double>() + lawn.y});
+  wait_until("the lawn under the pointer", [&] { return window.call("tool.state")["hover"]["path"].size() == 1; });
+  const RgbaImage hovered = window.screenshot("plot_hovered");
+  EXPECT_NE(seen_at(hovered, on_screen({80, 80, 0})), seen_at(before, on_screen({80, 80, 0})));
+  EXPECT_EQ(seen_at(hovered, bed_middle), seen_at(before, bed_middle));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/open_context.h"
 #include "render/pixel.h"
 
 namespace qm {
@@ -84,6 +85,13 @@ bool RasterView::is_selected(const MeshFace& face) const {
   const SelectionHighlight& selection = options.selection;
   return face.source && selection.selected_faces.contains(face.source->face) &&
          mesh.paths[face.source->path] == selection.path;
+}
+
+bool RasterView::is_hovered(const MeshFace& face) const {
+  const std::optional<HoverHighlight>& hover = options.hover;
+  if (!hover || !face.source) return false;
+  const InstancePath& path = mesh.paths[face.source->path];
+  return hover->face ? face.source->face == *hover->face && path == hover->path : path_is_within(path, hover->path);
 }
 
 bool RasterView::is_selected(const MeshLine& line) const {

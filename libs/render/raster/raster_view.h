@@ -58,6 +58,8 @@ class RasterView {
   bool is_selected(const MeshFace& face) const;
   bool is_selected(const MeshLine& line) const;
 
+  bool is_hovered(const MeshFace& face) const;
+
   /// Whether the face lies in the open group itself, whose faces are drawn over those of closed groups in their plane.
   bool in_open_context(const MeshFace& face) const { return face.source && open_paths_[face.source->path]; }
 

@@ -104,6 +104,7 @@ class RealisticLook final : public Look {
     const double bias = shadows_ ? shadows_->bias(to_vec3(normal)) : 0;
     const bool blended = is_translucent(face, seen.side);
     const bool selected = view_.is_selected(face);
+    const bool hovered = !selected && view_.is_hovered(face);
 
     band.for_each_pixel(runs, [&](int x, int y, Rgba8& pixel) {
       SurfacePoint point = plain;
@@ -124,6 +125,7 @@ class RealisticLook final : public Look {
       if ((selected || face.hidden) && view_.on_dot_grid(x, y, 2)) {
         colour = selected ? view_.options.selection.selection_colour.with_alpha(255) : ghost_dot(colour);
       }
+      if (hovered) colour = tinted(colour, view_.options.hover->colour, kHoverTint);
       pixel = blended ? blend_in_light(colour, point, pbr.transmission, to_eye, pixel) : colour;
     });
   }

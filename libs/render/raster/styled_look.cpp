@@ -64,6 +64,7 @@ class StyledLook final : public Look {
     const float opacity = opacity_of(face, seen.side);
     const bool blended = is_translucent(face, seen.side);
     const bool selected = view_.is_selected(face);
+    const bool hovered = !selected && view_.is_hovered(face);
     const bool foggy = lit_ && options_.fog;
     const DecodedTexture* texture = view_.texture_of(face.side(seen.side));
     const auto mapping = texture ? TextureMapping::of(view_, seen) : std::nullopt;
@@ -88,6 +89,7 @@ class StyledLook final : public Look {
       } else if (face.hidden && view_.on_dot_grid(x, y, 2)) {
         colour = ghost_dot(flat);
       }
+      if (hovered) colour = tinted(colour, options_.hover->colour, kHoverTint);
       pixel = blended ? blend_over(colour, alpha, pixel) : colour;
     });
   }

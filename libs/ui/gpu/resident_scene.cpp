@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
 
 #include "base/parallel.h"
 #include "ui/gpu/shaders.h"
@@ -17,6 +18,7 @@ using enum desktop::AttributeType;
 constexpr std::uint32_t kFaded = 1;
 constexpr std::uint32_t kOpen = 2;
 constexpr std::uint32_t kAllSelected = 4;
+constexpr std::uint32_t kHovered = 8;
 
 /// The first slot of a mesh whose placements have not been given theirs.
 constexpr std::uint32_t kUnarranged = UINT32_MAX;
@@ -140,16 +142,26 @@ void ResidentScene::arrange_placements(const DisplayScene& scene) {
   }
 }
 
-void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection) {
+void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection,
+                         const std::optional<HoverHighlight>& hover) {
   std::vector<std::uint32_t> flags = unmarked_flags_;
   const auto flags_of = [&](const ScenePlacement& placement) -> std::uint32_t& {
     return flags[slots_[static_cast<std::size_t>(&placement - scene.placements().data())]];
   };
 
+  hovered_item_ = UINT32_MAX;
   const auto open = scene.within(edit_path);
   if (!open.empty() && open.front().path == edit_path) {
     flags_of(open.front()) |= kOpen;
-    selection_buffer_.assign(record_bytes(selection_bits(*open.front().mesh, selection)));
+    const RenderMesh& mesh = *open.front().mesh;
+    selection_buffer_.assign(record_bytes(selection_bits(mesh, selection)));
+    if (hover && hover->face && hover->path == edit_path) {
+      find_items(mesh.faces, &FaceRef::face, std::set{*hover->face},
+                 [&](std::size_t item) { hovered_item_ = static_cast<std::uint32_t>(item); });
+    }
+  }
+  if (hover && !hover->face) {
+    for (const ScenePlacement& placement : scene.within(hover->path)) flags_of(placement) |= kHovered;
   }
   // A plant is mostly air, so its box alone would hardly tell which one is meant.
   InstancePath child = edit_path;

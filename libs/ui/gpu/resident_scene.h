@@ -11,6 +11,7 @@
 #include "desktop/gpu/texture.h"
 #include "model/core/entity_set.h"
 #include "render/display_scene.h"
+#include "render/draw_options.h"
 #include "ui/gpu/packed_mesh.h"
 
 namespace qm::ui {
@@ -37,8 +38,12 @@ class ResidentScene {
   /// Sends what has changed. Returns whether any mesh came, went or moved.
   bool update(const DisplayScene& scene);
 
-  /// Marks the selection and what lies outside the open group. Due after `update`.
-  void mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection);
+  /// Marks the selection, what the pointer is over and what lies outside the open group. Due after `update`.
+  void mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection,
+            const std::optional<HoverHighlight>& hover);
+
+  /// The hovered face among those of the open placement, as the view's uniforms name it.
+  std::uint32_t hovered_item() const { return hovered_item_; }
 
   std::span<const ResidentMesh* const> meshes() const { return in_order_; }
   std::span<const PlacementRows> transforms() const { return transforms_; }
@@ -60,6 +65,7 @@ class ResidentScene {
   std::vector<std::uint32_t> slots_;  ///< The record of each placement of the scene. Those of one mesh are neighbours.
   std::vector<PlacementRows> transforms_;
   std::vector<std::uint32_t> unmarked_flags_;
+  std::uint32_t hovered_item_ = UINT32_MAX;
 
   desktop::GpuArena vertices_{sizeof(FaceVertex)};
   desktop::GpuArena indices_{sizeof(std::uint32_t)};

@@ -95,7 +95,8 @@ class ViewRenderer::State {
     guides_.assign(guide_lines(view, scale, frame.annotations));
 
     shadows_ = shadows_of(options_, bounds);
-    const ViewUniforms uniforms = view_uniforms(view, scale, options_, bounds, shadows_);
+    ViewUniforms uniforms = view_uniforms(view, scale, options_, bounds, shadows_);
+    uniforms.hovered_item = scene_.hovered_item();
     uniforms_.assign(record_bytes(std::span(&uniforms, 1)));
     if (shadows_) wanted_map_ = {uniforms.world_to_light, shadows_->from_edges};
     if (options_.realistic_scene) {
@@ -138,8 +139,9 @@ class ViewRenderer::State {
       if (lists_.rebuild(scene_, frame.options)) drawn_map_.reset();
       surfaces_.assign(lists_.surfaces(), frame.options.realistic_scene.get());
     }
-    if (std::exchange(revision_, frame.revision) != frame.revision || changed) {
-      scene_.mark(frame.scene, frame.edit_path, frame.selection);
+    const bool hover_moved = std::exchange(hover_, frame.options.hover) != frame.options.hover;
+    if (std::exchange(revision_, frame.revision) != frame.revision || changed || hover_moved) {
+      scene_.mark(frame.scene, frame.edit_path, frame.selection, frame.options.hover);
     }
   }
 
@@ -237,6 +239,7 @@ class ViewRenderer::State {
   DrawLists lists_;
   std::optional<std::uint64_t> scene_version_;
   std::optional<std::uint64_t> revision_;
+  std::optional<HoverHighlight> hover_;
 
   DrawOptions options_;
   desktop::MirroredBuffer uniforms_;

@@ -88,6 +88,7 @@ void set_faces(ViewUniforms& u, const DrawOptions& options) {
   u.opacity = options.mode == DrawMode::XRay ? kXRayOpacity : 1;
   u.ghost_opacity = kGhostOpacity;
   u.highlight = with_share(options.selection.selection_colour, kSelectionTint);
+  u.hover = with_share(options.hover.value_or(HoverHighlight{}).colour, kHoverTint);
   u.fade = with_share(kFadeColour, kFadeMix);
 }
 

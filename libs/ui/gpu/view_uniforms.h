@@ -33,7 +33,7 @@ struct ViewUniforms {
   Vec2f size;
   float pixels_per_point, target_depth;
 
-  RgbaF sky, sky_top, ground, ground_far, highlight, fade, fog, plain_front, plain_back, edge_colour;
+  RgbaF sky, sky_top, ground, ground_far, highlight, hover, fade, fog, plain_front, plain_back, edge_colour;
   std::array<RgbaF, 3> axis_colours;
   std::array<std::array<float, 4>, 5> dashes;
 
@@ -44,7 +44,8 @@ struct ViewUniforms {
   float fog_start, fog_end, opacity, ghost_opacity;
   float profile_width, depth_cue_width, extension, cut_width;
   float nearest, farthest;
-  std::uint32_t edge_colouring, padding;
+  std::uint32_t edge_colouring;
+  std::uint32_t hovered_item = UINT32_MAX;  ///< Of the open placement's faces; none when it is the largest number.
 };
 
 /// The shadows of a picture.

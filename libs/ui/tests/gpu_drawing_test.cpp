@@ -169,6 +169,26 @@ TEST_F(GpuDrawing, WhatLiesOutsideTheOpenGroupIsFadedOrHiddenOnBothPaths) {
   EXPECT_GT(differing_share(t.gpu_picture(), alone), 0.002);
 }
 
+TEST_F(GpuDrawing, AHoveredGroupIsTintedOnlyWhereItIsSeen) {
+  const RgbaImage plain_box = t.gpu_picture();
+  const Vec2 box_top = t.place_of({-30, 12, 34});
+  const auto hover = [&](Vec2 at) { t.call("tool.pointer", {{"x", at.x}, {"y", at.y}, {"kind", "move"}}); };
+  hover(box_top);
+  ASSERT_EQ(t.app.tool_snapshot.hover.value().path, InstancePath{plain});
+  const RgbaImage hovered = t.gpu_picture();
+  EXPECT_GT(differing_share(hovered, plain_box, 8), 0.01);
+  EXPECT_LT(differing_share(hovered, t.cpu_picture()), 0.02);
+
+  // Cut away, the box shows no tint, though what the cut hides is still picked.
+  t.run("section_plane", {{"point", {0, 0, 3}}, {"normal", {0, 0, 1}}});
+  hover(box_top);
+  ASSERT_EQ(t.app.tool_snapshot.hover.value().path, InstancePath{plain});
+  const RgbaImage cut = t.gpu_picture();
+  hover({2, 2});
+  EXPECT_LT(differing_share(cut, t.gpu_picture(), 8), 0.001);
+  EXPECT_LT(differing_share(cut, t.cpu_picture()), 0.02);
+}
+
 TEST_F(GpuDrawing, NoLineIsDrawnWhileEdgesAreOff) {
   style({{"edges", {{"edges", false}, {"color", {0, 0, 0, 255}}}}});
   const RgbaImage black = t.gpu_picture();

@@ -6,6 +6,7 @@
 
 #include "model/core/walk.h"
 #include "model/topology/lookups.h"
+#include "render/open_context.h"
 #include "ui/app/gui_app.h"
 #include "ui/viewport/annotations.h"
 #include "ui/viewport/picture.h"
@@ -108,11 +109,14 @@ class OverlayPainter {
     world_.halo_lines(outlines, {1.5, palette_.view_hover});
   }
 
+  /// The picture tints a face or a group of the open context where it is seen; what is left is marked here.
   void paint_hover(const IndexSource& hover) const {
-    const bool is_face = std::holds_alternative<FaceId>(hover.id);
-    if (is_face && hover.path == app_.session.edit_path && app_.session.selection.contains(hover.id)) return;
+    const InstancePath& open = app_.session.edit_path;
+    if (path_is_within(hover.path, open) && (hover.path != open || !std::holds_alternative<EdgeId>(hover.id))) return;
     const FacePoints loops = world_outline(model_, hover);
-    if (is_face) world_.fill(loops.outer, loops.holes, kit::faded(palette_.view_hover, kHoverFillOpacity));
+    if (std::holds_alternative<FaceId>(hover.id)) {
+      world_.fill(loops.outer, loops.holes, kit::faded(palette_.view_hover, kHoverFillOpacity));
+    }
     std::vector<Segment> outline;
     add_instance_box(outline, hover.id);
     add_outline(outline, loops);

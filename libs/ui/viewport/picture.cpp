@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "desktop/gpu/faults.h"
 #include "desktop/window.h"
+#include "render/open_context.h"
 #include "render/overlay/annotation_overlay.h"
 #include "render/raster/draw_view.h"
 #include "render/realistic_scene.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/texture.h"
 #include "ui/viewport/scene_cache.h"
 #include "ui/viewport/sky_job.h"
+#include "ui/viewport/tool_pointer.h"
 #include "ui/viewport/view.h"
 
 namespace qm::ui {
@@ -30,6 +32,7 @@ struct PictureKey {
   std::uint64_t scene;
   bool axes;
   std::shared_ptr<const SkyLight> sky;
+  std::optional<HoverHighlight> hover;
   bool operator==(const PictureKey&) const = default;
 };
 
@@ -55,11 +58,32 @@ DrawMode draw_mode(const Model& model, DrawPath path) {
   return path == DrawPath::Gpu && mode == DrawMode::BackEdges && realistic ? DrawMode::Realistic : mode;
 }
 
+/// What the pointer is over in the open group: one of its faces, or the whole of a group or component in it, which is
+/// what a click there takes. An edge, and what lies outside the open group, are marked by the overlay.
+std::optional<HoverHighlight> hover_highlight(const GuiApp& app) {
+  const std::optional<IndexSource>& hover = app.tool_snapshot.hover;
+  const InstancePath& open = app.session.edit_path;
+  if (!hover || pointer_left_view(app) || !path_is_within(hover->path, open)) return std::nullopt;
+  const Rgba8 colour = kit::palette_of(app.theme).view_hover;
+  if (hover->path.size() > open.size()) {
+    return HoverHighlight{InstancePath(hover->path.begin(), hover->path.begin() + std::ssize(open) + 1), std::nullopt,
+                          colour};
+  }
+  if (const auto* face = std::get_if<FaceId>(&hover->id)) return HoverHighlight{hover->path, *face, colour};
+  if (const auto* instance = std::get_if<InstanceId>(&hover->id)) {
+    InstancePath path = hover->path;
+    path.push_back(*instance);
+    return HoverHighlight{std::move(path), std::nullopt, colour};
+  }
+  return std::nullopt;
+}
+
 DrawOptions viewport_options(const GuiApp& app) {
   DrawOptions options = view_draw_options(app.session.model);
   options.axes = app.ui_state.show_axes;
   options.texture_set = scene_cache(app).textures();
   options.selection.selection_colour = kit::palette_of(app.theme).view_selection;
+  options.hover = hover_highlight(app);
   return options;
 }
 
@@ -115,7 +139,8 @@ PictureKey picture_key(const GuiApp& app, Picture& picture) {
           .geometry = session.geometry_revision,
           .scene = scene_cache(app).scene().version(),
           .axes = app.ui_state.show_axes,
-          .sky = realistic ? picture.sky.light_for(sky_cache_key(session.model), app.wake) : nullptr};
+          .sky = realistic ? picture.sky.light_for(sky_cache_key(session.model), app.wake) : nullptr,
+          .hover = hover_highlight(app)};
 }
 
 /// When the GPU cannot draw, the CPU takes over for good. When that cannot, the last picture stays.

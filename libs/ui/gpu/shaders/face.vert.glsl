@@ -56,8 +56,10 @@ void main() {
   face.tangent = vec4(normalize(turning() * tangent.xyz), tangent.w * handedness());
   face.colour = colour_of(front, is_fill, is_faded);
   face.shade = shade_of(face.normal);
-  face.marks = (is_selected(item_and_flags % kGhost) ? kMarkedSelected : 0) | (is_faded ? kMarkedFaded : 0) |
-               ((item_and_flags & kGhost) != 0 ? kMarkedGhost : 0);
+  const bool selected = is_selected(item_and_flags % kGhost);
+  face.marks = (selected ? kMarkedSelected : 0) | (is_faded ? kMarkedFaded : 0) |
+               ((item_and_flags & kGhost) != 0 ? kMarkedGhost : 0) |
+               (!selected && !is_fill && is_hovered(item_and_flags % kGhost) ? kMarkedHovered : 0);
   gl_Position = view.to_clip * vec4(point, 1);
   if ((placement_flags & kOpen) != 0) gl_Position = drawn_nearer(point, gl_Position);
   gl_CullDistance[0] = surface.sides == kBothSides ? 1 : front ? facing : -facing;

@@ -5,7 +5,7 @@ layout(location = 1) in vec4 transform_y;
 layout(location = 2) in vec4 transform_z;
 layout(location = 3) in uint placement_flags;
 
-const uint kFaded = 1, kOpen = 2, kAllSelected = 4;
+const uint kFaded = 1, kOpen = 2, kAllSelected = 4, kHovered = 8;
 
 // One bit for each face, and then each line, of the open placement.
 layout(binding = 1) uniform usamplerBuffer selection;
@@ -20,6 +20,10 @@ float handedness() { return determinant(turning()) < 0 ? -1.0 : 1.0; }
 vec3 placed_normal(vec3 normal) {
   const mat3 m = turning();
   return mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * normal * handedness();
+}
+
+bool is_hovered(uint item) {
+  return (placement_flags & kHovered) != 0 || ((placement_flags & kOpen) != 0 && item == view.hovered_item);
 }
 
 bool is_selected(uint item) {

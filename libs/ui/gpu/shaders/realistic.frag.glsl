@@ -94,6 +94,7 @@ void main() {
   if ((face.marks & kMarkedFaded) != 0) colour = faded(colour);
   colour = fogged(colour, face.point);
   if ((face.marks & kMarkedSelected) != 0) colour = highlighted(colour, gl_FragCoord.xy);
+  if ((face.marks & kMarkedHovered) != 0) colour = mix(colour, view.hover.rgb, view.hover.a);
 #ifdef BLENDED
   // What glass lets through takes on its colour.
   const float passed = surface.transmission * (1 - fresnel(vec3(surface.f0), dot(point.normal, to_eye)).x);

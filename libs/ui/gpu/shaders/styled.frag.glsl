@@ -21,5 +21,6 @@ void main() {
 #endif
   colour.rgb = fogged(min(colour.rgb, 1), face.point);
   if ((face.marks & kMarkedSelected) != 0) colour.rgb = highlighted(colour.rgb, gl_FragCoord.xy);
+  if ((face.marks & kMarkedHovered) != 0) colour.rgb = mix(colour.rgb, view.hover.rgb, view.hover.a);
   result = colour;
 }

@@ -22,4 +22,4 @@ const uint kBothSides = 0, kFrontSide = 1, kBackSide = 2;
   }                      \
   face
 
-const uint kMarkedSelected = 1, kMarkedFaded = 2, kMarkedGhost = 4;
+const uint kMarkedSelected = 1, kMarkedFaded = 2, kMarkedGhost = 4, kMarkedHovered = 8;

@@ -18,6 +18,7 @@ layout(std140, binding = 0) uniform View {
 
   vec4 sky, sky_top, ground, ground_far;
   vec4 highlight;  // Alpha: how much a selected face takes of it.
+  vec4 hover;      // Alpha: how much a face under the pointer takes of it.
   vec4 fade;       // Alpha: how much lies over what is outside the open group.
   vec4 fog;
   vec4 plain_front, plain_back;
@@ -35,6 +36,7 @@ layout(std140, binding = 0) uniform View {
   float profile_width, depth_cue_width, extension, cut_width;  // Points.
   float nearest, farthest;                                     // Depths of the scene.
   uint edge_colouring;
+  uint hovered_item;  // A face of the open placement; none when it is the largest number.
 } view;
 
 const uint kCameraLight = 0, kSunlight = 1, kUnlit = 2;
