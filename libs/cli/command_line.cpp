@@ -17,6 +17,8 @@ usage:
                                                 convert between formats (by extension)
   quillmere-cli export FILE OUT.png [IMAGE OPTIONS]
                                                 render a model to a PNG
+  quillmere-cli render [FILE | --sample] OUT.png|.hdr|.exr [--quality Q] [--samples N] [--denoise] …
+                                                path-trace a photo (PNG, or linear HDR/EXR)
   quillmere-cli animation FILE OUT.png [--fps N] [--max-frames N] [--loop] [IMAGE OPTIONS]
                                                 export the scene animation as PNG frames
                                                 (OUT_0001.png, OUT_0002.png, …)
@@ -35,8 +37,9 @@ to mm, OBJ to m, 3DS and DXF to in).
 
 exit codes: 0 ok, 1 error, 2 usage error.)";
 
-constexpr Subcommand (*kSubcommands[])(){commands_subcommand,  info_subcommand, convert_subcommand, export_subcommand,
-                                         animation_subcommand, run_subcommand,  sample_subcommand,  mcp_subcommand};
+constexpr Subcommand (*kSubcommands[])(){commands_subcommand, info_subcommand,   convert_subcommand,
+                                         export_subcommand,   render_subcommand, animation_subcommand,
+                                         run_subcommand,      sample_subcommand, mcp_subcommand};
 
 CliOutcome perform(const Subcommand& subcommand, Arguments arguments) {
   if (subcommand.screen) QM_TRY(subcommand.screen(arguments));

@@ -45,6 +45,7 @@ Subcommand convert_subcommand();
 Subcommand export_subcommand();
 Subcommand info_subcommand();
 Subcommand mcp_subcommand();
+Subcommand render_subcommand();
 Subcommand run_subcommand();
 Subcommand sample_subcommand();
 

@@ -21,4 +21,65 @@ inline constexpr float kMinDirection = 1e-30f;   ///< A smaller direction compon
 inline constexpr float kSlabSlack = 1.0000004f;  ///< A box is entered when t_far × this ≥ t_near.
 inline constexpr float kBarycentricSlack = 1e-7f;
 
+// Settings.
+inline constexpr std::uint32_t kMaxTraceSide = 16'384;
+inline constexpr std::uint64_t kMaxTracePixels = 4096 * 4096;
+inline constexpr std::uint32_t kMaxSamples = 65'536;
+inline constexpr std::uint32_t kMaxBounces = 64;
+inline constexpr float kMaxAperture = 1e6f;
+
+// Materials and the BSDF.
+inline constexpr float kMinRoughness = 0.03f;  ///< Below it, reflection and transmission are perfect.
+inline constexpr int kEnergyTableSize = 32;
+inline constexpr int kEnergyTableStrata = 24;  ///< Per axis, for each cell of the energy tables.
+inline constexpr float kMinLobeShare = 0.02f;
+inline constexpr float kMinGgxAlpha = 0.001f;
+inline constexpr float kDefaultIor = 1.5f;
+inline constexpr float kMaxIor = 3;
+inline constexpr float kPlainRoughness = 0.5f;  ///< Of a face that has only a colour.
+inline constexpr float kPlantPartRoughness = 0.85f;
+inline constexpr float kPlantTextureRoughness = 0.55f;
+inline constexpr std::size_t kMaxCachedTextures = 4096;
+
+// The scene.
+inline constexpr float kSunCosMax = 0.99998933f;        ///< The cosine of the sun's angular radius.
+inline constexpr float kSunSolidAngle = 6.7036758e-5f;  ///< Steradians, 2π (1 − `kSunCosMax`).
+inline constexpr std::uint32_t kBakedSkyWidth = 256, kBakedSkyHeight = 128;
+inline constexpr std::uint32_t kNoSmoothGroup = 0xFFFF'FFFF;
+inline constexpr float kGroundCoverShare = 0.6f;  ///< Of its plan, that a flat model's own ground must cover.
+inline constexpr float kGroundGap = 0.0001f;      ///< Below the model, times its diagonal.
+
+// The environment.
+inline constexpr std::uint32_t kMaxEnvWidth = 4096;  ///< Wider images are reduced by whole factors.
+inline constexpr std::uint64_t kMaxEnvPixels = 134'217'728;
+inline constexpr std::uint32_t kMaxEnvSide = 16'384;
+inline constexpr std::uint64_t kMaxEnvBytes = 1ull << 30;
+inline constexpr float kEnvFloor = 0.001f;  ///< Of the mean luminance, added to every texel's sampling weight.
+inline constexpr float kMinSinTheta = 1e-6f;
+
+// The integrator.
+inline constexpr float kEpsRelative = 2e-5f;  ///< Of a point's largest coordinate, for the offset of new rays.
+inline constexpr float kEpsOfExtent = 1e-6f;  ///< Of the scene's diagonal, likewise.
+inline constexpr int kMaxTransparentSkips = 64;
+inline constexpr int kMaxShadowHits = 32;
+inline constexpr float kMinTransmittance = 1e-4f;
+inline constexpr int kRouletteStart = 3;
+inline constexpr float kMaxRoulette = 0.95f;
+inline constexpr float kShadingSlack = 1e-4f;  ///< A shading normal closer than this to the horizon is replaced.
+inline constexpr float kHazeHeight = 1000;     ///< Metres, as the renderer's ground haze.
+inline constexpr float kInchesToMetres = 0.0254f;
+inline constexpr float kGroundRoughness = 0.9f;
+
+// The denoiser.
+inline constexpr float kDemodulationFloor = 0.02f;
+inline constexpr float kKernel[5] = {1.0f / 16, 1.0f / 4, 3.0f / 8, 1.0f / 4, 1.0f / 16};
+inline constexpr int kDenoisePasses = 5;  ///< With steps 1, 2, 4, 8 and 16 pixels.
+inline constexpr float kNormalExponent = 64;
+inline constexpr float kAlbedoSigma2 = 0.0225f;
+inline constexpr float kLuminanceSigmas = 4;
+inline constexpr float kLuminanceSlack = 1e-4f;
+
+// The camera.
+inline constexpr float kMaxExposureEv = 20;
+
 }  // namespace qm::trace

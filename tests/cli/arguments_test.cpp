@@ -15,7 +15,8 @@ TEST_F(Arguments, VersionAndHelpGoToStandardOutput) {
   EXPECT_THAT(cli("--version extra"), MatchesRegex(R"(quillmere-cli [0-9.]+ \([0-9a-f]{40}\)
 )"));
   const std::string usage = cli("--help");
-  for (const std::string name : {"commands", "info", "convert", "export", "animation", "run", "sample", "mcp"}) {
+  for (const std::string name :
+       {"commands", "info", "convert", "export", "render", "animation", "run", "sample", "mcp"}) {
     EXPECT_THAT(usage, HasSubstr("\n  quillmere-cli " + name));
     EXPECT_THAT(cli(name + " -h"), StartsWith("quillmere-cli " + name));
   }

@@ -110,6 +110,12 @@ TEST_F(Mcp, NothingIsReadOrWrittenOutsideTheRoot) {
     attempts.push_back({"execute", {{"command", "save_as"}, {"params", named}}});
     attempts.push_back({"script", {{"text", "command open " + json::compact(named)}}});
   }
+  for (const std::string& path :
+       {std::string("../outside/a.png"), std::string(folder / "outside/a.exr"), std::string("door/a.hdr")}) {
+    attempts.push_back(
+        {"execute",
+         {{"command", "render_photo"}, {"params", {{"path", path}, {"width", 4}, {"height", 4}, {"samples", 1}}}}});
+  }
   // Paths that the agent does not name itself: an extension is added, and a material library goes beside the file.
   attempts.push_back({"execute", {{"command", "save_as"}, {"params", {{"path", "link"}}}}});
   attempts.push_back({"export", {{"path", "a.obj"}}});

@@ -1,8 +1,5 @@
-#include <unistd.h>
-
-#include "base/file.h"
-#include "base/text.h"
 #include "cli/option_values.h"
+#include "cli/script_text.h"
 #include "engine/sample_model.h"
 #include "json/json.h"
 #include "mcp/file_access.h"
@@ -34,20 +31,6 @@ error. stdout gets a JSON report; the exit code is 1 when any line failed.
 
 --out OUT     save the result (.qmo or any export format; --unit, --ascii as in convert)
 --export PNG  render the result with the session camera)usage";
-
-constexpr std::uint64_t kMaxScriptBytes = std::uint64_t{64} << 20;
-
-Result<Bytes> read_standard_input() {
-  return map_error(read_descriptor_limited(STDIN_FILENO, "stdin", kMaxScriptBytes), mcp::read_error_text);
-}
-
-/// `script` is a path, or "-".
-Result<std::string> read_script_text(const std::string& script) {
-  const bool piped = script == "-";
-  const Bytes bytes = QM_TRY(piped ? read_standard_input() : mcp::read_input_file(script, kMaxScriptBytes));
-  if (is_valid_utf8(text_of(bytes))) return std::string(text_of(bytes));
-  return fail(fmt::format("{}: the script is not UTF-8 text", piped ? "stdin" : script));
-}
 
 CliOutcome load_model(mcp::HeadlessSession& headless, const ParsedArgs& args, std::optional<LengthUnit> unit) {
   if (args.has_flag("--sample")) {

@@ -1,6 +1,6 @@
 // The lens of photoreal pictures.
 
-#include "render/camera/lens.h"
+#include "engine/cmd/lens.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -9,6 +9,7 @@
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"
+#include "render/camera/lens.h"
 #include "render/camera/view.h"
 
 namespace qm {
@@ -39,7 +40,8 @@ EngineResult<std::optional<double>> focus_distance_or(const Args& args, std::opt
   return args.must_be("focus_distance", R"(a length more than 0 (at most 1000000 inches) or "target")");
 }
 
-/// `lens` with what the arguments give, for a picture taken by `camera`.
+}  // namespace
+
 EngineResult<Lens> parse_lens_arguments(const Args& args, const Camera& camera, Lens lens) {
   lens.f_stop = QM_TRY(f_stop_or(args, lens.f_stop));
   lens.focus_distance = QM_TRY(focus_distance_or(args, lens.focus_distance));
@@ -62,6 +64,8 @@ Json lens_to_json(const Lens& lens, const Camera& camera) {
           {"focal_length_mm", focal_length_mm(usable_camera(camera).fov_deg)},
           {"in_focus_at", thin ? Json(thin->focus_distance) : Json()}};
 }
+
+namespace {
 
 CommandResult camera_lens(Session& session, const Args& args) {
   const Model& model = session.model;

@@ -1,0 +1,393 @@
+#include "trace/bsdf.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "trace/constants.h"
+
+namespace qm {
+namespace {
+
+using namespace trace;
+
+constexpr float kInvPi = 1 / kPiF;
+constexpr int kN = kEnergyTableSize;
+
+float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float pow5(float m) { return m * m * m * m * m; }
+
+float schlick(float f0, float c) { return f0 + (1 - f0) * pow5(clamp01(1 - c)); }
+LinearRgb schlick3(LinearRgb f0, float c) {
+  const float m = pow5(clamp01(1 - c));
+  return f0.map([&](float f) { return f + (1 - f) * m; });
+}
+
+std::optional<Vec3f> refract_dir(Vec3f w, Vec3f n, float eta) {
+  const float ci = dot(n, w);
+  const float s2 = std::max(1 - ci * ci, 0.0f) / (eta * eta);
+  if (s2 >= 1) return std::nullopt;
+  const float ct = std::sqrt(1 - s2);
+  const Vec3f r = w * (-1 / eta) + n * (ci / eta - ct);
+  const float l = length(r);
+  if (!std::isfinite(l) || !(l > 1e-30f)) return std::nullopt;
+  return r * (1 / l);
+}
+
+Vec3f reflect_about(Vec3f w, Vec3f n) { return n * (2 * dot(w, n)) - w; }
+
+float ggx_d(Vec3f h, float a) {
+  const float a2 = a * a;
+  const float k = h.z * h.z * (a2 - 1) + 1;
+  const float d = a2 / (kPiF * k * k);
+  return std::isfinite(d) ? d : 0;
+}
+
+float lambda(Vec3f w, float a) {
+  const float z2 = w.z * w.z;
+  if (z2 <= 0) return std::numeric_limits<float>::infinity();
+  return (-1 + std::sqrt(1 + a * a * (1 - z2) / z2)) / 2;
+}
+float g1(Vec3f w, float a) { return 1 / (1 + lambda(w, a)); }
+float g2(Vec3f wo, Vec3f wi, float a) {
+  const float g = 1 / (1 + lambda(wo, a) + lambda(wi, a));
+  return std::isfinite(g) ? g : 0;
+}
+
+float d_visible(Vec3f wo, Vec3f h, float a) {
+  if (wo.z <= 0) return 0;
+  return g1(wo, a) * std::max(dot(wo, h), 0.0f) * ggx_d(h, a) / wo.z;
+}
+
+Vec3f sample_vndf(Vec3f wo, float a, float u1, float u2) {
+  const Vec3f vh = unit_or({a * wo.x, a * wo.y, wo.z}, {0, 0, 1});
+  const float len2 = vh.x * vh.x + vh.y * vh.y;
+  const Vec3f t1 = len2 > 0 ? Vec3f{-vh.y, vh.x, 0} * (1 / std::sqrt(len2)) : Vec3f{1, 0, 0};
+  const Vec3f t2 = cross(vh, t1);
+  const float r = std::sqrt(u1), phi = 2 * kPiF * u2;
+  const float p1 = r * std::cos(phi);
+  float p2 = r * std::sin(phi);
+  const float s = (1 + vh.z) / 2;
+  p2 = (1 - s) * std::sqrt(std::max(1 - p1 * p1, 0.0f)) + s * p2;
+  const Vec3f nh = t1 * p1 + t2 * p2 + vh * std::sqrt(std::max(1 - p1 * p1 - p2 * p2, 0.0f));
+  return unit_or({a * nh.x, a * nh.y, std::max(nh.z, 1e-6f)}, {0, 0, 1});
+}
+
+Vec3f cosine_hemisphere(float u, float v) {
+  const Vec3f d = concentric_disk(u, v);
+  return {d.x, d.y, std::sqrt(std::max(1 - d.x * d.x - d.y * d.y, 0.0f))};
+}
+
+struct EnergyTables {
+  std::array<std::array<float, kN>, kN> e{}, b{};
+  std::array<float, kN> e_avg{};
+};
+
+EnergyTables build_tables() {
+  EnergyTables t;
+  constexpr int strata = kEnergyTableStrata;
+  for (int ri = 0; ri < kN; ++ri) {
+    const float r = static_cast<float>(ri) / (kN - 1);
+    const float alpha = std::max(r * r, kMinGgxAlpha);
+    for (int mi = 0; mi < kN; ++mi) {
+      const float mu = std::max(static_cast<float>(mi) / (kN - 1), 0.001f);
+      const Vec3f wo{std::sqrt(1 - mu * mu), 0, mu};
+      float sum_e = 0, sum_b = 0;
+      for (int j = 0; j < strata; ++j) {
+        for (int k = 0; k < strata; ++k) {
+          const Vec3f h = sample_vndf(wo, alpha, (j + 0.5f) / strata, (k + 0.5f) / strata);
+          const Vec3f wi = reflect_about(wo, h);
+          if (wi.z <= 0) continue;
+          const float w = g2(wo, wi, alpha) / g1(wo, alpha);
+          const float c = clamp01(dot(wo, h));
+          sum_e += w;
+          sum_b += w * pow5(1 - c);
+        }
+      }
+      constexpr float count = strata * strata;
+      t.e[ri][mi] = clamp01(sum_e / count);
+      t.b[ri][mi] = std::max(std::min(sum_b / count, t.e[ri][mi]), 0.0f);
+    }
+    float sum = 0;
+    for (int mi = 0; mi < kN; ++mi) {
+      const float mu = std::max(static_cast<float>(mi) / (kN - 1), 0.001f);
+      const float w = mi == 0 || mi == kN - 1 ? 0.5f : 1.0f;
+      sum += 2 * mu * t.e[ri][mi] * w;
+    }
+    t.e_avg[ri] = clamp01(sum / (kN - 1));
+  }
+  return t;
+}
+
+const EnergyTables& tables() {
+  static const EnergyTables built = build_tables();
+  return built;
+}
+
+struct AxisPlace {
+  int i = 0;
+  float f = 0;
+};
+AxisPlace place(float x) {
+  const float f = std::isfinite(x) ? clamp01(x) * (kN - 1) : 0.0f;
+  const int i = std::min(static_cast<int>(std::floor(f)), kN - 2);
+  return {i, f - static_cast<float>(i)};
+}
+
+float lerp_table(const std::array<std::array<float, kN>, kN>& table, float r, float mu) {
+  const AxisPlace pr = place(r), pm = place(mu);
+  const auto row = [&](int i) { return table[i][pm.i] * (1 - pm.f) + table[i][pm.i + 1] * pm.f; };
+  return row(pr.i) * (1 - pr.f) + row(pr.i + 1) * pr.f;
+}
+
+// The Fresnel terms of a BSDF.
+float f_diel(const Bsdf& b, float k) {
+  float r = 0;
+  if (b.glass && !b.thin) {
+    r = fresnel_dielectric(k, b.eta);
+  } else if (b.f0d > 0) {
+    r = schlick(b.f0d, k);
+  }
+  return b.glass && b.thin ? 2 * r / (1 + r) : r;
+}
+
+LinearRgb f_spec(const Bsdf& b, float k) {
+  return LinearRgb::grey(f_diel(b, k) * (1 - b.metallic)) + schlick3(b.base, k) * b.metallic;
+}
+
+float spec_albedo_diel(const Bsdf& b, float mu) {
+  if (b.delta || b.glass || b.f0d <= 0) return f_diel(b, mu);
+  return energy_schlick(b.roughness, mu, b.f0d);
+}
+
+float diffuse_weight(const Bsdf& b, float mu) {
+  if (b.inside) return 0;
+  return (1 - b.metallic) * (1 - b.transmission) * (1 - spec_albedo_diel(b, mu));
+}
+
+float spec_albedo_metal(const Bsdf& b, float mu) {
+  if (b.delta) return luminance(schlick3(b.base, mu));
+  const float e = lerp_table(tables().e, b.roughness, mu), bb = lerp_table(tables().b, b.roughness, mu);
+  return luminance(LinearRgb::grey(bb) + b.base * (e - bb));
+}
+
+float fms(float fa, float e_avg) { return fa * fa * e_avg / std::max(1 - fa * (1 - e_avg), 1e-4f); }
+
+LinearRgb ms_color(const Bsdf& b) {
+  const float e_avg = energy_avg(b.roughness);
+  const float norm = kPiF * std::max(1 - e_avg, 1e-4f);
+  return b.base.map([&](float c) { return fms(c + (1 - c) / 21, e_avg) / norm; });
+}
+
+LinearRgb sanitized(LinearRgb c) {
+  return c.map([](float x) { return std::isfinite(x) && x > 0 ? x : 0.0f; });
+}
+
+}  // namespace
+
+float fresnel_dielectric(float cos, float eta) {
+  const float c = clamp01(cos);
+  if (eta <= 0 || std::fabs(eta - 1) < 1e-6f) return 0;
+  const float s2 = (1 - c * c) / (eta * eta);
+  if (s2 >= 1) return 1;
+  const float ct = std::sqrt(std::max(1 - s2, 0.0f));
+  const float r_par = (eta * c - ct) / (eta * c + ct);
+  const float r_perp = (c - eta * ct) / (c + eta * ct);
+  const float r = (r_par * r_par + r_perp * r_perp) / 2;
+  return std::isfinite(r) ? clamp01(r) : 1.0f;
+}
+
+float energy(float r, float mu) { return lerp_table(tables().e, r, mu); }
+
+float energy_schlick(float r, float mu, float f0) {
+  const float e = lerp_table(tables().e, r, mu), b = lerp_table(tables().b, r, mu);
+  return clamp01(b + f0 * (e - b));
+}
+
+float energy_avg(float r) {
+  const AxisPlace p = place(r);
+  return tables().e_avg[p.i] * (1 - p.f) + tables().e_avg[p.i + 1] * p.f;
+}
+
+Vec3f concentric_disk(float u, float v) {
+  const float a = 2 * u - 1, b = 2 * v - 1;
+  if (a == 0 && b == 0) return {};
+  float radius = 0, angle = 0;
+  if (std::fabs(a) > std::fabs(b)) {
+    radius = a;
+    angle = kPiF / 4 * (b / a);
+  } else {
+    radius = b;
+    angle = kPiF / 2 - kPiF / 4 * (a / b);
+  }
+  return {radius * std::cos(angle), radius * std::sin(angle), 0};
+}
+
+Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
+  Bsdf b;
+  const float r = clamp01(shade.roughness);
+  const float ior = std::isfinite(shade.ior) ? std::clamp(shade.ior, 1.0f, kMaxIor) : kDefaultIor;
+  const float f = (ior - 1) / (ior + 1);
+  b.base = shade.base;
+  b.metallic = shade.metallic;
+  b.roughness = r;
+  b.glass = shade.transmission > 0;
+  b.alpha = std::max(r * r, kMinGgxAlpha);
+  b.delta = r < kMinRoughness;
+  b.transmission = clamp01(shade.transmission);
+  b.eta = thin || entering ? ior : 1 / ior;
+  b.thin = thin;
+  b.inside = b.glass && !thin && !entering;
+  b.f0d = f * f;
+  return b;
+}
+
+Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
+  if (b.prepared && b.prepared_for == wo) return b;
+  const float m = b.metallic;
+  const float f = f_diel(b, wo.z);
+  const float lb = clamp01(luminance(b.base));
+  b.e_o = b.delta ? 1.0f : energy(b.roughness, wo.z);
+  float spec = (1 - m) * spec_albedo_diel(b, wo.z) + m * spec_albedo_metal(b, wo.z);
+  float diff = diffuse_weight(b, wo.z) * lb;
+  float trans = (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
+  float ms = 0;
+  if (m > 0 && b.e_o < 1) {
+    const float e_avg = energy_avg(b.roughness);
+    ms = m * (1 - b.e_o) * luminance(ms_color(b) * (kPiF * (1 - e_avg)));
+  }
+  const float total = spec + diff + trans + ms;
+  if (!(total > 0) || !std::isfinite(total)) {
+    spec = 1;
+    diff = trans = ms = 0;
+  } else {
+    const auto share = [&](float w) { return w != 0 ? std::max(w / total, kMinLobeShare) : 0.0f; };
+    spec = share(spec);
+    diff = share(diff);
+    trans = share(trans);
+    ms = share(ms);
+    const float sum = spec + diff + trans + ms;
+    spec /= sum;
+    diff /= sum;
+    trans /= sum;
+    ms /= sum;
+  }
+  b.spec = spec;
+  b.diff = diff;
+  b.trans = trans;
+  b.ms = ms;
+  b.prepared = true;
+  b.prepared_for = wo;
+  return b;
+}
+
+BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
+  if (wo.z <= 0 || wi.z == 0) return {};
+  LinearRgb f{};
+  float pdf = 0;
+  const float m = b.metallic;
+  if (wi.z > 0) {
+    if (b.diff > 0) {
+      f += b.base * (diffuse_weight(b, wo.z) * kInvPi);
+      pdf += b.diff * wi.z * kInvPi;
+    }
+    if (b.ms > 0) {
+      f += ms_color(b) * (m * (1 - b.e_o) * (1 - energy(b.roughness, wi.z)));
+      pdf += b.ms * wi.z * kInvPi;
+    }
+    if (!b.delta && b.spec > 0) {
+      const Vec3f sum = wo + wi;
+      const float l = length(sum);
+      if (std::isfinite(l) && l > 1e-30f) {
+        const Vec3f h = sum * (1 / l);
+        const float k = dot(wo, h);
+        if (k > 0) {
+          const float d = ggx_d(h, b.alpha);
+          f += f_spec(b, k) * (d * g2(wo, wi, b.alpha) / (4 * wo.z * wi.z));
+          pdf += b.spec * d_visible(wo, h, b.alpha) / (4 * k);
+        }
+      }
+    }
+  } else if (!b.delta && b.trans > 0) {
+    const LinearRgb tint = b.base * ((1 - m) * b.transmission);
+    if (b.thin) {
+      const Vec3f wm{wi.x, wi.y, -wi.z};
+      const Vec3f sum = wo + wm;
+      const float l = length(sum);
+      if (std::isfinite(l) && l > 1e-30f) {
+        const Vec3f h = sum * (1 / l);
+        const float k = dot(wo, h);
+        if (k > 0) {
+          const float d = ggx_d(h, b.alpha);
+          f += tint * ((1 - f_diel(b, k)) * d * g2(wo, wm, b.alpha) / (4 * wo.z * wm.z));
+          pdf += b.trans * d_visible(wo, h, b.alpha) / (4 * k);
+        }
+      }
+    } else {
+      Vec3f h = unit_or(wo + wi * b.eta, {0, 0, 1});
+      if (h.z < 0) h = -h;
+      const float co = dot(wo, h), ci = dot(wi, h);
+      if (co > 0 && ci < 0) {
+        const float dd = ci + co / b.eta;
+        if (dd * dd > 1e-12f) {
+          const float fr = fresnel_dielectric(co, b.eta);
+          const float d = ggx_d(h, b.alpha);
+          f += tint * ((1 - fr) * d * g2(wo, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
+          pdf += b.trans * d_visible(wo, h, b.alpha) * std::fabs(ci) / (dd * dd);
+        }
+      }
+    }
+  }
+  pdf = std::max(pdf, 0.0f);
+  return {sanitized(f), std::isfinite(pdf) ? pdf : 0.0f};
+}
+
+std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2) {
+  if (wo.z <= 0) return std::nullopt;
+  const Bsdf b = bsdf_prepare(bsdf, wo);
+  Vec3f wi{};
+  if (u0 < b.spec) {
+    if (b.delta) return BsdfSample{{-wo.x, -wo.y, wo.z}, f_spec(b, wo.z) / b.spec, 0, true};
+    wi = reflect_about(wo, sample_vndf(wo, b.alpha, u1, u2));
+    if (wi.z <= 0) return std::nullopt;
+  } else if (u0 < b.spec + b.diff + b.ms) {
+    wi = cosine_hemisphere(u1, u2);
+  } else {
+    const LinearRgb tint = b.base * ((1 - b.metallic) * b.transmission);
+    if (b.delta) {
+      float fr = 0;
+      if (b.thin) {
+        wi = -wo;
+        fr = f_diel(b, wo.z);
+      } else {
+        fr = fresnel_dielectric(wo.z, b.eta);
+        const std::optional<Vec3f> refracted = refract_dir(wo, {0, 0, 1}, b.eta);
+        if (!refracted) return std::nullopt;
+        wi = *refracted;
+      }
+      return BsdfSample{wi, sanitized(tint * ((1 - fr) / std::max(b.trans, 1e-6f))), 0, true};
+    }
+    const Vec3f h = sample_vndf(wo, b.alpha, u1, u2);
+    if (b.thin) {
+      const Vec3f r = reflect_about(wo, h);
+      if (r.z <= 0) return std::nullopt;
+      wi = {r.x, r.y, -r.z};
+    } else {
+      const std::optional<Vec3f> refracted = refract_dir(wo, h, b.eta);
+      if (!refracted || refracted->z >= 0) return std::nullopt;
+      wi = *refracted;
+    }
+  }
+  const BsdfEval e = bsdf_eval(b, wo, wi);
+  if (!(e.pdf > 1e-8f) || !std::isfinite(e.pdf)) return std::nullopt;
+  return BsdfSample{wi, sanitized(e.f * (std::fabs(wi.z) / e.pdf)), e.pdf, false};
+}
+
+LinearRgb bsdf_albedo(const Bsdf& b) {
+  const float m = b.metallic;
+  return b.base.map([&](float c) { return std::min(b.f0d * (1 - m) + c * m + c * (1 - m) * (1 - b.f0d), 1.0f); });
+}
+
+bool is_pure_delta(const Bsdf& b) { return b.delta && b.diff <= 0 && b.ms <= 0; }
+
+}  // namespace qm

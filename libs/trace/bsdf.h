@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+
+#include "trace/shade.h"
+
+// The one BSDF of the path tracer: a GGX specular lobe (dielectric and metallic), a diffuse lobe, a lobe that makes up
+// for the energy that single microfacet scattering loses on metals, and transmission for glass, solid or thin. All
+// directions are in the shading frame, whose z is the shading normal.
+namespace qm {
+
+struct Bsdf {
+  bool prepared = false;
+  Vec3f prepared_for{};
+  // Lobe probabilities for `prepared_for`, summing to 1, and the specular albedo in that direction.
+  float spec = 1, diff = 0, trans = 0, ms = 0, e_o = 1;
+  LinearRgb base{};
+  float metallic = 0;
+  float alpha = 0.25f;  ///< The GGX width, the square of `roughness`.
+  float transmission = 0;
+  float eta = 1.5f;  ///< Of the far side over this one.
+  float roughness = 0.5f;
+  float f0d = 0.04f;  ///< Dielectric reflectance at normal incidence.
+  bool delta = false;
+  bool thin = false;
+  bool glass = false;
+  bool inside = false;  ///< Within solid glass.
+};
+
+struct BsdfEval {
+  LinearRgb f{};
+  float pdf = 0;
+};
+
+struct BsdfSample {
+  Vec3f wi{};
+  LinearRgb weight{};  ///< f |cos| / pdf.
+  float pdf = 0;       ///< 0 for a perfect mirror or straight-through.
+  bool delta = false;
+};
+
+Bsdf bsdf_new(const Shade& shade, bool entering, bool thin);
+/// The lobe probabilities for `wo`, reused when `bsdf` was prepared for it already.
+[[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
+/// The rough lobes only.
+BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
+std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2);
+/// What the denoiser takes the surface's colour to be.
+LinearRgb bsdf_albedo(const Bsdf& bsdf);
+bool is_pure_delta(const Bsdf& bsdf);
+
+/// The unpolarised reflectance of a dielectric boundary at cosine `cos` with relative index `eta`.
+float fresnel_dielectric(float cos, float eta);
+
+/// The directional albedo of a GGX lobe of perceptual roughness `r` at cosine `mu`, from the built-in tables.
+float energy(float r, float mu);
+float energy_schlick(float r, float mu, float f0);
+float energy_avg(float r);
+
+/// A point on the unit disk, by the concentric mapping of the unit square.
+Vec3f concentric_disk(float u, float v);
+
+}  // namespace qm

@@ -1,0 +1,214 @@
+#include "trace/env_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include <fmt/format.h>
+
+#include "color/color.h"
+#include "image/decode.h"
+#include "render/light/sky.h"
+#include "trace/constants.h"
+#include "trace/shade.h"
+
+namespace qm {
+namespace {
+
+using namespace trace;
+
+constexpr float kTwoPi = 2 * kPiF;
+constexpr float kTwoPiSquared = 19.73921f;
+
+struct DistSample {
+  float x = 0, pdf = 0;
+  std::size_t i = 0;
+};
+
+DistSample dist_sample(const Distribution1D& d, float u) {
+  const std::size_t n = d.func.size();
+  const auto after = std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
+  std::size_t i = static_cast<std::size_t>(after - d.cdf.begin());
+  i = std::clamp<std::size_t>(i == 0 ? 0 : i - 1, 0, n - 1);
+  const float c0 = d.cdf[i], c1 = d.cdf[i + 1];
+  const float du = c1 > c0 ? (u - c0) / (c1 - c0) : 0.5f;
+  const float pdf = d.integral > 0 ? d.func[i] / d.integral : 1.0f;
+  const float x = std::min((static_cast<float>(i) + std::clamp(du, 0.0f, 1.0f)) / static_cast<float>(n), 0.99999988f);
+  return {x, pdf, i};
+}
+
+std::size_t cell(float t, std::uint32_t size) {
+  return std::min(static_cast<std::size_t>(std::floor(t * static_cast<float>(size))), std::size_t{size} - 1);
+}
+
+LinearRgb texel(const EnvMap& map, std::size_t x, std::size_t y) {
+  const std::size_t i = y * map.width + x;
+  return i < map.texels.size() ? map.texels[i] : LinearRgb{};
+}
+
+float light(float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; }
+
+}  // namespace
+
+Vec2f dir_to_uv(Vec3f d) {
+  float u = 0.5f - std::atan2(d.y, d.x) / kTwoPi;
+  if (!std::isfinite(u)) u = 0;
+  u -= std::floor(u);
+  if (u >= 1) u = 0;
+  float v = std::acos(std::clamp(d.z, -1.0f, 1.0f)) / kPiF;
+  v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  return {u, v};
+}
+
+Vec3f uv_to_dir(float u, float v) {
+  const float phi = (0.5f - u) * kTwoPi, theta = v * kPiF;
+  return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+}
+
+Distribution1D distribution_1d(const std::vector<float>& values) {
+  Distribution1D d;
+  const std::size_t n = values.size();
+  d.func.resize(n);
+  d.cdf.resize(n + 1);
+  const double m = static_cast<double>(std::max<std::size_t>(n, 1));
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    d.func[i] = std::isfinite(values[i]) && values[i] > 0 ? values[i] : 0.0f;
+    sum += d.func[i] / m;
+    d.cdf[i + 1] = static_cast<float>(sum);
+  }
+  d.integral = d.cdf[n];
+  if (sum > 0x1p-150) {
+    for (float& c : d.cdf) c /= d.integral;
+  } else {
+    for (std::size_t i = 0; i <= n; ++i) d.cdf[i] = static_cast<float>(static_cast<double>(i) / m);
+  }
+  return d;
+}
+
+std::optional<EnvMap> build_env_map(std::uint32_t width, std::uint32_t height, std::vector<LinearRgb> texels) {
+  if (width == 0 || height == 0 || texels.size() != std::size_t{width} * height) return std::nullopt;
+  EnvMap map;
+  map.width = width;
+  map.height = height;
+  map.texels = std::move(texels);
+  float total = 0;
+  for (LinearRgb& t : map.texels) {
+    t = t.map(light);
+    total += luminance(t);
+  }
+  const float floor = std::max(total / (static_cast<float>(width) * static_cast<float>(height)) * kEnvFloor, 1e-8f);
+  map.rows.reserve(height);
+  std::vector<float> values(width), integrals;
+  integrals.reserve(height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float s = std::sin((static_cast<float>(y) + 0.5f) * kPiF / static_cast<float>(height));
+    for (std::uint32_t x = 0; x < width; ++x) values[x] = (luminance(map.texels[y * width + x]) + floor) * s;
+    map.rows.push_back(distribution_1d(values));
+    integrals.push_back(map.rows.back().integral);
+  }
+  map.marginal = distribution_1d(integrals);
+  return map;
+}
+
+EnvMap bake_sky_env(const SkyModel& sky, std::uint32_t width, std::uint32_t height, float intensity) {
+  std::vector<LinearRgb> texels(std::size_t{width} * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float theta = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * kPiF;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const float phi = (0.5f - (static_cast<float>(x) + 0.5f) / static_cast<float>(width)) * kTwoPi;
+      const Vec3f d{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+      texels[std::size_t{y} * width + x] = sky_radiance(sky, d) * intensity;
+    }
+  }
+  return build_env_map(width, height, std::move(texels)).value_or(EnvMap{});
+}
+
+Result<EnvImage> load_env_image(ByteView bytes) {
+  if (bytes.empty()) return fail(std::string("empty image"));
+  const ImageInfo info = QM_TRY(probe_image(bytes));
+  if (info.width == 0 || info.height == 0) return fail(std::string("empty image"));
+  if (std::uint64_t{info.width} * info.height > kMaxEnvPixels) {
+    return fail(fmt::format("the environment image is too large ({} × {} pixels)", info.width, info.height));
+  }
+  const DecodedFloats decoded = QM_TRY(decode_float_image(bytes, {.max_side = kMaxEnvSide, .max_bytes = kMaxEnvBytes}));
+  const FloatImage& image = decoded.image;
+  const auto channel = [&](float c) {
+    if (!decoded.linear) c = srgb_to_linear(c);
+    return std::isfinite(c) && c > 0 ? c : 0.0f;
+  };
+  const std::uint32_t k = (image.width + kMaxEnvWidth - 1) / kMaxEnvWidth;
+  EnvImage out;
+  out.width = std::max(image.width / k, 1u);
+  out.height = std::max(image.height / k, 1u);
+  try {
+    out.texels.resize(std::size_t{out.width} * out.height);
+  } catch (const std::bad_alloc&) {
+    return fail(std::string("out of memory"));
+  }
+  const float area = static_cast<float>(k * k);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      LinearRgb sum{};
+      for (std::uint32_t by = 0; by < k; ++by) {
+        const std::size_t sy = std::min<std::size_t>(std::size_t{y} * k + by, image.height - 1);
+        for (std::uint32_t bx = 0; bx < k; ++bx) {
+          const std::size_t sx = std::min<std::size_t>(std::size_t{x} * k + bx, image.width - 1);
+          const float* p = &image.pixels[3 * (sy * image.width + sx)];
+          sum += LinearRgb{channel(p[0]), channel(p[1]), channel(p[2])};
+        }
+      }
+      out.texels[std::size_t{y} * out.width + x] = sum / area;
+    }
+  }
+  return out;
+}
+
+LinearRgb env_radiance(const EnvMap& map, Vec3f d) {
+  if (map.empty()) return {};
+  const Vec2f uv = dir_to_uv(d);
+  return texel(map, cell(uv.x, map.width) % map.width, cell(uv.y, map.height));
+}
+
+LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
+  if (map.empty()) return {};
+  const Vec2f uv = dir_to_uv(d);
+  const float fx = uv.x * static_cast<float>(map.width) - 0.5f;
+  const float fy = std::clamp(uv.y * static_cast<float>(map.height) - 0.5f, 0.0f, static_cast<float>(map.height - 1));
+  const float x0f = std::floor(fx), y0f = std::floor(fy);
+  const float tx = fx - x0f, ty = fy - y0f;
+  const auto wrap = [&](long long x) {
+    const long long w = map.width;
+    return static_cast<std::size_t>(((x % w) + w) % w);
+  };
+  const std::size_t x0 = wrap(static_cast<long long>(x0f)), x1 = wrap(static_cast<long long>(x0f) + 1);
+  const std::size_t y0 = static_cast<std::size_t>(y0f), y1 = std::min<std::size_t>(y0 + 1, map.height - 1);
+  const LinearRgb top = texel(map, x0, y0) * (1 - tx) + texel(map, x1, y0) * tx;
+  const LinearRgb bottom = texel(map, x0, y1) * (1 - tx) + texel(map, x1, y1) * tx;
+  return top * (1 - ty) + bottom * ty;
+}
+
+float env_pdf(const EnvMap& map, Vec3f d) {
+  if (map.empty() || map.rows.size() != map.height) return 0;
+  const Vec2f uv = dir_to_uv(d);
+  const float s = std::sin(uv.y * kPiF);
+  if (s <= kMinSinTheta) return 0;
+  const std::size_t x = cell(uv.x, map.width), y = cell(uv.y, map.height);
+  const Distribution1D& row = map.rows[y];
+  const float pu = row.integral != 0 ? row.func[x] / row.integral : 1.0f;
+  const float pv = map.marginal.integral != 0 ? map.marginal.func[y] / map.marginal.integral : 1.0f;
+  return pu * pv / (kTwoPiSquared * s);
+}
+
+std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) {
+  if (map.empty() || map.rows.size() != map.height) return std::nullopt;
+  const DistSample v = dist_sample(map.marginal, u1);
+  const DistSample u = dist_sample(map.rows[v.i], u2);
+  const float s = std::sin(v.x * kPiF);
+  if (s <= kMinSinTheta) return std::nullopt;
+  const float pdf = u.pdf * v.pdf / (kTwoPiSquared * s);
+  if (!(pdf > 0) || !std::isfinite(pdf)) return std::nullopt;
+  return EnvSample{uv_to_dir(u.x, v.x), texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1)), pdf};
+}
+
+}  // namespace qm

@@ -1,0 +1,463 @@
+#include "trace/integrator.h"
+
+#include <cmath>
+#include <limits>
+
+#include "render/light/ground_patchwork.h"
+#include "render/light/sky.h"
+#include "trace/bsdf.h"
+#include "trace/constants.h"
+#include "trace/material.h"
+#include "trace/scene.h"
+
+namespace qm {
+namespace {
+
+using namespace trace;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Frame {
+  Vec3f t, b, n;
+  Vec3f to_local(Vec3f v) const { return {dot(v, t), dot(v, b), dot(v, n)}; }
+  Vec3f to_world(Vec3f v) const { return t * v.x + b * v.y + n * v.z; }
+};
+
+Frame onb(Vec3f n) {
+  const float sign = n.z >= 0 ? 1.0f : -1.0f;
+  const float a = -1 / (sign + n.z);
+  const float b = n.x * n.y * a;
+  return {{1 + sign * n.x * n.x * a, sign * b, -sign * n.x}, {b, sign + n.y * n.y * a, -n.y}, n};
+}
+
+Frame onb_tangent(Vec3f n, Vec3f tangent) {
+  const Vec3f t = tangent - n * dot(n, tangent);
+  const float l = length(t);
+  if (!std::isfinite(l) || !(l > 1e-30f)) return onb(n);
+  const Vec3f unit = t * (1 / l);
+  return {unit, cross(n, unit), n};
+}
+
+float power_heuristic(float a, float b) {
+  const float a2 = a * a;
+  if (!std::isfinite(a2)) return 1;
+  const float s = a2 + b * b;
+  return s > 0 && std::isfinite(s) ? a2 / s : 0.0f;
+}
+
+Vec3f offset_point(Vec3f p, Vec3f ng, Vec3f dir, float eps) { return dot(ng, dir) >= 0 ? p + ng * eps : p - ng * eps; }
+
+Vec2f interpolate(const std::array<Vec2f, 3>& uv, float u, float v) {
+  const float w = 1 - u - v;
+  return {uv[0].x * w + uv[1].x * u + uv[2].x * v, uv[0].y * w + uv[1].y * u + uv[2].y * v};
+}
+
+/// A point where a path meets something.
+struct Surf {
+  Vec3f p, ng;
+  Frame frame;
+  Shade shade;
+  Bsdf bsdf;
+  float lpa = 0;  ///< The light-choice density per area of this emitter.
+  float transmission = 0;
+};
+
+struct Hit {
+  bool ground = false;
+  float t = 0, u = 0, v = 0;
+  std::uint32_t triangle = 0;
+};
+
+/// Everything about a call that does not change along the path.
+class Integrator {
+ public:
+  Integrator(const TraceScene& scene, Pcg32& random, const IntegratorOptions& options)
+      : scene_(scene), random_(random), options_(options) {
+    const Vec3f extent = scene.bounds_max - scene.bounds_min;
+    extent_ = std::max(length(extent), 1.0f);
+    if (!std::isfinite(extent_)) extent_ = 1;
+    sun_pdf_ = 1 / (2 * kPiF * (1 - scene.sun.cos_max));
+    sun_frame_ = onb(scene.sun.direction);
+    physical_ = std::get_if<trace_backgrounds::Physical>(&scene.background);
+  }
+
+  PathOut run(Vec3f origin, Vec3f direction);
+
+ private:
+  float eps_at(Vec3f p) const {
+    return kEpsRelative * std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), 1.0f}) + kEpsOfExtent * extent_;
+  }
+
+  LinearRgb clamp_c(LinearRgb x) const {
+    if (options_.clamp > 0) {
+      const float l = luminance(x);
+      if (l > options_.clamp) return x * (options_.clamp / l);
+    }
+    return x;
+  }
+
+  std::optional<Hit> closest_hit(Vec3f o, Vec3f d) const;
+  bool surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const;
+  void ground_surface(float t, Vec3f o, Vec3f d, Surf& s) const;
+  LinearRgb escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_t bounces) const;
+  LinearRgb light_term(const Surf& s, Vec3f wo_l, Vec3f wi, LinearRgb li, float light_pdf, float tmax, float eps) const;
+  LinearRgb transmittance(Vec3f o, Vec3f d, float tmax) const;
+  LinearRgb next_event(const Surf& s, Vec3f wo_l, float eps);
+
+  const TraceScene& scene_;
+  Pcg32& random_;
+  const IntegratorOptions& options_;
+  float extent_ = 1;
+  float sun_pdf_ = 0;
+  Frame sun_frame_;
+  const trace_backgrounds::Physical* physical_ = nullptr;
+};
+
+std::optional<Hit> Integrator::closest_hit(Vec3f o, Vec3f d) const {
+  const TraceGround& ground = scene_.ground;
+  if (ground.kind != GroundKind::None && d.z < 0 && o.z > ground.z) {
+    const float tg = (ground.z - o.z) / d.z;
+    if (std::isfinite(tg) && tg > 0) {
+      const ClosestHit found = record_closest_hit(scene_.bvh, o, d, 0, tg);
+      if (found.hit) return Hit{false, found.t, found.u, found.v, found.triangle};
+      return Hit{true, tg};
+    }
+  }
+  const ClosestHit found = record_closest_hit(scene_.bvh, o, d, 0, kInf);
+  if (!found.hit) return std::nullopt;
+  return Hit{false, found.t, found.u, found.v, found.triangle};
+}
+
+bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
+  if (hit.triangle >= scene_.triangles.size() || hit.triangle >= scene_.shading.size()) return false;
+  const TraceTriangle& tri = scene_.triangles[hit.triangle];
+  const TriangleShading& sh = scene_.shading[hit.triangle];
+  const Vec3f e1 = tri.p1 - tri.p0, e2 = tri.p2 - tri.p0;
+  const Vec3f cross_e = cross(e1, e2);
+  const float cross_length = length(cross_e);
+  if (!std::isfinite(cross_length) || !(cross_length > 1e-30f)) return false;
+  const Vec3f ngf = cross_e * (1 / cross_length);
+  const int side = dot(ngf, d) < 0 ? 0 : 1;
+  const std::uint32_t material = side == 0 ? sh.material_front : sh.material_back;
+  if (material >= scene_.materials.size()) return false;
+  const bool glass = sh.flags & kTriGlass, flip = sh.flags & kTriGlassFlip, thin = sh.flags & kTriThin;
+  const int texture_side = glass && flip ? 1 : side;
+  const std::array<Vec2f, 3>& uvs = texture_side == 0 ? sh.uv_front : sh.uv_back;
+  const Vec2f uv = interpolate(uvs, hit.u, hit.v);
+  s.shade = mat_shade(scene_.materials[material], uv);
+  s.transmission = scene_.materials[material].transmission;
+
+  s.p = tri.p0 + e1 * hit.u + e2 * hit.v;
+  Vec3f ns = ngf;
+  if (sh.flags & kTriSmooth) {
+    const float w = 1 - hit.u - hit.v;
+    ns = unit_or(sh.normals[0] * w + sh.normals[1] * hit.u + sh.normals[2] * hit.v, ngf);
+  }
+  if (s.shade.has_nt) {
+    const float du1 = uvs[1].x - uvs[0].x, dv1 = uvs[1].y - uvs[0].y;
+    const float du2 = uvs[2].x - uvs[0].x, dv2 = uvs[2].y - uvs[0].y;
+    const float det = du1 * dv2 - du2 * dv1;
+    if (std::fabs(det) > 1e-12f) {
+      const Vec3f t = (e1 * dv2 - e2 * dv1) * (1 / det);
+      const Vec3f bt = (e2 * du1 - e1 * du2) * (1 / det);
+      const Frame f = onb_tangent(ns, t);
+      const float sign = dot(f.b, bt) < 0 ? -1.0f : 1.0f;
+      const Vec3f nt = s.shade.nt;
+      ns = unit_or(f.t * nt.x + f.b * (nt.y * sign) + f.n * nt.z, ns);
+    }
+  }
+  const Vec3f wo = -d;
+  const bool solid_glass = glass && !thin;
+  bool entering = true;
+  if (solid_glass) {
+    const Vec3f outward = flip ? -ngf : ngf;
+    entering = dot(outward, wo) > 0;
+    s.ng = entering ? outward : -outward;
+  } else {
+    s.ng = side == 0 ? ngf : -ngf;
+  }
+  if ((solid_glass && dot(s.ng, ngf) < 0) || (!solid_glass && side == 1)) ns = -ns;
+  if (dot(ns, wo) <= kShadingSlack) ns = s.ng;
+
+  s.lpa = 0;
+  if (max3(s.shade.emission) > 0) {
+    const std::uint8_t lit_side = !glass && side == 1 ? 1 : 0;
+    const auto found = scene_.light_pmf.find(light_key(hit.triangle, lit_side));
+    const float probability = found == scene_.light_pmf.end() ? 0.0f : found->second;
+    const float area = 0.5f * cross_length;
+    s.lpa = area > 0 ? probability / area : 0.0f;
+  }
+  s.frame = onb(ns);
+  s.bsdf = bsdf_prepare(bsdf_new(s.shade, entering, thin), s.frame.to_local(unit_or(wo, ns)));
+  (void)o;
+  return true;
+}
+
+void Integrator::ground_surface(float t, Vec3f o, Vec3f d, Surf& s) const {
+  const TraceGround& ground = scene_.ground;
+  s.p = {o.x + t * d.x, o.y + t * d.y, ground.z};
+  s.ng = {0, 0, 1};
+  s.shade = Shade{};
+  s.shade.base = ground.albedo;
+  if (ground.kind == GroundKind::Patterned) {
+    s.shade.base = s.shade.base * ground_patchwork_tint(s.p.x * kInchesToMetres, s.p.y * kInchesToMetres);
+  }
+  s.shade.roughness = kGroundRoughness;
+  s.shade.ior = kDefaultIor;
+  s.transmission = 0;
+  s.lpa = 0;
+  s.frame = onb(s.ng);
+  s.bsdf = bsdf_prepare(bsdf_new(s.shade, true, false), s.frame.to_local(unit_or(-d, s.ng)));
+}
+
+LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_t bounces) const {
+  const TraceSun& sun = scene_.sun;
+  const bool in_sun = sun.enabled && dot(unit_or(d, {0, 0, 1}), sun.direction) >= sun.cos_max;
+  if (const auto* colour = std::get_if<trace_backgrounds::Colour>(&scene_.background); colour && bounces == 0) {
+    return colour->colour;
+  }
+  if (camera && !std::holds_alternative<trace_backgrounds::Colour>(scene_.background)) {
+    LinearRgb c = physical_ && physical_->sky ? sky_radiance(*physical_->sky, d) * physical_->intensity
+                                              : env_smooth(scene_.environment, d);
+    if (in_sun) c += sun.radiance;
+    return c;
+  }
+  float w_env = 1, w_sun = 1;
+  if (bsdf_pdf > 0) {
+    switch (options_.strategy) {
+      case LightStrategy::Mis:
+        w_env = power_heuristic(bsdf_pdf, env_pdf(scene_.environment, d));
+        w_sun = power_heuristic(bsdf_pdf, sun_pdf_);
+        break;
+      case LightStrategy::LightOnly: w_env = w_sun = 0; break;
+      case LightStrategy::BsdfOnly: break;
+    }
+  }
+  LinearRgb c{};
+  if (scene_.environment_lights && !scene_.environment.empty()) c += env_radiance(scene_.environment, d) * w_env;
+  if (in_sun) c += sun.radiance * w_sun;
+  return c;
+}
+
+LinearRgb Integrator::transmittance(Vec3f o, Vec3f d, float tmax) const {
+  const TraceGround& ground = scene_.ground;
+  if (ground.kind != GroundKind::None && d.z < 0 && o.z > ground.z) {
+    const float t = (ground.z - o.z) / d.z;
+    if (t > 0 && t < tmax) return {};
+  }
+  LinearRgb tr = LinearRgb::grey(1);
+  int hits = 0;
+  bool blocked = false;
+  float far = tmax;
+  bvh_traverse(scene_.bvh, o, d, far, 0.0f, [&](std::uint32_t index, float& limit, float, float u, float v) {
+    const auto block = [&] {
+      blocked = true;
+      limit = std::numeric_limits<float>::quiet_NaN();
+    };
+    if (++hits > kMaxShadowHits) return block();
+    if (index >= scene_.triangles.size() || index >= scene_.shading.size()) return block();
+    const TraceTriangle& tri = scene_.triangles[index];
+    const TriangleShading& sh = scene_.shading[index];
+    const Vec3f ngf = unit_or(cross(tri.p1 - tri.p0, tri.p2 - tri.p0), {0, 0, 1});
+    const int side = dot(ngf, d) < 0 ? 0 : 1;
+    const std::uint32_t m = side == 0 ? sh.material_front : sh.material_back;
+    if (m >= scene_.materials.size()) return block();
+    const TraceMaterial& material = scene_.materials[m];
+    if ((sh.flags & kTriGlass) && (sh.flags & kTriThin)) {
+      const Shade s = mat_shade(material, interpolate(sh.uv_front, u, v));
+      // Only a clear pane lets a shadow ray through: light behind a rough one reaches a point through the pane's
+      // own scattering, which its vertex samples.
+      if (!(s.roughness < kMinRoughness)) return block();
+      const float r = fresnel_dielectric(std::fabs(dot(ngf, d)) / std::max(length(d), 1e-30f), std::max(s.ior, 1.0f));
+      const float r2 = 2 * r / (1 + r);
+      tr = tr * s.base * ((1 - s.metallic) * s.transmission * (1 - r2) * s.alpha + (1 - s.alpha));
+    } else if (mat_has_alpha(material)) {
+      const bool flipped = (sh.flags & kTriGlass) && (sh.flags & kTriGlassFlip);
+      const int texture_side = flipped ? 1 : side;
+      const Vec2f uv = interpolate(texture_side == 0 ? sh.uv_front : sh.uv_back, u, v);
+      tr = tr * (1 - mat_alpha_at(material, uv));
+    } else {
+      return block();
+    }
+    if (max3(tr) <= kMinTransmittance) return block();
+  });
+  return blocked ? LinearRgb{} : tr;
+}
+
+LinearRgb Integrator::light_term(const Surf& s, Vec3f wo_l, Vec3f wi, LinearRgb li, float light_pdf, float tmax,
+                                 float eps) const {
+  const Vec3f wi_l = s.frame.to_local(wi);
+  const BsdfEval e = bsdf_eval(s.bsdf, wo_l, wi_l);
+  if (max3(e.f) <= 0) return {};
+  const LinearRgb tr = transmittance(offset_point(s.p, s.ng, wi, eps), wi, tmax);
+  if (max3(tr) <= 0) return {};
+  float w = 1;
+  switch (options_.strategy) {
+    case LightStrategy::Mis: w = power_heuristic(light_pdf, e.pdf); break;
+    case LightStrategy::LightOnly: w = 1; break;
+    case LightStrategy::BsdfOnly: w = 0; break;
+  }
+  return e.f * li * tr * (std::fabs(wi_l.z) * w / light_pdf);
+}
+
+LinearRgb Integrator::next_event(const Surf& s, Vec3f wo_l, float eps) {
+  LinearRgb direct{};
+  const TraceSun& sun = scene_.sun;
+  if (sun.enabled) {
+    const float u1 = random_.uniform(), u2 = random_.uniform();
+    const float c = 1 - u1 * (1 - sun.cos_max);
+    const float sn = std::sqrt(std::max(1 - c * c, 0.0f));
+    const float phi = 2 * kPiF * u2;
+    const Vec3f wi = sun_frame_.to_world({sn * std::cos(phi), sn * std::sin(phi), c});
+    direct += light_term(s, wo_l, wi, sun.radiance, sun_pdf_, kInf, eps);
+  }
+  if (scene_.environment_lights) {
+    const float u1 = random_.uniform(), u2 = random_.uniform();
+    if (const auto sample = env_sample(scene_.environment, u1, u2)) {
+      direct += light_term(s, wo_l, sample->direction, sample->radiance, sample->pdf, kInf, eps);
+    }
+  }
+  const float u = random_.uniform();
+  if (const auto light = sample_emissive_light(scene_, u)) {
+    const float u1 = random_.uniform(), u2 = random_.uniform();
+    if (light->triangle < scene_.triangles.size() && light->triangle < scene_.shading.size()) {
+      const TraceTriangle& tri = scene_.triangles[light->triangle];
+      const TriangleShading& sh = scene_.shading[light->triangle];
+      const float su = std::sqrt(u1), bu = su * (1 - u2), bv = su * u2;
+      const Vec3f q = tri.p0 * (1 - bu - bv) + tri.p1 * bu + tri.p2 * bv;
+      const Vec3f to = q - s.p;
+      const float dl = length(to);
+      if (std::isfinite(dl) && dl > 1e-30f) {
+        const Vec3f wi = to * (1 / dl);
+        const Vec3f cross_e = cross(tri.p1 - tri.p0, tri.p2 - tri.p0);
+        Vec3f n = unit_or(cross_e, {0, 0, 1});
+        if (light->side == 1) n = -n;
+        const float cos_l = -dot(n, wi);
+        const float area = 0.5f * length(cross_e);
+        const std::uint32_t m = light->side == 0 ? sh.material_front : sh.material_back;
+        if (cos_l > 1e-6f && area > 0 && light->probability > 0 && m < scene_.materials.size()) {
+          const Vec2f uv = interpolate(light->side == 0 ? sh.uv_front : sh.uv_back, bu, bv);
+          const LinearRgb le = mat_shade(scene_.materials[m], uv).emission;
+          const float pdf = light->probability * dl * dl / (cos_l * area);
+          direct += light_term(s, wo_l, wi, le, pdf, std::max(dl - 2 * eps_at(q) - eps, 0.0f), eps);
+        }
+      }
+    }
+  }
+  return direct;
+}
+
+PathOut Integrator::run(Vec3f origin, Vec3f direction) {
+  PathOut out;
+  LinearRgb beta = LinearRgb::grey(1);
+  float bsdf_pdf = 0;
+  bool camera = true, aov_done = false;
+  std::uint32_t bounces = 0;
+  int transparent = 0;
+  // Where the last direction was drawn, which an emitter's density is measured from.
+  Vec3f drawn_at = origin;
+  Surf s;
+  for (;;) {
+    const std::optional<Hit> hit = closest_hit(origin, direction);
+    if (!hit) {
+      LinearRgb c = escaped(direction, bsdf_pdf, camera, bounces);
+      c = beta * c;
+      out.color += bounces > 0 && !camera ? clamp_c(c) : c;
+      if (!aov_done) {
+        out.albedo = LinearRgb::grey(1);
+        out.normal = {};
+      }
+      break;
+    }
+    if (hit->ground) {
+      ground_surface(hit->t, origin, direction, s);
+      if (camera && physical_ && physical_->sky) {
+        const Vec3f dn = unit_or(direction, {0, 0, 1});
+        const LinearRgb haze = physical_->sky->haze;
+        const LinearRgb t = haze.map([&](float h) {
+          if (!std::isfinite(h)) return 0.0f;
+          return std::exp(-std::max(h, 0.0f) * kHazeHeight / std::max(-dn.z, 1e-6f));
+        });
+        const LinearRgb horizon =
+            sky_table_lookup(*physical_->sky, {direction.x, direction.y, 0}) * physical_->intensity;
+        out.color += beta * (LinearRgb::grey(1) - t) * horizon;
+        beta = beta * t;
+      }
+    } else if (!surface_at(*hit, origin, direction, s)) {
+      break;
+    }
+    const float eps = eps_at(s.p);
+    if (s.shade.alpha < 1) {
+      if (random_.uniform() >= s.shade.alpha) {
+        if (++transparent > kMaxTransparentSkips) break;
+        origin = offset_point(s.p, s.ng, direction, eps);
+        continue;
+      }
+    }
+    if (!aov_done && (!s.bsdf.delta || bounces >= 3)) {
+      out.albedo = bsdf_albedo(s.bsdf);
+      out.normal = s.frame.n;
+      aov_done = true;
+    }
+    if (max3(s.shade.emission) > 0) {
+      float w = 1;
+      if (bsdf_pdf > 0 && s.lpa > 0) {
+        switch (options_.strategy) {
+          case LightStrategy::Mis: {
+            const Vec3f wo = unit_or(-direction, s.ng);
+            const Vec3f from = s.p - drawn_at;
+            const float light_pdf = s.lpa * dot(from, from) / std::max(std::fabs(dot(s.ng, wo)), 1e-6f);
+            w = power_heuristic(bsdf_pdf, light_pdf);
+            break;
+          }
+          case LightStrategy::LightOnly: w = 0; break;
+          case LightStrategy::BsdfOnly: w = 1; break;
+        }
+      }
+      const LinearRgb c = beta * s.shade.emission * w;
+      out.color += bounces > 0 && !camera ? clamp_c(c) : c;
+    }
+    if (bounces == options_.max_bounces) break;
+    const Vec3f wo_l = s.frame.to_local(unit_or(-direction, s.ng));
+    if (wo_l.z <= 0) break;
+    s.bsdf = bsdf_prepare(s.bsdf, wo_l);
+    if (options_.strategy != LightStrategy::BsdfOnly && !is_pure_delta(s.bsdf)) {
+      const LinearRgb direct = beta * next_event(s, wo_l, eps);
+      out.color += bounces > 0 ? clamp_c(direct) : direct;
+    }
+    const float u0 = random_.uniform(), u1 = random_.uniform(), u2 = random_.uniform();
+    const std::optional<BsdfSample> sample = bsdf_sample(s.bsdf, wo_l, u0, u1, u2);
+    if (!sample) break;
+    beta = beta * sample->weight;
+    if (!std::isfinite(beta.r) || !std::isfinite(beta.g) || !std::isfinite(beta.b) || max3(beta) <= 0) break;
+    // A ray that passes straight through a clear sheet keeps the density of the direction it was drawn with, as
+    // does one that passes a cut-out, so that light beyond is weighed as the shadow rays that pass the sheet see it.
+    const bool straight_through = sample->delta && s.bsdf.thin && sample->wi.z < 0;
+    if (!straight_through) {
+      bsdf_pdf = sample->delta ? 0.0f : sample->pdf;
+      camera = camera && sample->delta;
+      drawn_at = s.p;
+    }
+    const Vec3f nd = unit_or(s.frame.to_world(sample->wi), s.frame.n);
+    if ((sample->wi.z > 0) != (dot(nd, s.ng) > 0) && s.transmission <= 0) break;
+    origin = offset_point(s.p, s.ng, nd, eps);
+    direction = nd;
+    ++bounces;
+    if (bounces >= static_cast<std::uint32_t>(kRouletteStart)) {
+      const float q = std::clamp(1 - max3(beta), 0.0f, kMaxRoulette);
+      if (random_.uniform() < q) break;
+      beta = beta / (1 - q);
+    }
+  }
+  out.color = out.color.map([](float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; });
+  return out;
+}
+
+}  // namespace
+
+PathOut trace_path(const TraceScene& scene, Vec3f origin, Vec3f direction, Pcg32& random,
+                   const IntegratorOptions& options) {
+  return Integrator(scene, random, options).run(origin, direction);
+}
+
+}  // namespace qm

@@ -1,0 +1,128 @@
+#include "trace/material.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/core/material.h"
+#include "model/core/materials.h"
+#include "model/core/model.h"
+#include "trace/constants.h"
+
+namespace qm {
+namespace {
+
+float decode_srgb(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+LinearRgb decode_bytes(Rgba8 c) {
+  return {srgb_byte_to_linear(c.r), srgb_byte_to_linear(c.g), srgb_byte_to_linear(c.b)};
+}
+
+RgbaF sample(const SharedTexture& texture, Vec2f uv) { return texture->sample({uv.x, uv.y, 0}); }
+
+SharedTexture optional_lookup(TextureCache& cache, const Model& model, const std::optional<std::string>& name) {
+  return name ? texture_lookup(cache, model, *name) : nullptr;
+}
+
+bool usable_repeat(double size) { return std::isfinite(size) && size >= 1e-6 && size <= 1e9; }
+
+}  // namespace
+
+float srgb_byte_to_linear(std::uint8_t byte) { return decode_srgb(static_cast<float>(byte) / 255); }
+
+SharedTexture texture_lookup(TextureCache& cache, const Model& model, const std::string& name) {
+  if (const auto found = cache.entries.find(name); found != cache.entries.end()) return found->second;
+  SharedTexture texture;
+  if (const ImageBytes* bytes = model.texture_images.get(name)) {
+    if (auto decoded = decode_texture_image(**bytes)) {
+      texture = std::make_shared<const DecodedTexture>(*std::move(decoded));
+    }
+  }
+  if (cache.entries.size() < trace::kMaxCachedTextures) cache.entries.emplace(name, texture);
+  return texture;
+}
+
+TraceMaterial trace_material_from(const Model& model, const Material& material, TextureCache& cache) {
+  const Pbr pbr = sanitize_pbr(material.pbr);
+  TraceMaterial m;
+  m.alpha = std::isfinite(material.alpha) ? std::clamp(material.alpha, 0.0f, 1.0f) : 1.0f;
+  if (const auto& texture = material.texture;
+      texture && usable_repeat(texture->width) && usable_repeat(texture->height) && !texture->image.empty()) {
+    m.base_texture = texture_lookup(cache, model, texture->image);
+  }
+  m.base = decode_bytes(material.color);
+  m.metallic = pbr.metallic;
+  m.roughness = pbr.roughness;
+  m.normal_scale = pbr.normal_scale;
+  m.transmission = pbr.transmission;
+  m.ior = pbr.ior;
+  m.metallic_roughness_texture = optional_lookup(cache, model, pbr.metallic_roughness_map);
+  m.normal_texture = optional_lookup(cache, model, pbr.normal_map);
+  const Rgba8 black{0, 0, 0, pbr.emission.a};
+  if (pbr.emission_strength > 0 && (pbr.emission != black || pbr.emission_map)) {
+    const float strength =
+        std::isfinite(pbr.emission_strength) && pbr.emission_strength > 0 ? pbr.emission_strength : 0;
+    m.emission = decode_bytes(pbr.emission) * strength;
+    m.emission_texture = optional_lookup(cache, model, pbr.emission_map);
+  }
+  return m;
+}
+
+TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness) {
+  TraceMaterial m;
+  m.base = base.map([](float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; });
+  m.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+  m.roughness = roughness;
+  m.ior = trace::kDefaultIor;
+  return m;
+}
+
+Shade mat_shade(const TraceMaterial& m, Vec2f uv) {
+  Shade s;
+  s.base = m.base;
+  s.alpha = m.alpha;
+  if (m.base_texture) {
+    const RgbaF t = sample(m.base_texture, uv);
+    s.base = {decode_srgb(t[0]), decode_srgb(t[1]), decode_srgb(t[2])};
+    s.alpha *= t[3];
+  }
+  s.metallic = m.metallic;
+  s.roughness = m.roughness;
+  if (m.metallic_roughness_texture) {
+    const RgbaF t = sample(m.metallic_roughness_texture, uv);
+    s.roughness *= t[1];
+    s.metallic *= t[2];
+  }
+  s.emission = m.emission;
+  if (m.emission_texture) {
+    const RgbaF t = sample(m.emission_texture, uv);
+    s.emission = s.emission * LinearRgb{decode_srgb(t[0]), decode_srgb(t[1]), decode_srgb(t[2])};
+  }
+  if (m.normal_texture) {
+    const RgbaF t = sample(m.normal_texture, uv);
+    const float k = m.normal_scale;
+    const Vec3f n{(2 * t[0] - 1) * k, (2 * t[1] - 1) * k, std::max(2 * t[2] - 1, 0.001f)};
+    const float l = length(n);
+    if (std::isfinite(l) && l > 1e-30f) {
+      s.nt = n * (1 / l);
+      s.has_nt = true;
+    }
+  }
+  s.base = s.base.map([](float c) { return std::isfinite(c) && c > 0 ? std::min(c, 1.0f) : 0.0f; });
+  s.alpha = std::isfinite(s.alpha) ? std::clamp(s.alpha, 0.0f, 1.0f) : 1.0f;
+  s.metallic = std::isfinite(s.metallic) ? std::clamp(s.metallic, 0.0f, 1.0f) : 0.0f;
+  s.roughness = std::isfinite(s.roughness) ? std::clamp(s.roughness, 0.0f, 1.0f) : 0.5f;
+  s.emission = s.emission.map([](float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; });
+  s.transmission = m.transmission;
+  s.ior = m.ior;
+  return s;
+}
+
+bool mat_has_alpha(const TraceMaterial& m) { return m.alpha < 1 || (m.base_texture && m.base_texture->has_alpha); }
+
+float mat_alpha_at(const TraceMaterial& m, Vec2f uv) {
+  float alpha = m.alpha;
+  if (m.base_texture && m.base_texture->has_alpha) alpha *= sample(m.base_texture, uv)[3];
+  return alpha;
+}
+
+}  // namespace qm

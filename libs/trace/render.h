@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/function_ref.h"
+#include "base/result.h"
+#include "color/linear_rgb.h"
+#include "geom/vec3f.h"
+#include "model/view/camera.h"
+#include "trace/denoise.h"
+#include "trace/integrator.h"
+#include "trace/scene.h"
+
+// A path-traced image made progressively: each pass adds one sample to every pixel, its rows shared out over the
+// cores, until the samples are done, the time is up or the caller cancels. The same settings and seed give the same
+// bits on any number of threads.
+namespace qm {
+
+/// The rays of a camera for one image size. The image position (x, y), from the top-left corner with y down, maps to
+/// `base + dx x + dy y`: a direction in perspective, a point on the viewing plane in a parallel view.
+struct GpuCamera {
+  Vec3f eye, base, dx, dy, forward, right, up;
+  float aperture = 0;  ///< The lens radius in inches; 0 without depth of field.
+  float focus_distance = 1;
+  bool perspective = true;
+
+  struct Ray {
+    Vec3f origin, direction;  ///< The direction is of unit length.
+  };
+  /// The ray through an image position, from a place on the lens given by (u, v) in [0, 1)².
+  Ray ray_lens(float x, float y, float u, float v) const;
+};
+
+/// The camera fitted to the image and the scene's box; aperture and focus distance already sanitised.
+GpuCamera fit_trace_camera(const Camera& camera, std::uint32_t width, std::uint32_t height, Vec3f bounds_min,
+                           Vec3f bounds_max, float aperture, std::optional<float> focus_distance);
+
+/// The same from raw lens values.
+GpuCamera gpu_camera_for_size(const Camera& camera, std::uint32_t width, std::uint32_t height, Vec3f bounds_min,
+                              Vec3f bounds_max, float aperture, std::optional<float> focus_distance);
+
+/// The sums of one pixel's samples.
+struct PixelAccumulator {
+  LinearRgb color{};
+  float luminance_squared = 0;
+  LinearRgb albedo{};
+  Vec3f normal{};
+  float weight = 0;  ///< Samples taken.
+};
+
+struct TraceRender {
+  TraceSettings settings;  ///< Sanitised.
+  std::vector<PixelAccumulator> pixels;
+  GpuCamera camera;
+  SharedTraceScene scene;
+  IntegratorOptions integrator;
+  std::uint32_t samples_done = 0;
+  std::uint32_t pass_index = 0;  ///< Passes started, cancelled ones too.
+};
+
+Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const Camera& camera,
+                                                   const TraceSettings& settings);
+
+/// Adds one sample to every pixel; false when `cancel` stopped the pass, whose unfinished rows then take none.
+bool trace_next_pass(TraceRender& render, const std::atomic<bool>& cancel);
+
+/// The mean colour of each pixel, three floats a pixel, denoised on request.
+std::vector<float> resolve_accumulator(const TraceRender& render, bool denoise);
+
+TraceGuides trace_guides(const TraceRender& render);
+
+struct TraceProgress {
+  std::optional<double> elapsed;    ///< Seconds.
+  std::optional<double> remaining;  ///< An estimate, in seconds.
+  std::uint32_t samples_done = 0;
+  std::uint32_t samples = 0;
+};
+
+struct FinishedRender {
+  double seconds = 0;
+  std::vector<float> pixels;   ///< Linear RGB, row by row from the top.
+  std::vector<float> albedo;   ///< Three floats a pixel.
+  std::vector<float> normals;  ///< Three floats a pixel, unit or zero.
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t samples = 0;  ///< Taken per pixel.
+  bool denoised = false;
+  bool stopped = false;  ///< Fewer samples than asked, by the time limit or a cancel.
+};
+
+/// Runs a render to its end.
+Result<FinishedRender, TraceError> trace_run(SharedTraceScene scene, const Camera& camera,
+                                             const TraceSettings& settings, const std::atomic<bool>& cancel,
+                                             FunctionRef<void(const TraceProgress&)> progress);
+
+}  // namespace qm

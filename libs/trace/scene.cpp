@@ -1,0 +1,411 @@
+#include "trace/scene.h"
+
+#include <bit>
+#include <cmath>
+#include <map>
+#include <new>
+
+#include "base/disjoint_sets.h"
+#include "model/core/definition.h"
+#include "model/core/entities.h"
+#include "model/core/materials.h"
+#include "model/core/model.h"
+#include "render/display_meshes.h"
+#include "render/light/environment.h"
+#include "render/light/ground_patchwork.h"
+#include "trace/constants.h"
+
+namespace qm {
+namespace {
+
+using namespace trace;
+
+/// What the faces of one container show with one inherited material.
+struct FaceShading {
+  std::optional<MaterialId> front, back;
+  std::optional<std::uint32_t> smooth_class;  ///< Within the container; none when the face is smoothed with none.
+  bool thin = false;
+};
+
+struct ContainerShading {
+  std::unordered_map<std::uint64_t, FaceShading> faces;  ///< By face id.
+  std::uint32_t smooth_classes = 0;
+};
+
+bool is_glass(const Model& model, const std::optional<MaterialId>& id) {
+  if (!id) return false;
+  const Material* material = model.materials.materials.get(*id);
+  return material && material->pbr.transmission > 0;
+}
+
+ContainerShading container_shading(const Model& model, const Entities& entities,
+                                   const std::optional<MaterialId>& inherited) {
+  std::vector<FaceId> ids;
+  ids.reserve(entities.faces.size());
+  for (const auto& [id, face] : entities.faces) ids.push_back(id);
+  const auto number = [&](FaceId id) -> std::optional<std::size_t> {
+    const auto found = std::ranges::lower_bound(ids, id);
+    if (found == ids.end() || *found != id) return std::nullopt;
+    return static_cast<std::size_t>(found - ids.begin());
+  };
+  DisjointSets sets(ids.size());
+  std::vector<std::uint8_t> glass(ids.size()), open(ids.size());
+  std::vector<FaceShading> records(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const Face& face = entities.faces.at(ids[i]);
+    records[i].front = face.attrs.front_material ? face.attrs.front_material : inherited;
+    records[i].back = face.attrs.back_material ? face.attrs.back_material : inherited;
+    glass[i] = is_glass(model, records[i].front) || is_glass(model, records[i].back);
+  }
+  for (const auto& [id, edge] : entities.edges) {
+    std::vector<std::size_t> faces;
+    for (const FaceId f : edge.faces) {
+      if (const auto n = number(f)) faces.push_back(*n);
+    }
+    if (edge.attrs.smooth && faces.size() >= 2) {
+      for (std::size_t k = 1; k < faces.size(); ++k) sets.unite(faces[k], faces[0]);
+    }
+    std::size_t glass_faces = 0;
+    for (const std::size_t f : faces) glass_faces += glass[f];
+    const bool closed = edge.faces.size() == 2 && faces.size() == 2 && glass_faces == 2;
+    if (glass_faces != 0 && !closed) {
+      for (const std::size_t f : faces) open[f] = 1;
+    }
+  }
+  ContainerShading shading;
+  std::vector<std::uint32_t> members(ids.size()), class_of(ids.size(), kNoSmoothGroup);
+  for (std::size_t i = 0; i < ids.size(); ++i) ++members[sets.find(i)];
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::size_t root = sets.find(i);
+    if (members[root] > 1) {
+      if (class_of[root] == kNoSmoothGroup) class_of[root] = shading.smooth_classes++;
+      records[i].smooth_class = class_of[root];
+    }
+    records[i].thin = glass[i] && open[i];
+    shading.faces.emplace(ids[i].value, records[i]);
+  }
+  return shading;
+}
+
+/// The container at the end of a path and the material that the instances on the way hand down to it.
+struct PathTarget {
+  const Entities* entities = nullptr;
+  std::optional<MaterialId> material;
+  auto operator<=>(const PathTarget&) const = default;
+};
+
+std::optional<PathTarget> follow(const Model& model, const InstancePath& path) {
+  PathTarget target{&model.root, std::nullopt};
+  for (const InstanceId id : path) {
+    const ComponentInstance* instance = instance_by_id(*target.entities, id);
+    if (!instance) return std::nullopt;
+    if (instance->material) target.material = instance->material;
+    const ComponentDefinition* definition = find_definition(model, instance->definition);
+    if (!definition) return std::nullopt;
+    target.entities = &definition->entities;
+  }
+  return target;
+}
+
+/// The face shading of every path of a mesh, worked out once for each container and inherited material.
+class ShadingIndex {
+ public:
+  ShadingIndex(const Model& model, const RenderMesh& mesh) : placements_(mesh.paths.size()) {
+    std::uint64_t next_group = 0;
+    for (std::size_t p = 0; p < mesh.paths.size(); ++p) {
+      const std::optional<PathTarget> target = follow(model, mesh.paths[p]);
+      if (!target) continue;
+      auto [at, made] = containers_.try_emplace(*target);
+      if (made) at->second = container_shading(model, *target->entities, target->material);
+      // Smoothing groups never repeat within a scene, so each placement takes groups of its own.
+      placements_[p] = {&at->second, next_group};
+      next_group += at->second.smooth_classes;
+    }
+  }
+
+  /// The record of a face and its smoothing group, if it has one.
+  std::pair<FaceShading, std::uint32_t> at(const FaceRef& ref) const {
+    if (ref.path >= placements_.size() || !placements_[ref.path].container) return {{}, kNoSmoothGroup};
+    const Placement& placement = placements_[ref.path];
+    const auto found = placement.container->faces.find(ref.face.value);
+    if (found == placement.container->faces.end()) return {{}, kNoSmoothGroup};
+    const FaceShading& face = found->second;
+    std::uint32_t group = kNoSmoothGroup;
+    if (face.smooth_class) {
+      const std::uint64_t g = placement.first_group + *face.smooth_class;
+      if (g < kNoSmoothGroup) group = static_cast<std::uint32_t>(g);
+    }
+    return {face, group};
+  }
+
+ private:
+  struct Placement {
+    const ContainerShading* container = nullptr;
+    std::uint64_t first_group = 0;
+  };
+  std::map<PathTarget, ContainerShading> containers_;
+  std::vector<Placement> placements_;
+};
+
+/// A tracer material is made once for each material id or colour.
+struct MaterialKey {
+  std::optional<MaterialId> id;
+  std::array<std::uint32_t, 4> colour{};  ///< The bits of four floats.
+  auto operator<=>(const MaterialKey&) const = default;
+};
+
+class MaterialTable {
+ public:
+  MaterialTable(const Model& model, std::vector<TraceMaterial>& materials) : model_(model), materials_(materials) {}
+
+  std::uint32_t index_of(const std::optional<MaterialId>& id, Rgba8 colour) {
+    const RgbaF c = rgba8_to_floats(colour);
+    MaterialKey key;
+    if (id) {
+      key.id = id;
+    } else {
+      for (int i = 0; i < 4; ++i) key.colour[i] = std::bit_cast<std::uint32_t>(c[i]);
+    }
+    if (const auto found = indices_.find(key); found != indices_.end()) return found->second;
+    const Material* material = id ? model_.materials.materials.get(*id) : nullptr;
+    if (!material) return add_colour(key, c);
+    materials_.push_back(trace_material_from(model_, *material, textures_));
+    const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
+    indices_.emplace(key, index);
+    return index;
+  }
+
+ private:
+  std::uint32_t add_colour(const MaterialKey& key, const RgbaF& c) {
+    const auto linear = [](float v) {
+      const float l = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+      return std::isfinite(l) && l > 0 ? l : 0.0f;
+    };
+    materials_.push_back(plain_trace_material({linear(c[0]), linear(c[1]), linear(c[2])}, c[3], kPlainRoughness));
+    const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
+    indices_.emplace(key, index);
+    return index;
+  }
+
+  const Model& model_;
+  std::vector<TraceMaterial>& materials_;
+  TextureCache textures_;
+  std::map<MaterialKey, std::uint32_t> indices_;
+};
+
+Vec3f face_normal(const TraceTriangle& t) { return unit_or(cross(t.p1 - t.p0, t.p2 - t.p0), {0, 0, 1}); }
+
+Vec2f finite_uv(const std::vector<Vec2f>& uvs, std::uint32_t index) {
+  if (index >= uvs.size()) return {};
+  const Vec2f uv = uvs[index];
+  return std::isfinite(uv.x) && std::isfinite(uv.y) ? uv : Vec2f{};
+}
+
+float corner_angle(Vec3f a, Vec3f b) {
+  const float la = length(a), lb = length(b);
+  if (!std::isfinite(la) || !(la > 1e-30f) || !std::isfinite(lb) || !(lb > 1e-30f)) return 0;
+  return std::acos(std::clamp(dot(a * (1 / la), b * (1 / lb)), -1.0f, 1.0f));
+}
+
+struct CornerKey {
+  std::uint32_t group;
+  std::array<std::uint32_t, 3> bits;
+  bool operator==(const CornerKey&) const = default;
+};
+struct CornerHash {
+  std::size_t operator()(const CornerKey& k) const {
+    std::uint64_t h = k.group;
+    for (const std::uint32_t b : k.bits) h = split(h ^ b);
+    return static_cast<std::size_t>(h);
+  }
+  static std::uint64_t split(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    return x ^ (x >> 27);
+  }
+};
+
+CornerKey corner_key(std::uint32_t group, Vec3f p) {
+  return {group,
+          {std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(p.z)}};
+}
+
+void smooth_normals(TraceScene& scene, const std::vector<std::uint32_t>& groups) {
+  std::unordered_map<CornerKey, Vec3f, CornerHash> sums;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i] == kNoSmoothGroup) continue;
+    const TraceTriangle& t = scene.triangles[i];
+    const Vec3f n = face_normal(t);
+    const std::array<Vec3f, 3> p{t.p0, t.p1, t.p2};
+    for (int c = 0; c < 3; ++c) {
+      const float angle = corner_angle(p[(c + 1) % 3] - p[c], p[(c + 2) % 3] - p[c]);
+      Vec3f& sum = sums[corner_key(groups[i], p[c])];
+      sum = sum + n * angle;
+    }
+  }
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i] == kNoSmoothGroup) continue;
+    const TraceTriangle& t = scene.triangles[i];
+    const std::array<Vec3f, 3> p{t.p0, t.p1, t.p2};
+    for (int c = 0; c < 3; ++c) {
+      const Vec3f sum = sums[corner_key(groups[i], p[c])];
+      scene.shading[i].normals[c] = unit_or(sum, scene.shading[i].normals[c]);
+    }
+  }
+}
+
+void gather_lights(TraceScene& scene) {
+  std::vector<double> weights;
+  const std::size_t count = std::min(scene.triangles.size(), scene.shading.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const TraceTriangle& t = scene.triangles[i];
+    const float area = 0.5f * length(cross(t.p1 - t.p0, t.p2 - t.p0));
+    if (!std::isfinite(area) || !(area > 0)) continue;
+    const TriangleShading& s = scene.shading[i];
+    const int sides = s.flags & kTriGlass ? 1 : 2;
+    for (int side = 0; side < sides; ++side) {
+      const std::uint32_t m = side == 0 ? s.material_front : s.material_back;
+      if (m >= scene.materials.size()) continue;
+      const LinearRgb e = scene.materials[m].emission;
+      if (!(max3(e) > 0)) continue;
+      const float weight = luminance(e) * area;
+      if (!std::isfinite(weight) || !(weight > 0)) continue;
+      scene.lights.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(side)});
+      weights.push_back(weight);
+    }
+  }
+  double total = 0;
+  for (const double w : weights) total += w;
+  if (scene.lights.empty() || !(total > 0)) {
+    scene.lights.clear();
+    return;
+  }
+  double running = 0;
+  scene.light_cdf.reserve(weights.size());
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    running += weights[i];
+    scene.light_cdf.push_back(static_cast<float>(running / total));
+    scene.light_pmf[light_key(scene.lights[i].triangle, scene.lights[i].side)] = static_cast<float>(weights[i] / total);
+  }
+}
+
+void add_ground(TraceScene& scene, const Model& model) {
+  const Vec3f lo = scene.bounds_min, hi = scene.bounds_max;
+  const float dx = hi.x - lo.x, dy = hi.y - lo.y, h = hi.z - lo.z;
+  const float area = dx * dy;
+  if (std::isfinite(area) && area > 0 && 3 * std::max(h, 0.0f) <= std::min(dx, dy)) {
+    const float level = lo.z + 0.3f * std::max(h, 0.0f) + 0.001f;
+    double covered = 0;
+    for (const TraceTriangle& t : scene.triangles) {
+      if (t.p0.z > level || t.p1.z > level || t.p2.z > level) continue;
+      const Vec3f n = cross(t.p1 - t.p0, t.p2 - t.p0);
+      const float l = length(n);
+      if (!(l > 0) || !(std::fabs(n.z) / l > 0.9f)) continue;
+      covered += 0.5 * std::fabs(n.z);
+    }
+    if (covered >= kGroundCoverShare * area) return;
+  }
+  scene.ground.albedo = ground_plane_albedo(model.rendering.style.background);
+  scene.ground.z = std::min(lo.z, 0.0f) - kGroundGap * std::max(1.0f, std::sqrt(dx * dx + dy * dy + h * h));
+  scene.ground.kind = scene.ground.albedo == kGrassAlbedo ? GroundKind::Patterned : GroundKind::Plain;
+}
+
+}  // namespace
+
+Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options) {
+  const RenderMesh mesh = display_meshes(model);
+  const ShadingIndex shading_index(model, mesh);
+
+  TraceScene built;
+  const std::size_t limit = std::min<std::size_t>(mesh.triangles.size(), kMaxBvhTriangles);
+  try {
+    built.triangles.reserve(limit);
+    built.shading.reserve(limit);
+  } catch (const std::bad_alloc&) {
+    return fail(trace_errors::OutOfMemory{});
+  }
+  std::vector<std::uint32_t> groups;
+  groups.reserve(limit);
+  MaterialTable materials(model, built.materials);
+
+  for (std::size_t i = 0; i < limit; ++i) {
+    const MeshTriangle& triangle = mesh.triangles[i];
+    if (triangle.face >= mesh.faces.size()) continue;
+    const MeshFace& face = mesh.faces[triangle.face];
+    if (face.hidden) continue;
+    if (std::ranges::any_of(triangle.corners, [&](std::uint32_t c) { return c >= mesh.positions.size(); })) continue;
+    const TraceTriangle corners{mesh.positions[triangle.corners[0]], mesh.positions[triangle.corners[1]],
+                                mesh.positions[triangle.corners[2]]};
+    const auto [record, group] =
+        face.source ? shading_index.at(*face.source) : std::pair<FaceShading, std::uint32_t>{{}, kNoSmoothGroup};
+
+    TriangleShading s;
+    s.material_front = materials.index_of(record.front, face.front.color);
+    s.material_back = materials.index_of(record.back, face.back.color);
+    if (built.materials[s.material_front].transmission > 0) {
+      s.flags = kTriGlass;
+      s.material_back = s.material_front;
+    } else if (built.materials[s.material_back].transmission > 0) {
+      s.flags = kTriGlass | kTriGlassFlip;
+      s.material_front = s.material_back;
+    }
+    if (s.flags != 0 && record.thin) s.flags |= kTriThin;
+    if (group != kNoSmoothGroup) s.flags |= kTriSmooth;
+    const Vec3f n = face_normal(corners);
+    s.normals = {n, n, n};
+    for (int c = 0; c < 3; ++c) {
+      s.uv_front[c] = finite_uv(mesh.front_uvs, triangle.corners[c]);
+      s.uv_back[c] = finite_uv(mesh.back_uvs, triangle.corners[c]);
+    }
+    built.triangles.push_back(corners);
+    built.shading.push_back(s);
+    groups.push_back(group);
+  }
+
+  smooth_normals(built, groups);
+  QM_TRY(index_trace_scene(built));
+
+  TraceScene scene = trace_scene_lighting(model, options.turbidity);
+  scene.bvh = std::move(built.bvh);
+  scene.triangles = std::move(built.triangles);
+  scene.shading = std::move(built.shading);
+  scene.materials = std::move(built.materials);
+  scene.lights = std::move(built.lights);
+  scene.light_cdf = std::move(built.light_cdf);
+  scene.light_pmf = std::move(built.light_pmf);
+  scene.stats = built.stats;
+  scene.bounds_min = built.bounds_min;
+  scene.bounds_max = built.bounds_max;
+  if (options.ground && !scene.bvh.nodes.empty()) add_ground(scene, model);
+  scene.stats.materials = scene.materials.size();
+  return scene;
+}
+
+Result<void, TraceError> index_trace_scene(TraceScene& scene) {
+  scene.bvh = QM_TRY(bvh_build(scene.triangles));
+  scene.stats.triangles = scene.bvh.prepared.size();
+  scene.stats.bvh_nodes = scene.bvh.nodes.size();
+  scene.bounds_min = scene.bounds_max = {};
+  if (!scene.bvh.nodes.empty()) {
+    scene.bounds_min = scene.bvh.nodes[0].min;
+    scene.bounds_max = scene.bvh.nodes[0].max;
+  }
+  scene.lights.clear();
+  scene.light_cdf.clear();
+  scene.light_pmf.clear();
+  gather_lights(scene);
+  scene.stats.emissive_triangles = scene.lights.size();
+  scene.stats.materials = scene.materials.size();
+  return {};
+}
+
+std::optional<ChosenLight> sample_emissive_light(const TraceScene& scene, float u) {
+  if (scene.lights.empty()) return std::nullopt;
+  const auto after = std::upper_bound(scene.light_cdf.begin(), scene.light_cdf.end(), u);
+  const std::size_t i =
+      std::min<std::size_t>(static_cast<std::size_t>(after - scene.light_cdf.begin()), scene.lights.size() - 1);
+  const EmissiveLight light = scene.lights[i];
+  const auto found = scene.light_pmf.find(light_key(light.triangle, light.side));
+  return ChosenLight{light.triangle, light.side, found == scene.light_pmf.end() ? 0.0f : found->second};
+}
+
+}  // namespace qm

@@ -1,0 +1,65 @@
+#include "trace/env_map.h"
+
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "image/encode.h"
+#include "render/light/environment_image.h"
+#include "trace/shade.h"
+
+namespace qm {
+namespace {
+
+// The tracer must see a panorama the way the viewport and exported pictures do.
+TEST(EnvMap, PlacesDirectionsAsTheRendererDoes) {
+  for (const Vec3f d : {Vec3f{1, 0.2f, 0.3f}, Vec3f{-0.3f, 1, -0.5f}, Vec3f{0.1f, -1, 0.9f}, Vec3f{-1, -0.4f, 0}}) {
+    const Vec3f unit = unit_or(d, {0, 0, 1});
+    const Vec2f ours = dir_to_uv(unit), theirs = panorama_place(unit);
+    EXPECT_NEAR(ours.x, theirs.x - std::floor(theirs.x), 1e-6);
+    EXPECT_NEAR(ours.y, theirs.y, 1e-6);
+    const Vec3f back = uv_to_dir(ours.x, ours.y);
+    EXPECT_NEAR(dot(back, unit), 1, 1e-5);
+  }
+}
+
+TEST(EnvMap, UniformMapSamplesAndDensityAgree) {
+  const EnvMap map = build_env_map(1, 1, {{0.2f, 0.4f, 0.6f}}).value();
+  for (const auto& [u1, u2] : {std::pair{0.3f, 0.7f}, {0.81f, 0.05f}, {0.5f, 0.5f}}) {
+    const EnvSample s = env_sample(map, u1, u2).value();
+    EXPECT_EQ(s.radiance, (LinearRgb{0.2f, 0.4f, 0.6f}));
+    const float sin_theta = std::sqrt(1 - s.direction.z * s.direction.z);
+    EXPECT_NEAR(s.pdf, 1 / (19.73921f * sin_theta), 1e-3 * s.pdf);
+    EXPECT_NEAR(env_pdf(map, s.direction), s.pdf, 1e-3 * s.pdf);
+  }
+  EXPECT_EQ(env_pdf(map, {0, 0, 1}), 0);
+  EXPECT_FALSE(env_sample(EnvMap{}, 0.5f, 0.5f));
+}
+
+TEST(EnvMap, BlackMapStillSamplesDirections) {
+  const EnvMap map = build_env_map(4, 2, std::vector<LinearRgb>(8)).value();
+  const EnvSample s = env_sample(map, 0.4f, 0.6f).value();
+  EXPECT_EQ(s.radiance, LinearRgb{});
+  EXPECT_GT(s.pdf, 0);
+}
+
+TEST(EnvMap, ImagesAreLinearisedAndReducedByWholeFactors) {
+  const EnvImage png = load_env_image(encode_image_png({2, 1, Bytes(8, 128)}).value()).value();
+  EXPECT_NEAR(png.texels[0].g, 0.2158f, 1e-3);
+  FloatImage wide{4098, 2, std::vector<float>(3 * 4098 * 2, 0.5f)};
+  wide.pixels[0] = 4;
+  const EnvImage reduced = load_env_image(encode_image_exr(wide).value()).value();
+  EXPECT_EQ(reduced.width, 2049u);
+  EXPECT_EQ(reduced.height, 1u);
+  EXPECT_FLOAT_EQ(reduced.texels[0].r, (4 + 0.5f * 3) / 4);
+  EXPECT_FLOAT_EQ(reduced.texels[1].g, 0.5f);
+}
+
+TEST(EnvMap, UnusableImagesAreRefusedInTheirOwnWords) {
+  EXPECT_EQ(load_env_image({}).error(), "empty image");
+  const Bytes png = encode_image_png({4, 4, Bytes(64, 255)}).value();
+  EXPECT_FALSE(load_env_image(ByteView(png).first(png.size() / 2)));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,254 @@
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "base/parallel.h"
+#include "trace/bsdf.h"
+#include "trace/constants.h"
+#include "trace/render.h"
+#include "trace/tests/fixtures/trace_scenes.h"
+
+namespace qm {
+namespace {
+
+IntegratorOptions options(std::uint32_t bounces = 64, LightStrategy strategy = LightStrategy::Mis) {
+  return {bounces, 0, strategy};
+}
+
+TraceMaterial glass_material(float roughness) {
+  TraceMaterial m = plain_trace_material(LinearRgb::grey(1), 1, roughness);
+  m.transmission = 1;
+  m.ior = 1.5f;
+  return m;
+}
+
+// In a furnace, a convex body that loses no energy looks exactly like its surroundings.
+TEST(Furnace, SpheresReflectWhatTheirMaterialsKeep) {
+  struct Case {
+    const char* name;
+    TraceMaterial material;
+    std::uint8_t flags;
+    float expected;
+  };
+  TraceMaterial metal = plain_trace_material(LinearRgb::grey(1), 1, 0.6f);
+  metal.metallic = 1;
+  const Case cases[] = {{"diffuse", diffuse_material(0.6f), 0, 0.6f},
+                        {"dark diffuse", diffuse_material(0.2f), 0, 0.2f},
+                        {"rough white metal", metal, 0, 1},
+                        {"clear glass", glass_material(0), kTriGlass, 1}};
+  for (const Case& c : cases) {
+    SceneBuilder builder;
+    builder.sphere({0, 0, 0}, 10, builder.material(c.material), c.flags);
+    builder.uniform_environment(LinearRgb::grey(1));
+    const SharedTraceScene scene = builder.finish();
+    const LinearRgb mean = mean_path_colour(*scene, {0, 0, 0}, 9, 20'000, options());
+    EXPECT_NEAR(mean.g, c.expected, 0.02 * c.expected) << c.name;
+  }
+}
+
+TEST(Furnace, LevelPlateUnderTheSunReadsLambertsLaw) {
+  constexpr float kAlbedo = 0.5f, kElevation = 0.7f;
+  const LinearRgb radiance = LinearRgb::grey(2e4f);
+  SceneBuilder builder;
+  const std::uint32_t plate = builder.material(diffuse_material(kAlbedo));
+  builder.quad({-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}, plate);
+  builder.sun({std::cos(kElevation), 0, std::sin(kElevation)}, radiance);
+  const SharedTraceScene scene = builder.finish();
+  const float irradiance = radiance.g * 2 * kPiF * (1 - scene->sun.cos_max);
+  float sum = 0;
+  Pcg32 random(1, 2);
+  constexpr int kPaths = 4000;
+  for (int i = 0; i < kPaths; ++i) {
+    const Vec3f origin{random.uniform() * 10, random.uniform() * 10, 50};
+    sum += trace_path(*scene, origin, {0, 0, -1}, random, options()).color.g;
+  }
+  EXPECT_NEAR(sum / kPaths, kAlbedo / kPiF * irradiance * std::sin(kElevation),
+              0.02 * kAlbedo / kPiF * irradiance * std::sin(kElevation));
+}
+
+TEST(Integrator, EscapingCameraRaySeesThePlainBackgroundAndNoSurface) {
+  SceneBuilder builder;
+  builder.uniform_environment(LinearRgb::grey(3));
+  builder.sun({0, 0, 1}, LinearRgb::grey(1e5f));
+  TraceScene scene = *builder.finish();
+  scene.background = trace_backgrounds::Colour{{0.2f, 0.3f, 0.4f}};
+  Pcg32 random(3, 4);
+  const PathOut out = trace_path(scene, {0, 0, 0}, {0, 0, 1}, random, options());
+  EXPECT_EQ(out.color, (LinearRgb{0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(out.albedo, LinearRgb::grey(1));
+  EXPECT_EQ(out.normal, (Vec3f{}));
+}
+
+TEST(Integrator, WithoutBouncesAnEmitterShowsItsEmissionAlone) {
+  SceneBuilder builder;
+  builder.quad({-1, -1, 5}, {-1, 1, 5}, {1, 1, 5}, {1, -1, 5}, builder.material(emitter_material({2, 3, 4})));
+  builder.uniform_environment(LinearRgb::grey(1));
+  const SharedTraceScene scene = builder.finish();
+  Pcg32 random(5, 6);
+  EXPECT_EQ(trace_path(*scene, {0, 0, 0}, {0, 0, 1}, random, options(0)).color, (LinearRgb{2, 3, 4}));
+}
+
+TEST(Integrator, CutOutsBeyondTheirLimitEndThePath) {
+  // 65 invisible planes in front of an emitter: the 65th skip ends the path before the emitter is seen.
+  for (const int planes : {64, 65}) {
+    SceneBuilder builder;
+    const std::uint32_t clear = builder.material(plain_trace_material(LinearRgb::grey(0.5f), 0, 0.5f));
+    for (int i = 0; i < planes; ++i) {
+      const float z = 1 + 0.1f * static_cast<float>(i);
+      builder.quad({-1, -1, z}, {-1, 1, z}, {1, 1, z}, {1, -1, z}, clear);
+    }
+    builder.quad({-1, -1, 20}, {-1, 1, 20}, {1, 1, 20}, {1, -1, 20}, builder.material(emitter_material({1, 1, 1})));
+    const SharedTraceScene scene = builder.finish();
+    Pcg32 random(7, 8);
+    EXPECT_EQ(trace_path(*scene, {0, 0, 0}, {0, 0, 1}, random, options(0)).color.g, planes == 64 ? 1.0f : 0.0f)
+        << planes;
+  }
+}
+
+/// A floor under a large emitter and a sky, seen from above at an angle.
+SharedTraceScene lit_floor(bool pane) {
+  SceneBuilder builder;
+  const std::uint32_t floor = builder.material(diffuse_material(0.6f));
+  builder.quad({-200, -200, 0}, {200, -200, 0}, {200, 200, 0}, {-200, 200, 0}, floor);
+  const std::uint32_t lamp = builder.material(emitter_material(LinearRgb::grey(4)));
+  builder.quad({-40, -40, 100}, {-40, 40, 100}, {40, 40, 100}, {40, -40, 100}, lamp);
+  if (pane) {
+    builder.quad({-300, -300, 60}, {300, -300, 60}, {300, 300, 60}, {-300, 300, 60},
+                 builder.material(glass_material(0)), kTriGlass | kTriThin);
+  } else {
+    builder.uniform_environment({0.1f, 0.2f, 0.3f});
+  }
+  return builder.finish();
+}
+
+Camera floor_camera() {
+  Camera camera;
+  camera.eye = {0, -60, 40};
+  camera.target = {0, 0, 0};
+  camera.fov_deg = 60;
+  return camera;
+}
+
+struct Tiles {
+  std::vector<double> mean, variance;
+};
+
+/// The mean luminance of 16 tiles, and the variance of each mean.
+Tiles render_tiles(const SharedTraceScene& scene, LightStrategy strategy, std::uint32_t samples) {
+  TraceSettings settings{.seed = 9, .width = 32, .height = 32, .samples = samples, .max_bounces = 6};
+  settings.strategy = strategy;
+  TraceRender render = trace_render_start(scene, floor_camera(), settings).value();
+  const std::atomic<bool> cancel = false;
+  while (render.samples_done < samples) trace_next_pass(render, cancel);
+  const std::vector<float> pixels = resolve_accumulator(render, false);
+  const TraceGuides guides = trace_guides(render);
+  Tiles tiles{std::vector<double>(16), std::vector<double>(16)};
+  for (std::size_t y = 0; y < 32; ++y) {
+    for (std::size_t x = 0; x < 32; ++x) {
+      const std::size_t p = y * 32 + x, tile = y / 8 * 4 + x / 8;
+      tiles.mean[tile] += (0.2126 * pixels[3 * p] + 0.7152 * pixels[3 * p + 1] + 0.0722 * pixels[3 * p + 2]) / 64;
+      tiles.variance[tile] += guides.variance[p] / (64.0 * 64.0);
+    }
+  }
+  return tiles;
+}
+
+TEST(Integrator, EveryLightStrategyConvergesToTheSameImage) {
+  const SharedTraceScene scene = lit_floor(false);
+  const Tiles mis = render_tiles(scene, LightStrategy::Mis, 64);
+  for (const LightStrategy other : {LightStrategy::LightOnly, LightStrategy::BsdfOnly}) {
+    const Tiles tiles = render_tiles(scene, other, 256);
+    for (int t = 0; t < 16; ++t) {
+      EXPECT_NEAR(tiles.mean[t], mis.mean[t], 4 * std::sqrt(tiles.variance[t] + mis.variance[t]))
+          << "strategy " << static_cast<int>(other) << ", tile " << t;
+    }
+  }
+}
+
+double image_mean(const Tiles& tiles) {
+  double sum = 0;
+  for (const double m : tiles.mean) sum += m / 16;
+  return sum;
+}
+
+// Light through a clear pane reaches the floor once: by a shadow ray that passes the pane, or by a path that does.
+TEST(Integrator, LightThroughAClearPaneCountsOnce) {
+  const SharedTraceScene scene = lit_floor(true);
+  const double mis = image_mean(render_tiles(scene, LightStrategy::Mis, 128));
+  EXPECT_NEAR(image_mean(render_tiles(scene, LightStrategy::BsdfOnly, 512)), mis, 0.03 * mis);
+  EXPECT_NEAR(image_mean(render_tiles(scene, LightStrategy::LightOnly, 128)), mis, 0.03 * mis);
+}
+
+TEST(Integrator, ShadowRaysPassOnlyClearThinGlass) {
+  for (const float roughness : {0.0f, 0.5f}) {
+    SceneBuilder builder;
+    builder.quad({-200, -200, 0}, {200, -200, 0}, {200, 200, 0}, {-200, 200, 0}, builder.material(diffuse_material(1)));
+    builder.quad({-300, -300, 60}, {300, -300, 60}, {300, 300, 60}, {-300, 300, 60},
+                 builder.material(glass_material(roughness)), kTriGlass | kTriThin);
+    builder.sun({0, 0, 1}, LinearRgb::grey(1e4f));
+    const SharedTraceScene scene = builder.finish();
+    Pcg32 random(1, 1);
+    // Straight down from between the pane and the floor: all light is the sun's, after the pane.
+    const PathOut out = trace_path(*scene, {0, 0, 30}, {0, 0, -1}, random, options(1));
+    if (roughness == 0) {
+      EXPECT_GT(out.color.g, 0);
+    } else {
+      EXPECT_EQ(out.color.g, 0);
+    }
+  }
+}
+
+TEST(Render, SameBitsOnAnyNumberOfThreads) {
+  const SharedTraceScene scene = lit_floor(true);
+  TraceSettings settings{.seed = 3, .width = 40, .height = 24, .samples = 4, .max_bounces = 8};
+  const std::atomic<bool> cancel = false;
+  std::vector<float> one, eight;
+  with_threads(
+      1, [&] { one = trace_run(scene, floor_camera(), settings, cancel, [](const TraceProgress&) {}).value().pixels; });
+  with_threads(8, [&] {
+    eight = trace_run(scene, floor_camera(), settings, cancel, [](const TraceProgress&) {}).value().pixels;
+  });
+  EXPECT_EQ(one, eight);
+}
+
+TEST(Render, CancelledPassLeavesTheAccumulatorsAndDrawsFreshSequences) {
+  const SharedTraceScene scene = lit_floor(false);
+  TraceRender render = trace_render_start(scene, floor_camera(), {.width = 8, .height = 8, .samples = 2}).value();
+  const std::atomic<bool> cancel = true;
+  EXPECT_FALSE(trace_next_pass(render, cancel));
+  EXPECT_EQ(render.samples_done, 0u);
+  EXPECT_EQ(render.pass_index, 1u);
+  EXPECT_THAT(resolve_accumulator(render, false), testing::Each(0.0f));
+  const TraceGuides guides = trace_guides(render);
+  EXPECT_THAT(guides.albedo, testing::Each(1.0f));
+  EXPECT_THAT(guides.normals, testing::Each(0.0f));
+
+  const FinishedRender stopped =
+      trace_run(scene, floor_camera(), {.width = 8, .height = 8, .samples = 2}, cancel, [](const TraceProgress&) {
+      }).value();
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.samples, 0u);
+}
+
+TEST(Render, SizesOutsideTheLimitsAreRefused) {
+  const SharedTraceScene scene = lit_floor(false);
+  const auto start = [&](std::uint32_t w, std::uint32_t h) {
+    return trace_render_start(scene, floor_camera(), {.width = w, .height = h});
+  };
+  EXPECT_EQ(start(0, 720).error(), TraceError(trace_errors::InvalidSize{0, 720}));
+  EXPECT_EQ(start(16385, 1).error(), TraceError(trace_errors::TooLarge{16385, 1}));
+  EXPECT_EQ(start(8192, 2049).error(), TraceError(trace_errors::TooLarge{8192, 2049}));
+  EXPECT_EQ(fmt_trace_error(start(8192, 2049).error()),
+            "image too large for the path tracer: 8192x2049 (at most 4096×4096 pixels)");
+}
+
+TEST(Camera, ParallelViewsHaveNoDepthOfFieldAndFocusFallsBackToTheTarget) {
+  Camera parallel = floor_camera();
+  parallel.projection = Projection::Parallel;
+  EXPECT_EQ(fit_trace_camera(parallel, 10, 10, {}, {}, 5, 100.0f).aperture, 0);
+  const GpuCamera camera = gpu_camera_for_size(floor_camera(), 10, 10, {}, {}, 5, -3.0f);
+  EXPECT_NEAR(camera.focus_distance, std::sqrt(60.0 * 60 + 40 * 40), 1e-3);
+}
+
+}  // namespace
+}  // namespace qm
