@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <set>
 
 #include "base/disjoint_sets.h"
 #include "model/core/definition.h"
@@ -14,6 +15,7 @@
 #include "render/light/environment.h"
 #include "render/light/ground_patchwork.h"
 #include "trace/constants.h"
+#include "trace/plants/plant_shapes.h"
 
 namespace qm {
 namespace {
@@ -309,11 +311,55 @@ void add_ground(TraceScene& scene, const Model& model) {
   scene.ground.kind = scene.ground.albedo == kGrassAlbedo ? GroundKind::Patterned : GroundKind::Plain;
 }
 
+void add_plant_triangle(TraceScene& scene, const TraceTriangle& t, std::uint32_t material,
+                        const std::array<Vec2f, 3>& uv, Vec3f normal, std::vector<std::uint32_t>& groups) {
+  TriangleShading s;
+  s.material_front = s.material_back = material;
+  s.uv_front = s.uv_back = uv;
+  s.normals = {normal, normal, normal};
+  scene.triangles.push_back(t);
+  scene.shading.push_back(s);
+  groups.push_back(kNoSmoothGroup);
+}
+
+/// The shapes of the plants whose symbols the mesh shows.
+void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& mesh,
+                const std::vector<std::uint8_t>& plant_path, std::vector<std::uint32_t>& groups) {
+  if (plants.empty()) return;
+  std::set<InstancePath> seen;
+  for (std::size_t p = 0; p < plant_path.size(); ++p) {
+    if (plant_path[p] == 2) seen.insert(mesh.paths[p]);
+  }
+  PlantMaterials materials(scene.materials);
+  for (const auto& [path, plant] : plants) {
+    if (!seen.contains(path)) continue;
+    const auto place = [&](const Vec3& p) { return transform_point_f32(plant.world, p); };
+    const std::uint32_t part = materials.part(plant);
+    for (const auto& [a, b, c] : plant.shape.triangles) {
+      const TraceTriangle t{place(a), place(b), place(c)};
+      add_plant_triangle(scene, t, part, {}, face_normal(t), groups);
+    }
+    for (const PlantQuad& quad : plant.shape.quads) {
+      const std::uint32_t material = materials.texture(plant, quad.kind);
+      const std::array<Vec3f, 4> q{place(quad.corners[0]), place(quad.corners[1]), place(quad.corners[2]),
+                                   place(quad.corners[3])};
+      const Vec3f n = face_normal({q[0], q[1], q[2]});
+      add_plant_triangle(scene, {q[0], q[1], q[2]}, material, {Vec2f{0, 0}, Vec2f{1, 0}, Vec2f{1, 1}}, n, groups);
+      add_plant_triangle(scene, {q[0], q[2], q[3]}, material, {Vec2f{0, 0}, Vec2f{1, 1}, Vec2f{0, 1}}, n, groups);
+    }
+  }
+}
+
 }  // namespace
 
 Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options) {
   const RenderMesh mesh = display_meshes(model);
   const ShadingIndex shading_index(model, mesh);
+  const PlantShapes plants = collect_plant_shapes(model);
+  std::vector<std::uint8_t> plant_path(mesh.paths.size());  // 1 for the path of a plant, 2 once it is seen
+  if (!plants.empty()) {
+    for (std::size_t p = 0; p < mesh.paths.size(); ++p) plant_path[p] = plants.contains(mesh.paths[p]);
+  }
 
   TraceScene built;
   const std::size_t limit = std::min<std::size_t>(mesh.triangles.size(), kMaxBvhTriangles);
@@ -332,6 +378,10 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
     if (triangle.face >= mesh.faces.size()) continue;
     const MeshFace& face = mesh.faces[triangle.face];
     if (face.hidden) continue;
+    if (face.source && face.source->path < plant_path.size() && plant_path[face.source->path] != 0) {
+      plant_path[face.source->path] = 2;
+      continue;
+    }
     if (std::ranges::any_of(triangle.corners, [&](std::uint32_t c) { return c >= mesh.positions.size(); })) continue;
     const TraceTriangle corners{mesh.positions[triangle.corners[0]], mesh.positions[triangle.corners[1]],
                                 mesh.positions[triangle.corners[2]]};
@@ -361,6 +411,7 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
     groups.push_back(group);
   }
 
+  add_plants(built, plants, mesh, plant_path, groups);
   smooth_normals(built, groups);
   QM_TRY(index_trace_scene(built));
 

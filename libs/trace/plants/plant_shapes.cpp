@@ -1,0 +1,107 @@
+#include "trace/plants/plant_shapes.h"
+
+#include <bit>
+#include <cmath>
+
+#include "model/core/definition.h"
+#include "model/core/model.h"
+#include "model/garden/plant_definitions.h"
+#include "model/garden/plant_library.h"
+#include "trace/constants.h"
+#include "trace/plants/plant_texture.h"
+#include "trace/rng.h"
+
+namespace qm {
+namespace {
+
+/// Stable for an unchanged model, so that a plant looks the same in every render.
+std::uint64_t path_seed(const InstancePath& path) {
+  std::uint64_t h = 0x2545F4914F6CDD1Dull;
+  for (const InstanceId id : path) h = split_mix64(h ^ id.value);
+  return h;
+}
+
+LinearRgb linear_of(Rgba8 c) { return {srgb_byte_to_linear(c.r), srgb_byte_to_linear(c.g), srgb_byte_to_linear(c.b)}; }
+
+class PlantWalk {
+ public:
+  explicit PlantWalk(const Model& model) : model_(model) {}
+
+  void walk(Owner owner, const Mat4& parent, int depth) {
+    if (depth > kMaxNestingDepth) return;
+    const auto entities = entities_of(model_, owner);
+    if (!entities) return;
+    for (const auto& [id, instance] : (*entities)->instances) {
+      path_.push_back(id);
+      const Mat4 world = mat4_mul(parent, instance.transform);
+      if (const std::optional<PlantLook> look = plant_render_look(model_, instance.definition)) {
+        add(*look, world, instance.definition);
+      } else {
+        walk(Owner{instance.definition}, world, depth + 1);
+      }
+      path_.pop_back();
+    }
+  }
+
+  PlantShapes take() { return std::move(shapes_); }
+
+ private:
+  void add(const PlantLook& look, const Mat4& world, DefinitionId definition) {
+    if (!look.species) return;
+    std::optional<PlantShape> shape = plant_shape(*look.species, look.appearance, path_seed(path_));
+    if (!shape) return;
+    const std::size_t cost = shape->triangles.size() + 2 * shape->quads.size();
+    if (budget_ < cost) return;
+    budget_ -= cost;
+    shapes_[path_] = {*std::move(shape), world, definition, look.species, look.appearance};
+  }
+
+  const Model& model_;
+  InstancePath path_;
+  std::size_t budget_ = kPlantTriangleBudget;
+  PlantShapes shapes_;
+};
+
+}  // namespace
+
+PlantShapes collect_plant_shapes(const Model& model) {
+  PlantWalk walk(model);
+  walk.walk(Owner::root(), Mat4{}, 0);
+  return walk.take();
+}
+
+std::uint32_t PlantMaterials::part(const PlantEntry& plant) {
+  const std::string& name = plant.species->id;
+  if (const auto found = parts_.find(name); found != parts_.end()) return found->second;
+  materials_.push_back(plain_trace_material(linear_of(plant.species->bark), 1, trace::kPlantPartRoughness));
+  const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
+  parts_.emplace(name, index);
+  return index;
+}
+
+std::uint32_t PlantMaterials::texture(const PlantEntry& plant, PlantQuadKind kind) {
+  const Rgba8 colour = plant.appearance.colour;
+  const std::uint32_t packed = colour.r | colour.g << 8 | colour.b << 16 | std::uint32_t{colour.a} << 24;
+  auto key = std::tuple{plant.species->id, packed, kind};
+  if (const auto found = textures_.find(key); found != textures_.end()) return found->second;
+  TraceMaterial material = plain_trace_material(linear_of(colour), 1, trace::kPlantTextureRoughness);
+  if (auto decoded = decoded_texture_new(plant_texture(*plant.species, plant.appearance, kind))) {
+    material.base_texture = std::make_shared<const DecodedTexture>(*std::move(decoded));
+  }
+  materials_.push_back(std::move(material));
+  const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
+  textures_.emplace(std::move(key), index);
+  return index;
+}
+
+Vec3f transform_point_f32(const Mat4& t, const Vec3& p) {
+  const auto& m = t.m;
+  double x = m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3];
+  double y = m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7];
+  double z = m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11];
+  const double w = m[12] * p.x + m[13] * p.y + m[14] * p.z + m[15];
+  if (w != 1 && std::abs(w) > 1e-300) x /= w, y /= w, z /= w;
+  return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+}  // namespace qm
