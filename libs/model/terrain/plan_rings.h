@@ -1,0 +1,46 @@
+#pragma once
+
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "geom/mat.h"
+#include "geom/vec.h"
+
+// Plan geometry of the terrain code: z is ignored. A ring is closed, its last point joined to its first; inside is by
+// the even-odd rule, and a positive signed area is counter-clockwise.
+
+namespace qm {
+
+using PlanRing = std::vector<Vec2>;
+
+/// Whether the ring, of at least three points, holds the point by the even-odd rule.
+bool plan_ring_contains(std::span<const Vec2> ring, Vec2 point);
+
+/// Half the shoelace sum.
+double plan_ring_area(std::span<const Vec2> ring);
+
+/// 0 inside, else the distance to the nearest side; +infinity for an empty ring.
+double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point);
+
+/// Points every `spacing` along the sides, each side's start included; the ring's own points when the spacing is
+/// 0.001 or less. Stops once `limit` points are taken, but always gives one of a ring that has any.
+std::vector<Vec2> resample_ring(std::span<const Vec2> ring, double spacing, std::size_t limit);
+
+/// The outline grown outward by `distance`, counter-clockwise, with mitred corners cut at four times the distance.
+/// Repeated points are dropped; a distance that is not positive gives the cleaned outline as it is.
+PlanRing offset_outline(std::span<const Vec2> outline, double distance);
+
+/// The rings left when a counter-clockwise outline shrinks by `distance`: several where it pinches, none where it is
+/// too narrow.
+std::vector<PlanRing> inset_outline(std::span<const Vec2> outline, double distance);
+
+/// The stretches (t0, t1) of the segment from `a` to `b` that lie over the polygon with holes, ascending and apart.
+/// A stretch along a rim counts as over it.
+std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const Vec2> outer,
+                                                               std::span<const PlanRing> holes, Vec2 a, Vec2 b);
+
+/// Whether the transform keeps the vertical upright and the plan flat, as a terrain group's must.
+bool transform_keeps_horizontal(const Mat4& transform);
+
+}  // namespace qm

@@ -1,0 +1,222 @@
+#include "model/terrain/terrain_faces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "geom/triangulate.h"
+#include "model/core/tolerances.h"
+#include "model/edit/arguments.h"
+#include "model/edit/edit_frame.h"
+#include "model/edit/face_plane.h"
+#include "model/edit/fold.h"
+#include "model/edit/import.h"
+#include "model/topology/face_check.h"
+#include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
+
+namespace qm {
+namespace {
+
+/// Makes each vertex one point of the mesh, numbered in order of first use.
+class PointMap {
+ public:
+  PointMap(const Entities& entities, TerrainMesh& mesh) : entities_(entities), mesh_(mesh) {}
+
+  ModelResult<std::uint32_t> get_or_add(VertexId vertex) {
+    if (const auto found = indices_.find(vertex); found != indices_.end()) return found->second;
+    const Vertex* record = entities_.vertices.get(vertex);
+    if (!record) return fail(ModelError::missing_entity(vertex));
+    const std::uint32_t index = QM_TRY(add_terrain_point(mesh_, record->position));
+    indices_.emplace(vertex, index);
+    return index;
+  }
+
+ private:
+  const Entities& entities_;
+  TerrainMesh& mesh_;
+  std::unordered_map<VertexId, std::uint32_t> indices_;
+};
+
+/// The start vertices of a loop's uses, with the edges they walk; uses of missing edges are left out.
+struct LoopWalk {
+  std::vector<VertexId> vertices;
+  std::vector<const Edge*> edges;
+};
+
+LoopWalk walk_loop(const Entities& entities, const Loop& loop) {
+  LoopWalk walk;
+  for (const EdgeUse& use : loop) {
+    const Edge* edge = entities.edges.get(use.edge);
+    if (!edge) continue;
+    walk.vertices.push_back(use.start(*edge));
+    walk.edges.push_back(edge);
+  }
+  return walk;
+}
+
+ModelResult<> gather_face(const Entities& entities, FaceId id, const Face& face, PointMap& points, TerrainMesh& mesh) {
+  std::vector<LoopWalk> loops{walk_loop(entities, face.outer)};
+  for (const Loop& hole : face.inner) loops.push_back(walk_loop(entities, hole));
+  for (const LoopWalk& loop : loops) {
+    const std::size_t n = loop.vertices.size();
+    for (std::size_t l = 0; l < n; ++l) {
+      const std::uint32_t a = QM_TRY(points.get_or_add(loop.vertices[l]));
+      const std::uint32_t b = QM_TRY(points.get_or_add(loop.vertices[(l + 1) % n]));
+      mesh.edge_attrs[terrain_pair(a, b)] = loop.edges[l]->attrs;
+    }
+  }
+
+  std::vector<VertexId> corners;
+  for (const LoopWalk& loop : loops) corners.insert(corners.end(), loop.vertices.begin(), loop.vertices.end());
+  std::vector<TriangleIndices> triangles;
+  if (loops.size() == 1 && loops[0].vertices.size() == 3) {
+    triangles.push_back({0, 1, 2});
+  } else {
+    const auto position = [&](VertexId vertex) { return entities.vertices.at(vertex).position; };
+    std::vector<Vec3> outer;
+    std::ranges::transform(loops[0].vertices, std::back_inserter(outer), position);
+    std::vector<std::vector<Vec3>> holes;
+    for (std::size_t i = 1; i < loops.size(); ++i) {
+      std::ranges::transform(loops[i].vertices, std::back_inserter(holes.emplace_back()), position);
+    }
+    auto cut = triangulate_polygon(outer, holes, face.plane.normal);
+    if (!cut) return {};
+    triangles = std::move(*cut);
+  }
+  for (const TriangleIndices& triangle : triangles) {
+    TriangleIndices mapped{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (triangle[c] >= corners.size()) return fail(ModelError::invalid_model("triangulation index"));
+      mapped[c] = QM_TRY(points.get_or_add(corners[triangle[c]]));
+    }
+    QM_TRY(add_terrain_triangle(mesh, mapped, face.attrs, id));
+  }
+  return {};
+}
+
+/// The body of a height change: moves the vertices and keeps every face around them sound.
+ModelResult<> move_terrain_points(Entities& entities, const std::set<VertexId>& vertices,
+                                  std::span<const std::pair<VertexId, Vec3>> moves) {
+  std::set<FaceId> faces;
+  for (const VertexId vertex : vertices) {
+    const Vertex* record = entities.vertices.get(vertex);
+    if (!record) continue;
+    for (const EdgeId edge : record->edges) {
+      if (const Edge* e = entities.edges.get(edge)) faces.insert(e->faces.begin(), e->faces.end());
+    }
+  }
+  const std::map<FaceId, FoldPlan> plans = plan_face_folds(entities, faces);
+  for (const auto& [vertex, position] : moves) move_vertex(entities, vertex, position);
+
+  for (const VertexId vertex : vertices) {
+    const Vertex* record = entities.vertices.get(vertex);
+    if (!record) continue;
+    for (const EdgeId edge : record->edges) {
+      const std::optional<double> size = edge_length(entities, edge);
+      if (!size || !(*size > kTolerance)) return fail(ModelError::zero_length_edge());
+    }
+  }
+
+  for (const FaceId face : faces) {
+    if (!entities.faces.contains(face)) continue;
+    const bool sound = refit_face_plane(entities, face) && check_face_planar(entities, face) &&
+                       check_face(entities, face, entities.faces.at(face));
+    const auto plan = plans.find(face);
+    if (plan != plans.end()) {
+      if (sound) {
+        refit_face_uv(entities, face, face_vertices(entities, face), plan->second);
+      } else {
+        QM_TRY(fold_face(entities, face, plan->second));
+      }
+    } else if (!sound) {
+      QM_TRY(refit_face_plane(entities, face));
+      QM_TRY(check_face_planar(entities, face));
+      return fail(ModelError::degenerate("the move would fold or invert a face"));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+ModelResult<TerrainMesh> terrain_mesh_from_faces(const Entities& entities, std::span<const FaceId> faces) {
+  TerrainMesh mesh;
+  if (faces.empty() || entities.faces.empty()) return mesh;
+  PointMap points(entities, mesh);
+  for (const FaceId id : faces) {
+    if (const Face* face = entities.faces.get(id)) QM_TRY(gather_face(entities, id, *face, points, mesh));
+  }
+  return mesh;
+}
+
+ModelResult<std::vector<FaceId>> replace_terrain_faces(Entities& entities, std::span<const FaceId> old_faces,
+                                                       const TerrainMesh& mesh) {
+  const IndexedMesh geometry = terrain_geometry(mesh);
+  return run_edit(entities, [&]() -> ModelResult<std::vector<FaceId>> {
+    std::set<EdgeId> edges;
+    for (const FaceId id : old_faces) {
+      const std::optional<Face> removed = remove_face(entities, id);
+      if (!removed) continue;
+      for_each_use(*removed, [&](const EdgeUse& use) { edges.insert(use.edge); });
+    }
+    std::set<VertexId> vertices;
+    for (const EdgeId id : edges) {
+      const Edge* edge = entities.edges.get(id);
+      if (!edge || !edge->faces.empty()) continue;
+      const std::array ends = edge->v;
+      remove_edge(entities, id);
+      vertices.insert(ends.begin(), ends.end());
+    }
+    for (const VertexId vertex : vertices) remove_vertex_if_unused(entities, vertex);
+
+    const MeshImportResult imported = QM_TRY(import_indexed_mesh(entities, geometry));
+    std::vector<FaceId> made;
+    for (const FaceOutcome& face : imported.faces) {
+      if (face) made.push_back(*face);
+    }
+    std::ranges::sort(made);
+    made.erase(std::ranges::unique(made).begin(), made.end());
+    return made;
+  });
+}
+
+ModelResult<std::vector<FaceId>> replace_gathered_faces(Entities& entities, const TerrainMesh& gathered,
+                                                        const TerrainMesh& edited) {
+  return replace_terrain_faces(entities, terrain_source_faces(gathered), edited);
+}
+
+std::vector<FaceId> faces_with_edge_neighbours(const Entities& entities, std::span<const FaceId> faces) {
+  std::set<FaceId> found;
+  for (const FaceId id : faces) {
+    if (entities.faces.contains(id)) found.insert(id);
+  }
+  for (const FaceId id : faces) {
+    const Face* face = entities.faces.get(id);
+    if (!face) continue;
+    for_each_use(*face, [&](const EdgeUse& use) {
+      if (const Edge* edge = entities.edges.get(use.edge)) found.insert(edge->faces.begin(), edge->faces.end());
+    });
+  }
+  return {found.begin(), found.end()};
+}
+
+ModelResult<> shift_vertices_vertically(Entities& entities, const VerticalShift& shift) {
+  std::set<VertexId> vertices;
+  std::vector<std::pair<VertexId, Vec3>> moves;
+  for (const auto& [id, vertex] : entities.vertices) {
+    const std::optional<double> change = shift(vertex.position);
+    if (!change || !std::isfinite(*change) || *change == 0) continue;
+    const Vec3 moved{vertex.position.x, vertex.position.y, vertex.position.z + *change};
+    QM_TRY(require_point(moved));
+    vertices.insert(id);
+    moves.emplace_back(id, moved);
+  }
+  if (moves.empty()) return {};
+  return run_edit(entities, [&] { return move_terrain_points(entities, vertices, moves); });
+}
+
+}  // namespace qm

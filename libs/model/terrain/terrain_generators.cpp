@@ -1,0 +1,136 @@
+#include "model/terrain/terrain_generators.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "geom/delaunay.h"
+#include "model/core/tolerances.h"
+
+namespace qm {
+namespace {
+
+constexpr EdgeAttrs kGridLine{};
+constexpr double kMaxGridSize = 1e9;
+constexpr double kMaxPiecesPerSegment = 10'000;
+
+ModelError from_triangulation(GeomError error) {
+  switch (error) {
+    case GeomError::NonFinite: return ModelError::non_finite();
+    case GeomError::OutOfRange: return ModelError::out_of_range();
+    case GeomError::Degenerate: return ModelError::degenerate("geometry");
+    case GeomError::TooLarge: return ModelError::limit_exceeded("geometry size");
+  }
+  return ModelError::degenerate("geometry");
+}
+
+bool fits_index(std::uint64_t index) { return index <= std::numeric_limits<std::uint32_t>::max(); }
+
+double copy_sign_of(double value, double sign) { return std::signbit(sign) ? -value : value; }
+
+}  // namespace
+
+ModelResult<TerrainMesh> terrain_from_grid(double width, double depth, double spacing) {
+  if (!std::isfinite(width) || !std::isfinite(depth) || !std::isfinite(spacing)) return fail(ModelError::non_finite());
+  if (std::abs(depth) <= kTolerance || std::abs(width) <= kTolerance || spacing <= kTolerance) {
+    return fail(ModelError::degenerate("grid size and spacing must be positive"));
+  }
+  if (std::abs(width) > kMaxGridSize || std::abs(depth) > kMaxGridSize) return fail(ModelError::out_of_range());
+  const double columns = std::max(std::round(std::abs(width) / spacing), 1.0);
+  const double rows = std::max(std::round(std::abs(depth) / spacing), 1.0);
+  if (columns * rows > static_cast<double>(kMaxGridCells)) {
+    return fail(ModelError::limit_exceeded("grid cells (use a larger spacing)"));
+  }
+  const auto nx = static_cast<std::uint64_t>(columns);
+  const auto ny = static_cast<std::uint64_t>(rows);
+  const double step_x = copy_sign_of(spacing, width);
+  const double step_y = copy_sign_of(spacing, depth);
+
+  TerrainMesh mesh;
+  mesh.points.reserve((nx + 1) * (ny + 1));
+  for (std::uint64_t j = 0; j <= ny; ++j) {
+    for (std::uint64_t i = 0; i <= nx; ++i) {
+      QM_TRY(add_terrain_point(mesh, {static_cast<double>(i) * step_x, static_cast<double>(j) * step_y, 0}));
+    }
+  }
+  mesh.triangles.reserve(2 * nx * ny);
+  for (std::uint64_t j = 0; j < ny; ++j) {
+    for (std::uint64_t i = 0; i < nx; ++i) {
+      const std::uint64_t a = j * (nx + 1) + i;
+      const std::uint64_t c = (j + 1) * (nx + 1) + i + 1;
+      const std::uint64_t d = (j + 1) * (nx + 1) + i;
+      if (!fits_index(a) || !fits_index(a + 1) || !fits_index(c) || !fits_index(d)) {
+        return fail(ModelError::limit_exceeded("grid"));
+      }
+      const auto A = static_cast<std::uint32_t>(a);
+      const auto B = A + 1;
+      const auto C = static_cast<std::uint32_t>(c);
+      const auto D = static_cast<std::uint32_t>(d);
+      QM_TRY(add_terrain_triangle(mesh, {A, B, C}));
+      QM_TRY(add_terrain_triangle(mesh, {A, C, D}));
+      mesh.edge_attrs[terrain_pair(A, C)] = kTerrainEdgeDefault;
+      for (const TerrainPair& side : {terrain_pair(A, B), terrain_pair(B, C), terrain_pair(C, D), terrain_pair(D, A)}) {
+        mesh.edge_attrs[side] = kGridLine;
+      }
+    }
+  }
+  // A grid laid against one axis runs clockwise.
+  orient_terrain_triangles(mesh);
+  return mesh;
+}
+
+ModelResult<TerrainMesh> terrain_from_contours(std::span<const Segment> segments, std::optional<double> spacing) {
+  const bool sampling = spacing && std::isfinite(*spacing) && *spacing > kTolerance;
+  std::vector<Vec3> points;
+  std::vector<DelaunayConstraint> constraints;
+  for (const Segment& segment : segments) {
+    if (!is_finite(segment.a) || !is_finite(segment.b)) return fail(ModelError::non_finite());
+    std::size_t pieces = 1;
+    if (sampling) {
+      const double plan_length = std::hypot(segment.b.x - segment.a.x, segment.b.y - segment.a.y);
+      pieces = static_cast<std::size_t>(std::clamp(std::ceil(plan_length / *spacing), 1.0, kMaxPiecesPerSegment));
+    }
+    if (points.size() + pieces + 1 > kMaxContourPoints) return fail(ModelError::limit_exceeded("contour points"));
+    const std::size_t first = points.size();
+    for (std::size_t k = 0; k < pieces; ++k) {
+      points.push_back(segment.a + (segment.b - segment.a) * (static_cast<double>(k) / static_cast<double>(pieces)));
+    }
+    // The end exactly, so that contours that meet there share it.
+    points.push_back(segment.b);
+    for (std::size_t k = 0; k < pieces; ++k) constraints.push_back({first + k, first + k + 1});
+  }
+
+  std::vector<Vec2> plan;
+  plan.reserve(points.size());
+  for (const Vec3& point : points) plan.push_back({point.x, point.y});
+  const auto triangulated = delaunay_triangulate(plan, constraints);
+  if (!triangulated) return fail(from_triangulation(triangulated.error()));
+  if (triangulated->triangles.empty()) {
+    return fail(ModelError::degenerate("the contours span no area in plan"));
+  }
+
+  TerrainMesh mesh;
+  std::unordered_map<std::uint32_t, std::uint32_t> mapped;
+  for (const TriangleIndices& triangle : triangulated->triangles) {
+    TriangleIndices corners{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint32_t input = triangle[c];
+      if (const auto found = mapped.find(input); found != mapped.end()) {
+        corners[c] = found->second;
+        continue;
+      }
+      if (input >= points.size()) return fail(ModelError::invalid_model("triangulation index"));
+      corners[c] = QM_TRY(add_terrain_point(mesh, points[input]));
+      mapped.emplace(input, corners[c]);
+    }
+    const Vec3& p0 = mesh.points[corners[0]];
+    if (length(cross(mesh.points[corners[1]] - p0, mesh.points[corners[2]] - p0)) / 2 <= 1e-6) continue;
+    QM_TRY(add_terrain_triangle(mesh, corners));
+  }
+  orient_terrain_triangles(mesh);
+  harden_terrain_border(mesh);
+  return mesh;
+}
+
+}  // namespace qm

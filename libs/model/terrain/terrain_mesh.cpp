@@ -1,0 +1,194 @@
+#include "model/terrain/terrain_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace qm {
+namespace {
+
+const FaceAttrs kDefaultFaceAttrs{};
+
+Vec2 plan(const Vec3& point) { return {point.x, point.y}; }
+
+/// Twice the signed plan area of a triangle.
+double plan_cross(const TerrainMesh& mesh, const TriangleIndices& t) {
+  const Vec3& p0 = mesh.points[t[0]];
+  const Vec3& p1 = mesh.points[t[1]];
+  const Vec3& p2 = mesh.points[t[2]];
+  return (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
+}
+
+std::int64_t cell_coordinate(double value, double cell) {
+  const double c = std::floor(value / cell);
+  if (std::isnan(c)) return 0;
+  return static_cast<std::int64_t>(std::clamp(c, -9e15, 9e15));
+}
+
+ModelError too_many_points() { return ModelError::limit_exceeded("terrain points"); }
+
+}  // namespace
+
+ModelResult<std::uint32_t> add_terrain_point(TerrainMesh& mesh, const Vec3& point) {
+  if (mesh.points.size() >= kMaxTerrainPoints) return fail(too_many_points());
+  mesh.points.push_back(point);
+  return static_cast<std::uint32_t>(mesh.points.size() - 1);
+}
+
+ModelResult<> add_terrain_triangle(TerrainMesh& mesh, TriangleIndices corners, FaceAttrs attrs,
+                                   std::optional<FaceId> source) {
+  if (mesh.triangles.size() >= kMaxTerrainTriangles) return fail(ModelError::limit_exceeded("terrain triangles"));
+  // Readers tolerate short lists; a triangle appended after them must still find its own entries.
+  mesh.triangle_attrs.resize(mesh.triangles.size());
+  mesh.triangle_faces.resize(mesh.triangles.size());
+  mesh.triangles.push_back(corners);
+  mesh.triangle_attrs.push_back(std::move(attrs));
+  mesh.triangle_faces.push_back(source);
+  return {};
+}
+
+ModelResult<TerrainMesh> terrain_mesh_from_points(std::span<const Vec3> points,
+                                                  std::span<const TriangleIndices> triangles) {
+  if (points.size() > kMaxTerrainPoints) return fail(too_many_points());
+  TerrainMesh mesh;
+  mesh.points.assign(points.begin(), points.end());
+  for (const TriangleIndices& triangle : triangles) QM_TRY(add_terrain_triangle(mesh, triangle));
+  return mesh;
+}
+
+bool triangle_is_valid(const TerrainMesh& mesh, const TriangleIndices& triangle) {
+  return std::ranges::all_of(triangle, [&](std::uint32_t corner) { return corner < mesh.points.size(); });
+}
+
+const FaceAttrs& terrain_triangle_attrs(const TerrainMesh& mesh, std::size_t triangle) {
+  return triangle < mesh.triangle_attrs.size() ? mesh.triangle_attrs[triangle] : kDefaultFaceAttrs;
+}
+
+std::optional<FaceId> terrain_triangle_face(const TerrainMesh& mesh, std::size_t triangle) {
+  return triangle < mesh.triangle_faces.size() ? mesh.triangle_faces[triangle] : std::nullopt;
+}
+
+EdgeAttrs terrain_edge_attrs(const TerrainMesh& mesh, std::uint32_t a, std::uint32_t b) {
+  const auto found = mesh.edge_attrs.find(terrain_pair(a, b));
+  return found == mesh.edge_attrs.end() ? kTerrainEdgeDefault : found->second;
+}
+
+std::unordered_map<std::uint64_t, std::uint32_t> terrain_edge_counts(const TerrainMesh& mesh) {
+  std::unordered_map<std::uint64_t, std::uint32_t> counts;
+  counts.reserve(2 * mesh.triangles.size());
+  for (const auto& [a, b, c] : mesh.triangles) {
+    for (const TerrainPair& side : {terrain_pair(a, b), terrain_pair(b, c), terrain_pair(a, c)}) {
+      ++counts[terrain_pair_key(side)];
+    }
+  }
+  return counts;
+}
+
+void harden_terrain_border(TerrainMesh& mesh) {
+  for (const auto& [key, count] : terrain_edge_counts(mesh)) {
+    if (count != 1) continue;
+    const TerrainPair pair{static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+    const auto [entry, added] = mesh.edge_attrs.try_emplace(pair);
+    entry->second.soft = false;
+    entry->second.smooth = false;
+  }
+}
+
+void orient_terrain_triangles(TerrainMesh& mesh) {
+  std::vector<TriangleIndices> triangles;
+  std::vector<FaceAttrs> attrs;
+  std::vector<std::optional<FaceId>> faces;
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    const auto [i0, i1, i2] = mesh.triangles[k];
+    if (!triangle_is_valid(mesh, mesh.triangles[k])) continue;
+    const double d = plan_cross(mesh, mesh.triangles[k]);
+    if (!std::isfinite(d) || std::abs(d) <= 1e-12) continue;
+    triangles.push_back(d > 0 ? TriangleIndices{i0, i1, i2} : TriangleIndices{i0, i2, i1});
+    attrs.push_back(terrain_triangle_attrs(mesh, k));
+    faces.push_back(terrain_triangle_face(mesh, k));
+  }
+  mesh.triangles = std::move(triangles);
+  mesh.triangle_attrs = std::move(attrs);
+  mesh.triangle_faces = std::move(faces);
+}
+
+double mesh_plan_area(const TerrainMesh& mesh) {
+  double area = 0;
+  for (const TriangleIndices& t : mesh.triangles) {
+    if (triangle_is_valid(mesh, t)) area += std::abs(plan_cross(mesh, t)) / 2;
+  }
+  return area;
+}
+
+double mesh_surface_area(const TerrainMesh& mesh) {
+  double area = 0;
+  for (const TriangleIndices& t : mesh.triangles) {
+    if (!triangle_is_valid(mesh, t)) continue;
+    const Vec3& p0 = mesh.points[t[0]];
+    area += length(cross(mesh.points[t[1]] - p0, mesh.points[t[2]] - p0)) / 2;
+  }
+  return area;
+}
+
+IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
+  IndexedMesh geometry;
+  geometry.positions = mesh.points;
+  geometry.faces.reserve(mesh.triangles.size());
+  std::unordered_set<std::uint64_t> seen;
+  seen.reserve(2 * mesh.triangles.size());
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    const auto [a, b, c] = mesh.triangles[k];
+    geometry.faces.push_back({.attrs = terrain_triangle_attrs(mesh, k), .outer = {a, b, c}, .holes = {}});
+    for (const TerrainPair& side : {terrain_pair(a, b), terrain_pair(b, c), terrain_pair(a, c)}) {
+      if (!seen.insert(terrain_pair_key(side)).second) continue;
+      geometry.edges.push_back(
+          {.attrs = terrain_edge_attrs(mesh, side.first, side.second), .a = side.first, .b = side.second});
+    }
+  }
+  return geometry;
+}
+
+std::vector<FaceId> terrain_source_faces(const TerrainMesh& mesh) {
+  std::vector<FaceId> faces;
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    if (const std::optional<FaceId> face = terrain_triangle_face(mesh, k)) faces.push_back(*face);
+  }
+  std::ranges::sort(faces);
+  faces.erase(std::ranges::unique(faces).begin(), faces.end());
+  return faces;
+}
+
+PlanCell plan_cell(Vec2 point, double cell) { return {cell_coordinate(point.x, cell), cell_coordinate(point.y, cell)}; }
+
+ModelResult<std::uint32_t> PlanPointGrid::find_or_add(std::vector<Vec3>& points, const Vec3& point) {
+  const auto [cx, cy] = plan_cell(plan(point), cell_);
+  for (std::int64_t dy = -1; dy <= 1; ++dy) {
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      const auto found = cells_.find({cx + dx, cy + dy});
+      if (found == cells_.end()) continue;
+      for (const std::uint32_t index : found->second) {
+        if (index < points.size() && distance(plan(points[index]), plan(point)) <= cell_) return index;
+      }
+    }
+  }
+  if (points.size() >= kMaxTerrainPoints) return fail(too_many_points());
+  points.push_back(point);
+  const auto index = static_cast<std::uint32_t>(points.size() - 1);
+  cells_[{cx, cy}].push_back(index);
+  return index;
+}
+
+bool PlanPointNearness::near(PlanCell centre, int dy, Vec2 point) const {
+  for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    const auto found = cells_.find({centre.first + dx, centre.second + dy});
+    if (found == cells_.end()) continue;
+    for (const Vec2 stored : found->second) {
+      if (distance(stored, point) < tolerance_) return true;
+    }
+  }
+  return false;
+}
+
+void PlanPointNearness::add(Vec2 point) { cells_[plan_cell(point, cell_)].push_back(point); }
+
+}  // namespace qm

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "geom/triangulate.h"
+#include "geom/vec.h"
+#include "model/core/entity_records.h"
+#include "model/core/ids.h"
+#include "model/core/model_error.h"
+#include "model/edit/indexed_mesh.h"
+
+// The working copy of a terrain: triangles over shared points, in the terrain's own frame (inches, z up), with the
+// attributes that the faces and edges rebuilt from it will get. Every terrain edit gathers one, changes it and writes
+// it back. "Counter-clockwise" means so seen from above.
+
+namespace qm {
+
+/// The two points of a triangle side, the lower index first.
+using TerrainPair = std::pair<std::uint32_t, std::uint32_t>;
+
+inline constexpr std::size_t kMaxTerrainPoints = std::size_t{1} << 32;
+inline constexpr std::size_t kMaxTerrainTriangles = 500'000;
+
+/// What a side has when the mesh stores nothing for it: soft and smooth, as the inside of a terrain is.
+inline constexpr EdgeAttrs kTerrainEdgeDefault{.soft = true, .smooth = true};
+
+struct TerrainMesh {
+  std::vector<Vec3> points;
+  std::vector<TriangleIndices> triangles;
+  /// What the face rebuilt from each triangle gets; a missing entry reads as the default.
+  std::vector<FaceAttrs> triangle_attrs;
+  /// The face each triangle was gathered from; none for a new one, and for a missing entry.
+  std::vector<std::optional<FaceId>> triangle_faces;
+  /// The attributes of the edge between two points.
+  std::map<TerrainPair, EdgeAttrs> edge_attrs;
+};
+
+constexpr TerrainPair terrain_pair(std::uint32_t a, std::uint32_t b) {
+  return a < b ? TerrainPair{a, b} : TerrainPair{b, a};
+}
+
+/// Appends a point and gives its index; fails at the point limit.
+ModelResult<std::uint32_t> add_terrain_point(TerrainMesh& mesh, const Vec3& point);
+
+/// Appends a triangle, with its attributes and source face; fails at the triangle limit. Corners are not checked.
+ModelResult<> add_terrain_triangle(TerrainMesh& mesh, TriangleIndices corners, FaceAttrs attrs = {},
+                                   std::optional<FaceId> source = std::nullopt);
+
+/// The mesh from a list of points and of triangles, which have no source faces.
+ModelResult<TerrainMesh> terrain_mesh_from_points(std::span<const Vec3> points,
+                                                  std::span<const TriangleIndices> triangles);
+
+/// Whether all three corners are points of the mesh.
+bool triangle_is_valid(const TerrainMesh& mesh, const TriangleIndices& triangle);
+
+/// The stored attributes of a triangle, or the defaults.
+const FaceAttrs& terrain_triangle_attrs(const TerrainMesh& mesh, std::size_t triangle);
+std::optional<FaceId> terrain_triangle_face(const TerrainMesh& mesh, std::size_t triangle);
+
+/// The attributes of the edge between two points, in either order.
+EdgeAttrs terrain_edge_attrs(const TerrainMesh& mesh, std::uint32_t a, std::uint32_t b);
+
+/// How many triangles use each side: one on the border, two inside.
+std::unordered_map<std::uint64_t, std::uint32_t> terrain_edge_counts(const TerrainMesh& mesh);
+
+/// The key of a side in `terrain_edge_counts`.
+constexpr std::uint64_t terrain_pair_key(TerrainPair pair) {
+  return (std::uint64_t{pair.first} << 32) | std::uint64_t{pair.second};
+}
+
+/// Makes the sides on the border hard, so that a terrain's outline shows while its inside stays soft.
+void harden_terrain_border(TerrainMesh& mesh);
+
+/// Drops triangles with a corner out of range or no area in plan, and turns the others counter-clockwise.
+void orient_terrain_triangles(TerrainMesh& mesh);
+
+/// Square inches, in plan and along the slope.
+double mesh_plan_area(const TerrainMesh& mesh);
+double mesh_surface_area(const TerrainMesh& mesh);
+
+/// The faces and edges that the triangles make: one polygon for each triangle, in order, and one line for each side
+/// with the attributes stored for it, in the order of first use.
+IndexedMesh terrain_geometry(const TerrainMesh& mesh);
+
+/// The faces that gave the mesh a triangle, ascending.
+std::vector<FaceId> terrain_source_faces(const TerrainMesh& mesh);
+
+/// A cell of a plan grid: column and row.
+using PlanCell = std::pair<std::int64_t, std::int64_t>;
+
+struct PlanCellHash {
+  std::size_t operator()(const PlanCell& cell) const {
+    const auto x = static_cast<std::uint64_t>(cell.first) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(x ^ (static_cast<std::uint64_t>(cell.second) + 0x517cc1b727220a95ULL + (x << 6)));
+  }
+};
+
+/// The cell of a plan position on a grid of `cell` wide squares aligned to 0.
+PlanCell plan_cell(Vec2 point, double cell);
+
+/// Merges plan points closer than a tolerance while a mesh is built: a cell of the grid is as wide as the tolerance.
+class PlanPointGrid {
+ public:
+  explicit PlanPointGrid(double cell) : cell_(cell) {}
+
+  /// An existing point within the tolerance in plan, or the point appended to `points`.
+  ModelResult<std::uint32_t> find_or_add(std::vector<Vec3>& points, const Vec3& point);
+
+ private:
+  std::unordered_map<PlanCell, std::vector<std::uint32_t>, PlanCellHash> cells_;
+  double cell_;
+};
+
+/// Keeps plan points, and tells whether a new one comes closer than the tolerance to one of them.
+class PlanPointNearness {
+ public:
+  PlanPointNearness(double cell, double tolerance) : cell_(cell), tolerance_(tolerance) {}
+
+  /// Whether a point in one of the three cells beside (cx, cy + dy) lies closer than the tolerance.
+  bool near(PlanCell centre, int dy, Vec2 point) const;
+  void add(Vec2 point);
+
+ private:
+  std::unordered_map<PlanCell, std::vector<Vec2>, PlanCellHash> cells_;
+  double cell_;
+  double tolerance_;
+};
+
+}  // namespace qm

@@ -1,0 +1,222 @@
+#include "model/terrain/terrain_mesh.h"
+
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "model/terrain/height_edits.h"
+#include "model/terrain/mesh_refinement.h"
+#include "model/terrain/terrain_generators.h"
+#include "model/terrain/terrain_index.h"
+#include "model/tests/expectations.h"
+
+namespace qm {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+/// A unit square of two triangles sharing the side (0, 2), at the given heights.
+TerrainMesh unit_square(double z0 = 0, double z1 = 0, double z2 = 0, double z3 = 0) {
+  TerrainMesh mesh;
+  mesh.points = {{0, 0, z0}, {1, 0, z1}, {1, 1, z2}, {0, 1, z3}};
+  add_terrain_triangle(mesh, {0, 1, 2}).value();
+  add_terrain_triangle(mesh, {0, 2, 3}).value();
+  return mesh;
+}
+
+TEST(TerrainMesh, RefusesTheTriangleBeyondItsLimitAndKeepsItsListsInStep) {
+  TerrainMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (std::size_t i = 0; i < kMaxTerrainTriangles; ++i) ASSERT_OK(add_terrain_triangle(mesh, {0, 1, 2}));
+  EXPECT_REFUSED(add_terrain_triangle(mesh, {0, 1, 2}), "limit exceeded: terrain triangles");
+  EXPECT_EQ(mesh.triangles.size(), kMaxTerrainTriangles);
+  EXPECT_EQ(mesh.triangle_attrs.size(), kMaxTerrainTriangles);
+  EXPECT_EQ(mesh.triangle_faces.size(), kMaxTerrainTriangles);
+}
+
+TEST(TerrainMesh, HardensOnlyTheBorderAndKeepsWhatElseTheBorderHad) {
+  TerrainMesh mesh = unit_square();
+  mesh.edge_attrs[{0, 1}] = {.soft = true, .smooth = true, .hidden = true};
+  EXPECT_EQ(terrain_edge_attrs(mesh, 3, 0), terrain_edge_attrs(mesh, 0, 3));
+  EXPECT_EQ(terrain_edge_attrs(mesh, 0, 3), kTerrainEdgeDefault);
+  harden_terrain_border(mesh);
+  for (const auto& [a, b] : {TerrainPair{0, 1}, TerrainPair{1, 2}, TerrainPair{2, 3}, TerrainPair{0, 3}}) {
+    EXPECT_FALSE(terrain_edge_attrs(mesh, a, b).soft || terrain_edge_attrs(mesh, a, b).smooth);
+  }
+  EXPECT_TRUE(terrain_edge_attrs(mesh, 0, 1).hidden);
+  EXPECT_EQ(terrain_edge_attrs(mesh, 2, 0), kTerrainEdgeDefault);
+}
+
+TEST(TerrainMesh, OrientingTurnsClockwiseTrianglesAndDropsThoseWithoutPlanAreaWithTheirAttributes) {
+  TerrainMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 5}, {0, 0, 9}};
+  const FaceAttrs painted{.front_material = MaterialId{3}};
+  add_terrain_triangle(mesh, {0, 1, 3}, {}, FaceId{1}).value();       // on one plan line
+  add_terrain_triangle(mesh, {0, 2, 1}, painted, FaceId{2}).value();  // clockwise
+  add_terrain_triangle(mesh, {0, 1, 5}, {}, FaceId{3}).value();       // a corner out of range
+  add_terrain_triangle(mesh, {0, 1, 4}, {}, FaceId{4}).value();       // vertical
+  add_terrain_triangle(mesh, {1, 2, 0}, {}, FaceId{5}).value();
+  orient_terrain_triangles(mesh);
+  EXPECT_THAT(mesh.triangles, ElementsAre(TriangleIndices{0, 1, 2}, TriangleIndices{1, 2, 0}));
+  EXPECT_THAT(mesh.triangle_faces, ElementsAre(FaceId{2}, FaceId{5}));
+  EXPECT_EQ(mesh.triangle_attrs[0], painted);
+}
+
+TEST(TerrainMesh, MeasuresPlanAndSlopeAreas) {
+  EXPECT_DOUBLE_EQ(mesh_plan_area(unit_square(0, 4, 7, 1)), 1);
+  EXPECT_NEAR(mesh_surface_area(unit_square(0, 1, 1, 0)), std::sqrt(2), 1e-12);
+  EXPECT_EQ(mesh_plan_area(TerrainMesh{}), 0);
+}
+
+TEST(TerrainMesh, GeometryListsEachSideOnceInTheOrderOfFirstUse) {
+  const IndexedMesh geometry = terrain_geometry(unit_square());
+  ASSERT_EQ(geometry.faces.size(), 2);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+  for (const IndexedEdge& edge : geometry.edges) sides.emplace_back(edge.a, edge.b);
+  EXPECT_THAT(sides, ElementsAre(Pair(0, 1), Pair(1, 2), Pair(0, 2), Pair(2, 3), Pair(0, 3)));
+}
+
+TEST(TerrainMesh, PlanPointGridMergesWithinItsCellAcrossCellBorders) {
+  std::vector<Vec3> points;
+  PlanPointGrid grid(0.001);
+  EXPECT_EQ(grid.find_or_add(points, {0.0005, 0, 0}).value(), 0);
+  EXPECT_EQ(grid.find_or_add(points, {0.0014, 0, 3}).value(), 0);  // 0.0009 away, in the next cell
+  EXPECT_EQ(grid.find_or_add(points, {0.0005, 0, -7}).value(), 0);
+  EXPECT_EQ(grid.find_or_add(points, {0.0016, 0, 0}).value(), 1);
+  EXPECT_EQ(points.size(), 2);
+}
+
+TEST(TerrainIndex, GivesTheHighestSurfaceWithinItsToleranceAndNothingElsewhere) {
+  TerrainMesh mesh = unit_square(0, 2, 2, 0);
+  // A second surface over the lower left half, 10 higher.
+  mesh.points.insert(mesh.points.end(), {{0, 0, 10}, {1, 0, 10}, {0, 1, 10}});
+  add_terrain_triangle(mesh, {4, 5, 6}).value();
+  const TerrainIndex index(mesh);
+  const struct {
+    Vec2 at;
+    std::optional<double> height;
+  } cases[] = {
+      {{0.75, 0.75}, 1.5},
+      {{0.5, 0.5}, 10},
+      {{1, 1}, 2},
+      {{1 + 1e-12, 0.9}, 2},
+      {{1 + 1e-6, 0.9}, std::nullopt},
+      {{NAN, 0.5}, std::nullopt},
+      {{0.5, INFINITY}, std::nullopt},
+  };
+  for (const auto& [at, height] : cases) {
+    SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+    const auto found = index.height(at);
+    ASSERT_EQ(found.has_value(), height.has_value());
+    if (height) {
+      EXPECT_NEAR(found->second, *height, 1e-9);
+    }
+    const auto located = locate_on_terrain(mesh, at);
+    ASSERT_EQ(located.has_value(), height.has_value());
+  }
+  EXPECT_EQ(locate_on_terrain(mesh, {0.2, 0.2})->triangle, 2);
+}
+
+TEST(TerrainIndex, VerticalTrianglesAnswerNothing) {
+  TerrainMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}};
+  add_terrain_triangle(mesh, {0, 1, 2}).value();
+  const TerrainIndex index(mesh);
+  EXPECT_TRUE(index.grid().has_value());
+  EXPECT_FALSE(index.height({0.5, 0}));
+  EXPECT_FALSE(locate_on_terrain(mesh, {0.5, 0}));
+}
+
+TEST(TerrainIndex, GridHoldsAboutOneTriangleToACellAndABoxQueryRepeatsSpanningTriangles) {
+  const TerrainMesh mesh = terrain_from_grid(700, 700, 10).value();  // 9800 triangles
+  const TriangleGrid grid = build_triangle_grid(mesh).value();
+  EXPECT_LE(grid.nx, 101);
+  EXPECT_LE(grid.ny, 101);
+  std::vector<std::uint32_t> found;
+  triangle_grid_query(grid, {0, 0}, {2 * grid.cell, 0}, found);
+  EXPECT_EQ(std::ranges::count(found, 0), 2);
+}
+
+TEST(TerrainRefinement, InsertsAtACornerOnASideOrInsideATriangle) {
+  const struct {
+    Vec2 at;
+    std::size_t points, triangles;
+    std::uint32_t index;
+  } cases[] = {
+      {{0.9995, 1}, 4, 2, 2},    // the corner rises
+      {{0.5, 0.5004}, 5, 4, 4},  // the inner side is split, both its triangles with it
+      {{0.5, 0.0004}, 5, 3, 4},  // a border side
+      {{0.8, 0.3}, 5, 4, 4},     // inside
+  };
+  for (const auto& [at, points, triangles, index] : cases) {
+    SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+    TerrainMesh mesh = unit_square(0, 2, 2, 0);
+    mesh.edge_attrs[{0, 1}] = {};
+    const auto inserted = insert_terrain_point(mesh, at, 3);
+    ASSERT_OK(inserted);
+    EXPECT_EQ(*inserted, index);
+    EXPECT_EQ(mesh.points.size(), points);
+    EXPECT_EQ(mesh.triangles.size(), triangles);
+    EXPECT_NEAR(mesh.points[index].z, 2 * at.x + 3, 2e-3);
+    for (const TriangleIndices& t : mesh.triangles) {
+      const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
+      EXPECT_GT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0);
+    }
+  }
+  TerrainMesh mesh = unit_square();
+  mesh.edge_attrs[{0, 1}] = {};
+  insert_terrain_point(mesh, {0.5, 0}, 0).value();
+  EXPECT_EQ(terrain_edge_attrs(mesh, 0, 4), EdgeAttrs{});
+  EXPECT_EQ(terrain_edge_attrs(mesh, 4, 1), EdgeAttrs{});
+  EXPECT_REFUSED(insert_terrain_point(mesh, {2, 0.5}, 0), "not allowed: the point is not above the terrain");
+  EXPECT_REFUSED(insert_terrain_point(mesh, {0.5, 0.5}, INFINITY), "non-finite number");
+}
+
+TEST(TerrainRefinement, RefiningSplitsTheNeighboursAcrossTheChosenSidesOnly) {
+  TerrainMesh grid = terrain_from_grid(40, 40, 10).value();
+  const std::size_t before = grid.triangles.size();
+  // Triangle 10 lies inside; its three sides are shared.
+  EXPECT_EQ(refine_terrain_triangles(grid, {10}).value(), 4);
+  EXPECT_EQ(grid.triangles.size(), before - 4 + 4 + 3 * 2);
+  EXPECT_EQ(grid.points.size(), 25 + 3);
+  TerrainMesh pair = unit_square();
+  EXPECT_EQ(refine_terrain_triangles(pair, {0, 1}).value(), 2);
+  EXPECT_EQ(pair.points.size(), 4 + 5);
+  EXPECT_EQ(pair.triangles.size(), 8);
+  EXPECT_EQ(refine_terrain_triangles(pair, {}).value(), 0);
+  EXPECT_DOUBLE_EQ(mesh_plan_area(pair), 1);
+}
+
+TEST(HeightEdits, StampLevelsTheFootprintAndBlendsTheBand) {
+  TerrainMesh mesh;
+  mesh.points = {{5, 5, 0}, {12.5, 5, 0}, {15, 5, 0}, {5, 20, 0}, {-20, -20, 0}};
+  add_terrain_triangle(mesh, {0, 1, 3}).value();
+  add_terrain_triangle(mesh, {1, 2, 3}).value();
+  const std::vector<Vec2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  EXPECT_EQ(stamp_terrain_points(mesh, square, 5, 10), 2);
+  EXPECT_EQ(mesh.points[0].z, 10);
+  EXPECT_DOUBLE_EQ(mesh.points[1].z, 5);
+  EXPECT_EQ(mesh.points[2].z, 0);
+  EXPECT_EQ(mesh.points[3].z, 0);
+  EXPECT_EQ(stamp_terrain_points(mesh, square, 5, 10), 1);  // only the blended point moves again
+  EXPECT_EQ(stamp_terrain_points(mesh, std::span(square).first(2), 5, 10), 0);
+  EXPECT_EQ(stamp_terrain_points(mesh, square, 5, INFINITY), 0);
+}
+
+TEST(HeightEdits, SmooveFollowsACosineBellAndStaysInRange) {
+  TerrainMesh mesh;
+  mesh.points = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {0, 9, 1e9}};
+  add_terrain_triangle(mesh, {0, 1, 3}).value();
+  add_terrain_triangle(mesh, {1, 2, 3}).value();
+  EXPECT_EQ(smoove_terrain_points(mesh, {0, 0, 0}, 10, 1), 3);
+  EXPECT_EQ(mesh.points[0].z, 1);
+  EXPECT_NEAR(mesh.points[1].z, 0.5, 1e-15);
+  EXPECT_EQ(mesh.points[2].z, 0);
+  EXPECT_EQ(mesh.points[3].z, 1e9);
+  for (const double radius : {0.0, -1.0, double{NAN}}) EXPECT_EQ(smoove_terrain_points(mesh, {}, radius, 1), 0);
+  EXPECT_EQ(smoove_terrain_points(mesh, {}, 10, NAN), 0);
+}
+
+}  // namespace
+}  // namespace qm
