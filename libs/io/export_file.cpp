@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "io/3ds/write_3ds.h"
+#include "io/dae/export_dae.h"
 #include "io/dxf/write_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/write_glb.h"
@@ -52,6 +53,10 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
     case FormatKind::Stl: return one_file(name, QM_TRY(write_stl(model, {options.name, options.ascii, unit})));
     case FormatKind::Obj:
       return obj_files(model, name, {obj_safe_name(options.name) + ".mtl", {unit, options.y_up}, options.groups});
+    case FormatKind::Dae:
+      return textured_files(model, name, [&](const Model& named) -> IoResult<Bytes> {
+        return to_bytes(QM_TRY(export_dae(named, options.visibility)));
+      });
     case FormatKind::ThreeDs:
       return textured_files(model, name,
                             [&](const Model& named) { return write_3ds(named, options.visibility, unit); });

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kLegacyExtension = "hdn";
 
 constexpr std::string_view kNative[]{"qmo", kLegacyExtension};
+constexpr std::string_view kDae[]{"dae"};
 constexpr std::string_view kObj[]{"obj"};
 constexpr std::string_view kStl[]{"stl"};
 constexpr std::string_view kGlb[]{"glb"};
@@ -22,13 +23,10 @@ constexpr std::string_view kThreeDs[]{"3ds"};
 constexpr std::string_view kDxf[]{"dxf"};
 
 constexpr FileFormat kFormats[]{
-    {FormatKind::Native, "Quillmere Model", kNative, true, true},
-    {FormatKind::Obj, "Wavefront OBJ", kObj, true, true},
-    {FormatKind::Stl, "STL", kStl, true, true},
-    {FormatKind::Glb, "glTF Binary", kGlb, true, true},
-    {FormatKind::Gltf, "glTF", kGltf, true, false},
-    {FormatKind::ThreeDs, "3D Studio", kThreeDs, true, true},
-    {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true},
+    {FormatKind::Native, "Quillmere Model", kNative, true, true}, {FormatKind::Dae, "COLLADA", kDae, true, true},
+    {FormatKind::Obj, "Wavefront OBJ", kObj, true, true},         {FormatKind::Stl, "STL", kStl, true, true},
+    {FormatKind::Glb, "glTF Binary", kGlb, true, true},           {FormatKind::Gltf, "glTF", kGltf, true, false},
+    {FormatKind::ThreeDs, "3D Studio", kThreeDs, true, true},     {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true},
 };
 
 std::string after_last_dot(std::string_view path) { return ascii_lower(path.substr(path.rfind('.') + 1)); }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "io/3ds/read_3ds.h"
+#include "io/dae/import_dae.h"
 #include "io/dxf/read_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/read_gltf.h"
@@ -25,6 +26,7 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const File
       LoadedModelFile file = QM_TRY(load_model_file(bytes));
       return ImportResult{std::move(file.model), std::move(file.missing_textures), file.assets.textures};
     }
+    case FormatKind::Dae: return read_dae_file(bytes, access, options);
     case FormatKind::Obj: return read_obj(bytes, access, options);
     case FormatKind::Stl: return read_stl(bytes, options);
     case FormatKind::ThreeDs: return read_3ds(bytes, access, options);
@@ -55,7 +57,9 @@ IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const 
   ImportResult imported = QM_TRY(read_format(format, bytes, access, options));
   QM_TRY(check_placements(imported.model));
   if (format != FormatKind::Native) attach_import_textures(imported);
-  if (format == FormatKind::Obj || format == FormatKind::ThreeDs) apply_name_materials(imported.model.materials);
+  if (format == FormatKind::Dae || format == FormatKind::Obj || format == FormatKind::ThreeDs) {
+    apply_name_materials(imported.model.materials);
+  }
   return imported;
 }
 

@@ -47,6 +47,8 @@ IoError IoError::unsupported_format(std::string_view message) {
   return {Kind::UnsupportedFormat, fmt::format("unsupported format: {}", message)};
 }
 
+IoError IoError::collada(const DaeError& error) { return {Kind::Collada, "COLLADA: " + fmt_dae_error(error)}; }
+
 IoError IoError::nothing_to_import(std::string_view what) {
   return {Kind::NothingToImport, fmt::format("{}: nothing to import", what)};
 }

@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "base/result.h"
+#include "dae/error.h"
 #include "model/core/model_error.h"
 
 namespace qm {
@@ -26,6 +27,7 @@ class IoError {
     Model,
     UnsupportedFormat,
     NothingToImport,
+    Collada,
     Io,
   };
 
@@ -47,6 +49,8 @@ class IoError {
   static IoError model(std::string_view place, const ModelError& error);
   static IoError unsupported_format(std::string_view message);
   static IoError nothing_to_import(std::string_view what);
+  /// A COLLADA text could not be read or written.
+  static IoError collada(const DaeError& error);
 
   Kind kind() const { return kind_; }
   /// The text shown to users and callers.

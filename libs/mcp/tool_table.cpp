@@ -126,7 +126,7 @@ std::vector<McpTool> make_tools() {
       {.name = "new_model", .description = "Start a new, empty model.", .handler = call_command, .target = "new"},
       {.name = "open",
        .description =
-           "Open a model file (.qmo, .obj, .stl, .glb, .gltf, .3ds, .dxf). unit: the unit of unit-less formats "
+           "Open a model file (.qmo, .dae, .obj, .stl, .glb, .gltf, .3ds, .dxf). unit: the unit of unit-less formats "
            "(mm, cm, m, in, ft).",
        .properties = {{"path", kText}, {"unit", kText}},
        .required = {"path"},
@@ -141,7 +141,7 @@ std::vector<McpTool> make_tools() {
        .description =
            "Import a model file into the open model as one component named after the file (one undo "
            "step): .gltf (with its .bin buffers and textures resolved next to it), .glb, .obj (+ "
-           ".mtl), .stl, .qmo, .3ds, .dxf. Materials, PBR maps and textures come along (name clashes get unique "
+           ".mtl), .dae, .stl, .qmo, .3ds, .dxf. Materials, PBR maps and textures come along (name clashes get unique "
            "names, identical images are shared); glTF is metres and arrives at its real size. "
            R"(position: [x, y, z] in inches (or length strings like "2m"), default the origin; rotation: )"
            R"(degrees about the blue axis or [rx, ry, rz]; scale: n or [sx, sy, sz]; origin: "file" )"
@@ -159,7 +159,7 @@ std::vector<McpTool> make_tools() {
        .handler = call_file_method,
        .target = "app.import"},
       {.name = "export",
-       .description = "Export the model by extension: .qmo, .obj (+ .mtl), .stl (ascii:true for ASCII), .glb, "
+       .description = "Export the model by extension: .qmo, .dae, .obj (+ .mtl), .stl (ascii:true for ASCII), .glb, "
                       ".3ds, .dxf, or .png (a render). unit: mm, cm, m, in, ft for STL/OBJ/3DS/DXF.",
        .properties = {{"path", kText}, {"unit", kText}, {"ascii", kFlag}},
        .required = {"path"},

@@ -9,12 +9,12 @@
 
 #include "base/base64.h"
 #include "base/text.h"
+#include "dae/percent_coding.h"
 #include "io/gltf/accessor.h"
 #include "io/gltf/container.h"
 #include "io/gltf/document.h"
 #include "io/gltf/read_nodes.h"
 #include "io/import/byte_budget.h"
-#include "io/uri.h"
 #include "json/json.h"
 
 namespace qm {

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "dae/percent_coding.h"
 #include "io/export_file.h"
 #include "io/file_material.h"
 #include "io/gltf/container.h"
 #include "io/little_endian.h"
 #include "io/tests/importing.h"
-#include "io/uri.h"
 #include "json/json.h"
 #include "model/components/instances.h"
 #include "model/core/assign.h"

@@ -139,7 +139,7 @@ UiActions file_actions() {
       {.id = "import_model", .chosen = choose_import},
       {"export", [](GuiApp& app, const Json& params) { return run_export(app, "export", params); }},
       {"export_model", [](GuiApp& app, const Json& params) { return run_export(app, "export_model", params); },
-       [](GuiApp& app) { write_to_chosen_file(app, "export_model", ExportModel, ".obj"); }},
+       [](GuiApp& app) { write_to_chosen_file(app, "export_model", ExportModel, ".dae"); }},
       {"export_image", [](GuiApp& app, const Json& params) { return run_export(app, "export_image", params); },
        [](GuiApp& app) { write_to_chosen_file(app, "export_image", ExportImage, ".png"); }},
       {"export_section_slice", run_export_section,

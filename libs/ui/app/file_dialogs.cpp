@@ -41,6 +41,7 @@ Result<std::string> ask(GuiApp& app, const FileRequest& request) {
 std::vector<FileFilter> file_filters(FileDialogKind kind) {
   const FileFilter saved{"Quillmere Model (*.qmo)", {"qmo"}};
   const FileFilter opened{"Quillmere Model (*.qmo, legacy *.hdn)", {"qmo", "hdn"}};
+  const FileFilter dae{"COLLADA (*.dae)", {"dae"}};
   const FileFilter obj{"Wavefront OBJ (*.obj)", {"obj"}};
   const FileFilter stl{"STL (*.stl)", {"stl"}};
   const FileFilter three_ds{"3D Studio (*.3ds)", {"3ds"}};
@@ -49,15 +50,16 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
     case FileDialogKind::SaveModel: return {saved};
     case FileDialogKind::OpenModel: return {opened};
     case FileDialogKind::Import:
-      return {{"All supported (*.qmo, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf)",
-               {"qmo", "obj", "stl", "glb", "gltf", "3ds", "dxf", "hdn"}},
+      return {{"All supported (*.qmo, *.dae, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf)",
+               {"qmo", "dae", "obj", "stl", "glb", "gltf", "3ds", "dxf", "hdn"}},
               opened,
+              dae,
               obj,
               stl,
               {"glTF (*.glb, *.gltf)", {"glb", "gltf"}},
               three_ds,
               dxf};
-    case FileDialogKind::ExportModel: return {obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, saved};
+    case FileDialogKind::ExportModel: return {dae, obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, saved};
     case FileDialogKind::ExportImage: return {{"PNG image (*.png)", {"png"}}};
     case FileDialogKind::ExportSection: return {{"SVG drawing (*.svg)", {"svg"}}};
     case FileDialogKind::ExportAnimation: return {{"PNG image sequence (*.png)", {"png"}}};

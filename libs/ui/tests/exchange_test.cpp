@@ -27,8 +27,8 @@ TEST_F(Exchange, AnOpenedFileOfAnotherFormatIsNeverSavedOver) {
 
   file_answers = {folder / "copy"};
   choose_action("export_model");
-  EXPECT_EQ(status(), "Exported copy.obj");
-  EXPECT_THAT(folder.read("copy.mtl"), HasSubstr("Kd 1"));
+  EXPECT_EQ(status(), "Exported copy.dae");
+  EXPECT_THAT(folder.read("copy.dae"), HasSubstr("<color>1 0 0 1</color>"));
 }
 
 TEST_F(Exchange, CompanionFilesAreNotReadFromAboveTheModel) {

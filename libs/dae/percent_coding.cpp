@@ -1,7 +1,9 @@
-#include "io/uri.h"
+#include "dae/percent_coding.h"
 
 #include <charconv>
 #include <cstdint>
+
+#include <fmt/format.h>
 
 #include "base/text.h"
 
@@ -35,6 +37,20 @@ std::string percent_decode(std::string_view uri) {
   const bool has_drive_letter = path.size() >= 3 && path[2] == ':';
   if (has_drive_letter) take_prefix(path, "/");
   return path;
+}
+
+std::string percent_encode(std::string_view text) {
+  constexpr std::string_view kKept = "!$'()*+,-./:;=@\\_~";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_ascii_letter(byte) || is_ascii_digit(byte) || kKept.find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += fmt::format("%{:02X}", byte);
+    }
+  }
+  return out;
 }
 
 }  // namespace qm

@@ -1,0 +1,350 @@
+#include "dae/read_geometry.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace qm {
+namespace {
+
+constexpr std::uint64_t kMaxInputOffset = 63;
+
+/// Where a source's vectors lie in the geometry's list.
+struct SourceRange {
+  std::uint32_t start = 0;
+  std::uint32_t count = 0;
+};
+
+/// An input of a primitive: its offset and the vectors it reads.
+struct InputSlot {
+  std::uint64_t offset = 0;
+  SourceRange range;
+};
+
+struct InputLayout {
+  InputSlot position;
+  std::optional<InputSlot> normal;
+  std::optional<InputSlot> texcoord;
+};
+
+using SourceCache = std::map<std::string, SourceRange, std::less<>>;
+
+class GeometryReader {
+ public:
+  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry) : ids_(ids), geometry_(geometry) {}
+
+  DaeResult<> read_mesh(std::string_view mesh_path, const XmlElement& mesh) {
+    mesh_ = &mesh;
+    std::size_t number = 0;
+    for (const XmlElement& child : mesh.children) {
+      const std::string path = fmt::format("{}/{}[{}]", mesh_path, element_label(child), number++);
+      constexpr std::string_view kPrimitives[]{"triangles", "polylist", "polygons",  "trifans",
+                                               "tristrips", "lines",    "linestrips"};
+      if (std::ranges::find(kPrimitives, child.name) == std::end(kPrimitives)) continue;
+      QM_TRY(read_primitive(mesh_path, path, child));
+    }
+    return {};
+  }
+
+ private:
+  DaeResult<const XmlElement*> resolve_input_source(std::string_view reference, std::string_view context) const {
+    const std::string_view trimmed = trim(reference);
+    const auto unresolved = [&] {
+      return fail(DaeUnresolvedReference{std::string(context), clip_text(reference, 128)});
+    };
+    if (!trimmed.starts_with('#')) return unresolved();
+    const std::string_view id = trimmed.substr(1);
+    const auto usable = [](const XmlElement& element) {
+      return element.name == "vertices" || element.name == "source";
+    };
+    for (const XmlElement& local : mesh_->children) {
+      const std::string* local_id = find_attribute(local, "id");
+      if (!local_id || *local_id != id) continue;
+      if (!usable(local)) return unresolved();
+      return &local;
+    }
+    const auto found = ids_.find(std::string(id));
+    if (found == ids_.end() || !usable(*found->second)) return unresolved();
+    return found->second;
+  }
+
+  template <std::size_t N>
+  DaeResult<SourceRange> read_source(SourceCache& cache, std::string_view reference, std::string_view context,
+                                     std::vector<std::array<double, N>>& target) {
+    if (const auto cached = cache.find(reference); cached != cache.end()) return cached->second;
+    const XmlElement& source = *QM_TRY(resolve_input_source(reference, context));
+    const std::string source_context = child_context(context, source);
+    if (source.name != "source") return fail(DaeOther{source_context, "expected a <source>"});
+    const XmlElement* array = find_child(source, "float_array");
+    if (!array) return fail(DaeMissing{source_context, "<float_array>"});
+    const std::string array_context = child_context(source_context, *array);
+    const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context));
+    if (const auto count = QM_TRY(unsigned_attribute(*array, "count", array_context));
+        count && *count != values.size()) {
+      return fail(DaeCountMismatch{array_context, *count, values.size()});
+    }
+    const XmlElement* technique = find_child(source, "technique_common");
+    const XmlElement* accessor = technique ? find_child(*technique, "accessor") : nullptr;
+    if (!accessor) return fail(DaeMissing{source_context, "<accessor>"});
+    const std::string accessor_context = source_context + "/technique_common/accessor";
+    const auto count = QM_TRY(unsigned_attribute(*accessor, "count", accessor_context));
+    if (!count) return fail(DaeMissing{accessor_context, "count attribute"});
+    const std::uint64_t stride = QM_TRY(unsigned_attribute(*accessor, "stride", accessor_context)).value_or(1);
+    const std::uint64_t offset = QM_TRY(unsigned_attribute(*accessor, "offset", accessor_context)).value_or(0);
+
+    std::vector<std::uint64_t> positions;
+    std::uint64_t param = 0;
+    bool has_params = false;
+    for (const XmlElement& child : accessor->children) {
+      if (child.name != "param") continue;
+      has_params = true;
+      const std::string* name = find_attribute(child, "name");
+      if (name && !name->empty() && positions.size() < N) positions.push_back(param);
+      ++param;
+    }
+    if (!has_params) {
+      for (std::uint64_t i = 0; i < N; ++i) positions.push_back(i);
+    }
+    if (positions.size() < N || stride == 0 || std::ranges::any_of(positions, [&](auto p) { return p >= stride; })) {
+      return fail(DaeOther{accessor_context, fmt::format("accessor needs {} components within stride {}", N, stride)});
+    }
+    std::uint64_t needed = 0;
+    if (__builtin_mul_overflow(stride, *count, &needed) || __builtin_add_overflow(needed, offset, &needed)) {
+      needed = UINT64_MAX;
+    }
+    if (needed > values.size()) return fail(DaeCountMismatch{accessor_context, needed, values.size()});
+    if (target.size() + *count > kMaxDaeArray) return fail(array_length_error(context));
+
+    std::vector<std::array<double, N>> vectors;
+    vectors.reserve(*count);
+    for (std::uint64_t k = 0; k < *count; ++k) {
+      std::array<double, N> vector{};
+      for (std::size_t c = 0; c < N; ++c) {
+        vector[c] = QM_TRY(check_array_value(values[offset + k * stride + positions[c]], array_context));
+      }
+      vectors.push_back(vector);
+    }
+    const SourceRange range{QM_TRY(index_to_u32(target.size(), context)), QM_TRY(index_to_u32(*count, context))};
+    target.insert(target.end(), vectors.begin(), vectors.end());
+    cache.emplace(std::string(reference), range);
+    return range;
+  }
+
+  DaeResult<> read_primitive(std::string_view mesh_path, const std::string& path, const XmlElement& primitive) {
+    std::uint64_t max_offset = 0;
+    std::optional<InputSlot> position;
+    std::optional<InputSlot> vertex_normal;
+    std::optional<InputSlot> vertex_texcoord;
+    std::optional<InputSlot> normal;
+    std::optional<std::pair<InputSlot, std::uint64_t>> texcoord;
+    for (const XmlElement& input : primitive.children) {
+      if (input.name != "input") continue;
+      const std::string input_path = child_context(path, input);
+      const std::string* offset_text = find_attribute(input, "offset");
+      if (!offset_text) return fail(DaeMissing{input_path, "offset attribute"});
+      const std::uint64_t offset = QM_TRY(parse_unsigned(trim(*offset_text), input_path));
+      if (offset > kMaxInputOffset)
+        return fail(DaeOther{input_path, fmt::format("input offset {} is too large", offset)});
+      max_offset = std::max(max_offset, offset);
+      const std::string* source = find_attribute(input, "source");
+      if (!source) continue;
+      const std::string* semantic_text = find_attribute(input, "semantic");
+      const std::string_view semantic = semantic_text ? std::string_view(*semantic_text) : std::string_view();
+      if (semantic == "VERTEX") {
+        const XmlElement& vertices = *QM_TRY(resolve_input_source(*source, input_path));
+        const std::string vertices_path = child_context(mesh_path, vertices);
+        for (const XmlElement& inner : vertices.children) {
+          if (inner.name != "input") continue;
+          const std::string inner_path = child_context(vertices_path, inner);
+          const std::string* inner_source = find_attribute(inner, "source");
+          const std::string* inner_semantic = find_attribute(inner, "semantic");
+          if (!inner_source || !inner_semantic) continue;
+          if (*inner_semantic == "POSITION") {
+            position =
+                InputSlot{offset, QM_TRY(read_source(positions_, *inner_source, inner_path, geometry_.positions))};
+          } else if (*inner_semantic == "NORMAL") {
+            vertex_normal =
+                InputSlot{offset, QM_TRY(read_source(normals_, *inner_source, inner_path, geometry_.normals))};
+          } else if (*inner_semantic == "TEXCOORD" && !vertex_texcoord) {
+            vertex_texcoord =
+                InputSlot{offset, QM_TRY(read_source(texcoords_, *inner_source, inner_path, geometry_.texcoords))};
+          }
+        }
+      } else if (semantic == "NORMAL") {
+        normal = InputSlot{offset, QM_TRY(read_source(normals_, *source, input_path, geometry_.normals))};
+      } else if (semantic == "TEXCOORD") {
+        const std::string* set_text = find_attribute(input, "set");
+        std::uint64_t set = 0;
+        if (set_text) set = QM_TRY(parse_unsigned(trim(*set_text), input_path));
+        if (texcoord && set >= texcoord->second) continue;
+        texcoord.emplace(InputSlot{offset, QM_TRY(read_source(texcoords_, *source, input_path, geometry_.texcoords))},
+                         set);
+      }
+    }
+    if (!position) return fail(DaeMissing{path, "VERTEX input with POSITION"});
+    const InputLayout layout{*position, normal ? normal : vertex_normal,
+                             texcoord ? std::optional(texcoord->first) : vertex_texcoord};
+    const std::uint64_t stride = max_offset + 1;
+    const std::string* material = find_attribute(primitive, "material");
+    const std::string* count_text = find_attribute(primitive, "count");
+    std::optional<std::uint64_t> count;
+    if (count_text) count = QM_TRY(parse_unsigned(trim(*count_text), path));
+
+    DaePrimitive result{material ? std::optional(*material) : std::nullopt, DaePolygons{}};
+    QM_TRY(read_shape(path, primitive, stride, layout, count, result));
+    geometry_.primitives.push_back(std::move(result));
+    return {};
+  }
+
+  DaeResult<std::vector<DaeVertex>> resolve(std::uint64_t stride, const InputLayout& layout,
+                                            std::span<const std::uint64_t> indices, std::string_view context) const {
+    if (indices.size() % stride != 0) {
+      return fail(DaeCountMismatch{std::string(context), indices.size() / stride * stride, indices.size()});
+    }
+    std::vector<DaeVertex> vertices;
+    vertices.reserve(indices.size() / stride);
+    const auto at = [&](std::span<const std::uint64_t> tuple, const InputSlot& slot) -> DaeResult<std::uint32_t> {
+      const std::uint64_t index = tuple[slot.offset];
+      if (index >= slot.range.count) return fail(DaeIndexOutOfRange{std::string(context), index, slot.range.count});
+      return QM_TRY(index_to_u32(slot.range.start + index, context));
+    };
+    for (std::size_t i = 0; i < indices.size(); i += stride) {
+      const auto tuple = indices.subspan(i, stride);
+      DaeVertex vertex{QM_TRY(at(tuple, layout.position))};
+      if (layout.normal) vertex.normal = QM_TRY(at(tuple, *layout.normal));
+      if (layout.texcoord) vertex.texcoord = QM_TRY(at(tuple, *layout.texcoord));
+      vertices.push_back(vertex);
+    }
+    return vertices;
+  }
+
+  DaeResult<std::vector<DaeVertex>> resolve_child(std::uint64_t stride, const InputLayout& layout,
+                                                  const XmlElement& child, std::string_view context) const {
+    const std::vector<std::uint64_t> indices = QM_TRY(parse_index_list(child.text, context));
+    return resolve(stride, layout, indices, context);
+  }
+
+  DaeResult<> read_shape(const std::string& path, const XmlElement& primitive, std::uint64_t stride,
+                         const InputLayout& layout, std::optional<std::uint64_t> count, DaePrimitive& result) const {
+    const std::string_view kind = primitive.name;
+    DaePolygons polygons;
+    DaeLines lines;
+    const auto first_p = [&]() -> DaeResult<std::vector<DaeVertex>> {
+      const XmlElement* p = find_child(primitive, "p");
+      if (!p) return std::vector<DaeVertex>{};
+      const std::vector<std::uint64_t> indices = QM_TRY(read_index_list(path, *p));
+      return resolve(stride, layout, indices, path);
+    };
+    const auto each_p = [&](auto visit) -> DaeResult<std::uint64_t> {
+      std::uint64_t n = 0;
+      for (const XmlElement& child : primitive.children) {
+        if (child.name != "p") continue;
+        ++n;
+        const std::string context = child_context(path, child);
+        visit(QM_TRY(resolve_child(stride, layout, child, context)));
+      }
+      return n;
+    };
+    const auto triangle = [](const DaeVertex& a, const DaeVertex& b, const DaeVertex& c) {
+      return DaePolygon{{a, b, c}};
+    };
+
+    if (kind == "triangles") {
+      const std::vector<DaeVertex> v = QM_TRY(first_p());
+      if (v.size() % 3 != 0) return fail(DaeCountMismatch{path, v.size() / 3 * 3, v.size()});
+      QM_TRY(check_count(path, count, v.size() / 3));
+      for (std::size_t i = 0; i < v.size(); i += 3) polygons.push_back(triangle(v[i], v[i + 1], v[i + 2]));
+    } else if (kind == "lines") {
+      const std::vector<DaeVertex> v = QM_TRY(first_p());
+      if (v.size() % 2 != 0) return fail(DaeCountMismatch{path, v.size() - 1, v.size()});
+      QM_TRY(check_count(path, count, v.size() / 2));
+      for (std::size_t i = 0; i < v.size(); i += 2) lines.push_back({v[i].position, v[i + 1].position});
+    } else if (kind == "linestrips") {
+      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
+        for (std::size_t i = 1; i < v.size(); ++i) lines.push_back({v[i - 1].position, v[i].position});
+      }));
+      QM_TRY(check_count(path, count, n));
+    } else if (kind == "polylist") {
+      std::vector<std::uint64_t> counts;
+      if (const XmlElement* vcount = find_child(primitive, "vcount")) counts = QM_TRY(read_index_list(path, *vcount));
+      QM_TRY(check_count(path, count, counts.size()));
+      const std::vector<DaeVertex> v = QM_TRY(first_p());
+      std::uint64_t sum = 0;
+      for (const std::uint64_t c : counts) {
+        if (__builtin_add_overflow(sum, c, &sum)) return fail(array_length_error(path));
+      }
+      if (sum != v.size()) return fail(DaeCountMismatch{path + "/vcount", sum, v.size()});
+      std::size_t at = 0;
+      for (const std::uint64_t c : counts) {
+        if (c >= 3) polygons.push_back({{v.begin() + at, v.begin() + at + c}});
+        at += c;
+      }
+    } else if (kind == "polygons") {
+      std::uint64_t n = 0;
+      for (const XmlElement& child : primitive.children) {
+        if (child.name == "p") {
+          ++n;
+          std::vector<DaeVertex> v = QM_TRY(resolve_child(stride, layout, child, child_context(path, child)));
+          if (v.size() >= 3) polygons.push_back({std::move(v)});
+        } else if (child.name == "ph") {
+          ++n;
+          const std::string ph_path = child_context(path, child);
+          const XmlElement* p = find_child(child, "p");
+          if (!p) return fail(DaeMissing{ph_path, "<p>"});
+          DaePolygon polygon{QM_TRY(resolve_child(stride, layout, *p, ph_path))};
+          for (const XmlElement& h : child.children) {
+            if (h.name != "h") continue;
+            std::vector<DaeVertex> hole = QM_TRY(resolve_child(stride, layout, h, ph_path));
+            if (hole.size() >= 3) polygon.holes.push_back(std::move(hole));
+          }
+          if (polygon.outer.size() >= 3) polygons.push_back(std::move(polygon));
+        }
+      }
+      QM_TRY(check_count(path, count, n));
+    } else if (kind == "trifans") {
+      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
+        for (std::size_t k = 2; k < v.size(); ++k) polygons.push_back(triangle(v[0], v[k - 1], v[k]));
+      }));
+      QM_TRY(check_count(path, count, n));
+    } else if (kind == "tristrips") {
+      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
+        for (std::size_t k = 2; k < v.size(); ++k) {
+          polygons.push_back(k % 2 == 0 ? triangle(v[k - 2], v[k - 1], v[k]) : triangle(v[k - 1], v[k - 2], v[k]));
+        }
+      }));
+      QM_TRY(check_count(path, count, n));
+    }
+    if (kind == "lines" || kind == "linestrips") {
+      result.shape = std::move(lines);
+    } else {
+      result.shape = std::move(polygons);
+    }
+    return {};
+  }
+
+  const DaeIdIndex& ids_;
+  DaeGeometry& geometry_;
+  const XmlElement* mesh_ = nullptr;
+  SourceCache positions_;
+  SourceCache normals_;
+  SourceCache texcoords_;
+};
+
+}  // namespace
+
+DaeResult<DaeGeometry> read_geometry(std::string_view path, const XmlElement& element, const DaeIdIndex& ids) {
+  DaeGeometry geometry{*find_attribute(element, "id")};
+  if (const std::string* name = find_attribute(element, "name")) geometry.name = *name;
+  const XmlElement* mesh = find_child(element, "mesh");
+  if (!mesh) return geometry;
+  GeometryReader reader(ids, geometry);
+  QM_TRY(reader.read_mesh(child_context(path, *mesh), *mesh));
+  return geometry;
+}
+
+}  // namespace qm

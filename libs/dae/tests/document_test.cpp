@@ -1,0 +1,248 @@
+#include <string>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include "dae/read_dae.h"
+#include "dae/write_dae.h"
+
+namespace qm {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::string collada(std::string_view body) {
+  return fmt::format("<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">{}</COLLADA>",
+                     body);
+}
+
+std::string read_error(std::string_view text) {
+  const DaeResult<DaeDocument> document = read_dae(bytes_of(text));
+  return document ? "" : fmt_dae_error(document.error());
+}
+
+/// A mesh of four positions (a unit square) and the given primitive.
+std::string mesh_with(std::string_view primitive) {
+  return fmt::format(R"(<library_geometries><geometry id="G"><mesh>
+    <source id="P"><float_array id="PA" count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
+      <technique_common><accessor source="#PA" count="4" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="V"><input semantic="POSITION" source="#P"/></vertices>{}</mesh></geometry></library_geometries>)",
+                     primitive);
+}
+
+const DaePolygons& polygons_of(const DaeDocument& document, std::size_t primitive = 0) {
+  return std::get<DaePolygons>(document.geometries.at(0).primitives.at(primitive).shape);
+}
+
+std::vector<std::vector<std::uint32_t>> corners(const DaePolygons& polygons) {
+  std::vector<std::vector<std::uint32_t>> all;
+  for (const DaePolygon& polygon : polygons) {
+    auto& loop = all.emplace_back();
+    for (const DaeVertex& v : polygon.outer) loop.push_back(v.position);
+  }
+  return all;
+}
+
+TEST(DaeReader, ReadsEveryPrimitiveAsPolygonsOrSegments) {
+  const std::string primitives = R"(<triangles count="2"><input semantic="VERTEX" source="#V" offset="0"/>
+      <p>0 1 2 0 2 3</p></triangles>
+    <polylist count="3"><input semantic="VERTEX" source="#V" offset="0"/><vcount>4 2 3</vcount>
+      <p>0 1 2 3 0 1 0 1 2</p></polylist>
+    <polygons count="2"><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 3</p>
+      <ph><p>0 1 2 3</p><h>0 1 2</h><h>0 1</h></ph></polygons>
+    <tristrips><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 3 0</p></tristrips>
+    <trifans><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 3 0</p></trifans>
+    <linestrips><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2</p></linestrips>)";
+  const DaeResult<DaeDocument> read = read_dae(bytes_of(collada(mesh_with(primitives))));
+  ASSERT_TRUE(read) << fmt_dae_error(read.error());
+  const DaeDocument& document = *read;
+  using C = std::vector<std::vector<std::uint32_t>>;
+  EXPECT_EQ(corners(polygons_of(document, 0)), (C{{0, 1, 2}, {0, 2, 3}}));
+  EXPECT_EQ(corners(polygons_of(document, 1)), (C{{0, 1, 2, 3}, {0, 1, 2}}));
+  EXPECT_EQ(polygons_of(document, 2).at(1).holes.size(), 1);
+  EXPECT_EQ(corners(polygons_of(document, 3)), (C{{0, 1, 2}, {2, 1, 3}, {2, 3, 0}}));
+  EXPECT_EQ(corners(polygons_of(document, 4)), (C{{0, 1, 2}, {0, 2, 3}, {0, 3, 0}}));
+  EXPECT_THAT(std::get<DaeLines>(document.geometries[0].primitives[5].shape),
+              ElementsAre(DaeSegment{0, 1}, DaeSegment{1, 2}));
+}
+
+TEST(DaeReader, ReadsMaterialsThroughTheirEffectsAndNodesWithTheirTransforms) {
+  const std::string body = R"(<asset><unit name="inch" meter="0.0254"/><up_axis> Z_UP </up_axis></asset>
+    <library_images><image id="I"><init_from>maps/Brick%20Wall.png</init_from></image></library_images>
+    <library_effects><effect id="E"><profile_COMMON>
+      <newparam sid="surf"><surface type="2D"><init_from>I</init_from></surface></newparam>
+      <newparam sid="samp"><sampler2D><source>surf</source></sampler2D></newparam>
+      <technique sid="t"><phong><diffuse><texture texture="samp" texcoord="UV"/></diffuse>
+        <transparent opaque="RGB_ZERO"><color>1 1 1</color></transparent>
+        <transparency><float>0.25</float></transparency></phong></technique></profile_COMMON></effect>
+    <effect id="F"><profile_COMMON><technique sid="t"><constant><emission><color>0.5 0.5 0.5</color></emission>
+      </constant></technique></profile_COMMON></effect></library_effects>
+    <library_materials><material id="M" name="Brick"><instance_effect url="#E"/></material>
+      <material id="N"><instance_effect url="#F"/></material><material id="M"/></library_materials>
+    <library_nodes><node id="Lamp"><extra><technique profile="Quillmere"><param name="glue_to">any</param>
+      </technique></extra></node></library_nodes>
+    <library_visual_scenes><visual_scene id="S"><node id="A"><translate>1 2 3</translate><rotate>0 0 1 90</rotate>
+      <instance_node url="#Lamp"/><node id="A"/></node></visual_scene></library_visual_scenes>
+    <scene><instance_visual_scene url="#S"/></scene>)";
+  const DaeDocument document = read_dae(bytes_of(collada(body))).value();
+  EXPECT_EQ(document.unit_name, "inch");
+  EXPECT_EQ(document.unit_meter, 0.0254);
+  EXPECT_EQ(document.up_axis, DaeUpAxis::Z);
+  EXPECT_EQ(document.images.at(0).path, "maps/Brick Wall.png");
+  ASSERT_EQ(document.materials.size(), 2);
+  const DaeMaterial& brick = document.materials[0];
+  EXPECT_EQ(brick.shading, DaeShading::Phong);
+  EXPECT_EQ(brick.diffuse, DaeColorOrTexture(DaeTexture{"I"}));
+  EXPECT_EQ(brick.opaque, DaeOpaque::RgbZero);
+  EXPECT_EQ(brick.transparency, 0.25);
+  EXPECT_EQ(document.materials[1].diffuse, DaeColorOrTexture(DaeColor{0.5, 0.5, 0.5, 1}));
+
+  const DaeNode& a = document.scene_nodes.at(0);
+  // Translated after turning: (1, 0, 0) goes to (1, 3, 3).
+  const DaeMatrix& m = a.matrix;
+  EXPECT_NEAR(m[0] * 1 + m[12], 1, 1e-12);
+  EXPECT_NEAR(m[1] * 1 + m[13], 3, 1e-12);
+  EXPECT_NEAR(m[2] * 1 + m[14], 3, 1e-12);
+  EXPECT_EQ(a.instance_nodes.at(0).node, "Lamp");
+  EXPECT_FALSE(a.children.at(0).id);
+  EXPECT_EQ(document.library_nodes.at(0).extra_params.at(0).value, "any");
+}
+
+TEST(DaeReader, RefusesWhatDoesNotAddUpInOneLine) {
+  const std::string v = R"(<input semantic="VERTEX" source="#V" offset="0"/>)";
+  const std::string path = "/COLLADA/library_geometries/geometry[@id='G']/mesh";
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[]{
+      {"<collada/>", "root element is <collada>, expected <COLLADA>"},
+      {collada(R"(<asset><unit meter="0"/></asset>)"),
+       "/COLLADA/asset/unit: value unit meter is not finite or out of range"},
+      {collada(R"(<asset><unit meter="abc"/></asset>)"), "/COLLADA/asset/unit: invalid number \"abc\""},
+      {collada(mesh_with("<triangles count=\"3\">" + v + "<p>0 1 2 0 2 3</p></triangles>")),
+       path + "/triangles[2]: count mismatch: expected 3, found 2"},
+      {collada(mesh_with("<polylist>" + v + "<vcount>4 4</vcount><p>0 1 2 3 0 1 2</p></polylist>")),
+       path + "/polylist[2]/vcount: count mismatch: expected 8, found 7"},
+      {collada(mesh_with("<lines><input semantic=\"VERTEX\" source=\"#V\" offset=\"64\"/></lines>")),
+       path + "/lines[2]/input: input offset 64 is too large"},
+      {collada(mesh_with("<lines>" + v + "<p>0 4</p></lines>")), path + "/lines[2]: index 4 out of range (length 4)"},
+      {collada(mesh_with("<polygons>" + v + "<ph><h>0 1 2</h></ph></polygons>")),
+       path + "/polygons[2]/ph: missing <p>"},
+      {collada(mesh_with("<lines><input semantic=\"NORMAL\" source=\"#P\" offset=\"0\"/></lines>")),
+       path + "/lines[2]: missing VERTEX input with POSITION"},
+      {collada(R"(<library_materials><material id="M"><instance_effect url="#nothing"/></material>
+                  </library_materials>)"),
+       "/COLLADA/library_materials/material[@id='M']/instance_effect: unresolved reference \"#nothing\""},
+      {collada(R"(<library_nodes><node id="A"><node><instance_node url="#A"/></node></node></library_nodes>)"),
+       "node A: instance_node cycle through node \"A\""},
+  };
+  for (const auto& [text, error] : cases) EXPECT_EQ(read_error(text), error);
+}
+
+TEST(DaeReader, InstancesNestAtMost64Deep) {
+  const auto chain = [](int length) {
+    std::string nodes;
+    for (int i = 0; i < length; ++i) {
+      nodes += fmt::format(R"(<node id="n{}"><instance_node url="#n{}"/></node>)", i, i + 1);
+    }
+    return collada("<library_nodes>" + nodes + fmt::format(R"(<node id="n{}"/>)", length) + "</library_nodes>");
+  };
+  EXPECT_EQ(read_error(chain(64)), "");
+  EXPECT_THAT(read_error(chain(65)), HasSubstr("nesting deeper than 64"));
+}
+
+DaeDocument sample_document() {
+  DaeDocument document;
+  document.unit_name = "inch";
+  document.unit_meter = 0.0254;
+  document.up_axis = DaeUpAxis::Z;
+  document.images.push_back({"Oak Door", "my tex/é.png"});
+  document.materials.push_back({.id = "Oak Door", .name = "Oak\x01 door", .diffuse = DaeTexture{"Oak Door"}});
+  document.materials.push_back(
+      {.id = "glass", .diffuse = DaeColor{0, 0.5, 1, 1}, .transparent = DaeColor{1, 1, 1, 0.5}, .transparency = 1.0});
+  DaeGeometry geometry{"geometry-root"};
+  geometry.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-0.0, 2, 0}};
+  geometry.normals = {{0, 0, 1}};
+  geometry.texcoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  DaePolygon square;
+  for (std::uint32_t i = 0; i < 4; ++i) square.outer.push_back({i, 0, i});
+  geometry.primitives.push_back({"m1", DaePolygons{square}});
+  geometry.primitives.push_back({std::nullopt, DaeLines{{3, 4}}});
+  document.geometries.push_back(geometry);
+  DaeNode lamp{.id = "3d lamp", .extra_params = {{"description", "a\x02<b>"}}};
+  document.library_nodes.push_back(lamp);
+  DaeNode scene{.name = "Quillmere"};
+  scene.instance_geometries.push_back({"geometry-root", {{"m1", "Oak Door"}}});
+  DaeNode child{.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1}};
+  child.instance_nodes.push_back({"3d lamp"});
+  scene.children.push_back(child);
+  document.scene_nodes.push_back(scene);
+  return document;
+}
+
+TEST(DaeWriter, AnEmptyDocumentIsTheBareSkeleton) {
+  EXPECT_EQ(write_dae({}).value(), R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset>
+    <contributor>
+      <authoring_tool>Quillmere</authoring_tool>
+    </contributor>
+    <created>1970-01-01T00:00:00Z</created>
+    <modified>1970-01-01T00:00:00Z</modified>
+    <unit name="meter" meter="1"/>
+    <up_axis>Y_UP</up_axis>
+  </asset>
+  <library_visual_scenes>
+    <visual_scene id="scene">
+    </visual_scene>
+  </library_visual_scenes>
+  <scene>
+    <instance_visual_scene url="#scene"/>
+  </scene>
+</COLLADA>
+)");
+}
+
+TEST(DaeWriter, WritesValidIdsNumbersAndNamesThatReadBack) {
+  const std::string text = write_dae(sample_document()).value();
+  // The image took the plain id first.
+  EXPECT_THAT(text, HasSubstr(R"(<material id="Oak_Door-2" name="Oak_door">)"));
+  EXPECT_THAT(text, HasSubstr(R"(<effect id="Oak_Door-effect">)"));
+  EXPECT_THAT(text, HasSubstr(R"(<init_from>my%20tex/%C3%A9.png</init_from>)"));
+  EXPECT_THAT(text, HasSubstr(R"(<node id="id_3d_lamp">)"));
+  EXPECT_THAT(text, HasSubstr(R"(<param name="description" type="string">a&lt;b&gt;</param>)"));
+  EXPECT_THAT(text, HasSubstr("<matrix>1 0 0 10 0 1 0 20 0 0 1 30 0 0 0 1</matrix>"));
+  EXPECT_THAT(text, HasSubstr(">0 0 0 1 0 0 1 1 0 0 1 0 0 2 0</float_array>"));
+  EXPECT_THAT(text, HasSubstr(R"(<input semantic="TEXCOORD" source="#geometry-root-texcoords" offset="2" set="0"/>)"));
+
+  const DaeDocument back = read_dae(bytes_of(text)).value();
+  EXPECT_EQ(back.images.at(0).path, "my tex/é.png");
+  EXPECT_EQ(back.materials.at(0).diffuse, DaeColorOrTexture(DaeTexture{"Oak_Door"}));
+  EXPECT_EQ(back.materials.at(1).transparent, std::optional<DaeColorOrTexture>(DaeColor{1, 1, 1, 0.5}));
+  EXPECT_EQ(back.geometries.at(0).positions, sample_document().geometries[0].positions);
+  EXPECT_EQ(polygons_of(back).at(0).outer.at(2), (DaeVertex{2, 0, 2}));
+  EXPECT_EQ(back.scene_nodes.at(0).children.at(0).matrix, sample_document().scene_nodes[0].children[0].matrix);
+  EXPECT_EQ(back.scene_nodes.at(0).children.at(0).instance_nodes.at(0).node, "id_3d_lamp");
+}
+
+TEST(DaeWriter, RefusesWhatNoFileCanHold) {
+  const auto error_of = [](const DaeDocument& document) {
+    const DaeResult<std::string> text = write_dae(document);
+    return text ? "" : fmt_dae_error(text.error());
+  };
+  DaeDocument unit;
+  unit.unit_meter = 0;
+  EXPECT_EQ(error_of(unit), "scene: value unit_meters is not finite or out of range");
+  DaeDocument missing = sample_document();
+  missing.images.clear();
+  EXPECT_EQ(error_of(missing), "material \"Oak Door\": unresolved reference \"Oak Door\"");
+  DaeDocument huge = sample_document();
+  huge.geometries[0].positions[0][0] = 2e15;
+  EXPECT_EQ(error_of(huge), "geometry \"geometry-root\": value position is not finite or out of range");
+}
+
+}  // namespace
+}  // namespace qm

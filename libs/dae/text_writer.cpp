@@ -1,0 +1,119 @@
+#include "dae/text_writer.h"
+
+#include <array>
+#include <cmath>
+
+#include "base/number_text.h"
+#include "base/text.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMaxWritten = 1e15;
+
+/// What an XML 1.0 document may hold.
+bool is_xml_char(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace
+
+std::string xml_escape_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const char c = text.front();
+    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
+      text.remove_prefix(1);
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+      }
+      continue;
+    }
+    const std::string_view before = text;
+    const char32_t decoded = take_char(text);
+    if (is_xml_char(decoded)) out += before.substr(0, before.size() - text.size());
+  }
+  return out;
+}
+
+void DaeTextWriter::open_tag(std::string_view name, const XmlAttributes& attributes) {
+  text_.append(2 * depth_, ' ');
+  text_ += '<';
+  text_ += name;
+  for (const auto& [attribute, value] : attributes) {
+    text_ += ' ';
+    text_ += attribute;
+    text_ += "=\"";
+    text_ += xml_escape_text(value);
+    text_ += '"';
+  }
+}
+
+void DaeTextWriter::start_element(std::string_view name, const XmlAttributes& attributes) {
+  open_tag(name, attributes);
+  text_ += ">\n";
+  ++depth_;
+}
+
+void DaeTextWriter::empty_element(std::string_view name, const XmlAttributes& attributes) {
+  open_tag(name, attributes);
+  text_ += "/>\n";
+}
+
+void DaeTextWriter::text_element(std::string_view name, const XmlAttributes& attributes, std::string_view text) {
+  open_tag(name, attributes);
+  text_ += '>';
+  text_ += xml_escape_text(text);
+  text_ += "</";
+  text_ += name;
+  text_ += ">\n";
+}
+
+void DaeTextWriter::end_element(std::string_view name) {
+  if (depth_ > 0) --depth_;
+  text_.append(2 * depth_, ' ');
+  text_ += "</";
+  text_ += name;
+  text_ += ">\n";
+}
+
+std::string format_dae_float(double value) { return value == 0 ? "0" : number_text(value); }
+
+template <std::size_t N>
+DaeResult<std::string> format_float_list(std::span<const std::array<double, N>> tuples, std::string_view what,
+                                         std::string_view context) {
+  std::string out;
+  out.reserve(tuples.size() * N * 8);
+  for (const auto& tuple : tuples) {
+    for (const double value : tuple) {
+      if (!(std::abs(value) <= kMaxWritten)) return fail(DaeNotFinite{std::string(context), std::string(what)});
+      if (!out.empty()) out += ' ';
+      out += format_dae_float(value);
+    }
+  }
+  return out;
+}
+
+template DaeResult<std::string> format_float_list<2>(std::span<const std::array<double, 2>>, std::string_view,
+                                                     std::string_view);
+template DaeResult<std::string> format_float_list<3>(std::span<const std::array<double, 3>>, std::string_view,
+                                                     std::string_view);
+
+std::string format_index_list(std::span<const std::uint32_t> values) {
+  std::string out;
+  out.reserve(values.size() * 6);
+  for (const std::uint32_t value : values) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(value);
+  }
+  return out;
+}
+
+}  // namespace qm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dae/error.h"
+
+// Indented XML text, two spaces a level, a line feed after each line.
+namespace qm {
+
+using XmlAttributes = std::vector<std::pair<std::string_view, std::string>>;
+
+class DaeTextWriter {
+ public:
+  void start_element(std::string_view name, const XmlAttributes& attributes = {});
+  void empty_element(std::string_view name, const XmlAttributes& attributes = {});
+  void text_element(std::string_view name, const XmlAttributes& attributes, std::string_view text);
+  void end_element(std::string_view name);
+  void raw(std::string_view text) { text_ += text; }
+
+  std::string take() && { return std::move(text_); }
+
+ private:
+  void open_tag(std::string_view name, const XmlAttributes& attributes);
+
+  std::string text_;
+  std::size_t depth_ = 0;
+};
+
+/// `text` with & < > " ' as entities, and without the characters that XML 1.0 cannot hold.
+std::string xml_escape_text(std::string_view text);
+
+/// The shortest digits that read back as `value`, without an exponent; either zero is "0".
+std::string format_dae_float(double value);
+
+/// The values of the tuples, each at most 1e15 in magnitude, joined by spaces.
+template <std::size_t N>
+DaeResult<std::string> format_float_list(std::span<const std::array<double, N>> tuples, std::string_view what,
+                                         std::string_view context);
+
+std::string format_index_list(std::span<const std::uint32_t> values);
+
+}  // namespace qm

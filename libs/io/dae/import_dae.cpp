@@ -1,0 +1,381 @@
+#include "io/dae/import_dae.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/numeric.h"
+#include "base/text.h"
+#include "dae/read_dae.h"
+#include "geom/mat.h"
+#include "geom/polygon.h"
+#include "io/file_material.h"
+#include "io/import/byte_budget.h"
+#include "io/import/glue_instances.h"
+#include "io/import/import_mesh.h"
+#include "io/import/import_triangles.h"
+#include "io/import/names.h"
+#include "model/components/definitions.h"
+#include "model/components/glue.h"
+#include "model/components/instances.h"
+#include "model/core/materials.h"
+#include "model/edit/texture_placement.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kFormat = "COLLADA";
+constexpr int kMaxImportDepth = 64;
+constexpr std::size_t kMaxIndexedNodeDepth = 256;
+constexpr std::size_t kMaxDescriptionChars = 4096;
+
+Mat4 rows_of(const DaeMatrix& matrix) {
+  Mat4 m;
+  for (std::size_t r = 0; r < 4; ++r) {
+    for (std::size_t c = 0; c < 4; ++c) m(r, c) = matrix[4 * c + r];
+  }
+  return m;
+}
+
+std::uint8_t color_byte(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<std::uint8_t>(
+      std::clamp(std::round(std::clamp(static_cast<float>(value), 0.0f, 1.0f) * 255.0f), 0.0f, 255.0f));
+}
+
+float material_alpha(const DaeMaterial& material) {
+  const double t = material.transparency.value_or(1);
+  double alpha = t;
+  if (material.transparent) {
+    DaeColor color{1, 1, 1, 1};
+    double o = t;
+    if (const auto* given = std::get_if<DaeColor>(&*material.transparent)) {
+      color = *given;
+      o = (0.212671 * color.r + 0.71516 * color.g + 0.072169 * color.b) * t;
+    }
+    switch (material.opaque) {
+      case DaeOpaque::AOne: alpha = t * color.a; break;
+      case DaeOpaque::RgbZero: alpha = 1 - o; break;
+      case DaeOpaque::AZero: alpha = 1 - t * color.a; break;
+      case DaeOpaque::RgbOne: alpha = o; break;
+    }
+  }
+  return std::isfinite(alpha) ? static_cast<float>(std::clamp(alpha, 0.0, 1.0)) : 1.0f;
+}
+
+/// One placed geometry, converted once whatever its number of instances.
+struct ConvertedGeometry {
+  std::vector<ImportTriangle> triangles;
+  IndexedMesh polygons;
+};
+
+class DocumentImport {
+ public:
+  DocumentImport(const DaeDocument& document, const ImportOptions& options, std::uint64_t& primitives)
+      : document_(document), options_(options), primitives_(primitives) {}
+
+  IoResult<ImportResult> run() && {
+    const double m = document_.unit_meter;
+    const double s = m / 0.0254;
+    if (!(std::isfinite(s) && s > 0) || !(m >= 1e-12 && m <= 1e12)) {
+      return fail(IoError::parse(kFormat, fmt::format("invalid unit ({} m)", m)));
+    }
+    Mat4 axes;
+    if (document_.up_axis == DaeUpAxis::Y) axes = mat4_from_axes({}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+    if (document_.up_axis == DaeUpAxis::X) axes = mat4_from_axes({}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0});
+    to_model_ = axes * mat4_scale({s, s, s});
+    const std::optional<Mat4> inverse = mat4_inverse(to_model_);
+    if (!inverse) return fail(IoError::parse(kFormat, fmt::format("invalid unit ({} m)", m)));
+    from_model_ = *inverse;
+    for (const DaeNode& node : document_.library_nodes) index_nodes(node, 0);
+    for (const DaeNode& node : document_.scene_nodes) index_nodes(node, 0);
+    for (const DaeGeometry& geometry : document_.geometries) geometries_.try_emplace(geometry.id, &geometry);
+    for (const DaeImage& image : document_.images) images_.try_emplace(image.id, &image);
+
+    QM_TRY(add_materials());
+    const Owner target = Owner::root();
+    const auto& scene = document_.scene_nodes;
+    if (scene.size() == 1 && mat4_is_identity(rows_of(scene[0].matrix), 1e-12)) {
+      QM_TRY(import_content(target, scene[0], 0));
+    } else {
+      for (const DaeNode& node : scene) QM_TRY(import_node(target, node, 0));
+    }
+    reglue_imported_instances(result_.model);
+    return finish_import(std::move(result_), counters_, options_, kFormat, kFormat);
+  }
+
+ private:
+  void index_nodes(const DaeNode& node, std::size_t depth) {
+    if (depth > kMaxIndexedNodeDepth) return;
+    if (node.id) nodes_.try_emplace(*node.id, &node);
+    for (const DaeNode& child : node.children) index_nodes(child, depth + 1);
+  }
+
+  IoResult<> add_materials() {
+    MaterialAdder adder(result_.model.materials);
+    for (const DaeMaterial& entry : document_.materials) {
+      Material material{entry.name.value_or(entry.id)};
+      material.color = {255, 255, 255, 255};
+      if (const auto* color = std::get_if<DaeColor>(&entry.diffuse)) {
+        material.color = {color_byte(color->r), color_byte(color->g), color_byte(color->b), 255};
+      }
+      material.alpha = material_alpha(entry);
+      if (const auto* texture = std::get_if<DaeTexture>(&entry.diffuse)) {
+        const auto image = images_.find(texture->image);
+        const std::string name = image == images_.end() ? texture->image : image->second->path;
+        if (!name.empty()) material.texture = imported_texture(name);
+        if (image != images_.end() && image->second->data) {
+          result_.images.insert(image->second->path, *image->second->data);
+        }
+      }
+      materials_.try_emplace(entry.id, QM_TRY(in_file("COLLADA materials", adder.add(material))));
+    }
+    return {};
+  }
+
+  IoResult<> import_node(Owner owner, const DaeNode& node, int depth) {
+    if (depth > kMaxImportDepth) return fail(IoError::model(kFormat, ModelError::nesting_too_deep()));
+    if (node.instance_geometries.empty() && node.children.empty()) {
+      if (node.instance_nodes.size() != 1) return {};
+      const DaeInstanceNode& instance = node.instance_nodes.front();
+      const std::string name = node.name ? *node.name : instance.name.value_or("");
+      return import_library_node(owner, instance.node, rows_of(node.matrix), name, depth);
+    }
+    const std::string name = clean_import_name(node.name ? *node.name : node.id.value_or(""), "Group");
+    const DefinitionId group = QM_TRY(in_file(kFormat, add_definition(result_.model, name, DefinitionKind::Group)));
+    QM_TRY(import_content(Owner{group}, node, depth + 1));
+    return place(owner, group, to_model_ * rows_of(node.matrix) * from_model_, "");
+  }
+
+  IoResult<> import_library_node(Owner owner, const std::string& reference, const Mat4& matrix, std::string name,
+                                 int depth) {
+    const auto found = nodes_.find(reference);
+    if (found == nodes_.end()) {
+      result_.warnings.push_back(fmt::format("instance of unknown node {} skipped", quoted_text(reference)));
+      return {};
+    }
+    const DaeNode& node = *found->second;
+    DefinitionId definition;
+    if (const auto cached = definitions_.find(reference); cached != definitions_.end()) {
+      definition = cached->second;
+    } else if (converting_.contains(reference)) {
+      result_.warnings.push_back(fmt::format("cyclic instance of {} skipped", quoted_text(reference)));
+      return {};
+    } else {
+      const std::string definition_name = clean_import_name(node.name.value_or(reference), "Component");
+      definition = QM_TRY(in_file(kFormat, add_definition(result_.model, definition_name, DefinitionKind::Component)));
+      converting_.insert(reference);
+      QM_TRY(import_content(Owner{definition}, node, depth + 1));
+      converting_.erase(reference);
+      QM_TRY(in_file(kFormat, apply_behavior(definition, node.extra_params)));
+      definitions_.emplace(reference, definition);
+    }
+    const ComponentDefinition* made = find_definition(result_.model, definition);
+    if (made && name == made->name) name.clear();
+    return place(owner, definition, to_model_ * matrix * rows_of(node.matrix) * from_model_, name);
+  }
+
+  IoResult<> import_content(Owner owner, const DaeNode& node, int depth) {
+    if (depth > kMaxImportDepth) return fail(IoError::model(kFormat, ModelError::nesting_too_deep()));
+    for (const DaeInstanceGeometry& instance : node.instance_geometries) QM_TRY(add_geometry(owner, instance));
+    for (const DaeInstanceNode& instance : node.instance_nodes) {
+      QM_TRY(import_library_node(owner, instance.node, Mat4{}, instance.name.value_or(""), depth));
+    }
+    for (const DaeNode& child : node.children) QM_TRY(import_node(owner, child, depth));
+    return {};
+  }
+
+  IoResult<> place(Owner owner, DefinitionId definition, const Mat4& transform, std::string_view name) {
+    const ComponentDefinition* made = find_definition(result_.model, definition);
+    if (!made || made->entities.empty()) return {};
+    const ModelResult<InstanceId> instance = add_instance(result_.model, owner, definition, transform);
+    if (!instance) {
+      if (instance.error().kind == ModelError::Kind::LimitExceeded)
+        return fail(IoError::model(kFormat, instance.error()));
+      result_.warnings.push_back(fmt::format("instance skipped: {}", instance.error().message()));
+      return {};
+    }
+    const std::string clean = clean_import_name(name, "");
+    if (!clean.empty()) QM_TRY(in_file(kFormat, instance_mut(result_.model, owner, *instance)))->name = clean;
+    return {};
+  }
+
+  ModelResult<> apply_behavior(DefinitionId id, const std::vector<DaeExtraParam>& params) {
+    if (params.empty()) return {};
+    const ComponentDefinition* definition = find_definition(result_.model, id);
+    Behavior behavior = definition ? definition->behavior : Behavior{};
+    const auto is_true = [](std::string_view value) { return equal_ignoring_ascii_case(trim(value), "true"); };
+    for (const auto& [name, value] : params) {
+      if (name == "guid") {
+        QM_TRY(set_definition_guid(result_.model, id, value));
+      } else if (name == "glue_to") {
+        if (const auto glue = parse_glue_to(value)) behavior.glue_to = *glue;
+      } else if (name == "cut_opening") {
+        behavior.cut_opening = is_true(value);
+      } else if (name == "description") {
+        if (char_count(value) <= kMaxDescriptionChars) QM_TRY(set_description(result_.model, id, value));
+      } else if (name == "shadows_face_sun") {
+        behavior.shadows_face_sun = is_true(value);
+      } else if (name == "always_face_camera") {
+        behavior.always_face_camera = is_true(value);
+      }
+    }
+    return set_behavior(result_.model, id, behavior);
+  }
+
+  std::optional<MaterialId> bound_material(const DaeInstanceGeometry& instance,
+                                           const std::optional<std::string>& symbol) {
+    if (!symbol) return std::nullopt;
+    std::string_view material = *symbol;
+    for (const DaeMaterialBinding& binding : instance.bindings) {
+      if (binding.symbol == *symbol) {
+        material = binding.material;
+        break;
+      }
+    }
+    const auto found = materials_.find(std::string(material));
+    return found == materials_.end() ? std::nullopt : std::optional(found->second);
+  }
+
+  IoResult<ConvertedGeometry> convert(const DaeGeometry& geometry, const DaeInstanceGeometry& instance) {
+    if (geometry.positions.size() > UINT32_MAX) {
+      return fail(IoError::limit(kFormat, "positions per geometry", UINT32_MAX));
+    }
+    ConvertedGeometry converted;
+    IndexedMesh& mesh = converted.polygons;
+    mesh.positions.reserve(geometry.positions.size());
+    for (const auto& [x, y, z] : geometry.positions)
+      mesh.positions.push_back(mat4_transform_point(to_model_, {x, y, z}));
+    const auto in_range = [&](std::uint32_t index) { return index < mesh.positions.size(); };
+    for (const DaePrimitive& primitive : geometry.primitives) {
+      if (const auto* lines = std::get_if<DaeLines>(&primitive.shape)) {
+        for (const auto& [a, b] : *lines) {
+          if (in_range(a) && in_range(b)) mesh.edges.push_back({{}, a, b});
+        }
+        continue;
+      }
+      const std::optional<MaterialId> material = bound_material(instance, primitive.material);
+      const Material* painted = material ? material_by_id(result_.model.materials, *material) : nullptr;
+      const std::optional<Vec2> repeat = painted ? texture_repeat(*painted) : std::nullopt;
+      for (const DaePolygon& polygon : std::get<DaePolygons>(primitive.shape)) {
+        std::vector<std::uint32_t> outer;
+        std::vector<Vec2> uvs;
+        bool has_uv = repeat.has_value();
+        for (const DaeVertex& corner : polygon.outer) {
+          if (!in_range(corner.position)) continue;
+          outer.push_back(corner.position);
+          if (corner.texcoord && *corner.texcoord < geometry.texcoords.size()) {
+            const auto& [u, v] = geometry.texcoords[*corner.texcoord];
+            uvs.push_back({u, v});
+          } else {
+            has_uv = false;
+          }
+        }
+        if (polygon.outer.size() != outer.size()) has_uv = false;
+        if (outer.size() == 3 && polygon.holes.empty()) {
+          ImportTriangle triangle{
+              .corners = {mesh.positions[outer[0]], mesh.positions[outer[1]], mesh.positions[outer[2]]},
+              .material = material};
+          if (has_uv) triangle.uv = std::array{uvs[0], uvs[1], uvs[2]};
+          converted.triangles.push_back(triangle);
+          continue;
+        }
+        IndexedFace face{.outer = outer};
+        face.attrs.front_material = material;
+        for (const auto& hole : polygon.holes) {
+          std::vector<std::uint32_t>& loop = face.holes.emplace_back();
+          for (const DaeVertex& corner : hole) {
+            if (in_range(corner.position)) loop.push_back(corner.position);
+          }
+        }
+        if (has_uv && outer.size() >= 3) {
+          const std::vector<Vec3> points = indexed_points(mesh.positions, outer);
+          for (Vec2& uv : uvs) uv = {uv.x * repeat->x, uv.y * repeat->y};
+          if (const auto map = uv_map_from_coords(points, uvs, polygon_area_vector(points))) {
+            face.attrs.uv = FaceUv{map, std::nullopt};
+          }
+        }
+        mesh.faces.push_back(std::move(face));
+      }
+    }
+    return converted;
+  }
+
+  IoResult<> add_geometry(Owner owner, const DaeInstanceGeometry& instance) {
+    const auto found = geometries_.find(instance.geometry);
+    if (found == geometries_.end()) {
+      result_.warnings.push_back(fmt::format("unknown geometry {} skipped", quoted_text(instance.geometry)));
+      return {};
+    }
+    std::string key = instance.geometry;
+    for (const DaeMaterialBinding& binding : instance.bindings) key += "\n" + binding.symbol + "\n" + binding.material;
+    auto converted = converted_.find(key);
+    if (converted == converted_.end()) {
+      converted = converted_.emplace(std::move(key), QM_TRY(convert(*found->second, instance))).first;
+    }
+    const ConvertedGeometry& geometry = converted->second;
+    primitives_ = saturating_add(
+        primitives_, geometry.triangles.size() + geometry.polygons.faces.size() + geometry.polygons.edges.size());
+    if (primitives_ > kMaxDaePrimitives) return fail(IoError::limit(kFormat, "primitives", kMaxDaePrimitives));
+    Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(result_.model, owner)));
+    QM_TRY(add_import_triangles(entities, result_.model.materials, geometry.triangles, options_.merge_coplanar,
+                                counters_));
+    QM_TRY(in_file(kFormat, add_import_mesh(entities, geometry.polygons, counters_)));
+    return {};
+  }
+
+  const DaeDocument& document_;
+  const ImportOptions& options_;
+  std::uint64_t& primitives_;
+  ImportResult result_;
+  ImportCounters counters_;
+  Mat4 to_model_;
+  Mat4 from_model_;
+  std::unordered_map<std::string, const DaeNode*> nodes_;
+  std::unordered_map<std::string, const DaeGeometry*> geometries_;
+  std::unordered_map<std::string, const DaeImage*> images_;
+  std::unordered_map<std::string, MaterialId> materials_;
+  std::unordered_map<std::string, DefinitionId> definitions_;
+  std::set<std::string> converting_;
+  std::unordered_map<std::string, ConvertedGeometry> converted_;
+};
+
+/// The paths of the images that materials use, each fetched once.
+IoResult<> fetch_images(DaeDocument& document, const FileAccess& access) {
+  std::set<std::string> used;
+  for (const DaeMaterial& material : document.materials) {
+    if (const auto* texture = std::get_if<DaeTexture>(&material.diffuse)) used.insert(texture->image);
+  }
+  ByteBudget budget(kFormat, "images");
+  std::map<std::string, std::optional<Bytes>> fetched;
+  for (DaeImage& image : document.images) {
+    if (image.path.empty() || !used.contains(image.id)) continue;
+    auto [at, added] = fetched.try_emplace(image.path);
+    if (added) {
+      at->second = access(image.path);
+      if (at->second) QM_TRY(budget.spend(at->second->size()));
+    }
+    image.data = at->second;
+  }
+  return {};
+}
+
+}  // namespace
+
+IoResult<ImportResult> convert_dae_document(const DaeDocument& document, const ImportOptions& options,
+                                            std::uint64_t& primitives) {
+  return DocumentImport(document, options, primitives).run();
+}
+
+IoResult<ImportResult> read_dae_file(ByteView bytes, const FileAccess& access, const ImportOptions& options) {
+  DaeDocument document =
+      QM_TRY(map_error(read_dae(bytes), [](const DaeError& error) { return IoError::collada(error); }));
+  QM_TRY(fetch_images(document, access));
+  std::uint64_t primitives = 0;
+  return convert_dae_document(document, options, primitives);
+}
+
+}  // namespace qm
