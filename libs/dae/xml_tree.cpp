@@ -51,7 +51,7 @@ std::optional<char> predefined_entity(std::string_view name) {
 /// Builds the tree while it reads, checking the text as an XML reader must.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(std::string_view text) : text_(text) {}
+  TreeBuilder(std::string_view text, const XmlReadOptions& options) : text_(text), options_(options) {}
 
   DaeResult<XmlElement> run() && {
     while (at_ < text_.size()) {
@@ -179,7 +179,7 @@ class TreeBuilder {
       const auto c = character_reference(*name);
       if (!c) return fail(error_at(after, "bad character reference"));
       append_char(resolved, *c);
-    } else {
+    } else if (!options_.drop_unknown_entities) {
       return fail(error_at(after, fmt::format("unknown entity &{};", clip_text(*name, kMaxEntityNameBytes))));
     }
     append_text(resolved);
@@ -224,10 +224,10 @@ class TreeBuilder {
     const std::size_t start = at_++;
     const std::string_view name = name_at();
     if (name.empty()) return fail(error_at(start, "'<' begins no tag"));
-    if (++elements_ > kMaxXmlElements) {
-      return fail(DaeLimitExceeded{open_path(), "number of elements", kMaxXmlElements});
+    if (++elements_ > options_.max_elements) {
+      return fail(DaeLimitExceeded{open_path(), "number of elements", options_.max_elements});
     }
-    if (open_.size() == kMaxXmlDepth) return fail(DaeElementNesting{open_path(), kMaxXmlDepth});
+    if (open_.size() == options_.max_depth) return fail(DaeElementNesting{open_path(), options_.max_depth});
 
     XmlElement element{std::string(local_name(name))};
     std::vector<std::string_view> qualified;
@@ -307,6 +307,7 @@ class TreeBuilder {
   }
 
   std::string_view text_;
+  const XmlReadOptions& options_;
   std::size_t at_ = 0;
   std::size_t elements_ = 0;
   std::vector<XmlElement> open_;
@@ -317,13 +318,13 @@ class TreeBuilder {
 
 }  // namespace
 
-DaeResult<XmlElement> parse_xml_tree(ByteView bytes) {
+DaeResult<XmlElement> parse_xml_tree(ByteView bytes, const XmlReadOptions& options) {
   if (bytes.size() > kMaxXmlBytes) return fail(DaeTooLarge{bytes.size(), kMaxXmlBytes});
   std::string_view text = text_of(bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::size_t valid = valid_utf8_length(text);
   if (valid != text.size()) return fail(DaeNotUtf8{valid});
-  return TreeBuilder(text).run();
+  return TreeBuilder(text, options).run();
 }
 
 const std::string* find_attribute(const XmlElement& element, std::string_view name) {

@@ -11,6 +11,7 @@
 #include "io/dxf/write_dxf.h"
 #include "io/formats.h"
 #include "io/gltf/write_glb.h"
+#include "io/kmz/write_kmz.h"
 #include "io/obj/write_obj.h"
 #include "io/stl/write_stl.h"
 #include "io/texture_export.h"
@@ -60,6 +61,7 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
     case FormatKind::ThreeDs:
       return textured_files(model, name,
                             [&](const Model& named) { return write_3ds(named, options.visibility, unit); });
+    case FormatKind::Kmz: return one_file(name, QM_TRY(write_kmz(model, options.name, options.visibility)));
     case FormatKind::Dxf: return one_file(name, QM_TRY(write_dxf(model, options.visibility, unit)));
     case FormatKind::Gltf: break;
   }

@@ -26,7 +26,7 @@ struct ExportOptions {
   bool y_up = true;
   /// OBJ with a group statement for each instance.
   bool groups = true;
-  /// What goes into a GLB, COLLADA, 3DS or DXF file. STL and OBJ files hold only what is visible.
+  /// What goes into a GLB, COLLADA, 3DS, DXF or KMZ file. STL and OBJ files hold only what is visible.
   Visibility visibility = Visibility::VisibleOnly;
   /// Of the numbers in STL, OBJ, 3DS and DXF files; by default the model's own.
   std::optional<LengthUnit> unit{};

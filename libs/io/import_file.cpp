@@ -10,6 +10,7 @@
 #include "io/import/insert.h"
 #include "io/import/name_materials.h"
 #include "io/import/textures.h"
+#include "io/kmz/read_kmz.h"
 #include "io/native/model_file.h"
 #include "io/obj/read_obj.h"
 #include "io/stl/read_stl.h"
@@ -31,6 +32,7 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const File
     case FormatKind::Stl: return read_stl(bytes, options);
     case FormatKind::ThreeDs: return read_3ds(bytes, access, options);
     case FormatKind::Dxf: return read_dxf(bytes, options);
+    case FormatKind::Kmz: return read_kmz(bytes, options);
     case FormatKind::Glb:
     case FormatKind::Gltf: return read_gltf(bytes, access, options);
   }
@@ -57,7 +59,8 @@ IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const 
   ImportResult imported = QM_TRY(read_format(format, bytes, access, options));
   QM_TRY(check_placements(imported.model));
   if (format != FormatKind::Native) attach_import_textures(imported);
-  if (format == FormatKind::Dae || format == FormatKind::Obj || format == FormatKind::ThreeDs) {
+  if (format == FormatKind::Dae || format == FormatKind::Obj || format == FormatKind::ThreeDs ||
+      format == FormatKind::Kmz) {
     apply_name_materials(imported.model.materials);
   }
   return imported;

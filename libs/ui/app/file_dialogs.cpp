@@ -46,20 +46,23 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
   const FileFilter stl{"STL (*.stl)", {"stl"}};
   const FileFilter three_ds{"3D Studio (*.3ds)", {"3ds"}};
   const FileFilter dxf{"AutoCAD DXF (*.dxf)", {"dxf"}};
+  const FileFilter kmz{"Google Earth (*.kmz)", {"kmz"}};
   switch (kind) {
     case FileDialogKind::SaveModel: return {saved};
     case FileDialogKind::OpenModel: return {opened};
     case FileDialogKind::Import:
-      return {{"All supported (*.qmo, *.dae, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf)",
-               {"qmo", "dae", "obj", "stl", "glb", "gltf", "3ds", "dxf", "hdn"}},
+      return {{"All supported (*.qmo, *.dae, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf, *.kmz)",
+               {"qmo", "dae", "obj", "stl", "glb", "gltf", "3ds", "dxf", "kmz", "hdn"}},
               opened,
               dae,
               obj,
               stl,
               {"glTF (*.glb, *.gltf)", {"glb", "gltf"}},
               three_ds,
-              dxf};
-    case FileDialogKind::ExportModel: return {dae, obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, saved};
+              dxf,
+              kmz};
+    case FileDialogKind::ExportModel:
+      return {dae, obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, kmz, saved};
     case FileDialogKind::ExportImage: return {{"PNG image (*.png)", {"png"}}};
     case FileDialogKind::ExportSection: return {{"SVG drawing (*.svg)", {"svg"}}};
     case FileDialogKind::ExportAnimation: return {{"PNG image sequence (*.png)", {"png"}}};

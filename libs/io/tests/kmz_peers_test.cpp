@@ -1,0 +1,44 @@
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/tests/fixtures/temp_folder.h"
+#include "io/export_file.h"
+#include "io/tests/importing.h"
+
+// Other programs read the KMZ archives we write, and we read theirs.
+namespace qm {
+namespace {
+
+using testing::HasSubstr;
+
+std::string run(const TempFolder& folder, const std::string& command) {
+  const int status = std::system(fmt::format("cd '{}' && {} > output.txt 2>&1", folder.path(), command).c_str());
+  EXPECT_EQ(status, 0) << folder.read("output.txt");
+  return folder.read("output.txt");
+}
+
+TEST(KmzPeers, UnzipAndGdalReadOurArchive) {
+  TempFolder folder;
+  Model model = wall_and_lamps();
+  model.rendering.location = {.latitude = 51.5, .longitude = 4.35, .is_set = true};
+  folder.write("ours.kmz", text_of(export_file(model, "x.kmz", {.name = "Garden"}).value().at(0).bytes));
+  EXPECT_THAT(run(folder, "unzip -t ours.kmz"), HasSubstr("No errors detected"));
+  const std::string listing = run(folder, "zipinfo ours.kmz");
+  EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* defN 80-Jan-01 00:00 doc.kml"));
+  EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* defN 80-Jan-01 00:00 models/Garden.dae"));
+  EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* stor 80-Jan-01 00:00 models/brick.png"));
+  EXPECT_THAT(run(folder, "ogrinfo -al -q ours.kmz"), HasSubstr("Name (String) = Garden"));
+}
+
+TEST(KmzPeers, AnArchiveOfPointsHasNoModelToImport) {
+  TempFolder folder;
+  folder.write("points.csv", "WKT,name\n\"POINT (4.35 51.5)\",Tree\n");
+  run(folder, "ogr2ogr -f LIBKML points.kmz points.csv");
+  EXPECT_EQ(failure_text(import_file(to_bytes(folder.read("points.kmz")), "a.kmz")),
+            "KMZ (no COLLADA model): nothing to import");
+}
+
+}  // namespace
+}  // namespace qm
