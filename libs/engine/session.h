@@ -133,6 +133,7 @@ struct Session {
   FaultHook fault_hook;
   std::optional<std::string> templates_folder;
   std::vector<std::string> recent_files;  ///< Newest first.
+  bool online_services = true;            ///< Whether commands may ask the public map services.
   bool quit_requested = false;
 
   // What commands and tools remember between calls.

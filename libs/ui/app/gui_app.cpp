@@ -112,6 +112,7 @@ void apply_preferences(GuiApp& app) {
   set_ui_language(language_from_code(prefs.language).value_or(app.system_language));
   app.session.continue_lines = prefs.continue_lines;
   app.session.line_flag = prefs.draw_style;
+  app.session.online_services = prefs.online_maps;
   app.session.templates_folder = templates_folder(app);
   apply_shortcuts(app);
 }

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "engine/tests/fixtures/test_session.h"
+#include "geo/tests/fixtures/geo_services.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kSwitchedOff =
+    "online map services are turned off (Preferences \u25b8 Files \u25b8 Online map services)";
+
+class SiteMapCommands : public testing::Test {
+ protected:
+  SiteMapCommands() { s.online_services = true; }
+
+  /// The error text that `command` gives for `arguments`, less the words around every refusal of arguments.
+  std::string refusal(std::string_view command, const Json& arguments) {
+    const std::string text = s.error(command, arguments);
+    const std::string lead = fmt::format("invalid parameters for `{}`: ", command);
+    EXPECT_TRUE(text.starts_with(lead)) << text;
+    return text.substr(std::min(lead.size(), text.size()));
+  }
+
+  GeoServices services;
+  TestSession s;
+};
+
+TEST_F(SiteMapCommands, GeocodeAnswersPlacesInTheAskedRegion) {
+  services.server.route("/nl-api/bzk/locatieserver/", {{"text", R"j({"response": {"docs": [
+      {"weergavenaam": "Damrak 1, 1012LG Amsterdam", "centroide_ll": "POINT(4.89 52.37)",
+       "centroide_rd": "POINT(121500 487500)"}]}})j"}},
+                        true);
+  EXPECT_EQ(s.run("geocode", {{"query", "  Damrak 1, 1012 LG Amsterdam "}, {"max", 0}}),
+            Json::parse(R"({"places": [{"label": "Damrak 1, 1012LG Amsterdam", "region": "nl", "latitude": 52.37,
+                "longitude": 4.89, "x": 121500.0, "y": 487500.0}]})"));
+  EXPECT_EQ(services.server.requests().at(0),
+            "https /nl-api/bzk/locatieserver/search/v3_1/free?q=Damrak%201%2C%201012%20LG%20Amsterdam&rows=1"
+            "&fq=type:adres&fl=weergavenaam,centroide_ll,centroide_rd,type");
+  s.run("geocode", {{"query", "Damrak 1"}, {"region", "Nederland"}, {"max", 50}});
+  EXPECT_TRUE(services.server.requests().at(1).contains("&rows=10&")) << services.server.requests().at(1);
+  EXPECT_TRUE(s.undo.empty() && !s.modified);
+}
+
+TEST_F(SiteMapCommands, ArgumentsAndTheSwitchAreCheckedBeforeAnythingIsSent) {
+  EXPECT_EQ(refusal("geocode", {{"query", "  "}}), "`query` (an address) is required");
+  EXPECT_EQ(refusal("geocode", {{"query", "x"}, {"region", "Germany"}}),
+            "unknown region `Germany` (be-flanders, nl or fr)");
+  EXPECT_EQ(refusal("parcel_at", {}), "`region` (be-flanders, nl or fr) is required");
+  EXPECT_EQ(refusal("parcel_at", {{"region", "fr"}, {"x", 1}}), "`x` and `y` are required");
+  s.online_services = false;
+  EXPECT_EQ(refusal("geocode", {{"query", " "}}), "`query` (an address) is required");
+  EXPECT_EQ(refusal("geocode", {{"query", "Kerkstraat 3"}}), kSwitchedOff);
+  EXPECT_EQ(refusal("parcel_at", {{"region", "be"}, {"x", 1}, {"y", 2}}), kSwitchedOff);
+  EXPECT_TRUE(services.server.requests().empty());
+}
+
+TEST_F(SiteMapCommands, ParcelAtPicksTheParcelThatHoldsThePoint) {
+  services.server.route("/be-cadastre/", {{"text", R"({"features": [
+      {"properties": {"CAPAKEY": "A"}, "geometry": {"type": "Polygon", "coordinates": [[[0,0],[10,0],[10,10],[0,10]]]}},
+      {"properties": {"CAPAKEY": "B"}, "geometry": {"type": "Polygon", "coordinates": [[[10,0],[30,0],[30,10],[10,10]]]}}]})"}},
+                        true);
+  EXPECT_EQ(
+      s.run("parcel_at", {{"region", "be-flanders"}, {"x", 20}, {"y", 5}, {"side", 1000}}),
+      Json::parse(R"({"parcel": {"id": "B", "area": 200.0, "outline": [[10.0,0.0],[30.0,0.0],[30.0,10.0],[10.0,10.0]]},
+                "parcels": 2})"));
+  EXPECT_TRUE(services.server.requests().at(0).contains("geometry=-180.00,-195.00,220.00,205.00&"));
+  EXPECT_EQ(s.run("parcel_at", {{"region", "be-flanders"}, {"x", 50}, {"y", 5}, {"side", 5}})["parcel"], Json());
+  EXPECT_TRUE(services.server.requests().at(1).contains("geometry=45.00,0.00,55.00,10.00&"));
+
+  services.server.clear_routes();
+  EXPECT_TRUE(refusal("parcel_at", {{"region", "fr"}, {"x", 1}, {"y", 2}}).starts_with("network: "));
+}
+
+}  // namespace
+}  // namespace qm
