@@ -1,0 +1,56 @@
+#include <atomic>
+
+#include <benchmark/benchmark.h>
+
+#include "base/parallel.h"
+#include "trace/render.h"
+#include "trace/tests/fixtures/trace_scenes.h"
+
+namespace qm {
+namespace {
+
+/// A floor with spheres of diffuse, metal and glass under a lamp and a sky.
+SharedTraceScene showroom() {
+  SceneBuilder builder;
+  builder.quad({-500, -500, 0}, {500, -500, 0}, {500, 500, 0}, {-500, 500, 0},
+               builder.material(diffuse_material(0.5f)));
+  TraceMaterial metal = plain_trace_material(LinearRgb::grey(0.9f), 1, 0.3f);
+  metal.metallic = 1;
+  TraceMaterial glass = plain_trace_material(LinearRgb::grey(1), 1, 0);
+  glass.transmission = 1;
+  builder.sphere({-60, 0, 30}, 30, builder.material(diffuse_material(0.7f)));
+  builder.sphere({0, 0, 30}, 30, builder.material(metal));
+  builder.sphere({60, 0, 30}, 30, builder.material(glass), kTriGlass);
+  builder.quad({-50, -50, 200}, {-50, 50, 200}, {50, 50, 200}, {50, -50, 200},
+               builder.material(emitter_material(LinearRgb::grey(8))));
+  builder.uniform_environment({0.3f, 0.4f, 0.6f});
+  builder.sun({0.5f, -0.3f, 0.8f}, LinearRgb::grey(5e4f));
+  return builder.finish();
+}
+
+/// One pass over the image: 8 threads should take a seventh of the time of 1, and 4 times the pixels at most 4.4
+/// times as long.
+void trace_passes(benchmark::State& state) {
+  const SharedTraceScene scene = showroom();
+  Camera camera;
+  camera.eye = {0, -250, 120};
+  camera.target = {0, 0, 30};
+  const auto side = static_cast<std::uint32_t>(state.range(0));
+  TraceSettings settings{.width = 2 * side, .height = side, .samples = 1'000'000, .max_bounces = 8};
+  TraceRender render = trace_render_start(scene, camera, settings).value();
+  const std::atomic<bool> cancel = false;
+  with_threads(static_cast<int>(state.range(1)), [&] {
+    for (auto _ : state) trace_next_pass(render, cancel);
+  });
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * settings.width * settings.height);
+}
+BENCHMARK(trace_passes)
+    ->ArgNames({"height", "threads"})
+    ->Args({160, 1})
+    ->Args({160, 8})
+    ->Args({320, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace qm
