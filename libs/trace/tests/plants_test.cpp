@@ -112,6 +112,26 @@ TEST(PlantShapes, EachPlacementHasAShapeOfItsOwnThatLasts) {
   EXPECT_EQ(scene.triangles.size(), expected);
 }
 
+TEST(PlantShapes, AGardenOfAHundredTreesHasEveryShapeWithinTheBudget) {
+  Model model;
+  std::vector<DefinitionId> trees;
+  for (const PlantRecord& record : plant_library()) {
+    if (record.type == PlantType::Tree) trees.push_back(ensure_plant_definition(model, record.id, {}, 0).value());
+  }
+  for (int i = 0; i < 100; ++i) {
+    add_instance(model, {}, trees[i % trees.size()], mat4_translation({600.0 * (i % 10), 600.0 * (i / 10), 0})).value();
+  }
+  const PlantShapes shapes = collect_plant_shapes(model);
+  EXPECT_EQ(shapes.size(), 100u);
+  std::size_t cost = 0;
+  for (const auto& [path, plant] : shapes) cost += plant.shape.triangles.size() + 2 * plant.shape.quads.size();
+  EXPECT_LE(cost, kPlantTriangleBudget);
+  const PlantShapes again = collect_plant_shapes(model);
+  EXPECT_TRUE(std::ranges::equal(shapes, again, [](const auto& a, const auto& b) {
+    return a.first == b.first && same(a.second.shape, b.second.shape);
+  }));
+}
+
 TEST(PlantShapes, PointsThroughAProjectiveTransform) {
   Mat4 halving;
   halving.m[15] = 2;
