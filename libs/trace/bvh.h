@@ -129,18 +129,29 @@ void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far
   std::uint32_t stack[trace::kBvhStackSize];
   std::size_t depth = 0;
   std::size_t at = 0;
+  // Both children are tested at their parent, so that one that the ray misses is neither pushed nor visited; a node
+  // taken from the stack is tested again, against the far limit as it is then. The order of the visits is the same.
+  bool entered = enters(bvh.nodes[0], origin, inv, near, far);
   constexpr float kLow = -trace::kBarycentricSlack, kHigh = 1 + trace::kBarycentricSlack;
   for (;;) {
-    const BvhNode& node = bvh.nodes[at];
-    bool next_found = false;
-    if (enters(node, origin, inv, near, far)) {
+    if (entered) {
+      const BvhNode& node = bvh.nodes[at];
       if (node.count == 0) {
         std::size_t first = at + 1, second = at + node.offset;
         if (node.axis <= 2 && negative[node.axis]) std::swap(first, second);
-        if (depth < trace::kBvhStackSize) stack[depth++] = static_cast<std::uint32_t>(second);
         if (first >= node_count) return;
-        at = first;
-        next_found = true;
+        const bool first_entered = enters(bvh.nodes[first], origin, inv, near, far);
+        const bool second_entered = second >= node_count || enters(bvh.nodes[second], origin, inv, near, far);
+        if (first_entered) {
+          if (second_entered && depth < trace::kBvhStackSize) stack[depth++] = static_cast<std::uint32_t>(second);
+          at = first;
+          continue;
+        }
+        if (second_entered) {
+          if (second >= node_count) return;
+          at = second;
+          continue;
+        }
       } else {
         const std::size_t end = std::min<std::size_t>(std::size_t{node.offset} + node.count, bvh.prepared.size());
         for (std::size_t i = node.offset; i < end; ++i) {
@@ -162,10 +173,10 @@ void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far
         }
       }
     }
-    if (next_found) continue;
     if (depth == 0) return;
     at = stack[--depth];
     if (at >= node_count) return;
+    entered = enters(bvh.nodes[at], origin, inv, near, far);
   }
 }
 
