@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/text.h"
+#include "engine/cmd/relief.h"
 #include "engine/results.h"
 #include "engine/session.h"
 
@@ -84,7 +85,11 @@ std::string resolve_command(std::string_view name) {
   return command ? std::string(command->id) : normal;
 }
 
-CommandStatus command_status(const CommandSpec& spec, const Session& session) { return {&spec, spec.enabled(session)}; }
+CommandStatus command_status(const CommandSpec& spec, const Session& session) {
+  Refusal reason = spec.enabled(session);
+  if (!reason) reason = needs_relief_error(session, spec.id);
+  return {&spec, std::move(reason)};
+}
 
 EngineResult<> require_available(const CommandSpec& spec, const Session& session) {
   const Refusal reason = command_status(spec, session).reason;

@@ -20,6 +20,8 @@ TEST(Display, EachSwitchTurnsOnItsOwnCheckMarkAndNoOther) {
   const auto at_first = marks();
   ASSERT_GE(at_first.size(), 19u);
   for (const auto& [command, was_on] : at_first) {
+    // The terrain relief needs a terrain, and has tests of its own.
+    if (!command_status(*find_command(command), s).enabled()) continue;
     const bool is_face_mode = s.run(command).contains("face_style");
     auto expected = at_first;
     if (is_face_mode) expected["face_style_shaded_with_textures"] = false;

@@ -32,4 +32,10 @@ ModelResult<> set_ground(Model& model, std::optional<Ground> ground) {
   return {};
 }
 
+Ground ground_from_mesh(const TerrainMesh& mesh) { return {mesh.points, mesh.triangles}; }
+
+ModelResult<TerrainMesh> mesh_from_ground(const Ground& ground) {
+  return terrain_mesh_from_points(ground.positions, ground.triangles);
+}
+
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include "model/core/model.h"
 #include "model/core/model_error.h"
 #include "model/terrain/ground.h"
+#include "model/terrain/terrain_mesh.h"
 
 namespace qm {
 
@@ -13,5 +14,11 @@ ModelResult<> check_ground(const Ground& ground);
 
 /// Keeps the terrain's shape in the model while the garden is shown flat; none clears it.
 ModelResult<> set_ground(Model& model, std::optional<Ground> ground);
+
+/// The mesh's points and triangles, as the model keeps them.
+Ground ground_from_mesh(const TerrainMesh& mesh);
+
+/// The stored ground as a mesh whose triangles have no source faces.
+ModelResult<TerrainMesh> mesh_from_ground(const Ground& ground);
 
 }  // namespace qm

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/error.h"
+
+namespace qm {
+
+struct Model;
+struct Session;
+
+/// Refuses a command that shapes the real ground while the garden is shown on a flat plan.
+Refusal needs_relief_error(const Session& session, std::string_view command);
+
+/// Whether the terrain is shown with its relief, as against on a flat plan.
+bool relief_shown(const Model& model);
+
+}  // namespace qm
