@@ -67,6 +67,7 @@ std::vector<UiCommand> command_table() {
       {"shortcuts_import", "Import Shortcuts"},
       {"panel_soften_edges", "Soften Edges", {"Window", "Default Tray", "Soften Edges"}},
       {"panel_instructor", "Instructor", {"Window", "Default Tray", "Instructor"}},
+      {"panel_match_photo", "Match Photo", {"Window", "Default Tray", "Match Photo"}},
       {"new_tray", "New Tray…", {"Window", "New Tray"}},
       {"manage_trays", "Manage Trays…", {"Window", "Manage Trays"}},
       {"tray_show", "Switch Tray"},

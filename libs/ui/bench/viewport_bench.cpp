@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "base/base64.h"
 #include "desktop/gpu/gl_object.h"
+#include "engine/execute.h"
+#include "image/encode.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
 #include "ui/tests/fixtures/viewport_app.h"
@@ -88,6 +91,19 @@ void EditFrame(benchmark::State& state, Scene scene) {
   });
 }
 
+/// A frame in which a line end of a matched photo has moved, as in a drag. Target: at most 1.2 times an orbit frame.
+void PhotoDragFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  const RgbaImage photo{6000, 4000, Bytes(std::size_t{6000} * 4000 * 4, 150)};
+  stage.run("match_photo_new", {{"data", base64_encode(encode_image_jpeg(photo, 80).value())}});
+  Json red = stage.run("match_photo")["editing"]["photo"]["red"];
+  double step = 0.0005;
+  measure_frames(state, stage, [&] {
+    red[0][1][0] = red[0][1][0].get<double>() + (step = -step);
+    execute_command(stage.app.session, "match_photo_set_lines", {{"red", red}}).value();
+  });
+}
+
 #define QM_ON_EACH_SCENE(frame)                                                                    \
   BENCHMARK_CAPTURE(frame, sample, Scene::Sample)->Iterations(200)->Unit(benchmark::kMicrosecond); \
   BENCHMARK_CAPTURE(frame, faces, Scene::Faces)->Iterations(200)->Unit(benchmark::kMicrosecond);   \
@@ -96,6 +112,7 @@ void EditFrame(benchmark::State& state, Scene scene) {
 QM_ON_EACH_SCENE(OrbitFrame);
 QM_ON_EACH_SCENE(SelectFrame);
 QM_ON_EACH_SCENE(EditFrame);
+QM_ON_EACH_SCENE(PhotoDragFrame);
 
 }  // namespace
 }  // namespace qm::ui

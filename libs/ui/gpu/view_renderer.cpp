@@ -195,7 +195,10 @@ class ViewRenderer::State {
 
   /// It comes after the opaque faces, so that only the pixels that they leave are shaded.
   Result<void> draw_background() {
-    const bool surroundings = options_.realistic_scene && options_.realistic_scene->environment.show_background;
+    const auto* plain = std::get_if<PlainBackground>(&options_.background);
+    const bool clear = plain && plain->colour.a == 0;
+    const bool surroundings =
+        !clear && options_.realistic_scene && options_.realistic_scene->environment.show_background;
     QM_TRY(shaders_.use(ShaderVariant{"screen", surroundings ? "environment" : "background"}.with(
         "SHADOWS", shadows_ && shadows_->on_ground)));
     set_pipeline(kBackground);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/edit_context.h"
+#include "engine/session.h"
 #include "engine/tool_input.h"
 #include "ui/app/cached.h"
 #include "ui/app/gui_app.h"
@@ -61,6 +62,7 @@ std::vector<ContextKind> ribbon_contexts(const GuiApp& app) {
   if (tool == "text" || tool == "text3d" || tool == "dimension" || text_dialog_open(app))
     contexts.push_back(Annotation);
   if (tool == "section_plane" || !session.model.sections.planes.empty()) contexts.push_back(Section);
+  if (session.match_photo_edit) contexts.push_back(MatchPhoto);
   return contexts;
 }
 

@@ -153,6 +153,21 @@ TEST_P(EveryLook, TheGpuDrawsWhatTheCpuDraws) {
 
 INSTANTIATE_TEST_SUITE_P(, EveryLook, testing::ValuesIn(kLooks), [](const auto& info) { return info.param.name; });
 
+TEST_F(GpuDrawing, OverAMatchedPhotoOnlyTheModelIsDrawnOnBothPaths) {
+  const RgbaImage plain = t.gpu_picture();
+  // Kept with a scene, the photo shows without its handles while the view is its camera.
+  t.run("match_photo_new", {{"data", quartered_png(64, {250, 250, 250})}});
+  t.run("match_photo_done");
+  const RgbaImage gpu = t.gpu_picture();
+  const RgbaImage cpu = t.cpu_picture();
+  keep(gpu, "gpu_over_photo");
+  keep(cpu, "cpu_over_photo");
+  EXPECT_LT(differing_share(gpu, cpu), 0.02);
+  EXPECT_LT(differing_share(gpu, cpu, 8), 0.045);
+  // The photo's quarters show where the sky and the ground were.
+  EXPECT_GT(differing_share(gpu, plain), 0.3);
+}
+
 TEST_F(GpuDrawing, WhatLiesOutsideTheOpenGroupIsFadedOrHiddenOnBothPaths) {
   const RgbaImage whole = t.gpu_picture();
   t.run("edit_group", {{"id", plain}});

@@ -4,6 +4,7 @@
 
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
+#include "ui/panels/match_photo/match_photo_panel.h"
 #include "ui/trays/trays.h"
 
 namespace qm::ui {
@@ -50,6 +51,7 @@ void draw_contents(GuiApp& app, kit::Ui& tray) {
     for (const TrayPanel* panel : active_tray_panels(app.ui_state)) {
       ui.scope(panel->id, [&](kit::Ui& section) { draw_section(app, section, *panel); });
     }
+    ui.scope("match_photo", [&](kit::Ui& section) { match_photo_section(app, section); });
   });
 }
 

@@ -33,6 +33,7 @@ struct PictureKey {
   bool axes;
   std::shared_ptr<const SkyLight> sky;
   std::optional<HoverHighlight> hover;
+  bool over_photo;
   bool operator==(const PictureKey&) const = default;
 };
 
@@ -99,8 +100,14 @@ std::shared_ptr<const RealisticScene> realistic_scene(const GuiApp& app, Picture
   return picture.realistic;
 }
 
+/// Over a photo only the model is drawn, so that the photo shows around it.
+void leave_background_clear(DrawOptions& options, const PictureKey& key) {
+  if (key.over_photo) options.background = PlainBackground{{0, 0, 0, 0}};
+}
+
 Result<kit::Texture> draw_on_cpu(const GuiApp& app, Picture& picture, const PictureKey& key) {
   DrawOptions options = window_draw_options(app);
+  leave_background_clear(options, key);
   options.realistic_scene = realistic_scene(app, picture, key);
   const auto image = draw_view(scene_cache(app).whole_mesh(app.session.model), key.view, options);
   if (!image) return fail(image.error().message());
@@ -114,6 +121,7 @@ Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const Pict
   DrawOptions options = viewport_options(app);
   options.mode = draw_mode(session.model, DrawPath::Gpu);
   options.realistic_scene = realistic_scene(app, picture, key);
+  leave_background_clear(options, key);
   picture.renderer->prepare({.scene = scene_cache(app).scene(),
                              .view = key.view,
                              .pixels_per_point = key.pixels_per_point,
@@ -127,7 +135,7 @@ Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const Pict
   return kit::Texture::on_gpu(drawn.name(), drawn.width(), drawn.height());
 }
 
-PictureKey picture_key(const GuiApp& app, Picture& picture) {
+PictureKey picture_key(const GuiApp& app, Picture& picture, bool over_photo) {
   const Session& session = app.session;
   const DrawPath path = gpu_in_use(app, picture) ? DrawPath::Gpu : DrawPath::Cpu;
   const bool realistic = draw_mode(session.model, path) == DrawMode::Realistic;
@@ -140,7 +148,8 @@ PictureKey picture_key(const GuiApp& app, Picture& picture) {
           .scene = scene_cache(app).scene().version(),
           .axes = app.ui_state.show_axes,
           .sky = realistic ? picture.sky.light_for(sky_cache_key(session.model), app.wake) : nullptr,
-          .hover = hover_highlight(app)};
+          .hover = hover_highlight(app),
+          .over_photo = over_photo};
 }
 
 /// When the GPU cannot draw, the CPU takes over for good. When that cannot, the last picture stays.
@@ -152,7 +161,7 @@ void redraw(const GuiApp& app, Picture& picture, PictureKey key) {
   } else if (key.path == DrawPath::Gpu) {
     log_warn("quillmere_ui::gpu", "the viewport draws on the CPU: {}", drawn.error());
     picture.gpu_failed = true;
-    redraw(app, picture, picture_key(app, picture));
+    redraw(app, picture, picture_key(app, picture, key.over_photo));
   }
 }
 
@@ -164,9 +173,9 @@ void report_gpu_faults(GuiApp& app) {
 
 }  // namespace
 
-void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect) {
+void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect, bool over_photo) {
   Picture& picture = app.state<Picture>();
-  if (PictureKey key = picture_key(app, picture); picture.key != key) redraw(app, picture, std::move(key));
+  if (PictureKey key = picture_key(app, picture, over_photo); picture.key != key) redraw(app, picture, std::move(key));
   painter.image(picture.texture, rect);
   report_gpu_faults(app);
 }

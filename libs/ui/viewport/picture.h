@@ -13,8 +13,9 @@ struct GuiApp;
 
 enum class DrawPath { None, Gpu, Cpu };
 
-/// Paints the model into `rect`: on the GPU if there is one and the preferences allow it, else on the CPU.
-void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect);
+/// Paints the model into `rect`: on the GPU if there is one and the preferences allow it, else on the CPU. Over a
+/// photo, the background is left transparent.
+void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect, bool over_photo = false);
 
 /// How the last frame was drawn.
 DrawPath draw_path(const GuiApp& app);

@@ -8,6 +8,7 @@
 #include "ui/kit/popups.h"
 #include "ui/kit/ui.h"
 #include "ui/menus/context_menu.h"
+#include "ui/viewport/match_photo_overlay.h"
 #include "ui/viewport/navigation.h"
 #include "ui/viewport/overlay.h"
 #include "ui/viewport/picture.h"
@@ -90,14 +91,22 @@ void viewport_ui(GuiApp& app, kit::Ui& ui) {
   const ToolView shown{.vcb_label = app.tool_snapshot.vcb_label,
                        .vcb_value = app.tool_snapshot.vcb_value,
                        .status = app.tool_snapshot.status};
-  take_pointer(app, pointer);
-  if (bars_are_stale(shown, app.tool_snapshot)) ui.ctx().request_repaint();
-  if (const auto seconds = record_settled_view(app)) ui.ctx().request_repaint(*seconds);
+  // A handle of a matched photo takes the pointer before the camera and the tool; its drag is no camera move to record.
+  const PhotoPointer photo_pointer = match_photo_pointer(app, pointer, rect);
+  if (!photo_pointer.consumed) {
+    take_pointer(app, pointer);
+    if (bars_are_stale(shown, app.tool_snapshot)) ui.ctx().request_repaint();
+    if (const auto seconds = record_settled_view(app)) ui.ctx().request_repaint(*seconds);
+  }
 
   const kit::Painter painter = ui.painter().clipped(rect);
-  paint_model(app, painter, rect);
+  const PhotoPainted photo = draw_match_photo_image(app, painter, rect);
+  if (photo.draw_model) paint_model(app, painter, rect, photo.photo_shown);
   paint_overlay(app, painter, rect);
-  if (const auto drag = camera_drag(app)) {
+  draw_match_photo_overlay(app, painter, rect);
+  if (photo_pointer.cursor) {
+    ui.ctx().set_cursor(*photo_pointer.cursor);
+  } else if (const auto drag = camera_drag(app)) {
     ui.ctx().set_cursor(cursor_of(*drag));
   } else if (pointer.over_view) {
     ui.ctx().set_cursor(cursor_of(app.tool_snapshot.cursor));

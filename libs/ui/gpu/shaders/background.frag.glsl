@@ -22,7 +22,8 @@ vec3 gradient(Ray ray) {
 }
 
 void main() {
-  result = vec4(gradient(ray_through(vec2(view.size.x / 2, gl_FragCoord.y))), 1);
+  // A plain background keeps its alpha, so that a photo behind the picture shows through.
+  result = vec4(gradient(ray_through(vec2(view.size.x / 2, gl_FragCoord.y))), view.sky.a);
 #ifdef SHADOWS
   const Ray ray = ray_through(gl_FragCoord.xy);
   const float away = ground_distance(ray);
