@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/text.h"
 #include "fixtures/running_window.h"
 
 // A photo of a box, matched in the window: chosen in the file dialog, its lines dragged with real input, and kept with
@@ -131,6 +132,40 @@ TEST(MatchPhoto, APhotoOfABoxIsMatchedDraggedAndKeptWithItsView) {
   const auto in_model = dark_pixels(model_only, rect, 60);
   ASSERT_GT(in_model.size(), 500u);
   EXPECT_GT(share_near(in_model, in_photo, 1.5), 0.97);
+
+  // A face across the view, painted from the photo: the OBJ file gives each corner its photo point, t upwards.
+  const Vec3 middle = truth.eye + truth.forward * (0.5 * distance(truth.eye, truth.target));
+  Json corners = Json::array();
+  for (const auto& [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}}) {
+    const Vec3 p = middle + truth.right * (30.0 * x) + truth.up * (20.0 * y);
+    corners.push_back({p.x, p.y, p.z});
+  }
+  const Json pane = window.run("line", {{"points", corners}});
+  const Json painted = window.run("match_photo_project_textures", {{"ids", pane["faces"]}});
+  EXPECT_EQ(painted["faces"], 1);
+  window.run("export_model", {{"path", desktop.home / "box.obj"}, {"unit", "in"}});
+  std::vector<Vec3> points;
+  std::vector<Vec2> coordinates;
+  int checked = 0;
+  for (const std::string_view line : split_lines(desktop.home.read("box.obj"))) {
+    const auto words = split_words(line);
+    const auto number = [&](std::size_t i) { return std::stod(std::string(words.at(i))); };
+    if (words.empty()) continue;
+    if (words[0] == "v") points.push_back({number(1), -number(3), number(2)});  // The file's y is up.
+    if (words[0] == "vt") coordinates.push_back({number(1), number(2)});
+    if (words[0] != "f") continue;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const auto parts = split(words[i], '/');
+      if (parts.size() < 2 || parts[1].empty()) continue;
+      const Vec3 corner = points.at(std::stoul(std::string(parts[0])) - 1);
+      const Vec2 given = coordinates.at(std::stoul(std::string(parts[1])) - 1);
+      const Json seen = truth.photo(corner);
+      EXPECT_NEAR(given.x, seen[0].get<double>(), 1e-6);
+      EXPECT_NEAR(given.y, 1 - seen[1].get<double>(), 1e-6);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 4);
   EXPECT_EQ(window.quit(), 0);
 }
 
