@@ -112,11 +112,13 @@ std::optional<Split> best_split(std::span<const BuildPrimitive> run, const Box& 
       run,
       [&](std::span<const BuildPrimitive> piece) {
         Bins bins;
-        for (int axis = 0; axis < 3; ++axis) {
-          if (!binned[axis]) continue;
-          const float low = axis_of(centroids.min, axis), span = axis_of(extent, axis);
-          for (const BuildPrimitive& p : piece) {
-            Bin& bin = bins[axis][bin_of(axis_of(p.centroid, axis), low, span)];
+        const float low[3] = {centroids.min.x, centroids.min.y, centroids.min.z};
+        const float span[3] = {extent.x, extent.y, extent.z};
+        for (const BuildPrimitive& p : piece) {
+          const float c[3] = {p.centroid.x, p.centroid.y, p.centroid.z};
+          for (int axis = 0; axis < 3; ++axis) {
+            if (!binned[axis]) continue;
+            Bin& bin = bins[axis][bin_of(c[axis], low[axis], span[axis])];
             ++bin.count;
             bin.box.grow(p.min, p.max);
           }
@@ -159,15 +161,25 @@ std::optional<Split> best_split(std::span<const BuildPrimitive> run, const Box& 
   return best;
 }
 
-/// Moves the primitives of the first half to the front, in one forward scan; returns the size of the first half.
-std::size_t partition(std::span<BuildPrimitive> run, const Split& split, const Box& centroids) {
+struct Halves {
+  std::size_t front = 0;  ///< The size of the first half.
+  Bounds lower, upper;
+};
+
+/// Moves the primitives of the first half to the front, in one forward scan, and gathers the bounds of both halves.
+Halves partition(std::span<BuildPrimitive> run, const Split& split, const Box& centroids) {
   const float low = axis_of(centroids.min, split.axis);
   const float extent = axis_of(centroids.max - centroids.min, split.axis);
-  std::size_t front = 0;
+  Halves halves;
   for (std::size_t i = 0; i < run.size(); ++i) {
-    if (bin_of(axis_of(run[i].centroid, split.axis), low, extent) <= split.plane) std::swap(run[i], run[front++]);
+    const BuildPrimitive& p = run[i];
+    const bool lower = bin_of(axis_of(p.centroid, split.axis), low, extent) <= split.plane;
+    Bounds& side = lower ? halves.lower : halves.upper;
+    side.nodes.grow(p.min, p.max);
+    side.centroids.grow(p.centroid, p.centroid);
+    if (lower) std::swap(run[i], run[halves.front++]);
   }
-  return front;
+  return halves;
 }
 
 BvhNode leaf(const Box& box, std::uint32_t first, std::size_t count) {
@@ -175,14 +187,17 @@ BvhNode leaf(const Box& box, std::uint32_t first, std::size_t count) {
 }
 
 /// Appends the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, to `out`.
-void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::vector<BvhNode>& out) {
+/// `known` are the run's bounds, when its parent gathered them.
+void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::vector<BvhNode>& out,
+           const std::optional<Bounds>& known = std::nullopt) {
   if (run.empty()) return out.push_back(leaf(Box{}, first, 0));
-  const Bounds bounds = bounds_of(run);
+  const Bounds bounds = known ? *known : bounds_of(run);
   const std::size_t n = run.size();
   if (n == 1) return out.push_back(leaf(bounds.nodes, first, 1));
 
   std::size_t half = n / 2;
   int axis = 0;
+  std::optional<Bounds> lower_bounds, upper_bounds;
   if (depth >= kBvhMaxDepth) {
     if (n <= kBvhDeepLeafSize) return out.push_back(leaf(bounds.nodes, first, n));
   } else if (const std::optional<Split> split = best_split(run, bounds.centroids)) {
@@ -190,8 +205,12 @@ void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::v
     if (n <= kBvhLeafSize && static_cast<float>(n) <= split->cost / area + 1) {
       return out.push_back(leaf(bounds.nodes, first, n));
     }
-    const std::size_t front = partition(run, *split, bounds.centroids);
-    if (front > 0 && front < n) half = front;
+    const Halves halves = partition(run, *split, bounds.centroids);
+    if (halves.front > 0 && halves.front < n) {
+      half = halves.front;
+      lower_bounds = halves.lower;
+      upper_bounds = halves.upper;
+    }
     axis = split->axis;
   } else if (n <= kBvhLeafSize) {
     return out.push_back(leaf(bounds.nodes, first, n));
@@ -202,13 +221,14 @@ void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::v
   const std::span<BuildPrimitive> lower = run.first(half), upper = run.subspan(half);
   const std::uint32_t upper_first = first + static_cast<std::uint32_t>(half);
   if (n < kBvhParallelRun) {
-    build(lower, depth + 1, first, out);
+    build(lower, depth + 1, first, out, lower_bounds);
     out[at].offset = static_cast<std::uint32_t>(out.size() - at);
-    build(upper, depth + 1, upper_first, out);
+    build(upper, depth + 1, upper_first, out, upper_bounds);
     return;
   }
   std::vector<BvhNode> second;
-  parallel_join([&] { build(lower, depth + 1, first, out); }, [&] { build(upper, depth + 1, upper_first, second); });
+  parallel_join([&] { build(lower, depth + 1, first, out, lower_bounds); },
+                [&] { build(upper, depth + 1, upper_first, second, upper_bounds); });
   out[at].offset = static_cast<std::uint32_t>(out.size() - at);
   out.insert(out.end(), second.begin(), second.end());
 }
