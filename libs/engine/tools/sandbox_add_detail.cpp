@@ -1,0 +1,133 @@
+// The Add Detail tool: click a terrain to add a vertex and move it up or down, or subdivide the selected faces.
+
+#include <cmath>
+
+#include "engine/edit_context.h"
+#include "engine/editing/sandbox.h"
+#include "engine/history.h"
+#include "engine/session.h"
+#include "engine/tool.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/sandbox_picks.h"
+#include "model/terrain/add_detail.h"
+
+namespace qm {
+namespace {
+
+class AddDetailTool final : public Tool {
+ public:
+  std::string_view id() const override { return "sandbox_add_detail"; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    switch (event.kind) {
+      case PointerKind::Down: {
+        if (active_) return commit(session, height_from_ray(active_->anchor, event.ray, height_));
+        std::optional<TerrainPick> pick = pick_terrain(session, event);
+        if (!pick) {
+          message_ = "click a terrain face";
+          return {};
+        }
+        const auto* face = std::get_if<FaceId>(&pick->face.id);
+        if (!pick->frame.instance && face && session.selection.faces.contains(*face)) return subdivide(session);
+        active_ = Active{pick->frame, pick->point};
+        height_ = 0;
+        dragged_ = false;
+        message_.reset();
+        return {};
+      }
+      case PointerKind::Up:
+        if (active_ && dragged_) return commit(session, height_);
+        return {};
+      case PointerKind::Move:
+      case PointerKind::Drag:
+        if (!active_) {
+          hover_ = pick_terrain(session, event);
+          return {};
+        }
+        height_ = height_from_ray(active_->anchor, event.ray, height_);
+        if (event.kind == PointerKind::Drag) dragged_ = true;
+        return {};
+      default: return {};
+    }
+  }
+
+  EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
+    if (event.released || normalize_key_name(event) != "enter") return KeyOutcome::Ignored;
+    QM_TRY(active_ ? commit(session, height_) : subdivide(session));
+    return KeyOutcome::Handled;
+  }
+
+  EngineResult<> value(Session& session, std::string_view text) override {
+    const double typed = QM_TRY(parse_typed_length(session, text));
+    if (!active_) return failed("click the terrain first, then type the height");
+    return commit(session, typed);
+  }
+
+  void cancel(Session&) override {
+    active_.reset();
+    message_.reset();
+  }
+
+  ToolView view(const Session& session) const override {
+    ToolView view{.cursor = ToolCursor::Pencil};
+    view.vcb_label = "Offset";
+    if (active_) {
+      const Vec3 top = active_->anchor + Vec3{0, 0, height_};
+      view.preview.lines.push_back({active_->anchor, top, kPreviewBlue, true});
+      view.preview.points.push_back({top, kPreviewRed});
+      view.vcb_value = format_model_length(session, height_);
+      view.status = status_with("Move up or down and click to place the new vertex (or type the offset).", message_);
+      return view;
+    }
+    if (hover_) {
+      view.hover = hover_->face;
+      view.preview.points.push_back({hover_->point, kPreviewRed});
+    }
+    view.status = status_with(session.selection.faces.empty()
+                                  ? "Click the terrain to add a vertex and move it. Select faces to subdivide them."
+                                  : "Click a selected face (or press Enter) to subdivide the selection; click "
+                                    "elsewhere to add a vertex.",
+                              message_);
+    return view;
+  }
+
+ private:
+  struct Active {
+    TerrainFrame frame;
+    Vec3 anchor;  ///< In the world.
+  };
+
+  EngineResult<> subdivide(Session& session) {
+    const std::vector<FaceId> faces(session.selection.faces.begin(), session.selection.faces.end());
+    if (faces.empty()) return failed("select the terrain faces to subdivide");
+    const std::vector<FaceId> made =
+        QM_TRY(transact(session, "Add Detail", [&] { return add_terrain_detail(open_entities_mut(session), faces); }));
+    message_ = fmt::format("{} faces", made.size());
+    return {};
+  }
+
+  EngineResult<> commit(Session& session, double height) {
+    std::optional<Active> active = std::move(active_);
+    active_.reset();
+    if (!active) return failed("click the terrain first");
+    const Vec3 point = local_point(active->frame, world_to_context(session, active->anchor));
+    const double dz = local_height(active->frame, context_height(session, height));
+    QM_TRY(transact(session, "Add Detail", [&]() -> EngineResult<VertexId> {
+      Entities* terrain = QM_TRY(terrain_entities_mut(session, active->frame));
+      return QM_TRY(insert_terrain_vertex(*terrain, point, dz));
+    }));
+    return {};
+  }
+
+  std::optional<TerrainPick> hover_;
+  std::optional<Active> active_;
+  double height_ = 0;
+  bool dragged_ = false;
+  std::optional<std::string> message_;
+};
+
+}  // namespace
+
+NewTool new_sandbox_add_detail_tool(Session&) { return std::make_unique<AddDetailTool>(); }
+
+}  // namespace qm

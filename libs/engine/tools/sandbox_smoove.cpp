@@ -1,0 +1,194 @@
+// The Smoove tool: click a terrain, move up or down, and click again to raise a smooth hill or sink a hollow.
+
+#include <cmath>
+
+#include "engine/edit_context.h"
+#include "engine/editing/sandbox.h"
+#include "engine/history.h"
+#include "engine/session.h"
+#include "engine/tool.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/sandbox_picks.h"
+#include "model/core/model.h"
+#include "model/core/tolerances.h"
+#include "model/terrain/height_edits.h"
+#include "model/terrain/terrain_faces.h"
+#include "model/topology/lookups.h"
+#include "model/topology/proximity.h"
+
+namespace qm {
+namespace {
+
+constexpr std::size_t kMaxPreviewFaces = 6000;
+constexpr int kCircleSides = 48;
+constexpr int kProfileSteps = 12;
+
+double default_radius(const Session& session) {
+  const LengthUnit unit = session.model.units.length;
+  return unit == LengthUnit::Inch || unit == LengthUnit::Foot ? 120 : 118.11023622047244;
+}
+
+void add_circle(ToolPreview& preview, const Vec3& centre, double radius) {
+  if (!(radius > 0) || !std::isfinite(radius) || !is_finite(centre)) return;
+  const auto at = [&](int i) {
+    const double angle = kTau * i / kCircleSides;
+    return Vec3{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), centre.z};
+  };
+  for (int i = 0; i < kCircleSides; ++i) preview.lines.push_back({at(i), at(i + 1), kPreviewBlue});
+}
+
+class SmooveTool final : public Tool {
+ public:
+  explicit SmooveTool(const Session& session) : radius_(default_radius(session)) {}
+
+  std::string_view id() const override { return "sandbox_smoove"; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    switch (event.kind) {
+      case PointerKind::Down:
+        if (active_) return commit(session, height_from_ray(active_->centre, event.ray, height_));
+        pick(session, event);
+        return {};
+      case PointerKind::Up:
+        if (active_ && dragged_ && std::abs(height_) > kTolerance) return commit(session, height_);
+        return {};
+      case PointerKind::Move:
+      case PointerKind::Drag:
+        if (!active_) {
+          hover_ = pick_terrain(session, event);
+          return {};
+        }
+        height_ = height_from_ray(active_->centre, event.ray, height_);
+        if (event.kind == PointerKind::Drag) dragged_ = true;
+        return {};
+      default: return {};
+    }
+  }
+
+  EngineResult<> value(Session& session, std::string_view text) override {
+    const double typed = QM_TRY(parse_typed_length(session, text));
+    if (active_) return commit(session, typed);
+    if (typed <= kTolerance) return failed("the radius must be positive");
+    radius_ = typed;
+    return {};
+  }
+
+  void cancel(Session&) override {
+    active_.reset();
+    message_.reset();
+  }
+
+  ToolView view(const Session& session) const override {
+    ToolView view{.cursor = ToolCursor::Move};
+    view.vcb_label = active_ ? "Offset" : "Radius";
+    if (!active_) {
+      view.vcb_value = format_model_length(session, radius_);
+      view.status = status_with("Click the terrain to smoove it (type the radius first).", message_);
+      if (hover_) {
+        view.hover = hover_->face;
+        const Vec3 p = hover_->point;
+        add_circle(view.preview, p, radius_);
+        const auto profile = [&](int i) {
+          const double t = static_cast<double>(i) / kProfileSteps;
+          return Vec3{p.x + t * radius_, p.y, p.z + smoove_weight(t) * radius_ * 0.25};
+        };
+        for (int i = 0; i < kProfileSteps; ++i)
+          view.preview.lines.push_back({profile(i), profile(i + 1), kPreviewBlue, true});
+      }
+      return view;
+    }
+    const Active& active = *active_;
+    const Mat4 to_world = terrain_to_world(session, active.frame);
+    TerrainMesh moved = active.mesh;
+    smoove_terrain_points(moved, active.local_centre, active.local_radius,
+                          local_height(active.frame, context_height(session, height_)));
+    std::size_t drawn = 0;
+    for (const TriangleIndices& t : moved.triangles) {
+      if (drawn == kMaxPreviewFaces) break;
+      if (!triangle_is_valid(moved, t)) continue;
+      ++drawn;
+      for (int k = 0; k < 3; ++k) {
+        view.preview.lines.push_back({mat4_transform_point(to_world, moved.points[t[k]]),
+                                      mat4_transform_point(to_world, moved.points[t[(k + 1) % 3]]), kPreviewRed});
+      }
+    }
+    add_circle(view.preview, active.centre, radius_);
+    const Vec3 top = active.centre + Vec3{0, 0, height_};
+    view.preview.lines.push_back({active.centre, top, kPreviewBlue, true});
+    view.preview.points.push_back({top, kPreviewRed});
+    view.vcb_value = format_model_length(session, height_);
+    view.tooltip = "Offset " + view.vcb_value;
+    view.status = status_with("Move up or down and click (or type the offset). Esc cancels.", message_);
+    return view;
+  }
+
+ private:
+  struct Active {
+    TerrainFrame frame;
+    TerrainMesh mesh;
+    Vec3 centre;  ///< In the world.
+    Vec3 local_centre;
+    double local_radius = 0;
+  };
+
+  void pick(Session& session, const PointerEvent& event) {
+    std::optional<TerrainPick> pick = pick_terrain(session, event);
+    if (!pick) {
+      message_ = "click a terrain (a group of triangles) or a face of the open group";
+      return;
+    }
+    Active active{pick->frame,
+                  {},
+                  pick->point,
+                  local_point(pick->frame, world_to_context(session, pick->point)),
+                  transform_axis_scale(pick->frame, context_length(session, radius_))};
+    if (const auto entities = entities_of(session.model, active.frame.owner)) {
+      const Vec3& c = active.local_centre;
+      const double r = active.local_radius;
+      std::vector<FaceId> faces;
+      for (const FaceId face : index_query_box(
+               **entities, {{c.x - r, c.y - r, -kMaxCoordinate}, {c.x + r, c.y + r, kMaxCoordinate}}, kTolerance)) {
+        if (faces.size() == kMaxPreviewFaces) break;
+        for (const VertexId vertex : face_vertices(**entities, face)) {
+          const Vec3& p = (*entities)->vertices.at(vertex).position;
+          if (distance(Vec2{p.x, p.y}, Vec2{c.x, c.y}) < r) {
+            faces.push_back(face);
+            break;
+          }
+        }
+      }
+      active.mesh = terrain_mesh_from_faces(**entities, faces).value_or(TerrainMesh{});
+    }
+    active_ = std::move(active);
+    height_ = 0;
+    dragged_ = false;
+    message_.reset();
+  }
+
+  EngineResult<> commit(Session& session, double height) {
+    std::optional<Active> active = std::move(active_);
+    active_.reset();
+    if (!active) return failed("click the terrain first");
+    if (std::abs(height) <= kTolerance) return {};
+    const Vec3 centre = world_to_context(session, active->centre);
+    const double radius = context_length(session, radius_);
+    const double rise = context_height(session, height);
+    const std::size_t moved = QM_TRY(
+        transact(session, "Smoove", [&] { return smoove_in_frame(session, active->frame, centre, radius, rise); }));
+    message_ = moved == 0 ? std::optional<std::string>("no terrain vertex within the radius") : std::nullopt;
+    return {};
+  }
+
+  std::optional<TerrainPick> hover_;
+  std::optional<Active> active_;
+  double height_ = 0;
+  bool dragged_ = false;
+  std::optional<std::string> message_;
+  double radius_;
+};
+
+}  // namespace
+
+NewTool new_sandbox_smoove_tool(Session& session) { return std::make_unique<SmooveTool>(session); }
+
+}  // namespace qm
