@@ -91,6 +91,15 @@ std::optional<Int> parse_integer(std::string_view text) {
 std::string number_text(double value) { return positional_text(value); }
 std::string number_text(float value) { return positional_text(value); }
 
+void append_number_text(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += non_finite_text(value);
+    return;
+  }
+  if (std::signbit(value)) out += '-';
+  Decimal(std::abs(value)).append_positional(out);
+}
+
 void append_float_text(std::string& out, double value) { append_marked(out, value, -5, 15); }
 void append_float_text(std::string& out, float value) { append_marked(out, value, -6, 12); }
 

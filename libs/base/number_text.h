@@ -12,6 +12,8 @@ namespace qm {
 /// This is how a number stands in a message.
 std::string number_text(double value);
 std::string number_text(float value);
+/// The same appended to `out`, for texts of many numbers.
+void append_number_text(std::string& out, double value);
 
 /// The shortest digits that read back as `value`, always with a point or an exponent: "1.0", "0.00001", "1e-7",
 /// "1e16". This is how a number stands in JSON.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "base/text.h"
 
 namespace qm {
@@ -80,24 +81,62 @@ DaeResult<double> parse_float(std::string_view token, std::string_view context) 
   return *value;
 }
 
-DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context) {
-  std::vector<double> values;
-  DaeTokens tokens(text);
-  while (const auto token = tokens.next()) {
-    if (values.size() == kMaxDaeArray) return fail(array_length_error(context));
-    values.push_back(QM_TRY(parse_float(*token, context)));
+namespace {
+
+/// A long list is read in pieces side by side; the first failure in the text's order is the one reported.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+
+template <class T, class Parse>
+DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, Parse parse) {
+  std::vector<std::string_view> pieces;
+  while (!text.empty()) {
+    std::size_t end = std::min(kPieceBytes, text.size());
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    pieces.push_back(text.substr(0, end));
+    text.remove_prefix(end);
   }
+  struct Piece {
+    std::vector<T> values;
+    std::optional<DaeError> error;
+  };
+  std::vector<Piece> read(pieces.size());
+  const auto read_piece = [&](std::size_t i) {
+    DaeTokens tokens(pieces[i]);
+    while (const auto token = tokens.next()) {
+      DaeResult<T> value = parse(*token, context);
+      if (!value) {
+        read[i].error = std::move(value.error());
+        return;
+      }
+      read[i].values.push_back(*value);
+    }
+  };
+  if (pieces.size() > 1) {
+    parallel_for(pieces.size(), read_piece);
+  } else if (!pieces.empty()) {
+    read_piece(0);
+  }
+  std::size_t total = 0;
+  for (const Piece& piece : read) {
+    if (total + piece.values.size() + (piece.error ? 1 : 0) > kMaxDaeArray) return fail(array_length_error(context));
+    if (piece.error) return fail(*piece.error);
+    total += piece.values.size();
+  }
+  if (read.size() == 1) return std::move(read[0].values);
+  std::vector<T> values;
+  values.reserve(total);
+  for (const Piece& piece : read) values.insert(values.end(), piece.values.begin(), piece.values.end());
   return values;
 }
 
+}  // namespace
+
+DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context) {
+  return parse_list<double>(text, context, parse_float);
+}
+
 DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context) {
-  std::vector<std::uint64_t> values;
-  DaeTokens tokens(text);
-  while (const auto token = tokens.next()) {
-    if (values.size() == kMaxDaeArray) return fail(array_length_error(context));
-    values.push_back(QM_TRY(parse_unsigned(*token, context)));
-  }
-  return values;
+  return parse_list<std::uint64_t>(text, context, parse_unsigned);
 }
 
 DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element) {

@@ -1,6 +1,7 @@
 #include "dae/text_writer.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "base/number_text.h"
@@ -86,6 +87,18 @@ void DaeTextWriter::end_element(std::string_view name) {
 
 std::string format_dae_float(double value) { return value == 0 ? "0" : number_text(value); }
 
+namespace {
+
+void append_dae_float(std::string& out, double value) {
+  if (value == 0) {
+    out += '0';
+  } else {
+    append_number_text(out, value);
+  }
+}
+
+}  // namespace
+
 template <std::size_t N>
 DaeResult<std::string> format_float_list(std::span<const std::array<double, N>> tuples, std::string_view what,
                                          std::string_view context) {
@@ -95,7 +108,7 @@ DaeResult<std::string> format_float_list(std::span<const std::array<double, N>> 
     for (const double value : tuple) {
       if (!(std::abs(value) <= kMaxWritten)) return fail(DaeNotFinite{std::string(context), std::string(what)});
       if (!out.empty()) out += ' ';
-      out += format_dae_float(value);
+      append_dae_float(out, value);
     }
   }
   return out;
@@ -111,7 +124,8 @@ std::string format_index_list(std::span<const std::uint32_t> values) {
   out.reserve(values.size() * 6);
   for (const std::uint32_t value : values) {
     if (!out.empty()) out += ' ';
-    out += std::to_string(value);
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   }
   return out;
 }

@@ -266,6 +266,7 @@ class DocumentWriter {
       if (material.name) attributes.emplace_back("name", schema_name(*material.name));
       out_.start_element("material", attributes);
       out_.empty_element("instance_effect", {{"url", "#" + effect_ids_[i]}});
+      write_extra(own_name(material.name), {});
       out_.end_element("material");
     }
     out_.end_element("library_materials");
@@ -503,18 +504,28 @@ class DocumentWriter {
       out_.empty_element("instance_node", instance_attributes);
     }
     for (const DaeNode& child : node.children) QM_TRY(write_node(child, level + 1));
-    if (!node.extra_params.empty()) {
-      out_.start_element("extra");
-      out_.start_element("technique", {{"profile", "Quillmere"}});
-      for (const DaeExtraParam& param : node.extra_params) {
-        // The schema asks a param for its type.
-        out_.text_element("param", {{"name", param.name}, {"type", "string"}}, param.value);
-      }
-      out_.end_element("technique");
-      out_.end_element("extra");
-    }
+    write_extra(own_name(node.name), node.extra_params);
     out_.end_element("node");
     return {};
+  }
+
+  /// The name as it stands, where the schema's form of it differs.
+  static std::vector<DaeExtraParam> own_name(const std::optional<std::string>& name) {
+    if (!name || schema_name(*name) == *name) return {};
+    return {{"name", *name}};
+  }
+
+  void write_extra(std::vector<DaeExtraParam> params, const std::vector<DaeExtraParam>& more) {
+    params.insert(params.end(), more.begin(), more.end());
+    if (params.empty()) return;
+    out_.start_element("extra");
+    out_.start_element("technique", {{"profile", "Quillmere"}});
+    for (const DaeExtraParam& param : params) {
+      // The schema asks a param for its type.
+      out_.text_element("param", {{"name", param.name}, {"type", "string"}}, param.value);
+    }
+    out_.end_element("technique");
+    out_.end_element("extra");
   }
 
   const DaeDocument& document_;

@@ -145,7 +145,8 @@ class TreeBuilder {
 
   DaeResult<> character_data() {
     while (at_ < text_.size() && text_[at_] != '<') {
-      const std::size_t stop = std::min(text_.find_first_of("<&", at_), text_.size());
+      std::size_t stop = at_;
+      while (stop < text_.size() && text_[stop] != '<' && text_[stop] != '&') ++stop;
       append_text(text_.substr(at_, stop - at_));
       at_ = stop;
       if (at_ < text_.size() && text_[at_] == '&') QM_TRY(text_reference());

@@ -214,12 +214,15 @@ TEST(DaeWriter, WritesValidIdsNumbersAndNamesThatReadBack) {
   EXPECT_THAT(text, HasSubstr(R"(<init_from>my%20tex/%C3%A9.png</init_from>)"));
   EXPECT_THAT(text, HasSubstr(R"(<node id="id_3d_lamp">)"));
   EXPECT_THAT(text, HasSubstr(R"(<param name="description" type="string">a&lt;b&gt;</param>)"));
+  // The schema's names hold no space: the name as it stands goes beside.
+  EXPECT_THAT(text, HasSubstr(R"(<param name="name" type="string">Oak door</param>)"));
   EXPECT_THAT(text, HasSubstr("<matrix>1 0 0 10 0 1 0 20 0 0 1 30 0 0 0 1</matrix>"));
   EXPECT_THAT(text, HasSubstr(">0 0 0 1 0 0 1 1 0 0 1 0 0 2 0</float_array>"));
   EXPECT_THAT(text, HasSubstr(R"(<input semantic="TEXCOORD" source="#geometry-root-texcoords" offset="2" set="0"/>)"));
 
   const DaeDocument back = read_dae(bytes_of(text)).value();
   EXPECT_EQ(back.images.at(0).path, "my tex/é.png");
+  EXPECT_EQ(back.materials.at(0).name, "Oak door");
   EXPECT_EQ(back.materials.at(0).diffuse, DaeColorOrTexture(DaeTexture{"Oak_Door"}));
   EXPECT_EQ(back.materials.at(1).transparent, std::optional<DaeColorOrTexture>(DaeColor{1, 1, 1, 0.5}));
   EXPECT_EQ(back.geometries.at(0).positions, sample_document().geometries[0].positions);

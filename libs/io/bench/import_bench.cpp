@@ -69,7 +69,11 @@ void time_insertion(benchmark::State& state, const Bytes& file, std::string_view
 void import_stl(benchmark::State& state, Relief relief) {
   time_insertion(state, ground_stl(state.range(0), relief), "stl");
 }
-BENCHMARK_CAPTURE(import_stl, hilly, Relief::Hilly)->Arg(125'000)->Arg(500'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(import_stl, hilly, Relief::Hilly)
+    ->Arg(125'000)
+    ->Arg(200'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(import_stl, flat, Relief::Flat)->Arg(125'000)->Arg(500'000)->Unit(benchmark::kMillisecond);
 
 void import_obj(benchmark::State& state, Relief relief) {
@@ -86,6 +90,78 @@ void import_glb_instances(benchmark::State& state) {
   time_insertion(state, export_file(model, "glb").value()[0].bytes, "glb");
 }
 BENCHMARK(import_glb_instances)->Arg(1'250)->Arg(5'000)->Unit(benchmark::kMillisecond);
+
+/// The hilly ground of an STL file, as another format writes it.
+Bytes ground_as(std::int64_t triangles, std::string_view format) {
+  Model model;
+  model.units.length = LengthUnit::Millimeter;
+  const ImportSummary summary =
+      insert_import_file(model, ground_stl(triangles, Relief::Hilly), "stl", no_companion_files, {}, {}).value();
+  put_instance(model, {}, summary.definition);
+  return export_file(model, format, {.unit = LengthUnit::Millimeter}).value()[0].bytes;
+}
+
+void import_exchange(benchmark::State& state, std::string_view format) {
+  time_insertion(state, ground_as(state.range(0), format), format);
+}
+BENCHMARK_CAPTURE(import_exchange, dae, "dae")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(import_exchange, 3ds, "3ds")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(import_exchange, kmz, "kmz")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+/// The hilly ground as a drawing of triangles alone, in millimetres.
+Bytes ground_dxf(std::int64_t triangles) {
+  const int side = side_for(triangles / 2);
+  std::string text = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const auto at = [&](int dx, int dy) { return ground(x + dx, y + dy, Relief::Hilly); };
+      for (const std::array<Vec3, 3>& corners :
+           {std::array{at(0, 0), at(1, 0), at(1, 1)}, std::array{at(0, 0), at(1, 1), at(0, 1)}}) {
+        text += "0\n3DFACE\n8\nGround\n";
+        for (int i = 0; i < 4; ++i) {
+          const Vec3& p = corners[std::min(i, 2)];
+          text += fmt::format("{}\n{}\n{}\n{}\n{}\n{}\n", 10 + i, p.x, 20 + i, p.y, 30 + i, p.z);
+        }
+      }
+    }
+  }
+  return to_bytes(text + "0\nENDSEC\n0\nEOF\n");
+}
+
+void import_dxf_faces(benchmark::State& state) { time_insertion(state, ground_dxf(state.range(0)), "dxf"); }
+BENCHMARK(import_dxf_faces)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+/// Lines, and inserts of a block of four lines, in one drawing.
+Bytes lines_and_inserts_dxf(std::int64_t lines) {
+  std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nPost\n10\n0\n20\n0\n30\n0\n";
+  for (int i = 0; i < 4; ++i) text += fmt::format("0\nLINE\n8\nPosts\n10\n{}\n20\n0\n11\n{}\n21\n1\n", i, i + 1);
+  text += "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  for (std::int64_t i = 0; i < lines; ++i) {
+    const double x = static_cast<double>(i % 1000) * 3;
+    const double y = static_cast<double>(i / 1000) * 3;
+    text += fmt::format("0\nLINE\n8\nPaths\n10\n{}\n20\n{}\n11\n{}\n21\n{}\n", x, y, x + 1, y + 2);
+  }
+  for (std::int64_t i = 0; i < lines / 40; ++i) {
+    text += fmt::format("0\nINSERT\n8\nPosts\n2\nPost\n10\n{}\n20\n-50\n50\n{}\n", i * 10.0, i % 360);
+  }
+  return to_bytes(text + "0\nENDSEC\n0\nEOF\n");
+}
+
+void import_dxf_lines(benchmark::State& state) { time_insertion(state, lines_and_inserts_dxf(state.range(0)), "dxf"); }
+BENCHMARK(import_dxf_lines)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+void export_exchange(benchmark::State& state, std::string_view format) {
+  Model model;
+  const ImportSummary summary =
+      insert_import_file(model, ground_stl(state.range(0), Relief::Hilly), "stl", no_companion_files, {}, {}).value();
+  put_instance(model, {}, summary.definition);
+  for (auto _ : state) benchmark::DoNotOptimize(export_file(model, format).value());
+}
+BENCHMARK_CAPTURE(export_exchange, glb, "glb")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(export_exchange, dae, "dae")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(export_exchange, 3ds, "3ds")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(export_exchange, dxf, "dxf")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(export_exchange, kmz, "kmz")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

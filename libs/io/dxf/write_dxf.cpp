@@ -94,8 +94,13 @@ std::int64_t nearest_color_number(Rgba8 color) {
 }
 
 void append_point(std::string& out, int axis, const Vec3& p) {
-  fmt::format_to(std::back_inserter(out), "{}\n{}\n{}\n{}\n{}\n{}\n", 10 + axis, number_text(p.x), 20 + axis,
-                 number_text(p.y), 30 + axis, number_text(p.z));
+  for (int component = 0; component < 3; ++component) {
+    out += static_cast<char>('1' + component);
+    out += static_cast<char>('0' + axis);
+    out += '\n';
+    append_number_text(out, p[component]);
+    out += '\n';
+  }
 }
 
 class DxfWriter {
@@ -192,12 +197,16 @@ class DxfWriter {
         ++count_;
         if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
         const int flags = (is_side(a, b) ? 0 : 1) | (is_side(b, c) ? 0 : 2) | (is_side(c, a) ? 0 : 8);
-        fmt::format_to(std::back_inserter(entities_), "0\n3DFACE\n8\n{}\n", layer(face.tag));
+        entities_ += "0\n3DFACE\n8\n";
+        entities_ += layer(face.tag);
+        entities_ += '\n';
         append_point(entities_, 0, points[a]);
         append_point(entities_, 1, points[b]);
         append_point(entities_, 2, points[c]);
         append_point(entities_, 3, points[c]);
-        fmt::format_to(std::back_inserter(entities_), "70\n{}\n", flags);
+        entities_ += "70\n";
+        entities_ += std::to_string(flags);
+        entities_ += '\n';
         extend(points[a]);
         extend(points[b]);
         extend(points[c]);
