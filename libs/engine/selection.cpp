@@ -8,6 +8,7 @@ namespace qm {
 
 void commit_change(Session& session, EntitySet selection) {
   session.selection = std::move(selection);
+  session.selected_section.reset();
   purge_selection(session);
   ++session.revision;
 }

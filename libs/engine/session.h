@@ -107,6 +107,7 @@ struct Session {
   // The open group or component (edit_context.h) and what is selected in it (selection.h).
   InstancePath edit_path;  ///< Outermost first; empty at the top level.
   EntitySet selection;
+  std::optional<SectionId> selected_section;  ///< A section plane, selected instead of entities.
 
   // History (history.h).
   StepList undo;

@@ -14,6 +14,7 @@
 #include "engine/registry.h"
 #include "engine/session.h"
 #include "engine/tool.h"
+#include "engine/tools/section_picks.h"
 #include "engine/tools/select.h"
 
 namespace qm {
@@ -74,7 +75,7 @@ EngineResult<> route_ignored_key(Session& session, const KeyEvent& event) {
   } else if (name == "escape") {
     cancel_tool(session);
   } else if ((name == "delete" || name == "backspace") && !event.ctrl) {
-    if (!session.selection.empty()) QM_TRY(execute_command(session, "delete"));
+    if (!session.selection.empty() || selected_section_plane(session)) QM_TRY(execute_command(session, "delete"));
   } else if (!lock_axis_key(session.inference, name)) {
     if (const auto command = shortcut_command(session, event)) return request(session, *command);
   }

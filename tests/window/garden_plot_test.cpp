@@ -137,5 +137,36 @@ TEST_F(GardenPlot, WhatIsDrawnOnAGroupedPlotIsPickedAndShownOverIt) {
   EXPECT_EQ(seen_at(hovered, bed_middle), seen_at(before, bed_middle));
 }
 
+TEST_F(GardenPlot, ASectionPlaneIsSelectedDeletedAndMovedByATypedDistance) {
+  const Json base = window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {120, 80}}});
+  window.run("pushpull", {{"face", face(base)}, {"distance", -16}});
+  window.run("section_plane", {{"point", {60, -40, 0}}, {"normal", {0, -1, 0}}});
+  look_from({60, -400, 60}, {60, 40, 8});
+  const auto planes = [&] { return window.run("section_planes"); };
+
+  window.call("tool.start", {{"command", "select"}});
+  pointer("down", {60, -40, 8});
+  pointer("up", {60, -40, 8});
+  EXPECT_EQ(window.call("model.inspect")["selection"].size(), 0);
+  window.screenshot("plane_selected");
+  window.press_keys({"Delete"});
+  wait_until("the plane gone", [&] { return planes().empty(); });
+  EXPECT_EQ(window.run("select_all")["selection"].size(), 6 + 12);
+
+  // Dragged a little into the bed, then typed: the plane moves half a metre that way.
+  window.run("section_plane", {{"point", {60, -40, 0}}, {"normal", {0, -1, 0}}});
+  window.call("tool.start", {{"command", "section_plane"}});
+  pointer("down", {60, -40, 8});
+  pointer("drag", {60, -30, 8});
+  window.call("vcb.input", {{"text", "50cm"}});
+  pointer("up", {60, -30, 8});
+  EXPECT_NEAR(planes()[0]["origin"][1].get<double>(), -40 + 50 / 2.54, 1e-6);
+  window.call("tool.start", {{"command", "eraser"}});
+  pointer("down", {60, 0, 8});
+  pointer("up", {60, 0, 8});
+  EXPECT_TRUE(planes().empty());
+  EXPECT_EQ(window.run("select_all")["selection"].size(), 6 + 12);
+}
+
 }  // namespace
 }  // namespace qm

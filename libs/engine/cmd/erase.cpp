@@ -8,11 +8,18 @@
 #include "engine/results.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/tools/section_picks.h"
+#include "model/view/sections.h"
 
 namespace qm {
 namespace {
 
 CommandResult erase_targets(Session& session, const Args& args) {
+  if (const std::optional<SectionId> plane = selected_section_plane(session); plane && !args.has("ids")) {
+    QM_TRY(remove_section_plane(model_mut(session).sections, *plane));
+    commit_change(session, {});
+    return Json{{"erased", 1}, {"section", *plane}};
+  }
   const std::vector<EntityId> ids = without_locked(session, QM_TRY(require_targets(session, args)));
   if (ids.empty()) return failed("locked groups and components cannot be erased (Edit > Unlock)");
   const std::size_t count = QM_TRY(erase_by_ids(session, ids, EraseMode::Erase));

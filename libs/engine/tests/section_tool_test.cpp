@@ -1,3 +1,4 @@
+#include "engine/tests/fixtures/test_session.h"
 #include "engine/tests/tool_test.h"
 #include "engine/tools/feedback.h"
 #include "engine/view/section_quads.h"
@@ -60,6 +61,25 @@ TEST_P(SectionTool, APlaneSlidesAlongItsNormalByDraggingOrTyping) {
   EXPECT_EQ(last_step(), "Move Section Plane");
 }
 
+TEST_P(SectionTool, ATypedDistanceWhileDraggingMovesThePlaneTheWayItIsDragged) {
+  s.click(kOnRamp);
+  const Vec3 grip = kOnRamp + Vec3{5, 0, 0};
+  s.send(PointerKind::Down, grip);
+  s.send(PointerKind::Drag, grip - kRampNormal * 4);
+  s.type("10");
+  EXPECT_TRUE(near(only_quad().origin, kOnRamp - kRampNormal * 10));
+  EXPECT_EQ(last_step(), "Move Section Plane");
+  s.send(PointerKind::Up, grip);
+  EXPECT_TRUE(near(only_quad().origin, kOnRamp - kRampNormal * 10)) << "the drag ended with the typed distance";
+
+  // A plane that this tool did not place moves too once the pointer has been over it.
+  s.start("select");
+  s.start("section_plane");
+  s.send(PointerKind::Move, grip - kRampNormal * 10);
+  s.type("2");
+  EXPECT_TRUE(near(only_quad().origin, kOnRamp - kRampNormal * 8));
+}
+
 TEST_P(SectionTool, ADoubleClickSwitchesTheCut) {
   s.click(kOnRamp);
   for (const bool active : {false, true}) {
@@ -73,6 +93,50 @@ TEST_P(SectionTool, ATypedDistanceDoesNotReachIntoAnotherDocument) {
   s.click(kOnRamp);
   replace_document(s, s.model);
   EXPECT_EQ(s.type_error("5"), kNoPlane);
+}
+
+TEST(SectionPlanePick, ASquareIsFoundJustBesideItsEdges) {
+  const SectionPlaneQuad quad{.origin = {}, .normal = kUnitZ, .corners = section_square({}, kUnitZ, 10)};
+  const auto hit_at = [&](double x) { return pick_section_plane({&quad, 1}, {{x, 0, 5}, -kUnitZ}).has_value(); };
+  EXPECT_TRUE(hit_at(9.9));
+  EXPECT_TRUE(hit_at(10.5));
+  EXPECT_FALSE(hit_at(12));
+}
+
+/// A box, and a plane that stands between it and the camera.
+struct PlaneBeforeABox : testing::Test {
+  PlaneBeforeABox() {
+    s.box({0, 0, 0}, {20, 20, 20});
+    s.model.camera = {.eye = {10, -200, 10}, .target = {10, 0, 10}};
+    s.run("section_plane", {{"point", {0, -30, 0}}, {"normal", {0, -1, 0}}});
+  }
+  std::size_t planes() const { return s.model.sections.planes.size(); }
+
+  TestSession s;
+  const Vec3 kOnPlane{10, -30, 10};
+};
+
+TEST_F(PlaneBeforeABox, AClickSelectsThePlaneAndDeleteRemovesIt) {
+  s.start("select");
+  s.click(kOnPlane);
+  EXPECT_TRUE(s.selection.empty());
+  ASSERT_TRUE(s.selected_section);
+  s.run("delete");
+  EXPECT_EQ(planes(), 0u);
+  EXPECT_EQ(s.model.root.faces.size(), 6u);
+
+  s.run("undo");
+  s.click(kOnPlane);
+  s.run("select_all");
+  EXPECT_FALSE(s.selected_section) << "selecting entities leaves the plane";
+}
+
+TEST_F(PlaneBeforeABox, TheEraserTakesThePlaneNotWhatStandsBehindIt) {
+  s.start("eraser");
+  s.click(kOnPlane);
+  EXPECT_EQ(planes(), 0u);
+  EXPECT_EQ(s.model.root.faces.size(), 6u);
+  EXPECT_EQ(s.model.root.edges.size(), 12u);
 }
 
 }  // namespace

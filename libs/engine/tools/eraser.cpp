@@ -8,7 +8,9 @@
 #include "engine/tool.h"
 #include "engine/tools/annotation_picks.h"
 #include "engine/tools/picking.h"
+#include "engine/tools/section_picks.h"
 #include "engine/tools/tool_targets.h"
+#include "model/view/sections.h"
 
 namespace qm {
 namespace {
@@ -76,6 +78,14 @@ class EraserTool final : public Tool {
 
  private:
   EngineResult<> press(Session& session, const PointerEvent& event) {
+    if (!event.shift && !event.ctrl) {
+      if (const auto plane = section_plane_before(session, event, pick_entity(session, event))) {
+        return transact(session, "Erase", [&]() -> EngineResult<> {
+          QM_TRY(remove_section_plane(model_mut(session).sections, plane->id));
+          return {};
+        });
+      }
+    }
     stroke_.emplace().pass_over(session, event);
     if (event.shift || event.ctrl || !stroke_->targets().empty()) return {};
     std::optional<AnnotationId> annotation = label_at_pointer(session, event);

@@ -11,6 +11,7 @@
 #include "engine/tools/drawing_cursor.h"
 #include "engine/tools/feedback.h"
 #include "engine/tools/picking.h"
+#include "engine/tools/section_picks.h"
 #include "engine/view/section_quads.h"
 #include "model/core/walk.h"
 #include "model/view/sections.h"
@@ -46,6 +47,12 @@ class Squares {
   bool describe(const Session& session) const { return revision_ == session.geometry_revision; }
   double half_size() const { return half_size_; }
   std::optional<SectionQuadHit> under(const Ray& ray) const { return pick_section_plane(quads_, ray); }
+
+  /// The first placement of a plane; null when it is gone.
+  const SectionPlaneQuad* first_of(std::optional<SectionId> id) const {
+    const auto found = std::ranges::find_if(quads_, [&](const SectionPlaneQuad& quad) { return quad.id == id; });
+    return found == quads_.end() ? nullptr : &*found;
+  }
 
   /// Null when it is gone.
   const SectionPlaneQuad* find(const Session& session, const std::optional<SquareName>& name) const {
@@ -111,10 +118,21 @@ class SectionPlaneTool final : public Tool {
 
   EngineResult<KeyOutcome> key(Session&, const KeyEvent& event) override { return lock_.key(event); }
 
+  /// While a plane is dragged, it moves that far the way it is dragged; else the plane placed, dragged, pointed at
+  /// or selected last moves along its normal.
   EngineResult<> value(Session& session, std::string_view text) override {
-    const SectionPlaneQuad* quad = squares(session).find(session, last_);
+    const double distance = QM_TRY(parse_length(text, session.model.units.length));
+    if (slide_) {
+      const Slide slide = *std::exchange(slide_, std::nullopt);
+      last_ = name_of(session, slide.quad);
+      return move_section_plane(session, slide.quad, slide.distance < 0 ? -distance : distance);
+    }
+    const Squares& all = squares(session);
+    const SectionPlaneQuad* quad = all.find(session, last_);
+    if (!quad) quad = all.find(session, hovered_);
+    if (!quad) quad = all.first_of(selected_section_plane(session));
     if (!quad) return failed("place a section plane first, then type a distance to move it");
-    return move_section_plane(session, *quad, QM_TRY(parse_length(text, session.model.units.length)));
+    return move_section_plane(session, *quad, distance);
   }
 
   void cancel(Session&) override {

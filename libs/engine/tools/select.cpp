@@ -7,6 +7,7 @@
 #include "engine/editing/curve_picks.h"
 #include "engine/session.h"
 #include "engine/tools/picking.h"
+#include "engine/tools/section_picks.h"
 #include "engine/tools/tool_targets.h"
 #include "model/topology/connected.h"
 #include "model/topology/lookups.h"
@@ -34,7 +35,10 @@ class SelectTool final : public Tool {
     if (event.kind == PointerKind::DoubleClick) return double_click(session, pick);
     if (event.kind == PointerKind::TripleClick) return triple_click(session, pick);
     hover_ = source_of(hit);
-    if (event.kind == PointerKind::Down) return click(session, pick);
+    if (event.kind == PointerKind::Down) {
+      if (const auto plane = section_plane_before(session, event, hit)) return select_plane(session, plane->id);
+      return click(session, pick);
+    }
     return {};
   }
 
@@ -52,6 +56,14 @@ class SelectTool final : public Tool {
     bool hit;
     std::optional<EntityId> target;  ///< None also when what was hit lies outside the open context.
   };
+
+  /// A section plane stands in for the selection; a modifier leaves the entities selected and the plane as it was.
+  EngineResult<> select_plane(Session& session, SectionId id) const {
+    if (op_ != SelectOp::Replace) return {};
+    commit_change(session, {});
+    session.selected_section = id;
+    return {};
+  }
 
   EngineResult<> click(Session& session, const Pick& pick) const {
     if (pick.hit && !pick.target && op_ == SelectOp::Replace) return close_edit_context(session);

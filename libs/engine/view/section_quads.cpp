@@ -11,9 +11,14 @@
 namespace qm {
 namespace {
 
+/// How far beyond its edges a square is still found, as a share of its side: a press beside the frame grabs it.
+constexpr double kGrabMargin = 0.04;
+
 /// For a point in the quad's plane.
 bool covers(const SectionPlaneQuad& quad, const Vec3& point) {
-  const auto within = [&](const Vec3& side) { return std::abs(dot(point - quad.origin, side)) <= dot(side, side) / 2; };
+  const auto within = [&](const Vec3& side) {
+    return std::abs(dot(point - quad.origin, side)) <= dot(side, side) * (0.5 + kGrabMargin);
+  };
   return within(quad.corners[0] - quad.corners[1]) && within(quad.corners[1] - quad.corners[2]);
 }
 

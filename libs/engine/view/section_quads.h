@@ -40,7 +40,7 @@ struct SectionQuadHit {
   Vec3 point;
 };
 
-/// The first of `quads` that the ray meets.
+/// The first of `quads` that the ray meets, or passes just beside.
 std::optional<SectionQuadHit> pick_section_plane(std::span<const SectionPlaneQuad> quads, const Ray& ray);
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 // selection holds what they need, so that the user never meets the text that asks a caller for `ids`.
 
 #include "engine/session.h"
+#include "engine/tools/section_picks.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/selection_counts.h"
 
@@ -11,6 +12,11 @@ namespace {
 
 Refusal needs_anything(const GuiApp& app) {
   return app.session.selection.empty() ? Refusal("nothing selected") : std::nullopt;
+}
+
+/// A selected section plane can be deleted too.
+Refusal needs_anything_to_delete(const GuiApp& app) {
+  return selected_section_plane(app.session) ? std::nullopt : needs_anything(app);
 }
 
 Refusal needs_a_face(const GuiApp& app) {
@@ -39,12 +45,12 @@ Refusal needs_one_instance(const GuiApp& app) {
 
 UiActions selection_actions() {
   return {
-      {.id = "delete", .refusal = needs_anything},          {.id = "hide", .refusal = needs_anything},
-      {.id = "unhide_selected", .refusal = needs_anything}, {.id = "make_group", .refusal = needs_anything},
-      {.id = "reverse_faces", .refusal = needs_a_face},     {.id = "explode", .refusal = needs_an_instance},
-      {.id = "lock", .refusal = needs_an_instance},         {.id = "unlock_selected", .refusal = needs_an_instance},
-      {.id = "make_unique", .refusal = needs_an_instance},  {.id = "reset_scale", .refusal = needs_an_instance},
-      {.id = "edit_group", .refusal = needs_one_instance},  {.id = "explode_curve", .refusal = needs_a_curve},
+      {.id = "delete", .refusal = needs_anything_to_delete}, {.id = "hide", .refusal = needs_anything},
+      {.id = "unhide_selected", .refusal = needs_anything},  {.id = "make_group", .refusal = needs_anything},
+      {.id = "reverse_faces", .refusal = needs_a_face},      {.id = "explode", .refusal = needs_an_instance},
+      {.id = "lock", .refusal = needs_an_instance},          {.id = "unlock_selected", .refusal = needs_an_instance},
+      {.id = "make_unique", .refusal = needs_an_instance},   {.id = "reset_scale", .refusal = needs_an_instance},
+      {.id = "edit_group", .refusal = needs_one_instance},   {.id = "explode_curve", .refusal = needs_a_curve},
       {.id = "weld_edges", .refusal = needs_an_edge},
   };
 }

@@ -67,9 +67,11 @@ void paint_annotations(const WorldPainter& painter, const AnnotationOverlay& ove
   for (const auto& label : overlay.labels) paint_label(painter, label);
 }
 
-void paint_section_planes(const WorldPainter& painter, std::span<const SectionPlaneQuad> quads, Rgba8 colour) {
+void paint_section_planes(const WorldPainter& painter, std::span<const SectionPlaneQuad> quads, Rgba8 colour,
+                          const SectionMarks& marks) {
   for (const SectionPlaneQuad& quad : quads) {
-    const kit::Stroke stroke{quad.active ? 2 : 1.2, colour.with_alpha(255)};
+    const bool selected = quad.id == marks.selected;
+    const kit::Stroke stroke{quad.active || selected ? 2 : 1.2, (selected ? marks.selection : colour).with_alpha(255)};
     if (quad.active) painter.fill(quad.corners, {}, colour.with_alpha(kSectionFillAlpha));
     std::vector<Segment> sides;
     add_loop_sides(sides, quad.corners);

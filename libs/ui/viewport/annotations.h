@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "engine/view/section_quads.h"
@@ -12,7 +13,16 @@ namespace qm::ui {
 /// Guides, dimensions and texts.
 void paint_annotations(const WorldPainter& painter, const AnnotationOverlay& overlay);
 
-/// The square of each plane, with arrows towards the side that it keeps. An active one is filled.
-void paint_section_planes(const WorldPainter& painter, std::span<const SectionPlaneQuad> quads, Rgba8 colour);
+/// What the section planes show beside their own state.
+struct SectionMarks {
+  std::optional<SectionId> selected;
+  Rgba8 selection{};
+};
+
+/// The square of each plane, with arrows towards the side that it keeps. An active one is filled, and the selected
+/// one is drawn in the selection's colour.
+
+void paint_section_planes(const WorldPainter& painter, std::span<const SectionPlaneQuad> quads, Rgba8 colour,
+                          const SectionMarks& marks = {});
 
 }  // namespace qm::ui

@@ -4,6 +4,7 @@
 #include <ranges>
 #include <vector>
 
+#include "engine/tools/section_picks.h"
 #include "model/core/walk.h"
 #include "model/topology/lookups.h"
 #include "render/open_context.h"
@@ -80,7 +81,8 @@ class OverlayPainter {
     std::vector<Segment> open_group;
     add_box_edges(open_group, cache_.context_bounds());
     for (const Segment& edge : open_group) world_.line(edge, {1, palette_.text_weak}, Dashes{6, 4});
-    paint_section_planes(world_, cache_.section_quads(), model_.rendering.style.modeling.section_plane_color);
+    paint_section_planes(world_, cache_.section_quads(), model_.rendering.style.modeling.section_plane_color,
+                         {selected_section_plane(app_.session), palette_.view_selection});
   }
 
   void add_instance_box(std::vector<Segment>& segments, EntityId id) const {
