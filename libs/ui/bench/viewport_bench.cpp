@@ -91,11 +91,23 @@ void EditFrame(benchmark::State& state, Scene scene) {
   });
 }
 
-/// A frame in which a line end of a matched photo has moved, as in a drag. Target: at most 1.2 times an orbit frame.
-void PhotoDragFrame(benchmark::State& state, Scene scene) {
-  Stage stage(scene);
+/// A stage on which a large photo is being matched.
+void match_a_photo(Stage& stage) {
   const RgbaImage photo{6000, 4000, Bytes(std::size_t{6000} * 4000 * 4, 150)};
   stage.run("match_photo_new", {{"data", base64_encode(encode_image_jpeg(photo, 80).value())}});
+}
+
+/// An orbit over the photo, as the baseline of a drag of its lines.
+void PhotoOrbitFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  match_a_photo(stage);
+  measure_frames(state, stage, [&] { run_command(stage.app, "orbit", {{"dx", 1}, {"dy", 0}}).value(); });
+}
+
+/// A frame in which a line end of a matched photo has moved, as in a drag. Target: at most 1.2 times PhotoOrbitFrame.
+void PhotoDragFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  match_a_photo(stage);
   Json red = stage.run("match_photo")["editing"]["photo"]["red"];
   double step = 0.0005;
   measure_frames(state, stage, [&] {
@@ -112,6 +124,7 @@ void PhotoDragFrame(benchmark::State& state, Scene scene) {
 QM_ON_EACH_SCENE(OrbitFrame);
 QM_ON_EACH_SCENE(SelectFrame);
 QM_ON_EACH_SCENE(EditFrame);
+QM_ON_EACH_SCENE(PhotoOrbitFrame);
 QM_ON_EACH_SCENE(PhotoDragFrame);
 
 }  // namespace
