@@ -124,6 +124,36 @@ TEST_F(SiteDownloadTest, AnUnreachableRelayIsPassedBy) {
   EXPECT_EQ(services.server.requests().size(), 1u);
 }
 
+TEST_F(SiteDownloadTest, EveryKindOfBrokenAnswerIsANoteForEverySource) {
+  services.server.add_file("exception.xml", "<ServiceExceptionReport><ServiceException/></ServiceExceptionReport>");
+  const Json kinds[]{
+      {{"do", "garbage"}},
+      {{"do", "half"}, {"size", 100000}},
+      {{"size", (64 << 20) + 1}},
+      {{"size", (64 << 20) + 1}, {"do", "chunked"}},
+      {{"status", 404}, {"text", "missing"}},
+      {{"file", "exception.xml"}, {"type", "text/xml"}},
+      {{"do", "redirect"}, {"location", "{http}/elsewhere"}},
+  };
+  for (const Json& kind : kinds) {
+    services.server.clear_routes();
+    services.server.forget_requests();
+    services.server.route("/", kind, true);
+    const SiteDownload download = download_site_data(request, "0.1.2");
+    EXPECT_EQ(download.notes.size(), 5u) << kind.dump();
+    EXPECT_FALSE(download.photo || download.terrain || download.surface || download.buildings) << kind.dump();
+    for (const std::string& line : services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
+  }
+  // Sources that are asked elsewhere fail alone: here only the photo answers.
+  services.server.clear_routes();
+  services.server.add_file("photo.png", "\x89PNG\r\n\x1a\n");
+  services.server.route("/flanders/OMWRGBMRVL/", {{"file", "photo.png"}}, true);
+  const SiteDownload download = download_site_data(request, "0.1.2");
+  EXPECT_TRUE(download.photo);
+  EXPECT_EQ(download.notes.size(), 4u);
+  EXPECT_TRUE(download.notes[0].starts_with("parcels: ")) << download.notes[0];
+}
+
 TEST_F(SiteDownloadTest, HangsEndWithTheTimeOut) {
   services.server.route("/", {{"do", "hang"}}, true);
   const ScopedVariable timeout("QUILLMERE_HTTP_TIMEOUT", "1");
