@@ -70,8 +70,11 @@ class Writer3ds {
 
   IoResult<Bytes> run() && {
     const std::map<FaceKey, std::uint32_t> smoothing = collect_smoothing_groups(model_, visibility_);
-    const std::vector<FaceItem> faces = collect_faces(model_, TreeScope{}, {visibility_, {}});
-    for (const FaceItem& face : faces) name_material(face.front_material);
+    std::vector<FaceItem> faces = collect_faces(model_, TreeScope{}, {visibility_, {}});
+    for (FaceItem& face : faces) {
+      face_painted_side(face);
+      name_material(face.front_material);
+    }
 
     Bytes editor;
     append_little_endian(editor, std::uint32_t{3});

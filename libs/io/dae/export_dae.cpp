@@ -180,9 +180,12 @@ class DocumentBuilder {
     std::map<std::optional<MaterialId>, DaePolygons> polygon_groups;
     for (const auto& [id, face] : entities.faces) {
       if (visibility_ == Visibility::VisibleOnly && (face.attrs.hidden || hidden_by_tag(face.attrs.tag))) continue;
-      const std::optional<MaterialId> material = face.attrs.front_material ? face.attrs.front_material : inherited;
+      std::optional<MaterialId> material = face.attrs.front_material ? face.attrs.front_material : inherited;
+      // A face whose back carries the only paint is written facing the way it shows.
+      const FaceSide side = !material && face.attrs.back_material ? FaceSide::Back : FaceSide::Front;
+      if (side == FaceSide::Back) material = face.attrs.back_material;
       const auto cut = openings.find(id);
-      builder.add_face(face, material, cut == openings.end() ? nullptr : &cut->second, polygon_groups[material]);
+      builder.add_face(face, side, material, cut == openings.end() ? nullptr : &cut->second, polygon_groups[material]);
     }
     std::map<std::optional<MaterialId>, DaeLines> line_groups;
     for (const auto& [id, edge] : entities.edges) {
@@ -231,21 +234,36 @@ class DocumentBuilder {
     bool overflowed() const { return overflowed_; }
 
     /// A face with holes becomes the triangles of its outline, which every reader keeps.
-    void add_face(const Face& face, std::optional<MaterialId> material, const OpeningLoops* openings,
+    void add_face(const Face& face, FaceSide side, std::optional<MaterialId> material, const OpeningLoops* openings,
                   DaePolygons& out) {
+      const std::size_t first = out.size();
+      add_face_front(face, side, material, openings, out);
+      // The back turns the other way round.
+      if (side == FaceSide::Back) {
+        for (DaePolygon& polygon : std::span(out).subspan(first)) {
+          std::ranges::reverse(polygon.outer);
+          for (auto& hole : polygon.holes) std::ranges::reverse(hole);
+        }
+      }
+    }
+
+   private:
+    void add_face_front(const Face& face, FaceSide side, std::optional<MaterialId> material,
+                        const OpeningLoops* openings, DaePolygons& out) {
       if (geometry_.normals.size() >= UINT32_MAX) {
         overflowed_ = true;
         return;
       }
       const auto normal = static_cast<std::uint32_t>(geometry_.normals.size());
       const Vec3 n = face.plane.normal;
-      geometry_.normals.push_back({n.x, n.y, n.z});
+      const Vec3 shown = side == FaceSide::Front ? n : -n;
+      geometry_.normals.push_back({shown.x, shown.y, shown.z});
       const Material* painted = material ? material_by_id(model_.materials, *material) : nullptr;
       const bool textured = painted && painted->texture && !painted->texture->image.empty() &&
                             std::isfinite(painted->texture->width) && std::isfinite(painted->texture->height) &&
                             painted->texture->width >= 1e-6 && painted->texture->width <= 1e9 &&
                             painted->texture->height >= 1e-6 && painted->texture->height <= 1e9;
-      const UvMap map = face_uv(face, FaceSide::Front);
+      const UvMap map = face_uv(face, side);
 
       std::vector<Vec3> points;
       std::vector<DaeVertex> corners;
