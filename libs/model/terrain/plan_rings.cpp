@@ -206,6 +206,21 @@ std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const V
   return intervals;
 }
 
+bool point_near_rings(Vec2 point, const PlanRing* outer, std::span<const PlanRing> inner) {
+  const auto near = [&](const PlanRing& ring) { return !ring.empty() && distance_to_rim(ring, point) <= kTolerance; };
+  return (outer && near(*outer)) || std::ranges::any_of(inner, near);
+}
+
+bool plan_points_not_finite(std::span<const Vec2> points, std::span<const Vec2> more) {
+  const auto bad = [](Vec2 p) { return !is_finite(p); };
+  return std::ranges::any_of(points, bad) || std::ranges::any_of(more, bad);
+}
+
+bool plan_points_out_of_range(std::span<const Vec2> points, std::span<const Vec2> more) {
+  const auto bad = [](Vec2 p) { return std::abs(p.x) > kMaxCoordinate || std::abs(p.y) > kMaxCoordinate; };
+  return std::ranges::any_of(points, bad) || std::ranges::any_of(more, bad);
+}
+
 bool transform_keeps_horizontal(const Mat4& transform) {
   const Vec3 z = mat4_transform_vector(transform, kUnitZ);
   const double size = length(z);
