@@ -33,6 +33,18 @@ TEST(PreferenceCommands, SetAllOrNothing) {
   EXPECT_FALSE(shown_preferences_section(t.app));
 }
 
+TEST(PreferenceCommands, TheMapServicesFollowTheirPreference) {
+  TestApp t(preferences_only);
+  EXPECT_TRUE(t.app.session.online_services);
+  t.run("preferences_set", {{"onlineMaps", false}});
+  EXPECT_FALSE(t.app.session.online_services);
+  EXPECT_EQ(t.error("geocode", {{"query", "Kerkstraat 3, 9000 Gent"}}),
+            "invalid parameters for `geocode`: online map services are turned off (Preferences \u25b8 Files \u25b8 "
+            "Online map services)");
+  t.run("preferences_set", {{"onlineMaps", true}});
+  EXPECT_TRUE(t.app.session.online_services);
+}
+
 TEST(PreferenceCommands, TheLanguageIsOneOfThreeOrTheSystems) {
   TestApp t(preferences_only);
   t.app.system_language = UiLanguage::Dutch;
