@@ -106,7 +106,7 @@ CommandList export_commands() {
        .label = "Export 3D Model",
        .menu = {"File", "Export", "3D Model"},
        .doc =
-           R"({"path": "house.glb" (.dae, .obj, .stl, .glb, .3ds, .dxf, .kmz, .qmo), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS/DXF), )"
+           R"({"path": "house.dae" (.dae, .obj, .stl, .glb, .3ds, .dxf, .kmz, .qmo), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS/DXF), )"
            R"("ascii"?: bool (STL)} → {"files"})",
        .run = export_model,
        .writes_files = true},

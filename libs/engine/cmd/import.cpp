@@ -146,7 +146,7 @@ CommandList import_commands() {
            R"("scale"?: n or [sx, sy, sz], "as_component"?: true (false: a group), "name"?: component name )"
            R"((default the file name), "origin"?: "file" (default) | "bottom_center", "place"?: true (false: add )"
            "the component only and make it the one `place_component` places — File ▸ Import then lets the user "
-           R"(click to place it), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS/DXF), "y_up"?: bool (OBJ)} → )"
+           R"(click to place it), "unit"?: "mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS, DXF without $INSUNITS), "y_up"?: bool (OBJ)} → )"
            R"({"definition", "instance", "name", "size", "materials_added", "images_added", "warnings"})",
        .run = import_model,
        .changes_model = true},

@@ -68,8 +68,8 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
   if (raw.starts_with(kBinarySentinel)) {
     return fail(IoError::unsupported_format("binary DXF (save the drawing as ASCII DXF)"));
   }
-  DxfGroups result{dxf_text_as_utf8(raw), {}};
-  Lines lines(result.text);
+  DxfGroups result{std::make_unique<const std::string>(dxf_text_as_utf8(raw)), {}};
+  Lines lines(*result.text);
   while (const std::optional<std::string_view> line = lines.next()) {
     const std::string_view code_text = trim_line(*line);
     if (code_text.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,9 +26,10 @@ struct DxfGroup {
   std::string_view value;
 };
 
-/// The groups of a drawing, with the text that they borrow from.
+/// The groups of a drawing, with the text that they borrow from. The text has a place of its own, which moving the
+/// groups leaves where it is.
 struct DxfGroups {
-  std::string text;
+  std::unique_ptr<const std::string> text;
   std::vector<DxfGroup> groups;
 };
 
