@@ -59,6 +59,7 @@ TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAHeightFieldAndPainted) {
     std::mt19937 random(seed);
     const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
     Entities entities = painted(seed % 2 == 0 ? grid_terrain(10, 10) : contour_terrain(random));
+    const double plan_area = mesh_plan_area(whole_terrain(entities));
     for (int step = 0; step < 12; ++step) {
       const RandomEdit edit = apply_random_terrain_edit(entities, choose, kSize);
       SCOPED_TRACE(fmt::format("{} at step {} of seed {}", edit.name, step, seed));
@@ -67,10 +68,11 @@ TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAHeightFieldAndPainted) {
       ++successes[edit.name];
       ASSERT_EQ(height_field_fault(entities), "");
       ASSERT_EQ(attribute_fault(entities), "");
+      ASSERT_NEAR(mesh_plan_area(whole_terrain(entities)), plan_area, 1e-6 * plan_area);
     }
   }
   for (const auto& [name, count] : successes) EXPECT_GT(count, 3) << name;
-  EXPECT_EQ(successes.size(), 4);
+  EXPECT_EQ(successes.size(), 5);
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#include "model/terrain/mesh_overlay.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "geom/aabb.h"
+#include "model/terrain/terrain_index.h"
+
+namespace qm {
+namespace {
+
+constexpr double kClipMergeDistance = 1e-12;
+
+double shoelace_area(std::span<const Vec2> polygon) {
+  double sum = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) sum += cross(polygon[i], polygon[(i + 1) % polygon.size()]);
+  return sum / 2;
+}
+
+/// A triangle's plan corners turned counter-clockwise, with its plan area.
+struct PlanTriangle {
+  std::array<Vec2, 3> corners;
+  double area = 0;
+  Aabb2 box;
+};
+
+PlanTriangle plan_triangle(const TerrainMesh& mesh, const TriangleIndices& t) {
+  PlanTriangle out;
+  for (int k = 0; k < 3; ++k) out.corners[k] = {mesh.points[t[k]].x, mesh.points[t[k]].y};
+  const double doubled = cross(out.corners[1] - out.corners[0], out.corners[2] - out.corners[0]);
+  if (doubled < 0) std::swap(out.corners[1], out.corners[2]);
+  out.area = std::abs(doubled) / 2;
+  out.box = aabb_of(out.corners);
+  return out;
+}
+
+double plane_height(const HeightPlane& plane, Vec2 p) { return plane.c + plane.gx * p.x + plane.gy * p.y; }
+
+}  // namespace
+
+std::vector<Vec2> clip_to_convex(std::span<const Vec2> subject, std::span<const Vec2> clip) {
+  std::vector<Vec2> current(subject.begin(), subject.end());
+  std::vector<Vec2> next;
+  for (std::size_t k = 0; k < clip.size() && !current.empty(); ++k) {
+    const Vec2 origin = clip[k];
+    const Vec2 e = clip[(k + 1) % clip.size()] - origin;
+    next.clear();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      const Vec2 b = current[i];
+      const Vec2 c = current[(i + 1) % current.size()];
+      const double g = cross(e, b - origin);
+      const double h = cross(e, c - origin);
+      const auto crossing = [&] {
+        const double t = g / (g - h);
+        if (std::isfinite(t)) next.push_back(b + (c - b) * t);
+      };
+      if (g >= 0) {
+        next.push_back(b);
+        if (h < 0) crossing();
+      } else if (h >= 0) {
+        crossing();
+      }
+    }
+    std::swap(current, next);
+  }
+  std::vector<Vec2> out;
+  for (const Vec2 p : current) {
+    if (out.empty() || distance(p, out.back()) > kClipMergeDistance) out.push_back(p);
+  }
+  if (out.size() > 1 && distance(out.back(), out.front()) <= kClipMergeDistance) out.pop_back();
+  return out;
+}
+
+ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, const TerrainMesh& second,
+                                                      double min_area) {
+  std::vector<OverlayPiece> pieces;
+  const std::optional<TriangleGrid> grid = build_triangle_grid(second);
+  if (!grid) return pieces;
+  min_area = std::max(min_area, 0.0);
+  constexpr auto kUnmarked = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> mark(second.triangles.size(), kUnmarked);
+  std::vector<std::uint32_t> candidates;
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i < first.triangles.size(); ++i) {
+    if (!triangle_is_valid(first, first.triangles[i])) continue;
+    const PlanTriangle a = plan_triangle(first, first.triangles[i]);
+    if (!(a.area > min_area)) continue;
+    candidates.clear();
+    triangle_grid_query(*grid, a.box.min, a.box.max, candidates);
+    for (const std::uint32_t j : candidates) {
+      if (mark[j] == i) continue;
+      mark[j] = i;
+      if (++pairs > kMaxOverlayPairs) return fail(ModelError::limit_exceeded("overlay pairs"));
+      if (!triangle_is_valid(second, second.triangles[j])) continue;
+      const PlanTriangle b = plan_triangle(second, second.triangles[j]);
+      if (!a.box.overlaps(b.box)) continue;
+      std::vector<Vec2> polygon = clip_to_convex(a.corners, b.corners);
+      if (polygon.size() >= 3 && shoelace_area(polygon) > min_area) {
+        pieces.push_back({std::move(polygon), i, j});
+      }
+    }
+  }
+  return pieces;
+}
+
+double positive_volume(double h0, double h1, double h2, double area) {
+  if (!(area > 0) || !std::isfinite(area) || !std::isfinite(h0) || !std::isfinite(h1) || !std::isfinite(h2)) return 0;
+  std::array<double, 3> h{h0, h1, h2};
+  std::ranges::sort(h);
+  const auto [lo, mid, hi] = h;
+  if (lo >= 0) return area * (h0 + h1 + h2) / 3;
+  if (hi <= 0) return 0;
+  if (mid > 0) return area * (h0 + h1 + h2) / 3 - area * lo * lo * lo / (3 * (lo - mid) * (lo - hi));
+  return area * hi * hi * hi / (3 * (hi - lo) * (hi - mid));
+}
+
+ModelResult<CutFill> cut_fill_volumes(const TerrainMesh& before, const TerrainMesh& after) {
+  const std::vector<std::optional<HeightPlane>> old_planes = triangle_height_planes(before);
+  const std::vector<std::optional<HeightPlane>> new_planes = triangle_height_planes(after);
+  const std::vector<OverlayPiece> pieces = QM_TRY(overlay_meshes(before, after, 0));
+  CutFill volumes;
+  for (const OverlayPiece& piece : pieces) {
+    const std::optional<HeightPlane>& old_plane = old_planes[piece.first];
+    const std::optional<HeightPlane>& new_plane = new_planes[piece.second];
+    if (piece.polygon.size() < 3 || !old_plane || !new_plane) continue;
+    const auto rise = [&](Vec2 p) { return plane_height(*new_plane, p) - plane_height(*old_plane, p); };
+    const Vec2 p0 = piece.polygon[0];
+    const double d0 = rise(p0);
+    for (std::size_t k = 1; k + 1 < piece.polygon.size(); ++k) {
+      const Vec2 p1 = piece.polygon[k];
+      const Vec2 p2 = piece.polygon[k + 1];
+      const double area = std::abs(cross(p1 - p0, p2 - p0)) / 2;
+      const double d1 = rise(p1);
+      const double d2 = rise(p2);
+      volumes.fill += positive_volume(d0, d1, d2, area);
+      volumes.cut += positive_volume(-d0, -d1, -d2, area);
+    }
+  }
+  return volumes;
+}
+
+}  // namespace qm

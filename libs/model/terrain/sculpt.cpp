@@ -1,0 +1,208 @@
+#include "model/terrain/sculpt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "geom/aabb.h"
+#include "model/core/tolerances.h"
+#include "model/terrain/mesh_refinement.h"
+#include "model/terrain/plan_rings.h"
+#include "model/terrain/terrain_faces.h"
+#include "model/terrain/terrain_index.h"
+#include "model/topology/proximity.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMaxHeight = 1e9;
+constexpr double kMinDetail = 0.1;
+constexpr int kRefinePasses = 4;
+constexpr std::size_t kMaxRefinedTriangles = 250'000;
+constexpr int kSmoothPasses = 3;
+
+ModelError not_over_terrain() { return ModelError::not_allowed("the stroke is not over the terrain"); }
+
+Aabb2 samples_box(std::span<const Vec2> samples) {
+  Aabb2 box;
+  for (const Vec2 p : samples) {
+    if (std::isfinite(p.x) && std::isfinite(p.y)) box.add(p);
+  }
+  return box;
+}
+
+std::vector<Vec2> triangle_plan(const TerrainMesh& mesh, const TriangleIndices& t) {
+  return {{mesh.points[t[0]].x, mesh.points[t[0]].y},
+          {mesh.points[t[1]].x, mesh.points[t[1]].y},
+          {mesh.points[t[2]].x, mesh.points[t[2]].y}};
+}
+
+/// The faces whose triangles the brush reaches, ascending.
+std::vector<FaceId> touched_faces(const TerrainMesh& mesh, const SculptStroke& stroke, std::span<const Vec2> samples,
+                                  const Aabb2& reach) {
+  std::set<FaceId> touched;
+  const double r = stroke.radius;
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const std::optional<FaceId> face = terrain_triangle_face(mesh, i);
+    if (!face || !triangle_is_valid(mesh, mesh.triangles[i])) continue;
+    const std::vector<Vec2> corners = triangle_plan(mesh, mesh.triangles[i]);
+    if (!aabb_of(corners).overlaps(reach)) continue;
+    const bool hit = std::ranges::any_of(corners, [&](Vec2 p) { return stroke_distance(stroke, p) < r; }) ||
+                     std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < r; });
+    if (hit) touched.insert(*face);
+  }
+  return {touched.begin(), touched.end()};
+}
+
+std::set<TerrainPair> border_sides(const TerrainMesh& mesh) {
+  std::set<TerrainPair> border;
+  const auto counts = terrain_edge_counts(mesh);
+  for (const TriangleIndices& t : mesh.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const TerrainPair side = terrain_pair(t[k], t[(k + 1) % 3]);
+      if (const auto found = counts.find(terrain_pair_key(side)); found != counts.end() && found->second == 1) {
+        border.insert(side);
+      }
+    }
+  }
+  return border;
+}
+
+/// Splits the triangles the brush needs finer, in up to four passes, never along the border.
+ModelResult<> refine_under_brush(TerrainMesh& mesh, const std::set<TerrainPair>& border, const SculptStroke& stroke,
+                                 std::span<const Vec2> samples) {
+  const double detail = std::max(stroke.radius / 3, kMinDetail);
+  for (int pass = 0; pass < kRefinePasses; ++pass) {
+    std::set<std::size_t> candidates;
+    for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+      if (triangle_needs_detail(mesh, i, border, stroke, samples, detail)) candidates.insert(i);
+    }
+    if (candidates.empty() || mesh.triangles.size() + 3 * candidates.size() > kMaxRefinedTriangles) break;
+    TerrainMesh copy = mesh;
+    QM_TRY(refine_terrain_triangles(copy, candidates));
+    const auto counts = terrain_edge_counts(copy);
+    const bool border_kept = std::ranges::all_of(border, [&](const TerrainPair& side) {
+      const auto found = counts.find(terrain_pair_key(side));
+      return found != counts.end() && found->second == 1;
+    });
+    if (!border_kept || copy.triangles.size() == mesh.triangles.size()) break;
+    mesh = std::move(copy);
+  }
+  return {};
+}
+
+std::vector<std::uint32_t> movable_points(const TerrainMesh& mesh, const std::set<TerrainPair>& border) {
+  std::set<std::uint32_t> fixed;
+  for (const auto& [a, b] : border) {
+    fixed.insert(a);
+    fixed.insert(b);
+  }
+  std::set<std::uint32_t> corners;
+  for (const TriangleIndices& t : mesh.triangles) corners.insert(t.begin(), t.end());
+  std::vector<std::uint32_t> movable;
+  std::ranges::set_difference(corners, fixed, std::back_inserter(movable));
+  return movable;
+}
+
+Vec2 plan_of(const Vec3& p) { return {p.x, p.y}; }
+
+std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const SculptStroke& stroke) {
+  std::map<std::uint32_t, std::set<std::uint32_t>> neighbours;
+  for (const TriangleIndices& t : mesh.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      neighbours[t[k]].insert(t[(k + 1) % 3]);
+      neighbours[t[(k + 1) % 3]].insert(t[k]);
+    }
+  }
+  const double s = std::clamp(stroke.strength, 0.0, 1.0);
+  std::set<std::uint32_t> changed;
+  std::vector<double> heights(mesh.points.size());
+  for (int pass = 0; pass < kSmoothPasses; ++pass) {
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) heights[i] = mesh.points[i].z;
+    for (const std::uint32_t p : movable) {
+      const double w = sculpt_falloff(stroke, plan_of(mesh.points[p])) * s;
+      const auto around = neighbours.find(p);
+      if (!(w > 0) || around == neighbours.end() || around->second.empty()) continue;
+      double sum = 0;
+      for (const std::uint32_t n : around->second) sum += heights[n];
+      const double z = mesh.points[p].z;
+      const double next = z + w * (sum / static_cast<double>(around->second.size()) - z);
+      if (!std::isnan(next) && next != z) {
+        mesh.points[p].z = std::clamp(next, -kMaxHeight, kMaxHeight);
+        changed.insert(p);
+      }
+    }
+  }
+  return changed.size();
+}
+
+std::size_t shift_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const SculptStroke& stroke,
+                         double target) {
+  std::size_t changed = 0;
+  for (const std::uint32_t p : movable) {
+    Vec3& point = mesh.points[p];
+    const double w = sculpt_falloff(stroke, plan_of(point));
+    if (!(w > 0)) continue;
+    double d = 0;
+    switch (stroke.mode) {
+      case SculptMode::Raise: d = w * stroke.strength; break;
+      case SculptMode::Lower: d = w * -stroke.strength; break;
+      case SculptMode::Level: d = w * (target - point.z) * std::clamp(stroke.strength, 0.0, 1.0); break;
+      case SculptMode::Relief: d = w * stroke.strength * relief_noise(stroke.seed, plan_of(point), stroke.scale); break;
+      case SculptMode::Smooth: break;
+    }
+    if (d == 0 || !std::isfinite(d)) continue;
+    point.z = std::clamp(point.z + d, -kMaxHeight, kMaxHeight);
+    ++changed;
+  }
+  return changed;
+}
+
+}  // namespace
+
+ModelResult<SculptResult> sculpt_terrain(Entities& entities, const SculptStroke& stroke) {
+  QM_TRY(check_sculpt_stroke(stroke));
+  if (entities.faces.empty()) return fail(ModelError::not_allowed("there is no terrain to sculpt"));
+  const std::vector<Vec2> samples = stroke_samples(stroke);
+  const Aabb2 reach = samples_box(samples).grown(stroke.radius);
+  if (reach.empty()) return fail(not_over_terrain());
+
+  // Only the faces within the brush's reach can be touched or give the level's height.
+  const Aabb box{at_height(reach.min, -kMaxCoordinate), at_height(reach.max, kMaxCoordinate)};
+  const std::vector<FaceId> near = index_query_box(entities, box, 0);
+  TerrainMesh terrain = QM_TRY(terrain_mesh_from_faces(entities, near));
+  orient_terrain_triangles(terrain);
+  const TerrainIndex index(terrain);
+
+  std::optional<double> ground;
+  for (const Vec2 s : samples) {
+    if (const auto found = index.height(s)) {
+      ground = found->second;
+      break;
+    }
+  }
+  if (!ground) return fail(not_over_terrain());
+  const double target = stroke.mode == SculptMode::Level ? stroke.height.value_or(*ground) : 0.0;
+
+  const std::vector<FaceId> touched = touched_faces(terrain, stroke, samples, reach);
+  if (touched.empty()) return fail(not_over_terrain());
+  const std::vector<FaceId> rebuilt = faces_with_edge_neighbours(entities, touched);
+  TerrainMesh mesh = QM_TRY(terrain_mesh_from_faces(entities, rebuilt));
+  orient_terrain_triangles(mesh);
+  const std::set<TerrainPair> border = border_sides(mesh);
+  QM_TRY(refine_under_brush(mesh, border, stroke, samples));
+
+  SculptResult result;
+  result.before = mesh;
+  const std::vector<std::uint32_t> movable = movable_points(mesh, border);
+  result.moved = stroke.mode == SculptMode::Smooth ? smooth_points(mesh, movable, stroke)
+                                                   : shift_points(mesh, movable, stroke, target);
+  result.volumes = QM_TRY(cut_fill_volumes(result.before, mesh));
+  QM_TRY(replace_terrain_faces(entities, rebuilt, mesh));
+  result.after = std::move(mesh);
+  return result;
+}
+
+}  // namespace qm

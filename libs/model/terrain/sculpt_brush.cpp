@@ -1,0 +1,176 @@
+#include "model/terrain/sculpt_brush.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/text.h"
+#include "geom/segment.h"
+#include "model/terrain/plan_rings.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMaxMagnitude = 1e9;
+constexpr double kMinSampleStep = 0.001;
+constexpr std::size_t kMaxSideSteps = 10'000;
+/// Inches: a triangle narrower than this in plan is never split, so that its halves stay well clear of the distance
+/// at which the model welds points.
+constexpr double kMinSplitWidth = 0.01;
+
+bool finite_points(std::span<const Vec2> points) {
+  return std::ranges::all_of(points, [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+bool points_in_range(std::span<const Vec2> points) {
+  return std::ranges::all_of(points,
+                             [](Vec2 p) { return std::abs(p.x) <= kMaxMagnitude && std::abs(p.y) <= kMaxMagnitude; });
+}
+
+std::uint64_t noise_hash(std::uint64_t z) {
+  const std::uint64_t m = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ULL;
+  return (m >> 11) ^ (m >> 40);
+}
+
+double corner_value(std::uint64_t z) { return 2.0 * static_cast<double>(noise_hash(z)) * 0x1p-53 - 1.0; }
+
+std::int64_t lattice(double value) {
+  const double f = std::floor(value);
+  if (std::isnan(f)) return 0;
+  return static_cast<std::int64_t>(std::clamp(f, -1e15, 1e15));
+}
+
+double smoothstep(double t) { return t * t * (3 - 2 * t); }
+
+}  // namespace
+
+ModelResult<> check_sculpt_stroke(const SculptStroke& stroke) {
+  const std::span<const Vec2> outline =
+      stroke.outline ? std::span<const Vec2>(*stroke.outline) : std::span<const Vec2>();
+  if (stroke.path.empty() && !stroke.outline) return fail(ModelError::degenerate("the stroke has no points"));
+  if (stroke.path.size() > kMaxStrokePoints || outline.size() > kMaxStrokePoints) {
+    return fail(ModelError::limit_exceeded("stroke points"));
+  }
+  if (!finite_points(stroke.path) || !finite_points(outline) || !std::isfinite(stroke.radius) ||
+      !std::isfinite(stroke.strength) || !std::isfinite(stroke.scale)) {
+    return fail(ModelError::non_finite());
+  }
+  if (!points_in_range(stroke.path) || !points_in_range(outline) || stroke.radius > kMaxMagnitude ||
+      std::abs(stroke.strength) > kMaxMagnitude) {
+    return fail(ModelError::out_of_range());
+  }
+  if (stroke.radius <= kMinBrushRadius) return fail(ModelError::degenerate("the brush radius must be positive"));
+  if (stroke.height && !(std::abs(*stroke.height) <= kMaxMagnitude)) return fail(ModelError::non_finite());
+  if (stroke.outline && stroke.outline->size() < 3) {
+    return fail(ModelError::degenerate("the relief area needs three points"));
+  }
+  return {};
+}
+
+double stroke_distance(const SculptStroke& stroke, Vec2 point) {
+  if (stroke.outline) return plan_distance_to_polygon(*stroke.outline, point);
+  const std::vector<Vec2>& path = stroke.path;
+  if (path.empty()) return kInfinity;
+  if (path.size() == 1) return distance(point, path[0]);
+  double best = kInfinity;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    const double d = point_segment_distance_2d(point, path[i], path[i + 1]);
+    if (d < best) best = d;
+  }
+  return best;
+}
+
+double sculpt_falloff(const SculptStroke& stroke, Vec2 point) {
+  const double t = stroke_distance(stroke, point) / stroke.radius;
+  if (!std::isfinite(t) || t >= 1) return 0;
+  if (t <= 0) return 1;
+  return (std::cos(std::numbers::pi * t) + 1) / 2;
+}
+
+std::vector<Vec2> stroke_samples(const SculptStroke& stroke) {
+  std::vector<Vec2> points = stroke.outline ? *stroke.outline : stroke.path;
+  if (stroke.outline && !points.empty()) points.push_back(points.front());
+  if (points.empty()) return {};
+  if (points.size() == 1) return {points[0], points[0]};
+  const double step = std::max(stroke.radius * 0.25, kMinSampleStep);
+  std::vector<Vec2> samples;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const Vec2 a = points[i];
+    const Vec2 b = points[i + 1];
+    const double steps = std::ceil(distance(a, b) / step);
+    const std::size_t n =
+        std::isfinite(steps) ? static_cast<std::size_t>(std::clamp(steps, 1.0, double{kMaxSideSteps})) : 1;
+    for (std::size_t j = 0; j < n; ++j) samples.push_back(a + (b - a) * (static_cast<double>(j) / n));
+    if (samples.size() > kMaxStrokeSamples) break;
+  }
+  samples.push_back(points.back());
+  return samples;
+}
+
+double relief_noise(std::uint64_t seed, Vec2 point, double cell) {
+  if (!(cell > 0) || !std::isfinite(cell) || !std::isfinite(point.x) || !std::isfinite(point.y)) return 0;
+  constexpr std::uint64_t kStepX = 0x9E3779B97F4A7C15ULL;
+  constexpr std::uint64_t kStepY = 0xC2B2AE3D27D4EB4FULL;
+  std::uint64_t s = seed * 0x165667B19E3779F9ULL;
+  const double x = point.x / cell;
+  const double y = point.y / cell;
+  double amplitude = 1;
+  double frequency = 1;
+  double weights = 0;
+  double total = 0;
+  for (int octave = 0; octave < 4; ++octave) {
+    const double fx = x * frequency;
+    const double fy = y * frequency;
+    const auto i = static_cast<std::uint64_t>(lattice(fx));
+    const auto j = static_cast<std::uint64_t>(lattice(fy));
+    const double u = fx - std::floor(fx);
+    const double v = fy - std::floor(fy);
+    const std::uint64_t hx0 = i * kStepX;
+    const std::uint64_t hx1 = hx0 + kStepX;
+    const std::uint64_t hy0 = j * kStepY;
+    const std::uint64_t hy1 = hy0 + kStepY;
+    const double c00 = corner_value(s ^ hx0 ^ hy0);
+    const double c10 = corner_value(s ^ hx1 ^ hy0);
+    const double c01 = corner_value(s ^ hx0 ^ hy1);
+    const double c11 = corner_value(s ^ hx1 ^ hy1);
+    const double su = smoothstep(u);
+    const double sv = smoothstep(v);
+    const double bottom = c00 + su * (c10 - c00);
+    const double top = c01 + su * (c11 - c01);
+    total += (bottom + sv * (top - bottom)) * amplitude;
+    weights += amplitude;
+    amplitude /= 2;
+    frequency *= 2;
+    s += 0xFAD19F5D36160D77ULL;
+  }
+  return std::clamp(total / weights, -1.0, 1.0);
+}
+
+bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& border,
+                           const SculptStroke& stroke, std::span<const Vec2> samples, double detail) {
+  const TriangleIndices& t = mesh.triangles[triangle];
+  if (!triangle_is_valid(mesh, t)) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (border.contains(terrain_pair(t[k], t[(k + 1) % 3]))) return false;
+  }
+  const std::array<Vec2, 3> corners{Vec2{mesh.points[t[0]].x, mesh.points[t[0]].y},
+                                    Vec2{mesh.points[t[1]].x, mesh.points[t[1]].y},
+                                    Vec2{mesh.points[t[2]].x, mesh.points[t[2]].y}};
+  const Vec2 centroid = (corners[0] + corners[1] + corners[2]) * (1.0 / 3);
+  const auto near = [&](Vec2 p) { return stroke_distance(stroke, p) < stroke.radius; };
+  const bool reached =
+      std::ranges::any_of(corners, near) || near(centroid) ||
+      std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < stroke.radius; });
+  if (!reached) return false;
+  double longest = 0;
+  for (int k = 0; k < 3; ++k) longest = std::max(longest, distance(corners[k], corners[(k + 1) % 3]));
+  // Halving a sliver only makes thinner ones, whose points the model would weld together.
+  const double width = std::abs(cross(corners[1] - corners[0], corners[2] - corners[0])) / longest;
+  return longest > detail && width > kMinSplitWidth;
+}
+
+std::optional<SculptMode> parse_sculpt_mode(std::string_view text) {
+  return parse_word<SculptMode>(ascii_lower(trim(text)));
+}
+
+}  // namespace qm

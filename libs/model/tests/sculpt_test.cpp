@@ -1,0 +1,251 @@
+#include "model/terrain/sculpt.h"
+
+#include <cmath>
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include "model/terrain/mesh_overlay.h"
+#include "model/terrain/terrain_generators.h"
+#include "model/terrain/terrain_index.h"
+#include "model/tests/expectations.h"
+#include "model/tests/fixtures/terrains.h"
+
+namespace qm {
+namespace {
+
+double height_at(const Entities& entities, Vec2 at) {
+  const TerrainMesh mesh = whole_terrain(entities);
+  return TerrainIndex(mesh).height(at).value().second;
+}
+
+SculptStroke dab(SculptMode mode, Vec2 at, double radius, double strength) {
+  return {.path = {at}, .radius = radius, .strength = strength, .mode = mode};
+}
+
+/// The volume between a mesh and z = 0, triangle by triangle.
+double volume_under(const TerrainMesh& mesh) {
+  double sum = 0;
+  for (const TriangleIndices& t : mesh.triangles) {
+    const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
+    const double area = std::abs(cross(Vec2{b.x - a.x, b.y - a.y}, Vec2{c.x - a.x, c.y - a.y})) / 2;
+    sum += area * (a.z + b.z + c.z) / 3;
+  }
+  return sum;
+}
+
+TerrainMesh bumpy_grid(double size, double spacing, std::uint32_t seed) {
+  TerrainMesh mesh = terrain_from_grid(size, size, spacing).value();
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> rise(-5, 5);
+  for (Vec3& p : mesh.points) p.z = rise(random);
+  return mesh;
+}
+
+TEST(SculptBrush, StrokeChecksRunInOrder) {
+  const SculptStroke good = dab(SculptMode::Raise, {0, 0}, 10, 1);
+  struct Case {
+    SculptStroke stroke;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({{.radius = 0}, "degenerate geometry: the stroke has no points"});
+  SculptStroke s = good;
+  s.path.assign(10'001, {0, 0});
+  cases.push_back({s, "limit exceeded: stroke points"});
+  s = good;
+  s.path[0].x = NAN;
+  cases.push_back({s, "non-finite number"});
+  s = good;
+  s.strength = -2e9;
+  cases.push_back({s, "value out of range"});
+  s = good;
+  s.radius = 0.01;
+  cases.push_back({s, "degenerate geometry: the brush radius must be positive"});
+  s = good;
+  s.height = 2e9;
+  cases.push_back({s, "non-finite number"});
+  s = good;
+  s.outline = std::vector<Vec2>{{0, 0}, {1, 0}};
+  cases.push_back({s, "degenerate geometry: the relief area needs three points"});
+  for (const Case& c : cases) EXPECT_EQ(check_sculpt_stroke(c.stroke).error().message(), c.message);
+  s = good;
+  s.radius = 0.011;
+  EXPECT_TRUE(check_sculpt_stroke(s));
+}
+
+TEST(SculptBrush, FalloffSamplesNoiseAndWords) {
+  const SculptStroke line{.path = {{0, 0}, {10, 0}}, .radius = 4};
+  EXPECT_DOUBLE_EQ(sculpt_falloff(line, {5, 0}), 1);
+  EXPECT_NEAR(sculpt_falloff(line, {5, 2}), 0.5, 1e-12);
+  EXPECT_EQ(sculpt_falloff(line, {5, 4}), 0);
+  EXPECT_EQ(sculpt_falloff(line, {-9, 0}), 0);
+  const SculptStroke area{.outline = std::vector<Vec2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, .radius = 1};
+  EXPECT_EQ(sculpt_falloff(area, {3, 7}), 1);
+
+  EXPECT_THAT(stroke_samples({.path = {{0, 0}, {10, 0}}, .radius = 4}), testing::SizeIs(11));
+  EXPECT_THAT(stroke_samples({.path = {{3, 4}}, .radius = 4}), testing::ElementsAre(Vec2{3, 4}, Vec2{3, 4}));
+
+  EXPECT_EQ(relief_noise(7, {1.5, 2.5}, 0), 0);
+  EXPECT_EQ(relief_noise(7, {1.5, 2.5}, 3), relief_noise(7, {1.5, 2.5}, 3));
+  int differ = 0;
+  for (int i = 0; i < 20; ++i) {
+    const Vec2 p{i * 0.7, i * 1.3};
+    const double v = relief_noise(7, p, 3);
+    EXPECT_LE(std::abs(v), 1);
+    differ += v != relief_noise(8, p, 3);
+  }
+  EXPECT_GT(differ, 15);
+
+  EXPECT_EQ(parse_sculpt_mode(" Relief "), SculptMode::Relief);
+  EXPECT_EQ(parse_sculpt_mode("flatten"), std::nullopt);
+}
+
+TEST(CutFill, PositiveVolumeOfALinearHeight) {
+  EXPECT_DOUBLE_EQ(positive_volume(1, 1, 1, 3), 3);
+  EXPECT_DOUBLE_EQ(positive_volume(-1, -1, -1, 3), 0);
+  EXPECT_DOUBLE_EQ(positive_volume(1, 0, 0, 3), 1);
+  EXPECT_NEAR(positive_volume(1, -1, -1, 1), 1.0 / 12, 1e-15);
+  EXPECT_NEAR(positive_volume(-1, 1, 1, 1), 1.0 / 3 + 1.0 / 12, 1e-15);
+  EXPECT_EQ(positive_volume(NAN, 1, 1, 1), 0);
+}
+
+TEST(CutFill, ExactForTheMeshesAndAgreesWithSampling) {
+  const TerrainMesh before = bumpy_grid(70, 10, 1);
+  const TerrainMesh after = bumpy_grid(70, 7, 2);
+  const CutFill v = cut_fill_volumes(before, after).value();
+  const double expected = volume_under(after) - volume_under(before);
+  EXPECT_NEAR(v.fill - v.cut, expected, 1e-9 * (v.fill + v.cut));
+
+  // |Δz| on a fine grid of cell centres.
+  const TerrainIndex old_index(before);
+  const TerrainIndex new_index(after);
+  double sampled = 0;
+  constexpr double kCell = 0.05;
+  for (double x = kCell / 2; x < 70; x += kCell) {
+    for (double y = kCell / 2; y < 70; y += kCell) {
+      sampled += std::abs(new_index.height({x, y})->second - old_index.height({x, y})->second) * kCell * kCell;
+    }
+  }
+  EXPECT_NEAR(v.cut + v.fill, sampled, 1e-3 * sampled);
+
+  const CutFill same = cut_fill_volumes(before, before).value();
+  EXPECT_NEAR(same.cut, 0, 1e-9);
+  EXPECT_NEAR(same.fill, 0, 1e-9);
+}
+
+TEST(CutFill, ClipKeepsWhatLiesInsideTheConvexPolygon) {
+  const std::vector<Vec2> square{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  const std::vector<Vec2> triangle{{1, -1}, {3, 1}, {1, 3}};
+  const std::vector<Vec2> piece = clip_to_convex(square, triangle);
+  double area = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) area += cross(piece[i], piece[(i + 1) % piece.size()]) / 2;
+  EXPECT_NEAR(area, 2, 1e-12);
+  EXPECT_THAT(clip_to_convex(square, std::vector<Vec2>{{5, 5}, {6, 5}, {5, 6}}), testing::IsEmpty());
+}
+
+TEST(Sculpt, RaiseDabFallsOffToItsRadiusAndKeepsTheBorder) {
+  Entities entities = grid_terrain(40, 40, 5);
+  const SculptResult result = sculpt_terrain(entities, dab(SculptMode::Raise, {100, 100}, 40, 8)).value();
+  EXPECT_SOUND(entities);
+  EXPECT_EQ(height_field_fault(entities), "");
+  EXPECT_NEAR(height_at(entities, {100, 100}), 8, 1e-9);
+  EXPECT_NEAR(height_at(entities, {120, 100}), 4, 1e-9);
+  EXPECT_NEAR(height_at(entities, {140, 100}), 0, 1e-12);
+  EXPECT_NEAR(height_at(entities, {100, 50}), 0, 1e-12);
+  EXPECT_GT(result.volumes.fill, 0);
+  EXPECT_NEAR(result.volumes.cut, 0, 1e-9);
+  EXPECT_NEAR(result.volumes.fill, volume_under(result.after) - volume_under(result.before), 1e-9);
+  EXPECT_GT(result.moved, 0);
+
+  Entities lowered = grid_terrain(40, 40, 5);
+  const SculptResult lower = sculpt_terrain(lowered, dab(SculptMode::Lower, {100, 100}, 40, 8)).value();
+  EXPECT_NEAR(height_at(lowered, {120, 100}), -4, 1e-9);
+  EXPECT_NEAR(lower.volumes.cut, result.volumes.fill, 1e-9);
+  Entities negative = grid_terrain(40, 40, 5);
+  sculpt_terrain(negative, dab(SculptMode::Raise, {100, 100}, 40, -8)).value();
+  EXPECT_EQ(whole_terrain(negative).points, whole_terrain(lowered).points);
+}
+
+TEST(Sculpt, LevelGoesTowardsItsHeight) {
+  for (const double strength : {1.0, 0.5}) {
+    Entities entities = grid_terrain(40, 40, 5);
+    SculptStroke stroke = dab(SculptMode::Level, {100, 100}, 40, strength);
+    stroke.height = 20;
+    sculpt_terrain(entities, stroke).value();
+    EXPECT_NEAR(height_at(entities, {100, 100}), 20 * strength, 1e-9);
+  }
+  // Without a height the ground under the first sample is the target: a hilltop pulls its slope up.
+  Entities hill = grid_terrain(40, 40, 5);
+  sculpt_terrain(hill, dab(SculptMode::Raise, {100, 100}, 40, 10)).value();
+  SculptStroke level{.path = {{100, 100}, {110, 100}}, .radius = 40, .strength = 1, .mode = SculptMode::Level};
+  sculpt_terrain(hill, level).value();
+  EXPECT_NEAR(height_at(hill, {110, 100}), 10, 1e-9);
+}
+
+TEST(Sculpt, SmoothLowersASpikeAndLiftsItsNeighbours) {
+  Entities entities = grid_terrain(40, 40, 5);
+  sculpt_terrain(entities, {.path = {{100, 100}}, .radius = 5.01, .strength = 10, .mode = SculptMode::Raise}).value();
+  const double peak = height_at(entities, {100, 100});
+  const double beside = height_at(entities, {105, 100});
+  ASSERT_NEAR(peak, 10, 1e-9);
+  sculpt_terrain(entities, dab(SculptMode::Smooth, {100, 100}, 40, 1)).value();
+  EXPECT_LT(height_at(entities, {100, 100}), peak);
+  EXPECT_GT(height_at(entities, {105, 100}), beside);
+  EXPECT_EQ(height_field_fault(entities), "");
+}
+
+TEST(Sculpt, ReliefInAnAreaIsSeeded) {
+  const auto relief = [](std::uint64_t seed) {
+    Entities entities = grid_terrain(40, 40, 5);
+    const SculptStroke stroke{.outline = std::vector<Vec2>{{50, 50}, {150, 50}, {150, 150}, {50, 150}},
+                              .radius = 20,
+                              .strength = 6,
+                              .seed = seed,
+                              .scale = 30,
+                              .mode = SculptMode::Relief};
+    sculpt_terrain(entities, stroke).value();
+    EXPECT_NEAR(height_at(entities, {100, 100}), 6 * relief_noise(seed, {100, 100}, 30), 1e-9);
+    EXPECT_NEAR(height_at(entities, {15, 100}), 0, 1e-12);
+    return whole_terrain(entities).points;
+  };
+  EXPECT_EQ(relief(3), relief(3));
+  EXPECT_NE(relief(3), relief(4));
+}
+
+TEST(Sculpt, CoarseTrianglesAreRefinedUnderTheBrushOnly) {
+  Entities entities = grid_terrain(8, 8, 50);
+  const std::size_t points = entities.vertices.size();
+  const SculptResult result = sculpt_terrain(entities, dab(SculptMode::Raise, {200, 200}, 40, 8)).value();
+  EXPECT_GT(entities.vertices.size(), points);
+  EXPECT_GT(result.after.points.size(), result.before.points.size() / 2);
+  EXPECT_NEAR(height_at(entities, {200, 200}), 8, 1e-9);
+  EXPECT_EQ(height_field_fault(entities), "");
+  EXPECT_SOUND(entities);
+
+  Entities two = grid_terrain(1, 1, 100);
+  const SculptResult flat = sculpt_terrain(two, dab(SculptMode::Raise, {50, 50}, 40, 8)).value();
+  EXPECT_EQ(flat.after.points.size(), 4);
+  EXPECT_EQ(flat.moved, 0);
+}
+
+TEST(Sculpt, ZeroStrengthMovesNothing) {
+  Entities entities = grid_terrain(10, 10, 5);
+  const SculptResult result = sculpt_terrain(entities, dab(SculptMode::Raise, {25, 25}, 10, 0)).value();
+  EXPECT_EQ(result.moved, 0);
+  EXPECT_EQ(result.volumes, CutFill{});
+}
+
+TEST(Sculpt, RefusesWhatIsNotOverTheTerrain) {
+  Entities entities = grid_terrain(10, 10, 5);
+  const Entities before = entities;
+  EXPECT_EQ(sculpt_terrain(entities, dab(SculptMode::Raise, {500, 500}, 10, 1)).error().message(),
+            "not allowed: the stroke is not over the terrain");
+  EXPECT_TRUE(entities == before);
+  Entities empty;
+  EXPECT_EQ(sculpt_terrain(empty, dab(SculptMode::Raise, {0, 0}, 10, 1)).error().message(),
+            "not allowed: there is no terrain to sculpt");
+}
+
+}  // namespace
+}  // namespace qm
