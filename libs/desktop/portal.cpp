@@ -181,11 +181,14 @@ void watch_scheme(const std::stop_token& stop, FunctionRef<void(ColourScheme)> r
 
 }  // namespace
 
-Choice portal_choose_file(Window& window, const FileRequest& request) {
+Choice portal_choose_file(Window& window, const FileRequest& request, const std::function<void()>& meanwhile) {
   const Bus bus = QM_TRY(Bus::connect());
   ChooserRequest pending(bus, chooser_call(window.portal_handle(), request));
   std::optional<Choice> outcome;
-  window.block_until([&] { return (outcome = pending.poll()).has_value(); });
+  window.block_until([&] {
+    if (meanwhile) meanwhile();
+    return (outcome = pending.poll()).has_value();
+  });
   return *outcome;
 }
 

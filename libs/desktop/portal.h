@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,10 +13,10 @@
 
 namespace qm::desktop {
 
-/// Shows the desktop's own file chooser over `window` and waits for it. The value is none when the user cancelled;
-/// the error says why the desktop has no chooser to show.
-Result<std::optional<std::filesystem::path>, std::string> portal_choose_file(Window& window,
-                                                                             const FileRequest& request);
+/// Shows the desktop's own file chooser over `window` and waits for it, calling `meanwhile` now and then. The value is
+/// none when the user cancelled; the error says why the desktop has no chooser to show.
+Result<std::optional<std::filesystem::path>, std::string> portal_choose_file(
+    Window& window, const FileRequest& request, const std::function<void()>& meanwhile = {});
 
 enum class ColourScheme : std::uint8_t { NoPreference, Dark, Light };
 

@@ -308,7 +308,11 @@ void Window::set_title(std::string_view title) { SDL_SetWindowTitle(state_->wind
 
 void Window::set_size(Vec2 size) {
   if (!is_finite(size)) return;
-  SDL_SetWindowSize(state_->window, state_->units(size.x), state_->units(size.y));
+  // Without a window manager nothing holds the window to its minimum.
+  int min_width = 0, min_height = 0;
+  SDL_GetWindowMinimumSize(state_->window, &min_width, &min_height);
+  SDL_SetWindowSize(state_->window, std::max(state_->units(size.x), min_width),
+                    std::max(state_->units(size.y), min_height));
   state_->damaged = true;
 }
 

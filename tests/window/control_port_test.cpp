@@ -32,6 +32,28 @@ TEST_F(ControlPort, AnswersEachLineInOrderAndSurvivesBadOnes) {
   EXPECT_EQ(window.quit(), 0);
 }
 
+TEST_F(ControlPort, AnswersWhileAFileDialogIsOpen) {
+  desktop.portal.hold_dialogs();
+  window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {50, 50}}});
+  window.press_keys({"ctrl+s"});
+  window.await("/modal/kind", "file_chooser");
+  EXPECT_EQ(window.call("model.inspect")["counts"]["faces"], 1);
+
+  // What would change the model waits until the dialog is closed.
+  ControlClient other(window.port);
+  other.send(R"({"id": 1, "method": "engine.execute", "params": {"command": "select_all"}})");
+  other.finish_sending();
+  EXPECT_EQ(window.inspect("/modal/kind"), "file_chooser");
+  desktop.portal.close_dialogs();
+  EXPECT_THAT(other.receive(), Optional(StartsWith(R"({"id":1,"ok":true)")));
+  window.await("/modal", nullptr);
+}
+
+TEST_F(ControlPort, AResizedWindowKeepsItsSmallestUsefulSize) {
+  window.call("ui.resize", {{"width", 320}, {"height", 240}});
+  window.await("/window", {800, 520});
+}
+
 TEST_F(ControlPort, HangsUpOnBrowsersAndOnBytesThatAreNoText) {
   for (const std::string opening : {"POST / HTTP/1.1\r\nHost: localhost\r\n\r\n", "\xff\n"}) {
     ControlClient client(window.port);

@@ -73,6 +73,7 @@ struct GuiApp {
   desktop::Window* window = nullptr;
   std::function<void()> wake = [] {};  ///< Asks for a frame. A copy may be called from any thread.
   FileChooser file_chooser;
+  bool file_dialog_open = false;  ///< While `file_chooser` waits for the user.
   kit::Theme system_theme = kit::Theme::Light;
   UiLanguage system_language = UiLanguage::English;
   std::optional<std::string> data_folder;  ///< Holds "recovery" and "templates".

@@ -28,7 +28,11 @@ void attach_window(GuiApp& app, desktop::Window& window) {
   app.window = &window;
   app.wake = window.waker();
   app.file_chooser = [&](const desktop::FileRequest& request) -> std::optional<std::string> {
-    return kit::choose_file(window, app.theme, request);
+    // The control port answers what only reads while the user chooses.
+    app.file_dialog_open = true;
+    auto chosen = kit::choose_file(window, app.theme, request, [&] { serve_control_requests_while_waiting(app); });
+    app.file_dialog_open = false;
+    return chosen;
   };
   if (!window.has_gpu()) log_warn(kLogTarget, "the window has no OpenGL 4.5; the viewport draws on the CPU");
 }

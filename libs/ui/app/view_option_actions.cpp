@@ -57,6 +57,12 @@ void show_tag_panels(GuiApp& app) {
   if (app.session.selection.empty()) set_status_quiet(app, "Tag: select something, then pick its tag in Entity Info");
 }
 
+/// The engine switches the projection; the menus tick the one in use.
+template <Projection Kind>
+UiAction projection(std::string_view id) {
+  return {.id = id, .checked = [](const GuiApp& app) { return app.session.model.camera.projection == Kind; }};
+}
+
 Outcome face_style_realistic(GuiApp& app, const Json&) { return run_engine_command(app, "face_style_realistic"); }
 
 }  // namespace
@@ -88,6 +94,9 @@ UiActions view_option_actions() {
       {.id = "entity_info", .chosen = show_entity_info, .checked = panel_is_shown<&UiState::panel_entity_info>},
       {.id = "tag_set", .chosen = show_tag_panels},
       {.id = "face_style_realistic", .run = face_style_realistic},
+      projection<Projection::Perspective>("perspective"),
+      projection<Projection::Parallel>("parallel_projection"),
+      projection<Projection::TwoPoint>("two_point_perspective"),
   };
 }
 

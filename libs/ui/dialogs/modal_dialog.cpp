@@ -106,7 +106,9 @@ Answer draw(kit::Context& context, const RecoverDialog& dialog) {
 Answer draw(kit::Context& context, const NoticeDialog& dialog) {
   return show(context, "hxd_notice", dialog.title, kWidth, [&](kit::Ui& ui) {
     kit::label(ui, dialog.text);
-    return offer(ui, {{"dialog.ok"}});
+    // A notice has one answer, which Enter gives as well as Escape.
+    if (Answer answer = offer_or_escape(ui, {{"dialog.ok"}})) return answer;
+    return ui.input().consume_key(kit::Key::Enter) ? Answer([](GuiApp&) {}) : Answer();
   });
 }
 
@@ -141,7 +143,8 @@ void draw_modal_dialog(GuiApp& app, kit::Context& context) {
 }
 
 Json modal_dialog_json(const GuiApp& app) {
-  return app.modal ? std::visit([](const auto& dialog) { return view(dialog); }, *app.modal) : Json();
+  if (!app.modal) return app.file_dialog_open ? Json{{"kind", "file_chooser"}} : Json();
+  return std::visit([](const auto& dialog) { return view(dialog); }, *app.modal);
 }
 
 }  // namespace qm::ui

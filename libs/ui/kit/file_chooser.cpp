@@ -56,7 +56,8 @@ std::string title_of(const desktop::FileRequest& request) {
 }
 
 /// Runs frames of its own over a still picture of the window.
-std::optional<fs::path> run_own_chooser(desktop::Window& window, Theme theme, const desktop::FileRequest& request) {
+std::optional<fs::path> run_own_chooser(desktop::Window& window, Theme theme, const desktop::FileRequest& request,
+                                        const std::function<void()>& meanwhile) {
   const Texture backdrop(window.screenshot().value_or(RgbaImage{}));
   Context context;
   context.set_theme(theme);
@@ -68,6 +69,7 @@ std::optional<fs::path> run_own_chooser(desktop::Window& window, Theme theme, co
     context.root().painter().image(backdrop, Rect::from_size({}, backdrop.size() / context.pixels_per_point()));
     chooser.draw(context);
     window.present(context.end_frame());
+    if (meanwhile) meanwhile();
   }
   // The window's own widgets have not seen the keys and buttons come up.
   window.block_until([] { return true; });
@@ -76,13 +78,14 @@ std::optional<fs::path> run_own_chooser(desktop::Window& window, Theme theme, co
 
 }  // namespace
 
-std::optional<fs::path> choose_file(desktop::Window& window, Theme theme, const desktop::FileRequest& request) {
+std::optional<fs::path> choose_file(desktop::Window& window, Theme theme, const desktop::FileRequest& request,
+                                    const std::function<void()>& meanwhile) {
   desktop::FileRequest titled = request;
   titled.title = title_of(request);
-  const auto answer = desktop::portal_choose_file(window, titled);
+  const auto answer = desktop::portal_choose_file(window, titled, meanwhile);
   if (answer) return *answer;
   log_info("quillmere_ui", "using the built-in file chooser: {}", answer.error());
-  return run_own_chooser(window, theme, request);
+  return run_own_chooser(window, theme, request, meanwhile);
 }
 
 FileChooser::FileChooser(desktop::FileRequest request) : request_(std::move(request)), name_(request_.name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@ class Window;
 namespace qm::ui::kit {
 
 /// Asks for a file and waits for the answer: through the desktop's chooser, or through our own where it has none.
-/// None when the user cancels. It may be called in the middle of a frame.
+/// None when the user cancels. It may be called in the middle of a frame; `meanwhile` is called now and then while it
+/// waits.
 std::optional<std::filesystem::path> choose_file(desktop::Window& window, Theme theme,
-                                                 const desktop::FileRequest& request);
+                                                 const desktop::FileRequest& request,
+                                                 const std::function<void()>& meanwhile = {});
 
 /// Our own plain file chooser, as a modal dialog.
 class FileChooser {

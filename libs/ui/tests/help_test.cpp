@@ -50,9 +50,15 @@ TEST(Help, IsBuiltInUntilAnAddressIsSet) {
   t.click({WidgetKind::SelectableLabel, "Solid Tools"});
   EXPECT_TRUE(t.has("What counts as a solid"));
   EXPECT_EQ(t.run("check_for_update")["url"], nullptr);
-  t.key(kit::Key::Escape);
   t.click("OK");
   EXPECT_FALSE(t.app.modal);
+  // The notice has one answer, which the keys give too.
+  for (const kit::Key key : {kit::Key::Escape, kit::Key::Enter}) {
+    t.run("check_for_update");
+    ASSERT_TRUE(t.app.modal);
+    t.key(key);
+    EXPECT_FALSE(t.app.modal);
+  }
 
   t.run("preferences_set", {{"helpUrl", " https://example.org/help "}, {"updateUrl", "https://example.org/get"}});
   EXPECT_EQ(t.run("knowledge_center"), (Json{{"url", "https://example.org/help"}}));

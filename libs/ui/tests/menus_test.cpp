@@ -87,6 +87,12 @@ TEST(Menus, EntriesShowTheLiveState) {
     t.call("menu.invoke", {{"path", {"View", label}}});
     EXPECT_EQ(node_at(t, {"View", label})["checked"], !before) << label;
   }
+  for (const char* projection : {"Parallel Projection", "Perspective", "Two-Point Perspective"}) {
+    t.call("menu.invoke", {{"path", {"Camera", projection}}});
+    for (const char* other : {"Parallel Projection", "Perspective", "Two-Point Perspective"}) {
+      EXPECT_EQ(node_at(t, {"Camera", other})["checked"], std::string_view(other) == projection) << projection;
+    }
+  }
 }
 
 TEST(Menus, ListRecentFilesAndTemplates) {

@@ -42,7 +42,13 @@ struct ControlPort {
   std::vector<PendingScreenshot> screenshots;
   /// What came in a burst after a request that must see the window drawn first. They go first in the next frame.
   std::vector<std::shared_ptr<ControlRequest>> held;
+  /// That of the frame in progress, which a file dialog may interrupt.
+  kit::Context* context = nullptr;
 };
+
+/// Nothing that a frame holds can change under them.
+constexpr std::string_view kReadingMethods[]{"ui.inspect", "model.inspect",   "tool.state",
+                                             "camera.get", "engine.commands", "menu.list"};
 
 /// Runs a request, or queues it if it is a screenshot. Tells whether it left the window as a frame would find it.
 bool serve(GuiApp& app, kit::Context& context, ControlPort& port, const std::shared_ptr<ControlRequest>& request) {
@@ -101,6 +107,7 @@ std::optional<std::uint16_t> start_control_server(GuiApp& app, std::uint16_t por
 void serve_control_requests(GuiApp& app, kit::Context& context) {
   ControlPort& port = app.state<ControlPort>();
   if (!port.server) return;
+  port.context = &context;
 
   std::vector<std::shared_ptr<ControlRequest>> due = std::exchange(port.held, {});
   std::ranges::move(port.server->take_requests(), std::back_inserter(due));
@@ -114,6 +121,18 @@ void serve_control_requests(GuiApp& app, kit::Context& context) {
     return true;
   });
   if (!port.screenshots.empty()) context.request_repaint(kFrameSeconds);
+}
+
+void serve_control_requests_while_waiting(GuiApp& app) {
+  ControlPort& port = app.state<ControlPort>();
+  if (!port.server || !port.context) return;
+  for (auto& request : port.server->take_requests()) {
+    if (std::ranges::count(kReadingMethods, request->method) == 0) {
+      port.held.push_back(std::move(request));
+    } else if (request->take()) {
+      request->answer(control_execute(request->method, {app, *port.context, request->params}));
+    }
+  }
 }
 
 void answer_screenshots(GuiApp& app, FunctionRef<std::optional<RgbaImage>()> capture) {
