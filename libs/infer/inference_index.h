@@ -91,6 +91,9 @@ class InferenceIndex {
 
   std::span<const IndexGuide> guides() const { return guides_; }
 
+  /// The world box of every placement indexed; empty when nothing is.
+  Aabb bounds() const { return placement_tree_.bounds(); }
+
   /// All that lies within `pixels` of the ray, and perhaps some more.
   NearRay near(const Ray& ray, const PickScale& scale, double pixels) const;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
 #include "engine/editing/terrain_frame.h"
@@ -34,20 +35,6 @@ double default_spacing(LengthUnit unit) { return is_imperial(unit) ? 120 : 118.1
 
 /// 1 m or 3 ft.
 double default_ramp(LengthUnit unit) { return is_imperial(unit) ? 36 : 39.37007874015748; }
-
-/// The terrain that a command names under `key`, or the open group, or the one selected group.
-EngineResult<TerrainFrame> resolve_terrain_arg(const Session& session, const Args& args, std::string_view key) {
-  if (const Json* value = args.find(key)) {
-    const std::optional<InstanceId> id =
-        value->is_string() ? parse_id<InstanceId>(value->get<std::string>()) : std::nullopt;
-    if (!id) return args.invalid(R"(`{}`: {} is not a group id like "i3")", key, value_preview(*value));
-    return terrain_frame(session, *id);
-  }
-  if (!session.edit_path.empty()) return open_context_frame(session);
-  if (session.selection.instances.size() == 1) return terrain_frame(session, *session.selection.instances.begin());
-  return args.invalid(R"(`{}` (the terrain group, like "i3") is required unless a terrain group is open or selected)",
-                      key);
-}
 
 Json group_json(const TerrainGroup& group) { return Json{{"group", group.instance}, {"faces", group.faces}}; }
 

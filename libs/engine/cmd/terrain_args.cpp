@@ -1,0 +1,29 @@
+#include "engine/cmd/terrain_args.h"
+
+#include "engine/editing/terrain_below.h"
+#include "engine/session.h"
+#include "json/json.h"
+
+namespace qm {
+
+EngineResult<TerrainFrame> resolve_terrain_arg(const Session& session, const Args& args, std::string_view key) {
+  if (const Json* value = args.find(key)) {
+    const std::optional<InstanceId> id =
+        value->is_string() ? parse_id<InstanceId>(value->get<std::string>()) : std::nullopt;
+    if (!id) return args.invalid(R"(`{}`: {} is not a group id like "i3")", key, value_preview(*value));
+    return terrain_frame(session, *id);
+  }
+  if (!session.edit_path.empty()) return open_context_frame(session);
+  if (session.selection.instances.size() == 1) return terrain_frame(session, *session.selection.instances.begin());
+  return args.invalid(R"(`{}` (the terrain group, like "i3") is required unless a terrain group is open or selected)",
+                      key);
+}
+
+EngineResult<TerrainFrame> find_terrain_below(const Session& session, const Args& args, const Vec3& point) {
+  if (args.has("terrain")) return resolve_terrain_arg(session, args, "terrain");
+  if (!session.edit_path.empty()) return open_context_frame(session);
+  if (std::optional<TerrainFrame> frame = terrain_group_below(session, point)) return std::move(*frame);
+  return args.invalid(R"(no terrain below: pass `terrain` (the terrain group, like "i3") or open the terrain group)");
+}
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+
+#include "engine/editing/terrain_frame.h"
+#include "engine/error.h"
+#include "model/terrain/sculpt_brush.h"
+
+namespace qm {
+
+struct Session;
+
+/// Cubic inches in a cubic metre.
+inline constexpr double kCubicInchesPerCubicMetre = 61023.74409473229;
+
+/// What one stroke did, in true cubic metres of the open context.
+struct SculptOutcome {
+  double cut_m3 = 0;
+  double fill_m3 = 0;
+  std::size_t moved = 0;
+};
+
+/// Runs a stroke given in the terrain's own frame on its faces, and records its cut and fill on the terrain.
+EngineResult<SculptOutcome> sculpt_in_frame(Session& session, const TerrainFrame& frame, const SculptStroke& stroke);
+
+/// A volume of the terrain's frame in cubic metres of the open context.
+double open_context_cubic_metres(const TerrainFrame& frame, double cubic_inches);
+
+}  // namespace qm

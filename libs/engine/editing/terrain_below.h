@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/editing/terrain_frame.h"
+#include "engine/error.h"
+#include "geom/vec.h"
+#include "model/core/ids.h"
+
+// Finding the terrain under a point of the garden, and keeping on it what the earthworks moved.
+
+namespace qm {
+
+struct Session;
+
+/// The terrain group straight below an open-context point. Plants and garden elements lying on the ground are passed
+/// through; a group that is a terrain by the garden's rule (on tag Terrain, named "Terrain…", or holding gradings)
+/// wins over any other plain group, which is taken only when no terrain lies below it.
+std::optional<TerrainFrame> terrain_group_below(const Session& session, const Vec3& point);
+
+/// Records on the terrain's definition the cut and fill of one piece of work, in cubic inches of its own frame.
+/// Nothing is kept for a terrain that lies loose at the top level.
+EngineResult<> record_terrain_grading(Session& session, const TerrainFrame& frame, std::string_view label, double cut,
+                                      double fill);
+
+}  // namespace qm
