@@ -9,6 +9,7 @@
 #include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/edit/edit_frame.h"
+#include "model/edit/faces.h"
 #include "model/edit/intersection_edges.h"
 #include "model/terrain/plan_rings.h"
 #include "model/topology/lookups.h"
@@ -39,10 +40,12 @@ PlanRing plan_of(std::span<const Vec3> points) {
   return ring;
 }
 
-/// A face as the drape sees it: its loops and its plane.
+/// A face as the drape sees it: its loops, its plane and what the user set on it.
 struct FacePolygon {
+  FaceId id;
   FacePoints points;
   Plane plane;
+  FaceAttrs attrs;
 };
 
 double distance_to_piece(const Vec3& point, const Segment& piece) {
@@ -88,7 +91,7 @@ ModelResult<std::vector<EdgeId>> add_draped_edges(Entities& entities, std::span<
   if (!pieces.empty()) {
     for (const FaceId id : index_query_box(entities, plan_column(pieces), kTolerance)) {
       const Face& face = entities.faces.at(id);
-      polygons.push_back({face_points(entities, face), face.plane});
+      polygons.push_back({id, face_points(entities, face), face.plane, face.attrs});
     }
   }
   const std::uint64_t last_old = entities.next_id;
@@ -98,11 +101,42 @@ ModelResult<std::vector<EdgeId>> add_draped_edges(Entities& entities, std::span<
     for (const auto& [id, face] : entities.faces.from(FaceId{last_old + 1})) added.push_back(id);
     for (const FaceId id : added) {
       const std::optional<Vec3> inside = face_interior_point(entities, id);
-      const bool on_terrain = inside && std::ranges::any_of(polygons, [&](const FacePolygon& polygon) {
-                                return point_in_polygon(*inside, polygon.plane, polygon.points.outer,
-                                                        polygon.points.holes, kTolerance) != PointInPolygon::Outside;
-                              });
-      if (!on_terrain) remove_face(entities, id);
+      const auto on = [&](const FacePolygon& polygon) {
+        return inside && point_in_polygon(*inside, polygon.plane, polygon.points.outer, polygon.points.holes,
+                                          kTolerance) != PointInPolygon::Outside;
+      };
+      const auto under = std::ranges::find_if(polygons, on);
+      // A new face on one that is still whole doubles it.
+      const bool doubles = std::ranges::any_of(
+          polygons, [&](const FacePolygon& polygon) { return entities.faces.contains(polygon.id) && on(polygon); });
+      if (under == polygons.end() || doubles) {
+        remove_face(entities, id);
+        continue;
+      }
+      // A sliver of a split face is no clear piece of it, so splitting may neither hand it the face's paint nor turn
+      // it the way the face looked.
+      if (dot(entities.faces.at(id).plane.normal, under->plane.normal) < 0) QM_TRY(reverse_face(entities, id));
+      Face& face = entities.faces.at_mut(id);
+      if (face.attrs == FaceAttrs{}) face.attrs = under->attrs;
+    }
+    // What a doubling face leaves of its edges lies on a face that the edges did not split, or along one of its sides.
+    std::vector<EdgeId> loose;
+    for (const auto& [id, edge] : entities.edges.from(EdgeId{last_old + 1})) {
+      if (edge.faces.empty()) loose.push_back(id);
+    }
+    for (const EdgeId id : loose) {
+      const Segment ends = edge_points(entities, id).value();
+      const Vec3 middle = midpoint(ends.a, ends.b);
+      const Aabb around = aabb_of(middle, middle);
+      const bool on_terrain = std::ranges::any_of(index_query_box(entities, around, kTolerance), [&](FaceId face) {
+        const FacePoints points = face_points(entities, entities.faces.at(face));
+        return point_in_polygon(middle, entities.faces.at(face).plane, points.outer, points.holes, kTolerance) !=
+               PointInPolygon::Outside;
+      });
+      if (!on_terrain) continue;
+      const std::array ends_of = entities.edges.at(id).v;
+      remove_edge(entities, id);
+      for (const VertexId vertex : ends_of) remove_vertex_if_unused(entities, vertex);
     }
     std::vector<EdgeId> kept = edges;
     std::erase_if(kept, [&](EdgeId id) { return !entities.edges.contains(id); });

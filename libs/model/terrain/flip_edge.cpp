@@ -15,6 +15,9 @@
 namespace qm {
 namespace {
 
+/// The least size of the vertical part of a unit normal of a face that is not vertical.
+constexpr double kMinTerrainSlope = 1e-6;
+
 std::vector<Vec2> plan_of(std::span<const Vec3> points) {
   std::vector<Vec2> plan;
   plan.reserve(points.size());
@@ -143,6 +146,13 @@ ModelResult<EdgeId> flip_terrain_edge(Entities& entities, EdgeId id) {
   if (!(plan_cross(pc, pd, pb) * plan_cross(pc, pd, pa) < 0) ||
       !(plan_cross(pa, pb, pd) * plan_cross(pa, pb, pc) < 0)) {
     return fail(ModelError::not_allowed("the two triangles do not form a convex quadrilateral in plan"));
+  }
+  // Corners that are all but in a line would give a triangle that stands on its edge, as no terrain face may.
+  for (const auto& [p, q, r] : {std::array{pc, pd, pa}, std::array{pd, pc, pb}}) {
+    const Vec3 normal = cross(q - p, r - p);
+    if (!(std::abs(normal.z) >= kMinTerrainSlope * length(normal))) {
+      return fail(ModelError::not_allowed("the two triangles do not form a convex quadrilateral in plan"));
+    }
   }
 
   TerrainMesh mesh;

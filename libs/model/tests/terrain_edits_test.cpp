@@ -1,6 +1,7 @@
 #include <cmath>
 #include <random>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "model/components/base_outline.h"
@@ -369,6 +370,16 @@ TEST(FlipEdge, RefusesBorderEdgesQuadrilateralsAndConcaveOrFlatCorners) {
   EXPECT_REFUSED(flip_terrain_edge(flat, diagonal),
                  "not allowed: the two triangles do not form a convex quadrilateral in plan");
 
+  // Convex, but the far corners all but in a line with a raised end of the edge: the new triangle would stand upright.
+  Entities upright;
+  import_indexed_mesh(
+      upright,
+      {{{5 - 1e-8, 0, 50}, {10, 0, 0}, {5, -0.5, 0}, {5, 0.5, 0}}, {{{}, {0, 2, 1}, {}}, {{}, {0, 1, 3}, {}}}, {}})
+      .value();
+  const EdgeId raised = *edge_between(upright, vertex_near(upright, {5, 0}), vertex_near(upright, {10, 0}));
+  EXPECT_REFUSED(flip_terrain_edge(upright, raised),
+                 "not allowed: the two triangles do not form a convex quadrilateral in plan");
+
   Entities mixed;
   import_indexed_mesh(mixed, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {20, 5, 0}, {20, 15, 0}},
                               {{{}, {0, 1, 2, 3}, {}}, {{}, {1, 4, 5, 2}, {}}},
@@ -418,6 +429,53 @@ TEST(BaseOutline, TakesTheLowestHorizontalFaceOrTheHullOfTheVertices) {
   EXPECT_EQ(hull.base, 1);
   EXPECT_EQ(hull.points.size(), 4);
   EXPECT_FALSE(instance_base_outline(model, Owner{}, InstanceId{999}));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+/// What drapes and stamps over each other have spoilt of a painted terrain, or an empty text.
+std::string spoilt(const Entities& entities) {
+  if (std::string fault = first_fault(entities); !fault.empty()) return fault;
+  for (const auto& [id, face] : entities.faces) {
+    if (face.attrs.front_material != MaterialId{5}) return fmt::format("f{} lost its paint", id.value);
+    if (face.plane.normal.z <= 0) return fmt::format("f{} faces down", id.value);
+  }
+  for (const auto& [id, edge] : entities.edges) {
+    if (edge.faces.size() > 2) return fmt::format("e{} bounds {} faces", id.value, edge.faces.size());
+  }
+  return "";
+}
+
+TEST(Drape, PathsAndPadsOverEachOtherOnFlatGroundKeepEveryFacePaintedAndFacingUp) {
+  for (unsigned seed = 0; seed < 40; ++seed) {
+    std::mt19937 random(seed);
+    const auto coordinate = [&] { return std::uniform_real_distribution<double>(0, 100)(random); };
+    Entities entities = grid_terrain(10, 10);
+    for (const FaceId id : entities.faces.ids()) entities.faces.at_mut(id).attrs.front_material = MaterialId{5};
+    for (int step = 0; step < 8; ++step) {
+      SCOPED_TRACE(fmt::format("step {} of seed {}", step, seed));
+      if (random() % 2) {
+        const double y0 = coordinate(), y1 = coordinate();
+        const std::vector<Segment> path{{{-10, y0, 30}, {50, y1, 30}}, {{50, y1, 30}, {110, y0, 30}}};
+        ASSERT_OK(drape_edges(entities, path));
+      } else {
+        const Vec3 corner{coordinate(), coordinate(), 0};
+        const double side = 5 + coordinate() / 5;
+        const std::vector<Vec3> pad{corner, corner + Vec3{side, 0, 0}, corner + Vec3{side, side * 0.7, 0},
+                                    corner + Vec3{0, side, 0}};
+        const double offset = coordinate() / 10;
+        const auto stamped = stamp_footprint(entities, pad, offset, coordinate() / 20);
+        if (!stamped) {
+          EXPECT_EQ(stamped.error().message(), "not allowed: the footprint is not above the terrain");
+        }
+      }
+      ASSERT_EQ(spoilt(entities), "");
+    }
+  }
 }
 
 }  // namespace
