@@ -1,0 +1,98 @@
+#include <gmock/gmock.h>
+
+#include "engine/edit_context.h"
+#include "engine/tests/tool_test.h"
+#include "engine/tools/feedback.h"
+#include "json/json.h"
+#include "model/core/model.h"
+
+namespace qm {
+namespace {
+
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::StartsWith;
+
+struct SculptTools : ToolTest {
+  /// A grid of 100 by 60 in squares of 10, in the open context with its corner at the world's (0, 0).
+  void grid() {
+    scale_evenly();
+    const Vec3 origin = local(Vec3{0, 0, 0});
+    const Vec3 along = local(Vec3{1, 0, 0}) - origin;
+    s.run("sandbox_from_scratch", {{"origin", origin},
+                                   {"size", {100 * length(along), 60 * length(along)}},
+                                   {"spacing", 10 * length(along)},
+                                   {"direction", along}});
+    s.run("edit_group", {{"id", s.selection.ids().front()}});
+    s.undo.clear();
+  }
+
+  double height_at(Vec2 at) const {
+    const Entities& terrain = s.entities();
+    for (const auto& [id, vertex] : terrain.vertices) {
+      const Vec3 world = context_to_world(s, vertex.position);
+      if (distance(Vec2{world.x, world.y}, at) < 1e-6) return world.z;
+    }
+    return NAN;
+  }
+};
+QM_TOOL_SUITE(SculptTools);
+
+TEST_P(SculptTools, AClickIsOneDabAndOneUndoStep) {
+  grid();
+  EXPECT_THAT(s.start("garden_raise_lower").status,
+              StartsWith("Raise / Lower: drag over the terrain (a negative strength lowers). Type radius,strength."));
+  s.type("20,5");
+  EXPECT_EQ(s.hover({50, 30, 0}).vcb_value,
+            fmt::format("{}, {}", format_model_length(s, 20), format_model_length(s, 5)));
+  const ToolView done = s.click({50, 30, 0});
+  EXPECT_THAT(done.status, MatchesRegex(R"(.*\(cut 0\.000 m³, fill 0\.[0-9]{3} m³\))"));
+  EXPECT_EQ(s.undo.size(), 1);
+  EXPECT_EQ(last_step(), "Sculpt Terrain");
+  EXPECT_NEAR(height_at({50, 30}), 5, 1e-9);
+  EXPECT_NEAR(height_at({60, 30}), 2.5, 1e-9);
+  EXPECT_NEAR(height_at({80, 30}), 0, 1e-9);
+
+  s.type("20,-5");
+  s.click({50, 30, 0});
+  EXPECT_NEAR(height_at({50, 30}), 0, 1e-9);
+}
+
+TEST_P(SculptTools, ADragIsOneStrokeAlongItsPath) {
+  grid();
+  s.start("garden_raise_lower");
+  s.type("10,4");
+  s.drag({20, 30, 0}, {80, 30, 0});
+  EXPECT_EQ(s.undo.size(), 1);
+  for (const double x : {20.0, 50.0, 80.0}) EXPECT_NEAR(height_at({x, 30}), 4, 1e-9) << x;
+  EXPECT_NEAR(height_at({50, 50}), 0, 1e-9);
+}
+
+TEST_P(SculptTools, LevelFlattensToATypedHeight) {
+  grid();
+  s.start("garden_level");
+  s.type("20,1");
+  s.type("3");
+  s.click({50, 30, 0});
+  EXPECT_NEAR(height_at({50, 30}), 3, 1e-9);
+}
+
+TEST_P(SculptTools, TypedValuesAreCheckedByMode) {
+  grid();
+  s.start("garden_level");
+  EXPECT_EQ(s.type_error("1m,2"), "the strength of Level and Smooth is between 0 and 1");
+  EXPECT_EQ(s.type_error("1m,x"), "the strength of Level and Smooth is a number between 0 and 1");
+  EXPECT_EQ(s.type_error("0,0.5"), "the radius must be positive");
+  s.start("garden_smooth");
+  EXPECT_EQ(s.type_error("-1m"), "the radius must be positive");
+  s.start("garden_relief");
+  for (const std::string_view bad : {"seed", "seed -3", "seed 7.5"}) {
+    EXPECT_EQ(s.type_error(bad), "type the seed as a whole number: seed 7") << bad;
+  }
+  s.type("seed +7");
+  EXPECT_THAT(s.click({500, 500, 0}).status, HasSubstr("(not allowed: the stroke is not over the terrain)"));
+  EXPECT_TRUE(s.undo.empty());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,220 @@
+// The sculpt brushes: Raise / Lower, Level, Smooth and Relief. Each drag over the terrain is one sculpt stroke along
+// the dragged path.
+
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/number_text.h"
+#include "base/text.h"
+#include "engine/edit_context.h"
+#include "engine/execute.h"
+#include "engine/session.h"
+#include "engine/tool.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/picking.h"
+#include "engine/tools/sandbox_picks.h"
+#include "json/json.h"
+#include "model/terrain/sculpt_brush.h"
+
+namespace qm {
+namespace {
+
+constexpr double kDefaultRadius = 39.37007874015748;           // 1 m
+constexpr double kDefaultStrength = 7.874015748031496;         // 0.2 m
+constexpr double kDefaultReliefStrength = 11.811023622047244;  // 0.3 m
+constexpr std::size_t kMaxStrokePoints = 5000;
+/// A drag adds a point once it has gone this share of the radius; the release once it is this far from the last.
+constexpr double kStepShare = 0.25;
+constexpr double kReleaseShare = 0.05;
+constexpr int kCircleSides = 40;
+constexpr Rgba8 kPreviewOrange{240, 140, 30, 255};
+
+bool is_factor_mode(SculptMode mode) { return mode == SculptMode::Level || mode == SculptMode::Smooth; }
+
+std::string_view tool_id(SculptMode mode) {
+  switch (mode) {
+    case SculptMode::Raise:
+    case SculptMode::Lower: return "garden_raise_lower";
+    case SculptMode::Level: return "garden_level";
+    case SculptMode::Smooth: return "garden_smooth";
+    case SculptMode::Relief: return "garden_relief";
+  }
+  return "garden_raise_lower";
+}
+
+std::string_view hint(SculptMode mode) {
+  switch (mode) {
+    case SculptMode::Raise:
+    case SculptMode::Lower: return "Raise / Lower: drag over the terrain (a negative strength lowers)";
+    case SculptMode::Level: return "Level: drag to flatten to the height under the first point (or type the height)";
+    case SculptMode::Smooth: return "Smooth: drag over the terrain to smooth it";
+    case SculptMode::Relief: return "Relief: drag to add natural undulation (type seed N for another pattern)";
+  }
+  return "";
+}
+
+double cubic_metres(const Json& result, const char* key) {
+  const auto found = result.find(key);
+  return found != result.end() && found->is_number() ? found->get<double>() : NAN;
+}
+
+Json number_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+EngineResult<std::uint64_t> typed_seed(std::string_view rest) {
+  rest = trim(rest);
+  const std::optional<std::uint64_t> seed = rest.starts_with('-') ? std::nullopt : parse_u64(rest);
+  if (!seed) return failed("type the seed as a whole number: seed 7");
+  return *seed;
+}
+
+class SculptTool final : public Tool {
+ public:
+  SculptTool(SculptMode mode, double strength) : mode_(mode), strength_(strength) {}
+
+  std::string_view id() const override { return tool_id(mode_); }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    const Vec3 point = pick_inference(session, event).point;
+    if (!is_finite(point)) return {};
+    hover_ = point;
+    switch (event.kind) {
+      case PointerKind::Down:
+        stroke_ = {point};
+        dragging_ = true;
+        return {};
+      case PointerKind::Drag:
+      case PointerKind::Move:
+        if (event.kind == PointerKind::Move && !dragging_) return {};
+        if (!stroke_.empty() &&
+            (distance(point, stroke_.back()) <= kStepShare * radius_ || stroke_.size() >= kMaxStrokePoints)) {
+          return {};
+        }
+        stroke_.push_back(point);
+        return {};
+      case PointerKind::Up:
+        if (!dragging_) return {};
+        return finish(session, point);
+      default: return {};
+    }
+  }
+
+  EngineResult<> value(Session& session, std::string_view text) override {
+    text = trim(text);
+    if (text.size() >= 4 && text.starts_with("seed")) {
+      seed_ = QM_TRY(typed_seed(text.substr(4)));
+      return {};
+    }
+    if (const std::size_t comma = text.find(','); comma != std::string_view::npos) {
+      const double radius = QM_TRY(parse_typed_length(session, text.substr(0, comma)));
+      if (!(std::isfinite(radius) && radius > 0)) return failed("the radius must be positive");
+      const std::string_view after = trim(text.substr(comma + 1));
+      double strength = 0;
+      if (is_factor_mode(mode_)) {
+        const std::optional<double> factor = parse_double(after);
+        if (!factor || std::isnan(*factor)) {
+          return failed("the strength of Level and Smooth is a number between 0 and 1");
+        }
+        if (!(*factor >= 0 && *factor <= 1)) return failed("the strength of Level and Smooth is between 0 and 1");
+        strength = *factor;
+      } else {
+        strength = QM_TRY(parse_typed_length(session, after));
+      }
+      radius_ = radius;
+      strength_ = strength;
+      return {};
+    }
+    const double length = QM_TRY(parse_typed_length(session, text));
+    switch (mode_) {
+      case SculptMode::Level: level_height_ = world_to_context(session, {0, 0, length}).z; break;
+      case SculptMode::Smooth:
+        if (!(length > 0)) return failed("the radius must be positive");
+        radius_ = length;
+        break;
+      default: strength_ = length;
+    }
+    return {};
+  }
+
+  void cancel(Session&) override {
+    stroke_.clear();
+    dragging_ = false;
+    message_.reset();
+  }
+
+  ToolView view(const Session& session) const override {
+    ToolView view{.cursor = ToolCursor::Move};
+    if (hover_) {
+      const Vec3 c = *hover_;
+      const auto corner = [&](int i) {
+        const double angle = kTau * i / kCircleSides;
+        return Vec3{c.x + radius_ * std::cos(angle), c.y + radius_ * std::sin(angle), c.z};
+      };
+      for (int i = 0; i < kCircleSides; ++i) view.preview.lines.push_back({corner(i), corner(i + 1), kPreviewOrange});
+      for (std::size_t i = 1; i < stroke_.size(); ++i) {
+        view.preview.lines.push_back({stroke_[i - 1], stroke_[i], kPreviewOrange, true});
+      }
+      view.preview.points.push_back({c, kPreviewOrange});
+    }
+    view.vcb_label = "Radius, Strength";
+    const std::string strength =
+        is_factor_mode(mode_) ? fixed_text(strength_, 2) : format_model_length(session, strength_);
+    view.vcb_value = fmt::format("{}, {}", format_model_length(session, radius_), strength);
+    view.status = fmt::format("{}. Type radius,strength.", hint(mode_));
+    if (message_) view.status += fmt::format(" ({})", *message_);
+    return view;
+  }
+
+ private:
+  Json base_args(const Session& session) const {
+    Json args{{"mode", word_of(mode_)}, {"radius", number_json(context_length(session, radius_))}};
+    args["strength"] = number_json(
+        is_factor_mode(mode_) ? strength_ : std::copysign(context_length(session, std::abs(strength_)), strength_));
+    args["seed"] = seed_;
+    if (level_height_) args["height"] = number_json(*level_height_);
+    return args;
+  }
+
+  EngineResult<> finish(Session& session, const Vec3& point) {
+    if (!stroke_.empty() && distance(point, stroke_.back()) > kReleaseShare * radius_) stroke_.push_back(point);
+    Json path = Json::array();
+    for (const Vec3& p : stroke_) {
+      const Vec3 local = world_to_context(session, p);
+      path.push_back(Json::array({local.x, local.y, local.z}));
+    }
+    stroke_.clear();
+    dragging_ = false;
+    if (path.empty()) return {};
+    Json args = base_args(session);
+    args["path"] = std::move(path);
+    const CommandResult result = execute_command(session, "terrain_sculpt", args);
+    message_ = result ? fmt::format("cut {:.3f} m³, fill {:.3f} m³", cubic_metres(*result, "cut_m3"),
+                                    cubic_metres(*result, "fill_m3"))
+                      : result.error().message();
+    return {};
+  }
+
+  SculptMode mode_;
+  double radius_ = kDefaultRadius;
+  double strength_;
+  std::uint64_t seed_ = 1;
+  std::optional<double> level_height_;
+  std::optional<Vec3> hover_;
+  std::vector<Vec3> stroke_;
+  bool dragging_ = false;
+  std::optional<std::string> message_;
+};
+
+}  // namespace
+
+NewTool new_garden_raise_lower_tool(Session&) {
+  return std::make_unique<SculptTool>(SculptMode::Raise, kDefaultStrength);
+}
+NewTool new_garden_level_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Level, 1.0); }
+NewTool new_garden_smooth_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Smooth, 1.0); }
+NewTool new_garden_relief_tool(Session&) {
+  return std::make_unique<SculptTool>(SculptMode::Relief, kDefaultReliefStrength);
+}
+
+}  // namespace qm
