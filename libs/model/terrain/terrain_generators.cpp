@@ -9,11 +9,6 @@
 #include "model/core/tolerances.h"
 
 namespace qm {
-namespace {
-
-constexpr EdgeAttrs kGridLine{};
-constexpr double kMaxGridSize = 1e9;
-constexpr double kMaxPiecesPerSegment = 10'000;
 
 ModelError from_triangulation(GeomError error) {
   switch (error) {
@@ -24,6 +19,12 @@ ModelError from_triangulation(GeomError error) {
   }
   return ModelError::degenerate("geometry");
 }
+
+namespace {
+
+constexpr EdgeAttrs kGridLine{};
+constexpr double kMaxGridSize = 1e9;
+constexpr double kMaxPiecesPerSegment = 10'000;
 
 bool fits_index(std::uint64_t index) { return index <= std::numeric_limits<std::uint32_t>::max(); }
 

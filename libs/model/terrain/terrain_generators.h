@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 
+#include "geom/error.h"
 #include "geom/segment.h"
 #include "model/terrain/terrain_mesh.h"
 
@@ -12,6 +13,9 @@ namespace qm {
 
 inline constexpr std::size_t kMaxGridCells = 200'000;
 inline constexpr std::size_t kMaxContourPoints = 200'000;
+
+/// The model's form of a triangulation's refusal.
+ModelError from_triangulation(GeomError error);
 
 /// A flat grid at height 0 from the origin, of about `width` by `depth` in squares of `spacing`, each cut along its
 /// diagonal. A negative width or depth lays the grid the other way. The grid lines are hard, the diagonals soft.
