@@ -43,10 +43,12 @@ struct SliderOptions {
   double step = 0;
   /// The text beside the slider; without one there is none.
   std::function<std::string(double)> format = {};
+  /// Reads what is typed over that text; without it, a plain number is read.
+  std::function<std::optional<double>(std::string_view)> parse = {};
   double width = 0;
 };
 
-/// Reports `committed` once, when the button is released.
+/// Reports `committed` once, when the button is released, or when a value typed over its text is entered.
 Response slider(Ui& ui, std::string_view name, double& value, const SliderOptions& options);
 
 struct DragValueOptions {

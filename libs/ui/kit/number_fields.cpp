@@ -98,6 +98,44 @@ Response type_number(Ui& ui, Response response, PendingNumber& pending, double& 
   return response;
 }
 
+/// A number as it is typed, with or without the unit of its text: "35", "35 %", "1,5".
+std::optional<double> leading_number(std::string_view text) {
+  const std::string plain = replace_all(replace_all(std::string(trim(text)), ",", "."), "−", "-");
+  std::size_t end = 0;
+  while (end < plain.size() && (std::isdigit(static_cast<unsigned char>(plain[end])) || plain[end] == '.' ||
+                                (end == 0 && plain[end] == '-'))) {
+    ++end;
+  }
+  const auto number = parse_double(std::string_view(plain).substr(0, end));
+  return number && std::isfinite(*number) ? number : std::nullopt;
+}
+
+/// A click on a slider's text lets its value be typed there. Tells whether a new value was entered, and `typing`
+/// whether the text is being typed now.
+bool type_over_caption(Ui& ui, std::string_view name, const Rect& place, double& value, const SliderOptions& options,
+                       bool& typing) {
+  Response caption = ui.interact(Id(name).with("typed"), place, Sense::Click);
+  PendingNumber& pending = pending_number(ui, caption.id);
+  if (!pending.typed) {
+    if (!caption.clicked) return false;
+    pending.typed = pending.untouched = options.format(value);
+    ++ui.ctx().state().surprises;
+  }
+  typing = true;
+  edit_text(ui, caption, *pending.typed, {.autofocus = true});
+  const bool edited = caption.committed && pending.typed != pending.untouched;
+  const auto read =
+      edited ? (options.parse ? options.parse(*pending.typed) : leading_number(*pending.typed)) : std::nullopt;
+  if (!caption.focused) pending.typed.reset();
+  if (!read) return false;
+  const double step = options.step;
+  const double typed = step > 0 ? options.min + std::round((*read - options.min) / step) * step : *read;
+  const double clamped = std::clamp(typed, options.min, options.max);
+  if (clamped == value) return false;
+  value = clamped;
+  return true;
+}
+
 }  // namespace
 
 Response slider(Ui& ui, std::string_view name, double& value, const SliderOptions& options) {
@@ -112,6 +150,11 @@ Response slider(Ui& ui, std::string_view name, double& value, const SliderOption
   const Rect rect = ui.allocate({std::max(field_width(ui, options.width, 120 + caption), caption + 40), 24});
   Response response = ui.interact(name, rect.shrunk({0, 0, caption, 0}), Sense::ClickAndDrag);
   const Rect track = response.rect.shrunk(Margin::symmetric(kKnobRadius, 10));
+  bool typing = false;
+  const Rect caption_place = rect.shrunk({rect.width() - caption, 0, 0, 0});
+  if (options.format && type_over_caption(ui, name, caption_place, value, options, typing)) {
+    response.changed = response.committed = true;
+  }
 
   const auto& pointer = ui.input().pointer;
   const auto dragged =
@@ -121,7 +164,9 @@ Response slider(Ui& ui, std::string_view name, double& value, const SliderOption
   const double range = options.max - options.min;
   paint_slider(ui, response, track, range > 0 ? clamp01((value - options.min) / range) : 0);
   const std::string text = options.format ? options.format(value) : number_text(value);
-  if (options.format) painter.text(rect.at(kRightCentre), kRightCentre, text, kSmallFont, ui.palette().text_secondary);
+  if (options.format && !typing) {
+    painter.text(rect.at(kRightCentre), kRightCentre, text, kSmallFont, ui.palette().text_secondary);
+  }
   return response.describe(WidgetKind::Slider, name, {}, text);
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/number_text.h"
+#include "base/text.h"
 #include "model/view/sun.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
@@ -28,6 +29,30 @@ std::string date_text(double day_of_year) {
   return fmt::format("{:02}-{:02}", date.month, date.day);
 }
 
+/// Two whole numbers as "10:30" or "06-21" are typed, with one separator between them.
+std::optional<std::pair<int, int>> number_pair(std::string_view text, char separator) {
+  const std::vector<std::string_view> parts = split(trim(text), separator);
+  if (parts.size() != 2) return std::nullopt;
+  const auto first = parse_u64(trim(parts[0])), second = parse_u64(trim(parts[1]));
+  if (!first || !second || *first > 1000 || *second > 1000) return std::nullopt;
+  return std::pair{static_cast<int>(*first), static_cast<int>(*second)};
+}
+
+std::optional<double> typed_time(std::string_view text) {
+  const auto clock = number_pair(text, ':');
+  if (!clock || clock->first > 23 || clock->second > 59) return std::nullopt;
+  return clock->first * 60 + clock->second;
+}
+
+std::optional<double> typed_date(std::string_view text) {
+  const auto date = number_pair(text, '-');
+  if (!date || date->first < 1 || date->first > 12 || date->second < 1 || date->second > 31) return std::nullopt;
+  ShadowSettings settings;
+  settings.month = static_cast<std::uint8_t>(date->first);
+  settings.day = static_cast<std::uint8_t>(date->second);
+  return shadow_day_of_year(settings);
+}
+
 std::string whole_text(double value) { return fixed_text(value, 0); }
 
 std::string location_text(const GeoLocation& place) {
@@ -45,9 +70,9 @@ void draw_display_toggles(kit::Ui& ui, const SettingControls& controls, const Sh
 
 void draw_rows(kit::Ui& grid, const SettingControls& controls, const ShadowSettings& shadows) {
   controls.whole_slider_row(grid, "Time", "minutes", shadows.minutes,
-                            {.max = kLastMinuteOfDay, .step = 1, .format = time_text});
+                            {.max = kLastMinuteOfDay, .step = 1, .format = time_text, .parse = typed_time});
   controls.whole_slider_row(grid, "Date", "day_of_year", shadow_day_of_year(shadows),
-                            {.min = 1, .max = kDaysInYear, .step = 1, .format = date_text});
+                            {.min = 1, .max = kDaysInYear, .step = 1, .format = date_text, .parse = typed_date});
   const kit::SliderOptions brightness{.max = 100, .step = 1, .format = whole_text};
   controls.slider_row(grid, "Light", "light", shadows.light, brightness);
   controls.slider_row(grid, "Dark", "dark", shadows.dark, brightness);

@@ -51,6 +51,26 @@ TEST(ShadowsPanel, ASliderShowsItsDragAndSendsItOnRelease) {
   EXPECT_THAT(t.overflowing_widgets("shadows"), IsEmpty());
 }
 
+TEST(ShadowsPanel, TheValueOfASliderCanBeTypedOverItsText) {
+  PanelApp t("shadows");
+  const ShadowSettings& shadows = t.model().rendering.shadows;
+  t.settle();
+  const auto type_over = [&](const char* slider, std::string_view text) {
+    const kit::Rect track = t.widget(slider).rect;
+    return t.steps_of([&] {
+      t.click_at({track.max.x + 20, track.centre().y});
+      t.type(text);
+      t.key(kit::Key::Enter);
+    });
+  };
+  EXPECT_EQ(type_over("Date", "06-21"), 1u);
+  EXPECT_EQ(type_over("Time", "10:30"), 1u);
+  EXPECT_EQ(type_over("Dark", "35 %"), 1u);
+  EXPECT_EQ(type_over("Time", "25:00"), 0u) << "what is no time is let go";
+  EXPECT_EQ(shadows, (ShadowSettings{.month = 6, .day = 21, .minutes = 630, .dark = 35}));
+  EXPECT_EQ(t.widget("Date").value, "06-21");
+}
+
 TEST(LocationWindow, StaysOpenUntilItsNumbersAreAccepted) {
   TestApp t;
   t.run("add_location", {{"latitude", 27.7}, {"longitude", 85.3}, {"time_zone", 5.75}});
