@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/tests/fixtures/test_session.h"
+#include "model/core/model.h"
+#include "model/edit/import.h"
 #include "model/tests/fixtures/placing.h"
 
 namespace qm {
@@ -34,6 +36,49 @@ void ReliefOffAndOn(benchmark::State& state) {
 }
 
 BENCHMARK(ReliefOffAndOn)->Arg(1'250)->Arg(5'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+/// A terrain group of rolling ground, `side` by `side` squares of two triangles that are never coplanar.
+Model rolling_terrain_group(std::uint32_t side) {
+  IndexedMesh mesh;
+  for (std::uint32_t y = 0; y <= side; ++y) {
+    for (std::uint32_t x = 0; x <= side; ++x) {
+      const auto here = static_cast<std::uint32_t>(mesh.positions.size());
+      mesh.positions.push_back(
+          {10.0 * x, 10.0 * y, 8 * std::sin(x * 0.3) * std::cos(y * 0.2) + 0.01 * ((x * 7 + y * 3) % 5)});
+      if (x == side || y == side) continue;
+      mesh.faces.push_back({{}, {here, here + 1, here + side + 2}, {}});
+      mesh.faces.push_back({{}, {here, here + side + 2, here + side + 1}, {}});
+    }
+  }
+  Model model;
+  const DefinitionId terrain = put_definition(model);
+  import_indexed_mesh(definition_mut(model, terrain).value()->entities, mesh).value();
+  put_instance(model, Owner::root(), terrain);
+  return model;
+}
+
+/// Target: Smoove and its undo cost at most 1.3 times as much on a terrain of 1,000,000 triangles as on one of 250,000.
+void SmooveAndUndo(benchmark::State& state) {
+  TestSession s(rolling_terrain_group(static_cast<std::uint32_t>(std::sqrt(state.range() / 2.0))));
+  const Json smoove{{"group", "i" + std::to_string(s.model.root.instances.ids().front().value)},
+                    {"center", {1003, 1004, 0}},
+                    {"radius", 60},
+                    {"height", 12}};
+  s.run("sandbox_smoove", smoove);  // The first command checks and indexes the whole model.
+  s.run("undo");
+  for (auto _ : state) {
+    s.run("sandbox_smoove", smoove);
+    s.run("undo");
+  }
+}
+
+BENCHMARK(SmooveAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm
