@@ -166,6 +166,8 @@ class DxfWriter {
 
   IoResult<> write_lines() {
     const std::vector<EdgeItem> edges = collect_edges(model_, TreeScope{}, {visibility_, {}});
+    // A line takes some 100 bytes; growing the text step by step would copy it over and over.
+    entities_.reserve(edges.size() * 112);
     for (const EdgeItem& edge : edges) {
       if (visibility_ == Visibility::VisibleOnly && (edge.hidden || edge.soft)) continue;
       if (count_ == kMaxDxfExportEntities) return fail(too_many());
@@ -183,6 +185,7 @@ class DxfWriter {
 
   IoResult<> write_faces() {
     const std::vector<FaceItem> faces = collect_faces(model_, TreeScope{}, {visibility_, {}});
+    entities_.reserve(entities_.size() + faces.size() * 2 * 224);
     for (const FaceItem& face : faces) {
       const auto triangles = triangulate_polygon(face.outer, face.holes, face.normal);
       if (!triangles) continue;
