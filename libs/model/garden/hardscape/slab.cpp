@@ -1,0 +1,66 @@
+#include "model/garden/hardscape/slab.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "model/garden/hardscape/plan_path.h"
+#include "model/garden/hardscape/solid_band.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMinThickness = 0.001;
+
+}  // namespace
+
+ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double thickness) {
+  if (!std::isfinite(thickness) || !(thickness > kMinThickness)) return surface;
+  TerrainMesh slab = surface;
+  const std::size_t n = surface.points.size();
+  if (n >= kMaxTerrainPoints) return fail(ModelError::limit_exceeded("slab points"));
+  for (const Vec3& p : surface.points) QM_TRY(add_terrain_point(slab, {p.x, p.y, p.z - thickness}));
+  const FaceAttrs bottom = surface.triangles.empty() ? FaceAttrs{} : terrain_triangle_attrs(surface, 0);
+  const auto below = [&](std::uint32_t i) { return static_cast<std::uint32_t>(n + i); };
+  for (const TriangleIndices& t : surface.triangles) {
+    QM_TRY(add_terrain_triangle(slab, {below(t[0]), below(t[2]), below(t[1])}, bottom));
+  }
+  const auto counts = terrain_edge_counts(surface);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> border;
+  for (const TriangleIndices& t : surface.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t u = t[k];
+      const std::uint32_t v = t[(k + 1) % 3];
+      const auto found = counts.find(terrain_pair_key(terrain_pair(u, v)));
+      if (found != counts.end() && found->second == 1) border.emplace_back(u, v);
+    }
+  }
+  for (const auto& [u, v] : border) {
+    QM_TRY(add_terrain_triangle(slab, {below(u), below(v), v}, bottom));
+    QM_TRY(add_terrain_triangle(slab, {below(u), v, u}, bottom));
+  }
+  soften_by_angle(slab, kSoftAngle);
+  return slab;
+}
+
+double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> outline, double spacing) {
+  std::vector<Vec2> closed(outline.begin(), outline.end());
+  if (!closed.empty()) closed.push_back(closed.front());
+  const ModelResult<PlanPath> path = plan_polyline(closed);
+  if (!path) return 0;
+  const ModelResult<std::vector<double>> stations = path_stations(*path, 0, path->stations.back(), {}, spacing);
+  if (!stations) return 0;
+  double total = 0;
+  std::optional<Vec3> previous;
+  for (const double s : *stations) {
+    const Vec2 at = path_point_at(*path, s);
+    const auto height = terrain.height(at);
+    const std::optional<Vec3> point = height ? std::optional(at_height(at, height->second)) : std::nullopt;
+    if (point && previous) total += distance(*point, *previous);
+    previous = point;
+  }
+  return total;
+}
+
+}  // namespace qm

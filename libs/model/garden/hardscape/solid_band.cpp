@@ -1,0 +1,174 @@
+#include "model/garden/hardscape/solid_band.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "model/terrain/terrain_index.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMinHalfWidth = 0.0005;
+constexpr double kRiserStep = 0.001;
+constexpr double kOnStation = 0.0005;
+constexpr double kMinCornerExtent = 0.001;
+constexpr double kMaxHeight = 1e9;
+constexpr double kMinTriangleArea = 1e-6;
+
+struct Corner {
+  double station = 0;
+  double extent = 0;
+};
+
+/// The points of one retained section: bottom, top and top after a riser, left and right.
+struct SectionPoints {
+  std::uint32_t bl = 0, br = 0, tl = 0, tr = 0, tl2 = 0, tr2 = 0;
+};
+
+std::vector<Corner> corner_zones(const PlanPath& path, double half_width) {
+  std::vector<Corner> zones;
+  for (const double s : path.stations) {
+    const double m = length(path_miter_at(path, s));
+    const double extent = half_width * std::sqrt(std::max(m * m - 1, 0.0));
+    if (extent > kMinCornerExtent) zones.push_back({s, extent});
+  }
+  return zones;
+}
+
+bool retained(const PlanPath& path, std::span<const Corner> zones, const WallSection& section) {
+  if (section.top_after - section.top_before > kRiserStep) return true;
+  if (std::ranges::any_of(path.stations, [&](double s) { return std::abs(section.station - s) <= kOnStation; })) {
+    return true;
+  }
+  return std::ranges::all_of(zones, [&](const Corner& zone) {
+    return std::abs(section.station - zone.station) > zone.extent * 1.0001 + 0.001;
+  });
+}
+
+double triangle_area(const TerrainMesh& mesh, const TriangleIndices& t) {
+  return length(cross(mesh.points[t[1]] - mesh.points[t[0]], mesh.points[t[2]] - mesh.points[t[0]])) / 2;
+}
+
+}  // namespace
+
+ModelResult<TerrainMesh> wall_from_sections(const PlanPath& path, std::span<const WallSection> sections, bool closed,
+                                            const FaceAttrs& attrs, double half_width) {
+  if (!std::isfinite(half_width) || !(half_width > kMinHalfWidth)) {
+    return fail(ModelError::degenerate("the width must be positive"));
+  }
+  if (sections.size() < 2) return fail(ModelError::degenerate("a solid needs two sections"));
+  if (sections.size() > kMaxWallSections) return fail(ModelError::limit_exceeded("sections"));
+  for (const WallSection& s : sections) {
+    if (!std::isfinite(s.station) || !std::isfinite(s.bottom) || !std::isfinite(s.top_before) ||
+        !std::isfinite(s.top_after)) {
+      return fail(ModelError::non_finite());
+    }
+  }
+  const std::vector<Corner> zones = corner_zones(path, half_width);
+  std::vector<WallSection> kept;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i == 0 || i + 1 == sections.size() || retained(path, zones, sections[i])) kept.push_back(sections[i]);
+  }
+
+  TerrainMesh mesh;
+  std::vector<SectionPoints> points;
+  const std::size_t n = kept.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const WallSection& s = kept[k];
+    const Vec2 p = path_point_at(path, s.station);
+    const Vec2 m = path_miter_at(path, s.station) * half_width;
+    double before = s.top_before;
+    double after = s.top_after;
+    if (!closed && k == 0) before = after;
+    if (!closed && k + 1 == n) after = before;
+    const double top1 = std::max(before, s.bottom);
+    const double top2 = std::max(after, top1);
+    const auto add = [&](Vec2 at, double z) {
+      return add_terrain_point(mesh, at_height(at, std::clamp(z, -kMaxHeight, kMaxHeight)));
+    };
+    SectionPoints sp;
+    sp.bl = QM_TRY(add(p + m, s.bottom));
+    sp.br = QM_TRY(add(p - m, s.bottom));
+    sp.tl = QM_TRY(add(p + m, top1));
+    sp.tr = QM_TRY(add(p - m, top1));
+    if (top2 - top1 > kRiserStep) {
+      sp.tl2 = QM_TRY(add(p + m, top2));
+      sp.tr2 = QM_TRY(add(p - m, top2));
+    } else {
+      sp.tl2 = sp.tl;
+      sp.tr2 = sp.tr;
+    }
+    points.push_back(sp);
+  }
+
+  std::vector<TriangleIndices> triangles;
+  const std::size_t spans = closed ? n : n - 1;
+  for (std::size_t k = 0; k < spans; ++k) {
+    const SectionPoints& a = points[k];
+    const SectionPoints& b = points[(k + 1) % n];
+    triangles.push_back({a.tr2, b.tr, b.tl});
+    triangles.push_back({a.tr2, b.tl, a.tl2});
+    triangles.push_back({a.br, a.bl, b.bl});
+    triangles.push_back({a.br, b.bl, b.br});
+    triangles.push_back({b.br, b.tr, a.tr2});
+    if (a.tr2 != a.tr) triangles.push_back({b.br, a.tr2, a.tr});
+    triangles.push_back({b.br, a.tr, a.br});
+    triangles.push_back({b.bl, a.tl2, b.tl});
+    if (a.tl2 != a.tl) triangles.push_back({b.bl, a.tl, a.tl2});
+    triangles.push_back({b.bl, a.bl, a.tl});
+  }
+  // A closed band's first section joins its last, so its riser comes first.
+  for (std::size_t k = closed ? 0 : 1; k < n; ++k) {
+    const SectionPoints& s = points[k];
+    if (s.tl2 == s.tl) continue;
+    triangles.push_back({s.tl, s.tr, s.tr2});
+    triangles.push_back({s.tl, s.tr2, s.tl2});
+  }
+  if (!closed) {
+    const SectionPoints& first = points.front();
+    const SectionPoints& last = points.back();
+    triangles.push_back({first.bl, first.br, first.tr2});
+    triangles.push_back({first.bl, first.tr2, first.tl2});
+    triangles.push_back({last.bl, last.tl2, last.tr2});
+    triangles.push_back({last.bl, last.tr2, last.br});
+  }
+  for (const TriangleIndices& t : triangles) {
+    if (triangle_is_valid(mesh, t) && triangle_area(mesh, t) > kMinTriangleArea) {
+      QM_TRY(add_terrain_triangle(mesh, t, attrs));
+    }
+  }
+  soften_by_angle(mesh, kSoftAngle);
+  return mesh;
+}
+
+void soften_by_angle(TerrainMesh& mesh, double angle) {
+  const std::vector<std::optional<Vec3>> normals = triangle_normals(mesh);
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> users;
+  std::vector<TerrainPair> order;
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const TriangleIndices& t = mesh.triangles[i];
+    for (const auto& [a, b] : {std::pair{t[0], t[1]}, std::pair{t[1], t[2]}, std::pair{t[0], t[2]}}) {
+      const TerrainPair side = terrain_pair(a, b);
+      std::vector<std::size_t>& list = users[terrain_pair_key(side)];
+      if (list.empty()) order.push_back(side);
+      list.push_back(i);
+    }
+  }
+  const double c = std::cos(angle);
+  for (const TerrainPair& side : order) {
+    const std::vector<std::size_t>& list = users[terrain_pair_key(side)];
+    bool soft = false;
+    if (list.size() == 2) {
+      const std::optional<Vec3>& n0 = normals[list[0]];
+      const std::optional<Vec3>& n1 = normals[list[1]];
+      soft = n0 && n1 && dot(*n0, *n1) >= c;
+    }
+    mesh.edge_attrs[side] = EdgeAttrs{.soft = soft, .smooth = soft};
+  }
+}
+
+}  // namespace qm

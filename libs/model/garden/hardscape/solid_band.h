@@ -1,0 +1,35 @@
+#pragma once
+
+#include <span>
+
+#include "model/core/entity_records.h"
+#include "model/garden/hardscape/plan_path.h"
+#include "model/terrain/terrain_mesh.h"
+
+// Solid bands of constant width along a plan path, whose underside and top change height along it: walls, ramps,
+// steps, edging. Heights are in the path's frame, inches.
+
+namespace qm {
+
+/// A cross-section of a band at a station; a top after above the top before is a riser at the station.
+struct WallSection {
+  double station = 0;
+  double bottom = 0;
+  double top_before = 0;
+  double top_after = 0;
+  bool operator==(const WallSection&) const = default;
+};
+
+inline constexpr std::size_t kMaxWallSections = 100'000;
+/// Faces that meet at this angle or less, in radians, are smoothed together: 20 degrees.
+inline constexpr double kSoftAngle = 0.3490658503988659;
+
+/// The closed mesh of a band `half_width` to each side of the path, through the sections in station order, mitred at
+/// corners; a closed band joins its last section to its first. Every triangle faces out and gets `attrs`.
+ModelResult<TerrainMesh> wall_from_sections(const PlanPath& path, std::span<const WallSection> sections, bool closed,
+                                            const FaceAttrs& attrs, double half_width);
+
+/// Makes each side soft and smooth where exactly two triangles meet at `angle` or less, and hard elsewhere.
+void soften_by_angle(TerrainMesh& mesh, double angle);
+
+}  // namespace qm
