@@ -50,8 +50,9 @@ TEST(MatchPhoto, ANewPhotoIsSolvedAndTheViewJumpsToIt) {
   // A drag of a line end moves the view again and leaves neither an undo step nor a view to go back to.
   const std::size_t views = s.camera_history.entries.size();
   auto red = state["photo"]["red"];
-  red[0][1] = Json{0.45, 0.5};
+  red[0][1][0] = red[0][1][0].get<double>() + 0.01;
   s.run("match_photo_set_lines", {{"red", red}});
+  ASSERT_TRUE(s.match_photo_edit->solve) << s.match_photo_edit->solve.error();
   EXPECT_TRUE(s.model.camera == s.match_photo_edit->solve->camera);
   EXPECT_TRUE(s.undo.empty());
   EXPECT_EQ(s.camera_history.entries.size(), views);

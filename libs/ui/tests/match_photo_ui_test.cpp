@@ -124,6 +124,7 @@ TEST_F(PhotoViewport, DraggingALineEndResolvesEachFrameAndIsOneViewAfterwards) {
     t.frame();
     const Vec2 now = (*edit().photo.red)[0][1];
     EXPECT_NEAR(distance(now, end + Vec2{step, -step}), 0, 1e-6);
+    ASSERT_TRUE(edit().solve) << edit().solve.error();
     EXPECT_TRUE(t.app.session.model.camera == edit().solve->camera);
   }
   EXPECT_EQ(t.app.session.camera_history.entries.size(), views);
