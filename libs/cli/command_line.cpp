@@ -25,6 +25,9 @@ usage:
   quillmere-cli run [FILE | --sample] --script SCRIPT [--out OUT] [--export OUT.png]
                   [--keep-going] [IMAGE OPTIONS]
                                                 run a script (lines of command/tool/pointer/vcb)
+  quillmere-cli extension [FILE | --sample] (--dir EXT_DIR | --script SCRIPT.rhai) [--invoke CMD [--params JSON]]
+                  [--out OUT] [--export OUT.png] [IMAGE OPTIONS]
+                                                load an extension and run one of its commands, or a console script
   quillmere-cli sample [--out FILE] [--big N]     write the sample house (or an N×N grid of boxes)
   quillmere-cli mcp [--connect HOST:PORT] [--root DIR]
                                                 MCP server on stdio
@@ -38,9 +41,9 @@ to mm, OBJ to m, 3DS and DXF to in).
 
 exit codes: 0 ok, 1 error, 2 usage error.)";
 
-constexpr Subcommand (*kSubcommands[])(){commands_subcommand, info_subcommand,   convert_subcommand,
-                                         export_subcommand,   render_subcommand, animation_subcommand,
-                                         run_subcommand,      sample_subcommand, mcp_subcommand};
+constexpr Subcommand (*kSubcommands[])(){
+    commands_subcommand,  info_subcommand, convert_subcommand,   export_subcommand, render_subcommand,
+    animation_subcommand, run_subcommand,  extension_subcommand, sample_subcommand, mcp_subcommand};
 
 CliOutcome perform(const Subcommand& subcommand, Arguments arguments) {
   if (subcommand.screen) QM_TRY(subcommand.screen(arguments));

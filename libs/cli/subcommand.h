@@ -43,6 +43,7 @@ Subcommand animation_subcommand();
 Subcommand commands_subcommand();
 Subcommand convert_subcommand();
 Subcommand export_subcommand();
+Subcommand extension_subcommand();
 Subcommand info_subcommand();
 Subcommand mcp_subcommand();
 Subcommand render_subcommand();

@@ -1,5 +1,6 @@
 #include "engine/execute.h"
 
+#include "base/scope_exit.h"
 #include "base/text.h"
 #include "engine/guard.h"
 #include "engine/history.h"
@@ -10,6 +11,7 @@ namespace qm {
 namespace {
 
 constexpr std::size_t kNameLengthInErrors = 64;
+constexpr std::size_t kNameLengthInEvents = 128;
 
 CommandResult run_guarded(Session& session, std::string_view id, FunctionRef<CommandResult()> handler) {
   CommandResult result;
@@ -39,11 +41,45 @@ CommandResult run_registered(Session& session, const CommandSpec& spec, const Js
   return result;
 }
 
+CommandResult run_host_command(Session& session, const HostCommand& command, const Json& arguments) {
+  CommandResult result;
+  call_host(session, [&](EngineHost& host) {
+    result = run_guarded(session, command.id, [&] {
+      return transact(session, command.label, [&] { return host.run(session, command.id, arguments); });
+    });
+  });
+  return result;
+}
+
+CommandResult run_unregistered(Session& session, std::string_view name, const Json& arguments) {
+  const std::string_view shown = first_chars(name, kNameLengthInErrors);
+  if (session.notifying && session.host_attached) return failed("`{}` cannot run while an extension is running", shown);
+  if (session.host && !session.notifying) {
+    for (const HostCommand& command : session.host->commands()) {
+      if (command.id == name) return run_host_command(session, command, arguments);
+    }
+  }
+  return fail(CommandError(CommandError::Kind::UnknownCommand, {}, shown));
+}
+
+CommandResult run_nested(Session& session, const std::string& id, std::string_view name, const Json& arguments) {
+  ++session.depth;
+  const ScopeExit leave([&] { --session.depth; });
+  const CommandSpec* spec = find_command(id);
+  return spec ? run_registered(session, *spec, arguments) : run_unregistered(session, trim(name), arguments);
+}
+
 }  // namespace
 
 CommandResult execute_command(Session& session, std::string_view name, const Json& arguments) {
-  if (const CommandSpec* spec = find_command(resolve_command(name))) return run_registered(session, *spec, arguments);
-  return fail(CommandError(CommandError::Kind::UnknownCommand, {}, first_chars(trim(name), kNameLengthInErrors)));
+  const std::string id = resolve_command(name);
+  CommandResult result = run_nested(session, id, name, arguments);
+  if (session.depth == 0 && session.host && !session.notifying) {
+    session.pending_events.push_back(
+        CommandExecuted{std::string(first_chars(id, kNameLengthInEvents)), result.has_value()});
+    notify_host(session);
+  }
+  return result;
 }
 
 }  // namespace qm

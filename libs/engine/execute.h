@@ -9,7 +9,7 @@ namespace qm {
 
 struct Session;
 
-/// Runs the command of the registry that `name` stands for. One that changes the model is one undo
+/// Runs the command of the registry or of the host that `name` stands for. One that changes the model is one undo
 /// step. A failure, an internal fault included, leaves the model as it was. Handlers and tools may call this too.
 CommandResult execute_command(Session& session, std::string_view name, const Json& arguments = {});
 

@@ -68,6 +68,7 @@ std::optional<std::string> travel(Session& session, StepList& from, StepList& to
   note_model_changed(session);
   leave_vanished_context(session);
   cancel_tool(session);
+  notify_host(session);
   return step->label;
 }
 

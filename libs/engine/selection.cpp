@@ -11,6 +11,7 @@ void commit_change(Session& session, EntitySet selection) {
   session.selected_section.reset();
   purge_selection(session);
   ++session.revision;
+  notify_host(session);
 }
 
 void purge_selection(Session& session) {

@@ -11,7 +11,7 @@ namespace qm {
 
 struct Session;
 
-/// Makes `selection` the selection, less what does not exist in the open context.
+/// Makes `selection` the selection, less what does not exist in the open context, and tells the host.
 void commit_change(Session& session, EntitySet selection);
 
 /// Drops from the selection what no longer exists.

@@ -73,6 +73,7 @@ void replace_document(Session& session, Model document) {
   forget_document(session);
   ++session.document_generation;
   ++session.model_revision;
+  notify_host(session);
 }
 
 void set_recent_files(Session& session, std::span<const std::string> paths) {

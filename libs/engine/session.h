@@ -12,6 +12,7 @@
 #include "base/bytes.h"
 #include "base/words.h"
 #include "engine/error.h"
+#include "engine/host.h"
 #include "engine/view_history.h"
 #include "infer/inference_engine.h"
 #include "model/components/glue.h"
@@ -47,8 +48,6 @@ using FileOutput = std::function<Result<void>(const std::string& path, ByteView 
 
 /// Reads a file, or says why not.
 using FileReader = std::function<Result<Bytes>(const std::string& path)>;
-
-struct Session;
 
 /// Told of each internal fault, after the model has been put back.
 using FaultHook = std::function<void(const Session& session, std::string_view description)>;
@@ -127,6 +126,16 @@ struct Session {
   mutable std::shared_ptr<const InferenceIndex> inference_index;  ///< A cache; see tools/picking.h.
   std::string last_error;                                         ///< Of the last input; it leads the status text.
   std::optional<std::vector<KeyBinding>> key_bindings;            ///< None: the default shortcuts.
+
+  // The host (host.h).
+  std::unique_ptr<EngineHost> host;  ///< Null while it is being called.
+  bool host_attached = false;
+  bool notifying = false;   ///< The host is being called.
+  std::uint32_t depth = 0;  ///< How many commands and tool operations are running.
+  std::vector<EngineEvent> pending_events;
+  std::uint64_t notified_revision = 0;
+  std::optional<EntitySet> notified_selection;
+  std::map<std::string, ToolPreview> overlays;  ///< By the id of who drew them.
 
   // Services of the program.
   FileOutput file_output;

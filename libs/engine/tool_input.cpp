@@ -30,7 +30,9 @@ CommandFailure invalid_event(std::string_view why) { return fail(CommandError(Co
 EngineResult<> call_tool(Session& session, std::string_view label, FunctionRef<EngineResult<>(Tool&)> operation) {
   std::unique_ptr<Tool> tool = session.tool ? std::move(session.tool) : make_select_tool();
   EngineResult<> outcome;
+  ++session.depth;
   const EngineResult<> survived = guarded(session, label, [&] { outcome = operation(*tool); });
+  --session.depth;
 
   if (survived) {
     session.last_error = outcome ? "" : outcome.error().message();
@@ -39,6 +41,7 @@ EngineResult<> call_tool(Session& session, std::string_view label, FunctionRef<E
     tool = make_select_tool();
   }
   if (!session.tool) session.tool = std::move(tool);
+  notify_host(session);
   return outcome;
 }
 
@@ -149,6 +152,13 @@ ToolView escape_tool(Session& session) {
 ToolView tool_view(const Session& session) {
   ToolView view = session.tool ? view_of(*session.tool, session) : ToolView{};
   view.tool = active_tool_id(session);
+
+  const auto append = [](auto& items, const auto& more) { items.insert(items.end(), more.begin(), more.end()); };
+  for (const auto& [extension, overlay] : session.overlays) {
+    append(view.preview.lines, overlay.lines);
+    append(view.preview.points, overlay.points);
+    append(view.preview.faces, overlay.faces);
+  }
   if (!session.last_error.empty()) {
     view.status = view.status.empty() ? session.last_error : fmt::format("{} — {}", session.last_error, view.status);
   }

@@ -19,6 +19,25 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
+/// Offers the command "ext.Act" and keeps what it is told.
+struct RecordingHost : EngineHost {
+  std::function<CommandResult()> act;
+  std::function<void()> observe = [] {};
+  std::vector<std::vector<EngineEvent>> told;
+
+  std::vector<HostCommand> commands() const override { return {{.id = "ext.Act", .label = "Act"}}; }
+  CommandResult run(Session&, std::string_view, const Json&) override { return act(); }
+  void notify(Session&, std::span<const EngineEvent> events) override {
+    told.emplace_back(events.begin(), events.end());
+    observe();
+  }
+};
+
+RecordingHost& attach_recorder(Session& session) {
+  attach_host(session, std::make_unique<RecordingHost>());
+  return static_cast<RecordingHost&>(*session.host);
+}
+
 TEST(Session, ANewDocumentForgetsAllThatNamedTheOldOne) {
   TestSession s;
   ASSERT_TRUE(open_edit_context(s, s.box_group({0, 0, 0}, {1, 1, 1})));
@@ -82,6 +101,49 @@ TEST(Guard, AFaultCostsOnlyTheCallEvenWithAFullHistory) {
   EXPECT_EQ(s.selection.size(), 100u);
   EXPECT_EQ(s.document_path, "garden.qmo");
   EXPECT_TRUE(s.modified);
+}
+
+TEST(Host, HearsOnceOfEachOutermostCommandAndNotOfItsOwn) {
+  TestSession s;
+  RecordingHost& host = attach_recorder(s);
+  host.act = [&] {
+    s.box({0, 0, 0}, {1, 1, 1});
+    return execute_command(s, "select_all");
+  };
+  host.observe = [&] {
+    s.run("select_all");
+    EXPECT_EQ(s.error("ext.Act"), "`ext.Act` cannot run while an extension is running");
+  };
+  s.run(" ext.Act ");
+  s.run("SELECT_ALL");
+  s.error("redo");
+
+  using Events = std::vector<EngineEvent>;
+  EXPECT_THAT(host.told,
+              ElementsAre(Events{ModelChanged{}, SelectionChanged{}, CommandExecuted{"ext.act", true}},
+                          Events{CommandExecuted{"select_all", true}}, Events{CommandExecuted{"redo", false}}));
+  EXPECT_EQ(undo_step(s), "Act");
+  EXPECT_THAT(s.undo, IsEmpty());
+}
+
+TEST(Host, StaysAttachedAfterAFaultInOneOfItsCommands) {
+  TestSession s;
+  attach_recorder(s).act = [&]() -> CommandResult {
+    s.box({0, 0, 0}, {1, 1, 1});
+    QM_UNREACHABLE();
+  };
+  EXPECT_THAT(s.error("ext.Act"), StartsWith("internal error in `ext.Act`"));
+  EXPECT_TRUE(s.host && !s.notifying && s.depth == 0 && s.open_steps.empty());
+}
+
+TEST(Overlay, ItsSoundPartIsDrawnWithEveryTool) {
+  TestSession s;
+  const PreviewLine sound{{0, 0, 0}, {1, 0, 0}, {}};
+  const PreviewLine endless{{0, 0, 0}, {kInfinity, 0, 0}, {}};
+  set_extension_overlay(s, "grid", {.lines = {endless, sound}, .faces = {{{kUnitX, kUnitY}, {}}}});
+  EXPECT_EQ(tool_view(s).preview, ToolPreview{.lines = {sound}});
+  set_extension_overlay(s, "grid", {.lines = {endless}});
+  EXPECT_THAT(s.overlays, IsEmpty());
 }
 
 TEST(ViewHistory, ANewViewDropsThoseAheadAndTheOldestBeyondAHundred) {

@@ -1,0 +1,213 @@
+#include "ext/host.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "base/tests/fixtures/temp_folder.h"
+#include "engine/execute.h"
+#include "engine/history.h"
+#include "engine/tests/fixtures/test_session.h"
+
+namespace qm::ext {
+namespace {
+
+std::string manifest_text(std::string_view id, std::string_view permissions) {
+  return fmt::format(
+      "id = \"{}\"\nname = \"Stair generator\"\nversion = \"1.0.0\"\nauthor = \"A\"\nlicense = \"MIT\"\n"
+      "min_app_version = \"0.1.0\"\nentry = \"main.rhai\"\npermissions = [{}]\n",
+      id, permissions);
+}
+
+constexpr std::string_view kStairs = R"(
+command(#{id: "make_stairs", label: "Make Stairs", run: |p| {
+  let n = p.steps ?? 3;
+  for i in 0..n { run("rectangle", #{corner: [0, i * 10, i * 7], size: [36, 10]}); }
+  n
+}});
+print("ready");
+)";
+
+struct HostFixture : ::testing::Test {
+  TempFolder temp;
+  TestSession session;
+  ScriptLimits limits;
+
+  void install(std::string_view id, std::string_view permissions, std::string_view script) {
+    temp.write(fmt::format("extensions/{}/extension.toml", id), manifest_text(id, permissions));
+    temp.write(fmt::format("extensions/{}/main.rhai", id), script);
+  }
+  ExtensionHost& attach() { return attach_extension_host(session, temp / "extensions", limits); }
+  ExtensionHost& host() { return *extension_host(session); }
+  std::vector<std::string> log_texts() {
+    std::vector<std::string> texts;
+    for (const auto& entry : host().log()) texts.push_back(entry.source + ": " + entry.text);
+    return texts;
+  }
+  CommandResult eval(std::string_view code) {
+    return execute_command(session, "script_console.eval", {{"code", code}});
+  }
+  std::string eval_error(std::string_view code) {
+    const auto result = eval(code);
+    return result ? "ok" : result.error().message();
+  }
+};
+
+TEST_F(HostFixture, AScriptCommandEditsTheModelAsOneUndoStep) {
+  install("stairs", "\"modify_model\"", kStairs);
+  attach();
+  EXPECT_EQ(log_texts(), (std::vector<std::string>{"stairs: ready", "stairs: loaded"}));
+  const auto answer = execute_command(session, "ext.stairs.make_stairs", {{"steps", 4}});
+  ASSERT_TRUE(answer.has_value()) << answer.error().message();
+  EXPECT_EQ(*answer, Json(4));
+  EXPECT_EQ(session.run("model_info")["counts"]["faces"], 4);
+  session.run("undo");
+  EXPECT_EQ(session.run("model_info")["counts"]["faces"], 0);
+  const auto commands = host().commands();
+  const auto& made = commands.back();
+  EXPECT_EQ(made.id, "ext.stairs.make_stairs");
+  EXPECT_EQ(made.menu, (std::vector<std::string>{"Extensions", "Stair generator", "Make Stairs"}));
+}
+
+TEST_F(HostFixture, WithoutThePermissionTheModelStaysAsItWas) {
+  install("stairs", "", kStairs);
+  attach();
+  const auto answer = execute_command(session, "ext.stairs.make_stairs", {});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().message().starts_with(
+      "`rectangle` changes the model: the extension needs the `modify_model` permission"))
+      << answer.error().message();
+  EXPECT_EQ(session.run("model_info")["counts"]["faces"], 0);
+  EXPECT_TRUE(host().log().back().error);
+  EXPECT_TRUE(host().log().back().text.starts_with("Make Stairs: `rectangle` changes the model"));
+}
+
+TEST_F(HostFixture, ObserversHearCommandsAndLoseTheirPlaceAfterThreeFailures) {
+  install("watcher", "\"modify_model\"",
+          R"(on("command_executed", |e| print(`${e.command} ${e.ok}`));
+             on("selection_changed", |e| run("rectangle", #{corner: [0, 0, 0], size: [1, 1]}));)");
+  attach();
+  session.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {5, 5}}});
+  for (int i = 0; i < 4; ++i) {
+    session.run("select_all");
+    session.run("select", {{"ids", Json::array()}});
+  }
+  const auto texts = log_texts();
+  EXPECT_NE(std::ranges::find(texts, "watcher: select_all true"), texts.end());
+  EXPECT_NE(std::ranges::find(texts, "watcher: selection_changed observer removed after 3 failures"), texts.end());
+  EXPECT_EQ(session.run("model_info")["counts"]["faces"], 1);  // only the one the user drew
+}
+
+TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
+  limits.load_operations = 100'000;
+  limits.command_time_ms = 100;
+  limits.max_commands_per_call = 50;
+  install("endless", "", "loop {}");
+  install("deep", "", "fn f(x) { f(x) } f(1)");
+  install("observers", "", "for i in 0..33 { on(\"model_changed\", |e| 1); }");
+  install("commands", "", "for i in 0..65 { command(`c${i}`, \"C\", |p| 1); }");
+  install("paths", "\"read_files\"", "read_text(\"../../secret.txt\")");
+  attach();
+  auto error_of = [&](std::string_view id) {
+    return host().extensions()[*host().extension_index(id)].error.value_or("none");
+  };
+  EXPECT_TRUE(error_of("endless").starts_with("the script took too many steps and was stopped (operation limit)"));
+  EXPECT_TRUE(error_of("deep").starts_with("functions nested too deeply (call depth limit)"));
+  EXPECT_TRUE(error_of("observers").starts_with("more than 32 observers")) << error_of("observers");
+  EXPECT_TRUE(error_of("commands").starts_with("more than 64 commands"));
+  EXPECT_TRUE(error_of("paths").starts_with("path `../../secret.txt` is not allowed")) << error_of("paths");
+  const Json before = session.run("model_info");
+  EXPECT_TRUE(eval_error("sleep(1e9)").starts_with("the script ran too long and was stopped (time limit)"));
+  EXPECT_TRUE(eval_error("for i in 0..51 { run(\"model_info\"); }").starts_with("too many commands in one call"));
+  EXPECT_TRUE(eval_error("let s = \"x\"; loop { s += s; }").starts_with("Length of string too large (size limit)"));
+  EXPECT_TRUE(eval_error("loop { print(1); }").starts_with("the script ran too long"));
+  EXPECT_LE(host().log().size(), kMaxLogEntries);
+  EXPECT_EQ(session.run("model_info"), before);
+  EXPECT_TRUE(session.undo.empty());
+}
+
+TEST_F(HostFixture, TheConsoleKeepsVariablesAndDrawsItsOverlayOnceAtTheEnd) {
+  attach();
+  ASSERT_TRUE(eval("let width = 20;"));
+  EXPECT_EQ((*eval("width * 2"))["result"], "40");
+  EXPECT_EQ(eval_error("fn f() { 1 } f()"), "ok");
+  EXPECT_TRUE(eval_error("f()").starts_with("Function not found: f ()"));
+  EXPECT_EQ((*eval("print(\"hi\"); [1, 2.0]"))["output"], Json({"hi"}));
+  EXPECT_EQ(eval_error("command(\"x\", \"X\", |p| 1)"),
+            "only extensions can register commands (not the Script Console) (line 1, position 1)");
+  ASSERT_TRUE(eval("for i in 0..10001 { overlay_line([0, 0, 0], [i, 0, 0]); }"));
+  ASSERT_TRUE(session.overlays.contains("console"));
+  EXPECT_EQ(session.overlays["console"].lines.size(), kMaxOverlayItems);
+  EXPECT_EQ(eval_error("overlay_line([0, 0], [1, 0, 0])"), "not a point: [0,0] (line 1, position 1)");
+  ASSERT_TRUE(eval("overlay_clear()"));
+  EXPECT_FALSE(session.overlays.contains("console"));
+}
+
+TEST_F(HostFixture, ValuesCrossToJsonAndBack) {
+  attach();
+  const std::string deep = std::string(33, '[') + "1" + std::string(33, ']');
+  const std::pair<std::string, std::string> cases[] = {
+      {"to_json(#{b: 1, a: [1.0, \"x\", ()]})", R"({"a":[1.0,"x",null],"b":1})"},
+      {"to_json('c')", R"("c")"},
+      {"to_json(1.0 / 0.0)", "error: numbers must be finite (line 1, position 1)"},
+      {"to_json(blob(2))", "error: a `blob` cannot be passed to a command (line 1, position 1)"},
+      {"to_json(" + deep + ")", "error: values nested deeper than 32 (line 1, position 1)"},
+      {"to_json(" + std::string(33, '[') + std::string(33, ']') + ")", std::string(33, '[') + std::string(33, ']')},
+      {"parse_json(\"18446744073709551615\")", "1.8446744073709552e19"},
+      {"type_of(parse_json(\"9223372036854775807\"))", "i64"},
+      {"parse_json(\"-5\")", "-5"},
+      {"let x = parse_json(\"" + std::string(40, '[') + std::string(40, ']') +
+           "\"); let d = 0; "
+           "while type_of(x) == \"array\" { x = x[0] ?? (); d += 1; } d",
+       "32"},
+      {"let v = 1; let f = || to_json(v); v = [2]; f.call()", "[2]"},
+  };
+  for (const auto& [code, expected] : cases) {
+    const auto result = eval(code);
+    EXPECT_EQ(result ? (*result)["result"].get<std::string>() : "error: " + result.error().message(), expected) << code;
+  }
+  EXPECT_TRUE(eval_error("parse_json(\"{\\\"a\\\": 1,}\")").contains(" at line 1 column "))
+      << eval_error("parse_json(\"{\\\"a\\\": 1,}\")");
+}
+
+TEST_F(HostFixture, DisabledExtensionsAreRememberedInTheStateFile) {
+  install("stairs", "\"modify_model\"", kStairs);
+  attach();
+  ASSERT_TRUE(execute_command(session, "extensions.disable", {{"id", "stairs"}}));
+  EXPECT_EQ(temp.read("extensions/state.json"), R"({"disabled":["stairs"]})");
+  // A stopped extension offers no commands, so the engine does not know the id.
+  EXPECT_EQ(execute_command(session, "ext.stairs.make_stairs", {}).error().message(),
+            "unknown command `ext.stairs.make_stairs`");
+  EXPECT_EQ(host().run_script_command(session, "ext.stairs.make_stairs", {}).error(),
+            "`Stair generator` is not running");
+  TestSession later;
+  attach_extension_host(later, temp / "extensions", limits);
+  const Json list = *execute_command(later, "extensions.list", {});
+  EXPECT_EQ(list["extensions"][0]["enabled"], false);
+  EXPECT_EQ(list["extensions"][0]["running"], false);
+  ASSERT_TRUE(execute_command(later, "extensions.enable", {{"id", "stairs"}}));
+  EXPECT_EQ(temp.read("extensions/state.json"), R"({"disabled":[]})");
+  EXPECT_EQ((*execute_command(later, "extensions.list", {}))["extensions"][0]["commands"],
+            Json({"ext.stairs.make_stairs"}));
+}
+
+TEST_F(HostFixture, InstallReloadAndUninstallThroughCommands) {
+  attach();
+  temp.write("package/extension.toml", manifest_text("stairs", "\"modify_model\""));
+  temp.write("package/main.rhai", kStairs);
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && zip -q -r stairs.zip package", temp.path()).c_str()), 0);
+  session.file_reader = read_file_default;
+  const auto installed = execute_command(session, "extensions.install", {{"path", temp / "stairs.zip"}});
+  ASSERT_TRUE(installed.has_value()) << installed.error().message();
+  EXPECT_EQ((*installed)["id"], "stairs");
+  EXPECT_TRUE(execute_command(session, "ext.stairs.make_stairs", {{"steps", 1}}).has_value());
+  temp.write("extensions/stairs/main.rhai", "command(\"make_stairs\", \"Stairs 2\", |p| 2);");
+  ASSERT_TRUE(execute_command(session, "extensions.reload", {{"id", "stairs"}}));
+  EXPECT_EQ(*execute_command(session, "ext.stairs.make_stairs", {}), Json(2));
+  ASSERT_TRUE(execute_command(session, "extensions.uninstall", {{"id", "stairs"}}));
+  EXPECT_FALSE(temp.has("extensions/stairs"));
+  EXPECT_EQ(execute_command(session, "extensions.enable", {{"id", "stairs"}}).error().message(),
+            "no extension `stairs`");
+}
+
+}  // namespace
+}  // namespace qm::ext
