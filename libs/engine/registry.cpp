@@ -118,6 +118,19 @@ Json command_row_json(const CommandStatus& status) {
 Json command_rows_json(const Session& session) {
   Json rows = Json::array();
   for (const CommandSpec& spec : registry()) rows.push_back(command_row_json(command_status(spec, session)));
+  if (session.host) {
+    for (const HostCommand& command : session.host->commands()) {
+      rows.push_back({{"enabled", true},
+                      {"extension", true},
+                      {"id", command.id},
+                      {"label", command.label},
+                      {"menu", command.menu},
+                      {"owner", command.owner},
+                      {"toolbar", command.toolbar},
+                      {"tooltip", command.tooltip},
+                      {"undoable", true}});
+    }
+  }
   return rows;
 }
 

@@ -6,6 +6,7 @@
 #include "base/tests/fixtures/temp_folder.h"
 #include "engine/execute.h"
 #include "engine/history.h"
+#include "engine/registry.h"
 #include "engine/tests/fixtures/test_session.h"
 
 namespace qm::ext {
@@ -66,6 +67,16 @@ TEST_F(HostFixture, AScriptCommandEditsTheModelAsOneUndoStep) {
   const auto& made = commands.back();
   EXPECT_EQ(made.id, "ext.stairs.make_stairs");
   EXPECT_EQ(made.menu, (std::vector<std::string>{"Extensions", "Stair generator", "Make Stairs"}));
+  const Json catalogue = command_rows_json(session);
+  EXPECT_EQ(catalogue.back(), Json({{"enabled", true},
+                                    {"extension", true},
+                                    {"id", "ext.stairs.make_stairs"},
+                                    {"label", "Make Stairs"},
+                                    {"menu", {"Extensions", "Stair generator", "Make Stairs"}},
+                                    {"owner", "stairs"},
+                                    {"toolbar", false},
+                                    {"tooltip", ""},
+                                    {"undoable", true}}));
 }
 
 TEST_F(HostFixture, WithoutThePermissionTheModelStaysAsItWas) {
