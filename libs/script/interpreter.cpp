@@ -469,6 +469,7 @@ Flow Interpreter::eval_for(const Node& node) {
   Scope::Slot* item_slot = &scope_.slots_[mark];
   Scope::Slot* counter_slot = node.counter != 0 ? &scope_.slots_[mark + 1] : nullptr;
   std::int64_t index = 0;
+  Value break_value;
   // One pass of the body with `item`; false when the loop ends.
   auto pass = [&](Value item) -> Result<bool, Interrupt> {
     TRY_FLOW(count(body.position));
@@ -478,12 +479,14 @@ Flow Interpreter::eval_for(const Node& node) {
     Flow result = eval_block(body);
     if (!result) {
       Interrupt& interrupt = result.error();
-      if (interrupt.kind == Interrupt::Kind::Break) return false;
+      if (interrupt.kind == Interrupt::Kind::Break) {
+        break_value = std::move(interrupt.value);
+        return false;
+      }
       if (interrupt.kind != Interrupt::Kind::Continue) return std::unexpected(std::move(interrupt));
     }
     return true;
   };
-  Value break_value;
   auto run = [&]() -> Result<void, Interrupt> {
     switch (iterable.type()) {
       case Type::Range:

@@ -165,6 +165,8 @@ TEST(Language, ControlFlow) {
       {"let i = 0; loop { i += 1; if i == 7 { break; } } i", "7"},
       {"let i = 0; let v = loop { i += 1; if i == 3 { break i * 10; } }; v", "30"},
       {"let i = 0; while i < 5 { i += 1; } i", "5"},
+      {"for x in [4, 7, 9] { if x > 5 { break x * 2; } }", "14"},
+      {"let i = 0; while true { i += 1; if i == 4 { break i; } }", "4"},
       {"let i = 0; do { i += 1; } until i >= 3; i", "3"},
       {"let s = 0; for i in 0..10 { if i % 2 == 0 { continue; } s += i; } s", "25"},
       {"switch 3 { 1 => \"one\", 2 | 3 => \"few\", _ => \"many\" }", "\"few\""},
