@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include "model/garden/garden_words.h"
+#include "model/garden/hardscape/edging.h"
 #include "model/garden/hardscape/plan_path.h"
 #include "model/garden/hardscape/slab.h"
 #include "model/garden/hardscape/solid_band.h"
@@ -155,6 +157,47 @@ TEST(Slab, OutlinesAreMeasuredAlongTheGround) {
   for (Vec3& p : ground.points) p.z = p.x * 0.75;
   EXPECT_NEAR(draped_outline_length(TerrainIndex(ground), square, 9.84251968503937), 400 * 2 + 500 * 2, 1e-9);
   EXPECT_EQ(draped_outline_length(TerrainIndex(ground), std::vector<Vec2>{{1, 1}}, 10), 0);
+}
+
+TEST(Edging, RunsRoundTheOutlineIntoTheGround) {
+  const TerrainMesh ground = terrain_from_grid(1000, 1000, 100).value();
+  const TerrainIndex index(ground);
+  const std::vector<Vec2> square{{100, 100}, {500, 100}, {500, 500}, {100, 500}};
+  const TerrainMesh steel = edging_along(index, square, Edging::Steel, {}, 0).value();
+  const double depth = 3.937007874015748 + 0.5905511811023622;
+  const double width = 2 * 0.11811023622047245;
+  expect_closed_solid(steel, 1600 * width * depth);
+  for (const Vec3& p : steel.points)
+    EXPECT_TRUE(std::abs(p.z + 3.937007874015748) < 1e-9 || std::abs(p.z - 0.5905511811023622) < 1e-9);
+  const TerrainMesh kerb = edging_along(index, square, Edging::Kerb, {}, 0).value();
+  expect_closed_solid(kerb, 1600 * 2 * 2.4606299212598426 * (7.874015748031496 + 0.984251968503937));
+  EXPECT_EQ(edging_along(index, square, Edging::None, {}, 0).error().message(), "not allowed: no edging");
+  const std::vector<Vec2> beyond{{100, 100}, {1000.01, 100}, {1000.01, 500}, {100, 500}};
+  EXPECT_EQ(edging_along(index, beyond, Edging::Steel, {}, 0).error().message(),
+            "not allowed: the edging must lie over the terrain");
+}
+
+TEST(GardenWords, AreForgivingAboutCaseSpacesAndSynonyms) {
+  EXPECT_EQ(parse_area_type(" Planting Bed "), AreaType::PlantingBed);
+  EXPECT_EQ(parse_area_type("planting-bed"), AreaType::PlantingBed);
+  EXPECT_EQ(parse_area_type("pond"), std::nullopt);
+  EXPECT_EQ(parse_area_type(""), std::nullopt);
+  for (const auto& [text, edging] :
+       std::vector<std::pair<std::string_view, std::optional<Edging>>>{{"KERB", Edging::Kerb},
+                                                                       {" Curb ", Edging::Kerb},
+                                                                       {"Steel_Edge", Edging::Steel},
+                                                                       {"steel edge", Edging::Steel},
+                                                                       {"steel-edge", std::nullopt},
+                                                                       {"steeledge", std::nullopt},
+                                                                       {"", Edging::None},
+                                                                       {"   ", Edging::None}}) {
+    EXPECT_EQ(parse_edging(text), edging) << text;
+  }
+  EXPECT_EQ(parse_pond_kind("Pool"), PondKind::Formal);
+  EXPECT_EQ(parse_pond_kind("FORMAL"), PondKind::Formal);
+  EXPECT_EQ(parse_pond_kind("Pond"), PondKind::Natural);
+  EXPECT_EQ(parse_pond_kind("swimming pond"), std::nullopt);
+  EXPECT_EQ(parse_pond_kind(""), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/args.h"
+#include "model/core/ids.h"
+
+namespace qm {
+
+/// An outline to build on, in open-context coordinates, with its holes.
+struct OutlineInput {
+  std::vector<Vec3> outline;
+  std::vector<std::vector<Vec3>> holes;
+};
+
+/// `outline` (with `holes`), else the face named by `face`, else the one selected face, holes and all.
+EngineResult<OutlineInput> arg_outline_or_face(const Session& session, const Args& args);
+
+/// The material named under `key`, or `fallback`: the model's of that exact name, else the library's of that name in
+/// any case, which is added unless the model already has it.
+EngineResult<MaterialId> lookup_material_arg(Session& session, const Args& args, std::string_view key,
+                                             std::string_view fallback);
+
+}  // namespace qm

@@ -1,0 +1,72 @@
+#include "engine/editing/hardscape_element.h"
+
+#include <fmt/format.h>
+
+#include "engine/edit_context.h"
+#include "engine/session.h"
+#include "model/components/definitions.h"
+#include "model/components/instances.h"
+#include "model/core/model.h"
+#include "model/edit/import.h"
+#include "model/terrain/terrain_faces.h"
+
+namespace qm {
+namespace {
+
+EngineResult<DefinitionId> group_of(Session& session, std::string_view name, const TerrainMesh& mesh) {
+  const IndexedMesh geometry = terrain_geometry(mesh);
+  Model& model = model_mut(session);
+  const DefinitionId definition = QM_TRY(add_definition(model, name, DefinitionKind::Group));
+  Entities& entities = QM_TRY(definition_mut(model, definition))->entities;
+  QM_TRY(import_indexed_mesh(entities, geometry));
+  return definition;
+}
+
+}  // namespace
+
+EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
+                                                       std::string_view name, const TerrainMesh& mesh,
+                                                       const GardenInfo& info) {
+  const DefinitionId definition = QM_TRY(group_of(session, name, mesh));
+  ComponentDefinition* made = QM_TRY(definition_mut(model_mut(session), definition));
+  if (made->entities.faces.empty()) return failed("{}: nothing to build", name);
+  made->garden = info;
+  const InstanceId instance =
+      QM_TRY(add_instance(model_mut(session), edit_context(session), definition, frame.transform));
+  return HardscapeElement{instance, definition};
+}
+
+EngineResult<> add_element_part(Session& session, DefinitionId element, std::string_view name,
+                                const TerrainMesh& mesh) {
+  const DefinitionId part = QM_TRY(group_of(session, name, mesh));
+  QM_TRY(add_instance(model_mut(session), Owner{element}, part, Mat4{}));
+  return {};
+}
+
+EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame) {
+  const Entities* entities = QM_TRY(entities_of(session.model, frame.owner));
+  const std::vector<FaceId> faces = entities->faces.ids();
+  if (faces.empty()) return failed("the terrain has no faces");
+  TerrainMesh mesh = QM_TRY(terrain_mesh_from_faces(*entities, faces));
+  orient_terrain_triangles(mesh);
+  return mesh;
+}
+
+EngineResult<> append_terrain_mesh(TerrainMesh& into, const TerrainMesh& from) {
+  const auto base = static_cast<std::uint32_t>(into.points.size());
+  if (into.points.size() + from.points.size() > kMaxTerrainPoints) {
+    return fail(CommandError(ModelError::limit_exceeded("terrain points")));
+  }
+  for (const Vec3& p : from.points) QM_TRY(add_terrain_point(into, p));
+  for (std::size_t i = 0; i < from.triangles.size(); ++i) {
+    const TriangleIndices& t = from.triangles[i];
+    QM_TRY(add_terrain_triangle(into, {t[0] + base, t[1] + base, t[2] + base}, terrain_triangle_attrs(from, i),
+                                terrain_triangle_face(from, i)));
+  }
+  for (const auto& [pair, attrs] : from.edge_attrs) {
+    into.edge_attrs[terrain_pair(pair.first + base, pair.second + base)] = attrs;
+  }
+  return {};
+}
+
+}  // namespace qm

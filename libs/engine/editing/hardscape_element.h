@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "engine/editing/terrain_frame.h"
+#include "engine/error.h"
+#include "model/core/ids.h"
+#include "model/garden/garden_info.h"
+#include "model/terrain/terrain_mesh.h"
+
+// Garden elements as groups laid with their terrain: the element's coordinates are the terrain's own.
+
+namespace qm {
+
+struct Session;
+
+struct HardscapeElement {
+  InstanceId instance;
+  DefinitionId definition;
+};
+
+/// A group named `name` of the mesh's faces with its garden information, placed in the open context as the terrain is.
+EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
+                                                       std::string_view name, const TerrainMesh& mesh,
+                                                       const GardenInfo& info);
+
+/// A group named `name` of the mesh's faces inside the element, placed as it is.
+EngineResult<> add_element_part(Session& session, DefinitionId element, std::string_view name, const TerrainMesh& mesh);
+
+/// The terrain's faces as one mesh in its own frame.
+EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame);
+
+/// Appends the other mesh's points, triangles and sides.
+EngineResult<> append_terrain_mesh(TerrainMesh& into, const TerrainMesh& from);
+
+}  // namespace qm

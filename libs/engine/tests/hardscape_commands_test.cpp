@@ -1,0 +1,115 @@
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "engine/tests/command_expectations.h"
+#include "engine/tests/fixtures/test_session.h"
+#include "json/json.h"
+#include "model/core/materials.h"
+#include "model/core/model.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMetre = 39.37007874015748;
+
+InstanceId flat_terrain(TestSession& s, double side = 1000) {
+  const InstanceId terrain = TestSession::id<InstanceId>(
+      s.run("sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {side, side}}, {"spacing", 100}})["group"]);
+  s.run("select", {{"ids", Json::array()}});
+  return terrain;
+}
+
+Json square(double x, double y, double side) {
+  return {{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}};
+}
+
+const ComponentDefinition& definition_of(const TestSession& s, const Json& group) {
+  return *find_definition(s.model, s.model.root.instances.at(TestSession::id<InstanceId>(group)).definition);
+}
+
+TEST(HardscapeCommands, APathIsAGravelSlabWithItsMeasures) {
+  TestSession s;
+  flat_terrain(s);
+  const Json made = s.run("garden_path", {{"outline", square(100, 100, 2 * kMetre)}});
+  EXPECT_EQ(made["type"], "path");
+  EXPECT_NEAR(made["plan_area_m2"].get<double>(), 4, 1e-9);
+  EXPECT_NEAR(made["surface_area_m2"].get<double>(), 4, 1e-9);
+  EXPECT_NEAR(made["volume_m3"].get<double>(), 0.2, 1e-9);
+  EXPECT_EQ(made["edging_m"], 0);
+  const ComponentDefinition& path = definition_of(s, made["group"]);
+  EXPECT_EQ(path.name, "Path");
+  const AreaInfo& info = std::get<AreaInfo>(path.garden.value());
+  EXPECT_EQ(info.area_type, AreaType::Path);
+  EXPECT_NEAR(info.thickness, 1.968503937007874, 1e-12);
+  EXPECT_TRUE(find_material(s.model.materials, "Gravel"));
+  EXPECT_THAT(s.selection.ids(), testing::ElementsAre(EntityId{TestSession::id<InstanceId>(made["group"])}));
+}
+
+TEST(HardscapeCommands, AKerbBordersTheOutlineAndItsHoles) {
+  TestSession s;
+  flat_terrain(s);
+  const Json made = s.run("garden_area", {{"type", "Planting Bed"},
+                                          {"outline", square(100, 100, 4 * kMetre)},
+                                          {"holes", {square(100 + kMetre, 100 + kMetre, kMetre)}},
+                                          {"edging", "kerb"}});
+  EXPECT_EQ(made["type"], "planting_bed");
+  EXPECT_NEAR(made["plan_area_m2"].get<double>(), 16 - 1, 1e-9);
+  EXPECT_NEAR(made["edging_m"].get<double>(), 16 + 4, 1e-9);
+  const ComponentDefinition& bed = definition_of(s, made["group"]);
+  ASSERT_EQ(bed.entities.instances.size(), 1);
+  const ComponentDefinition& edging = *find_definition(s.model, (*bed.entities.instances.begin()).second.definition);
+  EXPECT_EQ(edging.name, "Edging");
+  const MaterialId concrete = find_material(s.model.materials, "Concrete").value();
+  for (const auto& [id, face] : edging.entities.faces) EXPECT_EQ(face.attrs.front_material, concrete);
+}
+
+TEST(HardscapeCommands, MaterialsComeFromTheModelOrOnceFromTheLibrary) {
+  TestSession s;
+  flat_terrain(s);
+  s.run("garden_lawn", {{"outline", square(100, 100, 50)}, {"material", "gravel"}});
+  s.run("garden_lawn", {{"outline", square(200, 200, 50)}, {"material", "gravel"}});
+  EXPECT_TRUE(find_material(s.model.materials, "Gravel"));
+  EXPECT_FALSE(find_material(s.model.materials, "Gravel 2"));
+  EXPECT_EQ(s.run("garden_lawn", {{"outline", square(300, 300, 50)}, {"thickness", 0}})["volume_m3"], 0);
+}
+
+TEST(HardscapeCommands, RefuseWhatTheyCannotLay) {
+  TestSession s;
+  flat_terrain(s);
+  const Model before = s.model;
+  expect_refusals(
+      s,
+      {
+          {"garden_paving", "{}", R"(`outline` ([[x,y,z], …]) or `face` ("f3") is required (or select one face))"},
+          {"garden_paving", R"({"outline": [[0,0,0],[1,0,0]]})", "`outline` needs at least three points"},
+          {"garden_area", R"({"type": "pond", "outline": [[1,1,0],[9,1,0],[9,9,0]]})", R"(unknown area type "pond")"},
+          {"garden_patio", R"({"outline": [[1,1,0],[9,1,0],[9,9,0]], "thickness": -1})",
+           "`thickness` must not be negative"},
+          {"garden_patio", R"({"outline": [[1,1,0],[9,1,0],[9,9,0]], "thickness": "11m"})",
+           "`thickness` is more than 10 m"},
+          {"garden_patio", R"({"outline": [[1,1,0],[9,1,0],[9,9,0]], "edging": "brick"})",
+           R"(`edging` must be "none", "steel" or "kerb")"},
+          {"garden_patio", R"({"outline": [[1,1,0],[9,1,0],[9,9,0]], "material": "marzipan"})",
+           R"(no material or library material named "marzipan")"},
+          {"garden_patio", R"({"outline": [[700,700,0],[1100,700,0],[1100,1100,0],[700,1100,0]]})",
+           "not allowed: the area must lie entirely over the terrain"},
+          {"garden_patio", R"({"outline": [[1900,1900,0],[2100,1900,0],[2100,2100,0]]})", "or open the terrain group"},
+      });
+  EXPECT_TRUE(s.model == before);
+}
+
+TEST(HardscapeCommands, AScaledTerrainKeepsLocalMeasuresAndAnswersTrueOnes) {
+  TestSession s;
+  const InstanceId terrain = flat_terrain(s, 500);
+  s.run("scale", {{"factor", 2}, {"center", {0, 0, 0}}, {"ids", {id_text(terrain)}}});
+  s.run("select", {{"ids", Json::array()}});
+  const Json made =
+      s.run("garden_decking",
+            {{"outline", square(100, 100, 2 * kMetre)}, {"thickness", "1m"}, {"terrain", id_text(terrain)}});
+  EXPECT_NEAR(made["volume_m3"].get<double>(), 4, 1e-9);
+  EXPECT_NEAR(std::get<AreaInfo>(definition_of(s, made["group"]).garden.value()).thickness, kMetre / 2, 1e-9);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "model/garden/garden_info.h"
+
+// The words users and callers type for the garden's kinds: any case, white space around, a few synonyms.
+
+namespace qm {
+
+/// "paving", "Planting Bed", "planting-bed"…
+std::optional<AreaType> parse_area_type(std::string_view text);
+
+/// "steel" (or "steel_edge", "steel edge"), "kerb" or "curb", "none"; an empty text is none.
+std::optional<Edging> parse_edging(std::string_view text);
+
+/// "natural" or "pond", "formal" or "pool".
+std::optional<PondKind> parse_pond_kind(std::string_view text);
+
+}  // namespace qm
