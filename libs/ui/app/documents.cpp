@@ -140,6 +140,16 @@ Outcome open_file(GuiApp& app, const std::string& path) {
   return answer;
 }
 
+void open_file_for_user(GuiApp& app, const std::string& path) {
+  if (open_file(app, path)) return;
+  std::error_code error;
+  const bool there = std::filesystem::exists(path, error);
+  const std::string name = path_display_name(path);
+  app.modal =
+      NoticeDialog{std::string(tr("dialog.open_failed_title")),
+                   tr_args(there ? "dialog.open_failed_unreadable" : "dialog.open_failed_missing", {{"name", name}})};
+}
+
 Outcome revert_to_saved(GuiApp& app) {
   const std::optional<std::string> path = app.session.document_path;
   Json answer = QM_TRY(reported(app, "Revert", path ? replace_from_file(app, *path) : fail(std::string(kNotSavedYet))));
@@ -197,9 +207,9 @@ void run_pending_action(GuiApp& app, const PendingAction& action) {
   switch (action.kind) {
     case New: start_new_model(app); break;
     case Open:
-      if (const auto path = choose_file_to_open(app, FileDialogKind::OpenModel)) open_file(app, *path);
+      if (const auto path = choose_file_to_open(app, FileDialogKind::OpenModel)) open_file_for_user(app, *path);
       break;
-    case OpenPath: open_file(app, action.path); break;
+    case OpenPath: open_file_for_user(app, action.path); break;
     case Quit: app.quit_requested = true; break;
     case NewFromTemplate: start_from_template(app, action.path); break;
   }

@@ -19,6 +19,8 @@ Outcome start_from_template(GuiApp& app, const std::string& path);
 
 /// Opens a file of any format. Only a native one becomes the document's file.
 Outcome open_file(GuiApp& app, const std::string& path);
+/// The same for the user, who is told in plain words, in a message to dismiss, when the file cannot be opened.
+void open_file_for_user(GuiApp& app, const std::string& path);
 Outcome revert_to_saved(GuiApp& app);
 
 /// Saves to the document's file, and asks for one when it has none.

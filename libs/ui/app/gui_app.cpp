@@ -26,6 +26,15 @@ void show_status(GuiApp& app, std::string text, bool error) {
   app.status = StatusMessage{std::move(text), now_ms, error};
 }
 
+std::string status_text(const CommandError& error) {
+  using enum CommandError::Kind;
+  if (error.kind != InvalidParams && error.kind != Unavailable) return error.message();
+  const CommandSpec* spec = find_command(error.subject);
+  std::string reason = error.detail;
+  std::erase(reason, '`');
+  return fmt::format("{}: {}", spec ? spec->label : std::string_view(error.subject), reason);
+}
+
 /// Catches up with what the engine did.
 template <class T>
 Result<T> settled(GuiApp& app, EngineResult<T> result) {
@@ -38,15 +47,6 @@ template <class T>
 Result<T> shown(GuiApp& app, EngineResult<T> result) {
   if (!result) set_status(app, result.error());
   return settled(app, std::move(result));
-}
-
-std::string status_text(const CommandError& error) {
-  using enum CommandError::Kind;
-  if (error.kind != InvalidParams && error.kind != Unavailable) return error.message();
-  const CommandSpec* spec = find_command(error.subject);
-  std::string reason = error.detail;
-  std::erase(reason, '`');
-  return fmt::format("{}: {}", spec ? spec->label : std::string_view(error.subject), reason);
 }
 
 std::optional<std::string> templates_folder(const GuiApp& app) {
@@ -85,6 +85,12 @@ Outcome run_engine_command(GuiApp& app, std::string_view id, const Json& params)
 
 Outcome try_engine_command(GuiApp& app, std::string_view id, const Json& params) {
   return settled(app, execute_command(app.session, id, params));
+}
+
+Outcome run_engine_command_in_dialog(GuiApp& app, std::string_view id, const Json& params) {
+  EngineResult<Json> result = execute_command(app.session, id, params);
+  refresh_model_view(app);
+  return map_error(std::move(result), status_text);
 }
 
 Result<void> start_tool(GuiApp& app, std::string_view id) {

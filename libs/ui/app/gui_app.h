@@ -103,6 +103,8 @@ Outcome run_engine_command(GuiApp& app, std::string_view id, const Json& params 
 
 /// The same, for a caller that words the failure itself.
 Outcome try_engine_command(GuiApp& app, std::string_view id, const Json& params);
+/// The same for a dialog, which shows a failure itself: in the words that the status bar would use.
+Outcome run_engine_command_in_dialog(GuiApp& app, std::string_view id, const Json& params);
 
 /// Starts a command's tool, or runs a command that has none. A failure is also shown in the status bar.
 Result<void> start_tool(GuiApp& app, std::string_view id);

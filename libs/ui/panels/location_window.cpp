@@ -7,6 +7,7 @@
 #include "base/number_text.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/windows.h"
 #include "ui/panels/setting_controls.h"
 
@@ -34,6 +35,7 @@ struct LocationForm {
   GeoLocation filled_from;
   std::array<std::string, kNumberRows.size()> numbers;
   std::string name;
+  std::string problem;  ///< Why the last OK was refused, shown in the window.
 };
 
 Result<Json> location_params(const LocationForm& form) {
@@ -43,7 +45,7 @@ Result<Json> location_params(const LocationForm& form) {
     // A number that was left alone keeps the digits that its field does not show.
     const bool untouched = form.numbers[i] == row.text_of(form.filled_from);
     const auto number = untouched ? form.filled_from.*row.member : parse_form_number(form.numbers[i]);
-    if (!number) return fail(fmt::format("Add Location: {} must be a number", row.key));
+    if (!number) return fail(fmt::format("{} must be a number", row.label));
     params[row.key] = *number;
   }
   return params;
@@ -52,8 +54,13 @@ Result<Json> location_params(const LocationForm& form) {
 void submit(GuiApp& app) {
   auto& form = app.document_state<LocationForm>();
   const Result<Json> params = location_params(form);
-  if (!params) return set_status(app, params.error());
-  if (run_command(app, "add_location", *params)) form.open = false;
+  if (!params) {
+    form.problem = params.error();
+    return;
+  }
+  const Outcome added = run_engine_command_in_dialog(app, "add_location", *params);
+  form.problem = added ? "" : added.error();
+  if (added) form.open = false;
 }
 
 }  // namespace
@@ -72,6 +79,7 @@ void draw_location_window(GuiApp& app, kit::Context& context) {
       for (std::size_t i = 0; i < kNumberRows.size(); ++i) form_row(grid, kNumberRows[i].label, form.numbers[i]);
       form_row(grid, "Name", form.name);
     });
+    if (!form.problem.empty()) kit::label(ui, kit::Text(form.problem).error());
     if (kit::dialog_buttons(ui, {{"OK"}})) after_drawing(app, submit);
   });
 }

@@ -59,6 +59,26 @@ TEST_F(Documents, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
   EXPECT_EQ(faces_in("plan.qmo"), 1u);
 }
 
+TEST_F(Documents, AFileThatCannotBeOpenedIsExplainedInAMessageToDismiss) {
+  draw_square();
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  folder.write("notes.qmo", "not a model");
+  for (const auto& [name, reason] :
+       {std::pair{"notes.qmo", "is not a model that Quillmere can read"}, {"gone.qmo", "is no longer there"}}) {
+    file_answers.push_back(folder / name);
+    choose_action("open");
+    const Json modal = call("ui.inspect")["modal"];
+    EXPECT_EQ(modal["title"], "The file could not be opened");
+    EXPECT_THAT(modal["text"].get<std::string>(), testing::HasSubstr(reason));
+    EXPECT_EQ(window_title(app), "plan.qmo - Quillmere");
+    click("OK");
+    EXPECT_FALSE(app.modal);
+  }
+  // A caller gets the error and no dialog.
+  EXPECT_NE(call_error("app.open", {{"path", folder / "notes.qmo"}}), "");
+  EXPECT_FALSE(app.modal);
+}
+
 TEST_F(Documents, ClosingAsksOnceAndOnlyAnAnswerLetsItThrough) {
   draw_square();
   close_window();

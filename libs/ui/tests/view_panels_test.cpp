@@ -78,12 +78,14 @@ TEST(LocationWindow, StaysOpenUntilItsNumbersAreAccepted) {
   EXPECT_EQ(t.widget("Latitude (° N)").value, "27.7000");
   t.keep_picture("location");
 
-  for (const auto& [typed, message] : {std::pair{"50,8", "Add Location: latitude must be a number"},
-                                       {"inf", "Add Location: latitude must be a number"},
+  // The window says what it refuses, and the main window's status bar says nothing.
+  for (const auto& [typed, message] : {std::pair{"50,8", "Latitude (° N) must be a number"},
+                                       {"inf", "Latitude (° N) must be a number"},
                                        {"91", "Add Location: latitude must be −90…90, got 91"}}) {
     t.fill("Latitude (° N)", typed);
     t.click("OK");
-    EXPECT_THAT(t.status(), testing::HasSubstr(message));
+    EXPECT_TRUE(t.has(message)) << typed;
+    EXPECT_EQ(t.status(), "");
   }
   t.fill("Latitude (° N)", " 28.5 ");
   t.fill({WidgetKind::TextField, "Name"}, "Home");
