@@ -94,5 +94,26 @@ TEST_P(SculptTools, TypedValuesAreCheckedByMode) {
   EXPECT_TRUE(s.undo.empty());
 }
 
+TEST_P(SculptTools, ReliefInAnAreaTakesAClickedOutline) {
+  grid();
+  EXPECT_THAT(s.start("garden_relief_area").status, StartsWith("Relief in Area: click the corners of the area"));
+  s.type("10,6");
+  s.click({30, 20, 0});
+  s.click({70, 20, 0});
+  EXPECT_EQ(s.press("Enter").status.find("cut"), std::string::npos);  // two points: the key is not taken
+  s.click({70, 40, 0});
+  const ToolView done = s.press("Enter");
+  EXPECT_THAT(done.status, HasSubstr("(cut "));
+  EXPECT_EQ(last_step(), "Sculpt Terrain");
+  EXPECT_GT(std::abs(height_at({60, 30})), 0);
+  EXPECT_NEAR(height_at({10, 50}), 0, 1e-9);
+
+  s.click({30, 20, 0});
+  s.click({70, 20, 0});
+  s.click({70, 40, 0});
+  s.click({30, 20, 0});  // on the first point: closed
+  EXPECT_EQ(s.undo.size(), 2);
+}
+
 }  // namespace
 }  // namespace qm

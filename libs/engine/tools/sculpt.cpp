@@ -1,5 +1,5 @@
-// The sculpt brushes: Raise / Lower, Level, Smooth and Relief. Each drag over the terrain is one sculpt stroke along
-// the dragged path.
+// The sculpt brushes: Raise / Lower, Level, Smooth and Relief, where each drag over the terrain is one stroke along
+// the dragged path, and Relief in Area, which adds relief inside a clicked outline.
 
 #include <cmath>
 #include <string>
@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "engine/tool.h"
 #include "engine/tools/feedback.h"
+#include "engine/tools/outline_state.h"
 #include "engine/tools/picking.h"
 #include "engine/tools/sandbox_picks.h"
 #include "json/json.h"
@@ -29,11 +30,11 @@ constexpr std::size_t kMaxStrokePoints = 5000;
 constexpr double kStepShare = 0.25;
 constexpr double kReleaseShare = 0.05;
 constexpr int kCircleSides = 40;
-constexpr Rgba8 kPreviewOrange{240, 140, 30, 255};
 
 bool is_factor_mode(SculptMode mode) { return mode == SculptMode::Level || mode == SculptMode::Smooth; }
 
-std::string_view tool_id(SculptMode mode) {
+std::string_view tool_id(SculptMode mode, bool area) {
+  if (area) return "garden_relief_area";
   switch (mode) {
     case SculptMode::Raise:
     case SculptMode::Lower: return "garden_raise_lower";
@@ -44,7 +45,8 @@ std::string_view tool_id(SculptMode mode) {
   return "garden_raise_lower";
 }
 
-std::string_view hint(SculptMode mode) {
+std::string_view hint(SculptMode mode, bool area) {
+  if (area) return "Relief in Area: click the corners of the area; click the first point or press Enter to add relief";
   switch (mode) {
     case SculptMode::Raise:
     case SculptMode::Lower: return "Raise / Lower: drag over the terrain (a negative strength lowers)";
@@ -53,11 +55,6 @@ std::string_view hint(SculptMode mode) {
     case SculptMode::Relief: return "Relief: drag to add natural undulation (type seed N for another pattern)";
   }
   return "";
-}
-
-double cubic_metres(const Json& result, const char* key) {
-  const auto found = result.find(key);
-  return found != result.end() && found->is_number() ? found->get<double>() : NAN;
 }
 
 Json number_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
@@ -71,11 +68,18 @@ EngineResult<std::uint64_t> typed_seed(std::string_view rest) {
 
 class SculptTool final : public Tool {
  public:
-  SculptTool(SculptMode mode, double strength) : mode_(mode), strength_(strength) {}
+  SculptTool(SculptMode mode, double strength, bool area = false) : mode_(mode), strength_(strength), area_(area) {}
 
-  std::string_view id() const override { return tool_id(mode_); }
+  std::string_view id() const override { return tool_id(mode_, area_); }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    if (area_) {
+      const ClickOutcome outcome = outline_click(outline_, session, event);
+      if ((outcome == ClickOutcome::Closed || outcome == ClickOutcome::Finished) && outline_.points.size() >= 3) {
+        commit_area(session);
+      }
+      return {};
+    }
     const Vec3 point = pick_inference(session, event).point;
     if (!is_finite(point)) return {};
     hover_ = point;
@@ -98,6 +102,14 @@ class SculptTool final : public Tool {
         return finish(session, point);
       default: return {};
     }
+  }
+
+  EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
+    if (!area_ || event.released || normalize_key_name(event) != "enter" || outline_.points.size() < 3) {
+      return KeyOutcome::Ignored;
+    }
+    commit_area(session);
+    return KeyOutcome::Handled;
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
@@ -140,12 +152,15 @@ class SculptTool final : public Tool {
   void cancel(Session&) override {
     stroke_.clear();
     dragging_ = false;
+    outline_.reset();
     message_.reset();
   }
 
   ToolView view(const Session& session) const override {
     ToolView view{.cursor = ToolCursor::Move};
-    if (hover_) {
+    if (area_) {
+      outline_preview(outline_, view, true);
+    } else if (hover_) {
       const Vec3 c = *hover_;
       const auto corner = [&](int i) {
         const double angle = kTau * i / kCircleSides;
@@ -161,7 +176,7 @@ class SculptTool final : public Tool {
     const std::string strength =
         is_factor_mode(mode_) ? fixed_text(strength_, 2) : format_model_length(session, strength_);
     view.vcb_value = fmt::format("{}, {}", format_model_length(session, radius_), strength);
-    view.status = fmt::format("{}. Type radius,strength.", hint(mode_));
+    view.status = fmt::format("{}. Type radius,strength.", hint(mode_, area_));
     if (message_) view.status += fmt::format(" ({})", *message_);
     return view;
   }
@@ -188,16 +203,29 @@ class SculptTool final : public Tool {
     if (path.empty()) return {};
     Json args = base_args(session);
     args["path"] = std::move(path);
-    const CommandResult result = execute_command(session, "terrain_sculpt", args);
-    message_ = result ? fmt::format("cut {:.3f} m³, fill {:.3f} m³", cubic_metres(*result, "cut_m3"),
-                                    cubic_metres(*result, "fill_m3"))
-                      : result.error().message();
+    execute(session, args);
     return {};
+  }
+
+  void commit_area(Session& session) {
+    Json args = base_args(session);
+    args["outline"] = points_to_context_json(session, outline_.points);
+    outline_.reset();
+    execute(session, args);
+  }
+
+  void execute(Session& session, const Json& args) {
+    const CommandResult result = execute_command(session, "terrain_sculpt", args);
+    message_ = result ? fmt::format("cut {:.3f} m³, fill {:.3f} m³", result_number(*result, "cut_m3"),
+                                    result_number(*result, "fill_m3"))
+                      : result.error().message();
   }
 
   SculptMode mode_;
   double radius_ = kDefaultRadius;
   double strength_;
+  bool area_;
+  OutlineState outline_;
   std::uint64_t seed_ = 1;
   std::optional<double> level_height_;
   std::optional<Vec3> hover_;
@@ -215,6 +243,9 @@ NewTool new_garden_level_tool(Session&) { return std::make_unique<SculptTool>(Sc
 NewTool new_garden_smooth_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Smooth, 1.0); }
 NewTool new_garden_relief_tool(Session&) {
   return std::make_unique<SculptTool>(SculptMode::Relief, kDefaultReliefStrength);
+}
+NewTool new_garden_relief_area_tool(Session&) {
+  return std::make_unique<SculptTool>(SculptMode::Relief, kDefaultReliefStrength, true);
 }
 
 }  // namespace qm

@@ -1,0 +1,71 @@
+#include "engine/tools/outline_state.h"
+
+#include <cmath>
+
+#include "engine/edit_context.h"
+#include "engine/tool_view.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/picking.h"
+#include "engine/tools/sandbox_picks.h"
+#include "infer/pick_scale.h"
+#include "json/json.h"
+
+namespace qm {
+namespace {
+
+constexpr double kClosePixels = 8;
+constexpr double kRepeatedClick = 0.001;
+
+Json coordinate_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+}  // namespace
+
+ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event) {
+  const std::optional<Vec3> anchor = state.points.empty() ? std::nullopt : std::optional(state.points.back());
+  const InferenceResult pick = pick_inference(session, event, anchor);
+  const Vec3 p = pick.point;
+  const double pixel = pixel_size_at(effective_pick_scale(event), p);
+  state.pixel_size = std::isfinite(pixel) ? pixel : 1;
+  state.inference = pick;
+  if (!is_finite(p)) return ClickOutcome::None;
+  state.hover = p;
+  if (event.kind == PointerKind::DoubleClick) return ClickOutcome::Finished;
+  if (event.kind != PointerKind::Down) return ClickOutcome::None;
+  if (state.points.size() >= 3 && kClosePixels * state.pixel_size >= distance(p, state.points.front())) {
+    return ClickOutcome::Closed;
+  }
+  if (!state.points.empty() && distance(p, state.points.back()) <= kRepeatedClick) return ClickOutcome::None;
+  if (state.points.size() < kMaxOutlineClicks) state.points.push_back(p);
+  return ClickOutcome::Point;
+}
+
+void outline_preview(const OutlineState& state, ToolView& view, bool closing) {
+  const std::vector<Vec3>& points = state.points;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    view.preview.lines.push_back({points[i - 1], points[i], kPreviewGreen});
+  if (!points.empty() && state.hover) {
+    view.preview.lines.push_back({points.back(), *state.hover, kPreviewGreen, true});
+    if (closing && points.size() >= 2) {
+      view.preview.lines.push_back({*state.hover, points.front(), kPreviewBlue, true});
+    }
+  }
+  for (const Vec3& p : points) view.preview.points.push_back({p, kPreviewGreen});
+  if (state.inference) show_inference(view, *state.inference);
+}
+
+Json points_to_context_json(const Session& session, std::span<const Vec3> points) {
+  Json list = Json::array();
+  for (const Vec3& p : points) {
+    const Vec3 q = world_to_context(session, p);
+    list.push_back(Json::array({coordinate_json(q.x), coordinate_json(q.y), coordinate_json(q.z)}));
+  }
+  return list;
+}
+
+double result_number(const Json& result, std::string_view key) {
+  if (!result.is_object()) return 0;
+  const auto found = result.find(key);
+  return found != result.end() && found->is_number() ? found->get<double>() : 0;
+}
+
+}  // namespace qm
