@@ -11,6 +11,8 @@ namespace qm::ui::kit {
 namespace {
 
 constexpr double kPointsPerWheelLine = 48;
+/// A notch of the wheel moves at least this share of what is in view, so that a tall area is crossed in a few.
+constexpr double kShareOfViewPerWheelLine = 0.25;
 constexpr double kMinThumbLength = 24;
 
 using Axis = double Vec2::*;
@@ -23,10 +25,14 @@ struct ScrollState {
   bool at_end = true;
 };
 
-Vec2 consume_wheel(Input& input) {
+Vec2 consume_wheel(Input& input, Vec2 view) {
+  const Vec2 per_line{std::max(kPointsPerWheelLine, kShareOfViewPerWheelLine * view.x),
+                      std::max(kPointsPerWheelLine, kShareOfViewPerWheelLine * view.y)};
   Vec2 moved;
   for (const auto& wheel : input.consume_all<desktop::WheelEvent>()) {
-    const Vec2 delta = wheel.delta * (wheel.unit == desktop::WheelUnit::Lines ? kPointsPerWheelLine : 1);
+    const Vec2 delta = wheel.unit == desktop::WheelUnit::Lines
+                           ? Vec2{wheel.delta.x * per_line.x, wheel.delta.y * per_line.y}
+                           : wheel.delta;
     moved += wheel.modifiers.shift ? Vec2{delta.y, delta.x} : delta;
   }
   return moved;
@@ -94,7 +100,7 @@ Vec2 draw_scrolled(Ui& ui, Id id, const ScrollView& view, Body body) {
       scroll.offset.*axis += distance_to_show(*state.scroll_target, rect, axis);
   }
   if ((vertical || horizontal) && ui.interact("wheel", rect, Sense::Hover).contains_pointer && !state.beneath_popup()) {
-    scroll.offset -= consume_wheel(ui.input());
+    scroll.offset -= consume_wheel(ui.input(), rect.size());
   }
 
   // Keys reach the content, and scroll to it; they pass the bars by.

@@ -124,6 +124,20 @@ TEST_F(Trays, HeadersFoldPanelsAndTheEdgeResizesWithinLimits) {
   }
 }
 
+TEST_F(Trays, PanelsStayPutWhenOpenedByTheirHeadersAndTheWheelCrossesThemInAFewNotches) {
+  const WidgetQuery shadows{WidgetKind::CollapsingHeader, "Shadows"};
+  hover(shadows);
+  const double top = widget(shadows).rect.min.y;
+  click(shadows);
+  EXPECT_TRUE(app.ui_state.panel_shadows);
+  // The panels above may wrap their lines anew once a scroll bar appears, but the tray does not scroll.
+  EXPECT_GE(widget(shadows).rect.min.y, top) << "the tray did not scroll to the panel";
+
+  const double before = widget(shadows).rect.min.y;
+  wheel(-1);
+  EXPECT_GE(before - widget(shadows).rect.min.y, 0.25 * 800);
+}
+
 TEST_F(Trays, ChoosingAPanelOfTheHiddenTrayShowsIt) {
   app.ui_state.panel_fog = true;
   app.ui_state.show_tray = false;

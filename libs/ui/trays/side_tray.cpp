@@ -30,8 +30,10 @@ void draw_switcher(GuiApp& app, kit::Ui& ui) {
 void draw_section(GuiApp& app, kit::Ui& ui, const TrayPanel& panel) {
   bool& expanded = app.ui_state.*panel.expanded;
   bool& was_expanded = app.state<SideTray>().expanded.try_emplace(panel.id, expanded).first->second;
-  const bool opened_by_command = expanded && !was_expanded;
+  const bool opened_elsewhere = expanded && !was_expanded;
   const kit::Response header = kit::section_header(ui, panel_title(panel), expanded);
+  // One that the user opens by its header stays where it is, under the pointer.
+  const bool opened_by_command = opened_elsewhere && !header.clicked;
   was_expanded = expanded;
   if (!expanded) return;
   const kit::Rect body = ui.frame({.margin = {12, 4, 12, 10}}, [&](kit::Ui& inner) {
