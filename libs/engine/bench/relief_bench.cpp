@@ -80,5 +80,39 @@ void SmooveAndUndo(benchmark::State& state) {
 
 BENCHMARK(SmooveAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+/// Runs a command and its undo on terrains of 250,000 and 1,000,000 triangles. Target: at most 1.3 times as much on
+/// the larger.
+void CommandAndUndo(benchmark::State& state, std::string_view command, const Json& arguments) {
+  TestSession s(rolling_terrain_group(static_cast<std::uint32_t>(std::sqrt(state.range() / 2.0))));
+  Json with_terrain = arguments;
+  with_terrain["terrain"] = "i" + std::to_string(s.model.root.instances.ids().front().value);
+  s.run(command, with_terrain);  // The first command checks and indexes the whole model.
+  s.run("undo");
+  for (auto _ : state) {
+    s.run(command, with_terrain);
+    s.run("undo");
+  }
+}
+
+/// A stroke of 20 dabs, 10 apart.
+void SculptStrokeAndUndo(benchmark::State& state) {
+  Json path = Json::array();
+  for (int i = 0; i < 20; ++i) path.push_back({1003 + 10 * i, 1004, 0});
+  CommandAndUndo(state, "garden_raise_lower", {{"path", path}});
+}
+
+/// An area of 200 points with a kerb.
+void AreaWithKerbAndUndo(benchmark::State& state) {
+  Json outline = Json::array();
+  for (int i = 0; i < 200; ++i) {
+    const double angle = kTau * i / 200;
+    outline.push_back({1003 + 150 * std::cos(angle), 1004 + 150 * std::sin(angle), 0});
+  }
+  CommandAndUndo(state, "garden_paving", {{"outline", outline}, {"edging", "kerb"}});
+}
+
+BENCHMARK(SculptStrokeAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AreaWithKerbAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace qm

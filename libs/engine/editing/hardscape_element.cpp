@@ -7,8 +7,10 @@
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/core/model.h"
+#include "model/core/tolerances.h"
 #include "model/edit/import.h"
 #include "model/terrain/terrain_faces.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -43,10 +45,11 @@ EngineResult<> add_element_part(Session& session, DefinitionId element, std::str
   return {};
 }
 
-EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame) {
+EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame, const Aabb2& reach) {
   const Entities* entities = QM_TRY(entities_of(session.model, frame.owner));
-  const std::vector<FaceId> faces = entities->faces.ids();
-  if (faces.empty()) return failed("the terrain has no faces");
+  if (entities->faces.empty()) return failed("the terrain has no faces");
+  const Aabb box{at_height(reach.min, -kMaxCoordinate), at_height(reach.max, kMaxCoordinate)};
+  const std::vector<FaceId> faces = reach.empty() ? std::vector<FaceId>{} : index_query_box(*entities, box, kTolerance);
   TerrainMesh mesh = QM_TRY(terrain_mesh_from_faces(*entities, faces));
   orient_terrain_triangles(mesh);
   return mesh;

@@ -5,6 +5,7 @@
 
 #include "engine/editing/terrain_frame.h"
 #include "engine/error.h"
+#include "geom/aabb.h"
 #include "model/core/ids.h"
 #include "model/garden/garden_info.h"
 #include "model/terrain/terrain_mesh.h"
@@ -28,8 +29,8 @@ EngineResult<HardscapeElement> build_hardscape_element(Session& session, const T
 /// A group named `name` of the mesh's faces inside the element, placed as it is.
 EngineResult<> add_element_part(Session& session, DefinitionId element, std::string_view name, const TerrainMesh& mesh);
 
-/// The terrain's faces as one mesh in its own frame.
-EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame);
+/// The terrain's faces whose bounds meet a plan box of its own frame, ascending, as one mesh in that frame.
+EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame, const Aabb2& reach);
 
 /// Appends the other mesh's points, triangles and sides.
 EngineResult<> append_terrain_mesh(TerrainMesh& into, const TerrainMesh& from);

@@ -7,6 +7,8 @@
 #include "json/json.h"
 #include "model/core/materials.h"
 #include "model/core/model.h"
+#include "model/terrain/terrain_faces.h"
+#include "model/terrain/terrain_index.h"
 
 namespace qm {
 namespace {
@@ -109,6 +111,30 @@ TEST(HardscapeCommands, AScaledTerrainKeepsLocalMeasuresAndAnswersTrueOnes) {
             {{"outline", square(100, 100, 2 * kMetre)}, {"thickness", "1m"}, {"terrain", id_text(terrain)}});
   EXPECT_NEAR(made["volume_m3"].get<double>(), 4, 1e-9);
   EXPECT_NEAR(std::get<AreaInfo>(definition_of(s, made["group"]).garden.value()).thickness, kMetre / 2, 1e-9);
+}
+
+TEST(HardscapeCommands, AnAreaLaidOnTheFlatPlanFollowsTheGroundWhenTheReliefComesBack) {
+  TestSession s;
+  const InstanceId terrain = flat_terrain(s);
+  s.run("garden_raise_lower", {{"path", {{500, 500, 0}}}, {"radius", 300}, {"strength", 60}});
+  s.run("tag_add", {{"name", "Terrain"}});
+  s.run("tag_set", {{"tag", "Terrain"}, {"ids", {id_text(terrain)}}});
+  s.run("toggle_relief", {{"on", false}});
+  const Json made = s.run("garden_lawn", {{"outline", square(400, 400, 200)}, {"terrain", id_text(terrain)}});
+  s.run("toggle_relief", {{"on", true}});
+
+  const Entities& ground = find_definition(s.model, s.model.root.instances.at(terrain).definition)->entities;
+  TerrainMesh mesh = terrain_mesh_from_faces(ground, ground.faces.ids()).value();
+  for (Vec3& p : mesh.points) p = mat4_transform_point(s.model.root.instances.at(terrain).transform, p);
+  const TerrainIndex index(mesh);
+  const ComponentInstance& lawn = s.model.root.instances.at(TestSession::id<InstanceId>(made["group"]));
+  double highest = 0;
+  for (const auto& [id, vertex] : find_definition(s.model, lawn.definition)->entities.vertices) {
+    const Vec3 p = mat4_transform_point(lawn.transform, vertex.position);
+    EXPECT_NEAR(p.z, index.height({p.x, p.y}).value().second + 0.3937007874015748, 1e-6);
+    highest = std::max(highest, p.z);
+  }
+  EXPECT_GT(highest, 30);
 }
 
 }  // namespace
