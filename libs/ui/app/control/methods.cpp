@@ -36,7 +36,8 @@ Json camera_value(const GuiApp& app) { return camera_json(app.session); }
 
 /// The commands that replace the document or close the window. Another program gets no dialog that could ask about
 /// the user's unsaved work, so it is refused unless it passes `force`.
-constexpr std::string_view kDiscardingCommands[]{"new", "open", "open_sample", "new_from_template", "exit"};
+constexpr std::string_view kDiscardingCommands[]{"new",         "new_garden",        "open",
+                                                 "open_sample", "new_from_template", "exit"};
 
 bool discards_document(std::string_view command, const Json& params) {
   const std::string id = resolve_command(command);
