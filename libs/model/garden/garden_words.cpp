@@ -10,14 +10,29 @@ namespace {
 
 std::string lowered(std::string_view text) { return ascii_lower(trim(text)); }
 
-}  // namespace
-
-std::optional<AreaType> parse_area_type(std::string_view text) {
+/// Lowered, with each space and hyphen an underscore.
+std::string underscored(std::string_view text) {
   std::string word = lowered(text);
   std::ranges::replace(word, ' ', '_');
   std::ranges::replace(word, '-', '_');
-  return parse_word<AreaType>(word);
+  return word;
 }
+
+constexpr std::string_view kZoneKindLabels[]{"Lawn",  "Terrace", "Planting", "Kitchen garden", "Play",
+                                             "Water", "Paths",   "Utility",  "Wild corner",    "Zone"};
+
+}  // namespace
+
+std::optional<ZoneKind> parse_zone_kind(std::string_view text) {
+  const std::string word = underscored(text);
+  for (const auto& [kind, written] : Words<ZoneKind>::table)
+    if (word == written || word == underscored(zone_kind_label(kind))) return kind;
+  return std::nullopt;
+}
+
+std::string_view zone_kind_label(ZoneKind kind) { return kZoneKindLabels[static_cast<std::size_t>(kind)]; }
+
+std::optional<AreaType> parse_area_type(std::string_view text) { return parse_word<AreaType>(underscored(text)); }
 
 std::optional<Edging> parse_edging(std::string_view text) {
   const std::string word = lowered(text);

@@ -9,6 +9,12 @@
 
 namespace qm {
 
+/// "lawn", "Kitchen Garden", "wild-corner", "zone"…: a zone's word or its label.
+std::optional<ZoneKind> parse_zone_kind(std::string_view text);
+
+/// The zone's kind as the plan shows it: "Kitchen garden", "Wild corner", "Zone"…
+std::string_view zone_kind_label(ZoneKind kind);
+
 /// "paving", "Planting Bed", "planting-bed"…
 std::optional<AreaType> parse_area_type(std::string_view text);
 
