@@ -127,7 +127,7 @@ class DocumentImport {
         const auto image = images_.find(texture->image);
         const std::string name = image == images_.end() ? texture->image : image->second->path;
         if (!name.empty()) material.texture = imported_texture(name);
-        if (image != images_.end() && image->second->data) {
+        if (image != images_.end() && image->second->data && !result_.images.contains(image->second->path)) {
           result_.images.insert(image->second->path, *image->second->data);
         }
       }
@@ -349,16 +349,13 @@ IoResult<> fetch_images(DaeDocument& document, const FileAccess& access) {
   for (const DaeMaterial& material : document.materials) {
     if (const auto* texture = std::get_if<DaeTexture>(&material.diffuse)) used.insert(texture->image);
   }
+  // Only the first image of a path holds its bytes: the import keeps images by path.
   ByteBudget budget(kFormat, "images");
-  std::map<std::string, std::optional<Bytes>> fetched;
+  std::set<std::string_view> fetched;
   for (DaeImage& image : document.images) {
-    if (image.path.empty() || !used.contains(image.id)) continue;
-    auto [at, added] = fetched.try_emplace(image.path);
-    if (added) {
-      at->second = access(image.path);
-      if (at->second) QM_TRY(budget.spend(at->second->size()));
-    }
-    image.data = at->second;
+    if (image.path.empty() || !used.contains(image.id) || !fetched.insert(image.path).second) continue;
+    image.data = access(image.path);
+    if (image.data) QM_TRY(budget.spend(image.data->size()));
   }
   return {};
 }

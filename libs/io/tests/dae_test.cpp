@@ -129,6 +129,35 @@ TEST(DaeImport, UnitsAxesNamesAndReferences) {
   EXPECT_EQ(model.definitions.size(), 2);
 }
 
+TEST(DaeImport, FetchesEachUsedImageOnceWhateverNamesIt) {
+  std::string images;
+  std::string effects;
+  std::string materials;
+  for (int i = 0; i < 3; ++i) {
+    images += fmt::format(R"(<image id="I{}"><init_from>{}</init_from></image>)", i, i < 2 ? "a.png" : "b.png");
+    if (i == 2) continue;
+    effects += fmt::format(R"(<effect id="E{}"><profile_COMMON><technique sid="t"><lambert><diffuse>
+      <texture texture="I{}" texcoord="uv"/></diffuse></lambert></technique></profile_COMMON></effect>)",
+                           i, i);
+    materials += fmt::format(R"(<material id="M{}" name="Paint {}"><instance_effect url="#E{}"/></material>)", i, i, i);
+  }
+  const std::string text =
+      collada("<library_images>" + images + "</library_images><library_effects>" + effects +
+              "</library_effects><library_materials>" + materials + "</library_materials><library_geometries>" +
+              triangle_geometry("G") +
+              R"(</library_geometries><library_visual_scenes><visual_scene id="S"><node><instance_geometry
+              url="#G"/></node></visual_scene></library_visual_scenes>)");
+  std::vector<std::string> asked;
+  const FileAccess access = [&](std::string_view name) -> std::optional<Bytes> {
+    asked.emplace_back(name);
+    return Bytes{1, 2, 3};
+  };
+  const ImportResult imported = sound_import(text, "a.dae", access);
+  EXPECT_THAT(asked, ElementsAre("a.png"));
+  EXPECT_EQ(material_named(imported.model, "Paint 0").texture->image,
+            material_named(imported.model, "Paint 1").texture->image);
+}
+
 TEST(DaeImport, RefusesWhatIsNoModelInOneLine) {
   const struct {
     std::string text;
