@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <span>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxLabelBytes = 64;
 constexpr std::size_t kMaxEntityNameBytes = 32;
+constexpr std::size_t kScannedAttributes = 16;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -231,8 +234,8 @@ class TreeBuilder {
     if (open_.size() == options_.max_depth) return fail(DaeElementNesting{open_path(), options_.max_depth});
 
     XmlElement element{std::string(local_name(name))};
-    std::vector<std::string_view> qualified;
     std::vector<std::pair<std::string_view, std::string_view>> raw_attributes;
+    attribute_names_.clear();
     bool empty = false;
     while (true) {
       const std::size_t before = at_;
@@ -260,10 +263,9 @@ class TreeBuilder {
       }
       const std::size_t close = text_.find(text_[at_], at_ + 1);
       if (close == std::string_view::npos) return fail(error_at(attribute_at, "attribute value is not closed"));
-      if (std::ranges::find(qualified, attribute) != qualified.end()) {
+      if (repeats(raw_attributes, attribute)) {
         return fail(error_at(attribute_at, fmt::format("attribute {} is repeated", attribute)));
       }
-      qualified.push_back(attribute);
       raw_attributes.emplace_back(attribute, text_.substr(at_ + 1, close - at_ - 1));
       at_ = close + 1;
     }
@@ -278,6 +280,17 @@ class TreeBuilder {
       names_.push_back(name);
     }
     return {};
+  }
+
+  /// Whether the tag already has the attribute: a scan for the few attributes of most tags, a set for a tag of many.
+  bool repeats(std::span<const std::pair<std::string_view, std::string_view>> earlier, std::string_view attribute) {
+    if (earlier.size() < kScannedAttributes) {
+      return std::ranges::any_of(earlier, [&](const auto& pair) { return pair.first == attribute; });
+    }
+    if (attribute_names_.empty()) {
+      for (const auto& [known, value] : earlier) attribute_names_.insert(known);
+    }
+    return !attribute_names_.insert(attribute).second;
   }
 
   DaeResult<> end_tag() {
@@ -314,6 +327,8 @@ class TreeBuilder {
   std::vector<XmlElement> open_;
   /// The qualified names of the open elements.
   std::vector<std::string_view> names_;
+  /// The attribute names of the tag being read, once it has many.
+  std::unordered_set<std::string_view> attribute_names_;
   std::optional<XmlElement> root_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "dae/percent_coding.h"
@@ -64,6 +65,14 @@ TEST(XmlTree, RefusesWhatIsNoDocumentInOneLine) {
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(error_of(text), error) << text.substr(0, 40);
   EXPECT_EQ(error_of(nested(256)), "");
+}
+
+TEST(XmlTree, ATagOfManyAttributesIsReadInOnePassAndARepeatIsStillFound) {
+  std::string attributes;
+  for (int i = 0; i < 100'000; ++i) attributes += fmt::format(" a{}=''", i);
+  EXPECT_EQ(parse("<t" + attributes + "/>").value().attributes.size(), 100'000);
+  EXPECT_THAT(error_of("<t" + attributes + " a99998='x'/>"), testing::HasSubstr("attribute a99998 is repeated"));
+  EXPECT_THAT(error_of("<t a0='' a1='' a2='' a0=''/>"), testing::HasSubstr("attribute a0 is repeated"));
 }
 
 TEST(XmlTree, ExpandsNoEntityAndFetchesNothing) {
