@@ -36,7 +36,8 @@ using SourceCache = std::map<std::string, SourceRange, std::less<>>;
 
 class GeometryReader {
  public:
-  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry) : ids_(ids), geometry_(geometry) {}
+  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry, DaeValueBudget& budget)
+      : ids_(ids), geometry_(geometry), budget_(budget) {}
 
   DaeResult<> read_mesh(std::string_view mesh_path, const XmlElement& mesh) {
     mesh_ = &mesh;
@@ -119,6 +120,8 @@ class GeometryReader {
     }
     if (needed > values.size()) return fail(DaeCountMismatch{accessor_context, needed, values.size()});
     if (target.size() + *count > kMaxDaeArray) return fail(array_length_error(context));
+    if (*count * N > budget_.left) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
+    budget_.left -= *count * N;
 
     std::vector<std::array<double, N>> vectors;
     vectors.reserve(*count);
@@ -329,6 +332,7 @@ class GeometryReader {
 
   const DaeIdIndex& ids_;
   DaeGeometry& geometry_;
+  DaeValueBudget& budget_;
   const XmlElement* mesh_ = nullptr;
   SourceCache positions_;
   SourceCache normals_;
@@ -337,12 +341,13 @@ class GeometryReader {
 
 }  // namespace
 
-DaeResult<DaeGeometry> read_geometry(std::string_view path, const XmlElement& element, const DaeIdIndex& ids) {
+DaeResult<DaeGeometry> read_geometry(std::string_view path, const XmlElement& element, const DaeIdIndex& ids,
+                                     DaeValueBudget& budget) {
   DaeGeometry geometry{*find_attribute(element, "id")};
   if (const std::string* name = find_attribute(element, "name")) geometry.name = *name;
   const XmlElement* mesh = find_child(element, "mesh");
   if (!mesh) return geometry;
-  GeometryReader reader(ids, geometry);
+  GeometryReader reader(ids, geometry, budget);
   QM_TRY(reader.read_mesh(child_context(path, *mesh), *mesh));
   return geometry;
 }

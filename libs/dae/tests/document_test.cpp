@@ -142,6 +142,30 @@ TEST(DaeReader, RefusesWhatDoesNotAddUpInOneLine) {
   for (const auto& [text, error] : cases) EXPECT_EQ(read_error(text), error);
 }
 
+TEST(DaeReader, GeometriesThatShareOneSourceCopyNoMoreThanTheTextHolds) {
+  std::string floats;
+  for (int i = 0; i < 3000; ++i) floats += fmt::format("{} ", i % 10);
+  const auto geometries = [&](int sharing) {
+    std::string text = fmt::format(R"(<library_geometries><geometry id="G0"><mesh><source id="P">
+      <float_array id="PA" count="3000">{}</float_array><technique_common><accessor source="#PA" count="1000" stride="3">
+      <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor>
+      </technique_common></source><vertices id="V0"><input semantic="POSITION" source="#P"/></vertices></mesh>
+      </geometry>)",
+                                   floats);
+    for (int i = 1; i <= sharing; ++i) {
+      text += fmt::format(R"(<geometry id="G{}"><mesh><vertices id="V{}"><input semantic="POSITION" source="#P"/>
+        </vertices><triangles count="1"><input semantic="VERTEX" source="#V{}" offset="0"/><p>0 1 2</p></triangles>
+        </mesh></geometry>)",
+                          i, i, i);
+    }
+    return collada(text + "</library_geometries>");
+  };
+  const DaeResult<DaeDocument> shared = read_dae(bytes_of(geometries(1)));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->geometries.at(1).positions.size(), 1000);
+  EXPECT_THAT(read_error(geometries(20)), HasSubstr("values read exceeds the limit of"));
+}
+
 TEST(DaeReader, InstancesNestAtMost64Deep) {
   const auto chain = [](int length) {
     std::string nodes;
