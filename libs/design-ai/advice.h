@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design-ai/brief.h"
+#include "json/record.h"
 
 // What the AI design service advises, read so that nothing in it is trusted.
 namespace qm::design {
@@ -54,3 +55,18 @@ ReadAdvice read_design_advice(const Json& advice, const std::vector<std::string>
 Json advice_to_value(const Advice& advice);
 
 }  // namespace qm::design
+
+/// The stored form, as a design plan keeps it: every member may be left out.
+template <>
+struct qm::json::Record<qm::design::Tuning> {
+  using T = design::Tuning;
+  static constexpr std::string_view name = "Tuning";
+  static constexpr std::tuple fields{defaulted("terrace_scale", &T::terrace_scale),
+                                     defaulted("border_scale", &T::border_scale),
+                                     defaulted("path_width", &T::path_width),
+                                     defaulted("feature_trees", &T::feature_trees),
+                                     defaulted("hedge", &T::hedge),
+                                     defaulted("trees", &T::trees),
+                                     defaulted("shrubs", &T::shrubs),
+                                     defaulted("perennials", &T::perennials)};
+};
