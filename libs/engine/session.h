@@ -78,6 +78,13 @@ struct Text3dOptions {
   bool operator==(const Text3dOptions&) const = default;
 };
 
+/// The size that the Plant tool plants at, in metres; each none follows the species.
+struct PlantToolSize {
+  std::optional<double> height;
+  std::optional<double> spread;
+  bool operator==(const PlantToolSize&) const = default;
+};
+
 /// What one `hide` hid, and where.
 struct HiddenEntities {
   InstancePath edit_path;
@@ -160,6 +167,15 @@ struct Session {
   Model without_orphans;  ///< As of the last `set_attribute`: all its attributes had an owner.
   bool continue_lines = true;
   DrawStyle line_flag = DrawStyle::Auto;
+
+  // What the plant commands and tools share (editing/planting.h).
+  std::optional<std::string> plant_choice;  ///< The species that plants by default; it may have left the library.
+  double plant_tool_planted = 0;            ///< The year the Plant tool plants in.
+  PlantToolSize plant_tool_size;
+  std::optional<std::string> hedge_species;
+  std::optional<double> hedge_height;  ///< Metres.
+  std::optional<double> hedge_width;
+  bool hedge_existing = false;  ///< Hedges are planted full grown, as already there.
 };
 
 /// Moves `revision` and `geometry_revision`, so that all that was derived from the model is derived again.

@@ -10,6 +10,7 @@
 #include "engine/results.h"
 #include "engine/session.h"
 #include "io/records/values.h"
+#include "model/garden/plant_definitions.h"
 #include "model/view/sanitize.h"
 #include "model/view/sun.h"
 
@@ -125,8 +126,13 @@ EngineResult<> require_within(const Args& args, std::string_view key, double deg
   return args.invalid("`{0}` must be −{1}…{1}, got {2}", key, limit, number_text(degrees));
 }
 
+/// Plants show the seasons of their hemisphere, so they grow again when it changes.
 CommandResult store_location(Session& session, const GeoLocation& location) {
+  const int season_before = season_month(session.model.garden_time, session.model.rendering.location);
   model_mut(session).rendering.location = sanitize_location(location);
+  if (season_month(session.model.garden_time, session.model.rendering.location) != season_before) {
+    QM_TRY(rebuild_plant_definitions(model_mut(session)));
+  }
   return location_with_sun_json(session.model.rendering);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/edit_context.h"
 #include "engine/editing/transforms.h"
 #include "engine/listings.h"
+#include "engine/plant_json.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "model/core/walk.h"
@@ -136,7 +137,7 @@ Json description(const Session& session, InstanceId id) {
   info["type"] = info.at("group") == true ? "group" : "component";
   info.erase("group");
   info["transform"] = mat4_to_json(instance.transform);
-  info["plant"] = nullptr;
+  info["plant"] = plant_info_json(session.model, instance.definition);
 
   Json definition = definition_json(session.model, instance.definition);
   for (const char* key : {"instances", "description", "behavior", "guid"}) info[key] = definition[key];

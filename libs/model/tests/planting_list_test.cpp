@@ -1,7 +1,11 @@
 #include "model/garden/planting_list.h"
 
+#include <cstdio>
+#include <fstream>
+
 #include <gmock/gmock.h>
 
+#include "base/text.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/core/tags.h"
@@ -66,6 +70,23 @@ TEST(PlantingList, QuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
   EXPECT_EQ(csv_field("cr\r"), "\"cr\r\"");
+}
+
+TEST(PlantingList, QuotedFieldsReadBackAsTheyWere) {
+  const std::vector<std::string> texts{"a, b", "say \"hi\"", "two\nlines", "\"", "plain", "cr\r\nlf"};
+  std::string line;
+  for (const std::string& text : texts) line += (line.empty() ? "" : ",") + csv_field(text);
+  const std::string path = testing::TempDir() + "fields.csv";
+  std::ofstream(path, std::ios::binary) << line << "\n";
+  // Python's reader gives the texts back, joined by a byte that none of them holds.
+  const std::string script = fmt::format(
+      "python3 -c \"import csv,sys; sys.stdout.write('\\x01'.join(next(csv.reader(open('{}', newline='')))))\"", path);
+  FILE* pipe = popen(script.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string read;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) read += static_cast<char>(c);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(read, join(texts, "\x01"));
 }
 
 TEST(PlantingList, WritesShortNumbers) {

@@ -1,0 +1,151 @@
+// The Tree to Keep tool: click the trunk of a tree that stays, then the edge of its crown.
+
+#include <cmath>
+
+#include "base/text.h"
+#include "engine/edit_context.h"
+#include "engine/editing/planting.h"
+#include "engine/history.h"
+#include "engine/selection.h"
+#include "engine/session.h"
+#include "engine/tool.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/picking.h"
+#include "engine/typed_entry.h"
+
+namespace qm {
+namespace {
+
+constexpr Rgba8 kTreeColor{47, 138, 58};
+constexpr int kCrownSegments = 48;
+constexpr std::string_view kNoSpecies = "choose the tree's species first (Garden Setup \u25b8 Tree to keep\u2026)";
+
+/// How old the tree is and how large it stands now, from its crown and the planting choice.
+struct KeptTree {
+  double age = 1;
+  std::optional<PlantSize> size{};
+};
+
+KeptTree kept_tree(const Session& session, const PlantRecord& species, double crown_radius) {
+  const double diameter = 2 * crown_radius / kInchesPerMetre;
+  const double planted = session.plant_tool_planted;
+  KeptTree tree;
+  const double age = planted < 0 ? -planted : age_at_spread(species, diameter).value_or(0);
+  tree.age = std::max(std::round(age), 1.0);
+  if (planted >= 0 || session.plant_tool_size.height) {
+    tree.size = complete_plant_size(species, session.plant_tool_size.height, diameter);
+  }
+  return tree;
+}
+
+const PlantRecord* chosen_species(const Session& session) {
+  return session.plant_choice ? find_plant(*session.plant_choice) : nullptr;
+}
+
+double plan_distance(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+class ExistingTreeTool final : public Tool {
+ public:
+  std::string_view id() const override { return "existing_tree"; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    std::optional<Vec3> reference;
+    if (trunk_) reference = context_to_world(session, *trunk_);
+    inference_ = pick_inference(session, event, reference);
+    const Vec3 point = world_to_context(session, inference_->point);
+    hover_ = is_finite(point) ? std::optional(point) : std::nullopt;
+    if (event.kind != PointerKind::Down || event.button != PointerButton::Left || !hover_) return {};
+    if (trunk_) return place(session, plan_distance(*trunk_, *hover_));
+    if (!chosen_species(session)) return failed(kNoSpecies);
+    set_trunk(session, *hover_);
+    return {};
+  }
+
+  EngineResult<> value(Session& session, std::string_view text) override {
+    const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
+    if (const auto* typed = std::get_if<TypedPoint>(&entry)) {
+      if (trunk_) return failed("type the crown's radius (e.g. 3.5m)");
+      set_trunk(session, typed->point);
+      return {};
+    }
+    const auto* lengths = std::get_if<TypedLengths>(&entry);
+    if (!trunk_) return failed("click the trunk first, or type [x,y,z]");
+    if (!lengths) return failed("type the crown's radius (e.g. 3.5m)");
+    if (lengths->lengths.size() != 1) return failed("type the crown's radius (one length)");
+    return place(session, lengths->lengths.front());
+  }
+
+  void cancel(Session&) override {
+    trunk_.reset();
+    anchor_.reset();
+    hover_.reset();
+    inference_.reset();
+  }
+
+  std::optional<Vec3> anchor() const override { return anchor_; }
+
+  ToolView view(const Session& session) const override {
+    ToolView view{.vcb_label = "Radius", .cursor = ToolCursor::Pencil};
+    if (inference_) {
+      view.inference = inference_;
+      preview_push_segment(view.preview, *inference_);
+    }
+    const PlantRecord* species = chosen_species(session);
+    const std::string name = species ? to_lower(species->common) : "tree";
+    if (!trunk_) {
+      view.status = fmt::format("Click the trunk of the {} to keep.", name);
+      return view;
+    }
+    view.status = fmt::format("Click the edge of the {}'s crown, or type its radius. Esc starts over.", name);
+    view.preview.points.push_back({context_to_world(session, *trunk_), kTreeColor});
+    if (!hover_) return view;
+    const double d = plan_distance(*trunk_, *hover_);
+    view.vcb_value = format_model_length(session, d);
+    if (!(d > 0) || !species) return view;
+    std::vector<Vec3> crown;
+    for (int i = 0; i <= kCrownSegments; ++i) {
+      const double angle = kTau * i / kCrownSegments;
+      crown.push_back(context_to_world(session, *trunk_ + Vec3{d * std::cos(angle), d * std::sin(angle), 0}));
+    }
+    preview_polyline(view.preview, crown, kTreeColor);
+    const KeptTree tree = kept_tree(session, *species, d);
+    const double height = tree.size ? tree.size->first : species_size_at_age(*species, tree.age).first;
+    view.tooltip = fmt::format("Crown {} wide \u00b7 about {} years \u00b7 {:.1f} m high",
+                               format_model_length(session, 2 * d), static_cast<long long>(tree.age), height);
+    return view;
+  }
+
+ private:
+  void set_trunk(const Session& session, const Vec3& point) {
+    trunk_ = point;
+    anchor_ = context_to_world(session, point);
+  }
+
+  EngineResult<> place(Session& session, double radius) {
+    if (!trunk_) return {};
+    if (!(radius > 0) || !std::isfinite(radius)) return failed("the crown must be wider than zero");
+    const PlantRecord* species = chosen_species(session);
+    if (!species) return failed(kNoSpecies);
+    const KeptTree tree = kept_tree(session, *species, radius);
+    const InstanceId id = QM_TRY(transact(session, "Tree to Keep", [&] {
+      return place_plant_instance(session, *species, *trunk_, {tree.size, -tree.age}, 0);
+    }));
+    EntitySet selection;
+    selection.instances.insert(id);
+    commit_change(session, std::move(selection));
+    trunk_.reset();
+    anchor_.reset();
+    return {};
+  }
+
+  std::optional<Vec3> trunk_;  ///< In the open context.
+  std::optional<Vec3> anchor_;
+  std::optional<Vec3> hover_;
+  std::optional<InferenceResult> inference_;
+};
+
+}  // namespace
+
+NewTool new_existing_tree_tool(Session&) { return std::make_unique<ExistingTreeTool>(); }
+
+}  // namespace qm

@@ -1,0 +1,212 @@
+// The Hedge tool: a chain of straight runs, each planted with the hedge species as it is drawn.
+
+#include <cmath>
+
+#include "base/text.h"
+#include "engine/edit_context.h"
+#include "engine/editing/planting.h"
+#include "engine/history.h"
+#include "engine/selection.h"
+#include "engine/session.h"
+#include "engine/tool.h"
+#include "engine/tools/feedback.h"
+#include "engine/tools/picking.h"
+#include "engine/typed_entry.h"
+#include "json/json.h"
+#include "model/view/length_format.h"
+
+namespace qm {
+namespace {
+
+constexpr Rgba8 kRunColor{0, 0, 0};
+constexpr Rgba8 kPlantColor{40, 140, 60};
+constexpr double kSamePoint = 0.001;
+constexpr double kMinHedgeSize = 0.05;
+constexpr double kMaxHedgeSize = 50;
+constexpr std::size_t kMaxPreviewPlants = 400;
+constexpr std::size_t kQuotedSpeciesChars = 64;
+constexpr std::string_view kNoHedges = "the plant library has no hedges";
+
+/// The clipped size of the settings, or else the species' own.
+PlantSize hedge_size(const Session& session, const PlantRecord& species) {
+  return complete_plant_size(species, session.hedge_height, session.hedge_width)
+      .value_or(PlantSize{species.height_m, species.spread_m});
+}
+
+class GardenHedgeTool final : public Tool {
+ public:
+  std::string_view id() const override { return "garden_hedge"; }
+
+  EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    std::optional<Vec3> reference;
+    if (start_) reference = context_to_world(session, *start_);
+    inference_ = pick_inference(session, event, reference);
+    const Vec3 point = world_to_context(session, inference_->point);
+    hover_ = is_finite(point) ? std::optional(point) : std::nullopt;
+    if (event.kind == PointerKind::Down && event.button == PointerButton::Left) return click(session, point);
+    if (event.kind == PointerKind::DoubleClick) {
+      start_.reset();
+      anchor_.reset();
+      continuing_ = false;
+    }
+    return {};
+  }
+
+  EngineResult<> value(Session& session, std::string_view text) override {
+    const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
+    if (const auto* typed = std::get_if<TypedPoint>(&entry)) return click(session, typed->point);
+    const auto* lengths = std::get_if<TypedLengths>(&entry);
+    if (!lengths) return failed("type the length of the run (e.g. 12m) or [x,y,z]");
+    if (lengths->lengths.size() != 1) return failed("type the length of the run (e.g. 12m)");
+    if (!start_) return failed("click the start of the hedge first");
+    const double length = lengths->lengths.front();
+    if (!hover_ || !(length > 0) || !std::isfinite(length)) return failed("type the length of the run (e.g. 12m)");
+    const auto direction = vec3_normalize_checked(*hover_ - *start_);
+    if (!direction) return failed("move the cursor the way the hedge goes");
+    return click(session, *start_ + *direction * length);
+  }
+
+  void cancel(Session&) override {
+    start_.reset();
+    anchor_.reset();
+    continuing_ = false;
+    inference_.reset();
+    hover_.reset();
+  }
+
+  std::optional<Vec3> anchor() const override { return anchor_; }
+
+  std::vector<ToolOption> options(const Session& session) const override {
+    const PlantRecord* species = default_hedge_species(session);
+    std::vector<std::string> names;
+    for (const PlantRecord& record : plant_library()) {
+      if (record.type == PlantType::Hedge) names.push_back(record.common);
+    }
+    std::optional<PlantSize> size;
+    if (species) size = hedge_size(session, *species);
+    const auto length = [&](std::string name, std::string label, std::optional<double> metres) {
+      const std::optional<double> inches = metres ? std::optional(*metres * kInchesPerMetre) : std::nullopt;
+      return ToolOption{
+          std::move(name), std::move(label),
+          LengthOption{inches.value_or(NAN), inches ? format_length_with_units(session.model.units, *inches) : ""}};
+    };
+    return {
+        {"species", "Hedge", ListOption{species ? species->common : "", names}},
+        length("height", "Height", size ? std::optional(size->first) : std::nullopt),
+        length("width", "Width", size ? std::optional(size->second) : std::nullopt),
+        {"existing", "Already there", BoolOption{session.hedge_existing}},
+    };
+  }
+
+  EngineResult<> set_option(Session& session, std::string_view name, const Json& value) override {
+    if (name == "width" || name == "height") {
+      const auto metres = QM_TRY(hedge_length(session, name, value));
+      (name == "width" ? session.hedge_width : session.hedge_height) = metres;
+      return {};
+    }
+    if (name == "species") {
+      const std::string_view text = value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : "";
+      const PlantRecord* found = find_plant(text);
+      if (!found || found->type != PlantType::Hedge) {
+        return failed("`{}` is not a hedge of the library", first_chars(text, kQuotedSpeciesChars));
+      }
+      session.hedge_species = found->id;
+      return {};
+    }
+    if (name == "existing") {
+      if (!value.is_boolean()) return failed("`existing` is true or false");
+      session.hedge_existing = value.get<bool>();
+      return {};
+    }
+    return Tool::set_option(session, name, value);
+  }
+
+  ToolView view(const Session& session) const override {
+    ToolView view{.vcb_label = "Length", .cursor = ToolCursor::Pencil};
+    const PlantRecord* species = default_hedge_species(session);
+    const std::string name = species ? to_lower(species->common) : "hedge";
+    std::string size_text;
+    if (species) {
+      const PlantSize size = hedge_size(session, *species);
+      size_text = fmt::format("{} high, {} wide", format_model_length(session, size.first * kInchesPerMetre),
+                              format_model_length(session, size.second * kInchesPerMetre));
+    }
+    const std::string run = start_ && hover_ ? format_model_length(session, distance(*start_, *hover_)) : "";
+    view.vcb_value = run;
+    view.status = start_ ? fmt::format("Click the end of the run, or type its length. Esc ends the {}.", name)
+                         : fmt::format("Click the start of the {} ({}).", name, size_text);
+    if (inference_) show_inference(view, *inference_);
+    if (!species || !start_ || !hover_) return view;
+    preview_line(view.preview, {context_to_world(session, *start_), context_to_world(session, *hover_)}, kRunColor);
+    const std::array<Vec3, 2> line{*start_, *hover_};
+    const auto positions = hedge_positions(*species, line, continuing_, species->spacing_m * kInchesPerMetre);
+    if (!positions) return view;
+    view.tooltip = fmt::format("{} plants \u00b7 {}", positions->size(), run);
+    for (std::size_t i = 0; i < positions->size() && i < kMaxPreviewPlants; ++i) {
+      view.preview.points.push_back({context_to_world(session, (*positions)[i].point), kPlantColor});
+    }
+    return view;
+  }
+
+ private:
+  /// A clipped size in metres; none goes back to the species' own.
+  static EngineResult<std::optional<double>> hedge_length(const Session& session, std::string_view name,
+                                                          const Json& value) {
+    if (value.is_null()) return std::optional<double>{};
+    double inches = NAN;
+    if (value.is_number()) {
+      inches = value.get<double>();
+    } else if (value.is_string()) {
+      const std::string_view text = trim(value.get_ref<const std::string&>());
+      if (text.empty()) return std::optional<double>{};
+      const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
+      const auto* lengths = std::get_if<TypedLengths>(&entry);
+      if (lengths && !lengths->lengths.empty()) inches = lengths->lengths.front();
+    }
+    const auto metres = metres_within(inches, kMinHedgeSize, kMaxHedgeSize);
+    if (!metres) return failed("`{}` takes a length between 5 cm and 50 m", name);
+    return metres;
+  }
+
+  EngineResult<> click(Session& session, const Vec3& point) {
+    if (!is_finite(point)) return {};
+    if (!start_) {
+      set_start(session, point);
+      return {};
+    }
+    if (distance(*start_, point) < kSamePoint) return {};
+    const PlantRecord* species = default_hedge_species(session);
+    if (!species) return failed(kNoHedges);
+    const PlantPlacement placement = hedge_plant_settings(session, *species);
+    const std::array<Vec3, 2> line{*start_, point};
+    const auto ids = QM_TRY(transact(session, "Hedge", [&] {
+      return plant_hedge(session, *species, line, placement, species->spacing_m * kInchesPerMetre, continuing_);
+    }));
+    EntitySet selection;
+    selection.instances.insert(ids.begin(), ids.end());
+    commit_change(session, std::move(selection));
+    set_start(session, point);
+    continuing_ = true;
+    return {};
+  }
+
+  void set_start(const Session& session, const Vec3& point) {
+    start_ = point;
+    anchor_ = context_to_world(session, point);
+  }
+
+  std::optional<Vec3> start_;  ///< Of the next run, in the open context.
+  std::optional<Vec3> anchor_;
+  std::optional<Vec3> hover_;
+  std::optional<InferenceResult> inference_;
+  bool continuing_ = false;  ///< A run ends at the start, so its plant is there already.
+};
+
+}  // namespace
+
+NewTool new_garden_hedge_tool(Session& session) {
+  if (!default_hedge_species(session)) return failed(kNoHedges);
+  return std::make_unique<GardenHedgeTool>();
+}
+
+}  // namespace qm
