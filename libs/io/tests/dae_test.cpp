@@ -95,6 +95,10 @@ TEST(DaeFiles, AGluedWindowKeepsItsOpeningAndTheWallItsTexture) {
   ASSERT_NE(holed, faces.end());
   EXPECT_EQ(holed->front_material, find_material(back.model.materials, "Brick"));
   EXPECT_NEAR(polygon_area(holed->outer, holed->holes), 99, 1e-6);
+  // The opening's corners carry texture coordinates too, so the wall keeps its own placement of the texture.
+  const Entities* holder = entities_at_path(back.model, holed->path);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_TRUE(holder->faces.at(holed->id).attrs.uv);
 }
 
 TEST(DaeImport, UnitsAxesNamesAndReferences) {
