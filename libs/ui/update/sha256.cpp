@@ -16,6 +16,8 @@ Sha256::Sha256() : context_(std::make_unique<Context>()) {
 }
 
 Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::update(ByteView bytes) { QM_CHECK(EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) == 1); }
 

@@ -14,6 +14,8 @@ class Sha256 {
   ~Sha256();
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
+  Sha256(Sha256&&) noexcept;
+  Sha256& operator=(Sha256&&) noexcept;
 
   void update(ByteView bytes);
   /// The digest of everything given, as 64 lower-case hexadecimal digits; the hash then starts afresh.

@@ -1,0 +1,106 @@
+#include "ui/update/partial_package.h"
+
+#include <cerrno>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/text.h"
+
+namespace qm::ui::update {
+namespace {
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+UpdateError io_failure(const std::filesystem::path& path, int error) {
+  return {UpdateError::Io{fmt::format("{}: {}", path.string(), system_text(error))}};
+}
+
+bool same_digest(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+         });
+}
+
+}  // namespace
+
+Result<PartialPackage, UpdateError> PartialPackage::create(const std::filesystem::path& folder,
+                                                           const Download& download) {
+  std::filesystem::path partial = folder / (download.file + ".part");
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(io_failure(partial, errno));
+  return PartialPackage(fd, std::move(partial), folder / download.file, download);
+}
+
+PartialPackage::PartialPackage(int fd, std::filesystem::path partial, std::filesystem::path final_path,
+                               const Download& download)
+    : fd_(fd),
+      partial_(std::move(partial)),
+      final_(std::move(final_path)),
+      file_(download.file),
+      sha256_(download.sha256),
+      size_(download.size) {}
+
+PartialPackage::PartialPackage(PartialPackage&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      partial_(std::move(other.partial_)),
+      final_(std::move(other.final_)),
+      file_(std::move(other.file_)),
+      sha256_(std::move(other.sha256_)),
+      size_(other.size_),
+      received_(other.received_),
+      hash_(std::move(other.hash_)) {}
+
+PartialPackage::~PartialPackage() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(partial_.c_str());
+}
+
+UpdateError PartialPackage::io_error(const std::filesystem::path& path, int error) const {
+  return io_failure(path, error);
+}
+
+Result<void, UpdateError> PartialPackage::append(ByteView chunk) {
+  hash_.update(chunk);
+  for (ByteView rest = chunk; !rest.empty();) {
+    const ssize_t written = ::write(fd_, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return fail(io_error(partial_, errno));
+    if (written == 0)
+      return fail(UpdateError{UpdateError::Io{fmt::format("{}: failed to write whole buffer", partial_.string())}});
+    rest = rest.subspan(static_cast<std::size_t>(written));
+  }
+  received_ = chunk.size() > std::numeric_limits<std::uint64_t>::max() - received_
+                  ? std::numeric_limits<std::uint64_t>::max()
+                  : received_ + chunk.size();
+  if (received_ > size_) return fail(UpdateError{UpdateError::Mismatch{file_}});
+  return {};
+}
+
+Result<std::filesystem::path, UpdateError> PartialPackage::commit() {
+  if (::fsync(fd_) != 0) return fail(io_error(partial_, errno));
+  if (received_ != size_ || !same_digest(hash_.finish_hex(), sha256_))
+    return fail(UpdateError{UpdateError::Mismatch{file_}});
+  if (::rename(partial_.c_str(), final_.c_str()) != 0) return fail(io_error(final_, errno));
+  ::close(std::exchange(fd_, -1));
+  return final_;
+}
+
+Result<std::filesystem::path, UpdateError> make_private_download_folder(const std::filesystem::path& parent,
+                                                                        std::string_view version) {
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+  if (error) return fail(UpdateError{UpdateError::Io{fmt::format("{}: {}", parent.string(), error.message())}});
+  const std::string_view release = version.substr(0, version.find('+'));
+  std::string pattern = (parent / fmt::format("quillmere-update-{}-XXXXXX", trim(release))).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return fail(io_failure(parent, errno));
+  return std::filesystem::path(pattern);
+}
+
+}  // namespace qm::ui::update
