@@ -173,7 +173,8 @@ Out register_script_command(ScriptState& state, const script::Map& spec) {
     return refuse("command `label` must be 1–64 characters");
   }
   std::string tooltip;
-  for (std::string_view rest = text_entry("tooltip").value_or(""); !rest.empty();) {
+  const std::string raw_tooltip = text_entry("tooltip").value_or("");
+  for (std::string_view rest = raw_tooltip; !rest.empty();) {
     const char32_t c = take_char(rest);
     if (!is_control(c)) append_char(tooltip, c);
   }

@@ -147,7 +147,8 @@ TEST(MatchPhoto, APhotoOfABoxIsMatchedDraggedAndKeptWithItsView) {
   std::vector<Vec3> points;
   std::vector<Vec2> coordinates;
   int checked = 0;
-  for (const std::string_view line : split_lines(desktop.home.read("box.obj"))) {
+  const std::string obj = desktop.home.read("box.obj");
+  for (const std::string_view line : split_lines(obj)) {
     const auto words = split_words(line);
     const auto number = [&](std::size_t i) { return std::stod(std::string(words.at(i))); };
     if (words.empty()) continue;

@@ -61,7 +61,9 @@ TEST(PlantScatter, FillsAnAreaOnATriangularGrid) {
   EXPECT_EQ(scatter_area(square, 7, 10, -1).value(), grid);
 
   const std::vector<Vec3> tilted{{0, 0, 0}, {100, 0, 50}, {100, 100, 50}, {0, 100, 0}};
-  for (const Vec3& p : scatter_area(tilted, 3, 10, 0.3).value()) EXPECT_NEAR(p.z, p.x / 2, 1e-9);
+  const auto on_tilted = scatter_area(tilted, 3, 10, 0.3);
+  ASSERT_TRUE(on_tilted);
+  for (const Vec3& p : *on_tilted) EXPECT_NEAR(p.z, p.x / 2, 1e-9);
 }
 
 TEST(PlantScatter, KeepsTheResultsOfWalkingEveryGridPoint) {
