@@ -65,6 +65,9 @@ function(qm_tests name folder)
     set(environment)
     if(QM_TSAN)
       set(environment ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp)
+    elseif(QM_SANITIZE AND name STREQUAL "ui")
+      # The leak checker's tracer faults at exit while the software graphics driver's threads are stopped.
+      set(environment ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
     endif()
     gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          NO_PRETTY_VALUES WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
