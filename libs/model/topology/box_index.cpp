@@ -234,6 +234,8 @@ bool BoxIndex::contains(const Item& item) const {
   }
 }
 
+Aabb BoxIndex::bounds() const { return root_ && !root_->entries.empty() ? root_->summary().box.widened() : Aabb{}; }
+
 std::vector<std::uint64_t> BoxIndex::find_overlapping(const Aabb& box) const {
   std::vector<std::uint64_t> found;
   if (root_) root_->find([&](const Aabb& other) { return box.overlaps(other); }, found);

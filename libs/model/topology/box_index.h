@@ -33,6 +33,9 @@ class BoxIndex {
 
   bool contains(const Item& item) const;
 
+  /// A box round all the boxes, rounded outward; empty when there are none.
+  Aabb bounds() const;
+
   /// The ids of the boxes that meet `box`, in no particular order.
   std::vector<std::uint64_t> find_overlapping(const Aabb& box) const;
 

@@ -60,6 +60,15 @@ std::vector<FaceId> index_query_box(const Entities& entities, const Aabb& box, d
                    [&](FaceId id) { return face_bounds(entities, id); });
 }
 
+Aabb faces_bounds(const Entities& entities) {
+  if (entities.faces.size() <= kMaxUnindexedRecords) {
+    Aabb all;
+    for (const auto& [id, face] : entities.faces) all.add(face_bounds(entities, id));
+    return all;
+  }
+  return entities.index.current(entities).faces().bounds();
+}
+
 std::vector<VertexId> vertices_near_box(const Entities& entities, const Aabb& box, double margin) {
   return query_box(entities, entities.vertices, &SpatialIndex::vertices, box, margin, [&](VertexId id) {
     const Vec3& position = entities.vertices.at(id).position;

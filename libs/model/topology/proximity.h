@@ -15,6 +15,9 @@ namespace qm {
 /// The faces whose bounds meet `box` grown by `margin`.
 std::vector<FaceId> index_query_box(const Entities& entities, const Aabb& box, double margin);
 
+/// A box round every face, perhaps a little too large.
+Aabb faces_bounds(const Entities& entities);
+
 /// Every edge that passes within `kLooseTolerance` of the segment, and some that do not: test them yourself.
 std::vector<EdgeId> index_query_segment(const Entities& entities, Vec3 p, Vec3 q);
 
