@@ -151,7 +151,9 @@ CommandResult underlay_import(Session& session, const Args& args) {
 
   Model& placed = model_mut(session);
   const InstanceId instance = QM_TRY(add_instance(placed, Owner::root(), group, transform));
-  QM_TRY(set_entity_tag(placed, Owner::root(), instance, *find_tag(placed.tags, "Site")));
+  const auto site = find_tag(placed.tags, "Site");
+  if (!site) return failed("tag Site");
+  QM_TRY(set_entity_tag(placed, Owner::root(), instance, *site));
   QM_TRY(assign_attribute(placed.attributes, group, "quillmere.underlay", "scale_m_per_px", AttrValue{scale}));
   QM_TRY(assign_attribute(placed.attributes, group, "quillmere.underlay", "source",
                           AttrValue{std::string(first_chars(name, kMaxSourceChars))}));
