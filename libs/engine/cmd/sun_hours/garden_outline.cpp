@@ -82,15 +82,7 @@ std::vector<Vec2> extent_rectangle(std::span<const Vec2> points) {
 std::optional<std::vector<Vec2>> plot_boundary_ring(const Model& model) {
   const auto boundary = find_plot_boundary(model);
   if (!boundary) return std::nullopt;
-  std::vector<std::array<Vec2, 2>> segments;
-  walk_entities(model, SubtreeScope{{*boundary}}, {}, [&](const Visit& visit) {
-    for (const auto& [id, edge] : visit.entities->edges) {
-      const Vec3 a = mat4_transform_point(visit.transform, visit.entities->vertices.at(edge.v[0]).position);
-      const Vec3 b = mat4_transform_point(visit.transform, visit.entities->vertices.at(edge.v[1]).position);
-      segments.push_back({Vec2{a.x, a.y}, Vec2{b.x, b.y}});
-    }
-  });
-  return chain_plan_ring(segments);
+  return chain_plan_ring(plot_boundary_segments(model, *boundary));
 }
 
 std::vector<Vec2> zone_points(const Model& model) {
@@ -108,6 +100,18 @@ std::vector<Vec2> zone_points(const Model& model) {
 }
 
 }  // namespace
+
+std::vector<std::array<Vec2, 2>> plot_boundary_segments(const Model& model, InstanceId boundary) {
+  std::vector<std::array<Vec2, 2>> segments;
+  walk_entities(model, SubtreeScope{{boundary}}, {}, [&](const Visit& visit) {
+    for (const auto& [id, edge] : visit.entities->edges) {
+      const Vec3 a = mat4_transform_point(visit.transform, visit.entities->vertices.at(edge.v[0]).position);
+      const Vec3 b = mat4_transform_point(visit.transform, visit.entities->vertices.at(edge.v[1]).position);
+      segments.push_back({Vec2{a.x, a.y}, Vec2{b.x, b.y}});
+    }
+  });
+  return segments;
+}
 
 std::optional<std::vector<Vec2>> chain_plan_ring(std::span<const std::array<Vec2, 2>> segments) {
   if (segments.empty()) return std::nullopt;

@@ -9,16 +9,21 @@
 #include "engine/args.h"
 #include "engine/error.h"
 #include "geom/vec.h"
+#include "model/core/ids.h"
 
 // Which part of the plan a garden analysis covers, and on which days.
 namespace qm {
 
+struct Model;
 struct Session;
 
 /// How close two ends must be to join, in inches.
 inline constexpr double kOutlineJoinTolerance = 0.001;
 /// A boundary that has not closed after this many points is given up.
 inline constexpr std::size_t kMaxOutlineRingPoints = 100'000;
+
+/// The edges of the plot boundary group and all within it, in world plan inches.
+std::vector<std::array<Vec2, 2>> plot_boundary_segments(const Model& model, InstanceId boundary);
 
 /// Joins plan segments end to end into a closed ring, starting with the first and always taking the first remaining
 /// segment that continues it; none when they do not close into at least three points.
