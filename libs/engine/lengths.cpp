@@ -133,6 +133,22 @@ EntryResult<double> parse_fraction(std::string_view text) {
   return numerator / denominator;
 }
 
+EntryResult<double> parse_ratio(std::string_view text) {
+  text = trim(text);
+  const auto colon = text.find(':');
+  if (colon == text.npos) return parse_number(text);
+  const double rise = QM_TRY(parse_number(text.substr(0, colon)));
+  const double run = QM_TRY(parse_number(text.substr(colon + 1)));
+  if (!(rise > 0)) return fail(EntryError::invalid(text));
+  return run / rise;
+}
+
+std::optional<double> parse_batter(std::string_view text) {
+  const EntryResult<double> ratio = parse_ratio(text);
+  if (!ratio || !std::isfinite(*ratio) || !is_batter_ratio(*ratio)) return std::nullopt;
+  return *ratio;
+}
+
 EntryResult<std::uint32_t> parse_count(std::string_view text) {
   text = trim(text);
   const auto count = parse_u64(text);

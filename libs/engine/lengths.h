@@ -23,6 +23,13 @@ EntryResult<double> parse_number(std::string_view text);
 /// A plain decimal or a quotient of two: "3/4".
 EntryResult<double> parse_fraction(std::string_view text);
 
+/// A plain decimal, or a ratio "1:3" read as the second number over the first, which must be above 0.
+EntryResult<double> parse_ratio(std::string_view text);
+
+/// The ratio of a batter or a bank: horizontal run per unit of height, "1:2" or 2, from 0.05 to 1000.
+std::optional<double> parse_batter(std::string_view text);
+inline bool is_batter_ratio(double ratio) { return ratio >= 0.05 && ratio <= 1000; }
+
 /// Digits only.
 EntryResult<std::uint32_t> parse_count(std::string_view text);
 

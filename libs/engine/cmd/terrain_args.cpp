@@ -1,6 +1,9 @@
 #include "engine/cmd/terrain_args.h"
 
+#include <cmath>
+
 #include "engine/editing/terrain_below.h"
+#include "engine/lengths.h"
 #include "engine/session.h"
 #include "json/json.h"
 
@@ -25,5 +28,29 @@ EngineResult<TerrainFrame> find_terrain_below(const Session& session, const Args
   if (std::optional<TerrainFrame> frame = terrain_group_below(session, point)) return std::move(*frame);
   return args.invalid(R"(no terrain below: pass `terrain` (the terrain group, like "i3") or open the terrain group)");
 }
+
+EngineResult<double> arg_slope_ratio(const Args& args, std::string_view key, double fallback,
+                                     std::string_view example) {
+  const Json* value = args.find(key);
+  if (!value) return fallback;
+  std::optional<double> ratio;
+  if (value->is_number()) {
+    const double number = value->get<double>();
+    if (std::isfinite(number) && is_batter_ratio(number)) ratio = number;
+  } else if (value->is_string()) {
+    ratio = parse_batter(value->get<std::string>());
+  }
+  if (!ratio) return args.invalid("`{}` must be like {}, got {}", key, example, value_preview(*value));
+  return *ratio;
+}
+
+EngineResult<std::optional<double>> grade_spacing(const Args& args, const TerrainFrame& frame) {
+  const std::optional<double> given = QM_TRY(args.optional_length("spacing"));
+  if (!given) return std::nullopt;
+  if (!std::isfinite(*given) || !(*given > 0.001)) return args.invalid("`{}` must be positive", "spacing");
+  return transform_axis_scale(frame, *given);
+}
+
+EngineResult<double> arg_batter(const Args& args) { return arg_slope_ratio(args, "batter", 2, R"(2 or "1:2")"); }
 
 }  // namespace qm

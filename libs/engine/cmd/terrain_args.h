@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "engine/args.h"
@@ -13,5 +14,15 @@ EngineResult<TerrainFrame> resolve_terrain_arg(const Session& session, const Arg
 /// The terrain a garden command works on: the group named by `terrain`, else the open group, else the terrain group
 /// below an open-context point.
 EngineResult<TerrainFrame> find_terrain_below(const Session& session, const Args& args, const Vec3& point);
+
+/// A slope ratio under `key`, like 2 or "1:2", with `example` as the form the error shows; `fallback` when absent or
+/// null.
+EngineResult<double> arg_slope_ratio(const Args& args, std::string_view key, double fallback, std::string_view example);
+
+/// The batter back to the existing ground: `batter`, 2 by default.
+EngineResult<double> arg_batter(const Args& args);
+
+/// The sample spacing of a grading, `spacing` carried into the terrain's frame; none leaves it to the grading.
+EngineResult<std::optional<double>> grade_spacing(const Args& args, const TerrainFrame& frame);
 
 }  // namespace qm

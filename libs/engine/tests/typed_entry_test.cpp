@@ -50,6 +50,14 @@ TEST(Angles, AreDegreesOrASlope) {
   EXPECT_EQ(refusal(parse_angle("1000001")), "value out of range");
 }
 
+TEST(Batters, AreRatiosOrPlainRunsWithinTheirRange) {
+  const Table<double> accepted{{"3", 3}, {"1 : 3", 3}, {"2:6", 3}, {"2:5", 2.5}, {"0.05", 0.05}, {"1:1000", 1000}};
+  for (const auto& [text, ratio] : accepted) EXPECT_EQ(parse_batter(text), ratio) << text;
+  for (const std::string_view text : {"0:3", "-1:3", "0.04", "1001", "1:1001", "1:0.04", "steep", "1:", ""}) {
+    EXPECT_FALSE(parse_batter(text)) << text;
+  }
+}
+
 TEST(TypedEntry, ItsMarksSayWhatItIs) {
   const Table<TypedEntry> entries{{"12", TypedLengths{{12}}},
                                   {"2', 1;3", TypedLengths{{24, 1, 3}}},

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geom/aabb.h"
 #include "geom/delaunay.h"
 #include "geom/segment.h"
 #include "model/core/tolerances.h"
@@ -108,12 +109,43 @@ std::vector<double> basin_distances(const BasinSurface& basin, double spacing) {
   return kept;
 }
 
+/// Whether two sides of the ring that do not follow each other meet, so that the ring crosses or touches itself.
+bool ring_crosses_itself(std::span<const Vec2> ring) {
+  const std::size_t n = ring.size();
+  if (n < 4) return false;
+  const auto box_of = [&](std::size_t i) {
+    const Vec2 a = ring[i];
+    const Vec2 b = ring[(i + 1) % n];
+    return Aabb2{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+  };
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::ranges::sort(order, {}, [&](std::size_t i) { return box_of(i).min.x; });
+  // A sweep along x: each side is tested against the sides whose boxes it overlaps.
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = order[k];
+    const Aabb2 bi = box_of(i);
+    for (std::size_t m = k + 1; m < n && box_of(order[m]).min.x <= bi.max.x; ++m) {
+      const std::size_t j = order[m];
+      if ((i + 1) % n == j || (j + 1) % n == i || !bi.overlaps(box_of(j))) continue;
+      const Vec2 p1 = ring[i], p2 = ring[(i + 1) % n], q1 = ring[j], q2 = ring[(j + 1) % n];
+      if (orientation(q1, q2, p1) * orientation(q1, q2, p2) <= 0 &&
+          orientation(p1, p2, q1) * orientation(p1, p2, q2) <= 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct Grading {
   std::vector<Vec3> points;
   std::vector<DelaunayConstraint> constraints;
   std::set<TerrainPair> outline_sides;
   std::size_t budget = kMaxGradingSamples;
 };
+
+ModelError crosses() { return ModelError::not_allowed("the outline crosses the terrain's edge or itself"); }
 
 ModelError out_of_samples() { return ModelError::limit_exceeded("grading samples"); }
 
@@ -124,6 +156,9 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
   const double s = options.spacing ? std::max(*options.spacing, kMinSpacing) : 1.0;
   const double t = std::max(0.3 * s, 1e-9);
   const double batter = options.batter;
+  for (const GradingPad& pad : pads) {
+    if (has_surface(pad) && ring_crosses_itself(pad.outline)) return fail(crosses());
+  }
   const TerrainIndex index(terrain);
 
   // The border, whose points and sides are kept.
@@ -245,7 +280,7 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
   const auto triangulated = delaunay_triangulate(plan_points, g.constraints);
   if (!triangulated) return fail(from_triangulation(triangulated.error()));
   if (triangulated->failed_constraints > 0) {
-    return fail(ModelError::not_allowed("the outline crosses the terrain's edge or itself"));
+    return fail(crosses());
   }
 
   TerrainMesh graded;

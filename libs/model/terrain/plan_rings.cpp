@@ -156,6 +156,19 @@ std::vector<PlanRing> inset_outline(std::span<const Vec2> outline, double distan
   return rings;
 }
 
+std::optional<PlanRing> largest_ring(std::span<const PlanRing> rings) {
+  std::optional<PlanRing> largest;
+  double largest_area = 0;
+  for (const PlanRing& ring : rings) {
+    const double area = ring.size() >= 3 ? plan_ring_area(ring) : 0;
+    if (!largest || !(area < largest_area)) {
+      largest = ring;
+      largest_area = area;
+    }
+  }
+  return largest;
+}
+
 std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const Vec2> outer,
                                                                std::span<const PlanRing> holes, Vec2 a, Vec2 b) {
   std::vector<std::pair<double, double>> intervals;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ PlanRing offset_outline(std::span<const Vec2> outline, double distance);
 /// The rings left when a counter-clockwise outline shrinks by `distance`: several where it pinches, none where it is
 /// too narrow.
 std::vector<PlanRing> inset_outline(std::span<const Vec2> outline, double distance);
+
+/// The ring of the largest signed area, the last of equal ones; none of no rings.
+std::optional<PlanRing> largest_ring(std::span<const PlanRing> rings);
 
 /// The stretches (t0, t1) of the segment from `a` to `b` that lie over the polygon with holes, ascending and apart.
 /// A stretch along a rim counts as over it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/delaunay.h"
+#include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 
 namespace qm {
@@ -31,6 +32,16 @@ bool fits_index(std::uint64_t index) { return index <= std::numeric_limits<std::
 double copy_sign_of(double value, double sign) { return std::signbit(sign) ? -value : value; }
 
 }  // namespace
+
+ModelResult<TerrainMesh> flat_ring_mesh(std::span<const Vec2> outline, double height) {
+  const auto triangles = triangulate_core(outline, {});
+  if (!triangles) return fail(from_triangulation(triangles.error()));
+  TerrainMesh mesh;
+  for (const Vec2 p : outline) QM_TRY(add_terrain_point(mesh, at_height(p, height)));
+  for (const TriangleIndices& t : *triangles) QM_TRY(add_terrain_triangle(mesh, t));
+  orient_terrain_triangles(mesh);
+  return mesh;
+}
 
 ModelResult<TerrainMesh> terrain_from_grid(double width, double depth, double spacing) {
   if (!std::isfinite(width) || !std::isfinite(depth) || !std::isfinite(spacing)) return fail(ModelError::non_finite());

@@ -27,4 +27,7 @@ ModelResult<TerrainMesh> terrain_from_grid(double width, double depth, double sp
 ModelResult<TerrainMesh> terrain_from_contours(std::span<const Segment> segments,
                                                std::optional<double> spacing = std::nullopt);
 
+/// A flat mesh over an outline at one height, its triangles counter-clockwise.
+ModelResult<TerrainMesh> flat_ring_mesh(std::span<const Vec2> outline, double height);
+
 }  // namespace qm

@@ -19,17 +19,6 @@ double height_at(const Entities& entities, Vec2 at) {
   return TerrainIndex(mesh).height(at).value().second;
 }
 
-/// The volume between a mesh and z = 0, triangle by triangle.
-double volume_under(const TerrainMesh& mesh) {
-  double sum = 0;
-  for (const TriangleIndices& t : mesh.triangles) {
-    const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
-    const double area = std::abs(cross(Vec2{b.x - a.x, b.y - a.y}, Vec2{c.x - a.x, c.y - a.y})) / 2;
-    sum += area * (a.z + b.z + c.z) / 3;
-  }
-  return sum;
-}
-
 PlanRing square(Vec2 low, double side) {
   return {low, {low.x + side, low.y}, {low.x + side, low.y + side}, {low.x, low.y + side}};
 }
@@ -91,7 +80,8 @@ TEST(PadGrading, RaisedPadIsFilledDownToTheGroundAlongItsBatter) {
   const double run = batter * h;
   const double expected = h * side * side + 4 * side * run * h / 2 + std::numbers::pi * run * run * h / 3;
   EXPECT_NEAR(result.fill, expected, expected * 0.01);
-  EXPECT_NEAR(result.fill - result.cut, volume_under(whole_terrain(terrain)) - volume_under(start), result.fill * 1e-9);
+  EXPECT_NEAR(result.fill - result.cut, mesh_volume_under(whole_terrain(terrain)) - mesh_volume_under(start),
+              result.fill * 1e-9);
   EXPECT_NEAR(height_at(terrain, {300, 300}), h, 1e-9);
   EXPECT_NEAR(height_at(terrain, {300, 220 - 30}), h - 15, 0.5);
   EXPECT_NEAR(height_at(terrain, {300, 220 - run - 5}), 0, 1e-9);
@@ -106,7 +96,14 @@ TEST(PadGrading, TurnedPadOnRoughGroundKeepsTheTerrainWhole) {
     const double area = mesh_plan_area(whole_terrain(terrain));
     PlanRing diamond{{180, 80}, {280, 180}, {180, 280}, {80, 180}};
     const std::vector<GradingPad> pads{{diamond, PlaneSurface{.x0 = 180, .y0 = 80, .gx = 0.02, .gy = 0.01, .z0 = 12}}};
-    ASSERT_OK(grade_pads(terrain, pads, {.batter = 1.5}));
+    const TerrainMesh start = whole_terrain(terrain);
+    const GradingResult result = grade_pads(terrain, pads, {.batter = 1.5}).value();
+    EXPECT_GT(result.cut, 0);
+    EXPECT_GT(result.fill, 0);
+    EXPECT_NEAR(result.fill - result.cut, mesh_volume_under(whole_terrain(terrain)) - mesh_volume_under(start),
+                (result.cut + result.fill) * 1e-9);
+    EXPECT_NEAR(result.cut + result.fill, sampled_height_change(result.before, result.after, 0.3937007874015748),
+                (result.cut + result.fill) * 1e-3);
     EXPECT_NEAR(mesh_plan_area(whole_terrain(terrain)), area, 1e-6) << seed;
     EXPECT_SOUND(terrain);
     EXPECT_EQ(height_field_fault(terrain), "") << seed;

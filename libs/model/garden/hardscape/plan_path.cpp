@@ -40,6 +40,12 @@ Vec2 mitre(Vec2 a, Vec2 b) {
 
 }  // namespace
 
+ModelResult<PlanPath> closed_plan_path(std::span<const Vec2> ring) {
+  std::vector<Vec2> closed(ring.begin(), ring.end());
+  if (!closed.empty()) closed.push_back(closed.front());
+  return plan_polyline(closed);
+}
+
 ModelResult<PlanPath> plan_polyline(std::span<const Vec2> points) {
   if (points.size() > kMaxPathPoints) return fail(ModelError::limit_exceeded("polyline points"));
   for (const Vec2 p : points) {

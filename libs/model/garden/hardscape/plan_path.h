@@ -25,6 +25,9 @@ struct PlanPath {
 /// The points without repeats, with their stations.
 ModelResult<PlanPath> plan_polyline(std::span<const Vec2> points);
 
+/// The ring as a path that ends where it starts.
+ModelResult<PlanPath> closed_plan_path(std::span<const Vec2> ring);
+
 /// The point at a station, held to the path's ends.
 Vec2 path_point_at(const PlanPath& path, double station);
 

@@ -1,0 +1,253 @@
+#include <cmath>
+
+#include <gmock/gmock.h>
+
+#include "engine/tests/command_expectations.h"
+#include "engine/tests/fixtures/test_session.h"
+#include "json/json.h"
+#include "model/core/materials.h"
+#include "model/core/model.h"
+#include "model/edit/import.h"
+#include "model/terrain/terrain_faces.h"
+#include "model/terrain/terrain_generators.h"
+#include "model/terrain/terrain_index.h"
+#include "model/tests/fixtures/placing.h"
+
+namespace qm {
+namespace {
+
+constexpr double kCubicInchesPerCubicMetre = 61023.74409473229;
+constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
+
+/// A model of one terrain group, `cells` squares of 20 a side, whose ground rises by `rise` per unit of x.
+Model terrain_model(int cells, double rise, const Mat4& placement = {}) {
+  TerrainMesh mesh = terrain_from_grid(cells * 20.0, cells * 20.0, 20).value();
+  for (Vec3& p : mesh.points) p.z = rise * p.x;
+  Model model;
+  const DefinitionId terrain = put_definition(model);
+  definition_mut(model, terrain).value()->name = "Terrain";
+  import_indexed_mesh(definition_mut(model, terrain).value()->entities, terrain_geometry(mesh)).value();
+  put_instance(model, Owner::root(), terrain, placement);
+  return model;
+}
+
+InstanceId the_terrain(const TestSession& s) { return s.model.root.instances.ids().front(); }
+
+const ComponentDefinition& terrain_definition(const TestSession& s) {
+  return *find_definition(s.model, s.model.root.instances.at(the_terrain(s)).definition);
+}
+
+/// The ground's height in the world at a plan point of the world.
+double world_height(const TestSession& s, Vec2 at) {
+  const Entities& entities = terrain_definition(s).entities;
+  TerrainMesh mesh = terrain_mesh_from_faces(entities, entities.faces.ids()).value();
+  for (Vec3& p : mesh.points) p = mat4_transform_point(s.model.root.instances.at(the_terrain(s)).transform, p);
+  return TerrainIndex(mesh).height(at).value().second;
+}
+
+Json square_outline(double x0, double y0, double side) {
+  return {{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}};
+}
+
+TEST(GradeCommand, LevelPadOnASlopeCutsTheUphillAndFillsTheDownhill) {
+  TestSession s(terrain_model(20, 0.1));
+  const Model before = s.model;
+  const Json result = s.run("garden_grade", {{"outline", square_outline(100, 100, 100)}});
+  EXPECT_EQ(result["terrain"], id_text(the_terrain(s)));
+  EXPECT_GT(result["cut_m3"].get<double>(), 0);
+  EXPECT_GT(result["fill_m3"].get<double>(), 0);
+  EXPECT_DOUBLE_EQ(result["net_m3"].get<double>(), result["fill_m3"].get<double>() - result["cut_m3"].get<double>());
+  EXPECT_NEAR(result["pad_area_m2"].get<double>(), 100 * 100 / kSquareInchesPerSquareMetre, 1e-12);
+  EXPECT_EQ(result["batter"], 2);
+  // The mean of the corners' heights, 10 and 20.
+  EXPECT_NEAR(world_height(s, {150, 150}), 15, 1e-9);
+  EXPECT_NEAR(world_height(s, {101, 199}), 15, 1e-9);
+
+  const auto& gradings = std::get<TerrainInfo>(terrain_definition(s).garden.value()).gradings;
+  ASSERT_EQ(gradings.size(), 1);
+  EXPECT_EQ(gradings[0].label, "Grade");
+  EXPECT_NEAR(gradings[0].cut / kCubicInchesPerCubicMetre, result["cut_m3"].get<double>(), 1e-12);
+
+  s.run("undo");
+  EXPECT_TRUE(s.model == before);
+  const Json raised =
+      s.run("garden_grade", {{"outline", square_outline(100, 100, 100)}, {"dz", "0.5m"}, {"batter", "1:3"}});
+  EXPECT_NEAR(world_height(s, {150, 150}), 15 + 19.68503937007874, 1e-9);
+  EXPECT_GT(raised["fill_m3"].get<double>(), result["fill_m3"].get<double>());
+  EXPECT_LT(raised["cut_m3"].get<double>(), result["cut_m3"].get<double>());
+  EXPECT_EQ(raised["batter"], 3);
+}
+
+TEST(GradeCommand, SlopedPadRisesAlongItsDirection) {
+  TestSession s(terrain_model(20, 0));
+  s.run("garden_grade", {{"outline", square_outline(100, 100, 100)}, {"height", 10}, {"slope", 2}});
+  EXPECT_NEAR(world_height(s, {100.5, 150}), 10.01, 1e-9);
+  EXPECT_NEAR(world_height(s, {199.5, 150}), 11.99, 1e-9);
+  s.run("garden_grade",
+        {{"outline", square_outline(220, 220, 100)}, {"height", 5}, {"slope", -10}, {"direction", {0, 1, 0}}});
+  EXPECT_NEAR(world_height(s, {270, 320}), -5, 1e-9);
+}
+
+TEST(GradeCommand, ScaledTerrainReportsTrueVolumesAndAreas) {
+  TestSession s(terrain_model(20, 0, mat4_scale({2, 2, 2})));
+  const Json result = s.run("garden_grade", {{"outline", square_outline(200, 200, 200)}, {"height", 20}});
+  EXPECT_NEAR(result["pad_area_m2"].get<double>(), 200 * 200 / kSquareInchesPerSquareMetre, 1e-9);
+  EXPECT_NEAR(world_height(s, {300, 300}), 20, 1e-9);
+  // The pad's own prism alone holds 200² × 20 cubic inches of the world.
+  EXPECT_GT(result["fill_m3"].get<double>() * kCubicInchesPerCubicMetre, 200.0 * 200 * 20);
+  EXPECT_TRUE(s.model.root.instances.at(the_terrain(s)).transform == mat4_scale({2, 2, 2}));
+}
+
+TEST(GradeCommand, RefusesBadInputAndLeavesTheModel) {
+  TestSession s(terrain_model(10, 0));
+  const Model before = s.model;
+  expect_refusals(
+      s,
+      {
+          {"garden_grade", R"({"outline": [[20,20,0],[60,20,0],[60,60,0]], "slope": 1000.5})",
+           "`slope` must be a percentage between -1000 and 1000"},
+          {"garden_grade", R"({"outline": [[20,20,0],[60,20,0],[60,60,0]], "slope": 2, "direction": [0,0,1]})",
+           "`direction` must be horizontal"},
+          {"garden_grade", R"({"outline": [[20,20,0],[60,20,0],[60,60,0]], "spacing": 0.001})",
+           "`spacing` must be positive"},
+          {"garden_grade", R"({"outline": [[20,20,0],[60,20,0],[60,60,0]], "batter": "0:3"})",
+           R"(`batter` must be like 2 or "1:2", got "0:3")"},
+          {"garden_grade", R"({"outline": [[20,20,0],[60,20,0],[60,60,0]], "batter": 1001})",
+           R"(`batter` must be like 2 or "1:2", got 1001)"},
+          {"garden_grade", R"({"outline": [[20,20,0],[60,20,0],[60,60,0]], "terrain": "i1", "height": 1e10})",
+           "`height` must be a length, got 10000000000.0"},
+          {"garden_grade", R"({"outline": [[500,500,0],[560,500,0],[560,560,0]], "terrain": "i1"})",
+           "the outline is not over the terrain"},
+          {"garden_grade", R"({"outline": [[150,150,0],[260,150,0],[260,260,0]], "terrain": "i1", "height": 3})",
+           "not allowed: the outline must lie over the terrain"},
+          {"garden_grade", R"({"outline": [[20,20,0],[120,120,0],[120,20,0],[20,120,0],[10,60,0]], "terrain": "i1"})",
+           "not allowed: the outline crosses the terrain's edge or itself"},
+      });
+  EXPECT_TRUE(s.model == before);
+  // A direction straight up is no fault for a level pad.
+  s.run("garden_grade", {{"outline", square_outline(20, 20, 60)}, {"slope", 0}, {"direction", {0, 0, 1}}});
+}
+
+const ComponentDefinition& definition_of(const TestSession& s, const Json& group) {
+  return *find_definition(s.model, s.model.root.instances.at(TestSession::id<InstanceId>(group)).definition);
+}
+
+/// The parts of a pond group by name, with the material of their first face.
+std::map<std::string, std::string> parts_of(const TestSession& s, const ComponentDefinition& pond) {
+  std::map<std::string, std::string> parts;
+  for (const auto& [id, instance] : pond.entities.instances) {
+    const ComponentDefinition& part = *find_definition(s.model, instance.definition);
+    const Face& face = (*part.entities.faces.begin()).second;
+    parts[part.name] =
+        face.attrs.front_material ? material_by_id(s.model.materials, *face.attrs.front_material)->name : "";
+  }
+  return parts;
+}
+
+TEST(PondCommand, ANaturalPondIsItsWaterWithALinerAndRecordsItsCut) {
+  TestSession s(terrain_model(30, 0));
+  const Model before = s.model;
+  const Json made = s.run("pond", {{"outline", square_outline(100, 100, 8 * 39.37007874015748)}});
+  EXPECT_EQ(made["kind"], "natural");
+  EXPECT_NEAR(made["water_volume_m3"].get<double>(), 23.54, 23.54 * 0.005);
+  EXPECT_DOUBLE_EQ(made["water_litres"].get<double>(), made["water_volume_m3"].get<double>() * 1000);
+  EXPECT_NEAR(made["water_area_m2"].get<double>(), 7.7 * 7.7, 1e-9);
+  EXPECT_EQ(made["coping_m"], 0);
+  EXPECT_GT(made["cut_m3"].get<double>(), made["water_volume_m3"].get<double>());
+  const ComponentDefinition& pond = definition_of(s, made["group"]);
+  EXPECT_EQ(pond.name, "Pond");
+  EXPECT_EQ(parts_of(s, pond), (std::map<std::string, std::string>{{"Liner", "Rubber"}}));
+  const PondInfo& info = std::get<PondInfo>(pond.garden.value());
+  EXPECT_DOUBLE_EQ(info.depth, 31.496062992125985);
+  EXPECT_NEAR(info.liner_area / 1550.0031000062002, made["liner_area_m2"].get<double>(), 1e-9);
+  const auto& gradings = std::get<TerrainInfo>(terrain_definition(s).garden.value()).gradings;
+  ASSERT_EQ(gradings.size(), 1);
+  EXPECT_EQ(gradings[0].label, "Pond");
+  EXPECT_EQ(s.selection.instances.size(), 1);
+  EXPECT_EQ(s.undo.back()->label, "Pond");
+  s.run("undo");
+  EXPECT_TRUE(s.model == before);
+}
+
+TEST(PondCommand, KindsDefaultsAndRatiosAreReadAsGiven) {
+  TestSession s(terrain_model(30, 0));
+  const Json formal = s.run("pond", {{"outline", square_outline(40, 40, 150)}, {"kind", "Pool"}});
+  EXPECT_EQ(formal["kind"], "formal");
+  const ComponentDefinition& pool = definition_of(s, formal["group"]);
+  EXPECT_EQ(pool.name, "Pool");
+  EXPECT_EQ(parts_of(s, pool), (std::map<std::string, std::string>{
+                                   {"Coping", "Paving Slabs"}, {"Floor", "Ceramic Tile"}, {"Walls", "Concrete"}}));
+  EXPECT_DOUBLE_EQ(std::get<PondInfo>(pool.garden.value()).depth, 47.24409448818898);
+  EXPECT_NEAR(formal["coping_m"].get<double>(), 4 * 150 / 39.37007874015748, 1e-9);
+
+  const Json natural =
+      s.run("pool", {{"outline", square_outline(300, 40, 150)}, {"kind", " natural "}, {"liner", false}});
+  const ComponentDefinition& pond = definition_of(s, natural["group"]);
+  EXPECT_EQ(pond.name, "Pond");
+  EXPECT_TRUE(parts_of(s, pond).empty());
+  EXPECT_EQ(std::get<PondInfo>(pond.garden.value()).liner_area, 0);
+  EXPECT_GT(natural["liner_area_m2"].get<double>(), 0);
+
+  const Json by_ratio = s.run("pond", {{"outline", square_outline(40, 300, 150)}, {"bank_slope", "1:3"}});
+  s.run("undo");
+  const Json by_number = s.run("pond", {{"outline", square_outline(40, 300, 150)}, {"bank_slope", 3}});
+  EXPECT_EQ(by_ratio["water_volume_m3"], by_number["water_volume_m3"]);
+}
+
+TEST(PondCommand, AScaledTerrainReportsWorldVolumesAndAreas) {
+  TestSession plain(terrain_model(30, 0));
+  TestSession scaled(terrain_model(30, 0, mat4_scale({2, 2, 2})));
+  const Json small = plain.run("pool", {{"outline", square_outline(100, 100, 200)},
+                                        {"depth", 30},
+                                        {"wall", 6},
+                                        {"coping", {{"width", 12}}},
+                                        {"freeboard", 2}});
+  const Json large = scaled.run("pool", {{"outline", square_outline(200, 200, 400)},
+                                         {"depth", 60},
+                                         {"wall", 12},
+                                         {"coping", {{"width", 24}}},
+                                         {"freeboard", 4}});
+  EXPECT_NEAR(large["water_volume_m3"].get<double>(), 8 * small["water_volume_m3"].get<double>(), 1e-9);
+  EXPECT_NEAR(large["water_area_m2"].get<double>(), 4 * small["water_area_m2"].get<double>(), 1e-9);
+  EXPECT_NEAR(large["coping_m"].get<double>(), 2 * small["coping_m"].get<double>(), 1e-9);
+}
+
+TEST(PondCommand, RefusesBadInputAndLeavesTheModel) {
+  TestSession s(terrain_model(10, 0));
+  const Model before = s.model;
+  const std::string outline = R"("outline": [[20,20,0],[120,20,0],[120,120,0],[20,120,0]])";
+  const auto with = [&](std::string_view more) { return fmt::format("{{{}, {}}}", outline, more); };
+  expect_refusals(
+      s, {
+             {"pond", with(R"("kind": "swimming pond")"), R"(`kind` must be "natural" or "formal")"},
+             {"pond", with(R"("bank_slope": 0.01)"), R"(`bank_slope` must be like 3 or "1:3", got 0.01)"},
+             {"pond", with(R"("bank_slope": "0:3")"), R"(`bank_slope` must be like 3 or "1:3", got "0:3")"},
+             {"pond", with(R"("batter": true)"), R"(`batter` must be like 2 or "1:2", got true)"},
+             {"pond", with(R"("depth": 0)"), "`depth` must be positive"},
+             {"pool", with(R"("wall": -1)"), "`wall` must be positive"},
+             {"pond", with(R"("shelf": {"width": 10})"), "`shelf.depth` is required"},
+             {"pond", with(R"("shelf": {"depth": 10})"), "`shelf.width` is required"},
+             {"pond", with(R"("shelf": 3)"), R"(`shelf` must be {"depth", "width"}, got 3)"},
+             {"pond", with(R"("shelf": {"depth": 40, "width": 10})"),
+              "the shelf must be above the floor and have a width"},
+             {"pool", with(R"("coping": 3)"), R"(`coping` must be {"width", "material"})"},
+             {"pool", with(R"("floor_slope": 100.5)"), "`floor_slope` must be a percentage between -100 and 100"},
+             {"pool", with(R"("floor_slope": 5, "direction": [0,0,1])"), "`direction` must be horizontal"},
+             {"pond", with(R"("freeboard": 40)"), "value out of range"},
+             {"pond", with(R"("material": "marzipan")"), R"(no material or library material named "marzipan")"},
+             {"pond", R"({"outline": [[150,150,0],[260,150,0],[260,260,0]], "terrain": "i1"})",
+              "not allowed: the pond's outline must lie over the terrain"},
+             {"pond", R"({"outline": [[20,20,0],[120,120,0],[120,20,0],[20,120,0],[10,60,0]], "terrain": "i1"})",
+              "not allowed: the outline crosses the terrain's edge or itself"},
+             {"pool", R"({"outline": [[20,20,0],[30,20,0],[30,30,0],[20,30,0]], "terrain": "i1"})",
+              "the outline is too narrow for the pond"},
+         });
+  EXPECT_TRUE(s.model == before);
+  // A floor slope at its steepest, and a shelf, are accepted.
+  s.run("pool", json::parse(with(R"("floor_slope": 100, "depth": 200)")).value());
+  s.run("undo");
+  s.run("pond", json::parse(with(R"("shelf": {"depth": 10, "width": 5}, "freeboard": -0.1)")).value());
+}
+
+}  // namespace
+}  // namespace qm
