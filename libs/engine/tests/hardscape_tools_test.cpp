@@ -12,26 +12,11 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
-struct HardscapeTools : ToolTest {
-  /// A terrain of 400 by 300 in squares of 50, with its corner at the world's (0, 0); inside a turned group it is
-  /// opened, as the garden commands take an open group for the terrain.
-  void terrain() {
-    scale_evenly();
-    const Vec3 origin = local(Vec3{0, 0, 0});
-    const Vec3 along = local(Vec3{1, 0, 0}) - origin;
-    s.run("sandbox_from_scratch", {{"origin", origin},
-                                   {"size", {400 * length(along), 300 * length(along)}},
-                                   {"spacing", 50 * length(along)},
-                                   {"direction", along}});
-    if (GetParam()) s.run("edit_group", {{"id", s.selection.ids().front()}});
-    s.run("select", {{"ids", Json::array()}});
-    s.undo.clear();
-  }
-};
+struct HardscapeTools : ToolTest {};
 QM_TOOL_SUITE(HardscapeTools);
 
 TEST_P(HardscapeTools, AnOutlineOfClicksLaysAnArea) {
-  terrain();
+  flat_terrain();
   EXPECT_THAT(s.start("garden_patio").status, StartsWith("Patio: click the corners of the outline;"));
   s.type("kerb");
   s.type("0");

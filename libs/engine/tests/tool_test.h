@@ -7,6 +7,7 @@
 #include "engine/tests/near.h"
 #include "engine/tool_input.h"
 #include "engine/tools/drawing_cursor.h"
+#include "json/json.h"
 #include "model/core/walk.h"
 #include "model/topology/proximity.h"
 
@@ -31,6 +32,21 @@ class ToolTest : public testing::TestWithParam<bool> {
     if (!GetParam()) return;
     model_mut(s).root.instances.at_mut(s.edit_path.front()).transform =
         mat4_translation({-100, 50, 3}) * mat4_rotation(kUnitZ, 0.5).value() * mat4_scale({2, 2, 2});
+  }
+
+  /// A flat terrain of 400 by 300 in squares of 50, with its corner at the world's (0, 0); inside the turned group it
+  /// is opened, as the garden commands take an open group for the terrain. Nothing is selected and nothing to undo.
+  void flat_terrain() {
+    scale_evenly();
+    const Vec3 origin = local(Vec3{0, 0, 0});
+    const Vec3 along = local(Vec3{1, 0, 0}) - origin;
+    s.run("sandbox_from_scratch", {{"origin", origin},
+                                   {"size", {400 * length(along), 300 * length(along)}},
+                                   {"spacing", 50 * length(along)},
+                                   {"direction", along}});
+    if (GetParam()) s.run("edit_group", {{"id", s.selection.ids().front()}});
+    s.run("select", {{"ids", Json::array()}});
+    s.undo.clear();
   }
 
   Vec3 local(const Vec3& point) const { return world_to_context(s, point); }
