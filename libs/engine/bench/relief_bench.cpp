@@ -111,7 +111,24 @@ void AreaWithKerbAndUndo(benchmark::State& state) {
   CommandAndUndo(state, "garden_paving", {{"outline", outline}, {"edging", "kerb"}});
 }
 
+/// A square of `side` at the middle of the terrain.
+Json square_at_middle(double side) {
+  return {{1003, 1004, 0}, {1003 + side, 1004, 0}, {1003 + side, 1004 + side, 0}, {1003, 1004 + side, 0}};
+}
+
+/// A level pad of 10 by 10 m.
+void PadAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "garden_grade", {{"outline", square_at_middle(393.7007874015748)}});
+}
+
+/// A natural pond of 4 by 4 m.
+void PondAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "pond", {{"outline", square_at_middle(157.48031496062993)}});
+}
+
 BENCHMARK(SculptStrokeAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PadAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PondAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AreaWithKerbAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
