@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxRecentFiles = 10;
 constexpr std::size_t kMaxKeyBindings = 4096;
 constexpr std::size_t kMaxChordBytes = 64;
-constexpr std::uint64_t kMaxReadMebibytes = 1024;
+constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
 
 Model with_usable_view(Model model) {
   if (!camera_is_valid(model.camera)) model.camera = {};
@@ -101,11 +101,14 @@ void set_key_bindings(Session& session, std::optional<std::vector<KeyBinding>> b
   session.key_bindings = std::move(bindings);
 }
 
-Result<Bytes> read_file_default(const std::string& path) {
-  if (!is_usable_path(path)) return fail("invalid path");
-  return map_error(read_file_limited(path, kMaxReadMebibytes << 20), [](const FileError& error) {
-    return error.exceeded_limit ? fmt::format("{}: larger than {} MiB", error.path, kMaxReadMebibytes)
-                                : error.message();
+Result<Bytes, FileReadError> read_file_default(const std::string& path, std::uint64_t limit) {
+  if (!is_usable_path(path)) return fail(FileReadError{"invalid path"});
+  limit = std::min(limit, kMaxFileReadBytes);
+  return map_error(read_file_limited(path, limit), [limit](const FileError& error) {
+    if (!error.exceeded_limit) return FileReadError{error.message()};
+    const std::string size =
+        limit % kMebibyte == 0 ? fmt::format("{} MiB", limit / kMebibyte) : fmt::format("{} bytes", limit);
+    return FileReadError{fmt::format("{}: larger than {}", error.path, size), true};
   });
 }
 

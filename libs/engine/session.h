@@ -46,14 +46,23 @@ using StepList = std::vector<std::shared_ptr<const UndoSnapshot>>;
 /// Writes a file, or says why not.
 using FileOutput = std::function<Result<void>(const std::string& path, ByteView bytes)>;
 
-/// Reads a file, or says why not.
-using FileReader = std::function<Result<Bytes>(const std::string& path)>;
+/// Why a reader gave no bytes.
+struct FileReadError {
+  std::string message;     ///< The reader's own words.
+  bool too_large = false;  ///< The file holds more than the bytes asked for (or than the reader takes at all).
+};
+
+/// Reads a whole file of at most `limit` bytes, or says why not. Of a longer file it reads no more than `limit` + 1.
+using FileReader = std::function<Result<Bytes, FileReadError>(const std::string& path, std::uint64_t limit)>;
+
+/// What a command reads of one file where its own rule sets no lower limit: 1 GiB.
+inline constexpr std::uint64_t kMaxFileReadBytes = std::uint64_t{1} << 30;
 
 /// Told of each internal fault, after the model has been put back.
 using FaultHook = std::function<void(const Session& session, std::string_view description)>;
 
-/// The reader that a session starts with: any file of up to 1 GiB.
-Result<Bytes> read_file_default(const std::string& path);
+/// The reader that a session starts with: any file of up to `limit` bytes, and never more than 1 GiB.
+Result<Bytes, FileReadError> read_file_default(const std::string& path, std::uint64_t limit);
 
 struct KeyBinding {
   std::string chord;  ///< Such as "Ctrl+Shift+S".

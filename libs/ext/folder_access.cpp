@@ -2,9 +2,7 @@
 
 #include <filesystem>
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "base/file.h"
 #include "ext/manifest.h"
@@ -36,16 +34,12 @@ Result<std::string> resolve_in_extension_folder(const std::string& folder, std::
   return resolved.string();
 }
 
+std::string read_failure_reason(const FileError& error) {
+  return error.exceeded_limit ? fmt::format("larger than {} bytes", *error.exceeded_limit) : error.reason;
+}
+
 Result<Bytes> read_file_at_most(const std::string& path, std::uint64_t limit) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return fail(os_error_text(errno));
-  const FileDescriptor file(descriptor);
-  auto bytes = read_descriptor_limited(file.get(), path, limit);
-  if (!bytes) {
-    if (bytes.error().exceeded_limit) return fail(fmt::format("larger than {} bytes", limit));
-    return fail(bytes.error().reason);
-  }
-  return *std::move(bytes);
+  return map_error(read_file_limited(path, limit), read_failure_reason);
 }
 
 Result<void> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/file.h"
 #include "base/result.h"
 
 /// The files that an extension may touch: only inside its own folder, by relative paths.
@@ -17,6 +18,9 @@ Result<std::string> resolve_in_extension_folder(const std::string& folder, std::
 
 /// A whole file of at most `limit` bytes.
 Result<Bytes> read_file_at_most(const std::string& path, std::uint64_t limit);
+
+/// Why a read failed, without the path: "larger than N bytes" or the system's words.
+std::string read_failure_reason(const FileError& error);
 
 /// Writes `relative` below `data_folder`, creating the folders on the way; never through a link or out of the folder.
 Result<void> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes);

@@ -429,7 +429,8 @@ CommandResult ExtensionHost::run(Session& session, std::string_view command, con
       if (!path) return fail(std::string("`path` (a .zip file) is required"));
       const bool replace = arguments.is_object() && arguments.contains("replace") &&
                            arguments["replace"].is_boolean() && arguments["replace"].get<bool>();
-      const Bytes bytes = QM_TRY(session.file_reader(*path));
+      const Bytes bytes =
+          QM_TRY(map_error(session.file_reader(*path, kMaxFileReadBytes), std::mem_fn(&FileReadError::message)));
       const ExtensionManifest manifest = QM_TRY(install_extension_bytes(session, bytes, replace));
       const auto& record = extensions_[*extension_index(manifest.id)];
       return Json{{"id", manifest.id},

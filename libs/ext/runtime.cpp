@@ -40,12 +40,13 @@ std::string parse_error_text(const ScriptError& error) {
 
 // The file hooks that confine the engine commands of a run to the extension's folder.
 FileReader extension_file_reader(std::optional<std::string> folder) {
-  return [folder = std::move(folder)](const std::string& path) -> Result<Bytes> {
-    if (!folder) return fail(std::string("this extension may not read files (permission `read_files`)"));
-    const std::string resolved = QM_TRY(resolve_in_extension_folder(*folder, path));
-    auto bytes = read_file_at_most(resolved, kMaxReadByCommands);
-    if (!bytes) return fail(fmt::format("{}: {}", path, bytes.error()));
-    return *std::move(bytes);
+  return [folder = std::move(folder)](const std::string& path, std::uint64_t limit) -> Result<Bytes, FileReadError> {
+    if (!folder) return fail(FileReadError{"this extension may not read files (permission `read_files`)"});
+    const auto resolved = resolve_in_extension_folder(*folder, path);
+    if (!resolved) return fail(FileReadError{resolved.error()});
+    return map_error(read_file_limited(*resolved, std::min(limit, kMaxReadByCommands)), [&](const FileError& error) {
+      return FileReadError{fmt::format("{}: {}", path, read_failure_reason(error)), error.exceeded_limit.has_value()};
+    });
   };
 }
 

@@ -12,12 +12,19 @@ std::string read_error_text(const FileError& error) {
   return fmt::format("{}: larger than {} bytes", error.path, *error.exceeded_limit);
 }
 
-Result<Bytes> read_input_file(const std::string& path, std::uint64_t limit) {
+Result<Bytes, FileError> read_regular_file(const std::string& path, std::uint64_t limit) {
   // Asked before opening, which on a named pipe would wait for a writer.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return fail(fmt::format("{}: {}", path, os_error_text(errno)));
-  if (!S_ISREG(status.st_mode)) return fail(fmt::format("{}: not a file", path));
-  return map_error(read_file_limited(path, limit), read_error_text);
+  if (::stat(path.c_str(), &status) != 0) {
+    const int error_number = errno;
+    return fail(FileError{.path = path, .reason = os_error_text(error_number), .error_number = error_number});
+  }
+  if (!S_ISREG(status.st_mode)) return fail(FileError{.path = path, .reason = "not a file"});
+  return read_file_limited(path, limit);
+}
+
+Result<Bytes> read_input_file(const std::string& path, std::uint64_t limit) {
+  return map_error(read_regular_file(path, limit), read_error_text);
 }
 
 Result<void> write_output_file(const std::string& path, ByteView bytes) {
@@ -26,9 +33,14 @@ Result<void> write_output_file(const std::string& path, ByteView bytes) {
 }
 
 FileReader confined_reader(RootFolder root, std::uint64_t limit) {
-  return [root = std::move(root), limit](const std::string& path) -> Result<Bytes> {
-    return read_input_file(QM_TRY(resolve_confined_path(root, path)), limit);
-  };
+  return
+      [root = std::move(root), limit](const std::string& path, std::uint64_t wanted) -> Result<Bytes, FileReadError> {
+        const auto resolved = resolve_confined_path(root, path);
+        if (!resolved) return fail(FileReadError{resolved.error()});
+        return map_error(read_regular_file(*resolved, std::min(limit, wanted)), [](const FileError& error) {
+          return FileReadError{read_error_text(error), error.exceeded_limit.has_value()};
+        });
+      };
 }
 
 FileOutput confined_output(RootFolder root) {

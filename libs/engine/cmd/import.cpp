@@ -108,8 +108,8 @@ EngineResult<InstanceId> place_selected(Session& session, DefinitionId definitio
 
 CommandResult import_model(Session& session, const Args& args) {
   const std::string path = QM_TRY(required_path(args));
-  const auto bytes = session.file_reader(path);
-  if (!bytes) return args.invalid("{}", bytes.error());
+  const auto bytes = session.file_reader(path, kMaxFileReadBytes);
+  if (!bytes) return args.invalid("{}", bytes.error().message);
 
   const std::string file_name = path_display_name(replace_all(path, "\\", "/"));
   if (!file_name.contains('.') || !resolve_format(file_name, Transfer::Import)) {

@@ -220,19 +220,24 @@ std::string stem_of(std::string_view name, std::string_view fallback) {
   return dot == std::string::npos || dot == 0 ? *file : file->substr(0, dot);
 }
 
+CommandFailure photo_too_large(const Args& args) {
+  return args.invalid("the photo is larger than {} MiB", kMaxPhotoBytes >> 20);
+}
+
 EngineResult<Bytes> photo_bytes(const Session& session, const Args& args, std::string& name) {
   const auto path = QM_TRY(args.optional_text("path"));
   const auto data = QM_TRY(args.optional_text("data"));
   if (path) {
-    auto bytes = session.file_reader(*path);
-    if (!bytes) return args.invalid("{}", bytes.error());
+    auto bytes = session.file_reader(*path, kMaxPhotoBytes);
+    if (!bytes && bytes.error().too_large) return photo_too_large(args);
+    if (!bytes) return args.invalid("{}", bytes.error().message);
     name = plain_file_name(*path).value_or("photo");
     return *std::move(bytes);
   }
   if (!data) return args.invalid("`path` (an image file) or `data` (base64) is required");
   // A text too long for 64 MiB of bytes is refused for its size, whatever it holds.
   auto bytes = base64_decode(*data, 2 * kMaxBase64Length);
-  if (!bytes && data->size() > 2 * kMaxBase64Length) return args.invalid("the photo is larger than 64 MiB");
+  if (!bytes && data->size() > 2 * kMaxBase64Length) return photo_too_large(args);
   if (!bytes) return args.invalid("`data` is not valid base64");
   name = QM_TRY(args.text_or("name", "photo.png"));
   return *std::move(bytes);
@@ -246,7 +251,7 @@ CommandResult answer_edit(Session& session) {
 CommandResult match_photo_new(Session& session, const Args& args) {
   std::string name;
   Bytes bytes = QM_TRY(photo_bytes(session, args, name));
-  if (bytes.size() > kMaxPhotoBytes) return args.invalid("the photo is larger than {} MiB", kMaxPhotoBytes >> 20);
+  if (bytes.size() > kMaxPhotoBytes) return photo_too_large(args);
   const auto decoded = decode_texture_image(bytes);
   if (!decoded) return args.invalid("the photo can't be read: {}", decoded.error().message());
   const std::uint32_t width = std::max(decoded->file_width, 1u), height = std::max(decoded->file_height, 1u);

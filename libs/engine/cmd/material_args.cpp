@@ -74,8 +74,8 @@ EngineResult<ImageArg> read_image_object(const Session& session, const Args& ima
     return image.invalid("`{}`: no image {} in the model", argument, quoted_name(*key));
   }
   if (!path) return image.invalid("`{}` needs `data` (base64), `key` or `path`", argument);
-  auto bytes = session.file_reader(*path);
-  if (!bytes) return image.invalid("`{}.path`: {}", argument, bytes.error());
+  auto bytes = session.file_reader(*path, kMaxFileReadBytes);
+  if (!bytes) return image.invalid("`{}.path`: {}", argument, bytes.error().message);
   return ImageArg{name.value_or(file_name_of_path(*path)), *std::move(bytes)};
 }
 

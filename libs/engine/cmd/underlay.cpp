@@ -99,8 +99,8 @@ CommandResult underlay_import(Session& session, const Args& args) {
   Bytes bytes;
   std::string name;
   if (path) {
-    auto read = session.file_reader(*path);
-    if (!read) return args.invalid("`path`: {}", read.error());
+    auto read = session.file_reader(*path, kMaxFileReadBytes);
+    if (!read) return args.invalid("`path`: {}", read.error().message);
     bytes = *std::move(read);
     name = underlay_image_name(*path);
   } else if (data) {

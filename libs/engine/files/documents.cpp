@@ -34,8 +34,8 @@ void adopt_file(Session& session, const std::string& path) {
 }
 
 EngineResult<LoadedDocument> load_document(const Session& session, std::string_view command, const std::string& path) {
-  const auto bytes = session.file_reader(path);
-  if (!bytes) return invalid_params(command, bytes.error());
+  const auto bytes = session.file_reader(path, kMaxFileReadBytes);
+  if (!bytes) return invalid_params(command, bytes.error().message);
 
   const std::string name = path_display_name(path);
   const auto unreadable = [&](const IoError& error) { return failed_error(name + ": " + error.message()); };

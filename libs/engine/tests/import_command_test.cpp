@@ -41,7 +41,9 @@ TEST(CompanionFiles, OpeningAndImportingReadOnlyWhatLiesBesideTheFile) {
       to_bytes("mtllib ../key.mtl\nmtllib leaf.mtl\nusemtl Leaf\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   s.files["in/leaf.mtl"] = to_bytes("newmtl Leaf\nKd 0 1 0\n");
   std::vector<std::string> asked;
-  s.file_reader = [&, read = s.file_reader](const std::string& path) { return read(asked.emplace_back(path)); };
+  s.file_reader = [&, read = s.file_reader](const std::string& path, std::uint64_t limit) {
+    return read(asked.emplace_back(path), limit);
+  };
 
   const Json opened = s.run("open", {{"path", "in/leaf.obj"}});
   EXPECT_EQ(opened["title"], "leaf (imported)");

@@ -1,6 +1,11 @@
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/base64.h"
+#include "base/tests/fixtures/temp_folder.h"
 #include "engine/cmd/match_photo.h"
 #include "engine/tests/command_expectations.h"
 #include "image/encode.h"
@@ -112,6 +117,41 @@ TEST(MatchPhoto, BadPhotosAndMarksAreRefusedWithNothingChanged) {
   EXPECT_TRUE(s.edit().photo == photo);
   EXPECT_TRUE(s.model.camera == camera);
   EXPECT_EQ(s.edit().name, "house.jpg");
+}
+
+/// What this process has read from files and pipes so far, in bytes.
+std::uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+TEST(MatchPhoto, APhotoFileIsReadUpTo64MiBAndALongerOneNotAtAll) {
+  constexpr std::uint64_t kLimit = std::uint64_t{64} << 20;
+  const TempFolder temp;
+  TestSession s;
+  s.file_reader = read_file_default;
+  for (const auto& [size, error] :
+       {std::pair{kLimit, "the photo can't be read: "}, std::pair{kLimit + 2, "the photo is larger than 64 MiB"}}) {
+    // Sparse, so that only what is read costs anything.
+    const std::string path = temp / std::to_string(size);
+    ASSERT_EQ(::truncate(temp.write(std::to_string(size), "").c_str(), static_cast<off_t>(size)), 0);
+    const std::uint64_t before = bytes_read_so_far();
+    const auto refused = execute_command(s, "match_photo_new", {{"path", path}});
+    const std::uint64_t read = bytes_read_so_far() - before;
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().message(), testing::HasSubstr(error));
+    if (size > kLimit) {
+      EXPECT_LT(read, 1u << 20);
+    } else {
+      EXPECT_GE(read, kLimit);
+    }
+  }
+  EXPECT_FALSE(s.match_photo_edit);
 }
 
 TEST(MatchPhoto, MarksAreReadWithTheirUnitsAndWords) {

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include "base/tests/fixtures/temp_folder.h"
 #include "engine/edit_context.h"
 #include "engine/guard.h"
 #include "engine/history.h"
@@ -65,11 +67,28 @@ TEST(Session, KeepsTheTenMostRecentFilesOnceEach) {
 
 TEST(Session, ByItselfReadsFilesButWritesNone) {
   const Session s;
-  EXPECT_TRUE(s.file_reader("/proc/self/status"));
-  EXPECT_EQ(s.file_reader(std::string("a\0b", 3)).error(), "invalid path");
-  EXPECT_THAT(s.file_reader("/no/such/file").error(), StartsWith("/no/such/file: No such file"));
+  EXPECT_TRUE(s.file_reader("/proc/self/status", kMaxFileReadBytes));
+  EXPECT_EQ(s.file_reader(std::string("a\0b", 3), kMaxFileReadBytes).error().message, "invalid path");
+  EXPECT_THAT(s.file_reader("/no/such/file", kMaxFileReadBytes).error().message,
+              StartsWith("/no/such/file: No such file"));
   EXPECT_EQ(write_file_output(s, "x", {}).error().message(),
             "this session cannot write files (no file output installed)");
+}
+
+TEST(Session, TheDefaultReaderTakesAFileUpToTheLimitItIsGiven) {
+  const TempFolder temp;
+  const std::string path = temp.write("four.bin", "1234");
+  EXPECT_EQ(read_file_default(path, 4).value(), to_bytes("1234"));
+  const auto refused = read_file_default(path, 3);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().too_large);
+  EXPECT_EQ(refused.error().message, path + ": larger than 3 bytes");
+  EXPECT_FALSE(read_file_default(temp / "none", 3).error().too_large);
+
+  // Sparse: nothing of it is read before it is refused.
+  const std::string large = temp.write("large.bin", "");
+  ASSERT_EQ(::truncate(large.c_str(), (off_t{1} << 20) + 1), 0);
+  EXPECT_EQ(read_file_default(large, std::uint64_t{1} << 20).error().message, large + ": larger than 1 MiB");
 }
 
 TEST(Execute, AnUnknownNameIsQuotedInPart) {

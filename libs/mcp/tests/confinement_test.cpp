@@ -6,6 +6,7 @@
 
 #include "base/tests/fixtures/temp_folder.h"
 #include "json/json.h"
+#include "mcp/file_access.h"
 
 namespace qm::mcp {
 namespace {
@@ -53,6 +54,22 @@ TEST_F(Confinement, EveryWayOutIsRefused) {
     ASSERT_FALSE(resolved) << text;
     EXPECT_THAT(resolved.error(), HasSubstr(reason));
   }
+}
+
+TEST_F(Confinement, TheReaderTakesNoMoreThanItsOwnLimitOrTheCallers) {
+  folder.write("root/four.bin", "1234");
+  const FileReader read = confined_reader(root, 3);
+  EXPECT_EQ(confined_reader(root, 4)("four.bin", 4).value(), to_bytes("1234"));
+  for (const auto& [reader_limit, asked] : {std::pair<std::uint64_t, std::uint64_t>{3, 10}, {10, 3}}) {
+    const auto refused = confined_reader(root, reader_limit)("four.bin", asked);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().too_large);
+    EXPECT_EQ(refused.error().message, root + "/four.bin: larger than 3 bytes");
+  }
+  const auto outside = read("../four.bin", 10);
+  ASSERT_FALSE(outside);
+  EXPECT_FALSE(outside.error().too_large);
+  EXPECT_THAT(outside.error().message, HasSubstr("`..` is not allowed"));
 }
 
 TEST_F(Confinement, FindsPathsAtAnyDepthOfTheParameters) {
