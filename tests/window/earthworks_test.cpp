@@ -45,7 +45,7 @@ TEST_F(EarthworksWindow, AStrokeATerraceAndAPondEachInOneStep) {
   pointer("up", {160, 80, 0});
   ASSERT_EQ(undo().size(), steps + 1);
   EXPECT_EQ(undo().back(), "Sculpt Terrain");
-  EXPECT_THAT(status(), ContainsRegex(R"(\(cut -?[0-9.]+ m³, fill [0-9.]+ m³\)$)"));
+  EXPECT_THAT(status(), ContainsRegex(R"(\(cut [0-9.]+ m³, fill [0-9.]+ m³\)$)"));
 
   window.call("tool.start", {{"command", "garden_grade"}});
   EXPECT_THAT(status(), StartsWith("Click the corners of the pad on the terrain;"));
@@ -58,7 +58,7 @@ TEST_F(EarthworksWindow, AStrokeATerraceAndAPondEachInOneStep) {
   window.call("vcb.input", {{"text", "0.3m,2%"}});
   ASSERT_EQ(undo().size(), steps + 2);
   EXPECT_EQ(undo().back(), "Grade Terrain");
-  EXPECT_THAT(status(), ContainsRegex(R"(\(cut -?[0-9]+\.[0-9][0-9] m³, fill [1-9][0-9]*\.[0-9][0-9] m³\)$)"));
+  EXPECT_THAT(status(), ContainsRegex(R"(\(cut [0-9]+\.[0-9][0-9] m³, fill [1-9][0-9]*\.[0-9][0-9] m³\)$)"));
 
   window.call("tool.start", {{"command", "pond"}});
   EXPECT_THAT(status(), StartsWith("Pond (natural): click the corners of the outline;"));

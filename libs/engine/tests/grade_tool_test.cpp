@@ -47,7 +47,7 @@ TEST_P(GradeTool, ATypedOffsetAndSlopeGradesATerraceInOneStep) {
   const ToolView done = s.type("0.3m,2%");
   ASSERT_EQ(s.undo.size(), 1);
   EXPECT_EQ(last_step(), "Grade Terrain");
-  EXPECT_THAT(done.status, ContainsRegex(R"(\(cut -?[0-9]+\.[0-9][0-9] m³, fill [0-9]+\.[0-9][0-9] m³\)$)"));
+  EXPECT_THAT(done.status, ContainsRegex(R"(\(cut [0-9]+\.[0-9][0-9] m³, fill [0-9]+\.[0-9][0-9] m³\)$)"));
   EXPECT_THAT(done.status, StartsWith("Click the corners of the pad"));
   EXPECT_EQ(done.vcb_value, "1:1.5");
   EXPECT_THAT(done.status, Not(HasSubstr("fill 0.00")));

@@ -295,6 +295,8 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
   for (const TriangleIndices& tri : triangulated->triangles) {
     if (std::ranges::any_of(tri, [&](std::uint32_t c) { return c >= g.points.size(); })) continue;
     const Vec2 a = plan_points[tri[0]], b = plan_points[tri[1]], c = plan_points[tri[2]];
+    // Border points in one line can span a triangle of no area outside the patch, its centroid on the middle one.
+    if (!(std::abs(cross(b - a, c - a)) / 2 > kMinFaceArea)) continue;
     const Vec2 centroid{(a.x + b.x + c.x) * kThird, (a.y + b.y + c.y) * kThird};
     const auto under = index.height(centroid);
     if (!under) continue;

@@ -113,7 +113,8 @@ double positive_volume(double h0, double h1, double h2, double area) {
   const auto [lo, mid, hi] = h;
   if (lo >= 0) return area * (h0 + h1 + h2) / 3;
   if (hi <= 0) return 0;
-  if (mid > 0) return area * (h0 + h1 + h2) / 3 - area * lo * lo * lo / (3 * (lo - mid) * (lo - hi));
+  // Rounding may take a sliver a little below zero, which no volume above zero is.
+  if (mid > 0) return std::max(0.0, area * (h0 + h1 + h2) / 3 - area * lo * lo * lo / (3 * (lo - mid) * (lo - hi)));
   return area * hi * hi * hi / (3 * (hi - lo) * (hi - mid));
 }
 

@@ -111,6 +111,22 @@ TEST(PadGrading, TurnedPadOnRoughGroundKeepsTheTerrainWhole) {
   }
 }
 
+TEST(PadGrading, BorderPointsInOneLineMakeNoUprightSliver) {
+  // The patch's outline passes grid points that lie in one line, beside the hull of the triangulation.
+  TerrainMesh mesh = terrain_from_grid(300, 300, 20.391910751649061).value();
+  for (Vec3& p : mesh.points)
+    p.z = 6 * std::sin(p.x * 0.05 + 16) * std::cos(p.y * 0.04) + 0.5 + 0.5 * std::sin(p.x * p.y);
+  Entities terrain = terrain_entities(mesh);
+  const PlanRing ring{{222.16595027834964, 77.832895157767183}, {247.83141985329007, 109.76752775380132},
+                      {252.17262073072504, 153.24335638627105}, {208.96242792539186, 155.09205193303427},
+                      {174.2034977980355, 137.00608865525803},  {190.78046040320041, 102.27802921495794}};
+  const std::vector<GradingPad> pads{
+      {ring, PlaneSurface{.x0 = 214.6, .y0 = 122.1, .gx = -0.0111, .gy = -0.0025, .z0 = -1.547}}};
+  ASSERT_OK(grade_pads(terrain, pads, {.spacing = 4.7275676055253371, .batter = 2.3659423794504368}));
+  EXPECT_EQ(height_field_fault(terrain), "");
+  EXPECT_SOUND(terrain);
+}
+
 TEST(PadGrading, GroundInsideAPadWithoutSurfaceKeepsItsHeight) {
   Entities terrain = bumpy_terrain(20, 20, 7);
   const TerrainMesh start = whole_terrain(terrain);
