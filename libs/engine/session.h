@@ -184,7 +184,8 @@ struct Session {
   std::optional<std::string> hedge_species;
   std::optional<double> hedge_height;  ///< Metres.
   std::optional<double> hedge_width;
-  bool hedge_existing = false;  ///< Hedges are planted full grown, as already there.
+  bool hedge_existing = false;           ///< Hedges are planted full grown, as already there.
+  ZoneKind zone_kind = ZoneKind::Other;  ///< What the next zone is for, unless a command says.
 };
 
 /// Moves `revision` and `geometry_revision`, so that all that was derived from the model is derived again.

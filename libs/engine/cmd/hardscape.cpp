@@ -79,6 +79,36 @@ EngineResult<Edging> area_edging(const Args& args) {
   return *edging;
 }
 
+CommandResult garden_area(Session& session, const Args& args) {
+  const std::optional<std::string> text = QM_TRY(args.optional_text("type"));
+  AreaType type = AreaType::Paving;
+  if (text) {
+    const std::optional<AreaType> parsed = parse_area_type(*text);
+    if (!parsed) return args.invalid("unknown area type {}", quoted_text(first_chars(*text, kShownTypeChars)));
+    type = *parsed;
+  }
+  return build_garden_area(session, args, type);
+}
+
+template <AreaType Type>
+CommandResult garden_area_of(Session& session, const Args& args) {
+  return build_garden_area(session, args, Type);
+}
+
+constexpr std::string_view kAreaDoc =
+    R"({"outline": [[x,y,z], …] | "face": "f3" (default: the selected face; its holes are kept), "terrain"?: "i3", )"
+    R"("material"?: name (default by type: Lawn, Gravel, Paving Slabs, Bark Mulch, Decking, Pond Water), )"
+    R"("thickness"?: length (build-up; 0 = a draped surface), "edging"?: "none"|"steel"|"kerb", "name"?: text} — )"
+    R"(a garden area draped on the terrain → {"group", "type", "plan_area_m2", "surface_area_m2", "volume_m3", )"
+    R"("edging_m"})";
+
+CommandSpec area_command(std::string_view id, std::string_view label, CommandResult (*run)(Session&, const Args&)) {
+  return {
+      .id = id, .label = label, .menu = {"Draw", "Garden", label}, .doc = kAreaDoc, .run = run, .changes_model = true};
+}
+
+}  // namespace
+
 CommandResult build_garden_area(Session& session, const Args& args, AreaType type) {
   const OutlineInput input = QM_TRY(arg_outline_or_face(session, args));
   const Vec3 centre = std::accumulate(input.outline.begin(), input.outline.end(), Vec3{}) /
@@ -140,36 +170,6 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
               {"volume_m3", measure_json(thickness * plan_area * s * s * s / kCubicInchesPerCubicMetre)},
               {"edging_m", measure_json(edging_length * s / kInchesPerMetre)}};
 }
-
-CommandResult garden_area(Session& session, const Args& args) {
-  const std::optional<std::string> text = QM_TRY(args.optional_text("type"));
-  AreaType type = AreaType::Paving;
-  if (text) {
-    const std::optional<AreaType> parsed = parse_area_type(*text);
-    if (!parsed) return args.invalid("unknown area type {}", quoted_text(first_chars(*text, kShownTypeChars)));
-    type = *parsed;
-  }
-  return build_garden_area(session, args, type);
-}
-
-template <AreaType Type>
-CommandResult garden_area_of(Session& session, const Args& args) {
-  return build_garden_area(session, args, Type);
-}
-
-constexpr std::string_view kAreaDoc =
-    R"({"outline": [[x,y,z], …] | "face": "f3" (default: the selected face; its holes are kept), "terrain"?: "i3", )"
-    R"("material"?: name (default by type: Lawn, Gravel, Paving Slabs, Bark Mulch, Decking, Pond Water), )"
-    R"("thickness"?: length (build-up; 0 = a draped surface), "edging"?: "none"|"steel"|"kerb", "name"?: text} — )"
-    R"(a garden area draped on the terrain → {"group", "type", "plan_area_m2", "surface_area_m2", "volume_m3", )"
-    R"("edging_m"})";
-
-CommandSpec area_command(std::string_view id, std::string_view label, CommandResult (*run)(Session&, const Args&)) {
-  return {
-      .id = id, .label = label, .menu = {"Draw", "Garden", label}, .doc = kAreaDoc, .run = run, .changes_model = true};
-}
-
-}  // namespace
 
 CommandList hardscape_commands() {
   return {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/args.h"
+#include "engine/error.h"
 #include "model/core/ids.h"
+#include "model/garden/garden_info.h"
 
 namespace qm {
 
@@ -21,5 +23,8 @@ EngineResult<OutlineInput> arg_outline_or_face(const Session& session, const Arg
 /// any case, which is added unless the model already has it.
 EngineResult<MaterialId> lookup_material_arg(Session& session, const Args& args, std::string_view key,
                                              std::string_view fallback);
+
+/// Lays a garden area of `type` on the terrain below its outline and answers with its measures.
+CommandResult build_garden_area(Session& session, const Args& args, AreaType type);
 
 }  // namespace qm

@@ -1,4 +1,5 @@
-// The garden area tools: click the outline of a path, paving, patio, planting bed, lawn or decking on the terrain.
+// The garden area and zone tools: click the outline of a path, paving, patio, planting bed, lawn, decking or zone on
+// the terrain.
 
 #include <cmath>
 #include <string>
@@ -24,6 +25,7 @@ struct AreaTool {
   std::string_view id;
   std::string_view name;
   double thickness = 0;  ///< Shown until one is typed.
+  bool zone = false;     ///< It takes what the zone is for in place of a thickness or edging.
 };
 
 constexpr AreaTool kPath{"garden_path", "Path", 1.968503937007874};
@@ -32,6 +34,13 @@ constexpr AreaTool kPatio{"garden_patio", "Patio", 2.3622047244094486};
 constexpr AreaTool kPlantingBed{"garden_planting_bed", "Planting Bed", 1.968503937007874};
 constexpr AreaTool kLawn{"garden_lawn", "Lawn", 0};
 constexpr AreaTool kDecking{"garden_decking", "Decking", 5.905511811023622};
+constexpr AreaTool kZone{"garden_zone", "Zone", 0, true};
+
+std::vector<std::string> zone_kind_labels() {
+  std::vector<std::string> labels;
+  for (const auto& [kind, word] : Words<ZoneKind>::table) labels.emplace_back(zone_kind_label(kind));
+  return labels;
+}
 
 class HardscapeTool final : public Tool {
  public:
@@ -66,6 +75,16 @@ class HardscapeTool final : public Tool {
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
+    if (kind_.zone) {
+      const std::optional<ZoneKind> kind = parse_zone_kind(text);
+      if (!kind) {
+        return failed(
+            "type what the zone is for: lawn, terrace, planting, kitchen, play, water, path, utility, "
+            "wild or other");
+      }
+      session.zone_kind = *kind;
+      return {};
+    }
     if (!trim(text).empty()) {
       if (const std::optional<Edging> edging = parse_edging(text)) {
         edging_ = *edging;
@@ -83,6 +102,19 @@ class HardscapeTool final : public Tool {
     message_.reset();
   }
 
+  std::vector<ToolOption> options(const Session& session) const override {
+    if (!kind_.zone) return {};
+    return {{"kind", "Zone", ListOption{std::string(zone_kind_label(session.zone_kind)), zone_kind_labels()}}};
+  }
+
+  EngineResult<> set_option(Session& session, std::string_view name, const Json& value) override {
+    if (!kind_.zone || name != "kind") return Tool::set_option(session, name, value);
+    const std::optional<ZoneKind> kind = value.is_string() ? parse_zone_kind(value.get<std::string>()) : std::nullopt;
+    if (!kind) return failed("not a kind of zone");
+    session.zone_kind = *kind;
+    return {};
+  }
+
   std::optional<Vec3> anchor() const override {
     return outline_.points.empty() ? std::nullopt : std::optional(outline_.points.back());
   }
@@ -90,8 +122,13 @@ class HardscapeTool final : public Tool {
   ToolView view(const Session& session) const override {
     ToolView view{.cursor = ToolCursor::Pencil};
     outline_preview(outline_, view, true);
-    view.vcb_label = "Thickness";
-    view.vcb_value = format_model_length(session, thickness_.value_or(kind_.thickness));
+    if (kind_.zone) {
+      view.vcb_label = "Kind";
+      view.vcb_value = zone_kind_label(session.zone_kind);
+    } else {
+      view.vcb_label = "Thickness";
+      view.vcb_value = format_model_length(session, thickness_.value_or(kind_.thickness));
+    }
     if (!outline_.points.empty()) {
       double plan = 0;
       std::vector<Vec3> line = outline_.points;
@@ -101,11 +138,14 @@ class HardscapeTool final : public Tool {
       }
       view.tooltip = "Length " + format_model_length(session, plan);
     }
-    view.status =
-        status_with(fmt::format("{}: click the corners of the outline; click the first point, double-click or "
-                                "press Enter to finish. Type a thickness or the edging (steel, kerb, none: {}).",
-                                kind_.name, word_of(edging_)),
-                    message_);
+    view.status = status_with(
+        kind_.zone ? fmt::format("Zone ({}): click the corners of the zone; click the first point, double-click or "
+                                 "press Enter to finish. Type what it is for (lawn, terrace, kitchen, play, …).",
+                                 zone_kind_label(session.zone_kind))
+                   : fmt::format("{}: click the corners of the outline; click the first point, double-click or "
+                                 "press Enter to finish. Type a thickness or the edging (steel, kerb, none: {}).",
+                                 kind_.name, word_of(edging_)),
+        message_);
     return view;
   }
 
@@ -115,8 +155,13 @@ class HardscapeTool final : public Tool {
       message_ = fmt::format("click at least {} points", kMinAreaPoints);
       return;
     }
-    Json args{{"outline", points_to_context_json(session, outline_.points)}, {"edging", word_of(edging_)}};
-    if (thickness_) args["thickness"] = context_length(session, *thickness_);
+    Json args{{"outline", points_to_context_json(session, outline_.points)}};
+    if (kind_.zone) {
+      args["kind"] = word_of(session.zone_kind);
+    } else {
+      args["edging"] = word_of(edging_);
+      if (thickness_) args["thickness"] = context_length(session, *thickness_);
+    }
     outline_.points.clear();
     const CommandResult result = execute_command(session, kind_.id, args);
     if (!result) {
@@ -143,5 +188,6 @@ NewTool new_garden_patio_tool(Session&) { return std::make_unique<HardscapeTool>
 NewTool new_garden_planting_bed_tool(Session&) { return std::make_unique<HardscapeTool>(kPlantingBed); }
 NewTool new_garden_lawn_tool(Session&) { return std::make_unique<HardscapeTool>(kLawn); }
 NewTool new_garden_decking_tool(Session&) { return std::make_unique<HardscapeTool>(kDecking); }
+NewTool new_garden_zone_tool(Session&) { return std::make_unique<HardscapeTool>(kZone); }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include "geom/aabb.h"
 #include "model/core/walk.h"
 #include "model/garden/garden_project.h"
+#include "model/garden/zones.h"
 
 namespace qm {
 namespace {
@@ -88,13 +89,8 @@ std::optional<std::vector<Vec2>> plot_boundary_ring(const Model& model) {
 std::vector<Vec2> zone_points(const Model& model) {
   std::vector<Vec2> points;
   for (const auto& [id, instance] : model.root.instances) {
-    const ComponentDefinition* definition = model.definitions.get(instance.definition);
-    const ZoneInfo* zone = definition && definition->garden ? std::get_if<ZoneInfo>(&*definition->garden) : nullptr;
-    if (!zone) continue;
-    for (const Vec2 point : zone->outline) {
-      const Vec3 world = mat4_transform_point(instance.transform, {point.x, point.y, 0});
-      points.push_back({world.x, world.y});
-    }
+    if (const std::optional<ZoneEntry> zone = zone_entry(model, instance))
+      points.insert(points.end(), zone->outline.begin(), zone->outline.end());
   }
   return points;
 }
