@@ -30,20 +30,7 @@ struct GardenPlot : testing::Test {
     window.call("camera.set", {{"camera", camera}});
   }
 
-  /// Where a point of the model is in the viewport, in points.
-  Vec2 on_screen(const Vec3& point) {
-    const Json rect = window.inspect("/viewport/rect");
-    const Vec3 eye{camera["eye"][0], camera["eye"][1], camera["eye"][2]};
-    const Vec3 target{camera["target"][0], camera["target"][1], camera["target"][2]};
-    const Vec3 forward = vec3_normalize_checked(target - eye).value();
-    const Vec3 right = vec3_normalize_checked(cross(forward, {0, 0, 1})).value();
-    const Vec3 up = cross(right, forward);
-    const Vec3 away = point - eye;
-    const double half_height = std::tan(35.0 / 2 * kPi / 180) * dot(away, forward);
-    const double width = rect[2], height = rect[3];
-    return {width / 2 + dot(away, right) / half_height * height / 2,
-            height / 2 - dot(away, up) / half_height * height / 2};
-  }
+  Vec2 on_screen(const Vec3& point) { return window.viewport_point(camera, point); }
 
   Json pointer(std::string_view kind, const Vec3& point) {
     const Vec2 at = on_screen(point);

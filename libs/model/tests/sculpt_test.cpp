@@ -23,17 +23,6 @@ SculptStroke dab(SculptMode mode, Vec2 at, double radius, double strength) {
   return {.path = {at}, .radius = radius, .strength = strength, .mode = mode};
 }
 
-/// The volume between a mesh and z = 0, triangle by triangle.
-double volume_under(const TerrainMesh& mesh) {
-  double sum = 0;
-  for (const TriangleIndices& t : mesh.triangles) {
-    const Vec3 &a = mesh.points[t[0]], &b = mesh.points[t[1]], &c = mesh.points[t[2]];
-    const double area = std::abs(cross(Vec2{b.x - a.x, b.y - a.y}, Vec2{c.x - a.x, c.y - a.y})) / 2;
-    sum += area * (a.z + b.z + c.z) / 3;
-  }
-  return sum;
-}
-
 TerrainMesh bumpy_grid(double size, double spacing, std::uint32_t seed) {
   TerrainMesh mesh = terrain_from_grid(size, size, spacing).value();
   std::mt19937 random(seed);
@@ -114,7 +103,7 @@ TEST(CutFill, ExactForTheMeshesAndAgreesWithSampling) {
   const TerrainMesh before = bumpy_grid(70, 10, 1);
   const TerrainMesh after = bumpy_grid(70, 7, 2);
   const CutFill v = cut_fill_volumes(before, after).value();
-  const double expected = volume_under(after) - volume_under(before);
+  const double expected = mesh_volume_under(after) - mesh_volume_under(before);
   EXPECT_NEAR(v.fill - v.cut, expected, 1e-9 * (v.fill + v.cut));
 
   // |Δz| on a fine grid of cell centres.
@@ -155,7 +144,7 @@ TEST(Sculpt, RaiseDabFallsOffToItsRadiusAndKeepsTheBorder) {
   EXPECT_NEAR(height_at(entities, {100, 50}), 0, 1e-12);
   EXPECT_GT(result.volumes.fill, 0);
   EXPECT_NEAR(result.volumes.cut, 0, 1e-9);
-  EXPECT_NEAR(result.volumes.fill, volume_under(result.after) - volume_under(result.before), 1e-9);
+  EXPECT_NEAR(result.volumes.fill, mesh_volume_under(result.after) - mesh_volume_under(result.before), 1e-9);
   EXPECT_GT(result.moved, 0);
 
   Entities lowered = grid_terrain(40, 40, 5);
