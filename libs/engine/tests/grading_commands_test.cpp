@@ -4,6 +4,7 @@
 
 #include "engine/tests/command_expectations.h"
 #include "engine/tests/fixtures/test_session.h"
+#include "io/native/model_document.h"
 #include "json/json.h"
 #include "model/core/materials.h"
 #include "model/core/model.h"
@@ -165,6 +166,9 @@ TEST(PondCommand, ANaturalPondIsItsWaterWithALinerAndRecordsItsCut) {
   EXPECT_EQ(gradings[0].label, "Pond");
   EXPECT_EQ(s.selection.instances.size(), 1);
   EXPECT_EQ(s.undo.back()->label, "Pond");
+  // Saved and opened again, the pond and its parts are written the same.
+  const std::string text = write_model_document(s.model).value();
+  EXPECT_EQ(write_model_document(read_model_document(text).value()).value(), text);
   s.run("undo");
   EXPECT_TRUE(s.model == before);
 }
@@ -179,6 +183,8 @@ TEST(PondCommand, KindsDefaultsAndRatiosAreReadAsGiven) {
                                    {"Coping", "Paving Slabs"}, {"Floor", "Ceramic Tile"}, {"Walls", "Concrete"}}));
   EXPECT_DOUBLE_EQ(std::get<PondInfo>(pool.garden.value()).depth, 47.24409448818898);
   EXPECT_NEAR(formal["coping_m"].get<double>(), 4 * 150 / 39.37007874015748, 1e-9);
+  const std::string text = write_model_document(s.model).value();
+  EXPECT_EQ(write_model_document(read_model_document(text).value()).value(), text);
 
   const Json natural =
       s.run("pool", {{"outline", square_outline(300, 40, 150)}, {"kind", " natural "}, {"liner", false}});
