@@ -70,6 +70,19 @@ std::vector<CliTest::ToolCall> garden_steps() {
       command("component_options", {{"name", "House"}}),
       command("place_plant", {{"species", "quercus-robur"}, {"position", {"6m", "20m", 0}}}),
       command("existing_tree", {{"species", "tilia-cordata"}, {"position", {"32m", "6m", 0}}, {"height", "9m"}}),
+      // Zones on the shaped ground and on flat ground.
+      command("garden_zone", {{"outline", {{"3m", "3m", 0}, {"9m", "3m", 0}, {"9m", "8m", 0}, {"3m", "8m", 0}}},
+                              {"kind", "lawn"},
+                              {"name", "Front lawn"}}),
+      command("garden_zone",
+              {{"outline", {{"20m", "10m", 0}, {"30m", "10m", 0}, {"30m", "13.5m", 0}, {"20m", "13.5m", 0}}},
+               {"kind", "terrace"}}),
+      command("garden_zone", {{"outline", {{"31m", "14m", 0}, {"35m", "14m", 0}, {"35m", "24m", 0}, {"31m", "24m", 0}}},
+                              {"kind", "Kitchen garden"},
+                              {"name", "Kitchen garden along the southern hedge behind the shed"}}),
+      command("garden_zone", {{"outline", {{"2m", "14m", 0}, {"6m", "14m", 0}, {"6m", "18m", 0}, {"2m", "18m", 0}}},
+                              {"kind", "play"},
+                              {"name", "(a\\b)🌿"}}),
       command("plan_sheet",
               {{"path", "a3.pdf"}, {"title", "Garden “Noord” — l’école – 5 €"}, {"author", "An"}, {"date", "28-12"}}),
       command("plan_sheet", {{"path", "a4.pdf"}, {"paper", "a4"}, {"lang", "nl"}, {"dpi", 100}}),
@@ -104,10 +117,15 @@ TEST_F(PlanSheet, AGardenIsLaidOutPrintedAndTakenBackStepByStep) {
       if (item["done"].get<bool>() && std::ranges::find(done, item["id"].get<std::string>()) == done.end())
         done.push_back(item["id"].get<std::string>());
   }
-  EXPECT_EQ(done, (std::vector<std::string>{"location", "boundary", "base_drawing", "ground", "existing", "plan"}));
-  EXPECT_EQ(step_result(18, 0), json::parse(R"({"bytes": )" + std::to_string(step_result(18, 0)["bytes"].get<int>()) +
-                                            R"(, "paper": "A3", "path": "a3.pdf", "scale": 200.0, "zones": 0})")
-                                    .value());
+  EXPECT_EQ(done,
+            (std::vector<std::string>{"location", "boundary", "base_drawing", "ground", "existing", "zones", "plan"}));
+  const std::size_t a3 = static_cast<std::size_t>(
+      std::ranges::find_if(steps, [](const ToolCall& step) { return step.arguments["command"] == "plan_sheet"; }) -
+      steps.begin());
+  const Json printed = step_result(a3, 0);
+  EXPECT_EQ(printed, json::parse(R"({"bytes": )" + std::to_string(printed["bytes"].get<int>()) +
+                                 R"(, "paper": "A3", "path": "a3.pdf", "scale": 200.0, "zones": 4})")
+                         .value());
 
   // Undo takes each step back whole.
   const std::size_t undone = 2 + steps.size() * 3 + 3;
@@ -144,12 +162,16 @@ def text(name):
 en, nl, fr = text("a3.pdf"), text("a4.pdf"), text("fr.pdf")
 for line in ("Scale 1:200 (A3)", "Legend", "Plot boundary", "Plot (indicative, land registry)", "936.4 m²",
              "Dorpstraat 12, Gent", "Date: 28-12", "Drawn by: An", "Made with Quillmere", "Sources",
-             "Orthophoto © Digitaal Vlaanderen", "Garden “Noord” — l’école – 5 €"):
+             "Orthophoto © Digitaal Vlaanderen", "Garden “Noord” — l’école – 5 €", "Lawn", "Terrace",
+             "Kitchen garden", "Play", "Front lawn", "30.0 m²", "35.0 m²", "40.0 m²", "16.0 m²", "Zones in all",
+             "121.0 m²", "(a\\b)?", "Kitchen garden along the sout…", "southern hedge behi…"):
     assert line in en, (line, en)
 for line in ("Schaal 1:200 (A4)", "Legende", "Perceelsgrens", "Perceel (indicatief, kadaster)", "936,4 m²",
-             "Gemaakt met Quillmere", "Bronnen"):
+             "Gemaakt met Quillmere", "Bronnen", "Gazon", "Terras", "Moestuin", "Spelen", "30,0 m²", "Totaal zones",
+             "121,0 m²"):
     assert line in nl, (line, nl)
-for line in ("Échelle 1:200 (A3)", "Légende", "Parcelle (indicative, cadastre)", "936,4 m²", "Réalisé avec Quillmere"):
+for line in ("Échelle 1:200 (A3)", "Légende", "Parcelle (indicative, cadastre)", "936,4 m²", "Réalisé avec Quillmere",
+             "Pelouse", "Terrasse", "Potager", "Jeux", "Total des zones"):
     assert line in fr, (line, fr)
 assert "WWWWWWWWWWWW…" in fr and "étoile" not in fr, fr
 )py");
@@ -165,6 +187,11 @@ for word, mm in (("Legend", 318), ("Areas", 318), ("Sources", 318), ("Scale", 34
     assert any(abs(x - mm * pt) < 0.05 for x in left(word)), (word, left(word), mm * pt)
 assert any(abs(x - 321 * pt) < 0.05 for x in left("Garden")), left("Garden")
 assert any(abs(x - 328 * pt) < 0.05 for x in left("Plot")), left("Plot")
+# The regular rows of the area table end together; the bold total is measured on another face.
+rows = re.findall(r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>', out)
+total = [float(y) for y, _, w in rows if w == "all"]
+ends = [float(x) for y, x, w in rows if w == "m²" and float(x) > 1100 and all(abs(float(y) - t) > 1 for t in total)]
+assert len(ends) == 5 and max(ends) - min(ends) < 0.2, ends
 )py");
   // The plot boundary in red dashes along its south side, 65 mm below the middle of the map at 1:200.
   check(R"py(
@@ -180,6 +207,14 @@ south = 10 + 138.5 - 13 / 0.2
 samples = [at(71 + i * 0.2, south) for i in range(900)]
 red = [p for p in samples if abs(p[0] - 209) < 30 and p[1] < 80 and p[2] < 80]
 assert len(red) > 0.5 * len(samples), (len(red), samples[:20])
+def near(p, colour):
+    return all(abs(a - b) < 30 for a, b in zip(p, colour))
+# Each zone's outline in the darker colour of its kind: the lawn's south side at 3 m, the terrace's at 10 m.
+for (x0, x1, y), colour in (((3, 9, 3), (84, 120, 54)), ((20, 30, 10), (130, 98, 64))):
+    y_mm = 10 + 138.5 + (y - 13) / 0.2
+    xs = [10 + 151 + (x0 - 18) / 0.2 + 2 + i * 0.2 for i in range(int((x1 - x0) / 0.2 * 5) - 20)]
+    hits = [x for x in xs if any(near(at(x, y_mm + d / 150 * 25.4), colour) for d in (-1, 0, 1))]
+    assert len(hits) > 0.8 * len(xs), (colour, len(hits), len(xs), [at(x, y_mm) for x in xs[:5]])
 )py");
   // The quantities as Python's csv module reads them.
   const Json report = answer_in(results[2 + steps.size() * 3]);

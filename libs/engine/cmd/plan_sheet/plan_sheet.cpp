@@ -19,7 +19,6 @@
 #include "model/core/attributes.h"
 #include "model/core/walk.h"
 #include "model/garden/garden_project.h"
-#include "model/garden/quantities.h"
 #include "model/view/units.h"
 #include "render/render_image.h"
 
@@ -120,22 +119,14 @@ std::optional<double> plot_area(const Model& model, InstanceId boundary) {
 }
 
 /// The zones shown at the top level, at most 200 in the model's order, then largest first.
-std::vector<PlanZone> plan_zones(const Model& model) {
-  std::vector<PlanZone> zones;
+std::vector<ZoneEntry> plan_zones(const Model& model) {
+  std::vector<ZoneEntry> zones;
   for (const auto& [id, instance] : model.root.instances) {
     if (zones.size() == kMaxSheetZones) break;
     if (!instance_visible(model, instance)) continue;
-    const ComponentDefinition* definition = model.definitions.get(instance.definition);
-    const ZoneInfo* zone = definition && definition->garden ? std::get_if<ZoneInfo>(&*definition->garden) : nullptr;
-    if (!zone) continue;
-    PlanZone& shown = zones.emplace_back(PlanZone{.name = definition->name, .kind = zone->zone_kind});
-    for (const Vec2 point : zone->outline) {
-      const Vec3 world = mat4_transform_point(instance.transform, {point.x, point.y, 0});
-      shown.outline.push_back({world.x, world.y});
-    }
-    shown.area_m2 = zone->plan_area * plan_area_factor(instance.transform) / kSquareInchesPerSquareMeter;
+    if (auto zone = zone_entry(model, instance)) zones.push_back(std::move(*zone));
   }
-  std::ranges::stable_sort(zones, [](const PlanZone& a, const PlanZone& b) {
+  std::ranges::stable_sort(zones, [](const ZoneEntry& a, const ZoneEntry& b) {
     return std::strong_order(a.area_m2, b.area_m2) == std::strong_ordering::greater;
   });
   return zones;
@@ -148,7 +139,7 @@ struct Framing {
 
 /// The middle and size of what the sheet frames: the plot boundary, else the zones, else the whole model.
 EngineResult<Framing> framing(const Model& model, const std::optional<std::vector<std::array<Vec2, 2>>>& boundary,
-                              const std::vector<PlanZone>& zones) {
+                              const std::vector<ZoneEntry>& zones) {
   Aabb2 box;
   const auto grow = [&](Vec2 point) {
     if (std::isfinite(point.x) && std::isfinite(point.y)) box.add(point);
@@ -156,7 +147,7 @@ EngineResult<Framing> framing(const Model& model, const std::optional<std::vecto
   if (boundary)
     for (const auto& [a, b] : *boundary) grow(a), grow(b);
   if (box.empty())
-    for (const PlanZone& zone : zones)
+    for (const ZoneEntry& zone : zones)
       for (const Vec2 point : zone.outline) grow(point);
   if (box.empty()) {
     const Aabb bounds = model_bounds(model);

@@ -66,20 +66,20 @@ class SheetPainter {
     pdf_stroke_style(page_, kBoundaryRed, kBoundaryDash, 0.5);
     if (sheet_.boundary)
       for (const auto& [a, b] : *sheet_.boundary) pdf_line(page_, sheet_point(mapping_, a), sheet_point(mapping_, b));
-    for (const PlanZone& zone : sheet_.zones) {
+    for (const ZoneEntry& zone : sheet_.zones) {
       pdf_stroke_style(page_, darker(sheet_zone_kind_colour(zone.kind)), {}, 0.35);
       std::vector<PdfPoint> points;
       points.reserve(zone.outline.size());
       for (const Vec2 point : zone.outline) points.push_back(sheet_point(mapping_, point));
       pdf_polygon(page_, points, PdfPaint::Stroke);
     }
-    for (const PlanZone& zone : sheet_.zones) zone_label(zone);
+    for (const ZoneEntry& zone : sheet_.zones) zone_label(zone);
     pdf_restore(page_);
     pdf_stroke_style(page_, kDark, {}, 0.35);
     pdf_rect(page_, PdfPaint::Stroke, x, y, w, h);
   }
 
-  void zone_label(const PlanZone& zone) {
+  void zone_label(const ZoneEntry& zone) {
     Vec2 sum{0, 0};
     for (const Vec2 point : zone.outline) sum = {sum.x + point.x, sum.y + point.y};
     const double count = static_cast<double>(zone.outline.size());
@@ -157,7 +157,7 @@ class SheetPainter {
       y -= kRowStep;
     }
     for (const auto& [kind, word] : Words<ZoneKind>::table) {
-      if (std::ranges::none_of(sheet_.zones, [&](const PlanZone& zone) { return zone.kind == kind; })) continue;
+      if (std::ranges::none_of(sheet_.zones, [&](const ZoneEntry& zone) { return zone.kind == kind; })) continue;
       pdf_fill_color(page_, sheet_zone_kind_colour(kind));
       pdf_stroke_style(page_, darker(sheet_zone_kind_colour(kind)), {}, 0.25);
       pdf_rect(page_, PdfPaint::FillAndStroke, x, y - 0.4, 8, 3.2);
@@ -204,7 +204,7 @@ class SheetPainter {
     const double reserved = credit_lines().empty() ? 64 : credit_lines().size() * 2.6 + 69;
     y -= 5;
     std::size_t listed = 0;
-    for (const PlanZone& zone : sheet_.zones) {
+    for (const ZoneEntry& zone : sheet_.zones) {
       if (reserved > y) break;
       pdf_fill_color(page_, sheet_zone_kind_colour(zone.kind));
       pdf_rect(page_, PdfPaint::Fill, x, y - 0.3, 1.2, 2.8);
@@ -229,7 +229,7 @@ class SheetPainter {
       pdf_stroke_style(page_, kGrey, {}, 0.2);
       pdf_line(page_, {x, y + 2.8}, {x + width, y + 2.8});
       double total = 0;
-      for (const PlanZone& zone : sheet_.zones) total += zone.area_m2;
+      for (const ZoneEntry& zone : sheet_.zones) total += zone.area_m2;
       pdf_fill_color(page_, kDark);
       draw_total_row(page_, layout_, sheet_.language, labels_.zones_in_all, true, y - 0.2, total);
       y -= kRowStep;

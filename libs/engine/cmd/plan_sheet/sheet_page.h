@@ -10,7 +10,7 @@
 #include "engine/cmd/plan_sheet/sheet_words.h"
 #include "geom/vec.h"
 #include "io/pdf/pdf_writer.h"
-#include "model/garden/garden_info.h"
+#include "model/garden/zones.h"
 
 // The page of the plan sheet: the plan drawn at a scale in the map area on the left, and the side panel with north
 // arrow, scale bar, legend, areas, sources and title block on the right. Page positions are millimetres from the
@@ -45,15 +45,6 @@ struct SheetMapping {
 
 PdfPoint sheet_point(const SheetMapping& mapping, Vec2 plan);
 
-/// One zone as the sheet shows it.
-struct PlanZone {
-  std::string name;
-  ZoneKind kind = ZoneKind::Other;
-  std::vector<Vec2> outline;  ///< In the model's plan.
-  double area_m2 = 0;
-  bool operator==(const PlanZone&) const = default;
-};
-
 /// Hours of sun of the garden's stored result: the day it was measured for, and each zone's mean by name.
 struct SheetSunHours {
   std::string day;  ///< As stored: "season", "summer", "06-21"…
@@ -67,7 +58,7 @@ struct PlanSheetContent {
   double scale = 200;  ///< The denominator.
   Vec2 centre;         ///< The plan point at the middle of the map area.
   std::uint64_t image = 0;
-  std::vector<PlanZone> zones;  ///< Largest first.
+  std::vector<ZoneEntry> zones;  ///< Largest first.
   /// The edges of the plot boundary in plan, when the model has one.
   std::optional<std::vector<std::array<Vec2, 2>>> boundary;
   std::optional<double> plot_area_m2;  ///< The registered area of the plot, when known.
