@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include "cli/cli_test.h"
@@ -91,7 +92,9 @@ std::vector<CliTest::ToolCall> garden_steps() {
 }
 
 TEST_F(PlanSheet, AGardenIsLaidOutPrintedAndTakenBackStepByStep) {
-  write("plan.png", plan_png());
+  const Bytes png = plan_png();
+  write("plan.png", png);
+  write("cut.png", ByteView(png).first(png.size() / 2));
   const std::vector<ToolCall> steps = garden_steps();
   std::vector<ToolCall> calls{command("new_garden", {{"units", "m"}}), command("model_info")};
   for (const ToolCall& step : steps) {
@@ -106,7 +109,20 @@ TEST_F(PlanSheet, AGardenIsLaidOutPrintedAndTakenBackStepByStep) {
     calls.push_back({"undo"});
     calls.push_back(command("model_info"));
   }
+  // Input that is refused, and leaves nothing behind.
+  const std::pair<ToolCall, std::string_view> refused[] = {
+      {command("plan_sheet", {{"path", "x.pdf"}, {"paper", "letter"}}), R"(`paper`: "letter" is not a3 or a4)"},
+      {command("plan_sheet", {{"path", "x.pdf"}, {"lang", "de"}}), "`lang` is en, nl or fr"},
+      {command("plan_sheet", {{"path", "x.pdf"}, {"dpi", 600}}), "`dpi` is 72…300"},
+      {command("plan_sheet", {{"path", "x.png"}}), "`path` must be a .pdf file"},
+      {command("plan_sheet", {{"path", "x.pdf"}}), "the model is empty: nothing to put on a plan"},
+      {command("underlay_import", {{"path", "cut.png"}}), "the image can't be read: unreadable image: PNG:"},
+  };
+  for (const auto& [call, reason] : refused) calls.push_back(call);
   const std::vector<Json> results = call_tools("", calls);
+  for (std::size_t i = 0; i < std::size(refused); ++i)
+    EXPECT_THAT(error_in(results[results.size() - std::size(refused) + i]), HasSubstr(refused[i].second));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() + "/x.pdf"));
 
   // Each step works, and the checklist follows them.
   const auto step_result = [&](std::size_t i, std::size_t part) { return answer_in(results[2 + i * 3 + part]); };
