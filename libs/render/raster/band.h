@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "color/color.h"
@@ -16,14 +17,27 @@ struct PixelRun {
   PixelRange columns;
 };
 
+/// The pixel memory of a band, handed from one band to the next that a thread draws.
+struct BandStorage {
+  std::vector<Rgba8> colours;
+  std::vector<float> depths;
+};
+
 /// A few whole rows of the picture, which one thread draws from background to edges while they stay in its cache.
 class Band {
  public:
   /// The depth of a pixel that no opaque face covers.
   static constexpr float kUncovered = std::numeric_limits<float>::infinity();
 
-  Band(PixelRange rows, int width)
-      : rows_(rows), width_(width), colours_(index(0, rows.end)), depths_(colours_.size(), kUncovered) {}
+  /// A band of blank pixels, in `storage` when it has room.
+  Band(PixelRange rows, int width, BandStorage storage = {})
+      : rows_(rows), width_(width), colours_(std::move(storage.colours)), depths_(std::move(storage.depths)) {
+    colours_.assign(index(0, rows.end), Rgba8{});
+    depths_.assign(colours_.size(), kUncovered);
+  }
+
+  /// Gives the band's memory back for the next band.
+  BandStorage release() && { return {std::move(colours_), std::move(depths_)}; }
 
   PixelRange rows() const { return rows_; }
   PixelRange columns() const { return {0, width_}; }

@@ -52,10 +52,14 @@ void draw_bands(const RasterView& view, RgbaImage& image) {
   const FacePass faces(view, *look);
   const LinePass lines(view);
   parallel_runs(static_cast<std::size_t>(view.rows.size()), kBandRows, [&](std::size_t first, std::size_t end) {
-    Band band({static_cast<int>(first), static_cast<int>(end)}, view.columns.size());
+    // Each thread keeps its band's memory for its next band: a band of a large picture, freed and made again, would
+    // come back from the system as fresh pages every time.
+    thread_local BandStorage kept;
+    Band band({static_cast<int>(first), static_cast<int>(end)}, view.columns.size(), std::move(kept));
     faces.draw(band);
     lines.draw(band);
     resolve_band(band, view.scale, image);
+    kept = std::move(band).release();
   });
 }
 
