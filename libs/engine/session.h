@@ -27,6 +27,7 @@ class Tool;
 struct EntityClipboard;
 struct MatchPhotoEdit;
 struct SceneTransition;
+struct SiteDownload;
 
 /// Tells an undo step from every other step of its session. It stays with the step through undo and redo.
 enum class StepId : std::uint64_t {};
@@ -160,6 +161,8 @@ struct Session {
   std::optional<std::string> templates_folder;
   std::vector<std::string> recent_files;  ///< Newest first.
   bool online_services = true;            ///< Whether commands may ask the public map services.
+  /// What the site-map window downloaded for the `map_capture` it is about to run; the command takes it.
+  std::shared_ptr<SiteDownload> prepared_site;
   bool quit_requested = false;
 
   // What commands and tools remember between calls.

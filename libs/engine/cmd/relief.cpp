@@ -292,7 +292,7 @@ EngineResult<ReliefCounts> shift_with_ground(Session& session, const TerrainMesh
   return counts;
 }
 
-EngineResult<ReliefCounts> flatten_relief(Session& session) {
+EngineResult<ReliefCounts> lower_onto_plan(Session& session) {
   const Model& model = session.model;
   if (model.ground) return ReliefCounts{};
   const std::optional<TagId> tag = find_tag(model.tags, kTerrainTag);
@@ -332,7 +332,7 @@ CommandResult toggle_relief(Session& session, const Args& args) {
   const bool on = QM_TRY(args.flag_or("on", off));
   if (on == !off) return Json{{"on", on}, {"changed", false}};
   if (!session.edit_path.empty()) return args.invalid("close the open group or component first");
-  const ReliefCounts counts = QM_TRY(on ? restore_relief(session) : flatten_relief(session));
+  const ReliefCounts counts = QM_TRY(on ? restore_relief(session) : lower_onto_plan(session));
   return Json{{"on", on},
               {"changed", true},
               {"terrains", counts.terrains},
@@ -349,6 +349,11 @@ Refusal needs_relief_error(const Session& session, std::string_view command) {
 }
 
 bool relief_shown(const Model& model) { return !model.ground.has_value(); }
+
+EngineResult<> flatten_relief(Session& session) {
+  QM_TRY(lower_onto_plan(session));
+  return {};
+}
 
 CommandList relief_commands() {
   return {

@@ -15,4 +15,8 @@ Refusal needs_relief_error(const Session& session, std::string_view command);
 /// Whether the terrain is shown with its relief, as against on a flat plan.
 bool relief_shown(const Model& model);
 
+/// Lowers the terrain on tag Terrain, and what stands on it, onto a flat plan, keeping the real ground; nothing
+/// when the plan is flat already.
+EngineResult<> flatten_relief(Session& session);
+
 }  // namespace qm

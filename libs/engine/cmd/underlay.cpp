@@ -32,7 +32,6 @@ constexpr std::string_view kBaseDrawing = "Base drawing";
 constexpr double kDefaultWidthMetres = 20;
 constexpr double kSmallestSideMetres = 0.5;
 constexpr double kLargestSideMetres = 5000;
-constexpr int kLastNumberedName = 10'000;
 constexpr std::size_t kMaxSourceChars = 200;
 
 /// The file name of a path, where "/" and "\" both separate; the last piece before a final separator.
@@ -53,16 +52,6 @@ std::optional<std::array<Vec2, 2>> parse_pixel_pair(const Json& value) {
     if (!std::isfinite(pair[i].x) || !std::isfinite(pair[i].y)) return std::nullopt;
   }
   return pair;
-}
-
-/// "Base drawing", else the first of "Base drawing 2" to "Base drawing 9999" that no material has.
-std::string free_base_drawing_name(const Materials& materials) {
-  if (!find_material(materials, kBaseDrawing)) return std::string(kBaseDrawing);
-  for (int number = 2; number < kLastNumberedName; ++number) {
-    std::string name = fmt::format("{} {}", kBaseDrawing, number);
-    if (!find_material(materials, name)) return name;
-  }
-  return fmt::format("{} {}", kBaseDrawing, kLastNumberedName);
 }
 
 EngineResult<double> metres_per_pixel(const Args& args, std::uint32_t pixel_width) {
@@ -133,8 +122,8 @@ CommandResult underlay_import(Session& session, const Args& args) {
   QM_TRY(add_garden_tags(model));
   const std::string stored = QM_TRY(add_texture_image(model, name, std::move(bytes)));
   const double width_in = width * kInchesPerMeter, height_in = height * kInchesPerMeter;
-  const MaterialId material = QM_TRY(
-      add_material(model.materials, free_base_drawing_name(model.materials), image->mean_colour.with_alpha(255)));
+  const MaterialId material = QM_TRY(add_material(model.materials, free_material_name(model.materials, kBaseDrawing),
+                                                  image->mean_colour.with_alpha(255)));
   QM_TRY(set_material_texture(
       model.materials, material,
       Texture{.image = stored, .width = width_in, .height = height_in, .pixel_width = w, .pixel_height = h}));

@@ -8,6 +8,7 @@
 #include "engine/tests/fixtures/test_session.h"
 #include "model/core/materials.h"
 #include "model/core/validate.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -33,7 +34,7 @@ TEST(BuildingDefinition, OnePieceIsASolidAndSeveralArePartGroups) {
   EXPECT_EQ(solid.entities.faces.size(), 6u);
   double top = 0;
   for (const auto& [id, vertex] : solid.entities.vertices) top = std::max(top, vertex.position.z);
-  EXPECT_NEAR(top, 2.5 * kInchesPerMetre, 1e-9);
+  EXPECT_NEAR(top, 2.5 * kInchesPerMeter, 1e-9);
 
   const DefinitionId house =
       building_definition(s, "House", {box_piece(1010, 2000, 1020, 2008, 7), box_piece(1020, 2000, 1024, 2008, 3)},
@@ -65,7 +66,7 @@ TEST(SitePhotoPaint, TexturesLieByPlanPosition) {
     if (std::abs(face.plane.normal.z) < 0.5) continue;  // A wall shows the photo as a streak.
     ASSERT_TRUE(face.attrs.uv && face.attrs.uv->front);
     const UvMap& map = *face.attrs.uv->front;
-    const Vec3 probe{50, 40, face.plane.normal.z > 0 ? 2.5 * kInchesPerMetre : 0};
+    const Vec3 probe{50, 40, face.plane.normal.z > 0 ? 2.5 * kInchesPerMeter : 0};
     const Vec3 d{probe.x - map.origin.x, probe.y - map.origin.y, probe.z - map.origin.z};
     EXPECT_NEAR(d.x * map.u.x + d.y * map.u.y + d.z * map.u.z, 50, 1e-6);
     EXPECT_NEAR(d.x * map.v.x + d.y * map.v.y + d.z * map.v.z, 40, 1e-6);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "model/core/finite_clamp.h"
 #include "model/core/id_counter.h"
 #include "model/core/names.h"
@@ -34,6 +36,16 @@ ModelResult<MaterialId> add_material(Materials& materials, std::string_view name
 
 std::optional<MaterialId> find_material(const Materials& materials, std::string_view name) {
   return materials.materials.find(name);
+}
+
+std::string free_material_name(const Materials& materials, std::string_view base) {
+  constexpr int kLastNumber = 10'000;
+  if (!find_material(materials, base)) return std::string(base);
+  for (int number = 2; number < kLastNumber; ++number) {
+    std::string name = fmt::format("{} {}", base, number);
+    if (!find_material(materials, name)) return name;
+  }
+  return fmt::format("{} {}", base, kLastNumber);
 }
 
 const Material* material_by_id(const Materials& materials, MaterialId id) { return materials.materials.get(id); }

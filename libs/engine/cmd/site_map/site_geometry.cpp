@@ -14,6 +14,7 @@
 #include "model/edit/texture_placement.h"
 #include "model/topology/lookups.h"
 #include "model/view/annotations.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -27,7 +28,7 @@ ModelResult<IndexedMesh> roof_piece_mesh(const geo::RoofPart& piece, Vec2 origin
   for (const std::vector<Vec3>& polygon : geo::roof_faces(piece.outline, piece.shape)) {
     std::vector<Vec3> points;
     for (const Vec3& p : polygon) {
-      points.push_back({(p.x - origin.x) * kInchesPerMetre, (p.y - origin.y) * kInchesPerMetre, p.z * kInchesPerMetre});
+      points.push_back({(p.x - origin.x) * kInchesPerMeter, (p.y - origin.y) * kInchesPerMeter, p.z * kInchesPerMeter});
     }
     QM_TRY(add_indexed_polygon(mesh, points));
   }
@@ -128,7 +129,7 @@ std::optional<DrawingAxes> plot_drawing_axes(std::span<const std::pair<Vec2, Vec
     if (score >= best_score) best_score = score, best_angle = candidate.angle;
   }
   if (best_score < 1) return std::nullopt;
-  const Vec3 corner{(low.x - origin.x) * kInchesPerMetre, (low.y - origin.y) * kInchesPerMetre, 0};
+  const Vec3 corner{(low.x - origin.x) * kInchesPerMeter, (low.y - origin.y) * kInchesPerMeter, 0};
   const auto axes = make_drawing_axes(corner, {std::cos(best_angle), std::sin(best_angle), 0},
                                       {-std::sin(best_angle), std::cos(best_angle), 0});
   if (!axes || *axes == DrawingAxes{}) return std::nullopt;

@@ -19,8 +19,6 @@ namespace qm {
 
 struct Session;
 
-inline constexpr double kInchesPerMetre = 39.37007874015748;
-
 /// A group definition of the building, as one solid for a single roof piece or a part group for each of several;
 /// nothing of it is left when it fails. The caller places it.
 EngineResult<DefinitionId> building_definition(Session& session, std::string_view name,

@@ -6,6 +6,8 @@
 #include "base/text.h"
 #include "base/version.h"
 #include "engine/cmd/site_map/site_args.h"
+#include "engine/cmd/site_map/site_build.h"
+#include "engine/cmd/site_map/site_download.h"
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"
@@ -53,6 +55,28 @@ CommandResult parcel_at(Session& session, const Args& args) {
   return Json{{"parcel", holder == parcels->end() ? Json() : parcel_to_json(*holder)}, {"parcels", parcels->size()}};
 }
 
+/// Whether a download made for `prepared` serves `request`: the same sources of the same square.
+bool serves(const MapCaptureArgs& prepared, const MapCaptureArgs& request) {
+  constexpr double kSamePlace = 1e-6;
+  const auto near = [](double a, double b) { return std::abs(a - b) <= kSamePlace; };
+  return prepared.region == request.region && prepared.photo == request.photo && prepared.parcel == request.parcel &&
+         prepared.heights == request.heights && prepared.buildings == request.buildings &&
+         prepared.trees == request.trees && prepared.parcels == request.parcels && near(prepared.x, request.x) &&
+         near(prepared.y, request.y) && near(prepared.side, request.side) &&
+         near(prepared.resolution, request.resolution);
+}
+
+CommandResult map_capture(Session& session, const Args& args) {
+  const MapCaptureArgs request = QM_TRY(read_map_capture_args(args));
+  std::shared_ptr<SiteDownload> download = std::move(session.prepared_site);
+  session.prepared_site = nullptr;
+  if (!download || !serves(download->request, request)) {
+    QM_TRY(require_online_services(session, args));
+    download = std::make_shared<SiteDownload>(download_site_data(request, app_version()));
+  }
+  return build_site_model(session, request, *download);
+}
+
 }  // namespace
 
 CommandList site_map_commands() {
@@ -67,6 +91,24 @@ CommandList site_map_commands() {
        .doc =
            R"({"region": "be-flanders" | "nl" | "fr", "x", "y" (metres in the region's grid), "side"?: metres around (default 60)} — the cadastral parcels around a point (goes online) → {"parcel": {id, area, outline} | null (the one containing the point), "parcels": n})",
        .run = parcel_at},
+      {.id = "map_capture",
+       .label = "Site from Map",
+       .doc = R"({"region": "be-flanders" | "nl" | "fr", "x", "y" (the address in the region's grid, from `geocode`), )"
+              R"("latitude", "longitude", "label"?, "side"?: metres (10…400, default 60), "resolution"?: metres per )"
+              R"(pixel (0.05…1, default 0.1), "photo"?: true, "parcel"?: true, "heights"?: true, "buildings"?: true, )"
+              R"("trees"?: true, "parcels"?: ["57219C0833/02P102", …] (the plot's cadastral parcels, when house and )"
+              R"(garden lie on several; default: the one containing the address), "relief"?: false (true: leave the )"
+              R"(terrain relief on; by default the site ends on the flat plan, see toggle_relief)} — the site around )"
+              R"(the address: the aerial photo draped on the ground built from the terrain heights (tag Terrain; a )"
+              R"(flat photo on tag Site without heights), the cadastral parcel as an indicative boundary (tag Site), )"
+              R"(the buildings (footprints raised to the height the surface model shows) and the trees found in the )"
+              R"(surface model (kept plants of an unknown species, aged by their height) — on the plot on tag )"
+              R"(Existing, beyond it on tag Surroundings —, the geo-location with true north and drawing axes along )"
+              R"(the plot; the south-west corner is the model origin (goes online unless the front end prepared the )"
+              R"(data) → {"bbox", "photo", "terrain", "parcel", "existing": {buildings, trees}, "surroundings": )"
+              R"({buildings, trees}, "relief", "notes", "credits"})",
+       .run = map_capture,
+       .changes_model = true},
   };
 }
 

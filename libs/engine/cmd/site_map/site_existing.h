@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/error.h"
+#include "geo/canopy.h"
+#include "geo/region.h"
+
+// What already stands on and around a captured site: the buildings, raised to the height the surface heights show,
+// and the trees found in them, kept as plants of an unknown species. What stands on the plot goes on tag Existing,
+// the rest on Surroundings.
+namespace qm {
+
+struct Session;
+struct SiteFrame;
+
+struct PlacedCounts {
+  std::size_t on_plot = 0;
+  std::size_t beyond = 0;
+};
+
+/// Places the downloaded buildings whose outline is centred in the square, adding notes and credits to the frame's.
+EngineResult<PlacedCounts> place_existing_buildings(Session& session, SiteFrame& site);
+
+/// Places the trees found in the surface heights, their heights read from their shadows where the photo shows the
+/// sun clearly.
+EngineResult<PlacedCounts> place_existing_trees(Session& session, SiteFrame& site);
+
+/// The trees in `box`, bounds included, whose height was read from their shadow.
+std::size_t count_measured_trees(const std::vector<geo::CanopyTree>& trees, const geo::SiteBox& box);
+
+}  // namespace qm
