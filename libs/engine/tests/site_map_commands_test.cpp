@@ -51,6 +51,13 @@ TEST_F(SiteMapCommands, ArgumentsAndTheSwitchAreCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(refusal("geocode", {{"query", " "}}), "`query` (an address) is required");
   EXPECT_EQ(refusal("geocode", {{"query", "Kerkstraat 3"}}), kSwitchedOff);
   EXPECT_EQ(refusal("parcel_at", {{"region", "be"}, {"x", 1}, {"y", 2}}), kSwitchedOff);
+  const Json capture{{"region", "nl"}, {"x", 121500}, {"y", 487500}, {"latitude", 52.4}, {"longitude", 4.9}};
+  EXPECT_EQ(refusal("map_capture", capture), kSwitchedOff);
+  s.online_services = true;
+  EXPECT_EQ(refusal("map_capture", {{"region", "nl"}, {"x", 121500}, {"y", 487500}}), "`latitude` is required");
+  EXPECT_EQ(
+      refusal("map_capture", {{"region", "nl"}, {"x", 1}, {"y", 2}, {"latitude", 52}, {"longitude", 5}, {"side", 500}}),
+      "`side` must be 10…400 m");
   EXPECT_TRUE(services.server.requests().empty());
 }
 
