@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "base/parallel.h"
 #include "geo/answer.h"
@@ -97,18 +98,50 @@ struct Score {
   std::uint64_t cells = 0;
 };
 
-/// Scores one candidate sun: the shadow index summed over the raster cells that the roofs' cast shadows cross, each
-/// cell once. `stamps` marks the cells counted, `serial` being this candidate's mark.
-Score score_sun(const std::vector<RoofPoint>& points, const ShadowRaster& raster, const PhotoShadowMask& mask,
-                double bearing_degrees, double ratio, std::vector<std::uint32_t>& stamps, std::uint32_t serial) {
+struct Candidate {
+  double bearing;
+  double ratio;
+};
+
+/// Which cells of the raster have counted for each candidate of a bearing.
+class CellMarks {
+ public:
+  CellMarks(std::size_t candidates, std::size_t cells) : words_((cells + 63) / 64), bits_(candidates * words_, 0) {}
+
+  /// Marks the cell for the candidate; false when it was marked already.
+  bool mark(std::size_t candidate, std::size_t cell) {
+    std::uint64_t& word = bits_[candidate * words_ + cell / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
+
+ private:
+  std::size_t words_;
+  std::vector<std::uint64_t> bits_;
+};
+
+/// Scores the candidate suns of one bearing, whose ratios rise, in a single walk of every roof point's shadow.
+///
+/// A candidate's score is the shadow index summed over the raster cells that its roofs' cast shadows cross, each cell
+/// once: for every roof point in order, the points at 0.5 m, 1 m, … up to its shadow's length z · ratio. A longer
+/// shadow walks on where a shorter one stops, so one walk serves all the bearing's candidates, each step counting for
+/// those whose shadow reaches it. Every candidate still sees its cells in the order of its own walk, and so sums them
+/// exactly as a walk of its own would.
+void score_bearing(const std::vector<RoofPoint>& points, const ShadowRaster& raster, const PhotoShadowMask& mask,
+                   double bearing_degrees, std::span<const double> ratios, std::span<Score> scores) {
   const double bearing = bearing_degrees * std::numbers::pi / 180;
   const Vec2 direction{std::sin(bearing), std::cos(bearing)};
-  Score score;
+  CellMarks marks(ratios.size(), raster.index.size());
+  std::vector<double> lengths(ratios.size());
   for (const RoofPoint& point : points) {
-    const double length = point.z * ratio;
+    for (std::size_t r = 0; r < ratios.size(); ++r) lengths[r] = point.z * ratios[r];
+    std::size_t first = 0;  // The shortest shadow that reaches this far.
     for (int k = 1;; ++k) {
       const double distance = 0.5 * k;
-      if (!(distance <= length)) break;
+      while (first < ratios.size() && !(distance <= lengths[first])) ++first;
+      if (first == ratios.size()) break;
       const double x = point.x + direction.x * distance, y = point.y + direction.y * distance;
       if (x < mask.min.x || y < mask.min.y || x >= mask.max.x || y >= mask.max.y) break;
       const double row = std::floor(2 * (mask.max.y - y)), column = std::floor(2 * (x - mask.min.x));
@@ -117,42 +150,42 @@ Score score_sun(const std::vector<RoofPoint>& points, const ShadowRaster& raster
         continue;
       }
       const std::size_t at = static_cast<std::size_t>(row) * raster.columns + static_cast<std::size_t>(column);
-      if (stamps[at] == serial || std::isnan(raster.index[at])) continue;
-      stamps[at] = serial;
-      score.sum += raster.index[at];
-      ++score.cells;
+      const double index = raster.index[at];
+      if (std::isnan(index)) continue;
+      for (std::size_t r = first; r < ratios.size(); ++r) {
+        if (!marks.mark(r, at)) continue;
+        scores[r].sum += index;
+        ++scores[r].cells;
+      }
     }
   }
-  return score;
 }
 
-struct Candidate {
-  double bearing;
-  double ratio;
+/// Candidate suns: every bearing with every ratio, bearings in the outer loop.
+struct CandidateGrid {
+  std::vector<double> bearings;
+  std::vector<double> ratios;  ///< Rising.
+
+  Candidate at(std::size_t i) const { return {bearings[i / ratios.size()], ratios[i % ratios.size()]}; }
+  std::size_t size() const { return bearings.size() * ratios.size(); }
 };
 
-/// Scores every candidate on all cores; the scores do not depend on how the candidates are shared out.
-std::vector<Score> score_all(const std::vector<Candidate>& candidates, const std::vector<RoofPoint>& points,
+/// Scores every candidate, a bearing on each core; the scores do not depend on how the bearings are shared out.
+std::vector<Score> score_all(const CandidateGrid& grid, const std::vector<RoofPoint>& points,
                              const ShadowRaster& raster, const PhotoShadowMask& mask) {
-  std::vector<Score> scores(candidates.size());
-  parallel_for(candidates.size(), [&](std::size_t i) {
-    // Each thread keeps its marks, and a serial that only grows, so that no mark is ever cleared.
-    thread_local std::vector<std::uint32_t> stamps;
-    thread_local std::uint32_t serial = 0;
-    if (stamps.size() != raster.index.size() || serial == UINT32_MAX) {
-      stamps.assign(raster.index.size(), 0);
-      serial = 0;
-    }
-    scores[i] = score_sun(points, raster, mask, candidates[i].bearing, candidates[i].ratio, stamps, ++serial);
+  std::vector<Score> scores(grid.size());
+  parallel_for(grid.bearings.size(), [&](std::size_t b) {
+    const std::span<Score> row(scores.data() + b * grid.ratios.size(), grid.ratios.size());
+    score_bearing(points, raster, mask, grid.bearings[b], grid.ratios, row);
   });
   return scores;
 }
 
 /// The first candidate with the highest score, or `incumbent` where none beats it.
-std::pair<Candidate, Score> best_candidate(const std::vector<Candidate>& candidates, const std::vector<Score>& scores,
+std::pair<Candidate, Score> best_candidate(const CandidateGrid& grid, const std::vector<Score>& scores,
                                            std::optional<std::pair<Candidate, Score>> incumbent) {
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (!incumbent || scores[i].sum > incumbent->second.sum) incumbent = {candidates[i], scores[i]};
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (!incumbent || scores[i].sum > incumbent->second.sum) incumbent = {grid.at(i), scores[i]};
   }
   return *incumbent;
 }
@@ -208,17 +241,15 @@ std::optional<SunEstimate> sun_from_shadows(const PhotoShadowMask& mask, const H
   }
   if (used < 2) return std::nullopt;
 
-  std::vector<Candidate> coarse;
-  for (int a = 0; a < 120; ++a) {
-    for (int k = 0; k < 29; ++k) coarse.push_back({3.0 * a, 0.2 + 0.1 * k});
-  }
+  CandidateGrid coarse;
+  for (int a = 0; a < 120; ++a) coarse.bearings.push_back(3.0 * a);
+  for (int k = 0; k < 29; ++k) coarse.ratios.push_back(0.2 + 0.1 * k);
   const auto start = best_candidate(coarse, score_all(coarse, points, *raster, mask), std::nullopt);
-  std::vector<Candidate> fine;
-  for (int j = -12; j <= 12; ++j) {
-    for (int i = -10; i <= 10; ++i) {
-      const double ratio = start.first.ratio + 0.01 * i;
-      if (ratio > 0.05) fine.push_back({start.first.bearing + 0.25 * j, ratio});
-    }
+  CandidateGrid fine;
+  for (int j = -12; j <= 12; ++j) fine.bearings.push_back(start.first.bearing + 0.25 * j);
+  for (int i = -10; i <= 10; ++i) {
+    const double ratio = start.first.ratio + 0.01 * i;
+    if (ratio > 0.05) fine.ratios.push_back(ratio);
   }
   const auto [chosen, score] = best_candidate(fine, score_all(fine, points, *raster, mask), start);
   const double agreement = score.cells == 0 ? 0 : (score.sum / static_cast<double>(score.cells) + 1) / 2;
