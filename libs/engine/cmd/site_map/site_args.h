@@ -13,6 +13,9 @@ namespace qm {
 
 struct Session;
 
+/// The sides of the squares that the site-map commands ask about, in metres.
+inline constexpr double kLeastSiteSide = 10, kMostSiteSide = 400;
+
 /// The optional "region": none when it is absent, the refusal "unknown region" when it names none.
 EngineResult<std::optional<geo::Region>> arg_region(const Args& args);
 

@@ -13,7 +13,6 @@
 namespace qm {
 namespace {
 
-constexpr double kLeastSide = 10, kMostSide = 400;
 constexpr double kFinestResolution = 0.05, kCoarsestResolution = 1;
 constexpr std::size_t kMostParcels = 20;
 
@@ -85,7 +84,8 @@ EngineResult<MapCaptureArgs> read_map_capture_args(const Args& args) {
     return args.invalid("`latitude` / `longitude` out of range");
   }
   request.side = QM_TRY(args.number_or("side", request.side));
-  if (!(request.side >= kLeastSide && request.side <= kMostSide)) return args.invalid("`side` must be 10…400 m");
+  if (!(request.side >= kLeastSiteSide && request.side <= kMostSiteSide))
+    return args.invalid("`side` must be 10…400 m");
   request.resolution = QM_TRY(args.number_or("resolution", request.resolution));
   if (!(request.resolution >= kFinestResolution && request.resolution <= kCoarsestResolution)) {
     return args.invalid("`resolution` must be 0.05…1 m per pixel");

@@ -17,7 +17,7 @@ namespace qm {
 namespace {
 
 constexpr std::uint64_t kDefaultPlaces = 5, kMostPlaces = 10;
-constexpr double kDefaultParcelSide = 60, kLeastSide = 10, kMostSide = 400;  // Metres.
+constexpr double kDefaultParcelSide = 60;  // Metres.
 
 CommandResult geocode(Session& session, const Args& args) {
   const std::string query(trim(QM_TRY(args.text_or("query", ""))));
@@ -44,7 +44,7 @@ CommandResult parcel_at(Session& session, const Args& args) {
   if (!region) return args.invalid("`region` (be-flanders, nl or fr) is required");
   const auto x = QM_TRY(args.optional_number("x")), y = QM_TRY(args.optional_number("y"));
   if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return args.invalid("`x` and `y` are required");
-  const double side = std::clamp(QM_TRY(args.number_or("side", kDefaultParcelSide)), kLeastSide, kMostSide);
+  const double side = std::clamp(QM_TRY(args.number_or("side", kDefaultParcelSide)), kLeastSiteSide, kMostSiteSide);
   QM_TRY(require_online_services(session, args));
   const geo::SiteBox box{*x - side / 2, *y - side / 2, *x + side / 2, *y + side / 2};
   const auto parcels = geo::fetch_parcels(app_version(), *region, box);
