@@ -458,6 +458,41 @@ TEST_F(SiteCapture, TheSameSiteGivesTheSameFileOnAnyNumberOfThreads) {
   EXPECT_TRUE(folder.read("site.qmo") == first) << "again";
 }
 
+TEST_F(SiteCapture, AFailedSourceIsANoteAndTheRestIsBuilt) {
+  services.server.add_file("exception.xml", "<ServiceExceptionReport><ServiceException/></ServiceExceptionReport>");
+  const std::string wms = "/fr/wms-r/wms?SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS=";
+  const std::pair<std::string, std::string> sources[]{
+      {wms + "HR.ORTHOIMAGERY.ORTHOPHOTOS", "aerial photo: "},
+      {"/fr/wfs/ows?SERVICE=WFS&VERSION=2.0.0&REQUEST=GetFeature&TYPENAMES=CADASTRALPARCELS", "parcels: "},
+      {wms + "IGNF_LIDAR-HD_MNT", "heights: "},
+      {wms + "IGNF_LIDAR-HD_MNS", "surface heights: "},
+      {"/fr/wfs/ows?SERVICE=WFS&VERSION=2.0.0&REQUEST=GetFeature&TYPENAMES=BDTOPO_V3", "buildings: "},
+  };
+  const Json kinds[]{
+      {{"do", "garbage"}},
+      {{"do", "half"}, {"size", 100000}},
+      {{"size", (64 << 20) + 1}, {"do", "chunked"}},
+      {{"status", 404}, {"text", "missing"}},
+      {{"file", "exception.xml"}, {"type", "text/xml"}},
+      {{"do", "redirect"}, {"location", "{http}/elsewhere"}},
+      {{"do", "redirect"}, {"location", "{https}/nowhere"}},
+  };
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const auto& [route, note] = sources[i % std::size(sources)];
+    services.server.clear_routes();
+    serve(kFrance);
+    services.server.route(route, kinds[i], true);
+    services.server.forget_requests();
+    const Json result = answer_in(mcp({command("map_capture", capture_arguments(kFrance))}).at(0));
+    const auto notes = result["notes"].get<std::vector<std::string>>();
+    EXPECT_TRUE(std::ranges::any_of(notes, [&](const std::string& n) { return n.starts_with(note); }))
+        << kinds[i].dump() << " " << result["notes"].dump();
+    EXPECT_EQ(result["terrain"].is_null(), note == "heights: ") << note;
+    EXPECT_EQ(result["parcel"].is_null(), note == "parcels: ") << note;
+    for (const std::string& line : services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
+  }
+}
+
 TEST_F(SiteCapture, NothingFetchedLeavesTheModelUnchanged) {
   // No route answers: every source is a note and the command fails.
   const std::vector<Json> results = mcp({command("map_capture", capture_arguments(kFrance))});
