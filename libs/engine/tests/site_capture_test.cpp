@@ -24,8 +24,8 @@ using geo::inside;
 constexpr double kM = kInchesPerMeter;
 constexpr std::string_view kLead = "invalid parameters for `map_capture`: ";
 
-/// The terrain rises 0.1 m a metre eastward from 10 m; the house stands 6 m above its lowest corner, and a cone tree
-/// 10 m high rises at (10.25, 45.25).
+/// The terrain rises 0.1 m a metre eastward from 10 m; the house stands 6 m above its lowest corner, a cone tree 10 m
+/// high rises at (10.25, 45.25) and a slender one 16 m high at (50.25, 5.25).
 double ground(double x, double) { return 10 + 0.1 * x; }
 
 Json capture_json(Json changes = Json::object()) {
@@ -46,7 +46,9 @@ SiteDownload scene(const MapCaptureArgs& request) {
   download.terrain = grid_of(60, 0.5, ground);
   download.surface = grid_of(60, 0.5, [](double x, double y) {
     if (inside(x, y, 20, 20, 30, 28)) return 18.0;
-    return ground(x, y) + std::max(0.0, 10 - 2.5 * std::hypot(x - 10.25, y - 45.25));
+    // A round crown, and a slender one that is a columnar tree.
+    return ground(x, y) +
+           std::max({0.0, 10 - 2.5 * std::hypot(x - 10.25, y - 45.25), 16 - 7 * std::hypot(x - 50.25, y - 5.25)});
   });
   const auto building = [](geo::BuildingFootprint b, std::string id, geo::BuildingKind kind) {
     b.id = std::move(id), b.kind = kind, b.source = geo::BuildingSource::Flanders;
@@ -111,7 +113,7 @@ TEST_F(SiteCapture, BuildsTheWholeSiteInOneUndoStep) {
   EXPECT_NEAR(terrain["max_z"].get<double>(), 15.975 - 13, 1e-5);
   EXPECT_EQ(result["parcel"]["id"], "A + B");
   EXPECT_DOUBLE_EQ(result["parcel"]["area"].get<double>(), 35 * 60 + 25 * 30);
-  EXPECT_EQ(result["existing"], Json::parse(R"({"buildings": 1, "trees": 1})"));
+  EXPECT_EQ(result["existing"], Json::parse(R"({"buildings": 1, "trees": 2})"));
   EXPECT_EQ(result["surroundings"], Json::parse(R"({"buildings": 1, "trees": 0})"));
   EXPECT_EQ(result["relief"], true);
   EXPECT_EQ(result["notes"], Json::array({"parcels: Z is not in the captured area"}));
