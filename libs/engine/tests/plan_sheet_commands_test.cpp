@@ -72,6 +72,14 @@ Model small_garden() {
 
 std::string sheet_text(const TestSession& s, const std::string& path) { return std::string(text_of(s.files.at(path))); }
 
+/// The fill colour in force where `text` is drawn: the last "rg" before it.
+std::string fill_before(const std::string& pdf, std::string_view text) {
+  const std::size_t at = pdf.find(text);
+  if (at == std::string::npos) return "(no such text)";
+  const std::size_t colour = pdf.rfind(" rg\n", at);
+  return pdf.substr(pdf.rfind('\n', colour - 1) + 1, colour + 3 - pdf.rfind('\n', colour - 1) - 1);
+}
+
 TEST(PlanSheetText, LongTextsAreCutWithAnEllipsis) {
   const double room = text_width_mm("aaaa…", false, 10).mm + 0.01;
   EXPECT_EQ(fit_text("aaaa", false, room, 10), "aaaa");
@@ -208,6 +216,11 @@ TEST(PlanSheetCommand, ThePageShowsTheZonesTheBoundaryAndTheImage) {
   // The boundary in red dashes, the lawn's outline in its darker colour.
   EXPECT_THAT(pdf, HasSubstr("0.82 0.12 0.1 RG 1.417 w [8.504 3.402] 0 d"));
   EXPECT_THAT(pdf, HasSubstr("0.329 0.471 0.212 RG 0.992 w [] 0 d"));
+  // Every text is dark or grey, the scale bar's after its white quarters too.
+  for (const std::string text :
+       {"(0) Tj", "(10 m) Tj", "(Schaal 1:200 \\(A3\\)) Tj", "(Legende) Tj", "(Totaal zones) Tj"})
+    EXPECT_EQ(fill_before(pdf, text), "0.15 0.15 0.15 rg") << text;
+  EXPECT_EQ(fill_before(pdf, "(Dorpstraat 1, Gent) Tj"), "0.42 0.42 0.42 rg");
   // No plot row without a registered area, no key without sun hours.
   EXPECT_THAT(pdf, Not(HasSubstr("Perceel (")));
   EXPECT_THAT(pdf, Not(HasSubstr("Uren zon")));
