@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/parallel.h"
 #include "model/core/attributes.h"
 #include "model/core/drawables.h"
 #include "model/core/nesting.h"
@@ -123,24 +124,56 @@ struct ModelValidator::Accepted {
     return true;
   }
 
+  struct DefinitionChange {
+    DefinitionId id;
+    const ComponentDefinition* was;
+    const ComponentDefinition* now;
+  };
+
+  /// The changed containers are checked side by side, as a command can rebuild hundreds of definitions; the
+  /// placements, which every change moves, one change after another in id order.
   bool advance_definitions(const Model& next) {
     const bool below_counter =
         next.next_definition == UINT64_MAX ||
         next.definitions.lower_bound(DefinitionId{next.next_definition + 1}) == next.definitions.end();
+    if (!below_counter) return false;
+    std::vector<DefinitionChange> changes;
+    next.definitions.all_changes_since(model.definitions, [&](DefinitionId id, const auto* was, const auto* now) {
+      changes.push_back({id, was, now});
+      return true;
+    });
+    std::vector<char> holds(changes.size());
+    parallel_for(changes.size(), [&](std::size_t i) {
+      const auto& [id, was, now] = changes[i];
+      holds[i] = !now || container_holds(next, Owner{id}, was ? &was->entities : nullptr, now->entities);
+    });
     std::vector<DefinitionId> removed;
-    const auto advance = [&](DefinitionId id, const ComponentDefinition* was, const ComponentDefinition* now) {
-      if (now) return advance_container(next, Owner{id}, was ? &was->entities : nullptr, now->entities);
-      removed.push_back(id);
-      return advance_instances(Owner{id}, was->entities, Entities{});
-    };
-    return below_counter && next.definitions.all_changes_since(model.definitions, advance) &&
-           std::ranges::all_of(removed, [&](DefinitionId id) { return placements.remove_definition(id); });
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const auto& [id, was, now] = changes[i];
+      if (!holds[i]) return false;
+      if (!now) removed.push_back(id);
+      if (was && now && now->entities.shares_all_with(was->entities)) continue;
+      if (!advance_instances(Owner{id}, was ? was->entities : empty(), now ? now->entities : empty())) return false;
+    }
+    return std::ranges::all_of(removed, [&](DefinitionId id) { return placements.remove_definition(id); });
+  }
+
+  /// Whether the container's own records and references are valid, given the copy of it that was.
+  static bool container_holds(const Model& next, Owner owner, const Entities* was, const Entities& now) {
+    if (!was) return check_container(next, owner, now).has_value();
+    return now.shares_all_with(*was) ||
+           (check_entities(now, *was) && check_references(next, owner, now, *was).has_value());
   }
 
   bool advance_container(const Model& next, Owner owner, const Entities* was, const Entities& now) {
-    if (!was) return check_container(next, owner, now) && advance_instances(owner, Entities{}, now);
-    return now.shares_all_with(*was) || (check_entities(now, *was) && check_references(next, owner, now, *was) &&
-                                         advance_instances(owner, *was, now));
+    if (!container_holds(next, owner, was, now)) return false;
+    if (was && now.shares_all_with(*was)) return true;
+    return advance_instances(owner, was ? *was : empty(), now);
+  }
+
+  static const Entities& empty() {
+    static const Entities none;
+    return none;
   }
 
   bool advance_instances(Owner owner, const Entities& was, const Entities& now) {
