@@ -7,8 +7,6 @@
 namespace qm {
 namespace {
 
-constexpr std::string_view kSeasons[]{"spring", "summer", "autumn", "winter"};
-
 Json colour_json(const std::optional<Rgba8>& colour) { return colour ? Json(hex_colour_text(*colour)) : Json(); }
 
 }  // namespace
@@ -63,7 +61,7 @@ Json plant_info_json(const Model& model, DefinitionId definition) {
               {"spread_mature", number_to_json(info->spread_mature)},
               {"years_to_maturity", number_to_json(species.years)},
               {"month", info->season_month},
-              {"season", kSeasons[info->season]},
+              {"season", season_word(info->season)},
               {"leaves", info->leaves},
               {"flowers", info->flowering},
               {"flowering", flower_months_text(species)},

@@ -14,9 +14,6 @@
 namespace qm {
 namespace {
 
-constexpr std::size_t kQuotedSpeciesChars = 64;
-constexpr double kMaxPlantedYears = 200;
-
 std::string hedge_ids() {
   std::vector<std::string_view> ids;
   for (const PlantRecord& species : plant_library()) {
@@ -24,8 +21,6 @@ std::string hedge_ids() {
   }
   return join(ids, ", ");
 }
-
-Json metres_json(double metres) { return number_to_json(metres); }
 
 CommandResult garden_hedge(Session& session, const Args& args) {
   if (const auto text = QM_TRY(args.optional_text("species"))) {
@@ -46,11 +41,10 @@ CommandResult garden_hedge(Session& session, const Args& args) {
   }
   const PlantRecord* species = default_hedge_species(session);
   if (!species) return args.invalid("the plant library has no hedges");
-  const PlantSize size = complete_plant_size(*species, session.hedge_height, session.hedge_width)
-                             .value_or(PlantSize{species->height_m, species->spread_m});
+  const PlantSize size = hedge_size(session, *species);
   Json answer{{"species", species->id},
-              {"height", metres_json(size.first)},
-              {"width", metres_json(size.second)},
+              {"height", number_to_json(size.first)},
+              {"width", number_to_json(size.second)},
               {"existing", session.hedge_existing},
               {"count", 0}};
   if (!args.has("line")) return answer;
@@ -59,20 +53,16 @@ CommandResult garden_hedge(Session& session, const Args& args) {
   const double spacing = QM_TRY(args.length_or("spacing", species->spacing_m * kInchesPerMetre));
   PlantPlacement placement = hedge_plant_settings(session, *species);
   if (const auto planted = QM_TRY(args.optional_number("planted"))) {
-    if (!(std::abs(*planted) <= kMaxPlantedYears)) {
+    if (!(std::abs(*planted) <= kMaxPlantedYear)) {
       return args.invalid("`planted`: {} is out of range", number_text(*planted));
     }
     placement.planted = *planted;
   }
   const auto ids = QM_TRY(plant_hedge(session, *species, line, placement, spacing, false));
-  EntitySet selection;
-  selection.instances.insert(ids.begin(), ids.end());
-  commit_change(session, std::move(selection));
-  Json instances = Json::array();
-  for (const InstanceId id : ids) instances.push_back(id);
-  answer["instances"] = instances;
+  select_plants(session, ids);
+  answer["instances"] = Json(ids);
   answer["count"] = ids.size();
-  answer["length"] = metres_json(polyline_length(line) / kInchesPerMetre);
+  answer["length"] = number_to_json(polyline_length(line) / kInchesPerMetre);
   answer["first"] = ids.empty() ? Json() : Json(ids.front());
   return answer;
 }

@@ -22,25 +22,10 @@ namespace qm {
 namespace {
 
 constexpr double kMaxRotationDegrees = 36000;
-constexpr double kAreaJitter = 0.15;
-constexpr std::size_t kQuotedSpeciesChars = 64;
 constexpr std::size_t kQuotedWordChars = 32;
 constexpr std::size_t kMaxQueryChars = 128;
-constexpr std::string_view kSeasons[]{"spring", "summer", "autumn", "winter"};
 constexpr std::string_view kMonthNames[]{"january", "february", "march",     "april",   "may",      "june",
                                          "july",    "august",   "september", "october", "november", "december"};
-
-Json instance_texts(const std::vector<InstanceId>& ids) {
-  Json list = Json::array();
-  for (const InstanceId id : ids) list.push_back(id);
-  return list;
-}
-
-void select_instances(Session& session, const std::vector<InstanceId>& ids) {
-  EntitySet selection;
-  selection.instances.insert(ids.begin(), ids.end());
-  commit_change(session, std::move(selection));
-}
 
 CommandResult place_plant(Session& session, const Args& args) {
   const PlantRecord& species = *QM_TRY(resolve_species(session, args));
@@ -52,7 +37,7 @@ CommandResult place_plant(Session& session, const Args& args) {
   const InstanceId id = QM_TRY(place_plant_instance(session, species, position, {size, planted}, to_radians(rotation)));
   session.plant_choice = species.id;
   const DefinitionId definition = open_entities(session).instances.at(id).definition;
-  select_instances(session, {id});
+  select_plants(session, {&id, 1});
   return Json{{"instance", id}, {"definition", definition}, {"species", species.id}};
 }
 
@@ -73,18 +58,16 @@ CommandResult scatter_plants(Session& session, const Args& args) {
   const ScatterShape shape = QM_TRY(read_scatter_shape(session, args));
   const double spacing = QM_TRY(args.length_or("spacing", species.spacing_m * kInchesPerMetre));
   const bool row = std::holds_alternative<PlantRow>(shape);
-  const double jitter = QM_TRY(args.number_or("jitter", row ? 0 : kAreaJitter));
+  const double jitter = QM_TRY(args.number_or("jitter", row ? 0 : kBedJitter));
   if (!(jitter >= 0 && jitter <= kMaxScatterJitter)) return args.invalid("`jitter` must be between 0 and 0.5");
   const std::uint64_t seed = QM_TRY(args.count_or("seed", kDefaultScatterSeed));
   const double planted = QM_TRY(read_planted(args));
   const auto size = QM_TRY(read_plant_size(args, species));
   const auto ids = QM_TRY(place_scattered_plants(session, species, shape, seed, {size, planted}, spacing, jitter));
   session.plant_choice = species.id;
-  select_instances(session, ids);
-  return Json{{"instances", instance_texts(ids)},
-              {"count", ids.size()},
-              {"spacing", number_to_json(spacing)},
-              {"species", species.id}};
+  select_plants(session, ids);
+  return Json{
+      {"instances", Json(ids)}, {"count", ids.size()}, {"spacing", number_to_json(spacing)}, {"species", species.id}};
 }
 
 /// 1 to 12, from a whole number, digits, or the first three or more letters of a month's name.
@@ -112,7 +95,7 @@ Json garden_time_json(const Model& model, std::size_t plants) {
   const GardenTime& time = model.garden_time;
   return Json{{"years", number_to_json(clamped_garden_years(time.years))},
               {"month", std::clamp<int>(time.month, 1, 12)},
-              {"season", kSeasons[season_of_month(season_month(time, model.rendering.location))]},
+              {"season", season_word(season_of_month(season_month(time, model.rendering.location)))},
               {"plants", plants}};
 }
 
@@ -312,7 +295,7 @@ CommandResult existing_tree(Session& session, const Args& args) {
   const ComponentInstance* instance = open_entities(session).instances.get(id);
   if (!instance) return fail(ModelError::missing_entity(id));
   const DefinitionId definition = instance->definition;
-  select_instances(session, {id});
+  select_plants(session, {&id, 1});
   return with_instance(plant_info_json(session.model, definition), id);
 }
 

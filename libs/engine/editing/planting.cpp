@@ -5,18 +5,20 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "engine/edit_context.h"
+#include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/typed_entry.h"
 #include "geom/mat.h"
+#include "json/json.h"
 #include "model/components/instances.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_scatter.h"
+#include "model/view/length_format.h"
 
 namespace qm {
 namespace {
 
-constexpr double kMaxPlantedYears = 200;
 constexpr double kMaxPlantDistance = 1e9;
-constexpr std::size_t kQuotedSpeciesChars = 64;
 constexpr std::uint64_t kTurnSalt = 0xA5A5;
 constexpr double kBoundSlack = 1e-12;
 
@@ -48,9 +50,9 @@ EngineResult<const PlantRecord*> resolve_species(const Session& session, const A
 
 EngineResult<double> read_planted(const Args& args) {
   const double planted = QM_TRY(args.number_or("planted", 0));
-  if (!(std::abs(planted) <= kMaxPlantedYears)) {
-    return args.invalid("`planted`: {} is out of range (\u2212{}\u2026{})", number_text(planted), kMaxPlantedYears,
-                        kMaxPlantedYears);
+  if (!(std::abs(planted) <= kMaxPlantedYear)) {
+    return args.invalid("`planted`: {} is out of range (\u2212{}\u2026{})", number_text(planted), kMaxPlantedYear,
+                        kMaxPlantedYear);
   }
   return planted;
 }
@@ -141,6 +143,12 @@ CommandError scatter_error(std::string_view command, const ModelError& error) {
   }
 }
 
+void select_plants(Session& session, std::span<const InstanceId> ids) {
+  EntitySet selection;
+  selection.instances.insert(ids.begin(), ids.end());
+  commit_change(session, std::move(selection));
+}
+
 const PlantRecord* default_hedge_species(const Session& session) {
   for (const auto& name : {session.hedge_species, session.plant_choice, std::optional<std::string>("fagus-hedge")}) {
     if (!name) continue;
@@ -156,6 +164,11 @@ PlantPlacement hedge_plant_settings(const Session& session, const PlantRecord& s
   PlantPlacement placement{.size = complete_plant_size(species, session.hedge_height, session.hedge_width)};
   if (session.hedge_existing) placement.planted = -std::max(std::ceil(species.years), 1.0);
   return placement;
+}
+
+PlantSize hedge_size(const Session& session, const PlantRecord& species) {
+  return complete_plant_size(species, session.hedge_height, session.hedge_width)
+      .value_or(PlantSize{species.height_m, species.spread_m});
 }
 
 EngineResult<std::vector<ScatterPosition>> hedge_positions(const PlantRecord& species, std::span<const Vec3> line,
@@ -177,6 +190,29 @@ std::optional<double> metres_within(double inches, double low, double high) {
   const double metres = inches / kInchesPerMetre;
   if (!(metres >= low * (1 - kBoundSlack) && metres <= high * (1 + kBoundSlack))) return std::nullopt;
   return std::clamp(metres, low, high);
+}
+
+EngineResult<std::optional<double>> size_option_metres(const Model& model, const Json& value, double low, double high,
+                                                       std::string_view refusal) {
+  if (value.is_null()) return std::optional<double>{};
+  double inches = NAN;
+  if (value.is_number()) {
+    inches = value.get<double>();
+  } else if (value.is_string()) {
+    const std::string_view text = trim(value.get_ref<const std::string&>());
+    if (text.empty()) return std::optional<double>{};
+    const TypedEntry entry = QM_TRY(parse_typed_point(model, text));
+    const auto* lengths = std::get_if<TypedLengths>(&entry);
+    if (lengths && !lengths->lengths.empty()) inches = lengths->lengths.front();
+  }
+  const auto metres = metres_within(inches, low, high);
+  if (!metres) return failed("{}", refusal);
+  return metres;
+}
+
+LengthOption length_option_value(const Model& model, std::optional<double> inches) {
+  if (!inches) return {NAN, ""};
+  return {*inches, format_length_with_units(model.units, *inches)};
 }
 
 double polyline_length(std::span<const Vec3> points) {

@@ -10,6 +10,7 @@
 
 #include "engine/args.h"
 #include "engine/error.h"
+#include "engine/tool_option.h"
 #include "model/garden/plant_growth.h"
 
 // Planting in the open context: the arguments that every plant command reads, one plant, and the rows, beds and
@@ -19,6 +20,10 @@ namespace qm {
 struct Session;
 
 inline constexpr std::uint64_t kDefaultScatterSeed = 24301;
+/// How far a plant of a bed may stray from its grid point, as a share of the spacing; rows keep to their line.
+inline constexpr double kBedJitter = 0.15;
+/// How much of a species text an error repeats.
+inline constexpr std::size_t kQuotedSpeciesChars = 64;
 
 /// What a new plant is planted with.
 struct PlantPlacement {
@@ -68,6 +73,9 @@ EngineResult<std::vector<InstanceId>> place_plant_instances(Session& session, co
                                                             std::span<const ScatterPosition> positions,
                                                             const PlantPlacement& placement);
 
+/// Makes the new plants the selection.
+void select_plants(Session& session, std::span<const InstanceId> ids);
+
 /// Hedge plants turn with their row and stand square in a bed; all other plants turn at random.
 ModelResult<std::vector<ScatterPosition>> scatter_positions(const PlantRecord& species, const ScatterShape& shape,
                                                             std::uint64_t seed, double spacing, double jitter);
@@ -87,6 +95,9 @@ const PlantRecord* default_hedge_species(const Session& session);
 /// The clipped size of the session's hedge settings, and for a hedge already there the years it has stood.
 PlantPlacement hedge_plant_settings(const Session& session, const PlantRecord& species);
 
+/// The hedge's clipped size as the settings make it, else the species' own; metres.
+PlantSize hedge_size(const Session& session, const PlantRecord& species);
+
 /// A plant every spacing along the line, turned along it; without the first when it stands at a joint already.
 EngineResult<std::vector<ScatterPosition>> hedge_positions(const PlantRecord& species, std::span<const Vec3> line,
                                                            bool skip_first, double spacing);
@@ -98,6 +109,15 @@ EngineResult<std::vector<InstanceId>> plant_hedge(Session& session, const PlantR
 /// A length given in inches as metres within `low` to `high`, held to them where it misses one by a rounding error
 /// (as "1cm" does); none outside.
 std::optional<double> metres_within(double inches, double low, double high);
+
+/// A size option of the plant tools, in metres from `low` to `high`: null or a blank text clears it (none), a number
+/// is inches, and a text is read as typed into the Measurements box, its first length counting. Anything else fails
+/// with `refusal`.
+EngineResult<std::optional<double>> size_option_metres(const Model& model, const Json& value, double low, double high,
+                                                       std::string_view refusal);
+
+/// A length in inches as a tool option shows it, with its text in the model's units; empty for none.
+LengthOption length_option_value(const Model& model, std::optional<double> inches);
 
 /// The length of the lines between the points.
 double polyline_length(std::span<const Vec3> points);

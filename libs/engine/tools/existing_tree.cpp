@@ -130,9 +130,7 @@ class ExistingTreeTool final : public Tool {
     const InstanceId id = QM_TRY(transact(session, "Tree to Keep", [&] {
       return place_plant_instance(session, *species, *trunk_, {tree.size, -tree.age}, 0);
     }));
-    EntitySet selection;
-    selection.instances.insert(id);
-    commit_change(session, std::move(selection));
+    select_plants(session, {&id, 1});
     trunk_.reset();
     anchor_.reset();
     return {};

@@ -24,14 +24,7 @@ constexpr double kSamePoint = 0.001;
 constexpr double kMinHedgeSize = 0.05;
 constexpr double kMaxHedgeSize = 50;
 constexpr std::size_t kMaxPreviewPlants = 400;
-constexpr std::size_t kQuotedSpeciesChars = 64;
 constexpr std::string_view kNoHedges = "the plant library has no hedges";
-
-/// The clipped size of the settings, or else the species' own.
-PlantSize hedge_size(const Session& session, const PlantRecord& species) {
-  return complete_plant_size(species, session.hedge_height, session.hedge_width)
-      .value_or(PlantSize{species.height_m, species.spread_m});
-}
 
 class GardenHedgeTool final : public Tool {
  public:
@@ -82,25 +75,25 @@ class GardenHedgeTool final : public Tool {
     for (const PlantRecord& record : plant_library()) {
       if (record.type == PlantType::Hedge) names.push_back(record.common);
     }
-    std::optional<PlantSize> size;
-    if (species) size = hedge_size(session, *species);
-    const auto length = [&](std::string name, std::string label, std::optional<double> metres) {
-      const std::optional<double> inches = metres ? std::optional(*metres * kInchesPerMetre) : std::nullopt;
-      return ToolOption{
-          std::move(name), std::move(label),
-          LengthOption{inches.value_or(NAN), inches ? format_length_with_units(session.model.units, *inches) : ""}};
-    };
+    std::optional<double> height;
+    std::optional<double> width;
+    if (species) {
+      const PlantSize size = hedge_size(session, *species);
+      height = size.first * kInchesPerMetre;
+      width = size.second * kInchesPerMetre;
+    }
     return {
         {"species", "Hedge", ListOption{species ? species->common : "", names}},
-        length("height", "Height", size ? std::optional(size->first) : std::nullopt),
-        length("width", "Width", size ? std::optional(size->second) : std::nullopt),
+        {"height", "Height", length_option_value(session.model, height)},
+        {"width", "Width", length_option_value(session.model, width)},
         {"existing", "Already there", BoolOption{session.hedge_existing}},
     };
   }
 
   EngineResult<> set_option(Session& session, std::string_view name, const Json& value) override {
     if (name == "width" || name == "height") {
-      const auto metres = QM_TRY(hedge_length(session, name, value));
+      const auto metres = QM_TRY(size_option_metres(session.model, value, kMinHedgeSize, kMaxHedgeSize,
+                                                    fmt::format("`{}` takes a length between 5 cm and 50 m", name)));
       (name == "width" ? session.hedge_width : session.hedge_height) = metres;
       return {};
     }
@@ -149,25 +142,6 @@ class GardenHedgeTool final : public Tool {
   }
 
  private:
-  /// A clipped size in metres; none goes back to the species' own.
-  static EngineResult<std::optional<double>> hedge_length(const Session& session, std::string_view name,
-                                                          const Json& value) {
-    if (value.is_null()) return std::optional<double>{};
-    double inches = NAN;
-    if (value.is_number()) {
-      inches = value.get<double>();
-    } else if (value.is_string()) {
-      const std::string_view text = trim(value.get_ref<const std::string&>());
-      if (text.empty()) return std::optional<double>{};
-      const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
-      const auto* lengths = std::get_if<TypedLengths>(&entry);
-      if (lengths && !lengths->lengths.empty()) inches = lengths->lengths.front();
-    }
-    const auto metres = metres_within(inches, kMinHedgeSize, kMaxHedgeSize);
-    if (!metres) return failed("`{}` takes a length between 5 cm and 50 m", name);
-    return metres;
-  }
-
   EngineResult<> click(Session& session, const Vec3& point) {
     if (!is_finite(point)) return {};
     if (!start_) {
@@ -182,9 +156,7 @@ class GardenHedgeTool final : public Tool {
     const auto ids = QM_TRY(transact(session, "Hedge", [&] {
       return plant_hedge(session, *species, line, placement, species->spacing_m * kInchesPerMetre, continuing_);
     }));
-    EntitySet selection;
-    selection.instances.insert(ids.begin(), ids.end());
-    commit_change(session, std::move(selection));
+    select_plants(session, ids);
     set_start(session, point);
     continuing_ = true;
     return {};

@@ -24,7 +24,6 @@ enum class PlantMode { Single, Row, Area };
 
 constexpr std::string_view kModeWords[]{"single", "row", "area"};
 constexpr std::uint64_t kToolSeed = 0x5EED;
-constexpr double kAreaJitter = 0.15;
 constexpr double kSamePoint = 0.001;
 constexpr double kClosePixels = 10;
 constexpr std::size_t kMaxCorners = 1000;
@@ -106,29 +105,23 @@ class PlacePlantTool final : public Tool {
   std::optional<Vec3> anchor() const override { return anchor_; }
 
   std::vector<ToolOption> options(const Session& session) const override {
-    const auto length_option = [&](std::string name, std::string label, std::optional<double> inches) {
-      return ToolOption{
-          std::move(name), std::move(label),
-          LengthOption{inches.value_or(NAN), inches ? format_length_with_units(session.model.units, *inches) : ""}};
-    };
     const auto inches = [](std::optional<double> metres) {
       return metres ? std::optional(*metres * kInchesPerMetre) : std::nullopt;
     };
     return {
         {"mode", "Mode", ChoiceOption{std::string(kModeWords[static_cast<int>(mode_)]), {"single", "row", "area"}},
          "Alt"},
-        length_option("spacing", "Spacing", spacing_),
-        length_option("height", "Height", inches(session.plant_tool_size.height)),
-        length_option("spread", "Spread", inches(session.plant_tool_size.spread)),
+        {"spacing", "Spacing", length_option_value(session.model, spacing_)},
+        {"height", "Height", length_option_value(session.model, inches(session.plant_tool_size.height))},
+        {"spread", "Spread", length_option_value(session.model, inches(session.plant_tool_size.spread))},
     };
   }
 
   EngineResult<> set_option(Session& session, std::string_view name, const Json& value) override {
     if (name == "height" || name == "spread") {
       auto& stored = name == "height" ? session.plant_tool_size.height : session.plant_tool_size.spread;
-      const auto metres = QM_TRY(option_length(session, value));
-      if (!metres) return failed("`{}` takes a length (empty: the species' own size)", name);
-      stored = *metres;
+      stored = QM_TRY(size_option_metres(session.model, value, kMinPlantSize, kMaxPlantSize,
+                                         fmt::format("`{}` takes a length (empty: the species' own size)", name)));
       return {};
     }
     if (name == "mode") {
@@ -217,31 +210,12 @@ class PlacePlantTool final : public Tool {
   double spacing_in_use(const PlantRecord& plant) const { return spacing_.value_or(plant.spacing_m * kInchesPerMetre); }
 
   static double jitter_of(const ScatterShape& shape) {
-    return std::holds_alternative<PlantRow>(shape) ? 0 : kAreaJitter;
+    return std::holds_alternative<PlantRow>(shape) ? 0 : kBedJitter;
   }
 
   static PlantPlacement placement_of(const Session& session, const PlantRecord& plant) {
     return {complete_plant_size(plant, session.plant_tool_size.height, session.plant_tool_size.spread),
             session.plant_tool_planted};
-  }
-
-  /// A length option in metres: none clears it, and a length out of range gives none either.
-  static EngineResult<std::optional<std::optional<double>>> option_length(const Session& session, const Json& value) {
-    using Setting = std::optional<std::optional<double>>;
-    double inches = NAN;
-    if (value.is_null()) return Setting{std::optional<double>{}};
-    if (value.is_number()) {
-      inches = value.get<double>();
-    } else if (value.is_string()) {
-      const std::string_view text = trim(value.get_ref<const std::string&>());
-      if (text.empty()) return Setting{std::optional<double>{}};
-      const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
-      const auto* lengths = std::get_if<TypedLengths>(&entry);
-      if (lengths && !lengths->lengths.empty()) inches = lengths->lengths.front();
-    }
-    const auto metres = metres_within(inches, kMinPlantSize, kMaxPlantSize);
-    if (!metres) return Setting{};
-    return Setting{metres};
   }
 
   EngineResult<> click(Session& session, const Vec3& point) {
@@ -297,9 +271,7 @@ class PlacePlantTool final : public Tool {
     const auto ids = QM_TRY(place_scattered_plants(session, plant, request, kToolSeed, placement_of(session, plant),
                                                    spacing_in_use(plant), jitter_of(request)));
     counter_ += ids.size();
-    EntitySet selection;
-    selection.instances.insert(ids.begin(), ids.end());
-    commit_change(session, std::move(selection));
+    select_plants(session, ids);
     return {};
   }
 

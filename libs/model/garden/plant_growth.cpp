@@ -76,6 +76,11 @@ int season_of_month(int month) {
   return 3;
 }
 
+std::string_view season_word(int season) {
+  static constexpr std::array<std::string_view, 4> words{"spring", "summer", "autumn", "winter"};
+  return words.at(static_cast<std::size_t>(std::clamp(season, 0, 3)));
+}
+
 double growth_fraction(double u) {
   if (!(u > 0)) return 0;
   if (u >= 1) return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "color/color.h"
@@ -26,6 +27,9 @@ using PlantSize = std::pair<double, double>;
 
 /// Spring 0 (April, May), summer 1 (June to August), autumn 2 (September to November), winter 3.
 int season_of_month(int month);
+
+/// "spring", "summer", "autumn" or "winter".
+std::string_view season_word(int season);
 
 /// What a plant's stored size makes of its species' growth curve.
 struct PlantGrowthOffset {
