@@ -162,7 +162,7 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   }
   commit_change(session, {.instances = {made.instance}});
 
-  const double s = length(mat4_transform_vector(frame.transform, {1, 0, 0}));
+  const double s = frame_length_scale(frame);
   return Json{{"group", id_text(made.instance)},
               {"type", word_of(type)},
               {"plan_area_m2", measure_json(plan_area * s * s / kSquareInchesPerSquareMetre)},

@@ -1,14 +1,19 @@
 #include "engine/cmd/hardscape_args.h"
 
+#include <cmath>
+#include <numeric>
 #include <string>
 
 #include "base/text.h"
+#include "engine/cmd/terrain_args.h"
 #include "engine/edit_context.h"
+#include "engine/editing/hardscape_element.h"
 #include "engine/materials/library.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/core/materials.h"
 #include "model/core/model.h"
+#include "model/terrain/terrain_index.h"
 #include "model/topology/lookups.h"
 
 namespace qm {
@@ -16,8 +21,32 @@ namespace {
 
 constexpr std::size_t kMaxHoles = 1'000;
 constexpr std::size_t kMaxMaterialName = 200;
+constexpr double kMinLength = 0.001;
 
 }  // namespace
+
+EngineResult<PathOnTerrain> path_over_terrain(const Session& session, const Args& args, double reach) {
+  const std::vector<Vec3> points = QM_TRY(args.points("path"));
+  if (points.size() < 2) return args.invalid("`path` needs at least two points");
+  const Vec3 centre = std::accumulate(points.begin(), points.end(), Vec3{}) / static_cast<double>(points.size());
+  TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
+  std::vector<Vec2> plan;
+  for (const Vec3& p : points) {
+    const Vec3 local = transform_point(frame, p);
+    plan.push_back({local.x, local.y});
+  }
+  PlanPath path = QM_TRY(plan_polyline(plan));
+  TerrainMesh mesh = QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(path.points).grown(reach)));
+  const TerrainIndex index(mesh);
+  const auto start = index.height(path.points.front());
+  const auto end = index.height(path.points.back());
+  if (!start || !end) return args.invalid("both ends of the path must be over the terrain");
+  return PathOnTerrain{.frame = std::move(frame),
+                       .mesh = std::move(mesh),
+                       .path = std::move(path),
+                       .start_height = start->second,
+                       .end_height = end->second};
+}
 
 EngineResult<OutlineInput> arg_outline_or_face(const Session& session, const Args& args) {
   OutlineInput input;
@@ -61,6 +90,17 @@ EngineResult<MaterialId> lookup_material_arg(Session& session, const Args& args,
     return QM_TRY(add_library_material(model_mut(session), *entry, entry->name));
   }
   return args.invalid("no material or library material named {}", quoted_text(name));
+}
+
+EngineResult<double> arg_positive(const Args& args, std::string_view key, double length) {
+  if (!std::isfinite(length) || !(length > kMinLength)) return args.invalid("`{}` must be positive", key);
+  return length;
+}
+
+EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
+                                        double fallback) {
+  const double given = QM_TRY(args.length_or(key, fallback));
+  return transform_axis_scale(frame, QM_TRY(arg_positive(args, key, given)));
 }
 
 }  // namespace qm

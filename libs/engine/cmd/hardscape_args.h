@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "engine/args.h"
+#include "engine/editing/terrain_frame.h"
 #include "engine/error.h"
 #include "model/core/ids.h"
 #include "model/garden/garden_info.h"
+#include "model/garden/hardscape/plan_path.h"
+#include "model/terrain/terrain_mesh.h"
 
 namespace qm {
 
@@ -15,6 +18,20 @@ struct OutlineInput {
   std::vector<Vec3> outline;
   std::vector<std::vector<Vec3>> holes;
 };
+
+/// A path drawn over a terrain, in the terrain's own frame.
+struct PathOnTerrain {
+  TerrainFrame frame;
+  /// The terrain's faces within `reach` of the path.
+  TerrainMesh mesh;
+  PlanPath path;
+  double start_height = 0;  ///< Of the ground under the path's first point.
+  double end_height = 0;
+};
+
+/// `path`, over the terrain named by `terrain` or found below its middle, with the ground within `reach` (inches of
+/// the terrain's frame) of it. Both ends must lie over the terrain.
+EngineResult<PathOnTerrain> path_over_terrain(const Session& session, const Args& args, double reach);
 
 /// `outline` (with `holes`), else the face named by `face`, else the one selected face, holes and all.
 EngineResult<OutlineInput> arg_outline_or_face(const Session& session, const Args& args);
@@ -26,5 +43,12 @@ EngineResult<MaterialId> lookup_material_arg(Session& session, const Args& args,
 
 /// Lays a garden area of `type` on the terrain below its outline and answers with its measures.
 CommandResult build_garden_area(Session& session, const Args& args, AreaType type);
+
+/// `length`, which must be finite and more than 0.001 in, as given under `key`.
+EngineResult<double> arg_positive(const Args& args, std::string_view key, double length);
+
+/// The positive length under `key`, or `fallback`, in the terrain's frame.
+EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
+                                        double fallback);
 
 }  // namespace qm

@@ -80,7 +80,7 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
   }
   if (const auto depth = QM_TRY(positive_length(args, "depth", "depth", frame))) spec.depth = *depth;
   spec.bank_slope = QM_TRY(arg_slope_ratio(args, "bank_slope", spec.bank_slope, R"(3 or "1:3")"));
-  spec.batter = QM_TRY(arg_batter(args));
+  spec.batter = QM_TRY(arg_slope_ratio(args, "batter", spec.batter, R"(2 or "1:2")"));
   if (const auto freeboard = QM_TRY(args.optional_length("freeboard"))) {
     spec.freeboard = transform_axis_scale(frame, std::max(*freeboard, 0.0));
   }

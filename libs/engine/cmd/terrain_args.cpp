@@ -51,6 +51,8 @@ EngineResult<std::optional<double>> grade_spacing(const Args& args, const Terrai
   return transform_axis_scale(frame, *given);
 }
 
-EngineResult<double> arg_batter(const Args& args) { return arg_slope_ratio(args, "batter", 2, R"(2 or "1:2")"); }
+EngineResult<double> arg_batter(const Args& args) {
+  return arg_slope_ratio(args, "batter", 2, R"(2 or "1:2" (between 1:0.05 and 1:1000))");
+}
 
 }  // namespace qm

@@ -45,6 +45,10 @@ double transform_axis_scale(const TerrainFrame& frame, double length) {
   return qm::length(mat4_transform_vector(frame.inverse, {length, 0, 0}));
 }
 
+double frame_length_scale(const TerrainFrame& frame) {
+  return qm::length(mat4_transform_vector(frame.transform, {1, 0, 0}));
+}
+
 double transform_height(const TerrainFrame& frame, double height) { return height * frame.inverse.m[10]; }
 
 Json entity_ref_json_or_null(const TerrainFrame& frame) {

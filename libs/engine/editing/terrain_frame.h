@@ -39,6 +39,9 @@ Vec3 transform_point(const TerrainFrame& frame, const Vec3& point);
 /// A horizontal length of the open context in the terrain's frame.
 double transform_axis_scale(const TerrainFrame& frame, double length);
 
+/// The open context's length of one inch of the terrain's frame.
+double frame_length_scale(const TerrainFrame& frame);
+
 /// A height change of the open context in the terrain's frame.
 double transform_height(const TerrainFrame& frame, double height);
 

@@ -124,6 +124,17 @@ ModelResult<std::vector<double>> path_stations(const PlanPath& path, double from
   return kept;
 }
 
+std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far) {
+  const std::size_t m = std::min(path.points.size(), path.stations.size());
+  std::vector<Vec2> outline;
+  for (std::size_t i = 0; i < m; ++i) outline.push_back(path.points[i] + path_miter_at(path, path.stations[i]) * near);
+  for (std::size_t i = m; i-- > 0;) outline.push_back(path.points[i] + path_miter_at(path, path.stations[i]) * far);
+  double doubled = 0;
+  for (std::size_t i = 0; i < outline.size(); ++i) doubled += cross(outline[i], outline[(i + 1) % outline.size()]);
+  if (outline.size() > 2 && doubled < 0) std::ranges::reverse(outline);
+  return outline;
+}
+
 double ring_plan_area(std::span<const Vec2> ring) {
   if (ring.size() < 3) return 0;
   double sum = 0;

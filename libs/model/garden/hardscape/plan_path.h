@@ -40,6 +40,10 @@ Vec2 path_miter_at(const PlanPath& path, double station);
 ModelResult<std::vector<double>> path_stations(const PlanPath& path, double from, double to,
                                                std::span<const double> extra, double spacing);
 
+/// The counter-clockwise plan outline of the band between two offsets of the path to its left (negative to its
+/// right): the points moved by `near` in path order, then by `far` back.
+std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far);
+
 /// The plan area of a closed ring, in either winding.
 double ring_plan_area(std::span<const Vec2> ring);
 

@@ -94,20 +94,7 @@ std::vector<WallSection> steps_profile(const PlanPath& path, const StepsPlan& pl
 }
 
 std::vector<Vec2> path_band_outline(const PlanPath& path, double half_width) {
-  const std::size_t m = std::min(path.points.size(), path.stations.size());
-  std::vector<Vec2> left;
-  std::vector<Vec2> right;
-  for (std::size_t i = 0; i < m; ++i) {
-    const Vec2 mitre = path_miter_at(path, path.stations[i]);
-    left.push_back(path.points[i] + mitre * half_width);
-    right.push_back(path.points[i] - mitre * half_width);
-  }
-  std::vector<Vec2> outline = left;
-  outline.insert(outline.end(), right.rbegin(), right.rend());
-  double doubled = 0;
-  for (std::size_t i = 0; i < outline.size(); ++i) doubled += cross(outline[i], outline[(i + 1) % outline.size()]);
-  if (outline.size() > 3 && doubled < 0) std::ranges::reverse(outline);
-  return outline;
+  return ribbon_outline(path, half_width, -half_width);
 }
 
 }  // namespace qm
