@@ -1,5 +1,5 @@
-// The garden area and zone tools: click the outline of a path, paving, patio, planting bed, lawn, decking or zone on
-// the terrain.
+// The hardscape tools: click the outline of a path, paving, patio, planting bed, lawn, decking or zone on the terrain,
+// or the path of steps, a ramp or a retaining wall.
 
 #include <cmath>
 #include <string>
@@ -19,22 +19,48 @@
 namespace qm {
 namespace {
 
-constexpr std::size_t kMinAreaPoints = 3;
+constexpr double kMinWidth = 0.001;
 
-struct AreaTool {
+/// What the tool clicks and is typed: an area's outline and its thickness or edging, a zone's outline and what it is
+/// for, or the path an element is built along and its width or thickness.
+enum class Shape { Area, Zone, Path };
+
+struct HardscapeKind {
   std::string_view id;
   std::string_view name;
-  double thickness = 0;  ///< Shown until one is typed.
-  bool zone = false;     ///< It takes what the zone is for in place of a thickness or edging.
+  Shape shape = Shape::Area;
+  double shown = 0;  ///< The thickness or width shown until one is typed.
+  std::string_view status{};
+  std::string_view typed = "thickness";  ///< The argument the typed value goes to.
+  std::string_view vcb_label = "Thickness";
 };
 
-constexpr AreaTool kPath{"garden_path", "Path", 1.968503937007874};
-constexpr AreaTool kPaving{"garden_paving", "Paving", 2.3622047244094486};
-constexpr AreaTool kPatio{"garden_patio", "Patio", 2.3622047244094486};
-constexpr AreaTool kPlantingBed{"garden_planting_bed", "Planting Bed", 1.968503937007874};
-constexpr AreaTool kLawn{"garden_lawn", "Lawn", 0};
-constexpr AreaTool kDecking{"garden_decking", "Decking", 5.905511811023622};
-constexpr AreaTool kZone{"garden_zone", "Zone", 0, true};
+constexpr HardscapeKind kPath{"garden_path", "Path", Shape::Area, 1.968503937007874};
+constexpr HardscapeKind kPaving{"garden_paving", "Paving", Shape::Area, 2.3622047244094486};
+constexpr HardscapeKind kPatio{"garden_patio", "Patio", Shape::Area, 2.3622047244094486};
+constexpr HardscapeKind kPlantingBed{"garden_planting_bed", "Planting Bed", Shape::Area, 1.968503937007874};
+constexpr HardscapeKind kLawn{"garden_lawn", "Lawn", Shape::Area, 0};
+constexpr HardscapeKind kDecking{"garden_decking", "Decking", Shape::Area, 5.905511811023622};
+constexpr HardscapeKind kZone{"garden_zone", "Zone", Shape::Zone};
+constexpr HardscapeKind kSteps{"garden_steps",
+                               "Steps",
+                               Shape::Path,
+                               47.24409448818898,
+                               "Steps: click the points of the path up or down the slope; double-click or press Enter "
+                               "to finish. Type the width.",
+                               "width",
+                               "Width"};
+constexpr HardscapeKind kRamp{"garden_ramp",
+                              "Ramp",
+                              Shape::Path,
+                              47.24409448818898,
+                              "Ramp: click the points of the path; double-click or press Enter to finish. Type the "
+                              "width.",
+                              "width",
+                              "Width"};
+constexpr HardscapeKind kRetainingWall{"garden_retaining_wall", "Retaining Wall", Shape::Path, 7.874015748031496,
+                                       "Retaining Wall: click the points of the wall; double-click or press Enter to "
+                                       "finish. Type the thickness."};
 
 std::vector<std::string> zone_kind_labels() {
   std::vector<std::string> labels;
@@ -42,16 +68,35 @@ std::vector<std::string> zone_kind_labels() {
   return labels;
 }
 
+bool is_number(const Json& result, std::string_view key) {
+  return result.contains(key) && result[std::string(key)].is_number();
+}
+
+/// What the tool tells of what its command built.
+std::optional<std::string> built_message(const Json& result) {
+  if (!result.is_object()) return std::nullopt;
+  if (is_number(result, "plan_area_m2")) return fmt::format("{:.2f} m²", result_number(result, "plan_area_m2"));
+  if (result.contains("count") && result["count"].is_number_unsigned()) {
+    return fmt::format("{} steps, riser {:.0f} mm, tread {:.0f} mm", result["count"].get<std::uint64_t>(),
+                       result_number(result, "riser_m") * 1000, result_number(result, "tread_m") * 1000);
+  }
+  if (is_number(result, "slope_percent")) return fmt::format("slope {:.1f} %", result_number(result, "slope_percent"));
+  if (is_number(result, "face_area_m2")) {
+    return fmt::format("wall face {:.2f} m²", result_number(result, "face_area_m2"));
+  }
+  return std::nullopt;
+}
+
 class HardscapeTool final : public Tool {
  public:
-  explicit HardscapeTool(const AreaTool& kind) : kind_(kind) {}
+  explicit HardscapeTool(const HardscapeKind& kind) : kind_(kind) {}
 
   std::string_view id() const override { return kind_.id; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     switch (outline_click(outline_, session, event)) {
       case ClickOutcome::Finished:
-        if (outline_.points.size() >= kMinAreaPoints) commit(session);
+        if (outline_.points.size() >= min_points()) commit(session);
         break;
       case ClickOutcome::Closed: commit(session); break;
       case ClickOutcome::Point: message_.reset(); break;
@@ -75,15 +120,24 @@ class HardscapeTool final : public Tool {
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
-    if (kind_.zone) {
-      const std::optional<ZoneKind> kind = parse_zone_kind(text);
-      if (!kind) {
-        return failed(
-            "type what the zone is for: lawn, terrace, planting, kitchen, play, water, path, utility, "
-            "wild or other");
+    switch (kind_.shape) {
+      case Shape::Zone: {
+        const std::optional<ZoneKind> kind = parse_zone_kind(text);
+        if (!kind) {
+          return failed(
+              "type what the zone is for: lawn, terrace, planting, kitchen, play, water, path, utility, "
+              "wild or other");
+        }
+        session.zone_kind = *kind;
+        return {};
       }
-      session.zone_kind = *kind;
-      return {};
+      case Shape::Path: {
+        const double width = QM_TRY(parse_typed_length(session, text));
+        if (!(width > kMinWidth)) return failed("the width must be positive");
+        typed_ = width;
+        return {};
+      }
+      case Shape::Area: break;
     }
     if (!trim(text).empty()) {
       if (const std::optional<Edging> edging = parse_edging(text)) {
@@ -93,7 +147,7 @@ class HardscapeTool final : public Tool {
     }
     const double thickness = QM_TRY(parse_typed_length(session, text));
     if (thickness < 0) return failed("the thickness must not be negative");
-    thickness_ = thickness;
+    typed_ = thickness;
     return {};
   }
 
@@ -103,12 +157,12 @@ class HardscapeTool final : public Tool {
   }
 
   std::vector<ToolOption> options(const Session& session) const override {
-    if (!kind_.zone) return {};
+    if (kind_.shape != Shape::Zone) return {};
     return {{"kind", "Zone", ListOption{std::string(zone_kind_label(session.zone_kind)), zone_kind_labels()}}};
   }
 
   EngineResult<> set_option(Session& session, std::string_view name, const Json& value) override {
-    if (!kind_.zone || name != "kind") return Tool::set_option(session, name, value);
+    if (kind_.shape != Shape::Zone || name != "kind") return Tool::set_option(session, name, value);
     const std::optional<ZoneKind> kind = value.is_string() ? parse_zone_kind(value.get<std::string>()) : std::nullopt;
     if (!kind) return failed("not a kind of zone");
     session.zone_kind = *kind;
@@ -121,13 +175,13 @@ class HardscapeTool final : public Tool {
 
   ToolView view(const Session& session) const override {
     ToolView view{.cursor = ToolCursor::Pencil};
-    outline_preview(outline_, view, true);
-    if (kind_.zone) {
+    outline_preview(outline_, view, kind_.shape != Shape::Path);
+    if (kind_.shape == Shape::Zone) {
       view.vcb_label = "Kind";
       view.vcb_value = zone_kind_label(session.zone_kind);
     } else {
-      view.vcb_label = "Thickness";
-      view.vcb_value = format_model_length(session, thickness_.value_or(kind_.thickness));
+      view.vcb_label = kind_.vcb_label;
+      view.vcb_value = format_model_length(session, typed_.value_or(kind_.shown));
     }
     if (!outline_.points.empty()) {
       double plan = 0;
@@ -138,44 +192,55 @@ class HardscapeTool final : public Tool {
       }
       view.tooltip = "Length " + format_model_length(session, plan);
     }
-    view.status = status_with(
-        kind_.zone ? fmt::format("Zone ({}): click the corners of the zone; click the first point, double-click or "
-                                 "press Enter to finish. Type what it is for (lawn, terrace, kitchen, play, …).",
-                                 zone_kind_label(session.zone_kind))
-                   : fmt::format("{}: click the corners of the outline; click the first point, double-click or "
-                                 "press Enter to finish. Type a thickness or the edging (steel, kerb, none: {}).",
-                                 kind_.name, word_of(edging_)),
-        message_);
+    view.status = status_with(status(session), message_);
     return view;
   }
 
  private:
+  std::size_t min_points() const { return kind_.shape == Shape::Path ? 2 : 3; }
+
+  std::string status(const Session& session) const {
+    switch (kind_.shape) {
+      case Shape::Zone:
+        return fmt::format(
+            "Zone ({}): click the corners of the zone; click the first point, double-click or press Enter to "
+            "finish. Type what it is for (lawn, terrace, kitchen, play, …).",
+            zone_kind_label(session.zone_kind));
+      case Shape::Path: return std::string(kind_.status);
+      case Shape::Area: break;
+    }
+    return fmt::format(
+        "{}: click the corners of the outline; click the first point, double-click or press Enter to finish. Type a "
+        "thickness or the edging (steel, kerb, none: {}).",
+        kind_.name, word_of(edging_));
+  }
+
   void commit(Session& session) {
-    if (outline_.points.size() < kMinAreaPoints) {
-      message_ = fmt::format("click at least {} points", kMinAreaPoints);
+    if (outline_.points.size() < min_points()) {
+      message_ = fmt::format("click at least {} points", min_points());
       return;
     }
-    Json args{{"outline", points_to_context_json(session, outline_.points)}};
-    if (kind_.zone) {
-      args["kind"] = word_of(session.zone_kind);
-    } else {
-      args["edging"] = word_of(edging_);
-      if (thickness_) args["thickness"] = context_length(session, *thickness_);
+    const Json points = points_to_context_json(session, outline_.points);
+    Json args;
+    switch (kind_.shape) {
+      case Shape::Area:
+        args = {{"outline", points}, {"edging", word_of(edging_)}};
+        if (typed_) args["thickness"] = context_length(session, *typed_);
+        break;
+      case Shape::Zone: args = {{"outline", points}, {"kind", word_of(session.zone_kind)}}; break;
+      case Shape::Path:
+        args = {{"path", points}};
+        if (typed_) args[std::string(kind_.typed)] = context_length(session, *typed_);
+        break;
     }
     outline_.points.clear();
     const CommandResult result = execute_command(session, kind_.id, args);
-    if (!result) {
-      message_ = result.error().message();
-    } else if (result->is_object() && result->contains("plan_area_m2") && (*result)["plan_area_m2"].is_number()) {
-      message_ = fmt::format("{:.2f} m²", result_number(*result, "plan_area_m2"));
-    } else {
-      message_.reset();
-    }
+    message_ = result ? built_message(*result) : std::optional(result.error().message());
   }
 
-  const AreaTool& kind_;
+  const HardscapeKind& kind_;
   OutlineState outline_;
-  std::optional<double> thickness_;
+  std::optional<double> typed_;  ///< World inches: the thickness or width.
   std::optional<std::string> message_;
   Edging edging_ = Edging::None;
 };
@@ -189,5 +254,8 @@ NewTool new_garden_planting_bed_tool(Session&) { return std::make_unique<Hardsca
 NewTool new_garden_lawn_tool(Session&) { return std::make_unique<HardscapeTool>(kLawn); }
 NewTool new_garden_decking_tool(Session&) { return std::make_unique<HardscapeTool>(kDecking); }
 NewTool new_garden_zone_tool(Session&) { return std::make_unique<HardscapeTool>(kZone); }
+NewTool new_garden_steps_tool(Session&) { return std::make_unique<HardscapeTool>(kSteps); }
+NewTool new_garden_ramp_tool(Session&) { return std::make_unique<HardscapeTool>(kRamp); }
+NewTool new_garden_retaining_wall_tool(Session&) { return std::make_unique<HardscapeTool>(kRetainingWall); }
 
 }  // namespace qm
