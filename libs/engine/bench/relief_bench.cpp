@@ -126,9 +126,21 @@ void PondAndUndo(benchmark::State& state) {
   CommandAndUndo(state, "pond", {{"outline", square_at_middle(157.48031496062993)}});
 }
 
+/// Three steps up a rise of 4 in over 60 in, the corridor graded to their pitch.
+void StepsAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "garden_steps", {{"path", {{1013, 1004, 0}, {1073, 1004, 0}}}, {"count", 3}});
+}
+
+/// A capped retaining wall 100 in long, its bands graded.
+void RetainingWallAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "garden_retaining_wall", {{"path", {{1003, 1004, 0}, {1103, 1004, 0}}}});
+}
+
 BENCHMARK(SculptStrokeAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PadAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PondAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StepsAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RetainingWallAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AreaWithKerbAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
