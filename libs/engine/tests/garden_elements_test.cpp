@@ -249,6 +249,12 @@ TEST(GardenElements, RefuseWhatTheSlopeOrTheArgumentsDoNotAllow) {
           {"garden_retaining_wall", with(R"(, "behind": 0)"), "`behind` must be positive"},
           {"garden_retaining_wall", with(R"(, "thickness": 0)"), "`thickness` must be positive"},
           {"garden_retaining_wall", with(R"(, "thickness": 1e10)"), "`thickness` must be a length, got 10000000000.0"},
+          {"garden_area", R"({"type": "lawn", "outline": [[1e10, 0, 0], [1e10, 50, 0], [0, 50, 0]]})",
+           "is not [x, y, z]"},
+          {"garden_lawn", R"({"outline": [[10, 10, 0], [50, 10, 0], [50, 50, 0]], "thickness": "nan"})",
+           R"(`thickness` must be a length, got "nan")"},
+          {"garden_area", R"({"type": "moat", "outline": [[10, 10, 0], [50, 10, 0], [50, 50, 0]]})",
+           R"(unknown area type "moat")"},
           // Along the terrain's edge, with the retained side off it.
           {"garden_retaining_wall", R"({"path": [[300, 0.5, 0], [20, 0.5, 0]], "side": "left"})",
            "the wall must be over the terrain"},

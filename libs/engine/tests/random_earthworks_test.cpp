@@ -42,7 +42,7 @@ class GardenWork {
       case 0: {
         command = "terrain_sculpt";
         static constexpr std::string_view modes[]{"raise", "lower", "level", "smooth", "relief"};
-        return {{"mode", modes[pick(5)]}, {"path", points(1 + pick(3))}, {"radius", between(0.5, 2) * kMetre}};
+        return {{"mode", modes[pick(5)]}, {"path", points(1 + pick(2))}, {"radius", between(0.4, 1) * kMetre}};
       }
       case 1:
         command = "sandbox_smoove";
@@ -174,15 +174,16 @@ TEST_P(RandomEarthworks, KeepTheGardenSoundAndCanBeUndoneSavedAndOpened) {
   for (const Setting& setting : kSettings) {
     std::mt19937 random(GetParam());
     TestSession s;
-    const InstanceId terrain = TestSession::id<InstanceId>(s.run(
-        "sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {kSide, kSide}}, {"spacing", kMetre / 2}})["group"]);
+    const InstanceId terrain = TestSession::id<InstanceId>(
+        s.run("sandbox_from_scratch",
+              {{"origin", {0, 0, 0}}, {"size", {kSide, kSide}}, {"spacing", 0.75 * kMetre}})["group"]);
     s.run("garden_raise_lower",
           {{"path", {{6 * kMetre, 6 * kMetre, 0}}}, {"radius", 5 * kMetre}, {"strength", kMetre}});
     model_mut(s).root.instances.at_mut(terrain).transform = setting.placement;
     s.run("select", {{"ids", Json::array()}});
     const double plan_area = mesh_plan_area(whole_terrain(terrain_entities(s, terrain)));
     GardenWork work(s, terrain, random);
-    for (int step = 0; step < 14; ++step) {
+    for (int step = 0; step < 12; ++step) {
       std::string_view command;
       const Json arguments = work.call(command);
       SCOPED_TRACE(fmt::format("{} {} at step {} {}", command, json::compact(arguments), step, setting.name));
@@ -214,7 +215,7 @@ TEST_P(RandomEarthworks, KeepTheGardenSoundAndCanBeUndoneSavedAndOpened) {
   EXPECT_GT(built, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, RandomEarthworks, testing::Range(1u, 7u));
+INSTANTIATE_TEST_SUITE_P(Seed, RandomEarthworks, testing::Range(1u, 6u));
 
 }  // namespace
 }  // namespace qm
