@@ -49,11 +49,7 @@ class ExistingTreeTool final : public Tool {
   std::string_view id() const override { return "existing_tree"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    std::optional<Vec3> reference;
-    if (trunk_) reference = context_to_world(session, *trunk_);
-    inference_ = pick_inference(session, event, reference);
-    const Vec3 point = world_to_context(session, inference_->point);
-    hover_ = is_finite(point) ? std::optional(point) : std::nullopt;
+    hover_ = pick_in_context(session, event, trunk_, inference_);
     if (event.kind != PointerKind::Down || event.button != PointerButton::Left || !hover_) return {};
     if (trunk_) return place(session, plan_distance(*trunk_, *hover_));
     if (!chosen_species(session)) return failed(kNoSpecies);

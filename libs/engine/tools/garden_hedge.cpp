@@ -31,12 +31,11 @@ class GardenHedgeTool final : public Tool {
   std::string_view id() const override { return "garden_hedge"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    std::optional<Vec3> reference;
-    if (start_) reference = context_to_world(session, *start_);
-    inference_ = pick_inference(session, event, reference);
-    const Vec3 point = world_to_context(session, inference_->point);
-    hover_ = is_finite(point) ? std::optional(point) : std::nullopt;
-    if (event.kind == PointerKind::Down && event.button == PointerButton::Left) return click(session, point);
+    hover_ = pick_in_context(session, event, start_, inference_);
+    // A point that is not finite in the open context plants nothing.
+    if (event.kind == PointerKind::Down && event.button == PointerButton::Left) {
+      return hover_ ? click(session, *hover_) : EngineResult<>{};
+    }
     if (event.kind == PointerKind::DoubleClick) {
       start_.reset();
       anchor_.reset();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/edit_context.h"
 #include "engine/session.h"
 #include "infer/inference.h"
 #include "infer/inference_index.h"
@@ -19,6 +20,15 @@ std::shared_ptr<const InferenceIndex> inference_index(const Session& session) {
 
 InferenceResult pick_inference(Session& session, const PointerEvent& event, std::optional<Vec3> anchor) {
   return run_inference(session.inference, *inference_index(session), {effective_pick_scale(event), anchor, event.ray});
+}
+
+std::optional<Vec3> pick_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
+                                    std::optional<InferenceResult>& inference) {
+  std::optional<Vec3> anchor;
+  if (from) anchor = context_to_world(session, *from);
+  inference = pick_inference(session, event, anchor);
+  const Vec3 point = world_to_context(session, inference->point);
+  return is_finite(point) ? std::optional(point) : std::nullopt;
 }
 
 std::optional<PickHit> pick_entity(const Session& session, const PointerEvent& event) {

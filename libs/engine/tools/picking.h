@@ -22,6 +22,11 @@ std::shared_ptr<const InferenceIndex> inference_index(const Session& session);
 /// The point that the pointer snaps to. `anchor` is the tool's start point or centre.
 InferenceResult pick_inference(Session& session, const PointerEvent& event, std::optional<Vec3> anchor = {});
 
+/// The point that the pointer snaps to from `from`, both in the open context; none when it is not finite there.
+/// `inference` keeps what was found, for the tool's view.
+std::optional<Vec3> pick_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
+                                    std::optional<InferenceResult>& inference);
+
 /// The edge under the pointer, or else the face.
 std::optional<PickHit> pick_entity(const Session& session, const PointerEvent& event);
 

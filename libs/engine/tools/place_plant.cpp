@@ -48,13 +48,13 @@ class PlacePlantTool final : public Tool {
   std::string_view id() const override { return "place_plant"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    std::optional<Vec3> reference;
-    if (!points_.empty()) reference = context_to_world(session, points_.back());
-    inference_ = pick_inference(session, event, reference);
-    const Vec3 point = world_to_context(session, inference_->point);
-    point_ = is_finite(point) ? std::optional(point) : std::nullopt;
+    const std::optional<Vec3> last = points_.empty() ? std::nullopt : std::optional(points_.back());
+    point_ = pick_in_context(session, event, last, inference_);
     pixel_ = pixel_size_at(effective_pick_scale(event), inference_->point);
-    if (event.kind == PointerKind::Down && event.button == PointerButton::Left) return click(session, point);
+    // A point that is not finite in the open context plants nothing.
+    if (event.kind == PointerKind::Down && event.button == PointerButton::Left) {
+      return point_ ? click(session, *point_) : EngineResult<>{};
+    }
     if (event.kind == PointerKind::DoubleClick && mode_ == PlantMode::Area && points_.size() > 2) {
       return scatter(session, PlantBed{points_});
     }
