@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -177,6 +178,7 @@ std::string_view plant_type_display_name(PlantType type) {
 
 PlantLibraryParse parse_plant_library(std::string_view text) {
   PlantLibraryParse parse;
+  std::unordered_set<std::string> ids;
   bool first = true;
   std::size_t number = 0;
   while (!text.empty()) {
@@ -195,7 +197,7 @@ PlantLibraryParse parse_plant_library(std::string_view text) {
     auto record = read_row(split(line, ','));
     if (!record) {
       parse.errors.push_back(fmt::format("line {}: {}", number, record.error()));
-    } else if (std::ranges::any_of(parse.records, [&](const PlantRecord& r) { return r.id == record->id; })) {
+    } else if (!ids.insert(record->id).second) {
       parse.errors.push_back(fmt::format("line {}: duplicate id `{}`", number, record->id));
     } else {
       parse.records.push_back(std::move(*record));
