@@ -9,32 +9,38 @@ namespace {
 
 Json colour_json(const std::optional<Rgba8>& colour) { return colour ? Json(hex_colour_text(*colour)) : Json(); }
 
+/// What a species and a placed plant of it both tell.
+Json species_words_json(const PlantRecord& species) {
+  return Json{{"botanical", species.botanical},
+              {"common", species.common},
+              {"type", word_of(species.type)},
+              {"habit", word_of(species.habit)},
+              {"foliage", word_of(species.foliage)},
+              {"flowering", flower_months_text(species)},
+              {"sun", sun_exposure_words(species.sun)},
+              {"zone", species.zone},
+              {"spacing", number_to_json(species.spacing_m)}};
+}
+
 }  // namespace
 
 Json plant_json(const PlantRecord& species) {
   const auto [height, spread] = planting_size(species);
-  return Json{{"id", species.id},
-              {"botanical", species.botanical},
-              {"common", species.common},
-              {"type", word_of(species.type)},
-              {"habit", word_of(species.habit)},
-              {"height", number_to_json(species.height_m)},
-              {"spread", number_to_json(species.spread_m)},
-              {"years", number_to_json(species.years)},
-              {"foliage", word_of(species.foliage)},
-              {"colors",
-               {{"spring", colour_json(species.spring)},
-                {"summer", colour_json(species.summer)},
-                {"autumn", colour_json(species.autumn)},
-                {"winter", colour_json(species.winter)}}},
-              {"flowering", flower_months_text(species)},
-              {"flower_color", colour_json(species.flower_color)},
-              {"bark", hex_colour_text(species.bark)},
-              {"zone", species.zone},
-              {"sun", sun_exposure_words(species.sun)},
-              {"spacing", number_to_json(species.spacing_m)},
-              {"planting_height", number_to_json(height)},
-              {"planting_spread", number_to_json(spread)}};
+  Json json = species_words_json(species);
+  json.update({{"id", species.id},
+               {"height", number_to_json(species.height_m)},
+               {"spread", number_to_json(species.spread_m)},
+               {"years", number_to_json(species.years)},
+               {"colors",
+                {{"spring", colour_json(species.spring)},
+                 {"summer", colour_json(species.summer)},
+                 {"autumn", colour_json(species.autumn)},
+                 {"winter", colour_json(species.winter)}}},
+               {"flower_color", colour_json(species.flower_color)},
+               {"bark", hex_colour_text(species.bark)},
+               {"planting_height", number_to_json(height)},
+               {"planting_spread", number_to_json(spread)}});
+  return json;
 }
 
 Json plant_info_json(const Model& model, DefinitionId definition) {
@@ -43,32 +49,25 @@ Json plant_info_json(const Model& model, DefinitionId definition) {
   const PlantRecord& species = *info->species;
   Json size = nullptr;
   if (info->size) size = Json::array({number_to_json(info->size->first), number_to_json(info->size->second)});
-  return Json{{"species", species.id},
-              {"botanical", species.botanical},
-              {"common", species.common},
-              {"type", word_of(species.type)},
-              {"habit", word_of(species.habit)},
-              {"foliage", word_of(species.foliage)},
-              {"planted", number_to_json(info->planted)},
-              {"age", number_to_json(info->age)},
-              {"not_planted_yet", info->not_yet_planted},
-              {"existing", info->existing},
-              {"height_now", number_to_json(info->height_now)},
-              {"spread_now", number_to_json(info->spread_now)},
-              {"height_start", number_to_json(info->height_planted)},
-              {"spread_start", number_to_json(info->spread_planted)},
-              {"height_mature", number_to_json(info->height_mature)},
-              {"spread_mature", number_to_json(info->spread_mature)},
-              {"years_to_maturity", number_to_json(species.years)},
-              {"month", info->season_month},
-              {"season", season_word(info->season)},
-              {"leaves", info->leaves},
-              {"flowers", info->flowering},
-              {"flowering", flower_months_text(species)},
-              {"sun", sun_exposure_words(species.sun)},
-              {"zone", species.zone},
-              {"spacing", number_to_json(species.spacing_m)},
-              {"size", size}};
+  Json json = species_words_json(species);
+  json.update({{"species", species.id},
+               {"planted", number_to_json(info->planted)},
+               {"age", number_to_json(info->age)},
+               {"not_planted_yet", info->not_yet_planted},
+               {"existing", info->existing},
+               {"height_now", number_to_json(info->height_now)},
+               {"spread_now", number_to_json(info->spread_now)},
+               {"height_start", number_to_json(info->height_planted)},
+               {"spread_start", number_to_json(info->spread_planted)},
+               {"height_mature", number_to_json(info->height_mature)},
+               {"spread_mature", number_to_json(info->spread_mature)},
+               {"years_to_maturity", number_to_json(species.years)},
+               {"month", info->season_month},
+               {"season", season_word(info->season)},
+               {"leaves", info->leaves},
+               {"flowers", info->flowering},
+               {"size", size}});
+  return json;
 }
 
 Json plant_rows_json(const std::vector<PlantScheduleRow>& rows) {
