@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cmd/design/design_site.h"
+#include "engine/cmd/design/plan.h"
+#include "engine/error.h"
+#include "json/fwd.h"
+
+// Building a plan with the garden commands. Each command runs as a step of its own within the design command's step:
+// one that fails is rolled back whole and becomes a note, and the design stays one undo step.
+namespace qm {
+struct Session;
+}
+
+namespace qm::design {
+
+/// The model point [x, y, z] in inches of a site point, z on the site's ground (0 off the grid).
+Json site_point_json(const DesignSite& site, Vec2 point);
+
+/// Runs one garden command; a failure leaves nothing of it behind.
+CommandResult run_garden_command(Session& session, std::string_view command, const Json& args);
+
+enum class ApplyForm {
+  Proposal,  ///< Water is drawn as water areas; everything is gathered into the proposal's group after.
+  Use,       ///< Water is dug into the terrain.
+};
+
+/// Builds the plan's elements and planting; what cannot be built becomes a note. Fails only when a building cannot
+/// be placed.
+EngineResult<> apply_plan(Session& session, const DesignSite& site, const Plan& plan, ApplyForm form,
+                          std::vector<std::string>& notes, std::uint64_t& plants);
+
+/// Grades the pads and builds the walls and steps; what cannot be built becomes a note.
+void build_earthworks(Session& session, const DesignSite& site, const Plan& plan, std::vector<std::string>& notes);
+
+}  // namespace qm::design

@@ -1,0 +1,468 @@
+#include "engine/cmd/design/site.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "engine/args.h"
+#include "engine/cmd/design/sun_measurement.h"
+#include "engine/cmd/sun_hours/analysis_day.h"
+#include "engine/cmd/sun_hours/garden_outline.h"
+#include "engine/session.h"
+#include "geom/outline_boolean.h"
+#include "geom/outline_shaping.h"
+#include "geom/polygon.h"
+#include "json/json.h"
+#include "model/core/attributes.h"
+#include "model/core/tags.h"
+#include "model/garden/plant_growth.h"
+#include "model/garden/plant_library.h"
+#include "render/display_meshes.h"
+
+namespace qm::design {
+namespace {
+
+using Shapes = std::vector<Shape>;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::string_view kNoOutline = "the garden has no outline";
+constexpr std::string_view kDesignDictionary = "quillmere.design";
+
+double area_of(std::span<const Shape> shapes) {
+  double total = 0;
+  for (const Shape& shape : shapes) total += outline_area(shape);
+  return total;
+}
+
+Ring ccw(Ring ring) {
+  if (ring.size() >= 2 && polygon_area_2d(ring) < 0) std::ranges::reverse(ring);
+  return ring;
+}
+
+const std::string* text_attribute(const Model& model, const AttributeOwner& owner, std::string_view dictionary,
+                                  std::string_view key) {
+  const AttrValue* value = lookup_attribute(model.attributes, owner, dictionary, key);
+  return value ? std::get_if<std::string>(&value->value) : nullptr;
+}
+
+std::optional<double> number_attribute(const Model& model, std::string_view dictionary, std::string_view key) {
+  const AttrValue* value = lookup_attribute(model.attributes, WholeModel{}, dictionary, key);
+  if (!value) return std::nullopt;
+  if (const auto* d = std::get_if<double>(&value->value)) return *d;
+  if (const auto* i = std::get_if<std::int64_t>(&value->value)) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+enum class Role { Other, Terrain, Building };
+
+struct BuildingEntry {
+  InstanceId instance;
+  Shapes triangles;
+  Shapes footprint;
+  double area = 0;
+};
+
+struct TerrainBox {
+  std::size_t triangles = 0;
+  Aabb2 box;
+};
+
+/// The frame along the longest edge of the ring (the later of equals), its origin at the ring's lower bounds.
+std::optional<SiteFrame> frame_of(std::span<const Vec2> ring) {
+  SiteFrame frame;
+  double longest = -1;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Vec2 d = ring[(i + 1) % ring.size()] - ring[i];
+    const double l = length(d);
+    if (l >= longest) {
+      longest = l;
+      frame.x_axis = l > 1e-9 ? d / l : Vec2{1, 0};
+    }
+  }
+  if (!(longest > 1e-9)) frame.x_axis = {1, 0};
+  frame.y_axis = left_normal(frame.x_axis);
+  Ring in_frame;
+  for (const Vec2& p : ring) in_frame.push_back(model_to_site(frame, p));
+  const auto box = outline_bounds(std::vector<Shape>{Shape{in_frame}});
+  if (!box) return std::nullopt;
+  frame.origin = (frame.x_axis * box->min.x + frame.y_axis * box->min.y) * kInchesPerMetre;
+  return frame;
+}
+
+/// Lays the 0.5 m grid over the plot, with the measured sun and ground where there is a measurement.
+Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<const Vec2> outline, DesignSite& site) {
+  const EngineResult<AnalysisDay> season = parse_when("garden_site", std::nullopt);
+  if (!season) return fail(season.error().message());
+  const AnalysisDay& days = *season;
+  std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMetre, 20);
+  if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMetre, 30);
+  if (!sun) site.notes.push_back("the sun could not be measured: every cell counts as sunny");
+
+  const Shapes plot = plot_shapes(site);
+  const auto box = outline_bounds(plot);
+  if (!box) return fail(std::string(kNoOutline));
+  const double cols = std::max(1.0, std::ceil(2 * box->max.x));
+  const double rows = std::max(1.0, std::ceil(2 * box->max.y));
+  if (!(cols * rows <= static_cast<double>(kMaxSiteCells)))
+    return fail(fmt::format("the plot is too large to design ({:.0f} m²; at most about 1.5 ha)", area_of(plot)));
+  SiteGrid grid;
+  grid.cols = static_cast<std::size_t>(cols);
+  grid.rows = static_cast<std::size_t>(rows);
+  const std::size_t n = grid.cols * grid.rows;
+  grid.inside.reserve(n);
+  grid.covered.reserve(n);
+  grid.sun_hours.reserve(n);
+  grid.height.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Vec2 c = grid.centre(k);
+    const bool inside = !site.plot.empty() && ring_contains(site.plot, c);
+    double hours = 12.0;
+    double height = 0.0;
+    bool covered = inside && outline_contains(site.built, c);
+    if (sun) {
+      hours = 0;
+      height = std::numeric_limits<double>::quiet_NaN();
+      const Vec2 p = site_to_model(site.frame, c);
+      const double i = std::floor((p.x - sun->origin.x) / sun->spacing);
+      const double j = std::floor((p.y - sun->origin.y) / sun->spacing);
+      if (i >= 0 && j >= 0 && i < static_cast<double>(sun->cols) && j < static_cast<double>(sun->rows)) {
+        const std::size_t m = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * sun->cols;
+        hours = m < sun->hours.size() ? sun->hours[m] : 0;
+        if (m < sun->ground.size() && sun->ground[m]) height = *sun->ground[m] / kInchesPerMetre;
+      }
+      covered = inside && (std::isnan(height) || outline_contains(site.built, c));
+    }
+    grid.inside.push_back(inside ? 1 : 0);
+    grid.covered.push_back(covered ? 1 : 0);
+    grid.sun_hours.push_back(hours);
+    grid.height.push_back(height);
+  }
+  return grid;
+}
+
+double segment_distance(Vec2 a, Vec2 p, Vec2 q) {
+  const Vec2 d = q - p;
+  const double l2 = length_squared(d);
+  const double t = l2 > 0 ? std::clamp(dot(a - p, d) / l2, 0.0, 1.0) : 0.0;
+  return distance(a, p + d * t);
+}
+
+}  // namespace
+
+std::optional<double> street_edge_score(std::size_t edge, std::span<const Vec2> plot, const std::optional<Ring>& house,
+                                        std::span<const Shape> beyond, const std::optional<Vec2>& address) {
+  const std::size_t n = plot.size();
+  if (edge >= n) return std::nullopt;
+  const Vec2 p = plot[edge], q = plot[(edge + 1) % n];
+  const Vec2 d = q - p;
+  const double l = length(d);
+  if (!(l >= 3.0)) return std::nullopt;
+  const Vec2 u = polygon_area_2d(plot) >= 0 ? Vec2{d.y / l, -d.x / l} : Vec2{-d.y / l, d.x / l};
+  int inside = 0;
+  for (int t = 1; t <= 9; ++t) {
+    const Vec2 b = p + d * (t / 10.0);
+    inside += outline_contains(beyond, b + u * 3) ? 1 : 0;
+    inside += outline_contains(beyond, b + u * 7) ? 1 : 0;
+  }
+  double h = 0;
+  if (house) {
+    h = kInfinity;
+    for (const Vec2& a : *house) h = std::min(h, segment_distance(a, p, q));
+  } else if (address) {
+    h = segment_distance(*address, p, q);
+  }
+  const double a = address ? 0.2 * segment_distance(*address, p, q) : 0;
+  return 40.0 * inside / 18 + h + a;
+}
+
+std::optional<std::size_t> pick_street_edge(std::span<const Vec2> plot, const std::optional<Ring>& house,
+                                            std::span<const Shape> beyond, const std::optional<Vec2>& address) {
+  std::optional<std::size_t> best;
+  double best_score = 0;
+  for (std::size_t i = 0; i < plot.size(); ++i) {
+    const auto score = street_edge_score(i, plot, house, beyond, address);
+    if (score && (!best || std::strong_order(*score, best_score) < 0)) {
+      best = i;
+      best_score = *score;
+    }
+  }
+  return best;
+}
+
+Result<DesignSite, std::string> read_design_site(const Model& model, std::span<const Vec2> outline,
+                                                 const std::optional<SiteFrame>& given_frame) {
+  if (outline.size() < 3) return fail(std::string(kNoOutline));
+  const Ring simplified = simplify_ring(outline, 0.05 * kInchesPerMetre);
+  DesignSite site;
+  const std::optional<SiteFrame> frame = given_frame ? given_frame : frame_of(simplified);
+  if (!frame) return fail(std::string(kNoOutline));
+  site.frame = *frame;
+  for (const Vec2& p : simplified) site.plot.push_back(model_to_site(site.frame, p));
+  site.plot = ccw(std::move(site.plot));
+  if (!outline_bounds(plot_shapes(site))) return fail(std::string(kNoOutline));
+
+  const auto existing = find_tag(model.tags, "Existing");
+  const auto surroundings = find_tag(model.tags, "Surroundings");
+  const auto terrain_tag = find_tag(model.tags, "Terrain");
+
+  // Each root instance is classed once, on its first displayed triangle.
+  std::unordered_map<std::uint64_t, Role> roles;
+  std::unordered_map<std::uint64_t, BuildingEntry> buildings;
+  std::unordered_map<std::uint64_t, TerrainBox> terrains;
+  std::optional<InstanceId> marked_house;
+  bool mark_seen = false;
+  const RenderMesh mesh = display_meshes(model);
+  for (const MeshTriangle& triangle : mesh.triangles) {
+    if (triangle.face >= mesh.faces.size()) continue;
+    const auto& source = mesh.faces[triangle.face].source;
+    if (!source || source->path >= mesh.paths.size() || mesh.paths[source->path].empty()) continue;
+    const InstanceId top = mesh.paths[source->path].front();
+    const ComponentInstance* instance = model.root.instances.get(top);
+    if (!instance) continue;
+    auto [role_at, fresh] = roles.try_emplace(top.value, Role::Other);
+    if (fresh) {
+      const ComponentDefinition* definition = find_definition(model, instance->definition);
+      const bool has_plant = definition && definition->plant;
+      const bool has_garden = definition && definition->garden;
+      if (has_garden && std::holds_alternative<TerrainInfo>(*definition->garden)) {
+        role_at->second = Role::Terrain;
+      } else if (!has_garden && ((terrain_tag && instance->tag == *terrain_tag) ||
+                                 (definition && definition->name.starts_with("Terrain")))) {
+        role_at->second = Role::Terrain;
+      } else if (((existing && instance->tag == *existing) || (surroundings && instance->tag == *surroundings)) &&
+                 !has_plant && !has_garden &&
+                 !lookup_attribute(model.attributes, instance->definition, kDesignDictionary, "style")) {
+        role_at->second = Role::Building;
+        if (!mark_seen) {
+          const std::string* kind = text_attribute(model, instance->definition, "quillmere.existing", "kind");
+          if (kind && *kind == "main") {
+            marked_house = top;
+            mark_seen = true;
+          }
+        }
+      }
+    }
+    const auto corner = [&](int i) -> std::optional<Vec3> {
+      const std::uint32_t v = triangle.corners[static_cast<std::size_t>(i)];
+      if (v >= mesh.positions.size()) return std::nullopt;
+      const Vec3f& p = mesh.positions[v];
+      return Vec3{p.x, p.y, p.z};
+    };
+    if (role_at->second == Role::Terrain) {
+      TerrainBox& box = terrains[top.value];
+      ++box.triangles;
+      for (int i = 0; i < 3; ++i)
+        if (const auto p = corner(i)) box.box.add({p->x, p->y});
+    } else if (role_at->second == Role::Building) {
+      Ring ring;
+      for (int i = 0; i < 3; ++i) {
+        const auto p = corner(i);
+        if (!p) break;
+        ring.push_back(model_to_site(site.frame, {p->x, p->y}));
+      }
+      if (ring.size() != 3) continue;
+      const double area = polygon_area_2d(ring);
+      if (!(std::abs(area) >= 0.0001)) continue;
+      if (area < 0) std::ranges::reverse(ring);
+      BuildingEntry& entry = buildings[top.value];
+      entry.instance = top;
+      entry.triangles.push_back(Shape{std::move(ring)});
+    }
+  }
+
+  // Footprints, in instance order so that equal areas keep a fixed order.
+  std::vector<BuildingEntry> entries;
+  for (auto& [id, entry] : buildings) entries.push_back(std::move(entry));
+  std::ranges::sort(entries, {}, [](const BuildingEntry& e) { return e.instance.value; });
+  std::vector<Shapes> all_footprints;
+  Shapes plot = plot_shapes(site);
+  for (BuildingEntry& entry : entries) {
+    std::vector<Shapes> pieces;
+    for (Shape& t : entry.triangles) pieces.push_back({std::move(t)});
+    entry.footprint = outline_union(pieces);
+    all_footprints.push_back(entry.footprint);
+  }
+  const Shapes beyond = outline_boolean(outline_union(all_footprints), plot, OutlineRule::Difference);
+  std::vector<BuildingEntry> kept;
+  for (BuildingEntry& entry : entries) {
+    entry.footprint = outline_boolean(entry.footprint, plot, OutlineRule::Intersection);
+    entry.area = area_of(entry.footprint);
+    if (entry.area > 2) kept.push_back(std::move(entry));
+  }
+  std::ranges::stable_sort(kept, std::greater<>{}, &BuildingEntry::area);
+
+  std::optional<InstanceId> house;
+  if (marked_house && std::ranges::any_of(kept, [&](const BuildingEntry& e) { return e.instance == *marked_house; }))
+    house = marked_house;
+  else if (!kept.empty())
+    house = kept.front().instance;
+  for (const BuildingEntry& entry : kept) {
+    if (house && entry.instance == *house) {
+      const Shape* largest = nullptr;
+      double largest_area = 0;
+      for (const Shape& piece : entry.footprint) {
+        const double a = outline_area(piece);
+        if (!largest || a >= largest_area) {
+          largest = &piece;
+          largest_area = a;
+        }
+      }
+      if (largest && !largest->empty()) site.house = largest->front();
+      continue;
+    }
+    for (const Shape& piece : entry.footprint)
+      if (!piece.empty() && std::abs(polygon_area_2d(piece.front())) > 6) site.annexes.push_back(piece.front());
+  }
+
+  std::optional<std::uint64_t> terrain;
+  std::size_t most = 0;
+  std::vector<std::uint64_t> terrain_ids;
+  for (const auto& [id, box] : terrains) terrain_ids.push_back(id);
+  std::ranges::sort(terrain_ids);
+  for (const std::uint64_t id : terrain_ids) {
+    if (!terrain || terrains[id].triangles > most) {
+      terrain = id;
+      most = terrains[id].triangles;
+    }
+  }
+  std::optional<Shapes> terrain_box;
+  if (terrain) {
+    site.terrain = InstanceId{*terrain};
+    const Aabb2 box = terrains[*terrain].box;
+    if (box.max.x - box.min.x > kInchesPerMetre && std::isfinite(box.min.x)) {
+      const Aabb2 inner = box.grown(-0.1 * kInchesPerMetre);
+      Ring ring;
+      for (const Vec2& c : {inner.min, Vec2{inner.max.x, inner.min.y}, inner.max, Vec2{inner.min.x, inner.max.y}})
+        ring.push_back(model_to_site(site.frame, c));
+      terrain_box = Shapes{Shape{ccw(std::move(ring))}};
+      const double a = area_of(plot);
+      const Shapes covered = outline_boolean(plot, *terrain_box, OutlineRule::Intersection);
+      const double b = area_of(covered);
+      if (b > 1 && b < a - 0.5) {
+        site.notes.push_back(
+            fmt::format("{:.0f} m² of the plot lies beyond the captured ground: the design stays on it", a - b));
+        const Shape* largest = nullptr;
+        double largest_area = 0;
+        for (const Shape& piece : covered) {
+          const double pa = outline_area(piece);
+          if (!largest || pa >= largest_area) {
+            largest = &piece;
+            largest_area = pa;
+          }
+        }
+        if (largest && !largest->empty()) {
+          site.plot = largest->front();
+          plot = plot_shapes(site);
+        }
+      }
+    }
+  }
+  std::vector<Shapes> clipped;
+  for (const BuildingEntry& entry : kept) clipped.push_back(entry.footprint);
+  site.built = outline_boolean(outline_union(clipped), plot, OutlineRule::Intersection);
+  if (!site.house) {
+    site.notes.push_back(
+        "no house on the plot (draw it on the tag Existing, or use Site from Map): the terrace goes on the plot's "
+        "sunniest edge");
+  }
+
+  const double years = clamped_garden_years(model.garden_time.years);
+  for (const auto& [id, instance] : model.root.instances) {
+    const PlantAttr* plant = plant_of(model, instance.definition);
+    const PlantRecord* record = plant ? find_plant(plant->species) : nullptr;
+    if (!record) continue;
+    const Vec3 origin = mat4_transform_point(instance.transform, {0, 0, 0});
+    const Vec2 at = model_to_site(site.frame, {origin.x, origin.y});
+    if (!ring_contains(site.plot, at)) continue;
+    const auto [height, spread] = plant_size_at_time(*plant, *record, years);
+    if (record->type != PlantType::Tree && !(height >= 3.0)) continue;
+    site.trees.push_back({at, std::max(0.5, spread * 0.5), height, existing && instance.tag == *existing});
+  }
+
+  site.grid = QM_TRY(build_site_grid(model, simplified, site));
+  site.plot = ccw(std::move(site.plot));
+
+  std::optional<Vec2> address;
+  const auto ax = number_attribute(model, "quillmere.site", "address_x");
+  const auto ay = number_attribute(model, "quillmere.site", "address_y");
+  if (ax && ay && std::isfinite(*ax) && std::isfinite(*ay))
+    address = model_to_site(site.frame, Vec2{*ax, *ay} * kInchesPerMetre);
+  site.street_edge = pick_street_edge(site.plot, site.house, beyond, address);
+  site.ground =
+      terrain_box ? outline_boolean(*terrain_box, plot_shapes(site), OutlineRule::Intersection) : plot_shapes(site);
+  return site;
+}
+
+EngineResult<DesignSite> design_site(const Session& session, std::string_view command,
+                                     const std::optional<SiteFrame>& frame) {
+  const Json none = Json::object();
+  const std::vector<Vec2> outline = QM_TRY(garden_outline(command, session, Args(command, none, LengthUnit::Inch)));
+  auto site = read_design_site(session.model, outline, frame);
+  if (!site) return invalid_params(command, site.error());
+  return *std::move(site);
+}
+
+namespace {
+
+Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+double round1(double value) { return std::round(value * 10) / 10; }
+
+Json depth_pair(const DesignSite& site, const Ring& ring) {
+  double near = kInfinity, far = -kInfinity;
+  bool edge = false;
+  Vec2 p, v;
+  if (site.street_edge && *site.street_edge < site.plot.size()) {
+    p = site.plot[*site.street_edge];
+    const Vec2 q = site.plot[(*site.street_edge + 1) % site.plot.size()];
+    const double l = distance(p, q);
+    if (l > 0) {
+      v = left_normal(q - p) / l;
+      edge = true;
+    }
+  }
+  for (const Vec2& a : ring) {
+    const double d = edge ? dot(v, a - p) : 0;
+    if (std::isnan(d)) continue;
+    near = std::min(near, d);
+    far = std::max(far, d);
+  }
+  return Json::array({number(round1(near)), number(round1(far))});
+}
+
+}  // namespace
+
+Json design_site_json(const DesignSite& site) {
+  const Shapes plot = plot_shapes(site);
+  Json annexes = Json::array();
+  for (const Ring& annex : site.annexes)
+    annexes.push_back(
+        {{"m2", number(round1(std::abs(polygon_area_2d(annex))))}, {"from_street_m", depth_pair(site, annex)}});
+  std::size_t garden = 0, sunny = 0;
+  for (std::size_t k = 0; k < site.grid.inside.size(); ++k) {
+    if (!site.grid.garden_cell(k)) continue;
+    ++garden;
+    if (site.grid.sun(k) >= 6.0) ++sunny;
+  }
+  Json notes = Json::array();
+  for (const std::string& note : site.notes) notes.push_back(note);
+  return Json{
+      {"plot_m2", number(area_of(plot))},
+      {"built_m2", number(area_of(site.built))},
+      {"house", site.house ? number(site.house->size() < 2 ? 0 : std::abs(polygon_area_2d(*site.house))) : Json()},
+      {"annexes", annexes},
+      {"house_from_street_m", site.house ? depth_pair(site, *site.house) : Json()},
+      {"trees", site.trees.size()},
+      {"kept_trees", std::ranges::count_if(site.trees, [](const DesignTree& t) { return t.kept; })},
+      {"street_edge", site.street_edge ? Json(*site.street_edge) : Json()},
+      {"full_sun_share", number(garden > 0 ? static_cast<double>(sunny) / static_cast<double>(garden) : 0)},
+      {"mean_sun_hours", number(mean_sun_hours_in(site, plot))},
+      {"slope_percent", number(site_slope_percent(site.grid, plot))},
+      {"angle_deg", number(std::atan2(site.frame.x_axis.y, site.frame.x_axis.x) * 57.29577951308232)},
+      {"notes", notes},
+  };
+}
+
+}  // namespace qm::design

@@ -1,0 +1,284 @@
+#include <gmock/gmock.h>
+
+#include "design-ai/request.h"
+#include "engine/cmd/design/ai.h"
+#include "engine/cmd/design/dictionary.h"
+#include "engine/cmd/design/proposal.h"
+#include "engine/command.h"
+#include "engine/tests/fixtures/test_session.h"
+#include "json/json.h"
+#include "model/core/attributes.h"
+#include "model/core/tags.h"
+#include "model/garden/garden_project.h"
+
+namespace qm {
+CommandList design_commands();
+
+namespace {
+
+using testing::HasSubstr;
+constexpr double kMetre = 39.37007874015748;
+
+/// A 25 x 40 m garden on terrain, its street along y = 0, with a 10 x 8 m house 6 m back on the tag "Existing".
+struct DesignGarden : TestSession {
+  DesignGarden() {
+    const Json ground = run("sandbox_from_scratch",
+                            {{"origin", {0, 0, 0}}, {"size", {25 * kMetre, 40 * kMetre}}, {"spacing", 2.5 * kMetre}});
+    run("tag_add", {{"name", "Terrain"}});
+    run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+    run("select", {{"ids", Json::array()}});
+    house = box_group({7.5 * kMetre, 6 * kMetre, 0}, {17.5 * kMetre, 14 * kMetre, 7 * kMetre});
+    run("tag_add", {{"name", "Existing"}});
+    run("tag_set", {{"tag", "Existing"}, {"ids", {id_text(house)}}});
+    run("select", {{"ids", Json::array()}});
+  }
+  std::string design_text(InstanceId proposal, std::string_view key) const {
+    const auto& instance = model.root.instances.at(proposal);
+    const std::string* text = design::design_text(model, instance.definition, key);
+    return text ? *text : std::string();
+  }
+  InstanceId house;
+};
+
+InstanceId group_of(const Json& made) { return TestSession::id<InstanceId>(made["group"]); }
+
+TEST(DesignCommands, TheFamilyHasItsNineCommandsInOrder) {
+  std::vector<std::string_view> ids;
+  for (const CommandSpec& spec : design_commands()) ids.push_back(spec.id);
+  EXPECT_THAT(ids,
+              testing::ElementsAre("garden_brief", "garden_site", "garden_design", "design_ai_request", "design_advice",
+                                   "design_prices", "design_list", "design_use", "design_remove"));
+}
+
+TEST(DesignCommands, WishesAreKeptAndChangedOnlyWhereGiven) {
+  TestSession s;
+  EXPECT_EQ(s.run("garden_brief", {{"terrace", "large"}})["terrace"], "large");
+  EXPECT_EQ(s.run("garden_brief", {{"pets", "dog"}})["terrace"], "large");
+  EXPECT_EQ(s.run("garden_brief", {{"reset", true}, {"water", "pond"}})["terrace"], "medium");
+  EXPECT_EQ(s.run("garden_brief", {{"reset", false}})["water"], "pond");
+  const std::string* stored = design::design_text(s.model, WholeModel{}, "brief");
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->starts_with(R"({"terrace":"medium","evening_seat":false,"lawn":)")) << *stored;
+  EXPECT_THAT(s.error("garden_brief", {{"terrace", "huge"}}), HasSubstr("invalid parameters for `garden_brief`"));
+
+  // Wishes are kept to their first 2,000 characters; a stored text that is no brief counts as none.
+  EXPECT_EQ(s.run("garden_brief", {{"wishes", std::string(70'000, 'w')}})["wishes"], std::string(2'000, 'w'));
+  ASSERT_TRUE(assign_attribute(s.model.attributes, WholeModel{}, "quillmere.design", "brief",
+                               AttrValue{std::string(65'000, '{')}));
+  EXPECT_EQ(s.run("garden_brief", Json::object())["water"], "none");
+}
+
+TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
+  DesignGarden s;
+  const Json site = s.run("garden_site");
+  // The plot keeps to the captured ground: the terrain less 0.1 m at each side.
+  EXPECT_NEAR(site["plot_m2"].get<double>(), 24.8 * 39.8, 1e-3);
+  EXPECT_THAT(site["notes"].dump(), HasSubstr("13 m² of the plot lies beyond the captured ground"));
+  EXPECT_NEAR(site["house"].get<double>(), 80, 0.5);
+  EXPECT_EQ(site["trees"], 0);
+  EXPECT_FALSE(site["street_edge"].is_null());
+  EXPECT_EQ(site["house_from_street_m"], Json::array({5.9, 13.9}));
+  EXPECT_THAT(site["notes"].dump(), HasSubstr("the sun could not be measured"));
+  EXPECT_THAT(TestSession().error("garden_site"), HasSubstr("the model is empty: there is no garden to measure"));
+}
+
+TEST(DesignCommands, AProposalIsOneGroupOnItsTagWithItsSceneAndOneUndoStep) {
+  DesignGarden s;
+  const Model before = s.model;
+  const std::size_t steps = s.undo.size();
+  const Json made = s.run("garden_design", {{"style", " Cottage "}, {"brief", {{"kitchen", "raised"}}}});
+  EXPECT_EQ(made["name"], "Design: Cottage");
+  EXPECT_EQ(made["tag"], "Design: Cottage");
+  EXPECT_EQ(made["style"], "cottage");
+  EXPECT_EQ(made["seed"], 1);
+  EXPECT_EQ(s.undo.size(), steps + 1);
+  const InstanceId group = group_of(made);
+  EXPECT_EQ(s.design_text(group, "style"), "cottage");
+  EXPECT_TRUE(design::stored_plan(s.model, s.model.root.instances.at(group).definition));
+  EXPECT_EQ(s.model.scenes.list.back().name, "Design: Cottage");
+  EXPECT_EQ(s.model.scenes.list.back().description, "Design proposal, Cottage style");
+  const Json figures = made["figures"];
+  EXPECT_GT(figures["areas_m2"]["Terrace"].get<double>(), 10);
+  EXPECT_GT(figures["plants"].get<int>(), 0);
+  EXPECT_GT(figures["cost"]["high"].get<double>(), figures["cost"]["low"].get<double>());
+  EXPECT_EQ(figures["explanation"], nullptr);
+  EXPECT_EQ(design::stored_brief(s.model).kitchen, design::Kitchen::None);  // the brief changed this proposal only
+
+  // Raised beds stand on the ground: their build-up lies above it.
+  double raised_top = -1;
+  for (const auto& [id, instance] :
+       s.model.definitions.at(s.model.root.instances.at(group).definition).entities.instances) {
+    const ComponentDefinition* part = find_definition(s.model, instance.definition);
+    if (part && part->name == "Raised bed")
+      raised_top = std::max(raised_top, mat4_transform_point(instance.transform, {0, 0, 0}).z);
+  }
+  EXPECT_NEAR(raised_top, 0.4 * kMetre, 1e-6);
+
+  const Json second = s.run("garden_design", {{"style", "cottage"}, {"seed", 2}});
+  EXPECT_EQ(second["name"], "Design: Cottage 2");
+  const Json listed = s.run("design_list");
+  ASSERT_EQ(listed["proposals"].size(), 2u);
+  EXPECT_EQ(listed["proposals"][0]["visible"], false);
+  EXPECT_EQ(listed["proposals"][1]["visible"], true);
+  EXPECT_EQ(listed["proposals"][1]["seed"], 2);
+  EXPECT_TRUE(listed["proposals"][1]["sketch"].contains("elements"));
+  EXPECT_EQ(listed["used"], nullptr);
+
+  s.run("undo");
+  s.run("undo");
+  EXPECT_TRUE(s.model == before);
+}
+
+TEST(DesignCommands, ProposalsRefuseBadArguments) {
+  DesignGarden s;
+  struct Case {
+    Json args;
+    std::string_view message;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {Json::object(), "`style` (modern, cottage, natural or family) is required"},
+           {{{"style", "baroque"}}, R"(`style`: "baroque" is not modern, cottage, natural or family)"},
+           {{{"style", std::string(40, 'x')}}, "`style`: \"xxxxxxxxxxxxxxxxxxxx\" is not"},
+           {{{"style", "modern"}, {"seed", -1}}, "`seed`"},
+           {{{"style", "modern"}, {"brief", 3}}, "`brief` must be an object of answers, got 3"},
+           {{{"style", "modern"}, {"advice", "no"}}, R"(`advice` must be true or false, got "no")"},
+       }) {
+    EXPECT_THAT(s.error("garden_design", c.args), HasSubstr(c.message)) << c.args.dump();
+  }
+}
+
+TEST(DesignCommands, PricesAreKeptOnlyAsGivenAndChecked) {
+  TestSession s;
+  EXPECT_EQ(s.run("design_prices")["prices"]["lawn"], (Json{{"unit", "m2"}, {"low", 8.0}, {"high", 18.0}}));
+  EXPECT_FALSE(design::design_text(s.model, WholeModel{}, "prices"));
+  s.run("design_prices", {{"set", {{"lawn", {10, 20}}}}});
+  const Json both = s.run("design_prices", {{"set", {{"tree", {100, 300}}}}});
+  EXPECT_EQ(both["prices"]["lawn"]["low"], 10);
+  EXPECT_EQ(both["prices"]["tree"]["high"], 300);
+  EXPECT_EQ(both["currency"], "EUR");
+  s.run("design_prices", {{"set", {{"lawn", {8, 18, 99}}}}});
+  EXPECT_EQ(*design::design_text(s.model, WholeModel{}, "prices"), R"({"lawn":[8,18,99],"tree":[100,300]})");
+  EXPECT_EQ(s.run("design_prices", {{"reset", true}, {"set", {{"lawn", {0, 0}}}}})["prices"]["tree"]["low"], 200);
+  for (const Json& bad : {Json{{"lawn", {20, 10}}}, Json{{"lawn", {-1, 5}}}, Json{{"lawn", {1, 10'000'000}}},
+                          Json{{"lawn", {5}}}, Json{{"lawn", "cheap"}}}) {
+    EXPECT_THAT(s.error("design_prices", {{"set", bad}}), HasSubstr("`lawn`: [low, high] with 0 ≤ low ≤ high, got"));
+  }
+  EXPECT_THAT(s.error("design_prices", {{"set", {{std::string(40, 'q'), {1, 2}}}}}),
+              HasSubstr("unknown price item `" + std::string(30, 'q') + "`"));
+  EXPECT_THAT(s.error("design_prices", {{"set", {1, 2}}}), HasSubstr("`set` must be {item: [low, high]}, got [1,2]"));
+}
+
+TEST(DesignCommands, UsingAProposalKeepsItAndRemovesTheOthers) {
+  DesignGarden s;
+  const Json first = s.run("garden_design", {{"style", "modern"}});
+  const Json second = s.run("garden_design", {{"style", "family"}});
+  const Json third = s.run("garden_design", {{"style", "modern"}});
+  const Json used = s.run("design_use", {{"id", second["group"]}});
+  EXPECT_EQ(used["used"], "Design: Family");
+  EXPECT_EQ(used["removed"], Json::array({"Design: Modern", "Design: Modern 2"}));
+  EXPECT_EQ(used["earthworks"], false);
+  EXPECT_TRUE(design::design_proposals(s.model).empty());
+  EXPECT_FALSE(find_tag(s.model.tags, "Design: Family"));
+  EXPECT_TRUE(s.model.scenes.list.empty());
+  EXPECT_EQ(s.run("design_list")["used"], "family");
+  EXPECT_TRUE(design_used(s.model));
+
+  EXPECT_THAT(s.error("design_use", Json::object()), HasSubstr(R"(`id` (the proposal's group, "i3") is required)"));
+  for (const Json& id : {Json("f3"), Json(3), first["group"]})
+    EXPECT_THAT(s.error("design_remove", {{"id", id}}), HasSubstr("is not a design proposal")) << id;
+}
+
+TEST(DesignCommands, AProposalWhosePlanIsDamagedIsDissolvedInPlace) {
+  DesignGarden s;
+  const InstanceId group = group_of(s.run("garden_design", {{"style", "natural"}}));
+  const DefinitionId definition = s.model.root.instances.at(group).definition;
+  ASSERT_TRUE(assign_attribute(s.model.attributes, definition, "quillmere.design", "plan.0",
+                               AttrValue{std::string(R"({"style": "natural", "seed")")}));
+  const std::size_t contents = s.model.definitions.at(definition).entities.instances.size();
+  const std::size_t root = s.model.root.instances.size();
+  const Json used = s.run("design_use", {{"id", id_text(group)}});
+  EXPECT_EQ(used["earthworks"], false);
+  EXPECT_EQ(used["notes"], Json::array());
+  EXPECT_EQ(s.model.root.instances.size(), root - 1 + contents);
+}
+
+TEST(DesignCommands, AProposalWithWaterIsRebuiltOnTheTerrain) {
+  DesignGarden s;
+  const InstanceId group = group_of(s.run("garden_design", {{"style", "natural"}, {"brief", {{"water", "pond"}}}}));
+  s.run("toggle_relief", {{"on", false}});
+  const Model flat_before = s.model;
+  const Json flat = s.run("design_use", {{"id", id_text(group)}});
+  EXPECT_EQ(flat["earthworks"], false);
+  EXPECT_EQ(flat["notes"],
+            Json::array({"the earthworks were not done: the model shows the flat plan (View ▸ Terrain Relief)"}));
+  s.run("undo");
+  EXPECT_TRUE(s.model == flat_before);
+  s.run("toggle_relief", {{"on", true}});
+  const Json rebuilt = s.run("design_use", {{"id", id_text(group)}});
+  EXPECT_EQ(rebuilt["earthworks"], true);
+  EXPECT_FALSE(s.model.root.instances.contains(group));
+}
+
+TEST(DesignCommands, TheAIRequestCarriesTheWishesAndTheSiteButNoAddress) {
+  DesignGarden s;
+  s.run("garden_brief", {{"wishes", "a quiet corner"}});
+  const Json request = s.run("design_ai_request", {{"styles", {" Cottage ", "modern"}}});
+  const auto read = design::read_design_request(request);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FALSE(design::validate_design_request(*read));
+  EXPECT_EQ(read->locale, "en");
+  EXPECT_EQ(read->styles, (std::vector<std::string>{"cottage", "modern"}));
+  EXPECT_EQ(read->brief.wishes, "a quiet corner");
+  EXPECT_NEAR(read->site.plot_m2, 987, 1e-9);
+  EXPECT_FALSE(read->site.latitude_deg);
+  EXPECT_EQ(s.run("design_ai_request")["styles"], Json::array({"modern", "cottage", "natural", "family"}));
+
+  struct Case {
+    Json args;
+    std::string_view message;
+  };
+  for (const Case& c : std::initializer_list<Case>{{{{"locale", "EN"}}, "`locale`: en, nl or fr"},
+                                                   {{{"locale", 3}}, "`locale` must be"},
+                                                   {{{"styles", "modern"}}, R"(`styles` must be a list, got "modern")"},
+                                                   {{{"styles", {3}}}, "`styles`: 3 is not a style"},
+                                                   {{{"styles", Json::array()}}, "styles"}}) {
+    EXPECT_THAT(s.error("design_ai_request", c.args), HasSubstr(c.message)) << c.args.dump();
+  }
+}
+
+TEST(DesignCommands, AdviceIsKeptInItsDeclaredOrderAndFollowed) {
+  DesignGarden s;
+  const Json advice{{"summary", "Soft and green."},
+                    {"brief_changes", {{"pets", "dog"}, {"budget", "high"}}},
+                    {"styles",
+                     {{{"style", "cottage"},
+                       {"explanation", "Roses by the terrace."},
+                       {"tuning", {{"hedge", "fagus-hedge"}, {"trees", {"tree-x"}}}}}}}};
+  const Json kept = s.run("design_advice", {{"advice", advice}});
+  EXPECT_EQ(kept["brief"]["pets"], "dog");
+  EXPECT_EQ(kept["notes"], Json::array({"trees: tree-x is not in the plant library"}));
+  const std::string* text = design::design_text(s.model, WholeModel{}, "advice");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->starts_with(R"({"brief_changes":{"budget":"high","pets":"dog"},"summary":"Soft and green.",)"
+                                R"("styles":[{"style":"cottage","explanation":"Roses by the terrace.",)"
+                                R"("tuning":{"terrace_scale":1.0,"border_scale":1.0,)"))
+      << *text;
+  EXPECT_TRUE(text->ends_with(R"(}],"model":""})")) << *text;
+  EXPECT_EQ(s.run("design_advice")["advice"], kept["advice"]);
+  EXPECT_EQ(design::advice_for_style(s, design::DesignStyle::Cottage)->explanation, "Roses by the terrace.");
+  EXPECT_FALSE(design::advice_for_style(s, design::DesignStyle::Family));
+
+  const Json made = s.run("garden_design", {{"style", "cottage"}});
+  EXPECT_EQ(made["figures"]["explanation"], "Roses by the terrace.");
+  EXPECT_EQ(made["figures"]["advised"], true);
+  EXPECT_EQ(s.run("garden_design", {{"style", "cottage"}, {"advice", false}})["figures"]["explanation"], nullptr);
+
+  EXPECT_THAT(s.error("design_advice", {{"advice", {{"styles", {{{"style", "baroque"}}}}}}}),
+              HasSubstr("`advice` has no styles and no wishes"));
+  EXPECT_EQ(s.run("design_advice", {{"clear", true}}), (Json{{"cleared", true}}));
+  EXPECT_EQ(s.run("design_advice")["advice"], nullptr);
+  EXPECT_EQ(design::stored_brief(s.model).pets, design::Pets::Dog);
+}
+
+}  // namespace
+}  // namespace qm
