@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "design-ai/request.h"
 #include "engine/cmd/design/ai.h"
 #include "engine/cmd/design/dictionary.h"
@@ -127,6 +128,41 @@ TEST(DesignCommands, AProposalIsOneGroupOnItsTagWithItsSceneAndOneUndoStep) {
   s.run("undo");
   s.run("undo");
   EXPECT_TRUE(s.model == before);
+}
+
+TEST(DesignCommands, AProposalIsTheSameOnAnyThreadsAndSavesReopensAndUndoesWhole) {
+  DesignGarden s;
+  s.run("save_as", {{"path", "before.qmo"}});
+  const auto plan_of = [&](const Json& made) {
+    const DefinitionId definition = s.model.root.instances.at(group_of(made)).definition;
+    return design::plan_text(design::stored_plan(s.model, definition).value());
+  };
+  std::string one, eight;
+  Json made;
+  with_threads(1, [&] { one = plan_of(s.run("garden_design", {{"style", "natural"}})); });
+  s.run("undo");
+  with_threads(8, [&] { eight = plan_of(made = s.run("garden_design", {{"style", "natural"}})); });
+  EXPECT_EQ(one, eight);
+
+  // The figures add up: the cost's total is that of its rows, and the areas those of the plan's elements.
+  const Json cost = made["figures"]["cost"];
+  double low = 0;
+  for (const Json& row : cost["items"]) low += row["low"].get<double>();
+  EXPECT_NEAR(cost["low"].get<double>(), low, 50 + 5.0 * static_cast<double>(cost["items"].size()));
+  const design::Plan plan = design::plan_from_json(eight).value();
+  double lawn = 0;
+  for (const design::Element& element : plan.elements)
+    if (element.kind == design::ElementKind::Lawn)
+      for (const Shape& shape : element.shapes) lawn += outline_area(shape);
+  EXPECT_NEAR(made["figures"]["areas_m2"]["Lawn"].get<double>(), lawn, 0.05 + 1e-3 * lawn);
+
+  s.run("save_as", {{"path", "after.qmo"}});
+  const Model after = s.model;
+  s.run("undo");
+  s.run("save_as", {{"path", "undone.qmo"}});
+  EXPECT_EQ(s.files.at("undone.qmo"), s.files.at("before.qmo"));
+  s.run("open", {{"path", "after.qmo"}});
+  EXPECT_TRUE(s.model == after);
 }
 
 TEST(DesignCommands, ProposalsRefuseBadArguments) {

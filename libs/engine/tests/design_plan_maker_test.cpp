@@ -9,6 +9,7 @@
 #include "engine/cmd/design/plan_maker.h"
 #include "engine/tests/fixtures/design_sites.h"
 #include "geom/outline_boolean.h"
+#include "geom/outline_shaping.h"
 #include "json/json.h"
 
 namespace qm::design {
@@ -148,7 +149,9 @@ TEST(DesignPlanMaker, TheTerraceStandsOnTheGardenWallAtItsStyleSize) {
     // The garden keeps 5 cm off the house wall.
     EXPECT_NEAR(area_of(terrace), area, 0.06) << style_label(style);
     const auto box = outline_bounds(terrace).value();
-    EXPECT_NEAR(box.min.y, 14, 1e-6);
+    // It stands against the wall, 5 cm off it where it runs along the wall.
+    EXPECT_GE(box.min.y, 14 - 1e-6);
+    EXPECT_LE(box.min.y, 14.05 + 1e-6);
   }
 }
 
@@ -289,6 +292,24 @@ TEST(DesignPlanGrid, SearchesKeepToFreeCells) {
   EXPECT_NEAR(area_of(lawn), 9, 1e-9);  // 6 x 6 cells: the squarest rectangle of at most 10.5 m²
   EXPECT_EQ(grid.free[0], 0);
   EXPECT_EQ(grid.free[1], 1);
+}
+
+TEST(DesignPlanGrid, FastCellAndDistanceQueriesAgreeWithTheOutlineTests) {
+  const DesignSite site = random_site(3);
+  WorkGrid grid{.site = &site, .cols = site.grid.cols, .rows = site.grid.rows, .cell = 0.5};
+  for (std::uint64_t seed = 0; seed < 20; ++seed) {
+    const auto box = outline_bounds(plot_shapes(site)).value();
+    const Vec2 centre = box.min + (box.max - box.min) * (0.2 + 0.03 * static_cast<double>(seed));
+    const Ring outer = organic_ring(circle_ring(centre, 40, 3 + 0.5 * static_cast<double>(seed)), seed, 0.8, 0.4);
+    const Shapes shapes{Shape{outer, ring_ccw(circle_ring(centre, 12, 1.0))}, Shape{{{0, 0}, {2, 0}, {0, 2}}}};
+    std::vector<std::size_t> expected;
+    for (std::size_t k = 0; k < grid.size(); ++k)
+      if (outline_contains(shapes, grid.centre(k))) expected.push_back(k);
+    EXPECT_EQ(cells_in_shapes(grid, shapes), expected) << seed;
+    const EdgeDistance to_edge(shapes);
+    for (std::size_t k = 0; k < grid.size(); k += 7)
+      ASSERT_EQ(to_edge(grid.centre(k) + Vec2{-30, 5}), outline_distance(shapes, grid.centre(k) + Vec2{-30, 5}));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/cmd/design/palette.h"
 #include "geom/outline_boolean.h"
+#include "geom/segment.h"
 
 namespace qm::design {
 namespace {
@@ -75,12 +76,92 @@ std::vector<std::size_t> cells_in_shapes(const WorkGrid& grid, std::span<const S
   const std::size_t r0 = cell_index(std::floor((box->min.y - site.origin.y) / grid.cell));
   const std::size_t c1 = std::min(grid.cols, cell_index(std::ceil((box->max.x - site.origin.x) / grid.cell)));
   const std::size_t r1 = std::min(grid.rows, cell_index(std::ceil((box->max.y - site.origin.y) / grid.cell)));
-  for (std::size_t r = r0; r < r1; ++r)
+  // Row by row, each ring's crossings of the row's centre line decide for all its cells at once, by the same
+  // even-odd rule and the same arithmetic as `outline_contains`.
+  std::vector<std::vector<std::vector<double>>> crossings(shapes.size());
+  for (std::size_t r = r0; r < r1; ++r) {
+    const double y = site.origin.y + (static_cast<double>(r) + 0.5) * grid.cell;
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+      crossings[s].resize(shapes[s].size());
+      for (std::size_t i = 0; i < shapes[s].size(); ++i) {
+        const Ring& ring = shapes[s][i];
+        std::vector<double>& xs = crossings[s][i];
+        xs.clear();
+        if (ring.size() < 3) continue;
+        Vec2 previous = ring.back();
+        for (const Vec2& current : ring) {
+          if ((y < current.y) != (y < previous.y))
+            xs.push_back((previous.x - current.x) * (y - current.y) / (previous.y - current.y) + current.x);
+          previous = current;
+        }
+        std::ranges::sort(xs);
+      }
+    }
     for (std::size_t c = c0; c < c1; ++c) {
       const std::size_t k = r * grid.cols + c;
-      if (outline_contains(shapes, grid.centre(k))) cells.push_back(k);
+      const double x = grid.centre(k).x;
+      const auto in_ring = [&](const std::vector<double>& xs) {
+        return static_cast<std::size_t>(xs.end() - std::ranges::upper_bound(xs, x)) % 2 == 1;
+      };
+      for (std::size_t s = 0; s < shapes.size(); ++s) {
+        if (shapes[s].empty() || !in_ring(crossings[s][0])) continue;
+        if (std::none_of(crossings[s].begin() + 1, crossings[s].end(), in_ring)) {
+          cells.push_back(k);
+          break;
+        }
+      }
     }
+  }
   return cells;
+}
+
+EdgeDistance::EdgeDistance(std::span<const Shape> shapes, double bucket) : bucket_(bucket) {
+  const auto box = outline_bounds(shapes);
+  if (!box) return;
+  origin_ = box->min;
+  for (const Shape& shape : shapes)
+    for (const Ring& ring : shape)
+      for (std::size_t i = 0; i < ring.size(); ++i) edges_.push_back({ring[i], ring[(i + 1) % ring.size()]});
+  const auto span = [&](double extent) {
+    return std::min<std::size_t>(cell_index(std::floor(extent / bucket_)) + 1, 4096);
+  };
+  cols_ = span(box->max.x - box->min.x);
+  rows_ = span(box->max.y - box->min.y);
+  buckets_.resize(cols_ * rows_);
+  const auto column = [&](double x) { return std::min(cell_index(std::floor((x - origin_.x) / bucket_)), cols_ - 1); };
+  const auto row = [&](double y) { return std::min(cell_index(std::floor((y - origin_.y) / bucket_)), rows_ - 1); };
+  for (std::size_t e = 0; e < edges_.size(); ++e) {
+    const Edge& edge = edges_[e];
+    for (std::size_t r = row(std::min(edge.a.y, edge.b.y)); r <= row(std::max(edge.a.y, edge.b.y)); ++r)
+      for (std::size_t c = column(std::min(edge.a.x, edge.b.x)); c <= column(std::max(edge.a.x, edge.b.x)); ++c)
+        buckets_[r * cols_ + c].push_back(static_cast<std::uint32_t>(e));
+  }
+}
+
+double EdgeDistance::operator()(Vec2 point) const {
+  double nearest = kInfinity;
+  if (edges_.empty()) return nearest;
+  const auto place = [&](double v, double o, std::size_t n) {
+    const double f = std::floor((v - o) / bucket_);
+    return f <= 0 ? std::ptrdiff_t{0}
+                  : std::min(static_cast<std::ptrdiff_t>(n) - 1, static_cast<std::ptrdiff_t>(std::min(f, 1e9)));
+  };
+  const std::ptrdiff_t pc = place(point.x, origin_.x, cols_), pr = place(point.y, origin_.y, rows_);
+  // Every edge not yet tried lies only in buckets beyond the rings searched, so at least this far away.
+  const auto n = static_cast<std::ptrdiff_t>(std::max(cols_, rows_));
+  for (std::ptrdiff_t ring = 0; ring <= n; ++ring) {
+    for (std::ptrdiff_t r = pr - ring; r <= pr + ring; ++r) {
+      if (r < 0 || r >= static_cast<std::ptrdiff_t>(rows_)) continue;
+      for (std::ptrdiff_t c = pc - ring; c <= pc + ring; ++c) {
+        if (c < 0 || c >= static_cast<std::ptrdiff_t>(cols_)) continue;
+        if (std::max(std::abs(r - pr), std::abs(c - pc)) != ring) continue;
+        for (const std::uint32_t e : buckets_[static_cast<std::size_t>(r) * cols_ + static_cast<std::size_t>(c)])
+          nearest = std::min(nearest, point_segment_distance_2d(point, edges_[e].a, edges_[e].b));
+      }
+    }
+    if (nearest <= static_cast<double>(ring) * bucket_) break;
+  }
+  return nearest;
 }
 
 void block_cells(WorkGrid& grid, std::span<const Shape> shapes, double margin) {

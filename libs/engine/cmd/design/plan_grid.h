@@ -34,6 +34,24 @@ struct WorkGrid {
 /// The cells whose centres lie in the shapes, in index order.
 std::vector<std::size_t> cells_in_shapes(const WorkGrid& grid, std::span<const Shape> shapes);
 
+/// The distance from a point to the nearest edge of some shapes, as `outline_distance` gives it, found through buckets
+/// of edges rather than by trying every edge.
+class EdgeDistance {
+ public:
+  explicit EdgeDistance(std::span<const Shape> shapes, double bucket = 2.0);
+  double operator()(Vec2 point) const;
+
+ private:
+  struct Edge {
+    Vec2 a, b;
+  };
+  std::vector<Edge> edges_;
+  std::vector<std::vector<std::uint32_t>> buckets_;
+  Vec2 origin_;
+  double bucket_ = 2.0;
+  std::size_t cols_ = 0, rows_ = 0;
+};
+
 /// Takes the cells of the shapes grown by `margin`.
 void block_cells(WorkGrid& grid, std::span<const Shape> shapes, double margin);
 

@@ -455,8 +455,8 @@ class PlanMaker {
       const Wish& wish = wishes[i];
       if (wish.kind == Pond && built_distance.empty()) {
         built_distance.resize(grid_.size());
-        for (std::size_t k = 0; k < grid_.size(); ++k)
-          built_distance[k] = outline_distance(site_.built, grid_.centre(k));
+        const EdgeDistance to_building(site_.built);
+        for (std::size_t k = 0; k < grid_.size(); ++k) built_distance[k] = to_building(grid_.centre(k));
       }
       if (wish.border) set_reserved(false);
       const auto spot = find_spot(
@@ -474,8 +474,13 @@ class PlanMaker {
       }
       block_cells(grid_, spot->shapes, kMargin);
       const Shapes reach = grow(spot->shapes, kMargin);
-      for (auto& [k, saved] : reserved_)
-        if (outline_contains(reach, grid_.centre(k))) saved = 0;
+      const Aabb2 near = outline_bounds(reach).value_or(Aabb2{});
+      for (auto& [k, saved] : reserved_) {
+        const Vec2 c = grid_.centre(k);
+        if (c.x >= near.min.x && c.x <= near.max.x && c.y >= near.min.y && c.y <= near.max.y &&
+            outline_contains(reach, c))
+          saved = 0;
+      }
       shape_feature(wish.kind, std::move(rect), i);
     }
   }
@@ -599,9 +604,10 @@ class PlanMaker {
     if (!(area_of(lawn_) > 120)) return;
     std::optional<std::size_t> best;
     double best_score = 0;
+    const EdgeDistance to_edge(lawn_);
     for (const std::size_t k : cells_in_shapes(grid_, lawn_)) {
       const double td = grid_.terrace_distance[k];
-      const double score = outline_distance(lawn_, grid_.centre(k)) + (std::isfinite(td) ? 0.05 * td : 2.5);
+      const double score = to_edge(grid_.centre(k)) + (std::isfinite(td) ? 0.05 * td : 2.5);
       if (!best || std::strong_order(score, best_score) >= 0) {
         best = k;
         best_score = score;
@@ -893,10 +899,10 @@ class PlanMaker {
   void meadow_drifts() {
     if (style_ != DesignStyle::Natural || meadow_.empty()) return;
     std::vector<std::pair<double, Vec2>> candidates;
+    const EdgeDistance to_edge(meadow_);
     for (const std::size_t k : cells_in_shapes(grid_, meadow_)) {
       const Vec2 c = grid_.centre(k);
-      if (outline_distance(meadow_, c) > 2)
-        candidates.emplace_back(unit_hash(seed_ ^ (k * kCellMix) ^ 0xe162c2724da869d3ULL), c);
+      if (to_edge(c) > 2) candidates.emplace_back(unit_hash(seed_ ^ (k * kCellMix) ^ 0xe162c2724da869d3ULL), c);
     }
     std::ranges::stable_sort(candidates, [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<Vec2> taken;

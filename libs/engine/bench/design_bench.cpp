@@ -1,0 +1,65 @@
+// Garden design. Targets: the plan of a 120 x 120 m plot takes at most 40 times that of a 30 x 20 m one (24 times the
+// ground), every wish asked for, with a house and a slope; likewise `garden_design` and `design_use`.
+
+#include <benchmark/benchmark.h>
+
+#include "engine/cmd/design/plan_maker.h"
+#include "engine/tests/fixtures/design_sites.h"
+#include "engine/tests/fixtures/test_session.h"
+#include "json/json.h"
+
+namespace qm {
+namespace {
+
+constexpr double kMetre = 39.37007874015748;
+
+void DesignPlan(benchmark::State& state) {
+  const auto width = static_cast<double>(state.range(0)), depth = static_cast<double>(state.range(1));
+  const design::DesignSite site = design::rectangular_site({.width = width, .depth = depth, .slope = 0.08});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        design::make_design_plan(site, design::full_brief(), design::DesignStyle::Cottage, 1, std::nullopt));
+  }
+}
+BENCHMARK(DesignPlan)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond);
+
+/// A garden of this size on terrain, with a house by the street on the tag "Existing" and every wish.
+struct BenchGarden : TestSession {
+  BenchGarden(double width, double depth) {
+    const Json ground =
+        run("sandbox_from_scratch",
+            {{"origin", {0, 0, 0}}, {"size", {width * kMetre, depth * kMetre}}, {"spacing", 2 * kMetre}});
+    run("tag_add", {{"name", "Terrain"}});
+    run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+    const InstanceId house = box_group({width / 2 * kMetre - 4 * kMetre, 5 * kMetre, 0},
+                                       {width / 2 * kMetre + 4 * kMetre, 12 * kMetre, 6 * kMetre});
+    run("tag_add", {{"name", "Existing"}});
+    run("tag_set", {{"tag", "Existing"}, {"ids", {id_text(house)}}});
+    run("select", {{"ids", Json::array()}});
+    Json wishes = design::brief_to_value(design::full_brief());
+    wishes.erase("wishes");
+    run("garden_brief", wishes);
+  }
+};
+
+void GardenDesign(benchmark::State& state) {
+  BenchGarden s(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.run("garden_design", {{"style", "family"}}));
+    s.run("undo");
+  }
+}
+BENCHMARK(GardenDesign)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void DesignUse(benchmark::State& state) {
+  BenchGarden s(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  const Json made = s.run("garden_design", {{"style", "natural"}});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.run("design_use", {{"id", made["group"]}}));
+    s.run("undo");
+  }
+}
+BENCHMARK(DesignUse)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace qm
