@@ -3,14 +3,17 @@
 #include "base/parallel.h"
 #include "design-ai/request.h"
 #include "engine/cmd/design/ai.h"
+#include "engine/cmd/design/apply.h"
 #include "engine/cmd/design/dictionary.h"
 #include "engine/cmd/design/proposal.h"
 #include "engine/command.h"
+#include "engine/history.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
 #include "model/garden/garden_project.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 CommandList design_commands();
@@ -42,6 +45,18 @@ struct DesignGarden : TestSession {
 };
 
 InstanceId group_of(const Json& made) { return TestSession::id<InstanceId>(made["group"]); }
+
+/// The plan corner of the first group named `name` within `entities`, placed by `placement`, in inches.
+std::optional<Vec2> corner_of(const Model& model, const Entities& entities, std::string_view name,
+                              const Mat4& placement = {}) {
+  for (const auto& [id, instance] : entities.instances) {
+    const ComponentDefinition* definition = find_definition(model, instance.definition);
+    if (!definition || definition->name != name) continue;
+    const Vec3 corner = mat4_transform_point(placement * instance.transform, faces_bounds(definition->entities).min);
+    return Vec2{corner.x, corner.y};
+  }
+  return std::nullopt;
+}
 
 TEST(DesignCommands, TheFamilyHasItsNineCommandsInOrder) {
   std::vector<std::string_view> ids;
@@ -253,6 +268,54 @@ TEST(DesignCommands, AProposalWithWaterIsRebuiltOnTheTerrain) {
   const Json rebuilt = s.run("design_use", {{"id", id_text(group)}});
   EXPECT_EQ(rebuilt["earthworks"], true);
   EXPECT_FALSE(s.model.root.instances.contains(group));
+}
+
+TEST(DesignCommands, AProposalIsRebuiltWhereItWasMadeWhenTheModelsBoundsHaveChanged) {
+  DesignGarden s;
+  const InstanceId group = group_of(s.run("garden_design", {{"style", "natural"}, {"brief", {{"water", "pond"}}}}));
+  const ComponentInstance& proposal = s.model.root.instances.at(group);
+  const auto made =
+      corner_of(s.model, s.model.definitions.at(proposal.definition).entities, "Terrace", proposal.transform);
+  ASSERT_TRUE(made);
+  // Something drawn beyond the garden moves the bounds that the garden's outline is read from.
+  s.box_group({-50 * kMetre, -50 * kMetre, 0}, {-49 * kMetre, -49 * kMetre, kMetre});
+  s.run("select", {{"ids", Json::array()}});
+  EXPECT_EQ(s.run("design_use", {{"id", id_text(group)}})["earthworks"], true);
+  const auto rebuilt = corner_of(s.model, s.model.root, "Terrace");
+  ASSERT_TRUE(rebuilt);
+  EXPECT_LT(distance(*made, *rebuilt), 0.001 * kMetre);
+}
+
+TEST(DesignCommands, AGardenCommandThatFailsWithinADesignLeavesNothingBehind) {
+  DesignGarden s;
+  const Model before = s.model;
+  // Half over the terrain: the patio's material is taken from the library before the outline is refused.
+  const Json half_off{{"outline",
+                       {{20 * kMetre, 20 * kMetre, 0},
+                        {28 * kMetre, 20 * kMetre, 0},
+                        {28 * kMetre, 28 * kMetre, 0},
+                        {20 * kMetre, 28 * kMetre, 0}}},
+                      {"material", "Brick Paving"}};
+  const auto step = transact(s, "Design", [&]() -> EngineResult<> {
+    s.nest_steps = true;
+    EXPECT_FALSE(design::run_garden_command(s, "garden_patio", half_off));
+    EXPECT_TRUE(s.nest_steps);
+    EXPECT_TRUE(s.model == before);
+    return {};
+  });
+  EXPECT_TRUE(step);
+  s.nest_steps = false;
+}
+
+TEST(DesignCommands, APlanTooLargeToKeepIsSaidToBe) {
+  EXPECT_EQ(design::plan_pieces("")->size(), 1u);
+  const std::string text = std::string(59'999, 'a') + "é" + "b";
+  const auto pieces = design::plan_pieces(text).value();
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].size(), 59'999u);  // the two bytes of é do not fit
+  EXPECT_EQ(pieces[1], "éb");
+  EXPECT_TRUE(design::plan_pieces(std::string(64 * 60'000, 'a')));
+  EXPECT_FALSE(design::plan_pieces(std::string(64 * 60'000 + 1, 'a')));
 }
 
 TEST(DesignCommands, TheAIRequestCarriesTheWishesAndTheSiteButNoAddress) {

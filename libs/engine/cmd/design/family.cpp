@@ -90,16 +90,7 @@ EngineResult<> dissolve_proposal(Session& session, InstanceId id, const std::str
   const ComponentInstance* instance = session.model.root.instances.get(id);
   if (!instance) return invalid_params("design_use", "the proposal is gone");
   const TagId tag = instance->tag;
-  if (!tag_shown(session.model, tag)) {
-    Model& model = model_mut(session);
-    QM_TRY(set_tag_visible(model.tags, tag, true));
-    // A folder above the tag may hide it too.
-    for (auto folder = get_tag(model.tags, tag)->folder; folder;) {
-      QM_TRY(set_folder_visible(model.tags, *folder, true));
-      const TagFolder* record = model.tags.folders.get(*folder);
-      folder = record ? record->parent : std::nullopt;
-    }
-  }
+  if (!tag_shown(session.model, tag)) QM_TRY(set_tag_visible(model_mut(session).tags, tag, true));
   QM_TRY(execute_command(session, "explode", Json{{"ids", Json::array({id_text(id)})}}));
   QM_TRY(remove_design_tag_if_unused(session, tag));
   QM_TRY(remove_scene_named(session, name));
