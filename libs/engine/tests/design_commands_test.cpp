@@ -6,6 +6,7 @@
 #include "engine/cmd/design/apply.h"
 #include "engine/cmd/design/dictionary.h"
 #include "engine/cmd/design/proposal.h"
+#include "engine/cmd/design/site.h"
 #include "engine/command.h"
 #include "engine/history.h"
 #include "engine/tests/fixtures/test_session.h"
@@ -96,6 +97,18 @@ TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
   EXPECT_EQ(site["house_from_street_m"], Json::array({5.9, 13.9}));
   EXPECT_THAT(site["notes"].dump(), HasSubstr("the sun could not be measured"));
   EXPECT_THAT(TestSession().error("garden_site"), HasSubstr("the model is empty: there is no garden to measure"));
+}
+
+TEST(DesignCommands, APlotTooLargeOrWithoutAnOutlineIsNoSite) {
+  const auto outline = [](double w, double d) {
+    return std::vector<Vec2>{{0, 0}, {w * kMetre, 0}, {w * kMetre, d * kMetre}, {0, d * kMetre}};
+  };
+  EXPECT_EQ(design::read_design_site(Model{}, outline(150, 100.1)).error(),
+            "the plot is too large to design (15015 m²; at most about 1.5 ha)");
+  EXPECT_EQ(design::read_design_site(Model{}, std::vector<Vec2>{{0, 0}, {1, 1}}).error(), "the garden has no outline");
+  const design::DesignSite site = design::read_design_site(Model{}, outline(10, 20)).value();
+  EXPECT_EQ(site.grid.cols * site.grid.rows, 800u);
+  EXPECT_FALSE(site.house);
 }
 
 TEST(DesignCommands, AProposalIsOneGroupOnItsTagWithItsSceneAndOneUndoStep) {

@@ -97,10 +97,7 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
   const EngineResult<AnalysisDay> season = parse_when("garden_site", std::nullopt);
   if (!season) return fail(season.error().message());
   const AnalysisDay& days = *season;
-  std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMetre, 20);
-  if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMetre, 30);
-  if (!sun) site.notes.push_back("the sun could not be measured: every cell counts as sunny");
-
+  // The grid's size is known before the sun is measured, and a plot too large to design fails at once.
   const Shapes plot = plot_shapes(site);
   const auto box = outline_bounds(plot);
   if (!box) return fail(std::string(kNoOutline));
@@ -108,6 +105,9 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
   const double rows = std::max(1.0, std::ceil(2 * box->max.y));
   if (!(cols * rows <= static_cast<double>(kMaxSiteCells)))
     return fail(fmt::format("the plot is too large to design ({:.0f} m²; at most about 1.5 ha)", area_of(plot)));
+  std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMetre, 20);
+  if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMetre, 30);
+  if (!sun) site.notes.push_back("the sun could not be measured: every cell counts as sunny");
   SiteGrid grid;
   grid.cols = static_cast<std::size_t>(cols);
   grid.rows = static_cast<std::size_t>(rows);
