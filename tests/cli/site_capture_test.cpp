@@ -446,6 +446,38 @@ TEST_F(SiteCapture, EachRegionFromItsServices) {
   }
 }
 
+TEST_F(SiteCapture, ACapturedSiteIsDesignedAndOneProposalIsKept) {
+  serve(kFlanders);
+  // A capture ends on the flat plan; the proposals are made with the relief shown.
+  std::vector<ToolCall> calls{command("map_capture", capture_arguments(kFlanders)),
+                              command("toggle_relief", {{"on", true}}),
+                              command("garden_brief", {{"water", "pond"}, {"kitchen", "raised"}})};
+  for (const std::string_view style : {"modern", "cottage", "natural", "family"})
+    calls.push_back(command("garden_design", {{"style", style}}));
+  calls.push_back(command("design_list"));
+  calls.push_back(command("save", {{"path", "proposals.qmo"}}));
+  const std::vector<Json> made = mcp(calls);
+  for (std::size_t i = 3; i < 7; ++i) EXPECT_GT(answer_in(made.at(i))["figures"]["plants"].get<int>(), 0) << i;
+  const Json list = answer_in(made.at(7));
+  ASSERT_EQ(list["proposals"].size(), 4u);
+
+  const std::vector<Json> used =
+      mcp({command("open", {{"path", "proposals.qmo"}}), command("design_use", {{"id", list["proposals"][2]["group"]}}),
+           command("save", {{"path", "garden.qmo"}}), command("export_model", {{"path", "garden.glb"}})});
+  const Json kept = answer_in(used.at(1));
+  EXPECT_EQ(kept["used"], "Design: Natural");
+  EXPECT_EQ(kept["earthworks"], true);
+  EXPECT_EQ(kept["removed"].size(), 3u);
+  answer_in(used.at(3));
+  const Model garden = open("garden.qmo");
+  EXPECT_EQ(std::get<std::string>(lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used")->value),
+            "natural");
+  EXPECT_GT(info("garden.qmo")["counts"]["instances"].get<int>(), 100);
+  const Ran glb = shell("assimp info garden.glb");
+  EXPECT_EQ(glb.status, 0) << glb.errors;
+  EXPECT_THAT(glb.output, HasSubstr("Meshes:"));
+}
+
 TEST_F(SiteCapture, TheSameSiteGivesTheSameFileOnAnyNumberOfThreads) {
   serve(kFlanders);
   const std::vector<ToolCall> calls{command("map_capture", capture_arguments(kFlanders, {{"relief", false}})),
