@@ -18,8 +18,6 @@
 #include "model/core/materials.h"
 #include "model/core/tags.h"
 #include "model/core/texture_images.h"
-#include "model/edit/draw.h"
-#include "model/edit/faces.h"
 #include "model/garden/garden_project.h"
 #include "model/view/units.h"
 #include "render/texture/decoded_texture.h"
@@ -128,15 +126,7 @@ CommandResult underlay_import(Session& session, const Args& args) {
       model.materials, material,
       Texture{.image = stored, .width = width_in, .height = height_in, .pixel_width = w, .pixel_height = h}));
 
-  const DefinitionId group = QM_TRY(add_definition(model, kBaseDrawing, DefinitionKind::Group));
-  Entities* entities = QM_TRY(entities_of_mut(model, Owner{group}));
-  const Vec3 corners[] = {{0, 0, 0}, {width_in, 0, 0}, {width_in, height_in, 0}, {0, height_in, 0}, {0, 0, 0}};
-  QM_TRY(draw_polyline(*entities, corners));
-  std::vector<FaceId> downward;
-  for (const auto& [id, face] : entities->faces)
-    if (face.plane.normal.z < 0) downward.push_back(id);
-  for (const FaceId face : downward) QM_TRY(reverse_face(*entities, face));
-  QM_TRY(paint_with_site_photo(session, Owner{group}, material));
+  const DefinitionId group = QM_TRY(flat_photo_definition(session, kBaseDrawing, width_in, height_in, material));
 
   Model& placed = model_mut(session);
   const InstanceId instance = QM_TRY(add_instance(placed, Owner::root(), group, transform));

@@ -123,6 +123,13 @@ TEST_F(SiteCapture, BuildsTheWholeSiteInOneUndoStep) {
   EXPECT_TRUE(result["credits"][2].get<std::string>().ends_with("; zonder garantie; bewerkt (omtrek, indicatief)"));
   EXPECT_TRUE(result["credits"][3].get<std::string>().starts_with("Gebouwen: Bron: Grootschalig"));
 
+  const auto terrain_group = named("Site terrain");
+  ASSERT_EQ(terrain_group.size(), 1u);
+  for (const auto& [id, face] :
+       find_definition(s.model, s.model.root.instances.at(terrain_group[0]).definition)->entities.faces) {
+    ASSERT_GT(face.plane.normal.z, 0) << "the photo faces the sky";
+  }
+
   // The house stands on its lowest corner, 1 m below the address, its flat roof 6 m up.
   const auto house = named("House");
   ASSERT_EQ(house.size(), 1u);
@@ -212,6 +219,7 @@ TEST_F(SiteCapture, APhotoAloneLiesFlatOnTagSite) {
   EXPECT_EQ(tag_of(photo[0]), "Site");
   const Entities& flat = find_definition(s.model, s.model.root.instances.at(photo[0]).definition)->entities;
   ASSERT_EQ(flat.faces.size(), 1u);
+  for (const auto& [id, face] : flat.faces) EXPECT_GT(face.plane.normal.z, 0) << "the photo faces the sky";
   ASSERT_EQ(flat.vertices.size(), 4u);
   for (const auto& [id, vertex] : flat.vertices) {
     EXPECT_TRUE(vertex.position.x == 0 || vertex.position.x == 60 * kM);

@@ -152,12 +152,7 @@ EngineResult<SitePhoto> add_site_photo(Session& session, const geo::Orthophoto& 
 
 /// The photo laid flat on the ground, where there are no heights to lay it on.
 EngineResult<> add_flat_photo(Session& session, MaterialId material, double side_inches, TagId site) {
-  Model& model = model_mut(session);
-  const DefinitionId group = QM_TRY(add_definition(model, "Site photo", DefinitionKind::Group));
-  const double w = side_inches;
-  const Vec3 corners[]{{0, 0, 0}, {w, 0, 0}, {w, w, 0}, {0, w, 0}, {0, 0, 0}};
-  QM_TRY(draw_polyline(*QM_TRY(entities_of_mut(model, Owner{group})), corners));
-  QM_TRY(paint_with_site_photo(session, Owner{group}, material));
+  const DefinitionId group = QM_TRY(flat_photo_definition(session, "Site photo", side_inches, side_inches, material));
   Model& placed = model_mut(session);
   const InstanceId instance = QM_TRY(add_instance(placed, Owner::root(), group, Mat4{}));
   QM_TRY(set_entity_tag(placed, Owner::root(), instance, site));

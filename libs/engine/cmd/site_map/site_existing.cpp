@@ -148,8 +148,7 @@ EngineResult<bool> place_building(Session& session, SiteFrame& site, const geo::
 }
 
 /// The trees of the surface heights, measured again by their shadows when the photo shows the sun clearly.
-std::vector<geo::CanopyTree> measured_trees(const SiteFrame& site,
-                                            const std::vector<geo::BuildingFootprint>& buildings) {
+std::vector<geo::CanopyTree> measured_trees(SiteFrame& site, const std::vector<geo::BuildingFootprint>& buildings) {
   std::vector<geo::CanopyTree> trees = geo::find_canopy_trees(*site.surface, *site.terrain, buildings);
   if (!site.photo) return trees;
   const auto mask = geo::shadow_mask(*site.photo, site.square, buildings);

@@ -9,6 +9,8 @@
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/core/assign.h"
+#include "model/edit/draw.h"
+#include "model/edit/faces.h"
 #include "model/edit/import.h"
 #include "model/edit/indexed_mesh.h"
 #include "model/edit/texture_placement.h"
@@ -99,6 +101,23 @@ EngineResult<> paint_with_site_photo(Session& session, Owner owner, MaterialId m
     }
   }
   return {};
+}
+
+EngineResult<DefinitionId> flat_photo_definition(Session& session, std::string_view name, double width, double depth,
+                                                 MaterialId material) {
+  Model& model = model_mut(session);
+  const DefinitionId group = QM_TRY(add_definition(model, name, DefinitionKind::Group));
+  Entities* entities = QM_TRY(entities_of_mut(model, Owner{group}));
+  const Vec3 corners[]{{0, 0, 0}, {width, 0, 0}, {width, depth, 0}, {0, depth, 0}, {0, 0, 0}};
+  QM_TRY(draw_polyline(*entities, corners));
+  // A face drawn on the ground looks down, as ground faces do; the photo is seen from above.
+  std::vector<FaceId> downward;
+  for (const auto& [id, face] : entities->faces) {
+    if (face.plane.normal.z < 0) downward.push_back(id);
+  }
+  for (const FaceId face : downward) QM_TRY(reverse_face(*entities, face));
+  QM_TRY(paint_with_site_photo(session, Owner{group}, material));
+  return group;
 }
 
 std::optional<DrawingAxes> plot_drawing_axes(std::span<const std::pair<Vec2, Vec2>> segments, Vec2 origin) {

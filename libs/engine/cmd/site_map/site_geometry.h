@@ -27,6 +27,11 @@ EngineResult<DefinitionId> building_definition(Session& session, std::string_vie
 /// Paints the front of every face of `owner` with `material`, its texture lying by plan position in model inches.
 EngineResult<> paint_with_site_photo(Session& session, Owner owner, MaterialId material);
 
+/// A group definition of one rectangle from the origin, `width` by `depth` inches at height 0, facing up and painted
+/// with `material` by plan position. The caller places it.
+EngineResult<DefinitionId> flat_photo_definition(Session& session, std::string_view name, double width, double depth,
+                                                 MaterialId material);
+
 /// Drawing axes along the plot's main direction, from its outline's edges; none where they would be the default.
 std::optional<DrawingAxes> plot_drawing_axes(std::span<const std::pair<Vec2, Vec2>> segments, Vec2 origin);
 
