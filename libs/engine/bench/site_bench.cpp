@@ -2,6 +2,7 @@
 // photo of 4,000 to 4,096 pixels a side. Target: the 400 m site in at most 5 times the time of the 200 m one.
 
 #include <cmath>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -22,10 +23,18 @@ constexpr double kX = 121500, kY = 487500;
 struct Lot {
   double u, v;
   bool house(double x, double y) const { return x > u + 4 && x < u + 14 && y > v + 5 && y < v + 13; }
-  double tree(double x, double y) const { return std::max(0.0, 9 - 1.5 * std::hypot(x - u - 18.25, y - v - 18.25)); }
+  /// Clear of the house and of its shadow.
+  double tree(double x, double y) const { return std::max(0.0, 9 - 2 * std::hypot(x - u - 19.75, y - v - 4.25)); }
 };
 
-Lot lot_of(double x, double y) { return {std::floor(x / kLot) * kLot, std::floor(y / kLot) * kLot}; }
+/// The lots that fit whole in the square; beyond them lies open ground.
+int lots_across(double side) { return static_cast<int>(side / kLot); }
+
+std::optional<Lot> lot_of(double x, double y, double side) {
+  const double i = std::floor(x / kLot), j = std::floor(y / kLot);
+  if (i >= lots_across(side) || j >= lots_across(side)) return std::nullopt;
+  return Lot{i * kLot, j * kLot};
+}
 
 double ground(double x, double y) { return 5 + 0.02 * x + 0.5 * std::sin(y / 30); }
 
@@ -45,9 +54,9 @@ std::string grid_tiff(const TempFolder& folder, double side, bool surface) {
   for (std::uint32_t r = 0; r < cells; ++r) {
     for (std::uint32_t c = 0; c < cells; ++c) {
       const double x = (c + 0.5) * 0.5, y = side - (r + 0.5) * 0.5;
-      const Lot lot = lot_of(x, y);
+      const auto lot = lot_of(x, y, side);
       double h = ground(x, y);
-      if (surface) h += lot.house(x, y) ? 7 : lot.tree(x, y);
+      if (surface && lot) h += lot->house(x, y) ? 7 : lot->tree(x, y);
       row[c] = static_cast<float>(h);
     }
     TIFFWriteScanline(tiff, row.data(), r, 0);
@@ -62,14 +71,14 @@ std::string photo_jpeg(double side, std::uint32_t pixels) {
   for (std::uint32_t py = 0; py < pixels; ++py) {
     for (std::uint32_t px = 0; px < pixels; ++px) {
       const double x = (px + 0.5) * metres, y = side - (py + 0.5) * metres;
-      const Lot lot = lot_of(x, y);
+      const auto lot = lot_of(x, y, side);
       std::uint8_t* p = image.at(px, py);
       const auto paint = [p](std::uint8_t r, std::uint8_t g, std::uint8_t b) { p[0] = r, p[1] = g, p[2] = b; };
-      if (lot.house(x, y)) {
+      if (lot && lot->house(x, y)) {
         paint(150, 70, 60);
-      } else if (lot.tree(x, y) > 1) {
+      } else if (lot && lot->tree(x, y) > 1) {
         paint(70, 120, 60);
-      } else if (lot.house(x - 3, y - 6)) {
+      } else if (lot && lot->house(x - 3, y - 6)) {
         paint(60, 60, 70);  // Shadows fall north-east.
       } else {
         paint(190, 180, 170);
@@ -92,7 +101,7 @@ nlohmann::json square_feature(std::string id_key, std::string id, double u0, dou
 void serve_town(GeoServices& services, double side) {
   TempFolder scratch;
   nlohmann::json parcels = nlohmann::json::array(), buildings = nlohmann::json::array();
-  const int lots = static_cast<int>(side / kLot);
+  const int lots = lots_across(side);
   for (int i = 0; i < lots; ++i) {
     for (int j = 0; j < lots; ++j) {
       const std::string id = std::to_string(i * 100 + j);
