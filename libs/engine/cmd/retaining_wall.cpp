@@ -33,6 +33,7 @@ constexpr double kDefaultOverhang = 1.1811023622047243;  // 30 mm
 constexpr double kStationSpacing = 9.84251968503937;     // 250 mm
 constexpr double kSideProbe = 19.68503937007874;         // how far beyond its faces the side is judged
 constexpr double kReachMargin = 1;
+constexpr double kMaxMitre = 4;  // how much farther than its offset a line lies at a sharp corner
 
 /// A length that may not be negative: less, or not a number, counts as none.
 EngineResult<double> local_depth(const Args& args, const TerrainFrame& frame, std::string_view key, double fallback) {
@@ -69,7 +70,7 @@ CommandResult garden_retaining_wall(Session& session, const Args& args) {
   const double half = thickness / 2;
 
   // The side is judged and the retained level read on lines at most this far from the path.
-  const double reach = half + std::max(behind, kSideProbe) + kReachMargin;
+  const double reach = kMaxMitre * (half + std::max(behind, kSideProbe)) + kReachMargin;
   const TerrainMesh before = QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(ground.path.points).grown(reach)));
   const TerrainIndex terrain(before);
   const double len = ground.path.stations.back();
@@ -95,7 +96,7 @@ CommandResult garden_retaining_wall(Session& session, const Args& args) {
   const GradedVolumes moved = QM_TRY(grade_in_frame(session, frame, pads, batter, "Retaining Wall"));
 
   const TerrainMesh graded =
-      QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(ground.path.points).grown(half + kReachMargin)));
+      QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(ground.path.points).grown(kMaxMitre * half + kReachMargin)));
   const double top = level + freeboard;
   const WallProfile wall =
       retaining_wall_profile(ground.path, stations, TerrainIndex(graded), side, half, top, footing, level);
