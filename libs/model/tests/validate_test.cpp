@@ -70,6 +70,26 @@ TEST(Validation, NamesTheFirstProblemWhetherItStartsAfreshOrFromASoundCopy) {
   }
 }
 
+TEST(Validation, AFaultAmongManyChangedDefinitionsIsFoundAsByTheFullCheck) {
+  Model model;
+  std::vector<DefinitionId> boxes;
+  for (int i = 0; i < 64; ++i)
+    put_instance(model, Owner::root(), boxes.emplace_back(put_definition(model, unit_box())));
+  ModelValidator validator;
+  ASSERT_EQ(refusal_text(validator.check(model)), "");
+
+  // Every box is built anew, as a garden time rebuilds every plant, and one of them with a face on no tag.
+  for (const DefinitionId box : boxes) *entities_of_mut(model, Owner{box}).value() = unit_box();
+  Entities& broken = *entities_of_mut(model, Owner{boxes[40]}).value();
+  broken.faces.at_mut(broken.faces.ids().front()).attrs.tag = TagId{99};
+  const std::string finding = refusal_text(validate_model(model));
+  EXPECT_THAT(finding, testing::HasSubstr("unknown tag"));
+  EXPECT_EQ(refusal_text(validator.check(model)), finding);
+
+  broken.faces.at_mut(broken.faces.ids().front()).attrs.tag = kUntagged;
+  EXPECT_EQ(refusal_text(validator.check(model)), "");
+}
+
 TEST(Validation, RefusesAModelThatNoWalkCouldFinish) {
   Model doubling;
   put_definition_chain(doubling, 60, 2);
