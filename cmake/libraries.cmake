@@ -78,6 +78,18 @@ endfunction()
 add_custom_target(apps)
 add_custom_target(benchmarks)
 
+# Links a benchmark with the ray-query library of Debian, which `./dev bench` installs, so that it can measure the
+# path tracer's hierarchy against it; without that library the benchmark runs without the comparison.
+function(qm_bench_with_peer_hierarchy target)
+  if(TARGET ${target})
+    find_package(embree 3 CONFIG QUIET)
+    if(embree_FOUND)
+      target_link_libraries(${target} PRIVATE embree)
+      target_compile_definitions(${target} PRIVATE QM_PEER_HIERARCHY)
+    endif()
+  endif()
+endfunction()
+
 # qm_library(NAME [COMPUTING] [USES library...] [PACKAGES pkg-config-name...] [EMBED pattern...])
 #
 # Declares the static library qm_NAME from the sources of the current folder, and beside it:

@@ -2,12 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#if defined(QM_PEER_HIERARCHY)
-#include <embree3/rtcore.h>
-#endif
-
 #include "base/parallel.h"
 #include "trace/bvh.h"
+#include "trace/tests/fixtures/peer_scene.h"
 #include "trace/tests/fixtures/triangle_soup.h"
 
 namespace qm {
@@ -55,57 +52,7 @@ BENCHMARK(bvh_closest_hits)->Unit(benchmark::kMillisecond);
 
 #if defined(QM_PEER_HIERARCHY)
 
-/// The same soup in the peer library, built at its medium quality: ours should build no slower on 8 threads and
-/// answer closest hits at least half as fast.
-class PeerScene {
- public:
-  explicit PeerScene(const std::vector<TraceTriangle>& triangles) : device_(rtcNewDevice(nullptr)) {
-    scene_ = rtcNewScene(device_);
-    rtcSetSceneBuildQuality(scene_, RTC_BUILD_QUALITY_MEDIUM);
-    RTCGeometry geometry = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
-    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                                 3 * sizeof(float), 3 * triangles.size()));
-    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                                   3 * sizeof(unsigned), triangles.size()));
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-      const TraceTriangle& t = triangles[i];
-      for (const auto& [corner, p] : {std::pair{0, t.p0}, {1, t.p1}, {2, t.p2}}) {
-        vertices[9 * i + 3 * corner] = p.x;
-        vertices[9 * i + 3 * corner + 1] = p.y;
-        vertices[9 * i + 3 * corner + 2] = p.z;
-        indices[3 * i + corner] = static_cast<unsigned>(3 * i + corner);
-      }
-    }
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometry(scene_, geometry);
-    rtcReleaseGeometry(geometry);
-    rtcCommitScene(scene_);
-  }
-  PeerScene(const PeerScene&) = delete;
-  ~PeerScene() {
-    rtcReleaseScene(scene_);
-    rtcReleaseDevice(device_);
-  }
-
-  bool hit(Vec3f origin, Vec3f direction) const {
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    RTCRayHit ray{};
-    ray.ray.org_x = origin.x, ray.ray.org_y = origin.y, ray.ray.org_z = origin.z;
-    ray.ray.dir_x = direction.x, ray.ray.dir_y = direction.y, ray.ray.dir_z = direction.z;
-    ray.ray.tnear = 0;
-    ray.ray.tfar = std::numeric_limits<float>::infinity();
-    ray.ray.mask = ~0u;
-    ray.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rtcIntersect1(scene_, &context, &ray);
-    return ray.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-  }
-
- private:
-  RTCDevice device_;
-  RTCScene scene_;
-};
-
+/// Ours should build no slower on 8 threads and answer closest hits at least half as fast.
 void peer_build_soup(benchmark::State& state) {
   const auto triangles = TriangleSoup(1).crowd(1'000'000, 1000, 4);
   with_threads(8, [&] {

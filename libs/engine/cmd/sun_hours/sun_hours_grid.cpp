@@ -1,0 +1,293 @@
+#include "engine/cmd/sun_hours/sun_hours_grid.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "base/parallel.h"
+#include "model/core/attributes.h"
+#include "model/core/tags.h"
+#include "model/core/walk.h"
+#include "model/garden/plant_definitions.h"
+#include "model/garden/plant_growth.h"
+#include "render/display_meshes.h"
+#include "trace/bvh.h"
+
+namespace qm {
+namespace {
+
+constexpr double kGroundSearchHeight = 393.7007874015748;  // 10 m above the highest point
+constexpr float kMaxRootGroundHeight = 11.811024f;         // 0.3 m
+constexpr double kSunRayLift = 7.874015748031496;          // 0.2 m
+constexpr float kSunRayStart = 0.5f;
+constexpr double kMinutesPerDay = 1440;
+constexpr std::array kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+enum class SurfaceClass : std::uint8_t { Ground, Plant, Obstacle, Excluded };
+
+/// The triangles of one day's model, as the rays see them.
+struct SunScene {
+  TraceBvh bvh;
+  std::vector<SurfaceClass> classes;  ///< By index in the list the hierarchy was built from.
+};
+
+bool has_attribute(const Model& model, DefinitionId definition, std::string_view dictionary, std::string_view key) {
+  return lookup_attribute(model.attributes, definition, dictionary, key) != nullptr;
+}
+
+bool named_ground(const ComponentDefinition& definition) {
+  // Plans and photos laid flat under the garden are where it stands, as a terrain is.
+  return definition.name.starts_with("Terrain") || definition.name == "Base drawing" || definition.name == "Site photo";
+}
+
+/// What the faces reached through `chain` (outermost instance first) are to the rays; an empty chain is the root's.
+SurfaceClass chain_class(const Model& model, const InstancePath& chain) {
+  const ComponentInstance* outer = model.root.instances.get(chain.front());
+  if (!outer) return SurfaceClass::Obstacle;
+  const ComponentDefinition* definition = find_definition(model, outer->definition);
+  if (!definition) return SurfaceClass::Obstacle;
+  if (has_attribute(model, outer->definition, "quillmere.sun_hours", "days") ||
+      has_attribute(model, outer->definition, "quillmere.design", "style"))
+    return SurfaceClass::Excluded;
+  if (definition->garden) {
+    if (std::holds_alternative<TerrainInfo>(*definition->garden) ||
+        std::holds_alternative<AreaInfo>(*definition->garden))
+      return SurfaceClass::Ground;
+    if (std::holds_alternative<ZoneInfo>(*definition->garden)) return SurfaceClass::Excluded;
+  }
+  const Tag* tag = get_tag(model.tags, outer->tag);
+  if (tag && tag->name == "Terrain") return SurfaceClass::Ground;
+  if (named_ground(*definition)) return SurfaceClass::Ground;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (i > 0) {
+      const ComponentInstance* inner = definition->entities.instances.get(chain[i]);
+      if (!inner) return SurfaceClass::Obstacle;
+      definition = find_definition(model, inner->definition);
+      if (!definition) return SurfaceClass::Obstacle;
+    }
+    if (definition->plant) return SurfaceClass::Plant;
+  }
+  return SurfaceClass::Obstacle;
+}
+
+Result<SunScene, std::string> build_scene(const Model& model) {
+  const RenderMesh mesh = display_meshes(model);
+  std::vector<std::optional<SurfaceClass>> path_classes(mesh.paths.size());
+  std::vector<TraceTriangle> triangles;
+  SunScene scene;
+  for (const MeshTriangle& triangle : mesh.triangles) {
+    if (std::ranges::any_of(triangle.corners, [&](std::uint32_t c) { return c >= mesh.positions.size(); })) continue;
+    const TraceTriangle corners{mesh.positions[triangle.corners[0]], mesh.positions[triangle.corners[1]],
+                                mesh.positions[triangle.corners[2]]};
+    const std::optional<FaceRef> source =
+        triangle.face < mesh.faces.size() ? mesh.faces[triangle.face].source : std::nullopt;
+    const std::uint32_t path = source ? source->path : 0;
+    SurfaceClass surface = SurfaceClass::Ground;
+    if (path < mesh.paths.size() && !mesh.paths[path].empty()) {
+      if (!path_classes[path]) path_classes[path] = chain_class(model, mesh.paths[path]);
+      surface = *path_classes[path];
+    } else if (std::max({corners.p0.z, corners.p1.z, corners.p2.z}) > kMaxRootGroundHeight) {
+      surface = SurfaceClass::Obstacle;
+    }
+    if (surface == SurfaceClass::Excluded) continue;
+    triangles.push_back(corners);
+    scene.classes.push_back(surface);
+  }
+  auto bvh = bvh_build(triangles);
+  if (!bvh) return fail(std::string("out of memory"));
+  scene.bvh = std::move(*bvh);
+  return scene;
+}
+
+bool has_plants(const Model& model) {
+  bool found = false;
+  walk_entities(model, TreeScope{}, {}, [&](const Visit& visit) {
+    if (found) return;
+    for (const auto& [id, instance] : visit.entities->instances) {
+      const ComponentDefinition* definition = find_definition(model, instance.definition);
+      if (definition && definition->plant) {
+        found = true;
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+/// The model with its plants grown as in `month`.
+Result<Model, std::string> model_in_month(const Model& model, int month) {
+  if (month < 1 || month > 12) return fail(ModelError::out_of_range().message());
+  Model copy = model;
+  const double years = copy.garden_time.years;
+  copy.garden_time = {.years = std::isfinite(years) ? std::clamp(years, 0.0, kMaxGardenYears) : 0.0,
+                      .month = static_cast<std::uint8_t>(month)};
+  if (const auto rebuilt = rebuild_plant_definitions(copy); !rebuilt) return fail(rebuilt.error().message());
+  return copy;
+}
+
+/// The directions towards the sun, as it stands above the horizon at the day's sample times.
+std::vector<Vec3f> sun_directions(const GeoLocation& location, int day_of_year, double step, std::uint64_t samples) {
+  std::vector<Vec3f> directions;
+  for (std::uint64_t k = 0; k < samples; ++k) {
+    const SunPosition sun = sun_position(day_of_year, location, (static_cast<double>(k) + 0.5) * step / 60);
+    if (sun.altitude > 0) directions.push_back(to_vec3f(sun.direction));
+  }
+  return directions;
+}
+
+/// The ground under a cell: its height, none where something other than a plant covers it, 0 where nothing is below.
+std::optional<double> ground_below(const SunScene& scene, Vec2 centre, double top) {
+  float far = std::numeric_limits<float>::max();
+  std::optional<SurfaceClass> nearest;
+  float nearest_t = 0;
+  const Vec3f origin{static_cast<float>(centre.x), static_cast<float>(centre.y), static_cast<float>(top)};
+  bvh_traverse(scene.bvh, origin, Vec3f{0, 0, -1}, far, 0.0f,
+               [&](std::uint32_t index, float& limit, float t, float, float) {
+                 const SurfaceClass surface = scene.classes[index];
+                 if (surface == SurfaceClass::Plant) return;
+                 nearest = surface;
+                 nearest_t = t;
+                 limit = t;
+               });
+  if (!nearest) return 0.0;
+  if (*nearest != SurfaceClass::Ground) return std::nullopt;
+  return top - static_cast<double>(nearest_t);
+}
+
+bool shaded(const SunScene& scene, Vec3f origin, Vec3f direction) {
+  float far = std::numeric_limits<float>::max();
+  bool hit = false;
+  bvh_traverse(scene.bvh, origin, direction, far, kSunRayStart, [&](std::uint32_t, float& limit, float, float, float) {
+    hit = true;
+    limit = std::numeric_limits<float>::quiet_NaN();
+  });
+  return hit;
+}
+
+}  // namespace
+
+Vec2 grid_cell_centre(double x0, double y0, double size, std::uint64_t columns, std::uint64_t index) {
+  const std::uint64_t column = index % columns, row = index / columns;
+  return {x0 + (static_cast<double>(column) + 0.5) * size, y0 + (static_cast<double>(row) + 0.5) * size};
+}
+
+std::vector<std::uint8_t> grid_cell_mask(double x0, double y0, double size, std::uint64_t columns,
+                                         std::span<const Vec2> polygon, std::uint64_t first, std::uint64_t last) {
+  std::vector<std::uint8_t> mask(last > first ? last - first : 0, 0);
+  if (polygon.size() < 3) return mask;
+  for (std::uint64_t i = first; i < last; ++i)
+    mask[i - first] = inside_even_odd(polygon, grid_cell_centre(x0, y0, size, columns, i)) ? 1 : 0;
+  return mask;
+}
+
+bool inside_even_odd(std::span<const Vec2> polygon, Vec2 point) {
+  if (polygon.size() < 3) return false;
+  bool inside = false;
+  for (std::size_t l = 0, j = polygon.size() - 1; l < polygon.size(); j = l++) {
+    const Vec2 a = polygon[l], b = polygon[j];
+    if ((point.y < a.y) != (point.y < b.y) && point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
+  }
+  return inside;
+}
+
+int sun_hours_day_of_year(MonthDay day) {
+  const int m = day.month == 0 ? 0 : std::min<int>(day.month, 12) - 1;
+  int count = 0;
+  for (int i = 0; i < m; ++i) count += kMonthLengths[i];
+  return count + (day.day == 0 ? 1 : std::min<int>(day.day, kMonthLengths[m]));
+}
+
+Result<SunHoursGrid, std::string> compute_sun_hours(const Model& model, std::span<const Vec2> outline,
+                                                    std::span<const MonthDay> days, double spacing, double step) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  double min_x = kLargest, min_y = kLargest, max_x = -kLargest, max_y = -kLargest;
+  for (const Vec2 p : outline) {
+    if (!std::isnan(p.x)) min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+    if (!std::isnan(p.y)) min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+  }
+  if (!std::isfinite(spacing) || !(spacing > 0) || days.empty() || !std::isfinite(step) || !(step >= 1))
+    return fail(std::string("bad spacing, step or days"));
+
+  const double columns_wide = std::max(std::ceil((max_x - min_x) / spacing), 1.0);
+  const double rows_high = std::max(std::ceil((max_y - min_y) / spacing), 1.0);
+  if (!std::isfinite(columns_wide) || !std::isfinite(rows_high) ||
+      columns_wide * rows_high > static_cast<double>(kMaxSunHoursCells))
+    return fail(fmt::format("too many cells (at most {}): use a larger `spacing`", kMaxSunHoursCells));
+  SunHoursGrid grid{.columns = static_cast<std::uint64_t>(columns_wide),
+                    .rows = static_cast<std::uint64_t>(rows_high),
+                    .origin_x = min_x,
+                    .origin_y = min_y,
+                    .spacing = spacing};
+  const std::uint64_t cells = grid.columns * grid.rows;
+  const std::vector<std::uint8_t> mask = grid_cell_mask(min_x, min_y, spacing, grid.columns, outline, 0, cells);
+
+  std::vector<std::uint64_t> inside;
+  for (std::uint64_t i = 0; i < cells; ++i)
+    if (mask[i] == 1) inside.push_back(i);
+  const double per_day = kMinutesPerDay / step;
+  const std::uint64_t samples =
+      per_day >= 0x1p64 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(per_day);
+  std::uint64_t work = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(inside.size()), samples, &work) ||
+      __builtin_mul_overflow(work, static_cast<std::uint64_t>(days.size()), &work) || work > kMaxSunHoursWork)
+    return fail(std::string("too much to compute: use a larger `spacing` or `step`"));
+
+  const Aabb bounds = model_bounds(model, TreeScope{}, {.visibility = Visibility::VisibleOnly});
+  const double top = (bounds.empty() || !std::isfinite(bounds.max.z) ? 0.0 : bounds.max.z) + kGroundSearchHeight;
+  grid.hours.assign(cells, 0.0);
+  grid.ground.assign(cells, std::nullopt);
+  const GeoLocation location = model.rendering.location;
+
+  // The days of one month see the same plants, so each month's model is built once; without plants, one serves all.
+  const bool seasonal = has_plants(model);
+  std::map<int, std::size_t> scene_of_month;
+  std::vector<std::size_t> day_scene;
+  for (const MonthDay day : days) {
+    const int key = seasonal ? day.month : 0;
+    day_scene.push_back(scene_of_month.try_emplace(key, scene_of_month.size()).first->second);
+  }
+  std::vector<int> months(scene_of_month.size());
+  for (const auto& [month, index] : scene_of_month) months[index] = month;
+  std::vector<Result<SunScene, std::string>> scenes(months.size(), fail(std::string()));
+  parallel_for(months.size(), [&](std::size_t i) {
+    if (!seasonal) {
+      scenes[i] = build_scene(model);
+      return;
+    }
+    Result<Model, std::string> copy = model_in_month(model, months[i]);
+    scenes[i] = copy ? build_scene(*copy) : fail(std::move(copy).error());
+  });
+  // The first day whose model failed names the failure.
+  for (const std::size_t scene : day_scene)
+    if (!scenes[scene]) return fail(scenes[scene].error());
+
+  std::vector<std::vector<Vec3f>> suns;
+  for (const MonthDay day : days) suns.push_back(sun_directions(location, sun_hours_day_of_year(day), step, samples));
+  const auto day_count = static_cast<double>(days.size());
+
+  parallel_for(inside.size(), [&](std::size_t n) {
+    const std::uint64_t cell = inside[n];
+    const Vec2 centre = grid_cell_centre(min_x, min_y, spacing, grid.columns, cell);
+    std::vector<std::optional<std::optional<double>>> ground_in(scenes.size());
+    for (std::size_t d = 0; d < days.size(); ++d) {
+      const SunScene& scene = *scenes[day_scene[d]];
+      auto& ground = ground_in[day_scene[d]];
+      if (!ground) ground = ground_below(scene, centre, top);
+      if (!*ground) continue;
+      grid.ground[cell] = **ground;
+      const Vec3f origin{static_cast<float>(centre.x), static_cast<float>(centre.y),
+                         static_cast<float>(**ground + kSunRayLift)};
+      std::uint64_t unlit = 0;
+      for (const Vec3f& direction : suns[d]) unlit += shaded(scene, origin, direction) ? 0 : 1;
+      grid.hours[cell] += static_cast<double>(unlit) * step / 60 / day_count;
+    }
+  });
+  return grid;
+}
+
+}  // namespace qm
