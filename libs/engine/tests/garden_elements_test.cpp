@@ -127,6 +127,17 @@ TEST(GardenSteps, TakeTheCountAndLimitsGiven) {
   EXPECT_EQ(low["count"], 9);
 }
 
+TEST(GardenSteps, TheToolBuildsThemAlongAClickedPathAndTellsTheirCount) {
+  TestSession s;
+  sloped_terrain(s, 8, 4, 1.0 / 3);
+  s.look_down(1);
+  s.start("garden_steps");
+  s.click(Vec3{2, 2, 0} * kMetre);
+  s.click(Vec3{5, 2, 0} * kMetre);
+  EXPECT_THAT(s.press("Enter").status, HasSubstr("(7 steps, riser 143 mm, tread 429 mm)"));
+  EXPECT_EQ(s.undo.size(), 2);  // the terrain, and the steps
+}
+
 TEST(GardenRamp, SlopesFromGroundToGroundWithinItsLimit) {
   TestSession s;
   sloped_terrain(s, 12, 3, 0.1);
