@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <regex>
@@ -523,6 +524,18 @@ TEST_F(SiteCapture, AFailedSourceIsANoteAndTheRestIsBuilt) {
     EXPECT_EQ(result["parcel"].is_null(), note == "parcels: ") << note;
     for (const std::string& line : services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
   }
+}
+
+TEST_F(SiteCapture, HangsEndTheCaptureWithinItsTimeOut) {
+  // Every service hangs once it has read the request, and the relay once it has taken the connection; the Flemish
+  // buildings and heights are each asked twice.
+  services.server.route("/", {{"do", "hang"}}, true);
+  const ScopedVariable relay("QUILLMERE_HEIGHTS_BASE", services.server.silent_base());
+  const ScopedVariable timeout("QUILLMERE_HTTP_TIMEOUT", "2");
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<Json> results = mcp({command("map_capture", capture_arguments(kFlanders))});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2 * 2 + 5));
+  EXPECT_THAT(error_in(results.at(0)), HasSubstr("nothing could be fetched: aerial photo: network: "));
 }
 
 TEST_F(SiteCapture, NothingFetchedLeavesTheModelUnchanged) {
