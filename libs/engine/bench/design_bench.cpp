@@ -1,6 +1,8 @@
 // Garden design. Targets: the plan of a 120 x 120 m plot takes at most 40 times that of a 30 x 20 m one (24 times the
 // ground), every wish asked for, with a house and a slope; likewise `garden_design` and `design_use`.
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include "engine/cmd/design/plan_maker.h"
@@ -29,6 +31,10 @@ struct BenchGarden : TestSession {
     const Json ground =
         run("sandbox_from_scratch",
             {{"origin", {0, 0, 0}}, {"size", {width * kMetre, depth * kMetre}}, {"spacing", 2 * kMetre}});
+    // The ground rises towards the back, about 8 % over the garden.
+    run("sandbox_smoove", {{"center", {width / 2 * kMetre, depth * 1.2 * kMetre, 0}},
+                           {"radius", std::max(width, depth) * 1.2 * kMetre},
+                           {"height", 0.08 * depth * kMetre}});
     run("tag_add", {{"name", "Terrain"}});
     run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
     const InstanceId house = box_group({width / 2 * kMetre - 4 * kMetre, 5 * kMetre, 0},
@@ -45,7 +51,7 @@ struct BenchGarden : TestSession {
 void GardenDesign(benchmark::State& state) {
   BenchGarden s(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(s.run("garden_design", {{"style", "family"}}));
+    benchmark::DoNotOptimize(s.run("garden_design", {{"style", "cottage"}}));
     s.run("undo");
   }
 }

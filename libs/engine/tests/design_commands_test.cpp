@@ -26,9 +26,14 @@ constexpr double kMetre = 39.37007874015748;
 
 /// A 25 x 40 m garden on terrain, its street along y = 0, with a 10 x 8 m house 6 m back on the tag "Existing".
 struct DesignGarden : TestSession {
-  DesignGarden() {
+  /// `rise` lifts the back of the garden, in metres.
+  explicit DesignGarden(double rise = 0) {
     const Json ground = run("sandbox_from_scratch",
                             {{"origin", {0, 0, 0}}, {"size", {25 * kMetre, 40 * kMetre}}, {"spacing", 2.5 * kMetre}});
+    if (rise != 0) {
+      run("sandbox_smoove",
+          {{"center", {12.5 * kMetre, 45 * kMetre, 0}}, {"radius", 40 * kMetre}, {"height", rise * kMetre}});
+    }
     run("tag_add", {{"name", "Terrain"}});
     run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
     run("select", {{"ids", Json::array()}});
@@ -95,7 +100,11 @@ TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
   EXPECT_EQ(site["trees"], 0);
   EXPECT_FALSE(site["street_edge"].is_null());
   EXPECT_EQ(site["house_from_street_m"], Json::array({5.9, 13.9}));
-  EXPECT_THAT(site["notes"].dump(), HasSubstr("the sun could not be measured"));
+  // The house shades the ground behind it.
+  EXPECT_GT(site["mean_sun_hours"].get<double>(), 3);
+  EXPECT_LT(site["mean_sun_hours"].get<double>(), 16);
+  EXPECT_GT(site["full_sun_share"].get<double>(), 0.3);
+  EXPECT_LT(site["full_sun_share"].get<double>(), 1);
   EXPECT_THAT(TestSession().error("garden_site"), HasSubstr("the model is empty: there is no garden to measure"));
 }
 
@@ -281,6 +290,22 @@ TEST(DesignCommands, AProposalWithWaterIsRebuiltOnTheTerrain) {
   const Json rebuilt = s.run("design_use", {{"id", id_text(group)}});
   EXPECT_EQ(rebuilt["earthworks"], true);
   EXPECT_FALSE(s.model.root.instances.contains(group));
+}
+
+TEST(DesignCommands, OnSlopingGroundAProposalIsUsedWithItsEarthworks) {
+  DesignGarden s(3);
+  const Json made =
+      s.run("garden_design", {{"style", "family"}, {"brief", {{"kitchen", "raised"}, {"play", "older"}}}});
+  const Json earthworks = made["figures"]["earthworks"];
+  ASSERT_GT(earthworks["pads"].get<int>(), 0) << made["figures"].dump();
+  EXPECT_GT(earthworks["cut_m3"].get<double>() + earthworks["fill_m3"].get<double>(), 0);
+  EXPECT_THAT(made["figures"]["notes"].dump(), HasSubstr("fitting the ground (done when this proposal is used)"));
+  const Model before = s.model;
+  const Json used = s.run("design_use", {{"id", made["group"]}});
+  EXPECT_EQ(used["earthworks"], true);
+  for (const Json& note : used["notes"]) EXPECT_THAT(note.get<std::string>(), testing::Not(HasSubstr("not graded")));
+  s.run("undo");
+  EXPECT_TRUE(s.model == before);
 }
 
 TEST(DesignCommands, AProposalIsRebuiltWhereItWasMadeWhenTheModelsBoundsHaveChanged) {
