@@ -533,4 +533,21 @@ ExtensionHost& attach_extension_host(Session& session, std::optional<std::string
 
 ExtensionHost* extension_host(Session& session) { return dynamic_cast<ExtensionHost*>(session.host.get()); }
 
+void install_console_host(Session& session) {
+  if (!session.host) attach_host(session, std::make_unique<ExtensionHost>(std::nullopt, ScriptLimits{}));
+}
+
+std::optional<HostInstallOutcome> install_extension_via_host(Session& session, const std::string& path) {
+  if (!session.host) return std::nullopt;
+  HostInstallOutcome outcome = OtherHost{};
+  call_host(session, [&](EngineHost& taken) {
+    auto* host = dynamic_cast<ExtensionHost*>(&taken);
+    if (!host) return;
+    auto installed = host->install_extension(session, path, true);
+    outcome = installed ? HostInstallOutcome(*std::move(installed)) : InstallFailed{std::move(installed).error()};
+  });
+  notify_host(session);
+  return outcome;
+}
+
 }  // namespace qm::ext

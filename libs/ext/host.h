@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/host.h"
@@ -96,5 +97,22 @@ ExtensionHost& attach_extension_host(Session& session, std::optional<std::string
 
 /// The session's extension host, if it has one and it is not being called.
 ExtensionHost* extension_host(Session& session);
+
+/// Gives a session that has no host one without an extensions folder, for the Script Console alone.
+void install_console_host(Session& session);
+
+/// What an install through the session's host came to, when the session has one.
+struct OtherHost {
+  bool operator==(const OtherHost&) const = default;
+};
+struct InstallFailed {
+  std::string error;
+  bool operator==(const InstallFailed&) const = default;
+};
+using HostInstallOutcome = std::variant<OtherHost, InstallFailed, ExtensionManifest>;
+
+/// Installs the folder or ZIP at `path` through the session's host, replacing an installed copy of the same id, and
+/// then tells the host what the install changed. None when the session has no host.
+std::optional<HostInstallOutcome> install_extension_via_host(Session& session, const std::string& path);
 
 }  // namespace qm::ext

@@ -1,6 +1,6 @@
 #include "ext/host.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include "base/tests/fixtures/temp_folder.h"
@@ -218,6 +218,37 @@ TEST_F(HostFixture, InstallReloadAndUninstallThroughCommands) {
   EXPECT_FALSE(temp.has("extensions/stairs"));
   EXPECT_EQ(execute_command(session, "extensions.enable", {{"id", "stairs"}}).error().message(),
             "no extension `stairs`");
+}
+
+struct OtherKindOfHost final : EngineHost {
+  std::vector<HostCommand> commands() const override { return {}; }
+  CommandResult run(Session&, std::string_view, const Json&) override { return Json(); }
+  void notify(Session&, std::span<const EngineEvent>) override {}
+};
+
+TEST_F(HostFixture, InstallingThroughTheSessionsHostPutsItBackAndTellsItWhatChanged) {
+  EXPECT_FALSE(install_extension_via_host(session, temp / "package"));
+  EXPECT_FALSE(session.notifying);
+
+  attach_host(session, std::make_unique<OtherKindOfHost>());
+  const EngineHost* other = session.host.get();
+  EXPECT_EQ(install_extension_via_host(session, temp / "package"), HostInstallOutcome(OtherHost{}));
+  EXPECT_EQ(session.host.get(), other);
+
+  attach();
+  const auto missing = install_extension_via_host(session, temp / "package");
+  ASSERT_TRUE(missing && std::holds_alternative<InstallFailed>(*missing));
+  EXPECT_THAT(std::get<InstallFailed>(*missing).error, testing::HasSubstr("No such file or directory"));
+  temp.write("package/extension.toml", manifest_text("stairs", "\"modify_model\""));
+  temp.write("package/main.rhai", "command(\"touch\", \"Touch\", |p| run(\"select_all\"));");
+  for (int twice = 0; twice < 2; ++twice) {
+    const auto outcome = install_extension_via_host(session, temp / "package");
+    ASSERT_TRUE(outcome && std::holds_alternative<ExtensionManifest>(*outcome));
+    EXPECT_EQ(std::get<ExtensionManifest>(*outcome).id, "stairs");
+  }
+  EXPECT_EQ(host().extensions().size(), 1);
+  EXPECT_FALSE(session.notifying);
+  EXPECT_TRUE(execute_command(session, "ext.stairs.touch", {}).has_value());
 }
 
 }  // namespace

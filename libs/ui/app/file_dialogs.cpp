@@ -70,6 +70,7 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
     case FileDialogKind::EnvironmentImage:
       return {{"HDR images (*.hdr, *.exr, *.png, *.jpg)", {"hdr", "exr", "png", "jpg", "jpeg"}}};
     case FileDialogKind::Shortcuts: return {{"Keyboard shortcuts (*.json)", {"json"}}};
+    case FileDialogKind::ExtensionPackage: return {{"Quillmere extension (*.zip, extension.toml)", {"zip", "toml"}}};
   }
   QM_UNREACHABLE();
 }

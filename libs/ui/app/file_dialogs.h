@@ -25,6 +25,7 @@ enum class FileDialogKind : std::uint8_t {
   Image,
   EnvironmentImage,
   Shortcuts,
+  ExtensionPackage,
 };
 
 std::vector<desktop::FileFilter> file_filters(FileDialogKind kind);

@@ -17,6 +17,7 @@
 #include "ui/menus/classic_toolbar.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panels/components/component_dialog.h"
+#include "ui/panels/extensions/extension_windows.h"
 #include "ui/panels/location_window.h"
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_windows.h"
@@ -55,6 +56,7 @@ void gui_logic(GuiApp& app, kit::Context& context) {
 void draw_bars_and_viewport(GuiApp& app, kit::Ui& root) {
   if (app.ui_state.in_window_menu) menu_bar(app, root);
   classic_toolbar(app, root);
+  extension_toolbar(app, root);
   ribbon_ui(app, root);
 
   if (app.ui_state.show_status_bar) status_bar(app, root);
@@ -86,6 +88,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   draw_start_page(app, context);
   draw_knowledge_center(app, context);
   draw_tray_windows(app, context);
+  extension_windows(app, context);
 
   draw_text_lab(app, context);
 }

@@ -8,6 +8,7 @@
 #include "engine/execute.h"
 #include "engine/registry.h"
 #include "engine/tool_input.h"
+#include "ext/host.h"
 #include "ui/app/frame.h"
 #include "ui/app/recovery.h"
 #include "ui/app/ui_commands.h"
@@ -62,6 +63,7 @@ GuiApp::GuiApp(Model document) : session(std::move(document)), tool_snapshot(too
     return map_error(write_file_atomic(path, bytes),
                      [&](const FileError& error) { return lossy_utf8(path) + ": " + error.reason; });
   };
+  ext::install_console_host(session);
   apply_preferences(*this);
 }
 

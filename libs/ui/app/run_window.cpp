@@ -16,6 +16,7 @@
 #include "ui/app/ui_commands.h"
 #include "ui/icons/app_icon.h"
 #include "ui/kit/file_chooser.h"
+#include "ui/panels/extensions/extension_windows.h"
 #include "ui/prefs/stored_state.h"
 
 namespace qm::ui {
@@ -45,6 +46,7 @@ void use_data_folder(GuiApp& app, const std::string& folder) {
     log_warn(kLogTarget, "templates folder {}/templates: {}", folder, os_error_text(error.value()));
   }
   apply_preferences(app);
+  attach_extensions_at_start(app, folder + "/extensions");
 }
 
 void open_sample(GuiApp& app) {

@@ -78,6 +78,8 @@ std::vector<UiCommand> command_table() {
       {"contact_us", "Contact Us", {"Help", "Contact Us"}},
       {"check_for_update", "Check for Update", {"Help", "Check for Update"}},
       {"about", "About Quillmere", {"Help", "About Quillmere"}},
+      {"extension_manager", "Extension Manager", {"Extensions", "Extension Manager"}},
+      {"script_console", "Script Console", {"Window", "Script Console"}},
   };
 }
 
@@ -123,6 +125,13 @@ std::optional<Outcome> run_ui_command(GuiApp& app, std::string_view id, const Js
 }
 
 bool command_known(std::string_view id) { return find_ui_command(id) || find_command(id); }
+
+bool command_known(const GuiApp& app, std::string_view id) {
+  if (command_known(id)) return true;
+  if (!app.session.host) return false;
+  const std::vector<HostCommand> offered = app.session.host->commands();
+  return std::ranges::find(offered, id, &HostCommand::id) != offered.end();
+}
 
 Json toggle_flag(bool& flag, const Json& params) {
   flag = param_flag(params, "on").value_or(!flag);

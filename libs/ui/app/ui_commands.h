@@ -46,6 +46,8 @@ std::optional<Outcome> run_ui_command(GuiApp& app, std::string_view id, const Js
 
 /// Whether the window or the engine has such a command.
 bool command_known(std::string_view id);
+/// The same, or the session's host has it.
+bool command_known(const GuiApp& app, std::string_view id);
 
 /// Sets `flag` to the boolean parameter "on", or else inverts it. Answers {"on": its new value}.
 Json toggle_flag(bool& flag, const Json& params);

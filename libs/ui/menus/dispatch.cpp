@@ -44,7 +44,7 @@ void run_menu_command(GuiApp& app, std::string_view id) {
     choose(app, command->id, command->label);
   } else if (const CommandSpec* spec = find_command(resolve_command(id))) {
     choose(app, spec->id, spec->label);
-  } else if (command_known(id)) {
+  } else if (command_known(app, id)) {
     run_engine_command(app, id);
   } else {
     set_status(app, fmt::format("unknown command `{}`", first_chars(id, kMaxEchoedIdChars)));

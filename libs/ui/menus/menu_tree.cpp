@@ -1,6 +1,7 @@
 #include "ui/menus/menu_tree.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include <fmt/format.h>
@@ -57,6 +58,20 @@ std::vector<MenuNode> recent_files(const GuiApp& app) {
   }
   if (entries.empty()) entries.push_back({"(none)", std::string(kOpenRecentPrefix)});
   return entries;
+}
+
+/// A submenu for each extension that has commands in the menu, after the window's own entries.
+std::vector<MenuNode> extension_menus(const GuiApp& app) {
+  std::vector<MenuNode> menus;
+  if (!app.session.host) return menus;
+  for (const HostCommand& command : app.session.host->commands()) {
+    if (command.menu.size() != 3) continue;
+    const std::string& name = command.menu[1];
+    auto menu = std::ranges::find(menus, name, &MenuNode::label);
+    if (menu == menus.end()) menu = menus.insert(menus.end(), {.label = name, .section = 1});
+    menu->children.push_back({command.menu[2], command.id});
+  }
+  return menus;
 }
 
 std::vector<MenuNode> templates(const GuiApp& app) {
@@ -128,6 +143,7 @@ std::vector<MenuNode> build_menu_tree() {
   std::vector<MenuNode> menus;
   for (const std::string_view title : kTopMenus) {
     menus.push_back({.label = std::string(title), .children = builder.children_of({title})});
+    if (title == "Extensions") menus.back().list = extension_menus;
   }
   return menus;
 }
@@ -168,7 +184,9 @@ std::span<const MenuNode> menu_tree() {
 }
 
 std::vector<MenuNode> menu_children(const GuiApp& app, const MenuNode& menu) {
-  return menu.list ? menu.list(app) : menu.children;
+  std::vector<MenuNode> children = menu.children;
+  if (menu.list) std::ranges::move(menu.list(app), std::back_inserter(children));
+  return children;
 }
 
 std::string menu_item_label(const MenuNode& node) {

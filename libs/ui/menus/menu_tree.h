@@ -21,7 +21,7 @@ struct MenuNode {
   std::string label;                 ///< In English.
   std::string command{};             ///< What `run_menu_command` takes; empty for a menu.
   std::vector<MenuNode> children{};  ///< Read them through `menu_children`.
-  /// For a menu of files, which is listed each time.
+  /// What is listed each time, after `children`: files, or the extensions' commands.
   std::vector<MenuNode> (*list)(const GuiApp&) = nullptr;
   std::size_t section = 0;  ///< A rule stands between neighbours of different sections.
 

@@ -11,6 +11,7 @@
 #include "ui/help/start_page.h"
 #include "ui/kit/context.h"
 #include "ui/menus/classic_toolbar.h"
+#include "ui/panels/extensions/extension_windows.h"
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/prefs/preferences_window.h"
 #include "ui/ribbon/report.h"
@@ -41,7 +42,16 @@ Json windows_value(const GuiApp& app) {
           {"newTray", new_tray_window_open(app)},
           {"manageTrays", manage_trays_window_open(app)},
           {"welcome", start_page_open(app)},
-          {"knowledgeCenter", knowledge_center_open(app)}};
+          {"knowledgeCenter", knowledge_center_open(app)},
+          {"extensionManager", extension_ui(app).show_extension_manager},
+          {"scriptConsole", extension_ui(app).show_script_console}};
+}
+
+Json console_value(const GuiApp& app) {
+  const ExtensionUiState& state = extension_ui(app);
+  Json lines = Json::array();
+  for (const ConsoleLine& line : state.console_lines) lines.push_back({{"error", line.is_error}, {"text", line.text}});
+  return {{"lines", lines}, {"input", state.console_input}, {"inputRect", rect_json(state.console_input_rect)}};
 }
 
 }  // namespace
@@ -75,6 +85,7 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
   summary["about"] = about_window_open(app);
   summary["modelInfo"] = model_info_window_open(app);
   summary["windows"] = windows_value(app);
+  summary["scriptConsole"] = console_value(app);
 
   return summary;
 }

@@ -1,0 +1,188 @@
+#include "ui/panels/extensions/extension_windows.h"
+
+#include <gmock/gmock.h>
+
+#include "engine/host.h"
+#include "ext/host.h"
+#include "ui/app/file_dialogs.h"
+#include "ui/tests/fixtures/test_app.h"
+
+namespace qm::ui {
+namespace {
+
+using kit::WidgetKind;
+using testing::ElementsAre;
+
+constexpr std::string_view kBorders = R"(
+command(#{id: "edge", label: "Draw Edge", tooltip: "One edge along red", toolbar: true,
+          run: |p| { run("line", #{points: [[0, 0, 0], [10, 0, 0]]}); "drawn" }});
+command(#{id: "quiet", label: "Quiet", run: |p| 1});
+print("borders ready");
+)";
+
+std::string manifest(std::string_view id, std::string_view version, std::string_view permissions) {
+  return fmt::format(
+      "id = \"{}\"\nname = \"Borders\"\nversion = \"{}\"\nauthor = \"Ann\"\nlicense = \"MIT\"\n"
+      "min_app_version = \"0.1.0\"\nentry = \"main.rhai\"\ndescription = \"Edges of beds.\"\npermissions = [{}]\n",
+      id, version, permissions);
+}
+
+struct ExtensionWindows : testing::Test {
+  TestApp t;
+  ExtensionUiState& state = extension_ui(t.app);
+
+  /// An extension folder outside the extensions folder, ready to be installed.
+  std::string source(std::string_view version = "1.0.0", std::string_view script = kBorders) {
+    t.folder.write("source/extension.toml", manifest("borders", version, "\"modify_model\""));
+    t.folder.write("source/main.rhai", script);
+    return t.folder / "source";
+  }
+  void attach() {
+    attach_extensions_at_start(t.app, t.folder / "extensions");
+    t.settle();
+  }
+  void open_manager() { t.run("extension_manager", {{"on", true}}); }
+  void type_in_console(std::string_view code) {
+    t.click({WidgetKind::TextField, "hxd_console_in"});
+    t.type(code);
+    t.key(kit::Key::Enter);
+  }
+  std::vector<std::string> console() const {
+    std::vector<std::string> lines;
+    for (const ConsoleLine& line : state.console_lines) lines.push_back((line.is_error ? "! " : "") + line.text);
+    return lines;
+  }
+};
+
+TEST_F(ExtensionWindows, TheConsoleWorksBeforeTheExtensionsFolderIsAttached) {
+  open_manager();
+  EXPECT_TRUE(t.has("No extensions folder here (the Script Console still works)."));
+  EXPECT_FALSE(t.widget({WidgetKind::Button, "Install…"}).enabled);
+  install_extension_from_ui(t.app, source());
+  EXPECT_EQ(t.status(), "Install extension: there is no extensions folder here");
+
+  t.run("script_console");
+  type_in_console("print(\"hi\");\n40 + 2");
+  EXPECT_THAT(console(), ElementsAre("> print(\"hi\");\n40 + 2", "hi", "= 42"));
+}
+
+TEST_F(ExtensionWindows, ConsoleInputIsTrimmedAtTheEndAndKeptOnceInTheHistory) {
+  run_console_input(t.app, " \n \t");
+  EXPECT_TRUE(state.console_lines.empty());
+  EXPECT_TRUE(state.console_history.empty());
+
+  run_console_input(t.app, "  let x = 1  \n");
+  run_console_input(t.app, "  let x = 1");
+  run_console_input(t.app, "y");
+  run_console_input(t.app, "  let x = 1");
+  EXPECT_THAT(console(), ElementsAre(">   let x = 1", ">   let x = 1", "> y",
+                                     "! Variable not found: y (line 1, position 1)", ">   let x = 1"));
+  EXPECT_THAT(state.console_history, ElementsAre("  let x = 1", "y", "  let x = 1"));
+
+  for (int i = 0; i < 300; ++i) run_console_input(t.app, fmt::format("{}", i));
+  ASSERT_EQ(state.console_lines.size(), kMaxConsoleLines);
+  EXPECT_EQ(state.console_lines.front().text, "> 50");
+  EXPECT_EQ(state.console_lines.back().text, "= 299");
+}
+
+TEST_F(ExtensionWindows, TheConsoleRunsOnEnterAndCtrlUpRecallsTheLastInput) {
+  t.run("script_console");
+  t.click({WidgetKind::TextField, "hxd_console_in"});
+  t.key(kit::Key::Up, kit::kCtrl);
+  EXPECT_EQ(state.console_input, "");
+  t.type("1 + 1");
+  t.key(kit::Key::Enter, kit::kShift);
+  t.type("* 3");
+  t.key(kit::Key::Enter);
+  EXPECT_THAT(console(), ElementsAre("> 1 + 1\n* 3", "= 4"));
+  EXPECT_EQ(state.console_input, "");
+  t.key(kit::Key::Up, kit::kCtrl);
+  t.settle();
+  EXPECT_EQ(state.console_input, "1 + 1\n* 3");
+  t.click("Clear");
+  EXPECT_TRUE(state.console_lines.empty());
+  EXPECT_EQ(state.console_history.size(), 1);
+}
+
+TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
+  attach();
+  open_manager();
+  EXPECT_TRUE(t.has("No extensions installed."));
+  t.fill({WidgetKind::TextField, "install_path"}, "  " + source() + "/extension.toml ");
+  t.click({WidgetKind::Button, "Install"});
+  EXPECT_EQ(t.status(), "Installed Borders 1.0.0");
+  EXPECT_EQ(state.selected_extension, "borders");
+  EXPECT_TRUE(t.folder.has("extensions/borders/main.rhai"));
+  for (const char* shown : {"Edges of beds.", "Ann", "change the model", "ext.borders.edge, ext.borders.quiet",
+                            "Needs Quillmere", "Licence", "[borders] borders ready"}) {
+    EXPECT_TRUE(t.has(shown)) << shown;
+  }
+
+  // A second install of the same id replaces the first.
+  t.file_answers.push_back(source("2.0.0") + "/extension.toml");
+  t.click({WidgetKind::Button, "Install…"});
+  EXPECT_EQ(t.file_requests.back().filters.front().label, "Quillmere extension (*.zip, extension.toml)");
+  EXPECT_EQ(t.status(), "Installed Borders 2.0.0");
+  EXPECT_TRUE(t.has({WidgetKind::SelectableLabel, "Borders  2.0.0"}));
+}
+
+TEST_F(ExtensionWindows, TheCheckboxReloadAndUninstallRunTheHostsCommands) {
+  attach();
+  install_extension_from_ui(t.app, source());
+  open_manager();
+  t.click({WidgetKind::Checkbox, ""});
+  EXPECT_FALSE(ext::extension_host(t.app.session)->extensions().front().enabled);
+  t.hover({WidgetKind::Checkbox, ""});
+  t.wait(1);
+  EXPECT_TRUE(t.has("Enable"));
+  t.click({WidgetKind::Checkbox, ""});
+  EXPECT_TRUE(ext::extension_host(t.app.session)->extensions().front().enabled);
+
+  t.folder.write("extensions/borders/main.rhai", "print(\"edited\");");
+  t.click("Reload");
+  EXPECT_TRUE(t.has("[borders] edited"));
+  t.click("Uninstall");
+  EXPECT_EQ(t.status(), "Uninstalled borders");
+  EXPECT_FALSE(state.selected_extension);
+  EXPECT_FALSE(t.folder.has("extensions/borders"));
+  EXPECT_TRUE(t.has("No extensions installed."));
+  // With nothing selected the log shows every extension's entries.
+  EXPECT_TRUE(t.has("[borders] uninstalled"));
+}
+
+TEST_F(ExtensionWindows, AnExtensionWithoutAFolderCanBeReloadedButNotUninstalled) {
+  ext::ExtensionManifest bare{.id = "bare", .name = "Bare", .version = "0.1", .entry = "main.rhai"};
+  ASSERT_TRUE(ext::extension_host(t.app.session)->load_extension(t.app.session, bare, "1", std::nullopt));
+  state.selected_extension = "bare";
+  open_manager();
+  EXPECT_TRUE(t.has("none (read the model, draw overlays)"));
+  EXPECT_TRUE(t.has("—"));
+  EXPECT_TRUE(t.has({WidgetKind::Button, "Reload"}));
+  EXPECT_FALSE(t.has({WidgetKind::Button, "Uninstall"}));
+}
+
+TEST_F(ExtensionWindows, ToolbarCommandsGetAStripAndMenuCommandsAnEntry) {
+  attach();
+  EXPECT_FALSE(t.has({WidgetKind::Button, "Draw Edge"}));
+  install_extension_from_ui(t.app, source());
+  t.settle();
+  t.hover({WidgetKind::Button, "Draw Edge"});
+  t.wait(1);
+  EXPECT_TRUE(t.has("Draw Edge\nOne edge along red"));
+  EXPECT_FALSE(t.has({WidgetKind::Button, "Quiet"}));
+  t.click({WidgetKind::Button, "Draw Edge"});
+  EXPECT_EQ(t.app.session.model.root.edges.size(), 1);
+
+  EXPECT_EQ(t.call("menu.invoke", {{"path", "Extensions > Borders > Quiet"}})["error"], nullptr);
+  EXPECT_TRUE(command_known(t.app, "ext.borders.quiet"));
+
+  t.run("toggle_toolbar", {{"on", false}});
+  EXPECT_FALSE(t.has({WidgetKind::Button, "Draw Edge"}));
+  t.run("toggle_toolbar", {{"on", true}});
+  t.run("extensions.disable", {{"id", "borders"}});
+  EXPECT_FALSE(t.has({WidgetKind::Button, "Draw Edge"}));
+  EXPECT_THAT(t.call_error("menu.invoke", {{"path", "Extensions > Borders > Quiet"}}), testing::HasSubstr("no menu"));
+}
+
+}  // namespace
+}  // namespace qm::ui
