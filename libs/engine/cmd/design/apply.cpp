@@ -108,7 +108,7 @@ EngineResult<> build_buildings(Session& session, const DesignSite& site, const E
     if (shape.empty()) continue;
     const Ring& ring = shape.front();
     std::vector<Vec2> footprint;
-    for (const Vec2& p : ring) footprint.push_back(site_to_model(site.frame, p) / kInchesPerMetre);
+    for (const Vec2& p : ring) footprint.push_back(site_to_model(site.frame, p) / kInchesPerMeter);
     geo::RoofShape roof = geo::FlatRoof{2.3};
     const auto bounds = outline_bounds(std::vector<Shape>{Shape{ring}});
     const Aabb2 box = bounds.value_or(Aabb2{{0, 0}, {1, 1}});
@@ -116,7 +116,7 @@ EngineResult<> build_buildings(Session& session, const DesignSite& site, const E
       const double dx = box.max.x - box.min.x, dy = box.max.y - box.min.y;
       const Vec2 along = dx >= dy ? site.frame.x_axis : site.frame.y_axis;
       const double fall = std::min(0.8 / std::max(0.5 * std::min(dx, dy), 0.5), 1.5);
-      roof = geo::GableRoof{along, site_to_model(site.frame, box.center()) / kInchesPerMetre, 2.6, fall};
+      roof = geo::GableRoof{along, site_to_model(site.frame, box.center()) / kInchesPerMeter, 2.6, fall};
     }
     auto definition = building_definition(session, label, {geo::RoofPart{footprint, roof}}, {0, 0});
     if (!definition) {
@@ -124,7 +124,7 @@ EngineResult<> build_buildings(Session& session, const DesignSite& site, const E
       continue;
     }
     const double level = bounds ? lowest_ground(site, box) : 0;
-    QM_TRY(add_instance(model_mut(session), Owner{}, *definition, mat4_translation({0, 0, level * kInchesPerMetre})));
+    QM_TRY(add_instance(model_mut(session), Owner{}, *definition, mat4_translation({0, 0, level * kInchesPerMeter})));
   }
   return {};
 }
@@ -163,7 +163,7 @@ void build_areas(Session& session, const DesignSite& site, const Plan& plan, con
       continue;
     }
     if (!recipe.thickness.empty()) {
-      const double inches = (recipe.thickness == "0.4m" ? 0.4 : 0.8) * kInchesPerMetre;
+      const double inches = (recipe.thickness == "0.4m" ? 0.4 : 0.8) * kInchesPerMeter;
       lift_new_instances(session, before, inches);
     }
   }
@@ -248,7 +248,7 @@ Json site_point_json(const DesignSite& site, Vec2 point) {
   const double c = std::floor((point.x - g.origin.x) / g.cell), r = std::floor((point.y - g.origin.y) / g.cell);
   if (c >= 0 && r >= 0 && c < static_cast<double>(g.cols) && r < static_cast<double>(g.rows)) {
     const std::size_t k = static_cast<std::size_t>(r) * g.cols + static_cast<std::size_t>(c);
-    if (k < g.height.size() && std::isfinite(g.height[k])) z = g.height[k] * kInchesPerMetre;
+    if (k < g.height.size() && std::isfinite(g.height[k])) z = g.height[k] * kInchesPerMeter;
   }
   return Json::array({finite_or_null(plan.x), finite_or_null(plan.y), finite_or_null(z)});
 }
@@ -282,7 +282,7 @@ void build_earthworks(Session& session, const DesignSite& site, const Plan& plan
   std::size_t n = 0;
   for (const Pad& pad : plan.earthworks.pads) {
     ++n;
-    const double level = pad.z * kInchesPerMetre;
+    const double level = pad.z * kInchesPerMeter;
     Json outline = Json::array();
     for (const Vec2& p : pad.ring) {
       const Vec2 m = site_to_model(site.frame, p);

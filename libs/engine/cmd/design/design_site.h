@@ -10,12 +10,11 @@
 #include "geom/outline.h"
 #include "geom/vec.h"
 #include "model/core/ids.h"
+#include "model/view/units.h"
 
 // The open model's site as a design proposal reads it: the plot in a plan frame of its own, whose x axis runs along
 // the plot's longest edge and whose lengths are metres. Heights are metres above the model's zero level.
 namespace qm::design {
-
-inline constexpr double kInchesPerMetre = 39.37007874015748;
 
 /// From site metres to the model plan: a site point (x, y) is `origin` + (x `x_axis` + y `y_axis`) metres.
 struct SiteFrame {
@@ -27,13 +26,13 @@ struct SiteFrame {
 
 /// The model plan point, in inches, of a site point.
 inline Vec2 site_to_model(const SiteFrame& frame, Vec2 p) {
-  return frame.origin + (frame.x_axis * p.x + frame.y_axis * p.y) * kInchesPerMetre;
+  return frame.origin + (frame.x_axis * p.x + frame.y_axis * p.y) * kInchesPerMeter;
 }
 
 /// The site point of a model plan point in inches.
 inline Vec2 model_to_site(const SiteFrame& frame, Vec2 p) {
   const Vec2 d = p - frame.origin;
-  return {dot(frame.x_axis, d) / kInchesPerMetre, dot(frame.y_axis, d) / kInchesPerMetre};
+  return {dot(frame.x_axis, d) / kInchesPerMeter, dot(frame.y_axis, d) / kInchesPerMeter};
 }
 
 struct DesignTree {

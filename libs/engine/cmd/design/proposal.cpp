@@ -71,7 +71,7 @@ const Element* first_of(const Plan& plan, std::initializer_list<ElementKind> kin
 }
 
 Json sketch_point(const DesignSite& site, Vec2 p) {
-  const Vec2 m = site_to_model(site.frame, p) / kInchesPerMetre;
+  const Vec2 m = site_to_model(site.frame, p) / kInchesPerMeter;
   return Json::array({number(round1(m.x)), number(round1(m.y))});
 }
 

@@ -88,7 +88,7 @@ std::optional<SiteFrame> frame_of(std::span<const Vec2> ring) {
   for (const Vec2& p : ring) in_frame.push_back(model_to_site(frame, p));
   const auto box = outline_bounds(std::vector<Shape>{Shape{in_frame}});
   if (!box) return std::nullopt;
-  frame.origin = (frame.x_axis * box->min.x + frame.y_axis * box->min.y) * kInchesPerMetre;
+  frame.origin = (frame.x_axis * box->min.x + frame.y_axis * box->min.y) * kInchesPerMeter;
   return frame;
 }
 
@@ -105,8 +105,8 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
   const double rows = std::max(1.0, std::ceil(2 * box->max.y));
   if (!(cols * rows <= static_cast<double>(kMaxSiteCells)))
     return fail(fmt::format("the plot is too large to design ({:.0f} m²; at most about 1.5 ha)", area_of(plot)));
-  std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMetre, 20);
-  if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMetre, 30);
+  std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMeter, 20);
+  if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMeter, 30);
   if (!sun) site.notes.push_back("the sun could not be measured: every cell counts as sunny");
   SiteGrid grid;
   grid.cols = static_cast<std::size_t>(cols);
@@ -131,7 +131,7 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
       if (i >= 0 && j >= 0 && i < static_cast<double>(sun->cols) && j < static_cast<double>(sun->rows)) {
         const std::size_t m = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * sun->cols;
         hours = m < sun->hours.size() ? sun->hours[m] : 0;
-        if (m < sun->ground.size() && sun->ground[m]) height = *sun->ground[m] / kInchesPerMetre;
+        if (m < sun->ground.size() && sun->ground[m]) height = *sun->ground[m] / kInchesPerMeter;
       }
       covered = inside && (std::isnan(height) || outline_contains(site.built, c));
     }
@@ -195,7 +195,7 @@ std::optional<std::size_t> pick_street_edge(std::span<const Vec2> plot, const st
 Result<DesignSite, std::string> read_design_site(const Model& model, std::span<const Vec2> outline,
                                                  const std::optional<SiteFrame>& given_frame) {
   if (outline.size() < 3) return fail(std::string(kNoOutline));
-  const Ring simplified = simplify_ring(outline, 0.05 * kInchesPerMetre);
+  const Ring simplified = simplify_ring(outline, 0.05 * kInchesPerMeter);
   DesignSite site;
   const std::optional<SiteFrame> frame = given_frame ? given_frame : frame_of(simplified);
   if (!frame) return fail(std::string(kNoOutline));
@@ -332,8 +332,8 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   if (terrain) {
     site.terrain = InstanceId{*terrain};
     const Aabb2 box = terrains[*terrain].box;
-    if (box.max.x - box.min.x > kInchesPerMetre && std::isfinite(box.min.x)) {
-      const Aabb2 inner = box.grown(-0.1 * kInchesPerMetre);
+    if (box.max.x - box.min.x > kInchesPerMeter && std::isfinite(box.min.x)) {
+      const Aabb2 inner = box.grown(-0.1 * kInchesPerMeter);
       Ring ring;
       for (const Vec2& c : {inner.min, Vec2{inner.max.x, inner.min.y}, inner.max, Vec2{inner.min.x, inner.max.y}})
         ring.push_back(model_to_site(site.frame, c));
@@ -389,7 +389,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   const auto ax = number_attribute(model, "quillmere.site", "address_x");
   const auto ay = number_attribute(model, "quillmere.site", "address_y");
   if (ax && ay && std::isfinite(*ax) && std::isfinite(*ay))
-    address = model_to_site(site.frame, Vec2{*ax, *ay} * kInchesPerMetre);
+    address = model_to_site(site.frame, Vec2{*ax, *ay} * kInchesPerMeter);
   site.street_edge = pick_street_edge(site.plot, site.house, beyond, address);
   site.ground =
       terrain_box ? outline_boolean(*terrain_box, plot_shapes(site), OutlineRule::Intersection) : plot_shapes(site);
