@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <ranges>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,47 @@ TEST(PlanSheetCommand, TheSheetIsTheSameOnAnyNumberOfThreads) {
     return s.files.at("p.pdf");
   };
   EXPECT_EQ(sheet_on(1), sheet_on(8));
+}
+
+/// A map of hours of sun as a measurement leaves it: a group on the tag "Sun hours" whose definition keeps the day and
+/// each zone's mean hours.
+void put_sun_hours_map(Model& model, std::string_view days, std::initializer_list<std::string_view> zones) {
+  const DefinitionId map = put_definition(model);
+  model.definitions.get_mut(map)->name = "Sun hours";
+  AttrValue::List entries;
+  for (const std::string_view zone : zones) entries.push_back(AttrValue{std::string(zone)});
+  EXPECT_TRUE(assign_attribute(model.attributes, map, "quillmere.sun_hours", "days", AttrValue{std::string(days)}));
+  EXPECT_TRUE(assign_attribute(model.attributes, map, "quillmere.sun_hours", "zones", AttrValue{std::move(entries)}));
+  const InstanceId placed = put_instance(model, Owner::root(), map);
+  model.root.instances.at_mut(placed).tag = add_tag(model.tags, "Sun hours", {255, 200, 0, 255}).value();
+}
+
+TEST(PlanSheetCommand, TheShownSunHoursMapGivesAKeyAndEachZonesHours) {
+  Model model = small_garden();
+  put_sun_hours_map(model, "summer", {"6.50\tFront lawn", "2.25\tElsewhere"});
+  TestSession s(std::move(model));
+  s.run("plan_sheet", {{"path", "en.pdf"}, {"dpi", 72}});
+  const std::string en = sheet_text(s, "en.pdf");
+  EXPECT_THAT(en, HasSubstr("(Hours of sun a day \\(21 June\\)) Tj"));
+  EXPECT_THAT(en, HasSubstr("(6.5 h) Tj"));
+  // Only a zone of the sheet has its hours shown.
+  EXPECT_EQ(std::ranges::distance(std::views::split(en, std::string_view(" h) Tj"))), 2);
+  for (const std::string tick : {"(0) Tj", "(3) Tj", "(6) Tj", "(9) Tj", "(12) Tj", "(h) Tj"})
+    EXPECT_THAT(en, HasSubstr(tick));
+
+  // The ramp's ticks, the table's heading and its total stay dark after the ramp's colours and the hours' grey.
+  for (const std::string text : {"(0) Tj", "(12) Tj", "(h) Tj", "(Areas) Tj", "(Zones in all) Tj"})
+    EXPECT_EQ(fill_before(en.substr(en.find("(Hours of sun")), text), "0.15 0.15 0.15 rg") << text;
+
+  s.run("plan_sheet", {{"path", "nl.pdf"}, {"dpi", 72}, {"lang", "nl"}});
+  EXPECT_THAT(sheet_text(s, "nl.pdf"), HasSubstr("(Uren zon per dag \\(21 juni\\)) Tj"));
+  EXPECT_THAT(sheet_text(s, "nl.pdf"), HasSubstr("(6,5 u) Tj"));
+
+  // Hiding the map's tag takes the key and the hours off the sheet.
+  s.run("tag_visibility", {{"tag", "Sun hours"}, {"visible", false}});
+  s.run("plan_sheet", {{"path", "hidden.pdf"}, {"dpi", 72}});
+  EXPECT_THAT(sheet_text(s, "hidden.pdf"), Not(HasSubstr("Hours of sun")));
+  EXPECT_THAT(sheet_text(s, "hidden.pdf"), Not(HasSubstr("(6.5 h) Tj")));
 }
 
 TEST(PlanSheetCommand, HiddenZonesStayOffTheSheet) {

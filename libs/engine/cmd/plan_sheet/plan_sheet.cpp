@@ -224,6 +224,7 @@ CommandResult plan_sheet(Session& session, const Args& args) {
   sheet.centre = framed.centre;
   sheet.scale = QM_TRY(sheet_scale(args, framed, layout));
   sheet.credits = site_credits(model);
+  sheet.sun = find_sun_hours_result(model);
   if (model.rendering.location.is_set) sheet.north_degrees = model.rendering.location.north_angle;
 
   PdfImage image = QM_TRY(plan_image(model, framed, layout, sheet.scale, dpi));

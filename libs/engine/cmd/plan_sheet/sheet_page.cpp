@@ -172,7 +172,7 @@ class SheetPainter {
     if (!sheet_.sun) return y;
     const double x = layout_.panel_x(), width = layout_.panel - 8;
     const std::string heading =
-        fmt::format("{} ({})", labels_.hours_of_sun, sheet_day_name(sheet_.sun->day, sheet_.language));
+        fmt::format("{} ({})", labels_.hours_of_sun, sheet_day_name(sheet_.sun->days, sheet_.language));
     pdf_text(page_, false, PdfAlign::Left, fit_text(heading, false, layout_.panel, 7.5), x, y - 1.5, 7.5);
     y -= kRowStep;
     for (int i = 0; i < kRampCells; ++i) {
@@ -192,8 +192,8 @@ class SheetPainter {
 
   std::optional<double> zone_hours(const std::string& name) const {
     if (!sheet_.sun) return std::nullopt;
-    for (const auto& [zone, hours] : sheet_.sun->zone_hours)
-      if (zone == name) return hours;
+    for (const ZoneHours& zone : sheet_.sun->zones)
+      if (zone.name == name) return zone.hours;
     return std::nullopt;
   }
 

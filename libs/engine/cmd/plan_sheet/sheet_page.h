@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/cmd/plan_sheet/sheet_words.h"
+#include "engine/cmd/sun_hours/sun_hours_result.h"
 #include "geom/vec.h"
 #include "io/pdf/pdf_writer.h"
 #include "model/garden/zones.h"
@@ -45,12 +46,6 @@ struct SheetMapping {
 
 PdfPoint sheet_point(const SheetMapping& mapping, Vec2 plan);
 
-/// Hours of sun of the garden's stored result: the day it was measured for, and each zone's mean by name.
-struct SheetSunHours {
-  std::string day;  ///< As stored: "season", "summer", "06-21"…
-  std::vector<std::pair<std::string, double>> zone_hours;
-};
-
 /// All that goes on the page.
 struct PlanSheetContent {
   Paper paper = Paper::A3;
@@ -62,7 +57,7 @@ struct PlanSheetContent {
   /// The edges of the plot boundary in plan, when the model has one.
   std::optional<std::vector<std::array<Vec2, 2>>> boundary;
   std::optional<double> plot_area_m2;  ///< The registered area of the plot, when known.
-  std::optional<SheetSunHours> sun;
+  std::optional<SunHoursResult> sun;   ///< The garden's last hours of sun, when its map is shown.
   std::vector<std::string> credits;
   std::string title;
   std::optional<std::string> address;
