@@ -84,10 +84,16 @@ std::vector<CliTest::ToolCall> garden_steps() {
       command("garden_zone", {{"outline", {{"2m", "14m", 0}, {"6m", "14m", 0}, {"6m", "18m", 0}, {"2m", "18m", 0}}},
                               {"kind", "play"},
                               {"name", "(a\\b)🌿"}}),
+      // Hours of sun measured twice leave one map.
+      command("sun_hours", {{"when", "summer"}, {"spacing", "2m"}, {"step", 30}}),
+      command("sun_hours", {{"when", "summer"}, {"spacing", "2m"}, {"step", 30}}),
       command("plan_sheet",
               {{"path", "a3.pdf"}, {"title", "Garden “Noord” — l’école – 5 €"}, {"author", "An"}, {"date", "28-12"}}),
       command("plan_sheet", {{"path", "a4.pdf"}, {"paper", "a4"}, {"lang", "nl"}, {"dpi", 100}}),
       command("plan_sheet", {{"path", "fr.pdf"}, {"lang", "fr"}, {"title", std::string(40, 'W') + " étoile"}}),
+      // Without the map in sight the sheet has no key.
+      command("tag_visibility", {{"tag", "Sun hours"}, {"visible", false}}),
+      command("plan_sheet", {{"path", "hidden.pdf"}}),
   };
 }
 
@@ -133,12 +139,13 @@ TEST_F(PlanSheet, AGardenIsLaidOutPrintedAndTakenBackStepByStep) {
       if (item["done"].get<bool>() && std::ranges::find(done, item["id"].get<std::string>()) == done.end())
         done.push_back(item["id"].get<std::string>());
   }
-  EXPECT_EQ(done,
-            (std::vector<std::string>{"location", "boundary", "base_drawing", "ground", "existing", "zones", "plan"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"location", "boundary", "base_drawing", "ground", "existing", "zones",
+                                            "conditions", "plan"}));
   const std::size_t a3 = static_cast<std::size_t>(
       std::ranges::find_if(steps, [](const ToolCall& step) { return step.arguments["command"] == "plan_sheet"; }) -
       steps.begin());
   const Json printed = step_result(a3, 0);
+  EXPECT_EQ(step_result(a3 - 1, 1)["counts"], step_result(a3 - 2, 1)["counts"]);
   EXPECT_EQ(printed, json::parse(R"({"bytes": )" + std::to_string(printed["bytes"].get<int>()) +
                                  R"(, "paper": "A3", "path": "a3.pdf", "scale": 200.0, "zones": 4})")
                          .value());
@@ -190,6 +197,12 @@ for line in ("Échelle 1:200 (A3)", "Légende", "Parcelle (indicative, cadastre)
              "Pelouse", "Terrasse", "Potager", "Jeux", "Total des zones"):
     assert line in fr, (line, fr)
 assert "WWWWWWWWWWWW…" in fr and "étoile" not in fr, fr
+import re
+assert "Hours of sun a day (21 June)" in en and re.search(r"\d+\.\d h", en), en
+assert "Uren zon per dag (21 juni)" in nl and re.search(r"\d+,\d u", nl), nl
+assert "Heures de soleil par jour (21 juin)" in fr, fr
+hidden = text("hidden.pdf")
+assert "Hours of sun" not in hidden and "Front lawn" in hidden, hidden
 )py");
   // Left edges where the sheet puts them: the side panel starts 318 mm from the page's left.
   check(R"py(
