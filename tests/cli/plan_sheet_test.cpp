@@ -238,8 +238,9 @@ red = [p for p in samples if abs(p[0] - 209) < 30 and p[1] < 80 and p[2] < 80]
 assert len(red) > 0.5 * len(samples), (len(red), samples[:20])
 def near(p, colour):
     return all(abs(a - b) < 30 for a, b in zip(p, colour))
-# Each zone's outline in the darker colour of its kind: the lawn's south side at 3 m, the terrace's at 10 m.
-for (x0, x1, y), colour in (((3, 9, 3), (84, 120, 54)), ((20, 30, 10), (130, 98, 64))):
+# Each zone's outline in the darker colour of its kind, along its south side.
+for (x0, x1, y), colour in (((3, 9, 3), (84, 120, 54)), ((20, 30, 10), (130, 98, 64)), ((31, 35, 14), (134, 120, 36)),
+                            ((2, 6, 14), (139, 67, 84))):
     y_mm = 10 + 138.5 + (y - 13) / 0.2
     xs = [10 + 151 + (x0 - 18) / 0.2 + 2 + i * 0.2 for i in range(int((x1 - x0) / 0.2 * 5) - 20)]
     hits = [x for x in xs if any(near(at(x, y_mm + d / 150 * 25.4), colour) for d in (-1, 0, 1))]
