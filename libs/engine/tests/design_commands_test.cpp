@@ -9,11 +9,14 @@
 #include "engine/cmd/design/site.h"
 #include "engine/command.h"
 #include "engine/history.h"
+#include "engine/tests/fixtures/design_sites.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
+#include "model/edit/draw.h"
 #include "model/garden/garden_project.h"
+#include "model/tests/fixtures/placing.h"
 #include "model/topology/proximity.h"
 
 namespace qm {
@@ -200,6 +203,67 @@ TEST(DesignCommands, AProposalIsTheSameOnAnyThreadsAndSavesReopensAndUndoesWhole
   EXPECT_EQ(s.files.at("undone.qmo"), s.files.at("before.qmo"));
   s.run("open", {{"path", "after.qmo"}});
   EXPECT_TRUE(s.model == after);
+}
+
+/// A garden on one of the random sites: terrain under its plot, the plot's boundary and its buildings on "Existing".
+struct RandomGarden : TestSession {
+  explicit RandomGarden(const design::DesignSite& site) {
+    const Aabb2 box = outline_bounds(design::plot_shapes(site)).value();
+    const Json ground = run("sandbox_from_scratch",
+                            {{"origin", {(box.min.x - 1) * kMetre, (box.min.y - 1) * kMetre, 0}},
+                             {"size", {(box.max.x - box.min.x + 2) * kMetre, (box.max.y - box.min.y + 2) * kMetre}},
+                             {"spacing", 2 * kMetre}});
+    run("tag_add", {{"name", "Terrain"}});
+    run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+    Entities edges;
+    std::vector<Vec3> ring;
+    for (const Vec2& p : site.plot) ring.push_back({p.x * kMetre, p.y * kMetre, 0});
+    ring.push_back(ring.front());
+    EXPECT_TRUE(draw_polyline(edges, ring));
+    const DefinitionId boundary = put_definition(model, std::move(edges));
+    model.definitions.get_mut(boundary)->name = "Plot boundary";
+    put_instance(model, Owner::root(), boundary);
+    run("tag_add", {{"name", "Existing"}});
+    for (const Shape& building : site.built) {
+      const auto b = outline_bounds(std::vector<Shape>{building});
+      if (!b) continue;
+      const InstanceId id =
+          box_group({b->min.x * kMetre, b->min.y * kMetre, 0}, {b->max.x * kMetre, b->max.y * kMetre, 5 * kMetre});
+      run("tag_set", {{"tag", "Existing"}, {"ids", {id_text(id)}}});
+    }
+    run("select", {{"ids", Json::array()}});
+  }
+};
+
+TEST(DesignCommands, ProposalsOnManySitesAddUpValidateReopenAndUndoWhole) {
+  constexpr design::DesignStyle kStyles[]{design::DesignStyle::Modern, design::DesignStyle::Cottage,
+                                          design::DesignStyle::Natural, design::DesignStyle::Family};
+  for (std::uint64_t i = 0; i < 20; ++i) {
+    RandomGarden s(design::random_site(i));
+    Json brief = design::brief_to_value(design::random_brief(i));
+    brief.erase("wishes");
+    s.run("garden_brief", brief);
+    s.run("save_as", {{"path", "before.qmo"}});
+    const Json made = s.run("garden_design", {{"style", word_of(kStyles[i % 4])}, {"seed", i}});
+    EXPECT_TRUE(s.validator.check(s.model)) << i;
+    const Json cost = made["figures"]["cost"];
+    double low = 0, high = 0;
+    for (const Json& row : cost["items"]) {
+      low += row["low"].get<double>();
+      high += row["high"].get<double>();
+    }
+    const double slack = 50 + 5.0 * static_cast<double>(cost["items"].size());
+    EXPECT_NEAR(cost["low"].get<double>(), low, slack) << i;
+    EXPECT_NEAR(cost["high"].get<double>(), high, slack) << i;
+    EXPECT_LE(made["figures"]["paved_share"].get<double>(), 1) << i;
+    s.run("save_as", {{"path", "after.qmo"}});
+    const Model after = s.model;
+    s.run("undo");
+    s.run("save_as", {{"path", "undone.qmo"}});
+    EXPECT_EQ(s.files.at("undone.qmo"), s.files.at("before.qmo")) << i;
+    s.run("open", {{"path", "after.qmo"}});
+    EXPECT_TRUE(s.model == after) << i;
+  }
 }
 
 TEST(DesignCommands, ProposalsRefuseBadArguments) {
