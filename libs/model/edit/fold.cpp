@@ -110,29 +110,42 @@ CornerCoords corner_coords(const Entities& entities, FaceId face, FaceSide side,
   return coords;
 }
 
-std::optional<FoldPlan> plan_face_fold(const Entities& entities, FaceId id) {
-  const Face* face = entities.faces.get(id);
-  if (!face) return std::nullopt;
+Ring face_corners(const Entities& entities, const Face& face) {
   Ring corners;
-  for_each_use(*face, [&](const EdgeUse& use) { corners.push_back(use.start(entities.edges.at(use.edge))); });
-  if (corners.size() > kMaxFoldedCorners) return std::nullopt;
-  const FacePoints loops = face_points(entities, *face);
-  const auto indices = triangulate_polygon(loops.outer, loops.holes, face->plane.normal);
+  for_each_use(face, [&](const EdgeUse& use) { corners.push_back(use.start(entities.edges.at(use.edge))); });
+  return corners;
+}
+
+std::optional<std::vector<Triangle>> corner_triangles(const Entities& entities, const Face& face, const Ring& corners) {
+  const FacePoints loops = face_points(entities, face);
+  const auto indices = triangulate_polygon(loops.outer, loops.holes, face.plane.normal);
   if (!indices) return std::nullopt;
 
   std::vector<Triangle> triangles;
   const std::vector<Vec3> points = polygon_points(loops.outer, loops.holes);
   for (const auto& [a, b, c] : *indices) {
-    if (dot(cross(points[b] - points[a], points[c] - points[a]), face->plane.normal) > kMinFaceArea) {
+    if (dot(cross(points[b] - points[a], points[c] - points[a]), face.plane.normal) > kMinFaceArea) {
       triangles.push_back({corners[a], corners[b], corners[c]});
     }
   }
-
-  FoldPlan plan;
+  std::vector<Triangle> cut;
   const SkippedCorners skipped(entities, corners, triangles);
   for (const Triangle& triangle : triangles) {
-    std::ranges::copy(cut_at_skipped_corners(triangle, skipped), std::back_inserter(plan.triangles));
+    std::ranges::copy(cut_at_skipped_corners(triangle, skipped), std::back_inserter(cut));
   }
+  return cut;
+}
+
+std::optional<FoldPlan> plan_face_fold(const Entities& entities, FaceId id) {
+  const Face* face = entities.faces.get(id);
+  if (!face) return std::nullopt;
+  const Ring corners = face_corners(entities, *face);
+  if (corners.size() > kMaxFoldedCorners) return std::nullopt;
+  std::optional<std::vector<Triangle>> triangles = corner_triangles(entities, *face, corners);
+  if (!triangles) return std::nullopt;
+
+  FoldPlan plan;
+  plan.triangles = std::move(*triangles);
   const FaceUv uv = face->attrs.uv.value_or({});
   if (face->attrs.front_material || uv.front) plan.front = corner_coords(entities, id, FaceSide::Front, corners);
   if (face->attrs.back_material || uv.back) plan.back = corner_coords(entities, id, FaceSide::Back, corners);
@@ -203,6 +216,12 @@ std::optional<UvMap> fitted_map(const Entities& entities, std::span<const Vertex
 }
 
 }  // namespace
+
+std::optional<std::vector<std::array<VertexId, 3>>> face_corner_triangles(const Entities& entities, FaceId id) {
+  const Face* face = entities.faces.get(id);
+  if (!face) return std::nullopt;
+  return corner_triangles(entities, *face, face_corners(entities, *face));
+}
 
 std::map<FaceId, FoldPlan> plan_face_folds(const Entities& entities, const std::set<FaceId>& faces) {
   std::map<FaceId, FoldPlan> plans;

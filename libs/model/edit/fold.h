@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -26,6 +27,11 @@ struct FoldPlan {
   CornerCoords front;
   CornerCoords back;
 };
+
+/// The triangles of a face over its corners, each counter-clockwise about its normal. Every corner is one of a
+/// triangle's, those in line with their neighbours too, so that the triangles meet the edges around the face at every
+/// vertex. None when the face is missing or cannot be cut.
+std::optional<std::vector<std::array<VertexId, 3>>> face_corner_triangles(const Entities& entities, FaceId face);
 
 /// The plans of `faces`. A face that is too large or cannot be triangulated gets none.
 std::map<FaceId, FoldPlan> plan_face_folds(const Entities& entities, const std::set<FaceId>& faces);

@@ -19,6 +19,9 @@
 namespace qm {
 namespace {
 
+/// Inches. A vertex this close to a face's plane lies on its surface.
+constexpr double kMaxSurfaceGap = 0.01;
+
 /// The column of plan space over the segments' ends, from the lowest height to the highest.
 Aabb plan_column(std::span<const Segment> segments) {
   Aabb box{{kInfinity, kInfinity, -kMaxCoordinate}, {-kInfinity, -kInfinity, kMaxCoordinate}};
@@ -53,6 +56,24 @@ double distance_to_piece(const Vec3& point, const Segment& piece) {
   const double squared = dot(d, d);
   if (!(squared > 0) || !std::isfinite(squared)) return distance(point, piece.a);
   return distance(point, piece.a + d * clamp01(dot(point - piece.a, d) / squared));
+}
+
+/// Whether a corner of other faces lies inside the face, on its surface. Where new edges close a loop over faces that
+/// they also split, the face on that loop lies over the pieces.
+bool holds_a_foreign_vertex(const Entities& entities, FaceId id) {
+  const Face& face = entities.faces.at(id);
+  const FacePoints points = face_points(entities, face);
+  const std::vector<VertexId> corners = face_vertices(entities, id);
+  return std::ranges::any_of(vertices_near_box(entities, aabb_of(points.outer), 0), [&](VertexId vertex) {
+    const Vertex& record = entities.vertices.at(vertex);
+    const Vec3& p = record.position;
+    const bool bounds_a_face =
+        std::ranges::any_of(record.edges, [&](EdgeId edge) { return !entities.edges.at(edge).faces.empty(); });
+    return bounds_a_face && std::ranges::find(corners, vertex) == corners.end() &&
+           std::abs(face.plane.signed_distance(p)) <= kMaxSurfaceGap &&
+           point_in_polygon(face.plane.project(p), face.plane, points.outer, points.holes, kTolerance) ==
+               PointInPolygon::Inside;
+  });
 }
 
 }  // namespace
@@ -101,14 +122,24 @@ ModelResult<std::vector<EdgeId>> add_draped_edges(Entities& entities, std::span<
     for (const auto& [id, face] : entities.faces.from(FaceId{last_old + 1})) added.push_back(id);
     for (const FaceId id : added) {
       const std::optional<Vec3> inside = face_interior_point(entities, id);
-      const auto on = [&](const FacePolygon& polygon) {
-        return inside && point_in_polygon(*inside, polygon.plane, polygon.points.outer, polygon.points.holes,
-                                          kTolerance) != PointInPolygon::Outside;
+      const auto where = [&](const FacePolygon& polygon) {
+        return inside ? point_in_polygon(*inside, polygon.plane, polygon.points.outer, polygon.points.holes, kTolerance)
+                      : PointInPolygon::Outside;
       };
-      const auto under = std::ranges::find_if(polygons, on);
-      // A new face on one that is still whole doubles it.
-      const bool doubles = std::ranges::any_of(
-          polygons, [&](const FacePolygon& polygon) { return entities.faces.contains(polygon.id) && on(polygon); });
+      // The middle of a sliver can lie within the tolerance of the face beside the one it was cut from.
+      auto under =
+          std::ranges::find_if(polygons, [&](const FacePolygon& p) { return where(p) == PointInPolygon::Inside; });
+      if (under == polygons.end()) {
+        under =
+            std::ranges::find_if(polygons, [&](const FacePolygon& p) { return where(p) != PointInPolygon::Outside; });
+      }
+      // A new face inside one that is still whole doubles it, and so does one that other faces meet inside it.
+      const bool doubles =
+          std::ranges::any_of(polygons,
+                              [&](const FacePolygon& polygon) {
+                                return entities.faces.contains(polygon.id) && where(polygon) == PointInPolygon::Inside;
+                              }) ||
+          holds_a_foreign_vertex(entities, id);
       if (under == polygons.end() || doubles) {
         remove_face(entities, id);
         continue;

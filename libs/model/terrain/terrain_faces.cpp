@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 #include "model/edit/arguments.h"
 #include "model/edit/edit_frame.h"
@@ -70,29 +69,16 @@ ModelResult<> gather_face(const Entities& entities, FaceId id, const Face& face,
     }
   }
 
-  std::vector<VertexId> corners;
-  for (const LoopWalk& loop : loops) corners.insert(corners.end(), loop.vertices.begin(), loop.vertices.end());
-  std::vector<TriangleIndices> triangles;
+  std::vector<std::array<VertexId, 3>> triangles;
   if (loops.size() == 1 && loops[0].vertices.size() == 3) {
-    triangles.push_back({0, 1, 2});
-  } else {
-    const auto position = [&](VertexId vertex) { return entities.vertices.at(vertex).position; };
-    std::vector<Vec3> outer;
-    std::ranges::transform(loops[0].vertices, std::back_inserter(outer), position);
-    std::vector<std::vector<Vec3>> holes;
-    for (std::size_t i = 1; i < loops.size(); ++i) {
-      std::ranges::transform(loops[i].vertices, std::back_inserter(holes.emplace_back()), position);
-    }
-    auto cut = triangulate_polygon(outer, holes, face.plane.normal);
-    if (!cut) return {};
+    const std::vector<VertexId>& corners = loops[0].vertices;
+    triangles.push_back({corners[0], corners[1], corners[2]});
+  } else if (auto cut = face_corner_triangles(entities, id)) {
     triangles = std::move(*cut);
   }
-  for (const TriangleIndices& triangle : triangles) {
+  for (const auto& triangle : triangles) {
     TriangleIndices mapped{};
-    for (std::size_t c = 0; c < 3; ++c) {
-      if (triangle[c] >= corners.size()) return fail(ModelError::invalid_model("triangulation index"));
-      mapped[c] = QM_TRY(points.get_or_add(corners[triangle[c]]));
-    }
+    for (std::size_t c = 0; c < 3; ++c) mapped[c] = QM_TRY(points.get_or_add(triangle[c]));
     QM_TRY(add_terrain_triangle(mesh, mapped, face.attrs, id));
   }
   return {};

@@ -71,6 +71,31 @@ TEST(TerrainFaces, GatheringAQuadrilateralGivesTwoTrianglesAndItsEdgesAttributes
   EXPECT_EQ(soft, 1);
 }
 
+TEST(TerrainFaces, ACornerInLineWithItsNeighboursStaysACornerOfTheTriangles) {
+  // The top side of the square runs through (5, 10), where the two faces above meet it; the outline starts at each
+  // of its corners in turn.
+  const std::vector<Vec3> square{{5, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  for (std::size_t start = 0; start < square.size(); ++start) {
+    SCOPED_TRACE(start);
+    Entities entities;
+    std::vector<Vec3> outline = square;
+    std::ranges::rotate(outline, outline.begin() + static_cast<std::ptrdiff_t>(start));
+    const FaceId below = add_face_outline(entities, outline).value();
+    add_face_outline(entities, std::vector<Vec3>{{0, 10, 0}, {5, 10, 0}, {5, 15, 0}}).value();
+    add_face_outline(entities, std::vector<Vec3>{{5, 10, 0}, {10, 10, 0}, {5, 15, 0}}).value();
+    ASSERT_EQ(face_vertices(entities, below).size(), 5);
+
+    const TerrainMesh mesh = terrain_mesh_from_faces(entities, std::vector{below}).value();
+    std::set<std::uint32_t> corners;
+    for (const TriangleIndices& triangle : mesh.triangles) corners.insert(triangle.begin(), triangle.end());
+    EXPECT_EQ(corners.size(), 5);
+    EXPECT_NEAR(mesh_plan_area(mesh), 100, 1e-9);
+    replace_terrain_faces(entities, std::vector{below}, mesh).value();
+    EXPECT_SOUND(entities);
+    EXPECT_EQ(height_field_fault(entities), "");
+  }
+}
+
 TEST(TerrainFaces, ReplacingAPatchKeepsItsRimAndWhatTheUserSet) {
   Entities entities = grid_terrain(4, 4);
   const MaterialId grass{7};

@@ -43,9 +43,9 @@ class PlaneFinder {
 
   std::vector<PlaneOfEdges> find(std::span<const EdgeId> new_edges) && {
     // The planes of faces come first, because they are more exact than one that two short edges span.
-    for_each_neighbour(new_edges, [&](EdgeId id, const Segment& ends, const Edge& neighbour, const Vec3&) {
-      if (const std::optional<FaceId> face = face_holding(neighbour, ends)) add(plane_of_face(*face, ends), id);
-    });
+    for (const EdgeId id : new_edges) {
+      for (const FaceId face : faces_holding(id)) add(plane_of_face(face, ends_of(id)), id);
+    }
     for_each_neighbour(new_edges, [&](EdgeId id, const Segment& ends, const Edge& neighbour, const Vec3& far) {
       const Vec3 normal = cross(ends.b - ends.a, far - ends.a);
       if (face_holding(neighbour, ends) || !(length(normal) >= kMinSpannedArea)) return;
@@ -69,6 +69,38 @@ class PlaneFinder {
         }
       }
     }
+  }
+
+  Segment ends_of(EdgeId id) const { return edge_points(entities_, id).value(); }
+
+  /// The faces at the edge's ends in whose planes it lies. A short edge lies within the tolerance of every face around
+  /// its ends, and of faces that lean a little against each other no plane stands for all, so where some of them hold
+  /// its middle, only those are the ones it can cut. Else the first one is, for a loop beside it.
+  std::vector<FaceId> faces_holding(EdgeId id) const {
+    const Segment ends = ends_of(id);
+    std::vector<FaceId> holding;
+    for (const VertexId end : entities_.edges.at(id).v) {
+      for (const EdgeId other : entities_.vertices.at(end).edges) {
+        if (other == id) continue;
+        for (const FaceId face : entities_.edges.at(other).faces) {
+          if (holds(entities_.faces.at(face).plane, ends) && std::ranges::find(holding, face) == holding.end()) {
+            holding.push_back(face);
+          }
+        }
+      }
+    }
+    if (holding.size() < 2) return holding;
+    const Vec3 middle = midpoint(ends.a, ends.b);
+    std::vector<FaceId> under;
+    for (const FaceId candidate : holding) {
+      const Face& face = entities_.faces.at(candidate);
+      const FacePoints points = face_points(entities_, face);
+      if (point_in_polygon(middle, face.plane, points.outer, points.holes, kTolerance) != PointInPolygon::Outside) {
+        under.push_back(candidate);
+      }
+    }
+    if (under.empty()) under.push_back(holding.front());
+    return under;
   }
 
   static bool holds(const Plane& plane, const Segment& ends) {
@@ -186,13 +218,16 @@ std::vector<FaceId> crossed_faces(const Entities& entities, const Plane& plane, 
   return crossed;
 }
 
-/// Whether the new faces that lie within `old` make up its area.
-bool is_covered(const Entities& entities, const DetachedFace& old, const FaceBuildResult& result) {
+/// Whether the new faces that lie within `old` make up its area. Those of `earlier` count too: the edges of a face
+/// that leans a little against a plane can lie in it, so that its pieces are made there first.
+bool is_covered(const Entities& entities, const DetachedFace& old, const FaceBuildResult& result,
+                const std::unordered_set<FaceId>& earlier) {
   const double area = polygon_area(old.points.outer, old.points.holes);
   const double slack = kMaxSliverWidth * aabb_diagonal(aabb_of(old.points.outer));
-  const auto make_up_area = [&](auto lies_within) {
+  const auto make_up_area = [&](auto lies_within, std::span<const FaceId> more) {
     double sum = 0;
     for (const FaceId face : result.created) sum += lies_within(face) ? face_area(entities, face).value() : 0;
+    for (const FaceId face : more) sum += lies_within(face) ? face_area(entities, face).value() : 0;
     return sum >= area - slack;
   };
   const auto comes_from_old = [&](FaceId face) {
@@ -203,7 +238,14 @@ bool is_covered(const Entities& entities, const DetachedFace& old, const FaceBui
     const std::optional<Vec3> inside = face_interior_point(entities, face);
     return inside && old.covers(*inside);
   };
-  return make_up_area(comes_from_old) || make_up_area(lies_in_old);
+  if (make_up_area(comes_from_old, {})) return true;
+  std::vector<FaceId> made_before;
+  if (!earlier.empty()) {
+    for (const FaceId face : index_query_box(entities, aabb_of(old.points.outer), kTolerance)) {
+      if (earlier.contains(face)) made_before.push_back(face);
+    }
+  }
+  return make_up_area(lies_in_old, made_before);
 }
 
 /// Edges that were moved across each other without a vertex where they cross enclose no proper regions. A face among
@@ -218,7 +260,8 @@ void take_back_split(Entities& entities, FaceId id, const Face& face, FaceBuildR
   if (!find_face_with_outer_edges(entities, face.outer)) restore_face(entities, id, face);
 }
 
-FaceBuildResult close_faces_in_plane(Entities& entities, const PlaneOfEdges& found) {
+FaceBuildResult close_faces_in_plane(Entities& entities, const PlaneOfEdges& found,
+                                     const std::unordered_set<FaceId>& earlier) {
   const std::vector<HalfEdge> dividing = dividing_edges(entities, found);
   std::vector<HalfEdge> starts;
   for (const HalfEdge& half : dividing) starts.insert(starts.end(), {half, half.opposite()});
@@ -232,7 +275,8 @@ FaceBuildResult close_faces_in_plane(Entities& entities, const PlaneOfEdges& fou
 
   FaceBuildResult result = rebuild_faces_on_plane(entities, found.plane, starts, detached);
   for (std::size_t i = 0; i < detached.size(); ++i) {
-    if (!is_covered(entities, detached[i], result)) take_back_split(entities, detached[i].id, records[i], result);
+    if (!is_covered(entities, detached[i], result, earlier))
+      take_back_split(entities, detached[i].id, records[i], result);
     if (!entities.faces.contains(detached[i].id)) result.removed.push_back(detached[i].id);
   }
   return result;
@@ -244,8 +288,11 @@ FaceBuildResult close_faces(Entities& entities, std::span<const EdgeId> new_edge
   std::vector<EdgeId> edges(new_edges.begin(), new_edges.end());
   std::erase_if(edges, [&](EdgeId id) { return !can_lie_on_a_loop(entities, id); });
   FaceBuildResult total;
+  std::unordered_set<FaceId> earlier;
   for (const PlaneOfEdges& found : PlaneFinder(entities).find(edges)) {
-    extend_faces_result(total, close_faces_in_plane(entities, found));
+    const FaceBuildResult made = close_faces_in_plane(entities, found, earlier);
+    earlier.insert(made.created.begin(), made.created.end());
+    extend_faces_result(total, made);
   }
   return total;
 }
