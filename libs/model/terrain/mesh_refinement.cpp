@@ -1,8 +1,7 @@
 #include "model/terrain/mesh_refinement.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,8 +11,6 @@
 
 namespace qm {
 namespace {
-
-constexpr std::uint32_t kNoMidpoint = std::numeric_limits<std::uint32_t>::max();
 
 Vec2 plan(const Vec3& point) { return {point.x, point.y}; }
 
@@ -101,13 +98,13 @@ ModelResult<std::uint32_t> insert_terrain_point(TerrainMesh& mesh, Vec2 position
 }
 
 ModelResult<std::size_t> refine_terrain_triangles(TerrainMesh& mesh, const std::set<std::size_t>& chosen) {
-  std::unordered_map<std::uint64_t, std::uint32_t> midpoints;
+  TerrainSideMap midpoints;
   std::vector<TerrainPair> sides;
   for (const std::size_t t : chosen) {
     if (t >= mesh.triangles.size()) break;
     const auto [c0, c1, c2] = mesh.triangles[t];
     for (const TerrainPair& side : {terrain_pair(c0, c1), terrain_pair(c1, c2), terrain_pair(c2, c0)}) {
-      if (midpoints.try_emplace(terrain_pair_key(side), kNoMidpoint).second) sides.push_back(side);
+      if (midpoints.try_emplace(terrain_pair_key(side), -1).second) sides.push_back(side);
     }
   }
   for (const auto& [a, b] : sides) {
@@ -118,18 +115,14 @@ ModelResult<std::size_t> refine_terrain_triangles(TerrainMesh& mesh, const std::
     split_side_attrs(mesh, a, b, m);
   }
 
-  const auto midpoint_of = [&](std::uint32_t p, std::uint32_t q) {
-    const auto found = midpoints.find(terrain_pair_key(terrain_pair(p, q)));
-    return found == midpoints.end() ? kNoMidpoint : found->second;
-  };
   const TakenTriangles taken = take_triangles(mesh);
   std::size_t split = 0;
   for (std::size_t k = 0; k < taken.triangles.size(); ++k) {
     const TriangleIndices& c = taken.triangles[k];
     const FaceAttrs& attrs = taken.attrs[k];
     const std::optional<FaceId> face = taken.faces[k];
-    const std::array<std::uint32_t, 3> m{midpoint_of(c[0], c[1]), midpoint_of(c[1], c[2]), midpoint_of(c[2], c[0])};
-    const int count = (m[0] != kNoMidpoint) + (m[1] != kNoMidpoint) + (m[2] != kNoMidpoint);
+    const std::vector<std::optional<std::uint32_t>> m = triangle_neighbours(c, midpoints);
+    const auto count = std::ranges::count_if(m, [](const auto& midpoint) { return midpoint.has_value(); });
     const auto add = [&](std::uint32_t p, std::uint32_t q, std::uint32_t r) {
       return add_terrain_triangle(mesh, {p, q, r}, attrs, face);
     };
@@ -139,25 +132,25 @@ ModelResult<std::size_t> refine_terrain_triangles(TerrainMesh& mesh, const std::
     }
     ++split;
     if (count == 1) {
-      const std::size_t k1 = m[0] != kNoMidpoint ? 0 : m[1] != kNoMidpoint ? 1 : 2;
-      const std::uint32_t M = m[k1];
+      const std::size_t k1 = m[0] ? 0 : m[1] ? 1 : 2;
+      const std::uint32_t M = *m[k1];
       QM_TRY(add(c[k1], M, c[(k1 + 2) % 3]));
       QM_TRY(add(M, c[(k1 + 1) % 3], c[(k1 + 2) % 3]));
     } else if (count == 2) {
-      const std::size_t s = m[0] == kNoMidpoint ? 0 : m[1] == kNoMidpoint ? 1 : 2;
+      const std::size_t s = !m[0] ? 0 : !m[1] ? 1 : 2;
       const std::uint32_t ck = c[s];
       const std::uint32_t ck1 = c[(s + 1) % 3];
       const std::uint32_t ck2 = c[(s + 2) % 3];
-      const std::uint32_t M1 = m[(s + 1) % 3];
-      const std::uint32_t M2 = m[(s + 2) % 3];
+      const std::uint32_t M1 = *m[(s + 1) % 3];
+      const std::uint32_t M2 = *m[(s + 2) % 3];
       QM_TRY(add(M1, ck2, M2));
       QM_TRY(add(ck1, M1, M2));
       QM_TRY(add(ck1, M2, ck));
     } else {
-      QM_TRY(add(c[0], m[0], m[2]));
-      QM_TRY(add(c[1], m[1], m[0]));
-      QM_TRY(add(c[2], m[2], m[1]));
-      QM_TRY(add(m[0], m[1], m[2]));
+      QM_TRY(add(c[0], *m[0], *m[2]));
+      QM_TRY(add(c[1], *m[1], *m[0]));
+      QM_TRY(add(c[2], *m[2], *m[1]));
+      QM_TRY(add(*m[0], *m[1], *m[2]));
     }
   }
   return split;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace qm {
@@ -82,6 +83,19 @@ std::unordered_map<std::uint64_t, std::uint32_t> terrain_edge_counts(const Terra
     }
   }
   return counts;
+}
+
+std::vector<std::optional<std::uint32_t>> triangle_neighbours(const TriangleIndices& triangle,
+                                                              const TerrainSideMap& sides, std::size_t first,
+                                                              std::size_t last) {
+  std::vector<std::optional<std::uint32_t>> found;
+  for (std::size_t k = first; k < std::min<std::size_t>(last, 3); ++k) {
+    const auto held = sides.find(terrain_pair_key(terrain_pair(triangle[k], triangle[(k + 1) % 3])));
+    const bool holds =
+        held != sides.end() && held->second >= 0 && held->second <= std::numeric_limits<std::uint32_t>::max();
+    found.push_back(holds ? std::optional(static_cast<std::uint32_t>(held->second)) : std::nullopt);
+  }
+  return found;
 }
 
 void harden_terrain_border(TerrainMesh& mesh) {

@@ -75,6 +75,15 @@ constexpr std::uint64_t terrain_pair_key(TerrainPair pair) {
   return (std::uint64_t{pair.first} << 32) | std::uint64_t{pair.second};
 }
 
+/// Something kept for each side of a mesh, by `terrain_pair_key`; −1 is nothing.
+using TerrainSideMap = std::unordered_map<std::uint64_t, std::int64_t>;
+
+/// What `sides` holds for sides `first` to `last` (exclusive, within 0 to 3) of a triangle, side k running from corner
+/// k to the next; none where it holds nothing.
+std::vector<std::optional<std::uint32_t>> triangle_neighbours(const TriangleIndices& triangle,
+                                                              const TerrainSideMap& sides, std::size_t first = 0,
+                                                              std::size_t last = 3);
+
 /// Makes the sides on the border hard, so that a terrain's outline shows while its inside stays soft.
 void harden_terrain_border(TerrainMesh& mesh);
 

@@ -63,6 +63,14 @@ TEST(TerrainMesh, OrientingTurnsClockwiseTrianglesAndDropsThoseWithoutPlanAreaWi
   EXPECT_EQ(mesh.triangle_attrs[0], painted);
 }
 
+TEST(TerrainMesh, NeighboursAreWhatTheSideMapHoldsForEachSideInTurn) {
+  const TerrainSideMap sides{{terrain_pair_key(terrain_pair(4, 7)), 12}, {terrain_pair_key(terrain_pair(9, 7)), -1}};
+  const TriangleIndices triangle{7, 4, 9};
+  EXPECT_THAT(triangle_neighbours(triangle, sides), testing::ElementsAre(12u, std::nullopt, std::nullopt));
+  EXPECT_THAT(triangle_neighbours(triangle, sides, 2, 3), testing::ElementsAre(std::nullopt));
+  EXPECT_THAT(triangle_neighbours({4, 9, 7}, sides, 2), testing::ElementsAre(12u));
+}
+
 TEST(TerrainMesh, MeasuresPlanAndSlopeAreas) {
   EXPECT_DOUBLE_EQ(mesh_plan_area(unit_square(0, 4, 7, 1)), 1);
   EXPECT_NEAR(mesh_surface_area(unit_square(0, 1, 1, 0)), std::sqrt(2), 1e-12);
