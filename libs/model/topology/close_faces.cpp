@@ -49,6 +49,9 @@ class PlaneFinder {
     for_each_neighbour(new_edges, [&](EdgeId id, const Segment& ends, const Edge& neighbour, const Vec3& far) {
       const Vec3 normal = cross(ends.b - ends.a, far - ends.a);
       if (face_holding(neighbour, ends) || !(length(normal) >= kMinSpannedArea)) return;
+      // Two edges that faces already hold on both sides close no new loop together; where they are in line, as the
+      // pieces of a split edge are with the edges beyond, the plane they span runs along the whole line.
+      if (entities_.edges.at(id).faces.size() >= 2 && neighbour.faces.size() >= 2) return;
       if (const std::optional<FaceId> face = face_under(ends, far)) return add(plane_of_face(*face, ends), id);
       const std::optional<Plane> spanned = plane_from_point_normal(ends.a, normal);
       if (spanned) add(place_of(*spanned, ends, [&](const Plane& known) { return lies_in_plane(far, known); }), id);
