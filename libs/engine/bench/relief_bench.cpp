@@ -2,6 +2,8 @@
 // as long with four times the groups.
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -81,11 +83,14 @@ void SmooveAndUndo(benchmark::State& state) {
 BENCHMARK(SmooveAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 /// Runs a command and its undo on terrains of 250,000 and 1,000,000 triangles. Target: at most 1.3 times as much on
-/// the larger.
-void CommandAndUndo(benchmark::State& state, std::string_view command, const Json& arguments) {
+/// the larger. The command names the terrain group by `terrain_key`; `prepare` adds what else it needs.
+void CommandAndUndo(benchmark::State& state, std::string_view command, const Json& arguments,
+                    const std::string& terrain_key = "terrain",
+                    const std::function<void(TestSession&, Json&)>& prepare = {}) {
   TestSession s(rolling_terrain_group(static_cast<std::uint32_t>(std::sqrt(state.range() / 2.0))));
   Json with_terrain = arguments;
-  with_terrain["terrain"] = "i" + std::to_string(s.model.root.instances.ids().front().value);
+  with_terrain[terrain_key] = "i" + std::to_string(s.model.root.instances.ids().front().value);
+  if (prepare) prepare(s, with_terrain);
   s.run(command, with_terrain);  // The first command checks and indexes the whole model.
   s.run("undo");
   for (auto _ : state) {
@@ -136,11 +141,43 @@ void RetainingWallAndUndo(benchmark::State& state) {
   CommandAndUndo(state, "garden_retaining_wall", {{"path", {{1003, 1004, 0}, {1103, 1004, 0}}}});
 }
 
+/// A shed of 43 by 31 with a band of 20 around it.
+void StampAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "sandbox_stamp", {{"offset", 20}, {"dz", 3}}, "terrain", [](TestSession& s, Json& arguments) {
+    arguments["footprint"] = "i" + std::to_string(s.box_group({1000, 1000, 0}, {1043, 1031, 50}).value);
+  });
+}
+
+/// A path of 100 segments across the terrain.
+void DrapeAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "sandbox_drape", Json::object(), "terrain", [](TestSession& s, Json& arguments) {
+    Json ids = Json::array();
+    for (int i = 0; i < 100; ++i) {
+      const auto at = [](int k) { return Vec3{850 + 3.1 * k, 1000 + 20 * std::sin(k * 0.1) + 0.37, 50}; };
+      ids.push_back("e" + std::to_string(s.edge(at(i), at(i + 1)).value));
+    }
+    arguments["ids"] = ids;
+  });
+}
+
+/// A new vertex raised from the surface.
+void AddDetailAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "sandbox_add_detail", {{"point", {1003, 1004, 0}}, {"dz", 5}}, "group");
+}
+
+void FlipEdgeAndUndo(benchmark::State& state) {
+  CommandAndUndo(state, "sandbox_flip_edge", {{"at", {1004, 1005.5, 0}}}, "group");
+}
+
 BENCHMARK(SculptStrokeAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PadAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PondAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StepsAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RetainingWallAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StampAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrapeAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddDetailAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlipEdgeAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AreaWithKerbAndUndo)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
