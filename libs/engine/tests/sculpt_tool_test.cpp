@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/edit_context.h"
-#include "engine/tests/tool_test.h"
+#include "engine/tests/terrain_tool_test.h"
 #include "engine/tools/feedback.h"
 #include "json/json.h"
 #include "model/core/model.h"
@@ -13,29 +13,7 @@ using testing::HasSubstr;
 using testing::MatchesRegex;
 using testing::StartsWith;
 
-struct SculptTools : ToolTest {
-  /// A grid of 100 by 60 in squares of 10, in the open context with its corner at the world's (0, 0).
-  void grid() {
-    scale_evenly();
-    const Vec3 origin = local(Vec3{0, 0, 0});
-    const Vec3 along = local(Vec3{1, 0, 0}) - origin;
-    s.run("sandbox_from_scratch", {{"origin", origin},
-                                   {"size", {100 * length(along), 60 * length(along)}},
-                                   {"spacing", 10 * length(along)},
-                                   {"direction", along}});
-    s.run("edit_group", {{"id", s.selection.ids().front()}});
-    s.undo.clear();
-  }
-
-  double height_at(Vec2 at) const {
-    const Entities& terrain = s.entities();
-    for (const auto& [id, vertex] : terrain.vertices) {
-      const Vec3 world = context_to_world(s, vertex.position);
-      if (distance(Vec2{world.x, world.y}, at) < 1e-6) return world.z;
-    }
-    return NAN;
-  }
-};
+struct SculptTools : TerrainToolTest {};
 QM_TOOL_SUITE(SculptTools);
 
 TEST_P(SculptTools, AClickIsOneDabAndOneUndoStep) {

@@ -21,7 +21,7 @@ class AddDetailTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     switch (event.kind) {
       case PointerKind::Down: {
-        if (active_) return commit(session, height_from_ray(active_->anchor, event.ray, height_));
+        if (active_) return commit(session, active_->rise.height_at(event.ray));
         std::optional<TerrainPick> pick = pick_terrain(session, event);
         if (!pick) {
           message_ = "click a terrain face";
@@ -29,23 +29,20 @@ class AddDetailTool final : public Tool {
         }
         const auto* face = std::get_if<FaceId>(&pick->face.id);
         if (!pick->frame.instance && face && session.selection.faces.contains(*face)) return subdivide(session);
-        active_ = Active{pick->frame, pick->point};
-        height_ = 0;
-        dragged_ = false;
+        active_ = Active{pick->frame, {pick->point}};
         message_.reset();
         return {};
       }
       case PointerKind::Up:
-        if (active_ && dragged_) return commit(session, height_);
+        if (active_ && active_->rise.dragged) return commit(session, active_->rise.height);
         return {};
       case PointerKind::Move:
       case PointerKind::Drag:
-        if (!active_) {
+        if (active_) {
+          active_->rise.follow(event);
+        } else {
           hover_ = pick_terrain(session, event);
-          return {};
         }
-        height_ = height_from_ray(active_->anchor, event.ray, height_);
-        if (event.kind == PointerKind::Drag) dragged_ = true;
         return {};
       default: return {};
     }
@@ -53,7 +50,7 @@ class AddDetailTool final : public Tool {
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
     if (event.released || normalize_key_name(event) != "enter") return KeyOutcome::Ignored;
-    QM_TRY(active_ ? commit(session, height_) : subdivide(session));
+    QM_TRY(active_ ? commit(session, active_->rise.height) : subdivide(session));
     return KeyOutcome::Handled;
   }
 
@@ -72,10 +69,10 @@ class AddDetailTool final : public Tool {
     ToolView view{.cursor = ToolCursor::Pencil};
     view.vcb_label = "Offset";
     if (active_) {
-      const Vec3 top = active_->anchor + Vec3{0, 0, height_};
-      view.preview.lines.push_back({active_->anchor, top, kPreviewBlue, true});
+      const Vec3 top = active_->rise.top();
+      view.preview.lines.push_back({active_->rise.anchor, top, kPreviewBlue, true});
       view.preview.points.push_back({top, kPreviewRed});
-      view.vcb_value = format_model_length(session, height_);
+      view.vcb_value = format_model_length(session, active_->rise.height);
       view.status = status_with("Move up or down and click to place the new vertex (or type the offset).", message_);
       return view;
     }
@@ -94,7 +91,7 @@ class AddDetailTool final : public Tool {
  private:
   struct Active {
     TerrainFrame frame;
-    Vec3 anchor;  ///< In the world.
+    RisingPoint rise;
   };
 
   EngineResult<> subdivide(Session& session) {
@@ -110,7 +107,7 @@ class AddDetailTool final : public Tool {
     std::optional<Active> active = std::move(active_);
     active_.reset();
     if (!active) return failed("click the terrain first");
-    const Vec3 point = local_point(active->frame, world_to_context(session, active->anchor));
+    const Vec3 point = local_point(active->frame, world_to_context(session, active->rise.anchor));
     const double dz = local_height(active->frame, context_height(session, height));
     QM_TRY(transact(session, "Add Detail", [&]() -> EngineResult<VertexId> {
       Entities* terrain = QM_TRY(terrain_entities_mut(session, active->frame));
@@ -121,8 +118,6 @@ class AddDetailTool final : public Tool {
 
   std::optional<TerrainPick> hover_;
   std::optional<Active> active_;
-  double height_ = 0;
-  bool dragged_ = false;
   std::optional<std::string> message_;
 };
 

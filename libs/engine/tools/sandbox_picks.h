@@ -11,8 +11,8 @@
 #include "geom/vec.h"
 #include "infer/inference_result.h"
 
-// What the sandbox tools share: the terrain under the pointer, one typed length, the height read off a pick ray, and
-// how lengths and points go from the world into the open context and the terrain's frame.
+// What the sandbox tools share: the terrain under the pointer, one typed length, the height read off a pick ray and a
+// point raised by it, and how lengths and points go from the world into the open context and the terrain's frame.
 
 namespace qm {
 
@@ -39,6 +39,23 @@ EngineResult<double> parse_typed_length(const Session& session, std::string_view
 /// The height above `anchor`, on the vertical line through it, of the point nearest the ray; `previous` when the ray
 /// runs vertically.
 double height_from_ray(const Vec3& anchor, const Ray& ray, double previous);
+
+/// A point being raised or lowered above where the terrain was clicked, as the pointer moves up or down.
+struct RisingPoint {
+  Vec3 anchor;  ///< In the world.
+  double height = 0;
+  /// Whether the pointer was dragged, so that letting go places the point.
+  bool dragged = false;
+
+  /// Where a move or a drag of the pointer puts it.
+  void follow(const PointerEvent& event) {
+    height = height_at(event.ray);
+    if (event.kind == PointerKind::Drag) dragged = true;
+  }
+  /// The height at which a click along the ray places it.
+  double height_at(const Ray& ray) const { return height_from_ray(anchor, ray, height); }
+  Vec3 top() const { return anchor + Vec3{0, 0, height}; }
+};
 
 /// A world length in the open context.
 double context_length(const Session& session, double length);

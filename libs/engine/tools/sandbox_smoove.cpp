@@ -46,20 +46,21 @@ class SmooveTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     switch (event.kind) {
       case PointerKind::Down:
-        if (active_) return commit(session, height_from_ray(active_->centre, event.ray, height_));
+        if (active_) return commit(session, active_->rise.height_at(event.ray));
         pick(session, event);
         return {};
       case PointerKind::Up:
-        if (active_ && dragged_ && std::abs(height_) > kTolerance) return commit(session, height_);
+        if (active_ && active_->rise.dragged && std::abs(active_->rise.height) > kTolerance) {
+          return commit(session, active_->rise.height);
+        }
         return {};
       case PointerKind::Move:
       case PointerKind::Drag:
-        if (!active_) {
+        if (active_) {
+          active_->rise.follow(event);
+        } else {
           hover_ = pick_terrain(session, event);
-          return {};
         }
-        height_ = height_from_ray(active_->centre, event.ray, height_);
-        if (event.kind == PointerKind::Drag) dragged_ = true;
         return {};
       default: return {};
     }
@@ -101,7 +102,7 @@ class SmooveTool final : public Tool {
     const Mat4 to_world = terrain_to_world(session, active.frame);
     TerrainMesh moved = active.mesh;
     smoove_terrain_points(moved, active.local_centre, active.local_radius,
-                          local_height(active.frame, context_height(session, height_)));
+                          local_height(active.frame, context_height(session, active.rise.height)));
     std::size_t drawn = 0;
     for (const TriangleIndices& t : moved.triangles) {
       if (drawn == kMaxPreviewFaces) break;
@@ -112,11 +113,11 @@ class SmooveTool final : public Tool {
                                       mat4_transform_point(to_world, moved.points[t[(k + 1) % 3]]), kPreviewRed});
       }
     }
-    add_circle(view.preview, active.centre, radius_);
-    const Vec3 top = active.centre + Vec3{0, 0, height_};
-    view.preview.lines.push_back({active.centre, top, kPreviewBlue, true});
+    add_circle(view.preview, active.rise.anchor, radius_);
+    const Vec3 top = active.rise.top();
+    view.preview.lines.push_back({active.rise.anchor, top, kPreviewBlue, true});
     view.preview.points.push_back({top, kPreviewRed});
-    view.vcb_value = format_model_length(session, height_);
+    view.vcb_value = format_model_length(session, active.rise.height);
     view.tooltip = "Offset " + view.vcb_value;
     view.status = status_with("Move up or down and click (or type the offset). Esc cancels.", message_);
     return view;
@@ -126,7 +127,7 @@ class SmooveTool final : public Tool {
   struct Active {
     TerrainFrame frame;
     TerrainMesh mesh;
-    Vec3 centre;  ///< In the world.
+    RisingPoint rise;  ///< Over the centre.
     Vec3 local_centre;
     double local_radius = 0;
   };
@@ -139,7 +140,7 @@ class SmooveTool final : public Tool {
     }
     Active active{pick->frame,
                   {},
-                  pick->point,
+                  {pick->point},
                   local_point(pick->frame, world_to_context(session, pick->point)),
                   transform_axis_scale(pick->frame, context_length(session, radius_))};
     if (const auto entities = entities_of(session.model, active.frame.owner)) {
@@ -160,8 +161,6 @@ class SmooveTool final : public Tool {
       active.mesh = terrain_mesh_from_faces(**entities, faces).value_or(TerrainMesh{});
     }
     active_ = std::move(active);
-    height_ = 0;
-    dragged_ = false;
     message_.reset();
   }
 
@@ -170,7 +169,7 @@ class SmooveTool final : public Tool {
     active_.reset();
     if (!active) return failed("click the terrain first");
     if (std::abs(height) <= kTolerance) return {};
-    const Vec3 centre = world_to_context(session, active->centre);
+    const Vec3 centre = world_to_context(session, active->rise.anchor);
     const double radius = context_length(session, radius_);
     const double rise = context_height(session, height);
     const std::size_t moved = QM_TRY(
@@ -181,8 +180,6 @@ class SmooveTool final : public Tool {
 
   std::optional<TerrainPick> hover_;
   std::optional<Active> active_;
-  double height_ = 0;
-  bool dragged_ = false;
   std::optional<std::string> message_;
   double radius_;
 };
