@@ -106,6 +106,9 @@ struct Native {
 /// A failure of a host function; a `catch` receives `text` as a string.
 std::unexpected<ScriptError> native_error(std::string text);
 
+/// A script's number as the tag of a value, which holds 32 bits.
+Result<std::int32_t, ScriptError> tag_value(std::int64_t number);
+
 class Engine {
  public:
   /// An interpreter with the standard library.

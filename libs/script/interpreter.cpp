@@ -25,6 +25,7 @@ struct Builtins {
   Name exit = intern("exit");
   Name to_string = intern("to_string");
   Name to_debug = intern("to_debug");
+  Name get_fn_metadata_list = intern("get_fn_metadata_list");
 };
 const Builtins& builtins() {
   static const Builtins names;
@@ -104,6 +105,11 @@ std::unexpected<Interrupt> raise(ErrorKind kind, std::string message, Position a
 std::unexpected<ScriptError> native_error(std::string text) {
   Value value(text);
   return std::unexpected(ScriptError{.kind = ErrorKind::Native, .message = std::move(text), .value = std::move(value)});
+}
+
+Result<std::int32_t, ScriptError> tag_value(std::int64_t number) {
+  if (!std::in_range<std::int32_t>(number)) return native_error(fmt::format("{} is too large for 'i32'", number));
+  return static_cast<std::int32_t>(number);
 }
 
 Engine& CallContext::engine() const { return interpreter_.engine_; }
@@ -697,6 +703,12 @@ Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, 
     }
     return {};
   }
+  if (step.property && name_text(step.name) == "tag" && value.flat().is(Type::Int)) {
+    const auto tag = tag_value(value.flat().as_int());
+    if (!tag) return raise(ErrorKind::Arithmetic, tag.error().message, at);
+    container.set_tag(*tag);
+    return {};
+  }
   if (step.property) {
     return raise(ErrorKind::PropertyNotFound,
                  fmt::format("Cannot set the property {} of a {}", name_text(step.name), container.type_name()), at);
@@ -1139,11 +1151,37 @@ Flow Interpreter::call_builtin(Name name, std::span<Value> args, Value* target, 
     return Value(module_ != nullptr && module_->find(fn, static_cast<std::size_t>(arity)) != nullptr);
   }
   if (name == b.is_shared && n == 1) return Value(args[0].is_shared());
+  if (name == b.get_fn_metadata_list && n <= 2) return function_metadata(args, at);
   if (name == b.exit && n <= 1) {
     return std::unexpected(Interrupt{Interrupt::Kind::Exit, n == 1 ? args[0].flattened() : Value(), nullptr});
   }
   handled = false;
   return Value();
+}
+
+// The script's functions, of a name and a number of parameters when given, as maps of what describes them.
+Flow Interpreter::function_metadata(std::span<Value> args, Position at) {
+  if (!args.empty() && !args[0].flat().is(Type::String))
+    return raise(ErrorKind::MismatchedType, "A function name is expected", at);
+  if (args.size() == 2 && !args[1].flat().is(Type::Int))
+    return raise(ErrorKind::MismatchedType, "A number of parameters is expected", at);
+  Array list;
+  for (const auto& def : module_ != nullptr ? module_->functions : std::vector<std::shared_ptr<FnDef>>{}) {
+    const std::string& name = name_text(def->name);
+    if (!args.empty() && name != args[0].flat().as_string()) continue;
+    if (args.size() == 2 && std::cmp_not_equal(def->params.size(), args[1].flat().as_int())) continue;
+    Array params;
+    for (const Name param : def->params) params.emplace_back(name_text(param));
+    Map entry{{"access", Value(def->is_private ? "private" : "public")},
+              {"is_anonymous", Value(false)},
+              {"name", Value(name)},
+              {"params", Value(std::move(params))}};
+    if (def->this_type) entry.emplace("this_type", Value(*def->this_type));
+    list.emplace_back(std::move(entry));
+  }
+  Value result(std::move(list));
+  TRY_SIZE(result, at);
+  return result;
 }
 
 Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope) {
@@ -1174,8 +1212,21 @@ Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* ca
   return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(name), pointers), at);
 }
 
+/// Whether `f(x, ...)` is to write `x`, as `x.f(...)` does: a native that writes its first argument, called with a
+/// variable that is no constant and no script function of that name.
+bool Interpreter::writes_first_argument(const Node& node) {
+  const std::size_t n = node.children.size();
+  if (n == 0 || node.child(0)->kind != NodeKind::Variable) return false;
+  if (module_ != nullptr && module_->find(node.name, n) != nullptr) return false;
+  const std::vector<Native>* candidates = engine_.natives(node.name, n);
+  if (candidates == nullptr || std::ranges::none_of(*candidates, &Native::writes_first)) return false;
+  const Scope::Slot* slot = find_variable(*node.child(0));
+  return slot != nullptr && !slot->constant;
+}
+
 Flow Interpreter::eval_call(const Node& node) {
   const std::size_t n = node.children.size();
+  if (writes_first_argument(node)) return eval_method(node);
   // Most calls take a few arguments: they live on the stack.
   constexpr std::size_t kInline = 6;
   if (n <= kInline) {

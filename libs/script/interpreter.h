@@ -58,6 +58,8 @@ class Interpreter {
   Scope::Slot* find_variable(const Node& node);
   Flow read_variable(const Node& node);
 
+  bool writes_first_argument(const Node& node);
+  Flow function_metadata(std::span<Value> args, Position at);
   Flow eval_call(const Node& node);
   Flow eval_method(const Node& node);
   Flow eval_assign(const Node& node);

@@ -184,6 +184,7 @@ class Lexer {
 
   // One escape after the backslash, appended to `out`; false on a malformed one.
   bool escape(std::string& out, char32_t quote) {
+    if (rest_.empty()) return false;
     const char32_t c = advance();
     switch (c) {
       case 'n': out += '\n'; return true;
@@ -224,6 +225,7 @@ class Lexer {
       const char32_t c = advance();
       if (c == '"') return token;
       if (c == '\\') {
+        if (rest_.empty()) return error(token.position, "Open string is not terminated");
         if (peek() == '\n') {
           // A line continuation: the line feed and the next line's indentation are left out.
           advance();

@@ -94,10 +94,10 @@ class Value {
   /// A shared cell holding `inner`; reads and writes through any copy reach the same value.
   static Value shared(Value inner);
 
-  Value(const Value& other) : type_(other.type_), bits_(other.bits_) {
+  Value(const Value& other) : type_(other.type_), tag_(other.tag_), bits_(other.bits_) {
     if (is_heap()) ++bits_.object->references;
   }
-  Value(Value&& other) noexcept : type_(other.type_), bits_(other.bits_) { other.type_ = Type::Unit; }
+  Value(Value&& other) noexcept : type_(other.type_), tag_(other.tag_), bits_(other.bits_) { other.type_ = Type::Unit; }
   Value& operator=(const Value& other) {
     if (this != &other) {
       Value copy(other);
@@ -117,10 +117,14 @@ class Value {
   }
   void swap(Value& other) noexcept {
     std::swap(type_, other.type_);
+    std::swap(tag_, other.tag_);
     std::swap(bits_, other.bits_);
   }
 
   Type type() const { return type_; }
+  /// A number that the script attaches to the value; assignment copies it, other operations make untagged values.
+  std::int32_t tag() const { return tag_; }
+  void set_tag(std::int32_t tag) { tag_ = tag; }
   bool is(Type t) const { return type_ == t; }
   bool is_unit() const { return type_ == Type::Unit; }
   bool is_heap() const { return type_ >= Type::String && type_ != Type::Timestamp; }
@@ -176,6 +180,7 @@ class Value {
 
  private:
   Type type_;
+  std::int32_t tag_ = 0;  // in the padding after the type
   union Bits {
     std::int64_t integer;
     double real;

@@ -67,6 +67,21 @@ Out sleep_for(CallContext& context, double seconds) {
 
 void register_core(Engine& e) {
   e.register_fn(
+      "tag", {P::Any}, NATIVE { return Value(std::int64_t{arg(a, 0).tag()}); });
+  e.register_fn(
+      "set_tag", {P::Any, P::Int},
+      NATIVE {
+        a[0]->cell().set_tag(QM_TRY(tag_value(int_arg(a, 1))));
+        return Value();
+      },
+      true);
+  // A map's properties are its entries, so only `tag(map)` reads a map's tag.
+  for (const P type : {P::Unit, P::Bool, P::Int, P::Float, P::Char, P::String, P::Array, P::Blob, P::Range,
+                       P::RangeInclusive, P::FnPtr, P::Timestamp}) {
+    e.register_getter(
+        "tag", type, NATIVE { return Value(std::int64_t{arg(a, 0).tag()}); });
+  }
+  e.register_fn(
       "range", {P::Int, P::Int}, NATIVE { return Value::range(int_arg(a, 0), int_arg(a, 1), false); });
   e.register_fn(
       "range", {P::Int, P::Int, P::Int}, NATIVE {

@@ -222,10 +222,42 @@ TEST(Language, ErrorsAndCatching) {
       {"let x = ", "error: Syntax error: Script is incomplete (line 1, position 9)"},
       {"let x = 1 +* 2;", "error: Syntax error: Unexpected '*' (line 1, position 12)"},
       {"\"open", "error: Syntax error: Open string is not terminated (line 1, position 1)"},
+      {"\"\\", "error: Syntax error: Open string is not terminated (line 1, position 1)"},
+      {"'\\", "error: Syntax error: Invalid character literal (line 1, position 1)"},
+      {"`\\", "error: Syntax error: Open string is not terminated (line 1, position 1)"},
       {"break;", "error: Syntax error: 'break' not inside a loop (line 1, position 1)"},
       {"fn f() { fn g() {} }",
        "error: Syntax error: Functions can only be defined at global level (line 1, position 10)"},
       {"for x in 5 { }", "error: For loop expects an iterable type but gets i64 (line 1, position 10)"},
+  });
+}
+
+TEST(Language, ScriptFunctionsDescribeThemselves) {
+  check({
+      {"fn a(x, y) {} private fn b() {} fn int.c() {} get_fn_metadata_list().map(|m| m.name)", "[\"a\", \"b\", \"c\"]"},
+      {"fn a(x, y) {} fn a() {} get_fn_metadata_list(\"a\", 2)",
+       "[#{\"access\": \"public\", \"is_anonymous\": false, \"name\": \"a\", \"params\": [\"x\", \"y\"]}]"},
+      {"private fn b() {} get_fn_metadata_list(\"b\")[0].access", "\"private\""},
+      {"fn int.c() {} fn d() {} get_fn_metadata_list().map(|m| \"this_type\" in m)", "[true, false]"},
+      {"get_fn_metadata_list(\"none\")", "[]"},
+  });
+}
+
+TEST(Language, EveryValueCarriesATag) {
+  check({
+      {"let x = 42; x.tag", "0"},
+      {"let x = 42; x.tag = 123; [x.tag, x.tag(), tag(x), x]", "[123, 123, 123, 42]"},
+      {"let x = \"s\"; set_tag(x, -7); let y = x; y.tag", "-7"},
+      {"let m = #{a: 1}; set_tag(m, 5); [tag(m), m.tag]", "[5, ()]"},
+      {"let x = 1; x.tag = 5; let y = x + 1; y.tag", "0"},
+      {"let x = 1; x.tag = 6; x.tag[1]", "true"},
+      {"let x = 42; x.tag = 3000000000;", "error: 3000000000 is too large for 'i32' (line 1, position 15)"},
+      {"let x = 42; set_tag(x, -3000000000);", "error: -3000000000 is too large for 'i32' (line 1, position 13)"},
+      // A function that writes its first argument writes a variable given to it, but not a constant.
+      {"let a = [1]; push(a, 2); a", "[1, 2]"},
+      {"const A = [1]; push(A, 2); A", "[1]"},
+      {"let a = [1]; push(a + [], 2); a", "[1]"},
+      {"let a = [0, 1, 2].map(|v, i| { v.tag = i; v }).filter(|v| v.is_odd()); a[0].tag", "1"},
   });
 }
 
