@@ -1,12 +1,13 @@
 #include "io/dxf/write_dxf.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -103,6 +104,51 @@ void append_point(std::string& out, int axis, const Vec3& p) {
   }
 }
 
+/// The number texts of points, made once each: a drawing names every corner in several lines and faces.
+class PointTexts {
+ public:
+  void append(std::string& out, int axis, const Vec3& p) {
+    const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                  std::bit_cast<std::uint64_t>(p.z)};
+    const auto [at, added] = spans_.try_emplace(key);
+    Span& span = at->second;
+    if (added) {
+      span.start = texts_.size();
+      for (int component = 0; component < 3; ++component) {
+        const std::size_t before = texts_.size();
+        append_number_text(texts_, p[component]);
+        span.sizes[component] = static_cast<std::uint32_t>(texts_.size() - before);
+      }
+    }
+    std::size_t from = span.start;
+    for (int component = 0; component < 3; ++component) {
+      out += static_cast<char>('1' + component);
+      out += static_cast<char>('0' + axis);
+      out += '\n';
+      out.append(texts_, from, span.sizes[component]);
+      out += '\n';
+      from += span.sizes[component];
+    }
+  }
+
+ private:
+  using Key = std::array<std::uint64_t, 3>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      std::size_t hash = 0;
+      for (const std::uint64_t bits : key) hash = (hash ^ bits) * 0x9E3779B97F4A7C15ull;
+      return hash ^ (hash >> 29);
+    }
+  };
+  struct Span {
+    std::size_t start = 0;
+    std::array<std::uint32_t, 3> sizes{};
+  };
+
+  std::unordered_map<Key, Span, KeyHash> spans_;
+  std::string texts_;
+};
+
 class DxfWriter {
  public:
   DxfWriter(const Model& model, Visibility visibility, LengthUnit unit)
@@ -165,78 +211,88 @@ class DxfWriter {
   }
 
   IoResult<> write_lines() {
-    const std::vector<EdgeItem> edges = collect_edges(model_, TreeScope{}, {visibility_, {}});
-    // A line takes some 100 bytes; growing the text step by step would copy it over and over.
-    entities_.reserve(edges.size() * 112);
-    for (const EdgeItem& edge : edges) {
-      if (visibility_ == Visibility::VisibleOnly && (edge.hidden || edge.soft)) continue;
-      if (count_ == kMaxDxfExportEntities) return fail(too_many());
-      const Vec3 start = edge.start * factor_;
-      const Vec3 end = edge.end * factor_;
-      fmt::format_to(std::back_inserter(entities_), "0\nLINE\n8\n{}\n", layer(edge.tag));
-      append_point(entities_, 0, start);
-      append_point(entities_, 1, end);
-      ++count_;
-      extend(start);
-      extend(end);
-    }
-    return {};
+    IoResult<> result;
+    walk_entities(model_, TreeScope{}, {visibility_, {}}, [&](const Visit& visit) {
+      visit_edges(model_, visit, visibility_, [&](const EdgeItem& edge) {
+        if (!result || (visibility_ == Visibility::VisibleOnly && (edge.hidden || edge.soft))) return;
+        if (count_ == kMaxDxfExportEntities) {
+          result = fail(too_many());
+          return;
+        }
+        const Vec3 start = edge.start * factor_;
+        const Vec3 end = edge.end * factor_;
+        entities_ += "0\nLINE\n8\n";
+        entities_ += layer(edge.tag);
+        entities_ += '\n';
+        point_texts_.append(entities_, 0, start);
+        point_texts_.append(entities_, 1, end);
+        ++count_;
+        extend(start);
+        extend(end);
+      });
+    });
+    return result;
   }
 
   IoResult<> write_faces() {
-    const std::vector<FaceItem> faces = collect_faces(model_, TreeScope{}, {visibility_, {}});
-    entities_.reserve(entities_.size() + faces.size() * 2 * 224);
-    for (const FaceItem& face : faces) {
-      const auto triangles = triangulate_polygon(face.outer, face.holes, face.normal);
-      if (!triangles) continue;
-      std::vector<Vec3> points = polygon_points(face.outer, face.holes);
-      for (Vec3& point : points) point *= factor_;
-      const std::unordered_set<std::uint64_t> sides = loop_sides(face);
-      const auto is_side = [&](std::uint32_t a, std::uint32_t b) {
-        return sides.contains(side_key(std::min(a, b), std::max(a, b)));
-      };
-      for (const auto& [a, b, c] : *triangles) {
-        if (count_ >= kMaxDxfExportEntities) return fail(too_many());
-        ++count_;
-        if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
-        const int flags = (is_side(a, b) ? 0 : 1) | (is_side(b, c) ? 0 : 2) | (is_side(c, a) ? 0 : 8);
-        entities_ += "0\n3DFACE\n8\n";
-        entities_ += layer(face.tag);
-        entities_ += '\n';
-        append_point(entities_, 0, points[a]);
-        append_point(entities_, 1, points[b]);
-        append_point(entities_, 2, points[c]);
-        append_point(entities_, 3, points[c]);
-        entities_ += "70\n";
-        entities_ += std::to_string(flags);
-        entities_ += '\n';
-        extend(points[a]);
-        extend(points[b]);
-        extend(points[c]);
-      }
+    IoResult<> result;
+    walk_entities(model_, TreeScope{}, {visibility_, {}}, [&](const Visit& visit) {
+      visit_faces(model_, visit, visibility_, [&](FaceItem& face) {
+        if (result) result = write_face(face);
+      });
+    });
+    return result;
+  }
+
+  IoResult<> write_face(const FaceItem& face) {
+    const auto triangles = triangulate_polygon(face.outer, face.holes, face.normal);
+    if (!triangles) return {};
+    std::vector<Vec3> points = polygon_points(face.outer, face.holes);
+    for (Vec3& point : points) point *= factor_;
+    const LoopSides sides(face);
+    for (const auto& [a, b, c] : *triangles) {
+      if (count_ >= kMaxDxfExportEntities) return fail(too_many());
+      ++count_;
+      if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
+      const int flags = (sides.joins(a, b) ? 0 : 1) | (sides.joins(b, c) ? 0 : 2) | (sides.joins(c, a) ? 0 : 8);
+      entities_ += "0\n3DFACE\n8\n";
+      entities_ += layer(face.tag);
+      entities_ += '\n';
+      point_texts_.append(entities_, 0, points[a]);
+      point_texts_.append(entities_, 1, points[b]);
+      point_texts_.append(entities_, 2, points[c]);
+      point_texts_.append(entities_, 3, points[c]);
+      entities_ += "70\n";
+      entities_ += std::to_string(flags);
+      entities_ += '\n';
+      extend(points[a]);
+      extend(points[b]);
+      extend(points[c]);
     }
     return {};
   }
 
-  static std::uint64_t side_key(std::uint32_t low, std::uint32_t high) { return (std::uint64_t{low} << 32) | high; }
+  /// The sides of a face's loops, for indices into its points: the outer loop's, then each hole's, one after another.
+  class LoopSides {
+   public:
+    explicit LoopSides(const FaceItem& face) {
+      ends_.push_back(face.outer.size());
+      for (const auto& hole : face.holes) ends_.push_back(ends_.back() + hole.size());
+    }
 
-  /// The sides of the face's loops, as pairs of indices into its points.
-  static std::unordered_set<std::uint64_t> loop_sides(const FaceItem& face) {
-    std::unordered_set<std::uint64_t> sides;
-    std::uint32_t first = 0;
-    const auto add_loop = [&](std::size_t size) {
-      const auto n = static_cast<std::uint32_t>(size);
-      for (std::uint32_t j = 0; j < n; ++j) {
-        const std::uint32_t a = first + j;
-        const std::uint32_t b = first + (j + 1) % n;
-        sides.insert(side_key(std::min(a, b), std::max(a, b)));
-      }
-      first += n;
-    };
-    add_loop(face.outer.size());
-    for (const auto& hole : face.holes) add_loop(hole.size());
-    return sides;
-  }
+    /// Whether `a` and `b` are neighbours along one loop.
+    bool joins(std::size_t a, std::size_t b) const { return next(a) == b || next(b) == a; }
+
+   private:
+    std::size_t next(std::size_t i) const {
+      const auto end = std::upper_bound(ends_.begin(), ends_.end(), i);
+      if (end == ends_.end()) return i;
+      const std::size_t first = end == ends_.begin() ? 0 : end[-1];
+      return i + 1 == *end ? first : i + 1;
+    }
+
+    std::vector<std::size_t> ends_;
+  };
 
   void append_line_types(std::string& out) const {
     fmt::format_to(std::back_inserter(out), "0\nTABLE\n2\nLTYPE\n70\n{}\n", used_dashes_.size());
@@ -255,23 +311,27 @@ class DxfWriter {
   }
 
   Bytes assemble() const {
-    std::string out;
-    out.reserve(layers_.size() + entities_.size() + 1024);
+    std::string head;
     // Names are in the Western code page, as readers of R12 drawings expect.
-    out += "999\nQuillmere DXF export\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$DWGCODEPAGE\n3\nANSI_1252\n";
-    fmt::format_to(std::back_inserter(out), "9\n$INSUNITS\n70\n{}\n", insunits_code(unit_));
-    out += "9\n$EXTMIN\n";
-    append_point(out, 0, low_);
-    out += "9\n$EXTMAX\n";
-    append_point(out, 0, high_);
-    out += "0\nENDSEC\n0\nSECTION\n2\nTABLES\n";
-    append_line_types(out);
-    fmt::format_to(std::back_inserter(out), "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n{}\n", layer_count_);
-    out += layers_;
-    out += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-    out += entities_;
-    out += "0\nENDSEC\n0\nEOF\n";
-    return to_bytes(out);
+    head += "999\nQuillmere DXF export\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$DWGCODEPAGE\n3\nANSI_1252\n";
+    fmt::format_to(std::back_inserter(head), "9\n$INSUNITS\n70\n{}\n", insunits_code(unit_));
+    head += "9\n$EXTMIN\n";
+    append_point(head, 0, low_);
+    head += "9\n$EXTMAX\n";
+    append_point(head, 0, high_);
+    head += "0\nENDSEC\n0\nSECTION\n2\nTABLES\n";
+    append_line_types(head);
+    fmt::format_to(std::back_inserter(head), "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n{}\n", layer_count_);
+    head += layers_;
+    head += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    constexpr std::string_view kTail = "0\nENDSEC\n0\nEOF\n";
+    // The entities are most of the file: they are copied once, into the drawing's bytes.
+    Bytes out;
+    out.reserve(head.size() + entities_.size() + kTail.size());
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), entities_.begin(), entities_.end());
+    out.insert(out.end(), kTail.begin(), kTail.end());
+    return out;
   }
 
   const Model& model_;
@@ -284,6 +344,7 @@ class DxfWriter {
   std::unordered_map<TagId, std::string> layer_of_;
   std::set<DashStyle> used_dashes_;
   std::string entities_;
+  PointTexts point_texts_;
   std::uint64_t count_ = 0;
   Vec3 low_{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
   Vec3 high_ = -low_;
