@@ -31,7 +31,7 @@ FileAccess companion_reader(FileReader read, std::string model_path) {
   return [read = std::move(read), model_path = std::move(model_path)](std::string_view name) -> std::optional<Bytes> {
     const auto path = resolve_companion_path(model_path, name);
     if (!path) return std::nullopt;
-    auto bytes = read(*path, kMaxFileReadBytes);
+    auto bytes = read(*path, kMaxCompanionFileBytes);
     return bytes ? std::optional(*std::move(bytes)) : std::nullopt;
   };
 }

@@ -15,8 +15,11 @@ namespace qm {
 /// backslashes. None when it is absolute, climbs out of the folder or names nothing.
 std::optional<std::string> resolve_companion_path(std::string_view model_path, std::string_view reference);
 
-/// What an importer of the file at `model_path` reads its other files with. One that is refused or cannot be read is
-/// missing.
+/// The most that a companion file may hold: 256 MiB.
+inline constexpr std::uint64_t kMaxCompanionFileBytes = std::uint64_t{256} << 20;
+
+/// What an importer of the file at `model_path` reads its other files with, each of up to
+/// `kMaxCompanionFileBytes`. One that is refused, too large or cannot be read is missing.
 FileAccess companion_reader(FileReader read, std::string model_path);
 
 }  // namespace qm

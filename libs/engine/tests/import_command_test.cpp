@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "engine/files/companion_files.h"
@@ -41,7 +43,9 @@ TEST(CompanionFiles, OpeningAndImportingReadOnlyWhatLiesBesideTheFile) {
       to_bytes("mtllib ../key.mtl\nmtllib leaf.mtl\nusemtl Leaf\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   s.files["in/leaf.mtl"] = to_bytes("newmtl Leaf\nKd 0 1 0\n");
   std::vector<std::string> asked;
+  std::map<std::string, std::uint64_t> limits;
   s.file_reader = [&, read = s.file_reader](const std::string& path, std::uint64_t limit) {
+    limits[path] = limit;
     return read(asked.emplace_back(path), limit);
   };
 
@@ -56,6 +60,7 @@ TEST(CompanionFiles, OpeningAndImportingReadOnlyWhatLiesBesideTheFile) {
   EXPECT_EQ(imported["materials_added"], 1);
   EXPECT_FALSE(imported["warnings"].empty());
   EXPECT_THAT(asked, ElementsAre("in/leaf.obj", "in/leaf.mtl", "in/leaf.obj", "in/leaf.mtl"));
+  EXPECT_EQ(limits["in/leaf.mtl"], std::uint64_t{256} << 20);
 }
 
 TEST(ImportModel, ScalesThenTurnsThenMovesInOneStep) {
