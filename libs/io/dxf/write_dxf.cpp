@@ -104,30 +104,32 @@ void append_point(std::string& out, int axis, const Vec3& p) {
   }
 }
 
-/// The number texts of points, made once each: a drawing names every corner in several lines and faces.
+void append_text(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+/// The text of points, made once each: a drawing names every corner in several lines and faces.
 class PointTexts {
  public:
-  void append(std::string& out, int axis, const Vec3& p) {
+  /// Appends `p` under the group codes of the corner `axis`.
+  void append(Bytes& out, int axis, const Vec3& p) {
     const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
                   std::bit_cast<std::uint64_t>(p.z)};
     const auto [at, added] = spans_.try_emplace(key);
     Span& span = at->second;
     if (added) {
       span.start = texts_.size();
-      for (int component = 0; component < 3; ++component) {
-        const std::size_t before = texts_.size();
-        append_number_text(texts_, p[component]);
-        span.sizes[component] = static_cast<std::uint32_t>(texts_.size() - before);
-      }
+      append_point(texts_, 0, p);
+      span.size = static_cast<std::uint32_t>(texts_.size() - span.start);
+      span.second_code = static_cast<std::uint32_t>(texts_.find("\n20\n", span.start + 3) + 1 - span.start);
+      span.third_code =
+          static_cast<std::uint32_t>(texts_.find("\n30\n", span.start + span.second_code + 3) + 1 - span.start);
     }
-    std::size_t from = span.start;
-    for (int component = 0; component < 3; ++component) {
-      out += static_cast<char>('1' + component);
-      out += static_cast<char>('0' + axis);
-      out += '\n';
-      out.append(texts_, from, span.sizes[component]);
-      out += '\n';
-      from += span.sizes[component];
+    const std::size_t at_start = out.size();
+    append_text(out, std::string_view(texts_).substr(span.start, span.size));
+    if (axis != 0) {
+      const auto digit = static_cast<std::uint8_t>('0' + axis);
+      out[at_start + 1] = digit;
+      out[at_start + span.second_code + 1] = digit;
+      out[at_start + span.third_code + 1] = digit;
     }
   }
 
@@ -140,9 +142,12 @@ class PointTexts {
       return hash ^ (hash >> 29);
     }
   };
+  /// A point's text under the codes of the first corner, and where its second and third codes begin.
   struct Span {
     std::size_t start = 0;
-    std::array<std::uint32_t, 3> sizes{};
+    std::uint32_t size = 0;
+    std::uint32_t second_code = 0;
+    std::uint32_t third_code = 0;
   };
 
   std::unordered_map<Key, Span, KeyHash> spans_;
@@ -164,7 +169,7 @@ class DxfWriter {
     QM_TRY(write_faces());
     if (!(low_.x <= high_.x)) low_ = high_ = {};
     used_dashes_.insert(DashStyle::Solid);
-    return assemble();
+    return std::move(*this).assemble();
   }
 
  private:
@@ -221,9 +226,9 @@ class DxfWriter {
         }
         const Vec3 start = edge.start * factor_;
         const Vec3 end = edge.end * factor_;
-        entities_ += "0\nLINE\n8\n";
-        entities_ += layer(edge.tag);
-        entities_ += '\n';
+        append_text(entities_, "0\nLINE\n8\n");
+        append_text(entities_, layer(edge.tag));
+        entities_.push_back('\n');
         point_texts_.append(entities_, 0, start);
         point_texts_.append(entities_, 1, end);
         ++count_;
@@ -255,16 +260,16 @@ class DxfWriter {
       ++count_;
       if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
       const int flags = (sides.joins(a, b) ? 0 : 1) | (sides.joins(b, c) ? 0 : 2) | (sides.joins(c, a) ? 0 : 8);
-      entities_ += "0\n3DFACE\n8\n";
-      entities_ += layer(face.tag);
-      entities_ += '\n';
+      append_text(entities_, "0\n3DFACE\n8\n");
+      append_text(entities_, layer(face.tag));
+      entities_.push_back('\n');
       point_texts_.append(entities_, 0, points[a]);
       point_texts_.append(entities_, 1, points[b]);
       point_texts_.append(entities_, 2, points[c]);
       point_texts_.append(entities_, 3, points[c]);
-      entities_ += "70\n";
-      entities_ += std::to_string(flags);
-      entities_ += '\n';
+      append_text(entities_, "70\n");
+      append_text(entities_, std::to_string(flags));
+      entities_.push_back('\n');
       extend(points[a]);
       extend(points[b]);
       extend(points[c]);
@@ -310,7 +315,7 @@ class DxfWriter {
     }
   }
 
-  Bytes assemble() const {
+  Bytes assemble() && {
     std::string head;
     // Names are in the Western code page, as readers of R12 drawings expect.
     head += "999\nQuillmere DXF export\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$DWGCODEPAGE\n3\nANSI_1252\n";
@@ -324,13 +329,10 @@ class DxfWriter {
     fmt::format_to(std::back_inserter(head), "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n{}\n", layer_count_);
     head += layers_;
     head += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-    constexpr std::string_view kTail = "0\nENDSEC\n0\nEOF\n";
-    // The entities are most of the file: they are copied once, into the drawing's bytes.
-    Bytes out;
-    out.reserve(head.size() + entities_.size() + kTail.size());
-    out.insert(out.end(), head.begin(), head.end());
-    out.insert(out.end(), entities_.begin(), entities_.end());
-    out.insert(out.end(), kTail.begin(), kTail.end());
+    // The entities are most of the file: the rest goes in around them, mostly within the room they have.
+    Bytes out = std::move(entities_);
+    out.insert(out.begin(), head.begin(), head.end());
+    append_text(out, "0\nENDSEC\n0\nEOF\n");
     return out;
   }
 
@@ -343,7 +345,7 @@ class DxfWriter {
   std::size_t layer_count_ = 1;
   std::unordered_map<TagId, std::string> layer_of_;
   std::set<DashStyle> used_dashes_;
-  std::string entities_;
+  Bytes entities_;
   PointTexts point_texts_;
   std::uint64_t count_ = 0;
   Vec3 low_{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
