@@ -1,6 +1,5 @@
 #include "io/3ds/smoothing_groups.h"
 
-#include <set>
 #include <vector>
 
 #include "base/disjoint_sets.h"
@@ -18,16 +17,16 @@ std::map<FaceKey, std::uint32_t> collect_smoothing_groups(const Model& model, Vi
     return at->second;
   };
 
-  std::set<std::pair<InstancePath, EdgeId>> seen;
-  for (const EdgeItem& item : collect_edges(model, TreeScope{}, {visibility, {}})) {
-    if (!item.smooth || !seen.emplace(item.path, item.id).second) continue;
-    const Entities* entities = entities_at_path(model, item.path);
-    const Edge* edge = entities ? edge_by_id(*entities, item.id) : nullptr;
-    if (!edge || edge->faces.empty()) continue;
-    const std::size_t first = number_of({item.path, edge->faces.front()});
-    for (std::size_t i = 1; i < edge->faces.size(); ++i)
-      joins.emplace_back(first, number_of({item.path, edge->faces[i]}));
-  }
+  walk_entities(model, TreeScope{}, {visibility, {}}, [&](const Visit& visit) {
+    visit_edges(model, visit, visibility, [&](const EdgeItem& item) {
+      if (!item.smooth) return;
+      const Edge* edge = edge_by_id(*visit.entities, item.id);
+      if (!edge || edge->faces.empty()) return;
+      const std::size_t first = number_of({visit.path, edge->faces.front()});
+      for (std::size_t i = 1; i < edge->faces.size(); ++i)
+        joins.emplace_back(first, number_of({visit.path, edge->faces[i]}));
+    });
+  });
 
   DisjointSets sets(keys.size());
   for (const auto& [a, b] : joins) sets.unite(b, a);

@@ -70,11 +70,17 @@ class Writer3ds {
 
   IoResult<Bytes> run() && {
     const std::map<FaceKey, std::uint32_t> smoothing = collect_smoothing_groups(model_, visibility_);
-    std::vector<FaceItem> faces = collect_faces(model_, TreeScope{}, {visibility_, {}});
-    for (FaceItem& face : faces) {
-      face_painted_side(face);
-      name_material(face.front_material);
-    }
+    IoResult<> added;
+    walk_entities(model_, TreeScope{}, {visibility_, {}}, [&](const Visit& visit) {
+      visit_faces(model_, visit, visibility_, [&](FaceItem& face) {
+        if (!added) return;
+        face_painted_side(face);
+        name_material(face.front_material);
+        const auto found = smoothing.find({face.path, face.id});
+        added = add_face(face, found == smoothing.end() ? 0 : found->second);
+      });
+    });
+    QM_TRY(std::move(added));
 
     Bytes editor;
     append_little_endian(editor, std::uint32_t{3});
@@ -83,11 +89,6 @@ class Writer3ds {
     append_little_endian(scale, 1.0f);
     append(editor, QM_TRY(chunk_bytes(kMasterScale3ds, scale)));
     for (const auto& [id, name] : material_names_) append(editor, QM_TRY(material_chunk(id, name)));
-
-    for (const FaceItem& face : faces) {
-      const auto found = smoothing.find({face.path, face.id});
-      QM_TRY(add_face(face, found == smoothing.end() ? 0 : found->second));
-    }
     for (const auto& [path, objects] : objects_) {
       for (const MeshObject& object : objects) append(editor, QM_TRY(object_chunk(object)));
     }
