@@ -1,5 +1,6 @@
 #include "dae/text_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -23,7 +24,21 @@ bool is_xml_char(char32_t c) {
 std::string xml_escape_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_xml_escaped(out, text);
+  return out;
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+  const auto plain = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+  };
   while (!text.empty()) {
+    // Numbers and names are mostly plain: they go in a run at a time.
+    const std::size_t run = static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), plain) - text.begin());
+    out.append(text.substr(0, run));
+    text.remove_prefix(run);
+    if (text.empty()) break;
     const char c = text.front();
     if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
       text.remove_prefix(1);
@@ -32,8 +47,7 @@ std::string xml_escape_text(std::string_view text) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        default: out += "&apos;";
       }
       continue;
     }
@@ -41,7 +55,6 @@ std::string xml_escape_text(std::string_view text) {
     const char32_t decoded = take_char(text);
     if (is_xml_char(decoded)) out += before.substr(0, before.size() - text.size());
   }
-  return out;
 }
 
 void DaeTextWriter::open_tag(std::string_view name, const XmlAttributes& attributes) {
@@ -52,7 +65,7 @@ void DaeTextWriter::open_tag(std::string_view name, const XmlAttributes& attribu
     text_ += ' ';
     text_ += attribute;
     text_ += "=\"";
-    text_ += xml_escape_text(value);
+    append_xml_escaped(text_, value);
     text_ += '"';
   }
 }
@@ -71,7 +84,7 @@ void DaeTextWriter::empty_element(std::string_view name, const XmlAttributes& at
 void DaeTextWriter::text_element(std::string_view name, const XmlAttributes& attributes, std::string_view text) {
   open_tag(name, attributes);
   text_ += '>';
-  text_ += xml_escape_text(text);
+  append_xml_escaped(text_, text);
   text_ += "</";
   text_ += name;
   text_ += ">\n";

@@ -33,6 +33,8 @@ class DaeTextWriter {
 
 /// `text` with & < > " ' as entities, and without the characters that XML 1.0 cannot hold.
 std::string xml_escape_text(std::string_view text);
+/// The same, appended to `out`.
+void append_xml_escaped(std::string& out, std::string_view text);
 
 /// The shortest digits that read back as `value`, without an exponent; either zero is "0".
 std::string format_dae_float(double value);
