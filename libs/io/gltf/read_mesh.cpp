@@ -18,8 +18,6 @@ namespace qm {
 namespace {
 
 constexpr std::size_t kMaxPrimitives = 1'000'000;
-/// Texture coordinates that differ by more than this at a vertex make a seam.
-constexpr double kSeamTolerance = 1e-5;
 constexpr double kMinNormalLength = 1e-9;
 
 /// A triangle as the file has it.
@@ -61,7 +59,11 @@ class WeldedMesh {
     std::map<std::optional<MaterialId>, std::vector<std::uint32_t>> groups;
     for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) groups[material_of(i)].push_back(i);
     std::vector<PlanarRegion> all;
-    for (const auto& [material, members] : groups) append_regions(members, all);
+    for (const auto& [material, members] : groups) {
+      append_seamless_regions(
+          soup_, members,
+          [this](std::uint32_t triangle, std::uint32_t corner) { return coordinates_at(triangle, corner); }, all);
+    }
     return all;
   }
 
@@ -113,25 +115,6 @@ class WeldedMesh {
     };
     return material_of(a) == material_of(b) && is_smooth_at(edge.ends.first) && is_smooth_at(edge.ends.second) &&
            dot(flat_normal(a), flat_normal(b)) < kCoplanarCosine;
-  }
-
-  void append_regions(const std::vector<std::uint32_t>& members, std::vector<PlanarRegion>& regions) const {
-    const auto agree = [](std::optional<Vec2> a, std::optional<Vec2> b) {
-      if (!a || !b) return !a && !b;
-      return std::abs(a->x - b->x) <= kSeamTolerance && std::abs(a->y - b->y) <= kSeamTolerance;
-    };
-    const auto has_no_seam = [&](TriangleSide a, TriangleSide b) {
-      const std::uint32_t first = members[a.triangle];
-      const std::uint32_t second = members[b.triangle];
-      return agree(coordinates_at(first, a.corner), coordinates_at(second, b.next_corner())) &&
-             agree(coordinates_at(first, a.next_corner()), coordinates_at(second, b.corner));
-    };
-    std::vector<TriangleIndices> triangles;
-    for (const std::uint32_t member : members) triangles.push_back(soup_.triangles[member]);
-    for (PlanarRegion& region : merge_coplanar_triangles(soup_.positions, triangles, has_no_seam)) {
-      for (std::uint32_t& triangle : region.triangles) triangle = members[triangle];
-      regions.push_back(std::move(region));
-    }
   }
 
   std::optional<UvMap> texture_map(const PlanarRegion& region, Vec2 repeat) const {

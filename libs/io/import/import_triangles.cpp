@@ -14,9 +14,6 @@
 namespace qm {
 namespace {
 
-/// Texture coordinates that differ by more than this at a vertex make a seam.
-constexpr double kSeamTolerance = 1e-5;
-
 class TriangleFaces {
  public:
   TriangleFaces(std::span<const ImportTriangle> triangles, const Materials& materials, ImportCounters& counters)
@@ -50,7 +47,9 @@ class TriangleFaces {
     std::vector<PlanarRegion> all;
     for (const auto& [key, members] : groups) {
       if (merge_coplanar) {
-        append_merged(members, all);
+        append_seamless_regions(
+            soup_, members,
+            [this](std::uint32_t triangle, std::uint32_t corner) { return coordinates_at(triangle, corner); }, all);
       } else {
         for (const std::uint32_t member : members) all.push_back(triangle_region(soup_.triangles, member));
       }
@@ -77,26 +76,6 @@ class TriangleFaces {
     const auto& uv = source(triangle).uv;
     if (!uv) return std::nullopt;
     return (*uv)[corner];
-  }
-
-  void append_merged(const std::vector<std::uint32_t>& members, std::vector<PlanarRegion>& regions) const {
-    const auto agree = [](std::optional<Vec2> a, std::optional<Vec2> b) {
-      if (!a || !b) return !a && !b;
-      return std::abs(a->x - b->x) <= kSeamTolerance && std::abs(a->y - b->y) <= kSeamTolerance;
-    };
-    const auto has_no_seam = [&](TriangleSide a, TriangleSide b) {
-      const std::uint32_t first = members[a.triangle];
-      const std::uint32_t second = members[b.triangle];
-      return agree(coordinates_at(first, a.corner), coordinates_at(second, b.next_corner())) &&
-             agree(coordinates_at(first, a.next_corner()), coordinates_at(second, b.corner));
-    };
-    std::vector<TriangleIndices> triangles;
-    triangles.reserve(members.size());
-    for (const std::uint32_t member : members) triangles.push_back(soup_.triangles[member]);
-    for (PlanarRegion& region : merge_coplanar_triangles(soup_.positions, triangles, has_no_seam)) {
-      for (std::uint32_t& triangle : region.triangles) triangle = members[triangle];
-      regions.push_back(std::move(region));
-    }
   }
 
   std::optional<UvMap> texture_map(const PlanarRegion& region, Vec2 repeat) const {

@@ -133,4 +133,27 @@ std::vector<PlanarRegion> merge_coplanar_triangles(std::span<const Vec3> positio
   return regions;
 }
 
+void append_seamless_regions(const WeldedSoup& soup, std::span<const std::uint32_t> members,
+                             CornerCoordinates coordinates_at, std::vector<PlanarRegion>& regions) {
+  // Coordinates that differ by more than this at a corner make a seam.
+  constexpr double kSeamTolerance = 1e-5;
+  const auto agree = [](std::optional<Vec2> a, std::optional<Vec2> b) {
+    if (!a || !b) return !a && !b;
+    return std::abs(a->x - b->x) <= kSeamTolerance && std::abs(a->y - b->y) <= kSeamTolerance;
+  };
+  const auto has_no_seam = [&](TriangleSide a, TriangleSide b) {
+    const std::uint32_t first = members[a.triangle];
+    const std::uint32_t second = members[b.triangle];
+    return agree(coordinates_at(first, a.corner), coordinates_at(second, b.next_corner())) &&
+           agree(coordinates_at(first, a.next_corner()), coordinates_at(second, b.corner));
+  };
+  std::vector<TriangleIndices> triangles;
+  triangles.reserve(members.size());
+  for (const std::uint32_t member : members) triangles.push_back(soup.triangles[member]);
+  for (PlanarRegion& region : merge_coplanar_triangles(soup.positions, triangles, has_no_seam)) {
+    for (std::uint32_t& triangle : region.triangles) triangle = members[triangle];
+    regions.push_back(std::move(region));
+  }
+}
+
 }  // namespace qm

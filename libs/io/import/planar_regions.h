@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "geom/triangulate.h"
 #include "geom/vec.h"
 #include "io/import/triangle_soup.h"
@@ -35,5 +37,13 @@ using JoinTest = std::function<bool(TriangleSide, TriangleSide)>;
 std::vector<PlanarRegion> merge_coplanar_triangles(std::span<const Vec3> positions,
                                                    std::span<const TriangleIndices> triangles,
                                                    const JoinTest& may_join = {});
+
+/// The file's texture coordinates at a corner of a welded triangle, none where the file gives none.
+using CornerCoordinates = FunctionRef<std::optional<Vec2>(std::uint32_t triangle, std::uint32_t corner)>;
+
+/// Appends the flat regions of the welded triangles `members` to `regions`. Two triangles join only where their
+/// coordinates agree at both ends of the side they share, so a texture seam stays an edge.
+void append_seamless_regions(const WeldedSoup& soup, std::span<const std::uint32_t> members,
+                             CornerCoordinates coordinates_at, std::vector<PlanarRegion>& regions);
 
 }  // namespace qm
