@@ -49,21 +49,16 @@ class GradeTool final : public Tool {
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    if (event.released) return KeyOutcome::Ignored;
-    const std::string name = normalize_key_name(event);
-    if (name == "enter") {
-      if (phase_ == GradePhase::Height) {
-        commit(session, std::nullopt, offset_);
-      } else {
-        close_outline();
+    if (phase_ == GradePhase::Outline) {
+      switch (outline_key(outline_, event)) {
+        case OutlineKey::Finish: close_outline(); return KeyOutcome::Handled;
+        case OutlineKey::PointDropped: return KeyOutcome::Handled;
+        case OutlineKey::Other: return KeyOutcome::Ignored;
       }
-      return KeyOutcome::Handled;
     }
-    if (name == "backspace" && phase_ == GradePhase::Outline) {
-      if (!outline_.points.empty()) outline_.points.pop_back();
-      return KeyOutcome::Handled;
-    }
-    return KeyOutcome::Ignored;
+    if (event.released || normalize_key_name(event) != "enter") return KeyOutcome::Ignored;
+    commit(session, std::nullopt, offset_);
+    return KeyOutcome::Handled;
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {

@@ -106,15 +106,10 @@ class HardscapeTool final : public Tool {
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    if (event.released) return KeyOutcome::Ignored;
-    const std::string name = normalize_key_name(event);
-    if (name == "enter") {
-      commit(session);
-      return KeyOutcome::Handled;
-    }
-    if (name == "backspace") {
-      if (!outline_.points.empty()) outline_.points.pop_back();
-      return KeyOutcome::Handled;
+    switch (outline_key(outline_, event)) {
+      case OutlineKey::Finish: commit(session); return KeyOutcome::Handled;
+      case OutlineKey::PointDropped: return KeyOutcome::Handled;
+      case OutlineKey::Other: break;
     }
     return KeyOutcome::Ignored;
   }

@@ -20,6 +20,15 @@ Json coordinate_json(double value) { return std::isfinite(value) ? Json(value) :
 
 }  // namespace
 
+OutlineKey outline_key(OutlineState& state, const KeyEvent& event) {
+  if (event.released) return OutlineKey::Other;
+  const std::string name = normalize_key_name(event);
+  if (name == "enter") return OutlineKey::Finish;
+  if (name != "backspace") return OutlineKey::Other;
+  if (!state.points.empty()) state.points.pop_back();
+  return OutlineKey::PointDropped;
+}
+
 ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event) {
   const std::optional<Vec3> anchor = state.points.empty() ? std::nullopt : std::optional(state.points.back());
   const InferenceResult pick = pick_inference(session, event, anchor);

@@ -38,6 +38,11 @@ enum class ClickOutcome { None, Point, Closed, Finished };
 /// Takes one pointer event: a press adds a point, or closes the outline on its first point; a double click finishes.
 ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event);
 
+enum class OutlineKey { Other, Finish, PointDropped };
+
+/// Takes one key event: a press of Enter asks to finish the outline, one of Backspace drops the last point.
+OutlineKey outline_key(OutlineState& state, const KeyEvent& event);
+
 /// The clicked outline, the rubber band to the pointer and, when `closing`, the line back to the first point.
 void outline_preview(const OutlineState& state, ToolView& view, bool closing);
 
