@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "geom/aabb.h"
 #include "model/core/tolerances.h"
@@ -114,8 +116,16 @@ ModelResult<PondResult> pond_dig(Entities& entities, const PondSpec& spec) {
 
   const bool formal = spec.kind == PondKind::Formal;
   const Vec2 slope = formal ? Vec2{-spec.floor_slope.x, -spec.floor_slope.y} : Vec2{0, 0};
+  const double water_inset = formal ? spec.wall : std::max(pond_inset_at(spec, spec.freeboard), kMinWaterInset);
+  std::vector<std::pair<double, double>> depths = pond_profile(spec);
+  if (!formal) {
+    // A point of the bank itself, so that the ground is graded along the waterline too: else, where the outline
+    // turns inward, triangles between its samples would keep the rim's height over the water.
+    depths.emplace_back(pond_inset_at(spec, spec.freeboard), spec.freeboard);
+    std::ranges::stable_sort(depths, {}, &std::pair<double, double>::first);
+  }
   const BasinSurface basin{.ring = outline,
-                           .depths = pond_profile(spec),
+                           .depths = std::move(depths),
                            .rim = rim,
                            .x0 = outline.front().x,
                            .y0 = outline.front().y,
@@ -128,7 +138,6 @@ ModelResult<PondResult> pond_dig(Entities& entities, const PondSpec& spec) {
   result.grading = QM_TRY(grade_pads(entities, std::span(&pad, 1), {.spacing = spacing, .batter = spec.batter}));
   result.rim_level = rim;
 
-  const double water_inset = formal ? spec.wall : std::max(pond_inset_at(spec, spec.freeboard), kMinWaterInset);
   const PlanRing waterline = QM_TRY(largest_inset(outline, water_inset, "the outline is too narrow for the pond"));
   result.water_level = rim - spec.freeboard;
   const TerrainMesh held = QM_TRY(flat_ring_mesh(formal ? waterline : outline, result.water_level));

@@ -62,6 +62,16 @@ TEST(PondDig, NaturalPondHoldsTheFrustumOfItsBanks) {
   EXPECT_GT(pond.liner_area, 8 * 8 * kMetre * kMetre);
   EXPECT_EQ(height_field_fault(terrain), "");
   EXPECT_SOUND(terrain);
+
+  // No ground shows through the water, not even in the corners, and the bank meets it at the waterline.
+  const TerrainMesh dug = whole_terrain(terrain);
+  const TerrainIndex index(dug);
+  const double in = 80 + 0.15 * kMetre, out = 80 + 7.85 * kMetre, step = 0.02 * kMetre;
+  double highest = -kInfinity;
+  for (double x = in; x <= out; x += step) {
+    for (double y = in; y <= out; y += step) highest = std::max(highest, index.height({x, y}).value().second);
+  }
+  EXPECT_NEAR(highest, pond.water_level, 1e-9);
 }
 
 TEST(PondDig, FormalPoolHasASlopingFloorWallsAndCoping) {
