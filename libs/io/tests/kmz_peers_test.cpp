@@ -30,6 +30,13 @@ TEST(KmzPeers, UnzipAndGdalReadOurArchive) {
   EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* defN 80-Jan-01 00:00 models/Garden.dae"));
   EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* stor 80-Jan-01 00:00 models/brick.png"));
   EXPECT_THAT(run(folder, "ogrinfo -al -q ours.kmz"), HasSubstr("Name (String) = Garden"));
+  // GDAL gives a placemark's model no geometry, so its location is read back with libxml2.
+  EXPECT_EQ(
+      run(folder,
+          "unzip -p ours.kmz doc.kml | xmllint --xpath "
+          "'concat(//*[local-name()=\"Placemark\"]/*[local-name()=\"Model\"]/*[local-name()=\"Location\"]/"
+          "*[local-name()=\"longitude\"], \" \", //*[local-name()=\"Location\"]/*[local-name()=\"latitude\"])' -"),
+      "4.35 51.5\n");
 }
 
 TEST(KmzPeers, AnArchiveOfPointsHasNoModelToImport) {
