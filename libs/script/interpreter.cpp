@@ -685,6 +685,21 @@ Result<void, Interrupt> Interpreter::settle(std::vector<Value*>& chain, const st
   return {};
 }
 
+Result<void, Interrupt> Interpreter::set_array_item(Value& array, std::int64_t raw, const Value& value, Position at) {
+  const auto size = static_cast<std::int64_t>(array.as_array().size());
+  const std::int64_t index = raw < 0 ? raw + size : raw;
+  if (index < 0 || index >= size) {
+    return raise(ErrorKind::IndexOutOfBounds, fmt::format("Array index {} out of bounds: only {} elements", raw, size),
+                 at);
+  }
+  const Sizes added = value.sizes();
+  Value& slot = array.array_mut()[static_cast<std::size_t>(index)];
+  const Sizes removed = slot.sizes();
+  slot = value.flattened();
+  array.adjust(added, removed);
+  return {};
+}
+
 Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, Value value) {
   Value& container = target.cell();
   const Position at = step.at;
@@ -724,20 +739,7 @@ Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, 
     return static_cast<std::size_t>(index);
   };
   switch (container.type()) {
-    case Type::Array: {
-      const auto index = position_in(static_cast<std::int64_t>(container.as_array().size()));
-      if (!index) {
-        return raise(ErrorKind::IndexOutOfBounds,
-                     fmt::format("Array index {} out of bounds: only {} elements", raw, container.as_array().size()),
-                     at);
-      }
-      const Sizes added = value.sizes();
-      Value& slot = container.array_mut()[*index];
-      const Sizes removed = slot.sizes();
-      slot = value.flattened();
-      container.adjust(added, removed);
-      return {};
-    }
+    case Type::Array: return set_array_item(container, raw, value, at);
     case Type::Blob: {
       const auto index = position_in(static_cast<std::int64_t>(container.as_blob().size()));
       if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("BLOB index {} out of bounds", raw), at);
@@ -830,6 +832,15 @@ Flow Interpreter::eval_assign(const Node& node) {
     slot = value.flattened();
     TRY_SIZE(slot, node.position);
     return Value();
+  }
+  // `a[i] = x` on an array variable, the commonest write of all, needs no chain of containers to settle.
+  if (node.op == Op::None && steps == 1 && place->slot != nullptr && !place->steps[0].property) {
+    Value& container = place->slot->value.cell();
+    if (container.is(Type::Array) && place->steps[0].key.is(Type::Int)) {
+      TRY_FLOW(set_array_item(container, place->steps[0].key.as_int(), value, place->steps[0].at));
+      TRY_SIZE(container, node.position);
+      return Value();
+    }
   }
   auto chain = TRY_FLOW(resolve(*place, steps - 1, false));
   std::vector<Sizes> before;

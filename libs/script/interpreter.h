@@ -92,6 +92,7 @@ class Interpreter {
   // Pointers from the root to the value that the steps reach; `create` adds a missing last map entry.
   Result<std::vector<Value*>, Interrupt> resolve(Place& place, std::size_t steps, bool create);
   Flow read_place(const Place& place);
+  Result<void, Interrupt> set_array_item(Value& array, std::int64_t raw, const Value& value, Position at);
   Result<void, Interrupt> settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at);
 
   Flow index_of(const Value& object, const Value& index, Position at);
