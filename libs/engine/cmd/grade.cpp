@@ -12,6 +12,7 @@
 #include "engine/editing/terrain_below.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "model/garden/quantities.h"
 #include "model/terrain/pad_grading.h"
 #include "model/terrain/terrain_index.h"
 
@@ -86,9 +87,7 @@ CommandResult garden_grade(Session& session, const Args& args) {
 
   const double cut = open_context_cubic_metres(frame, graded.cut);
   const double fill = open_context_cubic_metres(frame, graded.fill);
-  const Vec3 a = mat4_transform_vector(frame.transform, {1, 0, 0});
-  const Vec3 b = mat4_transform_vector(frame.transform, {0, 1, 0});
-  const double plan_scale = std::abs(a.x * b.y - a.y * b.x);
+  const double plan_scale = plan_area_factor(frame.transform);
   return Json{{"terrain", entity_ref_json_or_null(frame)},
               {"cut_m3", measure_json(cut)},
               {"fill_m3", measure_json(fill)},

@@ -10,12 +10,14 @@
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
 #include "engine/editing/hardscape_element.h"
+#include "engine/editing/sculpt_stroke.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/garden/garden_words.h"
 #include "model/garden/hardscape/edging.h"
 #include "model/garden/hardscape/slab.h"
+#include "model/garden/quantities.h"
 #include "model/terrain/draped_area.h"
 #include "model/terrain/terrain_index.h"
 
@@ -163,11 +165,12 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   commit_change(session, {.instances = {made.instance}});
 
   const double s = frame_length_scale(frame);
+  const double plan = plan_area_factor(frame.transform);
   return Json{{"group", id_text(made.instance)},
               {"type", word_of(type)},
-              {"plan_area_m2", measure_json(plan_area * s * s / kSquareInchesPerSquareMetre)},
+              {"plan_area_m2", measure_json(plan_area * plan / kSquareInchesPerSquareMetre)},
               {"surface_area_m2", measure_json(surface_area * s * s / kSquareInchesPerSquareMetre)},
-              {"volume_m3", measure_json(thickness * plan_area * s * s * s / kCubicInchesPerCubicMetre)},
+              {"volume_m3", measure_json(open_context_cubic_metres(frame, thickness * plan_area))},
               {"edging_m", measure_json(edging_length * s / kInchesPerMetre)}};
 }
 

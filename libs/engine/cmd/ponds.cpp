@@ -16,6 +16,7 @@
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/garden/garden_words.h"
+#include "model/garden/quantities.h"
 #include "model/terrain/pond_dig.h"
 
 namespace qm {
@@ -136,6 +137,7 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
   commit_change(session, {.instances = {made.instance}});
 
   const double s = length(mat4_transform_vector(frame.transform, {1, 0, 0}));
+  const double plan = plan_area_factor(frame.transform);
   const double water_m3 = open_context_cubic_metres(frame, dug.water_volume);
   return Json{{"group", id_text(made.instance)},
               {"kind", word_of(kind)},
@@ -143,7 +145,7 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
               {"fill_m3", measure_json(open_context_cubic_metres(frame, dug.grading.fill))},
               {"water_volume_m3", measure_json(water_m3)},
               {"water_litres", measure_json(water_m3 * 1000)},
-              {"water_area_m2", measure_json(dug.water_area * s * s / kSquareInchesPerSquareMetre)},
+              {"water_area_m2", measure_json(dug.water_area * plan / kSquareInchesPerSquareMetre)},
               {"liner_area_m2", measure_json(dug.liner_area * s * s / kSquareInchesPerSquareMetre)},
               {"coping_m", measure_json(dug.coping_length * s / kInchesPerMetre)}};
 }

@@ -218,6 +218,26 @@ TEST(PondCommand, AScaledTerrainReportsWorldVolumesAndAreas) {
   EXPECT_NEAR(large["coping_m"].get<double>(), 2 * small["coping_m"].get<double>(), 1e-9);
 }
 
+TEST(PondCommand, AStretchedTerrainReportsTheWaterAreaAsLaidInPlan) {
+  TestSession plain(terrain_model(30, 0));
+  const Json reference =
+      plain.run("pool", {{"outline", square_outline(100, 100, 200)}, {"depth", 30}, {"wall", 6}, {"freeboard", 2}});
+  // Each pool is the reference in the group's own frame: its outline stretched with the group, its lengths
+  // given in the group's x scale.
+  for (const Vec3 stretch : {Vec3{2, 1, 1}, Vec3{1, 2, 1}}) {
+    SCOPED_TRACE(stretch.x);
+    TestSession s(terrain_model(30, 0, mat4_scale(stretch)));
+    const double x0 = 100 * stretch.x, x1 = 300 * stretch.x, y0 = 100 * stretch.y, y1 = 300 * stretch.y;
+    const double l = stretch.x;
+    const Json made = s.run("pool", {{"outline", {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}},
+                                     {"depth", 30 * l},
+                                     {"wall", 6 * l},
+                                     {"freeboard", 2 * l}});
+    EXPECT_NEAR(made["water_area_m2"].get<double>(), 2 * reference["water_area_m2"].get<double>(), 1e-9);
+    EXPECT_NEAR(made["water_volume_m3"].get<double>(), 2 * reference["water_volume_m3"].get<double>(), 1e-9);
+  }
+}
+
 TEST(PondCommand, RefusesBadInputAndLeavesTheModel) {
   TestSession s(terrain_model(10, 0));
   const Model before = s.model;
