@@ -4,7 +4,7 @@
 
 namespace qm::ui::kit {
 
-enum class Face : std::uint8_t { Medium, Regular, SemiBold, Mono };
+enum class Face : std::uint8_t { Medium, Regular, SemiBold, Mono, Italic };
 
 /// How outlines are fitted to the pixel grid.
 enum class Hinting : std::uint8_t { Off, Default, Light, Strong, Mono };

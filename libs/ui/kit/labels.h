@@ -17,6 +17,7 @@ struct Text {
   Text(const std::string& text) : text(text) {}
 
   Text bold() const { return in({font.size, Face::SemiBold}); }
+  Text italic() const { return in({font.size, Face::Italic}); }
   Text small() const { return sized(kSmallFont.size); }
   Text mono() const { return in(kMonoFont); }
   Text heading() const { return in(kHeadingFont); }

@@ -70,6 +70,24 @@ void Gallery::draw_form(Ui& ui) {
   });
 }
 
+void Gallery::draw_cards(Ui& ui) {
+  for (const auto& [name, latin, chosen] :
+       {std::tuple{"Field maple", "Acer campestre", true}, {"Common beech", "Fagus sylvatica", false}}) {
+    const Stroke border = chosen ? Stroke{1.5, ui.palette().accent} : Stroke{0.5, ui.palette().border};
+    card(ui, border, [&](Ui& inside) {
+      label(inside, Text(name).bold());
+      label(inside, Text(latin).italic().weak());
+    });
+  }
+  ui.row([&](Ui& row) {
+    spinner(row);
+    label(row, Text("Asking for a design…").weak());
+  });
+  label(ui, Text("Step 3 of 5").bold());
+  progress_bar(ui, 0.6);
+  progress_bar(ui, 0.25, {.width = 200, .text = "12.5 / 50.0 MB"});
+}
+
 void Gallery::draw_list(Ui& ui) {
   scroll_area(ui, "rows", {.max_height = 154}, [&](Ui& list) {
     visible_rows(list, 50'000, 22, [&](Ui& place, std::size_t i) {
@@ -107,6 +125,7 @@ void Gallery::draw_centre(Ui& ui) {
     label(row, Text("An error").error());
     label(row, Text("pushpull --distance 12").mono());
   });
+  ui.column(280, [&](Ui& cards) { draw_cards(cards); });
 }
 
 void Gallery::draw_windows(Context& context) {

@@ -15,6 +15,7 @@ class Gallery {
   void draw_menus(kit::Ui& ui);
   void draw_tray(kit::Ui& ui);
   void draw_form(kit::Ui& ui);
+  void draw_cards(kit::Ui& ui);
   void draw_list(kit::Ui& ui);
   void draw_centre(kit::Ui& ui);
   void draw_windows(kit::Context& context);

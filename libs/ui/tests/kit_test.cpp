@@ -1,5 +1,7 @@
 #include "ui/kit/kit.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -45,6 +47,24 @@ TEST(Frames, AnIdleScreenAsksForNoMore) {
   h.wait(1);
   EXPECT_TRUE(h.has("A tip"));
   EXPECT_EQ(h.output().repaint_after, std::nullopt);
+}
+
+TEST(Frames, ASpinnerAsksForFramesOnlyWhileItShows) {
+  bool busy = true;
+  UiHarness h([&](Ui& ui) {
+    if (busy) spinner(ui);
+  });
+  EXPECT_TRUE(h.output().repaint_after.has_value());
+  busy = false;
+  h.wait(1);
+  EXPECT_EQ(h.output().repaint_after, std::nullopt);
+}
+
+TEST(ProgressBar, HoldsItsFractionToTheBar) {
+  for (const auto& [fraction, shown] : {std::pair{0.25, "25%"}, {2.0, "100%"}, {-1.0, "0%"}, {std::nan(""), "0%"}}) {
+    UiHarness h([&](Ui& ui) { progress_bar(ui, fraction); });
+    EXPECT_EQ(h.widget("progress").value, shown) << fraction;
+  }
 }
 
 TEST(Frames, InputThatArrivesAllAtOnceIsNotLost) {

@@ -22,8 +22,8 @@ constexpr double kLineSpacing = 1.3;
 constexpr double kCapitalHeight = 0.727;
 
 /// In the order of `Face`, then the face that fills their gaps.
-constexpr std::string_view kFontFiles[] = {"Inter-Medium.otf", "Inter-Regular.otf", "Inter-SemiBold.otf",
-                                           "DejaVuSansMono.ttf", "DejaVuSans.ttf"};
+constexpr std::string_view kFontFiles[] = {"Inter-Medium.otf",   "Inter-Regular.otf", "Inter-SemiBold.otf",
+                                           "DejaVuSansMono.ttf", "Inter-Italic.otf",  "DejaVuSans.ttf"};
 
 FT_Int32 load_flags(Hinting hinting) {
   switch (hinting) {
