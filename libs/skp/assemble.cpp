@@ -1,0 +1,573 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "skp/model.h"
+
+namespace qm {
+namespace {
+
+bool is_instance_class(SkpClass kind) {
+  return kind == SkpClass::ComponentInstance || kind == SkpClass::Group || kind == SkpClass::Image;
+}
+
+// The component graph.
+
+std::vector<std::uint64_t> component_children(const SkpObjects& o, const SkpDefinition& definition) {
+  std::vector<std::uint64_t> children;
+  for (const auto& [slot, kind] : definition.entities.entities) {
+    if (!is_instance_class(kind) || slot >= o.instances.size()) continue;
+    if (const SkpSlot child = o.instances[slot].definition) children.push_back(*child);
+  }
+  return children;
+}
+
+SkpResult<> check_component_graph(const SkpObjects& o) {
+  enum class State : std::uint8_t { Unvisited, OnPath, Done };
+  const std::size_t count = o.definitions.size();
+  std::vector<State> states(count, State::Unvisited);
+  std::vector<std::uint64_t> depths(count, 0);
+  struct Entry {
+    std::uint64_t definition;
+    std::vector<std::uint64_t> children;
+    std::size_t next = 0;
+  };
+  const auto too_deep = [&] { return skp_limit(o.root_end, "component nesting depth", kMaxSkpComponentNesting); };
+  std::vector<Entry> stack;
+  for (std::uint64_t start = 0; start < count; ++start) {
+    if (states[start] != State::Unvisited) continue;
+    states[start] = State::OnPath;
+    stack.push_back({start, component_children(o, o.definitions[start])});
+    while (!stack.empty()) {
+      Entry& top = stack.back();
+      if (top.next < top.children.size()) {
+        const std::uint64_t child = top.children[top.next++];
+        if (child >= count || states[child] == State::Done) continue;
+        if (states[child] == State::OnPath) {
+          return skp_damaged(o.root_end, "cyclic component definitions (a component contains itself)");
+        }
+        if (stack.size() > kMaxSkpComponentNesting) return too_deep();
+        states[child] = State::OnPath;
+        stack.push_back({child, component_children(o, o.definitions[child])});
+        continue;
+      }
+      std::uint64_t depth = 1;
+      for (const std::uint64_t child : top.children) {
+        if (child < count) depth = std::max(depth, depths[child] + 1);
+      }
+      if (depth > kMaxSkpComponentNesting) return too_deep();
+      depths[top.definition] = depth;
+      states[top.definition] = State::Done;
+      stack.pop_back();
+    }
+  }
+  return {};
+}
+
+// The membership of elements in the container being collected.
+
+struct Membership {
+  explicit Membership(std::size_t count) : stamp(count, 0), position(count, 0) {}
+
+  bool contains(std::size_t slot, std::uint32_t pass) const { return stamp[slot] == pass; }
+  void enter(std::size_t slot, std::uint32_t pass, std::uint64_t at) {
+    stamp[slot] = pass;
+    position[slot] = static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX));
+  }
+
+  std::vector<std::uint32_t> stamp;
+  std::vector<std::uint32_t> position;
+};
+
+using FirstPlacements = std::vector<std::optional<std::pair<SkpOwner, std::uint64_t>>>;
+
+void record_first(FirstPlacements& table, std::size_t slot, const SkpOwner& owner, std::uint64_t position) {
+  if (!table[slot]) table[slot] = std::pair{owner, position};
+}
+
+class Assembly {
+ public:
+  explicit Assembly(const SkpObjects& o, std::vector<std::uint64_t> layer_remap)
+      : o_(o),
+        layer_remap_(std::move(layer_remap)),
+        vertices_(o.vertices.size()),
+        edges_(o.edges.size()),
+        faces_(o.faces.size()),
+        curves_(o.curves.size()),
+        instances_(o.instances.size()),
+        first_edges_(o.edges.size()),
+        first_faces_(o.faces.size()),
+        first_instances_(o.instances.size()),
+        first_sections_(o.section_planes.size()),
+        shared_coords_(o.texture_coords.size()) {}
+
+  SkpResult<SkpContents> collect(const SkpEntities& list, SkpOwner owner) {
+    ++pass_;
+    owner_ = owner;
+    SkpContents c;
+    for (const auto& [slot, kind] : list.entities) {
+      switch (kind) {
+        case SkpClass::Edge: QM_TRY(place_edge(c, slot)); break;
+        case SkpClass::Face: QM_TRY(place_face(c, slot)); break;
+        case SkpClass::ComponentInstance:
+        case SkpClass::Group:
+        case SkpClass::Image: place_instance(c, slot); break;
+        case SkpClass::Text:
+          if (slot < o_.texts.size()) {
+            const SkpText& text = o_.texts[slot];
+            c.texts.push_back({place_base(text.base), text.text, text.point, text.offset});
+          }
+          break;
+        case SkpClass::ConstructionLine:
+          if (slot < o_.guide_lines.size()) c.guide_lines.push_back(o_.guide_lines[slot]);
+          break;
+        case SkpClass::ConstructionPoint:
+          if (slot < o_.guide_points.size()) c.guide_points.push_back(o_.guide_points[slot]);
+          break;
+        case SkpClass::SectionPlane:
+          if (slot < o_.section_planes.size()) {
+            record_first(first_sections_, slot, owner_, c.section_planes.size());
+            c.section_planes.push_back(o_.section_planes[slot]);
+          }
+          break;
+        default: break;
+      }
+    }
+    return c;
+  }
+
+  std::optional<SkpPlacement> placement(SkpClass kind, std::uint32_t slot) const {
+    const auto found = [&](const FirstPlacements& table, SkpPlacementKind placed) -> std::optional<SkpPlacement> {
+      if (slot >= table.size() || !table[slot]) return std::nullopt;
+      return SkpPlacement{table[slot]->first, table[slot]->second, placed};
+    };
+    switch (kind) {
+      case SkpClass::Edge: return found(first_edges_, SkpPlacementKind::Edge);
+      case SkpClass::Face: return found(first_faces_, SkpPlacementKind::Face);
+      case SkpClass::ComponentInstance:
+      case SkpClass::Group:
+      case SkpClass::Image: return found(first_instances_, SkpPlacementKind::Instance);
+      case SkpClass::SectionPlane: return found(first_sections_, SkpPlacementKind::SectionPlane);
+      default: return std::nullopt;
+    }
+  }
+
+  std::vector<std::string> counter_notes() const {
+    std::vector<std::string> notes;
+    if (broken_loops_) notes.push_back(fmt::format("{} broken face loop(s) skipped", broken_loops_));
+    if (bad_vertices_) {
+      notes.push_back(fmt::format("{} edge(s) or face(s) with missing or non-finite vertices skipped", bad_vertices_));
+    }
+    if (skipped_instances_) {
+      notes.push_back(
+          fmt::format("{} instance(s) with a missing definition or an invalid transform skipped", skipped_instances_));
+    }
+    if (const std::uint64_t mismatches = o_.counters.loop_mismatches) {
+      notes.push_back(fmt::format("{} edge use(s) refer to the wrong loop", mismatches));
+    }
+    return notes;
+  }
+
+  std::optional<std::uint64_t> layer_index(SkpSlot layer) const {
+    if (!layer || *layer >= layer_remap_.size()) return std::nullopt;
+    return layer_remap_[*layer];
+  }
+
+ private:
+  SkpPlacedBase place_base(const SkpDrawingBase& base) const {
+    const auto byte = [&](int i) { return ((base.display_flags >> (8 * i)) & 0xFF) != 0; };
+    return {base.material, layer_index(base.layer), byte(0), byte(1), byte(2)};
+  }
+
+  SkpResult<> over_limit(std::string_view what, std::uint64_t limit) const {
+    return skp_limit(o_.root_end, what, limit);
+  }
+
+  std::optional<std::uint64_t> place_vertex(SkpContents& c, std::uint64_t v) {
+    if (v >= o_.vertices.size()) return std::nullopt;
+    if (vertices_.contains(v, pass_)) return vertices_.position[v];
+    if (!is_finite(o_.vertices[v])) return std::nullopt;
+    vertices_.enter(v, pass_, c.vertices.size());
+    c.vertices.push_back(o_.vertices[v]);
+    return c.vertices.size() - 1;
+  }
+
+  SkpResult<> place_edge(SkpContents& c, std::uint64_t e) {
+    if (e >= o_.edges.size() || edges_.contains(e, pass_)) return {};
+    const SkpEdge& edge = o_.edges[e];
+    if (!edge.start || !edge.end) {
+      ++bad_vertices_;
+      return {};
+    }
+    const std::optional<std::uint64_t> start = place_vertex(c, *edge.start);
+    const std::optional<std::uint64_t> end = start ? place_vertex(c, *edge.end) : std::nullopt;
+    if (!start || !end) {
+      ++bad_vertices_;
+      return {};
+    }
+    if (++placed_edges_ > kMaxSkpPlacedEdges) return over_limit("placed edges", kMaxSkpPlacedEdges);
+    std::optional<std::uint64_t> curve;
+    if (edge.curve && *edge.curve < o_.curves.size()) {
+      const std::uint32_t k = *edge.curve;
+      if (!curves_.contains(k, pass_)) {
+        curves_.enter(k, pass_, c.curves.size());
+        c.curves.push_back({o_.curves[k], {}});
+      }
+      curve = curves_.position[k];
+    }
+    const std::uint64_t position = c.edges.size();
+    if (curve) c.curves[*curve].edges.push_back(position);
+    const auto flags_byte = [&](int i) { return ((edge.base.display_flags >> (8 * i)) & 0xFF) != 0; };
+    c.edges.push_back(
+        {curve, place_base(edge.base), *start, *end, flags_byte(3), (edge.base.display_flags2 & 0xFF) != 0});
+    edges_.enter(e, pass_, position);
+    record_first(first_edges_, e, owner_, position);
+    return {};
+  }
+
+  /// The vertex slots around a loop, or none when it does not close.
+  std::optional<std::vector<std::uint32_t>> loop_cycle(std::uint32_t l) const {
+    if (l >= o_.loops.size()) return std::nullopt;
+    const std::vector<std::uint32_t>& uses = o_.loops[l].edge_uses;
+    if (uses.size() < 3) return std::nullopt;
+    std::vector<std::uint32_t> cycle;
+    cycle.reserve(uses.size());
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    for (const std::uint32_t u : uses) {
+      if (u >= o_.edge_uses.size()) return std::nullopt;
+      const SkpEdgeUse& use = o_.edge_uses[u];
+      if (!use.edge || *use.edge >= o_.edges.size()) return std::nullopt;
+      const SkpEdge& edge = o_.edges[*use.edge];
+      if (!edge.start || !edge.end) return std::nullopt;
+      const std::uint32_t from = use.reversed ? *edge.end : *edge.start;
+      const std::uint32_t to = use.reversed ? *edge.start : *edge.end;
+      if (cycle.empty()) {
+        first = from;
+      } else if (from != last) {
+        return std::nullopt;
+      }
+      cycle.push_back(from);
+      last = to;
+    }
+    if (last != first) return std::nullopt;
+    return cycle;
+  }
+
+  std::shared_ptr<const SkpFaceTextureCoords> face_coords(const SkpFace& face) {
+    const std::optional<SkpRef>& attributes = face.base.attributes;
+    if (!attributes || attributes->slot >= o_.attribute_containers.size()) return nullptr;
+    const SkpSlot coords = o_.attribute_containers[attributes->slot];
+    if (!coords || *coords >= o_.texture_coords.size() || !o_.texture_coords[*coords]) return nullptr;
+    auto& shared = shared_coords_[*coords];
+    if (!shared) shared = std::make_shared<const SkpFaceTextureCoords>(*o_.texture_coords[*coords]);
+    return shared;
+  }
+
+  SkpResult<> place_face(SkpContents& c, std::uint64_t f) {
+    if (f >= o_.faces.size() || faces_.contains(f, pass_)) return {};
+    const SkpFace& face = o_.faces[f];
+    if (face.loops.empty()) return {};
+    std::vector<std::vector<std::uint32_t>> cycles;
+    for (std::size_t i = 0; i < face.loops.size(); ++i) {
+      const std::uint32_t l = face.loops[i];
+      if (l < o_.loops.size()) {
+        placed_corners_ += o_.loops[l].edge_uses.size();
+        if (placed_corners_ > kMaxSkpPlacedLoopCorners) {
+          return over_limit("placed loop corners", kMaxSkpPlacedLoopCorners);
+        }
+      }
+      std::optional<std::vector<std::uint32_t>> cycle = loop_cycle(l);
+      if (!cycle) {
+        ++broken_loops_;
+        if (i == 0) return {};
+        continue;
+      }
+      cycles.push_back(std::move(*cycle));
+    }
+    for (const auto& cycle : cycles) {
+      for (const std::uint32_t v : cycle) {
+        if (v >= o_.vertices.size() || !is_finite(o_.vertices[v])) {
+          ++bad_vertices_;
+          return {};
+        }
+      }
+    }
+    if (++placed_faces_ > kMaxSkpPlacedFaces) return over_limit("placed faces", kMaxSkpPlacedFaces);
+    SkpPlacedFace placed{face.back_material, place_base(face.base), {}, {}, face.plane, face_coords(face)};
+    for (std::size_t i = 0; i < cycles.size(); ++i) {
+      std::vector<std::uint64_t>& loop = i == 0 ? placed.outer_loop : placed.inner_loops.emplace_back();
+      loop.reserve(cycles[i].size());
+      for (const std::uint32_t v : cycles[i]) loop.push_back(*place_vertex(c, v));
+    }
+    for (const std::uint32_t l : face.loops) {
+      if (l >= o_.loops.size()) continue;
+      for (const std::uint32_t u : o_.loops[l].edge_uses) {
+        if (u < o_.edge_uses.size() && o_.edge_uses[u].edge) QM_TRY(place_edge(c, *o_.edge_uses[u].edge));
+      }
+    }
+    const std::uint64_t position = c.faces.size();
+    c.faces.push_back(std::move(placed));
+    faces_.enter(f, pass_, position);
+    record_first(first_faces_, f, owner_, position);
+    return {};
+  }
+
+  void place_instance(SkpContents& c, std::uint64_t slot) {
+    if (slot >= o_.instances.size() || instances_.contains(slot, pass_)) return;
+    const SkpInstance& instance = o_.instances[slot];
+    if (!instance.definition) {
+      ++skipped_instances_;
+      return;
+    }
+    const std::array<double, 13>& f = instance.transform;
+    const double w = f[12];
+    const bool finite = std::ranges::all_of(f, [](double v) { return std::isfinite(v); }) &&
+                        std::all_of(f.begin(), f.begin() + 12, [&](double v) { return std::isfinite(v / w); });
+    if (!finite) {
+      ++skipped_instances_;
+      return;
+    }
+    std::array<double, 16> m{};
+    for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t col = 0; col < 3; ++col) m[4 * col + r] = f[3 * r + col] / w;
+      m[12 + r] = f[9 + r] / w;
+    }
+    m[15] = 1;
+    const std::uint64_t position = c.instances.size();
+    c.instances.push_back({place_base(instance.base), instance.name, *instance.definition, m, instance.kind});
+    instances_.enter(slot, pass_, position);
+    record_first(first_instances_, slot, owner_, position);
+  }
+
+  const SkpObjects& o_;
+  std::vector<std::uint64_t> layer_remap_;
+  std::uint32_t pass_ = 0;
+  SkpOwner owner_;
+  Membership vertices_, edges_, faces_, curves_, instances_;
+  FirstPlacements first_edges_, first_faces_, first_instances_, first_sections_;
+  std::vector<std::shared_ptr<const SkpFaceTextureCoords>> shared_coords_;
+  std::uint64_t broken_loops_ = 0;
+  std::uint64_t bad_vertices_ = 0;
+  std::uint64_t skipped_instances_ = 0;
+  std::uint64_t placed_faces_ = 0;
+  std::uint64_t placed_edges_ = 0;
+  std::uint64_t placed_corners_ = 0;
+};
+
+// Layers, materials and images.
+
+std::vector<std::uint64_t> merge_layers(const SkpObjects& o, std::vector<SkpLayer>& layers) {
+  std::vector<std::optional<std::uint64_t>> remap(o.layers.size());
+  std::unordered_map<std::string, std::uint64_t> by_name;
+  const auto visit = [&](std::uint32_t slot) {
+    if (slot >= o.layers.size() || remap[slot]) return;
+    const SkpLayer& layer = o.layers[slot];
+    const auto [it, added] = by_name.try_emplace(layer.name, layers.size());
+    if (added) layers.push_back(layer);
+    remap[slot] = it->second;
+  };
+  for (const std::uint32_t slot : o.model_layers) visit(slot);
+  for (std::uint32_t slot = 0; slot < o.layers.size(); ++slot) visit(slot);
+  std::vector<std::uint64_t> result;
+  result.reserve(remap.size());
+  for (const auto& index : remap) result.push_back(index.value_or(0));
+  return result;
+}
+
+void compact_images(SkpObjects& o, SkpModel& model) {
+  std::vector<std::optional<std::uint32_t>> mapped(o.images.size());
+  model.materials = std::move(o.materials);
+  for (SkpMaterial& material : model.materials) {
+    const auto* image = std::get_if<SkpTextureImage>(&material.texture);
+    if (!image) continue;
+    const std::uint32_t s = image->slot;
+    if (s < o.images.size() && mapped[s]) {
+      material.texture = SkpTextureImage{*mapped[s]};
+    } else if (s < o.images.size() && o.images[s]) {
+      mapped[s] = static_cast<std::uint32_t>(model.images.size());
+      if (o.thumbnail == s) {
+        model.images.push_back(*o.images[s]);
+      } else {
+        model.images.push_back(std::move(*o.images[s]));
+      }
+      material.texture = SkpTextureImage{*mapped[s]};
+    } else {
+      material.texture = SkpTextureNoImage{};
+    }
+  }
+  if (o.thumbnail && *o.thumbnail < o.images.size() && o.images[*o.thumbnail]) {
+    model.thumbnail = std::move(o.images[*o.thumbnail]);
+  }
+}
+
+// Scenes.
+
+bool page_list_used(const SkpObjects& o) {
+  return o.declared_scenes && o.scenes_read && *o.declared_scenes == o.scene_list.size();
+}
+
+std::optional<SkpModelScene> build_scene(SkpObjects& o, const Assembly& assembly, std::uint32_t slot) {
+  if (slot >= o.scenes.size() || !o.scenes[slot].header_read) return std::nullopt;
+  SkpScene& page = o.scenes[slot];
+  SkpModelScene scene;
+  scene.name = page.name;
+  scene.description = page.description;
+  scene.image = page.image;
+  if (page.camera && *page.camera < o.cameras.size()) scene.camera = o.cameras[*page.camera];
+  scene.transition_time = page.transition_time;
+  scene.delay = page.delay_time;
+  scene.property_flags = page.property_flags;
+  scene.complete = page.complete;
+  scene.include_in_animation = page.include_in_animation;
+  if (!page.properties || !page.complete) return scene;
+  const SkpSceneProperties& stored = *page.properties;
+  SkpModelSceneProperties& p = scene.properties.emplace();
+  if (stored.style && *stored.style < o.styles.size()) p.style = stored.style;
+  p.shadow_info = stored.shadow;
+  p.byte_after_shadow = stored.byte_after_shadow;
+  p.flag_after_axes = stored.flag_after_axes;
+  p.axes = stored.axes;
+  for (const auto& [entity, kind] : stored.hidden_entities) {
+    if (const auto placed = assembly.placement(kind, entity)) {
+      p.hidden_entities.push_back(*placed);
+    } else {
+      ++p.unmapped;
+    }
+  }
+  for (const std::uint32_t layer : stored.hidden_layers) {
+    if (const auto index = assembly.layer_index(layer)) {
+      p.hidden_layers.push_back(*index);
+    } else {
+      ++p.unmapped;
+    }
+  }
+  for (const std::uint32_t plane : stored.active_section_planes) {
+    if (const auto placed = assembly.placement(SkpClass::SectionPlane, plane)) {
+      p.active_section_planes.push_back(*placed);
+    } else {
+      ++p.unmapped;
+    }
+  }
+  return scene;
+}
+
+void build_scenes(SkpObjects& o, const Assembly& assembly, SkpModel& model) {
+  const bool listed = page_list_used(o);
+  const auto add = [&](std::uint32_t slot) {
+    if (auto scene = build_scene(o, assembly, slot)) model.scenes.push_back(std::move(*scene));
+  };
+  if (listed) {
+    for (const std::uint32_t slot : o.scene_list) add(slot);
+    if (o.selected_scene) {
+      const auto found = std::ranges::find(o.scene_list, *o.selected_scene);
+      model.active_scene = static_cast<std::uint64_t>(found - o.scene_list.begin());
+    }
+  } else if (o.scenes.size() <= UINT32_MAX) {
+    for (std::uint32_t slot = 0; slot < o.scenes.size(); ++slot) add(slot);
+  }
+  if (!o.tail_error) return;
+  if (!o.declared_scenes) {
+    model.notes.push_back(fmt::format("scenes not read: {}", *o.tail_error));
+  } else if (listed) {
+    model.notes.push_back(fmt::format("model tail after the scenes not read: {}", *o.tail_error));
+  } else {
+    const auto complete = std::ranges::count_if(model.scenes, [](const SkpModelScene& s) { return s.complete; });
+    model.notes.push_back(fmt::format("scenes: read {} of {} completely; the rest of the model tail was not read: {}",
+                                      complete, *o.declared_scenes, *o.tail_error));
+  }
+}
+
+std::uint32_t version_major(std::string_view version) {
+  std::string_view head = version.substr(0, version.find('.'));
+  if (head.starts_with('+')) head.remove_prefix(1);
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(head.data(), head.data() + head.size(), value);
+  if (head.empty() || error != std::errc{} || end != head.data() + head.size()) return 0;
+  return value;
+}
+
+std::optional<std::uint32_t> style_in_list(SkpSlot slot, std::size_t styles) {
+  return slot && *slot < styles ? slot : std::nullopt;
+}
+
+}  // namespace
+
+SkpResult<SkpModel> assemble_skp_model(SkpObjects o) {
+  QM_TRY(check_component_graph(o));
+  SkpModel model;
+  compact_images(o, model);
+  std::vector<std::uint64_t> layer_remap = merge_layers(o, model.layers);
+
+  Assembly assembly(o, std::move(layer_remap));
+  model.root = QM_TRY(assembly.collect(o.root, SkpOwner{}));
+  model.components.reserve(o.definitions.size());
+  for (std::size_t slot = 0; slot < o.definitions.size(); ++slot) {
+    SkpDefinition& definition = o.definitions[slot];
+    SkpComponent& component = model.components.emplace_back();
+    component.name = std::move(definition.name);
+    component.description = std::move(definition.description);
+    component.id = definition.id;
+    component.behavior_head = definition.behavior.empty() ? 0 : definition.behavior.front();
+    if (definition.behavior.size() >= 4) {
+      const auto* tail = definition.behavior.data() + definition.behavior.size() - 4;
+      component.behavior_tail = std::uint32_t{tail[0]} | std::uint32_t{tail[1]} << 8 | std::uint32_t{tail[2]} << 16 |
+                                std::uint32_t{tail[3]} << 24;
+    }
+    component.behavior = std::move(definition.behavior);
+    component.contents = QM_TRY(assembly.collect(definition.entities, SkpOwner{slot}));
+  }
+  std::vector<bool> used_by_instance(model.components.size(), false);
+  for (const SkpInstance& instance : o.instances) {
+    if (!instance.definition || *instance.definition >= model.components.size()) continue;
+    const std::uint32_t d = *instance.definition;
+    switch (instance.kind) {
+      case SkpInstanceKind::Instance: used_by_instance[d] = true; break;
+      case SkpInstanceKind::Group: model.components[d].is_group = true; break;
+      case SkpInstanceKind::Image: model.components[d].is_image = true; break;
+    }
+  }
+  for (std::size_t d = 0; d < used_by_instance.size(); ++d) {
+    if (used_by_instance[d]) model.components[d].is_group = false;
+  }
+
+  model.notes = std::move(o.warnings);
+  for (std::string& note : assembly.counter_notes()) model.notes.push_back(std::move(note));
+  build_scenes(o, assembly, model);
+  if (o.active_section_plane)
+    model.active_section_plane = assembly.placement(SkpClass::SectionPlane, *o.active_section_plane);
+
+  model.declared_scenes = o.declared_scenes;
+  model.axes = o.axes;
+  model.style_ref_1 = style_in_list(o.active_style, o.styles.size());
+  model.style_ref_2 = style_in_list(o.second_style, o.styles.size());
+  for (const std::uint32_t slot : o.style_list) {
+    if (slot < o.styles.size()) model.style_list.push_back(slot);
+  }
+  model.styles = std::move(o.styles);
+  model.transition_time = o.options.transition_time;
+  model.slide_time = o.options.slide_time;
+  model.show_transition = o.options.show_transition;
+  model.loop_slideshow = o.options.loop_slideshow;
+  model.display_axes = o.options.display_axes;
+  model.version_major = version_major(o.version_text);
+  model.version = std::move(o.version_text);
+  model.version_map = std::move(o.version_map);
+  model.shadow_info = std::move(o.shadow);
+  if (o.camera && *o.camera < o.cameras.size()) model.camera = o.cameras[*o.camera];
+  model.header_bytes = o.header_bytes;
+  model.root_object_count = o.root_object_count;
+  model.root_end = o.root_end;
+  model.counters = o.counters;
+  model.end_position = o.end_position;
+  model.length_precision = o.options.length_precision;
+  model.length_unit = o.options.length_unit;
+  model.header_value = o.header_value;
+  model.tail_complete = o.tail_complete;
+  return model;
+}
+
+}  // namespace qm

@@ -1,0 +1,104 @@
+#include "skp/byte_reader.h"
+
+#include <bit>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace qm {
+namespace {
+
+template <class T>
+T load(const std::uint8_t* data) {
+  T value;
+  std::memcpy(&value, data, sizeof(T));
+  static_assert(std::endian::native == std::endian::little);
+  return value;
+}
+
+bool is_high_surrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::string decode_utf16(ByteView units) {
+  std::string text;
+  text.reserve(units.size() / 2);
+  const std::size_t count = units.size() / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t unit = load<std::uint16_t>(units.data() + 2 * i);
+    if (is_high_surrogate(unit) && i + 1 < count) {
+      const std::uint16_t next = load<std::uint16_t>(units.data() + 2 * (i + 1));
+      if (is_low_surrogate(next)) {
+        append_char(text, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{next} - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    append_char(text, is_high_surrogate(unit) || is_low_surrogate(unit) ? kReplacementCharacter : char32_t{unit});
+  }
+  return text;
+}
+
+}  // namespace
+
+SkpResult<ByteView> SkpReader::take(std::uint64_t count) {
+  if (count > remaining()) {
+    const std::uint64_t end = pos_ + count;
+    const std::uint64_t needed = end < pos_ ? count : end - size();
+    return fail(SkpError{SkpUnexpectedEnd{pos_, needed}});
+  }
+  const ByteView taken = bytes_.subspan(pos_, count);
+  pos_ += count;
+  return taken;
+}
+
+SkpResult<> SkpReader::skip(std::uint64_t count) {
+  QM_TRY(take(count));
+  return {};
+}
+
+SkpResult<std::uint8_t> SkpReader::u8() { return QM_TRY(take(1))[0]; }
+SkpResult<std::uint16_t> SkpReader::u16() { return load<std::uint16_t>(QM_TRY(take(2)).data()); }
+SkpResult<std::uint32_t> SkpReader::u32() { return load<std::uint32_t>(QM_TRY(take(4)).data()); }
+SkpResult<std::int32_t> SkpReader::i32() { return load<std::int32_t>(QM_TRY(take(4)).data()); }
+SkpResult<double> SkpReader::f64() { return load<double>(QM_TRY(take(8)).data()); }
+
+SkpResult<Vec3> read_vec3(SkpReader& reader) {
+  const double x = QM_TRY(reader.f64());
+  const double y = QM_TRY(reader.f64());
+  const double z = QM_TRY(reader.f64());
+  return Vec3{x, y, z};
+}
+
+SkpResult<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
+                                    std::uint64_t element_size) {
+  const std::uint64_t at = reader.pos();
+  const std::int32_t n = QM_TRY(reader.i32());
+  if (n < 0) return skp_damaged(at, fmt::format("negative {} ({})", what, n));
+  const auto count = static_cast<std::uint64_t>(n);
+  if (count > max) return skp_limit(at, what, max);
+  const std::uint64_t size = element_size == 0 ? 1 : element_size;
+  const std::uint64_t bytes = count > UINT64_MAX / size ? UINT64_MAX : count * size;
+  if (bytes > reader.remaining()) return fail(SkpError{SkpUnexpectedEnd{at, bytes - reader.remaining()}});
+  return count;
+}
+
+SkpResult<std::string> read_skp_string(SkpReader& reader) {
+  const std::uint64_t at = reader.pos();
+  const ByteView marker = QM_TRY(reader.take(3));
+  if (marker[0] != 0xFF || marker[1] != 0xFE || marker[2] != 0xFF) {
+    return skp_damaged(at, "expected a Unicode string (FF FE FF)");
+  }
+  std::uint64_t length = QM_TRY(reader.u8());
+  if (length == 0xFF) {
+    length = QM_TRY(reader.u16());
+    if (length == 0xFFFF) {
+      length = QM_TRY(reader.u32());
+      if (length > kMaxSkpStringUnits) return skp_limit(at, "string length", kMaxSkpStringUnits);
+    }
+  }
+  return decode_utf16(QM_TRY(reader.take(2 * length)));
+}
+
+}  // namespace qm

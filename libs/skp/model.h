@@ -1,0 +1,192 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skp/objects.h"
+#include "skp/skp_error.h"
+
+// A .skp file assembled: each container (the root and every component) holds its own copies of the elements it lists,
+// faces as loops of positions in the container's vertex list. It owns all its data.
+namespace qm {
+
+/// The root, or the component of this index.
+struct SkpOwner {
+  std::optional<std::uint64_t> component;
+  auto operator<=>(const SkpOwner&) const = default;
+};
+
+struct SkpPlacedBase {
+  SkpSlot material;
+  /// Into `SkpModel::layers`.
+  std::optional<std::uint64_t> layer;
+  bool hidden = false;
+  bool flag_1 = false;
+  bool flag_2 = false;
+};
+
+struct SkpPlacedEdge {
+  /// Into the container's `curves`.
+  std::optional<std::uint64_t> curve;
+  SkpPlacedBase base;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool soft = false;
+  bool smooth = false;
+};
+
+struct SkpPlacedFace {
+  SkpSlot back_material;
+  SkpPlacedBase base;
+  /// Positions in the container's `vertices`.
+  std::vector<std::uint64_t> outer_loop;
+  std::vector<std::vector<std::uint64_t>> inner_loops;
+  std::array<double, 4> plane{};
+  /// Shared by every container that places the face.
+  std::shared_ptr<const SkpFaceTextureCoords> texture_coords;
+};
+
+struct SkpPlacedCurve {
+  SkpCurve curve;
+  /// Positions in the container's `edges`, in the order they were placed.
+  std::vector<std::uint64_t> edges;
+};
+
+struct SkpPlacedInstance {
+  SkpPlacedBase base;
+  std::string name;
+  /// Into `SkpModel::components`; not checked.
+  std::uint64_t definition = 0;
+  /// Column-major.
+  std::array<double, 16> transform{};
+  SkpInstanceKind kind = SkpInstanceKind::Instance;
+};
+
+struct SkpPlacedText {
+  SkpPlacedBase base;
+  std::string text;
+  Vec3 point;
+  Vec3 offset;
+};
+
+struct SkpContents {
+  std::vector<Vec3> vertices;
+  std::vector<SkpPlacedEdge> edges;
+  std::vector<SkpPlacedFace> faces;
+  std::vector<SkpPlacedCurve> curves;
+  std::vector<SkpPlacedInstance> instances;
+  std::vector<SkpPlacedText> texts;
+  std::vector<SkpGuideLine> guide_lines;
+  std::vector<SkpGuidePoint> guide_points;
+  std::vector<SkpSectionPlane> section_planes;
+};
+
+struct SkpComponent {
+  std::string name;
+  std::string description;
+  Bytes behavior;
+  std::uint32_t behavior_tail = 0;
+  std::uint8_t behavior_head = 0;
+  SkpContents contents;
+  std::array<std::uint8_t, 16> id{};
+  bool is_group = false;
+  bool is_image = false;
+};
+
+enum class SkpPlacementKind : std::uint8_t { Edge = 0, Face = 1, Instance = 2, SectionPlane = 3 };
+
+/// The first container and position where a stored element was placed.
+struct SkpPlacement {
+  SkpOwner owner;
+  std::uint64_t position = 0;
+  SkpPlacementKind kind = SkpPlacementKind::Edge;
+  auto operator<=>(const SkpPlacement&) const = default;
+};
+
+struct SkpModelSceneProperties {
+  /// Into `SkpModel::styles`.
+  std::optional<std::uint32_t> style;
+  SkpShadowInfo shadow_info;
+  std::uint8_t byte_after_shadow = 0;
+  bool flag_after_axes = false;
+  SkpAxes axes;
+  std::vector<SkpPlacement> hidden_entities;
+  /// Into `SkpModel::layers`.
+  std::vector<std::uint64_t> hidden_layers;
+  std::vector<SkpPlacement> active_section_planes;
+  /// References of the three lists that name nothing placed.
+  std::uint64_t unmapped = 0;
+};
+
+struct SkpModelScene {
+  std::optional<SkpModelSceneProperties> properties;
+  std::string name;
+  std::string description;
+  std::optional<SkpImage> image;
+  std::optional<SkpCamera> camera;
+  double transition_time = 0;
+  double delay = 0;
+  std::uint32_t property_flags = 0;
+  bool complete = false;
+  bool include_in_animation = false;
+};
+
+struct SkpModel {
+  std::optional<std::uint64_t> declared_scenes;
+  /// Into `scenes`.
+  std::optional<std::uint64_t> active_scene;
+  std::optional<SkpAxes> axes;
+  std::optional<std::uint32_t> style_ref_1;
+  std::optional<std::uint32_t> style_ref_2;
+  std::optional<double> transition_time;
+  std::optional<double> slide_time;
+  bool show_transition = false;
+  bool loop_slideshow = false;
+  bool display_axes = false;
+  std::optional<SkpPlacement> active_section_plane;
+  std::string version;
+  std::vector<std::pair<std::string, std::uint32_t>> version_map;
+  /// Every stored material in slot order, its image slot an index into `images`.
+  std::vector<SkpMaterial> materials;
+  std::vector<SkpLayer> layers;
+  std::vector<SkpImage> images;
+  std::vector<SkpComponent> components;
+  SkpContents root;
+  std::vector<SkpModelScene> scenes;
+  std::vector<SkpStyle> styles;
+  std::vector<std::uint64_t> style_list;
+  std::vector<std::string> notes;
+  std::optional<SkpImage> thumbnail;
+  std::optional<SkpShadowInfo> shadow_info;
+  std::optional<SkpCamera> camera;
+  std::array<std::uint8_t, 16> header_bytes{};
+  std::uint64_t root_object_count = 0;
+  std::uint64_t root_end = 0;
+  SkpCounters counters;
+  std::uint64_t end_position = 0;
+  std::optional<std::int32_t> length_precision;
+  std::uint8_t length_unit = kSkpNoUnit;
+  std::uint32_t version_major = 0;
+  std::uint32_t header_value = 0;
+  bool tail_complete = false;
+};
+
+/// How much the assembly places in all containers together, so that a small file cannot fill memory by listing its
+/// elements many times.
+inline constexpr std::uint64_t kMaxSkpPlacedFaces = 20'000'000;
+inline constexpr std::uint64_t kMaxSkpPlacedEdges = 20'000'000;
+inline constexpr std::uint64_t kMaxSkpPlacedLoopCorners = 80'000'000;
+inline constexpr std::uint64_t kMaxSkpComponentNesting = 64;
+
+/// Checks the component graph and builds the model from the objects, which it consumes.
+SkpResult<SkpModel> assemble_skp_model(SkpObjects objects);
+
+/// Reads a whole file. `with_images` keeps the bytes of embedded images.
+SkpResult<SkpModel> skp_read_model(ByteView bytes, bool with_images);
+
+}  // namespace qm

@@ -1,0 +1,217 @@
+#include <cmath>
+#include <limits>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "skp/model.h"
+#include "skp/read_objects.h"
+#include "skp/tests/fixtures/skp_writer.h"
+
+namespace qm {
+namespace {
+
+using testing::ElementsAre;
+
+SkpResult<SkpModel> read(const SkpFixtureModel& fixture, bool with_images = true) {
+  return skp_read_model(write_skp_file(fixture), with_images);
+}
+
+SkpModel read_ok(const SkpFixtureModel& fixture, bool with_images = true) {
+  SkpResult<SkpModel> model = read(fixture, with_images);
+  if (!model) ADD_FAILURE() << fmt_skp_error(model.error());
+  return model ? std::move(*model) : SkpModel{};
+}
+
+SkpFixtureModel square_model() {
+  SkpFixtureModel m;
+  m.root.points = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}};
+  m.root.faces = {{.outer = {0, 1, 2, 3}, .holes = {{4, 5, 6, 7}}}};
+  return m;
+}
+
+TEST(SkpAssembly, SampleContainersHoldTheirOwnCopies) {
+  const SkpModel model = read_ok(sample_skp_model());
+  const SkpPlacedFace& square = model.root.faces[0];
+  EXPECT_EQ(square.outer_loop, (std::vector<std::uint64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(square.inner_loops, (std::vector<std::vector<std::uint64_t>>{{4, 5, 6, 7}}));
+  EXPECT_EQ(square.base.layer, 1u);
+  ASSERT_TRUE(model.root.faces[1].texture_coords);
+  EXPECT_EQ(model.root.faces[1].texture_coords->front.pins.size(), 64u);
+  EXPECT_EQ(model.root.faces[1].texture_coords->front.coords[0], 4);
+  const SkpPlacedInstance& chair = model.root.instances[0];
+  EXPECT_EQ(chair.name, "Chair 1");
+  EXPECT_EQ(chair.transform[12], 300);
+  EXPECT_EQ(chair.transform[15], 1);
+  EXPECT_EQ(model.root.instances[1].transform[0], -1);
+  EXPECT_TRUE(model.root.instances[1].base.hidden);
+  const SkpPlacedCurve& arc = model.root.curves[0];
+  EXPECT_TRUE(arc.curve.is_arc);
+  EXPECT_EQ(arc.edges.size(), 2u);
+  EXPECT_TRUE(model.root.edges[arc.edges[0]].curve);
+  const SkpPlacedEdge& soft = model.root.edges[model.root.curves[1].edges[0]];
+  EXPECT_TRUE(soft.soft);
+  EXPECT_TRUE(soft.smooth);
+  EXPECT_EQ(model.root.texts[0].text, "Terrace\nnorth");
+  EXPECT_EQ(model.components[0].contents.texts.size(), 1u);
+  EXPECT_EQ(model.components[0].id[0], 0xde);
+  EXPECT_EQ(model.components[0].behavior_head, 1);
+  EXPECT_EQ(model.components[0].behavior_tail, 0x2A29'2827u);
+  EXPECT_EQ(model.active_section_plane, (SkpPlacement{SkpOwner{}, 1, SkpPlacementKind::SectionPlane}));
+  ASSERT_TRUE(model.thumbnail);
+  EXPECT_EQ(model.thumbnail->width, 4u);
+}
+
+TEST(SkpAssembly, LayersMergeByNameAndImagesByUse) {
+  SkpFixtureModel fixture = sample_skp_model();
+  fixture.materials.push_back({.name = "Unused"});
+  const SkpModel model = read_ok(fixture);
+  ASSERT_EQ(model.layers.size(), 3u);
+  EXPECT_EQ(model.layers[1].name, "Walls");
+  EXPECT_FALSE(model.layers[1].visible);
+  EXPECT_EQ(model.layers[1].color[0], 200);
+  ASSERT_EQ(model.images.size(), 2u);
+  EXPECT_EQ(model.images[0].kind, ImageKind::Png);
+  EXPECT_EQ(model.images[1].kind, ImageKind::Jpeg);
+  EXPECT_EQ(std::get<SkpTextureImage>(model.materials[1].texture).slot, 1u);
+
+  const SkpModel without = read_ok(fixture, false);
+  EXPECT_TRUE(without.images.empty());
+  EXPECT_TRUE(std::holds_alternative<SkpTextureNoImage>(without.materials[0].texture));
+  EXPECT_FALSE(without.thumbnail);
+}
+
+TEST(SkpAssembly, ScenesMapTheirReferencesToPlacements) {
+  const SkpModel model = read_ok(sample_skp_model());
+  ASSERT_EQ(model.scenes.size(), 3u);
+  EXPECT_EQ(model.scenes[0].name, "Front");
+  const SkpModelSceneProperties& front = model.scenes[0].properties.value();
+  EXPECT_THAT(front.hidden_entities, ElementsAre(SkpPlacement{SkpOwner{}, 0, SkpPlacementKind::Face},
+                                                 SkpPlacement{SkpOwner{1}, 0, SkpPlacementKind::Face}));
+  EXPECT_THAT(front.hidden_layers, ElementsAre(2u));
+  EXPECT_THAT(front.active_section_planes, ElementsAre(SkpPlacement{SkpOwner{}, 0, SkpPlacementKind::SectionPlane}));
+  EXPECT_EQ(model.styles.at(front.style.value()).name, "Sketchy");
+  EXPECT_EQ(front.unmapped, 0u);
+  EXPECT_TRUE(model.scenes[0].image);
+  EXPECT_FALSE(model.scenes[1].properties);
+  EXPECT_EQ(model.scenes[1].property_flags, 1u);
+  EXPECT_EQ(model.scenes[2].transition_time, 3);
+  EXPECT_EQ(model.active_scene, 1u);
+  // A style is stored where a scene first names it.
+  EXPECT_EQ(model.styles.at(model.style_ref_1.value()).name, "Garden Style");
+  EXPECT_FALSE(model.style_ref_2);
+  EXPECT_THAT(model.style_list, ElementsAre(1u, 0u));
+}
+
+TEST(SkpAssembly, BrokenGeometryIsCountedInNotes) {
+  SkpFixtureModel fixture = square_model();
+  fixture.root.points.push_back({std::numeric_limits<double>::quiet_NaN(), 0, 0});
+  fixture.root.points.push_back({5, 5, 5});
+  fixture.root.faces.push_back({.outer = {0, 1, 2}, .broken_outer = true});
+  fixture.root.faces.push_back({.outer = {0, 1, 3}, .holes = {{4, 5, 6}}, .broken_holes = true});
+  fixture.root.edges = {{.a = 8, .b = 9}};
+  fixture.definitions = {{.name = "Empty"}};
+  fixture.root.instances = {{.definition = 0, .transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}},
+                            {.definition = 0, .transform = {2, 0, 0, 0, 2, 0, 0, 0, 2, 2, 4, 6, 2}}};
+  const SkpModel model = read_ok(fixture);
+  EXPECT_THAT(model.notes, ElementsAre("2 broken face loop(s) skipped",
+                                       "1 edge(s) or face(s) with missing or non-finite vertices skipped",
+                                       "1 instance(s) with a missing definition or an invalid transform skipped"));
+  ASSERT_EQ(model.root.faces.size(), 2u);
+  EXPECT_TRUE(model.root.faces[1].inner_loops.empty());
+  ASSERT_EQ(model.root.instances.size(), 1u);
+  EXPECT_EQ(model.root.instances[0].transform,
+            (std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}));
+}
+
+TEST(SkpAssembly, ComponentGraphMustBeAFiniteTree) {
+  const auto chain = [](std::size_t length, bool cycle) {
+    SkpFixtureModel m;
+    for (std::size_t i = 0; i < length; ++i) {
+      SkpFixtureDefinition d{.name = fmt::format("D{}", i)};
+      if (i + 1 < length) d.contents.instances = {{.definition = i + 1}};
+      if (cycle && i + 1 == length) d.contents.instances = {{.definition = 0}};
+      m.definitions.push_back(d);
+    }
+    m.tail = false;
+    const SkpResult<SkpModel> model = read(m);
+    return model ? std::string("read") : fmt_skp_error(model.error());
+  };
+  EXPECT_EQ(chain(64, false), "read");
+  EXPECT_THAT(chain(65, false), testing::EndsWith(": component nesting depth exceeds the limit of 64"));
+  EXPECT_THAT(chain(1, true), testing::EndsWith(": cyclic component definitions (a component contains itself)"));
+  EXPECT_THAT(chain(2, true), testing::EndsWith(": cyclic component definitions (a component contains itself)"));
+}
+
+TEST(SkpAssembly, PlacementsOfAllContainersAreBounded) {
+  // A face that lists one loop of a million edge uses a hundred times.
+  SkpFixtureModel big;
+  big.versions.entity = 3;
+  big.tail = false;
+  big.root.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  std::vector<std::size_t> ring(1'048'575);
+  for (std::size_t i = 0; i < ring.size(); ++i) ring[i] = i % 3;
+  big.root.faces = {{.outer = ring, .outer_repeats = 100}};
+  const SkpResult<SkpModel> model = read(big);
+  ASSERT_FALSE(model);
+  EXPECT_THAT(fmt_skp_error(model.error()), testing::EndsWith(": placed loop corners exceeds the limit of 80000000"));
+}
+
+TEST(SkpAssembly, ModelTailIsReadLeniently) {
+  SkpFixtureModel no_tail = sample_skp_model();
+  no_tail.tail = false;
+  const SkpModel plain = read_ok(no_tail);
+  EXPECT_TRUE(plain.scenes.empty());
+  EXPECT_FALSE(plain.declared_scenes);
+  EXPECT_FALSE(plain.tail_complete);
+  EXPECT_TRUE(plain.notes.empty());
+
+  SkpFixtureModel no_text_styles = sample_skp_model();
+  no_text_styles.versions.text_style.reset();
+  const SkpModel stopped = read_ok(no_text_styles);
+  EXPECT_EQ(stopped.scenes.size(), 3u);
+  EXPECT_THAT(
+      stopped.notes,
+      ElementsAre(testing::StartsWith("model tail after the scenes not read: unsupported .skp content at byte ")));
+
+  Bytes garbage = write_skp_file(sample_skp_model());
+  const std::size_t end = garbage.size();
+  garbage.insert(garbage.end(), {1, 2, 3});
+  const SkpModel extra = skp_read_model(garbage, true).value();
+  EXPECT_FALSE(extra.tail_complete);
+  EXPECT_THAT(
+      extra.notes,
+      ElementsAre(fmt::format(
+          "unsupported model-tail value at byte {}: 3 byte(s) after the end of the model tail (ignored)", end)));
+}
+
+TEST(SkpAssembly, PreambleConstantMustBe1200) {
+  Bytes bytes = write_skp_file(square_model());
+  const std::array<std::uint8_t, 4> constant{0xB0, 0x04, 0, 0};
+  const auto at = std::search(bytes.begin(), bytes.end(), constant.begin(), constant.end());
+  ASSERT_NE(at, bytes.end());
+  *at = 0xB1;
+  EXPECT_EQ(
+      fmt_skp_error(skp_read_model(bytes, true).error()),
+      fmt::format("damaged .skp file at byte {}: model preamble constant 1201 (expected 1200)", at - bytes.begin()));
+}
+
+TEST(SkpAssembly, ModelClassVersionsAreChecked) {
+  SkpFixtureModel fixture = square_model();
+  fixture.versions.model = 18;
+  EXPECT_TRUE(read(fixture));
+  fixture.versions.model = 20;
+  EXPECT_THAT(fmt_skp_error(read(fixture).error()), testing::EndsWith(": the model class schema 20"));
+}
+
+TEST(SkpAssembly, VersionMajorIsTheNumberBeforeTheFirstDot) {
+  for (const auto& [text, major] : std::initializer_list<std::pair<std::string, std::uint32_t>>{
+           {"{20.0.363}", 20}, {"5", 5}, {"+8.1", 8}, {"-1.0", 0}, {"x.1", 0}, {"", 0}, {"4294967296", 0}}) {
+    SkpFixtureModel fixture = square_model();
+    fixture.version_text = text;
+    EXPECT_EQ(read_ok(fixture).version_major, major) << text;
+  }
+}
+
+}  // namespace
+}  // namespace qm
