@@ -34,8 +34,8 @@ usage:
   quillmere-cli --version | --help
   quillmere-cli COMMAND --help                    help for one command
 
-formats: .qmo (native), .dae, .obj (+.mtl), .stl, .glb, .3ds, .dxf, .kmz read and written; .gltf read;
-.png rendered.
+formats: .qmo (native), .dae, .obj (+.mtl), .stl, .glb, .3ds, .dxf, .kmz read and written; .gltf, .skp
+read; .png rendered.
 units (--unit, for unit-less STL/OBJ/3DS and DXF without $INSUNITS): mm, cm, m, in, ft (STL defaults
 to mm, OBJ to m, 3DS and DXF to in).
 

@@ -63,7 +63,8 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
                             [&](const Model& named) { return write_3ds(named, options.visibility, unit); });
     case FormatKind::Kmz: return one_file(name, QM_TRY(write_kmz(model, options.name, options.visibility)));
     case FormatKind::Dxf: return one_file(name, QM_TRY(write_dxf(model, options.visibility, unit)));
-    case FormatKind::Gltf: break;
+    case FormatKind::Gltf:
+    case FormatKind::Skp: break;
   }
   QM_UNREACHABLE();
 }

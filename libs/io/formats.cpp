@@ -22,13 +22,14 @@ constexpr std::string_view kGltf[]{"gltf"};
 constexpr std::string_view kThreeDs[]{"3ds"};
 constexpr std::string_view kDxf[]{"dxf"};
 constexpr std::string_view kKmz[]{"kmz"};
+constexpr std::string_view kSkp[]{"skp", "skb"};
 
 constexpr FileFormat kFormats[]{
     {FormatKind::Native, "Quillmere Model", kNative, true, true}, {FormatKind::Dae, "COLLADA", kDae, true, true},
     {FormatKind::Obj, "Wavefront OBJ", kObj, true, true},         {FormatKind::Stl, "STL", kStl, true, true},
     {FormatKind::Glb, "glTF Binary", kGlb, true, true},           {FormatKind::Gltf, "glTF", kGltf, true, false},
     {FormatKind::ThreeDs, "3D Studio", kThreeDs, true, true},     {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true},
-    {FormatKind::Kmz, "Google Earth (KMZ)", kKmz, true, true},
+    {FormatKind::Kmz, "Google Earth (KMZ)", kKmz, true, true},    {FormatKind::Skp, "SKP", kSkp, true, false},
 };
 
 std::string after_last_dot(std::string_view path) { return ascii_lower(path.substr(path.rfind('.') + 1)); }

@@ -8,7 +8,7 @@
 // The file formats that models are read from and written to, and which of them a path names.
 namespace qm {
 
-enum class FormatKind { Native, Dae, Obj, Stl, Glb, Gltf, ThreeDs, Dxf, Kmz };
+enum class FormatKind { Native, Dae, Obj, Stl, Glb, Gltf, ThreeDs, Dxf, Kmz, Skp };
 
 /// One row of the format table.
 struct FileFormat {

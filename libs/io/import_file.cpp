@@ -13,6 +13,7 @@
 #include "io/kmz/read_kmz.h"
 #include "io/native/model_file.h"
 #include "io/obj/read_obj.h"
+#include "io/skp/import_skp.h"
 #include "io/stl/read_stl.h"
 #include "model/core/nesting.h"
 #include "model/core/walk.h"
@@ -33,6 +34,8 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const File
     case FormatKind::ThreeDs: return read_3ds(bytes, access, options);
     case FormatKind::Dxf: return read_dxf(bytes, options);
     case FormatKind::Kmz: return read_kmz(bytes, options);
+    case FormatKind::Skp:
+      return import_skp(bytes, {.face_limit = std::nullopt, .wrap_in_component = options.as_component});
     case FormatKind::Glb:
     case FormatKind::Gltf: return read_gltf(bytes, access, options);
   }
@@ -60,7 +63,7 @@ IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const 
   QM_TRY(check_placements(imported.model));
   if (format != FormatKind::Native) attach_import_textures(imported);
   if (format == FormatKind::Dae || format == FormatKind::Obj || format == FormatKind::ThreeDs ||
-      format == FormatKind::Kmz) {
+      format == FormatKind::Kmz || format == FormatKind::Skp) {
     apply_name_materials(imported.model.materials);
   }
   return imported;

@@ -125,9 +125,10 @@ std::vector<McpTool> make_tools() {
        .handler = script_tool},
       {.name = "new_model", .description = "Start a new, empty model.", .handler = call_command, .target = "new"},
       {.name = "open",
-       .description = "Open a model file (.qmo, .dae, .obj, .stl, .glb, .gltf, .3ds, .dxf, .kmz). unit: the unit of "
-                      "unit-less formats "
-                      "(mm, cm, m, in, ft).",
+       .description =
+           "Open a model file (.qmo, .dae, .obj, .stl, .glb, .gltf, .3ds, .dxf, .kmz, .skp). unit: the unit of "
+           "unit-less formats "
+           "(mm, cm, m, in, ft).",
        .properties = {{"path", kText}, {"unit", kText}},
        .required = {"path"},
        .handler = call_file_method,
@@ -138,15 +139,16 @@ std::vector<McpTool> make_tools() {
        .handler = call_file_method,
        .target = "app.save"},
       {.name = "import",
-       .description = "Import a model file into the open model as one component named after the file (one undo "
-                      "step): .gltf (with its .bin buffers and textures resolved next to it), .glb, .obj (+ "
-                      ".mtl), .dae, .stl, .qmo, .3ds, .dxf, .kmz. Materials, PBR maps and textures come along (name "
-                      "clashes get unique "
-                      "names, identical images are shared); glTF is metres and arrives at its real size. "
-                      R"(position: [x, y, z] in inches (or length strings like "2m"), default the origin; rotation: )"
-                      R"(degrees about the blue axis or [rx, ry, rz]; scale: n or [sx, sy, sz]; origin: "file" )"
-                      R"((default) or "bottom_center"; as_component:false makes a group; unit (mm, cm, m, in, ft) )"
-                      "for OBJ/STL/3DS and DXF without $INSUNITS.",
+       .description =
+           "Import a model file into the open model as one component named after the file (one undo "
+           "step): .gltf (with its .bin buffers and textures resolved next to it), .glb, .obj (+ "
+           ".mtl), .dae, .stl, .qmo, .3ds, .dxf, .kmz, .skp. Materials, PBR maps and textures come along (name "
+           "clashes get unique "
+           "names, identical images are shared); glTF is metres and arrives at its real size. "
+           R"(position: [x, y, z] in inches (or length strings like "2m"), default the origin; rotation: )"
+           R"(degrees about the blue axis or [rx, ry, rz]; scale: n or [sx, sy, sz]; origin: "file" )"
+           R"((default) or "bottom_center"; as_component:false makes a group; unit (mm, cm, m, in, ft) )"
+           "for OBJ/STL/3DS and DXF without $INSUNITS.",
        .properties = {{"path", kText},
                       {"position", kAny},
                       {"rotation", kAny},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -22,16 +23,47 @@ namespace {
 
 using Indices = std::vector<std::uint32_t>;
 
-void drop_what_is_out_of_range(IndexedMesh& mesh, ImportCounters& counters) {
-  if (std::ranges::all_of(mesh.positions, is_in_range)) return;
+/// The entries of `items` that `keep` accepts, each with its index among all of them.
+template <class Item, class Keep>
+std::vector<std::size_t> keep_entries(std::vector<Item>& items, Keep keep) {
+  std::vector<std::size_t> entries;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!keep(items[i])) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+    entries.push_back(i);
+  }
+  items.resize(kept);
+  return entries;
+}
+
+/// Where the faces and edges that are left stood in the mesh as given.
+struct MeshEntries {
+  std::vector<std::size_t> faces;
+  std::vector<std::size_t> edges;
+};
+
+MeshEntries drop_what_is_out_of_range(IndexedMesh& mesh, ImportCounters& counters) {
+  if (std::ranges::all_of(mesh.positions, is_in_range)) {
+    MeshEntries all{std::vector<std::size_t>(mesh.faces.size()), std::vector<std::size_t>(mesh.edges.size())};
+    std::iota(all.faces.begin(), all.faces.end(), 0);
+    std::iota(all.edges.begin(), all.edges.end(), 0);
+    return all;
+  }
   const auto is_bad = [&](std::uint32_t i) { return i >= mesh.positions.size() || !is_in_range(mesh.positions[i]); };
   const auto has_bad = [&](const Indices& loop) { return std::ranges::any_of(loop, is_bad); };
-  counters.degenerate_faces += std::erase_if(mesh.faces, [&](const IndexedFace& face) {
-    return has_bad(face.outer) || std::ranges::any_of(face.holes, has_bad);
-  });
-  counters.degenerate_edges +=
-      std::erase_if(mesh.edges, [&](const IndexedEdge& edge) { return is_bad(edge.a) || is_bad(edge.b); });
+  const std::size_t faces = mesh.faces.size();
+  const std::size_t edges = mesh.edges.size();
+  MeshEntries entries{
+      keep_entries(
+          mesh.faces,
+          [&](const IndexedFace& face) { return !has_bad(face.outer) && !std::ranges::any_of(face.holes, has_bad); }),
+      keep_entries(mesh.edges, [&](const IndexedEdge& edge) { return !is_bad(edge.a) && !is_bad(edge.b); })};
+  counters.degenerate_faces += faces - mesh.faces.size();
+  counters.degenerate_edges += edges - mesh.edges.size();
   std::ranges::replace_if(mesh.positions, std::not_fn(is_in_range), Vec3{});
+  return entries;
 }
 
 /// The loop without the corners that would be welded to the one before them.
@@ -59,8 +91,10 @@ void append_triangles(const IndexedFace& face, IndexedMesh& mesh) {
   for (const auto& [a, b, c] : *triangles) mesh.faces.push_back({face.attrs, {corners[a], corners[b], corners[c]}, {}});
 }
 
-ModelResult<> add_as_triangles(Entities& entities, std::vector<Vec3> positions, std::span<const IndexedFace> faces,
-                               ImportCounters& counters) {
+/// The triangles made of each face.
+ModelResult<std::vector<std::vector<FaceId>>> add_as_triangles(Entities& entities, std::vector<Vec3> positions,
+                                                               std::span<const IndexedFace> faces,
+                                                               ImportCounters& counters) {
   IndexedMesh mesh{std::move(positions), {}, {}};
   std::vector<std::size_t> ends;
   for (const IndexedFace& face : faces) {
@@ -68,13 +102,17 @@ ModelResult<> add_as_triangles(Entities& entities, std::vector<Vec3> positions, 
     ends.push_back(mesh.faces.size());
   }
   const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
+  std::vector<std::vector<FaceId>> made;
   std::size_t begin = 0;
   for (const std::size_t end : ends) {
-    const auto pieces = std::span(added.faces).subspan(begin, end - begin);
-    ++(std::ranges::any_of(pieces, &FaceOutcome::has_value) ? counters.split_faces : counters.degenerate_faces);
+    std::vector<FaceId>& triangles = made.emplace_back();
+    for (const FaceOutcome& piece : std::span(added.faces).subspan(begin, end - begin)) {
+      if (piece) triangles.push_back(*piece);
+    }
+    ++(triangles.empty() ? counters.degenerate_faces : counters.split_faces);
     begin = end;
   }
-  return {};
+  return made;
 }
 
 bool model_has_entities(const Model& model) {
@@ -100,22 +138,31 @@ void push_import_warnings(const ImportCounters& counters, std::vector<std::strin
   report(counters.degenerate_edges, "degenerate edge(s) skipped");
 }
 
-ModelResult<> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters) {
-  drop_what_is_out_of_range(mesh, counters);
+ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters) {
+  ImportedMesh made{std::vector<std::vector<FaceId>>(mesh.faces.size()),
+                    std::vector<std::vector<EdgeId>>(mesh.edges.size())};
+  const MeshEntries entries = drop_what_is_out_of_range(mesh, counters);
   const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
   counters.degenerate_edges += std::ranges::count_if(added.edges, [](const auto& edges) { return edges.empty(); });
+  for (std::size_t i = 0; i < added.edges.size(); ++i) made.edges[entries.edges[i]] = added.edges[i];
 
   std::vector<IndexedFace> bent;
+  std::vector<std::size_t> bent_entries;
   for (std::size_t i = 0; i < added.faces.size(); ++i) {
-    if (added.faces[i]) continue;
-    if (added.faces[i].error().kind == ModelError::Kind::NotPlanar) {
+    if (added.faces[i]) {
+      made.faces[entries.faces[i]] = {*added.faces[i]};
+    } else if (added.faces[i].error().kind == ModelError::Kind::NotPlanar) {
       bent.push_back(std::move(mesh.faces[i]));
+      bent_entries.push_back(entries.faces[i]);
     } else {
       ++counters.degenerate_faces;
     }
   }
-  if (bent.empty()) return {};
-  return add_as_triangles(entities, std::move(mesh.positions), bent, counters);
+  if (bent.empty()) return made;
+  std::vector<std::vector<FaceId>> triangles =
+      QM_TRY(add_as_triangles(entities, std::move(mesh.positions), bent, counters));
+  for (std::size_t i = 0; i < triangles.size(); ++i) made.faces[bent_entries[i]] = std::move(triangles[i]);
+  return made;
 }
 
 std::optional<std::string_view> coordinate_problem(const Vec3& point) {

@@ -25,9 +25,16 @@ struct ImportCounters {
 /// Appends a sentence for each counter that is not zero.
 void push_import_warnings(const ImportCounters& counters, std::vector<std::string>& warnings);
 
+/// What each face and edge of an imported mesh became: none when it was skipped, several faces when it was cut into
+/// triangles, several edges when it was split.
+struct ImportedMesh {
+  std::vector<std::vector<FaceId>> faces;
+  std::vector<std::vector<EdgeId>> edges;
+};
+
 /// Adds `mesh` to the container, without the faces and edges that touch a position out of range. A face that is not
 /// planar is cut into triangles. Fails only at the model's limits, and for an index that names no position.
-ModelResult<> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters);
+ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters);
 
 /// Why an import cannot take a point, as messages word it: "NonFinite" or "OutOfRange". None when it can.
 std::optional<std::string_view> coordinate_problem(const Vec3& point);

@@ -149,7 +149,8 @@ ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::sp
   if (pieces.empty()) return {};
   IndexedMesh retry = region_mesh(soup.positions, pieces, Corners(soup.positions), soft_edges);
   for (std::size_t i = 0; i < pieces.size(); ++i) retry.faces[i].attrs = *piece_attrs[i];
-  return add_import_mesh(entities, std::move(retry), counters);
+  QM_TRY(add_import_mesh(entities, std::move(retry), counters));
+  return {};
 }
 
 }  // namespace qm

@@ -47,12 +47,13 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
   const FileFilter three_ds{"3D Studio (*.3ds)", {"3ds"}};
   const FileFilter dxf{"AutoCAD DXF (*.dxf)", {"dxf"}};
   const FileFilter kmz{"Google Earth (*.kmz)", {"kmz"}};
+  const FileFilter skp{"SKP (*.skp, *.skb)", {"skp", "skb"}};
   switch (kind) {
     case FileDialogKind::SaveModel: return {saved};
     case FileDialogKind::OpenModel: return {opened};
     case FileDialogKind::Import:
-      return {{"All supported (*.qmo, *.dae, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf, *.kmz)",
-               {"qmo", "dae", "obj", "stl", "glb", "gltf", "3ds", "dxf", "kmz", "hdn"}},
+      return {{"All supported (*.qmo, *.dae, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf, *.kmz, *.skp, *.skb)",
+               {"qmo", "dae", "obj", "stl", "glb", "gltf", "3ds", "dxf", "kmz", "skp", "skb", "hdn"}},
               opened,
               dae,
               obj,
@@ -60,7 +61,8 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
               {"glTF (*.glb, *.gltf)", {"glb", "gltf"}},
               three_ds,
               dxf,
-              kmz};
+              kmz,
+              skp};
     case FileDialogKind::ExportModel:
       return {dae, obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, kmz, saved};
     case FileDialogKind::ExportImage: return {{"PNG image (*.png)", {"png"}}};
