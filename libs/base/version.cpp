@@ -14,4 +14,8 @@ std::string build_text() {
 
 std::string_view contact_url() { return QM_CONTACT_URL; }
 
+std::string_view update_server() { return QM_UPDATE_SERVER; }
+
+std::string_view download_page() { return QM_DOWNLOAD_PAGE; }
+
 }  // namespace qm

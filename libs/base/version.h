@@ -17,4 +17,13 @@ std::string build_text();
 /// The page on which users reach whoever supplies this build; empty when there is none.
 std::string_view contact_url();
 
+/// The https address under which the update server keeps the release feed; empty when this build never updates.
+std::string_view update_server();
+
+/// The public key that signs the release feed, in its text form; empty when the build has none.
+std::string_view update_key_text();
+
+/// The maker's page of downloads; empty when there is none.
+std::string_view download_page();
+
 }  // namespace qm

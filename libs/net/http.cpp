@@ -16,6 +16,9 @@ namespace {
 // libcurl's global state must be set up before a second thread exists; static initialisation comes before that.
 const CURLcode kGlobalSetUp = curl_global_init(CURL_GLOBAL_DEFAULT);
 
+/// The largest piece of a body that a reader of `Options::on_body` is handed, in bytes.
+constexpr long kStreamPiece = 64 * 1024;
+
 #if defined(__linux__)
 constexpr std::string_view kSystem = "linux";
 #else
@@ -35,16 +38,23 @@ using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 /// What the callbacks learn while the answer comes in.
 struct Transfer {
-  std::size_t max_body = 0;
-  bool follows_redirects = false;
+  const Options& options;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::milliseconds head_timeout{0};
   Bytes body;
+  std::size_t received = 0;
   bool too_long = false;
+  bool stopped_by_sink = false;
+  bool head_late = false;
+  bool cancelled = false;
   long status = 0;
   bool headers_ended = false;
 
+  bool follows_redirects() const { return options.max_redirects > 0; }
+
   /// Whether the answer that ends the exchange had begun: its headers were read and it is no redirect being followed.
   bool answer_began() const {
-    const bool followed = follows_redirects && status >= 300 && status < 400 && status != 304;
+    const bool followed = follows_redirects() && status >= 300 && status < 400 && status != 304;
     return headers_ended && status >= 200 && !followed;
   }
 };
@@ -52,12 +62,34 @@ struct Transfer {
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* self) {
   Transfer& transfer = *static_cast<Transfer*>(self);
   const std::size_t length = size * count;
-  if (length > transfer.max_body - transfer.body.size()) {
+  if (length > transfer.options.max_body - transfer.received) {
     transfer.too_long = true;
     return 0;  // Anything short of `length` makes libcurl stop.
   }
-  transfer.body.insert(transfer.body.end(), data, data + length);
+  transfer.received += length;
+  if (!transfer.options.on_body) {
+    transfer.body.insert(transfer.body.end(), data, data + length);
+  } else if (!transfer.options.on_body(ByteView(reinterpret_cast<const std::uint8_t*>(data), length))) {
+    transfer.stopped_by_sink = true;
+    return 0;
+  }
   return length;
+}
+
+/// Stops an exchange that the caller gave up, or whose head is late; libcurl asks even while nothing arrives.
+int check_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  Transfer& transfer = *static_cast<Transfer*>(self);
+  if (transfer.options.cancelled && transfer.options.cancelled()) {
+    transfer.cancelled = true;
+    return 1;
+  }
+  const bool waiting_for_head = !transfer.answer_began();
+  if (waiting_for_head && transfer.head_timeout.count() > 0 &&
+      std::chrono::steady_clock::now() - transfer.started > transfer.head_timeout) {
+    transfer.head_late = true;
+    return 1;
+  }
+  return 0;
 }
 
 std::size_t take_header(char* data, std::size_t size, std::size_t count, void* self) {
@@ -84,14 +116,14 @@ bool is_loopback_http(std::string_view url, CURLU* parsed) {
   return loopback;
 }
 
-/// The time-outs lowered, never raised, by `QUILLMERE_HTTP_TIMEOUT`.
+/// The time-outs lowered, never raised, by `QUILLMERE_HTTP_TIMEOUT`; a time-out of zero, none, becomes that too.
 std::chrono::milliseconds capped_by_environment(std::chrono::milliseconds timeout) {
   const char* text = std::getenv("QUILLMERE_HTTP_TIMEOUT");
   if (!text) return timeout;
   const std::optional<double> seconds = parse_double(text);
   if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return timeout;
-  const double limit = std::ceil(std::min(*seconds, 1e9) * 1000);
-  return std::min(timeout, std::chrono::milliseconds(static_cast<std::int64_t>(limit)));
+  const std::chrono::milliseconds limit(static_cast<std::int64_t>(std::ceil(std::min(*seconds, 1e9) * 1000)));
+  return timeout.count() == 0 ? limit : std::min(timeout, limit);
 }
 
 Error failure(Stage stage, std::string text) { return Error{stage, std::move(text)}; }
@@ -112,7 +144,7 @@ Result<Response, Error> exchange(const Request& request, const Options& options)
   }
   const bool plain = options.allow_loopback_http && is_loopback_http(request.url, url.get());
 
-  Transfer transfer{.max_body = options.max_body, .follows_redirects = options.max_redirects > 0};
+  Transfer transfer{.options = options, .head_timeout = capped_by_environment(options.head_timeout)};
   char message[CURL_ERROR_SIZE] = {};
   CURL* handle = easy.get();
   curl_easy_setopt(handle, CURLOPT_CURLU, url.get());
@@ -133,6 +165,10 @@ Result<Response, Error> exchange(const Request& request, const Options& options)
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, take_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_progress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  if (options.on_body) curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kStreamPiece);
   if (const char* certificates = std::getenv("SSL_CERT_FILE"); certificates && *certificates) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, certificates);
   }
@@ -152,6 +188,11 @@ Result<Response, Error> exchange(const Request& request, const Options& options)
   const Stage stage = transfer.answer_began() ? Stage::Answer : Stage::Connecting;
   if (transfer.too_long || code == CURLE_FILESIZE_EXCEEDED) {
     return fail(failure(Stage::Answer, fmt::format("the answer is longer than {} bytes", options.max_body)));
+  }
+  if (transfer.cancelled) return fail(failure(stage, "cancelled"));
+  if (transfer.stopped_by_sink) return fail(failure(Stage::Answer, "the body's reader stopped"));
+  if (transfer.head_late) {
+    return fail(failure(stage, fmt::format("no answer within {} ms", transfer.head_timeout.count())));
   }
   if (code != CURLE_OK) return fail(failure(stage, *message ? message : curl_easy_strerror(code)));
   long status = 0;

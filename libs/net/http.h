@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,12 @@ struct Request {
 
 struct Options {
   std::string user_agent;
-  /// For the whole exchange, from resolving the name to the last byte of the answer.
+  /// For the whole exchange, from resolving the name to the last byte of the answer; zero for no limit.
   std::chrono::milliseconds total_timeout = std::chrono::seconds(120);
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(15);
+  /// From the start of the exchange to the end of the answer's head, redirects included; zero for no limit of its
+  /// own.
+  std::chrono::milliseconds head_timeout{0};
   /// The most bytes of an answer's body that are read; exactly this many are accepted.
   std::size_t max_body = 16 << 20;
   /// How many redirects are followed, to https addresses only; 0 hands a redirect back as the answer.
@@ -34,6 +38,11 @@ struct Options {
   bool fail_on_error_status = true;
   /// Lets plain http through to "127.0.0.1" or "localhost", and to no other host.
   bool allow_loopback_http = false;
+  /// Takes the answer's body piece by piece as it arrives, in place of `Response::body`; returning false stops the
+  /// exchange. Pieces of a redirect that is followed are not given.
+  std::function<bool(ByteView)> on_body;
+  /// Asked while the exchange waits or reads, about once a second even when nothing arrives; true stops it.
+  std::function<bool()> cancelled;
 };
 
 /// How far an exchange came before it failed.
@@ -50,7 +59,7 @@ struct Error {
 
 struct Response {
   long status = 0;
-  Bytes body;
+  Bytes body;  ///< Empty when `Options::on_body` took it.
 };
 
 /// Sends `request` and reads its answer. Blocks for at most the total time-out. Any thread may call it.

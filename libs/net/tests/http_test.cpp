@@ -158,5 +158,50 @@ TEST_F(HttpTest, HangsEndAtTheTimeOut) {
   within(server.https_base() + "/hang", brief, 20s);
 }
 
+TEST_F(HttpTest, ALateHeadEndsAnExchangeWithoutATotalLimit) {
+  server.route("/hang", {{"do", "hang"}});
+  Options options;
+  options.total_timeout = 0s;
+  options.head_timeout = 1s;
+  const auto start = std::chrono::steady_clock::now();
+  const auto answer = get(server.https_base() + "/hang", options);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().text, "no answer within 1000 ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+TEST_F(HttpTest, ABodyCanStreamToItsReaderAndBeCancelled) {
+  server.route("/big", {{"size", 1'000'000}, {"do", "chunked"}});
+  Options options;
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  options.on_body = [&](ByteView piece) {
+    total += piece.size();
+    largest = std::max(largest, piece.size());
+    return true;
+  };
+  const auto answer = get(server.https_base() + "/big", options);
+  ASSERT_TRUE(answer) << answer.error().text;
+  EXPECT_TRUE(answer->body.empty());
+  EXPECT_EQ(total, 1'000'000u);
+  EXPECT_LE(largest, 64u * 1024);
+
+  // A reader that stops, and a caller that cancels while the server has gone quiet half-way.
+  options.on_body = [](ByteView) { return false; };
+  EXPECT_EQ(get(server.https_base() + "/big", options).error().stage, Stage::Answer);
+  server.route("/stall", {{"size", 1'000'000}, {"do", "stall"}});
+  std::atomic<std::size_t> arrived = 0;
+  options.on_body = [&](ByteView piece) {
+    arrived += piece.size();
+    return true;
+  };
+  options.cancelled = [&] { return arrived > 0; };
+  const auto start = std::chrono::steady_clock::now();
+  const auto stopped = get(server.https_base() + "/stall", options);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().text, "cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
 }  // namespace
 }  // namespace qm::net

@@ -28,6 +28,7 @@
 #include "ui/shortcuts/editor.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
+#include "ui/update/update_window.h"
 #include "ui/viewport/keyboard.h"
 #include "ui/viewport/viewport.h"
 
@@ -91,6 +92,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   extension_windows(app, context);
 
   draw_text_lab(app, context);
+  update::update_window(app, context);
 }
 
 void gui_ui(GuiApp& app, kit::Context& context) {

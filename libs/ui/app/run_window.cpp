@@ -18,6 +18,7 @@
 #include "ui/kit/file_chooser.h"
 #include "ui/panels/extensions/extension_windows.h"
 #include "ui/prefs/stored_state.h"
+#include "ui/update/update_ui.h"
 
 namespace qm::ui {
 namespace {
@@ -98,6 +99,7 @@ Result<void> run_window(const StartOptions& options) {
   std::optional<StoredState> stored;
   if (const auto folder = desktop::settings_folder(kApplicationId))
     stored.emplace(desktop::SettingsStore(*folder), app);
+  update::start_updates(app);
   if (options.data_folder) use_data_folder(app, *options.data_folder);
   if (options.control_port) start_control_server(app, *options.control_port);
   open_first_document(app, options);
@@ -106,6 +108,7 @@ Result<void> run_window(const StartOptions& options) {
 
   if (stored) stored->save(app);
   end_recovery(app);
+  update::start_pending_installer(app);
   return {};
 }
 

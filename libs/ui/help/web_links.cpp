@@ -8,6 +8,7 @@
 #include "base/version.h"
 #include "desktop/open_address.h"
 #include "ui/app/ui_commands.h"
+#include "ui/update/update_ui.h"
 
 namespace qm::ui {
 namespace {
@@ -25,17 +26,24 @@ Outcome contact_us(GuiApp& app, const Json&) {
   return Json{{"url", has_page ? Json(url) : Json()}, {"text", text}};
 }
 
-Outcome check_for_update(GuiApp& app, const Json&) {
-  if (const std::string_view url = trim(app.ui_state.prefs.update_url); is_openable_url(url)) {
-    QM_TRY(open_url(app, url));
-    return Json{{"version", app_version()}, {"url", url}};
+/// The update checker's while updates are on, else the releases page.
+Outcome check_for_update(GuiApp& app, const Json& params) {
+  if (auto status = update::run_check_for_update(app, params)) return std::move(*status);
+  return open_releases_page(app);
+}
+
+}  // namespace
+
+Outcome open_releases_page(GuiApp& app, std::string_view fallback) {
+  for (const std::string_view page : {trim(app.ui_state.prefs.update_url), trim(fallback)}) {
+    if (!is_openable_url(page)) continue;
+    QM_TRY(open_url(app, page));
+    return Json{{"version", app_version()}, {"url", page}};
   }
   const std::string text = tr_args("help.no_releases", {{"version", app_version()}});
   app.modal = NoticeDialog{std::string(tr("help.update_title")), text};
   return Json{{"version", app_version()}, {"url", nullptr}, {"text", text}};
 }
-
-}  // namespace
 
 bool is_openable_url(std::string_view text) {
   text = trim(text);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "base/version.h"
 #include "base/words.h"
 #include "engine/session.h"
 
@@ -31,10 +32,10 @@ struct Preferences {
   bool antialiasing = true;
   std::uint32_t max_texture_size = 0;  ///< In pixels; 0 is what the graphics card allows.
   bool use_gpu = true;
-  std::string models_folder;     ///< Where file dialogs start.
-  std::string templates_folder;  ///< Empty for the one in the data directory.
-  std::string help_url;          ///< Empty for the built-in help.
-  std::string update_url;
+  std::string models_folder;                ///< Where file dialogs start.
+  std::string templates_folder;             ///< Empty for the one in the data directory.
+  std::string help_url;                     ///< Empty for the built-in help.
+  std::string update_url{download_page()};  ///< The releases page that "Open Download Page" opens.
   bool check_updates = true;
   bool online_maps = true;
   bool online_ai = true;

@@ -154,6 +154,9 @@ void files_section(GuiApp& app, kit::Ui& ui) {
   };
   ui.grid("prefs_files", rows, kGridSpacing);
   kit::note(ui, tr("prefs.files_note"));
+  ui.space(8);
+  kit::checkbox(ui, tr("prefs.check_updates"), prefs.check_updates);
+  kit::note(ui, tr("prefs.updates_note"));
 }
 
 struct Section {

@@ -87,8 +87,8 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
 }
 
 TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
-  // Those of the update checker, the map services and the designer come with those features.
-  const std::set<std::string> not_yet{"checkUpdates", "onlineMaps", "onlineAi", "skippedUpdate", "lastUpdateCheck"};
+  // The map services' and the designer's come with those features; the update checker keeps its own bookkeeping.
+  const std::set<std::string> not_yet{"onlineMaps", "onlineAi", "skippedUpdate", "lastUpdateCheck"};
   const std::map<std::string, std::pair<std::string, std::string>> shown{
       {"autosaveMinutes", {"general", "prefs.autosave"}},
       {"backup", {"general", "prefs.backup"}},
@@ -108,6 +108,7 @@ TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
       {"templatesFolder", {"files", "prefs.templates_folder"}},
       {"helpUrl", {"files", "prefs.help_url"}},
       {"updateUrl", {"files", "prefs.update_url"}},
+      {"checkUpdates", {"files", "prefs.check_updates"}},
       {"shortcuts", {"shortcuts", "shortcuts.search"}},
   };
   TestApp t(preferences_only);

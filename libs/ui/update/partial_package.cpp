@@ -30,11 +30,12 @@ bool same_digest(std::string_view a, std::string_view b) {
 }  // namespace
 
 Result<PartialPackage, UpdateError> PartialPackage::create(const std::filesystem::path& folder,
-                                                           const Download& download) {
-  std::filesystem::path partial = folder / (download.file + ".part");
+                                                           const Download& download, std::string_view saved_name) {
+  const std::string name(saved_name.empty() ? std::string_view(download.file) : saved_name);
+  std::filesystem::path partial = folder / (name + ".part");
   const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(io_failure(partial, errno));
-  return PartialPackage(fd, std::move(partial), folder / download.file, download);
+  return PartialPackage(fd, std::move(partial), folder / name, download);
 }
 
 PartialPackage::PartialPackage(int fd, std::filesystem::path partial, std::filesystem::path final_path,

@@ -11,12 +11,14 @@
 
 namespace qm::ui::update {
 
-/// A package as it arrives: its partial file "{file}.part" in the download folder, hashed and counted chunk by chunk.
+/// A package as it arrives: its partial file "{name}.part" in the download folder, hashed and counted chunk by chunk.
 /// Unless it is committed, the partial file is removed when this goes.
 class PartialPackage {
  public:
-  /// Creates the partial file afresh, never through a link planted at its name.
-  static Result<PartialPackage, UpdateError> create(const std::filesystem::path& folder, const Download& download);
+  /// Creates the partial file afresh, never through a link planted at its name. The package is saved as
+  /// `saved_name`, or else as the feed's file name.
+  static Result<PartialPackage, UpdateError> create(const std::filesystem::path& folder, const Download& download,
+                                                    std::string_view saved_name = {});
 
   PartialPackage(PartialPackage&& other) noexcept;
   PartialPackage& operator=(PartialPackage&&) = delete;

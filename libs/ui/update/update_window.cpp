@@ -1,0 +1,161 @@
+#include "ui/update/update_window.h"
+
+#include <algorithm>
+
+#include "base/number_text.h"
+#include "base/version.h"
+#include "ui/help/web_links.h"
+#include "ui/kit/kit.h"
+#include "ui/kit/progress.h"
+#include "ui/update/feed_fetch.h"
+
+namespace qm::ui::update {
+namespace {
+
+constexpr double kContentWidth = 440;
+constexpr double kBarWidth = 420;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+std::string megabytes(std::uint64_t bytes) { return fixed_text(static_cast<double>(bytes) / 1e6, 1); }
+
+/// One row of buttons; the first is strong when `strong_first`.
+void buttons(kit::Ui& ui, std::optional<UpdateAction>& action,
+             std::initializer_list<std::pair<std::string_view, UpdateAction>> row, bool strong_first) {
+  ui.row([&](kit::Ui& line) {
+    bool first = true;
+    for (const auto& [key, chosen] : row) {
+      const kit::Text label(tr(key));
+      if (kit::button(line, first && strong_first ? label.bold() : label).clicked) action = chosen;
+      first = false;
+    }
+  });
+}
+
+void available_body(kit::Ui& ui, const Checked& checked, const Available& available,
+                    std::optional<UpdateAction>& action) {
+  kit::label(ui, kit::Text(tr_args("update.available", {{"latest", available.latest}})).bold());
+  kit::label(ui, tr_args("update.you_have", {{"version", app_version()}}));
+  if (checked.feed.notes && kit::link(ui, tr("update.notes")).clicked) action = UpdateAction::Notes;
+  ui.space(8);
+  if (!checked.package) {
+    kit::label(ui, tr("update.no_package"));
+    ui.space(4);
+    buttons(ui, action,
+            {{"update.open_page", UpdateAction::Page},
+             {"update.skip", UpdateAction::Skip},
+             {"update.later", UpdateAction::Close}},
+            false);
+    return;
+  }
+  const std::string size =
+      tr_args("update.size", {{"file", checked.package->file}, {"mb", megabytes(checked.package->size)}});
+  kit::label(ui, kit::Text(size).secondary());
+  ui.space(4);
+  buttons(ui, action,
+          {{"update.update_now", UpdateAction::Download},
+           {"update.skip", UpdateAction::Skip},
+           {"update.later", UpdateAction::Close}},
+          true);
+}
+
+}  // namespace
+
+std::optional<UpdateAction> update_window_body(kit::Ui& ui, const UpdateUi& update, bool& check_updates) {
+  std::optional<UpdateAction> action;
+  std::visit(
+      Overloaded{
+          [&](const Checked& checked) {
+            if (const auto* available = std::get_if<Available>(&checked.assessment)) {
+              return available_body(ui, checked, *available, action);
+            }
+            kit::label(ui, tr_args("update.up_to_date", {{"version", app_version()}}));
+            ui.space(8);
+            if (kit::button(ui, tr("update.close")).clicked) action = UpdateAction::Close;
+          },
+          [&](const Downloading& downloading) {
+            kit::label(ui, tr_args("update.downloading", {{"file", downloading.package.file}}));
+            const std::uint64_t received = update.progress->received;
+            const std::uint64_t total = std::max<std::uint64_t>(update.progress->total, 1);
+            const float fraction = std::min(static_cast<float>(received) / static_cast<float>(total), 1.0F);
+            const std::string text = megabytes(received) + " / " + megabytes(total) + " MB";
+            kit::progress_bar(ui, fraction, {.width = kBarWidth, .text = text});
+            ui.space(4);
+            if (kit::button(ui, tr("update.cancel")).clicked) action = UpdateAction::Cancel;
+          },
+          [&](const Ready& ready) {
+            const bool flatpak = update.install_kind && std::holds_alternative<install::Flatpak>(*update.install_kind);
+            kit::label(ui, kit::Text(tr_args("update.ready", {{"latest", ready.feed.version}})).bold());
+            kit::label(ui, tr(flatpak ? "update.ready_flatpak" : "update.ready_restart"));
+            ui.space(8);
+            buttons(ui, action,
+                    {{flatpak ? "update.open_installer" : "update.restart", UpdateAction::Install},
+                     {"update.later", UpdateAction::Close}},
+                    true);
+          },
+          [&](const Failed& failed) {
+            kit::label(ui, tr_args("update.failed", {{"error", failed.message}}));
+            ui.space(8);
+            buttons(ui, action, {{"update.try_again", UpdateAction::Check}, {"update.open_page", UpdateAction::Page}},
+                    false);
+          },
+          [&](const auto&) {
+            ui.row([&](kit::Ui& line) {
+              kit::spinner(line);
+              kit::label(line, tr("update.checking"));
+            });
+          },
+      },
+      update.state);
+  ui.space(6);
+  kit::separator(ui);
+  kit::checkbox(ui, tr("prefs.check_updates"), check_updates);
+  return action;
+}
+
+void update_window(GuiApp& app, kit::Context& context) {
+  update_poll(app, context);
+  UpdateUi& update = app.state<UpdateUi>();
+  if (!update.window_open) return;
+
+  std::optional<UpdateAction> action;
+  bool open = true;
+  kit::window(context, "software_update", tr("update.title"), open, {.width = kContentWidth},
+              [&](kit::Ui& ui) { action = update_window_body(ui, update, app.ui_state.prefs.check_updates); });
+  if (!open) action = UpdateAction::Close;
+  if (!action) return;
+
+  switch (*action) {
+    case UpdateAction::Close: update.window_open = false; break;
+    case UpdateAction::Page:
+      if (const auto opened = open_releases_page(app, update_source().download_page); !opened) {
+        set_status(app, opened.error());
+      }
+      update.window_open = false;
+      break;
+    case UpdateAction::Skip:
+      if (const auto* checked = std::get_if<Checked>(&update.state)) {
+        if (const auto* available = std::get_if<Available>(&checked->assessment)) {
+          app.ui_state.prefs.skipped_update = available->latest;
+          set_status_quiet(app, tr_args("update.skipped", {{"version", available->latest}}));
+        }
+      }
+      update.window_open = false;
+      break;
+    case UpdateAction::Notes:
+      if (const auto* checked = std::get_if<Checked>(&update.state); checked && checked->feed.notes) {
+        if (const auto opened = open_url(app, *checked->feed.notes); !opened) set_status(app, opened.error());
+      }
+      break;
+    case UpdateAction::Check: spawn_update_check(app, true); break;
+    case UpdateAction::Cancel: update.progress->cancel = true; break;
+    case UpdateAction::Install: apply_downloaded_update(app); break;
+    case UpdateAction::Download: start_update_download(app); break;
+  }
+  context.request_repaint();
+}
+
+}  // namespace qm::ui::update
