@@ -1,0 +1,164 @@
+// The window's update checker against an update server on this machine, in the build that takes the server and its
+// key from the environment.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/running_window.h"
+#include "ui/tests/fixtures/release_server.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::ReleaseServer;
+using ui::update::Download;
+
+constexpr std::string_view kProgram = "quillmere-update-test";
+
+struct Updates : ::testing::Test {
+  VirtualDesktop desktop;
+  ReleaseServer server;
+  std::string apps = desktop.home / "apps";
+  std::string image = apps + "/Quillmere.AppImage";
+
+  void SetUp() override {
+    fs::create_directories(apps);
+    write_program(image, "old");
+  }
+
+  /// A program that only says which it is, in "started" beside it.
+  static void write_program(const std::string& path, std::string_view name) {
+    std::ofstream(path) << "#!/bin/sh\necho " << name << " > \"$(dirname \"$0\")/started\"\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  std::vector<std::string> environment(std::string key, std::string no_updates = "") const {
+    return {"QUILLMERE_TEST_UPDATE_SERVER=" + server.base(), "QUILLMERE_TEST_UPDATE_KEY=" + key,
+            "QUILLMERE_NO_UPDATES=" + no_updates, "APPIMAGE=" + image, "SSL_CERT_FILE=" + server.https.ca_file()};
+  }
+  std::vector<std::string> environment() const { return environment(server.key_text()); }
+
+  static Json status(RunningWindow& window) { return window.run("check_for_update", {{"status", true}}); }
+  static Json await_phase(RunningWindow& window, std::string_view phase) {
+    Json now;
+    wait_until(phase, [&] { return (now = status(window))["phase"] == phase; });
+    return now;
+  }
+  /// Clicks "Software Update"'s row of buttons, `along` points from its first button's left edge. The window stands
+  /// in the middle of the main window, and its row lies at a fixed height above its foot, wherever its text ends.
+  static void click_button(RunningWindow& window, double along, std::string_view shot) {
+    const RgbaImage screen = window.screenshot(shot);
+    const std::size_t middle_x = screen.width / 2;
+    const std::size_t middle_y = screen.height / 2;
+    // In the window's margin, right of its content.
+    const std::size_t margin_x = middle_x + kContentWidth / 2 + kMargin / 2;
+    const std::uint8_t* background = screen.at(margin_x, middle_y);
+    std::size_t foot = middle_y;
+    while (foot + 1 < screen.height && std::equal(background, background + 3, screen.at(margin_x, foot + 1))) ++foot;
+    const double left = static_cast<double>(middle_x) - kContentWidth / 2;
+    window.click({left + along, static_cast<double>(foot) - kButtonsAboveFoot});
+  }
+  static constexpr double kContentWidth = 440;
+  static constexpr double kMargin = 12;
+  static constexpr double kButtonsAboveFoot = 71;
+
+  void publish(std::string_view version, const std::string& file = "Quillmere-0.2.0-x86_64.AppImage",
+               const std::string& body = "new") {
+    server.publish(ReleaseServer::feed(version, {server.package(file, body, "appimage")}));
+  }
+};
+
+TEST_F(Updates, AskedForTheWindowShowsANewVersion) {
+  publish("0.2.0");
+  RunningWindow window(desktop, {}, environment(), kProgram);
+  EXPECT_EQ(status(window)["phase"], "idle");
+  EXPECT_EQ(status(window)["package"], (Json{{"kind", "app_image"}, {"path", image}}));
+  const Json asked = window.run("check_for_update");
+  EXPECT_EQ(asked["phase"], "checking");
+  EXPECT_EQ(asked["open"], true);
+  const Json checked = await_phase(window, "checked");
+  EXPECT_EQ(checked["assessment"]["state"], "available");
+  EXPECT_EQ(checked["download"]["file"], "Quillmere-0.2.0-x86_64.AppImage");
+  window.screenshot("update-available");
+  EXPECT_EQ(window.quit(), 0);
+}
+
+TEST_F(Updates, TheEnvironmentAndTheBuildDecideWhetherThereAreUpdates) {
+  publish("0.2.0");
+  for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{{"0", true}, {"", true}, {"1", false}}) {
+    RunningWindow window(desktop, {}, environment(server.key_text(), value), kProgram);
+    const Json answer = window.run("check_for_update", {{"status", true}});
+    EXPECT_EQ(answer.contains("phase"), on) << value;
+    if (!on) {
+      EXPECT_EQ(answer["url"], nullptr) << value;
+    }
+    window.quit();
+  }
+  {
+    std::vector<std::string> no_server = environment();
+    no_server[0] = "QUILLMERE_TEST_UPDATE_SERVER=";
+    RunningWindow window(desktop, {}, no_server, kProgram);
+    EXPECT_FALSE(window.run("check_for_update").contains("phase"));
+    window.quit();
+  }
+  RunningWindow window(desktop, {}, environment("# this build has none\n"), kProgram);
+  window.run("check_for_update");
+  EXPECT_EQ(await_phase(window, "failed")["error"], "this build has no update key");
+  window.screenshot("update-failed");
+  window.quit();
+}
+
+TEST_F(Updates, TheAutomaticCheckComesAfterEightSecondsWithNoInput) {
+  publish("0.2.0");
+  RunningWindow window(desktop, {}, environment(), kProgram);
+  const Json checked = await_phase(window, "checked");
+  EXPECT_EQ(checked["open"], true);
+  EXPECT_GT(window.inspect("/ui/prefs/lastUpdateCheck"), 0);
+  window.quit();
+}
+
+TEST_F(Updates, AnAppImageUpdatesItselfAtExitUnderItsOwnName) {
+  // The package bears the running program's own file name.
+  server.publish(ReleaseServer::feed(
+      "0.2.0", {server.package("Quillmere.AppImage", "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n")}));
+  RunningWindow window(desktop, {}, environment(), kProgram);
+  window.run("check_for_update");
+  await_phase(window, "checked");
+  click_button(window, 20, "update-checked");
+  EXPECT_EQ(await_phase(window, "ready")["file"], image + ".new");
+  click_button(window, 20, "update-ready");
+  EXPECT_EQ(window.process.wait(), 0);
+
+  // The installer waited for the program's end, moved the new one in place, started it and cleaned up.
+  wait_until("the new program", [&] { return fs::exists(apps + "/started"); });
+  EXPECT_EQ(desktop.home.read("apps/started"), "new\n");
+  EXPECT_FALSE(fs::exists(image + ".new"));
+  wait_until("the installer's end", [&] { return !fs::exists(apps + "/quillmere-update.sh"); });
+  EXPECT_TRUE(desktop.home.read("apps/Quillmere.AppImage").find("echo new") != std::string::npos);
+}
+
+TEST_F(Updates, SkipAndCancelFromTheWindow) {
+  const Download package = server.package("Quillmere-0.2.0-x86_64.AppImage", std::string(2'000'000, 'n'), "appimage");
+  server.publish(ReleaseServer::feed("0.2.0", {package}));
+  RunningWindow window(desktop, {}, environment(), kProgram);
+  window.run("check_for_update");
+  await_phase(window, "checked");
+  // "Skip This Version" follows "Update Now".
+  click_button(window, 140, "update-skip");
+  wait_until("the skipped version", [&] { return status(window)["skipped"] == "0.2.0"; });
+  EXPECT_EQ(status(window)["open"], false);
+
+  server.https.route("/packages/" + package.file, {{"file", package.file}, {"do", "stall"}});
+  window.run("check_for_update");
+  await_phase(window, "checked");
+  click_button(window, 20, "update-checked-again");
+  await_phase(window, "downloading");
+  click_button(window, 20, "update-downloading");
+  EXPECT_EQ(await_phase(window, "failed")["error"], "cancelled");
+  window.screenshot("update-cancelled");
+  window.quit();
+}
+
+}  // namespace
+}  // namespace qm
