@@ -128,6 +128,10 @@ std::optional<std::string> check_values(const Feed& feed) {
 
 }  // namespace
 
+std::string date_text(const FeedDate& date) {
+  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
+}
+
 std::string feed_error_text(const FeedError& error) {
   struct Text {
     std::string operator()(const FeedTooLarge&) const { return "the release feed is too large"; }

@@ -21,6 +21,9 @@ struct FeedDate {
   bool operator==(const FeedDate&) const = default;
 };
 
+/// The day as JSON text, "2026-03-07": the year with at least four digits.
+std::string date_text(const FeedDate& date);
+
 /// One package of a release.
 struct Download {
   std::string platform;    ///< As "linux".

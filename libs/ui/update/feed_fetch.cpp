@@ -62,14 +62,14 @@ Result<Bytes, std::string> http_get_body(const net::Options& agent, const std::s
 }
 
 Result<Feed, UpdateError> fetch_release_feed(const std::string& address, std::string_view version,
-                                             const std::optional<Bytes>& key) {
+                                             const std::optional<Bytes>& key, std::string_view built_in_key_text) {
   const net::Options agent = update_http_agent(version, false);
   const auto network = [](std::string text) { return UpdateError{UpdateError::Network{std::move(text)}}; };
   const Bytes body = QM_TRY(map_error(http_get_body(agent, address, kMaxFeedBytes), network));
   const Bytes signature = QM_TRY(map_error(http_get_body(agent, address + ".sig", kMaxSignatureBytes), network));
   const std::string_view signature_text = text_of(signature);
   if (!is_valid_utf8(signature_text)) return fail(UpdateError{UpdateError::BadFeed{FeedBadSignature{}}});
-  const std::optional<Bytes> verifying_key = key ? key : built_in_key(update_source().key_text);
+  const std::optional<Bytes> verifying_key = key ? key : built_in_key(built_in_key_text);
   return map_error(read_release_feed(text_of(body), signature_text, verifying_key),
                    [](FeedError error) { return UpdateError{UpdateError::BadFeed{std::move(error)}}; });
 }

@@ -31,9 +31,10 @@ net::Options update_http_agent(std::string_view version, bool unlimited);
 /// The body of a GET, which must be shorter than `limit` bytes. The error is "address: reason".
 Result<Bytes, std::string> http_get_body(const net::Options& agent, const std::string& address, std::size_t limit);
 
-/// Fetches the feed and its signature, and reads the feed once the signature verifies with `key` or else the
-/// built-in key.
+/// Fetches the feed and its signature, and reads the feed once the signature verifies with `key` or else the key of
+/// `built_in_key_text`.
 Result<Feed, UpdateError> fetch_release_feed(const std::string& address, std::string_view version,
-                                             const std::optional<Bytes>& key = std::nullopt);
+                                             const std::optional<Bytes>& key = std::nullopt,
+                                             std::string_view built_in_key_text = update_source().key_text);
 
 }  // namespace qm::ui::update

@@ -121,10 +121,11 @@ void spawn_update_check(GuiApp& app, bool manual) {
   app.ui_state.prefs.last_update_check = seconds_now().value_or(0);
 
   auto [sender, receiver] = UpdateChannel::make();
-  auto started = start_detached("quillmere-update-check",
-                                [sender = std::make_shared<UpdateChannel::Sender>(std::move(sender))]() mutable {
-                                  update_feed_worker(std::move(*sender));
-                                });
+  auto started = start_detached(
+      "quillmere-update-check",
+      [sender = std::make_shared<UpdateChannel::Sender>(std::move(sender)), source = update_source()]() mutable {
+        update_feed_worker(std::move(*sender), std::move(source));
+      });
   if (started) {
     ui.receiver = std::move(receiver);
   } else {
@@ -288,9 +289,9 @@ bool start_pending_installer(GuiApp& app) {
   return true;
 }
 
-void update_feed_worker(UpdateChannel::Sender sender) {
+void update_feed_worker(UpdateChannel::Sender sender, UpdateSource source) {
   const std::string version(trim(app_version()));
-  auto feed = fetch_release_feed(update_source().feed_address(), version);
+  auto feed = fetch_release_feed(source.feed_address(), version, std::nullopt, source.key_text);
   if (!feed) return sender.send(CheckFailed{std::move(feed.error())});
   Assessment assessment = assess_release(*feed, version);
   sender.send(CheckDone{std::move(*feed), std::move(assessment)});

@@ -9,6 +9,7 @@
 #include "json/fwd.h"
 #include "ui/app/gui_app.h"
 #include "ui/update/feed.h"
+#include "ui/update/feed_fetch.h"
 #include "ui/update/install_kind.h"
 #include "ui/update/one_shot.h"
 #include "ui/update/package_download.h"
@@ -106,7 +107,7 @@ void apply_downloaded_update(GuiApp& app);
 bool start_pending_installer(GuiApp& app);
 
 /// The bodies of the threads "quillmere-update-check" and "quillmere-update-download".
-void update_feed_worker(UpdateChannel::Sender sender);
+void update_feed_worker(UpdateChannel::Sender sender, UpdateSource source);
 void update_download_worker(UpdateChannel::Sender sender, Download download, DownloadPlace place,
                             std::shared_ptr<DownloadProgress> progress);
 

@@ -83,6 +83,12 @@ TEST(ReleaseFeed, ChecksDatesByTheCalendar) {
   }
 }
 
+TEST(ReleaseFeed, DatesAreWrittenWithFourDigitsAtLeast) {
+  EXPECT_EQ(date_text({2026, 3, 7}), "2026-03-07");
+  EXPECT_EQ(date_text({26, 3, 7}), "0026-03-07");
+  EXPECT_EQ(date_text({12026, 3, 7}), "12026-03-07");
+}
+
 TEST(ReleaseFeed, ChecksEachDownloadInOrder) {
   const auto with = [](std::string_view key, std::string_view value) {
     std::string entry = download_json("q.deb");
