@@ -67,6 +67,8 @@ std::size_t take_body(char* data, std::size_t size, std::size_t count, void* sel
     return 0;  // Anything short of `length` makes libcurl stop.
   }
   transfer.received += length;
+  const bool success = transfer.status >= 200 && transfer.status < 300;
+  if (transfer.options.on_body && !success) return length;  // The body of a failure is no part of the answer.
   if (!transfer.options.on_body) {
     transfer.body.insert(transfer.body.end(), data, data + length);
   } else if (!transfer.options.on_body(ByteView(reinterpret_cast<const std::uint8_t*>(data), length))) {

@@ -186,6 +186,12 @@ TEST_F(HttpTest, ABodyCanStreamToItsReaderAndBeCancelled) {
   EXPECT_EQ(total, 1'000'000u);
   EXPECT_LE(largest, 64u * 1024);
 
+  // The body of a failure is not the answer's.
+  server.route("/gone", {{"status", 404}, {"text", "not here"}});
+  total = 0;
+  EXPECT_FALSE(get(server.https_base() + "/gone", options));
+  EXPECT_EQ(total, 0u);
+
   // A reader that stops, and a caller that cancels while the server has gone quiet half-way.
   options.on_body = [](ByteView) { return false; };
   EXPECT_EQ(get(server.https_base() + "/big", options).error().stage, Stage::Answer);

@@ -114,6 +114,11 @@ TEST_F(UpdateWindow, CancelEndsAStalledDownloadAndTryAgainChecksAnew) {
   t.click("Update Now");
   const Json downloading = until("downloading");
   EXPECT_EQ(downloading["download"]["file"], package.file);
+  // Asking again while it runs starts no check, but shows the window.
+  ui().window_open = false;
+  const Json again = t.run("check_for_update");
+  EXPECT_EQ(again["phase"], "downloading");
+  EXPECT_EQ(again["open"], true);
   while (ui().progress->received == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   t.settle();
   t.click("Cancel");
@@ -165,6 +170,21 @@ TEST_F(UpdateWindow, FailuresAndUpToDateShowInTheWindowOnlyWhenAskedFor) {
   EXPECT_TRUE(t.has("Couldn't check for updates: the release feed's signature does not verify"));
 }
 
+TEST_F(UpdateWindow, ACopyThatCannotUpdateItselfPointsToTheDownloadPage) {
+  publish("0.2.0");
+  ui().install_kind = install::Unknown{};
+  t.run("check_for_update");
+  const Json checked = until("checked");
+  EXPECT_EQ(checked["download"], nullptr);
+  EXPECT_EQ(checked["package"], Json({{"kind", "unknown"}}));
+  t.settle();
+  EXPECT_TRUE(t.has(std::string(tr("update.no_package"))));
+  t.run("preferences_set", {{"updateUrl", " https://example.org/get "}});
+  t.click("Open Download Page");
+  EXPECT_EQ(t.status(), "Opening https://example.org/get");
+  EXPECT_FALSE(ui().window_open);
+}
+
 TEST(UpdateSwitch, TheEnvironmentOrABuildWithoutServerTurnsUpdatesOff) {
   ReleaseServer server;
   for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{
@@ -183,6 +203,22 @@ TEST(UpdateSwitch, TheEnvironmentOrABuildWithoutServerTurnsUpdatesOff) {
   EXPECT_FALSE(t.app.state<UpdateUi>().enabled);
   // The help's answer: no releases page is set.
   EXPECT_EQ(t.run("check_for_update")["url"], nullptr);
+}
+
+TEST(UpdatePoll, AWorkerThatEndsWithoutAnAnswerIsAFailure) {
+  TestApp t;
+  UpdateUi& ui = t.app.state<UpdateUi>();
+  ui.enabled = true;
+  ui.auto_check_decided = true;
+  ui.state = Checking{};
+  {
+    auto [sender, receiver] = UpdateChannel::make();
+    ui.receiver = std::move(receiver);
+  }
+  t.settle();
+  EXPECT_EQ(ui.state, (UpdateState{Failed{"the update check stopped unexpectedly"}}));
+  EXPECT_FALSE(ui.receiver);
+  EXPECT_FALSE(ui.window_open);
 }
 
 TEST(UpdateWindowBody, TheProgressBarBeforeTheTotalIsKnown) {
