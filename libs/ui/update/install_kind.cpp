@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/file.h"
+#include "base/overloaded.h"
 #include "base/text.h"
 #include "json/json.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace install;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/overloaded.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "json/json.h"
@@ -26,11 +27,6 @@ constexpr double kAutomaticCheckAfterSeconds = 8.0;
 constexpr std::uint64_t kCheckIntervalSeconds = 86'400;
 constexpr double kPollSeconds = 0.25;
 constexpr const char* kInvalidPath = "path contains invalid UTF-8 characters";
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 /// Whole seconds since 1970; none while the clock reads earlier.
 std::optional<std::uint64_t> seconds_now() {

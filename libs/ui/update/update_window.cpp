@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/number_text.h"
+#include "base/overloaded.h"
 #include "base/version.h"
 #include "ui/help/web_links.h"
 #include "ui/kit/kit.h"
@@ -14,11 +15,6 @@ namespace {
 
 constexpr double kContentWidth = 440;
 constexpr double kBarWidth = 420;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 std::string megabytes(std::uint64_t bytes) { return fixed_text(static_cast<double>(bytes) / 1e6, 1); }
 
