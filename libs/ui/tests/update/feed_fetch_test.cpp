@@ -81,6 +81,14 @@ TEST_F(FeedFetch, TransferFailuresNameTheAddress) {
   server.https.route("/releases/latest.json", {{"size", kMaxFeedBytes - 1}});
   EXPECT_EQ(error_text(), "the release feed's signature does not verify");
 
+  // A certificate for another name, and a server that never answers.
+  for (const std::string& base : {server.https.wrong_name_base(), server.https.silent_base()}) {
+    ScopedVariable brief("QUILLMERE_HTTP_TIMEOUT", "2");
+    const auto fetched = fetch_release_feed(base + "/releases/latest.json", "0.1.2", key);
+    ASSERT_FALSE(fetched);
+    EXPECT_TRUE(fetched.error().text().starts_with("network: " + base + "/releases/latest.json: ")) << base;
+  }
+
   server.https.route("/releases/latest.json.sig", {{"size", 4096}});
   EXPECT_TRUE(error_text().starts_with("network: " + server.feed_address() + ".sig: ")) << error_text();
   server.https.route("/releases/latest.json.sig", {{"status", 404}, {"text", "gone"}});
