@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 
 // Reading the JSON answers of the services, where every member may be missing or of another type.
 namespace qm::geo {
+
+/// The most characters of a parcel's or a building's identifier that are kept.
+inline constexpr std::size_t kMaxIdLength = 60;
 
 /// The member `key` of `value`, or null when `value` is no object or has none.
 const Json* member(const Json& value, std::string_view key);

@@ -11,9 +11,6 @@
 namespace qm::geo {
 namespace {
 
-constexpr std::size_t kMaxIdLength = 60;
-constexpr std::string_view kDutchCrs = "http://www.opengis.net/def/crs/EPSG/0/28992";
-
 /// Whether the box reaches into the Brussels region, whose extent in the Belgian grid this is.
 bool touches_brussels(const SiteBox& box) {
   return box.min_x < 158104 && box.max_x > 141092 && box.min_y < 178276 && box.max_y > 161364;
@@ -32,7 +29,6 @@ bool is_gone_or_planned(const Json* properties) {
 }
 
 BuildingKind kind_of(const Json* properties) {
-  if (!properties) return BuildingKind::Unclassified;
   const std::string type = ascii_lower(id_text(member(*properties, "LBLTYPE")).value_or(""));
   if (type == "hoofdgebouw") return BuildingKind::MainBuilding;
   if (const Json* light = member(*properties, "construction_legere"); light && light->is_boolean() && *light) {
@@ -99,7 +95,7 @@ std::vector<std::string> buildings_urls(Region region, const SiteBox& box) {
     }
     case Region::Nl:
       return {fmt::format("{}/kadaster/bag/ogc/v2/collections/pand/items?bbox={}&bbox-crs={}&crs={}&f=json&limit=1000",
-                          host_base(Host::NlApi), corners, kDutchCrs, kDutchCrs)};
+                          host_base(Host::NlApi), corners, kDutchCrsUri, kDutchCrsUri)};
     case Region::Fr:
       return {fmt::format(
           "{}/wfs/ows?SERVICE=WFS&VERSION=2.0.0&REQUEST=GetFeature&TYPENAMES=BDTOPO_V3:batiment&SRSNAME=EPSG:2154"
@@ -159,7 +155,7 @@ std::vector<BuildingFootprint> read_buildings(const Json& answer) {
       continue;
     }
     BuildingFootprint attributes;
-    attributes.kind = kind_of(found && found->is_object() ? found : nullptr);
+    attributes.kind = kind_of(properties);
     attributes.year = year_of(properties);
     attributes.source = source_of(properties);
     if (const auto height = finite_number(member(*properties, "hauteur")); height && *height >= 1 && *height <= 300) {

@@ -30,6 +30,9 @@ struct GeoError {
 inline constexpr std::size_t kJsonAnswerCap = 16 << 20;
 inline constexpr std::size_t kRasterAnswerCap = 64 << 20;
 
+/// The OGC URI of the Dutch grid, as the OGC API services of the Netherlands take it.
+inline constexpr std::string_view kDutchCrsUri = "http://www.opengis.net/def/crs/EPSG/0/28992";
+
 /// The seven hosts that are asked. Each base address ("https://" and a host name) may be set by a variable.
 enum class Host { Flanders, Brussels, BrusselsVector, BeCadastre, NlApi, NlServices, Fr };
 

@@ -15,10 +15,6 @@ namespace qm::geo {
 namespace {
 
 constexpr std::size_t kMaxParcels = 500;
-constexpr std::size_t kMaxIdLength = 60;
-
-/// The OGC URI of the Dutch grid, as the OGC API services take it.
-constexpr std::string_view kDutchCrs = "http://www.opengis.net/def/crs/EPSG/0/28992";
 
 std::string parcel_id(const Json& feature) {
   const Json* properties = member(feature, "properties");
@@ -66,7 +62,7 @@ std::string parcels_url(Region region, const SiteBox& box) {
       return fmt::format(
           "{}/kadaster/brk-kadastrale-kaart/ogc/v1/collections/perceel/items?bbox={},{},{},{}&bbox-crs={}&crs={}"
           "&f=json&limit=200",
-          host_base(Host::NlApi), x0, y0, x1, y1, kDutchCrs, kDutchCrs);
+          host_base(Host::NlApi), x0, y0, x1, y1, kDutchCrsUri, kDutchCrsUri);
     case Region::Fr:
       return fmt::format(
           "{}/wfs/ows?SERVICE=WFS&VERSION=2.0.0&REQUEST=GetFeature"
@@ -121,11 +117,7 @@ std::optional<Parcel> pick_parcel(const std::vector<Parcel>& parcels, Vec2 point
     const Vec2 d = vertex_mean(parcel.outline) - point;
     return d.x * d.x + d.y * d.y;
   };
-  const Parcel* nearest = &parcels.front();
-  for (const Parcel& parcel : parcels) {
-    if (distance(parcel) < distance(*nearest)) nearest = &parcel;
-  }
-  return *nearest;
+  return *std::ranges::min_element(parcels, {}, distance);  // The first of equals.
 }
 
 double parcel_area(const Parcel& parcel) {

@@ -90,11 +90,14 @@ TEST_F(GdalGrids, MultipartAnswersHoldTheSameGrid) {
             "the answer holds no height grid (TIFF)");
 }
 
+enum class ByteOrder { Little, Big };
+
 /// A TIFF of our own, of 16-bit samples, stored as they are; placed by the box it was asked for.
-std::string plain_tiff(std::uint32_t width, std::uint32_t height, const std::vector<std::uint16_t>& samples) {
+std::string plain_tiff(std::uint32_t width, std::uint32_t height, const std::vector<std::uint16_t>& samples,
+                       ByteOrder order = ByteOrder::Little) {
   TempFolder folder;
   const std::string path = folder / "plain.tif";
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFF* tiff = TIFFOpen(path.c_str(), order == ByteOrder::Big ? "wb" : "wl");
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
@@ -117,6 +120,15 @@ TEST(HeightGrid, APartEndsOnlyAtItsOwnBoundary) {
   EXPECT_EQ(grid->heights[1], 2573);
   EXPECT_TRUE(std::isnan(grid->heights[2]));  // 11565 m is no height.
   EXPECT_EQ(grid->heights[3], 8);
+
+  // 0x4949 then 0x2A00, big-endian: a little-endian signature inside a big-endian image.
+  const std::string big = plain_tiff(4, 1, {7, 0x4949, 0x2A00, 8}, ByteOrder::Big);
+  const auto earliest =
+      decode_height_grid(bytes_of("--b2\r\nContent-Type: image/tiff\r\n\r\n" + big + "\r\n--b2--\r\n"), {0, 0, 4, 1});
+  ASSERT_TRUE(earliest) << earliest.error().text();
+  EXPECT_EQ(earliest->heights[0], 7);
+  EXPECT_TRUE(std::isnan(earliest->heights[1]));  // 18761 m is no height.
+  EXPECT_EQ(earliest->heights[3], 8);
 }
 
 TEST(HeightGrid, SizesAndPlacementByTheBox) {
