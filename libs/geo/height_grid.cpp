@@ -92,10 +92,13 @@ Result<void, HeightGridError> read_first_band(const TiffFile& tiff, SampleType t
       size * (interleaved ? std::max<std::uint16_t>(tiff.field<std::uint16_t>(TIFFTAG_SAMPLESPERPIXEL), 1) : 1);
   grid.heights.assign(width * height, 0);
   const auto short_grid = [&] { return fail(unreadable("short grid")); };
+  // A file may declare strips or tiles of any size; none that a grid of the largest size comes in is this large.
+  const auto too_large = [](tmsize_t size) { return size > kMaxAllocation; };
   if (TIFFIsTiled(file)) {
     const std::size_t tile_width = tiff.field<std::uint32_t>(TIFFTAG_TILEWIDTH);
     const std::size_t tile_height = tiff.field<std::uint32_t>(TIFFTAG_TILELENGTH);
     const tmsize_t tile_size = TIFFTileSize(file);
+    if (too_large(tile_size)) return fail(HeightGridError{HeightGridError::Kind::TooLarge});
     if (tile_width == 0 || tile_height == 0 || tile_size <= 0 ||
         static_cast<std::size_t>(tile_size) < tile_width * tile_height * stride) {
       return short_grid();
@@ -116,6 +119,7 @@ Result<void, HeightGridError> read_first_band(const TiffFile& tiff, SampleType t
     return {};
   }
   const tmsize_t line_size = TIFFScanlineSize(file);
+  if (too_large(line_size)) return fail(HeightGridError{HeightGridError::Kind::TooLarge});
   if (line_size <= 0 || static_cast<std::size_t>(line_size) < width * stride) return short_grid();
   Bytes line(static_cast<std::size_t>(line_size));
   for (std::size_t y = 0; y < height; ++y) {

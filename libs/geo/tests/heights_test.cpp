@@ -131,7 +131,28 @@ TEST(HeightGrid, APartEndsOnlyAtItsOwnBoundary) {
   EXPECT_EQ(earliest->heights[3], 8);
 }
 
+/// A grid of 2 by 2 samples that declares tiles of 65,536 by 65,536, with the few bytes of one tile.
+std::string giant_tile_tiff() {
+  TempFolder folder;
+  const std::string path = folder / "tiled.tif";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 65536);
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, 65536);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  std::uint16_t samples[4]{1, 2, 3, 4};
+  TIFFWriteRawTile(tiff, 0, samples, sizeof samples);
+  TIFFClose(tiff);
+  return folder.read("tiled.tif");
+}
+
 TEST(HeightGrid, SizesAndPlacementByTheBox) {
+  // Its tiles would take 8 GiB to read.
+  EXPECT_EQ(decode_height_grid(bytes_of(giant_tile_tiff()), {0, 0, 1, 1}).error().text(),
+            "the height grid is too large");
   EXPECT_EQ(
       decode_height_grid(bytes_of(plain_tiff(4001, 1, std::vector<std::uint16_t>(4001))), {0, 0, 1, 1}).error().text(),
       "the height grid is too large");
