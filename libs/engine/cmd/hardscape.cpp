@@ -68,7 +68,7 @@ EngineResult<double> area_thickness(const Args& args, const TerrainFrame& frame,
   const std::optional<double> given = QM_TRY(args.optional_length("thickness"));
   if (!given) return kind_of(type).thickness;
   if (!(*given >= 0) || !std::isfinite(*given)) return args.invalid("`thickness` must not be negative");
-  const double local = transform_axis_scale(frame, *given);
+  const double local = transform_length(frame, *given, Lying::Upright);
   if (local > kMaxThickness) return args.invalid("`thickness` is more than 10 m");
   return local;
 }
@@ -140,9 +140,12 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   for (const PlanRing& hole : holes) {
     if (ModelResult<PlanRing> ring = plan_outline(hole, false)) rings.push_back(std::move(*ring));
   }
-  double edging_length = 0;
+  double edging_length = 0, edging_seen = 0;  // in the terrain's frame, and as the open context measures it
   if (edging != Edging::None) {
-    for (const PlanRing& ring : rings) edging_length += draped_outline_length(index, ring, kRingSpacing);
+    for (const PlanRing& ring : rings) {
+      edging_length += draped_outline_length(index, ring, kRingSpacing);
+      edging_seen += draped_outline_length(index, ring, kRingSpacing, frame.transform);
+    }
   }
   const AreaInfo info{.area_type = type,
                       .plan_area = plan_area,
@@ -164,14 +167,14 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   }
   commit_change(session, {.instances = {made.instance}});
 
-  const double s = frame_length_scale(frame);
   const double plan = plan_area_factor(frame.transform);
-  return Json{{"group", id_text(made.instance)},
-              {"type", word_of(type)},
-              {"plan_area_m2", measure_json(plan_area * plan / kSquareInchesPerSquareMetre)},
-              {"surface_area_m2", measure_json(surface_area * s * s / kSquareInchesPerSquareMetre)},
-              {"volume_m3", measure_json(open_context_cubic_metres(frame, thickness * plan_area))},
-              {"edging_m", measure_json(edging_length * s / kInchesPerMetre)}};
+  return Json{
+      {"group", id_text(made.instance)},
+      {"type", word_of(type)},
+      {"plan_area_m2", measure_json(plan_area * plan / kSquareInchesPerSquareMetre)},
+      {"surface_area_m2", measure_json(open_context_surface_area(frame, surface) / kSquareInchesPerSquareMetre)},
+      {"volume_m3", measure_json(open_context_cubic_metres(frame, thickness * plan_area))},
+      {"edging_m", measure_json(edging_seen / kInchesPerMetre)}};
 }
 
 CommandList hardscape_commands() {

@@ -98,9 +98,9 @@ EngineResult<double> arg_positive(const Args& args, std::string_view key, double
 }
 
 EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
-                                        double fallback) {
+                                        double fallback, Lying lying) {
   const double given = QM_TRY(args.length_or(key, fallback));
-  return transform_axis_scale(frame, QM_TRY(arg_positive(args, key, given)));
+  return transform_length(frame, QM_TRY(arg_positive(args, key, given)), lying);
 }
 
 }  // namespace qm

@@ -17,6 +17,7 @@
 #include "json/json.h"
 #include "model/garden/garden_words.h"
 #include "model/garden/quantities.h"
+#include "model/terrain/draped_area.h"
 #include "model/terrain/pond_dig.h"
 
 namespace qm {
@@ -40,11 +41,11 @@ TerrainMesh painted(TerrainMesh mesh, MaterialId material) {
 
 /// A length that must be above 0.001, carried into the terrain's frame.
 EngineResult<std::optional<double>> positive_length(const Args& args, std::string_view key, std::string_view name,
-                                                    const TerrainFrame& frame) {
+                                                    const TerrainFrame& frame, Lying lying) {
   const std::optional<double> given = QM_TRY(args.optional_length(key));
   if (!given) return std::nullopt;
   if (!std::isfinite(*given) || !(*given > kMinLength)) return args.invalid("`{}` must be positive", name);
-  return transform_axis_scale(frame, *given);
+  return transform_length(frame, *given, lying);
 }
 
 EngineResult<std::optional<PondShelf>> pond_shelf(const Args& args, const TerrainFrame& frame) {
@@ -55,8 +56,8 @@ EngineResult<std::optional<PondShelf>> pond_shelf(const Args& args, const Terrai
   const Args inner = args.within(*shelf);
   if (!inner.has("depth")) return args.invalid("`shelf.depth` is required");
   if (!inner.has("width")) return args.invalid("`shelf.width` is required");
-  const double depth = QM_TRY(positive_length(inner, "depth", "shelf.depth", frame)).value();
-  const double width = QM_TRY(positive_length(inner, "width", "shelf.width", frame)).value();
+  const double depth = QM_TRY(positive_length(inner, "depth", "shelf.depth", frame, Lying::Upright)).value();
+  const double width = QM_TRY(positive_length(inner, "width", "shelf.width", frame, Lying::Plan)).value();
   return PondShelf{.depth = depth, .width = width};
 }
 
@@ -79,20 +80,20 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
     const Vec3 local = transform_point(frame, p);
     spec.outline.push_back({local.x, local.y});
   }
-  if (const auto depth = QM_TRY(positive_length(args, "depth", "depth", frame))) spec.depth = *depth;
+  if (const auto depth = QM_TRY(positive_length(args, "depth", "depth", frame, Lying::Upright))) spec.depth = *depth;
   spec.bank_slope = QM_TRY(arg_slope_ratio(args, "bank_slope", spec.bank_slope, R"(3 or "1:3")"));
   spec.batter = QM_TRY(arg_slope_ratio(args, "batter", spec.batter, R"(2 or "1:2")"));
   if (const auto freeboard = QM_TRY(args.optional_length("freeboard"))) {
-    spec.freeboard = transform_axis_scale(frame, std::max(*freeboard, 0.0));
+    spec.freeboard = transform_length(frame, std::max(*freeboard, 0.0), Lying::Upright);
   }
-  if (const auto wall = QM_TRY(positive_length(args, "wall", "wall", frame))) spec.wall = *wall;
+  if (const auto wall = QM_TRY(positive_length(args, "wall", "wall", frame, Lying::Plan))) spec.wall = *wall;
   spec.shelf = QM_TRY(pond_shelf(args, frame));
   const Json none = Json::object();
   const Json* coping = args.find("coping");
   if (coping && !coping->is_object()) return args.invalid(R"(`coping` must be {{"width", "material"}})");
   const Args coping_args = args.within(coping ? *coping : none);
   if (const auto width = QM_TRY(coping_args.optional_length("width"))) {
-    spec.coping = transform_axis_scale(frame, std::max(*width, 0.0));
+    spec.coping = transform_length(frame, std::max(*width, 0.0), Lying::Plan);
   }
   if (const std::optional<double> percent = QM_TRY(args.optional_number("floor_slope"))) {
     if (!(std::abs(*percent) <= kMaxFloorSlope)) {
@@ -136,8 +137,10 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
   if (dug.coping) QM_TRY(add_element_part(session, made.definition, "Coping", painted(*dug.coping, coping_material)));
   commit_change(session, {.instances = {made.instance}});
 
-  const double s = length(mat4_transform_vector(frame.transform, {1, 0, 0}));
   const double plan = plan_area_factor(frame.transform);
+  const double liner_seen =
+      open_context_surface_area(frame, dug.floor) + face_strip_area(dug.wall_face, true, frame.transform);
+  const double coping_seen = formal ? open_context_length(frame, QM_TRY(plan_outline(spec.outline, true)), true) : 0;
   const double water_m3 = open_context_cubic_metres(frame, dug.water_volume);
   return Json{{"group", id_text(made.instance)},
               {"kind", word_of(kind)},
@@ -146,8 +149,8 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
               {"water_volume_m3", measure_json(water_m3)},
               {"water_litres", measure_json(water_m3 * 1000)},
               {"water_area_m2", measure_json(dug.water_area * plan / kSquareInchesPerSquareMetre)},
-              {"liner_area_m2", measure_json(dug.liner_area * s * s / kSquareInchesPerSquareMetre)},
-              {"coping_m", measure_json(dug.coping_length * s / kInchesPerMetre)}};
+              {"liner_area_m2", measure_json(liner_seen / kSquareInchesPerSquareMetre)},
+              {"coping_m", measure_json(coping_seen / kInchesPerMetre)}};
 }
 
 CommandResult pond(Session& session, const Args& args) { return build_pond(session, args, PondKind::Natural); }

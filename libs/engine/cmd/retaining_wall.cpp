@@ -36,9 +36,10 @@ constexpr double kReachMargin = 1;
 constexpr double kMaxMitre = 4;  // how much farther than its offset a line lies at a sharp corner
 
 /// A length that may not be negative: less, or not a number, counts as none.
-EngineResult<double> local_depth(const Args& args, const TerrainFrame& frame, std::string_view key, double fallback) {
+EngineResult<double> local_depth(const Args& args, const TerrainFrame& frame, std::string_view key, double fallback,
+                                 Lying lying) {
   const double given = QM_TRY(args.length_or(key, fallback));
-  return given >= 0 ? transform_axis_scale(frame, given) : 0;
+  return given >= 0 ? transform_length(frame, given, lying) : 0;
 }
 
 EngineResult<std::optional<WallSide>> arg_side(const Args& args) {
@@ -59,13 +60,13 @@ EngineResult<std::optional<double>> local_level(const Args& args, const TerrainF
 CommandResult garden_retaining_wall(Session& session, const Args& args) {
   const PathOnTerrain ground = QM_TRY(path_over_terrain(session, args, kReachMargin));
   const TerrainFrame& frame = ground.frame;
-  const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultThickness));
-  const double behind = QM_TRY(arg_local_positive(args, frame, "behind", kDefaultBehind));
-  const double freeboard = QM_TRY(local_depth(args, frame, "freeboard", kDefaultFreeboard));
-  const double footing = QM_TRY(local_depth(args, frame, "footing", kDefaultFooting));
+  const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultThickness, Lying::Plan));
+  const double behind = QM_TRY(arg_local_positive(args, frame, "behind", kDefaultBehind, Lying::Plan));
+  const double freeboard = QM_TRY(local_depth(args, frame, "freeboard", kDefaultFreeboard, Lying::Upright));
+  const double footing = QM_TRY(local_depth(args, frame, "footing", kDefaultFooting, Lying::Upright));
   const bool cap = QM_TRY(args.flag_or("cap", true));
-  const double cap_thickness = QM_TRY(arg_local_positive(args, frame, "cap_thickness", kDefaultCap));
-  const double overhang = QM_TRY(local_depth(args, frame, "cap_overhang", kDefaultOverhang));
+  const double cap_thickness = QM_TRY(arg_local_positive(args, frame, "cap_thickness", kDefaultCap, Lying::Upright));
+  const double overhang = QM_TRY(local_depth(args, frame, "cap_overhang", kDefaultOverhang, Lying::Plan));
   const double batter = QM_TRY(arg_batter(args));
   const double half = thickness / 2;
 
@@ -118,11 +119,11 @@ CommandResult garden_retaining_wall(Session& session, const Args& args) {
   }
   commit_change(session, {.instances = {made.instance}});
 
-  const double scale = frame_length_scale(frame);
+  const double face_seen = face_strip_area(wall.face, false, frame.transform);
   return Json{{"group", id_text(made.instance)},
-              {"length_m", number_to_json(len * scale / kInchesPerMetre)},
-              {"face_area_m2", number_to_json(wall.face_area * scale * scale / kSquareInchesPerSquareMetre)},
-              {"max_height_m", number_to_json(wall.max_height * scale / kInchesPerMetre)},
+              {"length_m", number_to_json(open_context_length(frame, ground.path.points, false) / kInchesPerMetre)},
+              {"face_area_m2", number_to_json(face_seen / kSquareInchesPerSquareMetre)},
+              {"max_height_m", number_to_json(wall.max_height * frame_height_scale(frame) / kInchesPerMetre)},
               {"side", side == WallSide::Left ? "left" : "right"},
               {"cut_m3", number_to_json(open_context_cubic_metres(frame, moved.cut))},
               {"fill_m3", number_to_json(open_context_cubic_metres(frame, moved.fill))}};

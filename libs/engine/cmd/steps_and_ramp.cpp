@@ -56,10 +56,10 @@ CommandResult garden_steps(Session& session, const Args& args) {
     std::swap(ground.start_height, ground.end_height);
   }
   const TerrainFrame& frame = ground.frame;
-  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultWidth));
+  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultWidth, Lying::Plan));
   StepsSettings rules;
   if (const std::optional<double> riser = QM_TRY(args.optional_length("max_riser"))) {
-    rules.max_riser = transform_axis_scale(frame, QM_TRY(arg_positive(args, "max_riser", *riser)));
+    rules.max_riser = transform_length(frame, QM_TRY(arg_positive(args, "max_riser", *riser)), Lying::Upright);
     rules.target_riser = std::min(rules.max_riser, kDefaultTargetRiser);
   }
   if (const std::optional<double> tread = QM_TRY(args.optional_length("min_tread"))) {
@@ -87,12 +87,15 @@ CommandResult garden_steps(Session& session, const Args& args) {
   const StepsInfo info{.count = plan.count, .riser = plan.riser, .tread = plan.tread, .width = width, .length = run};
   const InstanceId group = QM_TRY(place_element(session, ground, sections, width / 2, material, "Steps", info));
 
-  const double scale = frame_length_scale(frame);
+  // Risers stand by the group's height scale, treads lie along the flight.
+  const double riser_seen = plan.riser * frame_height_scale(frame);
+  const double tread_seen =
+      plan.tread * open_context_length(frame, ground.path.points, false) / std::max(run, kMinLength);
   return Json{{"group", id_text(group)},
               {"count", plan.count},
-              {"riser_m", number_to_json(plan.riser * scale / kInchesPerMetre)},
-              {"tread_m", number_to_json(plan.tread * scale / kInchesPerMetre)},
-              {"step_rule_m", number_to_json(plan.pitch * scale / kInchesPerMetre)},
+              {"riser_m", number_to_json(riser_seen / kInchesPerMetre)},
+              {"tread_m", number_to_json(tread_seen / kInchesPerMetre)},
+              {"step_rule_m", number_to_json((2 * riser_seen + tread_seen) / kInchesPerMetre)},
               {"warnings", plan.warnings},
               {"cut_m3", number_to_json(open_context_cubic_metres(frame, moved.cut))},
               {"fill_m3", number_to_json(open_context_cubic_metres(frame, moved.fill))}};
@@ -101,8 +104,8 @@ CommandResult garden_steps(Session& session, const Args& args) {
 CommandResult garden_ramp(Session& session, const Args& args) {
   const PathOnTerrain ground = QM_TRY(path_over_terrain(session, args, kEndsReach));
   const TerrainFrame& frame = ground.frame;
-  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultWidth));
-  const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultThickness));
+  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultWidth, Lying::Plan));
+  const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultThickness, Lying::Upright));
   const Json* limit = args.find("max_slope");
   const double max_slope = !limit ? kDefaultMaxSlope : limit->is_number() ? limit->get<double>() : std::nan("");
   if (!(max_slope > 0 && max_slope <= 100)) return args.invalid("`max_slope` must be a percentage between 0 and 100");
@@ -111,10 +114,12 @@ CommandResult garden_ramp(Session& session, const Args& args) {
   const double rise = ground.end_height - base;
   const double run = ground.path.stations.back();
   const double slope = rise / std::max(run, kMinLength);
-  const double scale = frame_length_scale(frame);
-  if (std::abs(slope) * 100 > max_slope + 1e-9) {
+  const double run_seen = open_context_length(frame, ground.path.points, false);
+  const double rise_seen = rise * frame_height_scale(frame);
+  const double slope_seen = rise_seen / std::max(run_seen, kMinLength);
+  if (std::abs(slope_seen) * 100 > max_slope + 1e-9) {
     return failed("the ramp would slope {:.1f} % (at most {:.1f} %): lengthen the path to at least {:.2f} m",
-                  std::abs(slope) * 100, max_slope, scale * std::abs(rise) / (max_slope / 100) / kInchesPerMetre);
+                  std::abs(slope_seen) * 100, max_slope, std::abs(rise_seen) / (max_slope / 100) / kInchesPerMetre);
   }
   const MaterialId material = QM_TRY(lookup_material_arg(session, args, "material", "Paving Slabs"));
 
@@ -134,8 +139,8 @@ CommandResult garden_ramp(Session& session, const Args& args) {
   const InstanceId group = QM_TRY(place_element(session, ground, sections, width / 2, material, "Ramp", info));
 
   return Json{{"group", id_text(group)},
-              {"slope_percent", number_to_json(slope * 100)},
-              {"length_m", number_to_json(run * scale / kInchesPerMetre)},
+              {"slope_percent", number_to_json(slope_seen * 100)},
+              {"length_m", number_to_json(run_seen / kInchesPerMetre)},
               {"cut_m3", number_to_json(open_context_cubic_metres(frame, moved.cut))},
               {"fill_m3", number_to_json(open_context_cubic_metres(frame, moved.fill))}};
 }

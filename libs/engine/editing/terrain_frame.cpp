@@ -45,11 +45,31 @@ double transform_axis_scale(const TerrainFrame& frame, double length) {
   return qm::length(mat4_transform_vector(frame.inverse, {length, 0, 0}));
 }
 
-double frame_length_scale(const TerrainFrame& frame) {
-  return qm::length(mat4_transform_vector(frame.transform, {1, 0, 0}));
+double transform_height(const TerrainFrame& frame, double height) { return height * frame.inverse.m[10]; }
+
+double transform_length(const TerrainFrame& frame, double length, Lying lying) {
+  return lying == Lying::Upright ? std::abs(transform_height(frame, length)) : transform_axis_scale(frame, length);
 }
 
-double transform_height(const TerrainFrame& frame, double height) { return height * frame.inverse.m[10]; }
+double frame_height_scale(const TerrainFrame& frame) {
+  return qm::length(mat4_transform_vector(frame.transform, {0, 0, 1}));
+}
+
+double open_context_length(const TerrainFrame& frame, std::span<const Vec2> line, bool closed) {
+  double total = 0;
+  const std::size_t pieces = closed || line.empty() ? line.size() : line.size() - 1;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const Vec2 d = line[(i + 1) % line.size()] - line[i];
+    total += qm::length(mat4_transform_vector(frame.transform, {d.x, d.y, 0}));
+  }
+  return total;
+}
+
+double open_context_surface_area(const TerrainFrame& frame, const TerrainMesh& surface) {
+  TerrainMesh placed = surface;
+  for (Vec3& p : placed.points) p = mat4_transform_point(frame.transform, p);
+  return mesh_surface_area(placed);
+}
 
 Json entity_ref_json_or_null(const TerrainFrame& frame) {
   return frame.instance ? Json(id_text(*frame.instance)) : Json(nullptr);

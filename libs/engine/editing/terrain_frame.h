@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "engine/error.h"
 #include "geom/mat.h"
@@ -8,6 +9,7 @@
 #include "json/fwd.h"
 #include "model/core/ids.h"
 #include "model/core/owner.h"
+#include "model/terrain/terrain_mesh.h"
 
 // A terrain resolved for editing: the container that holds its faces and the transform between the terrain's own
 // frame and the open context. Commands and tools carry points and lengths in through it and edit there.
@@ -39,11 +41,25 @@ Vec3 transform_point(const TerrainFrame& frame, const Vec3& point);
 /// A horizontal length of the open context in the terrain's frame.
 double transform_axis_scale(const TerrainFrame& frame, double length);
 
-/// The open context's length of one inch of the terrain's frame.
-double frame_length_scale(const TerrainFrame& frame);
-
 /// A height change of the open context in the terrain's frame.
 double transform_height(const TerrainFrame& frame, double height);
+
+/// Which way a length that the user gives runs: along the ground, or upright (a thickness, a depth, a height).
+enum class Lying { Plan, Upright };
+
+/// A length of the open context in the terrain's frame: a plan length by the group's scale along the open context's
+/// x, an upright one by its height scale, so that what is built stands as high as asked however the group is
+/// stretched.
+double transform_length(const TerrainFrame& frame, double length, Lying lying);
+
+/// The open context's length of a vertical inch of the terrain's frame.
+double frame_height_scale(const TerrainFrame& frame);
+
+/// The length in the open context of a plan line of the terrain's frame; a closed line runs back to its first point.
+double open_context_length(const TerrainFrame& frame, std::span<const Vec2> line, bool closed);
+
+/// The true area in the open context of a surface in the terrain's frame.
+double open_context_surface_area(const TerrainFrame& frame, const TerrainMesh& surface);
 
 /// The terrain group as "i3", or null for the open context.
 Json entity_ref_json_or_null(const TerrainFrame& frame);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 
 #include <gmock/gmock.h>
 
@@ -218,23 +219,106 @@ TEST(PondCommand, AScaledTerrainReportsWorldVolumesAndAreas) {
   EXPECT_NEAR(large["coping_m"].get<double>(), 2 * small["coping_m"].get<double>(), 1e-9);
 }
 
-TEST(PondCommand, AStretchedTerrainReportsTheWaterAreaAsLaidInPlan) {
-  TestSession plain(terrain_model(30, 0));
-  const Json reference =
-      plain.run("pool", {{"outline", square_outline(100, 100, 200)}, {"depth", 30}, {"wall", 6}, {"freeboard", 2}});
-  // Each pool is the reference in the group's own frame: its outline stretched with the group, its lengths
-  // given in the group's x scale.
-  for (const Vec3 stretch : {Vec3{2, 1, 1}, Vec3{1, 2, 1}}) {
-    SCOPED_TRACE(stretch.x);
-    TestSession s(terrain_model(30, 0, mat4_scale(stretch)));
-    const double x0 = 100 * stretch.x, x1 = 300 * stretch.x, y0 = 100 * stretch.y, y1 = 300 * stretch.y;
-    const double l = stretch.x;
-    const Json made = s.run("pool", {{"outline", {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}},
-                                     {"depth", 30 * l},
-                                     {"wall", 6 * l},
-                                     {"freeboard", 2 * l}});
-    EXPECT_NEAR(made["water_area_m2"].get<double>(), 2 * reference["water_area_m2"].get<double>(), 1e-9);
-    EXPECT_NEAR(made["water_volume_m3"].get<double>(), 2 * reference["water_volume_m3"].get<double>(), 1e-9);
+/// An upright placement of a terrain group: turned about the vertical, after a stretch along its own axes.
+struct Stretch {
+  const char* name;
+  double turn;  ///< Degrees.
+  Vec3 factors;
+};
+
+constexpr Stretch kStretches[]{
+    {"plain", 0, {1, 1, 1}},
+    {"stretched along x", 0, {2, 1, 1}},
+    {"stretched along y", 0, {1, 2, 1}},
+    {"raised only", 0, {1, 1, 3}},
+    {"scaled evenly", 0, {2, 2, 2}},
+    {"stretched three ways, then turned 30 degrees", 30, {2, 1, 1.5}},
+};
+
+Mat4 placement_of(const Stretch& stretch) {
+  return mat4_rotation({0, 0, 1}, stretch.turn * std::numbers::pi / 180).value() * mat4_scale(stretch.factors);
+}
+
+Json rectangle(Vec2 centre, double width, double depth) {
+  const double x0 = centre.x - width / 2, x1 = centre.x + width / 2;
+  const double y0 = centre.y - depth / 2, y1 = centre.y + depth / 2;
+  return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+}
+
+TEST(GardenMeasures, AnAreaStandsAndMeasuresAsSeenHoweverItsTerrainIsStretched) {
+  // A deck 2 m square and 1 m thick with a kerb, on ground that the group's placement tilts by k.
+  constexpr double kRise = 0.25, kSide = 2 * 39.37007874015748;
+  for (const Stretch& stretch : kStretches) {
+    SCOPED_TRACE(stretch.name);
+    const Mat4 placed = placement_of(stretch);
+    TestSession s(terrain_model(30, kRise, placed));
+    const Vec3 centre = mat4_transform_point(placed, {300, 300, 0});
+    const Json made = s.run("garden_decking", {{"outline", rectangle({centre.x, centre.y}, kSide, kSide)},
+                                               {"thickness", "1m"},
+                                               {"edging", "kerb"},
+                                               {"terrain", id_text(the_terrain(s))}});
+    const double k = kRise * stretch.factors.z / stretch.factors.x;
+    const double turn = stretch.turn * std::numbers::pi / 180;
+    const double along_x = k * std::cos(turn), along_y = k * std::sin(turn);
+    EXPECT_NEAR(made["plan_area_m2"].get<double>(), 4, 1e-9);
+    EXPECT_NEAR(made["surface_area_m2"].get<double>(), 4 * std::sqrt(1 + k * k), 1e-9);
+    EXPECT_NEAR(made["volume_m3"].get<double>(), 4, 1e-9);
+    EXPECT_NEAR(made["edging_m"].get<double>(),
+                4 * std::sqrt(1 + along_x * along_x) + 4 * std::sqrt(1 + along_y * along_y), 1e-9);
+  }
+}
+
+TEST(GardenMeasures, APoolIsAsDeepAsAskedAndMeasuresAsSeenHoweverItsTerrainIsStretched) {
+  // A pool 200 by 120 in the open context, 30 deep with 2 of freeboard, on flat ground. Depths stand as given; the
+  // wall's thickness is carried by the group's x scale, so the walls that run along x stand w × sy / sx thick.
+  constexpr double kWidth = 200, kDepth = 120, kWall = 6, kWater = 30, kFreeboard = 2;
+  for (const Stretch& stretch : kStretches) {
+    if (stretch.turn != 0) continue;
+    SCOPED_TRACE(stretch.name);
+    const Mat4 placed = placement_of(stretch);
+    TestSession s(terrain_model(30, 0, placed));
+    const Vec3 centre = mat4_transform_point(placed, {300, 300, 0});
+    const Json made = s.run("pool", {{"outline", rectangle({centre.x, centre.y}, kWidth, kDepth)},
+                                     {"depth", kWater},
+                                     {"wall", kWall},
+                                     {"freeboard", kFreeboard}});
+    const double across = kWall * stretch.factors.y / stretch.factors.x;
+    const double floor = (kWidth - 2 * kWall) * (kDepth - 2 * across);
+    const double faces = kWater * 2 * ((kWidth - kWall) + (kDepth - across));
+    EXPECT_NEAR(made["water_area_m2"].get<double>() * kSquareInchesPerSquareMetre, floor, 1e-6);
+    EXPECT_NEAR(made["water_volume_m3"].get<double>() * kCubicInchesPerCubicMetre, floor * (kWater - kFreeboard), 1e-5);
+    EXPECT_NEAR(made["liner_area_m2"].get<double>() * kSquareInchesPerSquareMetre, floor + faces, 1e-6);
+    EXPECT_NEAR(made["coping_m"].get<double>() * 39.37007874015748, 2 * (kWidth + kDepth), 1e-9);
+  }
+}
+
+TEST(GardenMeasures, ARampAndAWallMeasureAsSeenHoweverTheirTerrainIsStretched) {
+  constexpr double kRise = 0.02, kMetre = 39.37007874015748;
+  for (const Stretch& stretch : kStretches) {
+    SCOPED_TRACE(stretch.name);
+    const Mat4 placed = placement_of(stretch);
+    const Vec3 centre = mat4_transform_point(placed, {300, 300, 0});
+    const double turn = stretch.turn * std::numbers::pi / 180;
+    const Vec2 up{std::cos(turn), std::sin(turn)};  // where the ground rises, by k
+    const double k = kRise * stretch.factors.z / stretch.factors.x;
+
+    TestSession slope(terrain_model(30, kRise, placed));
+    const Json ramp =
+        slope.run("garden_ramp",
+                  {{"path", {{centre.x, centre.y, 0}, {centre.x + 3 * kMetre * up.x, centre.y + 3 * kMetre * up.y, 0}}},
+                   {"grade", false}});
+    EXPECT_NEAR(ramp["length_m"].get<double>(), 3, 1e-9);
+    EXPECT_NEAR(ramp["slope_percent"].get<double>(), 100 * k, 1e-9);
+
+    // On flat ground the wall stands its freeboard of 100 mm above the ground all along.
+    TestSession flat(terrain_model(30, 0, placed));
+    const Vec2 across{-up.y, up.x};
+    const Json wall = flat.run(
+        "garden_retaining_wall",
+        {{"path", {{centre.x, centre.y, 0}, {centre.x + 4 * kMetre * across.x, centre.y + 4 * kMetre * across.y, 0}}}});
+    EXPECT_NEAR(wall["length_m"].get<double>(), 4, 1e-9);
+    EXPECT_NEAR(wall["max_height_m"].get<double>(), 0.1, 1e-9);
+    EXPECT_NEAR(wall["face_area_m2"].get<double>(), 0.4, 1e-9);
   }
 }
 

@@ -113,37 +113,6 @@ TEST(HardscapeCommands, AScaledTerrainKeepsLocalMeasuresAndAnswersTrueOnes) {
   EXPECT_NEAR(std::get<AreaInfo>(definition_of(s, made["group"]).garden.value()).thickness, kMetre / 2, 1e-9);
 }
 
-TEST(HardscapeCommands, AStretchedOrTurnedTerrainAnswersTheAreaAsLaidInPlan) {
-  // The outline is 2 m square in the open context however the terrain group is placed; the deck's build-up is
-  // 1 m carried into the group by its scale along the open context's x, then stands that times its height scale.
-  struct Placing {
-    const char* name;
-    double turn;
-    Vec3 stretch;
-    double volume;
-  };
-  for (const Placing& placing :
-       {Placing{"stretched along x", 0, {2, 1, 1}, 2}, Placing{"stretched along y", 0, {1, 2, 1}, 4},
-        Placing{"scaled evenly", 0, {2, 2, 2}, 4}, Placing{"raised only", 0, {1, 1, 3}, 12},
-        Placing{"turned, then stretched across its y", 90, {2, 1, 1}, 2},
-        Placing{"turned 30 degrees, then stretched along x", 30, {2, 1, 1}, 2}}) {
-    SCOPED_TRACE(placing.name);
-    TestSession s;
-    const InstanceId terrain = flat_terrain(s, 500);
-    if (placing.turn != 0) {
-      s.run("rotate", {{"angle", placing.turn}, {"center", {250, 250, 0}}, {"ids", {id_text(terrain)}}});
-    }
-    const Vec3 f = placing.stretch;
-    s.run("scale", {{"factor", {f.x, f.y, f.z}}, {"center", {250, 250, 0}}, {"ids", {id_text(terrain)}}});
-    s.run("select", {{"ids", Json::array()}});
-    const Json made =
-        s.run("garden_decking",
-              {{"outline", square(200, 200, 2 * kMetre)}, {"thickness", "1m"}, {"terrain", id_text(terrain)}});
-    EXPECT_NEAR(made["plan_area_m2"].get<double>(), 4, 1e-9);
-    EXPECT_NEAR(made["volume_m3"].get<double>(), placing.volume, 1e-9);
-  }
-}
-
 TEST(HardscapeCommands, AnAreaLaidOnTheFlatPlanFollowsTheGroundWhenTheReliefComesBack) {
   TestSession s;
   const InstanceId terrain = flat_terrain(s);

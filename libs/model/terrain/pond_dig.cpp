@@ -45,32 +45,26 @@ ModelResult<PlanRing> largest_inset(std::span<const Vec2> outline, double distan
 }
 
 /// The walls round a pool down to below its floor or the ground, and their face area.
-ModelResult<std::pair<TerrainMesh, double>> pool_walls(const PondSpec& spec, const PlanRing& outline,
-                                                       const BasinSurface& basin, const TerrainIndex& ground,
-                                                       double rim) {
+/// The walls round the pool, and their inner face above the floor or the ground.
+ModelResult<std::pair<TerrainMesh, FaceStrip>> pool_walls(const PondSpec& spec, const PlanRing& outline,
+                                                          const BasinSurface& basin, const TerrainIndex& ground,
+                                                          double rim) {
   const PlanRing centre = QM_TRY(largest_inset(outline, spec.wall / 2, "the outline is too narrow for the walls"));
   const PlanPath path = QM_TRY(closed_plan_path(centre));
   const double length = path.stations.back();
   const std::vector<double> stations = QM_TRY(path_stations(path, 0, length, {}, kWallStations));
   std::vector<WallSection> sections;
-  std::vector<double> exposed;
+  FaceStrip face;
   for (std::size_t i = 0; i + 1 < stations.size(); ++i) {
     const Vec2 p = path_point_at(path, stations[i]);
     const double floor = grade_surface_height(basin, p).value_or(rim - spec.depth);
     const auto found = ground.height(p);
     const double low = std::min(found ? found->second : rim, floor);
     sections.push_back({.station = stations[i], .bottom = low - kWallFooting, .top_before = rim, .top_after = rim});
-    exposed.push_back(std::max(rim - low, 0.0));
-  }
-  double area = 0;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const bool last = i + 1 == sections.size();
-    const double next_station = last ? length : sections[i + 1].station;
-    const double next_exposed = last ? exposed.front() : exposed[i + 1];
-    area += (next_station - sections[i].station) * (exposed[i] + next_exposed) / 2;
+    face.push_back(at_height(p, std::max(rim - low, 0.0)));
   }
   TerrainMesh walls = QM_TRY(wall_from_sections(path, sections, true, {}, spec.wall / 2));
-  return std::pair{std::move(walls), area};
+  return std::pair{std::move(walls), std::move(face)};
 }
 
 ModelResult<TerrainMesh> pool_coping(const PondSpec& spec, const PlanRing& outline, double rim) {
@@ -149,10 +143,11 @@ ModelResult<PondResult> pond_dig(Entities& entities, const PondSpec& spec) {
   const TerrainIndex dug_index(dug);
   if (formal) {
     result.floor = QM_TRY(area_on_terrain(dug, waterline, {}, kLinerLift, {}));
-    auto [walls, wall_area] = QM_TRY(pool_walls(spec, outline, basin, dug_index, rim));
+    auto [walls, wall_face] = QM_TRY(pool_walls(spec, outline, basin, dug_index, rim));
     result.walls = std::move(walls);
+    result.wall_face = std::move(wall_face);
     result.coping = QM_TRY(pool_coping(spec, outline, rim));
-    result.liner_area = wall_area + mesh_surface_area(result.floor);
+    result.liner_area = face_strip_area(result.wall_face, true) + mesh_surface_area(result.floor);
     result.coping_length = rim_path.stations.back();
   } else {
     result.floor = QM_TRY(area_on_terrain(dug, outline, {}, kLinerLift, {}));

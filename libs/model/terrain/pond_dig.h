@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "model/core/entities.h"
+#include "model/garden/hardscape/solid_band.h"
 #include "model/terrain/pad_grading.h"
 #include "model/terrain/pond_spec.h"
 #include "model/terrain/terrain_mesh.h"
@@ -18,6 +19,8 @@ struct PondResult {
   /// A pool's floor inside its walls, or a pond's liner over its whole outline.
   TerrainMesh floor;
   std::optional<TerrainMesh> walls;
+  /// The walls' inner face above the floor or the ground, along their centre line; empty for a natural pond.
+  FaceStrip wall_face;
   std::optional<TerrainMesh> coping;
   double rim_level = 0;
   double water_level = 0;

@@ -62,7 +62,6 @@ WallProfile retaining_wall_profile(const PlanPath& path, std::span<const double>
                                    WallSide side, double half_thickness, double top, double footing, double retained) {
   const double sign = side_sign(side);
   WallProfile wall;
-  std::optional<std::pair<double, double>> previous;  // station and exposed height
   for (const double s : stations) {
     const Vec2 p = path_point_at(path, s);
     const Vec2 n = path_miter_at(path, s);
@@ -77,9 +76,9 @@ WallProfile retaining_wall_profile(const PlanPath& path, std::span<const double>
         {.station = s, .bottom = std::min(low - footing, top - kMinFoot), .top_before = top, .top_after = top});
     const double exposed = std::max(top - ground, 0.0);
     wall.max_height = std::max(wall.max_height, exposed);
-    if (previous) wall.face_area += (previous->second + exposed) * (s - previous->first) / 2;
-    previous = {s, exposed};
+    wall.face.push_back(at_height(p, exposed));
   }
+  wall.face_area = face_strip_area(wall.face, false);
   return wall;
 }
 

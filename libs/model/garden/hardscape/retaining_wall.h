@@ -38,7 +38,8 @@ double wall_level_from_terrain(const PlanPath& path, std::span<const double> sta
 /// The wall as built on the graded ground: its sections, and the front face that stands clear of the ground.
 struct WallProfile {
   std::vector<WallSection> sections;
-  double face_area = 0;   ///< Of the front face above the ground.
+  FaceStrip face;         ///< The front face above the ground, along the path.
+  double face_area = 0;   ///< Of `face`.
   double max_height = 0;  ///< The most the top stands above the ground in front.
 };
 

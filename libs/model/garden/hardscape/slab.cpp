@@ -44,7 +44,8 @@ ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double th
   return slab;
 }
 
-double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> outline, double spacing) {
+double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> outline, double spacing,
+                             const Mat4& measured_in) {
   std::vector<Vec2> closed(outline.begin(), outline.end());
   if (!closed.empty()) closed.push_back(closed.front());
   const ModelResult<PlanPath> path = plan_polyline(closed);
@@ -56,7 +57,8 @@ double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> 
   for (const double s : *stations) {
     const Vec2 at = path_point_at(*path, s);
     const auto height = terrain.height(at);
-    const std::optional<Vec3> point = height ? std::optional(at_height(at, height->second)) : std::nullopt;
+    const std::optional<Vec3> point =
+        height ? std::optional(mat4_transform_point(measured_in, at_height(at, height->second))) : std::nullopt;
     if (point && previous) total += distance(*point, *previous);
     previous = point;
   }

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "geom/mat.h"
 #include "geom/vec.h"
 #include "model/core/model_error.h"
 #include "model/terrain/terrain_index.h"
@@ -16,7 +17,8 @@ namespace qm {
 ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double thickness);
 
 /// The length of a closed plan outline laid on the terrain, sampled at most `spacing` apart; what lies off the
-/// terrain is not counted.
-double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> outline, double spacing);
+/// terrain is not counted. It is measured where `measured_in` carries the samples.
+double draped_outline_length(const TerrainIndex& terrain, std::span<const Vec2> outline, double spacing,
+                             const Mat4& measured_in = {});
 
 }  // namespace qm

@@ -10,6 +10,22 @@
 #include "model/terrain/terrain_index.h"
 
 namespace qm {
+
+double face_strip_area(std::span<const Vec3> strip, bool closed, const Mat4& measured_in) {
+  const auto placed = [&](const Vec3& p) {
+    const Vec3 foot = mat4_transform_point(measured_in, {p.x, p.y, 0});
+    return std::pair{Vec2{foot.x, foot.y}, length(mat4_transform_vector(measured_in, {0, 0, p.z}))};
+  };
+  double area = 0;
+  const std::size_t pieces = closed || strip.empty() ? strip.size() : strip.size() - 1;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const auto [a, ha] = placed(strip[i]);
+    const auto [b, hb] = placed(strip[(i + 1) % strip.size()]);
+    area += distance(a, b) * (ha + hb) / 2;
+  }
+  return area;
+}
+
 namespace {
 
 constexpr double kMinHalfWidth = 0.0005;

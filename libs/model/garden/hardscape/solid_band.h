@@ -1,7 +1,9 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
+#include "geom/mat.h"
 #include "model/core/entity_records.h"
 #include "model/garden/hardscape/plan_path.h"
 #include "model/terrain/terrain_mesh.h"
@@ -28,6 +30,14 @@ inline constexpr double kSoftAngle = 0.3490658503988659;
 /// corners; a closed band joins its last section to its first. Every triangle faces out and gets `attrs`.
 ModelResult<TerrainMesh> wall_from_sections(const PlanPath& path, std::span<const WallSection> sections, bool closed,
                                             const FaceAttrs& attrs, double half_width);
+
+/// The foot of an upright face in plan, each point (x, y) at the face's height there as z: a wall's face above the
+/// ground.
+using FaceStrip = std::vector<Vec3>;
+
+/// The area of the face, by the trapezoid rule between consecutive points; a closed strip runs on from its last point
+/// to its first. It is measured where `measured_in` carries it: plan points as points, heights as vertical vectors.
+double face_strip_area(std::span<const Vec3> strip, bool closed, const Mat4& measured_in = {});
 
 /// Makes each side soft and smooth where exactly two triangles meet at `angle` or less, and hard elsewhere.
 void soften_by_angle(TerrainMesh& mesh, double angle);
