@@ -62,18 +62,20 @@ struct Transfer {
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* self) {
   Transfer& transfer = *static_cast<Transfer*>(self);
   const std::size_t length = size * count;
-  if (length > transfer.options.max_body - transfer.received) {
-    transfer.too_long = true;
-    return 0;  // Anything short of `length` makes libcurl stop.
-  }
-  transfer.received += length;
+  // A reader is handed what fits under the cap, so that it can tell for itself what a longer body means.
+  const std::size_t taken = std::min(length, transfer.options.max_body - transfer.received);
+  transfer.received += taken;
   const bool success = transfer.status >= 200 && transfer.status < 300;
-  if (transfer.options.on_body && !success) return length;  // The body of a failure is no part of the answer.
   if (!transfer.options.on_body) {
-    transfer.body.insert(transfer.body.end(), data, data + length);
-  } else if (!transfer.options.on_body(ByteView(reinterpret_cast<const std::uint8_t*>(data), length))) {
+    if (taken == length) transfer.body.insert(transfer.body.end(), data, data + length);
+  } else if (success && taken > 0 &&
+             !transfer.options.on_body(ByteView(reinterpret_cast<const std::uint8_t*>(data), taken))) {
     transfer.stopped_by_sink = true;
     return 0;
+  }
+  if (taken < length) {
+    transfer.too_long = true;
+    return 0;  // Anything short of `length` makes libcurl stop.
   }
   return length;
 }
@@ -162,7 +164,8 @@ Result<Response, Error> exchange(const Request& request, const Options& options)
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body));
+  // A declared length over the cap fails before the body, unless a reader is to see what fits.
+  if (!options.on_body) curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_body));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, take_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, take_header);

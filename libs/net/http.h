@@ -39,7 +39,7 @@ struct Options {
   /// Lets plain http through to "127.0.0.1" or "localhost", and to no other host.
   bool allow_loopback_http = false;
   /// Takes the answer's body piece by piece as it arrives, in place of `Response::body`; returning false stops the
-  /// exchange. Only the body of a successful answer is given.
+  /// exchange. Only the body of a successful answer is given, and of a longer body than `max_body` what fits.
   std::function<bool(ByteView)> on_body;
   /// Asked while the exchange waits or reads, about once a second even when nothing arrives; true stops it.
   std::function<bool()> cancelled;

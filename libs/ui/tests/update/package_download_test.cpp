@@ -67,14 +67,18 @@ TEST_F(PackageDownload, AnyOtherBodyLeavesNothingBehind) {
   };
   server.https.add_file("longer", body + "!");
   server.https.add_file("shorter", body.substr(1));
+  server.https.add_file("much longer", body + std::string(200'000, '!'));
   server.https.add_file("changed", "P" + body.substr(1));
   const std::string address = server.base() + "/packages/" + package.file;
-  for (const Case& c : std::vector<Case>{{"one byte too many", {{"file", "longer"}}, mismatch},
-                                         {"one byte too few", {{"file", "shorter"}}, mismatch},
-                                         {"another digest", {{"file", "changed"}}, mismatch},
-                                         {"cut short", {{"file", package.file}, {"do", "half"}}, "network: " + address},
-                                         {"not found", {{"status", 404}, {"text", "gone"}}, "network: " + address},
-                                         {"garbage", {{"do", "garbage"}}, "network: " + address}}) {
+  for (const Case& c :
+       std::vector<Case>{{"one byte too many", {{"file", "longer"}}, mismatch},
+                         {"one byte too few", {{"file", "shorter"}}, mismatch},
+                         {"far too many", {{"file", "much longer"}}, mismatch},
+                         {"far too many, in chunks", {{"file", "much longer"}, {"do", "chunked"}}, mismatch},
+                         {"another digest", {{"file", "changed"}}, mismatch},
+                         {"cut short", {{"file", package.file}, {"do", "half"}}, "network: " + address},
+                         {"not found", {{"status", 404}, {"text", "gone"}}, "network: " + address},
+                         {"garbage", {{"do", "garbage"}}, "network: " + address}}) {
     server.https.route("/packages/" + package.file, c.answer);
     const auto path = download();
     ASSERT_FALSE(path) << c.name;
