@@ -106,7 +106,9 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
 }
 
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
-  tbb::this_task_arena::isolate([&] { tbb::parallel_invoke([&] { first(); }, [&] { second(); }); });
+  // Not isolated, unlike the loops: a join nests as deep as a tree, and a thread that waits for its pair must be free
+  // to take up the tasks of the pairs below, or the threads idle while one subtree is still being built.
+  tbb::parallel_invoke([&] { first(); }, [&] { second(); });
 }
 
 void with_threads(int threads, FunctionRef<void()> work) { tbb::task_arena(threads).execute(work); }

@@ -15,7 +15,8 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body);
 void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(std::size_t, std::size_t)> body);
 
 /// Runs `first` and `second`, side by side where a thread is free, and returns when both have finished. An exception
-/// from either is thrown again in the caller, once both have stopped.
+/// from either is thrown again in the caller, once both have stopped. While it waits, the calling thread may take up
+/// other tasks of the same loop or join, so the two must not wait for a lock that such a task could hold.
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second);
 
 /// Runs `work` with its parallel loops held to `threads` threads.

@@ -1,6 +1,8 @@
 #include "trace/bvh.h"
 
 #include <array>
+#include <bit>
+#include <memory>
 #include <new>
 
 #include "base/parallel.h"
@@ -9,36 +11,49 @@ namespace qm {
 namespace {
 
 using namespace trace;
+using bvh_detail::Float4;
+using bvh_detail::Int4;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 /// Runs at least this long take their boxes and bins from several threads, in pieces of this length.
 constexpr std::size_t kParallelPass = 65'536;
 
-float axis_of(Vec3f v, int axis) { return bvh_detail::component(v, axis); }
+/// Runs at least this long are partitioned in parallel.
+constexpr std::size_t kParallelPartition = 2 * kParallelPass;
+
+/// Runs up to this long find their split by testing the planes between their own primitives, which gives what the
+/// bins give without filling and sweeping all of them.
+constexpr std::size_t kSmallRun = 8;
+
+Float4 splat(float f) { return Float4{f, f, f, f}; }
+Float4 lane_min(Float4 a, Float4 b) { return bvh_detail::lane_min(a, b); }
+Float4 lane_max(Float4 a, Float4 b) { return bvh_detail::lane_max(a, b); }
+
+/// A triangle's box as the build sorts it. The fourth lane of `min` carries the triangle's index in the input, that
+/// of `max` is 0; `corners` clears the index away before any arithmetic.
+struct BuildPrimitive {
+  Float4 min, max;
+
+  std::uint32_t index() const { return std::bit_cast<std::uint32_t>(min[3]); }
+  Float4 lower() const { return std::bit_cast<Float4>(std::bit_cast<Int4>(min) & Int4{-1, -1, -1, 0}); }
+  Float4 centroid() const { return (lower() + max) * 0.5f; }
+};
 
 struct Box {
-  Vec3f min{kInf, kInf, kInf}, max{-kInf, -kInf, -kInf};
+  Float4 min = splat(kInf), max = splat(-kInf);
 
-  // Not-a-number values are skipped.
-  void grow(Vec3f lo, Vec3f hi) {
-    min = {bvh_detail::nan_skipping_min(min.x, lo.x), bvh_detail::nan_skipping_min(min.y, lo.y),
-           bvh_detail::nan_skipping_min(min.z, lo.z)};
-    max = {bvh_detail::nan_skipping_max(max.x, hi.x), bvh_detail::nan_skipping_max(max.y, hi.y),
-           bvh_detail::nan_skipping_max(max.z, hi.z)};
+  void grow(Float4 lo, Float4 hi) {
+    min = lane_min(min, lo);
+    max = lane_max(max, hi);
   }
   void grow(const Box& box) { grow(box.min, box.max); }
 
   float area() const {
-    if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return 0;
-    const Vec3f d = max - min;
-    return 2 * (d.x * d.y + d.y * d.z + d.z * d.x);
+    if (!(min[0] <= max[0] && min[1] <= max[1] && min[2] <= max[2])) return 0;
+    const Float4 d = max - min;
+    return 2 * (d[0] * d[1] + d[1] * d[2] + d[2] * d[0]);
   }
-};
-
-struct BuildPrimitive {
-  Vec3f min, max, centroid;
-  std::uint32_t index = 0;
 };
 
 struct Bounds {
@@ -48,13 +63,6 @@ struct Bounds {
     centroids.grow(other.centroids);
   }
 };
-
-struct Bin {
-  std::size_t count = 0;
-  Box box;
-};
-using AxisBins = std::array<Bin, kBvhBins>;
-using Bins = std::array<AxisBins, 3>;
 
 /// Calls `pass` on fixed pieces of `run` (side by side when the run is long) and merges their results in piece order,
 /// so that the result does not depend on the threads.
@@ -78,49 +86,52 @@ Bounds bounds_of(std::span<const BuildPrimitive> run) {
       [](std::span<const BuildPrimitive> piece) {
         Bounds bounds;
         for (const BuildPrimitive& p : piece) {
-          bounds.nodes.grow(p.min, p.max);
-          bounds.centroids.grow(p.centroid, p.centroid);
+          const Float4 lo = p.lower();
+          bounds.nodes.grow(lo, p.max);
+          const Float4 c = (lo + p.max) * 0.5f;
+          bounds.centroids.grow(c, c);
         }
         return bounds;
       },
       [](Bounds& total, const Bounds& more) { total.grow(more); });
 }
 
-/// The bin of a centroid coordinate along an axis whose centroids start at `low` and span `extent`.
-int bin_of(float centroid, float low, float extent) {
-  const float place = static_cast<float>(kBvhBins) * (centroid - low) / extent;
-  if (!(place > 0)) return 0;
-  if (place >= kBvhBins - 1) return kBvhBins - 1;
-  return static_cast<int>(place);
-}
+/// How centroids fall into bins along the axes: bin = trunc(bins × (centroid − low) / extent), held to the bins.
+struct Binning {
+  Float4 low, extent;
+  std::array<bool, 3> binned{};  ///< Axes whose centroids spread over a finite, non-zero extent.
 
-struct Split {
-  int axis = 0;
-  int plane = 0;  ///< Bins up to this one go to the first half.
-  float cost = kInf;
+  explicit Binning(const Box& centroids) : low(centroids.min), extent(centroids.max - centroids.min) {
+    for (int axis = 0; axis < 3; ++axis) binned[axis] = std::isfinite(extent[axis]) && extent[axis] > 0;
+  }
+  bool any() const { return binned[0] || binned[1] || binned[2]; }
+
+  /// The bins of a centroid on all three axes; on an axis that is not binned the lane means nothing.
+  Int4 bins_of(Float4 centroid) const {
+    Float4 place = static_cast<float>(kBvhBins) * (centroid - low) / extent;
+    place = place > 0 ? place : splat(0);  // not-a-number goes to bin 0 too
+    place = place >= static_cast<float>(kBvhBins - 1) ? splat(kBvhBins - 1) : place;
+    return __builtin_convertvector(place, Int4);
+  }
 };
 
-std::optional<Split> best_split(std::span<const BuildPrimitive> run, const Box& centroids) {
-  std::array<bool, 3> binned{};
-  Vec3f extent = centroids.max - centroids.min;
-  for (int axis = 0; axis < 3; ++axis) {
-    const float e = axis_of(extent, axis);
-    binned[axis] = std::isfinite(e) && e > 0;
-  }
-  if (!binned[0] && !binned[1] && !binned[2]) return std::nullopt;
-  const Bins bins = over_pieces<Bins>(
+struct Bins {
+  std::array<std::array<Box, kBvhBins>, 3> boxes;
+  std::array<std::array<std::uint32_t, kBvhBins>, 3> counts{};
+};
+
+Bins bin(std::span<const BuildPrimitive> run, const Binning& binning) {
+  return over_pieces<Bins>(
       run,
       [&](std::span<const BuildPrimitive> piece) {
         Bins bins;
-        const float low[3] = {centroids.min.x, centroids.min.y, centroids.min.z};
-        const float span[3] = {extent.x, extent.y, extent.z};
         for (const BuildPrimitive& p : piece) {
-          const float c[3] = {p.centroid.x, p.centroid.y, p.centroid.z};
+          const Float4 lo = p.lower();
+          const Int4 b = binning.bins_of((lo + p.max) * 0.5f);
           for (int axis = 0; axis < 3; ++axis) {
-            if (!binned[axis]) continue;
-            Bin& bin = bins[axis][bin_of(c[axis], low[axis], span[axis])];
-            ++bin.count;
-            bin.box.grow(p.min, p.max);
+            if (!binning.binned[axis]) continue;
+            bins.boxes[axis][b[axis]].grow(lo, p.max);
+            ++bins.counts[axis][b[axis]];
           }
         }
         return bins;
@@ -128,34 +139,86 @@ std::optional<Split> best_split(std::span<const BuildPrimitive> run, const Box& 
       [](Bins& total, const Bins& more) {
         for (int axis = 0; axis < 3; ++axis) {
           for (int b = 0; b < kBvhBins; ++b) {
-            total[axis][b].count += more[axis][b].count;
-            total[axis][b].box.grow(more[axis][b].box);
+            total.counts[axis][b] += more.counts[axis][b];
+            total.boxes[axis][b].grow(more.boxes[axis][b]);
           }
         }
       });
+}
+
+struct Split {
+  int axis = 0;
+  int plane = 0;  ///< Bins up to this one go to the first half.
+  float cost = kInf;
+  Box lower, upper;  ///< The boxes of the two halves.
+};
+
+/// Keeps `candidate` when it is strictly cheaper, so that ties go to the earlier axis and plane.
+void keep_cheaper(std::optional<Split>& best, const Split& candidate) {
+  if (!best || candidate.cost < best->cost) best = candidate;
+}
+
+float sah_cost(std::size_t lower_count, float lower_area, std::size_t upper_count, float upper_area) {
+  return static_cast<float>(lower_count) * lower_area + static_cast<float>(upper_count) * upper_area;
+}
+
+/// The surface-area heuristic over 12 bins per axis: one bin pass, then a sweep from each side.
+std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Binning& binning) {
+  const Bins bins = bin(run, binning);
   std::optional<Split> best;
   for (int axis = 0; axis < 3; ++axis) {
-    if (!binned[axis]) continue;
-    const AxisBins& row = bins[axis];
-    std::array<std::size_t, kBvhBins> right_count{};
-    std::array<float, kBvhBins> right_area{};
+    if (!binning.binned[axis]) continue;
+    const auto& boxes = bins.boxes[axis];
+    const auto& counts = bins.counts[axis];
+    std::array<std::size_t, kBvhBins> upper_count{};
+    std::array<Box, kBvhBins> upper{};
     Box right;
     std::size_t count = 0;
     for (int b = kBvhBins - 1; b > 0; --b) {
-      right.grow(row[b].box);
-      count += row[b].count;
-      right_count[b] = count;
-      right_area[b] = right.area();
+      right.grow(boxes[b]);
+      count += counts[b];
+      upper_count[b] = count;
+      upper[b] = right;
     }
     Box left;
     count = 0;
     for (int plane = 0; plane < kBvhBins - 1; ++plane) {
-      left.grow(row[plane].box);
-      count += row[plane].count;
-      if (count == 0 || right_count[plane + 1] == 0) continue;
-      const float cost =
-          static_cast<float>(count) * left.area() + static_cast<float>(right_count[plane + 1]) * right_area[plane + 1];
-      if (!best || cost < best->cost) best = Split{axis, plane, cost};
+      left.grow(boxes[plane]);
+      count += counts[plane];
+      if (count == 0 || upper_count[plane + 1] == 0) continue;
+      const float cost = sah_cost(count, left.area(), upper_count[plane + 1], upper[plane + 1].area());
+      keep_cheaper(best, {axis, plane, cost, left, upper[plane + 1]});
+    }
+  }
+  return best;
+}
+
+/// The same choice for a short run. Planes between the same two occupied bins give the same halves and cost, and the
+/// first of them wins the tie, so only the planes at an occupied bin need a look.
+std::optional<Split> small_split(std::span<const BuildPrimitive> run, const Binning& binning) {
+  std::array<Int4, kSmallRun> bins;
+  for (std::size_t i = 0; i < run.size(); ++i) bins[i] = binning.bins_of(run[i].centroid());
+  std::optional<Split> best;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!binning.binned[axis]) continue;
+    std::uint32_t tried = 0;  // a bit for each plane
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const int plane = bins[i][axis];
+      if (plane == kBvhBins - 1 || (tried >> plane & 1)) continue;
+      tried |= 1u << plane;
+    }
+    for (int plane = 0; plane < kBvhBins - 1; ++plane) {
+      if (!(tried >> plane & 1)) continue;
+      Split split{axis, plane, 0, {}, {}};
+      std::size_t lower = 0;
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        const bool below = bins[i][axis] <= plane;
+        (below ? split.lower : split.upper).grow(run[i].lower(), run[i].max);
+        lower += below;
+      }
+      if (lower == run.size()) continue;
+      split.cost = sah_cost(lower, split.lower.area(), run.size() - lower, split.upper.area());
+      keep_cheaper(best, split);
     }
   }
   return best;
@@ -163,33 +226,116 @@ std::optional<Split> best_split(std::span<const BuildPrimitive> run, const Box& 
 
 struct Halves {
   std::size_t front = 0;  ///< The size of the first half.
-  Bounds lower, upper;
+  Box lower_centroids, upper_centroids;
 };
 
-/// Moves the primitives of the first half to the front, in one forward scan, and gathers the bounds of both halves.
-Halves partition(std::span<BuildPrimitive> run, const Split& split, const Box& centroids) {
-  const float low = axis_of(centroids.min, split.axis);
-  const float extent = axis_of(centroids.max - centroids.min, split.axis);
-  Halves halves;
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const BuildPrimitive& p = run[i];
-    const bool lower = bin_of(axis_of(p.centroid, split.axis), low, extent) <= split.plane;
-    Bounds& side = lower ? halves.lower : halves.upper;
-    side.nodes.grow(p.min, p.max);
-    side.centroids.grow(p.centroid, p.centroid);
-    if (lower) std::swap(run[i], run[halves.front++]);
+/// Whether a primitive goes to the first half of a split.
+struct Side {
+  int axis = 0, plane = 0;
+  float low = 0, extent = 1;
+
+  Side(const Split& split, const Binning& binning)
+      : axis(split.axis), plane(split.plane), low(binning.low[axis]), extent(binning.extent[axis]) {}
+
+  bool lower(const BuildPrimitive& p) const {
+    float place = static_cast<float>(kBvhBins) * ((p.min[axis] + p.max[axis]) * 0.5f - low) / extent;
+    place = place > 0 ? place : 0;
+    return (place >= kBvhBins - 1 ? kBvhBins - 1 : static_cast<int>(place)) <= plane;
   }
+};
+
+/// Moves the primitives of the first half to the front, in one forward scan that swaps each to the next place at the
+/// front, and gathers the centroid boxes of both halves. Without branches, as the sides alternate at random.
+Halves scan_partition(std::span<BuildPrimitive> run, const Side& side) {
+  Float4 lower_min = splat(kInf), lower_max = splat(-kInf), upper_min = lower_min, upper_max = lower_max;
+  BuildPrimitive* const p = run.data();
+  std::size_t front = 0;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const BuildPrimitive here = p[i], there = p[front];
+    const Float4 c = here.centroid();
+    const bool lower = side.lower(here);
+    const Int4 take = -Int4{lower, lower, lower, lower};
+    lower_min = lane_min(lower_min, take ? c : splat(kInf));
+    lower_max = lane_max(lower_max, take ? c : splat(-kInf));
+    upper_min = lane_min(upper_min, take ? splat(kInf) : c);
+    upper_max = lane_max(upper_max, take ? splat(-kInf) : c);
+    p[front] = {take ? here.min : there.min, take ? here.max : there.max};
+    p[i] = {take ? there.min : here.min, take ? there.max : here.max};
+    front += lower;
+  }
+  return {front, {lower_min, lower_max}, {upper_min, upper_max}};
+}
+
+/// The same order as `scan_partition`, worked out in parallel. The scan keeps the first half in its order and moves
+/// the rest as a queue: the element at place s is swapped out, to the place of the first half's element of rank s, when
+/// that element comes up. So an element of the second half that starts before the end L of the first half hops along
+/// s → place of rank s until it lands at or beyond L, and the hops add up to at most L.
+Halves parallel_partition(std::span<BuildPrimitive> run, const Side& side, std::span<BuildPrimitive> scratch) {
+  const std::size_t n = run.size(), pieces = (n + kParallelPass - 1) / kParallelPass;
+  const auto piece_of = [&](std::size_t piece) {
+    return std::pair{piece * kParallelPass, std::min(n, (piece + 1) * kParallelPass)};
+  };
+  std::vector<std::uint8_t> lower(n);
+  std::vector<std::size_t> ranks(pieces + 1, 0);
+  std::vector<Halves> parts(pieces);
+  parallel_for(pieces, [&](std::size_t piece) {
+    const auto [begin, end] = piece_of(piece);
+    Halves& part = parts[piece];
+    for (std::size_t i = begin; i < end; ++i) {
+      const Float4 c = run[i].centroid();
+      const bool below = side.lower(run[i]);
+      lower[i] = below;
+      (below ? part.lower_centroids : part.upper_centroids).grow(c, c);
+      part.front += below;
+    }
+    ranks[piece + 1] = part.front;
+  });
+  Halves halves = parts[0];
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    ranks[piece + 1] += ranks[piece];
+    if (piece == 0) continue;
+    halves.front += parts[piece].front;
+    halves.lower_centroids.grow(parts[piece].lower_centroids);
+    halves.upper_centroids.grow(parts[piece].upper_centroids);
+  }
+  const std::size_t front = halves.front;
+  std::vector<std::uint32_t> place_of_rank(front);
+  parallel_for(pieces, [&](std::size_t piece) {
+    const auto [begin, end] = piece_of(piece);
+    std::size_t rank = ranks[piece];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (lower[i]) place_of_rank[rank++] = static_cast<std::uint32_t>(i);
+    }
+  });
+  parallel_for(pieces, [&](std::size_t piece) {
+    const auto [begin, end] = piece_of(piece);
+    std::size_t rank = ranks[piece];
+    for (std::size_t i = begin; i < end; ++i) {
+      std::size_t to = i;
+      if (lower[i]) {
+        to = rank++;
+      } else {
+        while (to < front) to = place_of_rank[to];
+      }
+      scratch[to] = run[i];
+    }
+  });
+  parallel_runs(n, kParallelPass, [&](std::size_t begin, std::size_t end) {
+    std::copy(scratch.begin() + begin, scratch.begin() + end, run.begin() + begin);
+  });
   return halves;
 }
 
+Vec3f corner(Float4 v) { return {v[0], v[1], v[2]}; }
+
 BvhNode leaf(const Box& box, std::uint32_t first, std::size_t count) {
-  return {box.min, box.max, first, static_cast<std::uint16_t>(count), 0};
+  return {corner(box.min), corner(box.max), first, static_cast<std::uint16_t>(count), 0};
 }
 
 /// Appends the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, to `out`.
-/// `known` are the run's bounds, when its parent gathered them.
-void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::vector<BvhNode>& out,
-           const std::optional<Bounds>& known = std::nullopt) {
+/// `known` are the run's bounds, when its parent gathered them; `scratch` is as long as the run, for its partition.
+void build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scratch, int depth, std::uint32_t first,
+           std::vector<BvhNode>& out, const std::optional<Bounds>& known = std::nullopt) {
   if (run.empty()) return out.push_back(leaf(Box{}, first, 0));
   const Bounds bounds = known ? *known : bounds_of(run);
   const std::size_t n = run.size();
@@ -200,16 +346,20 @@ void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::v
   std::optional<Bounds> lower_bounds, upper_bounds;
   if (depth >= kBvhMaxDepth) {
     if (n <= kBvhDeepLeafSize) return out.push_back(leaf(bounds.nodes, first, n));
-  } else if (const std::optional<Split> split = best_split(run, bounds.centroids)) {
+  } else if (const Binning binning(bounds.centroids);
+             const std::optional<Split> split = !binning.any()   ? std::nullopt
+                                                : n <= kSmallRun ? small_split(run, binning)
+                                                                 : binned_split(run, binning)) {
     const float area = std::max(bounds.nodes.area(), kMinBoxArea);
     if (n <= kBvhLeafSize && static_cast<float>(n) <= split->cost / area + 1) {
       return out.push_back(leaf(bounds.nodes, first, n));
     }
-    const Halves halves = partition(run, *split, bounds.centroids);
+    const Side side(*split, binning);
+    const Halves halves = n >= kParallelPartition ? parallel_partition(run, side, scratch) : scan_partition(run, side);
     if (halves.front > 0 && halves.front < n) {
       half = halves.front;
-      lower_bounds = halves.lower;
-      upper_bounds = halves.upper;
+      lower_bounds = Bounds{split->lower, halves.lower_centroids};
+      upper_bounds = Bounds{split->upper, halves.upper_centroids};
     }
     axis = split->axis;
   } else if (n <= kBvhLeafSize) {
@@ -217,18 +367,20 @@ void build(std::span<BuildPrimitive> run, int depth, std::uint32_t first, std::v
   }
 
   const std::size_t at = out.size();
-  out.push_back({bounds.nodes.min, bounds.nodes.max, 0, 0, static_cast<std::uint8_t>(axis)});
+  out.push_back({corner(bounds.nodes.min), corner(bounds.nodes.max), 0, 0, static_cast<std::uint8_t>(axis)});
   const std::span<BuildPrimitive> lower = run.first(half), upper = run.subspan(half);
+  const std::span<BuildPrimitive> lower_scratch = scratch.first(half), upper_scratch = scratch.subspan(half);
   const std::uint32_t upper_first = first + static_cast<std::uint32_t>(half);
   if (n < kBvhParallelRun) {
-    build(lower, depth + 1, first, out, lower_bounds);
+    build(lower, lower_scratch, depth + 1, first, out, lower_bounds);
     out[at].offset = static_cast<std::uint32_t>(out.size() - at);
-    build(upper, depth + 1, upper_first, out, upper_bounds);
+    build(upper, upper_scratch, depth + 1, upper_first, out, upper_bounds);
     return;
   }
   std::vector<BvhNode> second;
-  parallel_join([&] { build(lower, depth + 1, first, out, lower_bounds); },
-                [&] { build(upper, depth + 1, upper_first, second, upper_bounds); });
+  second.reserve(2 * upper.size() - 1);
+  parallel_join([&] { build(lower, lower_scratch, depth + 1, first, out, lower_bounds); },
+                [&] { build(upper, upper_scratch, depth + 1, upper_first, second, upper_bounds); });
   out[at].offset = static_cast<std::uint32_t>(out.size() - at);
   out.insert(out.end(), second.begin(), second.end());
 }
@@ -253,18 +405,24 @@ bool usable(const TraceTriangle& t) {
 }
 
 BuildPrimitive primitive_of(const TraceTriangle& t, std::uint32_t index) {
-  BuildPrimitive p;
-  Box box;
-  for (const Vec3f c : {t.p0, t.p1, t.p2}) box.grow(c, c);
-  p.min = box.min;
-  p.max = box.max;
-  p.centroid = (box.min + box.max) * 0.5f;
-  p.index = index;
+  const Float4 p0{t.p0.x, t.p0.y, t.p0.z, 0}, p1{t.p1.x, t.p1.y, t.p1.z, 0}, p2{t.p2.x, t.p2.y, t.p2.z, 0};
+  BuildPrimitive p{lane_min(lane_min(p0, p1), p2), lane_max(lane_max(p0, p1), p2)};
+  p.min[3] = std::bit_cast<float>(index);
   return p;
 }
 
+/// A list that is left unset until it is written, so that the threads that fill it also touch its pages first.
+template <class T>
+struct UnsetList {
+  std::unique_ptr<T[]> items;
+  std::size_t size = 0;
+
+  explicit UnsetList(std::size_t n) : items(new T[n]), size(n) {}
+  std::span<T> all() const { return {items.get(), size}; }
+};
+
 /// The usable triangles as primitives, in input order.
-std::vector<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles) {
+UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles) {
   const std::size_t pieces = (triangles.size() + kParallelPass - 1) / kParallelPass;
   std::vector<std::size_t> starts(pieces + 1, 0);
   std::vector<std::uint8_t> keep(triangles.size());
@@ -275,15 +433,72 @@ std::vector<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangl
     starts[piece + 1] = count;
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
-  std::vector<BuildPrimitive> primitives(starts[pieces]);
+  UnsetList<BuildPrimitive> primitives(starts[pieces]);
   parallel_for(pieces, [&](std::size_t piece) {
     const std::size_t end = std::min(triangles.size(), (piece + 1) * kParallelPass);
     std::size_t at = starts[piece];
     for (std::size_t i = piece * kParallelPass; i < end; ++i) {
-      if (keep[i]) primitives[at++] = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
+      if (keep[i]) primitives.items[at++] = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
     }
   });
   return primitives;
+}
+
+/// The wide layout of `nodes`. Its nodes stand for the interior nodes at an even depth, in the same order.
+std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
+  std::vector<WideBvhNode> wide;
+  if (nodes.size() < 2) return wide;
+  // Children follow their parent, so one pass finds every depth.
+  std::vector<std::uint8_t> depth(nodes.size());
+  int deepest = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].count != 0) continue;
+    const std::uint8_t below = static_cast<std::uint8_t>(depth[i] + 1);
+    depth[i + 1] = depth[i + nodes[i].offset] = below;
+    deepest = std::max<int>(deepest, below);
+  }
+  // Each level of wide nodes leaves at most three boxes waiting.
+  if (3 * (deepest / 2 + 1) >= static_cast<int>(kBvhStackSize)) return wide;
+  std::vector<std::uint32_t> index(nodes.size());
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].count == 0 && depth[i] % 2 == 0) index[i] = count++;
+  }
+  wide.resize(count);
+  parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (nodes[i].count != 0 || depth[i] % 2 != 0) continue;
+      WideBvhNode& w = wide[index[i]];
+      for (auto* lanes : {&w.min_x, &w.min_y, &w.min_z}) lanes->fill(kInf);
+      for (auto* lanes : {&w.max_x, &w.max_y, &w.max_z}) lanes->fill(-kInf);
+      const auto place = [&](int slot, std::size_t at) {
+        const BvhNode& node = nodes[at];
+        if (node.count == 0) {
+          w.child[slot] = index[at];
+        } else {
+          w.child[slot] = node.offset;
+          w.count[slot] = node.count;
+        }
+        w.min_x[slot] = node.min.x, w.min_y[slot] = node.min.y, w.min_z[slot] = node.min.z;
+        w.max_x[slot] = node.max.x, w.max_y[slot] = node.max.y, w.max_z[slot] = node.max.z;
+        w.used = static_cast<std::uint8_t>(w.used | 1 << slot);
+      };
+      w.axis[0] = nodes[i].axis;
+      for (const int pair : {0, 1}) {
+        const std::size_t child = pair == 0 ? i + 1 : i + nodes[i].offset;
+        const BvhNode& node = nodes[child];
+        if (node.count != 0) {
+          w.axis[1 + pair] = 3;
+          place(2 * pair, child);
+        } else {
+          w.axis[1 + pair] = node.axis;
+          place(2 * pair, child + 1);
+          place(2 * pair + 1, child + node.offset);
+        }
+      }
+    }
+  });
+  return wide;
 }
 
 }  // namespace
@@ -291,18 +506,21 @@ std::vector<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangl
 Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles) {
   triangles = triangles.first(std::min(triangles.size(), kMaxBvhTriangles));
   try {
-    std::vector<BuildPrimitive> primitives = primitives_of(triangles);
+    const UnsetList<BuildPrimitive> primitives = primitives_of(triangles);
+    const std::size_t n = primitives.size;
     TraceBvh bvh;
-    if (primitives.empty()) return bvh;
-    // A hierarchy of n leaves has 2n - 1 nodes, and leaves are seldom single.
-    bvh.nodes.reserve(primitives.size());
-    build(primitives, 0, 0, bvh.nodes);
-    bvh.prepared.resize(primitives.size());
-    bvh.source_index.resize(primitives.size());
-    parallel_runs(primitives.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
+    if (n == 0) return bvh;
+    // A hierarchy of n primitives has at most 2n - 1 nodes.
+    bvh.nodes.reserve(2 * n - 1);
+    build(primitives.all(), UnsetList<BuildPrimitive>(n).all(), 0, 0, bvh.nodes);
+    bvh.wide = widen(bvh.nodes);
+    bvh.prepared.resize(n);
+    bvh.source_index.resize(n);
+    parallel_runs(n, kParallelPass, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
-        bvh.prepared[i] = prepare(triangles[primitives[i].index]);
-        bvh.source_index[i] = primitives[i].index;
+        const std::uint32_t index = primitives.items[i].index();
+        bvh.prepared[i] = prepare(triangles[index]);
+        bvh.source_index[i] = index;
       }
     });
     return bvh;

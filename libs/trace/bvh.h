@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -39,10 +40,27 @@ struct PreparedTriangle {
   bool operator==(const PreparedTriangle&) const = default;
 };
 
+/// The same hierarchy regrouped for the processor, which tests four boxes at once: a node holds the boxes of the
+/// grandchildren of an interior node of `nodes`, or of a child that is a leaf in the place of its two. Two cache lines.
+struct alignas(64) WideBvhNode {
+  using Lanes = std::array<float, 4>;
+  Lanes min_x, min_y, min_z, max_x, max_y, max_z;
+  std::array<std::uint32_t, 4> child{};  ///< A wide node, or a leaf's first prepared triangle.
+  std::array<std::uint16_t, 4> count{};  ///< 0 for a wide node, else the leaf's number of triangles.
+  /// The split axes of the interior node, of its first child and of its second (3 where a child is a leaf): slots 0
+  /// and 1 hold the first child's children, or the first child itself, and 2 and 3 those of the second.
+  std::array<std::uint8_t, 3> axis{};
+  std::uint8_t used = 0;  ///< A bit for each slot that holds a box.
+  bool operator==(const WideBvhNode&) const = default;
+};
+
 struct TraceBvh {
   std::vector<BvhNode> nodes;               ///< Root first; none when no triangle was usable.
   std::vector<PreparedTriangle> prepared;   ///< In leaf order.
   std::vector<std::uint32_t> source_index;  ///< For each of `prepared`, its index in the list that was built.
+  /// Derived from `nodes` by `bvh_build`, root first, when there is more than one node; whoever changes `nodes`
+  /// clears it. The walk gives the same hits in the same order with it or without it.
+  std::vector<WideBvhNode> wide;
   bool operator==(const TraceBvh&) const = default;
 };
 
@@ -92,8 +110,15 @@ bool filter_hit(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float near, 
 
 namespace bvh_detail {
 
+/// Four lanes, which the compiler keeps in one vector register.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
 inline float nan_skipping_min(float a, float b) { return b < a ? b : a; }
 inline float nan_skipping_max(float a, float b) { return b > a ? b : a; }
+/// Lane by lane, as the two above.
+inline Float4 lane_min(Float4 a, Float4 b) { return b < a ? b : a; }
+inline Float4 lane_max(Float4 a, Float4 b) { return b > a ? b : a; }
 inline float component(Vec3f v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 inline float inverse(float d) {
@@ -114,34 +139,65 @@ inline bool enters(const BvhNode& node, Vec3f origin, Vec3f inverse, float near,
   return t_far * trace::kSlabSlack >= t_near;
 }
 
-}  // namespace bvh_detail
+/// The ray as both walks use it.
+struct Ray {
+  Vec3f origin, direction, inverse;
+  std::array<bool, 4> negative;  ///< Per axis, and false for the fourth, which no split has.
 
+  Ray(Vec3f o, Vec3f d)
+      : origin(o),
+        direction(d),
+        inverse{bvh_detail::inverse(d.x), bvh_detail::inverse(d.y), bvh_detail::inverse(d.z)},
+        negative{d.x < 0, d.y < 0, d.z < 0, false} {}
+};
+
+/// Tests the triangles `prepared[first, first + count)` in order and hands each hit to `on_hit`; false when the
+/// callback ended the walk.
 template <class OnHit>
-void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far, float near, OnHit&& on_hit) {
-  using namespace bvh_detail;
-  const std::size_t node_count = bvh.nodes.size();
-  if (node_count == 0) return;
-  for (const float c : {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z}) {
-    if (!std::isfinite(c)) return;
+bool test_leaf(const TraceBvh& bvh, const Ray& ray, std::size_t first, std::size_t count, float& far, float near,
+               OnHit& on_hit) {
+  constexpr float kLow = -trace::kBarycentricSlack, kHigh = 1 + trace::kBarycentricSlack;
+  const std::size_t end = std::min(first + count, bvh.prepared.size());
+  for (std::size_t i = first; i < end; ++i) {
+    const PreparedTriangle& tri = bvh.prepared[i];
+    const Vec3f p = cross(ray.direction, tri.e2);
+    const float det = dot(tri.e1, p);
+    if (!(det != 0) || !std::isfinite(det)) continue;
+    const Vec3f s = ray.origin - tri.v0;
+    const float u = dot(s, p) / det;
+    if (!(u >= kLow && u <= kHigh)) continue;
+    const Vec3f q = cross(s, tri.e1);
+    const float v = dot(ray.direction, q) / det;
+    if (!(v >= kLow && u + v <= kHigh)) continue;
+    const float t = dot(tri.e2, q) / det;
+    if (!(t > near && t < far)) continue;
+    const std::uint32_t source = i < bvh.source_index.size() ? bvh.source_index[i] : 0;
+    on_hit(source, far, t, std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
+    if (std::isnan(far)) return false;
   }
-  const Vec3f inv{inverse(direction.x), inverse(direction.y), inverse(direction.z)};
-  const bool negative[3] = {direction.x < 0, direction.y < 0, direction.z < 0};
+  return true;
+}
+
+/// The walk over `nodes`, which the graphics card's port follows step by step.
+template <class OnHit>
+void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
+  const std::size_t node_count = bvh.nodes.size();
   std::uint32_t stack[trace::kBvhStackSize];
   std::size_t depth = 0;
   std::size_t at = 0;
   // Both children are tested at their parent, so that one that the ray misses is neither pushed nor visited; a node
   // taken from the stack is tested again, against the far limit as it is then. The order of the visits is the same.
-  bool entered = enters(bvh.nodes[0], origin, inv, near, far);
-  constexpr float kLow = -trace::kBarycentricSlack, kHigh = 1 + trace::kBarycentricSlack;
+  bool entered = enters(bvh.nodes[0], ray.origin, ray.inverse, near, far);
   for (;;) {
     if (entered) {
       const BvhNode& node = bvh.nodes[at];
       if (node.count == 0) {
         std::size_t first = at + 1, second = at + node.offset;
-        if (node.axis <= 2 && negative[node.axis]) std::swap(first, second);
+        if (node.axis <= 2 && ray.negative[node.axis]) std::swap(first, second);
         if (first >= node_count) return;
-        const bool first_entered = enters(bvh.nodes[first], origin, inv, near, far);
-        const bool second_entered = second >= node_count || enters(bvh.nodes[second], origin, inv, near, far);
+        const bool first_entered = enters(bvh.nodes[first], ray.origin, ray.inverse, near, far);
+        const bool second_entered =
+            second >= node_count || enters(bvh.nodes[second], ray.origin, ray.inverse, near, far);
         if (first_entered) {
           if (second_entered && depth < trace::kBvhStackSize) stack[depth++] = static_cast<std::uint32_t>(second);
           at = first;
@@ -152,32 +208,101 @@ void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far
           at = second;
           continue;
         }
-      } else {
-        const std::size_t end = std::min<std::size_t>(std::size_t{node.offset} + node.count, bvh.prepared.size());
-        for (std::size_t i = node.offset; i < end; ++i) {
-          const PreparedTriangle& tri = bvh.prepared[i];
-          const Vec3f p = cross(direction, tri.e2);
-          const float det = dot(tri.e1, p);
-          if (!(det != 0) || !std::isfinite(det)) continue;
-          const Vec3f s = origin - tri.v0;
-          const float u = dot(s, p) / det;
-          if (!(u >= kLow && u <= kHigh)) continue;
-          const Vec3f q = cross(s, tri.e1);
-          const float v = dot(direction, q) / det;
-          if (!(v >= kLow && u + v <= kHigh)) continue;
-          const float t = dot(tri.e2, q) / det;
-          if (!(t > near && t < far)) continue;
-          const std::uint32_t source = i < bvh.source_index.size() ? bvh.source_index[i] : 0;
-          on_hit(source, far, t, std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f));
-          if (std::isnan(far)) return;
-        }
+      } else if (!test_leaf(bvh, ray, node.offset, node.count, far, near, on_hit)) {
+        return;
       }
     }
     if (depth == 0) return;
     at = stack[--depth];
     if (at >= node_count) return;
-    entered = enters(bvh.nodes[at], origin, inv, near, far);
+    entered = enters(bvh.nodes[at], ray.origin, ray.inverse, near, far);
   }
+}
+
+/// For each combination of the three split axes' signs (bit 0 the node's, 1 its first child's, 2 its second's), the
+/// slots of a wide node in the order in which the binary walk meets them.
+inline constexpr std::uint8_t kWideOrder[8][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {1, 0, 2, 3}, {2, 3, 1, 0},
+                                                  {0, 1, 3, 2}, {3, 2, 0, 1}, {1, 0, 3, 2}, {3, 2, 1, 0}};
+
+inline Float4 lanes(const WideBvhNode::Lanes& l) {
+  Float4 v;
+  __builtin_memcpy(&v, l.data(), sizeof v);
+  return v;
+}
+
+/// The walk over `wide`. It meets the leaves in the order of the binary walk and enters each under the same test
+/// against the far limit as it then is. A box that the ray misses hides every box inside it, so it may be skipped
+/// before the binary walk would test it.
+template <class OnHit>
+void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
+  if (std::isnan(near) || std::isnan(far)) return;  // no box is entered then
+  const Float4 ox = ray.origin.x - Float4{}, oy = ray.origin.y - Float4{}, oz = ray.origin.z - Float4{};
+  const Float4 ix = ray.inverse.x + Float4{}, iy = ray.inverse.y + Float4{}, iz = ray.inverse.z + Float4{};
+  /// A box still to visit, with its entry and its own exit (before the far limit), to test it again when it comes up.
+  struct Pending {
+    std::uint32_t child, count;
+    float enter, exit;
+  };
+  Pending stack[trace::kBvhStackSize];
+  std::size_t depth = 0;
+  Pending at{0, 0, near, far};
+  for (;;) {
+    if (at.count == 0) {
+      const WideBvhNode& node = bvh.wide[at.child];
+      const auto slab = [](Float4 lo, Float4 hi, Float4 o, Float4 inv, Float4& enter, Float4& exit) {
+        const Float4 t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+        const auto first = t1 < t2;
+        enter = lane_max(enter, first ? t1 : t2);
+        exit = lane_min(exit, first ? t2 : t1);
+      };
+      Float4 enter = near - Float4{}, exit = std::numeric_limits<float>::infinity() - Float4{};
+      slab(lanes(node.min_x), lanes(node.max_x), ox, ix, enter, exit);
+      slab(lanes(node.min_y), lanes(node.max_y), oy, iy, enter, exit);
+      slab(lanes(node.min_z), lanes(node.max_z), oz, iz, enter, exit);
+      const auto hit = lane_min(exit, far - Float4{}) * trace::kSlabSlack >= enter;
+      const std::uint8_t* order =
+          kWideOrder[ray.negative[node.axis[0]] | ray.negative[node.axis[1]] << 1 | ray.negative[node.axis[2]] << 2];
+      std::uint32_t next[4];
+      int entered = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int slot = order[k];
+        if ((node.used >> slot & 1) && hit[slot]) next[entered++] = static_cast<std::uint32_t>(slot);
+      }
+      if (entered > 0) {
+        for (int k = entered - 1; k > 0; --k) {
+          const std::uint32_t slot = next[k];
+          stack[depth++] = {node.child[slot], node.count[slot], enter[slot], exit[slot]};
+          // The walk is bound by memory: fetch what is likely to come up while the nearer boxes are walked.
+          if (node.count[slot] == 0)
+            __builtin_prefetch(&bvh.wide[node.child[slot]]);
+          else
+            __builtin_prefetch(&bvh.prepared[node.child[slot]]);
+        }
+        at = {node.child[next[0]], node.count[next[0]], 0, 0};
+        continue;
+      }
+    } else if (!test_leaf(bvh, ray, at.child, at.count, far, near, on_hit)) {
+      return;
+    }
+    // Taken from the stack, a box is tested again against the far limit as it is now.
+    do {
+      if (depth == 0) return;
+      at = stack[--depth];
+    } while (!(nan_skipping_min(at.exit, far) * trace::kSlabSlack >= at.enter));
+  }
+}
+
+}  // namespace bvh_detail
+
+template <class OnHit>
+void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far, float near, OnHit&& on_hit) {
+  if (bvh.nodes.empty()) return;
+  for (const float c : {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z}) {
+    if (!std::isfinite(c)) return;
+  }
+  const bvh_detail::Ray ray(origin, direction);
+  if (bvh.wide.empty()) return bvh_detail::binary_walk(bvh, ray, far, near, on_hit);
+  bvh_detail::wide_walk(bvh, ray, far, near, on_hit);
 }
 
 }  // namespace qm

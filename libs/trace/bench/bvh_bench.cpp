@@ -52,11 +52,11 @@ BENCHMARK(bvh_closest_hits)->Unit(benchmark::kMillisecond);
 
 #if defined(QM_PEER_HIERARCHY)
 
-/// Ours should build no slower on 8 threads and answer closest hits at least half as fast.
+/// Ours should build no slower, both on 8 threads, and answer closest hits at least half as fast.
 void peer_build_soup(benchmark::State& state) {
   const auto triangles = TriangleSoup(1).crowd(1'000'000, 1000, 4);
   with_threads(8, [&] {
-    for (auto _ : state) PeerScene built(triangles);
+    for (auto _ : state) PeerScene built(triangles, 8);
   });
 }
 BENCHMARK(peer_build_soup)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -20,7 +21,20 @@ TraceBvh built(const std::vector<TraceTriangle>& triangles) { return bvh_build(t
 TraceBvh every_triangle(const TraceBvh& bvh) {
   TraceBvh flat = bvh;
   flat.nodes = {{{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}, 0, static_cast<std::uint16_t>(bvh.prepared.size()), 0}};
+  flat.wide.clear();
   return flat;
+}
+
+/// Every hit in the order of the walk, with a callback that lowers the far limit at every other hit.
+std::vector<std::tuple<std::uint32_t, float, float, float>> walk(const TraceBvh& bvh, Vec3f origin, Vec3f direction,
+                                                                 float near) {
+  std::vector<std::tuple<std::uint32_t, float, float, float>> hits;
+  float far = kFar;
+  bvh_traverse(bvh, origin, direction, far, near, [&](std::uint32_t triangle, float& limit, float t, float u, float v) {
+    hits.emplace_back(triangle, t, u, v);
+    if (hits.size() % 2 == 0) limit = t;
+  });
+  return hits;
 }
 
 std::vector<float> every_hit(const TraceBvh& bvh, Vec3f origin, Vec3f direction) {
@@ -118,6 +132,22 @@ TEST(Bvh, FindsWhatTestingEveryTriangleFinds) {
         filter_hit(bvh, origin, direction, near, kFar, [](float, float, float, std::uint32_t) { return false; });
     EXPECT_TRUE(any);
     EXPECT_EQ(every_hit(bvh, origin, direction), every_hit(flat, origin, direction)) << ray;
+  }
+}
+
+// The wide layout is only a faster way through the same nodes: the callback sees the same hits in the same order.
+TEST(Bvh, WideLayoutWalksLikeTheNodes) {
+  TriangleSoup soup(11);
+  const TraceBvh bvh = built(soup.awkward(20'000));
+  ASSERT_FALSE(bvh.wide.empty());
+  TraceBvh binary = bvh;
+  binary.wide.clear();
+  for (int ray = 0; ray < 4000; ++ray) {
+    const Vec3f origin = soup.point(15);
+    Vec3f direction = soup.point(1);
+    if (ray % 3 == 0) direction = std::vector<Vec3f>{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}[ray % 9 / 3];
+    const float near = ray % 5 == 0 ? 2.0f : 0.0f;
+    ASSERT_EQ(walk(bvh, origin, direction, near), walk(binary, origin, direction, near)) << ray;
   }
 }
 
