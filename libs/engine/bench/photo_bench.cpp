@@ -1,10 +1,26 @@
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "base/file.h"
+#include "base/parallel.h"
+#include "base/tests/fixtures/child_process.h"
+#include "base/tests/fixtures/temp_folder.h"
 #include "engine/sample_model.h"
+#include "image/decode.h"
+#include "io/gltf/write_glb.h"
+#include "io/import_file.h"
+#include "trace/constants.h"
 #include "trace/photo.h"
+#include "trace/shade.h"
 
 namespace qm {
 namespace {
@@ -52,6 +68,223 @@ void photo_denoise_quality(benchmark::State& state) {
   state.counters["luminance_ratio"] = luminance;
 }
 BENCHMARK(photo_denoise_quality)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// The other renderer's side of the comparison below: it loads the house from the file, adds the same ground, sky, sun
+/// and camera, and times the sampling of the render.
+constexpr std::string_view kPeerScript = R"(
+import bpy, json, numpy, sys, time
+from mathutils import Vector
+
+# The file importer of Debian 12's build still uses an alias that its numpy has dropped.
+numpy.bool = bool
+
+job = json.load(open(sys.argv[sys.argv.index("--") + 1]))
+bpy.ops.wm.read_factory_settings(use_empty=True)
+bpy.ops.import_scene.gltf(filepath=job["model"])
+scene = bpy.context.scene
+
+bpy.ops.mesh.primitive_plane_add(size=job["ground_size"], location=job["ground_centre"])
+ground = bpy.data.materials.new("Ground")
+ground.use_nodes = True
+surface = ground.node_tree.nodes["Principled BSDF"]
+surface.inputs["Base Color"].default_value = job["ground_albedo"] + [1]
+surface.inputs["Roughness"].default_value = job["ground_roughness"]
+bpy.context.active_object.data.materials.append(ground)
+
+world = bpy.data.worlds.new("Sky")
+world.use_nodes = True
+world.node_tree.nodes["Background"].inputs["Color"].default_value = job["sky"] + [1]
+world.node_tree.nodes["Background"].inputs["Strength"].default_value = 1
+scene.world = world
+
+sun = bpy.data.lights.new("Sun", type="SUN")
+sun.energy = job["sun_irradiance"]
+sun.angle = job["sun_angle"]
+sun.color = job["sun_colour"]
+holder = bpy.data.objects.new("Sun", sun)
+holder.rotation_euler = Vector(job["sun_direction"]).to_track_quat("Z", "Y").to_euler()
+scene.collection.objects.link(holder)
+
+lens = bpy.data.cameras.new("Camera")
+lens.sensor_fit = "VERTICAL"
+lens.angle_y = job["fov"]
+lens.shift_y = job["shift_y"]
+lens.clip_start = 0.01
+lens.clip_end = 1e5
+camera = bpy.data.objects.new("Camera", lens)
+camera.location = job["eye"]
+camera.rotation_euler = Vector(job["forward"]).to_track_quat("-Z", "Y").to_euler()
+scene.collection.objects.link(camera)
+scene.camera = camera
+
+scene.render.engine = "CYCLES"
+cycles = scene.cycles
+cycles.device = "CPU"
+cycles.use_adaptive_sampling = False
+cycles.use_denoising = False
+cycles.sample_clamp_direct = 0
+cycles.sample_clamp_indirect = 0
+cycles.blur_glossy = 0
+cycles.max_bounces = cycles.diffuse_bounces = cycles.glossy_bounces = job["bounces"]
+cycles.transmission_bounces = cycles.transparent_max_bounces = job["bounces"]
+cycles.volume_bounces = 0
+cycles.seed = job["seed"]
+scene.render.threads_mode = "FIXED"
+scene.render.threads = job["threads"]
+scene.render.resolution_x, scene.render.resolution_y = job["width"], job["height"]
+scene.render.resolution_percentage = 100
+scene.view_settings.view_transform = "Standard"
+scene.render.image_settings.file_format = "OPEN_EXR"
+scene.render.image_settings.color_depth = "32"
+scene.render.filepath = job["image"]
+
+def timed_render(samples, write_still):
+    cycles.samples = samples
+    start = time.perf_counter()
+    bpy.ops.render.render(write_still=write_still)
+    return time.perf_counter() - start
+
+# Taking the scene in costs a render of one sample as much as one of many: the difference is the sampling alone.
+setup = timed_render(1, False)
+print("render seconds", timed_render(job["samples"], True) - setup, flush=True)
+)";
+
+/// The sample house as a file, the scene that both renderers see and one render of it by each.
+class PeerComparison {
+ public:
+  PeerComparison() {
+    const Model house = build_sample_model().value();
+    camera_ = house.camera;
+    const Bytes glb = export_glb(house, Visibility::VisibleOnly).value();
+    folder_.write("house.glb", std::string_view(reinterpret_cast<const char*>(glb.data()), glb.size()));
+    folder_.write("render.py", kPeerScript);
+    // Ours renders what the file holds too, so that both see the same triangles and materials.
+    const Model loaded = import_file(glb, "house.glb").value().model;
+    TraceScene scene = trace_scene_from_model(loaded, {.ground = false}).value();
+    const Vec3f lo = scene.bounds_min, hi = scene.bounds_max;
+    scene.ground = {lo.z - 0.001f * length(hi - lo), kGroundAlbedo, GroundKind::Plain};
+    scene.environment = build_env_map(1, 1, {kSky}).value();
+    scene.environment_lights = true;
+    scene.background = trace_backgrounds::Map{};
+    scene.sun = {true, unit_or(kSunDirection, kZenith), trace::kSunCosMax, kSunRadiance};
+    scene_ = std::make_shared<const TraceScene>(std::move(scene));
+  }
+
+  /// Linear RGB, and the seconds of sampling alone.
+  struct Image {
+    std::vector<float> pixels;
+    double seconds = 0;
+  };
+
+  Image ours(std::uint32_t samples) const {
+    TraceSettings settings{
+        .seed = samples, .width = kWidth, .height = kHeight, .samples = samples, .max_bounces = kBounces};
+    const std::atomic<bool> cancel = false;
+    FinishedRender render = trace_run(scene_, camera_, settings, cancel, [](const TraceProgress&) {}).value();
+    return {std::move(render.pixels), render.seconds};
+  }
+
+  /// Throws what the other renderer said when it fails.
+  Image peer(std::uint32_t samples) const {
+    const GpuCamera view =
+        fit_trace_camera(camera_, kWidth, kHeight, scene_->bounds_min, scene_->bounds_max, 0, std::nullopt);
+    // The image spans tan(half angle) = t above and below its centre, which the shift moves down by s t.
+    const float t = -dot(view.dy, view.up) * kHeight / 2, s = 1 - dot(view.base, view.up) / t;
+    const auto metres = [](Vec3f v) { return std::vector<float>{v.x * kMetres, v.y * kMetres, v.z * kMetres}; };
+    const float sun_solid_angle = trace::kSunSolidAngle;
+    const TraceGround& ground = scene_->ground;
+    const Vec3f centre = (scene_->bounds_min + scene_->bounds_max) * 0.5f;
+    const nlohmann::json job = {
+        {"model", folder_ / "house.glb"},
+        {"image", folder_ / fmt::format("peer-{}.exr", samples)},
+        {"samples", samples},
+        {"seed", samples},
+        {"bounces", kBounces},
+        {"threads", kThreads},
+        {"width", kWidth},
+        {"height", kHeight},
+        {"eye", metres(view.eye)},
+        {"forward", {view.forward.x, view.forward.y, view.forward.z}},
+        {"fov", 2 * std::atan(t)},
+        {"shift_y", -s * kHeight / (2.0f * kWidth)},
+        {"ground_centre", metres({centre.x, centre.y, ground.z})},
+        {"ground_size", 2000},
+        {"ground_albedo", {kGroundAlbedo.r, kGroundAlbedo.g, kGroundAlbedo.b}},
+        {"ground_roughness", trace::kGroundRoughness},
+        {"sky", {kSky.r, kSky.g, kSky.b}},
+        {"sun_direction", {scene_->sun.direction.x, scene_->sun.direction.y, scene_->sun.direction.z}},
+        // Its strength is the irradiance that the disc gives, in its own colour.
+        {"sun_irradiance", max3(kSunRadiance) * sun_solid_angle},
+        {"sun_colour",
+         {kSunRadiance.r / max3(kSunRadiance), kSunRadiance.g / max3(kSunRadiance),
+          kSunRadiance.b / max3(kSunRadiance)}},
+        {"sun_angle", 2 * std::acos(trace::kSunCosMax)},
+    };
+    const std::string job_file = folder_.write(fmt::format("job-{}.json", samples), job.dump());
+    ChildProcess blender({"blender", "--background", "--factory-startup", "--python-exit-code", "1", "--python",
+                          folder_ / "render.py", "--", job_file});
+    const int status = blender.wait();
+    const std::string output = blender.output();
+    const std::size_t at = output.rfind("render seconds ");
+    if (status != 0 || at == std::string::npos) throw std::runtime_error(output + blender.errors());
+    const double seconds = std::strtod(output.c_str() + at + 15, nullptr);
+    const Bytes file = read_file_limited(job["image"].get<std::string>(), 1ull << 30).value();
+    FloatImage image = decode_float_image(file).value().image;
+    if (image.width != kWidth || image.height != kHeight) throw std::runtime_error("the image has another size");
+    return {std::move(image.pixels), seconds};
+  }
+
+  static constexpr std::uint32_t kWidth = 640, kHeight = 360, kBounces = 8, kThreads = 8;
+
+ private:
+  static constexpr float kMetres = trace::kInchesToMetres;
+  static constexpr LinearRgb kGroundAlbedo{0.3f, 0.3f, 0.3f}, kSky{0.5f, 0.6f, 0.8f},
+      kSunRadiance{4e4f, 3.8e4f, 3.4e4f};
+  static constexpr Vec3f kSunDirection{0.45f, -0.6f, 0.66f};
+
+  TempFolder folder_;
+  Camera camera_;
+  SharedTraceScene scene_;
+};
+
+/// The house on a ground plane under a uniform sky and one sun, at 640 × 360 and 8 bounces, with no denoiser, no
+/// adaptive sampling and no clamp on either side. Each renderer's error is measured against its own image of
+/// `reference` samples; our sampling time × error should be below the other renderer's (`ours_over_peer` below 1),
+/// at best half of it.
+void photo_against_peer(benchmark::State& state) {
+  const auto samples = static_cast<std::uint32_t>(state.range(0)),
+             reference = static_cast<std::uint32_t>(state.range(1));
+  if (std::system("blender --version > /dev/null 2>&1") != 0) return state.SkipWithError("no other renderer");
+  const PeerComparison comparison;
+  double ours_cost = 0, peer_cost = 0;
+  with_threads(PeerComparison::kThreads, [&] {
+    for (auto _ : state) {
+      PeerComparison::Image peer, peer_reference;
+      try {
+        peer = comparison.peer(samples);
+        peer_reference = comparison.peer(reference);
+      } catch (const std::runtime_error& failure) {
+        return state.SkipWithError(fmt::format("the other renderer failed: {}", failure.what()).c_str());
+      }
+      const auto ours = comparison.ours(samples), ours_reference = comparison.ours(reference);
+      const double ours_error = relative_mse(ours.pixels, ours_reference.pixels);
+      const double peer_error = relative_mse(peer.pixels, peer_reference.pixels);
+      state.counters["ours_seconds"] = ours.seconds;
+      state.counters["ours_error"] = ours_error;
+      state.counters["peer_seconds"] = peer.seconds;
+      state.counters["peer_error"] = peer_error;
+      ours_cost = ours.seconds * ours_error;
+      peer_cost = peer.seconds * peer_error;
+    }
+  });
+  state.counters["ours_over_peer"] = ours_cost / peer_cost;
+}
+BENCHMARK(photo_against_peer)
+    ->ArgNames({"samples", "reference"})
+    ->Args({64, 4096})
+    ->Args({16, 256})  // a quick look
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace qm
