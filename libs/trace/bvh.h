@@ -126,30 +126,39 @@ inline float inverse(float d) {
   return 1.0f / d;
 }
 
-inline bool enters(const BvhNode& node, Vec3f origin, Vec3f inverse, float near, float far) {
-  float t_near = near, t_far = far;
-  const auto slab = [&](float lo, float hi, float o, float inv) {
-    const float t1 = (lo - o) * inv, t2 = (hi - o) * inv;
-    t_near = nan_skipping_max(t_near, t1 < t2 ? t1 : t2);
-    t_far = nan_skipping_min(t_far, t1 < t2 ? t2 : t1);
-  };
-  slab(node.min.x, node.max.x, origin.x, inverse.x);
-  slab(node.min.y, node.max.y, origin.y, inverse.y);
-  slab(node.min.z, node.max.z, origin.z, inverse.z);
-  return t_far * trace::kSlabSlack >= t_near;
-}
-
 /// The ray as both walks use it.
 struct Ray {
   Vec3f origin, direction, inverse;
   std::array<bool, 4> negative;  ///< Per axis, and false for the fourth, which no split has.
+  /// Per axis: the ray runs exactly parallel to it, so that it lies within a slab for good or never enters it. The
+  /// slab times would put its exit at 0 when it runs along the slab's upper face (or, for -0, its lower face).
+  std::array<bool, 3> parallel;
 
   Ray(Vec3f o, Vec3f d)
       : origin(o),
         direction(d),
         inverse{bvh_detail::inverse(d.x), bvh_detail::inverse(d.y), bvh_detail::inverse(d.z)},
-        negative{d.x < 0, d.y < 0, d.z < 0, false} {}
+        negative{d.x < 0, d.y < 0, d.z < 0, false},
+        parallel{d.x == 0, d.y == 0, d.z == 0} {}
 };
+
+inline bool enters(const BvhNode& node, const Ray& ray, float near, float far) {
+  float t_near = near, t_far = far;
+  bool outside = false;
+  const auto slab = [&](float lo, float hi, float o, float inv, bool parallel) {
+    if (parallel) {
+      outside = outside || !(lo <= o && o <= hi);
+      return;
+    }
+    const float t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+    t_near = nan_skipping_max(t_near, t1 < t2 ? t1 : t2);
+    t_far = nan_skipping_min(t_far, t1 < t2 ? t2 : t1);
+  };
+  slab(node.min.x, node.max.x, ray.origin.x, ray.inverse.x, ray.parallel[0]);
+  slab(node.min.y, node.max.y, ray.origin.y, ray.inverse.y, ray.parallel[1]);
+  slab(node.min.z, node.max.z, ray.origin.z, ray.inverse.z, ray.parallel[2]);
+  return !outside && t_far * trace::kSlabSlack >= t_near;
+}
 
 /// Tests the triangles `prepared[first, first + count)` in order and hands each hit to `on_hit`; false when the
 /// callback ended the walk.
@@ -187,7 +196,7 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
   std::size_t at = 0;
   // Both children are tested at their parent, so that one that the ray misses is neither pushed nor visited; a node
   // taken from the stack is tested again, against the far limit as it is then. The order of the visits is the same.
-  bool entered = enters(bvh.nodes[0], ray.origin, ray.inverse, near, far);
+  bool entered = enters(bvh.nodes[0], ray, near, far);
   for (;;) {
     if (entered) {
       const BvhNode& node = bvh.nodes[at];
@@ -195,9 +204,8 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
         std::size_t first = at + 1, second = at + node.offset;
         if (node.axis <= 2 && ray.negative[node.axis]) std::swap(first, second);
         if (first >= node_count) return;
-        const bool first_entered = enters(bvh.nodes[first], ray.origin, ray.inverse, near, far);
-        const bool second_entered =
-            second >= node_count || enters(bvh.nodes[second], ray.origin, ray.inverse, near, far);
+        const bool first_entered = enters(bvh.nodes[first], ray, near, far);
+        const bool second_entered = second >= node_count || enters(bvh.nodes[second], ray, near, far);
         if (first_entered) {
           if (second_entered && depth < trace::kBvhStackSize) stack[depth++] = static_cast<std::uint32_t>(second);
           at = first;
@@ -215,7 +223,7 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
     if (depth == 0) return;
     at = stack[--depth];
     if (at >= node_count) return;
-    entered = enters(bvh.nodes[at], ray.origin, ray.inverse, near, far);
+    entered = enters(bvh.nodes[at], ray, near, far);
   }
 }
 
@@ -249,17 +257,22 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
   for (;;) {
     if (at.count == 0) {
       const WideBvhNode& node = bvh.wide[at.child];
-      const auto slab = [](Float4 lo, Float4 hi, Float4 o, Float4 inv, Float4& enter, Float4& exit) {
+      Float4 enter = near - Float4{}, exit = std::numeric_limits<float>::infinity() - Float4{};
+      Int4 inside = ~Int4{};
+      const auto slab = [&](Float4 lo, Float4 hi, Float4 o, Float4 inv, bool parallel) {
+        if (parallel) {
+          inside &= (lo <= o) & (o <= hi);
+          return;
+        }
         const Float4 t1 = (lo - o) * inv, t2 = (hi - o) * inv;
         const auto first = t1 < t2;
         enter = lane_max(enter, first ? t1 : t2);
         exit = lane_min(exit, first ? t2 : t1);
       };
-      Float4 enter = near - Float4{}, exit = std::numeric_limits<float>::infinity() - Float4{};
-      slab(lanes(node.min_x), lanes(node.max_x), ox, ix, enter, exit);
-      slab(lanes(node.min_y), lanes(node.max_y), oy, iy, enter, exit);
-      slab(lanes(node.min_z), lanes(node.max_z), oz, iz, enter, exit);
-      const auto hit = lane_min(exit, far - Float4{}) * trace::kSlabSlack >= enter;
+      slab(lanes(node.min_x), lanes(node.max_x), ox, ix, ray.parallel[0]);
+      slab(lanes(node.min_y), lanes(node.max_y), oy, iy, ray.parallel[1]);
+      slab(lanes(node.min_z), lanes(node.max_z), oz, iz, ray.parallel[2]);
+      const auto hit = inside & (lane_min(exit, far - Float4{}) * trace::kSlabSlack >= enter);
       const std::uint8_t* order =
           kWideOrder[ray.negative[node.axis[0]] | ray.negative[node.axis[1]] << 1 | ray.negative[node.axis[2]] << 2];
       std::uint32_t next[4];

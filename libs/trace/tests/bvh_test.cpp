@@ -86,6 +86,25 @@ TEST(Bvh, CoincidentTrianglesSplitAtTheMiddleIntoLeavesOfFour) {
   EXPECT_EQ(every_hit(bvh, {0.1f, 0.1f, -1}, {0, 0, 1}).size(), 37u);
 }
 
+// A ray with a zero direction component that runs along a box's face still meets the triangle edge on that face,
+// whichever the face and the sign of the zero, in a single leaf and deep in a hierarchy.
+TEST(Bvh, RayAlongABoxFaceMeetsTheEdgeOnIt) {
+  const TraceTriangle left{{-1, 0, 0}, {0, -1, 0}, {0, 1, 0}}, right{{1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (const TraceTriangle& triangle : {left, right}) {
+    std::vector<TraceTriangle> crowd{triangle};
+    for (float x = 50; x < 90; x += 2) crowd.push_back({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+    for (const std::vector<TraceTriangle>& triangles : {std::vector{triangle}, crowd}) {
+      const TraceBvh bvh = built(triangles);
+      for (const float zero : {0.0f, -0.0f}) {
+        const ClosestHit hit = record_closest_hit(bvh, {0, 0, 1}, {zero, zero, -1}, 0, kFar);
+        ASSERT_TRUE(hit.hit) << triangles.size() << " " << std::signbit(zero);
+        EXPECT_EQ(hit.triangle, 0u);
+        EXPECT_FLOAT_EQ(hit.t, 1);
+      }
+    }
+  }
+}
+
 TEST(Bvh, ClosestHitOfOverlappingTrianglesIsTheNearest) {
   std::vector<TraceTriangle> layers;
   for (const float z : {3.f, -2.f, 1.f, 5.f}) layers.push_back({{-1, -1, z}, {4, -1, z}, {-1, 4, z}});
