@@ -1,10 +1,12 @@
 #include "trace/bvh.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -12,9 +14,9 @@
 #include "base/check.h"
 
 // The bytes are read twice. As raw floats, of any magnitude, the wide layout must hand the callback the same hits in
-// the same order as the nodes. As points on a grid of 1/64 within ±512, the hierarchy must find the nearest hit and
-// every hit that testing each triangle finds: at the magnitudes that raw floats reach (a direction of 1e-41, a
-// triangle 1e13 long), the triangle test reports hits outside its own triangle's box, which no box can agree with.
+// the same order as the nodes. As points on a grid of 1/64 within ±512, the hierarchy must find what testing every
+// triangle finds: raw floats reach magnitudes (a direction of 1e-41, a triangle 1e13 long) at which the triangle test
+// finds points far outside its triangle.
 namespace qm {
 namespace {
 
@@ -48,19 +50,40 @@ void walks_agree(const std::vector<float>& floats) {
   QM_CHECK(every_hit(bvh, ray[0], ray[1]) == every_hit(binary, ray[0], ray[1]));
 }
 
+/// The hierarchy may not invent a hit, nor miss one whose point its triangle's own box lets through: the triangle test
+/// allows points a little beyond the edges, by a tenth of a millionth of an edge, and those can lie outside the box.
 void finds_what_every_triangle_gives(const std::vector<float>& floats) {
   const auto [triangles, ray] = scene_of(floats);
   const TraceBvh bvh = bvh_build(triangles).value();
-  TraceBvh flat = bvh;
-  if (!flat.nodes.empty()) {
-    flat.nodes = {{{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}, 0, static_cast<std::uint16_t>(bvh.prepared.size()), 0}};
-    flat.wide.clear();
+  std::set<std::uint32_t> any, boxed;  // of the hits of every triangle, and of those that pass their box too
+  float nearest_any = kInf, nearest_boxed = kInf;
+  const bvh_detail::Ray walked(ray[0], ray[1]);
+  for (std::size_t i = 0; i < bvh.prepared.size(); ++i) {
+    TraceBvh one{{{}}, {bvh.prepared[i]}, {bvh.source_index[i]}, {}};
+    const TraceTriangle& t = triangles[bvh.source_index[i]];
+    one.nodes[0] = {
+        {std::min({t.p0.x, t.p1.x, t.p2.x}), std::min({t.p0.y, t.p1.y, t.p2.y}), std::min({t.p0.z, t.p1.z, t.p2.z})},
+        {std::max({t.p0.x, t.p1.x, t.p2.x}), std::max({t.p0.y, t.p1.y, t.p2.y}), std::max({t.p0.z, t.p1.z, t.p2.z})},
+        0,
+        1,
+        0};
+    const BvhNode box = one.nodes[0];
+    one.nodes[0] = {{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}, 0, 1, 0};
+    for (const auto& [triangle, at, u, v] : every_hit(one, ray[0], ray[1])) {
+      any.insert(triangle);
+      nearest_any = std::min(nearest_any, at);
+      // With its own distance as the far limit, as a walk for the nearest hit may test it.
+      if (!bvh_detail::enters(box, walked, 0, at)) continue;
+      boxed.insert(triangle);
+      nearest_boxed = std::min(nearest_boxed, at);
+    }
   }
-  const ClosestHit found = record_closest_hit(bvh, ray[0], ray[1], 0, kInf);
-  const ClosestHit expected = record_closest_hit(flat, ray[0], ray[1], 0, kInf);
-  QM_CHECK(found.hit == expected.hit);
-  QM_CHECK(!found.hit || found.t == expected.t);
-  QM_CHECK(every_hit(bvh, ray[0], ray[1]).size() == every_hit(flat, ray[0], ray[1]).size());
+  std::set<std::uint32_t> found;
+  for (const auto& [triangle, at, u, v] : every_hit(bvh, ray[0], ray[1])) found.insert(triangle);
+  QM_CHECK(std::ranges::includes(any, found) && std::ranges::includes(found, boxed));
+  const ClosestHit closest = record_closest_hit(bvh, ray[0], ray[1], 0, kInf);
+  QM_CHECK(closest.hit == !found.empty());
+  QM_CHECK(!closest.hit || (closest.t >= nearest_any && closest.t <= nearest_boxed));
 }
 
 }  // namespace
