@@ -444,7 +444,7 @@ UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles
   return primitives;
 }
 
-/// The wide layout of `nodes`. Its nodes stand for the interior nodes at an even depth, in the same order.
+/// The wide layout of `nodes`. Its nodes stand for the interior nodes at a depth divisible by 3, in the same order.
 std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
   std::vector<WideBvhNode> wide;
   if (nodes.size() < 2) return wide;
@@ -457,21 +457,23 @@ std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
     depth[i + 1] = depth[i + nodes[i].offset] = below;
     deepest = std::max<int>(deepest, below);
   }
-  // Each level of wide nodes leaves at most three boxes waiting.
-  if (3 * (deepest / 2 + 1) >= static_cast<int>(kBvhStackSize)) return wide;
+  // Each level of wide nodes leaves at most seven boxes waiting.
+  if (7 * (deepest / 3 + 1) >= static_cast<int>(kWideStackSize)) return wide;
+  const auto is_root = [&](std::size_t i) { return nodes[i].count == 0 && depth[i] % 3 == 0; };
   std::vector<std::uint32_t> index(nodes.size());
   std::uint32_t count = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].count == 0 && depth[i] % 2 == 0) index[i] = count++;
+    if (is_root(i)) index[i] = count++;
   }
   wide.resize(count);
   parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      if (nodes[i].count != 0 || depth[i] % 2 != 0) continue;
+      if (!is_root(i)) continue;
       WideBvhNode& w = wide[index[i]];
       for (auto* lanes : {&w.min_x, &w.min_y, &w.min_z}) lanes->fill(kInf);
       for (auto* lanes : {&w.max_x, &w.max_y, &w.max_z}) lanes->fill(-kInf);
-      const auto place = [&](int slot, std::size_t at) {
+      w.axis.fill(3);
+      const auto place = [&](unsigned slot, std::size_t at) {
         const BvhNode& node = nodes[at];
         if (node.count == 0) {
           w.child[slot] = index[at];
@@ -481,19 +483,25 @@ std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
         }
         w.min_x[slot] = node.min.x, w.min_y[slot] = node.min.y, w.min_z[slot] = node.min.z;
         w.max_x[slot] = node.max.x, w.max_y[slot] = node.max.y, w.max_z[slot] = node.max.z;
-        w.used = static_cast<std::uint8_t>(w.used | 1 << slot);
+        w.used = static_cast<std::uint8_t>(w.used | 1u << slot);
       };
+      const auto children = [&](std::size_t at) { return std::array{at + 1, at + nodes[at].offset}; };
       w.axis[0] = nodes[i].axis;
-      for (const int pair : {0, 1}) {
-        const std::size_t child = pair == 0 ? i + 1 : i + nodes[i].offset;
-        const BvhNode& node = nodes[child];
-        if (node.count != 0) {
-          w.axis[1 + pair] = 3;
-          place(2 * pair, child);
-        } else {
-          w.axis[1 + pair] = node.axis;
-          place(2 * pair, child + 1);
-          place(2 * pair + 1, child + node.offset);
+      for (unsigned a = 0; a < 2; ++a) {
+        const std::size_t child = children(i)[a];
+        if (nodes[child].count != 0) {
+          place(4 * a, child);
+          continue;
+        }
+        w.axis[1 + a] = nodes[child].axis;
+        for (unsigned b = 0; b < 2; ++b) {
+          const std::size_t grandchild = children(child)[b];
+          if (nodes[grandchild].count != 0) {
+            place(4 * a + 2 * b, grandchild);
+            continue;
+          }
+          w.axis[3 + 2 * a + b] = nodes[grandchild].axis;
+          for (unsigned c = 0; c < 2; ++c) place(4 * a + 2 * b + c, children(grandchild)[c]);
         }
       }
     }

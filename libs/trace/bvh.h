@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -40,16 +41,17 @@ struct PreparedTriangle {
   bool operator==(const PreparedTriangle&) const = default;
 };
 
-/// The same hierarchy regrouped for the processor, which tests four boxes at once: a node holds the boxes of the
-/// grandchildren of an interior node of `nodes`, or of a child that is a leaf in the place of its two. Two cache lines.
+/// The same hierarchy regrouped for the processor, which tests eight boxes at a time: a node holds the boxes of the
+/// descendants three levels below an interior node of `nodes`, or of a leaf above them in the place of its own.
+/// Slot 4a + 2b + c holds the descendant reached by child a, then b, then c (0 the first child, 1 the second).
 struct alignas(64) WideBvhNode {
-  using Lanes = std::array<float, 4>;
+  using Lanes = std::array<float, 8>;
   Lanes min_x, min_y, min_z, max_x, max_y, max_z;
-  std::array<std::uint32_t, 4> child{};  ///< A wide node, or a leaf's first prepared triangle.
-  std::array<std::uint16_t, 4> count{};  ///< 0 for a wide node, else the leaf's number of triangles.
-  /// The split axes of the interior node, of its first child and of its second (3 where a child is a leaf): slots 0
-  /// and 1 hold the first child's children, or the first child itself, and 2 and 3 those of the second.
-  std::array<std::uint8_t, 3> axis{};
+  std::array<std::uint32_t, 8> child{};  ///< A wide node, or a leaf's first prepared triangle.
+  std::array<std::uint16_t, 8> count{};  ///< 0 for a wide node, else the leaf's number of triangles.
+  /// The split axes of the interior node, of its children a (at 1 + a) and of its grandchildren a, b (at 3 + 2a + b);
+  /// 3 where there is no interior node.
+  std::array<std::uint8_t, 7> axis{};
   std::uint8_t used = 0;  ///< A bit for each slot that holds a box.
   bool operator==(const WideBvhNode&) const = default;
 };
@@ -227,14 +229,18 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
   }
 }
 
-/// For each combination of the three split axes' signs (bit 0 the node's, 1 its first child's, 2 its second's), the
-/// slots of a wide node in the order in which the binary walk meets them.
-inline constexpr std::uint8_t kWideOrder[8][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {1, 0, 2, 3}, {2, 3, 1, 0},
-                                                  {0, 1, 3, 2}, {3, 2, 0, 1}, {1, 0, 3, 2}, {3, 2, 1, 0}};
+/// A bit for each lane whose mask is set, the first lane lowest.
+inline unsigned lane_bits(Int4 mask) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(__builtin_ia32_movmskps(std::bit_cast<__attribute__((vector_size(16))) float>(mask)));
+#else
+  return (mask[0] != 0) | (mask[1] != 0) << 1 | (mask[2] != 0) << 2 | (mask[3] != 0) << 3;
+#endif
+}
 
-inline Float4 lanes(const WideBvhNode::Lanes& l) {
+inline Float4 lanes(const WideBvhNode::Lanes& l, int half) {
   Float4 v;
-  __builtin_memcpy(&v, l.data(), sizeof v);
+  __builtin_memcpy(&v, l.data() + 4 * half, sizeof v);
   return v;
 }
 
@@ -251,39 +257,57 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
     std::uint32_t child, count;
     float enter, exit;
   };
-  Pending stack[trace::kBvhStackSize];
+  Pending stack[trace::kWideStackSize];
   std::size_t depth = 0;
   Pending at{0, 0, near, far};
   for (;;) {
     if (at.count == 0) {
       const WideBvhNode& node = bvh.wide[at.child];
-      Float4 enter = near - Float4{}, exit = std::numeric_limits<float>::infinity() - Float4{};
-      Int4 inside = ~Int4{};
-      const auto slab = [&](Float4 lo, Float4 hi, Float4 o, Float4 inv, bool parallel) {
-        if (parallel) {
-          inside &= (lo <= o) & (o <= hi);
-          return;
-        }
-        const Float4 t1 = (lo - o) * inv, t2 = (hi - o) * inv;
-        const auto first = t1 < t2;
-        enter = lane_max(enter, first ? t1 : t2);
-        exit = lane_min(exit, first ? t2 : t1);
-      };
-      slab(lanes(node.min_x), lanes(node.max_x), ox, ix, ray.parallel[0]);
-      slab(lanes(node.min_y), lanes(node.max_y), oy, iy, ray.parallel[1]);
-      slab(lanes(node.min_z), lanes(node.max_z), oz, iz, ray.parallel[2]);
-      const auto hit = inside & (lane_min(exit, far - Float4{}) * trace::kSlabSlack >= enter);
-      const std::uint8_t* order =
-          kWideOrder[ray.negative[node.axis[0]] | ray.negative[node.axis[1]] << 1 | ray.negative[node.axis[2]] << 2];
-      std::uint32_t next[4];
-      int entered = 0;
-      for (int k = 0; k < 4; ++k) {
-        const int slot = order[k];
-        if ((node.used >> slot & 1) && hit[slot]) next[entered++] = static_cast<std::uint32_t>(slot);
+      float enter[8], exit[8];
+      unsigned hits = 0;
+      for (int half = 0; half < 2; ++half) {
+        Float4 in = near - Float4{}, out = std::numeric_limits<float>::infinity() - Float4{};
+        Int4 inside = ~Int4{};
+        const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, Float4 o,
+                              Float4 inv, bool parallel) {
+          const Float4 lo = lanes(lo_lanes, half), hi = lanes(hi_lanes, half);
+          if (parallel) {
+            inside &= (lo <= o) & (o <= hi);
+            return;
+          }
+          const Float4 t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+          const auto first = t1 < t2;
+          in = lane_max(in, first ? t1 : t2);
+          out = lane_min(out, first ? t2 : t1);
+        };
+        slab(node.min_x, node.max_x, ox, ix, ray.parallel[0]);
+        slab(node.min_y, node.max_y, oy, iy, ray.parallel[1]);
+        slab(node.min_z, node.max_z, oz, iz, ray.parallel[2]);
+        hits |= lane_bits(inside & (lane_min(out, far - Float4{}) * trace::kSlabSlack >= in)) << (4 * half);
+        __builtin_memcpy(enter + 4 * half, &in, sizeof in);
+        __builtin_memcpy(exit + 4 * half, &out, sizeof out);
       }
-      if (entered > 0) {
-        for (int k = entered - 1; k > 0; --k) {
-          const std::uint32_t slot = next[k];
+      hits &= node.used;
+      if (hits != 0) {
+        // The binary walk's order: at each of the three levels the second child comes first where the ray runs
+        // against the split axis. Groups without a box that the ray enters are passed over whole.
+        std::uint8_t ordered[8];
+        unsigned entered = 0;
+        const auto& negative = ray.negative;
+        for (unsigned ia = 0; ia < 2; ++ia) {
+          const unsigned a = ia ^ negative[node.axis[0]];
+          if ((hits >> 4 * a & 0xF) == 0) continue;
+          for (unsigned ib = 0; ib < 2; ++ib) {
+            const unsigned b = ib ^ negative[node.axis[1 + a]], pair = 4 * a + 2 * b;
+            if ((hits >> pair & 3) == 0) continue;
+            for (unsigned ic = 0; ic < 2; ++ic) {
+              const unsigned slot = pair + (ic ^ negative[node.axis[3 + 2 * a + b]]);
+              if (hits >> slot & 1) ordered[entered++] = static_cast<std::uint8_t>(slot);
+            }
+          }
+        }
+        for (unsigned k = entered - 1; k > 0; --k) {
+          const unsigned slot = ordered[k];
           stack[depth++] = {node.child[slot], node.count[slot], enter[slot], exit[slot]};
           // The walk is bound by memory: fetch what is likely to come up while the nearer boxes are walked.
           if (node.count[slot] == 0)
@@ -291,7 +315,7 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
           else
             __builtin_prefetch(&bvh.prepared[node.child[slot]]);
         }
-        at = {node.child[next[0]], node.count[next[0]], 0, 0};
+        at = {node.child[ordered[0]], node.count[ordered[0]], 0, 0};
         continue;
       }
     } else if (!test_leaf(bvh, ray, at.child, at.count, far, near, on_hit)) {
