@@ -8,11 +8,14 @@
 
 #include "base/file.h"
 #include "cli_test.h"
+#include "geom/aabb.h"
 #include "io/native/model_file.h"
 #include "io/stl/write_stl.h"
 #include "model/components/instances.h"
 #include "model/core/model.h"
 #include "model/solids/volume.h"
+#include "model/terrain/terrain_faces.h"
+#include "model/terrain/terrain_index.h"
 
 namespace qm {
 namespace {
@@ -104,7 +107,7 @@ TEST_F(GardenExample, EverySolidIsClosedWithTheVolumeOfItsGeometry) {
   }
   // 11 steps of 1.6 m / 11 over a soffit one riser below their pitch: 1.5 risers deep on average.
   EXPECT_NEAR(volumes["Steps"], 1.5 * 1.2 * 4 * 1.6 / 11, 1e-9);
-  EXPECT_NEAR(volumes["Ramp"], 1.2 * 0.15 * std::hypot(12, 2), 1e-9);
+  EXPECT_NEAR(volumes["Ramp"], 1.2 * 0.15 * std::hypot(6, 1), 1e-9);
   EXPECT_NEAR(volumes["Cap"], (0.2 + 2 * 0.03) * 0.05 * 8, 1e-9);
   EXPECT_NEAR(volumes["Path"], 10 * 0.9 * 0.05, 1e-9);
   // The wall runs from 300 mm below the ground in front to 100 mm above the levelled ground behind.
@@ -112,6 +115,56 @@ TEST_F(GardenExample, EverySolidIsClosedWithTheVolumeOfItsGeometry) {
   EXPECT_GT(volumes["Edging"], 0);
   EXPECT_GT(volumes["Walls"], 0);
   EXPECT_GT(volumes["Coping"], 0);
+}
+
+/// The faces of `definition`, placed by `transform`, as one mesh in the model.
+TerrainMesh placed_mesh(const Model& model, DefinitionId definition, const Mat4& transform) {
+  const Entities& entities = find_definition(model, definition)->entities;
+  TerrainMesh mesh = terrain_mesh_from_faces(entities, entities.faces.ids()).value();
+  for (Vec3& p : mesh.points) p = mat4_transform_point(transform, p);
+  return mesh;
+}
+
+TEST_F(GardenExample, LaterElementsLeaveTheGroundOfEarlierOnesAlone) {
+  // Each pond's liner and pool's floor was laid 5 mm over the dug ground; when the garden is done the ground under
+  // them must still be there, neither cut away by a later grading nor standing through them.
+  std::filesystem::copy("../examples/garden.txt", folder.path());
+  cli("run --script garden.txt --out garden.qmo");
+  const Model garden = load_model_file(read_file_limited(folder / "garden.qmo", 1 << 30).value()).value().model;
+  std::optional<TerrainMesh> terrain;
+  std::vector<TerrainMesh> linings;
+  for (const auto& [id, instance] : garden.root.instances) {
+    const ComponentDefinition& element = *find_definition(garden, instance.definition);
+    if (element.garden && std::holds_alternative<TerrainInfo>(*element.garden)) {
+      terrain = placed_mesh(garden, instance.definition, instance.transform);
+    }
+    if (!element.garden || !std::holds_alternative<PondInfo>(*element.garden)) continue;
+    for (const auto& [part_id, part] : element.entities.instances) {
+      const std::string& name = find_definition(garden, part.definition)->name;
+      if (name == "Liner" || name == "Floor") {
+        linings.push_back(placed_mesh(garden, part.definition, instance.transform * part.transform));
+      }
+    }
+  }
+  ASSERT_TRUE(terrain);
+  const TerrainIndex ground(*terrain);
+  ASSERT_EQ(linings.size(), 2u);
+  for (const TerrainMesh& lining : linings) {
+    const TerrainIndex over(lining);
+    Aabb2 box;
+    for (const Vec3& p : lining.points) box.add({p.x, p.y});
+    int sampled = 0;
+    for (double x = box.min.x + 0.013; x < box.max.x; x += 0.05 * kMetre) {
+      for (double y = box.min.y + 0.017; y < box.max.y; y += 0.05 * kMetre) {
+        const auto top = over.height({x, y});
+        const auto below = ground.height({x, y});
+        if (!top || !below) continue;
+        ++sampled;
+        ASSERT_NEAR(top->second - below->second, 0.005 * kMetre, 1e-6) << x / kMetre << ", " << y / kMetre;
+      }
+    }
+    EXPECT_GT(sampled, 500);
+  }
 }
 
 TEST_F(GardenExample, EachResultAgreesWithTheGeometry) {
@@ -151,10 +204,10 @@ TEST_F(GardenExample, EachResultAgreesWithTheGeometry) {
   EXPECT_NEAR(pond["water_volume_m3"].get<double>(), frustum, 0.02 * frustum);
 
   const Json ramp = result("garden_ramp");
-  EXPECT_NEAR(ramp["slope_percent"].get<double>(), 100 * 2 * kRise / std::hypot(12, 2), 1e-9);
-  EXPECT_NEAR(ramp["length_m"].get<double>(), std::hypot(12, 2), 1e-9);
+  EXPECT_NEAR(ramp["slope_percent"].get<double>(), 100 * kRise / std::hypot(6, 1), 1e-9);
+  EXPECT_NEAR(ramp["length_m"].get<double>(), std::hypot(6, 1), 1e-9);
   // Cut to the slab's underside, 150 mm under the ground: 1.2 m wide, and its batters.
-  EXPECT_GT(ramp["cut_m3"].get<double>(), 1.2 * 0.15 * std::hypot(12, 2));
+  EXPECT_GT(ramp["cut_m3"].get<double>(), 1.2 * 0.15 * std::hypot(6, 1));
 
   const Json wall = result("garden_retaining_wall");
   EXPECT_EQ(wall["side"], "left");
