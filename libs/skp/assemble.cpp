@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -228,33 +229,31 @@ class Assembly {
     return {};
   }
 
-  /// The vertex slots around a loop, or none when it does not close.
-  std::optional<std::vector<std::uint32_t>> loop_cycle(std::uint32_t l) const {
-    if (l >= o_.loops.size()) return std::nullopt;
+  /// The vertex slots around a loop into `cycle`; false when the loop does not close.
+  bool loop_cycle(std::uint32_t l, std::vector<std::uint32_t>& cycle) const {
+    cycle.clear();
+    if (l >= o_.loops.size()) return false;
     const std::vector<std::uint32_t>& uses = o_.loops[l].edge_uses;
-    if (uses.size() < 3) return std::nullopt;
-    std::vector<std::uint32_t> cycle;
-    cycle.reserve(uses.size());
+    if (uses.size() < 3) return false;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     for (const std::uint32_t u : uses) {
-      if (u >= o_.edge_uses.size()) return std::nullopt;
+      if (u >= o_.edge_uses.size()) return false;
       const SkpEdgeUse& use = o_.edge_uses[u];
-      if (!use.edge || *use.edge >= o_.edges.size()) return std::nullopt;
+      if (!use.edge || *use.edge >= o_.edges.size()) return false;
       const SkpEdge& edge = o_.edges[*use.edge];
-      if (!edge.start || !edge.end) return std::nullopt;
+      if (!edge.start || !edge.end) return false;
       const std::uint32_t from = use.reversed ? *edge.end : *edge.start;
       const std::uint32_t to = use.reversed ? *edge.start : *edge.end;
       if (cycle.empty()) {
         first = from;
       } else if (from != last) {
-        return std::nullopt;
+        return false;
       }
       cycle.push_back(from);
       last = to;
     }
-    if (last != first) return std::nullopt;
-    return cycle;
+    return last == first;
   }
 
   std::shared_ptr<const SkpFaceTextureCoords> face_coords(const SkpFace& face) {
@@ -271,7 +270,8 @@ class Assembly {
     if (f >= o_.faces.size() || faces_.contains(f, pass_)) return {};
     const SkpFace& face = o_.faces[f];
     if (face.loops.empty()) return {};
-    std::vector<std::vector<std::uint32_t>> cycles;
+    // Scratch cycles, kept between faces.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < face.loops.size(); ++i) {
       const std::uint32_t l = face.loops[i];
       if (l < o_.loops.size()) {
@@ -280,14 +280,15 @@ class Assembly {
           return over_limit("placed loop corners", kMaxSkpPlacedLoopCorners);
         }
       }
-      std::optional<std::vector<std::uint32_t>> cycle = loop_cycle(l);
-      if (!cycle) {
+      if (kept == cycles_.size()) cycles_.emplace_back();
+      if (!loop_cycle(l, cycles_[kept])) {
         ++broken_loops_;
         if (i == 0) return {};
         continue;
       }
-      cycles.push_back(std::move(*cycle));
+      ++kept;
     }
+    const auto cycles = std::span(cycles_).first(kept);
     for (const auto& cycle : cycles) {
       for (const std::uint32_t v : cycle) {
         if (v >= o_.vertices.size() || !is_finite(o_.vertices[v])) {
@@ -350,6 +351,7 @@ class Assembly {
   Membership vertices_, edges_, faces_, curves_, instances_;
   FirstPlacements first_edges_, first_faces_, first_instances_, first_sections_;
   std::vector<std::shared_ptr<const SkpFaceTextureCoords>> shared_coords_;
+  std::vector<std::vector<std::uint32_t>> cycles_;
   std::uint64_t broken_loops_ = 0;
   std::uint64_t bad_vertices_ = 0;
   std::uint64_t skipped_instances_ = 0;

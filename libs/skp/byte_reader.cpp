@@ -42,27 +42,10 @@ std::string decode_utf16(ByteView units) {
 
 }  // namespace
 
-SkpResult<ByteView> SkpReader::take(std::uint64_t count) {
-  if (count > remaining()) {
-    const std::uint64_t end = pos_ + count;
-    const std::uint64_t needed = end < pos_ ? count : end - size();
-    return fail(SkpError{SkpUnexpectedEnd{pos_, needed}});
-  }
-  const ByteView taken = bytes_.subspan(pos_, count);
-  pos_ += count;
-  return taken;
+SkpError SkpReader::end_error(std::uint64_t count) const {
+  const std::uint64_t end = pos_ + count;
+  return SkpUnexpectedEnd{pos_, end < pos_ ? count : end - size()};
 }
-
-SkpResult<> SkpReader::skip(std::uint64_t count) {
-  QM_TRY(take(count));
-  return {};
-}
-
-SkpResult<std::uint8_t> SkpReader::u8() { return QM_TRY(take(1))[0]; }
-SkpResult<std::uint16_t> SkpReader::u16() { return load<std::uint16_t>(QM_TRY(take(2)).data()); }
-SkpResult<std::uint32_t> SkpReader::u32() { return load<std::uint32_t>(QM_TRY(take(4)).data()); }
-SkpResult<std::int32_t> SkpReader::i32() { return load<std::int32_t>(QM_TRY(take(4)).data()); }
-SkpResult<double> SkpReader::f64() { return load<double>(QM_TRY(take(8)).data()); }
 
 SkpResult<Vec3> read_vec3(SkpReader& reader) {
   const double x = QM_TRY(reader.f64());

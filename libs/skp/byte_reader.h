@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,16 +28,52 @@ class SkpReader {
   std::uint64_t remaining() const { return bytes_.size() - pos_; }
   bool at_end() const { return pos_ == bytes_.size(); }
 
-  SkpResult<std::uint8_t> u8();
-  SkpResult<std::uint16_t> u16();
-  SkpResult<std::uint32_t> u32();
-  SkpResult<std::int32_t> i32();
-  SkpResult<double> f64();
-  SkpResult<> skip(std::uint64_t count);
+  // Defined here: every record is made of these.
+  SkpResult<std::uint8_t> u8() { return fixed<std::uint8_t>(); }
+  SkpResult<std::uint16_t> u16() { return fixed<std::uint16_t>(); }
+  SkpResult<std::uint32_t> u32() { return fixed<std::uint32_t>(); }
+  SkpResult<std::int32_t> i32() { return fixed<std::int32_t>(); }
+  SkpResult<double> f64() { return fixed<double>(); }
+  SkpResult<> skip(std::uint64_t count) {
+    if (count > remaining()) return fail(end_error(count));
+    pos_ += count;
+    return {};
+  }
+  /// The next 16-bit value, without reading it; none at the end of the file.
+  std::optional<std::uint16_t> peek_u16() const {
+    if (remaining() < 2) return std::nullopt;
+    std::uint16_t value;
+    std::memcpy(&value, bytes_.data() + pos_, 2);
+    return value;
+  }
+  /// The 32-bit value after the next 16 bits, without reading either.
+  std::optional<std::uint32_t> peek_u32_after_tag() const {
+    if (remaining() < 6) return std::nullopt;
+    std::uint32_t value;
+    std::memcpy(&value, bytes_.data() + pos_ + 2, 4);
+    return value;
+  }
   /// The next `count` bytes, borrowed from the file.
-  SkpResult<ByteView> take(std::uint64_t count);
+  SkpResult<ByteView> take(std::uint64_t count) {
+    if (count > remaining()) return fail(end_error(count));
+    const ByteView taken = bytes_.subspan(pos_, count);
+    pos_ += count;
+    return taken;
+  }
 
  private:
+  template <class T>
+  SkpResult<T> fixed() {
+    static_assert(std::endian::native == std::endian::little);
+    if (sizeof(T) > remaining()) return fail(end_error(sizeof(T)));
+    T value;
+    std::memcpy(&value, bytes_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return value;
+  }
+  /// The error of a read of `count` bytes at the position.
+  SkpError end_error(std::uint64_t count) const;
+
   ByteView bytes_;
   std::uint64_t pos_ = 0;
 };

@@ -260,6 +260,24 @@ SkpResult<SkpTag> read_object_tag(SkpObjectReader& state) {
 }
 
 SkpResult<std::optional<SkpRef>> read_object(SkpObjectReader& state) {
+  // Most tags are nulls or references to objects already read: those take no detour through `SkpTag`.
+  if (const std::optional<std::uint16_t> next = state.reader.peek_u16(); next && *next <= 0x7FFF) {
+    const auto existing = [&](std::uint64_t index, std::uint64_t size) -> std::optional<SkpRef> {
+      if (index >= state.table.size() || state.table[index].type != SkpTableEntry::Type::Object) return std::nullopt;
+      if (!state.reader.skip(size)) return std::nullopt;
+      return SkpRef{state.table[index].kind, state.table[index].value};
+    };
+    if (*next == 0) {
+      QM_TRY(state.reader.skip(2));
+      return std::optional<SkpRef>{};
+    }
+    if (*next < 0x7FFF) {
+      if (const auto ref = existing(*next, 2)) return ref;
+    } else if (const std::optional<std::uint32_t> index = state.reader.peek_u32_after_tag();
+               index && *index < 0x8000'0000u) {
+      if (const auto ref = existing(*index, 6)) return ref;
+    }
+  }
   const SkpTag tag = QM_TRY(read_object_tag(state));
   if (std::holds_alternative<SkpTagNull>(tag)) return std::optional<SkpRef>{};
   if (const auto* existing = std::get_if<SkpTagExisting>(&tag)) return std::optional(existing->ref);
@@ -287,7 +305,7 @@ SkpResult<std::optional<SkpRef>> read_entity_base(SkpObjectReader& state) {
   const SkpSlot attributes = QM_TRY(read_ref(state, SkpClass::AttributeContainer));
   if (state.versions.entity >= 5) {
     const std::uint8_t flags = QM_TRY(state.reader.u8());
-    QM_TRY(state.reader.skip(static_cast<std::uint64_t>(std::popcount(flags))));
+    QM_TRY(state.reader.skip(static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(flags)))));
   }
   if (!attributes) return std::optional<SkpRef>{};
   return std::optional(SkpRef{SkpClass::AttributeContainer, *attributes});

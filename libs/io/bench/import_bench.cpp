@@ -9,6 +9,8 @@
 #include "io/little_endian.h"
 #include "io/stl/layout.h"
 #include "model/tests/fixtures/placing.h"
+#include "skp/model.h"
+#include "skp/tests/fixtures/skp_writer.h"
 
 // Each import at two sizes: four times the geometry should cost at most five times as much.
 namespace qm {
@@ -149,6 +151,54 @@ Bytes lines_and_inserts_dxf(std::int64_t lines) {
 
 void import_dxf_lines(benchmark::State& state) { time_insertion(state, lines_and_inserts_dxf(state.range(0)), "dxf"); }
 BENCHMARK(import_dxf_lines)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+/// The hilly ground as triangles, with one box component placed once per hundred of them, in a .skp file.
+Bytes ground_skp(std::int64_t triangles) {
+  SkpFixtureModel model;
+  model.tail = false;
+  const int side = side_for(triangles / 2);
+  for (int i = 0; i < (side + 1) * (side + 1); ++i)
+    model.root.points.push_back(ground(i % (side + 1), i / (side + 1), Relief::Hilly));
+  for (int i = 0; i < side * side; ++i) {
+    const auto corner = static_cast<std::size_t>(i + i / side);
+    const std::size_t next_row = corner + static_cast<std::size_t>(side) + 1;
+    model.root.faces.push_back({.outer = {corner, corner + 1, next_row + 1}});
+    model.root.faces.push_back({.outer = {corner, next_row + 1, next_row}});
+  }
+  SkpFixtureDefinition box{.name = "Box"};
+  box.contents.points = {{0, 0, 0},  {10, 0, 0},  {10, 10, 0},  {0, 10, 0},
+                         {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  for (const std::vector<std::size_t>& outer : std::vector<std::vector<std::size_t>>{
+           {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}) {
+    box.contents.faces.push_back({.outer = outer});
+  }
+  model.definitions = {box};
+  for (std::int64_t i = 0; i < triangles / 100; ++i) {
+    const double x = 20.0 * static_cast<double>(i % 100);
+    const double y = 20.0 * static_cast<double>(i / 100);
+    model.root.instances.push_back({.definition = 0, .transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, 100, 1}});
+  }
+  return write_skp_file(model);
+}
+
+void import_skp_file(benchmark::State& state) { time_insertion(state, ground_skp(state.range(0)), "skp"); }
+BENCHMARK(import_skp_file)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+void read_skp_file(benchmark::State& state) {
+  const Bytes file = ground_skp(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(skp_read_model(file, true).value());
+}
+BENCHMARK(read_skp_file)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+/// The same file's import, exported as OBJ and read back: the work of the mesh builder alone.
+void import_skp_as_obj(benchmark::State& state) {
+  Model model;
+  const ImportSummary summary =
+      insert_import_file(model, ground_skp(state.range(0)), "skp", no_companion_files, {}, {}).value();
+  put_instance(model, {}, summary.definition);
+  time_insertion(state, export_file(model, "obj").value()[0].bytes, "obj");
+}
+BENCHMARK(import_skp_as_obj)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 void export_exchange(benchmark::State& state, std::string_view format) {
   Model model;
