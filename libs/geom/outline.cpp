@@ -16,6 +16,12 @@ double outline_area(const Shape& shape) {
   return area;
 }
 
+double outline_area(std::span<const Shape> shapes) {
+  double total = 0;
+  for (const Shape& shape : shapes) total += outline_area(shape);
+  return total;
+}
+
 bool outline_contains(std::span<const Shape> shapes, Vec2 point) {
   const auto surrounds = [point](const Ring& ring) { return ring_contains(ring, point); };
   return std::ranges::any_of(shapes, [&](const Shape& shape) {

@@ -20,6 +20,8 @@ using Shape = std::vector<Ring>;
 
 /// The area of the outer ring less that of the holes, however they are wound.
 double outline_area(const Shape& shape);
+/// The sum of the shapes' areas.
+double outline_area(std::span<const Shape> shapes);
 
 /// Whether `point` lies in some shape and in none of that shape's holes, by the rule of `ring_contains`.
 bool outline_contains(std::span<const Shape> shapes, Vec2 point);

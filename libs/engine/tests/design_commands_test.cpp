@@ -339,6 +339,41 @@ TEST(DesignCommands, AProposalWhosePlanIsDamagedIsDissolvedInPlace) {
   EXPECT_EQ(s.model.root.instances.size(), root - 1 + contents);
 }
 
+TEST(DesignCommands, AProposalUsedFromAHiddenFolderIsShown) {
+  DesignGarden s;
+  const InstanceId group = group_of(s.run("garden_design", {{"style", "family"}}));
+  const TagId tag = s.model.root.instances.at(group).tag;
+  // Renamed, the tag is the user's own and stays after use.
+  s.run("tag_rename", {{"tag", id_text(tag)}, {"name", "Ideas"}});
+  s.run("tag_folder_add", {{"name", "Outer"}});
+  s.run("tag_folder_add", {{"name", "Inner"}, {"parent", "Outer"}, {"tags", {"Ideas"}}});
+  s.run("tag_folder_visibility", {{"folder", "Outer"}, {"visible", false}});
+  ASSERT_FALSE(tag_visible(s.model.tags, tag));
+  s.run("design_use", {{"id", id_text(group)}});
+  ASSERT_TRUE(get_tag(s.model.tags, tag));
+  EXPECT_TRUE(tag_visible(s.model.tags, tag));
+}
+
+TEST(DesignCommands, ABuildingStandsOnTheLowestGroundSampledUnderIt) {
+  design::DesignSite site;
+  site.grid = {.inside = std::vector<std::uint8_t>(12, 1),
+               .covered = std::vector<std::uint8_t>(12, 0),
+               .sun_hours = std::vector<double>(12, 8),
+               .height = {5, 4, 6, 7, 3, 8, 9, 6, 2.5, 5, std::nan(""), 1},
+               .origin = {10, 20},
+               .cols = 4,
+               .rows = 3};
+  const Aabb2 huge{{-1e6, -1e6}, {1e6, 1e6}};
+  for (const auto& [box, level] : {std::pair{Aabb2{{9, 19}, {13, 23}}, 1.0},      // all cells, one without a height
+                                   std::pair{Aabb2{{9, 19}, {10.6, 20.6}}, 3.0},  // the first two columns and rows
+                                   std::pair{Aabb2{{9.75, 19.75}, {10.3, 20.3}}, 5.0},  // one sample on the grid
+                                   std::pair{Aabb2{{11.6, 21.1}, {12.4, 21.9}}, 1.0},   // the last cell alone
+                                   std::pair{Aabb2{{30, 20}, {31, 21}}, 0.0},           // beside the grid
+                                   std::pair{huge, 0.0}}) {  // 10,000 samples a side reach 5 km from the corner
+    EXPECT_EQ(design::lowest_ground(site, box), level) << box.min.x << " " << box.max.x;
+  }
+}
+
 TEST(DesignCommands, AProposalWithWaterIsRebuiltOnTheTerrain) {
   DesignGarden s;
   const InstanceId group = group_of(s.run("garden_design", {{"style", "natural"}, {"brief", {{"water", "pond"}}}}));
@@ -402,6 +437,7 @@ TEST(DesignCommands, AGardenCommandThatFailsWithinADesignLeavesNothingBehind) {
     s.nest_steps = true;
     EXPECT_FALSE(design::run_garden_command(s, "garden_patio", half_off));
     EXPECT_TRUE(s.nest_steps);
+    EXPECT_TRUE(s.check_model);
     EXPECT_TRUE(s.model == before);
     return {};
   });

@@ -18,12 +18,6 @@ namespace {
 using Shapes = std::vector<Shape>;
 constexpr DesignStyle kStyles[]{DesignStyle::Modern, DesignStyle::Cottage, DesignStyle::Natural, DesignStyle::Family};
 
-double area_of(std::span<const Shape> shapes) {
-  double total = 0;
-  for (const Shape& shape : shapes) total += outline_area(shape);
-  return total;
-}
-
 /// The shapes of these kinds, as a list that boolean operations take as their union.
 Shapes of_kinds(const Plan& plan, std::initializer_list<ElementKind> kinds) {
   Shapes shapes;
@@ -83,20 +77,20 @@ void expect_sound_layout(const DesignSite& site, const Plan& plan, const std::st
   const Shapes plot = plot_shapes(site);
   for (const Element& element : plan.elements) {
     const std::string what = where + " " + std::string(element_label(element.kind));
-    EXPECT_LT(area_of(outline_boolean(element.shapes, plot, OutlineRule::Difference)), kSlack) << what;
-    EXPECT_LT(area_of(outline_boolean(element.shapes, site.built, OutlineRule::Intersection)), kSlack) << what;
+    EXPECT_LT(outline_area(outline_boolean(element.shapes, plot, OutlineRule::Difference)), kSlack) << what;
+    EXPECT_LT(outline_area(outline_boolean(element.shapes, site.built, OutlineRule::Intersection)), kSlack) << what;
   }
   // The network's paths and the paths between raised beds keep off water, buildings and beds.
   const Shapes paths = of_kinds(plan, {Path});
   const Shapes kept_off = joined(
       of_kinds(plan, {Pond, Pool, SwimmingPond, Shed, Greenhouse, Compost, Kitchen, RaisedBed, Bed}), site.built);
-  EXPECT_LT(area_of(outline_boolean(paths, kept_off, OutlineRule::Intersection)), kSlack) << where;
+  EXPECT_LT(outline_area(outline_boolean(paths, kept_off, OutlineRule::Intersection)), kSlack) << where;
   // Planting covers beds, gravel and meadow, never the lawn, paving or buildings; a drift's wobble may reach a little
   // over the edge of its meadow.
   const Shapes bare = joined(of_kinds(plan, {Lawn, Terrace, Drive, Shed}), site.built);
   for (const Planting& planting : plan.planting) {
     if (const auto* fill = std::get_if<PlantFill>(&planting)) {
-      EXPECT_LT(area_of(outline_boolean(Shapes{Shape{fill->area}}, bare, OutlineRule::Intersection)), 0.3)
+      EXPECT_LT(outline_area(outline_boolean(Shapes{Shape{fill->area}}, bare, OutlineRule::Intersection)), 0.3)
           << where << " " << fill->species;
       EXPECT_GT(fill->spacing, 0) << where;
     }
@@ -147,7 +141,7 @@ TEST(DesignPlanMaker, TheTerraceStandsOnTheGardenWallAtItsStyleSize) {
     const Plan plan = make_design_plan(site, brief, style, 1, std::nullopt);
     const Shapes terrace = of_kinds(plan, {ElementKind::Terrace});
     // The garden keeps 5 cm off the house wall.
-    EXPECT_NEAR(area_of(terrace), area, 0.06) << style_label(style);
+    EXPECT_NEAR(outline_area(terrace), area, 0.06) << style_label(style);
     const auto box = outline_bounds(terrace).value();
     // It stands against the wall, 5 cm off it where it runs along the wall.
     EXPECT_GE(box.min.y, 14 - 1e-6);
@@ -289,7 +283,7 @@ TEST(DesignPlanGrid, SearchesKeepToFreeCells) {
   ASSERT_TRUE(spot);
   EXPECT_FALSE(outline_contains(spot->shapes, {0.25, 0.25}));
   const auto lawn = choose_lawn(grid, plot_shapes(site), 1, 10, 0);
-  EXPECT_NEAR(area_of(lawn), 9, 1e-9);  // 6 x 6 cells: the squarest rectangle of at most 10.5 m²
+  EXPECT_NEAR(outline_area(lawn), 9, 1e-9);  // 6 x 6 cells: the squarest rectangle of at most 10.5 m²
   EXPECT_EQ(grid.free[0], 0);
   EXPECT_EQ(grid.free[1], 1);
 }

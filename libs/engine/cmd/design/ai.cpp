@@ -85,9 +85,7 @@ SiteSummary site_summary(const Session& session, const DesignSite& site) {
   summary.plot = summary_ring(site.plot);
   summary.plot_m2 = site.plot.empty() ? 0 : round_to(std::abs(polygon_area_2d(site.plot)), 10);
   if (site.house) summary.house = summary_ring(*site.house);
-  double built = 0;
-  for (const Shape& shape : site.built) built += outline_area(shape);
-  summary.built_m2 = round_to(built, 10);
+  summary.built_m2 = round_to(outline_area(site.built), 10);
   if (const auto wall = terrace_wall(site)) summary.garden_faces = bearing_word(session, site, wall->normal);
   summary.y_axis_points = bearing_word(session, site, {0, 1});
   for (const DesignTree& tree : site.trees) {

@@ -75,31 +75,31 @@ void lift_new_instances(Session& session, const std::vector<InstanceId>& before,
   }
 }
 
-std::vector<InstanceId> root_ids(const Model& model) {
-  std::vector<InstanceId> ids;
-  for (const auto& [id, instance] : model.root.instances) ids.push_back(id);
-  return ids;
-}
+}  // namespace
 
 double lowest_ground(const DesignSite& site, const Aabb2& box) {
   const SiteGrid& g = site.grid;
-  double lowest = std::numeric_limits<double>::infinity();
   const Vec2 size = box.max - box.min;
   if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x < 0 || size.y < 0) return 0;
-  const auto count = [](double side) {
-    return std::min<std::size_t>(static_cast<std::size_t>(std::floor(2 * side)) + 1, 10'000);
+  // Samples off the grid measure nothing, so only the sample rows and columns over the grid are visited: a stored
+  // plan may hold a footprint of any size.
+  const auto samples = [](double low, double side, double grid_low, double grid_side) {
+    const double count = std::min(std::floor(2 * side) + 1, 10'000.0);
+    const double first = std::clamp(std::floor(2 * (grid_low - low)), 0.0, count);
+    const double end = std::clamp(std::ceil(2 * (grid_low + grid_side - low)) + 1, first, count);
+    return std::pair{static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
   };
-  const std::size_t nx = count(size.x), ny = count(size.y);
-  for (std::size_t j = 0; j < ny; ++j)
-    for (std::size_t i = 0; i < nx; ++i) {
-      const Vec2 p = box.min + Vec2{0.5 * static_cast<double>(i), 0.5 * static_cast<double>(j)};
-      const double c = std::floor((p.x - g.origin.x) / g.cell), r = std::floor((p.y - g.origin.y) / g.cell);
-      if (!(c >= 0 && r >= 0 && c < static_cast<double>(g.cols) && r < static_cast<double>(g.rows))) continue;
-      const std::size_t k = static_cast<std::size_t>(r) * g.cols + static_cast<std::size_t>(c);
-      if (k < g.height.size() && std::isfinite(g.height[k])) lowest = std::min(lowest, g.height[k]);
-    }
+  const auto [i0, i1] = samples(box.min.x, size.x, g.origin.x, static_cast<double>(g.cols) * g.cell);
+  const auto [j0, j1] = samples(box.min.y, size.y, g.origin.y, static_cast<double>(g.rows) * g.cell);
+  double lowest = std::numeric_limits<double>::infinity();
+  for (std::size_t j = j0; j < j1; ++j)
+    for (std::size_t i = i0; i < i1; ++i)
+      if (const auto h = g.height_at(box.min + Vec2{0.5 * static_cast<double>(i), 0.5 * static_cast<double>(j)}))
+        lowest = std::min(lowest, *h);
   return std::isfinite(lowest) ? lowest : 0;
 }
+
+namespace {
 
 EngineResult<> build_buildings(Session& session, const DesignSite& site, const Element& element,
                                std::vector<std::string>& notes) {
@@ -150,7 +150,7 @@ void build_areas(Session& session, const DesignSite& site, const Plan& plan, con
     if (!material.empty()) args["material"] = material;
     if (!recipe.thickness.empty()) args["thickness"] = recipe.thickness;
     if (recipe.steel_when_modern && plan.style == DesignStyle::Modern) args["edging"] = "steel";
-    const std::vector<InstanceId> before = root_ids(session.model);
+    const std::vector<InstanceId> before = root_instance_ids(session.model);
     const CommandResult built = run_garden_command(session, recipe.command, args);
     if (!built) {
       const auto box = outline_bounds(std::vector<Shape>{*shape});
@@ -233,9 +233,10 @@ void plant(Session& session, const DesignSite& site, const Plan& plan, std::vect
 }
 
 bool near_a_wall(const Plan& plan, const Ring& ring) {
+  const std::vector<Shape> outline{Shape{ring}};
   for (const Wall& wall : plan.earthworks.walls)
     for (const Vec2& p : wall.line)
-      if (outline_distance(std::vector<Shape>{Shape{ring}}, p) < 0.5) return true;
+      if (outline_distance(outline, p) < 0.5) return true;
   return false;
 }
 
@@ -243,14 +244,14 @@ bool near_a_wall(const Plan& plan, const Ring& ring) {
 
 Json site_point_json(const DesignSite& site, Vec2 point) {
   const Vec2 plan = site_to_model(site.frame, point);
-  const SiteGrid& g = site.grid;
-  double z = 0;
-  const double c = std::floor((point.x - g.origin.x) / g.cell), r = std::floor((point.y - g.origin.y) / g.cell);
-  if (c >= 0 && r >= 0 && c < static_cast<double>(g.cols) && r < static_cast<double>(g.rows)) {
-    const std::size_t k = static_cast<std::size_t>(r) * g.cols + static_cast<std::size_t>(c);
-    if (k < g.height.size() && std::isfinite(g.height[k])) z = g.height[k] * kInchesPerMeter;
-  }
+  const double z = site.grid.height_at(point).value_or(0) * kInchesPerMeter;
   return Json::array({finite_or_null(plan.x), finite_or_null(plan.y), finite_or_null(z)});
+}
+
+std::vector<InstanceId> root_instance_ids(const Model& model) {
+  std::vector<InstanceId> ids;
+  for (const auto& [id, instance] : model.root.instances) ids.push_back(id);
+  return ids;
 }
 
 CommandResult run_garden_command(Session& session, std::string_view command, const Json& args) {

@@ -5,48 +5,97 @@
 #include <limits>
 
 namespace qm::design {
-namespace {
 
-/// The cells of the grid whose centres may lie in the shapes' bounds, in index order.
-template <class Visit>
-void cells_in_bounds(const SiteGrid& grid, std::span<const Shape> shapes, Visit visit) {
+std::vector<std::size_t> grid_cells_in(const SiteGrid& grid, std::span<const Shape> shapes) {
+  std::vector<std::size_t> cells;
   const auto box = outline_bounds(shapes);
-  if (!box || grid.cols == 0) return;
+  if (!box || grid.cols == 0) return cells;
   const auto index = [](double v) { return v > 0 ? static_cast<std::size_t>(std::min(v, 1e15)) : std::size_t{0}; };
   const std::size_t c0 = index(std::floor((box->min.x - grid.origin.x) / grid.cell));
   const std::size_t r0 = index(std::floor((box->min.y - grid.origin.y) / grid.cell));
   const std::size_t c1 = std::min(grid.cols, index(std::ceil((box->max.x - grid.origin.x) / grid.cell)));
   const std::size_t r1 = std::min(grid.rows, index(std::ceil((box->max.y - grid.origin.y) / grid.cell)));
-  for (std::size_t r = r0; r < r1; ++r)
+  // Row by row, each ring's crossings of the row's centre line decide for all its cells at once, by the same
+  // even-odd rule and the same arithmetic as `outline_contains`.
+  std::vector<std::vector<std::vector<double>>> crossings(shapes.size());
+  for (std::size_t r = r0; r < r1; ++r) {
+    const double y = grid.origin.y + (static_cast<double>(r) + 0.5) * grid.cell;
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+      crossings[s].resize(shapes[s].size());
+      for (std::size_t i = 0; i < shapes[s].size(); ++i) {
+        const Ring& ring = shapes[s][i];
+        std::vector<double>& xs = crossings[s][i];
+        xs.clear();
+        if (ring.size() < 3) continue;
+        Vec2 previous = ring.back();
+        for (const Vec2& current : ring) {
+          if ((y < current.y) != (y < previous.y))
+            xs.push_back((previous.x - current.x) * (y - current.y) / (previous.y - current.y) + current.x);
+          previous = current;
+        }
+        std::ranges::sort(xs);
+      }
+    }
     for (std::size_t c = c0; c < c1; ++c) {
       const std::size_t k = r * grid.cols + c;
-      if (outline_contains(shapes, grid.centre(k))) visit(k);
+      const double x = grid.centre(k).x;
+      const auto in_ring = [&](const std::vector<double>& xs) {
+        return static_cast<std::size_t>(xs.end() - std::ranges::upper_bound(xs, x)) % 2 == 1;
+      };
+      for (std::size_t s = 0; s < shapes.size(); ++s) {
+        if (shapes[s].empty() || !in_ring(crossings[s][0])) continue;
+        if (std::none_of(crossings[s].begin() + 1, crossings[s].end(), in_ring)) {
+          cells.push_back(k);
+          break;
+        }
+      }
     }
+  }
+  return cells;
 }
 
-}  // namespace
+std::optional<StreetFrame> street_frame(const DesignSite& site) {
+  if (!site.street_edge || *site.street_edge >= site.plot.size()) return std::nullopt;
+  const Vec2 p = site.plot[*site.street_edge];
+  const Vec2 q = site.plot[(*site.street_edge + 1) % site.plot.size()];
+  const double l = distance(p, q);
+  if (!(l > 0)) return std::nullopt;
+  const Vec2 u = (q - p) / l;
+  return StreetFrame{p, u, left_normal(u)};
+}
+
+std::pair<double, double> StreetFrame::span(const Ring& ring, double (StreetFrame::*measure)(Vec2) const) const {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const Vec2& a : ring) {
+    const double d = (this->*measure)(a);
+    if (std::isnan(d)) continue;
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  return {lo, hi};
+}
 
 double mean_sun_hours_in(const DesignSite& site, std::span<const Shape> shapes) {
   double sum = 0;
   std::size_t count = 0;
-  cells_in_bounds(site.grid, shapes, [&](std::size_t k) {
-    if (!site.grid.garden_cell(k)) return;
+  for (const std::size_t k : grid_cells_in(site.grid, shapes)) {
+    if (!site.grid.garden_cell(k)) continue;
     sum += site.grid.sun(k);
     ++count;
-  });
+  }
   return count > 0 ? sum / static_cast<double>(count) : 0;
 }
 
 double site_slope_percent(const SiteGrid& grid, std::span<const Shape> shapes) {
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   std::size_t count = 0;
-  cells_in_bounds(grid, shapes, [&](std::size_t k) {
+  for (const std::size_t k : grid_cells_in(grid, shapes)) {
     if (k >= grid.inside.size() || grid.inside[k] != 1 || k >= grid.height.size() || !std::isfinite(grid.height[k]))
-      return;
+      continue;
     lo = std::min(lo, grid.height[k]);
     hi = std::max(hi, grid.height[k]);
     ++count;
-  });
+  }
   const auto box = outline_bounds(shapes);
   if (!box || count < 2) return 0;
   const double diagonal = length(box->max - box->min);

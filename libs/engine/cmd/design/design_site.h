@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geom/outline.h"
@@ -62,6 +64,18 @@ struct SiteGrid {
     return k < inside.size() && k < covered.size() && inside[k] == 1 && covered[k] == 0;
   }
   double sun(std::size_t k) const { return k < sun_hours.size() ? sun_hours[k] : 0.0; }
+  /// The cell under a site point; none outside the grid.
+  std::optional<std::size_t> cell_at(Vec2 p) const {
+    const double c = std::floor((p.x - origin.x) / cell), r = std::floor((p.y - origin.y) / cell);
+    if (!(c >= 0 && r >= 0 && c < static_cast<double>(cols) && r < static_cast<double>(rows))) return std::nullopt;
+    return static_cast<std::size_t>(r) * cols + static_cast<std::size_t>(c);
+  }
+  /// The measured ground height under a site point; none outside the grid or where nothing was measured.
+  std::optional<double> height_at(Vec2 p) const {
+    const std::optional<std::size_t> k = cell_at(p);
+    if (!k || *k >= height.size() || !std::isfinite(height[*k])) return std::nullopt;
+    return height[*k];
+  }
   bool operator==(const SiteGrid&) const = default;
 };
 
@@ -82,6 +96,28 @@ struct DesignSite {
 
 /// The plot as a list of one shape.
 inline std::vector<Shape> plot_shapes(const DesignSite& site) { return {Shape{site.plot}}; }
+
+/// Along the street and into the plot, from the street edge's first point.
+struct StreetFrame {
+  Vec2 p;
+  Vec2 u;
+  Vec2 v;
+  double along(Vec2 a) const { return dot(u, a - p); }
+  double depth(Vec2 a) const { return dot(v, a - p); }
+  /// The smallest and largest depth of the points, those that are not numbers passed over.
+  std::pair<double, double> depth_span(const Ring& ring) const { return span(ring, &StreetFrame::depth); }
+  /// The same along the street.
+  std::pair<double, double> along_span(const Ring& ring) const { return span(ring, &StreetFrame::along); }
+
+ private:
+  std::pair<double, double> span(const Ring& ring, double (StreetFrame::*measure)(Vec2) const) const;
+};
+
+/// The frame of the site's street edge; none without one of some length.
+std::optional<StreetFrame> street_frame(const DesignSite& site);
+
+/// The cells whose centres lie in the shapes (as `outline_contains` decides), in index order.
+std::vector<std::size_t> grid_cells_in(const SiteGrid& grid, std::span<const Shape> shapes);
 
 /// The mean sun hours of the garden cells whose centres lie in `shapes`; 0 when there are none.
 double mean_sun_hours_in(const DesignSite& site, std::span<const Shape> shapes);

@@ -66,6 +66,13 @@ EngineResult<InstanceId> proposal_id_arg(std::string_view command, const Session
   return invalid_params(command, fmt::format("`id`: {} is not a design proposal", value_preview(*given)));
 }
 
+Json stored_prices(const Model& model) {
+  const std::string* text = design_text(model, WholeModel{}, "prices");
+  if (!text) return nullptr;
+  auto value = json::parse(*text);
+  return value ? *std::move(value) : Json(nullptr);
+}
+
 bool tag_shown(const Model& model, TagId tag) {
   const Tag* record = get_tag(model.tags, tag);
   return !record || (record->visible && tag_folder_visible(model.tags, record->folder));

@@ -39,6 +39,9 @@ std::string read_chunked_text(const Model& model, const AttributeOwner& owner, s
 /// The brief kept in the model, or the default brief.
 Brief stored_brief(const Model& model);
 
+/// The price overrides kept in the model as they were stored; null when there are none or they do not read.
+Json stored_prices(const Model& model);
+
 bool is_design_proposal(const Model& model, InstanceId instance);
 
 /// The proposals at the root, in ascending id.

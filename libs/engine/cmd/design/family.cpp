@@ -51,13 +51,6 @@ CommandResult design_remove(Session& session, const Args& args) {
   return Json{{"removed", QM_TRY(remove_proposal(session, id))}};
 }
 
-Json stored_prices(const Model& model) {
-  const std::string* text = design_text(model, WholeModel{}, "prices");
-  if (!text) return nullptr;
-  auto value = json::parse(*text);
-  return value ? *std::move(value) : Json(nullptr);
-}
-
 CommandResult design_prices(Session& session, const Args& args) {
   const Json& values = args.values();
   const bool reset = values.is_object() && values.contains("reset") && values.at("reset") == Json(true);
@@ -85,12 +78,26 @@ bool needs_ground(const Plan& plan) {
   });
 }
 
-/// Dissolves the proposal's group into the model, with its tag shown and then gone, and its scene.
+/// Dissolves the proposal's group into the model, with its tag and the folders above it shown and then the tag gone,
+/// and its scene.
 EngineResult<> dissolve_proposal(Session& session, InstanceId id, const std::string& name) {
   const ComponentInstance* instance = session.model.root.instances.get(id);
   if (!instance) return invalid_params("design_use", "the proposal is gone");
   const TagId tag = instance->tag;
-  if (!tag_shown(session.model, tag)) QM_TRY(set_tag_visible(model_mut(session).tags, tag, true));
+  if (!tag_shown(session.model, tag)) {
+    // A hidden folder above the tag would keep what the group held hidden: it is shown too.
+    Tags& tags = model_mut(session).tags;
+    QM_TRY(set_tag_visible(tags, tag, true));
+    const Tag* record = get_tag(tags, tag);
+    std::optional<TagFolderId> folder = record ? record->folder : std::nullopt;
+    for (int depth = 0; folder && depth < kMaxTagFolderDepth; ++depth) {
+      const TagFolder* above = tags.folders.get(*folder);
+      if (!above) break;
+      const std::optional<TagFolderId> parent = above->parent;
+      if (!above->visible) QM_TRY(set_folder_visible(tags, *folder, true));
+      folder = parent;
+    }
+  }
   QM_TRY(execute_command(session, "explode", Json{{"ids", Json::array({id_text(id)})}}));
   QM_TRY(remove_design_tag_if_unused(session, tag));
   QM_TRY(remove_scene_named(session, name));

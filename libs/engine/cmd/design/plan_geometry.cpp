@@ -178,4 +178,17 @@ std::vector<Shape> hole_free_pieces(std::span<const Shape> shapes) {
   return out;
 }
 
+const Shape* largest_shape(std::span<const Shape> shapes) {
+  const Shape* largest = nullptr;
+  double largest_area = 0;
+  for (const Shape& shape : shapes) {
+    const double area = outline_area(shape);
+    if (!largest || area >= largest_area) {
+      largest = &shape;
+      largest_area = area;
+    }
+  }
+  return largest;
+}
+
 }  // namespace qm::design

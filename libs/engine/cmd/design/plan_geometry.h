@@ -51,6 +51,9 @@ std::vector<Shape> keep_pieces(std::vector<Shape> shapes, double area, double wi
 /// The shapes as pieces without holes, each cut where a hole was, so that an outer ring alone covers each piece.
 std::vector<Shape> hole_free_pieces(std::span<const Shape> shapes);
 
+/// The shape of the largest area, the later of equals; null for none.
+const Shape* largest_shape(std::span<const Shape> shapes);
+
 /// A new list of shapes.
 inline std::vector<Shape> shapes_of(const Shape& shape) { return {shape}; }
 

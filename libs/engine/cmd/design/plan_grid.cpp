@@ -68,51 +68,7 @@ std::size_t cells_for(double metres, double cell) {
 }  // namespace
 
 std::vector<std::size_t> cells_in_shapes(const WorkGrid& grid, std::span<const Shape> shapes) {
-  std::vector<std::size_t> cells;
-  const auto box = outline_bounds(shapes);
-  if (!box || grid.cols == 0) return cells;
-  const SiteGrid& site = grid.site->grid;
-  const std::size_t c0 = cell_index(std::floor((box->min.x - site.origin.x) / grid.cell));
-  const std::size_t r0 = cell_index(std::floor((box->min.y - site.origin.y) / grid.cell));
-  const std::size_t c1 = std::min(grid.cols, cell_index(std::ceil((box->max.x - site.origin.x) / grid.cell)));
-  const std::size_t r1 = std::min(grid.rows, cell_index(std::ceil((box->max.y - site.origin.y) / grid.cell)));
-  // Row by row, each ring's crossings of the row's centre line decide for all its cells at once, by the same
-  // even-odd rule and the same arithmetic as `outline_contains`.
-  std::vector<std::vector<std::vector<double>>> crossings(shapes.size());
-  for (std::size_t r = r0; r < r1; ++r) {
-    const double y = site.origin.y + (static_cast<double>(r) + 0.5) * grid.cell;
-    for (std::size_t s = 0; s < shapes.size(); ++s) {
-      crossings[s].resize(shapes[s].size());
-      for (std::size_t i = 0; i < shapes[s].size(); ++i) {
-        const Ring& ring = shapes[s][i];
-        std::vector<double>& xs = crossings[s][i];
-        xs.clear();
-        if (ring.size() < 3) continue;
-        Vec2 previous = ring.back();
-        for (const Vec2& current : ring) {
-          if ((y < current.y) != (y < previous.y))
-            xs.push_back((previous.x - current.x) * (y - current.y) / (previous.y - current.y) + current.x);
-          previous = current;
-        }
-        std::ranges::sort(xs);
-      }
-    }
-    for (std::size_t c = c0; c < c1; ++c) {
-      const std::size_t k = r * grid.cols + c;
-      const double x = grid.centre(k).x;
-      const auto in_ring = [&](const std::vector<double>& xs) {
-        return static_cast<std::size_t>(xs.end() - std::ranges::upper_bound(xs, x)) % 2 == 1;
-      };
-      for (std::size_t s = 0; s < shapes.size(); ++s) {
-        if (shapes[s].empty() || !in_ring(crossings[s][0])) continue;
-        if (std::none_of(crossings[s].begin() + 1, crossings[s].end(), in_ring)) {
-          cells.push_back(k);
-          break;
-        }
-      }
-    }
-  }
-  return cells;
+  return grid_cells_in(grid.site->grid, shapes);
 }
 
 EdgeDistance::EdgeDistance(std::span<const Shape> shapes, double bucket) : bucket_(bucket) {

@@ -42,12 +42,6 @@ Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 double round1(double value) { return std::round(value * 10) / 10; }
 double round2(double value) { return std::round(value * 100) / 100; }
 
-double area_of(std::span<const Shape> shapes) {
-  double total = 0;
-  for (const Shape& shape : shapes) total += outline_area(shape);
-  return total;
-}
-
 /// "RaisedBed" ...: how figures and sketches name a kind.
 std::string_view variant_name(ElementKind kind) {
   static constexpr std::string_view kNames[]{
@@ -133,11 +127,7 @@ EngineResult<Json> finish_proposal(Session& session, const ProposalInputs& in, c
                     "garden as it is, without fitting the ground or digging water",
                     text.size(), kMaxPlanPieces * kPlanPieceBytes));
   }
-  const std::string* prices = design_text(session.model, WholeModel{}, "prices");
-  Json overrides = nullptr;
-  if (prices) {
-    if (auto parsed = json::parse(*prices)) overrides = *std::move(parsed);
-  }
+  const Json overrides = stored_prices(session.model);
   const Json figures = proposal_figures(in.site, in.plan, notes, plants, in.explanation, overrides);
 
   const std::int64_t seed = in.plan.seed > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
@@ -250,15 +240,16 @@ Json proposal_figures(const DesignSite& site, const Plan& plan, const std::vecto
                                  SwimmingPond, Play, Shed, Greenhouse}) {
     double sum = 0;
     for (const Element& element : plan.elements)
-      if (element.kind == kind) sum += area_of(element.shapes);
+      if (element.kind == kind) sum += outline_area(element.shapes);
     if (sum > 0) areas[std::string(variant_name(kind))] = number(round1(sum));
   }
   double built_on = 0;
   for (const Element& element : plan.elements)
     if (element.kind == Terrace || element.kind == Seat || element.kind == Drive || element.kind == Coping ||
         element.kind == Shed || element.kind == Greenhouse || element.kind == Barbecue || element.kind == FirePit)
-      built_on += area_of(element.shapes);
-  const double garden = std::max(area_of(outline_boolean(plot_shapes(site), site.built, OutlineRule::Difference)), 1.0);
+      built_on += outline_area(element.shapes);
+  const double garden =
+      std::max(outline_area(outline_boolean(plot_shapes(site), site.built, OutlineRule::Difference)), 1.0);
   const auto sun_of = [&](std::initializer_list<ElementKind> kinds) -> Json {
     const Element* element = first_of(plan, kinds);
     return element ? number(round1(mean_sun_hours_in(site, element->shapes))) : Json(nullptr);
@@ -356,11 +347,7 @@ CommandResult garden_design(Session& session, const Args& args) {
   const std::optional<std::string> explanation =
       advice && !advice->explanation.empty() ? std::optional(advice->explanation) : std::nullopt;
 
-  const std::vector<InstanceId> before = [&] {
-    std::vector<InstanceId> ids;
-    for (const auto& [id, instance] : session.model.root.instances) ids.push_back(id);
-    return ids;
-  }();
+  const std::vector<InstanceId> before = root_instance_ids(session.model);
   std::vector<std::string> notes = plan.notes;
   std::uint64_t plants = 0;
   QM_TRY(apply_plan(session, site, plan, ApplyForm::Proposal, notes, plants));

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/args.h"
+#include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/sun_measurement.h"
 #include "engine/cmd/sun_hours/analysis_day.h"
 #include "engine/cmd/sun_hours/garden_outline.h"
@@ -15,6 +16,7 @@
 #include "geom/outline_boolean.h"
 #include "geom/outline_shaping.h"
 #include "geom/polygon.h"
+#include "geom/segment.h"
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
@@ -30,17 +32,6 @@ using Shapes = std::vector<Shape>;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::string_view kNoOutline = "the garden has no outline";
 constexpr std::string_view kDesignDictionary = "quillmere.design";
-
-double area_of(std::span<const Shape> shapes) {
-  double total = 0;
-  for (const Shape& shape : shapes) total += outline_area(shape);
-  return total;
-}
-
-Ring ccw(Ring ring) {
-  if (ring.size() >= 2 && polygon_area_2d(ring) < 0) std::ranges::reverse(ring);
-  return ring;
-}
 
 const std::string* text_attribute(const Model& model, const AttributeOwner& owner, std::string_view dictionary,
                                   std::string_view key) {
@@ -104,7 +95,7 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
   const double cols = std::max(1.0, std::ceil(2 * box->max.x));
   const double rows = std::max(1.0, std::ceil(2 * box->max.y));
   if (!(cols * rows <= static_cast<double>(kMaxSiteCells)))
-    return fail(fmt::format("the plot is too large to design ({:.0f} m²; at most about 1.5 ha)", area_of(plot)));
+    return fail(fmt::format("the plot is too large to design ({:.0f} m²; at most about 1.5 ha)", outline_area(plot)));
   std::optional<SunMeasurement> sun = measure_garden_sun(model, outline, days.days, kInchesPerMeter, 20);
   if (!sun) sun = measure_garden_sun(model, outline, days.days, 2 * kInchesPerMeter, 30);
   if (!sun) site.notes.push_back("the sun could not be measured: every cell counts as sunny");
@@ -143,13 +134,6 @@ Result<SiteGrid, std::string> build_site_grid(const Model& model, std::span<cons
   return grid;
 }
 
-double segment_distance(Vec2 a, Vec2 p, Vec2 q) {
-  const Vec2 d = q - p;
-  const double l2 = length_squared(d);
-  const double t = l2 > 0 ? std::clamp(dot(a - p, d) / l2, 0.0, 1.0) : 0.0;
-  return distance(a, p + d * t);
-}
-
 }  // namespace
 
 std::optional<double> street_edge_score(std::size_t edge, std::span<const Vec2> plot, const std::optional<Ring>& house,
@@ -170,11 +154,11 @@ std::optional<double> street_edge_score(std::size_t edge, std::span<const Vec2> 
   double h = 0;
   if (house) {
     h = kInfinity;
-    for (const Vec2& a : *house) h = std::min(h, segment_distance(a, p, q));
+    for (const Vec2& a : *house) h = std::min(h, point_segment_distance_2d(a, p, q));
   } else if (address) {
-    h = segment_distance(*address, p, q);
+    h = point_segment_distance_2d(*address, p, q);
   }
-  const double a = address ? 0.2 * segment_distance(*address, p, q) : 0;
+  const double a = address ? 0.2 * point_segment_distance_2d(*address, p, q) : 0;
   return 40.0 * inside / 18 + h + a;
 }
 
@@ -201,7 +185,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   if (!frame) return fail(std::string(kNoOutline));
   site.frame = *frame;
   for (const Vec2& p : simplified) site.plot.push_back(model_to_site(site.frame, p));
-  site.plot = ccw(std::move(site.plot));
+  site.plot = ring_ccw(std::move(site.plot));
   if (!outline_bounds(plot_shapes(site))) return fail(std::string(kNoOutline));
 
   const auto existing = find_tag(model.tags, "Existing");
@@ -289,7 +273,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   std::vector<BuildingEntry> kept;
   for (BuildingEntry& entry : entries) {
     entry.footprint = outline_boolean(entry.footprint, plot, OutlineRule::Intersection);
-    entry.area = area_of(entry.footprint);
+    entry.area = outline_area(entry.footprint);
     if (entry.area > 2) kept.push_back(std::move(entry));
   }
   std::ranges::stable_sort(kept, std::greater<>{}, &BuildingEntry::area);
@@ -301,15 +285,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
     house = kept.front().instance;
   for (const BuildingEntry& entry : kept) {
     if (house && entry.instance == *house) {
-      const Shape* largest = nullptr;
-      double largest_area = 0;
-      for (const Shape& piece : entry.footprint) {
-        const double a = outline_area(piece);
-        if (!largest || a >= largest_area) {
-          largest = &piece;
-          largest_area = a;
-        }
-      }
+      const Shape* largest = largest_shape(entry.footprint);
       if (largest && !largest->empty()) site.house = largest->front();
       continue;
     }
@@ -337,22 +313,14 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       Ring ring;
       for (const Vec2& c : {inner.min, Vec2{inner.max.x, inner.min.y}, inner.max, Vec2{inner.min.x, inner.max.y}})
         ring.push_back(model_to_site(site.frame, c));
-      terrain_box = Shapes{Shape{ccw(std::move(ring))}};
-      const double a = area_of(plot);
+      terrain_box = Shapes{Shape{ring_ccw(std::move(ring))}};
+      const double a = outline_area(plot);
       const Shapes covered = outline_boolean(plot, *terrain_box, OutlineRule::Intersection);
-      const double b = area_of(covered);
+      const double b = outline_area(covered);
       if (b > 1 && b < a - 0.5) {
         site.notes.push_back(
             fmt::format("{:.0f} m² of the plot lies beyond the captured ground: the design stays on it", a - b));
-        const Shape* largest = nullptr;
-        double largest_area = 0;
-        for (const Shape& piece : covered) {
-          const double pa = outline_area(piece);
-          if (!largest || pa >= largest_area) {
-            largest = &piece;
-            largest_area = pa;
-          }
-        }
+        const Shape* largest = largest_shape(covered);
         if (largest && !largest->empty()) {
           site.plot = largest->front();
           plot = plot_shapes(site);
@@ -383,7 +351,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   }
 
   site.grid = QM_TRY(build_site_grid(model, simplified, site));
-  site.plot = ccw(std::move(site.plot));
+  site.plot = ring_ccw(std::move(site.plot));
 
   std::optional<Vec2> address;
   const auto ax = number_attribute(model, "quillmere.site", "address_x");
@@ -411,24 +379,10 @@ Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 double round1(double value) { return std::round(value * 10) / 10; }
 
 Json depth_pair(const DesignSite& site, const Ring& ring) {
-  double near = kInfinity, far = -kInfinity;
-  bool edge = false;
-  Vec2 p, v;
-  if (site.street_edge && *site.street_edge < site.plot.size()) {
-    p = site.plot[*site.street_edge];
-    const Vec2 q = site.plot[(*site.street_edge + 1) % site.plot.size()];
-    const double l = distance(p, q);
-    if (l > 0) {
-      v = left_normal(q - p) / l;
-      edge = true;
-    }
-  }
-  for (const Vec2& a : ring) {
-    const double d = edge ? dot(v, a - p) : 0;
-    if (std::isnan(d)) continue;
-    near = std::min(near, d);
-    far = std::max(far, d);
-  }
+  // Without a street edge every point counts as lying on it.
+  const std::optional<StreetFrame> street = street_frame(site);
+  const auto [near, far] =
+      street ? street->depth_span(ring) : std::pair{ring.empty() ? kInfinity : 0.0, ring.empty() ? -kInfinity : 0.0};
   return Json::array({number(round1(near)), number(round1(far))});
 }
 
@@ -449,8 +403,8 @@ Json design_site_json(const DesignSite& site) {
   Json notes = Json::array();
   for (const std::string& note : site.notes) notes.push_back(note);
   return Json{
-      {"plot_m2", number(area_of(plot))},
-      {"built_m2", number(area_of(site.built))},
+      {"plot_m2", number(outline_area(plot))},
+      {"built_m2", number(outline_area(site.built))},
       {"house", site.house ? number(site.house->size() < 2 ? 0 : std::abs(polygon_area_2d(*site.house))) : Json()},
       {"annexes", annexes},
       {"house_from_street_m", site.house ? depth_pair(site, *site.house) : Json()},
