@@ -55,7 +55,9 @@ void GardenDesign(benchmark::State& state) {
     s.run("undo");
   }
 }
-BENCHMARK(GardenDesign)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
+// The small garden takes a tenth of a second, too short for two runs to give a steady figure.
+BENCHMARK(GardenDesign)->Args({30, 20})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(GardenDesign)->Args({120, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void DesignUse(benchmark::State& state) {
   BenchGarden s(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));

@@ -255,10 +255,15 @@ std::vector<InstanceId> root_instance_ids(const Model& model) {
 }
 
 CommandResult run_garden_command(Session& session, std::string_view command, const Json& args) {
-  // Each command takes its own snapshot inside the running step, so that a failure rolls it back whole.
-  const bool nested = session.nest_steps;
+  // Each command takes its own snapshot inside the running step, so that a failure rolls it back whole. The model is
+  // checked once, when the design's own step ends: its new containers are then checked side by side.
+  const bool nested = session.nest_steps, checked = session.check_model;
   session.nest_steps = false;
-  const ScopeExit restore([&] { session.nest_steps = nested; });
+  session.check_model = false;
+  const ScopeExit restore([&] {
+    session.nest_steps = nested;
+    session.check_model = checked;
+  });
   return execute_command(session, command, args);
 }
 

@@ -105,15 +105,21 @@ double EdgeDistance::operator()(Vec2 point) const {
   const std::ptrdiff_t pc = place(point.x, origin_.x, cols_), pr = place(point.y, origin_.y, rows_);
   // Every edge not yet tried lies only in buckets beyond the rings searched, so at least this far away.
   const auto n = static_cast<std::ptrdiff_t>(std::max(cols_, rows_));
+  const auto rows = static_cast<std::ptrdiff_t>(rows_), cols = static_cast<std::ptrdiff_t>(cols_);
+  const auto try_bucket = [&](std::ptrdiff_t r, std::ptrdiff_t c) {
+    if (r < 0 || r >= rows || c < 0 || c >= cols) return;
+    for (const std::uint32_t e : buckets_[static_cast<std::size_t>(r) * cols_ + static_cast<std::size_t>(c)])
+      nearest = std::min(nearest, point_segment_distance_2d(point, edges_[e].a, edges_[e].b));
+  };
   for (std::ptrdiff_t ring = 0; ring <= n; ++ring) {
-    for (std::ptrdiff_t r = pr - ring; r <= pr + ring; ++r) {
-      if (r < 0 || r >= static_cast<std::ptrdiff_t>(rows_)) continue;
-      for (std::ptrdiff_t c = pc - ring; c <= pc + ring; ++c) {
-        if (c < 0 || c >= static_cast<std::ptrdiff_t>(cols_)) continue;
-        if (std::max(std::abs(r - pr), std::abs(c - pc)) != ring) continue;
-        for (const std::uint32_t e : buckets_[static_cast<std::size_t>(r) * cols_ + static_cast<std::size_t>(c)])
-          nearest = std::min(nearest, point_segment_distance_2d(point, edges_[e].a, edges_[e].b));
-      }
+    // The buckets of this ring only: its top and bottom rows whole, its sides between them.
+    for (std::ptrdiff_t c = pc - ring; c <= pc + ring; ++c) {
+      try_bucket(pr - ring, c);
+      if (ring > 0) try_bucket(pr + ring, c);
+    }
+    for (std::ptrdiff_t r = pr - ring + 1; r <= pr + ring - 1; ++r) {
+      try_bucket(r, pc - ring);
+      try_bucket(r, pc + ring);
     }
     if (nearest <= static_cast<double>(ring) * bucket_) break;
   }
