@@ -73,6 +73,7 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
       return {{"HDR images (*.hdr, *.exr, *.png, *.jpg)", {"hdr", "exr", "png", "jpg", "jpeg"}}};
     case FileDialogKind::Shortcuts: return {{"Keyboard shortcuts (*.json)", {"json"}}};
     case FileDialogKind::ExtensionPackage: return {{"Quillmere extension (*.zip, extension.toml)", {"zip", "toml"}}};
+    case FileDialogKind::Spreadsheet: return {{"CSV spreadsheet (*.csv)", {"csv"}}};
   }
   QM_UNREACHABLE();
 }

@@ -26,6 +26,7 @@ enum class FileDialogKind : std::uint8_t {
   EnvironmentImage,
   Shortcuts,
   ExtensionPackage,
+  Spreadsheet,
 };
 
 std::vector<desktop::FileFilter> file_filters(FileDialogKind kind);

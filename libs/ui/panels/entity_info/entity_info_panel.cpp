@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "engine/edit_context.h"
 #include "engine/editing/tagging.h"
+#include "engine/plant_json.h"
 #include "engine/results.h"
 #include "model/solids/volume.h"
 #include "model/topology/lookups.h"
@@ -15,6 +16,7 @@
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/entity_info/instance_info.h"
+#include "ui/panels/plants/plant_card.h"
 
 namespace qm::ui {
 namespace {
@@ -30,6 +32,8 @@ struct Summary {
   /// A face's back, when it differs from its front.
   std::optional<std::optional<MaterialId>> back_material{};
   std::optional<InstanceId> instance{};
+  /// For a plant: {"id", "plant"}, what the plant card shows.
+  std::optional<Json> plant{};
 };
 
 struct EntityInfoPanel {
@@ -83,6 +87,9 @@ Summary summarize(const GuiApp& app, InstanceId id) {
                   .tag = instance.tag,
                   .material = instance.material,
                   .instance = id};
+  if (plant_of(session.model, instance.definition)) {
+    summary.plant = Json{{"id", id}, {"plant", plant_info_json(session.model, instance.definition)}};
+  }
   if (volume) {
     const double scale = mat4_determinant(edit_context_transform(session) * instance.transform);
     summary.measure = volume_text(session.model.units, std::abs(*volume * scale));
@@ -174,6 +181,7 @@ void entity_info_panel(GuiApp& app, kit::Ui& ui) {
     if (summary.instance) instance_info_rows(app, grid, *summary.instance);
   });
   if (summary.instance) instance_info_controls(app, ui, *summary.instance);
+  if (summary.plant) draw_plant_card(app, ui, *summary.plant);
 }
 
 }  // namespace qm::ui
