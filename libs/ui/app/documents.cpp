@@ -125,6 +125,13 @@ void start_new_model(GuiApp& app) {
   if (!from_template) set_status_quiet(app, std::string(tr("status.new_model")));
 }
 
+Outcome start_new_garden(GuiApp& app) {
+  Json answer = QM_TRY(try_engine_command(app, "new_garden", Json::object()));
+  app.ui_state.show_tray = app.ui_state.panel_garden_setup = true;
+  set_status_quiet(app, std::string(tr("status.new_garden")));
+  return answer;
+}
+
 Outcome start_from_template(GuiApp& app, const std::string& path) {
   Json answer =
       QM_TRY(reported(app, "New from Template", try_engine_command(app, "new_from_template", {{"path", path}})));
@@ -206,6 +213,7 @@ void run_pending_action(GuiApp& app, const PendingAction& action) {
   using enum PendingAction::Kind;
   switch (action.kind) {
     case New: start_new_model(app); break;
+    case NewGarden: (void)start_new_garden(app); break;
     case Open:
       if (const auto path = choose_file_to_open(app, FileDialogKind::OpenModel)) open_file_for_user(app, *path);
       break;

@@ -31,6 +31,8 @@ Outcome run_new(GuiApp& app, const Json&) {
   return Json::object();
 }
 
+Outcome run_new_garden(GuiApp& app, const Json&) { return start_new_garden(app); }
+
 Outcome run_open(GuiApp& app, const Json& params) { return open_file(app, QM_TRY(required_path(params, "open"))); }
 
 Outcome run_save(GuiApp& app, const Json& params) {
@@ -128,6 +130,7 @@ UiActions file_actions() {
   using enum FileDialogKind;
   return {
       {"new", run_new, [](GuiApp& app) { request_action(app, {PendingAction::Kind::New}); }},
+      {"new_garden", run_new_garden, [](GuiApp& app) { request_action(app, {PendingAction::Kind::NewGarden}); }},
       {"open", run_open, [](GuiApp& app) { request_action(app, {PendingAction::Kind::Open}); }},
       {"save", run_save, [](GuiApp& app) { save_document(app); }},
       {"save_as", run_save_as, choose_save_as},

@@ -18,6 +18,7 @@ namespace {
 std::vector<UiCommand> command_table() {
   return {
       {"new", "New", {"File", "New"}, "Ctrl+N"},
+      {"new_garden", "New Garden…", {"File", "New Garden"}},
       {"open", "Open…", {"File", "Open"}, "Ctrl+O"},
       {"save", "Save", {"File", "Save"}, "Ctrl+S"},
       {"save_as", "Save As…", {"File", "Save As"}, "Ctrl+Shift+S"},
@@ -57,6 +58,7 @@ std::vector<UiCommand> command_table() {
       {"face_style_realistic", "Realistic", {"View", "Face Style", "Realistic"}},
       {"panel_components", "Components", {"Window", "Default Tray", "Components"}},
       {"panel_plants", "Plants", {"Window", "Default Tray", "Plants"}},
+      {"panel_garden_setup", "Garden Setup", {"Window", "Default Tray", "Garden Setup"}},
       {"place_plant", "Plant", {"Draw", "Garden", "Plant"}},
       {"hide_rest_of_model", "Hide Rest of Model", {"View", "Component Edit", "Hide Rest of Model"}},
       {"hide_similar_components", "Hide Similar Components", {"View", "Component Edit", "Hide Similar Components"}},

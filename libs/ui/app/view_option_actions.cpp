@@ -85,6 +85,7 @@ UiActions view_option_actions() {
       panel<&UiState::panel_outliner>("panel_outliner"),
       panel<&UiState::panel_components>("panel_components"),
       panel<&UiState::panel_plants>("panel_plants"),
+      panel<&UiState::panel_garden_setup>("panel_garden_setup"),
       panel<&UiState::panel_styles>("panel_styles"),
       panel<&UiState::panel_shadows>("panel_shadows"),
       panel<&UiState::panel_fog>("panel_fog"),

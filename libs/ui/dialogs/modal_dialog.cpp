@@ -116,6 +116,7 @@ std::string action_text(const PendingAction& action) {
   using enum PendingAction::Kind;
   switch (action.kind) {
     case New: return "New";
+    case NewGarden: return "NewGarden";
     case Open: return "Open";
     case OpenPath: return fmt::format("OpenPath({})", quoted_text(action.path));
     case Quit: return "Quit";

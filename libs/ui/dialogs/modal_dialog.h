@@ -17,7 +17,7 @@ class Context;
 
 /// Something that drops the open document, and so may have to wait for the question about unsaved changes.
 struct PendingAction {
-  enum class Kind : std::uint8_t { New, Open, OpenPath, Quit, NewFromTemplate };
+  enum class Kind : std::uint8_t { New, NewGarden, Open, OpenPath, Quit, NewFromTemplate };
 
   Kind kind = Kind::New;
   std::string path{};  ///< For `OpenPath` and `NewFromTemplate`.

@@ -20,7 +20,7 @@ struct StartPage {
 };
 
 /// The window closes before the command runs.
-kit::Response command_button(GuiApp& app, kit::Ui& ui, std::string_view text, const std::string& command) {
+kit::Response command_button(GuiApp& app, kit::Ui& ui, const kit::Text& text, const std::string& command) {
   const kit::Response response = kit::button(ui, text, {.width = kit::kFill});
   if (response.clicked) {
     app.state<StartPage>().open = false;
@@ -31,6 +31,7 @@ kit::Response command_button(GuiApp& app, kit::Ui& ui, std::string_view text, co
 
 void start_column(GuiApp& app, kit::Ui& ui) {
   kit::label(ui, kit::Text(tr("help.start")).bold());
+  command_button(app, ui, kit::Text(tr("help.new_garden")).bold(), "new_garden");
   command_button(app, ui, tr("help.new_model"), "new");
   command_button(app, ui, tr("help.open_model"), "open");
   ui.space(8);
