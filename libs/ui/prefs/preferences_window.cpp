@@ -157,6 +157,12 @@ void files_section(GuiApp& app, kit::Ui& ui) {
   ui.space(8);
   kit::checkbox(ui, tr("prefs.check_updates"), prefs.check_updates);
   kit::note(ui, tr("prefs.updates_note"));
+  ui.space(8);
+  kit::checkbox(ui, tr("prefs.online_maps"), prefs.online_maps);
+  kit::note(ui, tr("prefs.online_maps_note"));
+  ui.space(8);
+  kit::checkbox(ui, tr("prefs.online_ai"), prefs.online_ai);
+  kit::note(ui, tr("prefs.online_ai_note"));
 }
 
 struct Section {

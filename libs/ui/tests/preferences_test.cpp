@@ -73,6 +73,10 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
 
   t.folder.write("mine/Patio.qmo", "");
   t.click("Files");
+  t.click("AI designer (Design Proposals)");
+  EXPECT_FALSE(prefs.online_ai);
+  t.click("Online map services (Site from Map)");
+  EXPECT_FALSE(prefs.online_maps);
   t.fill("Templates folder", t.folder / "mine");
   t.click("Template");
   t.choose("prefs_template", "Patio");
@@ -87,8 +91,8 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
 }
 
 TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
-  // The map services' and the designer's come with those features; the update checker keeps its own bookkeeping.
-  const std::set<std::string> not_yet{"onlineMaps", "onlineAi", "skippedUpdate", "lastUpdateCheck"};
+  // The update checker keeps its own bookkeeping.
+  const std::set<std::string> not_yet{"skippedUpdate", "lastUpdateCheck"};
   const std::map<std::string, std::pair<std::string, std::string>> shown{
       {"autosaveMinutes", {"general", "prefs.autosave"}},
       {"backup", {"general", "prefs.backup"}},
@@ -109,6 +113,8 @@ TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
       {"helpUrl", {"files", "prefs.help_url"}},
       {"updateUrl", {"files", "prefs.update_url"}},
       {"checkUpdates", {"files", "prefs.check_updates"}},
+      {"onlineMaps", {"files", "prefs.online_maps"}},
+      {"onlineAi", {"files", "prefs.online_ai"}},
       {"shortcuts", {"shortcuts", "shortcuts.search"}},
   };
   TestApp t(preferences_only);
