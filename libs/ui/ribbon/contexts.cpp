@@ -45,7 +45,28 @@ std::set<ContextKind> selection_kinds(const Session& session) {
   return kinds;
 }
 
+/// The one instance of the open context that is of `kind`, if the selection holds exactly one.
+std::optional<InstanceId> single_selected(const Session& session, ContextKind kind) {
+  const Entities& entities = open_entities(session);
+  std::optional<InstanceId> found;
+  for (const InstanceId id : session.selection.instances) {
+    const ComponentInstance* instance = instance_by_id(entities, id);
+    if (!instance || kind_of(session.model.definitions.get(instance->definition)) != kind) continue;
+    if (found) return std::nullopt;
+    found = id;
+  }
+  return found;
+}
+
 }  // namespace
+
+std::optional<InstanceId> single_selected_plant(const Session& session) {
+  return single_selected(session, ContextKind::Plant);
+}
+
+std::optional<InstanceId> single_selected_garden_object(const Session& session) {
+  return single_selected(session, ContextKind::GardenArea);
+}
 
 std::vector<ContextKind> ribbon_contexts(const GuiApp& app) {
   using enum ContextKind;

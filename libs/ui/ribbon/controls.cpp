@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/fields.h"
+#include "ui/ribbon/garden_controls.h"
 #include "ui/ribbon/state.h"
 
 namespace qm::ui {
@@ -26,8 +27,12 @@ constexpr RibbonControl kControls[]{{"measurements", 196, measurements}};
 }  // namespace
 
 const RibbonControl* find_ribbon_control(std::string_view name) {
-  const RibbonControl* found = std::ranges::find(kControls, name, &RibbonControl::name);
-  return found == std::end(kControls) ? nullptr : found;
+  if (const RibbonControl* found = std::ranges::find(kControls, name, &RibbonControl::name);
+      found != std::end(kControls))
+    return found;
+  const std::span<const RibbonControl> garden = garden_ribbon_controls();
+  const auto found = std::ranges::find(garden, name, &RibbonControl::name);
+  return found == garden.end() ? nullptr : &*found;
 }
 
 }  // namespace qm::ui
