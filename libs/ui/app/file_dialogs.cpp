@@ -74,6 +74,7 @@ std::vector<FileFilter> file_filters(FileDialogKind kind) {
     case FileDialogKind::Shortcuts: return {{"Keyboard shortcuts (*.json)", {"json"}}};
     case FileDialogKind::ExtensionPackage: return {{"Quillmere extension (*.zip, extension.toml)", {"zip", "toml"}}};
     case FileDialogKind::Spreadsheet: return {{"CSV spreadsheet (*.csv)", {"csv"}}};
+    case FileDialogKind::PdfDocument: return {{"PDF document (*.pdf)", {"pdf"}}};
   }
   QM_UNREACHABLE();
 }

@@ -27,6 +27,7 @@ enum class FileDialogKind : std::uint8_t {
   Shortcuts,
   ExtensionPackage,
   Spreadsheet,
+  PdfDocument,
 };
 
 std::vector<desktop::FileFilter> file_filters(FileDialogKind kind);

@@ -18,6 +18,7 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panels/components/component_dialog.h"
 #include "ui/panels/extensions/extension_windows.h"
+#include "ui/panels/garden/garden_windows.h"
 #include "ui/panels/location_window.h"
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_windows.h"
@@ -84,6 +85,9 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   // The windows of the panels.
   draw_scene_windows(app, context);
   draw_location_window(app, context);
+  draw_base_drawing_window(app, context);
+  draw_existing_tree_window(app, context);
+  draw_plan_sheet_window(app, context);
 
   draw_preferences_window(app, context);
   draw_start_page(app, context);

@@ -19,6 +19,9 @@ std::vector<UiCommand> command_table() {
   return {
       {"new", "New", {"File", "New"}, "Ctrl+N"},
       {"new_garden", "New Garden…", {"File", "New Garden"}},
+      {"import_base_drawing", "Import Base Drawing…", {"File", "Import Base Drawing"}},
+      {"existing_tree_window", "Tree to Keep…", {"Draw", "Garden", "Tree to Keep"}},
+      {"plan_sheet_window", "Plan Sheet…", {"File", "Export", "Plan Sheet"}},
       {"open", "Open…", {"File", "Open"}, "Ctrl+O"},
       {"save", "Save", {"File", "Save"}, "Ctrl+S"},
       {"save_as", "Save As…", {"File", "Save As"}, "Ctrl+Shift+S"},

@@ -53,7 +53,7 @@ TEST(Menus, FollowTheOutlineAndEndWithWhatItLacks) {
       labels_in(t, {"File"}),
       StartsWith(
           "New, New Garden…, New from Template, Open…, Save, Save As…, Save a Copy As…, Save As Template…, Revert, "
-          "Geo-location, Import…, Export, Recent Files, Exit"));
+          "Geo-location, Import…, Import Base Drawing…, Export, Recent Files, Exit"));
   EXPECT_EQ(labels_in(t, {"Draw", "Arcs"}), "Arc, 2 Point Arc, 3 Point Arc, Pie");
   EXPECT_THAT(labels_in(t, {"View"}), HasSubstr("Animation, Theme, Color by Tag, Status Bar"));
 }
