@@ -128,7 +128,10 @@ void garden_setup_panel(GuiApp& app, kit::Ui& ui) {
     step_row(ui, i + 1, step, request);
     extra_buttons(ui, step, request);
     if (step.id == "zones" && !facts.zones.empty()) {
-      ui.grid("garden_setup_zones", [&](kit::Ui& grid) { zone_area_table(grid, facts.zones, zone_command); }, {6, 2});
+      ui.indent([&](kit::Ui& zones) {
+        zones.set_spacing({6, 2});
+        zone_area_table(zones, facts.zones, zone_command);
+      });
     }
     ui.space(3);
   }

@@ -1,6 +1,7 @@
 #include "ui/panels/garden_setup/zones_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,10 @@
 
 namespace qm::ui {
 namespace {
+
+constexpr double kNameShare = 0.45;
+
+Rgba8 opaque(Rgba8 colour) { return {colour.r, colour.g, colour.b, 255}; }
 
 std::string area_text(double square_metres) { return fmt::format("{:.1f} m²", square_metres); }
 
@@ -37,34 +42,45 @@ std::vector<ZoneRow> zone_rows(const Model& model) {
 
 void zone_swatch(kit::Ui& row, Rgba8 colour, std::string_view name) {
   const kit::Rect square = row.allocate({10, 10});
-  row.painter().rect(square, 2, {colour.r, colour.g, colour.b, 255});
+  row.painter().rect(square, 2, opaque(colour));
   kit::label(row, name);
 }
 
-void zone_area_table(kit::Ui& grid, const std::vector<ZoneRow>& rows, std::optional<ZoneCommand>& pending) {
+void zone_area_table(kit::Ui& ui, const std::vector<ZoneRow>& rows, std::optional<ZoneCommand>& pending) {
+  // Two columns at a fixed share of the width, so that they line up and a long name wraps rather than being cut.
+  const double name_width = std::floor(ui.available_width() * kNameShare);
+  const auto line = [&](kit::Id key, kit::Body name, kit::Body rest) {
+    ui.scope(key, [&](kit::Ui& scope) {
+      scope.row([&](kit::Ui& row) {
+        row.column(name_width, name);
+        row.column(row.available_width(), [&](kit::Ui& column) { column.wrapping_row(rest); });
+      });
+    });
+  };
   double total = 0;
   for (const ZoneRow& zone : rows) {
     total += zone.area_m2;
-    grid.scope(kit::Id("zone").with(zone.instance.value), [&](kit::Ui& cells) {
-      cells.row([&](kit::Ui& row) { zone_swatch(row, zone_kind_colour(zone.kind), zone.name); });
-      kit::label(cells, kit::Text(area_text(zone.area_m2)).secondary());
-      if (const auto type = usual_area_type(zone.kind)) {
-        const std::string hint = tr_args("garden_setup.zone_to_area_hint", {{"area", area_name(*type)}});
-        if (kit::button(cells, tr("garden_setup.zone_to_area"), {.style = kit::ButtonStyle::Small})
-                .tooltip(hint)
-                .clicked) {
-          pending = ZoneCommand{"zone_to_area", {{"id", zone.instance}}};
-        }
-      } else {
-        kit::label(cells, "");
+    const auto name = [&](kit::Ui& column) {
+      column.row([&](kit::Ui& row) {
+        const kit::Rect square = row.allocate({10, 10});
+        row.painter().rect(square, 2, opaque(zone_kind_colour(zone.kind)));
+        row.column(row.available_width(), [&](kit::Ui& text) { kit::label(text, zone.name); });
+      });
+    };
+    const auto rest = [&](kit::Ui& row) {
+      kit::label(row, kit::Text(area_text(zone.area_m2)).secondary());
+      const auto type = usual_area_type(zone.kind);
+      if (!type) return;
+      const std::string hint = tr_args("garden_setup.zone_to_area_hint", {{"area", area_name(*type)}});
+      if (kit::button(row, tr("garden_setup.zone_to_area"), {.style = kit::ButtonStyle::Small}).tooltip(hint).clicked) {
+        pending = ZoneCommand{"zone_to_area", {{"id", zone.instance}}};
       }
-    });
-    grid.end_row();
+    };
+    line(kit::Id("zone").with(zone.instance.value), name, rest);
   }
-  kit::label(grid, kit::Text(tr("garden_setup.zones_total")).bold());
-  kit::label(grid, kit::Text(area_text(total)).bold());
-  kit::label(grid, "");
-  grid.end_row();
+  line(
+      "total", [&](kit::Ui& column) { kit::label(column, kit::Text(tr("garden_setup.zones_total")).bold()); },
+      [&](kit::Ui& row) { kit::label(row, kit::Text(area_text(total)).bold()); });
 }
 
 }  // namespace qm::ui

@@ -35,9 +35,9 @@ struct ZoneCommand {
   Json params;
 };
 
-/// Fills a grid of three columns: swatch and name, area, and "To area" for a kind that becomes an area; then the
-/// total. A click leaves its command in `pending`.
-void zone_area_table(kit::Ui& grid, const std::vector<ZoneRow>& rows, std::optional<ZoneCommand>& pending);
+/// One line for each zone: its swatch and name, its area and "To area" for a kind that becomes an area; then the total.
+/// A click leaves its command in `pending`.
+void zone_area_table(kit::Ui& ui, const std::vector<ZoneRow>& rows, std::optional<ZoneCommand>& pending);
 
 /// A 10-point square in `colour`, opaque whatever its alpha, and the zone's name.
 void zone_swatch(kit::Ui& row, Rgba8 colour, std::string_view name);

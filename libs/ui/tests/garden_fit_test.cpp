@@ -1,0 +1,101 @@
+// The garden panels and windows in every language, at every tray width and on small and large screens.
+
+#include <fmt/format.h>
+
+#include "base/scope_exit.h"
+#include "image/encode.h"
+#include "ui/tests/panel_test.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr double kMetre = 39.37007874015748;
+
+/// A garden with a little of everything that the panels list.
+void make_garden(TestApp& t) {
+  t.run("garden_init");
+  t.run("sandbox_from_scratch", {{"origin", {-100, -100, 0}}, {"size", {1200, 1200}}, {"spacing", 200}});
+  const auto square = [](double x, double side) {
+    return Json{{x, 0, 0}, {x + side, 0, 0}, {x + side, side, 0}, {x, side, 0}};
+  };
+  t.run("garden_zone", {{"outline", square(0, 6 * kMetre)}, {"kind", "kitchen"}});
+  t.run("garden_zone", {{"outline", square(8 * kMetre, 3 * kMetre)}, {"kind", "wild"}});
+  t.run("place_plant", {{"species", "calamagrostis-karl-foerster"}, {"position", {50, 50, 0}}});
+  t.run("choose_plant", {{"species", "hydrangea-macrophylla"}, {"height", "0.5m"}});
+}
+
+void set_language(TestApp& t, UiLanguage language) {
+  t.app.ui_state.prefs.language = language_code(language);
+  apply_preferences(t.app);
+  t.settle();
+}
+
+TEST(GardenPanels, FitTheTrayInEveryLanguage) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  for (const UiLanguage language : kUiLanguages) {
+    for (const char* panel : {"plants", "garden_setup", "entity_info"}) {
+      PanelApp t(panel);
+      set_language(t, language);
+      make_garden(t);
+      if (std::string_view(panel) == "entity_info") {
+        const std::string plant = t.run("place_plant", {{"species", "quercus-robur"}, {"planted", -12}})["instance"];
+        t.run("select", {{"ids", {plant}}});
+      }
+      EXPECT_THAT(t.overflowing_widgets(fmt::format("{}-{}", panel, language_code(language))), testing::IsEmpty())
+          << panel << " in " << language_code(language);
+    }
+  }
+}
+
+/// The labels of the widgets of window `title` that stick out of it or off the screen.
+std::vector<std::string> outside_window(TestApp& t, std::string_view title, Vec2 screen) {
+  std::vector<std::string> outside;
+  std::optional<kit::Rect> window;
+  for (const kit::WidgetRecord& record : t.context().widgets()) {
+    if (record.kind == kit::WidgetKind::Window) {
+      window = record.label == title ? std::optional(record.rect) : std::nullopt;
+      continue;
+    }
+    if (!window || !record.clip.overlaps(record.rect)) continue;
+    if (record.rect.min.x < window->min.x - 0.5 || record.rect.max.x > window->max.x + 0.5 ||
+        record.rect.max.x > screen.x || record.rect.min.x < 0) {
+      outside.push_back(record.label);
+    }
+  }
+  return outside;
+}
+
+TEST(GardenWindows, FitEveryScreenInEveryLanguage) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  const Vec2 screens[]{{800, 520}, {1024, 640}, {1280, 800}, {1600, 1000}};
+  TestApp t;
+  make_garden(t);
+  const std::string photo = t.folder.write(
+      "photo.png", std::string(text_of(encode_image_png({1200, 900, Bytes(1200 * 900 * 4, 90)}).value())));
+  for (const UiLanguage language : kUiLanguages) {
+    set_language(t, language);
+    for (const Vec2 screen : screens) {
+      t.resize(screen);
+      const auto check = [&](std::string_view command, const Json& params, std::string_view title_key) {
+        t.run(command, params);
+        const std::string title(tr(title_key));
+        ASSERT_TRUE(t.has({kit::WidgetKind::Window, title})) << title;
+        for (const auto& [theme, word] : {std::pair{kit::Theme::Dark, "dark"}, {kit::Theme::Light, "light"}}) {
+          t.set_theme(theme);
+          t.keep_picture(fmt::format("{}-{}-{}x{}-{}", command, language_code(language), screen.x, screen.y, word));
+        }
+        EXPECT_THAT(outside_window(t, title, screen), testing::IsEmpty())
+            << command << " in " << language_code(language) << " on " << screen.x << "×" << screen.y;
+      };
+      check("import_base_drawing", {{"path", photo}, {"points", {{100, 100}, {900, 700}}}}, "underlay.title");
+      t.click({kit::WidgetKind::Button, std::string(tr("window.close"))});
+      check("existing_tree_window", {{"species", "betula-pendula"}, {"age", 20}}, "existing_tree.title");
+      t.run("existing_tree_window", {{"open", false}});
+      check("plan_sheet_window", {{"title", "The long garden behind the old orchard wall"}}, "plan_sheet.title");
+      t.run("plan_sheet_window", {{"open", false}});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qm::ui
