@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 namespace qm::ui {
+
+/// How many values all `Cached` together have made: a frame in which nothing changed makes none.
+inline std::atomic<std::uint64_t> cached_values_made{0};
 
 /// A value that is made again only when its key is another, so that no frame walks the model. The key is one of the
 /// session's revisions, or a tuple of one with whatever else the value depends on.
@@ -15,7 +19,10 @@ class Cached {
  public:
   template <class Make>
   const Value& get(const Key& key, Make&& make) {
-    if (!entry_ || entry_->first != key) entry_.emplace(key, make());
+    if (!entry_ || entry_->first != key) {
+      entry_.emplace(key, make());
+      cached_values_made.fetch_add(1, std::memory_order_relaxed);
+    }
     return entry_->second;
   }
 

@@ -4,6 +4,7 @@
 
 #include "base/scope_exit.h"
 #include "image/encode.h"
+#include "ui/app/cached.h"
 #include "ui/tests/panel_test.h"
 
 namespace qm::ui {
@@ -95,6 +96,23 @@ TEST(GardenWindows, FitEveryScreenInEveryLanguage) {
       t.run("plan_sheet_window", {{"open", false}});
     }
   }
+}
+
+TEST(GardenFrames, AFrameInWhichNothingMovedMakesNothingAgainAndAnIdleWindowRests) {
+  TestApp t;
+  make_garden(t);
+  for (const char* panel : {"panel_plants", "panel_garden_setup"}) t.run(panel, {{"on", true}});
+  const std::string plant = t.run("place_plant", {{"species", "quercus-robur"}})["instance"];
+  t.run("select", {{"ids", {plant}}});
+  t.run("ribbon_tab", {{"tab", "ctx_plant"}});
+  t.run("existing_tree_window", {{"species", "betula-pendula"}});
+  t.run("plan_sheet_window");
+  t.settle();
+  const std::uint64_t before = cached_values_made.load();
+  for (int i = 0; i < 5; ++i) t.frame();
+  EXPECT_EQ(cached_values_made.load(), before);
+  t.wait(10);
+  EXPECT_EQ(t.output().repaint_after, std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "model/core/tags.h"
 #include "model/garden/plant_library.h"
+#include "ui/panels/plants/plant_card.h"
 #include "ui/tests/panel_test.h"
 
 namespace qm::ui {
@@ -163,6 +164,26 @@ TEST_F(PlantCard, APlantedYearAndASizeAreEditedOnce) {
   click("Natural");
   EXPECT_FALSE(has("Natural"));
   EXPECT_THAT(overflowing_widgets("plant-card"), IsEmpty());
+}
+
+TEST(PlantCardReader, TakesMembersOfTheWrongKindForEmpty) {
+  GuiApp app;
+  const Json info{{"id", "i4"},
+                  {"plant",
+                   {{"common", 3},
+                    {"planted", "soon"},
+                    {"age", nullptr},
+                    {"size", {{"h", 1}}},
+                    {"sun", Json::array()},
+                    {"zone", -1.5},
+                    {"flowers", "yes"}}}};
+  UiHarness h([&](kit::Ui& ui) { draw_plant_card(app, ui, info); }, {400, 600});
+  EXPECT_TRUE(h.has("Plant: ") && h.has("0.0 years") && h.has("0.00 m ·  sun · zone -1.5"));
+  EXPECT_FALSE(h.has("Natural")) << "a size that is no array is no size of its own";
+  for (const Json& none : {Json(), Json::array(), Json{{"plant", "oak"}}}) {
+    UiHarness empty([&](kit::Ui& ui) { draw_plant_card(app, ui, none); }, {400, 600});
+    EXPECT_FALSE(empty.has("Type")) << none;
+  }
 }
 
 TEST(PlantSchedule, IsNamedAfterTheDocumentAndWrittenWhereAsked) {
