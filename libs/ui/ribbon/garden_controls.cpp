@@ -184,7 +184,7 @@ void garden_info(GuiApp& app, kit::Ui& ui, bool) {
 
 constexpr RibbonControl kGardenControls[]{
     {"garden_year", 130, garden_year}, {"garden_month", 140, garden_month}, {"plant_species", 190, plant_species},
-    {"plant_year", 130, plant_year},   {"plant_size", 230, plant_size},     {"garden_info", 200, garden_info},
+    {"plant_year", 130, plant_year},   {"plant_size", 300, plant_size},     {"garden_info", 200, garden_info},
 };
 
 }  // namespace
