@@ -521,7 +521,6 @@ Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles)
     // A hierarchy of n primitives has at most 2n - 1 nodes.
     bvh.nodes.reserve(2 * n - 1);
     build(primitives.all(), UnsetList<BuildPrimitive>(n).all(), 0, 0, bvh.nodes);
-    bvh.wide = widen(bvh.nodes);
     bvh.prepared.resize(n);
     bvh.source_index.resize(n);
     parallel_runs(n, kParallelPass, [&](std::size_t begin, std::size_t end) {
@@ -531,6 +530,12 @@ Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles)
         bvh.source_index[i] = index;
       }
     });
+    // Without room for the wide layout, rays walk the nodes themselves.
+    try {
+      bvh.wide = widen(bvh.nodes);
+    } catch (const std::bad_alloc&) {
+      bvh.wide.clear();
+    }
     return bvh;
   } catch (const std::bad_alloc&) {
     return fail(trace_errors::OutOfMemory{});

@@ -121,7 +121,6 @@ inline float nan_skipping_max(float a, float b) { return b > a ? b : a; }
 /// Lane by lane, as the two above.
 inline Float4 lane_min(Float4 a, Float4 b) { return b < a ? b : a; }
 inline Float4 lane_max(Float4 a, Float4 b) { return b > a ? b : a; }
-inline float component(Vec3f v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 inline float inverse(float d) {
   if (std::fabs(d) < trace::kMinDirection) d = std::copysign(trace::kMinDirection, d);
