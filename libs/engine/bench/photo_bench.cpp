@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -223,6 +224,8 @@ class PeerComparison {
     const std::string job_file = folder_.write(fmt::format("job-{}.json", samples), job.dump());
     ChildProcess blender({"blender", "--background", "--factory-startup", "--python-exit-code", "1", "--python",
                           folder_ / "render.py", "--", job_file});
+    // A long render takes far more than the minute that `wait` allows.
+    while (blender.running()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int status = blender.wait();
     const std::string output = blender.output();
     const std::size_t at = output.rfind("render seconds ");
