@@ -69,6 +69,8 @@ SkpResult<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_entity_base(state));
   QM_TRY(state.reader.skip(2));
   SkpLoop loop;
+  // Most loops are triangles and quads.
+  loop.edge_uses.reserve(4);
   while (true) {
     const std::uint64_t at = state.reader.pos();
     const SkpSlot use = QM_TRY(read_ref(state, SkpClass::EdgeUse));
