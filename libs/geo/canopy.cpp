@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "geo/answer.h"
 
@@ -29,28 +31,48 @@ void remove_buildings(const HeightGrid& grid, const std::vector<BuildingFootprin
   }
 }
 
-/// The mean of each cell's square of (2r + 1)² cells, of those inside the grid.
+/// The mean of each cell's square of (2r + 1)² cells, of those inside the grid. A square that covers a whole row (or
+/// column) has one sum for all its cells, taken once in the same order.
 std::vector<double> box_mean(const std::vector<double>& h, std::size_t width, std::size_t height, std::size_t r) {
   std::vector<double> across(h.size()), mean(h.size());
   for (std::size_t row = 0; row < height; ++row) {
+    std::optional<double> whole_row;
     for (std::size_t column = 0; column < width; ++column) {
-      double sum = 0;
-      for (std::size_t c = column >= r ? column - r : 0; c <= std::min(width - 1, column + r); ++c) {
-        sum += h[row * width + c];
+      const std::size_t first = column >= r ? column - r : 0, last = std::min(width - 1, column + r);
+      const bool whole = first == 0 && last == width - 1;
+      if (whole && whole_row) {
+        across[row * width + column] = *whole_row;
+        continue;
       }
+      double sum = 0;
+      for (std::size_t c = first; c <= last; ++c) sum += h[row * width + c];
       across[row * width + column] = sum;
+      if (whole) whole_row = sum;
     }
   }
+  std::vector<std::optional<double>> whole_columns(width);
   for (std::size_t row = 0; row < height; ++row) {
     const std::size_t first_row = row >= r ? row - r : 0, last_row = std::min(height - 1, row + r);
+    const bool whole = first_row == 0 && last_row == height - 1;
     for (std::size_t column = 0; column < width; ++column) {
+      std::optional<double>& shared = whole_columns[column];
       double sum = 0;
-      for (std::size_t rr = first_row; rr <= last_row; ++rr) sum += across[rr * width + column];
+      if (whole && shared) {
+        sum = *shared;
+      } else {
+        for (std::size_t rr = first_row; rr <= last_row; ++rr) sum += across[rr * width + column];
+        if (whole) shared = sum;
+      }
       const std::size_t columns = std::min(width - 1, column + r) - (column >= r ? column - r : 0) + 1;
       mean[row * width + column] = sum / static_cast<double>(columns * (last_row - first_row + 1));
     }
   }
   return mean;
+}
+
+/// The span of offsets from `at` within `reach` cells that stays inside a side of `size` cells.
+std::pair<std::ptrdiff_t, std::ptrdiff_t> offsets_inside(std::ptrdiff_t at, std::ptrdiff_t reach, std::size_t size) {
+  return {std::max(-reach, -at), std::min(reach, static_cast<std::ptrdiff_t>(size) - 1 - at)};
 }
 
 }  // namespace
@@ -77,7 +99,9 @@ std::vector<CanopyTree> find_canopy_trees(const HeightGrid& surface, const Heigh
   const double c = std::min(surface.cell_x, surface.cell_y);
   std::vector<double> h = canopy_height(surface, terrain);
   remove_buildings(surface, buildings, h);
-  const std::size_t r = std::max<std::size_t>(1, static_cast<std::size_t>(std::round(1 / c)));
+  // No span of cells reaches past the grid's, so every count of cells is capped at the most a grid has.
+  const auto cells_within = [&](double metres) { return std::min(metres / c, static_cast<double>(kMaxCells)); };
+  const std::size_t r = std::max<std::size_t>(1, static_cast<std::size_t>(std::round(cells_within(1))));
   const std::vector<double> s = box_mean(h, width, height, r);
   const auto smooth = [&](std::ptrdiff_t row, std::ptrdiff_t column) {
     if (row < 0 || column < 0 || row >= static_cast<std::ptrdiff_t>(height) ||
@@ -88,16 +112,20 @@ std::vector<CanopyTree> find_canopy_trees(const HeightGrid& surface, const Heigh
   };
 
   std::vector<CanopyTree> tops;
-  const std::ptrdiff_t walk_steps = static_cast<std::ptrdiff_t>(std::floor(kLongestWalk / c));
+  const auto walk_steps = static_cast<std::ptrdiff_t>(std::floor(cells_within(kLongestWalk)));
   for (std::ptrdiff_t row = 0; row < static_cast<std::ptrdiff_t>(height); ++row) {
     for (std::ptrdiff_t column = 0; column < static_cast<std::ptrdiff_t>(width); ++column) {
       const double top = smooth(row, column);
       if (top < kLowestCrown) continue;
       const double reach = std::clamp(0.15 * top + 1, 2.0, 6.0);
-      const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(std::ceil(reach / c));
+      // Cells off the grid count as 0, below any crown, so the search stays on the grid: with tiny cells the
+      // reach spans far more cells than the grid has.
+      const auto n = static_cast<std::ptrdiff_t>(std::ceil(cells_within(reach)));
+      const auto [first_di, last_di] = offsets_inside(row, n, height);
+      const auto [first_dj, last_dj] = offsets_inside(column, n, width);
       bool is_top = true;
-      for (std::ptrdiff_t di = -n; di <= n && is_top; ++di) {
-        for (std::ptrdiff_t dj = -n; dj <= n; ++dj) {
+      for (std::ptrdiff_t di = first_di; di <= last_di && is_top; ++di) {
+        for (std::ptrdiff_t dj = first_dj; dj <= last_dj; ++dj) {
           if ((di == 0 && dj == 0) || static_cast<double>(di * di + dj * dj) * c * c > reach * reach) continue;
           const double other = smooth(row + di, column + dj);
           if (other > top || (other == top && (di < 0 || (di == 0 && dj < 0)))) {
@@ -128,13 +156,10 @@ std::vector<CanopyTree> find_canopy_trees(const HeightGrid& surface, const Heigh
       const double radius = std::clamp(walk_steps == 0 ? c / 2 : lengths / 8 + c / 2, 1.0, 12.0);
 
       double highest = top;
-      for (std::ptrdiff_t di = -static_cast<std::ptrdiff_t>(r); di <= static_cast<std::ptrdiff_t>(r); ++di) {
-        for (std::ptrdiff_t dj = -static_cast<std::ptrdiff_t>(r); dj <= static_cast<std::ptrdiff_t>(r); ++dj) {
-          const std::ptrdiff_t rr = row + di, cc = column + dj;
-          if (rr < 0 || cc < 0 || rr >= static_cast<std::ptrdiff_t>(height) ||
-              cc >= static_cast<std::ptrdiff_t>(width)) {
-            continue;
-          }
+      const auto [first_rr, last_rr] = offsets_inside(row, static_cast<std::ptrdiff_t>(r), height);
+      const auto [first_cc, last_cc] = offsets_inside(column, static_cast<std::ptrdiff_t>(r), width);
+      for (std::ptrdiff_t rr = row + first_rr; rr <= row + last_rr; ++rr) {
+        for (std::ptrdiff_t cc = column + first_cc; cc <= column + last_cc; ++cc) {
           highest =
               std::max(highest, std::max(h[static_cast<std::size_t>(rr) * width + static_cast<std::size_t>(cc)], 0.0));
         }

@@ -115,6 +115,19 @@ TEST(Canopy, ConesAreTreesAndBuildingsAreNot) {
   EXPECT_TRUE(find_canopy_trees(no_cells, terrain, {}).empty());
 }
 
+TEST(Canopy, TinyCellsAreSearchedNoFurtherThanTheGrid) {
+  // 6 cm of crown 5 m up in cells of 0.1 mm: a metre's smoothing and the crown's reach span far more cells than the
+  // grid has, and the one top is the first cell, as every other cell has an equal one before it.
+  HeightGrid terrain{.heights = std::vector<float>(600 * 600, 0.0f), .width = 600, .height = 600, .top = 0.06};
+  terrain.cell_x = terrain.cell_y = 0.0001;
+  HeightGrid surface = terrain;
+  std::ranges::fill(surface.heights, 5.0f);
+  const auto trees = find_canopy_trees(surface, terrain, {});
+  ASSERT_EQ(trees.size(), 1u);
+  const Vec2 first = cell_centre(surface, 0, 0);
+  EXPECT_EQ(trees[0], (CanopyTree{first.x, first.y, 5, 1, false}));
+}
+
 TEST(ShadowMask, DarkGreyIsShadowAndDarkGreenIsNot) {
   // 100 pixels of 0.25 m over 25 m: a grey patch and a green one at 40 % brightness, and a building.
   const auto photo = photo_of(100, [](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 3> {
