@@ -70,14 +70,26 @@ std::set<TerrainPair> border_sides(const TerrainMesh& mesh) {
   return border;
 }
 
-/// Splits the triangles the brush needs finer, in up to four passes, never along the border.
+/// The sides that must not be split: the border, and every side of a sliver, since splitting a triangle splits the
+/// neighbours across its sides too.
+std::set<TerrainPair> unsplit_sides(const TerrainMesh& mesh, const std::set<TerrainPair>& border) {
+  std::set<TerrainPair> kept = border;
+  for (const TriangleIndices& t : mesh.triangles) {
+    if (!terrain_triangle_is_sliver(mesh, t)) continue;
+    for (int k = 0; k < 3; ++k) kept.insert(terrain_pair(t[k], t[(k + 1) % 3]));
+  }
+  return kept;
+}
+
+/// Splits the triangles the brush needs finer, in up to four passes, never along the border or a sliver.
 ModelResult<> refine_under_brush(TerrainMesh& mesh, const std::set<TerrainPair>& border, const SculptStroke& stroke,
                                  std::span<const Vec2> samples) {
   const double detail = std::max(stroke.radius / 3, kMinDetail);
   for (int pass = 0; pass < kRefinePasses; ++pass) {
+    const std::set<TerrainPair> kept = unsplit_sides(mesh, border);
     std::set<std::size_t> candidates;
     for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
-      if (triangle_needs_detail(mesh, i, border, stroke, samples, detail)) candidates.insert(i);
+      if (triangle_needs_detail(mesh, i, kept, stroke, samples, detail)) candidates.insert(i);
     }
     if (candidates.empty() || mesh.triangles.size() + 3 * candidates.size() > kMaxRefinedTriangles) break;
     TerrainMesh copy = mesh;

@@ -14,8 +14,8 @@ namespace {
 constexpr double kMaxMagnitude = 1e9;
 constexpr double kMinSampleStep = 0.001;
 constexpr std::size_t kMaxSideSteps = 10'000;
-/// Inches: a triangle narrower than this in plan is never split, so that its halves stay well clear of the distance
-/// at which the model welds points.
+/// Inches: a triangle narrower than this in plan gets no new point, neither inside nor on a side, as a point on its
+/// short side would lie within the distance at which the model welds points of its long one.
 constexpr double kMinSplitWidth = 0.01;
 
 bool finite_points(std::span<const Vec2> points) {
@@ -146,12 +146,21 @@ double relief_noise(std::uint64_t seed, Vec2 point, double cell) {
   return std::clamp(total / weights, -1.0, 1.0);
 }
 
-bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& border,
+bool terrain_triangle_is_sliver(const TerrainMesh& mesh, const TriangleIndices& triangle) {
+  if (!triangle_is_valid(mesh, triangle)) return false;
+  const Vec2 a{mesh.points[triangle[0]].x, mesh.points[triangle[0]].y};
+  const Vec2 b{mesh.points[triangle[1]].x, mesh.points[triangle[1]].y};
+  const Vec2 c{mesh.points[triangle[2]].x, mesh.points[triangle[2]].y};
+  const double longest = std::max({distance(a, b), distance(b, c), distance(c, a)});
+  return !(std::abs(cross(b - a, c - a)) / longest > kMinSplitWidth);
+}
+
+bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& kept,
                            const SculptStroke& stroke, std::span<const Vec2> samples, double detail) {
   const TriangleIndices& t = mesh.triangles[triangle];
   if (!triangle_is_valid(mesh, t)) return false;
   for (int k = 0; k < 3; ++k) {
-    if (border.contains(terrain_pair(t[k], t[(k + 1) % 3]))) return false;
+    if (kept.contains(terrain_pair(t[k], t[(k + 1) % 3]))) return false;
   }
   const std::array<Vec2, 3> corners{Vec2{mesh.points[t[0]].x, mesh.points[t[0]].y},
                                     Vec2{mesh.points[t[1]].x, mesh.points[t[1]].y},
@@ -164,9 +173,7 @@ bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const 
   if (!reached) return false;
   double longest = 0;
   for (int k = 0; k < 3; ++k) longest = std::max(longest, distance(corners[k], corners[(k + 1) % 3]));
-  // Halving a sliver only makes thinner ones, whose points the model would weld together.
-  const double width = std::abs(cross(corners[1] - corners[0], corners[2] - corners[0])) / longest;
-  return longest > detail && width > kMinSplitWidth;
+  return longest > detail && !terrain_triangle_is_sliver(mesh, t);
 }
 
 std::optional<SculptMode> parse_sculpt_mode(std::string_view text) {

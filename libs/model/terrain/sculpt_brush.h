@@ -66,9 +66,13 @@ std::vector<Vec2> stroke_samples(const SculptStroke& stroke);
 /// Smooth seeded fractal noise in -1..1 with features about `cell` wide; 0 where it has no answer.
 double relief_noise(std::uint64_t seed, Vec2 point, double cell);
 
-/// Whether a triangle of the gathered mesh is refined for the brush: it has no border side, the brush reaches it, and
-/// its longest plan side is longer than `detail`.
-bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& border,
+/// Whether a terrain triangle is too narrow in plan to take a new point on any of its sides.
+bool terrain_triangle_is_sliver(const TerrainMesh& mesh, const TriangleIndices& triangle);
+
+/// Whether a triangle of the gathered mesh is refined for the brush: it is no sliver and has no side in `kept` (the
+/// border, and the sides that must not be split), the brush reaches it, and its longest plan side is longer than
+/// `detail`.
+bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& kept,
                            const SculptStroke& stroke, std::span<const Vec2> samples, double detail);
 
 /// The mode a word names, trimmed and in any case.

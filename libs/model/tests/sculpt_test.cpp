@@ -10,6 +10,7 @@
 #include "model/terrain/terrain_index.h"
 #include "model/tests/expectations.h"
 #include "model/tests/fixtures/terrains.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -100,20 +101,24 @@ TEST(CutFill, PositiveVolumeOfALinearHeight) {
 }
 
 TEST(CutFill, ExactForTheMeshesAndAgreesWithSampling) {
-  const TerrainMesh before = bumpy_grid(70, 10, 1);
-  const TerrainMesh after = bumpy_grid(70, 7, 2);
+  // Four metres of ground, a metre grid against one of 80 cm, each corner up to 5 inches up or down.
+  constexpr double kSide = 4 * kInchesPerMeter;
+  const TerrainMesh before = bumpy_grid(kSide, kInchesPerMeter, 1);
+  const TerrainMesh after = bumpy_grid(kSide, 0.8 * kInchesPerMeter, 2);
   const CutFill v = cut_fill_volumes(before, after).value();
   const double expected = mesh_volume_under(after) - mesh_volume_under(before);
   EXPECT_NEAR(v.fill - v.cut, expected, 1e-9 * (v.fill + v.cut));
 
-  // |Δz| on a fine grid of cell centres.
+  // |Δz| at the centres of 1 cm cells.
   const TerrainIndex old_index(before);
   const TerrainIndex new_index(after);
+  constexpr double kCell = kInchesPerMeter / 100;
+  constexpr int kCells = 400;
   double sampled = 0;
-  constexpr double kCell = 0.05;
-  for (double x = kCell / 2; x < 70; x += kCell) {
-    for (double y = kCell / 2; y < 70; y += kCell) {
-      sampled += std::abs(new_index.height({x, y})->second - old_index.height({x, y})->second) * kCell * kCell;
+  for (int i = 0; i < kCells; ++i) {
+    for (int j = 0; j < kCells; ++j) {
+      const Vec2 at{(i + 0.5) * kCell, (j + 0.5) * kCell};
+      sampled += std::abs(new_index.height(at).value().second - old_index.height(at).value().second) * kCell * kCell;
     }
   }
   EXPECT_NEAR(v.cut + v.fill, sampled, 1e-3 * sampled);

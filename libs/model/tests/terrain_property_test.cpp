@@ -1,4 +1,5 @@
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -55,7 +56,11 @@ std::string attribute_fault(const Entities& entities) {
 
 TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAHeightFieldAndPainted) {
   std::map<std::string, int> successes;
-  for (unsigned seed = 0; seed < 24; ++seed) {
+  // Seed 103 leaves fans of slivers a thousandth of an inch wide, where a stroke once split them into folds.
+  std::vector<unsigned> seeds(24);
+  std::iota(seeds.begin(), seeds.end(), 0u);
+  seeds.push_back(103);
+  for (const unsigned seed : seeds) {
     std::mt19937 random(seed);
     const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
     Entities entities = painted(seed % 2 == 0 ? grid_terrain(10, 10) : contour_terrain(random));
