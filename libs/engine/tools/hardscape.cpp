@@ -94,24 +94,16 @@ class HardscapeTool final : public Tool {
   std::string_view id() const override { return kind_.id; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    switch (outline_click(outline_, session, event)) {
-      case ClickOutcome::Finished:
-        if (outline_.points.size() >= min_points()) commit(session);
-        break;
-      case ClickOutcome::Closed: commit(session); break;
-      case ClickOutcome::Point: message_.reset(); break;
-      case ClickOutcome::None: break;
-    }
+    const ClickOutcome outcome = outline_click(outline_, session, event);
+    if (outcome == ClickOutcome::Point) message_.reset();
+    if (click_completes(outcome, outline_, min_points())) commit(session);
     return {};
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    switch (outline_key(outline_, event)) {
-      case OutlineKey::Finish: commit(session); return KeyOutcome::Handled;
-      case OutlineKey::PointDropped: return KeyOutcome::Handled;
-      case OutlineKey::Other: break;
-    }
-    return KeyOutcome::Ignored;
+    const OutlineKey key = outline_key(outline_, event);
+    if (key == OutlineKey::Finish) commit(session);
+    return key == OutlineKey::Other ? KeyOutcome::Ignored : KeyOutcome::Handled;
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {

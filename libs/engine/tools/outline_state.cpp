@@ -20,6 +20,10 @@ Json coordinate_json(double value) { return std::isfinite(value) ? Json(value) :
 
 }  // namespace
 
+bool click_completes(ClickOutcome outcome, const OutlineState& state, std::size_t min_points) {
+  return outcome == ClickOutcome::Closed || (outcome == ClickOutcome::Finished && state.points.size() >= min_points);
+}
+
 OutlineKey outline_key(OutlineState& state, const KeyEvent& event) {
   if (event.released) return OutlineKey::Other;
   const std::string name = normalize_key_name(event);

@@ -38,6 +38,10 @@ enum class ClickOutcome { None, Point, Closed, Finished };
 /// Takes one pointer event: a press adds a point, or closes the outline on its first point; a double click finishes.
 ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event);
 
+/// Whether a tool that commits its outline as soon as it is whole commits after a click of this outcome: the outline
+/// closed on its first point, or a double click finished one of at least `min_points`.
+bool click_completes(ClickOutcome outcome, const OutlineState& state, std::size_t min_points);
+
 enum class OutlineKey { Other, Finish, PointDropped };
 
 /// Takes one key event: a press of Enter asks to finish the outline, one of Backspace drops the last point.

@@ -29,24 +29,14 @@ class PondTool final : public Tool {
   std::string_view id() const override { return pool_ ? "pool" : "pond"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    switch (outline_click(outline_, session, event)) {
-      case ClickOutcome::Closed: commit(session); break;
-      case ClickOutcome::Finished:
-        if (outline_.points.size() >= kMinPondPoints) commit(session);
-        break;
-      case ClickOutcome::Point:
-      case ClickOutcome::None: break;
-    }
+    if (click_completes(outline_click(outline_, session, event), outline_, kMinPondPoints)) commit(session);
     return {};
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    switch (outline_key(outline_, event)) {
-      case OutlineKey::Finish: commit(session); return KeyOutcome::Handled;
-      case OutlineKey::PointDropped: return KeyOutcome::Handled;
-      case OutlineKey::Other: break;
-    }
-    return KeyOutcome::Ignored;
+    const OutlineKey key = outline_key(outline_, event);
+    if (key == OutlineKey::Finish) commit(session);
+    return key == OutlineKey::Other ? KeyOutcome::Ignored : KeyOutcome::Handled;
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
