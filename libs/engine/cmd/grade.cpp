@@ -15,11 +15,11 @@
 #include "model/garden/quantities.h"
 #include "model/terrain/pad_grading.h"
 #include "model/terrain/terrain_index.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
 constexpr double kMinSpacing = 0.001;
 constexpr double kMaxSlopePercent = 1000;
 constexpr double kMinDirection = 1e-12;
@@ -92,7 +92,7 @@ CommandResult garden_grade(Session& session, const Args& args) {
               {"cut_m3", measure_json(cut)},
               {"fill_m3", measure_json(fill)},
               {"net_m3", measure_json(fill - cut)},
-              {"pad_area_m2", measure_json(graded.pad_area * plan_scale / kSquareInchesPerSquareMetre)},
+              {"pad_area_m2", measure_json(graded.pad_area * plan_scale / kSquareInchesPerSquareMeter)},
               {"batter", batter}};
 }
 

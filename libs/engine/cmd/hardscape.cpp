@@ -20,13 +20,11 @@
 #include "model/garden/quantities.h"
 #include "model/terrain/draped_area.h"
 #include "model/terrain/terrain_index.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
-constexpr double kCubicInchesPerCubicMetre = 61023.74409473229;
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kMaxThickness = 393.7007874015748;  // 10 m
 constexpr double kLift = 0.3937007874015748;         // 1 cm
 constexpr double kMinLift = 0.002;
@@ -171,10 +169,10 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   return Json{
       {"group", id_text(made.instance)},
       {"type", word_of(type)},
-      {"plan_area_m2", measure_json(plan_area * plan / kSquareInchesPerSquareMetre)},
-      {"surface_area_m2", measure_json(open_context_surface_area(frame, surface) / kSquareInchesPerSquareMetre)},
+      {"plan_area_m2", measure_json(plan_area * plan / kSquareInchesPerSquareMeter)},
+      {"surface_area_m2", measure_json(open_context_surface_area(frame, surface) / kSquareInchesPerSquareMeter)},
       {"volume_m3", measure_json(open_context_cubic_metres(frame, thickness * plan_area))},
-      {"edging_m", measure_json(edging_seen / kInchesPerMetre)}};
+      {"edging_m", measure_json(edging_seen / kInchesPerMeter)}};
 }
 
 CommandList hardscape_commands() {

@@ -19,12 +19,11 @@
 #include "model/garden/quantities.h"
 #include "model/terrain/draped_area.h"
 #include "model/terrain/pond_dig.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kNaturalDepth = 31.496062992125985;  // 0.8 m
 constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
 constexpr double kMinLength = 0.001;
@@ -148,9 +147,9 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
               {"fill_m3", measure_json(open_context_cubic_metres(frame, dug.grading.fill))},
               {"water_volume_m3", measure_json(water_m3)},
               {"water_litres", measure_json(water_m3 * 1000)},
-              {"water_area_m2", measure_json(dug.water_area * plan / kSquareInchesPerSquareMetre)},
-              {"liner_area_m2", measure_json(liner_seen / kSquareInchesPerSquareMetre)},
-              {"coping_m", measure_json(coping_seen / kInchesPerMetre)}};
+              {"water_area_m2", measure_json(dug.water_area * plan / kSquareInchesPerSquareMeter)},
+              {"liner_area_m2", measure_json(liner_seen / kSquareInchesPerSquareMeter)},
+              {"coping_m", measure_json(coping_seen / kInchesPerMeter)}};
 }
 
 CommandResult pond(Session& session, const Args& args) { return build_pond(session, args, PondKind::Natural); }

@@ -18,12 +18,11 @@
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/terrain/terrain_index.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kInchesPerMetre = 39.37007874015748;
-constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
 constexpr double kDefaultThickness = 7.874015748031496;  // 200 mm
 constexpr double kDefaultBehind = 59.05511811023622;     // 1.5 m
 constexpr double kDefaultFreeboard = 3.937007874015748;  // 100 mm
@@ -121,9 +120,9 @@ CommandResult garden_retaining_wall(Session& session, const Args& args) {
 
   const double face_seen = face_strip_area(wall.face, false, frame.transform);
   return Json{{"group", id_text(made.instance)},
-              {"length_m", number_to_json(open_context_length(frame, ground.path.points, false) / kInchesPerMetre)},
-              {"face_area_m2", number_to_json(face_seen / kSquareInchesPerSquareMetre)},
-              {"max_height_m", number_to_json(wall.max_height * frame_height_scale(frame) / kInchesPerMetre)},
+              {"length_m", number_to_json(open_context_length(frame, ground.path.points, false) / kInchesPerMeter)},
+              {"face_area_m2", number_to_json(face_seen / kSquareInchesPerSquareMeter)},
+              {"max_height_m", number_to_json(wall.max_height * frame_height_scale(frame) / kInchesPerMeter)},
               {"side", side == WallSide::Left ? "left" : "right"},
               {"cut_m3", number_to_json(open_context_cubic_metres(frame, moved.cut))},
               {"fill_m3", number_to_json(open_context_cubic_metres(frame, moved.fill))}};

@@ -15,11 +15,11 @@
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/garden/hardscape/steps.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kDefaultWidth = 47.24409448818898;        // 1.2 m
 constexpr double kDefaultThickness = 5.905511811023622;    // 150 mm
 constexpr double kDefaultMaxSlope = 8.333333333333334;     // 1:12, in percent
@@ -93,9 +93,9 @@ CommandResult garden_steps(Session& session, const Args& args) {
       plan.tread * open_context_length(frame, ground.path.points, false) / std::max(run, kMinLength);
   return Json{{"group", id_text(group)},
               {"count", plan.count},
-              {"riser_m", number_to_json(riser_seen / kInchesPerMetre)},
-              {"tread_m", number_to_json(tread_seen / kInchesPerMetre)},
-              {"step_rule_m", number_to_json((2 * riser_seen + tread_seen) / kInchesPerMetre)},
+              {"riser_m", number_to_json(riser_seen / kInchesPerMeter)},
+              {"tread_m", number_to_json(tread_seen / kInchesPerMeter)},
+              {"step_rule_m", number_to_json((2 * riser_seen + tread_seen) / kInchesPerMeter)},
               {"warnings", plan.warnings},
               {"cut_m3", number_to_json(open_context_cubic_metres(frame, moved.cut))},
               {"fill_m3", number_to_json(open_context_cubic_metres(frame, moved.fill))}};
@@ -119,7 +119,7 @@ CommandResult garden_ramp(Session& session, const Args& args) {
   const double slope_seen = rise_seen / std::max(run_seen, kMinLength);
   if (std::abs(slope_seen) * 100 > max_slope + 1e-9) {
     return failed("the ramp would slope {:.1f} % (at most {:.1f} %): lengthen the path to at least {:.2f} m",
-                  std::abs(slope_seen) * 100, max_slope, std::abs(rise_seen) / (max_slope / 100) / kInchesPerMetre);
+                  std::abs(slope_seen) * 100, max_slope, std::abs(rise_seen) / (max_slope / 100) / kInchesPerMeter);
   }
   const MaterialId material = QM_TRY(lookup_material_arg(session, args, "material", "Paving Slabs"));
 
@@ -140,7 +140,7 @@ CommandResult garden_ramp(Session& session, const Args& args) {
 
   return Json{{"group", id_text(group)},
               {"slope_percent", number_to_json(slope_seen * 100)},
-              {"length_m", number_to_json(run_seen / kInchesPerMetre)},
+              {"length_m", number_to_json(run_seen / kInchesPerMeter)},
               {"cut_m3", number_to_json(open_context_cubic_metres(frame, moved.cut))},
               {"fill_m3", number_to_json(open_context_cubic_metres(frame, moved.fill))}};
 }

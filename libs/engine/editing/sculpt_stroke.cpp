@@ -8,11 +8,12 @@
 #include "engine/editing/terrain_below.h"
 #include "engine/session.h"
 #include "model/terrain/sculpt.h"
+#include "model/view/units.h"
 
 namespace qm {
 
 double open_context_cubic_metres(const TerrainFrame& frame, double cubic_inches) {
-  return cubic_inches * std::abs(mat4_determinant(frame.transform)) / kCubicInchesPerCubicMetre;
+  return cubic_inches * std::abs(mat4_determinant(frame.transform)) / kCubicInchesPerCubicMeter;
 }
 
 EngineResult<SculptOutcome> sculpt_in_frame(Session& session, const TerrainFrame& frame, const SculptStroke& stroke) {

@@ -10,9 +10,6 @@ namespace qm {
 
 struct Session;
 
-/// Cubic inches in a cubic metre.
-inline constexpr double kCubicInchesPerCubicMetre = 61023.74409473229;
-
 /// What one stroke did, in true cubic metres of the open context.
 struct SculptOutcome {
   double cut_m3 = 0;

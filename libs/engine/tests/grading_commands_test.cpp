@@ -14,12 +14,10 @@
 #include "model/terrain/terrain_generators.h"
 #include "model/terrain/terrain_index.h"
 #include "model/tests/fixtures/placing.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
-
-constexpr double kCubicInchesPerCubicMetre = 61023.74409473229;
-constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
 
 /// A model of one terrain group, `cells` squares of 20 a side, whose ground rises by `rise` per unit of x.
 Model terrain_model(int cells, double rise, const Mat4& placement = {}) {
@@ -59,7 +57,7 @@ TEST(GradeCommand, LevelPadOnASlopeCutsTheUphillAndFillsTheDownhill) {
   EXPECT_GT(result["cut_m3"].get<double>(), 0);
   EXPECT_GT(result["fill_m3"].get<double>(), 0);
   EXPECT_DOUBLE_EQ(result["net_m3"].get<double>(), result["fill_m3"].get<double>() - result["cut_m3"].get<double>());
-  EXPECT_NEAR(result["pad_area_m2"].get<double>(), 100 * 100 / kSquareInchesPerSquareMetre, 1e-12);
+  EXPECT_NEAR(result["pad_area_m2"].get<double>(), 100 * 100 / kSquareInchesPerSquareMeter, 1e-12);
   EXPECT_EQ(result["batter"], 2);
   // The mean of the corners' heights, 10 and 20.
   EXPECT_NEAR(world_height(s, {150, 150}), 15, 1e-9);
@@ -68,7 +66,7 @@ TEST(GradeCommand, LevelPadOnASlopeCutsTheUphillAndFillsTheDownhill) {
   const auto& gradings = std::get<TerrainInfo>(terrain_definition(s).garden.value()).gradings;
   ASSERT_EQ(gradings.size(), 1);
   EXPECT_EQ(gradings[0].label, "Grade");
-  EXPECT_NEAR(gradings[0].cut / kCubicInchesPerCubicMetre, result["cut_m3"].get<double>(), 1e-12);
+  EXPECT_NEAR(gradings[0].cut / kCubicInchesPerCubicMeter, result["cut_m3"].get<double>(), 1e-12);
 
   s.run("undo");
   EXPECT_TRUE(s.model == before);
@@ -93,10 +91,10 @@ TEST(GradeCommand, SlopedPadRisesAlongItsDirection) {
 TEST(GradeCommand, ScaledTerrainReportsTrueVolumesAndAreas) {
   TestSession s(terrain_model(20, 0, mat4_scale({2, 2, 2})));
   const Json result = s.run("garden_grade", {{"outline", square_outline(200, 200, 200)}, {"height", 20}});
-  EXPECT_NEAR(result["pad_area_m2"].get<double>(), 200 * 200 / kSquareInchesPerSquareMetre, 1e-9);
+  EXPECT_NEAR(result["pad_area_m2"].get<double>(), 200 * 200 / kSquareInchesPerSquareMeter, 1e-9);
   EXPECT_NEAR(world_height(s, {300, 300}), 20, 1e-9);
   // The pad's own prism alone holds 200² × 20 cubic inches of the world.
-  EXPECT_GT(result["fill_m3"].get<double>() * kCubicInchesPerCubicMetre, 200.0 * 200 * 20);
+  EXPECT_GT(result["fill_m3"].get<double>() * kCubicInchesPerCubicMeter, 200.0 * 200 * 20);
   EXPECT_TRUE(s.model.root.instances.at(the_terrain(s)).transform == mat4_scale({2, 2, 2}));
 }
 
@@ -285,9 +283,9 @@ TEST(GardenMeasures, APoolIsAsDeepAsAskedAndMeasuresAsSeenHoweverItsTerrainIsStr
     const double across = kWall * stretch.factors.y / stretch.factors.x;
     const double floor = (kWidth - 2 * kWall) * (kDepth - 2 * across);
     const double faces = kWater * 2 * ((kWidth - kWall) + (kDepth - across));
-    EXPECT_NEAR(made["water_area_m2"].get<double>() * kSquareInchesPerSquareMetre, floor, 1e-6);
-    EXPECT_NEAR(made["water_volume_m3"].get<double>() * kCubicInchesPerCubicMetre, floor * (kWater - kFreeboard), 1e-5);
-    EXPECT_NEAR(made["liner_area_m2"].get<double>() * kSquareInchesPerSquareMetre, floor + faces, 1e-6);
+    EXPECT_NEAR(made["water_area_m2"].get<double>() * kSquareInchesPerSquareMeter, floor, 1e-6);
+    EXPECT_NEAR(made["water_volume_m3"].get<double>() * kCubicInchesPerCubicMeter, floor * (kWater - kFreeboard), 1e-5);
+    EXPECT_NEAR(made["liner_area_m2"].get<double>() * kSquareInchesPerSquareMeter, floor + faces, 1e-6);
     EXPECT_NEAR(made["coping_m"].get<double>() * 39.37007874015748, 2 * (kWidth + kDepth), 1e-9);
   }
 }

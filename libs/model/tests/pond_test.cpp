@@ -7,12 +7,12 @@
 #include "model/terrain/terrain_index.h"
 #include "model/tests/expectations.h"
 #include "model/tests/fixtures/terrains.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 constexpr double kMetre = 39.37007874015748;
-constexpr double kCubicInchesPerCubicMetre = 61023.74409473229;
 
 std::vector<Vec2> square(Vec2 low, double side) {
   return {low, {low.x + side, low.y}, {low.x + side, low.y + side}, {low.x, low.y + side}};
@@ -45,7 +45,7 @@ TEST(PondDig, NaturalPondHoldsTheFrustumOfItsBanks) {
   const double bottom = 3.2 * 3.2;
   const double frustum = 0.75 / 3 * (top + bottom + std::sqrt(top * bottom));
   EXPECT_NEAR(frustum, 23.54, 0.005);
-  EXPECT_NEAR(pond.water_volume / kCubicInchesPerCubicMetre, frustum, frustum * 0.005);
+  EXPECT_NEAR(pond.water_volume / kCubicInchesPerCubicMeter, frustum, frustum * 0.005);
   EXPECT_NEAR(pond.water_area, top * kMetre * kMetre, 1e-6);
   EXPECT_EQ(pond.rim_level, 0);
   EXPECT_NEAR(pond.water_level, -0.05 * kMetre, 1e-12);

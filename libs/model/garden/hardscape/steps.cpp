@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "model/core/tolerances.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -14,10 +15,9 @@ constexpr double kMinRise = 1.1811023622047243;   // 30 mm
 constexpr double kLongTread = 23.62204724409449;  // 600 mm
 constexpr double kMinPitch = 23.621047244094488;  // 600 mm, less 0.001 in
 constexpr double kMaxPitch = 27.56005511811024;   // 700 mm, and 0.001 in
-constexpr double kInchesPerMetre = 39.37007874015748;
 
 /// Whole millimetres, halves away from zero.
-long long millimetres(double inches) { return std::llround(inches / kInchesPerMetre * 1000); }
+long long millimetres(double inches) { return std::llround(inches / kInchesPerMeter * 1000); }
 
 }  // namespace
 
