@@ -7,6 +7,7 @@
 #include "engine/cmd/terrain_args.h"
 #include "engine/command.h"
 #include "engine/editing/sculpt_stroke.h"
+#include "engine/results.h"
 #include "engine/session.h"
 #include "json/json.h"
 
@@ -19,8 +20,6 @@ constexpr double kDefaultReliefStrength = 11.811023622047244;  // 300 mm
 constexpr double kDefaultScale = 118.11023622047244;           // 3 m
 constexpr double kMinLength = 0.001;
 constexpr std::size_t kShownModeChars = 20;
-
-Json volume_json(double cubic_metres) { return std::isfinite(cubic_metres) ? Json(cubic_metres) : Json(nullptr); }
 
 Vec3 mean_of(std::span<const Vec3> points) {
   const Vec3 sum = std::accumulate(points.begin(), points.end(), Vec3{});
@@ -77,9 +76,9 @@ CommandResult sculpt_stroke(Session& session, const Args& args, SculptMode mode)
   const SculptOutcome outcome = QM_TRY(sculpt_in_frame(session, frame, stroke));
   return Json{{"terrain", entity_ref_json_or_null(frame)},
               {"mode", word_of(mode)},
-              {"cut_m3", volume_json(outcome.cut_m3)},
-              {"fill_m3", volume_json(outcome.fill_m3)},
-              {"net_m3", volume_json(outcome.fill_m3 - outcome.cut_m3)},
+              {"cut_m3", number_to_json(outcome.cut_m3)},
+              {"fill_m3", number_to_json(outcome.fill_m3)},
+              {"net_m3", number_to_json(outcome.fill_m3 - outcome.cut_m3)},
               {"moved", outcome.moved}};
 }
 

@@ -10,6 +10,7 @@
 #include "engine/editing/sandbox.h"
 #include "engine/editing/sculpt_stroke.h"
 #include "engine/editing/terrain_below.h"
+#include "engine/results.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/garden/quantities.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr double kMinSpacing = 0.001;
 constexpr double kMaxSlopePercent = 1000;
 constexpr double kMinDirection = 1e-12;
-
-Json measure_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 CommandResult garden_grade(Session& session, const Args& args) {
   const OutlineInput input = QM_TRY(arg_outline_or_face(session, args));
@@ -89,10 +88,10 @@ CommandResult garden_grade(Session& session, const Args& args) {
   const double fill = open_context_cubic_metres(frame, graded.fill);
   const double plan_scale = plan_area_factor(frame.transform);
   return Json{{"terrain", entity_ref_json_or_null(frame)},
-              {"cut_m3", measure_json(cut)},
-              {"fill_m3", measure_json(fill)},
-              {"net_m3", measure_json(fill - cut)},
-              {"pad_area_m2", measure_json(graded.pad_area * plan_scale / kSquareInchesPerSquareMeter)},
+              {"cut_m3", number_to_json(cut)},
+              {"fill_m3", number_to_json(fill)},
+              {"net_m3", number_to_json(fill - cut)},
+              {"pad_area_m2", number_to_json(graded.pad_area * plan_scale / kSquareInchesPerSquareMeter)},
               {"batter", batter}};
 }
 

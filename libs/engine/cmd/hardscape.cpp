@@ -11,6 +11,7 @@
 #include "engine/command.h"
 #include "engine/editing/hardscape_element.h"
 #include "engine/editing/sculpt_stroke.h"
+#include "engine/results.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -50,8 +51,6 @@ constexpr std::array<AreaKind, 7> kAreaKinds{{
 }};
 
 const AreaKind& kind_of(AreaType type) { return kAreaKinds[static_cast<std::size_t>(type)]; }
-
-Json measure_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 std::vector<Vec2> plan_in_frame(const TerrainFrame& frame, std::span<const Vec3> points) {
   std::vector<Vec2> local;
@@ -169,10 +168,10 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   return Json{
       {"group", id_text(made.instance)},
       {"type", word_of(type)},
-      {"plan_area_m2", measure_json(plan_area * plan / kSquareInchesPerSquareMeter)},
-      {"surface_area_m2", measure_json(open_context_surface_area(frame, surface) / kSquareInchesPerSquareMeter)},
-      {"volume_m3", measure_json(open_context_cubic_metres(frame, thickness * plan_area))},
-      {"edging_m", measure_json(edging_seen / kInchesPerMeter)}};
+      {"plan_area_m2", number_to_json(plan_area * plan / kSquareInchesPerSquareMeter)},
+      {"surface_area_m2", number_to_json(open_context_surface_area(frame, surface) / kSquareInchesPerSquareMeter)},
+      {"volume_m3", number_to_json(open_context_cubic_metres(frame, thickness * plan_area))},
+      {"edging_m", number_to_json(edging_seen / kInchesPerMeter)}};
 }
 
 CommandList hardscape_commands() {

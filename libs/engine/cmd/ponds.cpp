@@ -12,6 +12,7 @@
 #include "engine/editing/sandbox.h"
 #include "engine/editing/sculpt_stroke.h"
 #include "engine/editing/terrain_below.h"
+#include "engine/results.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -29,8 +30,6 @@ constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
 constexpr double kMinLength = 0.001;
 constexpr double kMaxFloorSlope = 100;
 constexpr double kMinDirection = 1e-6;
-
-Json measure_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 TerrainMesh painted(TerrainMesh mesh, MaterialId material) {
   mesh.triangle_attrs.resize(mesh.triangles.size());
@@ -143,13 +142,13 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
   const double water_m3 = open_context_cubic_metres(frame, dug.water_volume);
   return Json{{"group", id_text(made.instance)},
               {"kind", word_of(kind)},
-              {"cut_m3", measure_json(open_context_cubic_metres(frame, dug.grading.cut))},
-              {"fill_m3", measure_json(open_context_cubic_metres(frame, dug.grading.fill))},
-              {"water_volume_m3", measure_json(water_m3)},
-              {"water_litres", measure_json(water_m3 * 1000)},
-              {"water_area_m2", measure_json(dug.water_area * plan / kSquareInchesPerSquareMeter)},
-              {"liner_area_m2", measure_json(liner_seen / kSquareInchesPerSquareMeter)},
-              {"coping_m", measure_json(coping_seen / kInchesPerMeter)}};
+              {"cut_m3", number_to_json(open_context_cubic_metres(frame, dug.grading.cut))},
+              {"fill_m3", number_to_json(open_context_cubic_metres(frame, dug.grading.fill))},
+              {"water_volume_m3", number_to_json(water_m3)},
+              {"water_litres", number_to_json(water_m3 * 1000)},
+              {"water_area_m2", number_to_json(dug.water_area * plan / kSquareInchesPerSquareMeter)},
+              {"liner_area_m2", number_to_json(liner_seen / kSquareInchesPerSquareMeter)},
+              {"coping_m", number_to_json(coping_seen / kInchesPerMeter)}};
 }
 
 CommandResult pond(Session& session, const Args& args) { return build_pond(session, args, PondKind::Natural); }
