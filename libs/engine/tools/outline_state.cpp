@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/edit_context.h"
+#include "engine/results.h"
 #include "engine/tool_view.h"
 #include "engine/tools/feedback.h"
 #include "engine/tools/picking.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr double kClosePixels = 8;
 constexpr double kRepeatedClick = 0.001;
-
-Json coordinate_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 }  // namespace
 
@@ -37,8 +36,7 @@ ClickOutcome outline_click(OutlineState& state, Session& session, const PointerE
   const std::optional<Vec3> anchor = state.points.empty() ? std::nullopt : std::optional(state.points.back());
   const InferenceResult pick = pick_inference(session, event, anchor);
   const Vec3 p = pick.point;
-  const double pixel = pixel_size_at(effective_pick_scale(event), p);
-  state.pixel_size = std::isfinite(pixel) ? pixel : 1;
+  state.pixel_size = pixel_size_at(effective_pick_scale(event), p);
   state.inference = pick;
   if (!is_finite(p)) return ClickOutcome::None;
   state.hover = p;
@@ -70,7 +68,7 @@ Json points_to_context_json(const Session& session, std::span<const Vec3> points
   Json list = Json::array();
   for (const Vec3& p : points) {
     const Vec3 q = world_to_context(session, p);
-    list.push_back(Json::array({coordinate_json(q.x), coordinate_json(q.y), coordinate_json(q.z)}));
+    list.push_back(Json::array({number_to_json(q.x), number_to_json(q.y), number_to_json(q.z)}));
   }
   return list;
 }

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "engine/edit_context.h"
 #include "engine/execute.h"
+#include "engine/results.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 #include "engine/tools/feedback.h"
@@ -56,8 +57,6 @@ std::string_view hint(SculptMode mode, bool area) {
   }
   return "";
 }
-
-Json number_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 EngineResult<std::uint64_t> typed_seed(std::string_view rest) {
   rest = trim(rest);
@@ -183,21 +182,17 @@ class SculptTool final : public Tool {
 
  private:
   Json base_args(const Session& session) const {
-    Json args{{"mode", word_of(mode_)}, {"radius", number_json(context_length(session, radius_))}};
-    args["strength"] = number_json(
+    Json args{{"mode", word_of(mode_)}, {"radius", number_to_json(context_length(session, radius_))}};
+    args["strength"] = number_to_json(
         is_factor_mode(mode_) ? strength_ : std::copysign(context_length(session, std::abs(strength_)), strength_));
     args["seed"] = seed_;
-    if (level_height_) args["height"] = number_json(*level_height_);
+    if (level_height_) args["height"] = number_to_json(*level_height_);
     return args;
   }
 
   EngineResult<> finish(Session& session, const Vec3& point) {
     if (!stroke_.empty() && distance(point, stroke_.back()) > kReleaseShare * radius_) stroke_.push_back(point);
-    Json path = Json::array();
-    for (const Vec3& p : stroke_) {
-      const Vec3 local = world_to_context(session, p);
-      path.push_back(Json::array({local.x, local.y, local.z}));
-    }
+    Json path = points_to_context_json(session, stroke_);
     stroke_.clear();
     dragging_ = false;
     if (path.empty()) return {};
