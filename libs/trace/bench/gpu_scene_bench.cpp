@@ -1,0 +1,54 @@
+#include <benchmark/benchmark.h>
+
+#include "trace/gpu_scene.h"
+#include "trace/rng.h"
+#include "trace/tests/fixtures/trace_scenes.h"
+
+namespace qm {
+namespace {
+
+constexpr int kTriangles = 1'000'000;
+
+/// A million small triangles scattered through a box, with a few lamps, before its hierarchy is built.
+TraceScene scattered_triangles() {
+  SceneBuilder builder;
+  const std::uint32_t grey = builder.material(diffuse_material(0.5f));
+  const std::uint32_t lamp = builder.material(emitter_material(LinearRgb::grey(5)));
+  Pcg32 random(11, 5);
+  const auto point = [&] { return Vec3f{random.uniform(), random.uniform(), random.uniform()} * 1000.0f; };
+  for (int i = 0; i < kTriangles; ++i) {
+    const Vec3f p = point();
+    const Vec3f d1 = point() * 0.002f, d2 = point() * 0.002f;
+    builder.triangle({p, p + d1, p + d2}, i % 1000 == 0 ? lamp : grey);
+  }
+  builder.uniform_environment({0.3f, 0.4f, 0.6f});
+  TraceScene scene = *builder.finish();
+  scene.bvh = {};
+  return scene;
+}
+
+const TraceScene& unbuilt() {
+  static const TraceScene scene = scattered_triangles();
+  return scene;
+}
+
+/// The build that the export follows in the scene worker: the export should take at most a tenth of it.
+void scene_build_1m(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TraceScene scene = unbuilt();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(index_trace_scene(scene));
+  }
+}
+BENCHMARK(scene_build_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void gpu_export_1m(benchmark::State& state) {
+  TraceScene scene = unbuilt();
+  index_trace_scene(scene).value();
+  for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(scene));
+}
+BENCHMARK(gpu_export_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,412 @@
+#include "trace/gpu_scene.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "base/parallel.h"
+#include "base/touch_pages.h"
+#include "render/light/sky.h"
+#include "trace/bsdf.h"
+
+namespace qm {
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr std::size_t kParallelRun = 16'384;
+constexpr float kDenseHaze = 1e30f;
+constexpr float kClearestTransmittance = 1e-30f;
+constexpr int kMaxTextureMoves = 4096;
+
+std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+std::uint32_t count32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
+/// A buffer of `size` words on memory backed in parallel, the rest of its capacity kept.
+void sized_fresh(GpuWords& words, std::size_t size) {
+  words.reserve(size);
+  touch_pages(words.data(), words.capacity() * sizeof(std::uint32_t));
+  words.resize(size);
+}
+
+/// Words appended to a buffer that was given its final size at once; a failed allocation is the caller's to report.
+template <class Word, class Buffer = GpuWords>
+class Writer {
+ public:
+  explicit Writer(Buffer& words, std::size_t capacity) : words_(words) { words_.reserve(capacity); }
+
+  void add(Word w) { words_.push_back(w); }
+  void add(Vec3f v, Word w) {
+    add3(v);
+    words_.push_back(w);
+  }
+  std::uint32_t vec4s() const { return count32(words_.size() / 4); }
+
+ private:
+  void add3(Vec3f v) {
+    if constexpr (std::is_same_v<Word, float>) {
+      words_.insert(words_.end(), {v.x, v.y, v.z});
+    } else {
+      words_.insert(words_.end(), {bits(v.x), bits(v.y), bits(v.z)});
+    }
+  }
+  Buffer& words_;
+};
+
+void write_bvh(const TraceBvh& tree, GpuScene& out) {
+  const std::size_t nodes = tree.nodes.size(), slots = tree.prepared.size();
+  sized_fresh(out.bvh, 8 * nodes + 12 * slots);
+  std::uint32_t* words = out.bvh.data();
+  parallel_runs(nodes, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const BvhNode& n = tree.nodes[i];
+      std::uint32_t* w = words + 8 * i;
+      w[0] = bits(n.min.x), w[1] = bits(n.min.y), w[2] = bits(n.min.z), w[3] = n.offset;
+      w[4] = bits(n.max.x), w[5] = bits(n.max.y), w[6] = bits(n.max.z);
+      w[7] = (std::uint32_t{n.axis} << 16) | n.count;
+    }
+  });
+  std::uint32_t* triangles = words + 8 * nodes;
+  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const PreparedTriangle& p = tree.prepared[k];
+      std::uint32_t* w = triangles + 12 * k;
+      w[0] = bits(p.v0.x), w[1] = bits(p.v0.y), w[2] = bits(p.v0.z);
+      w[3] = k < tree.source_index.size() ? tree.source_index[k] : 0;
+      w[4] = bits(p.e1.x), w[5] = bits(p.e1.y), w[6] = bits(p.e1.z), w[7] = 0;
+      w[8] = bits(p.e2.x), w[9] = bits(p.e2.y), w[10] = bits(p.e2.z), w[11] = 0;
+    }
+  });
+}
+
+float light_probability(const TraceScene& scene, std::uint32_t triangle, std::uint8_t side) {
+  if (scene.light_pmf.empty()) return 0;
+  const auto found = scene.light_pmf.find(light_key(triangle, side));
+  return found == scene.light_pmf.end() ? 0.0f : found->second;
+}
+
+void write_shading(const TraceScene& scene, GpuScene& out) {
+  const TraceBvh& tree = scene.bvh;
+  const std::size_t slots = tree.prepared.size();
+  sized_fresh(out.shade, 28 * slots);
+  std::uint32_t* words = out.shade.data();
+  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      std::uint32_t* w = words + 28 * k;
+      const std::uint32_t t = k < tree.source_index.size() ? tree.source_index[k] : kGpuNone;
+      if (t >= scene.triangles.size() || t >= scene.shading.size()) {
+        std::fill(w, w + 28, 0u);
+        continue;
+      }
+      const TriangleShading& s = scene.shading[t];
+      const auto put3 = [&](std::uint32_t* at, Vec3f v) { at[0] = bits(v.x), at[1] = bits(v.y), at[2] = bits(v.z); };
+      const auto put_uv = [&](std::uint32_t* at, Vec2f uv) { at[0] = bits(uv.x), at[1] = bits(uv.y); };
+      put3(w, s.normals[0]), w[3] = s.material_front;
+      put3(w + 4, s.normals[1]), w[7] = s.material_back;
+      put3(w + 8, s.normals[2]), w[11] = s.flags;
+      put_uv(w + 12, s.uv_front[0]), put_uv(w + 14, s.uv_front[1]);
+      put_uv(w + 16, s.uv_front[2]), put_uv(w + 18, s.uv_back[0]);
+      put_uv(w + 20, s.uv_back[1]), put_uv(w + 22, s.uv_back[2]);
+      // The slot's edges are the differences of the scene triangle's corners, and at hand.
+      const PreparedTriangle& c = tree.prepared[k];
+      w[24] = w[25] = 0;
+      w[26] = bits(0.5f * length(cross(c.e1, c.e2)));
+      w[27] = 0;
+    }
+  });
+}
+
+/// The emitting sides' probabilities, put into their slots' records: far fewer lookups than one for each slot.
+void write_light_probabilities(const TraceScene& scene, const std::vector<std::uint32_t>& slot_of, GpuScene& out) {
+  for (const auto& [key, probability] : scene.light_pmf) {
+    const std::uint64_t triangle = key / 2;
+    if (triangle >= slot_of.size() || slot_of[triangle] == kGpuNone || triangle >= scene.shading.size()) continue;
+    out.shade[28 * std::size_t{slot_of[triangle]} + 24 + key % 2] = bits(probability);
+  }
+}
+
+/// Each distinct shared image in the order the materials name it, and the index that each material slot takes.
+struct TextureIndex {
+  std::vector<const DecodedTexture*> textures;
+  std::vector<std::array<std::uint32_t, 4>> slots;  ///< For each material.
+};
+
+TextureIndex index_textures(const std::vector<TraceMaterial>& materials) {
+  TextureIndex index;
+  std::unordered_map<const DecodedTexture*, std::uint32_t> seen;
+  index.slots.reserve(materials.size());
+  for (const TraceMaterial& m : materials) {
+    std::array<std::uint32_t, 4> slot{};
+    const SharedTexture* textures[4] = {&m.base_texture, &m.metallic_roughness_texture, &m.normal_texture,
+                                        &m.emission_texture};
+    for (int i = 0; i < 4; ++i) {
+      const DecodedTexture* texture = textures[i]->get();
+      if (texture == nullptr) {
+        slot[i] = kGpuNone;
+        continue;
+      }
+      const auto [at, added] = seen.try_emplace(texture, count32(index.textures.size()));
+      if (added) index.textures.push_back(texture);
+      slot[i] = at->second;
+    }
+    index.slots.push_back(slot);
+  }
+  return index;
+}
+
+void write_materials(const TraceScene& scene, const TextureIndex& index, GpuScene& out) {
+  Writer<std::uint32_t> w(out.shade, out.shade.capacity());
+  out.material_base = w.vec4s();
+  out.material_count = count32(scene.materials.size());
+  for (std::size_t m = 0; m < scene.materials.size(); ++m) {
+    const TraceMaterial& material = scene.materials[m];
+    w.add(Vec3f{material.base.r, material.base.g, material.base.b}, bits(material.alpha));
+    for (const float f : {material.metallic, material.roughness, material.normal_scale, material.transmission}) {
+      w.add(bits(f));
+    }
+    w.add(Vec3f{material.emission.r, material.emission.g, material.emission.b}, bits(material.ior));
+    for (const std::uint32_t t : index.slots[m]) w.add(t);
+  }
+}
+
+void write_lights(const TraceScene& scene, const std::vector<std::uint32_t>& slot_of, GpuScene& out) {
+  Writer<std::uint32_t> w(out.shade, out.shade.capacity());
+  out.light_base = w.vec4s();
+  double sum = 0;
+  std::size_t last_sum = 0;
+  for (const EmissiveLight& light : scene.lights) {
+    if (light.triangle >= scene.triangles.size() || slot_of[light.triangle] == kGpuNone) continue;
+    const TraceTriangle& c = scene.triangles[light.triangle];
+    sum += light_probability(scene, light.triangle, light.side);
+    w.add(c.p0, bits(static_cast<float>(sum)));
+    last_sum = out.shade.size() - 1;
+    w.add(c.p1, slot_of[light.triangle]);
+    w.add(c.p2, light.side);
+    ++out.light_count;
+  }
+  if (out.light_count > 0 && static_cast<float>(sum) < 1) out.shade[last_sum] = bits(1.0f);
+}
+
+/// The level of detail that each texture is uploaded at: the largest, until the budget is spent.
+std::vector<std::size_t> choose_levels(const std::vector<const DecodedTexture*>& textures) {
+  std::vector<std::size_t> levels(textures.size(), 0);
+  const auto pixels = [&](std::size_t i) -> std::uint64_t {
+    const auto& all = textures[i]->levels;
+    return levels[i] < all.size() ? all[levels[i]].pixel_count() : 0;
+  };
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < textures.size(); ++i) total += pixels(i);
+  for (int move = 0; move < kMaxTextureMoves && total > kGpuTexturePixelBudget; ++move) {
+    std::optional<std::size_t> largest;
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+      if (levels[i] + 1 < textures[i]->levels.size() && (!largest || pixels(i) >= pixels(*largest))) largest = i;
+    }
+    if (!largest) break;
+    total -= pixels(*largest);
+    ++levels[*largest];
+    total += pixels(*largest);
+  }
+  return levels;
+}
+
+void write_texels(const TextureIndex& index, GpuScene& out) {
+  const std::vector<std::size_t> levels = choose_levels(index.textures);
+  const std::size_t count = index.textures.size();
+  std::size_t words = 4 * count;
+  const auto level_of = [&](std::size_t i) -> const RgbaImage* {
+    const auto& all = index.textures[i]->levels;
+    return levels[i] < all.size() ? &all[levels[i]] : nullptr;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const RgbaImage* level = level_of(i)) words += level->pixel_count();
+  }
+  out.texels.reserve(words);
+  out.texels.resize(4 * count, 0);
+  out.texture_count = count32(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const RgbaImage* level = level_of(i);
+    if (level == nullptr || level->pixels.size() < 4 * level->pixel_count()) continue;
+    std::uint32_t* header = &out.texels[4 * i];
+    header[0] = count32(out.texels.size());
+    header[1] = level->width;
+    header[2] = level->height;
+    header[3] = index.textures[i]->has_alpha ? 1 : 0;
+    const std::uint8_t* p = level->pixels.data();
+    for (std::size_t j = 0; j < level->pixel_count(); ++j, p += 4) {
+      out.texels.push_back(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                           std::uint32_t{p[3]} << 24);
+    }
+  }
+}
+
+struct Texels {
+  std::uint32_t width = 1, height = 1;
+  std::vector<LinearRgb> texels;
+};
+
+/// The scene's environment, halved while it is wider than the graphics card's map and its sides allow it.
+Texels resample_environment(const EnvMap& map) {
+  Texels out;
+  if (map.width == 0 || map.height == 0) {
+    out.texels.assign(1, LinearRgb{});
+    return out;
+  }
+  out.width = map.width;
+  out.height = map.height;
+  const std::size_t count = std::size_t{map.width} * map.height;
+  out.texels.assign(count, LinearRgb{});
+  std::copy_n(map.texels.begin(), std::min(count, map.texels.size()), out.texels.begin());
+  while (out.width > kGpuMaxEnvWidth && out.width % 2 == 0 && out.height % 2 == 0 && out.height >= 2) {
+    const std::uint32_t w = out.width / 2, h = out.height / 2;
+    std::vector<LinearRgb> half(std::size_t{w} * h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const LinearRgb* top = &out.texels[std::size_t{2 * y} * out.width];
+      const LinearRgb* bottom = top + out.width;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        half[std::size_t{y} * w + x] = (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1]) * 0.25f;
+      }
+    }
+    out.texels = std::move(half);
+    out.width = w;
+    out.height = h;
+  }
+  return out;
+}
+
+void write_environment(const EnvMap& map, GpuScene& out) {
+  out.env_width = map.width;
+  out.env_height = map.height;
+  out.envbuf.reserve(4 * map.texels.size() + std::size_t{4} * kGpuSkyViewRows * kGpuSkyViewColumns);
+  for (const LinearRgb& t : map.texels) out.envbuf.insert(out.envbuf.end(), {t.r, t.g, t.b, 0.0f});
+
+  const std::size_t w = map.width, h = map.height;
+  out.tables.reserve(2 * w * h + 4 * h + 2 + 3 * trace::kEnergyTableSize * trace::kEnergyTableSize);
+  const auto append = [&](const std::vector<float>& values) {
+    const auto offset = count32(out.tables.size());
+    out.tables.insert(out.tables.end(), values.begin(), values.end());
+    return offset;
+  };
+  out.marginal_cdf = append(map.marginal.cdf);
+  out.marginal_func = append(map.marginal.func);
+  out.marginal_integral = append({map.marginal.integral});
+  out.row_cdf = count32(out.tables.size());
+  for (const Distribution1D& row : map.rows) append(row.cdf);
+  out.row_func = count32(out.tables.size());
+  for (const Distribution1D& row : map.rows) append(row.func);
+  out.row_integrals = count32(out.tables.size());
+  for (const Distribution1D& row : map.rows) out.tables.push_back(row.integral);
+
+  out.energy_tables = count32(out.tables.size());
+  constexpr int n = trace::kEnergyTableSize;
+  const auto node = [](int i) { return static_cast<float>(i) / (n - 1); };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) out.tables.push_back(energy(node(i), node(j)));
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) out.tables.push_back(energy_schlick(node(i), node(j), 0));
+  }
+  for (int i = 0; i < n; ++i) out.tables.push_back(energy_avg(node(i)));
+}
+
+/// The physical sky seen in every direction, denser in elevation near the horizon.
+void write_sky_view(const SkyModel* sky, float intensity, GpuScene& out) {
+  out.sky_view = 1;
+  out.sky_view_base = count32(out.envbuf.size() / 4);
+  constexpr float kHorizonRow = (kGpuSkyViewRows - 1) / 2.0f;
+  for (std::uint32_t r = 0; r < kGpuSkyViewRows; ++r) {
+    const float s = 1 - static_cast<float>(r) / kHorizonRow;
+    const float e = std::copysign(s * s, s) * (kTwoPi / 4);
+    const float sin_e = r == kGpuSkyViewRows / 2 ? 0.0f : std::sin(e), cos_e = std::cos(e);
+    for (std::uint32_t c = 0; c < kGpuSkyViewColumns; ++c) {
+      const float a = static_cast<float>(c) * kTwoPi / kGpuSkyViewColumns;
+      const Vec3f direction{std::cos(a) * cos_e, std::sin(a) * cos_e, sin_e};
+      const LinearRgb texel = sky != nullptr ? sky_radiance(*sky, direction) * intensity : LinearRgb{};
+      out.envbuf.insert(out.envbuf.end(), {texel.r, texel.g, texel.b, 0.0f});
+    }
+  }
+  if (sky != nullptr) {
+    out.haze = haze_transmittance(sky->haze, -1).map([](float t) {
+      return std::isfinite(t) && t > kClearestTransmittance ? -std::log(t) : kDenseHaze;
+    });
+  }
+}
+
+void write_lighting(const TraceScene& scene, GpuScene& out) {
+  out.env_on = scene.environment_lights;
+  if (scene.sun.enabled) {
+    out.sun_on = 1;
+    out.sun_dir = scene.sun.direction;
+    out.cos_max = scene.sun.cos_max;
+    out.sun_radiance = scene.sun.radiance;
+    out.sun_solid_angle = kTwoPi * (1 - scene.sun.cos_max);
+  }
+  out.ground_on = scene.ground.kind == GroundKind::None ? 0 : 1;
+  out.ground_z = scene.ground.z;
+  out.ground_albedo = scene.ground.albedo;
+  out.bounds_min = scene.bounds_min;
+  out.bounds_max = scene.bounds_max;
+  out.extent = std::max(length(scene.bounds_max - scene.bounds_min), 1.0f);
+}
+
+void write_background(const TraceScene& scene, GpuScene& out) {
+  std::visit(
+      [&]<class B>(const B& background) {
+        if constexpr (std::is_same_v<B, trace_backgrounds::Map>) {
+          out.background_kind = GpuBackground::Map;
+        } else if constexpr (std::is_same_v<B, trace_backgrounds::Colour>) {
+          out.background_kind = GpuBackground::Colour;
+          out.background_colour = background.colour;
+        } else {
+          out.background_kind = GpuBackground::Physical;
+          out.sky_intensity = background.intensity;
+          write_sky_view(background.sky.get(), background.intensity, out);
+        }
+      },
+      scene.background);
+}
+
+}  // namespace
+
+Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene) {
+  const TraceBvh& tree = scene.bvh;
+  if (tree.nodes.size() >= (std::size_t{1} << 31) || tree.prepared.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return fail(trace_errors::OutOfMemory{});
+  }
+  try {
+    GpuScene out;
+    out.node_count = count32(tree.nodes.size());
+    out.triangle_count = count32(tree.prepared.size());
+    out.triangle_base = 2 * out.node_count;
+    write_bvh(tree, out);
+
+    std::vector<std::uint32_t> slot_of(scene.triangles.size(), kGpuNone);
+    for (std::size_t k = 0; k < tree.source_index.size() && k < tree.prepared.size(); ++k) {
+      if (tree.source_index[k] < slot_of.size()) slot_of[tree.source_index[k]] = count32(k);
+    }
+    out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
+    write_shading(scene, out);
+    write_light_probabilities(scene, slot_of, out);
+    const TextureIndex textures = index_textures(scene.materials);
+    write_materials(scene, textures, out);
+    write_lights(scene, slot_of, out);
+    write_texels(textures, out);
+
+    Texels resampled = resample_environment(scene.environment);
+    // Sampling tables as the tracer's own map has them, for the map at its exported size.
+    const EnvMap map = build_env_map(resampled.width, resampled.height, std::move(resampled.texels)).value();
+    write_environment(map, out);
+    write_lighting(scene, out);
+    write_background(scene, out);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return fail(trace_errors::OutOfMemory{});
+  } catch (const std::length_error&) {
+    return fail(trace_errors::OutOfMemory{});
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "trace/scene.h"
+#include "trace/trace_error.h"
+
+// A built trace scene flattened into the flat storage buffers that the graphics card's tracer reads, with the counts,
+// offsets and lighting values of its parameter block. Every buffer is an array of 32-bit words read as vec4s; floats
+// are stored as their single-precision bits. Nothing here touches the graphics card.
+namespace qm {
+
+/// The word that stands for "no index".
+inline constexpr std::uint32_t kGpuNone = 0xFFFF'FFFF;
+
+/// The vec4s of one triangle slot in `GpuScene::bvh`, of a shading record, a material and a light in `shade`.
+inline constexpr std::uint32_t kGpuTriangleVec4s = 3, kGpuShadingVec4s = 7, kGpuMaterialVec4s = 4, kGpuLightVec4s = 3;
+/// The sky view of a physical sky: rows from the zenith (0) over the horizon (128) to the nadir (256).
+inline constexpr std::uint32_t kGpuSkyViewRows = 257, kGpuSkyViewColumns = 512;
+/// The most texture pixels that are uploaded; larger textures go down their levels of detail.
+inline constexpr std::uint64_t kGpuTexturePixelBudget = 25'165'824;
+inline constexpr std::uint32_t kGpuMaxEnvWidth = 1024;
+
+/// Leaves the words that a buffer grows by unset: each is written once the buffer has its size, which spares
+/// clearing a hundred megabytes first.
+template <class T>
+struct UnsetWordAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetWordAllocator<U>;
+  };
+  UnsetWordAllocator() = default;
+  template <class U>
+  UnsetWordAllocator(const UnsetWordAllocator<U>&) noexcept {}
+
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    std::construct_at(at, std::forward<Args>(args)...);
+  }
+};
+using GpuWords = std::vector<std::uint32_t, UnsetWordAllocator<std::uint32_t>>;
+
+enum class GpuBackground : std::uint8_t { Physical = 0, Map = 1, Colour = 2 };
+
+struct GpuScene {
+  GpuWords bvh;                       ///< Nodes (2 vec4 each), then triangle slots (3 vec4 each).
+  GpuWords shade;                     ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
+  std::vector<float> envbuf;          ///< Environment texels (r, g, b, 0), then the sky view.
+  std::vector<float> tables;          ///< Environment sampling tables, then the energy tables.
+  std::vector<std::uint32_t> texels;  ///< Texture headers (4 words each), then their pixels, red in the low byte.
+
+  std::uint32_t node_count = 0, triangle_count = 0, triangle_base = 0;
+  std::uint32_t material_base = 0, material_count = 0, light_base = 0, light_count = 0;
+  std::uint32_t texture_count = 0;
+  std::uint32_t env_width = 0, env_height = 0;
+  std::uint32_t sky_view = 0, sky_view_base = 0;  ///< In vec4s of `envbuf`.
+  // Offsets of the blocks of `tables`, in floats.
+  std::uint32_t marginal_cdf = 0, marginal_func = 0, marginal_integral = 0, row_cdf = 0, row_func = 0,
+                row_integrals = 0, energy_tables = 0;
+
+  std::uint32_t sun_on = 0;
+  Vec3f sun_dir{0, 0, 1};  ///< Unit, towards the sun.
+  float cos_max = 0;
+  LinearRgb sun_radiance{};
+  float sun_solid_angle = 0;  ///< Steradians.
+  bool env_on = false;
+  GpuBackground background_kind = GpuBackground::Physical;
+  LinearRgb background_colour{};
+  float sky_intensity = 0;
+  LinearRgb haze{};  ///< Ground-haze density per channel, seen straight down.
+  std::uint32_t ground_on = 0;
+  float ground_z = 0;
+  LinearRgb ground_albedo{};
+  float extent = 1;  ///< The diagonal of the bounds, at least 1.
+  Vec3f bounds_min{}, bounds_max{};
+};
+
+/// The scene in the graphics card's layout. Fails only when a count does not fit or memory runs out.
+Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene);
+
+}  // namespace qm
