@@ -37,6 +37,8 @@ void GpuBuffer::bind_as_uniforms(unsigned binding, std::size_t offset, std::size
   glBindBufferRange(GL_UNIFORM_BUFFER, binding, name(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size));
 }
 
+void GpuBuffer::bind_as_storage(unsigned binding) const { glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, name()); }
+
 bool MirroredBuffer::assign(ByteView bytes) {
   constexpr std::size_t kBlock = 256;
   const auto differs = [&](std::size_t at) {

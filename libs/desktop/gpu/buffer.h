@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <ranges>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "desktop/gpu/gl_object.h"
@@ -29,6 +30,10 @@ class GpuBuffer {
   /// A uniform block starts at a multiple of this.
   static constexpr std::size_t kUniformAlignment = 256;
   void bind_as_uniforms(unsigned binding, std::size_t offset, std::size_t size) const;
+  /// For a shader's `buffer` block at `binding`.
+  void bind_as_storage(unsigned binding) const;
+  /// The name that the driver's messages give it.
+  void label(std::string_view text) const { object_.label(text); }
 
   std::uint32_t name() const { return object_.name(); }
 

@@ -2,8 +2,10 @@
 
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
 #include "base/log.h"
 
@@ -11,6 +13,7 @@ namespace qm::desktop {
 namespace {
 
 constexpr std::string_view kLogTarget = "quillmere_desktop::gpu";
+constexpr std::string_view kOutOfMemory = "Out of Memory";
 
 /// The driver may report from any thread.
 class FaultRecord {
@@ -23,6 +26,15 @@ class FaultRecord {
 
   void add_error(std::string message) {
     const std::lock_guard lock(mutex_);
+    if (!scopes_.empty()) {
+      Caught& caught = scopes_.back();
+      if (message.find("GL_OUT_OF_MEMORY") != std::string::npos) {
+        caught.out_of_memory = true;
+      } else if (!caught.message) {
+        caught.message = std::move(message);
+      }
+      return;
+    }
     const std::uint64_t count = ++fault_.error_count;
     if (count <= 10 || count % 1000 == 0) log_error(kLogTarget, "GPU error {}: {}", count, message);
     if (fault_.lost) return;
@@ -38,13 +50,35 @@ class FaultRecord {
     is_news_ = true;
   }
 
+  void open_scope() {
+    const std::lock_guard lock(mutex_);
+    scopes_.emplace_back();
+  }
+
+  std::optional<std::string> close_scope(bool out_of_memory, std::optional<std::string> flagged) {
+    const std::lock_guard lock(mutex_);
+    if (scopes_.empty()) return std::nullopt;
+    Caught caught = std::move(scopes_.back());
+    scopes_.pop_back();
+    if (caught.message) return caught.message;
+    if (flagged) return flagged;
+    if (caught.out_of_memory || out_of_memory) return std::string(kOutOfMemory);
+    return std::nullopt;
+  }
+
   std::optional<GpuFault> take_news() {
     const std::lock_guard lock(mutex_);
     return std::exchange(is_news_, false) ? std::optional(fault_) : std::nullopt;
   }
 
  private:
+  struct Caught {
+    std::optional<std::string> message;
+    bool out_of_memory = false;
+  };
+
   std::mutex mutex_;
+  std::vector<Caught> scopes_;
   GpuFault fault_;
   bool is_news_ = false;
 };
@@ -66,6 +100,35 @@ void watch_gpu_faults() {
 std::optional<GpuFault> poll_gpu_fault() {
   if (glGetGraphicsResetStatus() != GL_NO_ERROR) record.add_loss("the driver reset it");
   return record.take_news();
+}
+
+GpuErrorScope::GpuErrorScope() : was_synchronous_(glIsEnabled(GL_DEBUG_OUTPUT_SYNCHRONOUS) == GL_TRUE) {
+  // The messages must arrive before the scope closes, on this thread.
+  glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  // Errors of earlier calls were reported as faults already.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  record.open_scope();
+}
+
+GpuErrorScope::~GpuErrorScope() {
+  if (open_) close();
+}
+
+std::optional<std::string> GpuErrorScope::close() {
+  if (!std::exchange(open_, false)) return std::nullopt;
+  // The error flags hold what the messages may not have said, such as a driver that reports no messages.
+  bool out_of_memory = false;
+  std::optional<std::string> flagged;
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    if (error == GL_OUT_OF_MEMORY) {
+      out_of_memory = true;
+    } else if (!flagged) {
+      flagged = fmt::format("GL error 0x{:04X}", error);
+    }
+  }
+  if (!was_synchronous_) glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  return record.close_scope(out_of_memory, std::move(flagged));
 }
 
 std::string gpu_name() {

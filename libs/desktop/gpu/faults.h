@@ -19,6 +19,23 @@ void watch_gpu_faults();
 /// One report for all that has happened since the last call.
 std::optional<GpuFault> poll_gpu_fault();
 
+/// Catches the errors of the calls made while it is open, which then are not reported as faults. Scopes nest; the
+/// innermost catches.
+class GpuErrorScope {
+ public:
+  GpuErrorScope();
+  GpuErrorScope(const GpuErrorScope&) = delete;
+  GpuErrorScope& operator=(const GpuErrorScope&) = delete;
+  ~GpuErrorScope();
+
+  /// The first error the driver reported, or "Out of Memory" when memory was all it lacked; none without errors.
+  std::optional<std::string> close();
+
+ private:
+  bool open_ = true;
+  bool was_synchronous_ = false;
+};
+
 /// What draws, such as "llvmpipe (LLVM 15.0.6, 256 bits)".
 std::string gpu_name();
 

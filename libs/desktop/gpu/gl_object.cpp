@@ -16,6 +16,21 @@ GlObject::~GlObject() {
   }
 }
 
+void GlObject::label(std::string_view text) const {
+  if (name_ == 0) return;
+  const GLenum identifier = [&]() -> GLenum {
+    switch (kind_) {
+      case GlKind::Buffer: return GL_BUFFER;
+      case GlKind::Texture: return GL_TEXTURE;
+      case GlKind::Framebuffer: return GL_FRAMEBUFFER;
+      case GlKind::VertexArray: return GL_VERTEX_ARRAY;
+      case GlKind::Program: return GL_PROGRAM;
+    }
+    return GL_BUFFER;
+  }();
+  glObjectLabel(identifier, name_, static_cast<GLsizei>(text.size()), text.data());
+}
+
 GpuTraffic& gpu_traffic() {
   static GpuTraffic traffic;
   return traffic;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 // A small layer over OpenGL 4.5. All of it needs the window's context, and so belongs to the main thread.
@@ -23,6 +24,8 @@ class GlObject {
   ~GlObject();
 
   std::uint32_t name() const { return name_; }
+  /// The name that the driver's messages give the object.
+  void label(std::string_view text) const;
 
  private:
   GlKind kind_ = GlKind::Buffer;

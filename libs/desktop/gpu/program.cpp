@@ -40,6 +40,16 @@ Result<GpuProgram> GpuProgram::for_drawing(const std::string& vertex_glsl, const
       QM_TRY(link({{GL_VERTEX_SHADER, vertex_glsl.c_str()}, {GL_FRAGMENT_SHADER, fragment_glsl.c_str()}})));
 }
 
+Result<GpuProgram> GpuProgram::for_computing(const std::string& glsl) {
+  return GpuProgram(QM_TRY(link({{GL_COMPUTE_SHADER, glsl.c_str()}})));
+}
+
 void GpuProgram::use() const { glUseProgram(object_.name()); }
+
+void GpuProgram::dispatch(std::array<unsigned, 3> groups) const {
+  use();
+  glDispatchCompute(groups[0], groups[1], groups[2]);
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+}
 
 }  // namespace qm::desktop

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "desktop/gpu/gl_object.h"
@@ -13,8 +15,15 @@ class GpuProgram {
   GpuProgram() = default;
 
   static Result<GpuProgram> for_drawing(const std::string& vertex_glsl, const std::string& fragment_glsl);
+  static Result<GpuProgram> for_computing(const std::string& glsl);
 
   void use() const;
+
+  /// Runs so many work groups of a computing program. All that follows sees what they wrote.
+  void dispatch(std::array<unsigned, 3> groups) const;
+
+  /// The name that the driver's messages give it.
+  void label(std::string_view text) const { object_.label(text); }
 
  private:
   explicit GpuProgram(GlObject object) : object_(std::move(object)) {}

@@ -62,6 +62,11 @@ RgbaImage GpuTexture::read() const {
 
 void GpuTexture::bind(unsigned unit) const { glBindTextureUnit(unit, name()); }
 
+void GpuTexture::bind_as_image(unsigned unit) const {
+  QM_CHECK(shape_.format == TexelFormat::Rgba8);
+  glBindImageTexture(unit, name(), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+}
+
 BufferReader::BufferReader() : object_(new_texture(GL_TEXTURE_BUFFER)) {}
 
 void BufferReader::bind(unsigned unit, const GpuBuffer& buffer) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "desktop/gpu/buffer.h"
 #include "image/image.h"
@@ -37,6 +38,10 @@ class GpuTexture {
   /// Level 0 of a colour texture.
   RgbaImage read() const;
   void bind(unsigned unit) const;
+  /// Level 0 of an RGBA8 texture, for a compute shader's `writeonly image2D` at `unit`.
+  void bind_as_image(unsigned unit) const;
+  /// The name that the driver's messages give it.
+  void label(std::string_view text) const { object_.label(text); }
 
   std::uint32_t name() const { return object_.name(); }
   int width() const { return shape_.width; }

@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "desktop/gpu/buffer.h"
+#include "desktop/gpu/compute_limits.h"
 #include "desktop/gpu/faults.h"
 #include "desktop/gpu/program.h"
+#include "desktop/gpu/readback.h"
+#include "desktop/gpu/texture.h"
 #include "desktop/window.h"
 
 namespace qm::desktop {
@@ -30,6 +33,85 @@ TEST_F(Gpu, AProgramThatDoesNotCompileSaysWhy) {
   EXPECT_THAT(GpuProgram::for_drawing(kFine, "#version 450 core\nvoid main() { missing(); }").error(),
               HasSubstr("missing"));
   EXPECT_FALSE(poll_gpu_fault());
+}
+
+TEST_F(Gpu, AProgramComputesInABufferOrSaysWhyItDoesNotCompile) {
+  const auto doubler = GpuProgram::for_computing(R"(#version 450 core
+    layout(local_size_x = 1) in;
+    layout(std430, binding = 0) buffer Numbers { uint numbers[]; };
+    void main() { numbers[gl_GlobalInvocationID.x] *= 2; })");
+  ASSERT_TRUE(doubler) << doubler.error();
+  doubler->label("doubler");
+  GpuBuffer numbers;
+  numbers.write(0, record_bytes(std::array{1u, 2u, 3u}));
+  numbers.label("numbers");
+  numbers.bind_as_storage(0);
+  doubler->dispatch({3, 1, 1});
+  EXPECT_TRUE(std::ranges::equal(numbers.read(0, 12), record_bytes(std::array{2u, 4u, 6u})));
+
+  EXPECT_THAT(GpuProgram::for_computing("#version 450 core\nvoid main() { missing(); }").error(), HasSubstr("missing"));
+  EXPECT_FALSE(poll_gpu_fault());
+}
+
+TEST_F(Gpu, AnImageThatAComputeShaderWroteIsReadBackRowByRow) {
+  const auto painter = GpuProgram::for_computing(R"(#version 450 core
+    layout(local_size_x = 8, local_size_y = 8) in;
+    layout(rgba8, binding = 0) writeonly uniform image2D target;
+    void main() {
+      const ivec2 at = ivec2(gl_GlobalInvocationID.xy);
+      if (any(greaterThanEqual(at, imageSize(target)))) return;
+      imageStore(target, at, vec4(at.x, at.y, 1, 2) / 255.0);
+    })");
+  ASSERT_TRUE(painter) << painter.error();
+  const GpuTexture image({.width = 5, .height = 3});
+  image.bind_as_image(0);
+  painter->dispatch({1, 1, 1});
+  GpuReadback readback(image);
+  ReadbackState state = readback.poll();
+  for (int polls = 0; state == ReadbackState::Waiting && polls < 1000; ++polls) state = readback.poll();
+  ASSERT_EQ(state, ReadbackState::Ready);
+  EXPECT_EQ(readback.row_stride(), 20u);
+  ASSERT_EQ(readback.bytes().size(), 60u);
+  EXPECT_THAT(Bytes(readback.bytes().begin() + 32, readback.bytes().begin() + 36), testing::ElementsAre(3, 1, 1, 2));
+  EXPECT_EQ(readback.poll(), ReadbackState::Ready);
+  EXPECT_FALSE(poll_gpu_fault());
+}
+
+TEST_F(Gpu, AnErrorScopeCatchesWhatItsCallsGetWrong) {
+  {
+    GpuErrorScope scope;
+    EXPECT_EQ(scope.close(), std::nullopt);
+  }
+  {
+    GpuErrorScope outer;
+    GpuErrorScope inner;
+    glBindTextureUnit(0, 12345);
+    EXPECT_THAT(inner.close(), testing::Optional(HasSubstr("glBindTextureUnit")));
+    EXPECT_EQ(outer.close(), std::nullopt);
+  }
+  {
+    GpuErrorScope scope;
+    GLuint name = 0;
+    glCreateBuffers(1, &name);
+    glNamedBufferData(name, GLsizeiptr{1} << 50, nullptr, GL_STATIC_DRAW);
+    glDeleteBuffers(1, &name);
+    EXPECT_EQ(scope.close(), "Out of Memory");
+  }
+  EXPECT_FALSE(poll_gpu_fault());
+  // Once the scope is closed, errors are faults again.
+  glBindTextureUnit(0, 12345);
+  EXPECT_TRUE(poll_gpu_fault());
+}
+
+TEST_F(Gpu, TheSoftwareDriverLendsComputeShadersEnoughRoom) {
+  const ComputeLimits limits = read_compute_limits();
+  EXPECT_TRUE(limits.compute);
+  EXPECT_GE(limits.storage_blocks, 6u);
+  EXPECT_GE(limits.image_units, 1u);
+  EXPECT_GE(limits.max_storage_block, std::uint64_t{16} << 20);
+  EXPECT_GE(limits.invocations, 64u);
+  EXPECT_GE(limits.group_size[0], 8u);
+  EXPECT_GE(limits.group_size[1], 8u);
 }
 
 TEST_F(Gpu, AnArenaReusesItsGapsAndKeepsItsRecordsWhenItGrows) {
