@@ -27,6 +27,13 @@ void GpuBuffer::write(std::size_t offset, ByteView bytes) {
   gpu_traffic().uploaded_bytes += bytes.size();
 }
 
+void GpuBuffer::clear(std::size_t size) {
+  if (size == 0) return;
+  reserve(size);
+  glClearNamedBufferSubData(name(), GL_R8UI, 0, static_cast<GLsizeiptr>(size), GL_RED_INTEGER, GL_UNSIGNED_BYTE,
+                            nullptr);
+}
+
 Bytes GpuBuffer::read(std::size_t offset, std::size_t size) const {
   Bytes bytes(size);
   glGetNamedBufferSubData(name(), static_cast<GLintptr>(offset), std::ssize(bytes), bytes.data());

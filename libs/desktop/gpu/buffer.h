@@ -24,6 +24,8 @@ class GpuBuffer {
   void reserve(std::size_t size);
   /// Grows when it has to.
   void write(std::size_t offset, ByteView bytes);
+  /// Sets the first `size` bytes to zero on the GPU, growing when it has to.
+  void clear(std::size_t size);
   /// Waits for all that the GPU has been asked to do to it.
   Bytes read(std::size_t offset, std::size_t size) const;
 

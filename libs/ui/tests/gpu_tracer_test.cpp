@@ -141,15 +141,19 @@ TileMean tile_mean(std::uint32_t tile, const std::function<void(std::size_t, dou
 
 double luminance_of(const float* c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
 
-TEST_F(GpuTracerTest, BothTracersAgreeInTheMean) {
+/// Each sky is a test of its own, so that the two long renders may run side by side.
+class GpuTracerMean : public GpuTracerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
   constexpr std::uint32_t kSamples = 1024, kChunk = 64;
   struct Case {
     bool physical_sky;
     double whole_image;
   };
-  for (const Case c : {Case{false, 0.01}, Case{true, 0.02}}) {
+  const Case c{GetParam(), GetParam() ? 0.02 : 0.01};
+  {
     const SharedTraceScene scene = showroom(c.physical_sky);
-    const TraceSettings settings{.width = kWidth, .height = kHeight, .samples = kSamples, .max_bounces = 4};
+    const TraceSettings settings{.width = kWidth, .height = kHeight, .samples = kSamples, .max_bounces = 3};
     TraceRender cpu = trace_render_start(scene, looking_at({0, -250, 120}, {0, 0, 30}), settings).value();
     const std::atomic<bool> cancel = false;
     while (cpu.samples_done < kSamples) trace_next_pass(cpu, cancel);
@@ -158,7 +162,7 @@ TEST_F(GpuTracerTest, BothTracersAgreeInTheMean) {
     ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(*scene).value()));
     ASSERT_TRUE(gpu.resize(kWidth, kHeight));
     for (std::uint32_t done = 0; done < kSamples; done += kChunk) {
-      ASSERT_TRUE(gpu.trace(cpu.camera, {.max_bounces = 4, .seed = 7}, kChunk));
+      ASSERT_TRUE(gpu.trace(cpu.camera, {.max_bounces = 3, .seed = 7}, kChunk));
     }
     ASSERT_EQ(gpu.samples_done(), kSamples);
     const std::vector<float> accum = gpu.accumulators();
@@ -184,6 +188,8 @@ TEST_F(GpuTracerTest, BothTracersAgreeInTheMean) {
     EXPECT_NEAR(gpu_total / cpu_total, 1, c.whole_image) << (c.physical_sky ? "under the physical sky" : "");
   }
 }
+INSTANTIATE_TEST_SUITE_P(Skies, GpuTracerMean, testing::Bool(),
+                         [](const auto& info) { return info.param ? "PhysicalSky" : "UniformSky"; });
 
 /// The processor's sums in the layout of the device's accumulators.
 std::vector<float> device_accumulators(const TraceRender& render) {

@@ -195,10 +195,16 @@ bool GpuTracer::dispatch_trace(const TraceParams& params) {
   return true;
 }
 
+void GpuTracer::restart_accumulation() {
+  if (size_) size_->accum.clear(kAccumBytesPerPixel * size_->width * size_->height);
+  samples_done_ = 0;
+  denoised_ = false;
+}
+
 bool GpuTracer::trace(const GpuCamera& camera, const GpuTraceSettings& settings, std::uint32_t samples) {
   if (!ready()) return false;
   dispatch_trace(trace_params(scene_->values, camera, settings, size_->width, size_->height, sample_index_, samples));
-  samples_done_ += samples;
+  samples_done_ = samples_done_ > UINT32_MAX - samples ? UINT32_MAX : samples_done_ + samples;
   sample_index_ += samples;
   denoised_ = false;
   return true;

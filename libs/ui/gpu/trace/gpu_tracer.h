@@ -63,6 +63,8 @@ class GpuTracer {
   /// Makes the buffers of an image size (each side 1 to 8192); true when they were rebuilt, which drops the samples.
   Result<bool> resize(std::uint32_t width, std::uint32_t height);
 
+  /// Starts the picture again from no samples; the random numbers go on where they were, so it draws fresh ones.
+  void restart_accumulation();
   /// Adds `samples` samples to every pixel; false without a scene or a size.
   bool trace(const GpuCamera& camera, const GpuTraceSettings& settings, std::uint32_t samples);
   /// Puts each pixel's pixel-centre hit into its accumulator, for checking the hierarchy against the processor's.
