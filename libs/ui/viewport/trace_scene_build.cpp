@@ -1,0 +1,95 @@
+#include "ui/viewport/trace_scene_build.h"
+
+#include <system_error>
+
+#include "base/log.h"
+#include "trace/trace_error.h"
+
+namespace qm::ui {
+
+TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key) {
+  auto scene = trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true});
+  if (!scene) return fmt_trace_error(scene.error());
+  auto gpu = export_gpu_scene(*scene);
+  if (!gpu) return fmt_trace_error(gpu.error());
+  return BuiltTraceScene{std::make_shared<const TraceScene>(*std::move(scene)),
+                         std::make_shared<const GpuScene>(*std::move(gpu)), key};
+}
+
+TraceSceneJob::Poll TraceSceneJob::poll() {
+  if (!slot_) return Stopped{};
+  const std::lock_guard held(slot_->lock);
+  if (slot_->message) {
+    TraceSceneMessage message = *std::move(slot_->message);
+    slot_->message.reset();
+    slot_->closed = true;
+    return message;
+  }
+  if (slot_->closed) return Stopped{};
+  return Building{};
+}
+
+void TraceSceneBuilder::answer(TraceSceneJob::Slot& slot, std::optional<TraceSceneMessage> message) {
+  const std::lock_guard held(slot.lock);
+  slot.message = std::move(message);
+  if (!slot.message) slot.closed = true;
+}
+
+TraceSceneBuilder::~TraceSceneBuilder() {
+  {
+    const std::lock_guard held(lock_);
+    closing_ = true;
+    if (waiting_) answer(*waiting_->slot, std::nullopt);
+    waiting_.reset();
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+TraceSceneJob TraceSceneBuilder::request(Model model, std::uint64_t key) {
+  auto slot = std::make_shared<TraceSceneJob::Slot>();
+  const TraceSceneJob job(slot, key);
+  std::unique_lock held(lock_);
+  if (waiting_) answer(*waiting_->slot, std::nullopt);
+  waiting_ = Request{std::move(model), key, slot};
+  if (!worker_.joinable()) {
+    try {
+      worker_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // Without a thread the build runs here, and its answer is waiting when the call returns.
+      Request request = *std::move(waiting_);
+      waiting_.reset();
+      held.unlock();
+      answer(*request.slot, build_traced_view_scene(request.model, request.key));
+      return job;
+    }
+  }
+  held.unlock();
+  wake_.notify_one();
+  return job;
+}
+
+void TraceSceneBuilder::run() {
+  set_thread_name("quillmere-trace-scene");
+  for (;;) {
+    std::optional<Request> request;
+    {
+      std::unique_lock held(lock_);
+      wake_.wait(held, [&] { return closing_ || waiting_; });
+      if (closing_) return;
+      request = std::move(waiting_);
+      waiting_.reset();
+    }
+    std::optional<TraceSceneMessage> message;
+    try {
+      message = build_traced_view_scene(request->model, request->key);
+    } catch (const std::exception& fault) {
+      log_error("quillmere_ui::trace_scene", "the scene build failed: {}", fault.what());
+    }
+    // The model copy goes before the answer, as the answer may be the last the caller waits for.
+    request->model = Model{};
+    answer(*request->slot, std::move(message));
+  }
+}
+
+}  // namespace qm::ui
