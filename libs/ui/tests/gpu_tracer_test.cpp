@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include <epoxy/gl.h>
 #include <gmock/gmock.h>
 
 #include "base/parallel.h"
@@ -239,6 +240,29 @@ TEST_F(GpuTracerTest, DenoisedAndResolvedSumsMatchTheProcessorsPicture) {
                   testing::ElementsAre(0, 0, 0, 255));
     }
   }
+}
+
+TEST_F(GpuTracerTest, TheDisplayDrawsThePictureOverTheTargetWithItsTopRowAtTheTop) {
+  GpuTracer gpu = GpuTracer::create(true).value();
+  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(TraceScene{}).value()));
+  ASSERT_TRUE(gpu.resize(16, 16));
+  // One sample a pixel: red in the top half, blue below.
+  std::vector<float> sums(16 * 16 * 12, 0);
+  for (std::size_t p = 0; p < 256; ++p) {
+    sums[12 * p + (p < 128 ? 0 : 2)] = 1;
+    sums[12 * p + 7] = 1;
+  }
+  gpu.set_accumulators(sums);
+  gpu.resolve(ToneMap::Linear, false, 1);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, 16, 16);
+  ASSERT_TRUE(gpu.display());
+  Bytes shown(16 * 16 * 4);
+  glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+  // The target's rows count from the bottom.
+  EXPECT_THAT(Bytes(shown.begin(), shown.begin() + 4), testing::ElementsAre(0, 0, 255, 255));
+  EXPECT_THAT(Bytes(shown.end() - 4, shown.end()), testing::ElementsAre(255, 0, 0, 255));
+  EXPECT_EQ(read_back(gpu).at(0, 0)[0], 255);
 }
 
 TEST_F(GpuTracerTest, ImageSidesAreClampedAndAResizeToTheSameSizeKeepsTheSamples) {
