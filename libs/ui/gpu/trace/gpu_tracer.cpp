@@ -38,10 +38,11 @@ Result<GpuProgram> compute_program(std::string_view file, std::string_view entry
   return program;
 }
 
-/// A fresh buffer holding `bytes`, at least `minimum` long.
+/// A fresh buffer holding `bytes`, padded with zeros to at least `minimum` bytes.
 GpuBuffer filled_buffer(std::string_view label, ByteView bytes, std::size_t minimum = 0) {
   GpuBuffer buffer;
-  buffer.reserve(std::max({bytes.size(), minimum, std::size_t{1}}));
+  const std::size_t size = std::max({bytes.size(), minimum, std::size_t{1}});
+  buffer.clear(size);
   buffer.write(0, bytes);
   buffer.label(label);
   return buffer;
