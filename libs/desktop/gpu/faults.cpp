@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quillmere_desktop::gpu";
 constexpr std::string_view kOutOfMemory = "Out of Memory";
+constexpr int kMaxErrorFlags = 16;
 
 /// The driver may report from any thread.
 class FaultRecord {
@@ -105,8 +106,8 @@ std::optional<GpuFault> poll_gpu_fault() {
 GpuErrorScope::GpuErrorScope() : was_synchronous_(glIsEnabled(GL_DEBUG_OUTPUT_SYNCHRONOUS) == GL_TRUE) {
   // The messages must arrive before the scope closes, on this thread.
   glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-  // Errors of earlier calls were reported as faults already.
-  while (glGetError() != GL_NO_ERROR) {
+  // Errors of earlier calls were reported as faults already. A lost context may keep one flag up, hence the bound.
+  for (int flags = 0; flags < kMaxErrorFlags && glGetError() != GL_NO_ERROR; ++flags) {
   }
   record.open_scope();
 }
@@ -120,7 +121,9 @@ std::optional<std::string> GpuErrorScope::close() {
   // The error flags hold what the messages may not have said, such as a driver that reports no messages.
   bool out_of_memory = false;
   std::optional<std::string> flagged;
-  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+  for (int flags = 0; flags < kMaxErrorFlags; ++flags) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) break;
     if (error == GL_OUT_OF_MEMORY) {
       out_of_memory = true;
     } else if (!flagged) {
