@@ -1,6 +1,7 @@
 #include "net/http.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,11 @@ constexpr std::string_view kProcessor = "aarch64";
 #error "name this processor in the user agent"
 #endif
 
+std::atomic<bool> g_aborted{false};
+
+
+constexpr std::string_view kAborted = "the program is closing";
+
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
@@ -47,6 +53,7 @@ struct Transfer {
   bool stopped_by_sink = false;
   bool head_late = false;
   bool cancelled = false;
+  bool aborted = false;  ///< By the program closing.
   long status = 0;
   bool headers_ended = false;
 
@@ -83,6 +90,10 @@ std::size_t take_body(char* data, std::size_t size, std::size_t count, void* sel
 /// Stops an exchange that the caller gave up, or whose head is late; libcurl asks even while nothing arrives.
 int check_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   Transfer& transfer = *static_cast<Transfer*>(self);
+  if (g_aborted.load(std::memory_order_relaxed)) {
+    transfer.aborted = true;
+    return 1;
+  }
   if (transfer.options.cancelled && transfer.options.cancelled()) {
     transfer.cancelled = true;
     return 1;
@@ -134,12 +145,15 @@ Error failure(Stage stage, std::string text) { return Error{stage, std::move(tex
 
 }  // namespace
 
+void abort_all_exchanges() { g_aborted.store(true); }
+
 std::string product_user_agent(std::string_view version) {
   return fmt::format("Quillmere/{} ({}; {})", version, kSystem, kProcessor);
 }
 
 Result<Response, Error> exchange(const Request& request, const Options& options) {
   if (kGlobalSetUp != CURLE_OK) return fail(failure(Stage::Connecting, curl_easy_strerror(kGlobalSetUp)));
+  if (g_aborted.load()) return fail(failure(Stage::Connecting, std::string(kAborted)));
   const Easy easy(curl_easy_init(), curl_easy_cleanup);
   const Url url(curl_url(), curl_url_cleanup);
   if (!easy || !url) return fail(failure(Stage::Connecting, "out of memory"));
@@ -194,6 +208,7 @@ Result<Response, Error> exchange(const Request& request, const Options& options)
   if (transfer.too_long || code == CURLE_FILESIZE_EXCEEDED) {
     return fail(failure(Stage::Answer, fmt::format("the answer is longer than {} bytes", options.max_body)));
   }
+  if (transfer.aborted) return fail(failure(stage, std::string(kAborted)));
   if (transfer.cancelled) return fail(failure(stage, "cancelled"));
   if (transfer.stopped_by_sink) return fail(failure(Stage::Answer, "the body's reader stopped"));
   if (transfer.head_late) {

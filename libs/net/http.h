@@ -68,6 +68,10 @@ struct Response {
 /// `SSL_CERT_FILE` names the certificates that are trusted in place of the system's.
 Result<Response, Error> exchange(const Request& request, const Options& options);
 
+/// Ends every exchange that runs now or starts later, with a failure: the program does so as it closes, so that no
+/// worker is still waiting on a service while the program's statics go.
+void abort_all_exchanges();
+
 /// "Quillmere/" `version` " (" the system ", " the processor ")", as the product names itself to every service.
 std::string product_user_agent(std::string_view version);
 

@@ -1,6 +1,7 @@
 #include "net/http.h"
 
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,25 @@ TEST_F(HttpTest, ABodyCanStreamToItsReaderAndBeCancelled) {
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().text, "cancelled");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+// In a child process, since no exchange of the process can run after it.
+TEST_F(HttpTest, AbortingEndsARunningExchangeAndAllLaterOnes) {
+  server.route("/hang", {{"do", "hang"}});
+  const std::string url = server.https_base() + "/hang";
+  EXPECT_EXIT(
+      {
+        std::jthread closing([] {
+          std::this_thread::sleep_for(300ms);
+          abort_all_exchanges();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const auto hanging = get(url);
+        const bool quick = std::chrono::steady_clock::now() - start < 20s;
+        const auto later = get(url);
+        std::exit(!hanging && hanging.error().text == "the program is closing" && quick && !later ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

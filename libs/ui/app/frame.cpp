@@ -17,6 +17,7 @@
 #include "ui/menus/classic_toolbar.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panels/components/component_dialog.h"
+#include "ui/panels/design/design_window.h"
 #include "ui/panels/extensions/extension_windows.h"
 #include "ui/panels/garden/garden_windows.h"
 #include "ui/panels/location_window.h"
@@ -88,6 +89,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   draw_base_drawing_window(app, context);
   draw_existing_tree_window(app, context);
   draw_plan_sheet_window(app, context);
+  draw_design_window(app, context);
 
   draw_preferences_window(app, context);
   draw_start_page(app, context);

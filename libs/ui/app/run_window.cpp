@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "desktop/portal.h"
 #include "desktop/window.h"
+#include "net/http.h"
 #include "ui/app/control/port.h"
 #include "ui/app/data_folders.h"
 #include "ui/app/documents.h"
@@ -105,6 +106,8 @@ Result<void> run_window(const StartOptions& options) {
   open_first_document(app, options);
 
   run_frames(app, *window, stored);
+  // Workers are never waited for: those still asking a service give up now, before the program's statics go.
+  net::abort_all_exchanges();
 
   if (stored) stored->save(app);
   end_recovery(app);

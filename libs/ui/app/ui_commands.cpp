@@ -22,6 +22,7 @@ std::vector<UiCommand> command_table() {
       {"import_base_drawing", "Import Base Drawing…", {"File", "Import Base Drawing"}},
       {"existing_tree_window", "Tree to Keep…", {"Draw", "Garden", "Tree to Keep"}},
       {"plan_sheet_window", "Plan Sheet…", {"File", "Export", "Plan Sheet"}},
+      {"design_window", "Design Proposals…", {"Tools", "Garden", "Design Proposals"}},
       {"open", "Open…", {"File", "Open"}, "Ctrl+O"},
       {"save", "Save", {"File", "Save"}, "Ctrl+S"},
       {"save_as", "Save As…", {"File", "Save As"}, "Ctrl+Shift+S"},

@@ -1,0 +1,149 @@
+#include "ui/panels/design/proposal_cards.h"
+
+#include <limits>
+
+#include "base/text.h"
+#include "ui/app/gui_app.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
+#include "ui/panels/design/design_window.h"
+#include "ui/translations/tr.h"
+
+namespace qm::ui {
+namespace {
+
+const Json& member(const Json& object, std::string_view key) {
+  static const Json kNull;
+  if (!object.is_object()) return kNull;
+  const auto found = object.find(key);
+  return found == object.end() ? kNull : *found;
+}
+
+std::string text_of(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+/// A whole number in the signed range; anything else counts as the first variant.
+std::int64_t seed_of(const Json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max()) {
+    return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  }
+  return 1;
+}
+
+std::optional<std::string> dropped_text(const Json& figures) {
+  const Json& dropped = member(figures, "dropped");
+  if (!dropped.is_array()) return std::nullopt;
+  std::vector<std::string> what;
+  for (const Json& item : dropped) {
+    if (item.is_string()) what.push_back(item.get<std::string>());
+  }
+  if (what.empty()) return std::nullopt;
+  return tr_args("design.dropped", {{"what", join(what, ", ")}});
+}
+
+ProposalCard card_of(const Json& proposal, kit::Theme theme) {
+  const Json& figures_member = member(proposal, "figures");
+  const Json figures = figures_member.is_object() ? figures_member : Json();
+  ProposalCard card{.group = member(proposal, "group"),
+                    .name = text_of(member(proposal, "name")),
+                    .style = text_of(member(proposal, "style")),
+                    .seed = seed_of(member(proposal, "seed")),
+                    .visible = member(proposal, "visible") == Json(true),
+                    .explanation = std::nullopt,
+                    .areas = proposal_areas_text(figures),
+                    .cost = proposal_cost_texts(figures),
+                    .earthworks = proposal_earthworks_text(figures),
+                    .dropped = dropped_text(figures),
+                    .sketch = sketch_picture(member(proposal, "sketch"), kSketchSize, theme)};
+  if (const Json& explanation = member(figures, "explanation"); explanation.is_string()) {
+    card.explanation = explanation.get<std::string>();
+  }
+  return card;
+}
+
+void draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignAction>& action) {
+  const kit::Palette& palette = ui.palette();
+  const kit::Frame frame{.margin = kit::Margin::all(6),
+                         .outline = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border},
+                         .radius = kit::kControlRadius};
+  const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
+  ui.frame(frame, [&](kit::Ui& inside) {
+    inside.row([&](kit::Ui& row) {
+      if (draw_proposal_sketch(row, card.sketch, kSketchSize).tooltip(tr("design.show_hint")).clicked) show();
+      row.column([&](kit::Ui& column) {
+        kit::label(column, card.visible ? kit::Text(card.name).bold() : kit::Text(card.name));
+        if (card.explanation) kit::label(column, kit::Text(*card.explanation));
+        kit::label(column, kit::Text(card.areas).weak());
+        if (card.cost) kit::label(column, kit::Text(card.cost->figure).bold()).tooltip(card.cost->details);
+        if (card.earthworks) kit::label(column, kit::Text(*card.earthworks).weak());
+        if (card.dropped) kit::label(column, kit::Text(*card.dropped).warning());
+        column.wrapping_row([&](kit::Ui& buttons) {
+          const kit::ButtonOptions small{.style = kit::ButtonStyle::Small};
+          if (kit::button(buttons, tr("design.show"), small).tooltip(tr("design.show_hint")).clicked) show();
+          if (kit::button(buttons, tr("design.again"), small).tooltip(tr("design.again_hint")).clicked) {
+            action = DesignAction{"again", {{"id", card.group}, {"style", card.style}, {"seed", next_seed(card.seed)}}};
+          }
+          if (kit::button(buttons, tr("design.use"), small).tooltip(tr("design.use_hint")).clicked) {
+            action = DesignAction{"design_use", {{"id", card.group}}};
+          }
+          if (kit::button(buttons, "\u00d7", small).tooltip(tr("design.remove_hint")).clicked) {
+            action = DesignAction{"design_remove", {{"id", card.group}}};
+          }
+        });
+      });
+    });
+  });
+}
+
+
+}  // namespace
+
+ProposalSection proposal_section(const Json& list, kit::Theme theme) {
+  ProposalSection section;
+  if (const Json& proposals = member(list, "proposals"); proposals.is_array()) {
+    for (const Json& proposal : proposals) section.cards.push_back(card_of(proposal, theme));
+  }
+  if (const Json& used = member(list, "used"); used.is_string()) section.used = used.get<std::string>();
+  return section;
+}
+
+Json next_seed(std::int64_t seed) {
+  if (seed < 0) return seed + 1;
+  return static_cast<std::uint64_t>(seed) + 1;
+}
+
+void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::optional<DesignAction>& action) {
+  if (section.cards.empty()) {
+    if (section.used) {
+      ui.space(6);
+      kit::label(ui, kit::Text(tr_args("design.used", {{"style", *section.used}})).weak());
+    }
+    return;
+  }
+  ui.space(8);
+  kit::separator(ui);
+  kit::label(ui, kit::Text(tr("design.proposals")).bold());
+  for (std::size_t i = 0; i < section.cards.size(); ++i) {
+    ui.space(4);
+    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) { draw_card(scoped, section.cards[i], action); });
+  }
+}
+
+void run_design_action(GuiApp& app, const DesignAction& action) {
+  DesignWindow& window = app.state<DesignWindow>();
+  if (action.command == "again") {
+    if (const Outcome removed = run_command(app, "design_remove", {{"id", member(action.params, "id")}});
+        !removed) {
+      window.note = removed.error();
+      return;
+    }
+    const Outcome made = run_command(app, "garden_design", {{"style", member(action.params, "style")},
+                                                            {"seed", member(action.params, "seed")}});
+    window.note = made ? std::nullopt : std::optional(made.error());
+    return;
+  }
+  const Outcome outcome = run_command(app, action.command, action.params);
+  window.note = outcome ? std::nullopt : std::optional(outcome.error());
+}
+
+}  // namespace qm::ui
