@@ -139,7 +139,7 @@ TEST(DesignCommands, AProposalIsOneGroupOnItsTagWithItsSceneAndOneUndoStep) {
   EXPECT_EQ(s.model.scenes.list.back().name, "Design: Cottage");
   EXPECT_EQ(s.model.scenes.list.back().description, "Design proposal, Cottage style");
   const Json figures = made["figures"];
-  EXPECT_GT(figures["areas_m2"]["Terrace"].get<double>(), 10);
+  EXPECT_GT(figures["areas_m2"]["terrace"].get<double>(), 10);
   EXPECT_GT(figures["plants"].get<int>(), 0);
   EXPECT_GT(figures["cost"]["high"].get<double>(), figures["cost"]["low"].get<double>());
   EXPECT_EQ(figures["explanation"], nullptr);
@@ -194,7 +194,7 @@ TEST(DesignCommands, AProposalIsTheSameOnAnyThreadsAndSavesReopensAndUndoesWhole
   for (const design::Element& element : plan.elements)
     if (element.kind == design::ElementKind::Lawn)
       for (const Shape& shape : element.shapes) lawn += outline_area(shape);
-  EXPECT_NEAR(made["figures"]["areas_m2"]["Lawn"].get<double>(), lawn, 0.05 + 1e-3 * lawn);
+  EXPECT_NEAR(made["figures"]["areas_m2"]["lawn"].get<double>(), lawn, 0.05 + 1e-3 * lawn);
 
   s.run("save_as", {{"path", "after.qmo"}});
   const Model after = s.model;

@@ -121,6 +121,7 @@ void apply_preferences(GuiApp& app) {
   app.session.continue_lines = prefs.continue_lines;
   app.session.line_flag = prefs.draw_style;
   app.session.online_services = prefs.online_maps;
+  app.session.parcel_licence = prefs.parcel_licence;
   app.session.templates_folder = templates_folder(app);
   apply_shortcuts(app);
 }

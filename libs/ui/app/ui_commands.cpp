@@ -19,6 +19,7 @@ std::vector<UiCommand> command_table() {
   return {
       {"new", "New", {"File", "New"}, "Ctrl+N"},
       {"new_garden", "New Garden…", {"File", "New Garden"}},
+      {"site_from_map", "Site from Map…", {"File", "Site from Map"}},
       {"import_base_drawing", "Import Base Drawing…", {"File", "Import Base Drawing"}},
       {"existing_tree_window", "Tree to Keep…", {"Draw", "Garden", "Tree to Keep"}},
       {"plan_sheet_window", "Plan Sheet…", {"File", "Export", "Plan Sheet"}},

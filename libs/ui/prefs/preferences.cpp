@@ -28,6 +28,9 @@ void sanitize_preferences(Preferences& prefs) {
     if (location->size() > kMaxLocationBytes) location->clear();
   }
   if (!parse_unit(prefs.default_units)) prefs.default_units.clear();
+  if (prefs.parcel_licence.empty() || prefs.parcel_licence.size() > kMaxLocationBytes) {
+    prefs.parcel_licence = kFlemishParcelLicence;
+  }
   if (prefs.skipped_update.size() > kMaxVersionBytes) prefs.skipped_update.clear();
   if (prefs.language.size() > kMaxLanguageBytes) prefs.language = Preferences{}.language;
   if (prefs.shortcuts.size() > kMaxShortcuts) prefs.shortcuts.clear();

@@ -6,6 +6,7 @@
 
 #include "base/version.h"
 #include "base/words.h"
+#include "engine/cmd/site_map/site_credits.h"
 #include "engine/session.h"
 
 namespace qm::ui {
@@ -39,6 +40,7 @@ struct Preferences {
   bool check_updates = true;
   bool online_maps = true;
   bool online_ai = true;
+  std::string parcel_licence{kFlemishParcelLicence};  ///< Named in the credit of the Flemish parcels.
   TwoFingerDrag two_finger_drag = TwoFingerDrag::Orbit;
   std::string skipped_update;
   std::uint64_t last_update_check = 0;  ///< Seconds since 1970; 0 is never.

@@ -1,3 +1,6 @@
+#include "ui/app/cached.h"
+#include "ui/panels/design/design_window.h"
+
 #include <chrono>
 #include <set>
 #include <thread>
@@ -6,7 +9,6 @@
 
 #include "json/json.h"
 #include "net/tests/fixtures/local_https_server.h"
-#include "ui/panels/design/design_window.h"
 #include "ui/panels/design/proposal_figures.h"
 #include "ui/panels/design/proposal_sketch.h"
 #include "ui/tests/fixtures/test_app.h"
@@ -21,8 +23,14 @@ constexpr double kMetre = 39.37007874015748;
 
 TEST(DesignFigures, MoneyIsWholeEurosInGroupsOfThree) {
   const std::pair<double, std::string_view> cases[] = {
-      {-20, "0"},           {0.5, "1"},          {950, "950"},        {999.5, "1\u202f000"},
-      {1234.4, "1\u202f234"}, {1499.5, "1\u202f500"}, {12000, "12\u202f000"}, {1234567, "1\u202f234\u202f567"},
+      {-20, "0"},
+      {0.5, "1"},
+      {950, "950"},
+      {999.5, "1\u202f000"},
+      {1234.4, "1\u202f234"},
+      {1499.5, "1\u202f500"},
+      {12000, "12\u202f000"},
+      {1234567, "1\u202f234\u202f567"},
       {1e30, "18\u202f446\u202f744\u202f073\u202f709\u202f551\u202f615"},
   };
   for (const auto& [amount, text] : cases) EXPECT_EQ(format_whole_euros(amount), text) << amount;
@@ -36,7 +44,8 @@ TEST(DesignFigures, TheAreaLineRoundsSumsAndShowsOnlyWhatThereIs) {
        "lawn 120 m² · planting 48 m² · terrace 18 m² · 46 plants · terrace sun 6.2 h"},
       {{{"areas_m2", {{"meadow", 0.4}, {"bed", 10.4}, {"gravel", 10.4}}}, {"plants", 46.0}},
        "lawn 0 m² · meadow 0 m² · planting 21 m² · terrace 0 m² · 0 plants"},
-      {{{"plants", -3}, {"terrace_sun_hours", 0}}, "lawn 0 m² · planting 0 m² · terrace 0 m² · 0 plants · terrace sun 0.0 h"},
+      {{{"plants", -3}, {"terrace_sun_hours", 0}},
+       "lawn 0 m² · planting 0 m² · terrace 0 m² · 0 plants · terrace sun 0.0 h"},
       {Json(), "lawn 0 m² · planting 0 m² · terrace 0 m² · 0 plants"},
       {{{"areas_m2", {{"lawn", 2.5}, {"terrace", 3.5}}}}, "lawn 2 m² · planting 0 m² · terrace 4 m² · 0 plants"},
   };
@@ -81,9 +90,9 @@ TEST(DesignFigures, EarthworksShowOnlyForPadsOrWalls) {
   EXPECT_FALSE(proposal_earthworks_text({{"earthworks", 3}}));
   EXPECT_EQ(proposal_earthworks_text({{"earthworks", {{"pads", 2}}}}),
             "to fit the ground: cut 0.0 m³, fill 0.0 m³, 0 m of wall, 0 flight(s) of steps (done when used)");
-  EXPECT_EQ(proposal_earthworks_text(
-                {{"earthworks", {{"walls_m", 14.5}, {"cut_m3", 3.25}, {"fill_m3", 12}, {"steps", 2}}}}),
-            "to fit the ground: cut 3.2 m³, fill 12.0 m³, 14 m of wall, 2 flight(s) of steps (done when used)");
+  EXPECT_EQ(
+      proposal_earthworks_text({{"earthworks", {{"walls_m", 14.5}, {"cut_m3", 3.25}, {"fill_m3", 12}, {"steps", 2}}}}),
+      "to fit the ground: cut 3.2 m³, fill 12.0 m³, 14 m of wall, 2 flight(s) of steps (done when used)");
 }
 
 Json rectangle(double x0, double y0, double x1, double y1) {
@@ -154,7 +163,11 @@ TEST(DesignSketch, KindsSortCaseSensitivelyWithAllElseLast) {
 
 TEST(DesignCards, SeedsAndDroppedWishesAreReadForgivingly) {
   const Json list{{"proposals",
-                   {{{"group", "i4"}, {"name", "Design: Cottage"}, {"style", "cottage"}, {"seed", 7}, {"visible", true},
+                   {{{"group", "i4"},
+                     {"name", "Design: Cottage"},
+                     {"style", "cottage"},
+                     {"seed", 7},
+                     {"visible", true},
                      {"figures", {{"dropped", {"a pond", 3, "a shed"}}, {"explanation", "Soft borders."}}}},
                     {{"group", "i9"}, {"seed", 2.5}, {"figures", {{"dropped", Json::array()}}}},
                     {{"seed", 9223372036854775807}}}},
@@ -196,6 +209,30 @@ struct DesignApp : TestApp {
   }
 };
 
+TEST(DesignWindow, FitsEveryScreenInEveryLanguage) {
+  DesignApp t;
+  t.run("design_window", {{"styles", {"cottage"}}, {"propose", true}});
+  t.window().note = "The AI designer couldn’t help: the AI designer can't be reached: Could not connect to server";
+  for_every_screen(t, [&](const std::string& name) {
+    EXPECT_THAT(t.widgets_outside_window(tr("design.title")), testing::IsEmpty()) << name;
+    t.keep_picture("design-" + name);
+  });
+}
+
+TEST(DesignWindow, AQuietFrameRemakesNothingWithEightProposals) {
+  DesignApp t;
+  t.run("design_window", {{"propose", true}});
+  t.run("design_window", {{"propose", true}});
+  ASSERT_EQ(t.run("design_list")["proposals"].size(), 8u);
+  t.frame();
+  const std::uint64_t made = cached_values_made.load();
+  t.frame();
+  t.frame();
+  EXPECT_EQ(cached_values_made.load(), made);
+  t.run("design_window", {{"styles", {"modern"}}});  // Only the window's own state moved.
+  EXPECT_EQ(cached_values_made.load(), made);
+}
+
 TEST(DesignWindowCommand, OpensLoadingTheStoredBriefAndKeepsAnOpenFormsEdits) {
   DesignApp t;
   t.run("garden_brief", {{"terrace", "large"}});
@@ -228,12 +265,17 @@ TEST(DesignWindow, ProposingMakesOneStepForEachStyleAndTheCardsActOnThem) {
   EXPECT_EQ(t.app.session.undo.size(), steps + 3);  // The wishes, then each proposal.
   EXPECT_TRUE(t.has("Design: Modern"));
   EXPECT_TRUE(t.has("Design: Natural"));
+  t.click("Your wishes");
+  t.keep_picture("design-cards-light");
+  t.set_theme(kit::Theme::Dark);
+  t.keep_picture("design-cards-dark");
 
   t.click(WidgetQuery("Again", 0));
   const Json list = t.run("design_list");
   ASSERT_EQ(list["proposals"].size(), 2u);
   std::set<std::pair<std::string, int>> made;
-  for (const Json& proposal : list["proposals"]) made.emplace(proposal["style"].get<std::string>(), proposal["seed"].get<int>());
+  for (const Json& proposal : list["proposals"])
+    made.emplace(proposal["style"].get<std::string>(), proposal["seed"].get<int>());
   EXPECT_EQ(made, (std::set<std::pair<std::string, int>>{{"modern", 2}, {"natural", 1}}));
 
   t.click(WidgetQuery("\u00d7", 0));
@@ -251,9 +293,7 @@ TEST(DesignWindow, ProposingMakesOneStepForEachStyleAndTheCardsActOnThem) {
 /// The AI designer's service on this machine, named to the window before it is made.
 struct AiDesigner {
   void answer(const nlohmann::json& route) { server.route("/api/design/v1/advice", route); }
-  void advise(const Json& reply) {
-    answer({{"type", "application/json"}, {"text", json::compact(reply)}});
-  }
+  void advise(const Json& reply) { answer({{"type", "application/json"}, {"text", json::compact(reply)}}); }
 
   LocalHttpsServer server;
   ScopedVariable address{"QUILLMERE_DESIGN_SERVER", server.http_base()};
@@ -346,8 +386,7 @@ TEST(AiDesigner, AnAnswerForADocumentThatWasReplacedIsDropped) {
   t.run("new");
   sender.send(design::AdviceReply{.advice = {.summary = "Late.", .styles = {{.style = "modern"}}}});
   t.settle();
-  EXPECT_EQ(t.window().note,
-            "The AI designer answered for the garden that was open before; its advice was left out.");
+  EXPECT_EQ(t.window().note, "The AI designer answered for the garden that was open before; its advice was left out.");
   EXPECT_FALSE(t.window().summary);
   EXPECT_TRUE(t.run("design_list")["proposals"].empty());
   EXPECT_EQ(t.run("design_advice"), (Json{{"advice", nullptr}}));

@@ -93,6 +93,8 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
 TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
   // The update checker keeps its own bookkeeping.
   const std::set<std::string> not_yet{"skippedUpdate", "lastUpdateCheck"};
+  // The licence that the Flemish parcels' credit names is set only through `preferences_set`.
+  const std::set<std::string> unshown{"parcelLicence"};
   const std::map<std::string, std::pair<std::string, std::string>> shown{
       {"autosaveMinutes", {"general", "prefs.autosave"}},
       {"backup", {"general", "prefs.backup"}},
@@ -120,7 +122,7 @@ TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
   TestApp t(preferences_only);
   const Json keys = preferences_to_json(Preferences{});
   for (const auto& [key, value] : keys.items()) {
-    if (not_yet.contains(key)) continue;
+    if (not_yet.contains(key) || unshown.contains(key)) continue;
     ASSERT_TRUE(shown.contains(key)) << key << " is neither shown nor waiting for its feature";
     const auto& [section, label] = shown.at(key);
     t.run("preferences", {{"open", true}, {"section", section}});

@@ -50,10 +50,17 @@ std::string_view variant_name(ElementKind kind) {
   return kNames[static_cast<std::size_t>(kind)];
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+/// "SwimmingPond" as "swimming_pond": how kinds are named in figures and sketches.
+std::string kind_word(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c >= 'A' && c <= 'Z') {
+      if (!out.empty()) out += '_';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 
@@ -241,7 +248,7 @@ Json proposal_figures(const DesignSite& site, const Plan& plan, const std::vecto
     double sum = 0;
     for (const Element& element : plan.elements)
       if (element.kind == kind) sum += outline_area(element.shapes);
-    if (sum > 0) areas[std::string(variant_name(kind))] = number(round1(sum));
+    if (sum > 0) areas[kind_word(variant_name(kind))] = number(round1(sum));
   }
   double built_on = 0;
   for (const Element& element : plan.elements)
@@ -289,7 +296,7 @@ Json proposal_sketch(const DesignSite& site, const Plan& plan) {
     Json outlines = Json::array();
     for (const Shape& shape : element.shapes)
       if (!shape.empty()) outlines.push_back(sketch_ring(site, shape.front()));
-    elements.push_back(Json::array({lower(variant_name(element.kind)), outlines}));
+    elements.push_back(Json::array({kind_word(variant_name(element.kind)), outlines}));
   }
   Json trees = Json::array();
   for (const DesignTree& tree : site.trees) {

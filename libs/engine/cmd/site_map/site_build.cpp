@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/words.h"
 #include "engine/cmd/relief.h"
+#include "engine/cmd/site_map/site_credits.h"
 #include "engine/cmd/site_map/site_existing.h"
 #include "engine/cmd/site_map/site_geometry.h"
 #include "engine/editing/sandbox.h"
@@ -40,33 +41,6 @@ constexpr double kProfileLift = 0.03;  ///< How far the plot boundary runs above
 constexpr double kTerrainCellsAcross = 150;
 constexpr double kFinestTerrainSpacing = 1;  ///< Metres.
 constexpr std::size_t kMostBoundaryPieces = 1000;
-
-constexpr std::string_view kFlemishCadastreLicence =
-    "https://financien.belgium.be/nl/particulieren/woning/kadaster/kadastraal-plan";
-
-std::string_view heights_credit(geo::Region region) {
-  switch (region) {
-    case geo::Region::BeFlanders:
-      return "Hoogte: Bron: Digitaal Vlaanderen, DHM-Vlaanderen II (Modellicentie Gratis Hergebruik v1.0)";
-    case geo::Region::Nl: return "Hoogte: AHN / PDOK (CC0)";
-    case geo::Region::Fr: return "Altitudes : Source : IGN, LiDAR HD, RGE ALTI\u00ae (Licence Ouverte 2.0)";
-  }
-  return {};
-}
-
-std::string parcels_credit(geo::Region region) {
-  switch (region) {
-    case geo::Region::BeFlanders:
-      return fmt::format(
-          "Percelen: \u00a9 FOD Financi\u00ebn, AAPD, kadastraal percelenplan, open data licentie {}; zonder "
-          "garantie; bewerkt (omtrek, indicatief)",
-          kFlemishCadastreLicence);
-    case geo::Region::Nl: return "Percelen: Kadaster BRK / PDOK (CC BY 4.0)";
-    case geo::Region::Fr:
-      return "Parcelles : Source : IGN, Parcellaire Express (PCI), DGFiP (Licence Ouverte 2.0) ; contour indicatif";
-  }
-  return {};
-}
 
 /// The lowest and highest heights of the grid; none when it holds none.
 std::optional<std::pair<double, double>> height_range(const geo::HeightGrid& grid) {
@@ -256,7 +230,7 @@ EngineResult<Json> add_plot_boundary(Session& session, const SiteFrame& site, Ta
   QM_TRY(set_attribute(model, group, "parcels", text_list(ids)));
   QM_TRY(set_attribute(model, group, "area_m2", {round_to(area, 0.01)}));
   QM_TRY(set_attribute(model, group, "indicative", {true}));
-  site.credits.push_back(parcels_credit(site.request.region));
+  site.credits.push_back(parcels_credit(site.request.region, session.parcel_licence));
   return Json{{"id", joined}, {"ids", ids}, {"area", number_to_json(area)}, {"group", id_text(instance)}};
 }
 

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/words.h"
 #include "engine/cmd/site_map/site_build.h"
+#include "engine/cmd/site_map/site_credits.h"
 #include "engine/cmd/site_map/site_geometry.h"
 #include "engine/editing/planting.h"
 #include "engine/session.h"
@@ -92,18 +93,6 @@ std::string_view definition_name(geo::BuildingKind kind, bool plot) {
     case geo::BuildingKind::Unclassified: return "Building";
   }
   return "Building";
-}
-
-std::string_view building_credit(geo::BuildingSource source) {
-  switch (source) {
-    case geo::BuildingSource::Flanders:
-      return "Gebouwen: Bron: Grootschalig Referentie Bestand Vlaanderen, Digitaal Vlaanderen (Modellicentie Gratis "
-             "Hergebruik v1.0)";
-    case geo::BuildingSource::Brussels: return "Gebouwen / B\u00e2timents: UrbIS, paradigm.brussels (CC0)";
-    case geo::BuildingSource::Netherlands: return "Gebouwen: BAG / Kadaster, PDOK (Public Domain Mark 1.0)";
-    case geo::BuildingSource::France: return "B\u00e2timents : Source : IGN, BD TOPO\u00ae (Licence Ouverte 2.0)";
-  }
-  return {};
 }
 
 ModelResult<> set_existing(Model& model, const AttributeOwner& owner, std::string_view key, AttrValue value) {

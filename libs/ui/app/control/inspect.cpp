@@ -11,8 +11,10 @@
 #include "ui/help/start_page.h"
 #include "ui/kit/context.h"
 #include "ui/menus/classic_toolbar.h"
+#include "ui/panels/design/design_window.h"
 #include "ui/panels/extensions/extension_windows.h"
 #include "ui/panels/scenes/scene_windows.h"
+#include "ui/panels/site_map/site_map_state.h"
 #include "ui/prefs/preferences_window.h"
 #include "ui/ribbon/report.h"
 #include "ui/trays/tray_windows.h"
@@ -44,7 +46,9 @@ Json windows_value(const GuiApp& app) {
           {"welcome", start_page_open(app)},
           {"knowledgeCenter", knowledge_center_open(app)},
           {"extensionManager", extension_ui(app).show_extension_manager},
-          {"scriptConsole", extension_ui(app).show_script_console}};
+          {"scriptConsole", extension_ui(app).show_script_console},
+          {"design", app.state<DesignWindow>().open},
+          {"siteMap", app.state<SiteMapState>().open}};
 }
 
 Json console_value(const GuiApp& app) {

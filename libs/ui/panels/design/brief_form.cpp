@@ -25,15 +25,17 @@ using design::Play;
 using design::Size;
 using design::Water;
 
-constexpr Option<Size> kTerrace[] = {
-    {Size::Small, "design.terrace_small"}, {Size::Medium, "design.terrace_medium"}, {Size::Large, "design.terrace_large"}};
+constexpr Option<Size> kTerrace[] = {{Size::Small, "design.terrace_small"},
+                                     {Size::Medium, "design.terrace_medium"},
+                                     {Size::Large, "design.terrace_large"}};
 /// From the largest lawn to none.
 constexpr Option<Lawn> kLawn[] = {{Lawn::Auto, "design.lawn_auto"},
                                   {Lawn::Play, "design.lawn_play"},
                                   {Lawn::Small, "design.lawn_small"},
                                   {Lawn::None, "design.none"}};
-constexpr Option<Kitchen> kKitchen[] = {
-    {Kitchen::None, "design.none"}, {Kitchen::Ground, "design.kitchen_ground"}, {Kitchen::Raised, "design.kitchen_raised"}};
+constexpr Option<Kitchen> kKitchen[] = {{Kitchen::None, "design.none"},
+                                        {Kitchen::Ground, "design.kitchen_ground"},
+                                        {Kitchen::Raised, "design.kitchen_raised"}};
 constexpr Option<Play> kPlay[] = {
     {Play::None, "design.none"}, {Play::Toddler, "design.play_toddler"}, {Play::Older, "design.play_older"}};
 constexpr Option<Water> kWater[] = {{Water::None, "design.none"},

@@ -30,8 +30,8 @@ std::optional<std::string> spawn_design_request(GuiApp& app) {
   for (std::size_t i = 0; i < kDesignStyles.size(); ++i) {
     if (window.styles[i]) styles.push_back(kDesignStyles[i]);
   }
-  const Outcome built = run_command(app, "design_ai_request",
-                                    {{"locale", language_code(ui_language())}, {"styles", std::move(styles)}});
+  const Outcome built =
+      run_command(app, "design_ai_request", {{"locale", language_code(ui_language())}, {"styles", std::move(styles)}});
   if (!built) return built.error();
   auto request = design::read_design_request(*built);
   if (!request) return request.error();

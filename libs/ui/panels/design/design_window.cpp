@@ -9,6 +9,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/fields.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/progress.h"
 #include "ui/kit/scroll_area.h"
 #include "ui/kit/windows.h"
 #include "ui/panels/design/brief_form.h"
@@ -67,17 +68,17 @@ void draw_buttons(GuiApp& app, kit::Ui& ui, Requests& requests) {
   DesignWindow& window = app.state<DesignWindow>();
   const bool ai_enabled = app.ui_state.prefs.online_ai;
   const bool can_propose = any_style(window);
-  const bool advice_held =
-      window.advice_held.get(app.session.revision, [&] { return design::stored_design_advice(app.session).has_value(); });
+  const bool advice_held = window.advice_held.get(
+      app.session.revision, [&] { return design::stored_design_advice(app.session).has_value(); });
   ui.wrapping_row([&](kit::Ui& row) {
-    const kit::Response propose =
-        kit::button(row, kit::Text(tr("design.propose")).bold(), {.enabled = can_propose});
+    const kit::Response propose = kit::button(row, kit::Text(tr("design.propose")).bold(), {.enabled = can_propose});
     if (can_propose) propose.tooltip(tr("design.propose_hint"));
     requests.propose |= propose.clicked;
     requests.ask |= kit::button(row, tr("design.ai_ask"), {.enabled = ai_enabled && can_propose && !window.pending})
                         .tooltip(tr(ai_enabled ? "design.ai_hint" : "design.ai_off"))
                         .clicked;
     if (window.pending) {
+      kit::spinner(row);
       kit::label(row, kit::Text(tr("design.ai_thinking")).weak());
     } else if (advice_held) {
       requests.forget |= kit::button(row, tr("design.ai_forget"), {.style = kit::ButtonStyle::Small})
@@ -103,7 +104,7 @@ void draw_content(GuiApp& app, kit::Ui& ui, Requests& requests) {
   if (window.note) kit::label(ui, kit::Text(*window.note).error());
   ui.space(4);
   draw_buttons(app, ui, requests);
-  if (window.summary) kit::label(ui, kit::Text(*window.summary).weak());
+  if (window.summary) kit::label(ui, kit::Text(*window.summary).italic().weak());
 
   const Json& list = proposal_list(app);
   const ProposalSection& section =

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/card.h"
 #include "ui/kit/labels.h"
 #include "ui/panels/design/design_window.h"
 #include "ui/translations/tr.h"
@@ -63,16 +64,14 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
 
 void draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignAction>& action) {
   const kit::Palette& palette = ui.palette();
-  const kit::Frame frame{.margin = kit::Margin::all(6),
-                         .outline = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border},
-                         .radius = kit::kControlRadius};
+  const kit::Stroke border = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border};
   const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
-  ui.frame(frame, [&](kit::Ui& inside) {
+  kit::card(ui, border, [&](kit::Ui& inside) {
     inside.row([&](kit::Ui& row) {
       if (draw_proposal_sketch(row, card.sketch, kSketchSize).tooltip(tr("design.show_hint")).clicked) show();
       row.column([&](kit::Ui& column) {
         kit::label(column, card.visible ? kit::Text(card.name).bold() : kit::Text(card.name));
-        if (card.explanation) kit::label(column, kit::Text(*card.explanation));
+        if (card.explanation) kit::label(column, kit::Text(*card.explanation).italic());
         kit::label(column, kit::Text(card.areas).weak());
         if (card.cost) kit::label(column, kit::Text(card.cost->figure).bold()).tooltip(card.cost->details);
         if (card.earthworks) kit::label(column, kit::Text(*card.earthworks).weak());
@@ -94,7 +93,6 @@ void draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignAction
     });
   });
 }
-
 
 }  // namespace
 
@@ -125,20 +123,20 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
   kit::label(ui, kit::Text(tr("design.proposals")).bold());
   for (std::size_t i = 0; i < section.cards.size(); ++i) {
     ui.space(4);
-    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) { draw_card(scoped, section.cards[i], action); });
+    ui.scope(kit::Id("card").with(std::uint64_t{i}),
+             [&](kit::Ui& scoped) { draw_card(scoped, section.cards[i], action); });
   }
 }
 
 void run_design_action(GuiApp& app, const DesignAction& action) {
   DesignWindow& window = app.state<DesignWindow>();
   if (action.command == "again") {
-    if (const Outcome removed = run_command(app, "design_remove", {{"id", member(action.params, "id")}});
-        !removed) {
+    if (const Outcome removed = run_command(app, "design_remove", {{"id", member(action.params, "id")}}); !removed) {
       window.note = removed.error();
       return;
     }
-    const Outcome made = run_command(app, "garden_design", {{"style", member(action.params, "style")},
-                                                            {"seed", member(action.params, "seed")}});
+    const Outcome made = run_command(
+        app, "garden_design", {{"style", member(action.params, "style")}, {"seed", member(action.params, "seed")}});
     window.note = made ? std::nullopt : std::optional(made.error());
     return;
   }

@@ -25,9 +25,7 @@ constexpr Rgba8 kTree{46, 96, 40, 170};
 constexpr Rgba8 kOtherKind{150, 150, 150};
 
 Rgba8 card_colour(kit::Theme theme) { return theme == kit::Theme::Light ? Rgba8{255, 255, 255} : Rgba8{28, 29, 32}; }
-Rgba8 outline_colour(kit::Theme theme) {
-  return theme == kit::Theme::Light ? Rgba8{79, 76, 72} : Rgba8{184, 187, 193};
-}
+Rgba8 outline_colour(kit::Theme theme) { return theme == kit::Theme::Light ? Rgba8{79, 76, 72} : Rgba8{184, 187, 193}; }
 
 Rgba8 kind_colour(const Json& kind) {
   struct KindColour {
@@ -35,13 +33,13 @@ Rgba8 kind_colour(const Json& kind) {
     Rgba8 colour;
   };
   static constexpr KindColour kColours[] = {
-      {"bed", {124, 86, 58}},        {"lawn", {108, 160, 64}},       {"meadow", {170, 176, 92}},
-      {"gravel", {214, 210, 198}},   {"terrace", {206, 196, 178}},   {"seat", {206, 196, 178}},
-      {"coping", {206, 196, 178}},   {"barbecue", {206, 196, 178}},  {"fire_pit", {206, 196, 178}},
-      {"path", {186, 178, 160}},     {"drive", {168, 164, 156}},     {"pond", {70, 130, 170}},
-      {"pool", {70, 130, 170}},      {"swimming_pond", {70, 130, 170}}, {"play", {176, 132, 90}},
-      {"kitchen", {150, 112, 78}},   {"compost", {150, 112, 78}},    {"raised_bed", {150, 112, 78}},
-      {"shed", {120, 120, 126}},     {"greenhouse", {120, 120, 126}},
+      {"bed", {124, 86, 58}},      {"lawn", {108, 160, 64}},          {"meadow", {170, 176, 92}},
+      {"gravel", {214, 210, 198}}, {"terrace", {206, 196, 178}},      {"seat", {206, 196, 178}},
+      {"coping", {206, 196, 178}}, {"barbecue", {206, 196, 178}},     {"fire_pit", {206, 196, 178}},
+      {"path", {186, 178, 160}},   {"drive", {168, 164, 156}},        {"pond", {70, 130, 170}},
+      {"pool", {70, 130, 170}},    {"swimming_pond", {70, 130, 170}}, {"play", {176, 132, 90}},
+      {"kitchen", {150, 112, 78}}, {"compost", {150, 112, 78}},       {"raised_bed", {150, 112, 78}},
+      {"shed", {120, 120, 126}},   {"greenhouse", {120, 120, 126}},
   };
   if (!kind.is_string()) return kOtherKind;
   const std::string& name = kind.get_ref<const std::string&>();
@@ -173,8 +171,7 @@ SketchPicture sketch_picture(const Json& sketch, double size, kit::Theme theme) 
   }
   if (const Json& trees = member(sketch, "trees"); trees.is_array()) {
     for (const Json& tree : trees) {
-      if (!tree.is_array() || tree.size() < 3 || !tree[0].is_number() || !tree[1].is_number() ||
-          !tree[2].is_number())
+      if (!tree.is_array() || tree.size() < 3 || !tree[0].is_number() || !tree[1].is_number() || !tree[2].is_number())
         continue;
       paint.disc(tree[0].get<double>(), tree[1].get<double>(), std::max(tree[2].get<double>() * s, kSmallestCrown),
                  kTree);
