@@ -1,0 +1,39 @@
+// What a frame of the garden windows costs should not depend on the proposals the model holds.
+
+#include <benchmark/benchmark.h>
+
+#include "ui/panels/design/design_window.h"
+#include "ui/tests/fixtures/test_app.h"
+
+namespace qm::ui {
+namespace {
+
+constexpr double kMetre = 39.37007874015748;
+
+/// The whole window with the Design Proposals and Site from Map windows open, on a garden of 25 by 40 m with
+/// `rounds` proposals in each of the four styles.
+struct OpenGardenWindows : TestApp {
+  explicit OpenGardenWindows(int rounds) : TestApp({1600, 1000}) {
+    context().keep_widget_records(false);
+    const Json ground = run("sandbox_from_scratch",
+                            {{"origin", {0, 0, 0}}, {"size", {25 * kMetre, 40 * kMetre}}, {"spacing", 2.5 * kMetre}});
+    run("tag_add", {{"name", "Terrain"}});
+    run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+    run("select", {{"ids", Json::array()}});
+    for (int i = 0; i < rounds; ++i) run("design_window", {{"propose", true}});
+    run("design_window");
+    run("site_from_map");
+    for (int i = 0; i < 10; ++i) frame();
+  }
+};
+
+/// Target: with eight proposals at most 1.1 times as long as with none.
+void FrameOfGardenWindows(benchmark::State& state, int rounds) {
+  OpenGardenWindows windows(rounds);
+  for (auto _ : state) windows.frame();
+}
+BENCHMARK_CAPTURE(FrameOfGardenWindows, NoProposals, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameOfGardenWindows, EightProposals, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qm::ui
