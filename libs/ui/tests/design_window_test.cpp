@@ -1,4 +1,3 @@
-#include "ui/app/cached.h"
 #include "ui/panels/design/design_window.h"
 
 #include <chrono>
@@ -9,6 +8,7 @@
 
 #include "json/json.h"
 #include "net/tests/fixtures/local_https_server.h"
+#include "ui/app/cached.h"
 #include "ui/panels/design/proposal_figures.h"
 #include "ui/panels/design/proposal_sketch.h"
 #include "ui/tests/fixtures/test_app.h"

@@ -4,6 +4,7 @@
 #include "engine/cmd/design/dictionary.h"
 #include "engine/execute.h"
 #include "json/json.h"
+#include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/buttons.h"
@@ -62,6 +63,8 @@ struct Requests {
   bool ask = false;
   bool forget = false;
   std::optional<DesignAction> action;
+
+  bool any() const { return propose || ask || forget || action; }
 };
 
 void draw_buttons(GuiApp& app, kit::Ui& ui, Requests& requests) {
@@ -185,7 +188,7 @@ void draw_design_window(GuiApp& app, kit::Context& context) {
                                  [&](kit::Ui& content) { draw_content(app, content, requests); });
               });
   if (!open) window.open = false;
-  carry_out(app, requests);
+  if (requests.any()) after_drawing(app, [requests](GuiApp& app) { carry_out(app, requests); });
 }
 
 Outcome design_window_command(GuiApp& app, const Json& params) {

@@ -10,6 +10,7 @@
 #include "engine/cmd/site_map/site_credits.h"
 #include "geo/rasters.h"
 #include "model/core/attributes.h"
+#include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/fields.h"
@@ -37,6 +38,8 @@ struct SiteMapActions {
   std::optional<std::string> remove;
   bool search = false;
   bool capture = false;
+
+  bool any() const { return choose || click || remove || search || capture; }
 };
 
 bool has_site(const GuiApp& app) {
@@ -268,7 +271,7 @@ void show_site_map_window(GuiApp& app, kit::Context& context) {
                                  [&](kit::Ui& content) { site_map_body(app, content, actions); });
               });
   if (!open) state.open = false;
-  carry_out(app, actions);
+  if (actions.any()) after_drawing(app, [actions](GuiApp& app) { carry_out(app, actions); });
 }
 
 Json site_from_map_command(GuiApp& app, const Json& params) {
