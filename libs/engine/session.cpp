@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "base/file.h"
-#include "engine/cmd/site_map/site_credits.h"
 #include "engine/files/paths.h"
 #include "engine/guard.h"
 #include "engine/registry.h"
@@ -51,8 +50,7 @@ void forget_document(Session& session) {
 
 }  // namespace
 
-Session::Session(Model document)
-    : model(with_usable_view(std::move(document))), tool(make_select_tool()), parcel_licence(kFlemishParcelLicence) {
+Session::Session(Model document) : model(with_usable_view(std::move(document))), tool(make_select_tool()) {
   install_fault_logger();
 }
 

@@ -161,7 +161,6 @@ struct Session {
   std::optional<std::string> templates_folder;
   std::vector<std::string> recent_files;  ///< Newest first.
   bool online_services = true;            ///< Whether commands may ask the public map services.
-  std::string parcel_licence;             ///< The address of the Flemish parcels' licence, which their credit names.
   /// What the site-map window downloaded for the `map_capture` it is about to run; the command takes it.
   std::shared_ptr<SiteDownload> prepared_site;
   bool quit_requested = false;

@@ -5,6 +5,7 @@
 #include "base/file.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "engine/cmd/site_map/site_credits.h"
 #include "engine/execute.h"
 #include "engine/registry.h"
 #include "engine/tool_input.h"
@@ -121,7 +122,7 @@ void apply_preferences(GuiApp& app) {
   app.session.continue_lines = prefs.continue_lines;
   app.session.line_flag = prefs.draw_style;
   app.session.online_services = prefs.online_maps;
-  app.session.parcel_licence = prefs.parcel_licence;
+  set_flemish_parcel_licence(prefs.parcel_licence);
   app.session.templates_folder = templates_folder(app);
   apply_shortcuts(app);
 }

@@ -268,6 +268,7 @@ TEST(DesignWindow, ProposingMakesOneStepForEachStyleAndTheCardsActOnThem) {
   t.click("Your wishes");
   t.keep_picture("design-cards-light");
   t.set_theme(kit::Theme::Dark);
+  EXPECT_EQ(t.context().theme(), kit::Theme::Dark);
   t.keep_picture("design-cards-dark");
 
   t.click(WidgetQuery("Again", 0));

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/cmd/site_map/site_credits.h"
 #include "geo/tests/fixtures/geo_services.h"
 #include "image/encode.h"
 #include "json/json.h"
@@ -273,6 +274,16 @@ TEST(SiteMapWindow, OfflineItOnlySaysSoAndStartsNothing) {
   EXPECT_EQ(t.state().query, "Kerkstraat 1");
   EXPECT_TRUE(t.has("Online map services are turned off (Preferences ▸ Files)."));
   EXPECT_TRUE(site.services.server.requests().empty());
+}
+
+TEST(SiteMapWindow, TheFlemishParcelLicenceIsASetting) {
+  SiteMapApp t;
+  EXPECT_THAT(parcels_credit(geo::Region::BeFlanders), HasSubstr(kFlemishParcelLicence));
+  t.run("preferences_set", {{"parcelLicence", "https://licences.example/cadastre"}});
+  EXPECT_THAT(parcels_credit(geo::Region::BeFlanders), HasSubstr("licentie https://licences.example/cadastre; zonder"));
+  t.run("preferences_set", {{"parcelLicence", ""}});
+  EXPECT_EQ(t.app.ui_state.prefs.parcel_licence, kFlemishParcelLicence);
+  EXPECT_THAT(parcels_credit(geo::Region::BeFlanders), HasSubstr(kFlemishParcelLicence));
 }
 
 TEST(SiteMapPreview, PhotosAreReadByTheirContent) {

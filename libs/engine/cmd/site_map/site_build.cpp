@@ -230,7 +230,7 @@ EngineResult<Json> add_plot_boundary(Session& session, const SiteFrame& site, Ta
   QM_TRY(set_attribute(model, group, "parcels", text_list(ids)));
   QM_TRY(set_attribute(model, group, "area_m2", {round_to(area, 0.01)}));
   QM_TRY(set_attribute(model, group, "indicative", {true}));
-  site.credits.push_back(parcels_credit(site.request.region, session.parcel_licence));
+  site.credits.push_back(parcels_credit(site.request.region));
   return Json{{"id", joined}, {"ids", ids}, {"area", number_to_json(area)}, {"group", id_text(instance)}};
 }
 

@@ -1,8 +1,35 @@
 #include "engine/cmd/site_map/site_credits.h"
 
+#include <mutex>
+
 #include <fmt/format.h>
 
 namespace qm {
+namespace {
+
+struct LicenceSetting {
+  std::mutex lock;
+  std::string address{kFlemishParcelLicence};
+};
+
+LicenceSetting& licence_setting() {
+  static LicenceSetting setting;
+  return setting;
+}
+
+}  // namespace
+
+std::string flemish_parcel_licence() {
+  LicenceSetting& setting = licence_setting();
+  const std::scoped_lock hold(setting.lock);
+  return setting.address;
+}
+
+void set_flemish_parcel_licence(std::string address) {
+  LicenceSetting& setting = licence_setting();
+  const std::scoped_lock hold(setting.lock);
+  setting.address = address.empty() ? std::string(kFlemishParcelLicence) : std::move(address);
+}
 
 std::string_view heights_credit(geo::Region region) {
   switch (region) {
@@ -14,13 +41,13 @@ std::string_view heights_credit(geo::Region region) {
   return {};
 }
 
-std::string parcels_credit(geo::Region region, std::string_view licence) {
+std::string parcels_credit(geo::Region region) {
   switch (region) {
     case geo::Region::BeFlanders:
       return fmt::format(
           "Percelen: \u00a9 FOD Financi\u00ebn, AAPD, kadastraal percelenplan, open data licentie {}; zonder "
           "garantie; bewerkt (omtrek, indicatief)",
-          licence);
+          flemish_parcel_licence());
     case geo::Region::Nl: return "Percelen: Kadaster BRK / PDOK (CC BY 4.0)";
     case geo::Region::Fr:
       return "Parcelles : Source : IGN, Parcellaire Express (PCI), DGFiP (Licence Ouverte 2.0) ; contour indicatif";

@@ -13,9 +13,14 @@ namespace qm {
 inline constexpr std::string_view kFlemishParcelLicence =
     "https://financien.belgium.be/nl/particulieren/woning/kadaster/kadastraal-plan";
 
+/// The address of that licence that the Flemish parcels' credit names: a setting of the program, which any thread
+/// may read.
+std::string flemish_parcel_licence();
+/// An empty address gives back the default.
+void set_flemish_parcel_licence(std::string address);
+
 std::string_view heights_credit(geo::Region region);
-/// `licence` is the address of the Flemish cadastral plan's licence, which the Flemish credit names.
-std::string parcels_credit(geo::Region region, std::string_view licence);
+std::string parcels_credit(geo::Region region);
 std::string_view building_credit(geo::BuildingSource source);
 
 /// The buildings' source of a region's own services.

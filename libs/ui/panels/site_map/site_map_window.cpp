@@ -49,10 +49,9 @@ bool has_site(const GuiApp& app) {
 /// Searches, choices and captures wait for the map services and for a model without a site.
 bool may_fetch(const GuiApp& app) { return app.ui_state.prefs.online_maps && !has_site(app); }
 
-std::string credits_line(const GuiApp& app, geo::Region region) {
-  return fmt::format("{} · {} · {} · {}", geo::photo_source(region).attribution,
-                     parcels_credit(region, app.session.parcel_licence), heights_credit(region),
-                     building_credit(region_building_source(region)));
+std::string credits_line(geo::Region region) {
+  return fmt::format("{} · {} · {} · {}", geo::photo_source(region).attribution, parcels_credit(region),
+                     heights_credit(region), building_credit(region_building_source(region)));
 }
 
 /// Plan metres to points in `square`, north up.
@@ -125,7 +124,7 @@ void plot_rows(kit::Ui& ui, const SiteMapState& state, SiteMapActions& actions) 
   kit::label(ui, kit::Text(tr("site_map.click_hint")).secondary());
 }
 
-void capture_part(GuiApp& app, kit::Ui& ui, SiteMapState& state, SiteMapActions& actions) {
+void capture_part(kit::Ui& ui, SiteMapState& state, SiteMapActions& actions) {
   kit::separator(ui);
   ui.wrapping_row([&](kit::Ui& row) {
     kit::label(row, tr("site_map.area"));
@@ -147,7 +146,7 @@ void capture_part(GuiApp& app, kit::Ui& ui, SiteMapState& state, SiteMapActions&
       kit::checkbox(row, tr("site_map.with_trees"), state.with_trees).tooltip(tr("site_map.with_trees_hint"));
     });
   });
-  kit::label(ui, kit::Text(credits_line(app, state.hits[*state.chosen].region)).small().secondary());
+  kit::label(ui, kit::Text(credits_line(state.hits[*state.chosen].region)).small().secondary());
   ui.space(4);
   const bool anything = state.with_photo || state.with_parcel || state.with_heights;
   const bool can_capture = !state.busy && anything && site_capture_request(state).has_value();
@@ -196,7 +195,7 @@ void site_map_body(GuiApp& app, kit::Ui& ui, SiteMapActions& actions) {
     preview_map(ui, state, actions);
     plot_rows(ui, state, actions);
   }
-  if (state.chosen && *state.chosen < state.hits.size()) capture_part(app, ui, state, actions);
+  if (state.chosen && *state.chosen < state.hits.size()) capture_part(ui, state, actions);
 }
 
 void carry_out(GuiApp& app, const SiteMapActions& actions) {
