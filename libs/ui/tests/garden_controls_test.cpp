@@ -16,7 +16,7 @@ class GardenControls : public testing::Test, public TestApp {
  protected:
   GardenControls() {
     run("toggle_tray", {{"on", false}});
-    resize({2400, 900});  // room for every group of the Garden tab at its full size
+    resize({3200, 900});  // room for every group of the Garden tab at its full size
   }
 
   void open_tab(std::string_view tab) { run("ribbon_tab", {{"tab", tab}}); }
