@@ -130,6 +130,9 @@ cycles.max_bounces = cycles.diffuse_bounces = cycles.glossy_bounces = job["bounc
 cycles.transmission_bounces = cycles.transparent_max_bounces = job["bounces"]
 cycles.volume_bounces = 0
 cycles.seed = job["seed"]
+# Each sample falls in its own pixel, as in ours, rather than spread over its neighbours.
+cycles.pixel_filter_type = "BOX"
+cycles.filter_width = 1
 scene.render.threads_mode = "FIXED"
 scene.render.threads = job["threads"]
 scene.render.resolution_x, scene.render.resolution_y = job["width"], job["height"]
@@ -251,9 +254,9 @@ class PeerComparison {
 };
 
 /// The house on a ground plane under a uniform sky and one sun, at 640 × 360 and 8 bounces, with no denoiser, no
-/// adaptive sampling and no clamp on either side. Each renderer's error is measured against its own image of
-/// `reference` samples; our sampling time × error should be below the other renderer's (`ours_over_peer` below 1),
-/// at best half of it.
+/// adaptive sampling, no clamp and a pixel-sized box filter on either side. Each renderer's error is measured against
+/// its own image of `reference` samples; our sampling time × error should be below the other renderer's
+/// (`ours_over_peer` below 1), at best half of it.
 void photo_against_peer(benchmark::State& state) {
   const auto samples = static_cast<std::uint32_t>(state.range(0)),
              reference = static_cast<std::uint32_t>(state.range(1));
