@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ui/panels/design/design_window.h"
+#include "ui/panels/site_map/site_map_window.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {
@@ -10,10 +11,15 @@ namespace {
 
 constexpr double kMetre = 39.37007874015748;
 
-/// The whole window with the Design Proposals and Site from Map windows open, on a garden of 25 by 40 m with
-/// `rounds` proposals in each of the four styles.
+void draw_garden_windows(GuiApp& app, kit::Ui& ui) {
+  draw_design_window(app, ui.ctx());
+  show_site_map_window(app, ui.ctx());
+}
+
+/// The Design Proposals and Site from Map windows open, alone on the screen, on a garden of 25 by 40 m with `rounds`
+/// proposals in each of the four styles.
 struct OpenGardenWindows : TestApp {
-  explicit OpenGardenWindows(int rounds) : TestApp({1600, 1000}) {
+  explicit OpenGardenWindows(int rounds) : TestApp(draw_garden_windows, {1600, 1000}) {
     context().keep_widget_records(false);
     const Json ground = run("sandbox_from_scratch",
                             {{"origin", {0, 0, 0}}, {"size", {25 * kMetre, 40 * kMetre}}, {"spacing", 2.5 * kMetre}});

@@ -62,11 +62,11 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
   return card;
 }
 
-void draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignAction>& action) {
+kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignAction>& action) {
   const kit::Palette& palette = ui.palette();
   const kit::Stroke border = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border};
   const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
-  kit::card(ui, border, [&](kit::Ui& inside) {
+  return kit::card(ui, border, [&](kit::Ui& inside) {
     inside.row([&](kit::Ui& row) {
       if (draw_proposal_sketch(row, card.sketch, kSketchSize).tooltip(tr("design.show_hint")).clicked) show();
       row.column([&](kit::Ui& column) {
@@ -123,8 +123,15 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
   kit::label(ui, kit::Text(tr("design.proposals")).bold());
   for (std::size_t i = 0; i < section.cards.size(); ++i) {
     ui.space(4);
-    ui.scope(kit::Id("card").with(std::uint64_t{i}),
-             [&](kit::Ui& scoped) { draw_card(scoped, section.cards[i], action); });
+    const kit::Id key = kit::Id("card").with(std::uint64_t{i});
+    // A card scrolled out of sight takes the room it took when it was last drawn, and costs nothing more.
+    double& height = ui.ctx().memory<double>(ui.id().with(key.value()));
+    const Vec2 at = ui.available().min;
+    if (height > 0 && !ui.is_visible({at, at + Vec2{ui.available_width(), height}})) {
+      ui.allocate({ui.available_width(), height});
+      continue;
+    }
+    ui.scope(key, [&](kit::Ui& scoped) { height = draw_card(scoped, section.cards[i], action).height(); });
   }
 }
 
