@@ -35,7 +35,6 @@ constexpr std::string_view kProcessor = "aarch64";
 
 std::atomic<bool> g_aborted{false};
 
-
 constexpr std::string_view kAborted = "the program is closing";
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
