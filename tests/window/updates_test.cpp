@@ -45,23 +45,19 @@ struct Updates : ::testing::Test {
     wait_until(phase, [&] { return (now = status(window))["phase"] == phase; });
     return now;
   }
-  /// Clicks "Software Update"'s row of buttons, `along` points from its first button's left edge. The window stands
-  /// in the middle of the main window, and its row lies at a fixed height above its foot, wherever its text ends.
-  static void click_button(RunningWindow& window, double along, std::string_view shot) {
-    const RgbaImage screen = window.screenshot(shot);
-    const std::size_t middle_x = screen.width / 2;
-    const std::size_t middle_y = screen.height / 2;
-    // In the window's margin, right of its content.
-    const std::size_t margin_x = middle_x + kContentWidth / 2 + kMargin / 2;
-    const std::uint8_t* background = screen.at(margin_x, middle_y);
-    std::size_t foot = middle_y;
-    while (foot + 1 < screen.height && std::equal(background, background + 3, screen.at(margin_x, foot + 1))) ++foot;
-    const double left = static_cast<double>(middle_x) - kContentWidth / 2;
-    window.click({left + along, static_cast<double>(foot) - kButtonsAboveFoot});
+  /// Clicks the button of "Software Update" that asks for `action`, once the window shows it, and keeps a picture.
+  static void click_button(RunningWindow& window, const std::string& action, std::string_view shot) {
+    const std::string pointer = "/softwareUpdate/buttons/" + action;
+    Json rect;
+    wait_until(action, [&] {
+      const Json shown = window.inspect();
+      rect = shown.contains(Json::json_pointer(pointer)) ? shown.at(Json::json_pointer(pointer)) : Json();
+      return rect.is_array();
+    });
+    window.screenshot(shot);
+    window.click(
+        {rect[0].get<double>() + rect[2].get<double>() / 2, rect[1].get<double>() + rect[3].get<double>() / 2});
   }
-  static constexpr double kContentWidth = 440;
-  static constexpr double kMargin = 12;
-  static constexpr double kButtonsAboveFoot = 71;
 
   void publish(std::string_view version, const std::string& file = "Quillmere-0.2.0-x86_64.AppImage",
                const std::string& body = "new") {
@@ -118,24 +114,29 @@ TEST_F(Updates, TheAutomaticCheckComesAfterEightSecondsWithNoInput) {
   window.quit();
 }
 
-TEST_F(Updates, AnAppImageUpdatesItselfAtExitUnderItsOwnName) {
-  // The package bears the running program's own file name.
-  server.publish(ReleaseServer::feed(
-      "0.2.0", {server.package("Quillmere.AppImage", "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n")}));
-  RunningWindow window(desktop, {}, environment(), kProgram);
-  window.run("check_for_update");
-  await_phase(window, "checked");
-  click_button(window, 20, "update-checked");
-  EXPECT_EQ(await_phase(window, "ready")["file"], image + ".new");
-  click_button(window, 20, "update-ready");
-  EXPECT_EQ(window.process.wait(), 0);
+TEST_F(Updates, AnAppImageUpdatesItselfAtExit) {
+  // A package of the release's own name, and one that bears the running program's file name.
+  for (const std::string file : {"Quillmere-0.2.0-x86_64.AppImage", "Quillmere.AppImage"}) {
+    write_program(image, "old");
+    server.publish(
+        ReleaseServer::feed("0.2.0", {server.package(file, "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n")}));
+    RunningWindow window(desktop, {}, environment(), kProgram);
+    window.run("check_for_update");
+    await_phase(window, "checked");
+    click_button(window, "download", "update-checked");
+    const std::string package = apps + "/" + file + (file == "Quillmere.AppImage" ? ".new" : "");
+    EXPECT_EQ(await_phase(window, "ready")["file"], package) << file;
+    click_button(window, "install", "update-ready");
+    EXPECT_EQ(window.process.wait(), 0) << file;
 
-  // The installer waited for the program's end, moved the new one in place, started it and cleaned up.
-  wait_until("the new program", [&] { return fs::exists(apps + "/started"); });
-  EXPECT_EQ(desktop.home.read("apps/started"), "new\n");
-  EXPECT_FALSE(fs::exists(image + ".new"));
-  wait_until("the installer's end", [&] { return !fs::exists(apps + "/quillmere-update.sh"); });
-  EXPECT_TRUE(desktop.home.read("apps/Quillmere.AppImage").find("echo new") != std::string::npos);
+    // The installer waited for the program's end, moved the new one in place, started it and cleaned up.
+    wait_until("the new program", [&] { return fs::exists(apps + "/started"); });
+    EXPECT_EQ(desktop.home.read("apps/started"), "new\n") << file;
+    wait_until("the installer's end", [&] { return !fs::exists(apps + "/quillmere-update.sh"); });
+    EXPECT_FALSE(fs::exists(package)) << file;
+    EXPECT_TRUE(desktop.home.read("apps/Quillmere.AppImage").find("echo new") != std::string::npos) << file;
+    fs::remove(apps + "/started");
+  }
 }
 
 TEST_F(Updates, SkipAndCancelFromTheWindow) {
@@ -144,17 +145,16 @@ TEST_F(Updates, SkipAndCancelFromTheWindow) {
   RunningWindow window(desktop, {}, environment(), kProgram);
   window.run("check_for_update");
   await_phase(window, "checked");
-  // "Skip This Version" follows "Update Now".
-  click_button(window, 140, "update-skip");
+  click_button(window, "skip", "update-skip");
   wait_until("the skipped version", [&] { return status(window)["skipped"] == "0.2.0"; });
   EXPECT_EQ(status(window)["open"], false);
 
   server.https.route("/packages/" + package.file, {{"file", package.file}, {"do", "stall"}});
   window.run("check_for_update");
   await_phase(window, "checked");
-  click_button(window, 20, "update-checked-again");
+  click_button(window, "download", "update-checked-again");
   await_phase(window, "downloading");
-  click_button(window, 20, "update-downloading");
+  click_button(window, "cancel", "update-downloading");
   EXPECT_EQ(await_phase(window, "failed")["error"], "cancelled");
   window.screenshot("update-cancelled");
   window.quit();

@@ -106,6 +106,16 @@ TEST(Translations, LookupsFollowTheThreadsLanguageAndFallBack) {
   std::jthread([] { EXPECT_EQ(tr("chooser.save"), "Save"); });
 }
 
+TEST(Translations, TextsThatNameAMenuEntryUseItsLabel) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  for (const UiLanguage language : {UiLanguage::English, UiLanguage::French, UiLanguage::Dutch}) {
+    set_ui_language(language);
+    const std::string entry(tr("cmd.check_for_update"));
+    EXPECT_EQ(tr("help.update_title"), entry);
+    EXPECT_NE(tr_args("update.skipped", {{"version", "0.2.0"}}).find(entry), std::string::npos) << entry;
+  }
+}
+
 TEST(Translations, ACountTakesTheWordThatGoesWithItInEachLanguage) {
   const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
   const auto selected = [](UiLanguage language, int edges, int faces) {

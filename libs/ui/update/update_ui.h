@@ -4,10 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "json/fwd.h"
 #include "ui/app/gui_app.h"
+#include "ui/kit/rect.h"
 #include "ui/update/feed.h"
 #include "ui/update/feed_fetch.h"
 #include "ui/update/install_kind.h"
@@ -64,6 +67,9 @@ struct DownloadDone {
 using UpdateMessage = std::variant<CheckDone, CheckFailed, DownloadDone>;
 using UpdateChannel = OneShot<UpdateMessage>;
 
+/// The buttons of "Software Update" as last drawn, by the name of their action, for the control port.
+using ShownButtons = std::vector<std::pair<std::string_view, kit::Rect>>;
+
 /// The update checker's part of the window. Only the main thread touches it.
 struct UpdateUi {
   bool enabled = false;      ///< Updates are on for this run.
@@ -75,6 +81,7 @@ struct UpdateUi {
   std::shared_ptr<DownloadProgress> progress = std::make_shared<DownloadProgress>();
   std::optional<UpdateChannel::Receiver> receiver;         ///< Of the job under way.
   std::optional<std::filesystem::path> pending_installer;  ///< A verified package to install at exit.
+  ShownButtons shown_buttons;
 };
 
 /// Turns the checker on, unless the build has no update server or `QUILLMERE_NO_UPDATES` says no, and finds out how

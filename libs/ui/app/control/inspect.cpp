@@ -19,6 +19,7 @@
 #include "ui/ribbon/report.h"
 #include "ui/trays/tray_windows.h"
 #include "ui/trays/trays.h"
+#include "ui/update/update_window.h"
 #include "ui/viewport/viewport.h"
 
 namespace qm::ui {
@@ -90,6 +91,7 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
   summary["modelInfo"] = model_info_window_open(app);
   summary["windows"] = windows_value(app);
   summary["scriptConsole"] = console_value(app);
+  summary["softwareUpdate"] = update::update_window_json(app);
 
   return summary;
 }
