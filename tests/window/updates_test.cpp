@@ -1,5 +1,6 @@
 // The window's update checker against an update server on this machine, in the build that takes the server and its
 // key from the environment.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -108,6 +109,9 @@ TEST_F(Updates, TheEnvironmentAndTheBuildDecideWhetherThereAreUpdates) {
 TEST_F(Updates, TheAutomaticCheckComesAfterEightSecondsWithNoInput) {
   publish("0.2.0");
   RunningWindow window(desktop, {}, environment(), kProgram);
+  // Nothing reaches the window until the feed is fetched: it must wake by itself to decide on the check.
+  wait_until("the automatic check",
+             [&] { return std::ranges::count(server.https.requests(), "https /releases/latest.json") > 0; });
   const Json checked = await_phase(window, "checked");
   EXPECT_EQ(checked["open"], true);
   EXPECT_GT(window.inspect("/ui/prefs/lastUpdateCheck"), 0);
