@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/version.h"
 #include "json/json.h"
 #include "ui/tests/fixtures/release_server.h"
 #include "ui/tests/fixtures/test_app.h"
@@ -183,6 +184,47 @@ TEST_F(UpdateWindow, ACopyThatCannotUpdateItselfPointsToTheDownloadPage) {
   t.click("Open Download Page");
   EXPECT_EQ(t.status(), "Opening https://example.org/get");
   EXPECT_FALSE(ui().window_open);
+}
+
+TEST_F(UpdateWindow, OpenDownloadPageTakesTheUsablePageOrSaysWhereToSetOne) {
+  publish("0.2.0");
+  ui().install_kind = install::Unknown{};
+  struct Case {
+    std::string update_url;
+    std::string download_page;
+    std::string opened;  ///< Empty when the notice of no releases page shows instead.
+  };
+  for (const Case& c : std::vector<Case>{
+           {" https://example.org/get ", "https://maker.example/dl", "https://example.org/get"},
+           {"ftp://example.org/get", "https://maker.example/dl", "https://maker.example/dl"},
+           {"https://example.org/a b", "https://maker.example/dl", "https://maker.example/dl"},
+           {"", "https://maker.example/dl", "https://maker.example/dl"},
+           {"", "", ""},
+       }) {
+    set_update_source({.server = server.base(), .key_text = server.key_text(), .download_page = c.download_page});
+    t.run("preferences_set", {{"updateUrl", c.update_url}});
+    t.app.modal.reset();
+    t.run("check_for_update");
+    until("checked");
+    t.settle();
+    t.click("Open Download Page");
+    EXPECT_FALSE(ui().window_open) << c.update_url;
+    if (c.opened.empty()) {
+      EXPECT_EQ(t.call("ui.inspect")["modal"]["text"], tr_args("help.no_releases", {{"version", app_version()}}))
+          << c.update_url;
+    } else {
+      EXPECT_EQ(t.status(), "Opening " + c.opened) << c.update_url;
+    }
+  }
+}
+
+TEST_F(UpdateWindow, TheStatusSaysWhereAPathIsNotUtf8) {
+  ui().install_kind = install::AppImage{"/apps/q\xff.AppImage"};
+  ui().state = Ready{"/apps/q\xff.AppImage.new", {}};
+  const Json answer = status();
+  EXPECT_EQ(answer["package"], "path contains invalid UTF-8 characters");
+  EXPECT_EQ(answer["file"], "path contains invalid UTF-8 characters");
+  EXPECT_EQ(answer["phase"], "ready");
 }
 
 TEST(UpdateSwitch, TheEnvironmentOrABuildWithoutServerTurnsUpdatesOff) {
