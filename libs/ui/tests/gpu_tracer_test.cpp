@@ -42,7 +42,8 @@ GpuCamera camera_for(const TraceScene& scene, const Camera& camera) {
   return gpu_camera_for_size(camera, kWidth, kHeight, scene.bounds_min, scene.bounds_max, 0, std::nullopt);
 }
 
-/// Spheres of every kind of surface over a floor, some of them smooth, with a lamp, a sky and a sun.
+/// Spheres of every kind of surface over a floor, some of them smooth, a pane of glass and a cut-out, with a lamp, a
+/// sky and a sun.
 SharedTraceScene showroom(bool physical_sky = false) {
   SceneBuilder b;
   auto tiles = std::make_shared<DecodedTexture>();
@@ -67,6 +68,10 @@ SharedTraceScene showroom(bool physical_sky = false) {
   b.sphere({0, 0, 30}, 30, b.material(metal), kTriSmooth, 2);
   b.sphere({60, 0, 30}, 30, b.material(glass), kTriGlass, 2);
   b.quad({-40, 40, 5}, {40, 40, 5}, {40, 40, 70}, {-40, 40, 70}, b.material(cut_out));
+  // A clear pane before the diffuse sphere, which its shadow rays pass.
+  TraceMaterial pane = plain_trace_material({0.9f, 0.95f, 1}, 1, 0);
+  pane.transmission = 1;
+  b.quad({-100, -45, 0}, {-30, -45, 0}, {-30, -45, 60}, {-100, -45, 60}, b.material(pane), kTriGlass | kTriThin);
   b.quad({-50, -50, 150}, {-50, 50, 150}, {50, 50, 150}, {50, -50, 150},
          b.material(emitter_material(LinearRgb::grey(4))));
   b.uniform_environment({0.3f, 0.4f, 0.6f});
