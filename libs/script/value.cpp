@@ -62,8 +62,9 @@ Sizes direct_sizes(const Map& entries) {
   for (const auto& [key, item] : entries) sizes += item.sizes();
   return sizes;
 }
+// Each captured or curried value counts as an item, so that closures wrapped in closures are bounded too.
 Sizes direct_sizes(const FnData& data) {
-  Sizes sizes;
+  Sizes sizes{.items = data.curried.size()};
   for (const Value& item : data.curried) sizes += item.sizes();
   return sizes;
 }

@@ -114,6 +114,10 @@ TEST(Limits, EndlessWorkStopsAtEachLimitAndNoCatchHoldsIt) {
        "Size of array/BLOB too large"},
       {"let a = [1, 2, 3]; loop { let big = a; a = []; a.push(|| big); a.push(|| big); }", ErrorKind::DataTooLarge, ""},
       {"let s = [\"0123456789\"]; loop { s += s; }", ErrorKind::DataTooLarge, ""},
+      // Closures that hold only closures, and a function curried with itself, hold no array, map or string.
+      {"let c = || 1; loop { let d = c; let e = c; c = || d.call() + e.call(); }", ErrorKind::DataTooLarge,
+       "Size of array/BLOB too large"},
+      {"let f = Fn(\"x\"); loop { f = f.curry(f); }", ErrorKind::DataTooLarge, "Size of array/BLOB too large"},
   };
   for (const Case& c : cases) {
     const auto result = eval(engine, c.source);
