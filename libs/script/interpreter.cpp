@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "script/bit_fields.h"
 
 namespace qm::script {
 
@@ -700,6 +701,29 @@ Result<void, Interrupt> Interpreter::set_array_item(Value& array, std::int64_t r
   return {};
 }
 
+namespace {
+
+// Writes a bool into one bit of `field` or an integer into a range of its bits, as `key` picks.
+Result<std::uint64_t, Interrupt> write_bit_field(std::uint64_t field, unsigned width, const Value& key,
+                                                 const Value& value, Position at) {
+  const Value& given = value.flat();
+  if (key.is(Type::Range) || key.is(Type::RangeInclusive)) {
+    if (!given.is(Type::Int)) return raise(ErrorKind::MismatchedType, "A range of bits is an integer", at);
+    return write_bits(field, bits_of_range(key, width), static_cast<std::uint64_t>(given.as_int()));
+  }
+  if (!key.is(Type::Int)) {
+    return raise(ErrorKind::MismatchedType, fmt::format("Cannot index a bit field with a {}", key.type_name()), at);
+  }
+  if (!given.is(Type::Bool)) return raise(ErrorKind::MismatchedType, "A bit is a bool", at);
+  const auto bit = bit_at(key.as_int(), width);
+  if (!bit) {
+    return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", key.as_int()), at);
+  }
+  return write_bits(field, *bit, given.as_bool() ? 1 : 0);
+}
+
+}  // namespace
+
 Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, Value value) {
   Value& container = target.cell();
   const Position at = step.at;
@@ -727,6 +751,12 @@ Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, 
   if (step.property) {
     return raise(ErrorKind::PropertyNotFound,
                  fmt::format("Cannot set the property {} of a {}", name_text(step.name), container.type_name()), at);
+  }
+  if (container.is(Type::Int) && (step.key.is(Type::Range) || step.key.is(Type::RangeInclusive))) {
+    const auto bits =
+        TRY_FLOW(write_bit_field(static_cast<std::uint64_t>(container.as_int()), 64, step.key, value, at));
+    container = Value(static_cast<std::int64_t>(bits));
+    return {};
   }
   if (!step.key.is(Type::Int)) {
     return raise(ErrorKind::MismatchedType,
@@ -759,17 +789,25 @@ Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, 
       return {};
     }
     case Type::Int: {
-      if (!value.flat().is(Type::Bool)) return raise(ErrorKind::MismatchedType, "A bit is a bool", at);
-      const auto index = position_in(64);
-      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", raw), at);
-      std::uint64_t bits = static_cast<std::uint64_t>(container.as_int());
-      const std::uint64_t mask = std::uint64_t{1} << *index;
-      bits = value.flat().as_bool() ? bits | mask : bits & ~mask;
+      const auto bits =
+          TRY_FLOW(write_bit_field(static_cast<std::uint64_t>(container.as_int()), 64, step.key, value, at));
       container = Value(static_cast<std::int64_t>(bits));
       return {};
     }
     default: return raise(ErrorKind::MismatchedType, fmt::format("Cannot index into a {}", container.type_name()), at);
   }
+}
+
+// `x.tag[i] = b` and `x.tag[a..b] = n`: a tag is a field of 32 bits.
+Flow Interpreter::write_tag_bits(Value& holder, Op op, const Step& step, Value value) {
+  const auto tag = static_cast<std::uint32_t>(holder.tag());
+  if (op != Op::None) {
+    const Value current = TRY_FLOW(index_of(Value(std::int64_t{holder.tag()}), step.key, step.at));
+    value = TRY_FLOW(binary_op(op, current, value, step.at));
+  }
+  const auto bits = TRY_FLOW(write_bit_field(tag, 32, step.key, value, step.at));
+  holder.set_tag(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+  return Value();
 }
 
 Flow Interpreter::eval_assign(const Node& node) {
@@ -803,6 +841,12 @@ Flow Interpreter::eval_assign(const Node& node) {
   }
   Value value = TRY_FLOW(eval(*node.child(1)));
   const std::size_t steps = place->steps.size();
+  if (steps >= 2 && !place->steps.back().property && place->steps[steps - 2].property &&
+      name_text(place->steps[steps - 2].name) == "tag") {
+    auto chain = TRY_FLOW(resolve(*place, steps - 2, false));
+    Value& holder = chain.back()->cell();
+    if (!holder.is(Type::Map)) return write_tag_bits(holder, node.op, place->steps.back(), std::move(value));
+  }
   if (node.op != Op::None) {
     auto chain = TRY_FLOW(resolve(*place, steps, false));
     Value& current = chain.back()->cell();
@@ -868,13 +912,8 @@ Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position
     return found->second.flat();
   }
   if (object.is(Type::Int) && (key.is(Type::Range) || key.is(Type::RangeInclusive))) {
-    std::int64_t start = key.range_start(), end = key.range_end() + (key.is(Type::RangeInclusive) ? 1 : 0);
-    start = std::clamp<std::int64_t>(start, 0, 64);
-    end = std::clamp<std::int64_t>(end, start, 64);
-    const std::int64_t count = end - start;
-    if (count == 0) return Value(std::int64_t{0});
-    const std::uint64_t bits = static_cast<std::uint64_t>(object.as_int()) >> start;
-    return Value(static_cast<std::int64_t>(count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1)));
+    return Value(
+        static_cast<std::int64_t>(read_bits(static_cast<std::uint64_t>(object.as_int()), bits_of_range(key, 64))));
   }
   if (!key.is(Type::Int)) {
     return raise(ErrorKind::MismatchedType,
@@ -916,9 +955,9 @@ Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position
                    fmt::format("String index {} out of bounds: only {} characters", raw, char_count(text)), at);
     }
     case Type::Int: {
-      const auto index = position_in(64);
-      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", raw), at);
-      return Value(((static_cast<std::uint64_t>(object.as_int()) >> *index) & 1) != 0);
+      const auto bit = bit_at(raw, 64);
+      if (!bit) return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", raw), at);
+      return Value(read_bits(static_cast<std::uint64_t>(object.as_int()), *bit) != 0);
     }
     default: return raise(ErrorKind::MismatchedType, fmt::format("Cannot index into a {}", object.type_name()), at);
   }

@@ -97,6 +97,7 @@ class Interpreter {
 
   Flow index_of(const Value& object, const Value& index, Position at);
   Result<void, Interrupt> set_index(Value& container, const Step& step, Value value);
+  Flow write_tag_bits(Value& holder, Op op, const Step& step, Value value);
 };
 
 std::unexpected<Interrupt> raise(ErrorKind kind, std::string message, Position at);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "script/bit_fields.h"
 #include "script/library/arguments.h"
 
 namespace qm::script::library {
@@ -35,6 +36,26 @@ Out parse_int(std::string_view text, std::int64_t radix) {
     return native_error(fmt::format("Error parsing integer number '{}': invalid digit found in string", text));
   }
   return Value(value);
+}
+
+std::uint64_t field_arg(Args a) { return static_cast<std::uint64_t>(int_arg(a, 0)); }
+
+Result<BitSpan, ScriptError> bit_arg(std::optional<BitSpan> span, std::int64_t given) {
+  if (!span) return native_error(fmt::format("Bit-field index {} out of bounds", given));
+  return *span;
+}
+
+Out set_field(Args a, BitSpan span, std::uint64_t value) {
+  *a[0] = Value(static_cast<std::int64_t>(write_bits(field_arg(a), span, value)));
+  return Value();
+}
+
+// The bits of `span` as bools, the least significant first.
+Value bit_list(std::uint64_t field, BitSpan span) {
+  Array bits;
+  bits.reserve(span.count);
+  for (unsigned i = span.start; i < span.start + span.count; ++i) bits.emplace_back(((field >> i) & 1) != 0);
+  return Value(std::move(bits));
 }
 
 }  // namespace
@@ -185,59 +206,56 @@ void register_math(Engine& e) {
   // Bit fields of integers.
   e.register_fn(
       "get_bit", {P::Int, P::Int}, NATIVE {
-        const std::int64_t bit = int_arg(a, 1) < 0 ? int_arg(a, 1) + 64 : int_arg(a, 1);
-        if (bit < 0 || bit >= 64) return native_error(fmt::format("Bit-field index {} out of bounds", int_arg(a, 1)));
-        return Value(((static_cast<std::uint64_t>(int_arg(a, 0)) >> bit) & 1) != 0);
+        const BitSpan bit = QM_TRY(bit_arg(bit_at(int_arg(a, 1), 64), int_arg(a, 1)));
+        return Value(read_bits(field_arg(a), bit) != 0);
       });
   e.register_fn(
       "set_bit", {P::Int, P::Int, P::Bool},
       NATIVE {
-        const std::int64_t bit = int_arg(a, 1) < 0 ? int_arg(a, 1) + 64 : int_arg(a, 1);
-        if (bit < 0 || bit >= 64) return native_error(fmt::format("Bit-field index {} out of bounds", int_arg(a, 1)));
-        std::uint64_t bits = static_cast<std::uint64_t>(int_arg(a, 0));
-        const std::uint64_t mask = std::uint64_t{1} << bit;
-        bits = arg(a, 2).as_bool() ? bits | mask : bits & ~mask;
-        *a[0] = Value(static_cast<std::int64_t>(bits));
-        return Value();
+        const BitSpan bit = QM_TRY(bit_arg(bit_at(int_arg(a, 1), 64), int_arg(a, 1)));
+        return set_field(a, bit, arg(a, 2).as_bool() ? 1 : 0);
       },
       true);
   e.register_fn(
       "get_bits", {P::Int, P::Int, P::Int}, NATIVE {
-        const std::int64_t start = int_arg(a, 1), count = int_arg(a, 2);
-        if (start < 0 || start >= 64) return native_error(fmt::format("Bit-field index {} out of bounds", start));
-        if (count <= 0) return Value(std::int64_t{0});
-        const std::int64_t n = std::min<std::int64_t>(count, 64 - start);
-        const std::uint64_t bits = static_cast<std::uint64_t>(int_arg(a, 0)) >> start;
-        return Value(static_cast<std::int64_t>(n == 64 ? bits : bits & ((std::uint64_t{1} << n) - 1)));
+        const BitSpan span = QM_TRY(bit_arg(bits_from(int_arg(a, 1), int_arg(a, 2), 64), int_arg(a, 1)));
+        return Value(static_cast<std::int64_t>(read_bits(field_arg(a), span)));
       });
   e.register_fn(
       "set_bits", {P::Int, P::Int, P::Int, P::Int},
       NATIVE {
-        const std::int64_t start = int_arg(a, 1), count = int_arg(a, 2);
-        if (start < 0 || start >= 64) return native_error(fmt::format("Bit-field index {} out of bounds", start));
-        if (count <= 0) return Value();
-        const std::int64_t n = std::min<std::int64_t>(count, 64 - start);
-        const std::uint64_t mask = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << start;
-        std::uint64_t bits = static_cast<std::uint64_t>(int_arg(a, 0));
-        bits = (bits & ~mask) | ((static_cast<std::uint64_t>(int_arg(a, 3)) << start) & mask);
-        *a[0] = Value(static_cast<std::int64_t>(bits));
-        return Value();
+        const BitSpan span = QM_TRY(bit_arg(bits_from(int_arg(a, 1), int_arg(a, 2), 64), int_arg(a, 1)));
+        return set_field(a, span, static_cast<std::uint64_t>(int_arg(a, 3)));
       },
       true);
   e.register_getter(
       "bits", P::Int, NATIVE {
-        Array bits;
-        const auto value = static_cast<std::uint64_t>(int_arg(a, 0));
-        for (int i = 0; i < 64; ++i) bits.emplace_back(((value >> i) & 1) != 0);
-        return Value(std::move(bits));
+        return bit_list(field_arg(a), {0, 64});
       });
   e.register_fn(
       "bits", {P::Int}, NATIVE {
-        Array bits;
-        const auto value = static_cast<std::uint64_t>(int_arg(a, 0));
-        for (int i = 0; i < 64; ++i) bits.emplace_back(((value >> i) & 1) != 0);
-        return Value(std::move(bits));
+        return bit_list(field_arg(a), {0, 64});
       });
+  e.register_fn(
+      "bits", {P::Int, P::Int}, NATIVE {
+        const Span span = clamp_span(int_arg(a, 1), 64, 64);
+        return bit_list(field_arg(a), {static_cast<unsigned>(span.start), static_cast<unsigned>(span.length)});
+      });
+  e.register_fn(
+      "bits", {P::Int, P::Int, P::Int}, NATIVE {
+        const Span span = clamp_span(int_arg(a, 1), int_arg(a, 2), 64);
+        return bit_list(field_arg(a), {static_cast<unsigned>(span.start), static_cast<unsigned>(span.length)});
+      });
+  for (const P range : {P::Range, P::RangeInclusive}) {
+    e.register_fn(
+        "get_bits", {P::Int, range},
+        NATIVE { return Value(static_cast<std::int64_t>(read_bits(field_arg(a), bits_of_range(arg(a, 1), 64)))); });
+    e.register_fn(
+        "set_bits", {P::Int, range, P::Int},
+        NATIVE { return set_field(a, bits_of_range(arg(a, 1), 64), static_cast<std::uint64_t>(int_arg(a, 2))); }, true);
+    e.register_fn(
+        "bits", {P::Int, range}, NATIVE { return bit_list(field_arg(a), bits_of_range(arg(a, 1), 64)); });
+  }
 }
 
 }  // namespace qm::script::library

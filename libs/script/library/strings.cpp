@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "base/text.h"
 #include "script/library/arguments.h"
 
@@ -29,6 +31,20 @@ std::size_t byte_offset(std::string_view text, std::size_t index) {
   std::string_view rest = text;
   for (std::size_t i = 0; i < index && !rest.empty(); ++i) take_char(rest);
   return text.size() - rest.size();
+}
+
+// The characters of `text` that `pick` chooses, given how many there are, as an array.
+Out chars_in(CallContext& context, std::string_view text, const std::function<Span(std::size_t)>& pick) {
+  const Span span = pick(char_count(text));
+  const std::uint64_t limit = context.engine().limits.max_array_items;
+  if (limit != 0 && span.length > limit) {
+    return std::unexpected(ScriptError{.kind = ErrorKind::DataTooLarge, .message = "Size of array/BLOB"});
+  }
+  std::string_view rest = text.substr(byte_offset(text, span.start));
+  Array chars;
+  chars.reserve(span.length);
+  for (std::size_t i = 0; i < span.length && !rest.empty(); ++i) chars.emplace_back(take_char(rest));
+  return Value(std::move(chars));
 }
 
 Out index_from(const std::string& text, const std::string& find, std::int64_t start) {
@@ -272,20 +288,28 @@ void register_strings(Engine& e) {
         return Value(Array{Value(text.substr(0, at)), Value(text.substr(at))});
       });
   auto chars_of = NATIVE {
-    Array chars;
-    std::string_view text = string_arg(a, 0);
-    const std::uint64_t limit = context.engine().limits.max_array_items;
-    while (!text.empty()) {
-      if (limit != 0 && chars.size() >= limit) {
-        return std::unexpected(ScriptError{.kind = ErrorKind::DataTooLarge, .message = "Size of array/BLOB"});
-      }
-      chars.emplace_back(take_char(text));
-    }
-    return Value(std::move(chars));
+    return chars_in(context, string_arg(a, 0), [](std::size_t n) { return Span{0, n}; });
   };
   e.register_fn("chars", {P::String}, chars_of);
   e.register_getter("chars", P::String, chars_of);
   e.register_fn("to_chars", {P::String}, chars_of);
+  e.register_fn(
+      "chars", {P::String, P::Int}, NATIVE {
+        const std::int64_t from = int_arg(a, 1);
+        return chars_in(context, string_arg(a, 0), [&](std::size_t n) { return clamp_span(from, INT64_MAX, n); });
+      });
+  e.register_fn(
+      "chars", {P::String, P::Int, P::Int}, NATIVE {
+        const std::int64_t from = int_arg(a, 1), length = int_arg(a, 2);
+        return chars_in(context, string_arg(a, 0), [&](std::size_t n) { return clamp_span(from, length, n); });
+      });
+  for (const P range : {P::Range, P::RangeInclusive}) {
+    e.register_fn(
+        "chars", {P::String, range}, NATIVE {
+          const Value& picked = arg(a, 1);
+          return chars_in(context, string_arg(a, 0), [&](std::size_t n) { return range_span(picked, n); });
+        });
+  }
   e.register_fn(
       "get", {P::String, P::Int}, NATIVE {
         const std::u32string chars = decode_utf8(string_arg(a, 0));

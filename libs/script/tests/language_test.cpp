@@ -114,6 +114,15 @@ TEST(Language, Strings) {
       {"42.to_string()", "\"42\""},
       {"to_debug(\"a\")", "\"\\\"a\\\"\""},
       {"\"abc\".chars()", "['a', 'b', 'c']"},
+      {"\"héllo\".chars(2)", "['l', 'l', 'o']"},
+      {"\"héllo\".chars(-2)", "['l', 'o']"},
+      {"\"héllo\".chars(9)", "[]"},
+      {"\"héllo\".chars(1..3)", "['é', 'l']"},
+      {"\"héllo\".chars(1..=3)", "['é', 'l', 'l']"},
+      {"\"héllo\".chars(1, 2)", "['é', 'l']"},
+      {"\"héllo\".chars(3, 10)", "['l', 'o']"},
+      {"\"héllo\".chars(1, 0)", "[]"},
+      {"let n = 0; for c in \"héllo\".chars(1, 3) { n += 1; } n", "3"},
   });
 }
 
@@ -240,6 +249,38 @@ TEST(Language, ScriptFunctionsDescribeThemselves) {
       {"private fn b() {} get_fn_metadata_list(\"b\")[0].access", "\"private\""},
       {"fn int.c() {} fn d() {} get_fn_metadata_list().map(|m| \"this_type\" in m)", "[true, false]"},
       {"get_fn_metadata_list(\"none\")", "[]"},
+  });
+}
+
+TEST(Language, IntegersAreFieldsOfBits) {
+  check({
+      {"let x = 0b1011_0110; [x[1], x[0], x[-64], (-1)[-1]]", "[true, false, false, true]"},
+      {"0b1011_0110[2..6]", "13"},
+      {"0b1011_0110[4..=7]", "11"},
+      {"0b1011_0110[-3..2]", "2"},
+      {"0b1011_0110[60..100]", "0"},
+      {"let x = 0; x[4..=7] = 0xFF; x[0] = true; x", "241"},
+      {"let x = -1; x[0..64] = 5; x", "5"},
+      {"let x = 0; x[62..70] = -1; [x < 0, x[62], x[61], x[0..62]]", "[true, true, false, 0]"},
+      {"let x = 0; x[-1] = true; x < 0", "true"},
+      {"let x = 0; x[1..3] = true;", "error: A range of bits is an integer (line 1, position 13)"},
+      {"let x = 0; x[64] = true;", "error: Bit-field index 64 out of bounds (line 1, position 13)"},
+      {"0b1011_0110.get_bits(4..=7)", "11"},
+      {"0b1011_0110.get_bits(-60, 4)", "11"},
+      {"0b1011_0110.get_bits(4, 100)", "11"},
+      {"0b1011_0110.get_bits(4, 0)", "0"},
+      {"let x = 0; x.set_bits(2..4, 7); x.set_bits(-2, 5, 3); x", "-4611686018427387892"},
+      {"let x = 0; x.set_bits(64, 1, 1);", "error: Bit-field index 64 out of bounds (line 1, position 14)"},
+      {"0b1011.bits(1, 2)", "[true, false]"},
+      {"0b1011.bits(1..=3)", "[true, false, true]"},
+      {"let x = 1; x[-1] = true; x.bits(-2)", "[false, true]"},
+      {"0b1011.bits(70)", "[]"},
+      {"0b1011.bits().len()", "64"},
+      {"let x = 42; x.tag[3..5] = 2; [x.tag[3..5], x.tag, x]", "[2, 16, 42]"},
+      {"let x = 42; x.tag[0] = true; x.tag[-1] = true; x.tag", "-2147483647"},
+      {"let x = 42; x.tag = 3; x.tag[1..3] += 1; x.tag", "5"},
+      {"let a = [1]; a[0].tag[2] = true; a[0].tag", "4"},
+      {"let x = 42; x.tag[32] = true;", "error: Bit-field index 32 out of bounds (line 1, position 18)"},
   });
 }
 
