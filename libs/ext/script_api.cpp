@@ -334,10 +334,15 @@ void register_script_api(script::Engine& e, const std::shared_ptr<ScriptState>& 
     if (st.session == nullptr) return refuse(kNoModel);
     const LengthUnit unit = st.session->model.units.length;
     const script::Array& corners = a[0]->flat().as_array();
+    // A polygon of too many corners is never shown, so its corners are checked but not kept.
+    const bool shown = corners.size() <= kMaxOverlayCorners;
     std::vector<Vec3> points;
-    for (const Value& corner : corners) points.push_back(QM_TRY(point_arg(corner, unit)));
+    if (shown) points.reserve(corners.size());
+    for (const Value& corner : corners) {
+      const Vec3 point = QM_TRY(point_arg(corner, unit));
+      if (shown) points.push_back(point);
+    }
     const Rgba8 colour = QM_TRY(colour_arg(*a[1]));
-    if (points.size() > kMaxOverlayCorners) points.clear();  // never shown: not worth keeping
     keep(st.overlay.faces, PreviewFace{std::move(points), colour}, st);
     return Value();
   });

@@ -129,7 +129,9 @@ TEST(Extensions, TheScriptConsoleTakesTypedInputAndSurvivesHostileScripts) {
 
   for (const char* hostile :
        {"loop {}", "fn f(x) { f(x + 1) } f(0)", "let s = \"x\"; loop { s += s; }", "let a = []; loop { a.push(a); }",
-        "loop { print(\"x\"); }", "sleep(1e9)", "loop { run(\"select_all\"); }"}) {
+        "loop { print(\"x\"); }", "sleep(1e9)", "loop { run(\"select_all\"); }",
+        "let m = #{}; let i = 0; loop { m[`${i}`] = i; i += 1; }", "let c = || 1; loop { let d = c; c = || d; }",
+        "loop { overlay_line([0, 0, 0], [1, 1, 1]); overlay_point([0, 0, 0]); }"}) {
     const std::string error = window.client.call_error(
         "engine.execute", {{"command", "script_console.eval"}, {"params", {{"code", hostile}}}});
     EXPECT_THAT(error, testing::Not(testing::IsEmpty())) << hostile;

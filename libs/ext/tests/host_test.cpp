@@ -131,6 +131,12 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
   EXPECT_TRUE(eval_error("for i in 0..51 { run(\"model_info\"); }").starts_with("too many commands in one call"));
   EXPECT_TRUE(eval_error("let s = \"x\"; loop { s += s; }").starts_with("Length of string too large (size limit)"));
   EXPECT_TRUE(eval_error("loop { print(1); }").starts_with("the script ran too long"));
+  EXPECT_TRUE(eval_error("loop { overlay_line([0, 0, 0], [1, 0, 0]); overlay_point([0, 0, 0]); }")
+                  .starts_with("the script ran too long"));
+  EXPECT_TRUE(eval_error("let m = #{}; let i = 0; loop { m[`${i}`] = || i; i += 1; }")
+                  .starts_with("Size of object map too large (size limit)"));
+  EXPECT_TRUE(eval_error("let c = || 1; loop { let d = c; c = || d; }")
+                  .starts_with("Size of array/BLOB too large (size limit)"));
   EXPECT_LE(host().log().size(), kMaxLogEntries);
   EXPECT_EQ(session.run("model_info"), before);
   EXPECT_TRUE(session.undo.empty());
@@ -148,6 +154,13 @@ TEST_F(HostFixture, TheConsoleKeepsVariablesAndDrawsItsOverlayOnceAtTheEnd) {
   ASSERT_TRUE(eval("for i in 0..10001 { overlay_line([0, 0, 0], [i, 0, 0]); }"));
   ASSERT_TRUE(session.overlays.contains("console"));
   EXPECT_EQ(session.overlays["console"].lines.size(), kMaxOverlayItems);
+  // A polygon too large to be shown is not drawn; one of 1,024 corners is.
+  ASSERT_TRUE(
+      eval("let big = []; for i in 0..1025 { big.push([i, 0, 0]); } overlay_polygon(big, [0, 0, 255]);"
+           "overlay_polygon(big.extract(0, 1024), [0, 0, 255]);"));
+  const auto& faces = session.overlays["console"].faces;
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].points.size(), 1024u);
   EXPECT_EQ(eval_error("overlay_line([0, 0], [1, 0, 0])"), "not a point: [0,0] (line 1, position 1)");
   ASSERT_TRUE(eval("overlay_clear()"));
   EXPECT_FALSE(session.overlays.contains("console"));
