@@ -97,6 +97,20 @@ int natural_order(const Value& x, const Value& y) {
   return 0;
 }
 
+// The index of the first item from `start` that equals `wanted`, or, when `wanted` is a function, for which it gives
+// `outcome`; -1 when there is none.
+Result<std::int64_t, ScriptError> first_index(CallContext& context, const Array& items, const Value& wanted,
+                                              std::size_t start, bool outcome) {
+  const bool by_function = wanted.is(Type::FnPtr);
+  for (std::size_t i = start; i < items.size(); ++i) {
+    const bool found =
+        by_function ? QM_TRY(truth(call_with_index(context, wanted, items[i], static_cast<std::int64_t>(i)))) == outcome
+                    : items[i] == wanted;
+    if (found) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 void register_arrays(Engine& e) {
@@ -324,35 +338,14 @@ void register_arrays(Engine& e) {
   e.register_fn(
       "index_of", {P::Array, P::Any}, NATIVE {
         const Value hold = arg(a, 0);
-        const Array& items = hold.as_array();
-        const bool by_function = arg(a, 1).is(Type::FnPtr);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          if (by_function) {
-            if (QM_TRY(truth(call_with_index(context, arg(a, 1), items[i], static_cast<std::int64_t>(i))))) {
-              return Value(static_cast<std::int64_t>(i));
-            }
-          } else if (items[i] == arg(a, 1)) {
-            return Value(static_cast<std::int64_t>(i));
-          }
-        }
-        return Value(std::int64_t{-1});
+        return Value(QM_TRY(first_index(context, hold.as_array(), arg(a, 1), 0, true)));
       });
   e.register_fn(
       "index_of", {P::Array, P::Any, P::Int}, NATIVE {
         const Value hold = arg(a, 0);
         const Array& items = hold.as_array();
-        const bool by_function = arg(a, 1).is(Type::FnPtr);
         const Span span = clamp_span(int_arg(a, 2), static_cast<std::int64_t>(items.size()), items.size());
-        for (std::size_t i = span.start; i < items.size(); ++i) {
-          if (by_function) {
-            if (QM_TRY(truth(call_with_index(context, arg(a, 1), items[i], static_cast<std::int64_t>(i))))) {
-              return Value(static_cast<std::int64_t>(i));
-            }
-          } else if (items[i] == arg(a, 1)) {
-            return Value(static_cast<std::int64_t>(i));
-          }
-        }
-        return Value(std::int64_t{-1});
+        return Value(QM_TRY(first_index(context, items, arg(a, 1), span.start, true)));
       });
   for (const P function : {P::FnPtr, P::String}) {
     e.register_fn(
@@ -382,21 +375,13 @@ void register_arrays(Engine& e) {
         "some", {P::Array, function}, NATIVE {
           const Value hold = arg(a, 0);
           const Value fn = QM_TRY(function_arg(arg(a, 1)));
-          for (std::size_t i = 0; i < hold.as_array().size(); ++i) {
-            if (QM_TRY(truth(call_with_index(context, fn, hold.as_array()[i], static_cast<std::int64_t>(i)))))
-              return Value(true);
-          }
-          return Value(false);
+          return Value(QM_TRY(first_index(context, hold.as_array(), fn, 0, true)) >= 0);
         });
     e.register_fn(
         "all", {P::Array, function}, NATIVE {
           const Value hold = arg(a, 0);
           const Value fn = QM_TRY(function_arg(arg(a, 1)));
-          for (std::size_t i = 0; i < hold.as_array().size(); ++i) {
-            if (!QM_TRY(truth(call_with_index(context, fn, hold.as_array()[i], static_cast<std::int64_t>(i)))))
-              return Value(false);
-          }
-          return Value(true);
+          return Value(QM_TRY(first_index(context, hold.as_array(), fn, 0, false)) < 0);
         });
     for (const bool reversed : {false, true}) {
       auto reduce = [reversed](CallContext& context, Args a, Value accumulator) -> Out {
@@ -417,34 +402,23 @@ void register_arrays(Engine& e) {
       e.register_fn(name, {P::Array, function, P::Any},
                     [reduce](CallContext& c, Args a) { return reduce(c, a, arg(a, 2)); });
     }
-    e.register_fn(
-        "retain", {P::Array, function},
-        NATIVE {
-          const Value fn = QM_TRY(function_arg(arg(a, 1)));
-          const Array items = arg(a, 0).as_array();
-          Array kept, removed;
-          for (std::size_t i = 0; i < items.size(); ++i) {
-            const bool keep = QM_TRY(truth(call_with_index(context, fn, items[i], static_cast<std::int64_t>(i))));
-            (keep ? kept : removed).push_back(items[i]);
-          }
-          *a[0] = Value(std::move(kept));
-          return Value(std::move(removed));
-        },
-        true);
-    e.register_fn(
-        "drain", {P::Array, function},
-        NATIVE {
-          const Value fn = QM_TRY(function_arg(arg(a, 1)));
-          const Array items = arg(a, 0).as_array();
-          Array kept, removed;
-          for (std::size_t i = 0; i < items.size(); ++i) {
-            const bool take = QM_TRY(truth(call_with_index(context, fn, items[i], static_cast<std::int64_t>(i))));
-            (take ? removed : kept).push_back(items[i]);
-          }
-          *a[0] = Value(std::move(kept));
-          return Value(std::move(removed));
-        },
-        true);
+    // `retain` keeps the items that the function passes and `drain` takes them out; each returns what it removed.
+    for (const bool keeping : {true, false}) {
+      e.register_fn(
+          keeping ? "retain" : "drain", {P::Array, function},
+          [keeping](CallContext& context, Args a) -> Out {
+            const Value fn = QM_TRY(function_arg(arg(a, 1)));
+            const Array items = arg(a, 0).as_array();
+            Array kept, removed;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+              const bool passed = QM_TRY(truth(call_with_index(context, fn, items[i], static_cast<std::int64_t>(i))));
+              (passed == keeping ? kept : removed).push_back(items[i]);
+            }
+            *a[0] = Value(std::move(kept));
+            return Value(std::move(removed));
+          },
+          true);
+    }
     e.register_fn(
         "sort", {P::Array, function},
         NATIVE {
