@@ -9,65 +9,7 @@ namespace qm::script {
 
 namespace {
 
-// Calls nest at most this deep even with the limits off, so that nothing overflows the stack.
-constexpr std::size_t kHardCallDepth = 160;
 constexpr std::uint64_t kProgressInterval = 4096;
-
-struct Builtins {
-  Name fn = intern("Fn");
-  Name call = intern("call");
-  Name curry = intern("curry");
-  Name type_of = intern("type_of");
-  Name print = intern("print");
-  Name debug = intern("debug");
-  Name is_def_var = intern("is_def_var");
-  Name is_def_fn = intern("is_def_fn");
-  Name is_shared = intern("is_shared");
-  Name exit = intern("exit");
-  Name to_string = intern("to_string");
-  Name to_debug = intern("to_debug");
-  Name get_fn_metadata_list = intern("get_fn_metadata_list");
-};
-const Builtins& builtins() {
-  static const Builtins names;
-  return names;
-}
-
-std::uint64_t type_key(std::span<Value*> args) {
-  std::uint64_t key = args.size();
-  for (std::size_t i = 0; i < args.size() && i < 14; ++i)
-    key |= std::uint64_t{static_cast<std::uint8_t>(args[i]->flat().type())} << (4 * i + 8);
-  return key;
-}
-
-bool accepts(ParamType param, const Value& value) {
-  switch (param) {
-    case ParamType::Any: return true;
-    case ParamType::Unit: return value.is(Type::Unit);
-    case ParamType::Bool: return value.is(Type::Bool);
-    case ParamType::Int: return value.is(Type::Int);
-    case ParamType::Float: return value.is(Type::Float);
-    case ParamType::Char: return value.is(Type::Char);
-    case ParamType::String: return value.is(Type::String);
-    case ParamType::Array: return value.is(Type::Array);
-    case ParamType::Blob: return value.is(Type::Blob);
-    case ParamType::Map: return value.is(Type::Map);
-    case ParamType::Range: return value.is(Type::Range);
-    case ParamType::RangeInclusive: return value.is(Type::RangeInclusive);
-    case ParamType::FnPtr: return value.is(Type::FnPtr);
-    case ParamType::Timestamp: return value.is(Type::Timestamp);
-  }
-  return false;
-}
-
-std::string signature(std::string_view name, std::span<Value*> args) {
-  std::string text = fmt::format("{} (", name);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += args[i]->flat().type_name();
-  }
-  return text + ")";
-}
 
 bool truthy(const Value& v, bool& out) {
   const Value& value = v.flat();
@@ -113,34 +55,6 @@ Result<std::int32_t, ScriptError> tag_value(std::int64_t number) {
   return static_cast<std::int32_t>(number);
 }
 
-Engine& CallContext::engine() const { return interpreter_.engine_; }
-
-Result<Value, ScriptError> CallContext::call(const Value& function, std::vector<Value> args) {
-  return Interpreter::finish(interpreter_.call_value(function, std::move(args), nullptr, position_));
-}
-
-std::optional<std::size_t> CallContext::parameters(const Value& function) const {
-  const Value& fn = function.flat();
-  if (!fn.is(Type::FnPtr)) return std::nullopt;
-  const FnData& data = fn.as_fn();
-  if (data.closure) {
-    const std::size_t bound = data.curried.size() - data.captured.size();
-    if (data.closure->params.size() < bound) return std::nullopt;
-    return data.closure->params.size() - bound;
-  }
-  const Module* module = interpreter_.module_;
-  if (module == nullptr) return std::nullopt;
-  const Name name = intern(data.name);
-  for (std::size_t extra = 0; extra <= 3; ++extra) {
-    if (module->find(name, data.curried.size() + extra) != nullptr) return extra;
-  }
-  return std::nullopt;
-}
-
-Result<void, ScriptError> CallContext::check_size(const Value& value) const {
-  return interpreter_.check_size(value, position_);
-}
-
 Interpreter::Interpreter(Engine& engine, Scope& scope, const Module* module)
     : engine_(engine), scope_(scope), module_(module) {}
 
@@ -169,20 +83,6 @@ Result<void, ScriptError> Interpreter::check_size(const Value& value, Position a
   if (limits.max_map_entries != 0 && sizes.entries > limits.max_map_entries) return too_large("Size of object map");
   return {};
 }
-
-#define TRY_FLOW(...)                                                               \
-  ({                                                                                \
-    auto qm_flow = (__VA_ARGS__);                                                   \
-    if (!qm_flow.has_value()) return ::std::unexpected(std::move(qm_flow).error()); \
-    *std::move(qm_flow);                                                            \
-  })
-
-#define TRY_SIZE(value, at)                                                                         \
-  do {                                                                                              \
-    if ((value).is_heap()) {                                                                        \
-      if (auto qm_size = check_size(value, at); !qm_size) return raise(std::move(qm_size).error()); \
-    }                                                                                               \
-  } while (false)
 
 Result<void, Interrupt> Interpreter::count_slowly(Position at) {
   const std::uint64_t ops = engine_.operations_;
@@ -296,9 +196,22 @@ Flow Interpreter::eval(const Node& node) {
 
 [[gnu::noinline]] Flow Interpreter::eval_other(const Node& node) {
   switch (node.kind) {
+    // `eval` takes these itself, on its short path.
     case NodeKind::Literal:
     case NodeKind::Variable:
-    case NodeKind::Nothing: return Value();
+    case NodeKind::Nothing:
+    case NodeKind::Binary:
+    case NodeKind::If:
+    case NodeKind::Call:
+    case NodeKind::Block:
+    case NodeKind::Assign:
+    case NodeKind::Index:
+    case NodeKind::Property:
+    case NodeKind::MethodCall:
+    case NodeKind::While:
+    case NodeKind::DoWhile:
+    case NodeKind::Loop:
+    case NodeKind::For: break;
     case NodeKind::Interpolated: {
       std::string text;
       for (const auto& piece : node.children) {
@@ -364,13 +277,6 @@ Flow Interpreter::eval(const Node& node) {
       return raise(ErrorKind::FunctionNotFound,
                    fmt::format("Function not found: {} ({})", op_text(node.op), v.type_name()), node.position);
     }
-    case NodeKind::Binary: {
-      const Value a = TRY_FLOW(eval(*node.child(0)));
-      const Value b = TRY_FLOW(eval(*node.child(1)));
-      Value result = TRY_FLOW(binary_op(node.op, a, b, node.position));
-      TRY_SIZE(result, node.position);
-      return result;
-    }
     case NodeKind::And:
     case NodeKind::Or: {
       bool left = false, right = false;
@@ -386,32 +292,14 @@ Flow Interpreter::eval(const Node& node) {
       if (!a.is_unit()) return a;
       return eval(*node.child(1));
     }
-    case NodeKind::Index: return eval_index(node);
-    case NodeKind::Property: return eval_property(node);
-    case NodeKind::Call: return eval_call(node);
-    case NodeKind::MethodCall: return eval_method(node);
     case NodeKind::Closure: return eval_closure(node);
-    case NodeKind::Block: return eval_block(node);
-    case NodeKind::If: {
-      bool condition = false;
-      const Value test = TRY_FLOW(eval(*node.child(0)));
-      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
-      if (condition) return eval(*node.child(1));
-      if (node.children.size() > 2) return eval(*node.child(2));
-      return Value();
-    }
     case NodeKind::Switch: return eval_switch(node);
-    case NodeKind::While:
-    case NodeKind::DoWhile:
-    case NodeKind::Loop: return eval_loop(node);
-    case NodeKind::For: return eval_for(node);
     case NodeKind::Let: {
       Value value;
       if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
       TRY_FLOW(push_variable(node.name, std::move(value), node.constant, node.position));
       return Value();
     }
-    case NodeKind::Assign: return eval_assign(node);
     case NodeKind::Return: {
       Value value;
       if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
@@ -1005,415 +893,6 @@ Flow Interpreter::eval_property(const Node& node) {
   }
   return raise(ErrorKind::PropertyNotFound,
                fmt::format("Property not found: {} of {}", name_text(node.name), object.type_name()), node.position);
-}
-
-// ---- calls ----
-
-const Native* Interpreter::pick_native(Name name, std::span<Value*> args, const Node* cache) const {
-  const std::uint64_t key = type_key(args);
-  if (cache != nullptr && cache->cached_native != nullptr && cache->cached_types == key) return cache->cached_native;
-  const std::vector<Native>* candidates = engine_.natives(name, args.size());
-  if (candidates == nullptr) return nullptr;
-  for (const Native& native : *candidates) {
-    bool fits = true;
-    for (std::size_t i = 0; i < args.size() && fits; ++i) fits = accepts(native.params[i], args[i]->flat());
-    if (fits) {
-      if (cache != nullptr && args.size() <= 14) {
-        cache->cached_native = &native;
-        cache->cached_types = key;
-      }
-      return &native;
-    }
-  }
-  return nullptr;
-}
-
-Flow Interpreter::call_native(const Native& native, std::span<Value*> args, Position at) {
-  CallContext context(*this, at);
-  for (std::size_t i = native.writes_first ? 1 : 0; i < args.size(); ++i) {
-    if (args[i]->is_shared()) *args[i] = args[i]->flattened();
-  }
-  auto result = native.fn(context, args);
-  if (!result) {
-    ScriptError error = std::move(result).error();
-    if (!error.position.known()) error.position = at;
-    return raise(std::move(error));
-  }
-  TRY_SIZE(*result, at);
-  return *std::move(result);
-}
-
-Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope,
-                              Position at) {
-  const std::size_t limit = engine_.limits.max_call_depth;
-  if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
-    return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
-  }
-  const std::size_t saved_base = base_, saved_globals = globals_, mark = scope_.slots_.size();
-  const Module* saved_module = module_;
-  Value* saved_this = this_;
-  if (globals_ == ~std::size_t{0}) globals_ = mark;
-  if (!share_scope) base_ = mark;
-  module_ = def.module;
-  this_ = this_value;
-  ++depth_;
-  auto restore = [&] {
-    --depth_;
-    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
-    base_ = saved_base;
-    globals_ = saved_globals;
-    module_ = saved_module;
-    this_ = saved_this;
-  };
-  std::size_t next = 0;
-  for (const Name param : def.params) {
-    auto pushed = push_variable(param, std::move(args[next++]), false, at);
-    if (!pushed) {
-      restore();
-      return std::unexpected(std::move(pushed).error());
-    }
-  }
-  Flow result = eval(*def.body);
-  restore();
-  if (!result) {
-    Interrupt& interrupt = result.error();
-    if (interrupt.kind == Interrupt::Kind::Return) return std::move(interrupt.value);
-    if (interrupt.kind == Interrupt::Kind::Break || interrupt.kind == Interrupt::Kind::Continue) return Value();
-  }
-  return result;
-}
-
-Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at) {
-  const Value& fn = function.flat();
-  if (!fn.is(Type::FnPtr)) {
-    return raise(ErrorKind::MismatchedType, fmt::format("A function value is expected, not a {}", fn.type_name()), at);
-  }
-  const FnData data = fn.as_fn();
-  if (data.closure) {
-    const FnDef& def = *data.closure;
-    const std::size_t captured = data.captured.size();
-    if (data.curried.size() - captured + args.size() != def.params.size()) {
-      return raise(ErrorKind::FunctionNotFound,
-                   fmt::format("Function not found: {} with {} arguments", data.name,
-                               data.curried.size() - captured + args.size()),
-                   at);
-    }
-    const std::size_t limit = engine_.limits.max_call_depth;
-    if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
-      return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
-    }
-    const std::size_t saved_base = base_, saved_globals = globals_, mark = scope_.slots_.size();
-    const Module* saved_module = module_;
-    Value* saved_this = this_;
-    if (globals_ == ~std::size_t{0}) globals_ = mark;
-    base_ = mark;
-    module_ = def.module;
-    this_ = this_value;
-    ++depth_;
-    // Captured variables keep their shared cells; the rest are curried and passed arguments.
-    for (std::size_t i = 0; i < captured; ++i) {
-      scope_.slots_.push_back({data.captured[i], false, data.curried[i]});
-    }
-    Flow result;
-    std::size_t next = captured;
-    for (const Name param : def.params) {
-      Value value = next < data.curried.size() ? data.curried[next] : std::move(args[next - data.curried.size()]);
-      ++next;
-      auto pushed = push_variable(param, std::move(value), false, at);
-      if (!pushed) {
-        result = std::unexpected(std::move(pushed).error());
-        break;
-      }
-    }
-    if (result) result = eval(*def.body);
-    --depth_;
-    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
-    base_ = saved_base;
-    globals_ = saved_globals;
-    module_ = saved_module;
-    this_ = saved_this;
-    if (!result && result.error().kind == Interrupt::Kind::Return) return std::move(result.error().value);
-    return result;
-  }
-  std::vector<Value> all = data.curried;
-  for (Value& arg : args) all.push_back(std::move(arg));
-  const Name name = intern(data.name);
-  if (this_value != nullptr && module_ != nullptr) {
-    if (const FnDef* def = module_->find(name, all.size(), this_value->flat().type_name())) {
-      return call_script(*def, all, this_value, false, at);
-    }
-  }
-  return call_function(name, all, nullptr, at, false);
-}
-
-Flow Interpreter::call_named(Name name, std::vector<Value> args, Position at) {
-  return call_function(name, args, nullptr, at, false);
-}
-
-Flow Interpreter::call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled) {
-  const Builtins& b = builtins();
-  handled = true;
-  const std::size_t n = args.size();
-  if (name == b.fn && n == 1 && args[0].flat().is(Type::String)) {
-    const std::string& text = args[0].flat().as_string();
-    if (text.empty() || !(is_ascii_letter(static_cast<unsigned char>(text[0])) || text[0] == '_')) {
-      return raise(ErrorKind::Native, "Invalid function name: " + text, at);
-    }
-    return Value::function(FnData{.name = text});
-  }
-  if (name == b.call && n >= 1 && args[0].flat().is(Type::FnPtr)) {
-    std::vector<Value> rest(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
-    return call_value(args[0], std::move(rest), target, at);
-  }
-  if (name == b.curry && n >= 1 && args[0].flat().is(Type::FnPtr)) {
-    FnData data = args[0].flat().as_fn();
-    for (std::size_t i = 1; i < n; ++i) data.curried.push_back(args[i].flattened());
-    Value result = Value::function(std::move(data));
-    TRY_SIZE(result, at);
-    return result;
-  }
-  if (name == b.type_of && n == 1) return Value(std::string(args[0].flat().type_name()));
-  if (name == b.print && n == 1) {
-    if (engine_.print_) {
-      const Value& v = args[0].flat();
-      engine_.print_(v.is(Type::String) ? v.as_string() : v.display());
-    }
-    return Value();
-  }
-  if (name == b.debug && n == 1) {
-    if (engine_.debug_) engine_.debug_(args[0].flat().debug(), at);
-    return Value();
-  }
-  if (name == b.to_string && n == 1) {
-    const Value& v = args[0].flat();
-    return v.is(Type::String) ? v : Value(v.display());
-  }
-  if (name == b.to_debug && n == 1) return Value(args[0].flat().debug());
-  if (name == b.is_def_var && n == 1 && args[0].flat().is(Type::String)) {
-    Node probe(NodeKind::Variable, at);
-    probe.name = intern(args[0].flat().as_string());
-    return Value(find_variable(probe) != nullptr);
-  }
-  if (name == b.is_def_fn && n == 2 && args[0].flat().is(Type::String) && args[1].flat().is(Type::Int)) {
-    const Name fn = intern(args[0].flat().as_string());
-    const std::int64_t arity = args[1].flat().as_int();
-    if (arity < 0 || arity > 255) return Value(false);
-    return Value(module_ != nullptr && module_->find(fn, static_cast<std::size_t>(arity)) != nullptr);
-  }
-  if (name == b.is_shared && n == 1) return Value(args[0].is_shared());
-  if (name == b.get_fn_metadata_list && n <= 2) return function_metadata(args, at);
-  if (name == b.exit && n <= 1) {
-    return std::unexpected(Interrupt{Interrupt::Kind::Exit, n == 1 ? args[0].flattened() : Value(), nullptr});
-  }
-  handled = false;
-  return Value();
-}
-
-// The script's functions, of a name and a number of parameters when given, as maps of what describes them.
-Flow Interpreter::function_metadata(std::span<Value> args, Position at) {
-  if (!args.empty() && !args[0].flat().is(Type::String))
-    return raise(ErrorKind::MismatchedType, "A function name is expected", at);
-  if (args.size() == 2 && !args[1].flat().is(Type::Int))
-    return raise(ErrorKind::MismatchedType, "A number of parameters is expected", at);
-  Array list;
-  for (const auto& def : module_ != nullptr ? module_->functions : std::vector<std::shared_ptr<FnDef>>{}) {
-    const std::string& name = name_text(def->name);
-    if (!args.empty() && name != args[0].flat().as_string()) continue;
-    if (args.size() == 2 && std::cmp_not_equal(def->params.size(), args[1].flat().as_int())) continue;
-    Array params;
-    for (const Name param : def->params) params.emplace_back(name_text(param));
-    Map entry{{"access", Value(def->is_private ? "private" : "public")},
-              {"is_anonymous", Value(false)},
-              {"name", Value(name)},
-              {"params", Value(std::move(params))}};
-    if (def->this_type) entry.emplace("this_type", Value(*def->this_type));
-    list.emplace_back(std::move(entry));
-  }
-  Value result(std::move(list));
-  TRY_SIZE(result, at);
-  return result;
-}
-
-Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope) {
-  if (module_ != nullptr) {
-    const FnDef* def =
-        cache != nullptr && cache->cached_script != nullptr ? cache->cached_script : module_->find(name, args.size());
-    if (def != nullptr) {
-      if (cache != nullptr) cache->cached_script = def;
-      return call_script(*def, args, nullptr, share_scope, at);
-    }
-  }
-  bool handled = false;
-  Value result = TRY_FLOW(call_builtin(name, args, nullptr, at, handled));
-  if (handled) return result;
-  std::vector<Value*> pointers;
-  pointers.reserve(args.size());
-  for (Value& arg : args) pointers.push_back(&arg);
-  if (const Native* native = pick_native(name, pointers, cache)) return call_native(*native, pointers, at);
-  // A variable that holds a function value can be called by its name.
-  Node probe(NodeKind::Variable, at);
-  probe.name = name;
-  if (Scope::Slot* slot = find_variable(probe); slot != nullptr && slot->value.flat().is(Type::FnPtr)) {
-    const Value function = slot->value.flat();
-    return call_value(function,
-                      std::vector<Value>(std::make_move_iterator(args.begin()), std::make_move_iterator(args.end())),
-                      nullptr, at);
-  }
-  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(name), pointers), at);
-}
-
-/// Whether `f(x, ...)` is to write `x`, as `x.f(...)` does: a native that writes its first argument, called with a
-/// variable that is no constant and no script function of that name.
-bool Interpreter::writes_first_argument(const Node& node) {
-  const std::size_t n = node.children.size();
-  if (n == 0 || node.child(0)->kind != NodeKind::Variable) return false;
-  if (module_ != nullptr && module_->find(node.name, n) != nullptr) return false;
-  const std::vector<Native>* candidates = engine_.natives(node.name, n);
-  if (candidates == nullptr || std::ranges::none_of(*candidates, &Native::writes_first)) return false;
-  const Scope::Slot* slot = find_variable(*node.child(0));
-  return slot != nullptr && !slot->constant;
-}
-
-Flow Interpreter::eval_call(const Node& node) {
-  const std::size_t n = node.children.size();
-  if (writes_first_argument(node)) return eval_method(node);
-  // Most calls take a few arguments: they live on the stack.
-  constexpr std::size_t kInline = 6;
-  if (n <= kInline) {
-    std::array<Value, kInline> args;
-    for (std::size_t i = 0; i < n; ++i) args[i] = TRY_FLOW(eval(*node.child(i)));
-    return call_function(node.name, std::span<Value>(args.data(), n), &node, node.position, node.capture);
-  }
-  std::vector<Value> args;
-  args.reserve(n);
-  for (const auto& child : node.children) args.push_back(TRY_FLOW(eval(*child)));
-  return call_function(node.name, args, &node, node.position, node.capture);
-}
-
-Flow Interpreter::eval_method(const Node& node) {
-  const Node& object_node = *node.child(0);
-  const Builtins& b = builtins();
-  auto place = TRY_FLOW(place_of(object_node));
-  Value temporary;
-  if (!place) {
-    temporary = TRY_FLOW(eval(object_node));
-    if (node.optional && temporary.is_unit()) return Value();
-  }
-  std::vector<Value> args;
-  args.reserve(node.children.size());
-  for (std::size_t i = 1; i < node.children.size(); ++i) args.push_back(TRY_FLOW(eval(*node.child(i))));
-
-  std::vector<Value*> chain;
-  std::vector<Sizes> before;
-  if (place) {
-    auto resolved = resolve(*place, place->steps.size(), false);
-    if (resolved) {
-      chain = *std::move(resolved);
-      for (Value* v : chain) before.push_back(v->sizes());
-    } else {
-      // A property read through a getter is no place to write: the method works on its value.
-      temporary = TRY_FLOW(read_place(*place));
-      place.reset();
-      if (node.optional && temporary.is_unit()) return Value();
-    }
-  }
-  Value* target = place ? &chain.back()->cell() : &temporary;
-  if (node.optional && target->is_unit()) return Value();
-  const bool constant = place && place->slot != nullptr && place->slot->constant;
-  const std::string_view type = target->type_name();
-
-  // Calls that can run script code get the object moved out, and written back by its place afterwards, so that
-  // nothing they do to the containers on the way can leave a dangling reference.
-  auto through_copy = [&](auto&& call) -> Flow {
-    if (!place || chain.size() == 1) return call(target);
-    Value moved = std::move(*target);
-    Flow result = call(&moved);
-    auto again = resolve(*place, place->steps.size(), false);
-    if (again) {
-      Value& back = again->back()->cell();
-      const Sizes removed = back.sizes();
-      back = std::move(moved);
-      std::vector<Value*>& fresh = *again;
-      std::vector<Sizes> old;
-      for (Value* v : fresh) old.push_back(v->sizes());
-      old.back() = removed;
-      auto settled = settle(fresh, old, node.position);
-      if (!settled && result) return std::unexpected(std::move(settled).error());
-    }
-    return result;
-  };
-
-  if (node.name == b.call && target->is(Type::FnPtr)) {
-    const Value function = *target;
-    return call_value(function, std::move(args), nullptr, node.position);
-  }
-  if (node.name == b.call && !args.empty() && args[0].flat().is(Type::FnPtr)) {
-    const Value function = args[0].flattened();
-    std::vector<Value> rest(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
-    return through_copy([&](Value* self) { return call_value(function, std::move(rest), self, node.position); });
-  }
-  if (module_ != nullptr) {
-    if (const FnDef* def = module_->find(node.name, args.size(), type)) {
-      if (constant) {
-        std::vector<Value> copy = args;
-        Value self = *target;
-        return call_script(*def, copy, &self, false, node.position);
-      }
-      return through_copy([&](Value* self) { return call_script(*def, args, self, false, node.position); });
-    }
-  }
-  // Natives take the object as their first argument.
-  std::vector<Value*> pointers;
-  pointers.reserve(args.size() + 1);
-  pointers.push_back(target);
-  for (Value& arg : args) pointers.push_back(&arg);
-  if (const Native* native = pick_native(node.name, pointers, &node)) {
-    if (native->writes_first && constant) {
-      return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
-                   node.position);
-    }
-    if (!native->writes_first) {
-      Value self = *target;  // a copy holds the object alive whatever a callback does
-      pointers[0] = &self;
-      return call_native(*native, pointers, node.position);
-    }
-    bool calls_back = false;
-    for (const Value& arg : args) calls_back = calls_back || arg.flat().is(Type::FnPtr);
-    if (calls_back) {
-      return through_copy([&](Value* self) {
-        pointers[0] = self;
-        return call_native(*native, pointers, node.position);
-      });
-    }
-    Flow result = call_native(*native, pointers, node.position);
-    if (place) {
-      auto settled = settle(chain, before, node.position);
-      if (!settled) return std::unexpected(std::move(settled).error());
-    }
-    return result;
-  }
-  {
-    std::vector<Value> all;
-    all.push_back(*target);
-    for (Value& arg : args) all.push_back(arg);
-    bool handled = false;
-    Value result = TRY_FLOW(call_builtin(node.name, all, nullptr, node.position, handled));
-    if (handled) return result;
-    if (module_ != nullptr) {
-      if (const FnDef* def = module_->find(node.name, all.size()))
-        return call_script(*def, all, nullptr, false, node.position);
-    }
-  }
-  // A map's function-valued property is its method, with `this` bound to the map.
-  if (target->is(Type::Map)) {
-    const auto found = target->as_map().find(name_text(node.name));
-    if (found != target->as_map().end() && found->second.flat().is(Type::FnPtr)) {
-      const Value function = found->second.flat();
-      return through_copy([&](Value* self) { return call_value(function, std::move(args), self, node.position); });
-    }
-  }
-  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(node.name), pointers),
-               node.position);
 }
 
 }  // namespace qm::script

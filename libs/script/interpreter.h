@@ -106,4 +106,20 @@ std::unexpected<Interrupt> raise(ScriptError error);
 /// The language's binary operators on values.
 Flow binary_op(Op op, const Value& a, const Value& b, Position at);
 
+// Inside the interpreter: passes an interruption up, or gives the value.
+#define TRY_FLOW(...)                                                               \
+  ({                                                                                \
+    auto qm_flow = (__VA_ARGS__);                                                   \
+    if (!qm_flow.has_value()) return ::std::unexpected(std::move(qm_flow).error()); \
+    *std::move(qm_flow);                                                            \
+  })
+
+// Inside the interpreter: raises when a value is over the size limits.
+#define TRY_SIZE(value, at)                                                                         \
+  do {                                                                                              \
+    if ((value).is_heap()) {                                                                        \
+      if (auto qm_size = check_size(value, at); !qm_size) return raise(std::move(qm_size).error()); \
+    }                                                                                               \
+  } while (false)
+
 }  // namespace qm::script
