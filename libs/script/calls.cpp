@@ -131,8 +131,8 @@ Flow Interpreter::call_native(const Native& native, std::span<Value*> args, Posi
   return *std::move(result);
 }
 
-Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope,
-                              Position at) {
+Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
+                              std::span<const Name> captured, std::span<const Value> cells) {
   const std::size_t limit = engine_.limits.max_call_depth;
   if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
     return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
@@ -145,6 +145,7 @@ Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* th
   module_ = def.module;
   this_ = this_value;
   ++depth_;
+  for (std::size_t i = 0; i < captured.size(); ++i) scope_.slots_.push_back({captured[i], false, cells[i]});
   auto restore = [&] {
     --depth_;
     while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
@@ -186,42 +187,12 @@ Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Val
                                data.curried.size() - captured + args.size()),
                    at);
     }
-    const std::size_t limit = engine_.limits.max_call_depth;
-    if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
-      return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
-    }
-    const std::size_t saved_base = base_, saved_globals = globals_, mark = scope_.slots_.size();
-    const Module* saved_module = module_;
-    Value* saved_this = this_;
-    if (globals_ == ~std::size_t{0}) globals_ = mark;
-    base_ = mark;
-    module_ = def.module;
-    this_ = this_value;
-    ++depth_;
     // Captured variables keep their shared cells; the rest are curried and passed arguments.
-    for (std::size_t i = 0; i < captured; ++i) {
-      scope_.slots_.push_back({data.captured[i], false, data.curried[i]});
-    }
-    Flow result;
-    std::size_t next = captured;
-    for (const Name param : def.params) {
-      Value value = next < data.curried.size() ? data.curried[next] : std::move(args[next - data.curried.size()]);
-      ++next;
-      auto pushed = push_variable(param, std::move(value), false, at);
-      if (!pushed) {
-        result = std::unexpected(std::move(pushed).error());
-        break;
-      }
-    }
-    if (result) result = eval(*def.body);
-    --depth_;
-    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
-    base_ = saved_base;
-    globals_ = saved_globals;
-    module_ = saved_module;
-    this_ = saved_this;
-    if (!result && result.error().kind == Interrupt::Kind::Return) return std::move(result.error().value);
-    return result;
+    const std::span<const Value> cells = std::span(data.curried).first(captured);
+    if (data.curried.size() == captured) return call_script(def, args, this_value, false, at, data.captured, cells);
+    std::vector<Value> all(data.curried.begin() + static_cast<std::ptrdiff_t>(captured), data.curried.end());
+    for (Value& arg : args) all.push_back(std::move(arg));
+    return call_script(def, all, this_value, false, at, data.captured, cells);
   }
   std::vector<Value> all = data.curried;
   for (Value& arg : args) all.push_back(std::move(arg));

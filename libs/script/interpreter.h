@@ -71,7 +71,9 @@ class Interpreter {
   Flow eval_try(const Node& node);
   Flow eval_closure(const Node& node);
 
-  Flow call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at);
+  // Runs a script function; a closure brings the variables it captured, as names and shared cells.
+  Flow call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
+                   std::span<const Name> captured = {}, std::span<const Value> cells = {});
   Flow call_native(const Native& native, std::span<Value*> args, Position at);
   Flow call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope);
   Flow call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled);

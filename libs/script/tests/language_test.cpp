@@ -218,6 +218,8 @@ TEST(Language, FunctionsAndClosures) {
       {"is_def_fn(\"foo\", 1)", "false"},
       {"let z = 1; is_def_var(\"z\")", "true"},
       {"exit(7); 8", "7"},
+      {"let f = |a| { let b = a * 2; b }; let k = 3; let g = |x| x + k; [f.call(4), g.call(1), g.curry(2).call()]",
+       "[8, 4, 5]"},
   });
 }
 
