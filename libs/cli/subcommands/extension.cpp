@@ -1,7 +1,7 @@
+#include "cli/model_input.h"
 #include "cli/option_values.h"
 #include "cli/script_text.h"
 #include "engine/execute.h"
-#include "engine/sample_model.h"
 #include "engine/session.h"
 #include "ext/host.h"
 #include "ext/package.h"
@@ -25,16 +25,6 @@ is in "error", the model is then neither saved nor rendered, and the exit code i
 
 --out OUT     save the result (.qmo or any export format; --unit, --ascii as in convert)
 --export PNG  render the result with the session camera)usage";
-
-CliOutcome load_model(mcp::HeadlessSession& headless, const ParsedArgs& args, std::optional<LengthUnit> unit) {
-  if (args.has_flag("--sample")) {
-    replace_document(headless.session(), QM_TRY(build_sample_model()));
-  } else if (!args.positionals.empty()) {
-    const std::string& path = args.positionals.front();
-    headless.open(QM_TRY(mcp::open_model_file(path, unit)).model, path);
-  }
-  return {};
-}
 
 Json root_counts(const Model& model) {
   const Entities& root = model.root;

@@ -1,6 +1,6 @@
+#include "cli/model_input.h"
 #include "cli/option_values.h"
 #include "cli/script_text.h"
-#include "engine/sample_model.h"
 #include "json/json.h"
 #include "mcp/file_access.h"
 #include "mcp/headless_session.h"
@@ -31,16 +31,6 @@ error. stdout gets a JSON report; the exit code is 1 when any line failed.
 
 --out OUT     save the result (.qmo or any export format; --unit, --ascii as in convert)
 --export PNG  render the result with the session camera)usage";
-
-CliOutcome load_model(mcp::HeadlessSession& headless, const ParsedArgs& args, std::optional<LengthUnit> unit) {
-  if (args.has_flag("--sample")) {
-    replace_document(headless.session(), QM_TRY(build_sample_model()));
-  } else if (!args.positionals.empty()) {
-    const std::string& path = args.positionals.front();
-    headless.open(QM_TRY(mcp::open_model_file(path, unit)).model, path);
-  }
-  return {};
-}
 
 Json model_summary(mcp::HeadlessSession& headless) {
   Json inspected = headless.call("model.inspect", Json::object()).value_or(Json::object());
