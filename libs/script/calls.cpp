@@ -148,7 +148,7 @@ Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* th
   for (std::size_t i = 0; i < captured.size(); ++i) scope_.slots_.push_back({captured[i], false, cells[i]});
   auto restore = [&] {
     --depth_;
-    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+    scope_.slots_.truncate(mark);
     base_ = saved_base;
     globals_ = saved_globals;
     module_ = saved_module;

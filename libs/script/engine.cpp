@@ -36,8 +36,8 @@ void Scope::push(std::string_view name, Value value, bool constant) {
 
 std::optional<Value> Scope::get(std::string_view name) const {
   const Name id = intern(name);
-  for (auto i = slots_.rbegin(); i != slots_.rend(); ++i) {
-    if (i->name == id) return i->value.flat();
+  for (std::size_t i = slots_.size(); i > 0; --i) {
+    if (slots_[i - 1].name == id) return slots_[i - 1].value.flat();
   }
   return std::nullopt;
 }

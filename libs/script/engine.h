@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,10 +64,30 @@ class Scope {
   std::optional<Value> get(std::string_view name) const;
   bool contains(std::string_view name) const { return get(name).has_value(); }
   std::size_t size() const { return slots_.size(); }
-  void clear() { slots_.clear(); }
+  void clear() { slots_.truncate(0); }
 
  private:
-  std::deque<Slot> slots_;  // a deque keeps references to its slots while it grows
+  // The slots, oldest first, in blocks that never move: a slot stays where it is while others are added.
+  class Slots {
+   public:
+    std::size_t size() const { return size_; }
+    Slot& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const Slot& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(Slot slot) {
+      if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+      (*this)[size_++] = std::move(slot);
+    }
+    // Drops the newest slots, and their values with them, down to `mark`.
+    void truncate(std::size_t mark) {
+      while (size_ > mark) (*this)[--size_] = Slot{};
+    }
+
+   private:
+    static constexpr std::size_t kBlock = 64;
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::size_t size_ = 0;
+  };
+  Slots slots_;
   friend class Interpreter;
 };
 

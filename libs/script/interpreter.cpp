@@ -152,7 +152,7 @@ Flow Interpreter::eval_block(const Node& node) {
   }
   const std::size_t mark = scope_.slots_.size();
   Flow result = eval_statements(node.children);
-  while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+  scope_.slots_.truncate(mark);
   return result;
 }
 
@@ -344,7 +344,7 @@ Flow Interpreter::eval_loop(const Node& node) {
       if (interrupt.kind == Interrupt::Kind::Break) return std::move(interrupt.value);
       if (interrupt.kind != Interrupt::Kind::Continue) return result;
     }
-    while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+    scope_.slots_.truncate(mark);
     if (node.kind == NodeKind::DoWhile) {
       bool condition = false;
       const Value test = TRY_FLOW(eval(*node.child(0)));
@@ -439,7 +439,7 @@ Flow Interpreter::eval_for(const Node& node) {
     }
   };
   auto outcome = run();
-  while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+  scope_.slots_.truncate(mark);
   if (!outcome) return std::unexpected(std::move(outcome).error());
   return break_value;
 }
@@ -476,7 +476,7 @@ Flow Interpreter::eval_try(const Node& node) {
   catching_.push_back(&error);
   Flow handled = eval_block(*node.child(1));
   catching_.pop_back();
-  while (scope_.slots_.size() > mark) scope_.slots_.pop_back();
+  scope_.slots_.truncate(mark);
   return handled;
 }
 
