@@ -1,5 +1,7 @@
 #include "ext/host.h"
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
@@ -191,6 +193,32 @@ TEST_F(HostFixture, ValuesCrossToJsonAndBack) {
   }
   EXPECT_TRUE(eval_error("parse_json(\"{\\\"a\\\": 1,}\")").contains(" at line 1 column "))
       << eval_error("parse_json(\"{\\\"a\\\": 1,}\")");
+}
+
+TEST_F(HostFixture, ExtensionsWriteTheirDataFolderAndReadTheirOwnFilesWithinABudget) {
+  install("notes", "\"read_files\", \"write_files\"", R"(
+    command("save", "Save", |p| { write_text("a/b/c.txt", "héllo"); read_text("data/a/b/c.txt") });
+    command("flood", "Flood", |p| {
+      let big = ""; big.pad(4194304, 'x');
+      for i in 0..5 { write_text(`w${i}.txt`, big); }
+    });
+  )");
+  install("reader", "", "command(\"peek\", \"Peek\", |p| read_text(\"main.rhai\"));");
+  attach();
+  EXPECT_EQ(*execute_command(session, "ext.notes.save", {}), Json("héllo"));
+  EXPECT_EQ(temp.read("extensions/notes/data/a/b/c.txt"), "héllo");
+  const auto flooded = execute_command(session, "ext.notes.flood", {});
+  ASSERT_FALSE(flooded.has_value());
+  EXPECT_TRUE(flooded.error().message().starts_with("too much text written (size limit)")) << flooded.error().message();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::filesystem::file_size(temp / fmt::format("extensions/notes/data/w{}.txt", i)), 4'194'304u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(temp / "extensions/notes/data/w4.txt"));
+  EXPECT_TRUE(execute_command(session, "ext.reader.peek", {})
+                  .error()
+                  .message()
+                  .starts_with("the extension needs the `read_files` permission"));
+  EXPECT_TRUE(eval_error("read_text(\"x.txt\")").starts_with("the extension needs the `read_files` permission"));
 }
 
 TEST_F(HostFixture, DisabledExtensionsAreRememberedInTheStateFile) {
