@@ -10,6 +10,7 @@
 #include "engine/history.h"
 #include "engine/registry.h"
 #include "engine/tests/fixtures/test_session.h"
+#include "model/tests/fixtures/shapes.h"
 
 namespace qm::ext {
 namespace {
@@ -141,6 +142,28 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
                   .starts_with("Size of array/BLOB too large (size limit)"));
   EXPECT_LE(host().log().size(), kMaxLogEntries);
   EXPECT_EQ(session.run("model_info"), before);
+  EXPECT_TRUE(session.undo.empty());
+}
+
+TEST(ScriptTimeLimit, SlowEngineCommandsInALoopOverrunItByOneAtMost) {
+  Model model;
+  add_face_grid(model.root, 100, 100);
+  TestSession session(model);
+  TempFolder temp;
+  ScriptLimits limits;
+  limits.command_time_ms = 50;
+  attach_extension_host(session, temp / "extensions", limits);
+  auto eval = [&](std::string_view code) { return execute_command(session, "script_console.eval", {{"code", code}}); };
+  // Each pass notes how long the input has run before it starts another command.
+  ASSERT_TRUE(eval("let started = [];"));
+  const auto stopped = eval("let t = timestamp(); loop { started.push(t.elapsed); run(\"select_all\"); }");
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_TRUE(stopped.error().message().starts_with("the script ran too long and was stopped (time limit)"))
+      << stopped.error().message();
+  // The pass that begins past the limit is stopped at its command, before that command runs.
+  const auto late = eval("[started.len() >= 2, started.filter(|s| s >= 0.05).len() <= 1]");
+  ASSERT_TRUE(late.has_value()) << late.error().message();
+  EXPECT_EQ((*late)["result"], "[true,true]") << eval("started")->dump();
   EXPECT_TRUE(session.undo.empty());
 }
 
