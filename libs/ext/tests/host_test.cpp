@@ -138,7 +138,7 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
                   .starts_with("the script ran too long"));
   EXPECT_TRUE(eval_error("let m = #{}; let i = 0; loop { m[`${i}`] = || i; i += 1; }")
                   .starts_with("Size of object map too large (size limit)"));
-  EXPECT_TRUE(eval_error("let c = || 1; loop { let d = c; c = || d; }")
+  EXPECT_TRUE(eval_error("let c = || 1; loop { let d = c; let e = c; c = || d.call() + e.call(); }")
                   .starts_with("Size of array/BLOB too large (size limit)"));
   EXPECT_LE(host().log().size(), kMaxLogEntries);
   EXPECT_EQ(session.run("model_info"), before);
