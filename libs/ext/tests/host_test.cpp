@@ -136,7 +136,7 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
   EXPECT_TRUE(eval_error("loop { print(1); }").starts_with("the script ran too long"));
   EXPECT_TRUE(eval_error("loop { overlay_line([0, 0, 0], [1, 0, 0]); overlay_point([0, 0, 0]); }")
                   .starts_with("the script ran too long"));
-  EXPECT_TRUE(eval_error("let m = #{}; let i = 0; loop { m[`${i}`] = || i; i += 1; }")
+  EXPECT_TRUE(eval_error("let m = #{}; loop { let k = m; m = #{a: m, b: m, f: || k}; }")
                   .starts_with("Size of object map too large (size limit)"));
   EXPECT_TRUE(eval_error("let c = || 1; loop { let d = c; let e = c; c = || d.call() + e.call(); }")
                   .starts_with("Size of array/BLOB too large (size limit)"));
