@@ -91,8 +91,9 @@ void record_first(FirstPlacements& table, std::size_t slot, const SkpOwner& owne
 
 class Assembly {
  public:
-  explicit Assembly(const SkpObjects& o, std::vector<std::uint64_t> layer_remap)
+  Assembly(const SkpObjects& o, std::vector<std::uint64_t> layer_remap, const SkpPlacementLimits& limits)
       : o_(o),
+        limits_(limits),
         layer_remap_(std::move(layer_remap)),
         vertices_(o.vertices.size()),
         edges_(o.edges.size()),
@@ -209,7 +210,7 @@ class Assembly {
       ++bad_vertices_;
       return {};
     }
-    if (++placed_edges_ > kMaxSkpPlacedEdges) return over_limit("placed edges", kMaxSkpPlacedEdges);
+    if (++placed_edges_ > limits_.edges) return over_limit("placed edges", limits_.edges);
     std::optional<std::uint64_t> curve;
     if (edge.curve && *edge.curve < o_.curves.size()) {
       const std::uint32_t k = *edge.curve;
@@ -276,8 +277,8 @@ class Assembly {
       const std::uint32_t l = face.loops[i];
       if (l < o_.loops.size()) {
         placed_corners_ += o_.loops[l].edge_uses.size();
-        if (placed_corners_ > kMaxSkpPlacedLoopCorners) {
-          return over_limit("placed loop corners", kMaxSkpPlacedLoopCorners);
+        if (placed_corners_ > limits_.loop_corners) {
+          return over_limit("placed loop corners", limits_.loop_corners);
         }
       }
       if (kept == cycles_.size()) cycles_.emplace_back();
@@ -297,7 +298,7 @@ class Assembly {
         }
       }
     }
-    if (++placed_faces_ > kMaxSkpPlacedFaces) return over_limit("placed faces", kMaxSkpPlacedFaces);
+    if (++placed_faces_ > limits_.faces) return over_limit("placed faces", limits_.faces);
     SkpPlacedFace placed{face.back_material, place_base(face.base), {}, {}, face.plane, face_coords(face)};
     for (std::size_t i = 0; i < cycles.size(); ++i) {
       std::vector<std::uint64_t>& loop = i == 0 ? placed.outer_loop : placed.inner_loops.emplace_back();
@@ -345,6 +346,7 @@ class Assembly {
   }
 
   const SkpObjects& o_;
+  SkpPlacementLimits limits_;
   std::vector<std::uint64_t> layer_remap_;
   std::uint32_t pass_ = 0;
   SkpOwner owner_;
@@ -498,13 +500,13 @@ std::optional<std::uint32_t> style_in_list(SkpSlot slot, std::size_t styles) {
 
 }  // namespace
 
-SkpResult<SkpModel> assemble_skp_model(SkpObjects o) {
+SkpResult<SkpModel> assemble_skp_model(SkpObjects o, const SkpPlacementLimits& limits) {
   QM_TRY(check_component_graph(o));
   SkpModel model;
   compact_images(o, model);
   std::vector<std::uint64_t> layer_remap = merge_layers(o, model.layers);
 
-  Assembly assembly(o, std::move(layer_remap));
+  Assembly assembly(o, std::move(layer_remap), limits);
   model.root = QM_TRY(assembly.collect(o.root, SkpOwner{}));
   model.components.reserve(o.definitions.size());
   for (std::size_t slot = 0; slot < o.definitions.size(); ++slot) {

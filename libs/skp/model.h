@@ -178,13 +178,15 @@ struct SkpModel {
 
 /// How much the assembly places in all containers together, so that a small file cannot fill memory by listing its
 /// elements many times.
-inline constexpr std::uint64_t kMaxSkpPlacedFaces = 20'000'000;
-inline constexpr std::uint64_t kMaxSkpPlacedEdges = 20'000'000;
-inline constexpr std::uint64_t kMaxSkpPlacedLoopCorners = 80'000'000;
+struct SkpPlacementLimits {
+  std::uint64_t faces = 20'000'000;
+  std::uint64_t edges = 20'000'000;
+  std::uint64_t loop_corners = 80'000'000;
+};
 inline constexpr std::uint64_t kMaxSkpComponentNesting = 64;
 
 /// Checks the component graph and builds the model from the objects, which it consumes.
-SkpResult<SkpModel> assemble_skp_model(SkpObjects objects);
+SkpResult<SkpModel> assemble_skp_model(SkpObjects objects, const SkpPlacementLimits& limits = {});
 
 /// Reads a whole file. `with_images` keeps the bytes of embedded images.
 SkpResult<SkpModel> skp_read_model(ByteView bytes, bool with_images);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include <fmt/format.h>
 
@@ -10,6 +9,14 @@
 
 namespace qm {
 namespace {
+
+// The set bits of a byte, counted inline: without the instruction in the target, std::popcount is a library call.
+constexpr std::uint64_t set_bits(std::uint8_t x) {
+  unsigned n = x - ((x >> 1) & 0x55u);
+  n = (n & 0x33u) + ((n >> 2) & 0x33u);
+  return (n + (n >> 4)) & 0x0Fu;
+}
+static_assert(set_bits(0) == 0 && set_bits(0x80) == 1 && set_bits(0xA5) == 4 && set_bits(0xFF) == 8);
 
 struct ClassRow {
   std::string_view name;
@@ -305,7 +312,7 @@ SkpResult<std::optional<SkpRef>> read_entity_base(SkpObjectReader& state) {
   const SkpSlot attributes = QM_TRY(read_ref(state, SkpClass::AttributeContainer));
   if (state.versions.entity >= 5) {
     const std::uint8_t flags = QM_TRY(state.reader.u8());
-    QM_TRY(state.reader.skip(static_cast<std::uint64_t>(std::popcount(static_cast<unsigned>(flags)))));
+    QM_TRY(state.reader.skip(set_bits(flags)));
   }
   if (!attributes) return std::optional<SkpRef>{};
   return std::optional(SkpRef{SkpClass::AttributeContainer, *attributes});

@@ -182,13 +182,25 @@ Bytes ground_skp(std::int64_t triangles) {
 }
 
 void import_skp_file(benchmark::State& state) { time_insertion(state, ground_skp(state.range(0)), "skp"); }
-BENCHMARK(import_skp_file)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+// The .skp cases report the median of several repetitions, so that one run decides their ratios.
+constexpr int kSkpRepetitions = 5;
+
+BENCHMARK(import_skp_file)
+    ->Arg(50'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSkpRepetitions)
+    ->ReportAggregatesOnly(true);
 
 void read_skp_file(benchmark::State& state) {
   const Bytes file = ground_skp(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(skp_read_model(file, true).value());
 }
-BENCHMARK(read_skp_file)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_skp_file)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSkpRepetitions)
+    ->ReportAggregatesOnly(true);
 
 /// The same file's import, exported as OBJ and read back: the work of the mesh builder alone.
 void import_skp_as_obj(benchmark::State& state) {
@@ -198,7 +210,11 @@ void import_skp_as_obj(benchmark::State& state) {
   put_instance(model, {}, summary.definition);
   time_insertion(state, export_file(model, "obj").value()[0].bytes, "obj");
 }
-BENCHMARK(import_skp_as_obj)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(import_skp_as_obj)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kSkpRepetitions)
+    ->ReportAggregatesOnly(true);
 
 void export_exchange(benchmark::State& state, std::string_view format) {
   Model model;

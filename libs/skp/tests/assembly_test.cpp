@@ -157,6 +157,34 @@ TEST(SkpAssembly, PlacementsOfAllContainersAreBounded) {
   EXPECT_THAT(fmt_skp_error(model.error()), testing::EndsWith(": placed loop corners exceeds the limit of 80000000"));
 }
 
+TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
+  // The root and one component each hold a square with a square hole: 2 faces, 16 edges, 16 loop corners in all.
+  SkpFixtureModel m = square_model();
+  m.definitions = {{.name = "Part", .contents = square_model().root}};
+  m.root.instances = {{.definition = 0}};
+  m.tail = false;
+  const Bytes file = write_skp_file(m);
+  const auto assemble = [&](const SkpPlacementLimits& limits) {
+    SkpResult<SkpObjects> objects = read_skp_objects(file, true);
+    if (!objects) return fmt_skp_error(objects.error());
+    const SkpResult<SkpModel> model = assemble_skp_model(std::move(*objects), limits);
+    return model ? std::string("read") : fmt_skp_error(model.error());
+  };
+  const struct {
+    SkpPlacementLimits at_count;
+    SkpPlacementLimits under_count;
+    std::string_view error;
+  } cases[] = {
+      {{.faces = 2}, {.faces = 1}, ": placed faces exceeds the limit of 1"},
+      {{.edges = 16}, {.edges = 15}, ": placed edges exceeds the limit of 15"},
+      {{.loop_corners = 16}, {.loop_corners = 15}, ": placed loop corners exceeds the limit of 15"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(assemble(c.at_count), "read") << c.error;
+    EXPECT_THAT(assemble(c.under_count), testing::EndsWith(std::string(c.error)));
+  }
+}
+
 TEST(SkpAssembly, ModelTailIsReadLeniently) {
   SkpFixtureModel no_tail = sample_skp_model();
   no_tail.tail = false;

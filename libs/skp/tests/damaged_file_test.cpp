@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <string_view>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,13 +13,29 @@
 namespace qm {
 namespace {
 
+/// Whether a message is one of the reader's texts, each of which names the format (the import puts ".skp: " before
+/// all but the unsupported-format one).
+bool is_reader_message(std::string_view message) {
+  if (message == "not a .skp file" || message == ".skp files of the newer ZIP form are not supported yet") return true;
+  for (const std::string_view head : {"unexpected end of file at byte ", "damaged .skp file at byte ",
+                                      "unsupported .skp content at byte ", ".skp file at byte "}) {
+    if (message.starts_with(head) && message.size() > head.size()) return true;
+  }
+  return false;
+}
+
 /// Whether every prefix of the file, and the file with any of its first `changed` bytes changed, reads or fails with
-/// an error of the reader; a crash ends the test.
+/// one of the reader's messages; a crash ends the test.
 bool survives_damage(const Bytes& file, std::size_t changed) {
   bool messages_ok = true;
   const auto check = [&](ByteView bytes) {
     const SkpResult<SkpModel> model = skp_read_model(bytes, true);
-    if (!model && fmt_skp_error(model.error()).empty()) messages_ok = false;
+    if (model) return;
+    const std::string message = fmt_skp_error(model.error());
+    if (!is_reader_message(message)) {
+      if (messages_ok) std::fprintf(stderr, "not a reader message: %s\n", message.c_str());
+      messages_ok = false;
+    }
   };
   for (std::size_t length = 0; length < file.size(); ++length) check(ByteView(file).first(length));
   Bytes damaged = file;
