@@ -13,14 +13,7 @@ class TerrainToolTest : public ToolTest {
  protected:
   /// A grid of 100 by 60 in squares of 10, in the open context with its corner at the world's (0, 0).
   void grid() {
-    scale_evenly();
-    const Vec3 origin = local(Vec3{0, 0, 0});
-    const Vec3 along = local(Vec3{1, 0, 0}) - origin;
-    s.run("sandbox_from_scratch", {{"origin", origin},
-                                   {"size", {100 * length(along), 60 * length(along)}},
-                                   {"spacing", 10 * length(along)},
-                                   {"direction", along}});
-    s.run("edit_group", {{"id", s.selection.ids().front()}});
+    s.run("edit_group", {{"id", terrain_grid(100, 60, 10)}});
     s.undo.clear();
   }
 

@@ -37,16 +37,22 @@ class ToolTest : public testing::TestWithParam<bool> {
   /// A flat terrain of 400 by 300 in squares of 50, with its corner at the world's (0, 0); inside the turned group it
   /// is opened, as the garden commands take an open group for the terrain. Nothing is selected and nothing to undo.
   void flat_terrain() {
+    const Json group = terrain_grid(400, 300, 50);
+    if (GetParam()) s.run("edit_group", {{"id", group}});
+    s.run("select", {{"ids", Json::array()}});
+    s.undo.clear();
+  }
+
+  /// Makes a flat grid terrain with its corner at the world's (0, 0), its sizes given in the world, in the open
+  /// context once it is turned and scaled evenly; gives the terrain's group.
+  Json terrain_grid(double width, double depth, double spacing) {
     scale_evenly();
     const Vec3 origin = local(Vec3{0, 0, 0});
     const Vec3 along = local(Vec3{1, 0, 0}) - origin;
-    s.run("sandbox_from_scratch", {{"origin", origin},
-                                   {"size", {400 * length(along), 300 * length(along)}},
-                                   {"spacing", 50 * length(along)},
-                                   {"direction", along}});
-    if (GetParam()) s.run("edit_group", {{"id", s.selection.ids().front()}});
-    s.run("select", {{"ids", Json::array()}});
-    s.undo.clear();
+    return s.run("sandbox_from_scratch", {{"origin", origin},
+                                          {"size", {width * length(along), depth * length(along)}},
+                                          {"spacing", spacing * length(along)},
+                                          {"direction", along}})["group"];
   }
 
   Vec3 local(const Vec3& point) const { return world_to_context(s, point); }

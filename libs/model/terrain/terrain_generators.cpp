@@ -81,9 +81,18 @@ ModelResult<TerrainMesh> terrain_from_grid(double width, double depth, double sp
       const auto D = static_cast<std::uint32_t>(d);
       QM_TRY(add_terrain_triangle(mesh, {A, B, C}));
       QM_TRY(add_terrain_triangle(mesh, {A, C, D}));
-      mesh.edge_attrs[terrain_pair(A, C)] = kTerrainEdgeDefault;
-      for (const TerrainPair& side : {terrain_pair(A, B), terrain_pair(B, C), terrain_pair(C, D), terrain_pair(D, A)}) {
-        mesh.edge_attrs[side] = kGridLine;
+    }
+  }
+  // Each point's edges to later points, in the order of their ends, so every edge lands at the end of the map: the
+  // grid line along, the one across and the diagonal to the far corner of its square.
+  for (std::uint64_t j = 0; j <= ny; ++j) {
+    for (std::uint64_t i = 0; i <= nx; ++i) {
+      const auto a = static_cast<std::uint32_t>(j * (nx + 1) + i);
+      const auto across = static_cast<std::uint32_t>(a + nx + 1);
+      if (i < nx) mesh.edge_attrs.emplace_hint(mesh.edge_attrs.end(), TerrainPair{a, a + 1}, kGridLine);
+      if (j < ny) mesh.edge_attrs.emplace_hint(mesh.edge_attrs.end(), TerrainPair{a, across}, kGridLine);
+      if (i < nx && j < ny) {
+        mesh.edge_attrs.emplace_hint(mesh.edge_attrs.end(), TerrainPair{a, across + 1}, kTerrainEdgeDefault);
       }
     }
   }
