@@ -16,11 +16,12 @@
 #include "model/solids/volume.h"
 #include "model/terrain/terrain_faces.h"
 #include "model/terrain/terrain_index.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kMetre = 39.37007874015748;
+constexpr double kMetre = kInchesPerMeter;
 constexpr double kCubicMetre = kMetre * kMetre * kMetre;
 constexpr double kRise = 0.4;  // of the example's ground, per metre up the plot
 

@@ -13,6 +13,7 @@
 #include "engine/tests/fixtures/test_session.h"
 #include "model/edit/import.h"
 #include "model/tests/fixtures/placing.h"
+#include "model/view/units.h"
 #include "render/display_meshes.h"
 #include "trace/bvh.h"
 #include "trace/tests/fixtures/peer_scene.h"
@@ -20,7 +21,7 @@
 namespace qm {
 namespace {
 
-constexpr double kMetre = 39.37007874015748;
+constexpr double kMetre = kInchesPerMeter;
 constexpr double kSide = 40 * kMetre;  // of the garden
 constexpr double kCell = 0.8 * kMetre;
 

@@ -27,11 +27,11 @@
 #include "model/garden/garden_project.h"
 #include "model/garden/garden_words.h"
 #include "model/terrain/draped_area.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kLift = 1.1811023622047243;  // 3 cm
 constexpr double kMinLift = 0.002;
 constexpr double kReachMargin = 1;
@@ -125,7 +125,7 @@ EngineResult<TagId> zones_tag(Session& session) {
 EngineResult<TerrainMesh> flat_ground(std::span<const Vec3> outline, double height) {
   Aabb2 box;
   for (const Vec3& point : outline) box.add({point.x, point.y});
-  const double margin = 0.1 * (box.max.x - box.min.x + box.max.y - box.min.y) + kInchesPerMetre;
+  const double margin = 0.1 * (box.max.x - box.min.x + box.max.y - box.min.y) + kInchesPerMeter;
   TerrainMesh ground;
   for (const Vec2 corner : {Vec2{box.min.x - margin, box.min.y - margin}, Vec2{box.max.x + margin, box.min.y - margin},
                             Vec2{box.max.x + margin, box.max.y + margin}, Vec2{box.min.x - margin, box.max.y + margin}})

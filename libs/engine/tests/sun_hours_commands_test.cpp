@@ -12,13 +12,14 @@
 #include "model/core/attributes.h"
 #include "model/core/materials.h"
 #include "model/core/tags.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 using testing::ElementsAre;
 
-constexpr double kMetre = 39.37007874015748;
+constexpr double kMetre = kInchesPerMeter;
 
 Json square(double x, double y, double side) {
   return {{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}};

@@ -11,6 +11,7 @@
 #include "model/core/model.h"
 #include "model/core/tags.h"
 #include "model/garden/zones.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-constexpr double kMetre = 39.37007874015748;
+constexpr double kMetre = kInchesPerMeter;
 
 Json square(double x, double y, double side, double z = 0) {
   return {{x, y, z}, {x + side, y, z}, {x + side, y + side, z}, {x, y + side, z}};

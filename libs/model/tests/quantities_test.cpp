@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "model/tests/fixtures/placing.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 constexpr double kSquareMeter = 1550.0031000062002;
 constexpr double kCubicMeter = 61023.74409473229;
-constexpr double kMeter = 39.37007874015748;
+constexpr double kMeter = kInchesPerMeter;
 
 DefinitionId put_garden(Model& model, GardenInfo info) {
   const DefinitionId id = put_definition(model);

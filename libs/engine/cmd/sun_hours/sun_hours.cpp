@@ -16,12 +16,12 @@
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/garden/zones.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 constexpr std::string_view kCommand = "sun_hours";
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kMinSpacing = 9.842518685039371;  // 0.25 m, and a little
 constexpr double kMaxSpacing = 196.8503947007874;  // 5 m, and a little
 constexpr std::uint64_t kMinStep = 5, kMaxStep = 60;
@@ -68,7 +68,7 @@ Json zone_sun_summaries(const Model& model, const SunHoursGrid& grid, std::span<
 }
 
 CommandResult sun_hours(Session& session, const Args& args) {
-  const double spacing = QM_TRY(args.length_or("spacing", kInchesPerMetre));
+  const double spacing = QM_TRY(args.length_or("spacing", kInchesPerMeter));
   if (!std::isfinite(spacing) || spacing < kMinSpacing || spacing > kMaxSpacing)
     return args.invalid("`spacing` is 0.25…5 m");
   const std::uint64_t step = QM_TRY(args.count_or("step", 10));
@@ -107,7 +107,7 @@ CommandResult sun_hours(Session& session, const Args& args) {
 
   return Json{{"group", id_text(map)},
               {"cells", measured.size()},
-              {"spacing_m", number_or_null(spacing / kInchesPerMetre)},
+              {"spacing_m", number_or_null(spacing / kInchesPerMeter)},
               {"days", days.label},
               {"mean_hours", number_or_null(mean)},
               {"full_sun", number_or_null(share_of_cells(grid, measured, [](double h) { return h >= kFullSun; }))},
