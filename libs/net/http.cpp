@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -36,6 +39,41 @@ constexpr std::string_view kProcessor = "aarch64";
 std::atomic<bool> g_aborted{false};
 
 constexpr std::string_view kAborted = "the program is closing";
+/// How long the close waits for running exchanges to see the abort; libcurl looks at least once a second.
+constexpr auto kAbortWait = std::chrono::seconds(3);
+
+/// Counts the exchanges under way, so that the close can wait until none still uses libcurl or the TLS library,
+/// whose state goes with the program's statics. Never destroyed: a worker may still leave an exchange during exit.
+class RunningExchange {
+ public:
+  RunningExchange() {
+    const std::scoped_lock lock(roster().mutex);
+    ++roster().count;
+  }
+  RunningExchange(const RunningExchange&) = delete;
+  RunningExchange& operator=(const RunningExchange&) = delete;
+  ~RunningExchange() {
+    const std::scoped_lock lock(roster().mutex);
+    if (--roster().count == 0) roster().none_left.notify_all();
+  }
+
+  /// Waits until no exchange runs, for at most `limit`.
+  static void wait_for_none(std::chrono::milliseconds limit) {
+    std::unique_lock lock(roster().mutex);
+    roster().none_left.wait_for(lock, limit, [] { return roster().count == 0; });
+  }
+
+ private:
+  struct Roster {
+    std::mutex mutex;
+    std::condition_variable none_left;
+    int count = 0;
+  };
+  static Roster& roster() {
+    static Roster* const roster = new Roster;
+    return *roster;
+  }
+};
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
@@ -144,7 +182,10 @@ Error failure(Stage stage, std::string text) { return Error{stage, std::move(tex
 
 }  // namespace
 
-void abort_all_exchanges() { g_aborted.store(true); }
+void abort_all_exchanges() {
+  g_aborted.store(true);
+  RunningExchange::wait_for_none(kAbortWait);
+}
 
 std::string product_user_agent(std::string_view version) {
   return fmt::format("Quillmere/{} ({}; {})", version, kSystem, kProcessor);
@@ -152,6 +193,8 @@ std::string product_user_agent(std::string_view version) {
 
 Result<Response, Error> exchange(const Request& request, const Options& options) {
   if (kGlobalSetUp != CURLE_OK) return fail(failure(Stage::Connecting, curl_easy_strerror(kGlobalSetUp)));
+  // Counted before the abort is looked at, and until libcurl's handles are gone.
+  const RunningExchange running;
   if (g_aborted.load()) return fail(failure(Stage::Connecting, std::string(kAborted)));
   const Easy easy(curl_easy_init(), curl_easy_cleanup);
   const Url url(curl_url(), curl_url_cleanup);

@@ -68,8 +68,9 @@ struct Response {
 /// `SSL_CERT_FILE` names the certificates that are trusted in place of the system's.
 Result<Response, Error> exchange(const Request& request, const Options& options);
 
-/// Ends every exchange that runs now or starts later, with a failure: the program does so as it closes, so that no
-/// worker is still waiting on a service while the program's statics go.
+/// Ends every exchange that runs now or starts later, with a failure, and waits for at most three seconds until
+/// those running have let go of libcurl: the program does so as it closes, so that no worker is still in a transfer
+/// while the program's statics, the TLS library's among them, go.
 void abort_all_exchanges();
 
 /// "Quillmere/" `version` " (" the system ", " the processor ")", as the product names itself to every service.

@@ -1,6 +1,8 @@
 #include "net/http.h"
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -214,17 +216,26 @@ TEST_F(HttpTest, ABodyCanStreamToItsReaderAndBeCancelled) {
 TEST_F(HttpTest, AbortingEndsARunningExchangeAndAllLaterOnes) {
   server.route("/hang", {{"do", "hang"}});
   const std::string url = server.https_base() + "/hang";
+  using Answer = std::optional<Result<Response, Error>>;
   EXPECT_EXIT(
       {
-        std::jthread closing([] {
-          std::this_thread::sleep_for(300ms);
-          abort_all_exchanges();
+        // The abort returns only once the running exchange has let go of libcurl, or the program's exit would tear
+        // the TLS library down under it.
+        std::atomic<bool> ended = false;
+        Answer hanging;
+        std::jthread worker([&] {
+          hanging = get(url);
+          ended = true;
         });
+        wait_until("the hanging request", [&] { return !server.requests().empty(); });
         const auto start = std::chrono::steady_clock::now();
-        const auto hanging = get(url);
+        abort_all_exchanges();
+        const bool waited = ended;
         const bool quick = std::chrono::steady_clock::now() - start < 20s;
+        worker.join();
         const auto later = get(url);
-        std::exit(!hanging && hanging.error().text == "the program is closing" && quick && !later ? 0 : 1);
+        const bool failed = !*hanging && hanging->error().text == "the program is closing";
+        std::exit(waited && failed && quick && !later ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

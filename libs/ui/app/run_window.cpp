@@ -106,7 +106,8 @@ Result<void> run_window(const StartOptions& options) {
   open_first_document(app, options);
 
   run_frames(app, *window, stored);
-  // Workers are never waited for: those still asking a service give up now, before the program's statics go.
+  // Workers are never joined, but those still asking a service give up now and are waited for, before the
+  // program's statics go.
   net::abort_all_exchanges();
 
   if (stored) stored->save(app);

@@ -129,6 +129,8 @@ TEST_F(UpdateWindow, CancelEndsAStalledDownloadAndTryAgainChecksAnew) {
   EXPECT_TRUE(t.has("Couldn't check for updates: cancelled"));
   t.click("Try Again");
   EXPECT_EQ(status()["phase"], "checking");
+  // The test ends with no worker in a transfer, as the program's close makes sure of.
+  until("checked");
 }
 
 TEST_F(UpdateWindow, TheAutomaticCheckComesOnceAfterEightSecondsAndKeepsQuiet) {
