@@ -48,24 +48,6 @@ TEST(GardenPanels, FitTheTrayInEveryLanguage) {
   }
 }
 
-/// The labels of the widgets of window `title` that stick out of it or off the screen.
-std::vector<std::string> outside_window(TestApp& t, std::string_view title, Vec2 screen) {
-  std::vector<std::string> outside;
-  std::optional<kit::Rect> window;
-  for (const kit::WidgetRecord& record : t.context().widgets()) {
-    if (record.kind == kit::WidgetKind::Window) {
-      window = record.label == title ? std::optional(record.rect) : std::nullopt;
-      continue;
-    }
-    if (!window || !record.clip.overlaps(record.rect)) continue;
-    if (record.rect.min.x < window->min.x - 0.5 || record.rect.max.x > window->max.x + 0.5 ||
-        record.rect.max.x > screen.x || record.rect.min.x < 0) {
-      outside.push_back(record.label);
-    }
-  }
-  return outside;
-}
-
 TEST(GardenWindows, FitEveryScreenInEveryLanguage) {
   const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
   const Vec2 screens[]{{800, 520}, {1024, 640}, {1280, 800}, {1600, 1000}};
@@ -85,7 +67,7 @@ TEST(GardenWindows, FitEveryScreenInEveryLanguage) {
           t.set_theme(theme);
           t.keep_picture(fmt::format("{}-{}-{}x{}-{}", command, language_code(language), screen.x, screen.y, word));
         }
-        EXPECT_THAT(outside_window(t, title, screen), testing::IsEmpty())
+        EXPECT_THAT(t.widgets_outside_window(title), testing::IsEmpty())
             << command << " in " << language_code(language) << " on " << screen.x << "×" << screen.y;
       };
       check("import_base_drawing", {{"path", photo}, {"points", {{100, 100}, {900, 700}}}}, "underlay.title");

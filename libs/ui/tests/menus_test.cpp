@@ -12,6 +12,7 @@
 namespace qm::ui {
 namespace {
 
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -49,11 +50,11 @@ void draw_square(TestApp& t) {
 TEST(Menus, FollowTheOutlineAndEndWithWhatItLacks) {
   TestApp t(menu_bar);
   EXPECT_EQ(labels_in(t, {}), "File, Edit, View, Camera, Draw, Tools, Window, Extensions, Help");
-  EXPECT_THAT(
-      labels_in(t, {"File"}),
-      StartsWith(
-          "New, New Garden…, New from Template, Open…, Save, Save As…, Save a Copy As…, Save As Template…, Revert, "
-          "Geo-location, Import…, Import Base Drawing…, Export, Recent Files, Exit"));
+  EXPECT_THAT(labels_in(t, {"File"}),
+              StartsWith("New, New from Template, Open…, Save, Save As…, Save a Copy As…, Save As Template…, Revert, "
+                         "Geo-location, Import…, Export, Recent Files, Exit, "));
+  EXPECT_THAT(labels_in(t, {"File"}), EndsWith("New Garden…, Site from Map…, Import Base Drawing…"));
+  EXPECT_THAT(labels_in(t, {"Tools"}), HasSubstr("Sandbox, Garden"));
   EXPECT_EQ(labels_in(t, {"Draw", "Arcs"}), "Arc, 2 Point Arc, 3 Point Arc, Pie");
   EXPECT_THAT(labels_in(t, {"View"}), HasSubstr("Animation, Theme, Color by Tag, Status Bar"));
 }

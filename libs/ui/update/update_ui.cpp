@@ -116,12 +116,11 @@ void spawn_update_check(GuiApp& app, bool manual) {
   ui.state = Checking{};
   app.ui_state.prefs.last_update_check = seconds_now().value_or(0);
 
-  auto [sender, receiver] = UpdateChannel::make();
-  auto started = start_detached(
-      "quillmere-update-check",
-      [sender = std::make_shared<UpdateChannel::Sender>(std::move(sender)), source = update_source()]() mutable {
-        update_feed_worker(std::move(*sender), std::move(source));
-      });
+  auto [sender, receiver] = task_channel<UpdateMessage>();
+  auto started = start_detached("quillmere-update-check", [sender = std::make_shared<UpdateSender>(std::move(sender)),
+                                                           source = update_source()]() mutable {
+    update_feed_worker(std::move(*sender), std::move(source));
+  });
   if (started) {
     ui.receiver = std::move(receiver);
   } else {
@@ -147,10 +146,10 @@ void update_poll(GuiApp& app, kit::Context& context) {
     }
   }
   if (!ui.receiver) return;
-  auto received = ui.receiver->try_receive();
+  auto received = ui.receiver->poll();
   std::visit(Overloaded{
-                 [&](UpdateChannel::Pending) { context.request_repaint(kPollSeconds); },
-                 [&](UpdateChannel::Gone) {
+                 [&](StillRunning) { context.request_repaint(kPollSeconds); },
+                 [&](TaskLost) {
                    ui.receiver.reset();
                    ui.state = Failed{std::string(tr("update.err_stopped"))};
                  },
@@ -239,9 +238,9 @@ void start_update_download(GuiApp& app) {
   ui.progress = std::make_shared<DownloadProgress>();
   DownloadPlace place = update_download_folder(ui.install_kind, taken.feed.version);
 
-  auto [sender, receiver] = UpdateChannel::make();
+  auto [sender, receiver] = task_channel<UpdateMessage>();
   auto started =
-      start_detached("quillmere-update-download", [sender = std::make_shared<UpdateChannel::Sender>(std::move(sender)),
+      start_detached("quillmere-update-download", [sender = std::make_shared<UpdateSender>(std::move(sender)),
                                                    package = *taken.package, place = std::move(place),
                                                    progress = ui.progress]() mutable {
         update_download_worker(std::move(*sender), std::move(package), std::move(place), std::move(progress));
@@ -285,15 +284,18 @@ bool start_pending_installer(GuiApp& app) {
   return true;
 }
 
-void update_feed_worker(UpdateChannel::Sender sender, UpdateSource source) {
+void update_feed_worker(UpdateSender sender, UpdateSource source) {
   const std::string version(trim(app_version()));
   auto feed = fetch_release_feed(source.feed_address(), version, std::nullopt, source.key_text);
-  if (!feed) return sender.send(CheckFailed{std::move(feed.error())});
+  if (!feed) {
+    sender.send(CheckFailed{std::move(feed.error())});
+    return;
+  }
   Assessment assessment = assess_release(*feed, version);
   sender.send(CheckDone{std::move(*feed), std::move(assessment)});
 }
 
-void update_download_worker(UpdateChannel::Sender sender, Download download, DownloadPlace place,
+void update_download_worker(UpdateSender sender, Download download, DownloadPlace place,
                             std::shared_ptr<DownloadProgress> progress) {
   sender.send(DownloadDone{download_update_package(download, place, app_version(), *progress)});
 }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "json/fwd.h"
+#include "ui/app/background_task.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/rect.h"
 #include "ui/update/feed.h"
 #include "ui/update/feed_fetch.h"
 #include "ui/update/install_kind.h"
-#include "ui/update/one_shot.h"
 #include "ui/update/package_download.h"
 
 namespace qm::ui {
@@ -65,7 +65,8 @@ struct DownloadDone {
   Result<std::filesystem::path, UpdateError> outcome;
 };
 using UpdateMessage = std::variant<CheckDone, CheckFailed, DownloadDone>;
-using UpdateChannel = OneShot<UpdateMessage>;
+using UpdateSender = TaskSender<UpdateMessage>;
+using UpdateReceiver = TaskReceiver<UpdateMessage>;
 
 /// The buttons of "Software Update" as last drawn, by the name of their action, for the control port.
 using ShownButtons = std::vector<std::pair<std::string_view, kit::Rect>>;
@@ -79,7 +80,7 @@ struct UpdateUi {
   std::optional<InstallKind> install_kind;  ///< None while updates are off.
   UpdateState state;
   std::shared_ptr<DownloadProgress> progress = std::make_shared<DownloadProgress>();
-  std::optional<UpdateChannel::Receiver> receiver;         ///< Of the job under way.
+  std::optional<UpdateReceiver> receiver;                  ///< Of the job under way.
   std::optional<std::filesystem::path> pending_installer;  ///< A verified package to install at exit.
   ShownButtons shown_buttons;
 };
@@ -114,8 +115,8 @@ void apply_downloaded_update(GuiApp& app);
 bool start_pending_installer(GuiApp& app);
 
 /// The bodies of the threads "quillmere-update-check" and "quillmere-update-download".
-void update_feed_worker(UpdateChannel::Sender sender, UpdateSource source);
-void update_download_worker(UpdateChannel::Sender sender, Download download, DownloadPlace place,
+void update_feed_worker(UpdateSender sender, UpdateSource source);
+void update_download_worker(UpdateSender sender, Download download, DownloadPlace place,
                             std::shared_ptr<DownloadProgress> progress);
 
 }  // namespace update

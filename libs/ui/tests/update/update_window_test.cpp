@@ -256,7 +256,7 @@ TEST(UpdatePoll, AWorkerThatEndsWithoutAnAnswerIsAFailure) {
   ui.auto_check_decided = true;
   ui.state = Checking{};
   {
-    auto [sender, receiver] = UpdateChannel::make();
+    auto [sender, receiver] = task_channel<UpdateMessage>();
     ui.receiver = std::move(receiver);
   }
   t.settle();
