@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "base/parallel.h"
@@ -118,6 +119,35 @@ TEST_F(GpuTracerTest, EveryPixelCentreRayFindsTheHitOfTheProcessorsHierarchy) {
       }
     }
     EXPECT_LT(misses, static_cast<int>(kWidth * kHeight / 2));
+  }
+}
+
+TEST_F(GpuTracerTest, ARayAlongABoxFaceMeetsTheEdgeOnIt) {
+  const TraceTriangle left{{-1, 0, 0}, {0, -1, 0}, {0, 1, 0}}, right{{1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  GpuTracer gpu = tracer();
+  ASSERT_TRUE(gpu.resize(1, 1).value());
+  for (const bool on_the_left : {true, false}) {
+    for (const bool crowded : {false, true}) {
+      SceneBuilder b;
+      const std::uint32_t grey = b.material(diffuse_material(0.5f));
+      b.triangle(on_the_left ? left : right, grey);
+      // Far off, so that the triangle ends up in a leaf whose box has the ray on its face.
+      for (float x = 50; crowded && x < 90; x += 2) b.triangle({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, grey);
+      const TraceScene scene = *b.finish();
+      ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(scene).value()));
+      for (const float zero : {0.0f, -0.0f}) {
+        // Straight down onto x = 0, the edge that the triangle shares with its box's face.
+        GpuCamera camera{.eye = {0, 0, 1}, .base = {0, 0, 1}, .forward = {zero, zero, -1}, .perspective = false};
+        ASSERT_TRUE(gpu.trace_hits(camera));
+        const std::vector<float> hit = gpu.accumulators();
+        const std::string which = fmt::format("{} triangle{}, {}0", on_the_left ? "left" : "right",
+                                              crowded ? " among others" : "", std::signbit(zero) ? "-" : "+");
+        const std::uint32_t slot = std::bit_cast<std::uint32_t>(hit[3]);
+        ASSERT_LT(slot, scene.bvh.source_index.size()) << which;
+        EXPECT_EQ(scene.bvh.source_index[slot], 0u) << which;
+        EXPECT_FLOAT_EQ(hit[0], 1) << which;
+      }
+    }
   }
 }
 

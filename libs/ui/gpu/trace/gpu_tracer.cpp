@@ -218,16 +218,19 @@ bool GpuTracer::trace_hits(const GpuCamera& camera) {
   return dispatch_trace(params);
 }
 
-void GpuTracer::denoise() {
-  if (!size_) return;
-  // Each write lands at once, so the size reaches the first pass before it runs.
-  const PostParams post{{size_->width, size_->height, 0, 0}, {1, 0, 0, 0}};
+void GpuTracer::bind_post(const PostParams& post) {
   post_.write(0, desktop::record_bytes(std::array{post}));
   post_.bind_as_uniforms(kPostParams, 0, sizeof(PostParams));
   size_->accum.bind_as_storage(kPostAccum);
   size_->dn_b.bind_as_storage(kPostSource);
   size_->dn_a.bind_as_storage(kPostTarget);
   size_->out.bind_as_image(kPostImage);
+}
+
+void GpuTracer::denoise() {
+  if (!size_) return;
+  // Each write lands at once, so the size reaches the first pass before it runs.
+  bind_post({{size_->width, size_->height, 0, 0}, {1, 0, 0, 0}});
   dn_init_.dispatch(groups());
   for (std::size_t i = 0; i < kAtrousSteps.size(); ++i) {
     const bool from_a = i % 2 == 0;
@@ -243,13 +246,7 @@ void GpuTracer::resolve(ToneMap tone_map, bool use_denoised, float exposure) {
   if (!size_) return;
   const float factor = !std::isfinite(exposure) ? 1.0f : std::max(exposure, 0.0f);
   const std::uint32_t flags = use_denoised && denoised_ ? 1 : 0;
-  const PostParams post{{size_->width, size_->height, 0, flags}, {factor, static_cast<float>(tone_map), 0, 0}};
-  post_.write(0, desktop::record_bytes(std::array{post}));
-  post_.bind_as_uniforms(kPostParams, 0, sizeof(PostParams));
-  size_->accum.bind_as_storage(kPostAccum);
-  size_->dn_b.bind_as_storage(kPostSource);
-  size_->dn_a.bind_as_storage(kPostTarget);
-  size_->out.bind_as_image(kPostImage);
+  bind_post({{size_->width, size_->height, 0, flags}, {factor, static_cast<float>(tone_map), 0, 0}});
   resolve_.dispatch(groups());
 }
 

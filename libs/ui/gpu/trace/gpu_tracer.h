@@ -111,6 +111,8 @@ class GpuTracer {
   bool ready() const { return scene_ && size_; }
   bool dispatch_trace(const TraceParams& params);
   void reset_counters();
+  /// Writes the post passes' block and binds the buffers and the picture that they use.
+  void bind_post(const PostParams& post);
   std::array<unsigned, 3> groups() const;
 
   desktop::GpuProgram trace_main_, dn_init_, dn_step_, resolve_;

@@ -166,11 +166,17 @@ vec3 inverse_direction(vec3 d) {
   return inv;
 }
 
-bool enters(uint node, vec3 o, vec3 inv, float limit) {
+// Whether the ray meets the node's box before `limit`. Along an axis that the ray runs exactly parallel to (a
+// direction component of ±0) the slab times would put its exit at 0 when it runs along the box's upper face, so
+// there the ray is inside for good when its origin lies within the box, both faces included, and never otherwise.
+bool enters(uint node, vec3 o, vec3 inv, bvec3 along, float limit) {
   vec3 lo = f3(bvh[2u * node]), hi = f3(bvh[2u * node + 1u]);
+  for (int a = 0; a < 3; ++a) {
+    if (along[a] && !(lo[a] <= o[a] && o[a] <= hi[a])) return false;
+  }
   precise vec3 t1 = (lo - o) * inv;
   precise vec3 t2 = (hi - o) * inv;
-  vec3 near3 = min(t1, t2), far3 = max(t1, t2);
+  vec3 near3 = mix(min(t1, t2), vec3(-BIG), along), far3 = mix(max(t1, t2), vec3(BIG), along);
   float near = max(max(max(near3.x, near3.y), near3.z), 0.0);
   float far = min(min(min(far3.x, far3.y), far3.z), limit);
   return far * SLAB_SLACK >= near;
@@ -200,25 +206,24 @@ uint node_offset(uint node) { return bvh[2u * node].w; }
 uint node_count_of(uint node) { return bvh[2u * node + 1u].w & 0xFFFFu; }
 uint node_axis(uint node) { return min(bvh[2u * node + 1u].w >> 16u, 2u); }
 
-Hit closest(vec3 o, vec3 d) {
-  Hit hit = Hit(BIG, 0.0, 0.0, NONE);
-  float limit = BIG;
-  if (flag(FLAG_GROUND) && d.z < 0.0 && o.z > ground_z()) {
-    float tg = (ground_z() - o.z) / d.z;
-    if (tg > 0.0 && finite(tg)) {
-      hit = Hit(tg, 0.0, 0.0, GROUND);
-      limit = tg;
-    }
-  }
+vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool blocked);
+
+// The walk of the hierarchy that both ray queries share, nearer child first. For the closest hit each hit narrows
+// `limit`, and the nearest is answered; a shadow ray keeps its `limit` and multiplies into `tr` what each surface
+// before it lets through, until nothing is let through.
+Hit walk(vec3 o, vec3 d, float limit, bool shadow, inout vec3 tr) {
+  Hit hit = Hit(limit, 0.0, 0.0, NONE);
   uint nodes = node_count();
   if (nodes == 0u || !finite3(o) || !finite3(d)) return hit;
   vec3 inv = inverse_direction(d);
+  bvec3 along = equal(d, vec3(0.0));
   uint stack[STACK_SIZE];
   int depth = 0;
   uint at = 0u;
+  int hits = 0;
   bool have = true;
   for (int steps = 0; steps < MAX_STEPS && have; ++steps) {
-    if (at < nodes && enters(at, o, inv, limit)) {
+    if (at < nodes && enters(at, o, inv, along, limit)) {
       uint count = node_count_of(at);
       if (count == 0u) {
         uint first = at + 1u, second = at + node_offset(at);
@@ -235,9 +240,17 @@ Hit closest(vec3 o, vec3 d) {
       for (uint k = begin; k < begin + count; ++k) {
         float t;
         vec3 uv = triangle_hit(k, o, d, limit, t);
-        if (t > 0.0) {
+        if (!(t > 0.0)) continue;
+        if (!shadow) {
           limit = t;
           hit = Hit(t, uv.x, uv.y, k);
+          continue;
+        }
+        bool blocked = ++hits > MAX_SHADOW_HITS;
+        if (!blocked) tr *= shadow_hit_transmittance(k, d, uv.x, uv.y, blocked);
+        if (blocked || max3(tr) <= MIN_TRANSMITTANCE) {
+          tr = vec3(0.0);
+          return hit;
         }
       }
     }
@@ -245,6 +258,21 @@ Hit closest(vec3 o, vec3 d) {
     if (have) at = stack[--depth];
   }
   return hit;
+}
+
+// Where a ray going down meets the plain ground, or a negative distance.
+float ground_hit(vec3 o, vec3 d) {
+  if (!flag(FLAG_GROUND) || !(d.z < 0.0) || !(o.z > ground_z())) return -1.0;
+  float t = (ground_z() - o.z) / d.z;
+  return t > 0.0 && finite(t) ? t : -1.0;
+}
+
+Hit closest(vec3 o, vec3 d) {
+  float tg = ground_hit(o, d);
+  Hit ground = tg > 0.0 ? Hit(tg, 0.0, 0.0, GROUND) : Hit(BIG, 0.0, 0.0, NONE);
+  vec3 unused = vec3(1.0);
+  Hit hit = walk(o, d, ground.t, false, unused);
+  return hit.index == NONE ? ground : hit;
 }
 
 // ---- Textures and materials
@@ -922,46 +950,10 @@ vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool bl
 }
 
 vec3 transmittance(vec3 o, vec3 d, float tmax) {
-  if (flag(FLAG_GROUND) && d.z < 0.0 && o.z > ground_z()) {
-    float t = (ground_z() - o.z) / d.z;
-    if (t > 0.0 && t < tmax) return vec3(0.0);
-  }
+  float tg = ground_hit(o, d);
+  if (tg > 0.0 && tg < tmax) return vec3(0.0);
   vec3 tr = vec3(1.0);
-  uint nodes = node_count();
-  if (nodes == 0u || !finite3(o) || !finite3(d)) return tr;
-  vec3 inv = inverse_direction(d);
-  uint stack[STACK_SIZE];
-  int depth = 0;
-  uint at = 0u;
-  int hits = 0;
-  bool have = true;
-  for (int steps = 0; steps < MAX_STEPS && have; ++steps) {
-    if (at < nodes && enters(at, o, inv, tmax)) {
-      uint count = node_count_of(at);
-      if (count == 0u) {
-        uint first = at + 1u, second = at + node_offset(at);
-        if (inv[node_axis(at)] < 0.0) {
-          uint swap = first;
-          first = second;
-          second = swap;
-        }
-        if (depth < STACK_SIZE) stack[depth++] = second;
-        at = first;
-        continue;
-      }
-      uint begin = node_offset(at);
-      for (uint k = begin; k < begin + count; ++k) {
-        float t;
-        vec3 uv = triangle_hit(k, o, d, tmax, t);
-        if (!(t > 0.0)) continue;
-        bool blocked = ++hits > MAX_SHADOW_HITS;
-        if (!blocked) tr *= shadow_hit_transmittance(k, d, uv.x, uv.y, blocked);
-        if (blocked || max3(tr) <= MIN_TRANSMITTANCE) return vec3(0.0);
-      }
-    }
-    have = depth > 0;
-    if (have) at = stack[--depth];
-  }
+  walk(o, d, tmax, true, tr);
   return tr;
 }
 
