@@ -28,6 +28,11 @@ Vec2 shorten(std::vector<Vec2>& points, double length) {
 
 }  // namespace
 
+double icon_pixels_per_point(double reported) {
+  if (!std::isnormal(reported) || reported < 0) return 1;
+  return std::clamp(reported, 0.25, 16.0);
+}
+
 IconColours::IconColours(const kit::Palette& palette)
     : ink(palette.icon_ink),
       paper(palette.icon_paper),
@@ -64,7 +69,7 @@ IconCanvas::IconCanvas(const kit::Painter& painter, const kit::Rect& square, con
     : IconColours(palette),
       painter_(painter),
       origin_(square.min),
-      pixels_per_point_(std::clamp(painter.pixels_per_point(), 0.25, 16.0)),
+      pixels_per_point_(icon_pixels_per_point(painter.pixels_per_point())),
       scale_(square.width() / kSide),
       stroke_pixels_(std::clamp(std::ceil(std::sqrt(scale_) * 1.5 * pixels_per_point_ - 0.5), 1.0, 64.0)) {}
 

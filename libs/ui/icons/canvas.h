@@ -32,6 +32,9 @@ IconPath operator+(IconPath first, const IconPath& second);
 
 inline constexpr Rgba8 kNoColour = kit::kTransparent;
 
+/// The display scale that icons are drawn at: 1 for a scale that is no usable number, else within 0.25 to 16.
+double icon_pixels_per_point(double reported);
+
 /// Draws in a square of 20 by 20 units with y downwards, with one stroke width, snapped so that strokes stay sharp.
 /// Angles are degrees, clockwise from the right.
 class IconCanvas : public IconColours {

@@ -26,7 +26,7 @@ void draw_push_pull(IconCanvas& c) {
   c.shape({{10, 6.5}, {17, 10}, {10, 13.5}, {3, 10}}, c.accent_soft, c.ink);
   c.shape({{3, 10}, {10, 13.5}, {10, 17.5}, {3, 14}}, c.shade_mid, c.ink);
   c.shape({{10, 13.5}, {17, 10}, {17, 14}, {10, 17.5}}, c.shade_dark, c.ink);
-  c.arrow({{10, 10}, {10, 1}}, c.accent);
+  c.arrow({{10, 10}, {10, 2}}, c.accent);
 }
 
 void draw_follow_me(IconCanvas& c) {

@@ -1,5 +1,6 @@
 #include "ui/icons/icon.h"
 
+#include <limits>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -73,6 +74,20 @@ TEST(Icons, ShadesRunFromLightToDarkInBothThemes) {
   };
   EXPECT_EQ(shades(Theme::Dark), (std::vector<Rgba8>{{126, 127, 133}, {100, 102, 108}, {74, 76, 83}}));
   EXPECT_EQ(shades(Theme::Light), (std::vector<Rgba8>{{251, 250, 247}, {222, 221, 218}, {193, 192, 189}}));
+}
+
+TEST(Icons, DrawAtOnePixelAPointWhenTheDisplayScaleIsNoUsableNumber) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const auto& [reported, used] : {std::pair{0.0, 1.0},
+                                       {-2.0, 1.0},
+                                       {nan, 1.0},
+                                       {inf, 1.0},
+                                       {1e-310, 1.0},
+                                       {0.1, 0.25},
+                                       {1.5, 1.5},
+                                       {100.0, 16.0}}) {
+    EXPECT_EQ(icon_pixels_per_point(reported), used) << reported;
+  }
 }
 
 TEST(AppIcon, IsARoundedTileOfABoundedSize) {

@@ -10,6 +10,8 @@ constexpr double kHaloWidth = 4;
 constexpr double kHaloOpacity = 0.16;
 /// Lines are cut this far outside the view, where their ends cannot be seen.
 constexpr double kCutMargin = 8;
+/// A segment with an end this many points or more from the viewport's corner is left out, whatever of it shows.
+constexpr double kFarthestEnd = 1e7;
 
 }  // namespace
 
@@ -19,7 +21,7 @@ std::optional<Vec2> WorldPainter::project(const Vec3& point) const {
 }
 
 std::optional<std::array<Vec2, 2>> WorldPainter::project(const Segment& segment) const {
-  const auto ends = project_segment(view_, segment.a, segment.b);
+  const auto ends = project_segment(view_, segment.a, segment.b, kFarthestEnd);
   return ends ? std::optional(std::array{corner + (*ends)[0], corner + (*ends)[1]}) : std::nullopt;
 }
 
@@ -70,10 +72,11 @@ void WorldPainter::fill(std::span<const Vec3> outer, HoleLoops holes, Rgba8 colo
 }
 
 void add_box_edges(std::vector<Segment>& segments, const Aabb& box) {
-  for (unsigned corner = 0; corner < 8 && !box.empty(); ++corner) {
-    for (const unsigned axis : {1u, 2u, 4u}) {
-      if (!(corner & axis)) segments.push_back({box.corner(corner), box.corner(corner | axis)});
-    }
+  // Around the bottom, around the top, then the four uprights.
+  static constexpr std::array<std::array<unsigned, 2>, 12> kEdges{
+      {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+  for (const auto& [from, to] : kEdges) {
+    segments.push_back(box.empty() ? Segment{} : Segment{box.corner(from), box.corner(to)});
   }
 }
 

@@ -23,7 +23,8 @@ class WorldPainter {
   WorldPainter(const kit::Painter& painter, const ViewParams& view, Vec2 corner)
       : flat(painter), corner(corner), view_(view) {}
 
-  /// Where a point, or the part of a segment in front of the eye, lies in the window.
+  /// Where a point, or the part of a segment in front of the eye, lies in the window; none for a segment with an end
+  /// too far out to be drawn.
   std::optional<Vec2> project(const Vec3& point) const;
   std::optional<std::array<Vec2, 2>> project(const Segment& segment) const;
 
@@ -44,7 +45,8 @@ class WorldPainter {
   Projector view_;
 };
 
-/// Adds the twelve edges of a box; an empty box has none.
+/// Adds the twelve edges of a box: around the bottom, around the top, then the uprights. An empty box adds twelve
+/// points at the origin.
 void add_box_edges(std::vector<Segment>& segments, const Aabb& box);
 
 /// Adds the sides of a closed loop.
