@@ -2,10 +2,12 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "base/parallel.h"
+#include "base/touch_pages.h"
 
 namespace qm {
 namespace {
@@ -332,28 +334,30 @@ BvhNode leaf(const Box& box, std::uint32_t first, std::size_t count) {
   return {corner(box.min), corner(box.max), first, static_cast<std::uint16_t>(count), 0};
 }
 
-/// Appends the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, to `out`.
-/// `known` are the run's bounds, when its parent gathered them; `scratch` is as long as the run, for its partition.
-void build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scratch, int depth, std::uint32_t first,
-           std::vector<BvhNode>& out, const std::optional<Bounds>& known = std::nullopt) {
-  if (run.empty()) return out.push_back(leaf(Box{}, first, 0));
+/// Writes the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, at `out`, which
+/// has room for the 2 × size − 1 nodes that a subtree can have at most, and returns how many it wrote. `known` are the
+/// run's bounds, when its parent gathered them; `scratch` is as long as the run, for its partition.
+std::size_t build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scratch, int depth, std::uint32_t first,
+                  BvhNode* out, const std::optional<Bounds>& known = std::nullopt) {
   const Bounds bounds = known ? *known : bounds_of(run);
   const std::size_t n = run.size();
-  if (n == 1) return out.push_back(leaf(bounds.nodes, first, 1));
+  const auto leaf_here = [&] {
+    *out = leaf(bounds.nodes, first, n);
+    return std::size_t{1};
+  };
+  if (n == 1) return leaf_here();
 
   std::size_t half = n / 2;
   int axis = 0;
   std::optional<Bounds> lower_bounds, upper_bounds;
   if (depth >= kBvhMaxDepth) {
-    if (n <= kBvhDeepLeafSize) return out.push_back(leaf(bounds.nodes, first, n));
+    if (n <= kBvhDeepLeafSize) return leaf_here();
   } else if (const Binning binning(bounds.centroids);
              const std::optional<Split> split = !binning.any()   ? std::nullopt
                                                 : n <= kSmallRun ? small_split(run, binning)
                                                                  : binned_split(run, binning)) {
     const float area = std::max(bounds.nodes.area(), kMinBoxArea);
-    if (n <= kBvhLeafSize && static_cast<float>(n) <= split->cost / area + 1) {
-      return out.push_back(leaf(bounds.nodes, first, n));
-    }
+    if (n <= kBvhLeafSize && static_cast<float>(n) <= split->cost / area + 1) return leaf_here();
     const Side side(*split, binning);
     const Halves halves = n >= kParallelPartition ? parallel_partition(run, side, scratch) : scan_partition(run, side);
     if (halves.front > 0 && halves.front < n) {
@@ -363,26 +367,35 @@ void build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scratch, int
     }
     axis = split->axis;
   } else if (n <= kBvhLeafSize) {
-    return out.push_back(leaf(bounds.nodes, first, n));
+    return leaf_here();
   }
 
-  const std::size_t at = out.size();
-  out.push_back({corner(bounds.nodes.min), corner(bounds.nodes.max), 0, 0, static_cast<std::uint8_t>(axis)});
+  *out = {corner(bounds.nodes.min), corner(bounds.nodes.max), 0, 0, static_cast<std::uint8_t>(axis)};
   const std::span<BuildPrimitive> lower = run.first(half), upper = run.subspan(half);
   const std::span<BuildPrimitive> lower_scratch = scratch.first(half), upper_scratch = scratch.subspan(half);
   const std::uint32_t upper_first = first + static_cast<std::uint32_t>(half);
+  std::size_t lower_nodes = 0, upper_nodes = 0;
   if (n < kBvhParallelRun) {
-    build(lower, lower_scratch, depth + 1, first, out, lower_bounds);
-    out[at].offset = static_cast<std::uint32_t>(out.size() - at);
-    build(upper, upper_scratch, depth + 1, upper_first, out, upper_bounds);
-    return;
+    lower_nodes = build(lower, lower_scratch, depth + 1, first, out + 1, lower_bounds);
+    upper_nodes = build(upper, upper_scratch, depth + 1, upper_first, out + 1 + lower_nodes, upper_bounds);
+  } else {
+    // The second half starts beyond the most nodes that the first can have, and moves up behind them once both are
+    // done, so that the two can be written side by side.
+    BvhNode* const upper_out = out + 2 * half;
+    parallel_join([&] { lower_nodes = build(lower, lower_scratch, depth + 1, first, out + 1, lower_bounds); },
+                  [&] { upper_nodes = build(upper, upper_scratch, depth + 1, upper_first, upper_out, upper_bounds); });
+    std::memmove(out + 1 + lower_nodes, upper_out, upper_nodes * sizeof(BvhNode));
   }
-  std::vector<BvhNode> second;
-  second.reserve(2 * upper.size() - 1);
-  parallel_join([&] { build(lower, lower_scratch, depth + 1, first, out, lower_bounds); },
-                [&] { build(upper, upper_scratch, depth + 1, upper_first, second, upper_bounds); });
-  out[at].offset = static_cast<std::uint32_t>(out.size() - at);
-  out.insert(out.end(), second.begin(), second.end());
+  out->offset = static_cast<std::uint32_t>(1 + lower_nodes);
+  return 1 + lower_nodes + upper_nodes;
+}
+
+/// A list of `n` items on memory that all cores back at once, with its contents still to be written.
+template <class T>
+void size_fresh(std::vector<T>& list, std::size_t n) {
+  list.reserve(n);
+  touch_pages(list.data(), n * sizeof(T));
+  list.resize(n);
 }
 
 bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -444,28 +457,54 @@ UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles
   return primitives;
 }
 
+/// Gives the nodes of the subtree in [begin, end) their depths, that of `begin` being set, and returns the deepest.
+/// Children follow their parent, so one pass over a subtree finds all of its depths; large subtrees split in two.
+int assign_depths(const std::vector<BvhNode>& nodes, std::size_t begin, std::size_t end, std::uint8_t* depth) {
+  if (end - begin < kParallelPass) {
+    int deepest = depth[begin];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (nodes[i].count != 0) continue;
+      const std::uint8_t below = static_cast<std::uint8_t>(depth[i] + 1);
+      depth[i + 1] = depth[i + nodes[i].offset] = below;
+      deepest = std::max<int>(deepest, below);
+    }
+    return deepest;
+  }
+  const std::size_t second = begin + nodes[begin].offset;
+  depth[begin + 1] = depth[second] = static_cast<std::uint8_t>(depth[begin] + 1);
+  int lower = 0, upper = 0;
+  parallel_join([&] { lower = assign_depths(nodes, begin + 1, second, depth); },
+                [&] { upper = assign_depths(nodes, second, end, depth); });
+  return std::max(lower, upper);
+}
+
 /// The wide layout of `nodes`. Its nodes stand for the interior nodes at a depth divisible by 3, in the same order.
 std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
   std::vector<WideBvhNode> wide;
   if (nodes.size() < 2) return wide;
-  // Children follow their parent, so one pass finds every depth.
-  std::vector<std::uint8_t> depth(nodes.size());
-  int deepest = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].count != 0) continue;
-    const std::uint8_t below = static_cast<std::uint8_t>(depth[i] + 1);
-    depth[i + 1] = depth[i + nodes[i].offset] = below;
-    deepest = std::max<int>(deepest, below);
-  }
+  const auto depth = std::make_unique_for_overwrite<std::uint8_t[]>(nodes.size());
+  depth[0] = 0;
+  const int deepest = assign_depths(nodes, 0, nodes.size(), depth.get());
   // Each level of wide nodes leaves at most seven boxes waiting.
   if (7 * (deepest / 3 + 1) >= static_cast<int>(kWideStackSize)) return wide;
   const auto is_root = [&](std::size_t i) { return nodes[i].count == 0 && depth[i] % 3 == 0; };
-  std::vector<std::uint32_t> index(nodes.size());
-  std::uint32_t count = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (is_root(i)) index[i] = count++;
-  }
-  wide.resize(count);
+  // Each wide node's place is the number of roots before it, counted piece by piece.
+  const std::size_t pieces = (nodes.size() + kParallelPass - 1) / kParallelPass;
+  std::vector<std::uint32_t> starts(pieces + 1, 0);
+  const auto index = std::make_unique_for_overwrite<std::uint32_t[]>(nodes.size());
+  parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) count += is_root(i);
+    starts[begin / kParallelPass + 1] = count;
+  });
+  for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
+  parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t count = starts[begin / kParallelPass];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (is_root(i)) index[i] = count++;
+    }
+  });
+  size_fresh(wide, starts[pieces]);
   parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (!is_root(i)) continue;
@@ -519,10 +558,10 @@ Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles)
     TraceBvh bvh;
     if (n == 0) return bvh;
     // A hierarchy of n primitives has at most 2n - 1 nodes.
-    bvh.nodes.reserve(2 * n - 1);
-    build(primitives.all(), UnsetList<BuildPrimitive>(n).all(), 0, 0, bvh.nodes);
-    bvh.prepared.resize(n);
-    bvh.source_index.resize(n);
+    size_fresh(bvh.nodes, 2 * n - 1);
+    bvh.nodes.resize(build(primitives.all(), UnsetList<BuildPrimitive>(n).all(), 0, 0, bvh.nodes.data()));
+    size_fresh(bvh.prepared, n);
+    size_fresh(bvh.source_index, n);
     parallel_runs(n, kParallelPass, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
         const std::uint32_t index = primitives.items[i].index();
