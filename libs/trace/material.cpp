@@ -11,12 +11,6 @@
 namespace qm {
 namespace {
 
-float decode_srgb(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
-LinearRgb decode_bytes(Rgba8 c) {
-  return {srgb_byte_to_linear(c.r), srgb_byte_to_linear(c.g), srgb_byte_to_linear(c.b)};
-}
-
 RgbaF sample(const SharedTexture& texture, Vec2f uv) { return texture->sample({uv.x, uv.y, 0}); }
 
 SharedTexture optional_lookup(TextureCache& cache, const Model& model, const std::optional<std::string>& name) {
@@ -26,8 +20,6 @@ SharedTexture optional_lookup(TextureCache& cache, const Model& model, const std
 bool usable_repeat(double size) { return std::isfinite(size) && size >= 1e-6 && size <= 1e9; }
 
 }  // namespace
-
-float srgb_byte_to_linear(std::uint8_t byte) { return decode_srgb(static_cast<float>(byte) / 255); }
 
 SharedTexture texture_lookup(TextureCache& cache, const Model& model, const std::string& name) {
   if (const auto found = cache.entries.find(name); found != cache.entries.end()) return found->second;
@@ -49,7 +41,7 @@ TraceMaterial trace_material_from(const Model& model, const Material& material, 
       texture && usable_repeat(texture->width) && usable_repeat(texture->height) && !texture->image.empty()) {
     m.base_texture = texture_lookup(cache, model, texture->image);
   }
-  m.base = decode_bytes(material.color);
+  m.base = decode_srgb_pixel(material.color);
   m.metallic = pbr.metallic;
   m.roughness = pbr.roughness;
   m.normal_scale = pbr.normal_scale;
@@ -61,7 +53,7 @@ TraceMaterial trace_material_from(const Model& model, const Material& material, 
   if (pbr.emission_strength > 0 && (pbr.emission != black || pbr.emission_map)) {
     const float strength =
         std::isfinite(pbr.emission_strength) && pbr.emission_strength > 0 ? pbr.emission_strength : 0;
-    m.emission = decode_bytes(pbr.emission) * strength;
+    m.emission = decode_srgb_pixel(pbr.emission) * strength;
     m.emission_texture = optional_lookup(cache, model, pbr.emission_map);
   }
   return m;
@@ -82,7 +74,7 @@ Shade mat_shade(const TraceMaterial& m, Vec2f uv) {
   s.alpha = m.alpha;
   if (m.base_texture) {
     const RgbaF t = sample(m.base_texture, uv);
-    s.base = {decode_srgb(t[0]), decode_srgb(t[1]), decode_srgb(t[2])};
+    s.base = {srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
     s.alpha *= t[3];
   }
   s.metallic = m.metallic;
@@ -95,7 +87,7 @@ Shade mat_shade(const TraceMaterial& m, Vec2f uv) {
   s.emission = m.emission;
   if (m.emission_texture) {
     const RgbaF t = sample(m.emission_texture, uv);
-    s.emission = s.emission * LinearRgb{decode_srgb(t[0]), decode_srgb(t[1]), decode_srgb(t[2])};
+    s.emission = s.emission * LinearRgb{srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
   }
   if (m.normal_texture) {
     const RgbaF t = sample(m.normal_texture, uv);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "color/color.h"
+#include "color/linear_rgb.h"
 #include "render/texture/decoded_texture.h"
 #include "trace/shade.h"
 
@@ -51,8 +52,5 @@ Shade mat_shade(const TraceMaterial& material, Vec2f uv);
 /// Whether some part of the material may let light through without glass.
 bool mat_has_alpha(const TraceMaterial& material);
 float mat_alpha_at(const TraceMaterial& material, Vec2f uv);
-
-/// An 8-bit sRGB channel as linear light.
-float srgb_byte_to_linear(std::uint8_t byte);
 
 }  // namespace qm

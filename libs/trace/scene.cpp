@@ -161,16 +161,16 @@ class MaterialTable {
   MaterialTable(const Model& model, std::vector<TraceMaterial>& materials) : model_(model), materials_(materials) {}
 
   std::uint32_t index_of(const std::optional<MaterialId>& id, Rgba8 colour) {
-    const RgbaF c = rgba8_to_floats(colour);
     MaterialKey key;
     if (id) {
       key.id = id;
     } else {
+      const RgbaF c = rgba8_to_floats(colour);
       for (int i = 0; i < 4; ++i) key.colour[i] = std::bit_cast<std::uint32_t>(c[i]);
     }
     if (const auto found = indices_.find(key); found != indices_.end()) return found->second;
     const Material* material = id ? model_.materials.materials.get(*id) : nullptr;
-    if (!material) return add_colour(key, c);
+    if (!material) return add_colour(key, colour);
     materials_.push_back(trace_material_from(model_, *material, textures_));
     const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
     indices_.emplace(key, index);
@@ -178,12 +178,8 @@ class MaterialTable {
   }
 
  private:
-  std::uint32_t add_colour(const MaterialKey& key, const RgbaF& c) {
-    const auto linear = [](float v) {
-      const float l = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-      return std::isfinite(l) && l > 0 ? l : 0.0f;
-    };
-    materials_.push_back(plain_trace_material({linear(c[0]), linear(c[1]), linear(c[2])}, c[3], kPlainRoughness));
+  std::uint32_t add_colour(const MaterialKey& key, Rgba8 colour) {
+    materials_.push_back(plain_trace_material(decode_srgb_pixel(colour), rgba8_to_floats(colour)[3], kPlainRoughness));
     const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
     indices_.emplace(key, index);
     return index;

@@ -14,8 +14,6 @@ namespace {
 
 using namespace trace;
 
-LinearRgb linear_of(Rgba8 c) { return {srgb_byte_to_linear(c.r), srgb_byte_to_linear(c.g), srgb_byte_to_linear(c.b)}; }
-
 Vec3f sun_direction(const Model& model) {
   const Rendering& r = model.rendering;
   return unit_or(to_vec3f(shadow_sun_position(r.shadows, r.location).direction), {0, 0, 1});
@@ -66,12 +64,12 @@ TraceScene trace_scene_lighting(const Model& model, float turbidity) {
   TraceScene scene;
   scene.sun.direction = sun_direction(model);
   scene.sun.cos_max = kSunCosMax;
-  const LinearRgb background = linear_of(model.rendering.style.background.sky_color);
+  const LinearRgb background = decode_srgb_pixel(model.rendering.style.background.sky_color);
 
   if (std::holds_alternative<PhysicalSky>(environment.sky)) {
     physical_sky(scene, model, turbidity, intensity, true);
   } else if (const auto* colour = std::get_if<ColorSky>(&environment.sky)) {
-    scene.environment = build_env_map(1, 1, {linear_of(colour->color) * intensity}).value_or(EnvMap{});
+    scene.environment = build_env_map(1, 1, {decode_srgb_pixel(colour->color) * intensity}).value_or(EnvMap{});
     const SkyModel sky = build_sky_model(scene.sun.direction, kGrassAlbedo, turbidity);
     scene.sun.enabled = sky.sun_irr.max_channel() > 0 && model.rendering.shadows.enabled;
     if (scene.sun.enabled) scene.sun.radiance = sky.sun_irr / kSunSolidAngle;

@@ -131,18 +131,26 @@ class ClippedPlant {
 
  private:
   std::pair<Vec3, Vec3> surface_point() {
+    // The faces in turn take their weight off what is left of the draw.
     const double c = random_.next() * total_;
+    const double after_y = c - side_, after_minus_y = after_y - side_, after_x = after_minus_y - end_;
+    enum class Face { Y, MinusY, X, MinusX, Top };
+    const Face face = c < side_              ? Face::Y
+                      : after_y < side_      ? Face::MinusY
+                      : after_minus_y < end_ ? Face::X
+                      : after_x < end_       ? Face::MinusX
+                                             : Face::Top;
     const double u2 = random_.next(), u3 = random_.next();
     Vec3 p, n;
-    if (c < side_ + side_ + end_ + end_) {
+    if (face != Face::Top) {
       const double z = h_ * (0.04 + u2 * (1.0 - 0.04));
       const double half = r_ * (1 - 0.1 * std::clamp(z / h_, 0.0, 1.0));
       const double across = (2 * u3 - 1) * half;
-      if (c < side_) {
+      if (face == Face::Y) {
         p = {across, half, z}, n = {0, 1, 0.1};
-      } else if (c - side_ < side_) {
+      } else if (face == Face::MinusY) {
         p = {across, -half, z}, n = {0, -1, 0.1};
-      } else if (c - 2 * side_ < end_) {
+      } else if (face == Face::X) {
         p = {half, across, z}, n = {1, 0, 0.1};
       } else {
         p = {-half, across, z}, n = {-1, 0, 0.1};

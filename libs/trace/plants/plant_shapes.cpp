@@ -21,8 +21,6 @@ std::uint64_t path_seed(const InstancePath& path) {
   return h;
 }
 
-LinearRgb linear_of(Rgba8 c) { return {srgb_byte_to_linear(c.r), srgb_byte_to_linear(c.g), srgb_byte_to_linear(c.b)}; }
-
 class PlantWalk {
  public:
   explicit PlantWalk(const Model& model) : model_(model) {}
@@ -73,7 +71,7 @@ PlantShapes collect_plant_shapes(const Model& model) {
 std::uint32_t PlantMaterials::part(const PlantEntry& plant) {
   const std::string& name = plant.species->id;
   if (const auto found = parts_.find(name); found != parts_.end()) return found->second;
-  materials_.push_back(plain_trace_material(linear_of(plant.species->bark), 1, trace::kPlantPartRoughness));
+  materials_.push_back(plain_trace_material(decode_srgb_pixel(plant.species->bark), 1, trace::kPlantPartRoughness));
   const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
   parts_.emplace(name, index);
   return index;
@@ -84,7 +82,7 @@ std::uint32_t PlantMaterials::texture(const PlantEntry& plant, PlantQuadKind kin
   const std::uint32_t packed = colour.r | colour.g << 8 | colour.b << 16 | std::uint32_t{colour.a} << 24;
   auto key = std::tuple{plant.species->id, packed, kind};
   if (const auto found = textures_.find(key); found != textures_.end()) return found->second;
-  TraceMaterial material = plain_trace_material(linear_of(colour), 1, trace::kPlantTextureRoughness);
+  TraceMaterial material = plain_trace_material(decode_srgb_pixel(colour), 1, trace::kPlantTextureRoughness);
   if (auto decoded = decoded_texture_new(plant_texture(*plant.species, plant.appearance, kind))) {
     material.base_texture = std::make_shared<const DecodedTexture>(*std::move(decoded));
   }

@@ -122,6 +122,26 @@ TEST(TraceScene, EnvironmentImageTurnsCounterClockwiseSeenFromAbove) {
   EXPECT_FALSE(built(model).sun.enabled);
 }
 
+TEST(TraceScene, PhysicalSkyWithoutLightOrSun) {
+  Model dark;
+  dark.rendering.environment.intensity = 0;
+  const TraceScene unlit = built(dark);
+  EXPECT_FALSE(unlit.sun.enabled);
+  EXPECT_FALSE(unlit.environment_lights);
+  EXPECT_EQ(env_radiance(unlit.environment, {0, 0, 1}), LinearRgb{});
+  const auto* physical = std::get_if<trace_backgrounds::Physical>(&unlit.background);
+  ASSERT_NE(physical, nullptr);
+  EXPECT_EQ(physical->intensity, 0);
+
+  // Half an hour after sunset the sun is gone but the sky still glows.
+  Model dusk;
+  dusk.rendering.shadows.minutes = 17 * 60 + 30;
+  const TraceScene after_sunset = built(dusk);
+  EXPECT_FALSE(after_sunset.sun.enabled);
+  EXPECT_LT(after_sunset.sun.direction.z, 0);
+  EXPECT_TRUE(after_sunset.environment_lights);
+}
+
 TEST(TraceScene, ColourSkyShinesItsSunOnlyWithShadows) {
   Model model;
   model.rendering.environment.sky = ColorSky{{128, 128, 128, 255}};
