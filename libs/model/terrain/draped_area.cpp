@@ -71,10 +71,11 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
   TerrainMesh area;
   PlanPointGrid grid(merge);
   double covered = 0;
+  std::vector<std::uint32_t> corners;
   for (const OverlayPiece& piece : QM_TRY(overlay_meshes(shape, terrain, 0))) {
     const std::optional<HeightPlane>& plane = planes[piece.second];
     if (!plane) continue;
-    std::vector<std::uint32_t> corners;
+    corners.clear();
     for (const Vec2 p : piece.polygon) {
       const double z = plane->c + plane->gx * p.x + plane->gy * p.y + offset;
       corners.push_back(QM_TRY(grid.find_or_add(area.points, at_height(p, z))));

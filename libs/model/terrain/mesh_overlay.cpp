@@ -39,38 +39,48 @@ PlanTriangle plan_triangle(const TerrainMesh& mesh, const TriangleIndices& t) {
 
 double plane_height(const HeightPlane& plane, Vec2 p) { return plane.c + plane.gx * p.x + plane.gy * p.y; }
 
-}  // namespace
-
-std::vector<Vec2> clip_to_convex(std::span<const Vec2> subject, std::span<const Vec2> clip) {
-  std::vector<Vec2> current(subject.begin(), subject.end());
-  std::vector<Vec2> next;
-  for (std::size_t k = 0; k < clip.size() && !current.empty(); ++k) {
+/// The part of `subject` inside `clip` written to `out`, with `scratch` for the steps between: both keep their room, so
+/// that an overlay of many triangle pairs allocates only for the pieces it keeps.
+void clip_into(std::span<const Vec2> subject, std::span<const Vec2> clip, std::vector<Vec2>& out,
+               std::vector<Vec2>& scratch) {
+  // Each step clips `out` into `scratch`, and the two trade their contents.
+  out.assign(subject.begin(), subject.end());
+  for (std::size_t k = 0; k < clip.size() && !out.empty(); ++k) {
     const Vec2 origin = clip[k];
     const Vec2 e = clip[(k + 1) % clip.size()] - origin;
-    next.clear();
-    for (std::size_t i = 0; i < current.size(); ++i) {
-      const Vec2 b = current[i];
-      const Vec2 c = current[(i + 1) % current.size()];
+    scratch.clear();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const Vec2 b = out[i];
+      const Vec2 c = out[(i + 1) % out.size()];
       const double g = cross(e, b - origin);
       const double h = cross(e, c - origin);
       const auto crossing = [&] {
         const double t = g / (g - h);
-        if (std::isfinite(t)) next.push_back(b + (c - b) * t);
+        if (std::isfinite(t)) scratch.push_back(b + (c - b) * t);
       };
       if (g >= 0) {
-        next.push_back(b);
+        scratch.push_back(b);
         if (h < 0) crossing();
       } else if (h >= 0) {
         crossing();
       }
     }
-    std::swap(current, next);
+    out.swap(scratch);
   }
-  std::vector<Vec2> out;
-  for (const Vec2 p : current) {
-    if (out.empty() || distance(p, out.back()) > kClipMergeDistance) out.push_back(p);
+  std::size_t kept = 0;
+  for (const Vec2 p : out) {
+    if (kept == 0 || distance(p, out[kept - 1]) > kClipMergeDistance) out[kept++] = p;
   }
+  out.resize(kept);
   if (out.size() > 1 && distance(out.back(), out.front()) <= kClipMergeDistance) out.pop_back();
+}
+
+}  // namespace
+
+std::vector<Vec2> clip_to_convex(std::span<const Vec2> subject, std::span<const Vec2> clip) {
+  std::vector<Vec2> out;
+  std::vector<Vec2> scratch;
+  clip_into(subject, clip, out, scratch);
   return out;
 }
 
@@ -83,6 +93,8 @@ ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, 
   constexpr auto kUnmarked = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> mark(second.triangles.size(), kUnmarked);
   std::vector<std::uint32_t> candidates;
+  std::vector<Vec2> polygon;
+  std::vector<Vec2> scratch;
   std::size_t pairs = 0;
   for (std::size_t i = 0; i < first.triangles.size(); ++i) {
     if (!triangle_is_valid(first, first.triangles[i])) continue;
@@ -97,10 +109,8 @@ ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, 
       if (!triangle_is_valid(second, second.triangles[j])) continue;
       const PlanTriangle b = plan_triangle(second, second.triangles[j]);
       if (!a.box.overlaps(b.box)) continue;
-      std::vector<Vec2> polygon = clip_to_convex(a.corners, b.corners);
-      if (polygon.size() >= 3 && shoelace_area(polygon) > min_area) {
-        pieces.push_back({std::move(polygon), i, j});
-      }
+      clip_into(a.corners, b.corners, polygon, scratch);
+      if (polygon.size() >= 3 && shoelace_area(polygon) > min_area) pieces.push_back({polygon, i, j});
     }
   }
   return pieces;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -98,13 +98,28 @@ std::vector<std::optional<std::uint32_t>> triangle_neighbours(const TriangleIndi
   return found;
 }
 
+std::vector<SideUse> sorted_side_uses(const TerrainMesh& mesh) {
+  std::vector<SideUse> uses;
+  uses.reserve(3 * mesh.triangles.size());
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    const auto [a, b, c] = mesh.triangles[k];
+    uses.push_back({terrain_pair_key(terrain_pair(a, b)), 3 * k});
+    uses.push_back({terrain_pair_key(terrain_pair(b, c)), 3 * k + 1});
+    uses.push_back({terrain_pair_key(terrain_pair(a, c)), 3 * k + 2});
+  }
+  std::ranges::sort(uses, {}, [](const SideUse& use) { return std::pair(use.key, use.order); });
+  return uses;
+}
+
 void harden_terrain_border(TerrainMesh& mesh) {
-  for (const auto& [key, count] : terrain_edge_counts(mesh)) {
-    if (count != 1) continue;
-    const TerrainPair pair{static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
-    const auto [entry, added] = mesh.edge_attrs.try_emplace(pair);
-    entry->second.soft = false;
-    entry->second.smooth = false;
+  const std::vector<SideUse> uses = sorted_side_uses(mesh);
+  auto hint = mesh.edge_attrs.begin();
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    if (!side_used_once(uses, i)) continue;
+    const TerrainPair pair{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
+    hint = mesh.edge_attrs.try_emplace(hint, pair);
+    hint->second.soft = false;
+    hint->second.smooth = false;
   }
 }
 
@@ -148,16 +163,31 @@ IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
   IndexedMesh geometry;
   geometry.positions = mesh.points;
   geometry.faces.reserve(mesh.triangles.size());
-  std::unordered_set<std::uint64_t> seen;
-  seen.reserve(2 * mesh.triangles.size());
   for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
     const auto [a, b, c] = mesh.triangles[k];
     geometry.faces.push_back({.attrs = terrain_triangle_attrs(mesh, k), .outer = {a, b, c}, .holes = {}});
-    for (const TerrainPair& side : {terrain_pair(a, b), terrain_pair(b, c), terrain_pair(a, c)}) {
-      if (!seen.insert(terrain_pair_key(side)).second) continue;
-      geometry.edges.push_back(
-          {.attrs = terrain_edge_attrs(mesh, side.first, side.second), .a = side.first, .b = side.second});
-    }
+  }
+  // Each side's first use, with the attributes stored for it, found by walking the sides and the stored map together
+  // in the order of both; then the sides in the order of first use.
+  struct FirstUse {
+    std::uint64_t order;
+    TerrainPair side;
+    EdgeAttrs attrs;
+  };
+  std::vector<FirstUse> firsts;
+  const std::vector<SideUse> uses = sorted_side_uses(mesh);
+  auto stored = mesh.edge_attrs.begin();
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    if (i > 0 && uses[i - 1].key == uses[i].key) continue;
+    const TerrainPair side{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
+    while (stored != mesh.edge_attrs.end() && stored->first < side) ++stored;
+    const bool held = stored != mesh.edge_attrs.end() && stored->first == side;
+    firsts.push_back({uses[i].order, side, held ? stored->second : kTerrainEdgeDefault});
+  }
+  std::ranges::sort(firsts, {}, &FirstUse::order);
+  geometry.edges.reserve(firsts.size());
+  for (const FirstUse& first : firsts) {
+    geometry.edges.push_back({.attrs = first.attrs, .a = first.side.first, .b = first.side.second});
   }
   return geometry;
 }
@@ -174,13 +204,31 @@ std::vector<FaceId> terrain_source_faces(const TerrainMesh& mesh) {
 
 PlanCell plan_cell(Vec2 point, double cell) { return {cell_coordinate(point.x, cell), cell_coordinate(point.y, cell)}; }
 
+std::size_t PlanPointGrid::slot_of(PlanCell cell) const {
+  const std::size_t mask = slots_.size() - 1;
+  // Neighbouring cells hash to neighbouring values, which would make long runs in the table: mix them apart.
+  std::uint64_t h = PlanCellHash{}(cell);
+  h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;
+  for (std::size_t at = static_cast<std::size_t>(h ^ (h >> 33)) & mask;; at = (at + 1) & mask) {
+    if (slots_[at].first == kNone || slots_[at].cell == cell) return at;
+  }
+}
+
+void PlanPointGrid::grow() {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+  for (const Slot& slot : old) {
+    if (slot.first != kNone) slots_[slot_of(slot.cell)] = slot;
+  }
+}
+
 ModelResult<std::uint32_t> PlanPointGrid::find_or_add(std::vector<Vec3>& points, const Vec3& point) {
   const auto [cx, cy] = plan_cell(plan(point), cell_);
+  if (2 * (used_ + 1) > slots_.size()) grow();
   for (std::int64_t dy = -1; dy <= 1; ++dy) {
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      const auto found = cells_.find({cx + dx, cy + dy});
-      if (found == cells_.end()) continue;
-      for (const std::uint32_t index : found->second) {
+      const Slot& slot = slots_[slot_of({cx + dx, cy + dy})];
+      for (std::uint32_t e = slot.first; e != kNone; e = entries_[e].next) {
+        const std::uint32_t index = entries_[e].index;
         if (index < points.size() && distance(plan(points[index]), plan(point)) <= cell_) return index;
       }
     }
@@ -188,7 +236,16 @@ ModelResult<std::uint32_t> PlanPointGrid::find_or_add(std::vector<Vec3>& points,
   if (points.size() >= kMaxTerrainPoints) return fail(too_many_points());
   points.push_back(point);
   const auto index = static_cast<std::uint32_t>(points.size() - 1);
-  cells_[{cx, cy}].push_back(index);
+  const auto entry = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back({index});
+  Slot& slot = slots_[slot_of({cx, cy})];
+  if (slot.first == kNone) {
+    slot = {{cx, cy}, entry, entry};
+    ++used_;
+  } else {
+    entries_[slot.last].next = entry;
+    slot.last = entry;
+  }
   return index;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -75,6 +76,23 @@ constexpr std::uint64_t terrain_pair_key(TerrainPair pair) {
   return (std::uint64_t{pair.first} << 32) | std::uint64_t{pair.second};
 }
 
+/// One use of a triangle side: the side's `terrain_pair_key`, and the use's place in first-use order, 3 × triangle +
+/// side, the sides of a triangle running from corner 0 to 1, 1 to 2 and 0 to 2.
+struct SideUse {
+  std::uint64_t key = 0;
+  std::uint64_t order = 0;
+  bool operator==(const SideUse&) const = default;
+};
+
+/// Every use of a side by the mesh's triangles, by side, and the uses of one side in triangle order. Where a large mesh
+/// would count its sides in a hash map, one sort of this list costs less.
+std::vector<SideUse> sorted_side_uses(const TerrainMesh& mesh);
+
+/// Whether use `i` of such a list is the only use of its side.
+inline bool side_used_once(std::span<const SideUse> uses, std::size_t i) {
+  return (i == 0 || uses[i - 1].key != uses[i].key) && (i + 1 == uses.size() || uses[i + 1].key != uses[i].key);
+}
+
 /// Something kept for each side of a mesh, by `terrain_pair_key`; −1 is nothing.
 using TerrainSideMap = std::unordered_map<std::uint64_t, std::int64_t>;
 
@@ -115,6 +133,7 @@ struct PlanCellHash {
 PlanCell plan_cell(Vec2 point, double cell);
 
 /// Merges plan points closer than a tolerance while a mesh is built: a cell of the grid is as wide as the tolerance.
+/// A point is compared with those filed in the nine cells around its own, row by row, each cell in filing order.
 class PlanPointGrid {
  public:
   explicit PlanPointGrid(double cell) : cell_(cell) {}
@@ -123,7 +142,29 @@ class PlanPointGrid {
   ModelResult<std::uint32_t> find_or_add(std::vector<Vec3>& points, const Vec3& point);
 
  private:
-  std::unordered_map<PlanCell, std::vector<std::uint32_t>, PlanCellHash> cells_;
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  /// A cell that holds points: the first and the last of its entries.
+  struct Slot {
+    PlanCell cell;
+    std::uint32_t first = kNone;
+    std::uint32_t last = kNone;
+  };
+  /// A filed point, and the next entry of its cell.
+  struct Entry {
+    std::uint32_t index;
+    std::uint32_t next = kNone;
+  };
+
+  /// The slot of the cell, or the free slot where it would go.
+  std::size_t slot_of(PlanCell cell) const;
+  void grow();
+
+  // Open addressing with linear probing over a power-of-two table, kept at most half full: nearly every point of a
+  // draped area has a cell of its own, and a node for each would cost more than the search.
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::vector<Entry> entries_;
   double cell_;
 };
 

@@ -85,6 +85,22 @@ TEST(TerrainMesh, GeometryListsEachSideOnceInTheOrderOfFirstUse) {
   EXPECT_THAT(sides, ElementsAre(Pair(0, 1), Pair(1, 2), Pair(0, 2), Pair(2, 3), Pair(0, 3)));
 }
 
+TEST(TerrainMesh, GeometryGivesEachSideWhatIsStoredForItAndTheDefaultElse) {
+  TerrainMesh mesh = unit_square();
+  mesh.edge_attrs[{0, 2}] = {.hidden = true};
+  mesh.edge_attrs[{0, 3}] = {.soft = false, .smooth = true};
+  mesh.edge_attrs[{1, 3}] = {.soft = false};  // no triangle uses it
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+  std::vector<EdgeAttrs> attrs;
+  for (const IndexedEdge& edge : terrain_geometry(mesh).edges) {
+    sides.emplace_back(edge.a, edge.b);
+    attrs.push_back(edge.attrs);
+  }
+  EXPECT_THAT(sides, ElementsAre(Pair(0, 1), Pair(1, 2), Pair(0, 2), Pair(2, 3), Pair(0, 3)));
+  EXPECT_THAT(attrs, ElementsAre(kTerrainEdgeDefault, kTerrainEdgeDefault, EdgeAttrs{.hidden = true},
+                                 kTerrainEdgeDefault, EdgeAttrs{.soft = false, .smooth = true}));
+}
+
 TEST(TerrainMesh, PlanPointGridMergesWithinItsCellAcrossCellBorders) {
   std::vector<Vec3> points;
   PlanPointGrid grid(0.001);
@@ -93,6 +109,43 @@ TEST(TerrainMesh, PlanPointGridMergesWithinItsCellAcrossCellBorders) {
   EXPECT_EQ(grid.find_or_add(points, {0.0005, 0, -7}).value(), 0);
   EXPECT_EQ(grid.find_or_add(points, {0.0016, 0, 0}).value(), 1);
   EXPECT_EQ(points.size(), 2);
+}
+
+TEST(TerrainMesh, PlanPointGridAnswersTheFirstNearPointRowByRowAsItGrows) {
+  // Many points crowded into a few hundred cells, so that most merge and some lie near several filed points: the grid
+  // must give what a plain walk over the nine cells, row by row and each in filing order, gives.
+  constexpr double kCell = 0.01;
+  std::vector<Vec3> points, expected_points;
+  std::vector<std::pair<PlanCell, std::uint32_t>> filed;
+  const auto expected = [&](const Vec3& p) -> std::uint32_t {
+    const PlanCell at = plan_cell({p.x, p.y}, kCell);
+    for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (const auto& [cell, index] : filed) {
+          const Vec3& q = expected_points[index];
+          if (cell == PlanCell{at.first + dx, at.second + dy} && std::hypot(q.x - p.x, q.y - p.y) <= kCell) {
+            return index;
+          }
+        }
+      }
+    }
+    expected_points.push_back(p);
+    filed.emplace_back(at, static_cast<std::uint32_t>(expected_points.size() - 1));
+    return filed.back().second;
+  };
+  PlanPointGrid grid(kCell);
+  std::uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const Vec3 p{next() * 0.3 - 0.15, next() * 0.2, next()};
+    ASSERT_EQ(grid.find_or_add(points, p).value(), expected(p)) << "point " << i;
+  }
+  EXPECT_EQ(points, expected_points);
+  EXPECT_GT(points.size(), 200);
+  EXPECT_LT(points.size(), 2000);
 }
 
 TEST(TerrainIndex, GivesTheHighestSurfaceWithinItsToleranceAndNothingElsewhere) {

@@ -26,14 +26,15 @@ ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double th
   for (const TriangleIndices& t : surface.triangles) {
     QM_TRY(add_terrain_triangle(slab, {below(t[0]), below(t[2]), below(t[1])}, bottom));
   }
-  const auto counts = terrain_edge_counts(surface);
+  // The sides that one triangle alone uses, by use; side k runs from corner k to the next.
+  std::vector<bool> alone(3 * surface.triangles.size());
+  const std::vector<SideUse> uses = sorted_side_uses(surface);
+  for (std::size_t i = 0; i < uses.size(); ++i) alone[uses[i].order] = side_used_once(uses, i);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> border;
-  for (const TriangleIndices& t : surface.triangles) {
-    for (int k = 0; k < 3; ++k) {
-      const std::uint32_t u = t[k];
-      const std::uint32_t v = t[(k + 1) % 3];
-      const auto found = counts.find(terrain_pair_key(terrain_pair(u, v)));
-      if (found != counts.end() && found->second == 1) border.emplace_back(u, v);
+  for (std::size_t k = 0; k < surface.triangles.size(); ++k) {
+    const TriangleIndices& t = surface.triangles[k];
+    for (std::size_t side = 0; side < 3; ++side) {
+      if (alone[3 * k + side]) border.emplace_back(t[side], t[(side + 1) % 3]);
     }
   }
   for (const auto& [u, v] : border) {

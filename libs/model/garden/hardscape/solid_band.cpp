@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "model/terrain/terrain_index.h"
@@ -163,27 +162,21 @@ ModelResult<TerrainMesh> wall_from_sections(const PlanPath& path, std::span<cons
 
 void soften_by_angle(TerrainMesh& mesh, double angle) {
   const std::vector<std::optional<Vec3>> normals = triangle_normals(mesh);
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> users;
-  std::vector<TerrainPair> order;
-  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
-    const TriangleIndices& t = mesh.triangles[i];
-    for (const auto& [a, b] : {std::pair{t[0], t[1]}, std::pair{t[1], t[2]}, std::pair{t[0], t[2]}}) {
-      const TerrainPair side = terrain_pair(a, b);
-      std::vector<std::size_t>& list = users[terrain_pair_key(side)];
-      if (list.empty()) order.push_back(side);
-      list.push_back(i);
-    }
-  }
+  const std::vector<SideUse> uses = sorted_side_uses(mesh);
   const double c = std::cos(angle);
-  for (const TerrainPair& side : order) {
-    const std::vector<std::size_t>& list = users[terrain_pair_key(side)];
+  auto hint = mesh.edge_attrs.begin();
+  for (std::size_t i = 0; i < uses.size();) {
+    std::size_t end = i + 1;
+    while (end < uses.size() && uses[end].key == uses[i].key) ++end;
     bool soft = false;
-    if (list.size() == 2) {
-      const std::optional<Vec3>& n0 = normals[list[0]];
-      const std::optional<Vec3>& n1 = normals[list[1]];
+    if (end - i == 2) {
+      const std::optional<Vec3>& n0 = normals[uses[i].order / 3];
+      const std::optional<Vec3>& n1 = normals[uses[i + 1].order / 3];
       soft = n0 && n1 && dot(*n0, *n1) >= c;
     }
-    mesh.edge_attrs[side] = EdgeAttrs{.soft = soft, .smooth = soft};
+    const TerrainPair side{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
+    hint = mesh.edge_attrs.insert_or_assign(hint, side, EdgeAttrs{.soft = soft, .smooth = soft});
+    i = end;
   }
 }
 
