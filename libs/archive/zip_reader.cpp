@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "base/scope_exit.h"
@@ -35,6 +38,38 @@ Result<ZipHandle> open_archive(ByteView bytes) {
   return fail(refusal(&error));
 }
 
+/// Deflate yields at most this many bytes for each byte of its stream.
+constexpr std::uint64_t kMostInflation = 1032;
+
+/// The entry unpacked in one call, where it is deflated and whole: much faster than libzip's own way. None when that
+/// does not succeed, so that the slower way can say why.
+std::optional<Bytes> inflate_at_once(zip_t* archive, const ZipEntry& entry) {
+  zip_stat_t stat;
+  if (zip_stat_index(archive, entry.index, 0, &stat) != 0) return std::nullopt;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+  if ((stat.valid & kNeeded) != kNeeded || stat.comp_method != ZIP_CM_DEFLATE ||
+      stat.encryption_method != ZIP_EM_NONE || entry.size / kMostInflation > entry.compressed_size) {
+    return std::nullopt;
+  }
+  const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, entry.index, ZIP_FL_COMPRESSED),
+                                                               zip_fclose);
+  if (!file) return std::nullopt;
+  Bytes packed(entry.compressed_size);
+  if (zip_fread(file.get(), packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size())) {
+    return std::nullopt;
+  }
+  const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  Bytes bytes(entry.size);
+  std::size_t unpacked = 0;
+  if (!inflater || libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), bytes.data(),
+                                                 bytes.size(), &unpacked) != LIBDEFLATE_SUCCESS) {
+    return std::nullopt;
+  }
+  if (unpacked != entry.size || libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) return std::nullopt;
+  return bytes;
+}
+
 }  // namespace
 
 Result<ZipReader> ZipReader::open(ByteView bytes) {
@@ -56,6 +91,7 @@ Result<ZipReader> ZipReader::open(ByteView bytes) {
 }
 
 Result<Bytes> ZipReader::read(const ZipEntry& entry) {
+  if (std::optional<Bytes> bytes = inflate_at_once(archive_.get(), entry)) return std::move(*bytes);
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_.get(), entry.index, 0),
                                                                zip_fclose);
   if (!file) return fail(refusal(zip_get_error(archive_.get())));

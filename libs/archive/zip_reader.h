@@ -34,7 +34,8 @@ class ZipReader {
   /// In the directory's order, repeated names too.
   std::span<const ZipEntry> entries() const { return entries_; }
 
-  /// Unpacks an entry and checks its size and checksum. Memory is taken as data arrives, not on the directory's word.
+  /// Unpacks an entry and checks its size and checksum. Memory is taken as data arrives, or at once for deflated data
+  /// that can yield what the directory declares.
   Result<Bytes> read(const ZipEntry& entry);
 
  private:

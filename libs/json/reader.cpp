@@ -181,6 +181,14 @@ void Reader::rewind(const Mark& mark) {
   just_opened_ = mark.just_opened;
 }
 
+Reader Reader::resumed_at(const Mark& mark) const {
+  Reader resumed(std::string_view(begin_, end_), origin_);
+  resumed.next_ = mark.position;
+  resumed.budget_ = mark.budget;
+  resumed.just_opened_ = mark.just_opened;
+  return resumed;
+}
+
 void Reader::fail(std::string_view message) { fail_at(next_, message); }
 
 void Reader::fail_ahead(std::string_view message) { fail_at(next_ == end_ ? end_ : next_ + 1, message); }

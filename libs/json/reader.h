@@ -96,6 +96,15 @@ class Reader {
   [[nodiscard]] Mark mark() const { return {next_, budget_, just_opened_}; }
   void rewind(const Mark& mark);
 
+  /// Lets large objects of numbered records be read on several threads (json/member_runs.h).
+  void allow_runs() { runs_allowed_ = true; }
+  [[nodiscard]] bool runs_allowed() const { return runs_allowed_ && !failed(); }
+  /// A reader of the same text that goes on from `mark`, on its own and without runs. Its errors stand where this
+  /// reader's would.
+  [[nodiscard]] Reader resumed_at(const Mark& mark) const;
+  /// Where the text ends.
+  [[nodiscard]] const char* text_end() const { return end_; }
+
   /// Ends the read with an error at the last byte that was consumed.
   void fail(std::string_view message);
   /// Ends the read with an error at the next byte.
@@ -141,6 +150,7 @@ class Reader {
   const char* end_;
   int budget_ = kNestingBudget;
   bool just_opened_ = false;  ///< No comma is due before the next element or member.
+  bool runs_allowed_ = false;
   Origin origin_;
   std::string decoded_;  ///< Holds a string that had escapes.
   std::optional<Error> error_;

@@ -8,6 +8,7 @@
 
 #include "archive/zip_reader.h"
 #include "archive/zip_writer.h"
+#include "base/parallel.h"
 #include "io/native/model_document.h"
 #include "io/native/model_file.h"
 #include "json/json.h"
@@ -123,11 +124,29 @@ void open(benchmark::State& state, const Subject& s) {
   measure(state, [&] { return load_model_file(s.file).value(); });
 }
 
+/// Target: eight threads open at least three times as fast as one, in wall time.
+void open_on_threads(benchmark::State& state, const Subject& s) {
+  with_threads(static_cast<int>(state.range(0)),
+               [&] { measure(state, [&] { return load_model_file(s.file).value(); }); });
+}
+
 #define QM_FILE_BENCHMARK(step)                                                                   \
   BENCHMARK_CAPTURE(step, groups, subject<ten_thousand_groups>())->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(step, faces, subject<two_hundred_thousand_faces>())->Unit(benchmark::kMillisecond)
 
 QM_FILE_BENCHMARK(read_document);
+BENCHMARK_CAPTURE(open_on_threads, groups, subject<ten_thousand_groups>())
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(open_on_threads, faces, subject<two_hundred_thousand_faces>())
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 QM_FILE_BENCHMARK(inflate);
 QM_FILE_BENCHMARK(open);
 QM_FILE_BENCHMARK(write_document);

@@ -66,8 +66,11 @@ IoResult<std::string> write_model_document(const Model& model) {
 }
 
 IoResult<Model> read_model_document(std::string_view text) {
-  return map_error(json::from_text<Model>(text),
-                   [](const json::Error& error) { return IoError::parse(kPlace, error.text()); });
+  json::Reader reader(text);
+  reader.allow_runs();
+  Model model = json::read_new<Model>(reader);
+  if (auto done = reader.finish(); !done) return fail(IoError::parse(kPlace, done.error().text()));
+  return model;
 }
 
 IoResult<> repair_and_check_document(Model& model) {

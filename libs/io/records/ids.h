@@ -7,6 +7,8 @@
 
 #include "json/choice.h"
 #include "json/codec.h"
+#include "json/member_runs.h"
+#include "json/record.h"
 #include "model/core/ids.h"
 #include "model/core/owner.h"
 
@@ -43,18 +45,29 @@ concept IdMap = std::same_as<typename Map::key_type, Id<Map::key_type::kLetter>>
 /// An object with the ids in quotes as its keys, ascending. A repeated key keeps its last record.
 template <IdMap Map>
 struct Codec<Map> {
+  using Key = typename Map::key_type;
+  using Mapped = typename Map::mapped_type;
+  using Member = std::pair<Key, Mapped>;
+
   static void read(Reader& reader, Map& map) {
     if (!map.empty()) map = Map{};
     reader.open_object();
-    while (reader.next_member()) {
-      const typename Map::key_type id{reader.numeric_key()};
-      reader.colon();
-      auto record = read_new<typename Map::mapped_type>(reader);
-      if constexpr (requires { map.insert_or_assign(id, std::move(record)); }) {
-        map.insert_or_assign(id, std::move(record));
+    const auto read_member = [](Reader& from) {
+      const Key id{from.numeric_key()};
+      from.colon();
+      return Member{id, read_new<Mapped>(from)};
+    };
+    const auto put = [&](Member&& member) {
+      if constexpr (requires { map.insert_or_assign(member.first, std::move(member.second)); }) {
+        map.insert_or_assign(member.first, std::move(member.second));
       } else {
-        map.insert(id, std::move(record));
+        map.insert(member.first, std::move(member.second));
       }
+    };
+    if constexpr (HasRecord<Mapped>) {
+      read_numbered_members<Member>(reader, std::get<0>(Record<Mapped>::fields).key, read_member, put);
+    } else {
+      while (reader.next_member()) put(read_member(reader));
     }
   }
 

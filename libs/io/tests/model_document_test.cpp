@@ -1,13 +1,19 @@
 #include "io/native/model_document.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <variant>
 
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "base/text.h"
+#include "io/records/definitions.h"
 #include "io/tests/every_record.h"
+#include "json/text.h"
+#include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
 
 namespace qm {
 namespace {
@@ -39,6 +45,68 @@ IoResult<Model> open_document(std::string_view text) {
 std::string error_of(std::string_view text) {
   const auto model = open_document(text);
   return model ? "no error" : model.error().message();
+}
+
+/// Stores long enough to be read in runs on several threads.
+struct LongStores {
+  Entities root;
+  Definitions definitions;
+};
+
+}  // namespace
+
+template <>
+struct json::Record<LongStores> {
+  static constexpr std::string_view name = "LongStores";
+  static constexpr std::tuple fields{required("root", &LongStores::root),
+                                     required("definitions", &LongStores::definitions)};
+};
+
+namespace {
+
+const std::string& long_stores() {
+  static const std::string text = [] {
+    Model model;
+    add_face_grid(model.root, 60, 50);
+    // Some definitions are named like the start of one.
+    for (int i = 0; i < 400; ++i) put_component(model, i % 7 ? "box" : R"(b","7":{"name":"c)");
+    return json::to_text(LongStores{model.root, model.definitions});
+  }();
+  return text;
+}
+
+/// What reading `text` gives, written again, or its error.
+std::string read_back(std::string_view text, bool in_runs) {
+  json::Reader reader(text);
+  if (in_runs) reader.allow_runs();
+  const auto stores = json::read_new<LongStores>(reader);
+  const auto done = reader.finish();
+  return done ? json::to_text(stores) : done.error().text();
+}
+
+TEST(ModelDocument, LongStoresReadAsInOnePassOnAnyNumberOfThreads) {
+  const std::string& text = long_stores();
+  ASSERT_GT(text.size(), 2'000'000u);
+  for (const int threads : {1, 3, 8}) {
+    with_threads(threads, [&] { EXPECT_EQ(read_back(text, true), text) << threads; });
+  }
+}
+
+TEST(ModelDocument, AFaultInLongStoresIsReportedAsInOnePass) {
+  const std::string& text = long_stores();
+  std::mt19937 random(37);
+  for (int i = 0; i < 30; ++i) {
+    std::string broken = text;
+    const std::size_t at = random() % broken.size();
+    if (i % 3 == 0) {
+      broken.insert(at, i % 2 ? "}" : R"(,"1":{"v":)");
+    } else {
+      broken[at] = R"(x"]:{7)"[i % 6];
+    }
+    EXPECT_EQ(read_back(broken, true), read_back(broken, false)) << "at " << at;
+  }
+  const std::string half = text.substr(0, text.size() / 2);
+  EXPECT_EQ(read_back(half, true), read_back(half, false));
 }
 
 TEST(ModelDocument, EveryRecordIsWrittenAsItWasRead) {

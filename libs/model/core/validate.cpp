@@ -1,8 +1,10 @@
 #include "model/core/validate.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -104,8 +106,22 @@ bool all_references_hold(const Model& model) {
 
 ModelResult<> validate_model(const Model& model) {
   QM_TRY(check_records(model, Model{}));
-  QM_TRY(check_container(model, Owner::root(), model.root));
-  for (const auto& [id, definition] : model.definitions) QM_TRY(check_container(model, Owner{id}, definition.entities));
+  // The containers are checked side by side; the first fault in order is the one named.
+  std::vector<std::pair<Owner, const Entities*>> containers{{Owner::root(), &model.root}};
+  for (const auto& [id, definition] : model.definitions) containers.emplace_back(Owner{id}, &definition.entities);
+  std::vector<ModelResult<>> verdicts(containers.size());
+  std::vector<std::exception_ptr> faults(containers.size());
+  parallel_for(containers.size(), [&](std::size_t i) {
+    try {
+      verdicts[i] = check_container(model, containers[i].first, *containers[i].second);
+    } catch (...) {
+      faults[i] = std::current_exception();
+    }
+  });
+  for (std::size_t i = 0; i < containers.size(); ++i) {
+    if (faults[i]) std::rethrow_exception(faults[i]);
+    QM_TRY(std::move(verdicts[i]));
+  }
   return check_definitions(model);
 }
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "model/edit/arcs.h"
@@ -82,6 +83,21 @@ TEST(ContainerCheck, NamesTheFirstFault) {
     EXPECT_EQ(first_fault(damaged), "invalid model: " + finding);
     EXPECT_REFUSED(check_entities(damaged, sound), "invalid model: " + finding);
   }
+}
+
+TEST(ContainerCheck, ALargeContainerNamesItsFirstFaultInOrder) {
+  Entities sound;
+  add_face_grid(sound, 100, 60);
+  const std::vector<VertexId> vertices = sound.vertices.ids();
+  const std::vector<EdgeId> edges = sound.edges.ids();
+  ASSERT_GT(vertices.size(), 6000u);
+  ASSERT_EQ(first_fault(sound), "");
+
+  Entities damaged = sound;
+  // A fault early among the edges, and two late among the vertices, which are checked first.
+  damaged.edges.at_mut(edges[10]).faces.clear();
+  for (const std::size_t at : {5900, 3100}) damaged.vertices.at_mut(vertices[at]).position.x = kInfinity;
+  EXPECT_EQ(first_fault(damaged), fmt::format("invalid model: v{} non-finite", vertices[3100].value));
 }
 
 void damage_at_random(Entities& e, std::mt19937& random) {

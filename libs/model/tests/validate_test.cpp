@@ -90,6 +90,18 @@ TEST(Validation, AFaultAmongManyChangedDefinitionsIsFoundAsByTheFullCheck) {
   EXPECT_EQ(refusal_text(validator.check(model)), "");
 }
 
+TEST(Validation, TheFirstOfManyFaultyDefinitionsIsNamed) {
+  Model model;
+  std::vector<DefinitionId> boxes;
+  for (int i = 0; i < 200; ++i) boxes.push_back(put_definition(model, unit_box()));
+  for (const int broken : {150, 60, 61}) {
+    Entities& entities = *entities_of_mut(model, Owner{boxes[broken]}).value();
+    entities.faces.at_mut(entities.faces.ids().front()).attrs.tag = TagId{99};
+  }
+  EXPECT_THAT(refusal_text(validate_model(model)),
+              testing::StartsWith("invalid model: Definition(DefinitionId(" + std::to_string(boxes[60].value) + "))"));
+}
+
 TEST(Validation, RefusesAModelThatNoWalkCouldFinish) {
   Model doubling;
   put_definition_chain(doubling, 60, 2);

@@ -1,10 +1,14 @@
 #include "model/topology/container_check.h"
 
 #include <algorithm>
+#include <atomic>
+#include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/parallel.h"
 #include "model/core/id_lists.h"
 #include "model/core/tolerances.h"
 #include "model/topology/curve_check.h"
@@ -54,7 +58,7 @@ class RecordCheck {
   }
 
   template <class Key, class Record>
-  ModelResult<> some(const ChunkedStore<Key, Record>& store, const std::vector<Key>& ids) {
+  ModelResult<> some(const ChunkedStore<Key, Record>& store, std::type_identity_t<std::span<const Key>> ids) {
     for (const Key id : ids) {
       if (const Record* record = store.get(id)) QM_TRY(one(id, *record));
     }
@@ -161,9 +165,36 @@ bool has_ids_from(const Entities& entities, std::uint64_t first) {
          has(entities.curves);
 }
 
+/// Whether every record of the store is sound, checked in runs side by side. A run may meet a record that relies on
+/// an unsound one of a lower id, and then anything; it only says that something is wrong.
+template <class Key, class Record>
+bool all_sound(const Entities& entities, const ChunkedStore<Key, Record>& store) {
+  constexpr std::size_t kRunLength = 2048;
+  const std::vector<Key> ids = store.ids();
+  std::atomic<bool> sound = true;
+  parallel_runs(ids.size(), kRunLength, [&](std::size_t begin, std::size_t end) {
+    RecordCheck check(entities);
+    try {
+      if (sound.load(std::memory_order_relaxed) && !check.some(store, std::span(ids).subspan(begin, end - begin))) {
+        sound = false;
+      }
+    } catch (...) {
+      sound = false;
+    }
+  });
+  return sound;
+}
+
 }  // namespace
 
 ModelResult<> check_entities(const Entities& entities) {
+  // Most containers are sound, and the records of each kind are checked side by side; only when one is not does the
+  // check go through them in order, to name the first fault.
+  if (all_sound(entities, entities.vertices) && all_sound(entities, entities.edges) &&
+      all_sound(entities, entities.faces) && all_sound(entities, entities.instances)) {
+    QM_TRY(check_curves(entities));
+    return check_spatial_index(entities);
+  }
   RecordCheck check(entities);
   QM_TRY(check.all(entities.vertices));
   QM_TRY(check.all(entities.edges));
