@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view kDataScheme = "data:";
 constexpr std::size_t kQuotedUriChars = 80;
 constexpr std::size_t kQuotedVersionChars = 16;
+constexpr std::size_t kQuotedNameChars = 80;
 
 struct DataUri {
   std::string_view media_type;
@@ -127,6 +128,29 @@ IoResult<> check_version(GltfValue root) {
       fmt::format("glTF version {} is not supported (2.0 is)", first_chars(version, kQuotedVersionChars)));
 }
 
+/// Refuses a file that needs an extension to hold the data of its meshes, as compressed primitives or buffer views do:
+/// the reader knows none, and without it every position would read as the origin.
+IoResult<> check_mesh_extensions(GltfValue root) {
+  const GltfValue required = QM_TRY(root.array_field("extensionsRequired"));
+  const GltfValue meshes = QM_TRY(root.array_field("meshes"));
+  const GltfValue views = QM_TRY(root.array_field("bufferViews"));
+  for (std::size_t i = 0; i < required.size(); ++i) {
+    const std::optional<std::string_view> name = required.element(i).text();
+    if (!name) continue;
+    const auto carries = [&](GltfValue record) { return record["extensions"][*name].exists(); };
+    bool carried = false;
+    for (std::size_t view = 0; view < views.size() && !carried; ++view) carried = carries(views.element(view));
+    for (std::size_t mesh = 0; mesh < meshes.size() && !carried; ++mesh) {
+      const GltfValue primitives = meshes.element(mesh)["primitives"];
+      for (std::size_t p = 0; p < primitives.size() && !carried; ++p) carried = carries(primitives.element(p));
+    }
+    if (carried) {
+      return gltf_error(fmt::format("meshes compressed with {} (not supported)", first_chars(*name, kQuotedNameChars)));
+    }
+  }
+  return {};
+}
+
 IoResult<GlbChunks> chunks_of(ByteView bytes) {
   if (bytes.size() > kMaxImportFileBytes) return fail(IoError::limit(kGltfImport, "file size", kMaxImportFileBytes));
   if (is_glb(bytes)) return split_glb(bytes);
@@ -145,6 +169,7 @@ IoResult<ImportResult> read_gltf(ByteView bytes, const FileAccess& access, const
   }
   GltfDocument document{GltfValue(*parsed)};
   QM_TRY(check_version(document.root));
+  QM_TRY(check_mesh_extensions(document.root));
   QM_TRY(read_buffers(document, chunks.binary, access));
   QM_TRY(read_textures(document, access));
   QM_TRY(import_gltf_scene(document));

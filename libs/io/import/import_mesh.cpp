@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -64,6 +67,77 @@ MeshEntries drop_what_is_out_of_range(IndexedMesh& mesh, ImportCounters& counter
   counters.degenerate_edges += edges - mesh.edges.size();
   std::ranges::replace_if(mesh.positions, std::not_fn(is_in_range), Vec3{});
   return entries;
+}
+
+/// A keyhole has at least a triangle, a bridge there and back, and a triangle inside.
+constexpr std::size_t kFewestKeyholeCorners = 8;
+
+/// For each corner of `loop`, the first corner that stands at the same place.
+std::vector<std::size_t> first_at_same_place(const Indices& loop, std::span<const Vec3> positions) {
+  std::vector<std::size_t> order(loop.size());
+  std::iota(order.begin(), order.end(), 0);
+  const auto place = [&](std::size_t corner) {
+    const Vec3& p = positions[loop[corner]];
+    return std::tuple(p.x, p.y, p.z, corner);
+  };
+  std::ranges::sort(order, std::less{}, place);
+  std::vector<std::size_t> first(loop.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const bool same = k > 0 && positions[loop[order[k]]] == positions[loop[order[k - 1]]];
+    first[order[k]] = same ? first[order[k - 1]] : order[k];
+  }
+  return first;
+}
+
+/// Where the loop runs along one side and later back along it: the places of the two sides' first corners.
+std::optional<std::pair<std::size_t, std::size_t>> find_bridge(const Indices& loop, std::span<const Vec3> positions) {
+  const std::vector<std::size_t> place = first_at_same_place(loop, positions);
+  const std::size_t n = loop.size();
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> sides;
+  for (std::size_t i = 0; i < n; ++i) sides.try_emplace({place[i], place[(i + 1) % n]}, i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto back = sides.find({place[(i + 1) % n], place[i]});
+    if (back != sides.end() && back->second != i) return std::pair{i, back->second};
+  }
+  return std::nullopt;
+}
+
+/// A face whose outline runs to a hole and back along one side, as some programs write a face with a hole, becomes
+/// that face: the bridges are left out, and the loop on the outline's side of each becomes a hole. Any other outline,
+/// one that parts into two faces say, stays as it is.
+void open_keyholes(IndexedFace& face, std::span<const Vec3> positions) {
+  if (face.outer.size() < kFewestKeyholeCorners ||
+      std::ranges::any_of(face.outer, [&](std::uint32_t i) { return i >= positions.size(); })) {
+    return;
+  }
+  std::vector<Indices> open{face.outer}, loops;
+  while (!open.empty()) {
+    Indices loop = std::move(open.back());
+    open.pop_back();
+    const auto bridge = find_bridge(loop, positions);
+    if (!bridge) {
+      loops.push_back(std::move(loop));
+      continue;
+    }
+    // The corners after each side up to the corner where the other side starts, which stands where it ends.
+    const auto [first, second] = *bridge;
+    const std::size_t n = loop.size();
+    for (const auto& [from, to] : {std::pair{first, second}, std::pair{second, first}}) {
+      Indices part;
+      for (std::size_t i = (from + 1) % n; i != to; i = (i + 1) % n) part.push_back(loop[i]);
+      if (part.size() >= 3) open.push_back(std::move(part));
+    }
+  }
+  if (loops.size() < 2) return;
+  const Vec3 whole = polygon_area_vector(indexed_points(positions, face.outer));
+  std::vector<Indices> outers, holes;
+  for (Indices& loop : loops) {
+    const double along = dot(polygon_area_vector(indexed_points(positions, loop)), whole);
+    (along > 0 ? outers : holes).push_back(std::move(loop));
+  }
+  if (outers.size() != 1) return;
+  face.outer = std::move(outers.front());
+  face.holes.insert(face.holes.end(), std::make_move_iterator(holes.begin()), std::make_move_iterator(holes.end()));
 }
 
 /// The loop without the corners that would be welded to the one before them.
@@ -142,6 +216,7 @@ ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, 
   ImportedMesh made{std::vector<std::vector<FaceId>>(mesh.faces.size()),
                     std::vector<std::vector<EdgeId>>(mesh.edges.size())};
   const MeshEntries entries = drop_what_is_out_of_range(mesh, counters);
+  for (IndexedFace& face : mesh.faces) open_keyholes(face, mesh.positions);
   const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
   counters.degenerate_edges += std::ranges::count_if(added.edges, [](const auto& edges) { return edges.empty(); });
   for (std::size_t i = 0; i < added.edges.size(); ++i) made.edges[entries.edges[i]] = added.edges[i];

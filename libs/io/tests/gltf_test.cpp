@@ -183,6 +183,24 @@ TEST(GltfReader, DamageToTheDocumentIsNamed) {
   }
 }
 
+TEST(GltfReader, AMeshThatNeedsAnExtensionForItsDataNamesIt) {
+  // The primitive holds its data in the extension, and its accessor has no buffer view.
+  const std::string_view in_primitive = R"({"meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 5,
+      "extensions": {"KHR_draco_mesh_compression": {"bufferView": 0, "attributes": {"POSITION": 0}}}}]}],
+      "extensionsUsed": ["KHR_draco_mesh_compression"]})";
+  Json document = square(in_primitive);
+  document["accessors"][0].erase("bufferView");
+  document["extensionsRequired"] = {"KHR_materials_ior", "KHR_draco_mesh_compression"};
+  EXPECT_EQ(refusal(document), "glTF: meshes compressed with KHR_draco_mesh_compression (not supported)");
+
+  document = square(R"({"extensionsRequired": ["EXT_meshopt_compression"]})");
+  document["bufferViews"][0]["extensions"]["EXT_meshopt_compression"] = {{"buffer", 0}, {"byteLength", 12}};
+  EXPECT_EQ(refusal(document), "glTF: meshes compressed with EXT_meshopt_compression (not supported)");
+
+  // Where the file does not require the extension, it holds the plain data as well.
+  EXPECT_EQ(read(square(in_primitive)).model.root.faces.size(), 1);
+}
+
 TEST(GltfReader, AContainerCutShortSaysWhere) {
   const Bytes file = export_file(wall_and_lamps(), "glb").value()[0].bytes;
   const std::pair<std::size_t, std::string> cases[]{{7, "truncated header"},

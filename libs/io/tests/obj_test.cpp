@@ -11,6 +11,7 @@
 #include "model/core/walk.h"
 #include "model/edit/draw.h"
 #include "model/tests/fixtures/shapes.h"
+#include "model/topology/lookups.h"
 
 namespace qm {
 namespace {
@@ -37,6 +38,20 @@ TEST(ObjReader, LossesAreWarnings) {
                                          "1 degenerate edge(s) skipped"));
   EXPECT_EQ(read.model.root.faces.size(), 2);
   EXPECT_EQ(read.model.root.edges.size(), 6);
+}
+
+TEST(ObjReader, AnOutlineThatBridgesToAHoleIsAFaceWithThatHole) {
+  // Around the square, in along a bridge, around the hole the other way, and back along the bridge. The second face
+  // repeats the places of the bridge's ends under other numbers.
+  const std::string corners = "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 3 3 0\nv 3 7 0\nv 7 7 0\nv 7 3 0\n";
+  for (const std::string face : {"f 1 2 3 4 1 5 6 7 8 5", "v 0 0 0\nv 3 3 0\nf 1 2 3 4 9 5 6 7 8 10"}) {
+    const ImportResult read = sound_import(corners + face, "a.obj");
+    ASSERT_EQ(read.model.root.faces.size(), 1) << face;
+    const auto [id, made] = *read.model.root.faces.begin();
+    EXPECT_EQ(made.inner.size(), 1);
+    EXPECT_NEAR(face_area(read.model.root, id).value(), 84 * kMetre * kMetre, 1e-6);
+    EXPECT_TRUE(read.warnings.empty());
+  }
 }
 
 TEST(ObjReader, MaterialsComeWithTheirImagesAndMapping) {
