@@ -1,6 +1,7 @@
 #include "model/solids/boolean.h"
 
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "model/core/tolerances.h"
@@ -42,6 +43,37 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
   return std::nullopt;
 }
 
+/// The pieces of the first solid that lie on the second's surface. A piece of the second is flush only where one of
+/// these lies on it, so that the two solids never disagree about where their surfaces coincide; a surface that neither
+/// takes for flush is decided by where it lies instead.
+class FlushPieces {
+ public:
+  explicit FlushPieces(std::span<const ClassedPiece> first) {
+    std::vector<Aabb> reaches;
+    for (const auto& [piece, where] : first) {
+      if (where != FaceClass::OnSame && where != FaceClass::OnOpposite) continue;
+      pieces_.push_back(&piece);
+      reaches.push_back(aabb_of(piece.outer).grown(kTolerance));
+    }
+    tree_ = BoxTree(reaches);
+  }
+
+  std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample) const {
+    for (const std::uint32_t index : tree_.find_overlapping({sample.point, sample.point})) {
+      const FacePolygon& other = *pieces_[index];
+      const double facing = dot(own_normal(piece), other.plane.normal);
+      if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, other.plane)) continue;
+      if (other.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
+      return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<const FacePolygon*> pieces_;
+  BoxTree tree_;
+};
+
 /// The other solid may rest on a piece with an edge or a corner, and a point of its surface is neither in nor out. So
 /// this is a point near the sample that is clear of that surface, if there is one.
 Vec3 point_clear_of(const SolidOperand& other, const FacePolygon& piece, const FaceSample& sample) {
@@ -55,15 +87,16 @@ Vec3 point_clear_of(const SolidOperand& other, const FacePolygon& piece, const F
   return point;
 }
 
-/// Pieces without area are left out.
+/// Pieces without area are left out. `flush_of` tells whether a piece lies on the other solid's surface, and how.
+template <class FlushOf>
 ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces, const SolidOperand& other,
-                                                WorkBudget& budget) {
+                                                FlushOf flush_of, WorkBudget& budget) {
   const SolidInterior interior(other.faces);
   std::vector<ClassedPiece> classed;
   for (FacePolygon& piece : pieces) {
     const auto sample = piece.area() > kMinFaceArea ? face_sample_point(piece) : std::nullopt;
     if (!sample) continue;
-    std::optional<FaceClass> where = flush_class(piece, *sample, other);
+    std::optional<FaceClass> where = flush_of(piece, *sample);
     if (!where) {
       QM_TRY(budget.charge(interior.triangle_count()));
       where = interior.contains(point_clear_of(other, piece, *sample)) ? FaceClass::Inside : FaceClass::Outside;
@@ -93,8 +126,13 @@ ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, Sol
   const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
   std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));
-  std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, budget));
-  std::vector<ClassedPiece> of_b = QM_TRY(classify(std::move(pieces_of_b), a, budget));
+  const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) { return flush_class(piece, sample, b); };
+  std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, on_b, budget));
+  const FlushPieces flush(of_a);
+  const auto on_a = [&](const FacePolygon& piece, const FaceSample& sample) {
+    return flush.flush_class(piece, sample);
+  };
+  std::vector<ClassedPiece> of_b = QM_TRY(classify(std::move(pieces_of_b), a, on_a, budget));
 
   std::vector<FacePolygon> kept;
   for (auto& [piece, where] : of_a) {

@@ -81,7 +81,7 @@ class OperandSnapper {
     KnownPoint& entry = known(point);
     if (!entry.snapped) {
       if (reach_.contains(point)) QM_TRY(budget_.charge(search_cost_));
-      entry.snapped = search(point, std::move(entry.planes));
+      entry.snapped = search(point, entry.planes);
     }
     return *entry.snapped;
   }
@@ -94,15 +94,13 @@ class OperandSnapper {
 
   KnownPoint& known(const Vec3& point) { return points_[{point.x, point.y, point.z}]; }
 
-  Vec3 search(const Vec3& point, std::vector<Plane> planes) const {
-    const std::vector<std::uint32_t> near = target_.faces_near({point, point});
+  /// A point that is only near a face stays where it is: moving it alone would bend its own faces off their planes,
+  /// and the cuts find it within the tolerance anyway.
+  Vec3 search(const Vec3& point, std::span<const Plane> planes) const {
     NearestBoundary nearest(point);
-    for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
+    for (const std::uint32_t index : target_.faces_near({point, point})) nearest.offer(target_.faces[index]);
     if (nearest.corner) return *nearest.corner;
     if (nearest.side) return nearest.foot();
-    for (const std::uint32_t index : near) {
-      if (target_.faces[index].holds(point)) planes.push_back(target_.faces[index].plane);
-    }
     return snap_to_planes(point, planes);
   }
 

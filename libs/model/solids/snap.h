@@ -9,8 +9,8 @@
 
 namespace qm {
 
-/// `operand` with each point that is near `target` moved onto a vertex of it, else onto an edge, else onto faces. A
-/// face that lies nearly in the plane of one of the target's is laid into that plane as a whole.
+/// `operand` with each point that is near `target` moved onto a vertex of it, else onto an edge. A face that lies
+/// nearly in the plane of one of the target's is laid into that plane as a whole.
 ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget);
 
 /// What an end of a cut has been moved onto, from the least firm to the most.
