@@ -111,6 +111,16 @@ std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& 
   return intervals;
 }
 
+std::vector<Segment> nearly_flush_sides(const FacePolygon& a, const FacePolygon& b) {
+  std::vector<Segment> segments;
+  if (!plane_meeting(a.plane, b.plane) || std::abs(dot(a.plane.normal, b.plane.normal)) < kParallelNormalCosine) {
+    return segments;
+  }
+  add_sides_within(segments, b, a);
+  add_sides_within(segments, a, b);
+  return segments;
+}
+
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b, CutEnds ends) {
   if (const auto line = plane_meeting(a.plane, b.plane)) return crossing_segments(a, b, *line, ends);
   std::vector<Segment> segments;

@@ -34,4 +34,8 @@ enum class CutEnds {
 /// The segments that lie in both faces: where they cross or, in one plane, the sides of each within the other.
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b, CutEnds ends = CutEnds::OnLine);
 
+/// Where faces that are turned against each other by a hair lie on each other: the sides of each that run within
+/// `kTolerance` of the other. They meet there as flush faces do, though their planes cross. None for other faces.
+std::vector<Segment> nearly_flush_sides(const FacePolygon& a, const FacePolygon& b);
+
 }  // namespace qm
