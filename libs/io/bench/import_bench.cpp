@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "base/tests/fixtures/temp_folder.h"
+#include "io/bench/program_cost.h"
 #include "io/export_file.h"
 #include "io/import_file.h"
 #include "io/little_endian.h"
@@ -67,6 +72,34 @@ void time_insertion(benchmark::State& state, const Bytes& file, std::string_view
     state.counters["definitions"] = model.definitions.size();
   }
 }
+
+/// `quillmere-cli info` on the hilly ground of 500,000 triangles in a binary STL file, which builds its faces, edges
+/// and vertices, beside `assimp info`, which builds none. Target: at most 0.8 times the time (`time_over_peer`) and 1.0
+/// times the peak memory (`memory_over_peer`), as programs started anew.
+void stl_against_peer(benchmark::State& state) {
+  const std::string cli = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillmere-cli").string();
+  if (!std::filesystem::exists(cli)) return state.SkipWithError("quillmere-cli is not built");
+  const TempFolder folder;
+  const std::string file = folder.write("hilly.stl", text_of(ground_stl(500'000, Relief::Hilly)));
+  ProgramCost ours, peer;
+  try {
+    for (auto _ : state) {
+      const ProgramCost our_run = run_program({cli, "info", file}), peer_run = run_program({"assimp", "info", file});
+      ours = {ours.seconds + our_run.seconds, std::max(ours.peak_bytes, our_run.peak_bytes)};
+      peer = {peer.seconds + peer_run.seconds, std::max(peer.peak_bytes, peer_run.peak_bytes)};
+    }
+  } catch (const std::runtime_error& failure) {
+    return state.SkipWithError(failure.what());
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["ours_seconds"] = ours.seconds / runs;
+  state.counters["peer_seconds"] = peer.seconds / runs;
+  state.counters["ours_megabytes"] = ours.peak_bytes / 1e6;
+  state.counters["peer_megabytes"] = peer.peak_bytes / 1e6;
+  state.counters["time_over_peer"] = ours.seconds / peer.seconds;
+  state.counters["memory_over_peer"] = ours.peak_bytes / peer.peak_bytes;
+}
+BENCHMARK(stl_against_peer)->Iterations(3)->Unit(benchmark::kSecond);
 
 void import_stl(benchmark::State& state, Relief relief) {
   time_insertion(state, ground_stl(state.range(0), relief), "stl");

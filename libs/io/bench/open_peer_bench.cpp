@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -7,7 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/tests/fixtures/child_process.h"
+#include "base/tests/fixtures/temp_folder.h"
+#include "io/bench/program_cost.h"
 
 // `quillmere-cli info` on a grid of 10,000 boxes, each a group, beside another modeller that opens the same boxes from
 // its own file, each as a program started anew.
@@ -31,16 +31,6 @@ for i in range(10000):
 bpy.ops.wm.save_as_mainfile(filepath=out)
 )";
 
-/// The seconds that a program takes from its start to its end; throws when it fails.
-double seconds_of(const std::vector<std::string>& command) {
-  const auto start = std::chrono::steady_clock::now();
-  ChildProcess program(command);
-  const int status = program.wait();
-  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-  if (status != 0) throw std::runtime_error(command.front() + " failed: " + program.errors());
-  return taken.count();
-}
-
 /// Target: `info` in at most an eighth of the time of the other program's opening (`ours_over_peer`). The other
 /// program's start with no file is measured too, and `ours_over_peer_open` leaves it out of its time.
 void info_against_peer(benchmark::State& state) {
@@ -53,8 +43,8 @@ void info_against_peer(benchmark::State& state) {
   make.insert(make.end(), {"--python-exit-code", "1", "--python", folder.write("boxes.py", kMakeBoxes), "--",
                            folder / "boxes.blend"});
   try {
-    seconds_of({cli, "sample", "--big", "100", "--out", folder / "boxes.qmo"});
-    seconds_of(make);
+    run_program({cli, "sample", "--big", "100", "--out", folder / "boxes.qmo"});
+    run_program(make);
   } catch (const std::runtime_error& failure) {
     return state.SkipWithError(failure.what());
   }
@@ -63,9 +53,9 @@ void info_against_peer(benchmark::State& state) {
 
   double ours = 0, peer = 0, peer_empty = 0;
   for (auto _ : state) {
-    ours += seconds_of({cli, "info", folder / "boxes.qmo"});
-    peer += seconds_of(peer_open);
-    peer_empty += seconds_of(peer_start);
+    ours += run_program({cli, "info", folder / "boxes.qmo"}).seconds;
+    peer += run_program(peer_open).seconds;
+    peer_empty += run_program(peer_start).seconds;
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["ours_seconds"] = ours / runs;
