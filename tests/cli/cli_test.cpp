@@ -7,6 +7,8 @@
 #include "base/base64.h"
 #include "base/text.h"
 #include "image/decode.h"
+#include "model/core/attributes.h"
+#include "model/garden/garden_info.h"
 
 namespace qm {
 
@@ -57,6 +59,25 @@ std::string error_in(const Json& result) {
 RgbaImage picture_in(const Json& result) {
   if (result.contains("isError")) throw std::runtime_error(error_in(result));
   return decode_image(base64_decode(result.at("content").at(0).at("data").get<std::string>()).value()).value();
+}
+
+std::vector<std::pair<InstanceId, std::string>> design_proposals_in(const Model& model) {
+  std::vector<std::pair<InstanceId, std::string>> found;
+  for (const auto& [id, instance] : model.root.instances) {
+    const AttrValue* style = lookup_attribute(model.attributes, instance.definition, "quillmere.design", "style");
+    if (style) found.emplace_back(id, std::get<std::string>(style->value));
+  }
+  return found;
+}
+
+std::vector<std::string> terrain_gradings_in(const Model& model) {
+  std::vector<std::string> labels;
+  for (const auto& [id, definition] : model.definitions) {
+    const auto* terrain = definition.garden ? std::get_if<TerrainInfo>(&*definition.garden) : nullptr;
+    if (!terrain) continue;
+    for (const GradeRecord& grading : terrain->gradings) labels.push_back(grading.label);
+  }
+  return labels;
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include "fixtures/child_process.h"
 #include "image/image.h"
 #include "json/json.h"
+#include "model/core/model.h"
 
 namespace qm {
 
@@ -54,5 +55,11 @@ Json answer_in(const Json& result);
 std::string error_in(const Json& result);
 
 RgbaImage picture_in(const Json& result);
+
+/// The root groups of a model that are design proposals, with their style, in id order.
+std::vector<std::pair<InstanceId, std::string>> design_proposals_in(const Model& model);
+
+/// The labels of the earthworks recorded on the model's terrains, oldest first.
+std::vector<std::string> terrain_gradings_in(const Model& model);
 
 }  // namespace qm

@@ -18,16 +18,6 @@ struct DesignExample : CliTest {
     const Bytes bytes = read_file_limited(folder / name, 1 << 30).value();
     return load_model_file(bytes).value().model;
   }
-
-  /// The root groups that are design proposals, with their style, in id order.
-  static std::vector<std::pair<InstanceId, std::string>> proposals(const Model& model) {
-    std::vector<std::pair<InstanceId, std::string>> found;
-    for (const auto& [id, instance] : model.root.instances) {
-      const AttrValue* style = lookup_attribute(model.attributes, instance.definition, "quillmere.design", "style");
-      if (style) found.emplace_back(id, std::get<std::string>(style->value));
-    }
-    return found;
-  }
 };
 
 TEST_F(DesignExample, FourProposalsAreMadeAndOneIsKeptAsTheGarden) {
@@ -35,7 +25,7 @@ TEST_F(DesignExample, FourProposalsAreMadeAndOneIsKeptAsTheGarden) {
   const Json report = json::parse(cli("run --script design.txt --out proposals.qmo")).value();
   EXPECT_EQ(report["ok"], 18) << report.dump();
   const Model made = open("proposals.qmo");
-  const auto four = proposals(made);
+  const auto four = design_proposals_in(made);
   ASSERT_EQ(four.size(), 4u);
   EXPECT_EQ(four[2].second, "natural");
 
@@ -43,10 +33,12 @@ TEST_F(DesignExample, FourProposalsAreMadeAndOneIsKeptAsTheGarden) {
   const Json used = json::parse(cli("run proposals.qmo --script - --out garden.qmo", keep + "\n")).value();
   EXPECT_EQ(used["ok"], 1) << used.dump();
   const Model garden = open("garden.qmo");
-  EXPECT_TRUE(proposals(garden).empty());
+  EXPECT_TRUE(design_proposals_in(garden).empty());
   const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::get<std::string>(kept->value), "natural");
+  // With the earthworks done, the pond is dug into the sloping ground.
+  EXPECT_THAT(terrain_gradings_in(garden), testing::Contains("Pond"));
 
   const Json facts = info("garden.qmo");
   EXPECT_GT(facts["counts"]["instances"].get<int>(), 100) << facts.dump();

@@ -450,30 +450,32 @@ TEST_F(SiteCapture, EachRegionFromItsServices) {
 TEST_F(SiteCapture, ACapturedSiteIsDesignedAndOneProposalIsKept) {
   serve(kFlanders);
   // A capture ends on the flat plan; the proposals are made with the relief shown.
-  std::vector<ToolCall> calls{command("map_capture", capture_arguments(kFlanders)),
-                              command("toggle_relief", {{"on", true}}),
-                              command("garden_brief", {{"water", "pond"}, {"kitchen", "raised"}})};
-  for (const std::string_view style : {"modern", "cottage", "natural", "family"})
-    calls.push_back(command("garden_design", {{"style", style}}));
-  calls.push_back(command("design_list"));
-  calls.push_back(command("save", {{"path", "proposals.qmo"}}));
-  const std::vector<Json> made = mcp(calls);
-  for (std::size_t i = 3; i < 7; ++i) EXPECT_GT(answer_in(made.at(i))["figures"]["plants"].get<int>(), 0) << i;
-  const Json list = answer_in(made.at(7));
-  ASSERT_EQ(list["proposals"].size(), 4u);
+  std::string script = fmt::format("command map_capture {}\n", json::compact(capture_arguments(kFlanders)));
+  script += R"(command toggle_relief {"on": true}
+command garden_brief {"water": "pond", "kitchen": "raised"}
+command garden_design {"style": "modern"}
+command garden_design {"style": "cottage"}
+command garden_design {"style": "natural"}
+command garden_design {"style": "family"}
+command design_list {}
+)";
+  const Json made = json::parse(cli("run --script - --out proposals.qmo", script)).value();
+  EXPECT_EQ(made["ok"], 8) << made.dump();
+  const auto four = design_proposals_in(open("proposals.qmo"));
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[2].second, "natural");
 
-  const std::vector<Json> used =
-      mcp({command("open", {{"path", "proposals.qmo"}}), command("design_use", {{"id", list["proposals"][2]["group"]}}),
-           command("save", {{"path", "garden.qmo"}}), command("export_model", {{"path", "garden.glb"}})});
-  const Json kept = answer_in(used.at(1));
-  EXPECT_EQ(kept["used"], "Design: Natural");
-  EXPECT_EQ(kept["earthworks"], true);
-  EXPECT_EQ(kept["removed"].size(), 3u);
-  answer_in(used.at(3));
+  const std::string keep = fmt::format(R"(command design_use {{"id": "{}"}})", id_text(four[2].first));
+  const Json used = json::parse(cli("run proposals.qmo --script - --out garden.qmo", keep + "\n")).value();
+  EXPECT_EQ(used["ok"], 1) << used.dump();
   const Model garden = open("garden.qmo");
+  EXPECT_TRUE(design_proposals_in(garden).empty());
   EXPECT_EQ(std::get<std::string>(lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used")->value),
             "natural");
+  // With the earthworks done, the pond is dug into the captured ground.
+  EXPECT_THAT(terrain_gradings_in(garden), testing::Contains("Pond"));
   EXPECT_GT(info("garden.qmo")["counts"]["instances"].get<int>(), 100);
+  cli("convert garden.qmo garden.glb");
   const Ran glb = shell("assimp info garden.glb");
   EXPECT_EQ(glb.status, 0) << glb.errors;
   EXPECT_THAT(glb.output, HasSubstr("Meshes:"));

@@ -244,7 +244,17 @@ TEST(DesignCommands, ProposalsOnManySitesAddUpValidateReopenAndUndoWhole) {
     brief.erase("wishes");
     s.run("garden_brief", brief);
     s.run("save_as", {{"path", "before.qmo"}});
-    const Json made = s.run("garden_design", {{"style", word_of(kStyles[i % 4])}, {"seed", i}});
+    const Json args{{"style", word_of(kStyles[i % 4])}, {"seed", i}};
+    const auto plan_of = [&](const Json& made) {
+      const DefinitionId definition = s.model.root.instances.at(group_of(made)).definition;
+      return design::plan_text(design::stored_plan(s.model, definition).value());
+    };
+    std::string one;
+    with_threads(1, [&] { one = plan_of(s.run("garden_design", args)); });
+    s.run("undo");
+    Json made;
+    with_threads(8, [&] { made = s.run("garden_design", args); });
+    EXPECT_EQ(plan_of(made), one) << i;
     EXPECT_TRUE(s.validator.check(s.model)) << i;
     const Json cost = made["figures"]["cost"];
     double low = 0, high = 0;
@@ -400,11 +410,14 @@ TEST(DesignCommands, OnSlopingGroundAProposalIsUsedWithItsEarthworks) {
   EXPECT_GT(earthworks["cut_m3"].get<double>() + earthworks["fill_m3"].get<double>(), 0);
   EXPECT_THAT(made["figures"]["notes"].dump(), HasSubstr("fitting the ground (done when this proposal is used)"));
   const Model before = s.model;
+  s.run("save_as", {{"path", "before.qmo"}});
   const Json used = s.run("design_use", {{"id", made["group"]}});
   EXPECT_EQ(used["earthworks"], true);
   for (const Json& note : used["notes"]) EXPECT_THAT(note.get<std::string>(), testing::Not(HasSubstr("not graded")));
   s.run("undo");
   EXPECT_TRUE(s.model == before);
+  s.run("save_as", {{"path", "undone.qmo"}});
+  EXPECT_EQ(s.files.at("undone.qmo"), s.files.at("before.qmo"));
 }
 
 TEST(DesignCommands, AProposalIsRebuiltWhereItWasMadeWhenTheModelsBoundsHaveChanged) {
