@@ -26,6 +26,7 @@
 #include "ui/panels/scenes/tab_bar.h"
 #include "ui/panels/site_map/site_map_window.h"
 #include "ui/prefs/preferences_window.h"
+#include "ui/render_window/render_window.h"
 #include "ui/ribbon/keyboard.h"
 #include "ui/ribbon/ribbon.h"
 #include "ui/shortcuts/editor.h"
@@ -92,6 +93,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   draw_plan_sheet_window(app, context);
   draw_design_window(app, context);
   show_site_map_window(app, context);
+  render_window_show(app, context);
 
   draw_preferences_window(app, context);
   draw_start_page(app, context);

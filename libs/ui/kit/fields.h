@@ -41,6 +41,8 @@ struct SliderOptions {
   double max = 1;
   /// 0 picks the roundest value under the pointer.
   double step = 0;
+  /// Equal distances along the track multiply the value by equal factors; `min` must be above 0.
+  bool logarithmic = false;
   /// The text beside the slider; without one there is none.
   std::function<std::string(double)> format = {};
   /// Reads what is typed over that text; without it, a plain number is read.

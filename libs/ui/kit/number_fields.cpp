@@ -57,10 +57,26 @@ double roundest_near(double value, double tolerance) {
   return value;
 }
 
+/// Where `value` lies along the track, from 0 to 1.
+double slider_fraction(double value, const SliderOptions& options) {
+  if (options.logarithmic) {
+    const double span = std::log(options.max / options.min);
+    return span > 0 ? clamp01(std::log(value / options.min) / span) : 0;
+  }
+  const double range = options.max - options.min;
+  return range > 0 ? clamp01((value - options.min) / range) : 0;
+}
+
 double slider_value_at(double x, const Rect& track, const SliderOptions& options) {
   const double range = options.max - options.min;
   const double fraction = clamp01((x - track.min.x) / track.width());
   if (fraction == 0 || fraction == 1) return fraction == 0 ? options.min : options.max;
+  if (options.logarithmic) {
+    // Rounded to what a point of the track is worth where the pointer is.
+    const double value = options.min * std::pow(options.max / options.min, fraction);
+    const double point = value * std::log(options.max / options.min) / track.width();
+    return std::clamp(roundest_near(value, point / 2), options.min, options.max);
+  }
   const double value = options.step > 0 ? options.min + std::round(fraction * range / options.step) * options.step
                                         : roundest_near(options.min + fraction * range, range / track.width() / 2);
   return std::clamp(value, options.min, options.max);
@@ -161,8 +177,7 @@ Response slider(Ui& ui, std::string_view name, double& value, const SliderOption
       response.held && pointer ? std::optional(slider_value_at(pointer->x, track, options)) : std::nullopt;
   follow_drag(response, pending_number(ui, response.id), dragged, value);
 
-  const double range = options.max - options.min;
-  paint_slider(ui, response, track, range > 0 ? clamp01((value - options.min) / range) : 0);
+  paint_slider(ui, response, track, slider_fraction(value, options));
   const std::string text = options.format ? options.format(value) : number_text(value);
   if (options.format && !typing) {
     painter.text(rect.at(kRightCentre), kRightCentre, text, kSmallFont, ui.palette().text_secondary);

@@ -16,6 +16,7 @@
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/panels/site_map/site_map_state.h"
 #include "ui/prefs/preferences_window.h"
+#include "ui/render_window/render_state.h"
 #include "ui/ribbon/report.h"
 #include "ui/trays/tray_windows.h"
 #include "ui/trays/trays.h"
@@ -49,7 +50,8 @@ Json windows_value(const GuiApp& app) {
           {"extensionManager", extension_ui(app).show_extension_manager},
           {"scriptConsole", extension_ui(app).show_script_console},
           {"design", app.state<DesignWindow>().open},
-          {"siteMap", app.state<SiteMapState>().open}};
+          {"siteMap", app.state<SiteMapState>().open},
+          {"render", app.state<RenderWindow>().open}};
 }
 
 Json console_value(const GuiApp& app) {
