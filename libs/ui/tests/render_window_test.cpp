@@ -268,6 +268,12 @@ TEST(RenderJobs, AGraphicsCardJobStoppedWhileItsSceneBuildsTracesOneSample) {
   EXPECT_THAT(render_status_line(t.app.state<RenderWindow>()), HasSubstr("1 / 16 samples"));
   EXPECT_THAT(render_status_line(t.app.state<RenderWindow>()), HasSubstr("stopped · GPU"));
 
+  // The card's limits fail a job without handing it to the processor.
+  EXPECT_EQ(t.run("render_start", {{"width", 3840}, {"height", 2160}})["device"], "gpu");
+  const Json refused = run_to_end(t);
+  EXPECT_THAT(refused["error"].get<std::string>(), HasSubstr("3840×2160 is too large"));
+  EXPECT_EQ(refused["device"], "gpu");
+
   // Switched off, the card is left alone.
   EXPECT_EQ(t.run("render_start", {{"gpu", false}, {"width", 16}, {"height", 16}})["device"], "cpu");
   EXPECT_EQ(run_to_end(t)["device"], "cpu");
