@@ -211,7 +211,9 @@ Result<Json> spawn_render_job(GuiApp& app) {
                 .camera = app.session.model.camera,
                 .progress = progress,
                 .cancel = cancel};
-  const Json answer{{"width", size.width}, {"height", size.height}, {"samples", quality.samples}};
+  const auto answer = [&](std::string_view device) {
+    return Json{{"width", size.width}, {"height", size.height}, {"samples", quality.samples}, {"device", device}};
+  };
   if (window.use_gpu && render_gpu_available(app)) {
     window.device = "gpu";
     GpuRenderJob gpu{.settings = {.width = size.width,
@@ -230,9 +232,7 @@ Result<Json> spawn_render_job(GuiApp& app) {
     job.kind = std::move(gpu);
     window.job = std::move(job);
     set_status_quiet(app, tr_args("render.rendering_gpu", {{"width", size.width}, {"height", size.height}}));
-    Json gpu_answer = answer;
-    gpu_answer["device"] = "gpu";
-    return gpu_answer;
+    return answer(window.device);
   }
 
   window.device = "cpu";
@@ -266,9 +266,7 @@ Result<Json> spawn_render_job(GuiApp& app) {
   }
   window.job = std::move(job);
   set_status_quiet(app, tr_args("render.rendering", {{"width", size.width}, {"height", size.height}}));
-  Json cpu_answer = answer;
-  cpu_answer["device"] = "cpu";
-  return cpu_answer;
+  return answer(window.device);
 }
 
 void render_window_poll(GuiApp& app, kit::Context& context) {
