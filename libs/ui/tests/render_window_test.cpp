@@ -179,6 +179,42 @@ TEST(RenderJobs, AProcessorJobRendersToItsTargetAndIsSaved) {
   EXPECT_EQ(t.status(), "Saved chosen.png");
 }
 
+std::vector<std::string> entries_of(TestApp& t, std::string_view combo) {
+  t.click(std::string(combo));
+  std::vector<std::string> labels;
+  bool after_combo = false;  // The tray's lists come before it.
+  for (const kit::WidgetRecord& record : t.context().widgets()) {
+    after_combo |= record.kind == kit::WidgetKind::ComboBox && record.label == combo;
+    // A popup that finds its width draws its entries twice.
+    if (after_combo && record.kind == kit::WidgetKind::SelectableLabel && !std::ranges::count(labels, record.label)) {
+      labels.push_back(record.label);
+    }
+  }
+  t.key(kit::Key::Escape);
+  return labels;
+}
+
+TEST(RenderWindowLayout, TheChoicesAndTheirHints) {
+  TestApp t;
+  t.run("render_window");
+  const std::pair<std::string, std::string> qualities[] = {{"Draft", "16 samples per pixel, 4 bounces"},
+                                                           {"Good", "128 samples per pixel, 8 bounces"},
+                                                           {"Best", "1024 samples per pixel, 12 bounces"}};
+  for (const auto& [name, hint] : qualities) {
+    t.click("hxd_render_quality");
+    t.hover({kit::WidgetKind::SelectableLabel, name});
+    t.wait(1);
+    EXPECT_TRUE(t.has(hint)) << name;
+    t.click({kit::WidgetKind::SelectableLabel, name});
+    EXPECT_EQ(t.run("render_status")["quality"], name);
+  }
+  EXPECT_THAT(entries_of(t, "hxd_render_size"),
+              testing::ElementsAre("Viewport", "640 × 360", "1280 × 720", "1920 × 1080", "3840 × 2160"));
+  EXPECT_THAT(entries_of(t, "hxd_render_fstop"),
+              testing::ElementsAre("Off", "f/1.4", "f/2", "f/2.8", "f/4", "f/5.6", "f/8", "f/11", "f/16", "f/22"));
+  EXPECT_FALSE(t.has("Use GPU")) << "without a graphics card";
+}
+
 TEST(RenderWindowLayout, ItFitsEveryScreenInEveryLanguage) {
   TestApp t;
   t.run("camera_lens", {{"f_stop", 5.6}});
