@@ -43,7 +43,16 @@ TEST(RenderWindowCommands, TheStatusBeforeAnyRenderAndTheRefusals) {
             "unknown quality `  Photographic q` (draft, good, best)");
   EXPECT_EQ(t.run("render_status")["open"], false) << "a refused start opens nothing";
 
-  t.run("render_window");
+  const Json menus = t.call("menu.list");
+  const auto window_menu = std::ranges::find(menus, Json("Window"), [](const Json& menu) { return menu["label"]; });
+  ASSERT_NE(window_menu, menus.end());
+  const Json& entries = (*window_menu)["children"];
+  const auto entry =
+      std::ranges::find(entries, Json("render_window"), [](const Json& e) { return e.value("command", Json()); });
+  ASSERT_NE(entry, entries.end());
+  EXPECT_EQ((*entry)["label"], "Render…");
+  t.choose_action("render_window");
+  EXPECT_TRUE(t.app.state<RenderWindow>().open);
   EXPECT_FALSE(t.widget("Save PNG…").enabled);
   EXPECT_TRUE(t.has("No image yet"));
   EXPECT_TRUE(t.has("Press Render to path-trace the current view"));
