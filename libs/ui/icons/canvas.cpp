@@ -33,6 +33,12 @@ double icon_pixels_per_point(double reported) {
   return std::clamp(reported, 0.25, 16.0);
 }
 
+double icon_stroke_pixels(double side, double pixels_per_point) {
+  constexpr double kLargestStrokedSide = 4096;
+  const double stroked = std::isinf(side) ? 0 : std::clamp(side, 0.0, kLargestStrokedSide);
+  return std::clamp(std::ceil(std::sqrt(stroked / kSide) * 1.5 * pixels_per_point - 0.5), 1.0, 64.0);
+}
+
 IconColours::IconColours(const kit::Palette& palette)
     : ink(palette.icon_ink),
       paper(palette.icon_paper),
@@ -71,7 +77,7 @@ IconCanvas::IconCanvas(const kit::Painter& painter, const kit::Rect& square, con
       origin_(square.min),
       pixels_per_point_(icon_pixels_per_point(painter.pixels_per_point())),
       scale_(square.width() / kSide),
-      stroke_pixels_(std::clamp(std::ceil(std::sqrt(scale_) * 1.5 * pixels_per_point_ - 0.5), 1.0, 64.0)) {}
+      stroke_pixels_(icon_stroke_pixels(square.width(), pixels_per_point_)) {}
 
 Vec2 IconCanvas::to_screen(Vec2 point) const {
   return origin_ + Vec2{mirrored_ ? kSide - point.x : point.x, point.y} * scale_;

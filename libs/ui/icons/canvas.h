@@ -34,6 +34,9 @@ inline constexpr Rgba8 kNoColour = kit::kTransparent;
 
 /// The display scale that icons are drawn at: 1 for a scale that is no usable number, else within 0.25 to 16.
 double icon_pixels_per_point(double reported);
+/// The width of an icon's strokes in whole pixels, for a square of `side` points; larger squares than 4096 points
+/// are stroked as that one.
+double icon_stroke_pixels(double side, double pixels_per_point);
 
 /// Draws in a square of 20 by 20 units with y downwards, with one stroke width, snapped so that strokes stay sharp.
 /// Angles are degrees, clockwise from the right.

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -87,6 +88,14 @@ TEST(Icons, DrawAtOnePixelAPointWhenTheDisplayScaleIsNoUsableNumber) {
                                        {1.5, 1.5},
                                        {100.0, 16.0}}) {
     EXPECT_EQ(icon_pixels_per_point(reported), used) << reported;
+  }
+}
+
+TEST(Icons, StrokesGrowWithTheSquareUpToAFixedSize) {
+  const std::tuple<double, double, double> cases[]{{20, 1, 1},      {20, 2, 3},       {40, 1, 2}, {4096, 1, 21},
+                                                   {10'000, 1, 21}, {10'000, 16, 64}, {0, 1, 1}};
+  for (const auto& [side, pixels_per_point, stroke] : cases) {
+    EXPECT_EQ(icon_stroke_pixels(side, pixels_per_point), stroke) << side << " at " << pixels_per_point;
   }
 }
 
