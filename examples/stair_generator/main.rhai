@@ -1,4 +1,5 @@
-// A flight of solid steps, climbing along the green axis from the origin.
+// A flight of solid steps, climbing along the green axis: from the origin in an empty model, otherwise on the
+// ground just past the red end of what the model holds, so that the steps never cut into it.
 //
 // Parameters (all optional): steps (a count), rise and going (the height and depth of one step) and width,
 // as lengths such as "15cm" or numbers of inches.
@@ -15,8 +16,13 @@ fn make_stairs(params) {
   let rise = size_of(params, "rise", "15cm");
   let going = size_of(params, "going", "30cm");
   let width = size_of(params, "width", "1m");
+  let start = [0.0, 0.0];
+  let bounds = model_info().bounds;
+  if bounds != () {
+    start = [bounds.max[0] + going, bounds.min[1]];
+  }
   for i in 0..steps {
-    let drawn = run("rectangle", #{corner: [0.0, i * going, 0.0], size: [width, going]});
+    let drawn = run("rectangle", #{corner: [start[0], start[1] + i * going, 0.0], size: [width, going]});
     run("pushpull", #{face: drawn.face, distance: -(i + 1) * rise});
   }
   print(`${steps} steps, ${format_length(steps * rise)} high`);

@@ -32,6 +32,18 @@ TEST_F(Extension, TheExampleBuildsAFlightOfSteps) {
   EXPECT_EQ(done["log"].back()["text"], "4 steps, 0.800m high");
 }
 
+TEST_F(Extension, TheExampleBuildsItsStepsBesideTheSampleHouse) {
+  copy_example();
+  const Json house = report("extension --sample --script - --out house.qmo", "()");
+  const Json done = report("extension --sample --dir stair_generator --invoke make_stairs --out stairs.qmo");
+  EXPECT_EQ(done["error"], nullptr);
+  EXPECT_EQ(done["log"].back()["text"], "5 steps, 0.750m high");
+  // The house is left whole and the five steps, 30 cm deep and 1 m wide, stand just past its far side.
+  EXPECT_EQ(done["model"]["faces"], house["model"]["faces"].get<int>() + 5 + 5 + 2 + 1 + 1);
+  const double far_side = info("house.qmo")["bounds"]["max"][0].get<double>();
+  EXPECT_NEAR(info("stairs.qmo")["bounds"]["max"][0].get<double>(), far_side + 0.3 + 1.0, 1e-9);
+}
+
 TEST_F(Extension, ConsoleScriptsRunAsTheScriptConsoleRunsThem) {
   const Json done = report("extension --script -", "let a = [3, 1, 2]; a.sort(); print(a); a.len()");
   EXPECT_EQ(done["result"], "3");
