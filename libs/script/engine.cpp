@@ -74,22 +74,37 @@ Result<Ast, ScriptError> Engine::compile(std::string_view source) const {
 
 Result<Value, ScriptError> Engine::run(const Ast& ast, Scope& scope) {
   operations_ = 0;
-  Interpreter interpreter(*this, scope, ast.get());
-  return Interpreter::finish(interpreter.run_statements(*ast));
+  auto result = [&] {
+    Interpreter interpreter(*this, scope, ast.get());
+    return Interpreter::finish(interpreter.run_statements(*ast));
+  }();
+  return finish_run(std::move(result));
 }
 
 Result<Value, ScriptError> Engine::call_function(const Ast& ast, std::string_view name, std::vector<Value> args) {
   operations_ = 0;
-  Scope scope;
-  Interpreter interpreter(*this, scope, ast.get());
-  return Interpreter::finish(interpreter.call_named(intern(name), std::move(args), {}));
+  auto result = [&] {
+    Scope scope;
+    Interpreter interpreter(*this, scope, ast.get());
+    return Interpreter::finish(interpreter.call_named(intern(name), std::move(args), {}));
+  }();
+  return finish_run(std::move(result));
 }
 
 Result<Value, ScriptError> Engine::call_value(const Ast& ast, const Value& function, std::vector<Value> args) {
   operations_ = 0;
-  Scope scope;
-  Interpreter interpreter(*this, scope, ast.get());
-  return Interpreter::finish(interpreter.call_value(function, std::move(args), nullptr, {}));
+  auto result = [&] {
+    Scope scope;
+    Interpreter interpreter(*this, scope, ast.get());
+    return Interpreter::finish(interpreter.call_value(function, std::move(args), nullptr, {}));
+  }();
+  return finish_run(std::move(result));
+}
+
+// Many runs each leaving a cycle behind would otherwise grow the memory without end, under every size limit.
+Result<Value, ScriptError> Engine::finish_run(Result<Value, ScriptError> result) {
+  cells_.collect();
+  return result;
 }
 
 }  // namespace qm::script

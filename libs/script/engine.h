@@ -163,11 +163,16 @@ class Engine {
 
   /// The operations counted by the last run.
   std::uint64_t operations() const { return operations_; }
+  /// The shared cells (captured variables) alive; each run ends by freeing those that only hold each other.
+  std::size_t shared_cells() const { return cells_.size(); }
 
   const std::vector<Native>* natives(Name name, std::size_t arity) const;
   const Native* getter(Name name, Type type) const;
 
  private:
+  Result<Value, ScriptError> finish_run(Result<Value, ScriptError> result);
+
+  CellRegistry cells_;  // first, so that it outlives the values that the other members hold
   std::unordered_map<std::uint64_t, std::vector<Native>> natives_;
   std::unordered_map<std::uint64_t, Native> getters_;
   std::function<void(std::string_view)> print_;

@@ -490,7 +490,7 @@ Flow Interpreter::eval_closure(const Node& node) {
     Scope::Slot* slot = find_variable(probe);
     if (slot == nullptr) continue;
     // The variable becomes shared: the closure and the scope see each other's writes.
-    if (!slot->value.is_shared()) slot->value = Value::shared(std::move(slot->value));
+    if (!slot->value.is_shared()) slot->value = Value::shared(std::move(slot->value), &engine_.cells_);
     data.curried.push_back(slot->value);
     data.captured.push_back(name);
   }

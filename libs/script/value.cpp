@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/check.h"
 #include "base/text.h"
@@ -42,11 +44,6 @@ struct FnObject final : HeapObject {
   Sizes sizes;
   explicit FnObject(FnData d) : HeapObject(Type::FnPtr), data(std::move(d)) {}
 };
-struct CellObject final : HeapObject {
-  Value value;
-  explicit CellObject(Value v) : HeapObject(Type::Shared), value(std::move(v)) {}
-};
-
 // Objects whose last reference went while another was being freed wait here, so that freeing a value nested
 // 50,000 deep takes a loop and not 50,000 stack frames.
 thread_local std::vector<HeapObject*> doomed;
@@ -71,6 +68,28 @@ Sizes direct_sizes(const FnData& data) {
 
 }  // namespace
 
+struct CellObject final : HeapObject {
+  Value value;
+  CellRegistry* registry = nullptr;
+  CellObject* previous = nullptr;
+  CellObject* next = nullptr;
+
+  CellObject(Value v, CellRegistry* r) : HeapObject(Type::Shared), value(std::move(v)), registry(r) {
+    if (registry == nullptr) return;
+    next = registry->first_;
+    if (next != nullptr) next->previous = this;
+    registry->first_ = this;
+    ++registry->size_;
+  }
+  CellObject(const CellObject&) = delete;
+  ~CellObject() override {
+    if (registry == nullptr) return;
+    (previous != nullptr ? previous->next : registry->first_) = next;
+    if (next != nullptr) next->previous = previous;
+    --registry->size_;
+  }
+};
+
 void release(HeapObject* object) {
   if (--object->references != 0) return;
   if (freeing) {
@@ -94,6 +113,7 @@ struct ValueAccess {
     v.bits_.object = object;
     return v;
   }
+  static HeapObject* object(const Value& v) { return v.bits_.object; }
 };
 
 Value::Value(std::string text) : type_(Type::String) { bits_.object = new StringObject(std::move(text)); }
@@ -126,9 +146,9 @@ Value Value::timestamp(Clock::time_point at) {
   v.bits_.integer = at.time_since_epoch().count();
   return v;
 }
-Value Value::shared(Value inner) {
+Value Value::shared(Value inner, CellRegistry* registry) {
   if (inner.is_shared()) return inner;
-  return ValueAccess::make(Type::Shared, new CellObject(std::move(inner)));
+  return ValueAccess::make(Type::Shared, new CellObject(std::move(inner), registry));
 }
 
 const std::string& Value::as_string() const { return object<StringObject>().text; }
@@ -174,6 +194,90 @@ void Value::recount() {
 }
 
 const Value& Value::shared_value() const { return object<CellObject>().value; }
+
+namespace {
+
+// Calls `visit` with each object that `object` holds directly and through which a path may lead back to a cell:
+// arrays, maps, function values and cells. Strings, BLOBs and ranges hold no values.
+template <class Visit>
+void for_each_held(const HeapObject* object, Visit&& visit) {
+  const auto offer = [&](const Value& v) {
+    const Type type = v.type();
+    if (type == Type::Array || type == Type::Map || type == Type::FnPtr || type == Type::Shared) {
+      visit(ValueAccess::object(v));
+    }
+  };
+  switch (object->type) {
+    case Type::Array:
+      for (const Value& item : static_cast<const ArrayObject*>(object)->items) offer(item);
+      break;
+    case Type::Map:
+      for (const auto& [key, item] : static_cast<const MapObject*>(object)->entries) offer(item);
+      break;
+    case Type::FnPtr:
+      for (const Value& item : static_cast<const FnObject*>(object)->data.curried) offer(item);
+      break;
+    case Type::Shared: offer(static_cast<const CellObject*>(object)->value); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+CellRegistry::~CellRegistry() {
+  for (CellObject* cell = first_; cell != nullptr;) {
+    CellObject* next = cell->next;
+    cell->registry = nullptr;
+    cell->previous = cell->next = nullptr;
+    cell = next;
+  }
+}
+
+std::size_t CellRegistry::collect() {
+  if (first_ == nullptr) return 0;
+  // Count, for every object reachable from a cell, the references that come from objects so reached.
+  std::unordered_map<const HeapObject*, std::size_t> held_inside;
+  std::vector<const HeapObject*> pending;
+  for (const CellObject* cell = first_; cell != nullptr; cell = cell->next) {
+    if (held_inside.try_emplace(cell, 0).second) pending.push_back(cell);
+  }
+  while (!pending.empty()) {
+    const HeapObject* object = pending.back();
+    pending.pop_back();
+    for_each_held(object, [&](const HeapObject* held) {
+      const auto [entry, fresh] = held_inside.try_emplace(held, 0);
+      ++entry->second;
+      if (fresh) pending.push_back(held);
+    });
+  }
+  // An object with more references than those is held from outside; it and all it reaches stay.
+  std::unordered_set<const HeapObject*> reached;
+  for (const auto& [object, count] : held_inside) {
+    if (object->references > count && reached.insert(object).second) pending.push_back(object);
+  }
+  while (!pending.empty()) {
+    const HeapObject* object = pending.back();
+    pending.pop_back();
+    for_each_held(object, [&](const HeapObject* held) {
+      if (reached.insert(held).second) pending.push_back(held);
+    });
+  }
+  // Hold the unreached cells while their contents go, so that none is freed while another still points at it.
+  std::vector<CellObject*> unreached;
+  for (CellObject* cell = first_; cell != nullptr; cell = cell->next) {
+    if (!reached.contains(cell)) {
+      ++cell->references;
+      unreached.push_back(cell);
+    }
+  }
+  {
+    Array contents;
+    contents.reserve(unreached.size());
+    for (CellObject* cell : unreached) contents.push_back(std::move(cell->value));
+  }
+  for (CellObject* cell : unreached) release(cell);
+  return unreached.size();
+}
 
 Sizes Value::sizes() const {
   switch (type_) {

@@ -66,6 +66,29 @@ struct HeapObject {
 void release(HeapObject* object);
 
 class Value;
+struct CellObject;
+
+/// The shared cells that one engine made. Counted references cannot free cells that only hold each other (a
+/// closure kept in the very variable it captured); `collect` finds and frees those.
+class CellRegistry {
+ public:
+  CellRegistry() = default;
+  CellRegistry(const CellRegistry&) = delete;
+  CellRegistry& operator=(const CellRegistry&) = delete;
+  /// Cells that outlive the registry leave it and are freed by their counts alone.
+  ~CellRegistry();
+
+  /// Frees the cells, and what they hold, that no value outside the cells reaches; returns how many were freed.
+  /// Call it while no script runs: the cost is that of walking what the cells hold.
+  std::size_t collect();
+  std::size_t size() const { return size_; }
+
+ private:
+  friend struct CellObject;
+  CellObject* first_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 using Array = std::vector<Value>;
 using Blob = std::vector<std::uint8_t>;
 using Map = std::map<std::string, Value, std::less<>>;
@@ -91,8 +114,9 @@ class Value {
   static Value step_range(double from, double to, double step, bool integers);
   static Value function(FnData data);
   static Value timestamp(Clock::time_point at);
-  /// A shared cell holding `inner`; reads and writes through any copy reach the same value.
-  static Value shared(Value inner);
+  /// A shared cell holding `inner`; reads and writes through any copy reach the same value. A registry, when
+  /// given, keeps track of the cell so that cycles through it can be freed.
+  static Value shared(Value inner, CellRegistry* registry = nullptr);
 
   Value(const Value& other) : type_(other.type_), tag_(other.tag_), bits_(other.bits_) {
     if (is_heap()) ++bits_.object->references;

@@ -61,6 +61,26 @@ TEST(Host, TopLevelVariablesStayInTheKeptScope) {
   EXPECT_EQ(engine.run(*engine.compile("f()"), scope).error().kind, ErrorKind::FunctionNotFound);
 }
 
+TEST(Host, ClosuresKeptInWhatTheyCaptureAreFreedAfterEachRun) {
+  Engine engine;
+  Scope scope;
+  const Ast ast = *engine.compile("fn leave() { let x = 1; x = [|| x]; } fn keep() { let x = 1; x = [|| x]; x }");
+  for (int input = 0; input < 1'000; ++input) {
+    ASSERT_TRUE(engine.run(*engine.compile("{ let m = #{}; m = #{f: || m, load: [m]}; }"), scope));
+  }
+  EXPECT_EQ(engine.shared_cells(), 0u);
+  for (int call = 0; call < 100; ++call) ASSERT_TRUE(engine.call_function(ast, "leave", {}));
+  EXPECT_EQ(engine.shared_cells(), 0u);
+
+  // Cycles that the kept scope or a held value still reaches stay, and still work.
+  ASSERT_TRUE(engine.run(*engine.compile("let kept = #{}; kept = #{f: || kept.n, n: 7};"), scope));
+  const Value held = *engine.call_function(ast, "keep", {});
+  ASSERT_TRUE(engine.call_function(ast, "leave", {}));
+  EXPECT_EQ(engine.shared_cells(), 2u);
+  EXPECT_EQ(engine.run(*engine.compile("kept.f.call()"), scope)->as_int(), 7);
+  EXPECT_EQ(engine.call_value(ast, held.flat().as_array()[0], {})->flat().as_array().size(), 1u);
+}
+
 TEST(Host, CallsScriptFunctionsByNameAndByValue) {
   Engine engine;
   const Ast ast = *engine.compile("fn add(a, b) { a + b } let bonus = 5; let adder = |x| x + bonus; adder");
