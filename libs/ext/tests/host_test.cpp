@@ -191,6 +191,37 @@ TEST_F(HostFixture, TheConsoleKeepsVariablesAndDrawsItsOverlayOnceAtTheEnd) {
   EXPECT_FALSE(session.overlays.contains("console"));
 }
 
+TEST_F(HostFixture, HostCommandsCheckTheirParametersAndTheConsoleLogsEachInput) {
+  attach();
+  const auto error_of = [&](std::string_view command, Json params) {
+    const auto result = execute_command(session, command, params);
+    return result ? "ok" : result.error().message();
+  };
+  for (const Json& params : {Json::object(), Json{{"id", 7}}, Json::array({"stairs"})}) {
+    EXPECT_EQ(error_of("extensions.enable", params), "`id` (the extension id) is required") << params;
+  }
+  EXPECT_EQ(error_of("extensions.install", {{"path", 3}}), "`path` (a .zip file) is required");
+  EXPECT_EQ(error_of("extensions.reload", {{"id", "none"}}), "no extension `none`");
+  EXPECT_EQ(error_of("script_console.eval", {{"code", true}}), "`code` is required");
+  EXPECT_EQ(error_of("script_console.eval", {{"code", std::string(65'537, ' ')}}), "the input is too long");
+  EXPECT_TRUE(host().log().empty());
+  EXPECT_EQ(error_of("script_console.eval", {{"code", std::string(65'535, ' ') + "1"}}), "ok");
+
+  // A failing input leaves its first line, what it printed and its error, in that order.
+  EXPECT_EQ(eval_error("print(1);\r\nprint(2);\nthrow \"no\";"), "Runtime error: no (line 3, position 1)");
+  const Json cleared = *execute_command(session, "extensions.log", {{"clear", 1}});
+  EXPECT_EQ(*execute_command(session, "extensions.log", {{"clear", true}}), cleared);
+  EXPECT_EQ(*execute_command(session, "extensions.log", {}), Json({{"entries", Json::array()}}));
+  const Json& entries = cleared["entries"];
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[1]["text"], "= 1");
+  EXPECT_EQ(entries[2], Json({{"error", false}, {"source", "console"}, {"text", "> print(1);"}}));
+  EXPECT_EQ(entries[3]["text"], "1");
+  EXPECT_EQ(entries[4]["text"], "2");
+  EXPECT_EQ(entries[5],
+            Json({{"error", true}, {"source", "console"}, {"text", "Runtime error: no (line 3, position 1)"}}));
+}
+
 TEST_F(HostFixture, ValuesCrossToJsonAndBack) {
   attach();
   const std::string deep = std::string(33, '[') + "1" + std::string(33, ']');
