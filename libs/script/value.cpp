@@ -225,6 +225,7 @@ void for_each_held(const HeapObject* object, Visit&& visit) {
 }  // namespace
 
 CellRegistry::~CellRegistry() {
+  collect();
   for (CellObject* cell = first_; cell != nullptr;) {
     CellObject* next = cell->next;
     cell->registry = nullptr;

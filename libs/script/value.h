@@ -75,7 +75,7 @@ class CellRegistry {
   CellRegistry() = default;
   CellRegistry(const CellRegistry&) = delete;
   CellRegistry& operator=(const CellRegistry&) = delete;
-  /// Cells that outlive the registry leave it and are freed by their counts alone.
+  /// Frees the cycles that nothing holds any more; cells still held leave the registry, freed by their counts.
   ~CellRegistry();
 
   /// Frees the cells, and what they hold, that no value outside the cells reaches; returns how many were freed.
