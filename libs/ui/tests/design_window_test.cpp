@@ -380,17 +380,23 @@ TEST(AiDesigner, TwoQuickAsksSendOneRequest) {
 }
 
 TEST(AiDesigner, AnAnswerForADocumentThatWasReplacedIsDropped) {
-  DesignApp t;
-  t.run("design_window");
-  auto [sender, receiver] = task_channel<DesignAnswer>();
-  t.window().pending.emplace(DesignRequest{std::move(receiver), t.app.session.document_generation});
-  t.run("new");
-  sender.send(design::AdviceReply{.advice = {.summary = "Late.", .styles = {{.style = "modern"}}}});
-  t.settle();
-  EXPECT_EQ(t.window().note, "The AI designer answered for the garden that was open before; its advice was left out.");
-  EXPECT_FALSE(t.window().summary);
-  EXPECT_TRUE(t.run("design_list")["proposals"].empty());
-  EXPECT_EQ(t.run("design_advice"), (Json{{"advice", nullptr}}));
+  const DesignAnswer answers[]{design::AdviceReply{.advice = {.summary = "Late.", .styles = {{.style = "modern"}}}},
+                               fail(std::string("network: the service hung up"))};
+  for (const DesignAnswer& late : answers) {
+    SCOPED_TRACE(late ? "advice" : "failure");
+    DesignApp t;
+    t.run("design_window");
+    auto [sender, receiver] = task_channel<DesignAnswer>();
+    t.window().pending.emplace(DesignRequest{std::move(receiver), t.app.session.document_generation});
+    t.run("new");
+    sender.send(late);
+    t.settle();
+    EXPECT_EQ(t.window().note,
+              "The AI designer answered for the garden that was open before; its advice was left out.");
+    EXPECT_FALSE(t.window().summary);
+    EXPECT_TRUE(t.run("design_list")["proposals"].empty());
+    EXPECT_EQ(t.run("design_advice"), (Json{{"advice", nullptr}}));
+  }
 }
 
 TEST(AiDesigner, TurnedOffItRefusesWithoutTouchingTheNote) {

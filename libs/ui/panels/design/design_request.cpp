@@ -53,13 +53,13 @@ DesignAnswer design_advice_worker(const std::string& server, const design::Reque
 
 void handle_design_answer(GuiApp& app, DesignAnswer answer, std::uint64_t document_generation) {
   DesignWindow& window = app.state<DesignWindow>();
-  if (!answer) {
-    window.note = tr_args("design.ai_failed", {{"why", answer.error()}});
-    return;
-  }
-  // The advice was asked for another document's garden.
+  // The advice was asked for another document's garden: neither it nor its failure concerns this one.
   if (document_generation != app.session.document_generation) {
     window.note = std::string(tr("design.ai_dropped"));
+    return;
+  }
+  if (!answer) {
+    window.note = tr_args("design.ai_failed", {{"why", answer.error()}});
     return;
   }
   const Outcome taken = run_command(app, "design_advice", {{"advice", design::advice_to_value(answer->advice)}});
