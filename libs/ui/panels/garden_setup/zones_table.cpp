@@ -43,7 +43,8 @@ std::vector<ZoneRow> zone_rows(const Model& model) {
 void zone_swatch(kit::Ui& row, Rgba8 colour, std::string_view name) {
   const kit::Rect square = row.allocate({10, 10});
   row.painter().rect(square, 2, opaque(colour));
-  kit::label(row, name);
+  // The name wraps beside the swatch rather than being cut short.
+  row.column(row.available_width(), [&](kit::Ui& text) { kit::label(text, name); });
 }
 
 void zone_area_table(kit::Ui& ui, const std::vector<ZoneRow>& rows, std::optional<ZoneCommand>& pending) {
@@ -61,11 +62,7 @@ void zone_area_table(kit::Ui& ui, const std::vector<ZoneRow>& rows, std::optiona
   for (const ZoneRow& zone : rows) {
     total += zone.area_m2;
     const auto name = [&](kit::Ui& column) {
-      column.row([&](kit::Ui& row) {
-        const kit::Rect square = row.allocate({10, 10});
-        row.painter().rect(square, 2, opaque(zone_kind_colour(zone.kind)));
-        row.column(row.available_width(), [&](kit::Ui& text) { kit::label(text, zone.name); });
-      });
+      column.row([&](kit::Ui& row) { zone_swatch(row, zone_kind_colour(zone.kind), zone.name); });
     };
     const auto rest = [&](kit::Ui& row) {
       kit::label(row, kit::Text(area_text(zone.area_m2)).secondary());

@@ -85,7 +85,7 @@ void draw_plant_card(GuiApp& app, kit::Ui& ui, const Json& info) {
   };
 
   kit::label(ui, kit::Text(fmt::format("Plant: {}", facts.text("common"))).bold());
-  kit::label(ui, kit::Text(facts.text("botanical")).italic().weak());
+  kit::label(ui, kit::Text(facts.text("botanical")).italic().secondary());
   ui.grid("plant_info_grid", [&](kit::Ui& grid) {
     fact_row(grid, "Type", fmt::format("{} ({}, {})", facts.text("type"), facts.text("habit"), facts.text("foliage")));
 

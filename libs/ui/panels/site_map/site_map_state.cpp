@@ -8,7 +8,6 @@
 namespace qm::ui {
 namespace {
 
-constexpr double kSides[] = {30, 45, 60, 90, 120};
 constexpr double kFitMargin = 20;  ///< Metres: 10 on each side.
 constexpr double kLargestFit = 400;
 constexpr double kFitStep = 5;
@@ -59,8 +58,8 @@ void fit_capture_area(SiteMapState& state) {
   state.centre = Vec2{(*min_x + *max_x) / 2, (*min_y + *max_y) / 2};
   const double extent = std::min(std::max(*max_x - *min_x, *max_y - *min_y) + kFitMargin, kLargestFit);
   if (state.side >= extent) return;
-  const auto listed = std::ranges::find_if(kSides, [&](double side) { return side >= extent; });
-  state.side = listed != std::end(kSides) ? *listed : std::ceil(extent / kFitStep) * kFitStep;
+  const auto listed = std::ranges::find_if(kSiteMapSides, [&](double side) { return side >= extent; });
+  state.side = listed != std::end(kSiteMapSides) ? *listed : std::ceil(extent / kFitStep) * kFitStep;
 }
 
 Json capture_args(const SiteMapState& state) {

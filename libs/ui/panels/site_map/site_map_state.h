@@ -51,6 +51,8 @@ struct SiteMapTask {
 
 /// The square around a chosen address that the preview shows, metres.
 inline constexpr double kPreviewSide = 120;
+/// The sides of the capture square that the window offers, metres; the fit to a plot takes the first that holds it.
+inline constexpr double kSiteMapSides[] = {30, 45, 60, 90, 120};
 /// The most parcels a plot may have.
 inline constexpr std::size_t kMaxPlotParcels = 20;
 

@@ -24,7 +24,6 @@
 namespace qm::ui {
 namespace {
 
-constexpr double kSides[] = {30, 45, 60, 90, 120};
 constexpr double kDetails[] = {0.05, 0.10, 0.25};
 constexpr std::size_t kMaxQueryChars = 200;
 constexpr Rgba8 kSelectedParcel{255, 214, 0};
@@ -121,7 +120,7 @@ void plot_rows(kit::Ui& ui, const SiteMapState& state, SiteMapActions& actions) 
   } else {
     kit::label(ui, tr("site_map.no_parcel"));
   }
-  kit::label(ui, kit::Text(tr("site_map.click_hint")).secondary());
+  kit::label(ui, kit::Text(tr("site_map.click_hint")).weak());
 }
 
 void capture_part(kit::Ui& ui, SiteMapState& state, SiteMapActions& actions) {
@@ -146,7 +145,7 @@ void capture_part(kit::Ui& ui, SiteMapState& state, SiteMapActions& actions) {
       kit::checkbox(row, tr("site_map.with_trees"), state.with_trees).tooltip(tr("site_map.with_trees_hint"));
     });
   });
-  kit::label(ui, kit::Text(credits_line(state.hits[*state.chosen].region)).small().secondary());
+  kit::label(ui, kit::Text(credits_line(state.hits[*state.chosen].region)).small().weak());
   ui.space(4);
   const bool anything = state.with_photo || state.with_parcel || state.with_heights;
   const bool can_capture = !state.busy && anything && site_capture_request(state).has_value();
@@ -157,14 +156,14 @@ void capture_part(kit::Ui& ui, SiteMapState& state, SiteMapActions& actions) {
 void site_map_body(GuiApp& app, kit::Ui& ui, SiteMapActions& actions) {
   SiteMapState& state = app.state<SiteMapState>();
   if (!app.ui_state.prefs.online_maps) {
-    kit::label(ui, kit::Text(tr("site_map.offline")).weak());
+    kit::label(ui, kit::Text(tr("site_map.offline")).secondary());
     return;
   }
   if (has_site(app)) {
-    kit::label(ui, kit::Text(tr("site_map.has_site")).weak());
+    kit::label(ui, kit::Text(tr("site_map.has_site")).secondary());
     return;
   }
-  kit::label(ui, kit::Text(tr("site_map.intro")).weak());
+  kit::label(ui, kit::Text(tr("site_map.intro")).secondary());
   ui.row([&](kit::Ui& row) {
     // The field leaves the button its whole word, which is longer in some languages than the 70 points of English.
     const double button =
@@ -236,7 +235,7 @@ Outcome site_from_map_action(GuiApp& app, const Json& params) { return site_from
 }  // namespace
 
 void site_map_area_list(kit::Ui& ui, double& side) {
-  for (const double value : kSides) {
+  for (const double value : kSiteMapSides) {
     if (kit::selectable(ui, fmt::format("{:.0f} × {:.0f} m", value, value), side == value).clicked) side = value;
   }
 }
