@@ -298,8 +298,7 @@ void Painter::triangles(Points corners, Rgba8 fill) const {
 
 Rect Painter::text(Vec2 position, Anchor anchor, std::string_view text, Font font, Rgba8 colour, TextFit fit) const {
   const double scale = pixels_per_point();
-  const ImFont& glyphs = context_->state().glyphs.font_for(font, text);
-  const auto lines = fit_lines(glyphs, text, fit.width * scale, fit.overflow);
+  const auto [glyphs, lines] = context_->state().glyphs.fit(font, text, fit.width * scale, fit.overflow);
   const Vec2 size = block_size(lines, glyphs);
   const Rect block = Rect::anchored(position, anchor, size / scale);
   if (!is_finite(position) || !clip_.overlaps(block)) return block;
@@ -321,8 +320,8 @@ Rect Painter::text(Vec2 position, Anchor anchor, std::string_view text, Font fon
 }
 
 Vec2 Painter::text_size(std::string_view text, Font font, TextFit fit) const {
-  const ImFont& glyphs = context_->state().glyphs.font_for(font, text);
-  return block_size(fit_lines(glyphs, text, fit.width * pixels_per_point(), fit.overflow), glyphs) / pixels_per_point();
+  const auto [glyphs, lines] = context_->state().glyphs.fit(font, text, fit.width * pixels_per_point(), fit.overflow);
+  return block_size(lines, glyphs) / pixels_per_point();
 }
 
 void Painter::image(const Texture& texture, const Rect& rect, const Rect& uv, Rgba8 tint) const {
@@ -338,6 +337,64 @@ void Painter::rounded_image(const Texture& texture, const Rect& rect, double rad
   scope.list.AddImageRounded(scope.use(texture), scope.state.to_whole_pixels(rect.min),
                              scope.state.to_whole_pixels(rect.max), {0, 0}, {1, 1}, scope.colour(kWhite),
                              scope.pixels(radius));
+}
+
+PaintedShapes PaintedShapes::record(Context& context, const std::function<void(const Painter&)>& paint) {
+  ImDrawList list(ImGui::GetDrawListSharedData());
+  list._ResetForNewFrame();
+  // Lines smoothed by their own triangles rather than by the font atlas, which may be laid out anew later: then every
+  // corner has the atlas's white pixel, wherever that is when the shapes are painted again.
+  list.Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
+  constexpr double kFar = 1e7;
+  paint(Painter(context, list, {{-kFar, -kFar}, {kFar, kFar}}));
+
+  PaintedShapes shapes;
+  shapes.pixels_per_point_ = context.pixels_per_point();
+  shapes.corners_.reserve(list.VtxBuffer.size());
+  std::optional<Rect> bounds;
+  for (const ImDrawVert& vertex : list.VtxBuffer) {
+    shapes.corners_.push_back({vertex.pos.x, vertex.pos.y, vertex.col});
+    const Vec2 at = Vec2{vertex.pos.x, vertex.pos.y} / shapes.pixels_per_point_;
+    bounds = bounds ? bounds->united({at, at}) : Rect{at, at};
+  }
+  shapes.bounds_ = bounds.value_or(Rect{});
+  shapes.indices_.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
+  // The toolkit starts its indices again where a shape would take them past 16 bits.
+  for (const ImDrawCmd& command : list.CmdBuffer) {
+    if (command.ElemCount == 0) continue;
+    if (shapes.runs_.empty() || shapes.runs_.back().first_corner != command.VtxOffset) {
+      shapes.runs_.push_back({command.VtxOffset, 0, command.IdxOffset, 0});
+    }
+    shapes.runs_.back().index_count = command.IdxOffset + command.ElemCount - shapes.runs_.back().first_index;
+  }
+  for (std::size_t i = 0; i < shapes.runs_.size(); ++i) {
+    const std::uint32_t end = i + 1 < shapes.runs_.size() ? shapes.runs_[i + 1].first_corner
+                                                          : static_cast<std::uint32_t>(shapes.corners_.size());
+    shapes.runs_[i].corner_count = end - shapes.runs_[i].first_corner;
+  }
+  return shapes;
+}
+
+void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
+  if (shapes.empty() || !is_finite(origin)) return;
+  const double ratio = pixels_per_point() / shapes.pixels_per_point_;
+  if (!clip_.overlaps(Rect{shapes.bounds_.min * ratio, shapes.bounds_.max * ratio}.translated(origin))) return;
+  const Scope scope(*this);
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  const auto dx = static_cast<float>(origin.x * pixels_per_point());
+  const auto dy = static_cast<float>(origin.y * pixels_per_point());
+  const auto factor = static_cast<float>(ratio);
+  for (const PaintedShapes::Run& run : shapes.runs_) {
+    scope.list.PrimReserve(static_cast<int>(run.index_count), static_cast<int>(run.corner_count));
+    const unsigned first = scope.list._VtxCurrentIdx;
+    for (const PaintedShapes::Corner& corner : std::span(shapes.corners_).subspan(run.first_corner, run.corner_count)) {
+      const ImU32 colour = opacity_ == 1 ? corner.colour : faded(Rgba8::from_packed(corner.colour), opacity_).packed();
+      scope.list.PrimWriteVtx({corner.x * factor + dx, corner.y * factor + dy}, white, colour);
+    }
+    for (const std::uint16_t index : std::span(shapes.indices_).subspan(run.first_index, run.index_count)) {
+      scope.list.PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
+    }
+  }
 }
 
 void paint_chevron(const Painter& painter, Vec2 centre, Direction direction, Rgba8 colour) {

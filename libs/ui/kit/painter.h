@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -39,6 +41,41 @@ struct TextFit {
 };
 
 inline constexpr Rect kWholeTexture{{0, 0}, {1, 1}};
+
+class Painter;
+
+/// Shapes painted once and kept as the triangles they became, so that a later frame paints them again for the cost of
+/// copying them. Only shapes: neither text nor images. Made at one scale of pixels per point.
+class PaintedShapes {
+ public:
+  /// What `paint` paints with its origin at (0, 0), in the context's current frame.
+  static PaintedShapes record(Context& context, const std::function<void(const Painter&)>& paint);
+
+  bool empty() const { return corners_.empty(); }
+
+ private:
+  friend class Painter;
+
+  /// In pixels from the origin.
+  struct Corner {
+    float x = 0;
+    float y = 0;
+    std::uint32_t colour = 0;
+  };
+  /// Triangles whose 16-bit indices count from `first_corner`.
+  struct Run {
+    std::uint32_t first_corner = 0;
+    std::uint32_t corner_count = 0;
+    std::uint32_t first_index = 0;
+    std::uint32_t index_count = 0;
+  };
+
+  std::vector<Corner> corners_;
+  std::vector<std::uint16_t> indices_;
+  std::vector<Run> runs_;
+  Rect bounds_;  ///< In points from the origin.
+  double pixels_per_point_ = 1;
+};
 
 /// Paints smooth shapes and text on one layer, within a clip rectangle. All measures are in points. It is a small
 /// value that is good for one frame.
@@ -87,6 +124,9 @@ class Painter {
   /// Paints the part `uv` of a texture; swap its top and bottom for one whose rows run upwards.
   void image(const Texture& texture, const Rect& rect, const Rect& uv = kWholeTexture, Rgba8 tint = kWhite) const;
   void rounded_image(const Texture& texture, const Rect& rect, double radius) const;
+
+  /// Shapes recorded earlier, with their origin at `origin`.
+  void shapes(const PaintedShapes& shapes, Vec2 origin) const;
 
  private:
   class Scope;

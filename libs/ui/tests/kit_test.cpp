@@ -356,5 +356,56 @@ TEST(Painting, HasGlyphsForTheMarksAndScriptsInUse) {
   }
 }
 
+TEST(Painting, RecordedShapesPaintAsTheyWouldHaveWhereverTheyArePlaced) {
+  constexpr Rgba8 kRed{255, 0, 0};
+  constexpr Rgba8 kBlue{0, 0, 255};
+  const auto paint = [&](const Painter& painter, Vec2 at) {
+    painter.polygon({at, at + Vec2{0, 30}, at + Vec2{30, 30}, at + Vec2{30, 20}, at + Vec2{8, 20}, at + Vec2{8, 0}},
+                    kRed);
+    painter.circle(at + Vec2{20, 8}, 6.5, kBlue);
+  };
+  const Vec2 at{7.5, 11.25};
+  UiHarness live([&](Ui& ui) { paint(ui.painter(), at); }, {60, 60});
+  std::optional<PaintedShapes> shapes;
+  UiHarness placed(
+      [&](Ui& ui) {
+        if (!shapes) shapes = PaintedShapes::record(ui.ctx(), [&](const Painter& painter) { paint(painter, {0, 0}); });
+        ui.painter().shapes(*shapes, at);
+      },
+      {60, 60});
+  // Moved by a fraction of a pixel in single precision, an edge may round otherwise by a step of colour.
+  const RgbaImage expected = live.picture();
+  const RgbaImage got = placed.picture();
+  ASSERT_EQ(got.pixels.size(), expected.pixels.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < got.pixels.size(); ++i)
+    worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
+  EXPECT_LE(worst, 2);
+
+  // A clip cuts them as it cuts what is painted at once.
+  UiHarness clipped([&](Ui& ui) { ui.painter().clipped({{0, 0}, {20, 60}}).shapes(*shapes, at); }, {60, 60});
+  const RgbaImage picture = clipped.picture();
+  const auto pixel = [](const RgbaImage& image, int x, int y) {
+    const auto* at = image.at(x, y);
+    return std::array{at[0], at[1], at[2]};
+  };
+  EXPECT_EQ(pixel(picture, 10, 36), pixel(expected, 10, 36));
+  EXPECT_EQ(pixel(picture, 30, 36), pixel(expected, 59, 59));
+}
+
+TEST(Painting, ATextIsLaidOutAgainWhenItOrItsRoomChanges) {
+  std::string text = "A few words that wrap";
+  double width = 60;
+  UiHarness changing([&](Ui& ui) { ui.column(width, [&](Ui& column) { label(column, text); }); }, {120, 80});
+  const auto fresh = [&] {
+    return UiHarness([&](Ui& ui) { ui.column(width, [&](Ui& column) { label(column, text); }); }, {120, 80}).picture();
+  };
+  EXPECT_EQ(changing.picture(), fresh());
+  text = "A few words that wrap!";
+  EXPECT_EQ(changing.picture(), fresh());
+  width = 110;
+  EXPECT_EQ(changing.picture(), fresh());
+}
+
 }  // namespace
 }  // namespace qm::ui

@@ -158,6 +158,8 @@ GlyphCache::GlyphCache() : faces_(std::make_unique<Faces>()) {}
 GlyphCache::~GlyphCache() = default;
 
 void GlyphCache::prepare(double scale, TextTransfer transfer) {
+  // What was not shown in the last frame is forgotten.
+  fitted_before_ = std::exchange(fitted_, {});
   fresh_ = full_ || scale != scale_ || transfer != transfer_;
   if (!fresh_) return;
   scale_ = scale;
@@ -170,6 +172,8 @@ void GlyphCache::prepare(double scale, TextTransfer transfer) {
 }
 
 void GlyphCache::clear() {
+  fitted_.clear();
+  fitted_before_.clear();
   fonts_.clear();
   atlas_.ClearFonts();
   // A new texture, because the frame that is on screen may be painted again with the old one.
@@ -206,6 +210,40 @@ ImFont& GlyphCache::font_for(const Font& font, std::string_view text) {
   }
   if (sized.font->DirtyLookupTables) sized.font->BuildLookupTable();
   return *sized.font;
+}
+
+FittedText GlyphCache::fit(const Font& font, std::string_view text, double width, Overflow overflow) {
+  const ImFont& sized = font_for(font, text);
+  std::size_t hash = std::hash<std::string_view>{}(text);
+  for (const std::size_t part :
+       {std::hash<const void*>{}(&sized), std::hash<double>{}(width), static_cast<std::size_t>(overflow)}) {
+    hash ^= part + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
+  }
+  const auto same = [&](const Fitted& fitted) {
+    return fitted.font == &sized && fitted.width == width && fitted.overflow == overflow && fitted.text == text;
+  };
+  const auto lines_of = [&](const Fitted& fitted) {
+    FittedText shown{sized, {}};
+    shown.lines.reserve(fitted.lines.size());
+    for (const Fitted::Line& line : fitted.lines) {
+      shown.lines.push_back({text.substr(line.start, line.size), line.width, line.ellipsis});
+    }
+    return shown;
+  };
+  if (const auto found = fitted_.find(hash); found != fitted_.end() && same(found->second)) {
+    return lines_of(found->second);
+  }
+  if (auto found = fitted_before_.find(hash); found != fitted_before_.end() && same(found->second)) {
+    return lines_of(fitted_.insert_or_assign(hash, std::move(found->second)).first->second);
+  }
+  FittedText shown{sized, fit_lines(sized, text, width, overflow)};
+  Fitted fitted{std::string(text), const_cast<ImFont*>(&sized), width, overflow, {}};
+  for (const TextLine& line : shown.lines) {
+    const std::size_t start = line.text.empty() ? 0 : static_cast<std::size_t>(line.text.data() - text.data());
+    fitted.lines.push_back({start, line.text.size(), line.width, line.ellipsis});
+  }
+  fitted_.insert_or_assign(hash, std::move(fitted));
+  return shown;
 }
 
 ImFont* GlyphCache::make_font(const Key& key) {

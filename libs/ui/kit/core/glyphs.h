@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <imgui.h>
@@ -28,6 +30,12 @@ inline constexpr std::string_view kEllipsis = "…";
 /// Breaks `text` into lines no wider than `width` pixels: at spaces, or within a word that is longer than a line.
 std::vector<TextLine> fit_lines(const ImFont& font, std::string_view text, double width, Overflow overflow);
 
+/// A text in the font that shows it, fitted to a width. The lines refer to the text that was given.
+struct FittedText {
+  const ImFont& font;
+  std::vector<TextLine> lines;
+};
+
 /// The toolkit's font atlas, filled by FreeType as glyphs are asked for, so that every size and script that the fonts
 /// have is there without being listed beforehand.
 class GlyphCache {
@@ -40,6 +48,10 @@ class GlyphCache {
 
   /// The toolkit's font for `font`, holding the glyphs of `text`. Its size is the line height in pixels.
   ImFont& font_for(const Font& font, std::string_view text);
+
+  /// `text` in the font for `font`, fitted as `fit_lines` fits it. A text fitted in the last frame to the same width is
+  /// not measured again.
+  FittedText fit(const Font& font, std::string_view text, double width, Overflow overflow);
 
   /// Whether glyphs were left out for want of room, and a fresh atlas would hold them.
   bool needs_another_frame() const { return full_ && !fresh_; }
@@ -60,6 +72,21 @@ class GlyphCache {
     std::set<char32_t> tried;
   };
   struct Coverage;
+  /// A fitted text, its lines as parts of `text`.
+  struct Fitted {
+    struct Line {
+      std::size_t start = 0;
+      std::size_t size = 0;
+      double width = 0;
+      bool ellipsis = false;
+    };
+    std::string text;
+    ImFont* font = nullptr;
+    double width = 0;
+    Overflow overflow = Overflow::Wrap;
+    std::vector<Line> lines;
+  };
+  using FittedTexts = std::unordered_map<std::size_t, Fitted>;
 
   void clear();
   ImFont* make_font(const Key& key);
@@ -70,6 +97,9 @@ class GlyphCache {
   ImFontAtlas atlas_;
   std::shared_ptr<desktop::TextureData> texture_;
   std::map<Key, SizedFont> fonts_;
+  /// The texts fitted in this frame and in the one before, by a hash of what they were fitted for.
+  FittedTexts fitted_;
+  FittedTexts fitted_before_;
   double scale_ = 0;
   TextTransfer transfer_;
   std::array<std::uint8_t, 256> opacity_of_coverage_{};

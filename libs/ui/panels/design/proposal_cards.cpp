@@ -68,7 +68,7 @@ kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignA
   const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
   return kit::card(ui, border, [&](kit::Ui& inside) {
     inside.row([&](kit::Ui& row) {
-      if (draw_proposal_sketch(row, card.sketch, kSketchSize).tooltip(tr("design.show_hint")).clicked) show();
+      if (draw_proposal_sketch(row, card.sketch_shapes, kSketchSize).tooltip(tr("design.show_hint")).clicked) show();
       row.column([&](kit::Ui& column) {
         kit::label(column, card.visible ? kit::Text(card.name).bold() : kit::Text(card.name));
         if (card.explanation) kit::label(column, kit::Text(*card.explanation).italic());
@@ -103,6 +103,10 @@ ProposalSection proposal_section(const Json& list, kit::Theme theme) {
   }
   if (const Json& used = member(list, "used"); used.is_string()) section.used = used.get<std::string>();
   return section;
+}
+
+void record_sketches(ProposalSection& section, kit::Context& context) {
+  for (ProposalCard& card : section.cards) card.sketch_shapes = record_sketch(context, card.sketch);
 }
 
 Json next_seed(std::int64_t seed) {

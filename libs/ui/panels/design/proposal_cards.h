@@ -31,6 +31,7 @@ struct ProposalCard {
   std::optional<std::string> earthworks;
   std::optional<std::string> dropped;
   SketchPicture sketch;
+  kit::PaintedShapes sketch_shapes;  ///< The sketch as painted, once `record_sketches` has painted it.
 };
 
 struct ProposalSection {
@@ -40,6 +41,9 @@ struct ProposalSection {
 
 /// The section in the current language and theme. A list of another form shows nothing.
 ProposalSection proposal_section(const Json& list, kit::Theme theme);
+
+/// Paints the cards' sketches for the frames to come, at the context's scale.
+void record_sketches(ProposalSection& section, kit::Context& context);
 
 /// What a click on a card asks for: an engine command, or "again", which makes another variant in its place.
 struct DesignAction {

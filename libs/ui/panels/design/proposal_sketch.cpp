@@ -181,31 +181,29 @@ SketchPicture sketch_picture(const Json& sketch, double size, kit::Theme theme) 
   return picture;
 }
 
-kit::Response draw_proposal_sketch(kit::Ui& ui, const SketchPicture& picture, double size) {
+kit::PaintedShapes record_sketch(kit::Context& context, const SketchPicture& picture) {
+  return kit::PaintedShapes::record(context, [&](const kit::Painter& painter) {
+    for (const SketchPicture::Shape& shape : picture.shapes) {
+      match(
+          shape, [&](const SketchPicture::Fill& fill) { painter.triangles(fill.triangles, fill.colour); },
+          [&](const SketchPicture::Stroke& line) {
+            const kit::Stroke stroke{line.width, line.colour};
+            if (line.closed) {
+              painter.closed_line(line.points, stroke);
+            } else {
+              painter.polyline(line.points, stroke);
+            }
+          },
+          [&](const SketchPicture::Disc& disc) { painter.circle(disc.centre, disc.radius, disc.colour); });
+    }
+  });
+}
+
+kit::Response draw_proposal_sketch(kit::Ui& ui, const kit::PaintedShapes& shapes, double size) {
   const kit::Response response = ui.allocate("sketch", {size, size}, kit::Sense::Click);
   const kit::Painter painter = ui.painter().clipped(response.rect);
-  const kit::Theme theme = ui.ctx().theme();
-  painter.rect(response.rect, kCardRadius, card_colour(theme));
-  const Vec2 origin = response.rect.min;
-  std::vector<Vec2> points;
-  for (const SketchPicture::Shape& shape : picture.shapes) {
-    const auto moved = [&](const std::vector<Vec2>& from) -> const std::vector<Vec2>& {
-      points.clear();
-      for (const Vec2& p : from) points.push_back(p + origin);
-      return points;
-    };
-    match(
-        shape, [&](const SketchPicture::Fill& fill) { painter.triangles(moved(fill.triangles), fill.colour); },
-        [&](const SketchPicture::Stroke& line) {
-          const kit::Stroke stroke{line.width, line.colour};
-          if (line.closed) {
-            painter.closed_line(moved(line.points), stroke);
-          } else {
-            painter.polyline(moved(line.points), stroke);
-          }
-        },
-        [&](const SketchPicture::Disc& disc) { painter.circle(disc.centre + origin, disc.radius, disc.colour); });
-  }
+  painter.rect(response.rect, kCardRadius, card_colour(ui.ctx().theme()));
+  painter.shapes(shapes, response.rect.min);
   return response;
 }
 
