@@ -182,9 +182,9 @@ void garden_info(GuiApp& app, kit::Ui& ui, bool) {
   paint_value(ui, selected.element_text ? *selected.element_text : "—");
 }
 
-/// The plant size takes more room than the others so that its whole text shows in every language.
+/// The month and the plant size take more room than the others so that their whole texts show in every language.
 constexpr RibbonControl kGardenControls[]{
-    {"garden_year", 132, garden_year}, {"garden_month", 132, garden_month}, {"plant_species", 188, plant_species},
+    {"garden_year", 132, garden_year}, {"garden_month", 156, garden_month}, {"plant_species", 188, plant_species},
     {"plant_year", 132, plant_year},   {"plant_size", 300, plant_size},     {"garden_info", 236, garden_info},
 };
 
