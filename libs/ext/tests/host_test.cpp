@@ -145,6 +145,43 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
   EXPECT_TRUE(session.undo.empty());
 }
 
+TEST_F(HostFixture, HostileCommandsAndObserversEndWithTheirMessagesAndLeaveTheModel) {
+  limits.command_time_ms = 300;
+  limits.max_commands_per_call = 100;
+  install("hostile", "\"modify_model\", \"read_files\"", R"(
+    fn deep(p) { deep(p) }
+    command("endless", "Endless", |p| { loop { run("rectangle", #{corner: [0, 0, 0], size: [1, 1]}); } });
+    command("deep", "Deep", Fn("deep"));
+    command("grow", "Grow", |p| { let a = [1]; loop { a.push(a); } });
+    command("sleepy", "Sleepy", |p| sleep(1e9));
+    command("outside", "Outside", |p| read_text("../secret.txt"));
+    on("command_executed", |e| { loop {} });
+  )");
+  attach();
+  for (const auto& [command, message] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"endless", "too many commands in one call (command limit)"},
+           {"deep", "functions nested too deeply (call depth limit)"},
+           {"grow", "Size of array/BLOB too large (size limit)"},
+           {"sleepy", "the script ran too long and was stopped (time limit)"},
+           {"outside", "path `../secret.txt` is not allowed"},
+       }) {
+    const auto result = execute_command(session, fmt::format("ext.hostile.{}", command), {});
+    ASSERT_FALSE(result.has_value()) << command;
+    EXPECT_TRUE(result.error().message().starts_with(message)) << result.error().message();
+  }
+  EXPECT_EQ(session.run("model_info")["counts"]["faces"], 0);
+  EXPECT_TRUE(session.undo.empty());
+  const auto texts = log_texts();
+  EXPECT_EQ(std::ranges::count_if(texts,
+                                  [](const std::string& t) {
+                                    return t.starts_with(
+                                        "hostile: command_executed observer: the script took too "
+                                        "many steps and was stopped (operation limit)");
+                                  }),
+            3);
+  EXPECT_NE(std::ranges::find(texts, "hostile: command_executed observer removed after 3 failures"), texts.end());
+}
+
 TEST(ScriptTimeLimit, SlowEngineCommandsInALoopOverrunItByOneAtMost) {
   Model model;
   add_face_grid(model.root, 100, 100);
