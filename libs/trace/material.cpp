@@ -13,7 +13,7 @@ namespace {
 
 RgbaF sample(const SharedTexture& texture, Vec2f uv) { return texture->sample({uv.x, uv.y, 0}); }
 
-SharedTexture optional_lookup(TextureCache& cache, const Model& model, const std::optional<std::string>& name) {
+SharedTexture optional_lookup(TraceTextureCache& cache, const Model& model, const std::optional<std::string>& name) {
   return name ? texture_lookup(cache, model, *name) : nullptr;
 }
 
@@ -21,7 +21,7 @@ bool usable_repeat(double size) { return std::isfinite(size) && size >= 1e-6 && 
 
 }  // namespace
 
-SharedTexture texture_lookup(TextureCache& cache, const Model& model, const std::string& name) {
+SharedTexture texture_lookup(TraceTextureCache& cache, const Model& model, const std::string& name) {
   if (const auto found = cache.entries.find(name); found != cache.entries.end()) return found->second;
   SharedTexture texture;
   if (const ImageBytes* bytes = model.texture_images.get(name)) {
@@ -33,7 +33,7 @@ SharedTexture texture_lookup(TextureCache& cache, const Model& model, const std:
   return texture;
 }
 
-TraceMaterial trace_material_from(const Model& model, const Material& material, TextureCache& cache) {
+TraceMaterial trace_material_from(const Model& model, const Material& material, TraceTextureCache& cache) {
   const Pbr pbr = sanitize_pbr(material.pbr);
   TraceMaterial m;
   m.alpha = std::isfinite(material.alpha) ? std::clamp(material.alpha, 0.0f, 1.0f) : 1.0f;

@@ -35,13 +35,13 @@ struct TraceMaterial {
 };
 
 /// The decoded images of one scene build by name, absences included; at most 4096 names.
-struct TextureCache {
+struct TraceTextureCache {
   std::map<std::string, SharedTexture, std::less<>> entries;
 };
 
-SharedTexture texture_lookup(TextureCache& cache, const Model& model, const std::string& name);
+SharedTexture texture_lookup(TraceTextureCache& cache, const Model& model, const std::string& name);
 
-TraceMaterial trace_material_from(const Model& model, const Material& material, TextureCache& cache);
+TraceMaterial trace_material_from(const Model& model, const Material& material, TraceTextureCache& cache);
 
 /// A flat colour: linearised red, green and blue, and the coverage of `alpha` (0..1).
 TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness);

@@ -187,7 +187,7 @@ class MaterialTable {
 
   const Model& model_;
   std::vector<TraceMaterial>& materials_;
-  TextureCache textures_;
+  TraceTextureCache textures_;
   std::map<MaterialKey, std::uint32_t> indices_;
 };
 

@@ -61,6 +61,7 @@ std::vector<UiCommand> command_table() {
       {"panel_fog", "Fog", {"Window", "Default Tray", "Fog"}},
       {"panel_environment", "Environment", {"Window", "Default Tray", "Environment"}},
       {"face_style_realistic", "Realistic", {"View", "Face Style", "Realistic"}},
+      {"toggle_path_traced_preview", "Path Traced Preview", {"View", "Path Traced Preview"}},
       {"panel_components", "Components", {"Window", "Default Tray", "Components"}},
       {"panel_plants", "Plants", {"Window", "Default Tray", "Plants"}},
       {"panel_garden_setup", "Garden Setup", {"Window", "Default Tray", "Garden Setup"}},

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "base/parallel.h"
+#include "desktop/gpu/target.h"
 #include "render/light/sky.h"
 #include "trace/denoise.h"
 #include "trace/render_files.h"
@@ -277,7 +278,7 @@ TEST_F(GpuTracerTest, DenoisedAndResolvedSumsMatchTheProcessorsPicture) {
   }
 }
 
-TEST_F(GpuTracerTest, TheDisplayDrawsThePictureOverTheTargetWithItsTopRowAtTheTop) {
+TEST_F(GpuTracerTest, TheDisplayDrawsThePictureOverTheViewportsTargetWithItsTopRowFirst) {
   GpuTracer gpu = GpuTracer::create(true).value();
   ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(TraceScene{}).value()));
   ASSERT_TRUE(gpu.resize(16, 16));
@@ -289,15 +290,15 @@ TEST_F(GpuTracerTest, TheDisplayDrawsThePictureOverTheTargetWithItsTopRowAtTheTo
   }
   gpu.set_accumulators(sums);
   gpu.resolve(ToneMap::Linear, false, 1);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, 16, 16);
-  ASSERT_TRUE(gpu.display());
-  Bytes shown(16 * 16 * 4);
-  glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
-  // The target's rows count from the bottom.
-  EXPECT_THAT(Bytes(shown.begin(), shown.begin() + 4), testing::ElementsAre(0, 0, 255, 255));
-  EXPECT_THAT(Bytes(shown.end() - 4, shown.end()), testing::ElementsAre(255, 0, 0, 255));
   EXPECT_EQ(read_back(gpu).at(0, 0)[0], 255);
+  // Stretched over a larger target with several samples to a pixel, as the viewport's are.
+  const desktop::ColourTarget target(32, 24, 4);
+  target.begin(1);
+  ASSERT_TRUE(gpu.display());
+  target.resolve();
+  const RgbaImage shown = target.picture().read();
+  EXPECT_THAT(Bytes(shown.at(0, 0), shown.at(0, 0) + 4), testing::ElementsAre(255, 0, 0, 255));
+  EXPECT_THAT(Bytes(shown.at(31, 23), shown.at(31, 23) + 4), testing::ElementsAre(0, 0, 255, 255));
 }
 
 TEST_F(GpuTracerTest, ImageSidesAreClampedAndAResizeToTheSameSizeKeepsTheSamples) {

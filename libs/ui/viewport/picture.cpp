@@ -11,11 +11,15 @@
 #include "render/realistic_scene.h"
 #include "ui/app/gui_app.h"
 #include "ui/app/recovery.h"
+#include "ui/gpu/trace/device_check.h"
+#include "ui/gpu/trace/gpu_preview.h"
 #include "ui/gpu/view_renderer.h"
+#include "ui/kit/context.h"
 #include "ui/kit/texture.h"
 #include "ui/viewport/scene_cache.h"
 #include "ui/viewport/sky_job.h"
 #include "ui/viewport/tool_pointer.h"
+#include "ui/viewport/trace_preview.h"
 #include "ui/viewport/view.h"
 
 namespace qm::ui {
@@ -34,6 +38,7 @@ struct PictureKey {
   std::shared_ptr<const SkyLight> sky;
   std::optional<HoverHighlight> hover;
   bool over_photo;
+  bool traced;  ///< The path tracer on the GPU draws over the model.
   bool operator==(const PictureKey&) const = default;
 };
 
@@ -45,6 +50,9 @@ struct Picture {
 
   std::optional<ViewRenderer> renderer;
   bool gpu_failed = false;
+  /// Made when the traced preview first has a scene to trace on the GPU, as its programs take long to compile.
+  std::optional<GpuPreview> traced;
+  std::optional<bool> gpu_can_trace;  ///< Whether the device passed the tracer's check.
 };
 
 bool gpu_in_use(const GuiApp& app, const Picture& picture) {
@@ -135,7 +143,7 @@ Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const Pict
   return kit::Texture::on_gpu(drawn.name(), drawn.width(), drawn.height());
 }
 
-PictureKey picture_key(const GuiApp& app, Picture& picture, bool over_photo) {
+PictureKey picture_key(const GuiApp& app, Picture& picture, bool over_photo, bool traced) {
   const Session& session = app.session;
   const DrawPath path = gpu_in_use(app, picture) ? DrawPath::Gpu : DrawPath::Cpu;
   const bool realistic = draw_mode(session.model, path) == DrawMode::Realistic;
@@ -149,7 +157,8 @@ PictureKey picture_key(const GuiApp& app, Picture& picture, bool over_photo) {
           .axes = app.ui_state.show_axes,
           .sky = realistic ? picture.sky.light_for(sky_cache_key(session.model), app.wake) : nullptr,
           .hover = hover_highlight(app),
-          .over_photo = over_photo};
+          .over_photo = over_photo,
+          .traced = traced};
 }
 
 /// When the GPU cannot draw, the CPU takes over for good. When that cannot, the last picture stays.
@@ -161,7 +170,7 @@ void redraw(const GuiApp& app, Picture& picture, PictureKey key) {
   } else if (key.path == DrawPath::Gpu) {
     log_warn("quillmere_ui::gpu", "the viewport draws on the CPU: {}", drawn.error());
     picture.gpu_failed = true;
-    redraw(app, picture, picture_key(app, picture, key.over_photo));
+    redraw(app, picture, picture_key(app, picture, key.over_photo, key.traced));
   }
 }
 
@@ -171,13 +180,77 @@ void report_gpu_faults(GuiApp& app) {
   }
 }
 
+/// What the traced preview does this frame: nothing while it is off, else trace on the GPU or on the CPU.
+struct TracedFrame {
+  bool on_gpu = false;
+  std::optional<GpuPreviewRequest> request;  ///< On the GPU, once there is a scene.
+};
+
+TracedFrame traced_frame(GuiApp& app, Picture& picture, TracePreview& preview) {
+  if (!preview.options().on) return {};
+  preview.update_scene(app.session.model, app.session.revision);
+  if (!preview.use_gpu(gpu_in_use(app, picture))) return {};
+  preview.stop_cpu();
+  const ViewParams pixels = pixel_view(app);
+  auto request = preview.gpu_request(app.session.model, pixels.width, pixels.height, app.frame_ms);
+  // Once the scene is there, so that the status has been shown while the programs compile.
+  if (request && !picture.traced) picture.traced.emplace(GpuPreview::create());
+  return {true, std::move(request)};
+}
+
+/// The traced picture over the model's in the renderer's target.
+void trace_over_gpu_picture(Picture& picture, const GpuPreviewRequest& request) {
+  const desktop::ColourTarget& target = picture.renderer->target();
+  target.begin(1);
+  picture.traced->frame(request);
+  target.resolve();
+}
+
+/// The CPU's traced picture, stretched over the view; until its first pass the model stays in sight.
+void paint_trace_preview(GuiApp& app, TracePreview& preview, const kit::Painter& painter, const kit::Rect& rect) {
+  const ViewParams pixels = pixel_view(app);
+  if (const kit::Texture* image =
+          preview.cpu_picture(app.session.model, pixels.width, pixels.height, app.frame_ms, app.wake)) {
+    painter.image(*image, rect);
+  }
+}
+
 }  // namespace
 
 void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect, bool over_photo) {
   Picture& picture = app.state<Picture>();
-  if (PictureKey key = picture_key(app, picture, over_photo); picture.key != key) redraw(app, picture, std::move(key));
+  TracePreview& preview = app.state<TracePreview>();
+  const TracedFrame traced = traced_frame(app, picture, preview);
+  if (PictureKey key = picture_key(app, picture, over_photo, traced.request.has_value()); picture.key != key) {
+    redraw(app, picture, std::move(key));
+  }
+  if (traced.request && draw_path(app) == DrawPath::Gpu) trace_over_gpu_picture(picture, *traced.request);
   painter.image(picture.texture, rect);
+  if (preview.options().on && !traced.on_gpu) paint_trace_preview(app, preview, painter, rect);
   report_gpu_faults(app);
+}
+
+void paint_trace_badge(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect) {
+  TracePreview& preview = app.state<TracePreview>();
+  if (!preview.options().on) return;
+  if (preview.busy()) painter.context().request_repaint();
+  const bool dark = app.theme == kit::Theme::Dark;
+  const Rgba8 fill = dark ? Rgba8{36, 37, 40, 217} : Rgba8{209, 208, 206, 217};
+  const Rgba8 text = dark ? Rgba8{236, 236, 238, 255} : Rgba8{29, 28, 26, 255};
+  const std::string status = preview.status_text();
+  const Vec2 corner = rect.min + Vec2{8, 8};
+  const Vec2 size = painter.text_size(status, kit::kSmallFont);
+  painter.rect(kit::Rect::from_size(corner, size).expanded(4), 3, fill);
+  painter.text(corner, kit::kTopLeft, status, kit::kSmallFont, text);
+}
+
+bool gpu_path_tracer_available(const GuiApp& app) {
+  Picture& picture = app.state<Picture>();
+  if (draw_path(app) != DrawPath::Gpu) return false;
+  if (picture.traced) return !picture.traced->unavailable();
+  if (!picture.gpu_can_trace)
+    picture.gpu_can_trace = gpu_trace_support_check(desktop::read_compute_limits()).has_value();
+  return *picture.gpu_can_trace;
 }
 
 DrawPath draw_path(const GuiApp& app) {

@@ -14,8 +14,16 @@ struct GuiApp;
 enum class DrawPath { None, Gpu, Cpu };
 
 /// Paints the model into `rect`: on the GPU if there is one and the preferences allow it, else on the CPU. Over a
-/// photo, the background is left transparent.
+/// photo, the background is left transparent. While the path-traced preview is on, its picture takes the model's place
+/// as soon as it has one.
 void paint_model(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect, bool over_photo = false);
+
+/// The traced preview's status in a box at the top-left corner of `rect`, while the preview is on; it asks for frames
+/// for as long as the preview's picture changes.
+void paint_trace_badge(GuiApp& app, const kit::Painter& painter, const kit::Rect& rect);
+
+/// Whether the viewport could trace on the GPU: it draws there, and the device can run the tracer.
+bool gpu_path_tracer_available(const GuiApp& app);
 
 /// How the last frame was drawn.
 DrawPath draw_path(const GuiApp& app);

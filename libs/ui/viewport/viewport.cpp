@@ -14,6 +14,7 @@
 #include "ui/viewport/picture.h"
 #include "ui/viewport/selecting.h"
 #include "ui/viewport/tool_pointer.h"
+#include "ui/viewport/trace_preview.h"
 #include "ui/viewport/view.h"
 
 namespace qm::ui {
@@ -104,6 +105,7 @@ void viewport_ui(GuiApp& app, kit::Ui& ui) {
   if (photo.draw_model) paint_model(app, painter, rect, photo.photo_shown);
   paint_overlay(app, painter, rect);
   draw_match_photo_overlay(app, painter, rect);
+  paint_trace_badge(app, painter, rect);
   if (photo_pointer.cursor) {
     ui.ctx().set_cursor(*photo_pointer.cursor);
   } else if (const auto drag = camera_drag(app)) {
@@ -128,9 +130,27 @@ Json viewport_json(const GuiApp& app) {
           {"pixels", app.viewport_rect ? Json{pixels.width, pixels.height} : Json()},
           {"renderer", word_of(draw_path(app))},
           {"msaa", samples ? Json(*samples) : Json()},
-          {"cursor", cursor ? Json{cursor->x, cursor->y} : Json()}};
+          {"cursor", cursor ? Json{cursor->x, cursor->y} : Json()},
+          {"gpuPathTracer", gpu_path_tracer_available(app)},
+          {"pathTrace", app.state<TracePreview>().status_value()}};
 }
 
-UiActions viewport_actions() { return {{.id = "zoom_extents", .chosen = viewport_zoom_extents}}; }
+namespace {
+
+Outcome toggle_path_traced_preview(GuiApp& app, const Json& params) {
+  TracePreview& preview = app.state<TracePreview>();
+  Json status = QM_TRY(preview.set_options(params));
+  set_status_quiet(app, std::string(tr(preview.options().on ? "status.trace_preview_on" : "status.trace_preview_off")));
+  return status;
+}
+
+}  // namespace
+
+UiActions viewport_actions() {
+  return {{.id = "zoom_extents", .chosen = viewport_zoom_extents},
+          {.id = "toggle_path_traced_preview", .run = toggle_path_traced_preview, .checked = [](const GuiApp& app) {
+             return app.state<TracePreview>().options().on;
+           }}};
+}
 
 }  // namespace qm::ui

@@ -72,7 +72,8 @@ class GpuTracer {
   void denoise();
   /// Writes the displayed picture: the mean or the denoised colour, times `exposure`, tone-mapped, in sRGB.
   void resolve(ToneMap tone_map, bool use_denoised, float exposure);
-  /// Draws the picture over the whole of the current target; false when there is nothing to draw.
+  /// Draws the picture over the whole of the current target, its top row first as in the viewport's targets; false when
+  /// there is nothing to draw.
   bool display() const;
   /// Starts reading the picture back; none without a size.
   std::optional<desktop::GpuReadback> copy_out() const;
