@@ -6,6 +6,7 @@
 #include "ext/host.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/tests/fixtures/test_app.h"
+#include "ui/translations/tr.h"
 
 namespace qm::ui {
 namespace {
@@ -117,6 +118,12 @@ TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
                             "Needs Quillmere", "Licence", "[borders] borders ready"}) {
     EXPECT_TRUE(t.has(shown)) << shown;
   }
+  set_ui_language(UiLanguage::French);
+  t.settle();
+  for (const char* shown : {"Requiert Quillmere", "Autorisations", "modifier le modèle"}) {
+    EXPECT_TRUE(t.has(shown)) << shown;
+  }
+  set_ui_language(UiLanguage::English);
 
   // A second install of the same id replaces the first.
   t.file_answers.push_back(source("2.0.0") + "/extension.toml");

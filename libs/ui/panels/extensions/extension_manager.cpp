@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quillmere_ui::extensions";
 constexpr Rgba8 kUninstallColour{200, 60, 50};
-constexpr std::string_view kNoPermissions = "none (read the model, draw overlays)";
 
 std::string text_of_field(const Json& record, std::string_view key) { return param_text(record, key).value_or(""); }
 
@@ -47,13 +46,14 @@ void extension_details_rows(kit::Ui& grid, Rgba8 label_colour, const Json& recor
   for (const std::string& name : texts_of_field(record, "permissions")) permissions.emplace_back(permission_text(name));
   const std::vector<std::string> commands = texts_of_field(record, "commands");
   const std::pair<std::string_view, std::string> rows[]{
-      {"Id", text_of_field(record, "id")},
-      {"Version", text_of_field(record, "version")},
-      {"Author", text_of_field(record, "author")},
-      {"Licence", text_of_field(record, "license")},
-      {"Needs Quillmere", text_of_field(record, "min_app_version")},
-      {"Permissions", permissions.empty() ? std::string(kNoPermissions) : join(permissions, ", ")},
-      {"Commands", commands.empty() ? std::string("—") : join(commands, ", ")},
+      {tr("ext.detail_id"), text_of_field(record, "id")},
+      {tr("ext.detail_version"), text_of_field(record, "version")},
+      {tr("ext.detail_author"), text_of_field(record, "author")},
+      {tr("ext.detail_licence"), text_of_field(record, "license")},
+      {tr("ext.detail_needs"), text_of_field(record, "min_app_version")},
+      {tr("ext.detail_permissions"),
+       permissions.empty() ? std::string(tr("ext.no_permissions")) : join(permissions, ", ")},
+      {tr("ext.detail_commands"), commands.empty() ? std::string("—") : join(commands, ", ")},
   };
   for (const auto& [label, value] : rows) {
     kit::label(grid, kit::Text(label).in(label_colour));
@@ -182,9 +182,9 @@ void carry_out(GuiApp& app, const std::pair<std::string, std::string>& action) {
 ExtensionUiState& extension_ui(const GuiApp& app) { return app.state<ExtensionUiState>(); }
 
 std::string_view permission_text(std::string_view permission) {
-  if (permission == "modify_model") return "change the model";
-  if (permission == "read_files") return "read files in its own folder";
-  if (permission == "write_files") return "write files in its own data folder";
+  if (permission == "modify_model") return tr("ext.permission_modify_model");
+  if (permission == "read_files") return tr("ext.permission_read_files");
+  if (permission == "write_files") return tr("ext.permission_write_files");
   return permission;
 }
 
