@@ -63,6 +63,11 @@ function(qm_tests name folder)
     qm_compile_with(${name}_tests pch_tests)
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
     set(environment)
+    # Under a sanitizer the longest property tests run ten times slower; on a busy machine that can pass ten minutes.
+    set(timeout 600)
+    if(QM_SANITIZE OR QM_TSAN)
+      set(timeout 1800)
+    endif()
     if(QM_TSAN)
       set(environment ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp)
     elseif(QM_SANITIZE AND name STREQUAL "ui")
@@ -71,7 +76,7 @@ function(qm_tests name folder)
     endif()
     gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          NO_PRETTY_VALUES WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                         PROPERTIES TIMEOUT 600 ${environment})
+                         PROPERTIES TIMEOUT ${timeout} ${environment})
   endif()
 endfunction()
 

@@ -62,8 +62,11 @@ TEST_F(Extension, FailuresOfTheExtensionAreInTheReportAndNothingIsSaved) {
 
   const Ran endless = shell("cli extension --script -", "loop { }");
   EXPECT_EQ(endless.status, 1);
+  // Which limit stops it first depends on the machine's speed: the operation limit, or under a
+  // sanitizer on a busy machine the time limit.
   EXPECT_THAT(json::parse(endless.output).value()["error"].get<std::string>(),
-              HasSubstr("the script took too many steps and was stopped (operation limit)"));
+              testing::AnyOf(HasSubstr("the script took too many steps and was stopped (operation limit)"),
+                             HasSubstr("the script ran too long and was stopped (time limit)")));
   for (const auto& [arguments, message] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
            {"extension", "extension needs --dir EXT_DIR or --script SCRIPT.rhai"},
            {"extension --dir a --script b", "extension needs --dir EXT_DIR or --script SCRIPT.rhai"},
