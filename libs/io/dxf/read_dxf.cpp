@@ -90,7 +90,7 @@ std::string block_text(std::string_view name) { return quoted_text(first_chars(n
 /// Builds entities into containers, and each block that they insert into a definition of its own.
 class DrawingBuilder {
  public:
-  explicit DrawingBuilder(DxfImport& state) : state_(state) {}
+  DrawingBuilder(DxfImport& state, std::uint64_t max_line_points) : state_(state), max_line_points_(max_line_points) {}
 
   /// How many faces, edges and instances it made.
   IoResult<std::uint64_t> build(Owner owner, std::span<const DxfEntity> entities, const Mat4& transform, int depth) {
@@ -117,7 +117,7 @@ class DrawingBuilder {
 
     IndexedMesh lines;
     for (const DxfSegment& segment : primitives.segments)
-      append_line(lines, std::array{segment.start, segment.end}, segment.tag);
+      QM_TRY(append_line(lines, std::array{segment.start, segment.end}, segment.tag));
     IndexedMesh curves;
     std::vector<std::pair<std::size_t, std::size_t>> arc_edges;
     std::vector<const DxfArc*> arcs;
@@ -127,11 +127,11 @@ class DrawingBuilder {
       if (curves_made_ < kMaxDxfCurves && std::ranges::all_of(points, is_in_range)) {
         ++curves_made_;
         const std::size_t first = curves.edges.size();
-        append_line(curves, points, arc.tag);
+        QM_TRY(append_line(curves, points, arc.tag));
         arc_edges.emplace_back(first, curves.edges.size());
         arcs.push_back(&arc);
       } else {
-        append_line(lines, points, arc.tag);
+        QM_TRY(append_line(lines, points, arc.tag));
       }
     }
     QM_TRY(in_file(kFormat, add_import_mesh(entities, std::move(lines), state_.counters)));
@@ -150,15 +150,19 @@ class DrawingBuilder {
     return entities.faces.size() + entities.edges.size() - before;
   }
 
-  static void append_line(IndexedMesh& mesh, std::span<const Vec3> points, TagId tag) {
+  /// Joins consecutive points by edges, each edge with two points of its own.
+  IoResult<> append_line(IndexedMesh& mesh, std::span<const Vec3> points, TagId tag) const {
     EdgeAttrs attrs;
     attrs.tag = tag;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      if (mesh.positions.size() + 2 > max_line_points_)
+        return fail(IoError::model(kFormat, ModelError::limit_exceeded("import positions")));
       const auto first = static_cast<std::uint32_t>(mesh.positions.size());
       mesh.positions.push_back(points[i]);
       mesh.positions.push_back(points[i + 1]);
       mesh.edges.push_back({attrs, first, first + 1});
     }
+    return {};
   }
 
   /// Whether it placed an instance.
@@ -198,6 +202,7 @@ class DrawingBuilder {
   }
 
   DxfImport& state_;
+  std::uint64_t max_line_points_;
   std::map<std::string_view, Built> built_;
   std::set<std::string_view> building_;
   std::uint64_t curves_made_ = 0;
@@ -211,7 +216,7 @@ std::string unsupported_line(const std::map<std::string, std::uint64_t>& counts)
 
 }  // namespace
 
-IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options) {
+IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options, std::uint64_t max_line_points) {
   const DxfGroups groups = QM_TRY(read_dxf_groups(bytes));
   const DxfSections sections = QM_TRY(index_dxf_sections(groups.groups));
   const auto section = [&](std::string_view name) {
@@ -234,7 +239,7 @@ IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options) {
   const std::vector<DxfEntity> entities = split_dxf_entities(section("ENTITIES"));
   for (const std::string_view name : state.layers.table_names()) state.layers.tag(state.model.tags, name);
 
-  DrawingBuilder builder(state);
+  DrawingBuilder builder(state, max_line_points);
   const double s = state.unit_scale;
   const std::uint64_t produced = QM_TRY(builder.build(Owner::root(), entities, mat4_scale({s, s, s}), 0));
   if (produced == 0) return fail(IoError::nothing_to_import(kFormat));

@@ -7,6 +7,7 @@
 
 #include "geom/polygon.h"
 #include "io/dxf/layers.h"
+#include "io/dxf/read_dxf.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
 #include "model/components/definitions.h"
@@ -245,6 +246,25 @@ TEST(DxfReader, PlacementsThatMultiplyAreRefused) {
   }
   blocks += block("B40", line({0, 0, 0}, {1, 0, 0}));
   EXPECT_EQ(failure_text(read(drawing(insert("B0", {}), blocks))), "import: placements exceeds the limit of 1000000");
+}
+
+TEST(DxfReader, EachContainerHandsOverAtMostItsBudgetOfLinePoints) {
+  const std::string two = line({0, 0, 0}, {1, 0, 0}) + line({0, 1, 0}, {1, 1, 0});
+  const std::string three = two + line({0, 2, 0}, {1, 2, 0});
+  // A circle is 24 segments, each with two points of its own.
+  const std::string circle = "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n30\n0\n40\n5\n";
+  const struct {
+    std::string file;
+    std::uint64_t budget;
+    std::string error;
+  } cases[] = {
+      {drawing(two + insert("Pair", {5, 0, 0}), block("Pair", two)), 4, ""},
+      {drawing(three), 4, "DXF: limit exceeded: import positions"},
+      {drawing(insert("Three", {}), block("Three", three)), 4, "DXF: limit exceeded: import positions"},
+      {drawing(circle), 48, ""},
+      {drawing(circle), 47, "DXF: limit exceeded: import positions"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_text(read_dxf(bytes_of(c.file), {}, c.budget)), c.error) << c.budget;
 }
 
 TEST(DxfReader, NamesInTheWesternCodePageOrEscapedKeepTheirAccents) {
