@@ -90,6 +90,15 @@ void DaeTextWriter::text_element(std::string_view name, const XmlAttributes& att
   text_ += ">\n";
 }
 
+void DaeTextWriter::number_element(std::string_view name, const XmlAttributes& attributes, std::string_view numbers) {
+  open_tag(name, attributes);
+  text_ += '>';
+  text_ += numbers;
+  text_ += "</";
+  text_ += name;
+  text_ += ">\n";
+}
+
 void DaeTextWriter::end_element(std::string_view name) {
   if (depth_ > 0) --depth_;
   text_.append(2 * depth_, ' ');

@@ -19,6 +19,8 @@ class DaeTextWriter {
   void start_element(std::string_view name, const XmlAttributes& attributes = {});
   void empty_element(std::string_view name, const XmlAttributes& attributes = {});
   void text_element(std::string_view name, const XmlAttributes& attributes, std::string_view text);
+  /// A text element whose text needs no escaping: numbers, as the formats below write them.
+  void number_element(std::string_view name, const XmlAttributes& attributes, std::string_view numbers);
   void end_element(std::string_view name);
   void raw(std::string_view text) { text_ += text; }
 

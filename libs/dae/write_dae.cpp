@@ -1,6 +1,7 @@
 #include "dae/write_dae.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -276,8 +277,8 @@ class DocumentWriter {
   void write_source(const std::string& id, const std::string& floats, std::size_t tuples,
                     std::span<const std::string_view> params) {
     out_.start_element("source", {{"id", id}});
-    out_.text_element("float_array", {{"id", id + "-array"}, {"count", std::to_string(tuples * params.size())}},
-                      floats);
+    out_.number_element("float_array", {{"id", id + "-array"}, {"count", std::to_string(tuples * params.size())}},
+                        floats);
     out_.start_element("technique_common");
     out_.start_element("accessor", {{"source", "#" + id + "-array"},
                                     {"count", std::to_string(tuples)},
@@ -315,12 +316,14 @@ class DocumentWriter {
     return any ? data : CornerData{};
   }
 
-  DaeResult<std::string> loop_indices(const std::vector<DaeVertex>& loop, CornerData data, const DaeGeometry& geometry,
-                                      const std::string& context) const {
-    std::vector<std::uint32_t> indices;
+  /// Appends the loop's corner indices to `out`, after a space unless `out` is empty.
+  DaeResult<> append_loop_indices(std::string& out, const std::vector<DaeVertex>& loop, CornerData data,
+                                  const DaeGeometry& geometry, const std::string& context) const {
     const auto push = [&](std::uint32_t index, std::size_t length) -> DaeResult<> {
       if (index >= length) return fail(DaeIndexOutOfRange{context, index, length});
-      indices.push_back(index);
+      if (!out.empty()) out += ' ';
+      char digits[16];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
       return {};
     };
     for (const DaeVertex& v : loop) {
@@ -328,7 +331,14 @@ class DocumentWriter {
       if (data.normals) QM_TRY(push(*v.normal, geometry.normals.size()));
       if (data.texcoords) QM_TRY(push(*v.texcoord, geometry.texcoords.size()));
     }
-    return format_index_list(indices);
+    return {};
+  }
+
+  DaeResult<std::string> loop_indices(const std::vector<DaeVertex>& loop, CornerData data, const DaeGeometry& geometry,
+                                      const std::string& context) const {
+    std::string out;
+    QM_TRY(append_loop_indices(out, loop, data, geometry, context));
+    return out;
   }
 
   DaeResult<> write_geometry(const DaeGeometry& geometry, const std::string& id, const GeometryIds& derived) {
@@ -379,7 +389,7 @@ class DocumentWriter {
         if (primitive.material) line_attributes.emplace_back("material", *primitive.material);
         out_.start_element("lines", line_attributes);
         out_.empty_element("input", {{"semantic", "VERTEX"}, {"source", "#" + derived.vertices}, {"offset", "0"}});
-        out_.text_element("p", {}, format_index_list(indices));
+        out_.number_element("p", {}, format_index_list(indices));
         out_.end_element("lines");
         continue;
       }
@@ -420,24 +430,22 @@ class DocumentWriter {
       for (const DaePolygon& polygon : polygons) {
         if (polygon.outer.size() < 3) continue;
         counts.push_back(static_cast<std::uint32_t>(polygon.outer.size()));
-        const std::string loop = QM_TRY(loop_indices(polygon.outer, data, geometry, context));
-        if (!indices.empty()) indices += ' ';
-        indices += loop;
+        QM_TRY(append_loop_indices(indices, polygon.outer, data, geometry, context));
       }
-      out_.text_element("vcount", {}, format_index_list(counts));
-      out_.text_element("p", {}, indices);
+      out_.number_element("vcount", {}, format_index_list(counts));
+      out_.number_element("p", {}, indices);
     } else {
       for (const DaePolygon& polygon : polygons) {
         if (polygon.outer.size() < 3) continue;
         const std::string outer = QM_TRY(loop_indices(polygon.outer, data, geometry, context));
         if (std::ranges::none_of(polygon.holes, [](const auto& h) { return h.size() >= 3; })) {
-          out_.text_element("p", {}, outer);
+          out_.number_element("p", {}, outer);
           continue;
         }
         out_.start_element("ph");
-        out_.text_element("p", {}, outer);
+        out_.number_element("p", {}, outer);
         for (const auto& hole : polygon.holes) {
-          if (hole.size() >= 3) out_.text_element("h", {}, QM_TRY(loop_indices(hole, data, geometry, context)));
+          if (hole.size() >= 3) out_.number_element("h", {}, QM_TRY(loop_indices(hole, data, geometry, context)));
         }
         out_.end_element("ph");
       }
@@ -477,7 +485,7 @@ class DocumentWriter {
         matrix += format_dae_float(value);
       }
     }
-    out_.text_element("matrix", {}, matrix);
+    out_.number_element("matrix", {}, matrix);
     for (const DaeInstanceGeometry& instance : node.instance_geometries) {
       const XmlAttributes url{{"url", "#" + QM_TRY(mapped(geometry_map_, instance.geometry))}};
       if (instance.bindings.empty()) {

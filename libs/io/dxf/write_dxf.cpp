@@ -104,7 +104,11 @@ void append_point(std::string& out, int axis, const Vec3& p) {
   }
 }
 
-void append_text(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+/// Copies as one block: inserting chars into bytes would copy them one at a time.
+void append_text(Bytes& out, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  out.insert(out.end(), bytes, bytes + text.size());
+}
 
 /// The text of points, made once each: a drawing names every corner in several lines and faces.
 class PointTexts {
@@ -115,6 +119,7 @@ class PointTexts {
                   std::bit_cast<std::uint64_t>(p.z)};
     const auto [at, added] = spans_.try_emplace(key);
     Span& span = at->second;
+    last_ = &span;
     if (added) {
       span.start = texts_.size();
       append_point(texts_, 0, p);
@@ -123,15 +128,11 @@ class PointTexts {
       span.third_code =
           static_cast<std::uint32_t>(texts_.find("\n30\n", span.start + span.second_code + 3) + 1 - span.start);
     }
-    const std::size_t at_start = out.size();
-    append_text(out, std::string_view(texts_).substr(span.start, span.size));
-    if (axis != 0) {
-      const auto digit = static_cast<std::uint8_t>('0' + axis);
-      out[at_start + 1] = digit;
-      out[at_start + span.second_code + 1] = digit;
-      out[at_start + span.third_code + 1] = digit;
-    }
+    append_span(out, axis, span);
   }
+
+  /// Appends the point of the last `append` again, under the group codes of the corner `axis`.
+  void append_last(Bytes& out, int axis) const { append_span(out, axis, *last_); }
 
  private:
   using Key = std::array<std::uint64_t, 3>;
@@ -150,8 +151,20 @@ class PointTexts {
     std::uint32_t third_code = 0;
   };
 
+  void append_span(Bytes& out, int axis, const Span& span) const {
+    const std::size_t at_start = out.size();
+    append_text(out, std::string_view(texts_).substr(span.start, span.size));
+    if (axis != 0) {
+      const auto digit = static_cast<std::uint8_t>('0' + axis);
+      out[at_start + 1] = digit;
+      out[at_start + span.second_code + 1] = digit;
+      out[at_start + span.third_code + 1] = digit;
+    }
+  }
+
   std::unordered_map<Key, Span, KeyHash> spans_;
   std::string texts_;
+  const Span* last_ = nullptr;
 };
 
 class DxfWriter {
@@ -266,7 +279,7 @@ class DxfWriter {
       point_texts_.append(entities_, 0, points[a]);
       point_texts_.append(entities_, 1, points[b]);
       point_texts_.append(entities_, 2, points[c]);
-      point_texts_.append(entities_, 3, points[c]);
+      point_texts_.append_last(entities_, 3);
       append_text(entities_, "70\n");
       append_text(entities_, std::to_string(flags));
       entities_.push_back('\n');
