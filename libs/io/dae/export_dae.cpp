@@ -265,8 +265,8 @@ class DocumentBuilder {
                             painted->texture->height >= 1e-6 && painted->texture->height <= 1e9;
       const UvMap map = face_uv(face, side);
 
-      std::vector<Vec3> points;
       std::vector<DaeVertex> corners;
+      corners.reserve(face.outer.size());
       const auto corner = [&](std::optional<std::uint32_t> index, const Vec3& p) {
         if (!index) return false;
         DaeVertex vertex{*index, normal};
@@ -276,11 +276,11 @@ class DocumentBuilder {
                                          rounded_uv(dot(p - map.origin, map.v) / painted->texture->height)});
         }
         corners.push_back(vertex);
-        points.push_back(p);
         return true;
       };
       const auto loop_corners = [&](const Loop& loop) {
         std::vector<Vec3> loop_points;
+        loop_points.reserve(loop.size());
         for (const EdgeUse& use : loop) {
           const Edge* edge = entities_.edges.get(use.edge);
           if (!edge) continue;
