@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
@@ -85,6 +87,14 @@ std::u32string decode_utf8(std::string_view text) {
 size_t valid_utf8_length(std::string_view text) {
   size_t valid = 0;
   while (valid < text.size()) {
+    // Most text is ASCII: eight bytes without a high bit pass at once.
+    std::uint64_t word = 0;
+    while (valid + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + valid, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      valid += sizeof word;
+    }
+    if (valid == text.size()) break;
     if (static_cast<unsigned char>(text[valid]) < 0x80) {
       ++valid;
       continue;

@@ -148,8 +148,9 @@ class TreeBuilder {
 
   DaeResult<> character_data() {
     while (at_ < text_.size() && text_[at_] != '<') {
-      std::size_t stop = at_;
-      while (stop < text_.size() && text_[stop] != '<' && text_[stop] != '&') ++stop;
+      // Long number lists are most of a document: each search is one pass over them.
+      const std::size_t markup = std::min(text_.find('<', at_), text_.size());
+      const std::size_t stop = std::min(text_.substr(0, markup).find('&', at_), markup);
       append_text(text_.substr(at_, stop - at_));
       at_ = stop;
       if (at_ < text_.size() && text_[at_] == '&') QM_TRY(text_reference());

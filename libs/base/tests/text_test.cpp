@@ -18,6 +18,17 @@ TEST(Text, EachBrokenSequenceBecomesOneReplacement) {
   }
 }
 
+TEST(Text, TheValidLengthEndsAtTheFirstBrokenSequenceAnywhereInALongText) {
+  const std::string ascii(20, 'a');
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    const std::string before = ascii.substr(0, at);
+    const std::string after = ascii.substr(at);
+    EXPECT_EQ(valid_utf8_length(before + "\xC3\xA9" + after), ascii.size() + 2) << at;
+    EXPECT_EQ(valid_utf8_length(before + "\xC3" + after), at) << at;
+    EXPECT_EQ(valid_utf8_length(before + "\x80" + after), at) << at;
+  }
+}
+
 TEST(Text, CountsCutsAndTrimsByCharacter) {
   EXPECT_EQ(char_count("été 🌳"), 5);
   EXPECT_EQ(first_chars("été", 2), "ét");
