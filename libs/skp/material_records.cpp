@@ -44,18 +44,8 @@ SkpResult<std::optional<SkpImage>> read_image_payload(SkpObjectReader& state, st
   return std::optional(sniffed(bytes, type_code, type_code, kind_of_type_code(type_code)));
 }
 
-struct MaterialBody {
-  SkpTextureRef texture;
-  std::string texture_file;
-  double texture_width = 0;
-  double texture_height = 0;
-  std::string name;
-  double opacity = 1;
-  std::array<std::uint8_t, 4> color{};
-};
-
-SkpResult<MaterialBody> read_material_body(SkpObjectReader& state) {
-  MaterialBody body;
+SkpResult<SkpMaterial> read_material_body(SkpObjectReader& state) {
+  SkpMaterial body;
   body.name = QM_TRY(read_skp_string(state.reader));
   const bool textured = QM_TRY(state.reader.u8()) != 0;
   QM_TRY(state.reader.skip(1));
@@ -101,14 +91,7 @@ SkpResult<MaterialBody> read_material_body(SkpObjectReader& state) {
 
 SkpResult<> read_material(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_entity_base(state));
-  MaterialBody body = QM_TRY(read_material_body(state));
-  state.objects.materials[slot] = {std::move(body.texture),
-                                   std::move(body.texture_file),
-                                   body.texture_width,
-                                   body.texture_height,
-                                   std::move(body.name),
-                                   body.opacity,
-                                   body.color};
+  state.objects.materials[slot] = QM_TRY(read_material_body(state));
   return {};
 }
 

@@ -292,7 +292,7 @@ TEST(SkpImport, FaceLimitCountsWhatItLeavesOut) {
 TEST(SkpImport, SceneEdgeCases) {
   SkpFixtureModel m = triangle_model();
   m.root.guide_lines = {{.point = {0, 0, 0}, .direction = {0, 0, 0}}};
-  m.camera = SkpFixtureCamera{.eye = {5, 5, 5}, .target = {5, 5, 5}};
+  m.camera = SkpCamera{.eye = {5, 5, 5}, .target = {5, 5, 5}};
   m.length_precision = 9;
   m.shadow = {.time = 0, .city = "Brugge", .country = " ", .north = {1, 0, 0}};
   m.scenes = {{.name = "Scene 1"}, {.name = "Scene 4"}, {.name = ""},
