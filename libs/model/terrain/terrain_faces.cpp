@@ -162,7 +162,9 @@ ModelResult<std::vector<FaceId>> replace_terrain_faces(Entities& entities, std::
     const MeshImportResult imported = QM_TRY(import_indexed_mesh(entities, geometry));
     std::vector<FaceId> made;
     for (const FaceOutcome& face : imported.faces) {
-      if (face) made.push_back(*face);
+      // A triangle the import cannot keep would leave a hole where its old face was.
+      if (!face) return fail(ModelError::degenerate("a triangle of the edited terrain is too small to keep"));
+      made.push_back(*face);
     }
     std::ranges::sort(made);
     made.erase(std::ranges::unique(made).begin(), made.end());

@@ -136,6 +136,21 @@ TEST(TerrainFaces, AnEditBesideAWallLeavesTheWall) {
   EXPECT_SOUND(entities);
 }
 
+TEST(TerrainFaces, ATriangleTooSmallToKeepFailsTheReplacementInsteadOfLeavingAHole) {
+  Entities entities = grid_terrain(4, 4);
+  const Entities before = entities;
+  const TerrainMesh gathered = whole_terrain(entities);
+  TerrainMesh edited = gathered;
+  // Sides longer than the tolerance around less than the smallest face area, as a pad's corner cuts near a border.
+  const std::uint32_t a = add_terrain_point(edited, {40, 40.0012, 0}).value();
+  const std::uint32_t b = add_terrain_point(edited, {40.0012, 40.0012, 0}).value();
+  const std::uint32_t c = add_terrain_point(edited, {40.0012, 40.0024, 0}).value();
+  ASSERT_OK(add_terrain_triangle(edited, {a, b, c}));
+  EXPECT_REFUSED(replace_gathered_faces(entities, gathered, edited),
+                 "degenerate geometry: a triangle of the edited terrain is too small to keep");
+  EXPECT_EQ(entities, before);
+}
+
 TEST(TerrainFaces, TheNextNonVerticalFaceSkipsWalls) {
   Entities entities;
   const FaceId wall =
@@ -494,8 +509,11 @@ TEST(Drape, PathsAndPadsOverEachOtherOnFlatGroundKeepEveryFacePaintedAndFacingUp
                                     corner + Vec3{0, side, 0}};
         const double offset = coordinate() / 10;
         const auto stamped = stamp_footprint(entities, pad, offset, coordinate() / 20);
+        // A pad whose corner would cut a sliver too small to keep is refused rather than leave a hole.
         if (!stamped) {
-          EXPECT_EQ(stamped.error().message(), "not allowed: the footprint is not above the terrain");
+          EXPECT_THAT(stamped.error().message(),
+                      testing::AnyOf("not allowed: the footprint is not above the terrain",
+                                     "degenerate geometry: a triangle of the edited terrain is too small to keep"));
         }
       }
       ASSERT_EQ(spoilt(entities), "");
