@@ -11,6 +11,7 @@
 #include "model/terrain/terrain_faces.h"
 #include "model/terrain/terrain_index.h"
 #include "model/topology/lookups.h"
+#include "model/topology/primitives.h"
 
 namespace qm {
 namespace {
@@ -186,6 +187,45 @@ TEST(SandboxCommands, DrapeDetailAndFlipEditTheOpenTerrain) {
                       {"sandbox_add_detail", R"({"faces": ["e3"]})", R"(`faces`: "e3" is not a face id like "f3")"},
                       {"sandbox_add_detail", R"({"faces": "f3"})", R"(`faces` must be an array of face ids, got "f3")"},
                   });
+}
+
+TEST(SandboxCommands, RefuseTerrainGroupsTheyCannotWorkInAndTooManyEdgesToDrape) {
+  TestSession s;
+  const InstanceId terrain = scratch(s, {{"origin", {0, 0, 0}}, {"size", {100, 100}}, {"spacing", 10}});
+  const std::string smoove =
+      json::compact(Json{{"group", id_text(terrain)}, {"center", {50, 50, 0}}, {"radius", 20}, {"height", 5}});
+  const struct {
+    Mat4 transform;
+    bool locked;
+    std::string_view reason;
+  } groups[] = {
+      {Mat4{}, true, "the group is locked (Edit > Unlock)"},
+      {mat4_rotation(kUnitX, kPi / 180).value(), false, "the terrain group must be upright (its blue axis vertical)"},
+      {mat4_rotation(kUnitX, kPi).value(), false, "the terrain group must be upright (its blue axis vertical)"},
+      {mat4_scale({0, 1, 1}), false, "the terrain group has a degenerate transform"},
+  };
+  for (const auto& group : groups) {
+    ComponentInstance& instance = s.model.root.instances.at_mut(terrain);
+    instance.transform = group.transform;
+    instance.locked = group.locked;
+    const Model before = s.model;
+    EXPECT_THAT(s.error("sandbox_smoove", json::parse(smoove).value()), testing::EndsWith(group.reason));
+    EXPECT_EQ(s.model, before);
+  }
+  s.model.root.instances.at_mut(terrain).transform = Mat4{};
+  s.model.root.instances.at_mut(terrain).locked = false;
+
+  Entities& root = s.model.root;
+  std::set<EdgeId> edges;
+  for (int i = 0; i <= 100'000; ++i) {
+    const Vec3 start{(i % 400) * 0.2, (i / 400) * 0.2, 30};
+    edges.insert(
+        add_edge_between(root, insert_vertex(root, start), insert_vertex(root, start + Vec3{0.1, 0, 0})).value());
+  }
+  s.selection = {.edges = edges};
+  const Model before = s.model;
+  EXPECT_THAT(s.error("sandbox_drape", {{"terrain", id_text(terrain)}}), testing::EndsWith("at most 100000 edges"));
+  EXPECT_EQ(s.model, before);
 }
 
 /// A terrain on the tag "Terrain" that slopes up along x, with a shed standing on it.
