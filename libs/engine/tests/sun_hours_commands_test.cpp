@@ -224,6 +224,23 @@ TEST(SunHoursGrid, TheSameOnAnyNumberOfThreadsAndTheModelIsLeftAsItWas) {
   EXPECT_TRUE(s.model == before);
 }
 
+TEST(SunHoursGrid, EachDaySeesThePlantsOfItsMonthWhateverMonthTheModelShows) {
+  TestSession s;
+  locate(s, 51);
+  s.box_group({2 * kMetre, -kMetre, 0}, {3 * kMetre, kMetre, 3 * kMetre});
+  s.run("place_plant", {{"species", "betula-pendula"}, {"position", {0, 0, 0}}});
+  const std::vector<Vec2> outline = plan_square(-4 * kMetre, -4 * kMetre, 8 * kMetre);
+  const auto measured = [&](int shown, std::vector<MonthDay> days) {
+    s.run("garden_time", {{"years", 20}, {"month", shown}});
+    return computed(s, outline, std::move(days), 20, 0.5 * kMetre);
+  };
+  const SunHoursGrid june = measured(6, {{6, 21}}), january = measured(6, {{1, 15}});
+  EXPECT_TRUE(measured(1, {{6, 21}}) == june);
+  EXPECT_TRUE(measured(1, {{1, 15}}) == january);
+  EXPECT_TRUE(measured(12, {{1, 15}, {6, 21}}).ground == june.ground);
+  EXPECT_FALSE(june.hours == january.hours);
+}
+
 TEST(SunHoursGrid, CellsInsideByTheEvenOddRule) {
   const std::vector<Vec2> triangle{{0, 0}, {4, 0}, {0, 4}};
   // Centres at 0.5, 1.5, 2.5, 3.5 in both directions; those with x + y = 4 lie on the slanted edge, outside.

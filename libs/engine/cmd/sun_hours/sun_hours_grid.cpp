@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/parallel.h"
+#include "mesh/build_meshes.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
 #include "model/core/walk.h"
@@ -29,10 +30,16 @@ constexpr std::array kMonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 3
 
 enum class SurfaceClass : std::uint8_t { Ground, Plant, Obstacle, Excluded };
 
-/// The triangles of one day's model, as the rays see them.
-struct SunScene {
+/// Triangles of a day's model, as the rays see them.
+struct ScenePart {
   TraceBvh bvh;
   std::vector<SurfaceClass> classes;  ///< By index in the list the hierarchy was built from.
+};
+
+/// A day's model: what no month changes, shared by every day, and the plants as they have grown in the day's month.
+struct SunScene {
+  const ScenePart& fixed;
+  const ScenePart& grown;
 };
 
 bool has_attribute(const Model& model, DefinitionId definition, std::string_view dictionary, std::string_view key) {
@@ -42,6 +49,19 @@ bool has_attribute(const Model& model, DefinitionId definition, std::string_view
 bool named_ground(const ComponentDefinition& definition) {
   // Plans and photos laid flat under the garden are where it stands, as a terrain is.
   return definition.name.starts_with("Terrain") || definition.name == "Base drawing" || definition.name == "Site photo";
+}
+
+/// The definitions that `chain` (outermost instance first) passes through, outermost first, while it can be followed.
+template <class Visit>
+void for_each_in_chain(const Model& model, const InstancePath& chain, Visit&& visit) {
+  const ComponentDefinition* definition = nullptr;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const ComponentInstance* instance =
+        i == 0 ? model.root.instances.get(chain[i]) : definition->entities.instances.get(chain[i]);
+    if (!instance) return;
+    definition = find_definition(model, instance->definition);
+    if (!definition || !visit(*definition)) return;
+  }
 }
 
 /// What the faces reached through `chain` (outermost instance first) are to the rays; an empty chain is the root's.
@@ -62,23 +82,28 @@ SurfaceClass chain_class(const Model& model, const InstancePath& chain) {
   const Tag* tag = get_tag(model.tags, outer->tag);
   if (tag && tag->name == "Terrain") return SurfaceClass::Ground;
   if (named_ground(*definition)) return SurfaceClass::Ground;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (i > 0) {
-      const ComponentInstance* inner = definition->entities.instances.get(chain[i]);
-      if (!inner) return SurfaceClass::Obstacle;
-      definition = find_definition(model, inner->definition);
-      if (!definition) return SurfaceClass::Obstacle;
-    }
-    if (definition->plant) return SurfaceClass::Plant;
-  }
-  return SurfaceClass::Obstacle;
+  SurfaceClass surface = SurfaceClass::Obstacle;
+  for_each_in_chain(model, chain, [&](const ComponentDefinition& inner) {
+    if (inner.plant) surface = SurfaceClass::Plant;
+    return surface != SurfaceClass::Plant;
+  });
+  return surface;
 }
 
-Result<SunScene, std::string> build_scene(const Model& model) {
-  const RenderMesh mesh = display_meshes(model);
+/// Whether what is reached through `chain` changes with the month: it lies in a plant.
+bool grows(const Model& model, const InstancePath& chain) {
+  bool plant = false;
+  for_each_in_chain(model, chain, [&](const ComponentDefinition& definition) {
+    plant = definition.plant.has_value();
+    return !plant;
+  });
+  return plant;
+}
+
+Result<ScenePart, std::string> scene_part(const Model& model, const RenderMesh& mesh) {
   std::vector<std::optional<SurfaceClass>> path_classes(mesh.paths.size());
   std::vector<TraceTriangle> triangles;
-  SunScene scene;
+  ScenePart part;
   for (const MeshTriangle& triangle : mesh.triangles) {
     if (std::ranges::any_of(triangle.corners, [&](std::uint32_t c) { return c >= mesh.positions.size(); })) continue;
     const TraceTriangle corners{mesh.positions[triangle.corners[0]], mesh.positions[triangle.corners[1]],
@@ -95,12 +120,21 @@ Result<SunScene, std::string> build_scene(const Model& model) {
     }
     if (surface == SurfaceClass::Excluded) continue;
     triangles.push_back(corners);
-    scene.classes.push_back(surface);
+    part.classes.push_back(surface);
   }
   auto bvh = bvh_build(triangles);
   if (!bvh) return fail(std::string("out of memory"));
-  scene.bvh = std::move(*bvh);
-  return scene;
+  part.bvh = std::move(*bvh);
+  return part;
+}
+
+/// The part of the model's display mesh whose placements grow with the month (`growing`) or do not. A section cut
+/// shapes the mesh as a whole, so under one the growing part is all of it and the other part nothing.
+Result<ScenePart, std::string> display_part(const Model& model, bool growing) {
+  if (shown_cut_colours(model)) return scene_part(model, growing ? display_meshes(model) : RenderMesh{});
+  std::vector<MeshPlacement> placements = shown_placements(model, {});
+  std::erase_if(placements, [&](const MeshPlacement& p) { return grows(model, p.visit.path) != growing; });
+  return scene_part(model, build_placed_meshes(model, placements, display_mesh_options(model.rendering.style)));
 }
 
 bool has_plants(const Model& model) {
@@ -145,27 +179,32 @@ std::optional<double> ground_below(const SunScene& scene, Vec2 centre, double to
   std::optional<SurfaceClass> nearest;
   float nearest_t = 0;
   const Vec3f origin{static_cast<float>(centre.x), static_cast<float>(centre.y), static_cast<float>(top)};
-  bvh_traverse(scene.bvh, origin, Vec3f{0, 0, -1}, far, 0.0f,
-               [&](std::uint32_t index, float& limit, float t, float, float) {
-                 const SurfaceClass surface = scene.classes[index];
-                 if (surface == SurfaceClass::Plant) return;
-                 nearest = surface;
-                 nearest_t = t;
-                 limit = t;
-               });
+  for (const ScenePart* part : {&scene.fixed, &scene.grown})
+    bvh_traverse(part->bvh, origin, Vec3f{0, 0, -1}, far, 0.0f,
+                 [&](std::uint32_t index, float& limit, float t, float, float) {
+                   const SurfaceClass surface = part->classes[index];
+                   if (surface == SurfaceClass::Plant) return;
+                   nearest = surface;
+                   nearest_t = t;
+                   limit = t;
+                 });
   if (!nearest) return 0.0;
   if (*nearest != SurfaceClass::Ground) return std::nullopt;
   return top - static_cast<double>(nearest_t);
 }
 
 bool shaded(const SunScene& scene, Vec3f origin, Vec3f direction) {
-  float far = std::numeric_limits<float>::max();
   bool hit = false;
-  bvh_traverse(scene.bvh, origin, direction, far, kSunRayStart, [&](std::uint32_t, float& limit, float, float, float) {
-    hit = true;
-    limit = std::numeric_limits<float>::quiet_NaN();
-  });
-  return hit;
+  for (const ScenePart* part : {&scene.fixed, &scene.grown}) {
+    float far = std::numeric_limits<float>::max();
+    bvh_traverse(part->bvh, origin, direction, far, kSunRayStart,
+                 [&](std::uint32_t, float& limit, float, float, float) {
+                   hit = true;
+                   limit = std::numeric_limits<float>::quiet_NaN();
+                 });
+    if (hit) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -243,7 +282,8 @@ Result<SunHoursGrid, std::string> compute_sun_hours(const Model& model, std::spa
   grid.ground.assign(cells, std::nullopt);
   const GeoLocation location = model.rendering.location;
 
-  // The days of one month see the same plants, so each month's model is built once; without plants, one serves all.
+  // The days of one month see the same plants, so each month's plants are built once, apart from the rest of the
+  // model, which all days share; without plants, one scene serves all days.
   const bool seasonal = has_plants(model);
   std::map<int, std::size_t> scene_of_month;
   std::vector<std::size_t> day_scene;
@@ -253,18 +293,24 @@ Result<SunHoursGrid, std::string> compute_sun_hours(const Model& model, std::spa
   }
   std::vector<int> months(scene_of_month.size());
   for (const auto& [month, index] : scene_of_month) months[index] = month;
-  std::vector<Result<SunScene, std::string>> scenes(months.size(), fail(std::string()));
-  parallel_for(months.size(), [&](std::size_t i) {
-    if (!seasonal) {
-      scenes[i] = build_scene(model);
-      return;
+  // The first of the parts is the fixed one, the others each month's plants in `months` order.
+  std::vector<Result<ScenePart, std::string>> parts(seasonal ? months.size() + 1 : 2, fail(std::string()));
+  parallel_for(parts.size(), [&](std::size_t i) {
+    if (i == 0) {
+      parts[0] = seasonal ? display_part(model, false) : scene_part(model, display_meshes(model));
+    } else if (!seasonal) {
+      parts[1] = ScenePart{};
+    } else {
+      Result<Model, std::string> copy = model_in_month(model, months[i - 1]);
+      parts[i] = copy ? display_part(*copy, true) : fail(std::move(copy).error());
     }
-    Result<Model, std::string> copy = model_in_month(model, months[i]);
-    scenes[i] = copy ? build_scene(*copy) : fail(std::move(copy).error());
   });
   // The first day whose model failed names the failure.
+  if (!parts[0]) return fail(parts[0].error());
   for (const std::size_t scene : day_scene)
-    if (!scenes[scene]) return fail(scenes[scene].error());
+    if (!parts[scene + 1]) return fail(parts[scene + 1].error());
+  std::vector<SunScene> scenes;
+  for (std::size_t i = 0; i < months.size(); ++i) scenes.push_back({*parts[0], *parts[i + 1]});
 
   std::vector<std::vector<Vec3f>> suns;
   for (const MonthDay day : days) suns.push_back(sun_directions(location, sun_hours_day_of_year(day), step, samples));
@@ -275,7 +321,7 @@ Result<SunHoursGrid, std::string> compute_sun_hours(const Model& model, std::spa
     const Vec2 centre = grid_cell_centre(min_x, min_y, spacing, grid.columns, cell);
     std::vector<std::optional<std::optional<double>>> ground_in(scenes.size());
     for (std::size_t d = 0; d < days.size(); ++d) {
-      const SunScene& scene = *scenes[day_scene[d]];
+      const SunScene& scene = scenes[day_scene[d]];
       auto& ground = ground_in[day_scene[d]];
       if (!ground) ground = ground_below(scene, centre, top);
       if (!*ground) continue;
