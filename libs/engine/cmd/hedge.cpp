@@ -10,6 +10,7 @@
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -50,7 +51,7 @@ CommandResult garden_hedge(Session& session, const Args& args) {
   if (!args.has("line")) return answer;
 
   const std::vector<Vec3> line = QM_TRY(args.points("line"));
-  const double spacing = QM_TRY(args.length_or("spacing", species->spacing_m * kInchesPerMetre));
+  const double spacing = QM_TRY(args.length_or("spacing", species->spacing_m * kInchesPerMeter));
   PlantPlacement placement = hedge_plant_settings(session, *species);
   if (const auto planted = QM_TRY(args.optional_number("planted"))) {
     if (!(std::abs(*planted) <= kMaxPlantedYear)) {
@@ -62,7 +63,7 @@ CommandResult garden_hedge(Session& session, const Args& args) {
   select_plants(session, ids);
   answer["instances"] = Json(ids);
   answer["count"] = ids.size();
-  answer["length"] = number_to_json(polyline_length(line) / kInchesPerMetre);
+  answer["length"] = number_to_json(polyline_length(line) / kInchesPerMeter);
   answer["first"] = ids.empty() ? Json() : Json(ids.front());
   return answer;
 }

@@ -17,6 +17,7 @@
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_scatter.h"
 #include "model/topology/lookups.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -56,7 +57,7 @@ EngineResult<ScatterShape> read_scatter_shape(const Session& session, const Args
 CommandResult scatter_plants(Session& session, const Args& args) {
   const PlantRecord& species = *QM_TRY(resolve_species(session, args));
   const ScatterShape shape = QM_TRY(read_scatter_shape(session, args));
-  const double spacing = QM_TRY(args.length_or("spacing", species.spacing_m * kInchesPerMetre));
+  const double spacing = QM_TRY(args.length_or("spacing", species.spacing_m * kInchesPerMeter));
   const bool row = std::holds_alternative<PlantRow>(shape);
   const double jitter = QM_TRY(args.number_or("jitter", row ? 0 : kBedJitter));
   if (!(jitter >= 0 && jitter <= kMaxScatterJitter)) return args.invalid("`jitter` must be between 0 and 0.5");
@@ -263,12 +264,12 @@ EngineResult<double> existing_tree_age(const Args& args, const PlantRecord& spec
     years = *age;
   } else if (height) {
     if (!(*height > 0 && std::isfinite(*height))) return args.invalid("`height` must be a positive length");
-    years = age_at_height(species, *height / kInchesPerMetre).value_or(1);
+    years = age_at_height(species, *height / kInchesPerMeter).value_or(1);
   } else if (crown) {
     if (!(*crown > 0 && std::isfinite(*crown))) {
       return args.invalid("`crown` must be a positive length (the crown's radius)");
     }
-    years = age_at_spread(species, 2 * *crown / kInchesPerMetre).value_or(1);
+    years = age_at_spread(species, 2 * *crown / kInchesPerMeter).value_or(1);
   } else {
     return args.invalid("`age` (years), `height` or `crown` (now) is required");
   }
@@ -288,7 +289,7 @@ CommandResult existing_tree(Session& session, const Args& args) {
     const auto [height_m, spread_m] = QM_TRY(read_size_lengths(args, "spread"));
     const auto radius = QM_TRY(args.optional_length("crown"));
     std::optional<double> crown_m;
-    if (radius) crown_m = 2 * *radius / kInchesPerMetre;
+    if (radius) crown_m = 2 * *radius / kInchesPerMeter;
     size = complete_plant_size(species, height_m, crown_m);
   }
   const InstanceId id = QM_TRY(place_plant_instance(session, species, position, {size, -years}, 0));

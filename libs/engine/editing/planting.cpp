@@ -14,6 +14,7 @@
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_scatter.h"
 #include "model/view/length_format.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -187,7 +188,7 @@ EngineResult<std::vector<InstanceId>> plant_hedge(Session& session, const PlantR
 }
 
 std::optional<double> metres_within(double inches, double low, double high) {
-  const double metres = inches / kInchesPerMetre;
+  const double metres = inches / kInchesPerMeter;
   if (!(metres >= low * (1 - kBoundSlack) && metres <= high * (1 + kBoundSlack))) return std::nullopt;
   return std::clamp(metres, low, high);
 }

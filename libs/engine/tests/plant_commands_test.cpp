@@ -6,6 +6,7 @@
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_growth.h"
 #include "model/garden/planting_list.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using testing::ElementsAre;
 using testing::SizeIs;
 
-constexpr double kM = kInchesPerMetre;
+constexpr double kM = kInchesPerMeter;
 
 const ComponentInstance& instance(const TestSession& s, const Json& id) {
   return s.entities().instances.at(TestSession::id<InstanceId>(id));

@@ -1,11 +1,12 @@
 #include "engine/tests/tool_test.h"
 #include "json/json.h"
 #include "model/garden/plant_growth.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kM = kInchesPerMetre;
+constexpr double kM = kInchesPerMeter;
 
 /// The plants of the open context, in the world.
 std::vector<Vec3> plant_positions(const TestSession& s) {

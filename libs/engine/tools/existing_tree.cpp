@@ -12,6 +12,7 @@
 #include "engine/tools/feedback.h"
 #include "engine/tools/picking.h"
 #include "engine/typed_entry.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -27,7 +28,7 @@ struct KeptTree {
 };
 
 KeptTree kept_tree(const Session& session, const PlantRecord& species, double crown_radius) {
-  const double diameter = 2 * crown_radius / kInchesPerMetre;
+  const double diameter = 2 * crown_radius / kInchesPerMeter;
   const double planted = session.plant_tool_planted;
   KeptTree tree;
   const double age = planted < 0 ? -planted : age_at_spread(species, diameter).value_or(0);

@@ -14,6 +14,7 @@
 #include "engine/typed_entry.h"
 #include "json/json.h"
 #include "model/view/length_format.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -78,8 +79,8 @@ class GardenHedgeTool final : public Tool {
     std::optional<double> width;
     if (species) {
       const PlantSize size = hedge_size(session, *species);
-      height = size.first * kInchesPerMetre;
-      width = size.second * kInchesPerMetre;
+      height = size.first * kInchesPerMeter;
+      width = size.second * kInchesPerMeter;
     }
     return {
         {"species", "Hedge", ListOption{species ? species->common : "", names}},
@@ -120,8 +121,8 @@ class GardenHedgeTool final : public Tool {
     std::string size_text;
     if (species) {
       const PlantSize size = hedge_size(session, *species);
-      size_text = fmt::format("{} high, {} wide", format_model_length(session, size.first * kInchesPerMetre),
-                              format_model_length(session, size.second * kInchesPerMetre));
+      size_text = fmt::format("{} high, {} wide", format_model_length(session, size.first * kInchesPerMeter),
+                              format_model_length(session, size.second * kInchesPerMeter));
     }
     const std::string run = start_ && hover_ ? format_model_length(session, distance(*start_, *hover_)) : "";
     view.vcb_value = run;
@@ -131,7 +132,7 @@ class GardenHedgeTool final : public Tool {
     if (!species || !start_ || !hover_) return view;
     preview_line(view.preview, {context_to_world(session, *start_), context_to_world(session, *hover_)}, kRunColor);
     const std::array<Vec3, 2> line{*start_, *hover_};
-    const auto positions = hedge_positions(*species, line, continuing_, species->spacing_m * kInchesPerMetre);
+    const auto positions = hedge_positions(*species, line, continuing_, species->spacing_m * kInchesPerMeter);
     if (!positions) return view;
     view.tooltip = fmt::format("{} plants \u00b7 {}", positions->size(), run);
     for (std::size_t i = 0; i < positions->size() && i < kMaxPreviewPlants; ++i) {
@@ -153,7 +154,7 @@ class GardenHedgeTool final : public Tool {
     const PlantPlacement placement = hedge_plant_settings(session, *species);
     const std::array<Vec3, 2> line{*start_, point};
     const auto ids = QM_TRY(transact(session, "Hedge", [&] {
-      return plant_hedge(session, *species, line, placement, species->spacing_m * kInchesPerMetre, continuing_);
+      return plant_hedge(session, *species, line, placement, species->spacing_m * kInchesPerMeter, continuing_);
     }));
     select_plants(session, ids);
     set_start(session, point);

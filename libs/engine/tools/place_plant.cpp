@@ -16,6 +16,7 @@
 #include "json/json.h"
 #include "model/garden/plant_scatter.h"
 #include "model/view/length_format.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -106,7 +107,7 @@ class PlacePlantTool final : public Tool {
 
   std::vector<ToolOption> options(const Session& session) const override {
     const auto inches = [](std::optional<double> metres) {
-      return metres ? std::optional(*metres * kInchesPerMetre) : std::nullopt;
+      return metres ? std::optional(*metres * kInchesPerMeter) : std::nullopt;
     };
     return {
         {"mode", "Mode", ChoiceOption{std::string(kModeWords[static_cast<int>(mode_)]), {"single", "row", "area"}},
@@ -207,7 +208,7 @@ class PlacePlantTool final : public Tool {
     return plant_;
   }
 
-  double spacing_in_use(const PlantRecord& plant) const { return spacing_.value_or(plant.spacing_m * kInchesPerMetre); }
+  double spacing_in_use(const PlantRecord& plant) const { return spacing_.value_or(plant.spacing_m * kInchesPerMeter); }
 
   static double jitter_of(const ScatterShape& shape) {
     return std::holds_alternative<PlantRow>(shape) ? 0 : kBedJitter;
@@ -289,7 +290,7 @@ class PlacePlantTool final : public Tool {
     PlantAttr attr{.species = plant.id, .planted = placement.planted};
     if (placement.size) attr.size = std::array<double, 2>{placement.size->first, placement.size->second};
     const double spread = plant_size_at_time(attr, plant, clamped_garden_years(session.model.garden_time.years)).second;
-    const double radius = spread * kInchesPerMetre * 0.5;
+    const double radius = spread * kInchesPerMeter * 0.5;
     std::vector<Vec3> circle;
     for (int i = 0; i <= kFootprintSegments; ++i) {
       const double angle = kTau * i / kFootprintSegments;

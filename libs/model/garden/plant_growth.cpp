@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/view/rendering.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -62,8 +63,8 @@ PlantAppearance look_of(const PlantRecord& species, PlantSize size, int month) {
     size.first *= kDiedBackHeightFactor;
     size.second *= kDiedBackSpreadFactor;
   }
-  look.height = std::max(size.first * kInchesPerMetre, 1.0);
-  look.spread = std::max(size.second * kInchesPerMetre, 1.0);
+  look.height = std::max(size.first * kInchesPerMeter, 1.0);
+  look.spread = std::max(size.second * kInchesPerMeter, 1.0);
   return look;
 }
 

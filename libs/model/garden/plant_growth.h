@@ -14,7 +14,6 @@ namespace qm {
 
 struct GeoLocation;
 
-inline constexpr double kInchesPerMetre = 39.37007874015748;
 inline constexpr double kMaxGardenYears = 200;
 inline constexpr double kMinPlantedYear = -200;
 inline constexpr double kMaxPlantedYear = 200;

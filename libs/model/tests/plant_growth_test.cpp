@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "model/view/rendering.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -114,10 +115,10 @@ TEST(PlantGrowth, LooksFollowTheSeasons) {
   const auto [height, spread] = plant_size_at_time(plant("geranium-rozanne"), geranium, 5);
   const PlantAppearance winter = plant_appearance(plant("geranium-rozanne"), geranium, 1, 5);
   EXPECT_EQ(winter.colour, Rgba8(122, 100, 70));
-  EXPECT_NEAR(winter.height, 0.15 * height * kInchesPerMetre, 1e-9);
-  EXPECT_NEAR(winter.spread, 0.6 * spread * kInchesPerMetre, 1e-9);
-  EXPECT_NEAR(plant_appearance(plant("geranium-rozanne"), geranium, 4, 5).height, 0.7 * height * kInchesPerMetre, 1e-9);
-  EXPECT_NEAR(plant_appearance(plant("geranium-rozanne"), geranium, 6, 5).height, height * kInchesPerMetre, 1e-9);
+  EXPECT_NEAR(winter.height, 0.15 * height * kInchesPerMeter, 1e-9);
+  EXPECT_NEAR(winter.spread, 0.6 * spread * kInchesPerMeter, 1e-9);
+  EXPECT_NEAR(plant_appearance(plant("geranium-rozanne"), geranium, 4, 5).height, 0.7 * height * kInchesPerMeter, 1e-9);
+  EXPECT_NEAR(plant_appearance(plant("geranium-rozanne"), geranium, 6, 5).height, height * kInchesPerMeter, 1e-9);
   const PlantAppearance evergreen = plant_appearance(plant("vinca-minor"), species("vinca-minor"), 1, 5);
   EXPECT_EQ(evergreen.colour, *species("vinca-minor").winter);
 
@@ -130,7 +131,7 @@ TEST(PlantGrowth, LooksFollowTheSeasons) {
   EXPECT_EQ(std::pair(tiny.height, tiny.spread), std::pair(1.0, 1.0));
   const auto [look, fraction] = species_appearance(maple, 7, 0);
   EXPECT_EQ(fraction, 0);
-  EXPECT_NEAR(look.height, planting_size(maple).first * kInchesPerMetre, 1e-9);
+  EXPECT_NEAR(look.height, planting_size(maple).first * kInchesPerMeter, 1e-9);
 }
 
 TEST(PlantGrowth, SeasonsTurnSouthOfTheEquator) {

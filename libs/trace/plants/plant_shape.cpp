@@ -6,13 +6,13 @@
 
 #include "model/garden/plant_growth.h"
 #include "model/garden/plant_library.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 constexpr double kClippedQuad = 6.299212598425197;  ///< 16 cm.
 constexpr double kClippedQuadArea = 39.68007936015872;
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kGoldenAngle = 2.399963229728653;
 constexpr double kFourPi = 12.566370614359172;
 constexpr double kTwoPi = 2 * std::numbers::pi;
@@ -205,7 +205,7 @@ class GrownPlant {
 
     double rt = std::clamp(0.03 * r_ + 0.015 * h_, 0.4, 60.0);
     if (trunks > 1) rt *= 0.6;
-    const int nb = static_cast<int>(std::clamp(std::floor(std::max(r_, ch_) / kInchesPerMetre * 1.6), 4.0, 36.0));
+    const int nb = static_cast<int>(std::clamp(std::floor(std::max(r_, ch_) / kInchesPerMeter * 1.6), 4.0, 36.0));
     const double lt = narrow_ ? 0.9 * h_ : std::max(0.18 * ch_ + c0_, 0.15 * h_);
     const double ft = narrow_ ? 0.25 : 0.7;
     const double rb = 0.45 * rt;

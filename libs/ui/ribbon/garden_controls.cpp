@@ -8,6 +8,7 @@
 #include "engine/results.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/quantities.h"
+#include "model/view/units.h"
 #include "ui/app/cached.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr double kMaxYears = 200;
 constexpr double kYearSpeed = 0.1;
-constexpr double kSquareInchesPerSquareMetre = 1550.0031000062002;
 /// A value rounded to whole years that is this close to the one shown is no change.
 constexpr double kSameYear = 1e-9;
 
@@ -73,7 +73,7 @@ std::optional<std::string> element_text(const Session& session) {
   const auto [kind, area] = element_kind_and_area(*definition->garden);
   const double factor = plan_area_factor(edit_context_transform(session) * instance.transform);
   return tr_args("ribbon.garden_info_value",
-                 {{"kind", kind}, {"area", fmt::format("{:.1f}", area * factor / kSquareInchesPerSquareMetre)}});
+                 {{"kind", kind}, {"area", fmt::format("{:.1f}", area * factor / kSquareInchesPerSquareMeter)}});
 }
 
 const SelectedGarden& selected_garden(GuiApp& app) {
