@@ -101,6 +101,7 @@ TEST(ControlMethods, ThrowAwayUnsavedWorkOnlyWhenForced) {
   };
   const std::pair<std::string, Json> discarding[]{
       {"engine.execute", execute("new")},
+      {"engine.execute", execute("new_garden")},
       {"engine.execute", execute("open", {{"path", t.folder / "bed.qmo"}})},
       {"engine.execute", execute("open_sample")},
       {"engine.execute", execute("recent_files", {{"open", 1}})},
