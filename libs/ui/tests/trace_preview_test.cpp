@@ -232,9 +232,9 @@ TEST_F(TracePreviewOnGpu, ASceneBeyondTheDevicesBuffersFallsBackToTheProcessorOn
   request.scene_id += 1;
   EXPECT_FALSE(gpu.frame(request));
   EXPECT_THAT(preview.status_text(), HasSubstr("Path traced preview: the scene needs a 129 MB buffer"));
+  EXPECT_TRUE(preview.busy()) << "the frame after the failure must come by itself, to trace on the processor";
   EXPECT_FALSE(preview.use_gpu(true));
   EXPECT_FALSE(preview.use_gpu(true));
-  EXPECT_FALSE(preview.busy()) << "an error stands until the next frame traces on the processor";
   ASSERT_TRUE(frames_until([&] { return preview.cpu_picture(model, 64, 48, 0, [] {}) && !preview.busy(); }));
   EXPECT_EQ(preview.status_value()["device"], "cpu");
   EXPECT_EQ(preview.status_value()["error"], Json());

@@ -324,6 +324,8 @@ bool TracePreview::busy() {
   if (!options_.on) return false;
   if (building_ || !scene_) return true;
   const TracePreviewStatus status = status_->read();
+  // A failure on the graphics card is taken up by the next frame, which goes over to the processor.
+  if (status.error && status.device == "gpu" && !fallback_reason_) return true;
   return !status.finished && !status.error;
 }
 
