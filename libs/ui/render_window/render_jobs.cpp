@@ -252,7 +252,8 @@ Result<Json> spawn_render_job(GuiApp& app) {
                      .exposure_ev = exposure_ev,
                      .progress = progress,
                      .cancel = cancel,
-                     .repaint = app.wake};
+                     .repaint = app.wake,
+                     .scene_gate = window.cpu_scene_gate};
   reap_threads(window.threads);
   auto ended = std::make_shared<std::atomic<bool>>(false);
   try {
@@ -289,10 +290,22 @@ void render_window_poll(GuiApp& app, kit::Context& context) {
 
 void render_job_run(CpuRenderWork work) {
   const auto fail_job = [&](const TraceError& error) { render_progress_fail(*work.progress, fmt_trace_error(error)); };
-  auto scene = trace_scene_from_model(work.model, TraceSceneOptions{.turbidity = 2.5f, .ground = true});
+  std::optional<Result<TraceScene, TraceError>> scene;
+  {
+    std::unique_lock<std::mutex> gate;
+    if (work.scene_gate) gate = std::unique_lock(*work.scene_gate);
+    // A job that was replaced while it waited for its turn builds nothing.
+    if (!work.cancel->load())
+      scene = trace_scene_from_model(work.model, TraceSceneOptions{.turbidity = 2.5f, .ground = true});
+  }
   work.model = Model{};
-  if (!scene) return fail_job(scene.error());
-  auto started = trace_render_start(std::make_shared<const TraceScene>(*std::move(scene)), work.camera, work.settings);
+  if (!scene) {
+    const std::lock_guard held(work.progress->lock);
+    work.progress->finished = true;
+    return;
+  }
+  if (!*scene) return fail_job(scene->error());
+  auto started = trace_render_start(std::make_shared<const TraceScene>(**std::move(scene)), work.camera, work.settings);
   if (!started) return fail_job(started.error());
   TraceRender& render = *started;
 

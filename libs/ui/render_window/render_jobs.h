@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "base/result.h"
 #include "json/json.h"
@@ -44,6 +45,8 @@ struct CpuRenderWork {
   std::shared_ptr<RenderProgress> progress;
   std::shared_ptr<const std::atomic<bool>> cancel;
   std::function<void()> repaint;  ///< Asks the window for a frame; may be empty.
+  /// Held while the scene is built, so that the window's jobs build one at a time; may be empty.
+  std::shared_ptr<std::mutex> scene_gate;
 };
 
 /// The body of a job on the processor: builds the scene, traces pass by pass until the target or a cancel, and

@@ -130,6 +130,7 @@ struct RenderWindow {
   kit::Texture texture;
 
   TraceSceneBuilder scenes;
+  std::shared_ptr<std::mutex> cpu_scene_gate = std::make_shared<std::mutex>();
   std::vector<RenderThread> threads;
 };
 

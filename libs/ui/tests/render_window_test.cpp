@@ -1,5 +1,9 @@
 #include "ui/render_window/render_window.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include <gmock/gmock.h>
 
 #include "base/check.h"
@@ -288,6 +292,35 @@ TEST(RenderJobs, AFaultInsideTheRenderEndsTheJobWithItsMessage) {
   EXPECT_EQ(progress->error, "the renderer stopped unexpectedly");
   EXPECT_TRUE(progress->finished);
   EXPECT_EQ(repaints, 2) << "the window hears of the end";
+}
+
+TEST(RenderJobs, ProcessorJobsBuildTheirScenesOneAtATimeAndAReplacedOneBuildsNone) {
+  TestApp t;
+  t.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {100, 100}}});
+  auto gate = std::make_shared<std::mutex>();
+  std::unique_lock building(*gate);  // Another job's scene.
+  auto progress = std::make_shared<RenderProgress>(4);
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  std::jthread job([&, model = t.app.session.model] {
+    render_window_worker({.model = model,
+                          .settings = {.width = 16, .height = 16, .samples = 4},
+                          .progress = progress,
+                          .cancel = cancel,
+                          .scene_gate = gate});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto finished = [&] {
+    const std::lock_guard held(progress->lock);
+    return progress->finished;
+  };
+  EXPECT_FALSE(finished()) << "it waits for its turn";
+  cancel->store(true);
+  building.unlock();
+  job.join();
+  EXPECT_TRUE(finished());
+  EXPECT_EQ(progress->samples, 0u);
+  EXPECT_FALSE(progress->error.has_value());
+  EXPECT_FALSE(progress->image.has_value());
 }
 
 /// The whole window, on a graphics card.
