@@ -4,6 +4,7 @@
 
 #include "engine/session.h"
 #include "json/json.h"
+#include "model/view/annotations.h"
 
 namespace qm {
 namespace {
@@ -139,6 +140,30 @@ EngineResult<std::vector<EntityId>> Args::ids(const Session& session) const {
     return read_elements(*this, "id", Json::array_t(1, *id), kExpected, parse_geometry_id_value);
   }
   return session.selection.ids();
+}
+
+EngineResult<EntitiesAndAnnotations> Args::ids_and_annotations(const Session& session) const {
+  const Json* list = find("ids");
+  if (!list || !list->is_array()) {
+    if (list || find("id")) return EntitiesAndAnnotations{QM_TRY(ids(session)), {}};
+    return EntitiesAndAnnotations{session.selection.ids(),
+                                  {session.selected_annotations.begin(), session.selected_annotations.end()}};
+  }
+  if (list->size() > kMaxListArgument) return invalid("too many ids");
+  EntitiesAndAnnotations named;
+  Json::array_t entities;
+  for (const Json& value : *list) {
+    const std::optional<AnnotationId> annotation =
+        value.is_string() ? parse_annotation_ref(value.get_ref<const std::string&>()) : std::nullopt;
+    if (annotation) {
+      named.annotations.push_back(*annotation);
+    } else {
+      entities.push_back(value);
+    }
+  }
+  named.entities = QM_TRY(
+      read_elements(*this, "ids", Json(std::move(entities)), R"(an entity id like "f12")", parse_geometry_id_value));
+  return named;
 }
 
 EngineResult<std::vector<InstanceId>> Args::instance_ids(std::string_view key, const Json& list) const {

@@ -23,6 +23,14 @@ struct Session;
 /// The most elements of a list of ids or points.
 inline constexpr std::size_t kMaxListArgument = 10'000;
 
+/// What a command that reaches dimensions and texts acts on. Neither list need exist.
+struct EntitiesAndAnnotations {
+  std::vector<EntityId> entities;
+  std::vector<AnnotationId> annotations;
+
+  bool empty() const { return entities.empty() && annotations.empty(); }
+};
+
 /// The arguments of one call of a command. The getters fix what is accepted and how a bad value is reported, so that
 /// all commands do it alike. A key that is missing or null is absent; lengths come out in inches.
 ///
@@ -75,6 +83,9 @@ class Args {
 
   /// The entities to act on: `ids` as given, else `id`, else the selection. They need not exist.
   EngineResult<std::vector<EntityId>> ids(const Session& session) const;
+
+  /// As `ids`, where annotations may be named among the entities ("a3") and the selection brings its annotations.
+  EngineResult<EntitiesAndAnnotations> ids_and_annotations(const Session& session) const;
 
   /// The elements of `list`, the array under `key`, as ids of one kind.
   EngineResult<std::vector<InstanceId>> instance_ids(std::string_view key, const Json& list) const;

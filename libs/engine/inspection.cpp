@@ -2,6 +2,7 @@
 
 #include "engine/execute.h"
 #include "engine/results.h"
+#include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tool_input.h"
 #include "io/records/values.h"
@@ -30,7 +31,7 @@ EngineResult<Json> inspect_session(Session& session, bool entities) {
   Json summary = QM_TRY(execute_command(session, "model_info", Json::object()));
   if (entities) summary["entities"] = QM_TRY(execute_command(session, "entities", Json::object()));
   summary["tool"] = active_tool_id(session);
-  summary["selection"] = session.selection;
+  summary.update(selection_json(session));
   summary["revision"] = session.revision;
   summary["undo"] = undo_labels(session);
   summary["can_undo"] = !session.undo.empty();

@@ -3,11 +3,29 @@
 #include "engine/edit_context.h"
 #include "engine/results.h"
 #include "engine/session.h"
+#include "model/core/tags.h"
 
 namespace qm {
+namespace {
 
-void commit_change(Session& session, EntitySet selection) {
+template <class Set, class Id>
+Set combined(Set selection, SelectOp op, std::span<const Id> picked) {
+  if (op == SelectOp::Replace) selection = {};
+  for (const Id id : picked) {
+    if (op == SelectOp::Remove || (op == SelectOp::Toggle && selection.contains(id))) {
+      selection.erase(id);
+    } else {
+      selection.insert(id);
+    }
+  }
+  return selection;
+}
+
+}  // namespace
+
+void commit_change(Session& session, EntitySet selection, std::set<AnnotationId> annotations) {
   session.selection = std::move(selection);
+  session.selected_annotations = std::move(annotations);
   session.selected_section.reset();
   purge_selection(session);
   ++session.revision;
@@ -23,13 +41,33 @@ void purge_selection(Session& session) {
   keep_existing(session.selection.edges, entities.edges);
   keep_existing(session.selection.faces, entities.faces);
   keep_existing(session.selection.instances, entities.instances);
+  keep_existing(session.selected_annotations, session.model.annotations.items);
 }
 
-Json selection_json(const Session& session) { return {{"selection", session.selection}}; }
+Json selection_json(const Session& session) {
+  Json answer{{"selection", session.selection}};
+  if (!session.selected_annotations.empty()) answer["annotations"] = session.selected_annotations;
+  return answer;
+}
 
-Json select_and_report(Session& session, EntitySet selection) {
-  commit_change(session, std::move(selection));
+Json select_and_report(Session& session, EntitySet selection, std::set<AnnotationId> annotations) {
+  commit_change(session, std::move(selection), std::move(annotations));
   return selection_json(session);
+}
+
+bool nothing_selected(const Session& session) {
+  return session.selection.empty() && session.selected_annotations.empty();
+}
+
+std::set<AnnotationId> shown_labels(const Session& session) {
+  const Model& model = session.model;
+  std::set<AnnotationId> labels;
+  for (const auto& [id, annotation] : model.annotations.items) {
+    const bool label =
+        !std::holds_alternative<GuideLine>(annotation.kind) && !std::holds_alternative<GuidePoint>(annotation.kind);
+    if (label && !annotation.hidden && tag_visible(model.tags, annotation.tag)) labels.insert(id);
+  }
+  return labels;
 }
 
 std::vector<EntityId> with_selection_if_part(const Session& session, EntityId picked) {
@@ -37,15 +75,12 @@ std::vector<EntityId> with_selection_if_part(const Session& session, EntityId pi
 }
 
 EntitySet combine_selection(EntitySet selection, SelectOp op, std::span<const EntityId> picked) {
-  if (op == SelectOp::Replace) return EntitySet::of(picked);
-  for (const EntityId id : picked) {
-    if (op == SelectOp::Remove || (op == SelectOp::Toggle && selection.contains(id))) {
-      selection.erase(id);
-    } else {
-      selection.insert(id);
-    }
-  }
-  return selection;
+  return combined(std::move(selection), op, picked);
+}
+
+std::set<AnnotationId> combine_selection(std::set<AnnotationId> selection, SelectOp op,
+                                         std::span<const AnnotationId> picked) {
+  return combined(std::move(selection), op, picked);
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <span>
 #include <vector>
 
@@ -11,17 +12,24 @@ namespace qm {
 
 struct Session;
 
-/// Makes `selection` the selection, less what does not exist in the open context, and tells the host.
-void commit_change(Session& session, EntitySet selection);
+/// Makes `selection` and `annotations` the selection, less what does not exist in the open context or the model, and
+/// tells the host.
+void commit_change(Session& session, EntitySet selection, std::set<AnnotationId> annotations = {});
 
 /// Drops from the selection what no longer exists.
 void purge_selection(Session& session);
 
-/// {"selection": its ids}.
+/// {"selection": its ids}, and "annotations" when some are selected.
 Json selection_json(const Session& session);
 
 /// `commit_change`, answering with `selection_json`.
-Json select_and_report(Session& session, EntitySet selection);
+Json select_and_report(Session& session, EntitySet selection, std::set<AnnotationId> annotations = {});
+
+/// Whether neither entities nor annotations are selected.
+bool nothing_selected(const Session& session);
+
+/// The dimensions and texts that are shown, which Select All takes at the top level.
+std::set<AnnotationId> shown_labels(const Session& session);
 
 /// What a click on `picked` acts on: the whole selection if it is part of that, and otherwise only itself.
 std::vector<EntityId> with_selection_if_part(const Session& session, EntityId picked);
@@ -39,5 +47,7 @@ struct Words<SelectOp> {
 
 /// `selection` after `op` with each of `picked` in turn: what is picked twice is toggled twice.
 EntitySet combine_selection(EntitySet selection, SelectOp op, std::span<const EntityId> picked);
+std::set<AnnotationId> combine_selection(std::set<AnnotationId> selection, SelectOp op,
+                                         std::span<const AnnotationId> picked);
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -123,7 +124,8 @@ struct Session {
   // The open group or component (edit_context.h) and what is selected in it (selection.h).
   InstancePath edit_path;  ///< Outermost first; empty at the top level.
   EntitySet selection;
-  std::optional<SectionId> selected_section;  ///< A section plane, selected instead of entities.
+  std::set<AnnotationId> selected_annotations;  ///< Dimensions and texts, selected beside the entities.
+  std::optional<SectionId> selected_section;    ///< A section plane, selected instead of entities.
 
   // History (history.h).
   StepList undo;

@@ -12,6 +12,7 @@
 #include "engine/guard.h"
 #include "engine/lengths.h"
 #include "engine/registry.h"
+#include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 #include "engine/tools/section_picks.h"
@@ -78,7 +79,7 @@ EngineResult<> route_ignored_key(Session& session, const KeyEvent& event) {
   } else if (name == "escape") {
     cancel_tool(session);
   } else if ((name == "delete" || name == "backspace") && !event.ctrl) {
-    if (!session.selection.empty() || selected_section_plane(session)) QM_TRY(execute_command(session, "delete"));
+    if (!nothing_selected(session) || selected_section_plane(session)) QM_TRY(execute_command(session, "delete"));
   } else if (!lock_axis_key(session.inference, name)) {
     if (const auto command = shortcut_command(session, event)) return request(session, *command);
   }

@@ -155,5 +155,64 @@ TEST_F(GardenPlot, ASectionPlaneIsSelectedDeletedAndMovedByATypedDistance) {
   EXPECT_EQ(window.run("select_all")["selection"].size(), 6 + 12);
 }
 
+TEST_F(GardenPlot, DimensionsAndTextsAreSelectedTaggedHiddenAndMoved) {
+  window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {393.7, 315}}});
+  const std::string dimensions = window.run("tag_add", {{"name", "Dimensions"}})["tag"];
+  const std::string notes = window.run("tag_add", {{"name", "Notes"}})["tag"];
+  window.run("tag_active", {{"tag", dimensions}});
+  window.run("dimension", {{"start", {0, 0, 0}}, {"end", {393.7, 0, 0}}, {"offset", {0, -60, 0}}});
+  window.run("tag_active", {{"tag", "t0"}});
+  window.run("text", {{"text", "Pond"}, {"point", {200, 150, 0}}, {"leader", {0, 0, 40}}});
+  const auto annotation = [&](int index) { return window.run("annotations")[index]; };
+  // The listing gives a tag by its number.
+  const auto number = [](const std::string& tag) { return std::stoi(tag.substr(1)); };
+  EXPECT_EQ(annotation(0)["tag"], number(dimensions));
+  EXPECT_EQ(annotation(1)["tag"], 0);
+
+  look_from({196, -600, 420}, {196, 150, 0});
+  window.call("tool.start", {{"command", "select"}});
+  const auto click_at = [&](const Vec3& point) {
+    pointer("down", point);
+    pointer("up", point);
+    return window.call("model.inspect");
+  };
+  const Vec3 dimension_label{196.85, -60, 0};
+  const Vec3 text_label{200, 150, 40};
+  Json state = click_at(dimension_label);
+  EXPECT_EQ(state["annotations"], Json::array({"a1"}));
+  EXPECT_TRUE(state["selection"].empty());
+  window.call("tool.pointer",
+              {{"x", on_screen(text_label).x}, {"y", on_screen(text_label).y}, {"kind", "down"}, {"shift", true}});
+  EXPECT_EQ(window.call("model.inspect")["annotations"], Json::array({"a1", "a2"}));
+  window.screenshot("labels_selected");
+
+  // Entity Info's tag list puts the whole selection on a tag; hiding the tag hides the labels.
+  window.run("tag_set", {{"tag", notes}});
+  EXPECT_EQ(annotation(0)["tag"], number(notes));
+  EXPECT_EQ(annotation(1)["tag"], number(notes));
+  window.run("tag_visibility", {{"tag", notes}, {"visible", false}});
+  state = click_at(dimension_label);
+  EXPECT_FALSE(state.contains("annotations"));
+  EXPECT_FALSE(window.run("select_all").contains("annotations"));
+  window.screenshot("labels_hidden");
+  window.run("tag_visibility", {{"tag", notes}, {"visible", true}});
+
+  // Moved a metre along x.
+  click_at(text_label);
+  window.call("tool.start", {{"command", "move"}});
+  pointer("down", {0, 0, 0});
+  pointer("move", {50, 0, 0});
+  window.call("vcb.input", {{"text", "100cm"}});
+  EXPECT_NEAR(annotation(1)["point"][0].get<double>(), 200 + 100 / 2.54, 1e-6);
+  EXPECT_NEAR(annotation(0)["start"][0].get<double>(), 0, 1e-9);
+  window.call("tool.start", {{"command", "select"}});
+
+  // Select All takes the labels with the geometry, and Delete erases both.
+  EXPECT_EQ(window.run("select_all")["annotations"], Json::array({"a1", "a2"}));
+  window.press_keys({"Delete"});
+  wait_until("all erased", [&] { return window.run("annotations").empty(); });
+  EXPECT_EQ(window.run("select_all")["selection"].size(), 0);
+}
+
 }  // namespace
 }  // namespace qm

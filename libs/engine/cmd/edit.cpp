@@ -41,22 +41,30 @@ CommandResult redo(Session& session, const Args&) {
 
 CommandResult select_ids(Session& session, const Args& args) {
   if (!args.has("ids") && !args.has("id")) return selection_json(session);
-  const std::vector<EntityId> ids = QM_TRY(args.ids(session));
+  const EntitiesAndAnnotations ids = QM_TRY(args.ids_and_annotations(session));
   const std::string mode = QM_TRY(args.text_or("mode", "replace"));
   const auto op = mode == "subtract" ? SelectOp::Remove : parse_word<SelectOp>(mode);
   if (!op) return args.invalid("unknown mode `{}`", first_chars(mode, 20));
-  return select_and_report(session, combine_selection(session.selection, *op, ids));
+  return select_and_report(session, combine_selection(session.selection, *op, ids.entities),
+                           combine_selection(session.selected_annotations, *op, ids.annotations));
+}
+
+/// Dimensions and texts belong to the top level, and are selected with its entities.
+std::set<AnnotationId> labels_of_context(const Session& session) {
+  return session.edit_path.empty() ? shown_labels(session) : std::set<AnnotationId>{};
 }
 
 CommandResult select_everything(Session& session, const Args&) {
-  return select_and_report(session, select_all(open_entities(session)));
+  return select_and_report(session, select_all(open_entities(session)), labels_of_context(session));
 }
 
 CommandResult select_none(Session& session, const Args&) { return select_and_report(session, {}); }
 
 CommandResult invert_selection(Session& session, const Args&) {
+  const std::vector<AnnotationId> annotations(session.selected_annotations.begin(), session.selected_annotations.end());
   return select_and_report(
-      session, combine_selection(select_all(open_entities(session)), SelectOp::Remove, session.selection.ids()));
+      session, combine_selection(select_all(open_entities(session)), SelectOp::Remove, session.selection.ids()),
+      combine_selection(labels_of_context(session), SelectOp::Remove, annotations));
 }
 
 }  // namespace
@@ -92,8 +100,9 @@ CommandList edit_commands() {
        .label = "Select",
        .shortcut = "Space",
        .menu = {"Tools", "Select"},
-       .doc = R"({"ids": ["f12", "e7", …], "mode": "replace"|"add"|"toggle"|"remove"} — also box selection from the )"
-              "UI; without ids returns the selection",
+       .doc =
+           R"({"ids": ["f12", "e7", "a3", …], "mode": "replace"|"add"|"toggle"|"remove"} — also box selection from the )"
+           "UI; without ids returns the selection",
        .run = select_ids},
       {.id = "select_all",
        .label = "Select All",

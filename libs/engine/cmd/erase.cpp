@@ -20,9 +20,13 @@ CommandResult erase_targets(Session& session, const Args& args) {
     commit_change(session, {});
     return Json{{"erased", 1}, {"section", *plane}};
   }
-  const std::vector<EntityId> ids = without_locked(session, QM_TRY(require_targets(session, args)));
-  if (ids.empty()) return failed("locked groups and components cannot be erased (Edit > Unlock)");
-  const std::size_t count = QM_TRY(erase_by_ids(session, ids, EraseMode::Erase));
+  const EntitiesAndAnnotations targets = QM_TRY(require_targets_and_annotations(session, args));
+  const std::vector<EntityId> ids = without_locked(session, targets.entities);
+  if (ids.empty() && targets.annotations.empty()) {
+    return failed("locked groups and components cannot be erased (Edit > Unlock)");
+  }
+  std::size_t count = ids.empty() ? 0 : QM_TRY(erase_by_ids(session, ids, EraseMode::Erase));
+  for (const AnnotationId id : targets.annotations) count += model_mut(session).annotations.items.erase(id);
   commit_change(session, {});
   return Json{{"erased", count}};
 }

@@ -106,7 +106,10 @@ CommandResult tag_set(Session& session, const Args& args) {
   if (look.color) QM_TRY(set_tag_color(model_mut(session).tags, tag, *look.color));
   if (look.dash) QM_TRY(set_tag_dash(model_mut(session).tags, tag, *look.dash));
   if ((look.color || look.dash) && !args.has("ids")) return tag_and_report(session, {}, tag);
-  return tag_and_report(session, QM_TRY(require_targets(session, args)), tag);
+  const EntitiesAndAnnotations targets = QM_TRY(require_targets_and_annotations(session, args));
+  const std::size_t labels = QM_TRY(tag_annotations(session, targets.annotations, tag));
+  const std::size_t tagged = QM_TRY(tag_entities(session, targets.entities, tag));
+  return Json{{"tag", tag}, {"tagged", labels + tagged}};
 }
 
 CommandResult tag_visibility(Session& session, const Args& args) {

@@ -20,6 +20,12 @@ EngineResult<std::vector<EntityId>> require_targets(const Session& session, cons
   return ids;
 }
 
+EngineResult<EntitiesAndAnnotations> require_targets_and_annotations(const Session& session, const Args& args) {
+  EntitiesAndAnnotations targets = QM_TRY(args.ids_and_annotations(session));
+  if (targets.empty()) return no_targets(args);
+  return targets;
+}
+
 EngineResult<EntitySet> targets_or_selection(const Session& session, const Args& args) {
   return collect_targets(session, QM_TRY(require_targets(session, args)));
 }

@@ -15,6 +15,9 @@ namespace qm {
 /// The ids as they were given. They need not exist.
 EngineResult<std::vector<EntityId>> require_targets(const Session& session, const Args& args);
 
+/// The same, with the annotations named among them or selected beside them.
+EngineResult<EntitiesAndAnnotations> require_targets_and_annotations(const Session& session, const Args& args);
+
 /// The same as a set; all must exist in the open context.
 EngineResult<EntitySet> targets_or_selection(const Session& session, const Args& args);
 

@@ -88,7 +88,10 @@ std::string coordinates_text(const Model& model, const Vec3& point) {
 }  // namespace
 
 EngineResult<AnnotationId> store_annotation(Session& session, AnnotationKind kind) {
-  return QM_TRY(add_annotation(model_mut(session).annotations, {std::move(kind)}));
+  const bool guide = std::holds_alternative<GuideLine>(kind) || std::holds_alternative<GuidePoint>(kind);
+  const TagId active = session.model.tags.active;
+  const TagId tag = !guide && session.model.tags.tags.contains(active) ? active : kUntagged;
+  return QM_TRY(add_annotation(model_mut(session).annotations, {.kind = std::move(kind), .tag = tag}));
 }
 
 ModelResult<Segment> edge_world_points(const Model& model, const InstancePath& path, EdgeId edge) {

@@ -13,7 +13,7 @@ namespace qm {
 struct Model;
 struct Session;
 
-/// Adds an annotation, shown and untagged.
+/// Adds an annotation, shown. A dimension or a text goes on the active tag, a guide on Untagged.
 EngineResult<AnnotationId> store_annotation(Session& session, AnnotationKind kind);
 
 /// The ends of an edge of the container at `path`.

@@ -64,6 +64,15 @@ EngineResult<std::size_t> tag_entities(Session& session, std::span<const EntityI
   return count;
 }
 
+EngineResult<std::size_t> tag_annotations(Session& session, std::span<const AnnotationId> ids, TagId tag) {
+  for (const AnnotationId id : ids) {
+    Annotation* annotation = model_mut(session).annotations.items.get_mut(id);
+    if (!annotation) return failed("no annotation {}", id);
+    annotation->tag = tag;
+  }
+  return ids.size();
+}
+
 TagId current_tool_tag(const Session& session) {
   const Tags& tags = session.model.tags;
   return session.tag_tool_tag && tags.tags.contains(*session.tag_tool_tag) ? *session.tag_tool_tag : tags.active;

@@ -45,6 +45,9 @@ std::optional<TagId> resolve_tag(const Model& model, const Json& value);
 /// Passes over vertices, and returns how many others there were.
 EngineResult<std::size_t> tag_entities(Session& session, std::span<const EntityId> ids, TagId tag);
 
+/// Puts the dimensions and texts on `tag`, which exists; refuses one that does not exist. Returns their number.
+EngineResult<std::size_t> tag_annotations(Session& session, std::span<const AnnotationId> ids, TagId tag);
+
 /// The tag that the Tag tool gives: its own while that exists, and otherwise the active one.
 TagId current_tool_tag(const Session& session);
 

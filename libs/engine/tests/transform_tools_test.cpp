@@ -102,6 +102,29 @@ TEST_P(MoveTool, ACopyBecomesAnArrayInOneStep) {
   EXPECT_EQ(s.entities().instances.size(), 1u);
 }
 
+TEST_P(MoveTool, SelectedDimensionsGoWithTheSelectionAndAreCopiedWithIt) {
+  s.run("dimension", {{"start", {10, 10, 0}}, {"end", {20, 10, 0}}});
+  const auto starts = [&] {
+    std::vector<double> xs;
+    for (const auto& [id, annotation] : s.model.annotations.items)
+      xs.push_back(std::get<LinearDimension>(annotation.kind).start.x);
+    return xs;
+  };
+  s.run("select_all");
+  s.run("select", {{"ids", {"a1"}}, {"mode", "add"}});
+  s.click({10, 10, 4});
+  s.type("<5,0,0>");
+  EXPECT_EQ(starts(), std::vector<double>{15});
+
+  s.click({15, 10, 4});
+  s.click({25, 10, 4}, {.ctrl = true});
+  s.type("3x");
+  EXPECT_EQ(starts(), (std::vector<double>{15, 25, 35, 45}));
+  EXPECT_EQ(s.selected_annotations.size(), 3u);
+  s.run("undo");
+  EXPECT_EQ(starts(), std::vector<double>{15});
+}
+
 TEST_P(MoveTool, AnOlderMoveIsNeverTakenBack) {
   for (const Vec3& grip : {Vec3{10, 10, 4}, Vec3{15, 10, 4}}) {
     s.click(grip);

@@ -27,8 +27,11 @@ class MoveTool final : public TransformTool {
     hover_ = moving_ ? std::nullopt : hover_pick(session, event);
     if (event.kind != PointerKind::Down) return {};
     if (moving_) return put_down(session, event);
-    if (EntitySet set = tool_target_set(session, event, CurvePick::WholeCurve); !set.empty()) {
-      moving_ = Moving{collect_preview_edges(session, set), std::move(set), cursor_->point};
+    EntitySet set = tool_target_set(session, event, CurvePick::WholeCurve);
+    if (!set.empty() || !session.selected_annotations.empty()) {
+      std::vector<Segment> edges = collect_preview_edges(session, set);
+      add_annotation_lines(edges, session.model, session.selected_annotations);
+      moving_ = Moving{std::move(edges), std::move(set), cursor_->point};
     }
     return {};
   }

@@ -5,7 +5,9 @@
 #include "base/check.h"
 #include "engine/edit_context.h"
 #include "engine/editing/curve_picks.h"
+#include "engine/selection.h"
 #include "engine/session.h"
+#include "engine/tools/annotation_picks.h"
 #include "engine/tools/picking.h"
 #include "engine/tools/section_picks.h"
 #include "engine/tools/tool_targets.h"
@@ -30,6 +32,12 @@ class SelectTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     op_ = select_op_of(event);
+    const bool clicked = event.kind == PointerKind::Down || event.kind == PointerKind::DoubleClick ||
+                         event.kind == PointerKind::TripleClick;
+    // Labels are drawn over the model, so they are taken before what lies behind them.
+    if (const auto label = clicked ? label_at_pointer(session, event) : std::nullopt) {
+      return event.kind == PointerKind::Down ? select_label(session, *label) : EngineResult<>();
+    }
     const auto hit = pick_entity(session, event);
     const Pick pick{hit.has_value(), hit ? pick_in_context(session, hit->source) : std::nullopt};
     if (event.kind == PointerKind::DoubleClick) return double_click(session, pick);
@@ -65,10 +73,22 @@ class SelectTool final : public Tool {
     return {};
   }
 
+  EngineResult<> select_label(Session& session, AnnotationId label) const {
+    const AnnotationId picked[]{label};
+    commit_change(session, op_ == SelectOp::Replace ? EntitySet{} : session.selection,
+                  combine_selection(session.selected_annotations, op_, picked));
+    return {};
+  }
+
+  /// The annotations that stay selected beside entities picked with `op`.
+  std::set<AnnotationId> kept_labels(const Session& session, SelectOp op) const {
+    return op == SelectOp::Replace ? std::set<AnnotationId>{} : session.selected_annotations;
+  }
+
   EngineResult<> click(Session& session, const Pick& pick) const {
     if (pick.hit && !pick.target && op_ == SelectOp::Replace) return close_edit_context(session);
     const auto unit = pick.target ? curve_edges_of(session, *pick.target) : std::vector<EntityId>{};
-    commit_change(session, combine_selection(session.selection, op_, unit));
+    commit_change(session, combine_selection(session.selection, op_, unit), kept_labels(session, op_));
     return {};
   }
 
@@ -87,7 +107,8 @@ class SelectTool final : public Tool {
 
   /// With a repeated click every modifier adds.
   void widen(Session& session, const std::vector<EntityId>& ids) const {
-    commit_change(session, combine_selection(session.selection, op_ == SelectOp::Replace ? op_ : SelectOp::Add, ids));
+    const SelectOp op = op_ == SelectOp::Replace ? op_ : SelectOp::Add;
+    commit_change(session, combine_selection(session.selection, op, ids), kept_labels(session, op));
   }
 
   std::optional<IndexSource> hover_;

@@ -1,5 +1,6 @@
 #include "engine/tools/tool_targets.h"
 
+#include "base/overloaded.h"
 #include "engine/edit_context.h"
 #include "engine/editing/curve_picks.h"
 #include "engine/editing/transforms.h"
@@ -20,7 +21,7 @@ std::optional<FaceId> context_face_of(const Session& session, const std::optiona
 }
 
 std::optional<IndexSource> hover_pick(const Session& session, const PointerEvent& event) {
-  return session.selection.empty() ? source_of(pick_entity(session, event)) : std::nullopt;
+  return nothing_selected(session) ? source_of(pick_entity(session, event)) : std::nullopt;
 }
 
 EntitySet tool_target_set(Session& session, const PointerEvent& event, CurvePick curves) {
@@ -58,6 +59,28 @@ std::vector<Segment> collect_preview_edges(const Session& session, const EntityS
     }
   }
   return lines;
+}
+
+void add_annotation_lines(std::vector<Segment>& lines, const Model& model, const std::set<AnnotationId>& ids) {
+  for (const AnnotationId id : ids) {
+    const Annotation* annotation = model.annotations.items.get(id);
+    if (!annotation) continue;
+    match(
+        annotation->kind,
+        [&](const LinearDimension& line) {
+          lines.push_back({line.start, line.start + line.offset});
+          lines.push_back({line.end, line.end + line.offset});
+          lines.push_back({line.start + line.offset, line.end + line.offset});
+        },
+        [&](const RadialDimension& circle) {
+          lines.push_back({circle.center, circle.at});
+          lines.push_back({circle.at, circle.at + circle.leader});
+        },
+        [&](const Text& text) {
+          if (!text.screen) lines.push_back({text.point, text.point + text.leader});
+        },
+        [](const auto&) {});
+  }
 }
 
 const Aabb& SelectionBox::of(const Session& session) const {

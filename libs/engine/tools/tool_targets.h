@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/input_events.h"
@@ -13,6 +14,7 @@
 // What a tool acts on: the selection or, when that is empty, what is under the pointer.
 namespace qm {
 
+struct Model;
 struct Session;
 
 /// The entity that a hit names, for `ToolView::hover`.
@@ -33,6 +35,9 @@ EntitySet tool_target_set(Session& session, const PointerEvent& event, CurvePick
 /// At most 5000 edges that show the set in the world: its own, those of its faces, then those directly in its
 /// instances.
 std::vector<Segment> collect_preview_edges(const Session& session, const EntitySet& set);
+
+/// Adds the lines of the dimensions and texts, in the world, to what `collect_preview_edges` gave.
+void add_annotation_lines(std::vector<Segment>& lines, const Model& model, const std::set<AnnotationId>& ids);
 
 /// The box of the selection in the open context, measured again only after the model or the selection has changed.
 class SelectionBox {

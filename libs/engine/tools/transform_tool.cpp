@@ -8,6 +8,7 @@
 #include "engine/selection.h"
 #include "engine/tools/drawing_cursor.h"
 #include "model/core/tolerances.h"
+#include "model/view/annotations.h"
 
 namespace qm {
 namespace {
@@ -29,17 +30,57 @@ EngineResult<Mat4> context_transform(const Session& session, const Motion& motio
       });
 }
 
+/// `multiple` times `motion`, in the world, where annotations are.
+EngineResult<Mat4> world_transform(const Motion& motion, double multiple) {
+  return match(
+      motion, [&](const Slide& slide) -> EngineResult<Mat4> { return mat4_translation(slide.vector * multiple); },
+      [&](const Turn& turn) -> EngineResult<Mat4> {
+        return ok_or(mat4_rotation_about_line(turn.centre, turn.axis, multiple * turn.angle),
+                     failed_error("the rotation axis is degenerate"));
+      });
+}
+
+EngineResult<> carry_annotations(Session& session, std::span<const AnnotationId> ids, const Mat4& transform) {
+  for (const AnnotationId id : ids) {
+    Annotation* annotation = model_mut(session).annotations.items.get_mut(id);
+    if (!annotation) return failed("no annotation {}", id);
+    transform_annotation(annotation->kind, transform);
+  }
+  return {};
+}
+
+EngineResult<std::set<AnnotationId>> copy_annotations(Session& session, std::span<const AnnotationId> ids,
+                                                      std::span<const Mat4> transforms) {
+  std::set<AnnotationId> copies;
+  for (const Mat4& transform : transforms) {
+    for (const AnnotationId id : ids) {
+      const Annotation* original = session.model.annotations.items.get(id);
+      if (!original) return failed("no annotation {}", id);
+      Annotation copy = *original;
+      transform_annotation(copy.kind, transform);
+      copies.insert(QM_TRY(add_annotation(model_mut(session).annotations, std::move(copy))));
+    }
+  }
+  return copies;
+}
+
 EngineResult<> run_operation(Session& session, const TransformOperation& operation) {
-  const auto& [set, motion, copies, folding] = operation;
+  const auto& [set, motion, copies, folding, annotations] = operation;
   if (!copies) {
     if (goes_nowhere(motion)) return {};
-    return move_set_transformed(session, set, QM_TRY(context_transform(session, motion, 1)), folding);
+    if (!set.empty())
+      QM_TRY(move_set_transformed(session, set, QM_TRY(context_transform(session, motion, 1)), folding));
+    return carry_annotations(session, annotations, QM_TRY(world_transform(motion, 1)));
   }
   std::vector<Mat4> transforms;
+  std::vector<Mat4> in_world;
   for (std::uint32_t i = 1; i <= copies->count; ++i) {
-    transforms.push_back(QM_TRY(context_transform(session, motion, static_cast<double>(i) / copies->divisor)));
+    const double multiple = static_cast<double>(i) / copies->divisor;
+    transforms.push_back(QM_TRY(context_transform(session, motion, multiple)));
+    in_world.push_back(QM_TRY(world_transform(motion, multiple)));
   }
-  commit_change(session, union_of(QM_TRY(copy_set_repeatedly(session, set, transforms))));
+  EntitySet copied = set.empty() ? EntitySet{} : union_of(QM_TRY(copy_set_repeatedly(session, set, transforms)));
+  commit_change(session, std::move(copied), QM_TRY(copy_annotations(session, annotations, in_world)));
   return {};
 }
 
@@ -83,7 +124,8 @@ EngineResult<> TransformTool::set_option(Session& session, std::string_view name
 
 EngineResult<> TransformTool::commit(Session& session, const EntitySet& set, const Motion& motion,
                                      const std::optional<GlueDrop>& drop) {
-  TransformOperation operation{set, motion, copy_ ? std::optional(CopyArray{}) : std::nullopt, folding()};
+  const std::vector<AnnotationId> annotations(session.selected_annotations.begin(), session.selected_annotations.end());
+  TransformOperation operation{set, motion, copy_ ? std::optional(CopyArray{}) : std::nullopt, folding(), annotations};
   QM_TRY(step_.commit(session, texts_.label, [&]() -> EngineResult<> {
     QM_TRY(run_operation(session, operation));
     return drop && !copy_ ? glue_after_move(session, set, *drop) : EngineResult<>();
@@ -93,13 +135,13 @@ EngineResult<> TransformTool::commit(Session& session, const EntitySet& set, con
 }
 
 EngineResult<> TransformTool::change_motion(Session& session, const Motion& motion, Folding folding) {
-  return replace_last(session, {last_.value().set, motion, last_->copies, folding});
+  return replace_last(session, {last_.value().set, motion, last_->copies, folding, last_->annotations});
 }
 
 EngineResult<> TransformTool::change_copies(Session& session, CopyArray copies) {
   if (!last_) return fail(failed_error(texts_.no_copy_yet));
   if (!last_->copies) return fail(failed_error(texts_.not_a_copy));
-  return replace_last(session, {last_->set, last_->motion, copies, last_->folding});
+  return replace_last(session, {last_->set, last_->motion, copies, last_->folding, last_->annotations});
 }
 
 EngineResult<> TransformTool::replace_last(Session& session, TransformOperation operation) {

@@ -42,6 +42,7 @@ struct TransformOperation {
   Motion motion;
   std::optional<CopyArray> copies;  ///< None: the set itself goes.
   Folding folding;
+  std::vector<AnnotationId> annotations;  ///< Go with the set, or are copied with it.
 };
 
 /// The words in which the two tools differ.
@@ -65,7 +66,8 @@ class TransformTool : public Tool {
 
   const std::optional<TransformOperation>& last() const { return last_; }
 
-  /// Carries `set` along `motion`, or a copy of it, as the two flags say. New copies become the selection.
+  /// Carries `set` and the selected annotations along `motion`, or copies of them, as the two flags say. New copies
+  /// become the selection.
   EngineResult<> commit(Session& session, const EntitySet& set, const Motion& motion,
                         const std::optional<GlueDrop>& drop = {});
 

@@ -70,10 +70,14 @@ struct ShapeMaker {
     add_label(place, text);
   }
 
-  void add_guide(const Vec3& from, const Vec3& to) const { overlay.lines.push_back({from, to, kGuideColour, true}); }
-  void add_line(const Vec3& from, const Vec3& to) const { overlay.lines.push_back({from, to, kDimensionColour}); }
+  void add_guide(const Vec3& from, const Vec3& to) const {
+    overlay.lines.push_back({from, to, kGuideColour, true, id});
+  }
+  void add_line(const Vec3& from, const Vec3& to) const {
+    overlay.lines.push_back({from, to, kDimensionColour, false, id});
+  }
   void add_end(const Vec3& tip, const Vec3& tail, ArrowStyle kind) const {
-    overlay.ends.push_back({tip, tail, kDimensionColour, kind});
+    overlay.ends.push_back({tip, tail, kDimensionColour, kind, id});
   }
   void add_label(std::variant<Vec3, Vec2> anchor, const AnnotationKind& kind) const {
     if (auto text = annotation_text(kind, model.units)) {

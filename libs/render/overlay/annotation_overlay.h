@@ -20,6 +20,7 @@ struct AnnotationOverlay {
     Vec3 start, end;
     Rgba8 colour;
     bool guide = false;  ///< A guide's line is dashed, and belongs in the scene, where faces may hide it.
+    AnnotationId annotation{};
   };
 
   struct Point {
@@ -32,6 +33,7 @@ struct AnnotationOverlay {
     Vec3 tip, tail;
     Rgba8 colour;
     ArrowStyle kind = ArrowStyle::None;
+    AnnotationId annotation{};
   };
 
   struct Label {

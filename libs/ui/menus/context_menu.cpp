@@ -85,6 +85,17 @@ std::vector<ContextEntry> entries_for_selection(const GuiApp& app, const Selecti
   });
 }
 
+/// Dimensions and texts alone.
+std::vector<ContextEntry> entries_for_labels() {
+  return compact_menu_entries({
+      {{"entity_info", "Entity Info"}},
+      {{"delete", "Erase"}},
+      kSeparator,
+      {{"select_all", "Select All"}},
+      {{"invert_selection", "Invert Selection"}},
+  });
+}
+
 std::vector<ContextEntry> entries_for_nothing(const GuiApp& app) {
   return compact_menu_entries({
       {{"select_all", "Select All"}},
@@ -119,7 +130,9 @@ void show_menu_entries(GuiApp& app, kit::Ui& ui, const std::vector<ContextEntry>
 
 std::vector<ContextEntry> context_menu_entries(const GuiApp& app) {
   const Session& session = app.session;
-  if (session.selection.empty()) return entries_for_nothing(app);
+  if (session.selection.empty()) {
+    return session.selected_annotations.empty() ? entries_for_nothing(app) : entries_for_labels();
+  }
   return entries_for_selection(app, selection_counts(app));
 }
 

@@ -14,9 +14,10 @@ Refusal needs_anything(const GuiApp& app) {
   return app.session.selection.empty() ? Refusal("nothing selected") : std::nullopt;
 }
 
-/// A selected section plane can be deleted too.
+/// A selected section plane can be deleted too, and so can dimensions and texts.
 Refusal needs_anything_to_delete(const GuiApp& app) {
-  return selected_section_plane(app.session) ? std::nullopt : needs_anything(app);
+  const Session& session = app.session;
+  return selected_section_plane(session) || !session.selected_annotations.empty() ? std::nullopt : needs_anything(app);
 }
 
 Refusal needs_a_face(const GuiApp& app) {

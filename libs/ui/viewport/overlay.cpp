@@ -41,6 +41,19 @@ FacePoints world_outline(const Model& model, const IndexSource& source) {
   return loops;
 }
 
+/// Draws the selected dimensions and texts in the selection's colour.
+void mark_selected(AnnotationOverlay& overlay, const std::set<AnnotationId>& selected, Rgba8 colour) {
+  if (selected.empty()) return;
+  const auto mark = [&](auto& shapes) {
+    for (auto& shape : shapes) {
+      if (selected.contains(shape.annotation)) shape.colour = colour;
+    }
+  };
+  mark(overlay.lines);
+  mark(overlay.ends);
+  mark(overlay.labels);
+}
+
 void add_outline(std::vector<Segment>& segments, const FacePoints& loops) {
   if (loops.outer.size() == 2) return segments.push_back({loops.outer[0], loops.outer[1]});
   add_loop_sides(segments, loops.outer);
@@ -76,6 +89,7 @@ class OverlayPainter {
     AnnotationOverlay annotations = annotation_overlay(model_, view_);
     // The GPU has drawn the guides into the scene, where faces hide them.
     if (draw_path(app_) == DrawPath::Gpu) std::erase_if(annotations.lines, [](const auto& line) { return line.guide; });
+    mark_selected(annotations, app_.session.selected_annotations, palette_.view_selection);
     paint_annotations(world_, annotations);
 
     std::vector<Segment> open_group;

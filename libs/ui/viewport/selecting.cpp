@@ -6,11 +6,13 @@
 #include "engine/edit_context.h"
 #include "engine/editing/curve_picks.h"
 #include "engine/selection.h"
+#include "engine/tools/annotation_picks.h"
 #include "engine/tools/picking.h"
 #include "engine/tools/select.h"
 #include "geom/polygon.h"
 #include "model/core/tags.h"
 #include "model/topology/lookups.h"
+#include "render/overlay/annotation_overlay.h"
 #include "render/raster/scan.h"
 #include "ui/app/gui_app.h"
 #include "ui/viewport/scene_cache.h"
@@ -35,6 +37,13 @@ class BandTest {
       if (clip_to_window(pixels_[i], pixels_[(i + 1) % pixels_.size()], window_)) return true;
     }
     return ring_contains(pixels_, window_.center());
+  }
+
+  /// A label, by its centre in the world or its corner on the screen.
+  bool catches(const std::variant<Vec3, Vec2>& anchor) {
+    if (const Vec2* corner = std::get_if<Vec2>(&anchor)) return window_.contains(*corner);
+    const auto seen = world_to_screen(view_, std::get<Vec3>(anchor));
+    return seen && window_.contains(seen->pixel);
   }
 
   bool catches(const Aabb& box) {
@@ -87,20 +96,42 @@ std::vector<EntityId> band_hits(const GuiApp& app, const RubberBand& band) {
   return hits;
 }
 
-void change_selection(GuiApp& app, SelectOp op, std::span<const EntityId> picked) {
-  commit_change(app.session, combine_selection(app.session.selection, op, picked));
+/// The dimensions and texts whose labels the band catches, at the top level, where they belong.
+std::vector<AnnotationId> band_labels(const GuiApp& app, const RubberBand& band) {
+  if (!app.session.edit_path.empty()) return {};
+  const ViewParams view = viewport_view(app);
+  BandTest test(app, band);
+  std::vector<AnnotationId> caught;
+  for (const auto& label : annotation_overlay(app.session.model, view).labels) {
+    if (test.catches(label.anchor)) caught.push_back(label.annotation);
+  }
+  return caught;
+}
+
+void change_selection(GuiApp& app, SelectOp op, std::span<const EntityId> picked,
+                      std::span<const AnnotationId> labels = {}) {
+  Session& session = app.session;
+  commit_change(session, combine_selection(session.selection, op, picked),
+                combine_selection(session.selected_annotations, op, labels));
   refresh_model_view(app);
 }
 
 }  // namespace
 
 void select_in_band(GuiApp& app, const RubberBand& band, kit::Modifiers modifiers) {
-  change_selection(app, select_op_of({.shift = modifiers.shift, .ctrl = modifiers.ctrl}), band_hits(app, band));
+  change_selection(app, select_op_of({.shift = modifiers.shift, .ctrl = modifiers.ctrl}), band_hits(app, band),
+                   band_labels(app, band));
 }
 
 std::optional<EntityId> select_under_cursor(GuiApp& app, Vec2 position) {
   const Session& session = app.session;
-  const auto hit = pick_entity(session, pointer_event_at(app, position));
+  const PointerEvent event = pointer_event_at(app, position);
+  if (const auto label = label_at_pointer(session, event)) {
+    if (!session.selected_annotations.contains(*label))
+      change_selection(app, SelectOp::Replace, {}, std::array{*label});
+    return std::nullopt;
+  }
+  const auto hit = pick_entity(session, event);
   const auto target = hit ? pick_in_context(session, hit->source) : std::nullopt;
   if (target && !session.selection.contains(*target)) {
     change_selection(app, SelectOp::Replace, curve_edges_of(session, *target));

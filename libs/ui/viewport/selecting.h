@@ -19,10 +19,12 @@ struct RubberBand {
   bool crossing() const { return end.x < start.x; }
 };
 
-/// Selects the edges, faces and instances of the open context that are shown and that the band catches.
+/// Selects the edges, faces and instances of the open context that are shown and that the band catches, and at the top
+/// level the labels of dimensions and texts.
 void select_in_band(GuiApp& app, const RubberBand& band, kit::Modifiers modifiers);
 
-/// Selects what lies under the pointer, unless it is selected already, as a secondary click does. Returns it.
+/// Selects what lies under the pointer, unless it is selected already, as a secondary click does. Returns it, when it
+/// is an entity rather than a label.
 std::optional<EntityId> select_under_cursor(GuiApp& app, Vec2 position);
 
 }  // namespace qm::ui

@@ -8,6 +8,7 @@
 #include "engine/editing/tagging.h"
 #include "engine/plant_json.h"
 #include "engine/results.h"
+#include "engine/selection.h"
 #include "model/solids/volume.h"
 #include "model/topology/lookups.h"
 #include "model/view/length_format.h"
@@ -97,28 +98,46 @@ Summary summarize(const GuiApp& app, InstanceId id) {
   return summary;
 }
 
-/// The tag that all the selected entities but vertices share, if they share one.
+Summary summarize(const GuiApp& app, AnnotationId id) {
+  const Annotation& annotation = app.session.model.annotations.items.at(id);
+  const bool text = std::holds_alternative<Text>(annotation.kind);
+  return {.title = text ? "Text" : "Dimension", .tag = annotation.tag, .takes_material = false};
+}
+
+/// The tag that all the selected entities but vertices share, with the selected dimensions and texts, if they share
+/// one.
 std::optional<TagId> common_tag(const Session& session) {
   const Entities& entities = open_entities(session);
   std::optional<TagId> common;
-  for (const EntityId id : session.selection.ids()) {
-    if (std::holds_alternative<VertexId>(id)) continue;
-    const std::optional<TagId> tag = entity_tag_id(entities, id);
-    if (!tag || (common && *common != *tag)) return std::nullopt;
+  const auto share = [&](std::optional<TagId> tag) {
+    if (!tag || (common && *common != *tag)) return false;
     common = tag;
+    return true;
+  };
+  for (const EntityId id : session.selection.ids()) {
+    if (!std::holds_alternative<VertexId>(id) && !share(entity_tag_id(entities, id))) return std::nullopt;
+  }
+  for (const AnnotationId id : session.selected_annotations) {
+    const Annotation* annotation = session.model.annotations.items.get(id);
+    if (!share(annotation ? std::optional(annotation->tag) : std::nullopt)) return std::nullopt;
   }
   return common;
 }
 
 Summary summarize_selection(const GuiApp& app) {
-  const EntitySet& selection = app.session.selection;
-  if (selection.size() == 1) {
+  const Session& session = app.session;
+  const EntitySet& selection = session.selection;
+  const std::size_t labels = session.selected_annotations.size();
+  if (selection.size() == 1 && labels == 0) {
     const EntityId only = selection.ids().front();
-    if (entity_exists(open_entities(app.session), only)) {
+    if (entity_exists(open_entities(session), only)) {
       return std::visit([&](auto id) { return summarize(app, id); }, only);
     }
   }
-  return {.title = count_text(selection.size(), "entity", "entities"), .tag = common_tag(app.session)};
+  if (selection.empty() && labels == 1) return summarize(app, *session.selected_annotations.begin());
+  return {.title = count_text(selection.size() + labels, "entity", "entities"),
+          .tag = common_tag(session),
+          .takes_material = !selection.empty()};
 }
 
 // Both commands default to the selection, which may be larger than any list of ids that they take.
@@ -159,7 +178,7 @@ void show_model_counts(kit::Ui& ui, const Entities& root) {
 }  // namespace
 
 void entity_info_panel(GuiApp& app, kit::Ui& ui) {
-  if (app.session.selection.empty()) return show_model_counts(ui, app.session.model.root);
+  if (nothing_selected(app.session)) return show_model_counts(ui, app.session.model.root);
 
   const Summary& summary =
       app.document_state<EntityInfoPanel>().summary.get(app.session.revision, [&] { return summarize_selection(app); });
