@@ -214,5 +214,29 @@ TEST_F(GardenPlot, DimensionsAndTextsAreSelectedTaggedHiddenAndMoved) {
   EXPECT_EQ(window.run("select_all")["selection"].size(), 0);
 }
 
+TEST_F(GardenPlot, TheTrayKeepsItsPanelsInPlaceWhateverIsSelected) {
+  const Json plot = window.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {393.7, 315}}});
+  window.run("dimension", {{"start", {0, 0, 0}}, {"end", {393.7, 0, 0}}});
+  const Json rect = window.inspect("/viewport/rect");
+  const auto left = rect[0].get<std::size_t>() + rect[2].get<std::size_t>();
+  const auto top = rect[1].get<std::size_t>();
+  const auto bottom = top + rect[3].get<std::size_t>();
+  // What lies below Entity Info's title and three rows.
+  const auto tray_below_entity_info = [&](std::string_view name) {
+    const RgbaImage picture = window.screenshot(name);
+    std::vector<std::uint8_t> seen;
+    for (std::size_t y = top + 150; y < bottom; ++y)
+      seen.insert(seen.end(), picture.at(left, y), picture.at(picture.width, y));
+    return seen;
+  };
+  const auto idle = tray_below_entity_info("tray_idle");
+  const Json selections[]{Json::array({face(plot)}), plot["edges"], Json::array({"a1"}),
+                          Json::array({face(plot), "a1"})};
+  for (const Json& ids : selections) {
+    window.run("select", {{"ids", ids}});
+    EXPECT_TRUE(tray_below_entity_info("tray_selection") == idle) << ids;
+  }
+}
+
 }  // namespace
 }  // namespace qm

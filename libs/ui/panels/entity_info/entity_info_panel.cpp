@@ -175,9 +175,16 @@ void show_model_counts(kit::Ui& ui, const Entities& root) {
                             count_text(root.instances.size(), "group/component", "groups/components")));
 }
 
-}  // namespace
+/// A little more than the panel's height for a face: a title and three rows. Nothing, a vertex, an edge, an
+/// annotation or several entities need no more, so that the panels below stay under the pointer while the user selects
+/// one thing after another.
+double everyday_height(const kit::Ui& ui) {
+  const double line = ui.painter().text_size("Ag", kit::kBodyFont).y;
+  const double gap = ui.spacing().y;
+  return line + gap + line + 2 * (gap + kit::kControlHeight) + 2 * gap;
+}
 
-void entity_info_panel(GuiApp& app, kit::Ui& ui) {
+void draw_entity_info(GuiApp& app, kit::Ui& ui) {
   if (nothing_selected(app.session)) return show_model_counts(ui, app.session.model.root);
 
   const Summary& summary =
@@ -201,6 +208,14 @@ void entity_info_panel(GuiApp& app, kit::Ui& ui) {
   });
   if (summary.instance) instance_info_controls(app, ui, *summary.instance);
   if (summary.plant) draw_plant_card(app, ui, *summary.plant);
+}
+
+}  // namespace
+
+void entity_info_panel(GuiApp& app, kit::Ui& ui) {
+  const double drawn = ui.column([&](kit::Ui& column) { draw_entity_info(app, column); }).height();
+  const double short_by = everyday_height(ui) - drawn - ui.spacing().y;
+  if (short_by > 0) ui.allocate({0, short_by});
 }
 
 }  // namespace qm::ui
