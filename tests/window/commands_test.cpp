@@ -111,5 +111,45 @@ TEST(Commands, StayInViewInBothThemesAtEverySizeAndDensity) {
   }
 }
 
+TEST(Commands, AMenuIsClosedInThePictureBehindTheFileChooserThatItsEntryOpens) {
+  VirtualDesktop desktop;
+  // Without a desktop portal the window asks with a chooser of its own, drawn over its last picture.
+  RunningWindow window(desktop, {}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nowhere"});
+  window.call("ui.resize", {{"width", 1200}, {"height", 800}});
+  window.await("/window/0", 1200);
+  const RgbaImage closed = window.screenshot("menus_closed");
+
+  // Down to File > Export, into it, and its first entry.
+  std::size_t downs = 1;
+  for (const Json& menu : window.call("menu.list")) {
+    if (menu["label"] != "File") continue;
+    for (const Json& entry : menu["children"]) {
+      if (entry["label"] == "Export") break;
+      downs += entry.value("enabled", true);
+    }
+  }
+  window.click({25, 12});
+  for (std::size_t i = 0; i < downs; ++i) window.press_keys({"Down"});
+  for (const char* key : {"Right", "Down", "Return"}) window.press_keys({key});
+  window.await("/modal/kind", "file_chooser");
+
+  const RgbaImage shown = window.seen_on_display("chooser_over_the_window");
+  ASSERT_EQ(shown.width, closed.width);
+  // The chooser dims what lies behind it. Where the menus were drawn, left of the chooser, the picture is the one
+  // without them, dimmed as much as a place that no menu covers.
+  const auto brightness = [](const RgbaImage& image, std::size_t x, std::size_t y) {
+    const std::uint8_t* pixel = image.at(x, y);
+    return 1.0 + pixel[0] + pixel[1] + pixel[2];
+  };
+  const double dimmed = brightness(shown, 100, 700) / brightness(closed, 100, 700);
+  std::size_t differing = 0, compared = 0;
+  for (std::size_t y = 30; y < 500; ++y) {
+    for (std::size_t x = 0; x < 270; ++x, ++compared) {
+      differing += std::abs(brightness(shown, x, y) - dimmed * brightness(closed, x, y)) > 30;
+    }
+  }
+  EXPECT_LT(differing, compared / 50);
+}
+
 }  // namespace
 }  // namespace qm

@@ -8,14 +8,22 @@
 namespace qm::ui {
 namespace {
 
+using Action = std::function<void(GuiApp&)>;
+
 struct PendingActions {
-  std::vector<std::function<void(GuiApp&)>> actions;
+  std::vector<Action> actions;
+  /// With the frame in which each was asked for; it is due once a later one has been shown.
+  std::vector<std::pair<std::uint64_t, Action>> later;
 };
 
 }  // namespace
 
 void after_drawing(GuiApp& app, std::function<void(GuiApp&)> action) {
   app.state<PendingActions>().actions.push_back(std::move(action));
+}
+
+void after_next_frame(GuiApp& app, std::function<void(GuiApp&)> action) {
+  app.state<PendingActions>().later.emplace_back(app.frame_count, std::move(action));
 }
 
 void run_after_drawing(GuiApp& app, std::string command, Json params) {
@@ -25,9 +33,19 @@ void run_after_drawing(GuiApp& app, std::string command, Json params) {
 }
 
 bool finish_drawing(GuiApp& app) {
-  const auto actions = std::exchange(app.state<PendingActions>().actions, {});
+  PendingActions& pending = app.state<PendingActions>();
+  auto actions = std::exchange(pending.actions, {});
+  for (auto due = pending.later.begin(); due != pending.later.end();) {
+    if (app.shown_frame <= due->first) {
+      ++due;
+      continue;
+    }
+    actions.push_back(std::move(due->second));
+    due = pending.later.erase(due);
+  }
+  const bool waiting = !pending.later.empty();
   for (const auto& action : actions) action(app);
-  return !actions.empty();
+  return !actions.empty() || waiting;
 }
 
 }  // namespace qm::ui

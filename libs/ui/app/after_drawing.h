@@ -13,10 +13,14 @@ struct GuiApp;
 
 void after_drawing(GuiApp& app, std::function<void(GuiApp&)> action);
 
+/// The same, once a frame drawn after this one has been shown. A menu that was open when its entry was chosen is then
+/// gone from the window's picture, which a file chooser keeps behind it.
+void after_next_frame(GuiApp& app, std::function<void(GuiApp&)> action);
+
 /// The same for `run_command`, which shows a failure in the status bar.
 void run_after_drawing(GuiApp& app, std::string command, Json params);
 
-/// Carries out what was noted, and says whether there was anything.
+/// Carries out what was noted and is due, and says whether there was anything, or is still to come.
 bool finish_drawing(GuiApp& app);
 
 }  // namespace qm::ui

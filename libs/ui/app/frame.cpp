@@ -139,6 +139,7 @@ struct Shown {
 void start_frame(GuiApp& app, kit::Context& context) {
   app.state<FrameTiming>().began = std::chrono::steady_clock::now();
   app.frame_ms = context.time() * 1000;
+  if (context.last_frame_final()) app.shown_frame = app.frame_count;
   ++app.frame_count;
   app.pixels_per_point = context.pixels_per_point();
   app.theme = theme_in_effect(app);

@@ -65,6 +65,7 @@ struct GuiApp {
   // The present frame.
   double frame_ms = 0;  ///< Since the window opened.
   std::uint64_t frame_count = 0;
+  std::uint64_t shown_frame = 0;  ///< The last of them that the window showed.
   double pixels_per_point = 1;
   kit::Theme theme = kit::Theme::Light;    ///< The one in effect.
   std::optional<kit::Rect> viewport_rect;  ///< Where the view of the model was last laid out.

@@ -234,6 +234,7 @@ desktop::FrameOutput Context::end_frame() {
   const bool surprised = std::exchange(state.surprises, 0) > 0;
   state.unsettled_frames = surprised ? (state.unsettled_frames + 1) % kMaxUnsettledFrames : 0;
   state.output.provisional = state.unsettled_frames > 0 || !state.queue.empty();
+  state.last_frame_final = !state.output.provisional;
   if (surprised || state.output.provisional) request_repaint();
 
   state.output.picture = render(state);
@@ -259,6 +260,8 @@ double Context::time() const { return state_->time; }
 void Context::set_theme(Theme theme) {
   if (std::exchange(state_->theme, theme) != theme) ++state_->surprises;
 }
+
+bool Context::last_frame_final() const { return state_->last_frame_final; }
 
 Theme Context::theme() const { return state_->theme; }
 const Palette& Context::palette() const { return palette_of(state_->theme); }

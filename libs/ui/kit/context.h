@@ -46,6 +46,8 @@ class Context {
   double pixels_per_point() const;
   /// The frame's time in seconds.
   double time() const;
+  /// Whether the frame before this one was final, so that the window showed it.
+  bool last_frame_final() const;
 
   void set_theme(Theme theme);
   Theme theme() const;

@@ -55,6 +55,10 @@ void choose_after_drawing(GuiApp& app, std::string id) {
   after_drawing(app, [id = std::move(id)](GuiApp& later) { run_menu_command(later, id); });
 }
 
+void choose_once_menus_close(GuiApp& app, std::string id) {
+  after_next_frame(app, [id = std::move(id)](GuiApp& later) { run_menu_command(later, id); });
+}
+
 Refusal menu_command_refusal(const GuiApp& app, std::string_view id) {
   if (id == kOpenRecentPrefix) return "no recent files yet";
   if (id == kNewFromTemplatePrefix) return "save one with File > Save As Template";

@@ -21,6 +21,8 @@ void run_menu_command(GuiApp& app, std::string_view id);
 
 /// The same once the frame is drawn, for a widget that was clicked.
 void choose_after_drawing(GuiApp& app, std::string id);
+/// The same for an entry of a menu, once the window shows the menu closed.
+void choose_once_menus_close(GuiApp& app, std::string id);
 
 /// Why the user cannot choose the command now. That of a command of the engine may take time with a large selection.
 Refusal menu_command_refusal(const GuiApp& app, std::string_view id);

@@ -23,7 +23,7 @@ void submenu_body(GuiApp& app, kit::Ui& ui, const MenuNode& menu) {
       kit::submenu(ui, menu_item_label(child), [&](kit::Ui& inner) { submenu_body(app, inner, child); });
     } else if (command_menu_item(app, ui, child.command, menu_item_label(child),
                                  menu_item_checked(app, child.command))) {
-      choose_after_drawing(app, child.command);
+      choose_once_menus_close(app, child.command);
     }
   }
 }

@@ -104,6 +104,8 @@ struct ContextState {
   /// How many measures differed from the remembered ones in this frame, and for how many frames some have.
   int surprises = 0;
   int unsettled_frames = 0;
+  /// The last frame was final, and so the window showed it.
+  bool last_frame_final = false;
 
   desktop::FrameOutput output;
   std::unordered_map<const void*, std::shared_ptr<const desktop::TextureData>> painted_textures;
