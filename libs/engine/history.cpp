@@ -85,6 +85,8 @@ void restore_snapshot(Session& session, const UndoSnapshot& snapshot) {
   session.selection = *snapshot.selection;
   session.snapshot_selection = snapshot.selection;
   session.edit_path = snapshot.edit_path;
+  std::erase_if(session.selected_annotations,
+                [&](AnnotationId id) { return !session.model.annotations.items.contains(id); });
 }
 
 EngineResult<> run_step(Session& session, std::string_view label, StepBody body) {

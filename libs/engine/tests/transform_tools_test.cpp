@@ -123,6 +123,7 @@ TEST_P(MoveTool, SelectedDimensionsGoWithTheSelectionAndAreCopiedWithIt) {
   EXPECT_EQ(s.selected_annotations.size(), 3u);
   s.run("undo");
   EXPECT_EQ(starts(), std::vector<double>{15});
+  EXPECT_TRUE(s.selected_annotations.empty());
 }
 
 TEST_P(MoveTool, AnOlderMoveIsNeverTakenBack) {

@@ -134,7 +134,10 @@ Summary summarize_selection(const GuiApp& app) {
       return std::visit([&](auto id) { return summarize(app, id); }, only);
     }
   }
-  if (selection.empty() && labels == 1) return summarize(app, *session.selected_annotations.begin());
+  if (selection.empty() && labels == 1) {
+    const AnnotationId only = *session.selected_annotations.begin();
+    if (session.model.annotations.items.contains(only)) return summarize(app, only);
+  }
   return {.title = count_text(selection.size() + labels, "entity", "entities"),
           .tag = common_tag(session),
           .takes_material = !selection.empty()};
