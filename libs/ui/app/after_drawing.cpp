@@ -32,6 +32,8 @@ void run_after_drawing(GuiApp& app, std::string command, Json params) {
   });
 }
 
+bool actions_waiting(GuiApp& app) { return !app.state<PendingActions>().later.empty(); }
+
 bool finish_drawing(GuiApp& app) {
   PendingActions& pending = app.state<PendingActions>();
   auto actions = std::exchange(pending.actions, {});

@@ -20,6 +20,9 @@ void after_next_frame(GuiApp& app, std::function<void(GuiApp&)> action);
 /// The same for `run_command`, which shows a failure in the status bar.
 void run_after_drawing(GuiApp& app, std::string command, Json params);
 
+/// Whether something noted waits for a frame still to come.
+bool actions_waiting(GuiApp& app);
+
 /// Carries out what was noted and is due, and says whether there was anything, or is still to come.
 bool finish_drawing(GuiApp& app);
 
