@@ -220,17 +220,38 @@ TEST_F(HttpTest, AbortingEndsARunningExchangeAndAllLaterOnes) {
   EXPECT_EXIT(
       {
         // The abort returns only once the running exchange has let go of libcurl, or the program's exit would tear
-        // the TLS library down under it.
-        std::atomic<bool> ended = false;
+        // the TLS library down under it. The exchange is held inside libcurl, in its progress check, while the abort
+        // runs: the abort must not return before it is let go.
+        std::atomic<bool> hold = false;
+        std::atomic<bool> held = false;
+        std::atomic<bool> let_go = false;
+        Options options;
+        options.cancelled = [&] {
+          if (hold.exchange(false)) {
+            held = true;
+            while (!let_go) std::this_thread::sleep_for(1ms);
+          }
+          return false;
+        };
         Answer hanging;
-        std::jthread worker([&] {
-          hanging = get(url);
-          ended = true;
-        });
+        std::jthread worker([&] { hanging = get(url, options); });
         wait_until("the hanging request", [&] { return !server.requests().empty(); });
+        hold = true;
+        wait_until("the exchange to be held", [&] { return held.load(); });
+
+        std::atomic<bool> aborting = false;
+        std::atomic<bool> aborted = false;
         const auto start = std::chrono::steady_clock::now();
-        abort_all_exchanges();
-        const bool waited = ended;
+        std::jthread closer([&] {
+          aborting = true;
+          abort_all_exchanges();
+          aborted = true;
+        });
+        wait_until("the abort to begin", [&] { return aborting.load(); });
+        std::this_thread::sleep_for(200ms);
+        const bool waited = !aborted;
+        let_go = true;
+        closer.join();
         const bool quick = std::chrono::steady_clock::now() - start < 20s;
         worker.join();
         const auto later = get(url);
