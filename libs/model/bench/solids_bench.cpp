@@ -52,26 +52,28 @@ void UniteSpheresOf2000Faces(benchmark::State& state) {
 }
 BENCHMARK(UniteSpheresOf2000Faces)->Unit(benchmark::kMillisecond);
 
-/// Counts the outcomes of 2,000 pairs, posed in the two ways by turns, and names each that is worse than `tolerated`.
-void count_outcomes(benchmark::State& state, std::array<SolidPose, 2> poses, SolidTrial::Outcome tolerated) {
-  constexpr std::array kOutcomes{"right", "self_touching", "open", "refused", "wrong"};
+/// Counts the outcomes of 2,000 pairs, posed in the two ways by turns, and names each that is not right. A result that
+/// touches itself along an edge, closed and with its volume, is right, and is counted apart as well.
+void count_outcomes(benchmark::State& state, std::array<SolidPose, 2> poses) {
+  using enum SolidTrial::Outcome;
+  constexpr std::array kOutcomes{"right", "right", "open", "refused", "wrong"};
   for (auto _ : state) {
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-      const auto [outcome, details] = run_solid_trial(seed, poses[seed % 2]);
+      const auto [outcome, details, volume_error] = run_solid_trial(seed, poses[seed % 2]);
       state.counters[kOutcomes[static_cast<std::size_t>(outcome)]] += 1;
-      if (outcome > tolerated) fmt::print(stderr, "seed {}: {}\n", seed, details);
+      if (outcome == SelfTouching) state.counters["touching_themselves"] += 1;
+      if (volume_error <= 1e-6) state.counters["volumes_within_1e-6"] += 1;
+      if (outcome > SelfTouching) fmt::print(stderr, "seed {}: {}\n", seed, details);
     }
   }
 }
 
-void RandomSolidPairs(benchmark::State& state) {
-  count_outcomes(state, {SolidPose::Free, SolidPose::OnGrid}, SolidTrial::Outcome::SelfTouching);
-}
+void RandomSolidPairs(benchmark::State& state) { count_outcomes(state, {SolidPose::Free, SolidPose::OnGrid}); }
 BENCHMARK(RandomSolidPairs)->Iterations(1)->Unit(benchmark::kSecond);
 
-/// These are what the snapping and the repairs are for. Some come out open, but none may be wrong.
+/// These are what the snapping is for.
 void RandomSolidPairsThatMisfit(benchmark::State& state) {
-  count_outcomes(state, {SolidPose::NearGrid, SolidPose::NearGrid}, SolidTrial::Outcome::Open);
+  count_outcomes(state, {SolidPose::NearGrid, SolidPose::NearGrid});
 }
 BENCHMARK(RandomSolidPairsThatMisfit)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -121,8 +121,12 @@ bool keeps_of_second(BooleanMode mode, FaceClass where) {
 
 ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, SolidOperand second, BooleanMode mode,
                                                          WorkBudget& budget) {
-  const SolidOperand b = QM_TRY(snap_solid_operand(std::move(second), first, budget));
-  const SolidOperand a = QM_TRY(snap_solid_operand(std::move(first), b, budget));
+  const SnappedPair pair = QM_TRY(snap_solid_pair(std::move(first), std::move(second), budget));
+  return snapped_solid_boolean(pair.earlier, pair.later, mode, budget);
+}
+
+ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& a, const SolidOperand& b,
+                                                            BooleanMode mode, WorkBudget& budget) {
   const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
   std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));

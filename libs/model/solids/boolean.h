@@ -14,9 +14,13 @@ enum class BooleanMode {
 };
 
 /// The polygons that bound the combination of two solids, those of the first before those of the second; none when it
-/// is empty. The solids are snapped to each other, their faces are split where they meet, and each piece is kept or
-/// dropped by where it lies. `boolean_rebuild` makes edges and faces of the result.
+/// is empty. The solids are snapped to each other, the second onto the first, and then combined as below.
 ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, SolidOperand second, BooleanMode mode,
                                                          WorkBudget& budget);
+
+/// The same for two solids that `snap_solid_pair` has snapped to each other, in either order. Their faces are split
+/// where they meet, and each piece is kept or dropped by where it lies. `boolean_rebuild` makes edges and faces of it.
+ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& first, const SolidOperand& second,
+                                                            BooleanMode mode, WorkBudget& budget);
 
 }  // namespace qm

@@ -150,6 +150,12 @@ ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOp
   return build_solid_operand(std::move(operand.faces), std::move(operand.edges));
 }
 
+ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget) {
+  SolidOperand snapped_later = QM_TRY(snap_solid_operand(std::move(later), earlier, budget));
+  SolidOperand snapped_earlier = QM_TRY(snap_solid_operand(std::move(earlier), snapped_later, budget));
+  return SnappedPair{std::move(snapped_earlier), std::move(snapped_later)};
+}
+
 CutPoint snap_to_face_boundaries(const Vec3& point, const FacePolygon& first, const FacePolygon& second) {
   NearestBoundary a(point);
   NearestBoundary b(point);

@@ -13,6 +13,15 @@ namespace qm {
 /// nearly in the plane of one of the target's is laid into that plane as a whole.
 ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget);
 
+/// Two solids snapped to each other: the later onto the earlier, then the earlier onto what became of the later. All
+/// that is made of one pair starts from these two, whichever solid it cuts from the other, so that the results fit.
+struct SnappedPair {
+  SolidOperand earlier;
+  SolidOperand later;
+};
+
+ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget);
+
 /// What an end of a cut has been moved onto, from the least firm to the most.
 enum class SnapKind : std::uint8_t { Free, OnEdge, OnTwoEdges, OnVertex };
 

@@ -9,6 +9,7 @@
 #include "model/core/id_lists.h"
 #include "model/solids/boolean.h"
 #include "model/solids/rebuild.h"
+#include "model/solids/snap.h"
 #include "model/solids/volume.h"
 
 namespace qm {
@@ -57,6 +58,22 @@ class SolidOperation {
     const std::optional<MaterialId> first = solids_.front().record.material;
     const auto has_it = [&](const SolidInstance& solid) { return solid.record.material == first; };
     return std::ranges::all_of(solids_, has_it) ? first : std::nullopt;
+  }
+
+  /// What is left of the solid `kept` of the two when the other is cut away from it, or what it shares with the
+  /// other, in the frame of `kept`. The two are snapped in the order in which they were picked, whichever is cut.
+  ModelResult<LooseSolid> combine_two(const SolidInstance& kept, BooleanMode mode) {
+    const SolidInstance& picked_first = solids_.front();
+    const SolidInstance& picked_second = solids_.back();
+    SnappedPair pair = QM_TRY(snap_solid_pair(QM_TRY(prepare_solid(picked_first, kept)),
+                                              QM_TRY(prepare_solid(picked_second, kept)), budget_));
+    const bool is_first = kept.id == picked_first.id;
+    SolidOperand& own = is_first ? pair.earlier : pair.later;
+    SolidOperand& other = is_first ? pair.later : pair.earlier;
+    std::vector<FacePolygon> faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_));
+    std::vector<SolidEdge> edges = std::move(own.edges);
+    edges.insert(edges.end(), other.edges.begin(), other.edges.end());
+    return LooseSolid{&kept, std::move(faces), std::move(edges)};
   }
 
   /// `first` combined with each of `others` in turn. With no faces left, it stops.
@@ -169,9 +186,9 @@ ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMo
   const std::span<const SolidInstance> b = operation.solids().last(1);
   const bool splits = mode == SolidToolMode::Split;
   std::vector<LooseSolid> results;
-  if (splits) results.push_back(QM_TRY(operation.combine(a.front(), b, BooleanMode::Difference)));
-  results.push_back(QM_TRY(operation.combine(b.front(), a, BooleanMode::Difference)));
-  if (splits) results.push_back(QM_TRY(operation.combine(a.front(), b, BooleanMode::Intersect)));
+  if (splits) results.push_back(QM_TRY(operation.combine_two(a.front(), BooleanMode::Difference)));
+  results.push_back(QM_TRY(operation.combine_two(b.front(), BooleanMode::Difference)));
+  if (splits) results.push_back(QM_TRY(operation.combine_two(a.front(), BooleanMode::Intersect)));
   if (results.back().faces.empty()) {
     return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));
   }

@@ -84,6 +84,17 @@ TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   }
 }
 
+TEST_F(SolidTools, EveryOperationOnAPairCutsTheSolidsAsSnappedInTheOrderPicked) {
+  // The second box lies a hair off the first and is snapped onto it, whichever of the two is cut.
+  const InstanceId first = box({0, 0, 0}, {10, 10, 10});
+  const InstanceId second = box({10.0005, 0, 0}, {20, 10, 10});
+  for (const SolidToolMode mode : {Union, Subtract, Trim}) {
+    Model picked = model;
+    const SolidResult result = solid_difference(picked, Owner::root(), mode, first, second).value();
+    EXPECT_NEAR(solid_volume(picked, Owner::root(), result.results.back()).value(), mode == Union ? 2000 : 1000, 1e-9);
+  }
+}
+
 TEST_F(SolidTools, AHoleKeepsTheSoftEdgesOfItsDrill) {
   const InstanceId drilled = one(Subtract, put_group(model, make_cylinder(2, 20, 12)), box({-5, -5, -1}, {5, 5, 1}));
   EXPECT_NEAR(volume(drilled), 2 * (100 - 12), 1e-9);
