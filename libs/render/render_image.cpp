@@ -63,4 +63,19 @@ Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Cam
   return render_view_image(model, display_meshes(model), camera, width, height, export_draw_options(model, mode));
 }
 
+Result<void, PixelsError> render_view_limited_strips(const Model& model, const Camera& camera, std::uint32_t width,
+                                                     std::uint32_t height, StripSink take,
+                                                     std::optional<DrawMode> mode) {
+  QM_TRY(check_image_size(width, height));
+  const RenderMesh mesh = display_meshes(model);
+  const ViewParams view{drawn_bounds(mesh), camera, width, height};
+  const AnnotationOverlay overlay = annotation_overlay(model, view);
+  return draw_view_strips(
+      mesh, view, with_draw_resources(export_draw_options(model, mode), model, mesh),
+      [&](RgbaImage& rows, std::uint32_t first_row) -> Result<void, PixelsError> {
+        draw_overlay({rows, static_cast<int>(first_row), static_cast<int>(height)}, view, overlay, kExportTextScale);
+        return take(rows, first_row);
+      });
+}
+
 }  // namespace qm

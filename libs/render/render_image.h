@@ -8,6 +8,7 @@
 #include "mesh/render_mesh.h"
 #include "model/view/camera.h"
 #include "render/draw_options.h"
+#include "render/raster/draw_view.h"
 
 // Pictures of a model, with its annotations. An invalid camera stands for the default camera.
 
@@ -33,5 +34,11 @@ DrawOptions export_draw_options(const Model& model, std::optional<DrawMode> mode
 /// Draws the model with those options.
 Result<RgbaImage, PixelsError> render_view_limited(const Model& model, const Camera& camera, std::uint32_t width,
                                                    std::uint32_t height, std::optional<DrawMode> mode = {});
+
+/// The same picture, handed to `take` a strip of finished rows at a time from the top (`draw_view_strips`), for a
+/// picture too large to hold whole.
+Result<void, PixelsError> render_view_limited_strips(const Model& model, const Camera& camera, std::uint32_t width,
+                                                     std::uint32_t height, StripSink take,
+                                                     std::optional<DrawMode> mode = {});
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <jpeglib.h>
@@ -142,32 +143,77 @@ struct JpegOutput : jpeg_destination_mgr {
 
 const ImageReader kJpegReader{read_header, read_pixels};
 
-Result<Bytes, PixelsError> encode_image_jpeg(const RgbaImage& image, int quality) {
-  QM_CHECK(image.pixels.size() == 4 * image.pixel_count());
+/// The encoder's state, which libjpeg points into, so it stays in one place.
+struct JpegRowEncoder::State {
   JpegErrors errors;
   JpegOutput output;
-  Bytes row(std::size_t{3} * image.width);
+  Bytes row;
   jpeg_compress_struct jpeg{.err = &errors};
-  const ScopeExit release([&] { jpeg_destroy_compress(&jpeg); });
-  const auto outcome = errors.guard([&] {
-    jpeg_create_compress(&jpeg);
-    jpeg.dest = &output;
-    jpeg.image_width = image.width;
-    jpeg.image_height = image.height;
-    jpeg.input_components = 3;
-    jpeg.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&jpeg);
-    jpeg_set_quality(&jpeg, std::clamp(quality, 1, 100), TRUE);
-    jpeg_start_compress(&jpeg, TRUE);
-    while (jpeg.next_scanline < image.height) {
-      lay_on_white(image.at(0, jpeg.next_scanline), row);
-      JSAMPROW samples = row.data();
-      jpeg_write_scanlines(&jpeg, &samples, 1);
+  bool created = false;
+  bool failed = false;
+
+  ~State() {
+    if (created) jpeg_destroy_compress(&jpeg);
+  }
+
+  Result<void, PixelsError> run(auto calls) {
+    if (failed) return fail(PixelsError{.kind = PixelsError::Kind::Jpeg, .detail = "the encoder has failed"});
+    const auto outcome = errors.guard(calls);
+    if (outcome) return {};
+    failed = true;
+    return fail(PixelsError{.kind = PixelsError::Kind::Jpeg, .detail = outcome.error()});
+  }
+};
+
+JpegRowEncoder::JpegRowEncoder() : state_(std::make_unique<State>()) {}
+JpegRowEncoder::JpegRowEncoder(JpegRowEncoder&&) noexcept = default;
+JpegRowEncoder& JpegRowEncoder::operator=(JpegRowEncoder&&) noexcept = default;
+JpegRowEncoder::~JpegRowEncoder() = default;
+
+Result<JpegRowEncoder, PixelsError> JpegRowEncoder::start(std::uint32_t width, std::uint32_t height, int quality) {
+  JpegRowEncoder encoder;
+  State& state = *encoder.state_;
+  state.row.resize(std::size_t{3} * width);
+  QM_TRY(state.run([&] {
+    jpeg_create_compress(&state.jpeg);
+    state.created = true;
+    state.jpeg.dest = &state.output;
+    state.jpeg.image_width = width;
+    state.jpeg.image_height = height;
+    state.jpeg.input_components = 3;
+    state.jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&state.jpeg);
+    jpeg_set_quality(&state.jpeg, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&state.jpeg, TRUE);
+  }));
+  return encoder;
+}
+
+Result<void, PixelsError> JpegRowEncoder::add_rows(const RgbaImage& rows) {
+  State& state = *state_;
+  QM_CHECK(rows.pixels.size() == 4 * rows.pixel_count() && rows.width == state.jpeg.image_width);
+  QM_CHECK(rows.height <= state.jpeg.image_height - state.jpeg.next_scanline);
+  return state.run([&] {
+    for (std::uint32_t y = 0; y < rows.height; ++y) {
+      lay_on_white(rows.at(0, y), state.row);
+      JSAMPROW samples = state.row.data();
+      jpeg_write_scanlines(&state.jpeg, &samples, 1);
     }
-    jpeg_finish_compress(&jpeg);
   });
-  if (!outcome) return fail(PixelsError{.kind = PixelsError::Kind::Jpeg, .detail = outcome.error()});
-  return std::move(output.bytes);
+}
+
+Result<Bytes, PixelsError> JpegRowEncoder::finish() && {
+  State& state = *state_;
+  QM_CHECK(state.jpeg.next_scanline == state.jpeg.image_height);
+  QM_TRY(state.run([&] { jpeg_finish_compress(&state.jpeg); }));
+  return std::move(state.output.bytes);
+}
+
+Result<Bytes, PixelsError> encode_image_jpeg(const RgbaImage& image, int quality) {
+  QM_CHECK(image.pixels.size() == 4 * image.pixel_count());
+  auto encoder = QM_TRY(JpegRowEncoder::start(image.width, image.height, quality));
+  QM_TRY(encoder.add_rows(image));
+  return std::move(encoder).finish();
 }
 
 }  // namespace qm

@@ -133,6 +133,18 @@ TEST(ImageEncoding, JpegLaysTheImageOnWhite) {
   EXPECT_THAT(encode_image_jpeg({}, 90).error().message(), HasSubstr("JPEG encoding failed: "));
 }
 
+TEST(ImageEncoding, AJpegWrittenInStripsIsTheJpegOfTheWhole) {
+  const RgbaImage image = varied_image(37, 61);
+  auto encoder = JpegRowEncoder::start(image.width, image.height, 88).value();
+  for (std::uint32_t first = 0, rows = 1; first < image.height; first += rows, rows = rows * 2 + 1) {
+    const std::uint32_t taken = std::min(rows, image.height - first);
+    const auto begin = image.pixels.begin() + 4 * image.width * first;
+    RgbaImage strip{image.width, taken, Bytes(begin, begin + 4 * image.width * taken)};
+    ASSERT_TRUE(encoder.add_rows(strip));
+  }
+  EXPECT_EQ(std::move(encoder).finish(), encode_image_jpeg(image, 88));
+}
+
 TEST(ImageEncoding, LightSurvivesHdrAndExr) {
   for (const std::uint32_t width : {3, 300}) {
     const RgbaImage bytes = varied_image(width, 16);

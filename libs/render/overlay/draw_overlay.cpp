@@ -17,13 +17,13 @@ constexpr double kLargestArrowhead = 64;
 
 class OverlayPainter {
  public:
-  OverlayPainter(RgbaImage& image, const ViewParams& view, int text_scale)
-      : image_(image), view_(view), scale_(image.width / view_.width), cell_(std::clamp(text_scale, 1, 4)) {}
+  OverlayPainter(PictureRows target, const ViewParams& view, int text_scale)
+      : target_(target), view_(view), scale_(target.image.width / view_.width), cell_(std::clamp(text_scale, 1, 4)) {}
 
   void paint(const AnnotationOverlay::Line& line) {
     const auto ends = project_segment(view_, line.start, line.end);
     if (!ends) return;
-    draw_line_2d(image_, (*ends)[0] * scale_, (*ends)[1] * scale_, line.colour,
+    draw_line_2d(target_, (*ends)[0] * scale_, (*ends)[1] * scale_, line.colour,
                  line.guide ? Pen2d::Dashed : Pen2d::Thin);
   }
 
@@ -31,7 +31,7 @@ class OverlayPainter {
     const auto centre = place_of(point.position);
     if (!centre) return;
     for (const Vec2 arm : {Vec2{4, 4} * scale_, Vec2{4, -4} * scale_}) {
-      draw_line_2d(image_, *centre - arm, *centre + arm, point.colour);
+      draw_line_2d(target_, *centre - arm, *centre + arm, point.colour);
     }
   }
 
@@ -46,15 +46,15 @@ class OverlayPainter {
     switch (end.kind) {
       case ArrowStyle::None: break;
       case ArrowStyle::Slash:
-        draw_line_2d(image_, *tip - (along + across) * 5, *tip + (along + across) * 5, end.colour, Pen2d::Thick);
+        draw_line_2d(target_, *tip - (along + across) * 5, *tip + (along + across) * 5, end.colour, Pen2d::Thick);
         break;
-      case ArrowStyle::Dot: fill_rect_blend(image_, Aabb2{*tip, *tip}.grown(2.5 * scale_), end.colour); break;
+      case ArrowStyle::Dot: fill_rect_blend(target_, Aabb2{*tip, *tip}.grown(2.5 * scale_), end.colour); break;
       case ArrowStyle::Closed:
-        if (distance(*tip, left) <= kLargestArrowhead) fill_triangle_2d(image_, *tip, left, right, end.colour);
+        if (distance(*tip, left) <= kLargestArrowhead) fill_triangle_2d(target_, *tip, left, right, end.colour);
         break;
       case ArrowStyle::Open:
-        draw_line_2d(image_, *tip, left, end.colour);
-        draw_line_2d(image_, *tip, right, end.colour);
+        draw_line_2d(target_, *tip, left, end.colour);
+        draw_line_2d(target_, *tip, right, end.colour);
         break;
     }
   }
@@ -62,16 +62,16 @@ class OverlayPainter {
   void paint(const AnnotationOverlay::Label& label) {
     const Vec2 size = text_extent(label.text) * cell_;
     const auto corner = corner_of(label, size);
-    const Aabb2 picture{{}, Vec2{view_.width * scale_, static_cast<double>(image_.height)}};
+    const Aabb2 picture{{}, Vec2{view_.width * scale_, static_cast<double>(target_.picture_height)}};
     if (!corner || !picture.overlaps({*corner, *corner + size})) return;
 
-    fill_rect_blend(image_, {*corner - Vec2{2, 2} * cell_, *corner + size + Vec2{2, 0} * cell_}, kOpaqueWhite,
+    fill_rect_blend(target_, {*corner - Vec2{2, 2} * cell_, *corner + size + Vec2{2, 0} * cell_}, kOpaqueWhite,
                     kLabelBoxOpacity);
     const Vec2 origin{std::floor(corner->x), std::floor(corner->y)};
     for (const TextCell& lit : text_cells(label.text)) {
       const Vec2 block =
           origin + Vec2{static_cast<double>(lit.x), static_cast<double>(kCapitalHeightCells - 1 - lit.y)} * cell_;
-      fill_rect_blend(image_, {block, block + Vec2{cell_, cell_}}, label.colour);
+      fill_rect_blend(target_, {block, block + Vec2{cell_, cell_}}, label.colour);
     }
   }
 
@@ -87,7 +87,7 @@ class OverlayPainter {
     return centre ? std::optional(*centre - size / 2) : std::nullopt;
   }
 
-  RgbaImage& image_;
+  PictureRows target_;
   Projector view_;
   double scale_;  ///< Pixels of the image for each of the view.
   double cell_;
@@ -95,8 +95,8 @@ class OverlayPainter {
 
 }  // namespace
 
-void draw_overlay(RgbaImage& image, const ViewParams& view, const AnnotationOverlay& overlay, int text_scale) {
-  OverlayPainter painter(image, view, text_scale);
+void draw_overlay(PictureRows target, const ViewParams& view, const AnnotationOverlay& overlay, int text_scale) {
+  OverlayPainter painter(target, view, text_scale);
   for (const auto& line : overlay.lines) painter.paint(line);
   for (const auto& point : overlay.points) painter.paint(point);
   for (const auto& end : overlay.ends) painter.paint(end);

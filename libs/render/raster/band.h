@@ -45,6 +45,8 @@ class Band {
   std::size_t index(int x, int y) const { return static_cast<std::size_t>((y - rows_.begin) * width_ + x); }
 
   Rgba8& colour(int x, int y) { return colours_[index(x, y)]; }
+  /// The colours of row `y`, from its first column.
+  const Rgba8* row(int y) const { return &colours_[index(0, y)]; }
   Rgba8 colour(int x, int y) const { return colours_[index(x, y)]; }
   float& depth(int x, int y) { return depths_[index(x, y)]; }
 

@@ -12,6 +12,7 @@
 #include "model/edit/draw.h"
 #include "model/tests/expectations.h"
 #include "model/tests/fixtures/placing.h"
+#include "model/view/annotations.h"
 #include "model/view/sections.h"
 #include "render/display_meshes.h"
 #include "render/section_svg.h"
@@ -101,6 +102,43 @@ TEST(RenderImage, RefusesASizeButNeverACamera) {
   EXPECT_EQ(render_view_image(model, {}, {}, 0, 0, {})->pixel_count(), 1);
   EXPECT_TRUE(render_model_image(model, {.eye = {}, .target = {}}, 40, 30, {}) ==
               render_model_image(model, {}, 40, 30, {}));
+}
+
+TEST(RenderImage, StripsPutTogetherAreTheWholePicture) {
+  Model model;
+  for (int i = 0; i < 6; ++i)
+    add_box(model.root, {5.0 + 15 * i, 3.0 + 14 * i, 0}, {15.0 + 15 * i, 30.0 + 12 * i, 8.0 + i});
+  // Annotations that cross the edges between strips, painted over them in turn.
+  ASSERT_OK(add_annotation(model.annotations, {LinearDimension{.start = {2, 2, 0}, .end = {98, 97, 0}, .text = "A"}}));
+  ASSERT_OK(add_annotation(model.annotations,
+                           {LinearDimension{.start = {50, 1, 0}, .end = {50, 99, 0}, .arrow = ArrowStyle::Dot}}));
+  ASSERT_OK(add_annotation(model.annotations, {Text{.text = "Shed", .point = {40, 47, 0}, .leader = {10, 3, 0}}}));
+  const Camera camera = plan_view().camera;
+  for (const auto& [width, height] : {std::pair{90u, 700u}, {33u, 257u}, {120u, 16u}}) {
+    const RgbaImage whole = render_view_limited(model, camera, width, height).value();
+    RgbaImage joined{width, 0, {}};
+    std::vector<std::uint32_t> firsts;
+    ASSERT_TRUE(render_view_limited_strips(model, camera, width, height,
+                                           [&](RgbaImage& rows, std::uint32_t first_row) -> Result<void, PixelsError> {
+                                             EXPECT_EQ(first_row, joined.height);
+                                             firsts.push_back(first_row);
+                                             joined.height += rows.height;
+                                             joined.pixels.insert(joined.pixels.end(), rows.pixels.begin(),
+                                                                  rows.pixels.end());
+                                             return {};
+                                           })
+                    .has_value());
+    EXPECT_EQ(joined, whole) << width << " x " << height;
+    EXPECT_EQ(firsts.size(), (height + 255) / 256) << "strips of 256 rows, drawn from twice as many samples";
+  }
+
+  int strips = 0;
+  const auto refused = render_view_limited_strips(model, camera, 50, 900, [&](RgbaImage&, std::uint32_t) {
+    ++strips;
+    return Result<void, PixelsError>(fail(PixelsError{.kind = PixelsError::Kind::Jpeg, .detail = "full"}));
+  });
+  EXPECT_EQ(refused.error().detail, "full");
+  EXPECT_EQ(strips, 1) << "nothing is handed on after a refusal";
 }
 
 TEST(SectionSvg, DrawsTheCutFromTheKeptSide) {

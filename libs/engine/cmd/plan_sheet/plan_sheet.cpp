@@ -192,9 +192,19 @@ EngineResult<PdfImage> plan_image(const Model& model, const Framing& framed, con
                       .fov_deg = 35,
                       .ortho_height = inches_per_paper_mm(scale) * layout.map_height()};
   const std::uint32_t width = image_side(layout.map_width(), dpi), height = image_side(layout.map_height(), dpi);
-  auto pixels = render_view_limited(model, camera, width, height);
-  if (!pixels) return failed("{}", pixels.error().message());
-  auto jpeg = encode_image_jpeg(*pixels, kJpegQuality);
+  // The picture is encoded strip by strip as it is drawn, so that a large sheet never holds all of its pixels.
+  auto encoder = JpegRowEncoder::start(width, height, kJpegQuality);
+  if (!encoder) return failed("plan image: {}", encoder.error().message());
+  std::optional<PixelsError> encoding;
+  const auto drawn = render_view_limited_strips(model, camera, width, height,
+                                                [&](RgbaImage& rows, std::uint32_t) -> Result<void, PixelsError> {
+                                                  auto added = encoder->add_rows(rows);
+                                                  if (!added) encoding = added.error();
+                                                  return added;
+                                                });
+  if (encoding) return failed("plan image: {}", encoding->message());
+  if (!drawn) return failed("{}", drawn.error().message());
+  auto jpeg = std::move(*encoder).finish();
   if (!jpeg) return failed("plan image: {}", jpeg.error().message());
   return PdfImage{std::move(*jpeg), width, height};
 }
