@@ -293,45 +293,57 @@ Result<SunHoursGrid, std::string> compute_sun_hours(const Model& model, std::spa
   }
   std::vector<int> months(scene_of_month.size());
   for (const auto& [month, index] : scene_of_month) months[index] = month;
-  // The first of the parts is the fixed one, the others each month's plants in `months` order.
+  // The first of the parts is the fixed one, the others each month's plants in `months` order. The sun's path on
+  // each day is worked out meanwhile.
   std::vector<Result<ScenePart, std::string>> parts(seasonal ? months.size() + 1 : 2, fail(std::string()));
-  parallel_for(parts.size(), [&](std::size_t i) {
-    if (i == 0) {
-      parts[0] = seasonal ? display_part(model, false) : scene_part(model, display_meshes(model));
-    } else if (!seasonal) {
-      parts[1] = ScenePart{};
-    } else {
-      Result<Model, std::string> copy = model_in_month(model, months[i - 1]);
-      parts[i] = copy ? display_part(*copy, true) : fail(std::move(copy).error());
-    }
-  });
+  std::vector<std::vector<Vec3f>> suns(days.size());
+  parallel_join(
+      [&] {
+        parallel_for(parts.size(), [&](std::size_t i) {
+          if (i == 0) {
+            parts[0] = seasonal ? display_part(model, false) : scene_part(model, display_meshes(model));
+          } else if (!seasonal) {
+            parts[1] = ScenePart{};
+          } else {
+            Result<Model, std::string> copy = model_in_month(model, months[i - 1]);
+            parts[i] = copy ? display_part(*copy, true) : fail(std::move(copy).error());
+          }
+        });
+      },
+      [&] {
+        parallel_for(days.size(), [&](std::size_t d) {
+          suns[d] = sun_directions(location, sun_hours_day_of_year(days[d]), step, samples);
+        });
+      });
   // The first day whose model failed names the failure.
   if (!parts[0]) return fail(parts[0].error());
   for (const std::size_t scene : day_scene)
     if (!parts[scene + 1]) return fail(parts[scene + 1].error());
   std::vector<SunScene> scenes;
   for (std::size_t i = 0; i < months.size(); ++i) scenes.push_back({*parts[0], *parts[i + 1]});
-
-  std::vector<std::vector<Vec3f>> suns;
-  for (const MonthDay day : days) suns.push_back(sun_directions(location, sun_hours_day_of_year(day), step, samples));
   const auto day_count = static_cast<double>(days.size());
 
   parallel_for(inside.size(), [&](std::size_t n) {
     const std::uint64_t cell = inside[n];
     const Vec2 centre = grid_cell_centre(min_x, min_y, spacing, grid.columns, cell);
     std::vector<std::optional<std::optional<double>>> ground_in(scenes.size());
+    // Summed here in day order and stored once, so that no thread writes beside another's cells for every day.
+    std::optional<double> ground_seen;
+    double hours = 0;
     for (std::size_t d = 0; d < days.size(); ++d) {
       const SunScene& scene = scenes[day_scene[d]];
       auto& ground = ground_in[day_scene[d]];
       if (!ground) ground = ground_below(scene, centre, top);
       if (!*ground) continue;
-      grid.ground[cell] = **ground;
+      ground_seen = **ground;
       const Vec3f origin{static_cast<float>(centre.x), static_cast<float>(centre.y),
                          static_cast<float>(**ground + kSunRayLift)};
       std::uint64_t unlit = 0;
       for (const Vec3f& direction : suns[d]) unlit += shaded(scene, origin, direction) ? 0 : 1;
-      grid.hours[cell] += static_cast<double>(unlit) * step / 60 / day_count;
+      hours += static_cast<double>(unlit) * step / 60 / day_count;
     }
+    grid.ground[cell] = ground_seen;
+    grid.hours[cell] = hours;
   });
   return grid;
 }
