@@ -149,6 +149,17 @@ TEST(Commands, AMenuIsClosedInThePictureBehindTheFileChooserThatItsEntryOpens) {
     }
   }
   EXPECT_LT(differing, compared / 50);
+
+  // The control port shows the same while the chooser waits for the user.
+  const RgbaImage answered = window.screenshot("chooser_by_the_port");
+  ASSERT_EQ(answered.width, shown.width);
+  std::size_t unlike = 0;
+  for (std::size_t y = 0; y < shown.height; y += 4) {
+    for (std::size_t x = 0; x < shown.width; x += 4)
+      unlike += std::abs(brightness(answered, x, y) - brightness(shown, x, y)) > 30;
+  }
+  EXPECT_LT(unlike, shown.width * shown.height / 16 / 50);
+  EXPECT_EQ(window.inspect("/modal/kind"), "file_chooser");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "desktop/window.h"
 #include "image/encode.h"
 #include "ui/app/control/methods.h"
 #include "ui/app/control/server.h"
@@ -127,9 +128,17 @@ void serve_control_requests_while_waiting(GuiApp& app) {
   ControlPort& port = app.state<ControlPort>();
   if (!port.server || !port.context) return;
   for (auto& request : port.server->take_requests()) {
-    if (std::ranges::count(kReadingMethods, request->method) == 0) {
+    const bool screenshot = request->method == "ui.screenshot";
+    if (!screenshot && std::ranges::count(kReadingMethods, request->method) == 0) {
       port.held.push_back(std::move(request));
-    } else if (request->take()) {
+      continue;
+    }
+    if (!request->take()) continue;
+    if (screenshot) {
+      // What the window shows now: the built-in chooser over the window, or the window behind the desktop's chooser.
+      const std::optional<RgbaImage> image = app.window ? app.window->screenshot() : std::nullopt;
+      request->answer(image ? write_screenshot(app, *image, request->params) : fail("the window shows nothing yet"));
+    } else {
       request->answer(control_execute(request->method, {app, *port.context, request->params}));
     }
   }

@@ -21,8 +21,8 @@ std::optional<std::uint16_t> start_control_server(GuiApp& app, std::uint16_t por
 /// Runs and answers the requests that have come, except screenshots, which wait for their frame.
 void serve_control_requests(GuiApp& app, kit::Context& context);
 
-/// While the window waits for a file dialog in the middle of a frame: answers the requests that only read, and keeps
-/// the others for the frames after it.
+/// While the window waits for a file dialog in the middle of a frame: answers the requests that only read and the
+/// screenshots, and keeps the others for the frames after it.
 void serve_control_requests_while_waiting(GuiApp& app);
 
 /// Answers the screenshots that are due with the frame that was just shown.
