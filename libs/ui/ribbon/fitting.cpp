@@ -101,31 +101,34 @@ GroupMeasure measure_group(std::span<const ItemMeasure> items, double label_widt
 }
 
 std::vector<GroupMode> choose_group_modes(std::span<const GroupMeasure> groups, double width) {
-  struct Step {
-    std::size_t group;
-    GroupMode from;
-  };
   std::vector<GroupMode> modes(groups.size(), GroupMode::Full);
-  std::vector<Step> steps;
+  std::vector<std::size_t> gave_way;
   while (total_width(groups, modes) > width) {
     std::optional<std::size_t> next;
     for (std::size_t i = 0; i < groups.size(); ++i) {
       if (modes[i] != GroupMode::Collapsed && (!next || groups[i].priority <= groups[*next].priority)) next = i;
     }
     if (!next) break;
-    steps.push_back({*next, modes[*next]});
+    if (std::ranges::find(gave_way, *next) == gave_way.end()) gave_way.push_back(*next);
     modes[*next] = next_smaller(groups[*next], modes[*next]);
   }
 
   // A late step can free more than was missing. The groups that gave way before it then take back what fits, the
-  // last to give way first, so that no group is smaller than the room asks.
-  std::vector<bool> stays(groups.size(), false);
-  for (const auto& [group, from] : steps | std::views::reverse) {
-    if (stays[group]) continue;
-    const GroupMode shrunk = std::exchange(modes[group], from);
-    if (total_width(groups, modes) > width) {
-      modes[group] = shrunk;
-      stays[group] = true;
+  // last to give way first, each as large as the room lets it be, so that no group is smaller than the room asks. A
+  // group of icons can be narrower than its collapsed button, so one taking back can make room for another.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const std::size_t group : gave_way | std::views::reverse) {
+      const GroupMode shrunk = modes[group];
+      for (const GroupMode larger : {GroupMode::Full, GroupMode::Small, GroupMode::Icons}) {
+        if (larger >= shrunk) break;
+        modes[group] = larger;
+        if (total_width(groups, modes) <= width) {
+          grown = true;
+          break;
+        }
+        modes[group] = shrunk;
+      }
     }
   }
   return modes;

@@ -124,16 +124,23 @@ double groups_width(std::span<const GroupMeasure> groups, std::span<const GroupM
 }
 
 TEST(RibbonFit, InEveryLanguageNoGroupIsSmallerThanTheRoomAsks) {
-  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  std::vector<std::pair<std::string, std::vector<GroupMeasure>>> tabs;
+  TestApp t([&](GuiApp& app, kit::Ui& ui) {
+    tabs.clear();
+    for (const RibbonTab& tab : ribbon_tabs(app)) {
+      tabs.emplace_back(std::string(tab.id()), measure_groups(ui.painter(), tab_groups(app, tab)));
+    }
+  });
+  std::vector<double> english_widths;
   for (const UiLanguage language : kUiLanguages) {
-    set_ui_language(language);
-    std::vector<std::pair<std::string, std::vector<GroupMeasure>>> tabs;
-    TestApp t([&](GuiApp& app, kit::Ui& ui) {
-      tabs.clear();
-      for (const RibbonTab& tab : ribbon_tabs(app)) {
-        tabs.emplace_back(std::string(tab.id()), measure_groups(ui.painter(), tab_groups(app, tab)));
-      }
-    });
+    // The window takes its language from the preferences in every frame.
+    t.run("language", {{"language", language_code(language)}});
+    std::vector<double> widths;
+    for (const auto& [tab, groups] : tabs) {
+      for (const GroupMeasure& group : groups) widths.push_back(group.width(GroupMode::Full));
+    }
+    if (language == UiLanguage::English) english_widths = widths;
+    EXPECT_EQ(widths == english_widths, language == UiLanguage::English) << language_code(language);
     for (const auto& [tab, groups] : tabs) {
       for (const double window : {1440.0, 1200.0, 1000.0, 800.0}) {
         const double room = group_room(window);
@@ -152,6 +159,7 @@ TEST(RibbonFit, InEveryLanguageNoGroupIsSmallerThanTheRoomAsks) {
       }
     }
   }
+  t.run("language", {{"language", "en"}});
 }
 
 TEST_F(Ribbon, HiddenTabsAreListedBehindAButton) {
