@@ -236,7 +236,7 @@ Result<void> ExtensionHost::reload_extension(Session& session, std::string_view 
   const std::size_t index = QM_TRY(extension_index(id));
   ExtensionRecord& record = extensions_[index];
   stop(record, session);
-  if (record.folder && !record.script) {
+  if (record.folder) {
     ExtensionManifest manifest = QM_TRY(read_extension_folder(*record.folder));
     if (manifest.id != record.manifest.id)
       return fail(std::string("the manifest's id changed; reinstall the extension"));
@@ -335,10 +335,9 @@ std::vector<HostCommand> ExtensionHost::commands() const {
 }
 
 Result<Json> ExtensionHost::run_script_command(Session& session, std::string_view name, const Json& arguments) {
-  const std::string_view rest = name.substr(4);
+  const std::string_view rest = name.starts_with("ext.") ? name.substr(4) : std::string_view();
   const auto dot = rest.find('.');
-  if (!name.starts_with("ext.") || dot == std::string_view::npos)
-    return fail(fmt::format("unknown command `{}`", name));
+  if (dot == std::string_view::npos) return fail(fmt::format("unknown command `{}`", name));
   const std::size_t index = QM_TRY(extension_index(rest.substr(0, dot)));
   ExtensionRecord& record = extensions_[index];
   if (!record.runtime) return fail(fmt::format("`{}` is not running", record.manifest.name));

@@ -85,9 +85,17 @@ Result<Raw> read_raw(std::string_view text) {
   } catch (const toml::parse_error& error) {
     return fail(std::string(error.description()));
   }
+  // The table is sorted by key: the first fault is the first in the document, as the author reads it.
+  std::vector<std::pair<const toml::key*, const toml::node*>> in_order;
+  for (const auto& [key, node] : table) in_order.emplace_back(&key, &node);
+  std::ranges::stable_sort(in_order, {}, [](const auto& item) {
+    const toml::source_position at = item.first->source().begin;
+    return std::pair(at.line, at.column);
+  });
   Raw raw;
-  for (const auto& [key, node] : table) {
-    const std::string_view name = key.str();
+  for (const auto& [key, node_pointer] : in_order) {
+    const toml::node& node = *node_pointer;
+    const std::string_view name = key->str();
     if (std::ranges::find(kKeys, name) == kKeys.end()) {
       std::string expected = "one of ";
       for (std::size_t i = 0; i < kKeys.size(); ++i) expected += fmt::format("{}`{}`", i == 0 ? "" : ", ", kKeys[i]);
@@ -242,6 +250,7 @@ Result<ExtensionManifest> read_extension_folder(const std::string& folder) {
   if (static_cast<std::uint64_t>(info->st_size) > kMaxManifestBytes) return fail(fmt::format("{} is too large", path));
   const auto bytes = read_file_limited(path, kMaxManifestBytes);
   if (!bytes) return fail(fmt::format("{}: {}", path, bytes.error().reason));
+  if (!is_valid_utf8(text_of(*bytes))) return fail(fmt::format("{}: stream did not contain valid UTF-8", path));
   ExtensionManifest manifest = QM_TRY(parse_manifest(*bytes, app_version()));
   const auto entry = look_at(folder + "/" + manifest.entry);
   if (!entry) return fail(fmt::format("entry script `{}`: {}", manifest.entry, entry.error()));

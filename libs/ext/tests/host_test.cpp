@@ -352,6 +352,183 @@ TEST_F(HostFixture, InstallReloadAndUninstallThroughCommands) {
             "no extension `stairs`");
 }
 
+TEST_F(HostFixture, ModelFunctionsPickTheirPartOfTheAnswer) {
+  install("stairs", "\"modify_model\"", kStairs);
+  install("reader", "", R"(command("mark", "Mark", |p| set_attribute("model", "d", "k", 1));
+                          command("look", "Look", |p| get_attribute("model", "d", "k"));)");
+  attach();
+  const InstanceId group = session.box_group({20, 0, 0}, {30, 10, 10});
+  const FaceId face = session.face({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+  const EdgeId edge = session.edge({0, 20, 0}, {5, 20, 0});
+  const VertexId vertex = session.entities().edges.get(edge)->v[1];
+  session.model.units.length = LengthUnit::Foot;
+  session.selection = EntitySet{.vertices = {vertex}, .edges = {edge}, .faces = {face}, .instances = {group}};
+  const std::string selected =
+      fmt::format(R"(["{}","{}","{}","{}"])", id_text(vertex), id_text(edge), id_text(face), id_text(group));
+  const std::string unparsed(100, 'q');
+  const std::pair<std::string, std::string> cases[] = {
+      {"units()", "foot"},
+      {"length(\"1m\")", "39.37007874015748"},
+      {"length(\"2\")", "24.0"},
+      {"length(3)", "3.0"},
+      {"length(1.5)", "1.5"},
+      {"format_length(3)", "error: Function not found: format_length (i64)"},
+      {"selection()", selected},
+      {"type_of(tags())", "array"},
+      {"get_attribute(\"model\", \"d\", \"k\") == ()", "true"},
+      {"commands().contains(\"line\")", "true"},
+      {"commands().contains(\"ext.stairs.make_stairs\")", "false"},
+  };
+  for (const auto& [code, expected] : cases) {
+    const auto result = eval(code);
+    const std::string shown = result ? (*result)["result"].get<std::string>() : "error: " + result.error().message();
+    EXPECT_TRUE(shown.starts_with(expected)) << code << " gave " << shown;
+  }
+  EXPECT_TRUE(eval_error("length(\"" + unparsed + "\")").starts_with("length `" + unparsed.substr(0, 40) + "`: "))
+      << eval_error("length(\"" + unparsed + "\")");
+  // A failing command is raised, never taken for an answer without the entry.
+  EXPECT_NE(eval_error("bounds(\"f999\")"), "ok");
+
+  const std::size_t steps = session.undo.size();
+  const auto refused = execute_command(session, "ext.reader.mark", {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().message().starts_with(
+      "`set_attribute` changes the model: the extension needs the `modify_model` permission"));
+  EXPECT_EQ(*execute_command(session, "ext.reader.look", {}), Json());
+  EXPECT_EQ(session.undo.size(), steps);
+}
+
+TEST_F(HostFixture, ScriptCommandsAreFoundByTheirFullIdAndAnswerInJson) {
+  install("tools", "", R"(
+    command("args", "Args", |p| `${type_of(p)} ${p.len()}`);
+    command("closure", "Closure", |p| || 1);
+    command("infinite", "Infinite", |p| 1.0 / 0.0);
+    command("pick", "Pick", |p| { run("select_all"); overlay_point([0, 0, 0]); "picked" });
+    command("meddle", "Meddle", |p| run("extensions.disable", #{id: "tools"}));
+  )");
+  attach();
+  session.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {5, 5}}});
+  auto answer = [&](std::string_view id, const Json& params) {
+    const auto result = execute_command(session, id, params);
+    return result ? *result : Json("error: " + result.error().message());
+  };
+  // Ids the engine does not know never reach the host; these are what the host answers them.
+  auto refusal = [&](std::string_view id) { return host().run_script_command(session, id, {}).error(); };
+  EXPECT_EQ(refusal("ext.tools"), "unknown command `ext.tools`");
+  EXPECT_EQ(refusal("ext"), "unknown command `ext`");
+  EXPECT_EQ(refusal(std::string("ext.") + std::string(50, 'x') + ".c"), "no extension `" + std::string(40, 'x') + "`");
+  // What follows the second dot is the command id, dots and all.
+  EXPECT_EQ(refusal("ext.tools.a.b"), "unknown command `ext.tools.a.b`");
+  EXPECT_EQ(answer("ext.tools.args", Json()), Json("map 0"));
+  EXPECT_EQ(answer("ext.tools.closure", {}), Json());
+  EXPECT_EQ(answer("ext.tools.infinite", {}), Json());
+  // Without `modify_model` a command may still change the selection and draw.
+  EXPECT_EQ(answer("ext.tools.pick", {}), Json("picked"));
+  EXPECT_FALSE(session.selection.faces.empty());
+  EXPECT_TRUE(answer("ext.tools.meddle", {})
+                  .get<std::string>()
+                  .starts_with("error: `extensions.disable`: extension commands cannot be run from scripts"));
+  EXPECT_TRUE(host().extensions()[0].runtime != nullptr);
+}
+
+TEST_F(HostFixture, ObserversHearEventsInIdOrderAndAFailureCountStartsAgainAfterASuccess) {
+  install("first", "", R"(on("command_executed", |e| print(`${e.event} ${e.command} ${e.ok}`));)");
+  install("second", "", R"(
+    let calls = 0;
+    on("command_executed", |e| { calls += 1; if calls % 3 != 0 { throw "no"; } print("fine"); });
+  )");
+  attach();
+  for (int i = 0; i < 7; ++i) session.run("select_all");
+  const auto texts = log_texts();
+  const auto first = std::ranges::find(texts, "first: command_executed select_all true");
+  ASSERT_NE(first, texts.end());
+  EXPECT_TRUE(std::next(first)->starts_with("second: command_executed observer: Runtime error: no"))
+      << *std::next(first);
+  // Two failures, a success, and so on: the observer is never removed.
+  EXPECT_EQ(std::ranges::count(texts, "second: fine"), 2);
+  EXPECT_EQ(std::ranges::count_if(texts, [](const std::string& t) { return t.contains("removed"); }), 0);
+}
+
+TEST_F(HostFixture, TheStateFileAndTheLogKeepWhatTheUserDid) {
+  install("beds", "", "print(\"beds\");");
+  install("paths", "", "print(\"before\"); throw \"broken\";");
+  temp.write("extensions/wrong/extension.toml", "id = 1");
+  for (const auto& [state, disabled] : std::initializer_list<std::pair<std::string_view, bool>>{
+           {"not json", false}, {R"({"disabled": 3})", false}, {R"({"disabled": ["beds", "a", 1]})", true}}) {
+    temp.write("extensions/state.json", state);
+    TestSession other;
+    attach_extension_host(other, temp / "extensions", limits);
+    EXPECT_EQ(extension_host(other)->extensions()[0].enabled, !disabled) << state;
+  }
+  temp.write("extensions/state.json", "{}");
+  attach();
+  const auto texts = log_texts();
+  EXPECT_NE(std::ranges::find(texts,
+                              "wrong: not loaded: extension.toml: invalid type: an integer, expected a string "
+                              "for key `id`"),
+            texts.end());
+  const Json listed = host().list_extensions();
+  EXPECT_EQ(listed["broken"], Json::array({{{"folder", "wrong"},
+                                            {"error",
+                                             "extension.toml: invalid type: an integer, "
+                                             "expected a string for key `id`"}}}));
+  const Json& paths = listed["extensions"][1];
+  EXPECT_EQ(paths["enabled"], true);
+  EXPECT_EQ(paths["running"], false);
+  EXPECT_EQ(paths["error"], "Runtime error: broken (line 1, position 18)");
+  const auto before = std::ranges::find(texts, "paths: before");
+  ASSERT_NE(before, texts.end());
+  EXPECT_EQ(*std::next(before), "paths: not loaded: Runtime error: broken (line 1, position 18)");
+
+  // Disabling takes the overlay away; an install enables again.
+  set_extension_overlay(session, "beds", ToolPreview{.points = {PreviewPoint{}}});
+  ASSERT_TRUE(session.overlays.contains("beds"));
+  ASSERT_TRUE(execute_command(session, "extensions.disable", {{"id", "beds"}}));
+  EXPECT_FALSE(session.overlays.contains("beds"));
+  EXPECT_EQ(log_texts().back(), "beds: disabled");
+  EXPECT_EQ(temp.read("extensions/state.json"), R"({"disabled":["beds"]})");
+  temp.write("copy/extension.toml", manifest_text("beds", ""));
+  temp.write("copy/main.rhai", "print(\"beds\");");
+  ASSERT_TRUE(host().install_extension(session, temp / "copy", true).has_value());
+  EXPECT_TRUE(host().extensions()[*host().extension_index("beds")].enabled);
+  EXPECT_EQ(temp.read("extensions/state.json"), R"({"disabled":[]})");
+
+  // An uninstalled disabled extension stays in the file.
+  ASSERT_TRUE(execute_command(session, "extensions.disable", {{"id", "beds"}}));
+  ASSERT_TRUE(execute_command(session, "extensions.uninstall", {{"id", "beds"}}));
+  EXPECT_EQ(temp.read("extensions/state.json"), R"({"disabled":["beds"]})");
+
+  // A manifest whose id was edited leaves its extension stopped.
+  temp.write("extensions/paths/extension.toml", manifest_text("trails", ""));
+  EXPECT_EQ(execute_command(session, "extensions.reload", {{"id", "paths"}}).error().message(),
+            "the manifest's id changed; reinstall the extension");
+  EXPECT_FALSE(host().extensions()[*host().extension_index("paths")].runtime);
+  EXPECT_EQ(execute_command(session, "extensions.reload", {{"id", std::string(60, 'z')}}).error().message(),
+            "no extension `" + std::string(40, 'z') + "`");
+
+  host().clear_log();
+  host().push_log("x", false, std::string(12'000, 'y'));
+  EXPECT_EQ(host().log().front().text.size(), kMaxLogEntryChars);
+  for (std::size_t i = 1; i <= kMaxLogEntries; ++i) host().push_log("x", false, fmt::format("{}", i));
+  EXPECT_EQ(host().log().size(), kMaxLogEntries);
+  EXPECT_EQ(host().log().front().text, "1");
+}
+
+TEST_F(HostFixture, AReloadReadsTheManifestOfAnExtensionLoadedWithItsScriptInHand) {
+  attach();
+  temp.write("loose/extension.toml", manifest_text("loose", ""));
+  temp.write("loose/main.rhai", "1");
+  const auto manifest = read_extension_folder(temp / "loose");
+  ASSERT_TRUE(manifest.has_value());
+  ASSERT_TRUE(host().load_extension(session, *manifest, "print(\"held\");", temp / "loose"));
+  temp.write("loose/extension.toml", manifest_text("loose", "\"read_files\""));
+  ASSERT_TRUE(execute_command(session, "extensions.reload", {{"id", "loose"}}));
+  const ExtensionRecord& record = host().extensions()[*host().extension_index("loose")];
+  EXPECT_TRUE(record.manifest.has(Permission::ReadFiles));
+  EXPECT_EQ(log_texts().back(), "loose: loaded");
+  EXPECT_EQ(*std::prev(log_texts().end(), 2), "loose: held");
+}
+
 struct OtherKindOfHost final : EngineHost {
   std::vector<HostCommand> commands() const override { return {}; }
   CommandResult run(Session&, std::string_view, const Json&) override { return Json(); }

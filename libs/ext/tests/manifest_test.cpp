@@ -48,6 +48,9 @@ TEST(Manifest, EachRuleHasItsMessage) {
        "extension.toml: unknown field `extra`, expected one of `id`, `name`, `version`, `author`, `license`, "
        "`min_app_version`, `entry`, `description`, `permissions`"},
       {"id = \"ab\"", "extension.toml: missing field `name`"},
+      {manifest_text("zz = 1\naa = 2"),
+       "extension.toml: unknown field `zz`, expected one of `id`, `name`, `version`, `author`, `license`, "
+       "`min_app_version`, `entry`, `description`, `permissions`"},
       {manifest_text("", "stairs", "src/main.rhai"), "ok"},
       {manifest_text("", "stairs", "/main.rhai"), "`entry`: `/main.rhai` must be a relative path with / separators"},
       {manifest_text("", "stairs", "a/../main.rhai"),
@@ -108,6 +111,9 @@ TEST(Manifest, TheFolderReaderFollowsNoLinks) {
   folder.write("big/extension.toml", manifest_text());
   folder.write("big/main.rhai", std::string(kMaxEntryScriptBytes + 1, ' '));
   EXPECT_EQ(read_extension_folder(folder / "big").error(), "entry script `main.rhai` is larger than 1024 KiB");
+  folder.write("latin1/extension.toml", manifest_text("description = \"caf\xe9\""));
+  EXPECT_EQ(read_extension_folder(folder / "latin1").error(),
+            folder / "latin1/extension.toml: stream did not contain valid UTF-8");
 }
 
 }  // namespace

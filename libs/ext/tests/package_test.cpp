@@ -126,6 +126,48 @@ TEST(Package, LimitsOnFiles) {
             "refused file name: `../x` is not allowed (no empty, hidden or `..` parts)");
 }
 
+TEST(Package, ArchiveAndFileLimits) {
+  std::vector<NewZipEntry> many;
+  for (int i = 0; i < 4'001; ++i) many.push_back({fmt::format("d{}/", i), Bytes(), std::nullopt});
+  EXPECT_EQ(install_error(write_zip(many).value()), "more than 2000 files");
+  many.resize(2'001);
+  for (int i = 0; i < 2'001; ++i) many[i] = {fmt::format("f{}", i), Bytes(), std::nullopt};
+  EXPECT_EQ(install_error(write_zip(many).value()), "more than 2000 files");
+
+  const Bytes exact(kMaxPackageFileBytes, 'x');
+  Bytes over = exact;
+  over.push_back('x');
+  const NewZipEntry exact_entry{"exact.bin", exact, std::nullopt};
+  const NewZipEntry over_entry{"over.bin", over, std::nullopt};
+  EXPECT_EQ(install_error(write_zip({&exact_entry, 1}).value()), "ok");
+  EXPECT_EQ(install_error(write_zip({&over_entry, 1}).value()), "over.bin: larger than 32 MiB");
+  TempFolder temp;
+  temp.write("big/extension.toml", manifest_text());
+  temp.write("big/main.rhai", "1");
+  temp.write("big/assets/over.bin", std::string(over.begin(), over.end()));
+  EXPECT_EQ(install_from_path(temp / "extensions", temp / "big", false).error(), "assets/over.bin: larger than 32 MiB");
+}
+
+TEST(Package, AStagingFolderLeftBehindIsClearedByTheNextInstall) {
+  TempFolder temp;
+  temp.write("extensions/.staging-stairs/stale.txt", "old");
+  temp.write("source/extension.toml", manifest_text());
+  temp.write("source/main.rhai", "1");
+  ASSERT_TRUE(install_from_path(temp / "extensions", temp / "source", false));
+  EXPECT_FALSE(temp.has("extensions/.staging-stairs"));
+  EXPECT_FALSE(temp.has("extensions/stairs/stale.txt"));
+}
+
+TEST(Package, TheScanStopsAt200Extensions) {
+  TempFolder temp;
+  for (int i = 0; i < 250; ++i) {
+    const std::string id = fmt::format("ext{:03}", i);
+    temp.write(fmt::format("extensions/{}/extension.toml", id), manifest_text(id));
+    temp.write(fmt::format("extensions/{}/main.rhai", id), "1");
+  }
+  EXPECT_EQ(scan_extensions_folder(temp / "extensions").size(), 200u);
+}
+
 TEST(Package, TheScanListsInstalledFoldersOnly) {
   TempFolder temp;
   temp.write("extensions/stairs/extension.toml", manifest_text());
