@@ -61,6 +61,15 @@ std::string install_error(RunningWindow& window, const std::string& path) {
   return window.client.call_error("engine.execute", {{"command", "extensions.install"}, {"params", {{"path", path}}}});
 }
 
+bool can_undo(RunningWindow& window) {
+  for (const Json& group : window.inspect("/ribbon/groups")) {
+    for (const Json& item : group["items"]) {
+      if (item["id"] == "undo") return item["enabled"].get<bool>();
+    }
+  }
+  return false;
+}
+
 std::size_t magenta_pixels(const RgbaImage& image) {
   std::size_t count = 0;
   for (std::size_t y = 0; y < image.height; ++y) {
@@ -79,11 +88,14 @@ TEST(Extensions, LiveInTheWindowFromInstallToUninstall) {
   // Packages that would reach out of their folder are refused, and nothing is installed.
   std::filesystem::create_directories(desktop.home / "src/linked");
   std::filesystem::create_symlink("/etc/passwd", desktop.home / "src/linked/passwd");
-  for (const std::string& bad :
-       {zipped(desktop, "linked", "--symlinks"), hand_made(desktop, "up.zip", "../escape.rhai"),
-        hand_made(desktop, "absolute.zip", "/tmp/escape.rhai")}) {
-    EXPECT_THAT(install_error(window, bad), testing::Not(testing::IsEmpty())) << bad;
-  }
+  const std::pair<std::string, std::string> refused[] = {
+      {zipped(desktop, "linked", "--symlinks"), "refused archive entry `linked/passwd` (symbolic link)"},
+      {hand_made(desktop, "up.zip", "../escape.rhai"),
+       "refused archive entry `../escape.rhai` (it points outside the extension folder)"},
+      {hand_made(desktop, "absolute.zip", "/tmp/escape.rhai"),
+       "refused archive entry `/tmp/escape.rhai` (it points outside the extension folder)"},
+  };
+  for (const auto& [bad, message] : refused) EXPECT_THAT(install_error(window, bad), HasSubstr(message)) << bad;
   EXPECT_EQ(window.run("extensions.list")["extensions"].size(), 0);
 
   const Json installed = window.run("extensions.install", {{"path", zipped(desktop, "beds")}});
@@ -119,6 +131,7 @@ TEST(Extensions, TheScriptConsoleTakesTypedInputAndSurvivesHostileScripts) {
   VirtualDesktop desktop;
   RunningWindow window(desktop, {"--sample"});
   const Json before = window.run("model_info");
+  const bool could_undo = can_undo(window);
   window.run("script_console", {{"on", true}});
   const Json rect = window.inspect("/scriptConsole/inputRect");
   ASSERT_TRUE(rect.is_array());
@@ -137,6 +150,7 @@ TEST(Extensions, TheScriptConsoleTakesTypedInputAndSurvivesHostileScripts) {
     EXPECT_THAT(error, testing::Not(testing::IsEmpty())) << hostile;
   }
   EXPECT_EQ(window.run("model_info")["counts"], before["counts"]);
+  EXPECT_EQ(can_undo(window), could_undo);
   const auto frames = window.inspect("/perf/frames").get<int>();
   window.run("view_top");
   window.screenshot("script-console");

@@ -109,6 +109,9 @@ TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
   attach();
   open_manager();
   EXPECT_TRUE(t.has("No extensions installed."));
+  run_console_input(t.app, "6 * 7");
+  t.settle();
+  EXPECT_TRUE(t.has("[console] = 42"));
   t.fill({WidgetKind::TextField, "install_path"}, "  " + source() + "/extension.toml ");
   t.click({WidgetKind::Button, "Install"});
   EXPECT_EQ(t.status(), "Installed Borders 1.0.0");
@@ -118,6 +121,8 @@ TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
                             "Needs Quillmere", "Licence", "[borders] borders ready"}) {
     EXPECT_TRUE(t.has(shown)) << shown;
   }
+  // The log shows the selected extension's entries alone.
+  EXPECT_FALSE(t.has("[console] = 42"));
   set_ui_language(UiLanguage::French);
   t.settle();
   for (const char* shown : {"Requiert Quillmere", "Autorisations", "modifier le modèle"}) {
