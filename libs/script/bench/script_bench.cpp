@@ -1,9 +1,10 @@
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "script/engine.h"
 
@@ -69,7 +70,32 @@ void run_script(benchmark::State& state, const Workload& workload, bool limited)
   }
 }
 
-// Runs another interpreter on `source`, timing the whole process; skipped when it is not installed.
+// The processor time that finished child processes have used, in seconds.
+double children_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor time of one run of `command`, in seconds.
+double cpu_seconds_of(const std::string& command, bool& failed) {
+  const double start = children_cpu_seconds();
+  failed = failed || std::system(command.c_str()) != 0;
+  return children_cpu_seconds() - start;
+}
+
+void write_text(const std::string& path, const char* text) {
+  if (FILE* file = std::fopen(path.c_str(), "w")) {
+    std::fputs(text, file);
+    std::fclose(file);
+  }
+}
+
+// Runs another interpreter on `source` and times the processor time of the process, as the interpreter's own figures
+// are read in processor time: on a busy machine the wall clock says more about the others than about either. The time
+// to start the program on an empty file (a launcher script in front of it included) is taken off, so that the figure
+// is that of the algorithm. Skipped when the program is not installed.
 void run_program(benchmark::State& state, const char* program, const char* source) {
   const std::string check = std::string("command -v ") + program + " > /dev/null 2>&1";
   if (std::system(check.c_str()) != 0) {
@@ -77,16 +103,15 @@ void run_program(benchmark::State& state, const char* program, const char* sourc
     return;
   }
   const std::string path = std::string("/tmp/qm_script_bench_") + program;
-  if (FILE* file = std::fopen(path.c_str(), "w")) {
-    std::fputs(source, file);
-    std::fclose(file);
-  }
+  const std::string empty = path + "_empty";
+  write_text(path, source);
+  write_text(empty, "");
+  bool failed = false;
+  double start_up = 1e9;
+  for (int i = 0; i < 3; ++i) start_up = std::min(start_up, cpu_seconds_of(std::string(program) + " " + empty, failed));
   const std::string command = std::string(program) + " " + path;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("failed");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  for (auto _ : state) state.SetIterationTime(std::max(0.0, cpu_seconds_of(command, failed) - start_up));
+  if (failed) state.SkipWithError("failed");
 }
 
 const bool registered = [] {
