@@ -11,6 +11,10 @@
 namespace qm {
 namespace {
 
+/// Inches. A face that runs along a face of the target and lies this near its plane throughout is laid into it: two
+/// faces as near as the slack of a stored face are one surface.
+constexpr double kLayingDistance = kLooseTolerance;
+
 /// The corner and the side that are nearest to a point and within `kTolerance` of it; of equals, the first offered.
 class NearestBoundary {
  public:
@@ -65,13 +69,17 @@ class OperandSnapper {
     for (const FacePolygon& face : target.faces) for_each_point(face, [&](const Vec3&) { search_cost_ += 2; });
   }
 
-  /// Notes the planes of the target in which the whole face lies.
+  /// Notes the planes of the target into which the whole face is laid.
   ModelResult<> note_shared_planes(const FacePolygon& face) {
-    for (const std::uint32_t index : target_.faces_near(aabb_of(face.outer))) {
+    for_each_point(face, [&](const Vec3& point) { known(point).own_normals.push_back(face.plane.normal); });
+    for (const std::uint32_t index : target_.face_tree.find_overlapping(aabb_of(face.outer).grown(kLayingDistance))) {
       const Plane& plane = target_.faces[index].plane;
       if (std::abs(dot(face.plane.normal, plane.normal)) < kParallelNormalCosine) continue;
       QM_TRY(budget_.charge(face.outer.size()));
-      if (!lies_in_plane(face, plane)) continue;
+      bool near = true;
+      for_each_point(
+          face, [&](const Vec3& point) { near = near && std::abs(plane.signed_distance(point)) <= kLayingDistance; });
+      if (!near) continue;
       for_each_point(face, [&](const Vec3& point) { known(point).planes.push_back(plane); });
     }
     return {};
@@ -81,7 +89,7 @@ class OperandSnapper {
     KnownPoint& entry = known(point);
     if (!entry.snapped) {
       if (reach_.contains(point)) QM_TRY(budget_.charge(search_cost_));
-      entry.snapped = search(point, entry.planes);
+      entry.snapped = search(point, entry);
     }
     return *entry.snapped;
   }
@@ -89,19 +97,34 @@ class OperandSnapper {
  private:
   struct KnownPoint {
     std::vector<Plane> planes;
+    std::vector<Vec3> own_normals;  ///< Of the faces that hold the point.
     std::optional<Vec3> snapped;
   };
 
   KnownPoint& known(const Vec3& point) { return points_[{point.x, point.y, point.z}]; }
 
-  /// A point that is only near a face stays where it is: moving it alone would bend its own faces off their planes,
-  /// and the cuts find it within the tolerance anyway.
-  Vec3 search(const Vec3& point, std::span<const Plane> planes) const {
+  /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
+  /// faces that it lies on.
+  Vec3 search(const Vec3& point, const KnownPoint& entry) const {
     NearestBoundary nearest(point);
-    for (const std::uint32_t index : target_.faces_near({point, point})) nearest.offer(target_.faces[index]);
+    const std::vector<std::uint32_t> near = target_.faces_near({point, point});
+    for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
     if (nearest.corner) return *nearest.corner;
     if (nearest.side) return nearest.foot();
-    return snap_to_planes(point, planes);
+    // A face that runs along one of the target's is laid into it as a whole or not at all: moving some of its points
+    // alone would bend it.
+    const auto runs_along = [&](const Plane& plane) {
+      return std::ranges::any_of(entry.own_normals, [&](const Vec3& normal) {
+        return std::abs(dot(normal, plane.normal)) >= kParallelNormalCosine;
+      });
+    };
+    std::vector<Plane> all = entry.planes;
+    for (const std::uint32_t index : near) {
+      const FacePolygon& face = target_.faces[index];
+      if (std::abs(face.plane.signed_distance(point)) > kTolerance || runs_along(face.plane)) continue;
+      if (face.holds(point)) all.push_back(face.plane);
+    }
+    return snap_to_planes(point, all);
   }
 
   const SolidOperand& target_;
@@ -132,7 +155,7 @@ std::optional<Vec3> crossing_near(const Vec3& point, const Segment& first, const
 }  // namespace
 
 ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget) {
-  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kTolerance))) return operand;
+  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kLayingDistance))) return operand;
   OperandSnapper snapper(target, budget);
   for (const FacePolygon& face : operand.faces) QM_TRY(snapper.note_shared_planes(face));
 

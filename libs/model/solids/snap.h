@@ -9,8 +9,9 @@
 
 namespace qm {
 
-/// `operand` with each point that is near `target` moved onto a vertex of it, else onto an edge. A face that lies
-/// nearly in the plane of one of the target's is laid into that plane as a whole.
+/// `operand` with each point that is near `target` moved onto a vertex of it, else onto an edge, else onto the faces
+/// that it lies on. A face that runs along one of the target's, within `kLooseTolerance` of its plane, is laid into
+/// that plane as a whole.
 ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget);
 
 /// Two solids snapped to each other: the later onto the earlier, then the earlier onto what became of the later. All

@@ -61,6 +61,11 @@ TEST_F(SolidTools, AnEdgeThatRestsOnTheMiddleOfAPieceDoesNotDecideWhereThatLies)
   }
 }
 
+TEST_F(SolidTools, ACornerWithinTheToleranceOfAFaceIsMovedOntoIt) {
+  const SolidTrial trial = run_solid_trial(1804, SolidPose::Free);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+}
+
 TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
   for (std::uint32_t seed = 0; seed < 20; ++seed) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
@@ -69,7 +74,7 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  for (const std::uint32_t seed : {14, 17, 95, 124, 131, 258}) {
+  for (const std::uint32_t seed : {14, 17, 18, 21, 53, 61, 95, 124, 131, 258, 342}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
   }
@@ -93,6 +98,28 @@ TEST_F(SolidTools, EveryOperationOnAPairCutsTheSolidsAsSnappedInTheOrderPicked) 
     const SolidResult result = solid_difference(picked, Owner::root(), mode, first, second).value();
     EXPECT_NEAR(solid_volume(picked, Owner::root(), result.results.back()).value(), mode == Union ? 2000 : 1000, 1e-9);
   }
+}
+
+/// The volumes of the union of a box with a solid and of the solid less the box, which must be solid.
+std::array<double, 2> union_and_rest(Model model, const Mat4& placement, const Entities& second) {
+  const InstanceId a = put_group(model, make_box({0, 0, 0}, {10, 10, 10}));
+  const InstanceId b = put_group(model, second, placement);
+  std::array<double, 2> volumes{};
+  for (const auto& [mode, volume] : {std::pair{Union, &volumes[0]}, std::pair{Subtract, &volumes[1]}}) {
+    Model picked = model;
+    const SolidResult result = solid_difference(picked, Owner::root(), mode, a, b).value();
+    EXPECT_TRUE(result.solid()) << "mode " << static_cast<int>(mode);
+    for (const InstanceId id : result.results) *volume += solid_volume(picked, Owner::root(), id).value();
+  }
+  return volumes;
+}
+
+TEST_F(SolidTools, AFaceTurnedByAHairAgainstAnotherIsLaidIntoIt) {
+  // The second box's bottom rises from the first one's top to 0.0015 above it, and comes down onto it.
+  const Mat4 turned = mat4_translation({0, 0, 10}) * mat4_rotation(kUnitX, 1.5e-4).value();
+  const auto [united, rest] = union_and_rest(model, turned, make_box({0, 0, 0}, {10, 10, 10}));
+  EXPECT_NEAR(united, 1000 + rest, 1e-5);
+  EXPECT_NEAR(rest, 1000 + 10 * 10 * 0.0015 / 2, 1e-4);
 }
 
 TEST_F(SolidTools, AHoleKeepsTheSoftEdgesOfItsDrill) {
