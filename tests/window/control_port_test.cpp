@@ -38,6 +38,7 @@ TEST_F(ControlPort, AnswersWhileAFileDialogIsOpen) {
   window.press_keys({"ctrl+s"});
   window.await("/modal/kind", "file_chooser");
   EXPECT_EQ(window.call("model.inspect")["counts"]["faces"], 1);
+  EXPECT_EQ(window.screenshot("behind_the_desktops_chooser").width, window.inspect("/window/0"));
 
   // What would change the model waits until the dialog is closed.
   ControlClient other(window.port);
