@@ -211,6 +211,34 @@ class DisplayScene::Builder {
   std::uint64_t cuts_built_ = 0;
 };
 
+/// The box around the boxes of a list, as a tree of unions, so that changing one box costs the depth of the tree.
+/// Node 1 holds the union of all; the leaves follow the inner nodes.
+class DisplayScene::BoundsTree {
+ public:
+  explicit BoundsTree(std::span<const Prepared> prepared) : leaves_(prepared.size()), nodes_(2 * prepared.size()) {
+    for (std::size_t i = 0; i < leaves_; ++i) nodes_[leaves_ + i] = prepared[i].placement.bounds;
+    for (std::size_t node = leaves_; node-- > 1;) nodes_[node] = joined(node);
+  }
+
+  void set(std::size_t index, const Aabb& box) {
+    std::size_t node = leaves_ + index;
+    nodes_[node] = box;
+    for (node /= 2; node >= 1; node /= 2) nodes_[node] = joined(node);
+  }
+
+  Aabb bounds() const { return leaves_ == 0 ? Aabb{} : nodes_[1]; }
+
+ private:
+  Aabb joined(std::size_t node) const {
+    Aabb box = nodes_[2 * node];
+    if (2 * node + 1 < nodes_.size()) box.add(nodes_[2 * node + 1]);
+    return box;
+  }
+
+  std::size_t leaves_;
+  std::vector<Aabb> nodes_;
+};
+
 DisplayScene::DisplayScene() : builder_(std::make_unique<Builder>()) {}
 DisplayScene::~DisplayScene() = default;
 
@@ -224,17 +252,18 @@ void DisplayScene::update(const Model& model, const OpenContext& context) {
 void DisplayScene::show_all() {
   std::vector<ScenePlacement> placements;
   std::vector<std::size_t> shown_at;
-  Aabb bounds;
   for (const Prepared& prepared : builder_->prepared()) {
-    bounds.add(prepared.placement.bounds);
     shown_at.push_back(prepared.placement.mesh ? placements.size() : kNotShown);
     if (prepared.placement.mesh) placements.push_back(prepared.placement);
   }
   shown_at_ = std::move(shown_at);
+  bounds_tree_ = std::make_unique<BoundsTree>(builder_->prepared());
+  const Aabb bounds = bounds_tree_->bounds();
   if (placements == placements_ && bounds == bounds_) return;
   placements_ = std::move(placements);
   bounds_ = bounds;
-  ++version_;
+  listed_at_ = ++version_;
+  changes_.clear();
 }
 
 bool DisplayScene::show_redrawn(std::span<const std::size_t> redrawn) {
@@ -244,19 +273,37 @@ bool DisplayScene::show_redrawn(std::span<const std::size_t> redrawn) {
   };
   if (!std::ranges::all_of(redrawn, still_shown)) return false;
 
-  bool moved = false;
+  const std::size_t logged = changes_.size();
   for (const std::size_t i : redrawn) {
+    bounds_tree_->set(i, prepared[i].placement.bounds);
     if (shown_at_[i] == kNotShown) continue;
     ScenePlacement& shown = placements_[shown_at_[i]];
     if (shown == prepared[i].placement) continue;
     shown = prepared[i].placement;
-    moved = true;
+    changes_.emplace_back(version_ + 1, shown_at_[i]);
   }
-  Aabb bounds;
-  for (const Prepared& each : prepared) bounds.add(each.placement.bounds);
-  if (moved || !(bounds == bounds_)) ++version_;
+  const Aabb bounds = bounds_tree_->bounds();
+  if (changes_.size() == logged && bounds == bounds_) return true;
   bounds_ = bounds;
+  ++version_;
+  // A log longer than the list would cost more to follow than the list itself.
+  if (changes_.size() > placements_.size()) {
+    listed_at_ = version_;
+    changes_.clear();
+  }
   return true;
+}
+
+std::optional<std::vector<std::size_t>> DisplayScene::changed_since(std::uint64_t version) const {
+  if (version < listed_at_) return std::nullopt;
+  const auto first =
+      std::ranges::partition_point(changes_, [&](const auto& change) { return change.first <= version; });
+  std::vector<std::size_t> changed;
+  for (auto at = first; at != changes_.end(); ++at) changed.push_back(at->second);
+  std::ranges::sort(changed);
+  const auto [end, last] = std::ranges::unique(changed);
+  changed.erase(end, last);
+  return changed;
 }
 
 std::span<const ScenePlacement> DisplayScene::within(std::span<const InstanceId> path) const {

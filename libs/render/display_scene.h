@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,11 +46,15 @@ class DisplayScene {
   const Aabb& bounds() const { return bounds_; }
   /// Moves whenever the placements change.
   std::uint64_t version() const { return version_; }
+  /// The placements that were changed in place after `version`, by their index, ascending; none when the list has
+  /// been drawn up anew since.
+  std::optional<std::vector<std::size_t>> changed_since(std::uint64_t version) const;
   /// How many meshes have been built so far.
   std::uint64_t meshes_built() const;
 
  private:
   class Builder;
+  class BoundsTree;
   static constexpr std::size_t kNotShown = SIZE_MAX;
 
   /// Lists anew what the builder has prepared.
@@ -61,8 +66,14 @@ class DisplayScene {
   std::vector<ScenePlacement> placements_;
   /// For each prepared placement, where it is in `placements_`.
   std::vector<std::size_t> shown_at_;
+  /// The bounds of each prepared placement, kept so that changing one costs little.
+  std::unique_ptr<BoundsTree> bounds_tree_;
   Aabb bounds_;
   std::uint64_t version_ = 0;
+  /// The version at which the list was last drawn up anew.
+  std::uint64_t listed_at_ = 0;
+  /// Since then, each placement changed in place, with the version that changed it, in order of the versions.
+  std::vector<std::pair<std::uint64_t, std::size_t>> changes_;
 };
 
 }  // namespace qm

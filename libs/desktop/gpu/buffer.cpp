@@ -65,6 +65,14 @@ bool MirroredBuffer::assign(ByteView bytes) {
   return changed;
 }
 
+bool MirroredBuffer::replace(std::size_t offset, ByteView bytes) {
+  QM_CHECK(offset <= held_.size() && bytes.size() <= held_.size() - offset);
+  if (bytes.empty() || std::memcmp(&held_[offset], bytes.data(), bytes.size()) == 0) return false;
+  std::memcpy(&held_[offset], bytes.data(), bytes.size());
+  buffer_.write(offset, bytes);
+  return true;
+}
+
 RecordRange GpuArena::add(ByteView records) {
   if (records.empty()) return {};
   QM_CHECK(end_ + records.size() / record_size_ <= INT32_MAX);

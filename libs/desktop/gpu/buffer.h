@@ -49,6 +49,8 @@ class MirroredBuffer {
  public:
   /// Returns whether the contents changed.
   bool assign(ByteView bytes);
+  /// Puts `bytes` over those it holds from `offset` on, which must be as many. Returns whether they changed.
+  bool replace(std::size_t offset, ByteView bytes);
 
   const GpuBuffer& buffer() const { return buffer_; }
 

@@ -68,10 +68,83 @@ std::vector<std::uint32_t> selection_bits(const RenderMesh& mesh, const EntitySe
 
 ResidentScene::ResidentScene() : face_layout_({kTransforms, kFlags, kVertices}), edge_layout_({kTransforms, kFlags}) {}
 
-bool ResidentScene::update(const DisplayScene& scene) {
+ResidentChanges ResidentScene::update(const DisplayScene& scene) {
+  if (const auto seen = std::exchange(version_, scene.version())) {
+    if (const auto changed = scene.changed_since(*seen)) {
+      if (auto changes = update_in_place(scene, *changed)) return std::move(*changes);
+    }
+  }
   const bool exchanged = exchange_meshes(scene);
   arrange_placements(scene);
-  return transform_buffer_.assign(record_bytes(transforms_)) || exchanged;
+  return {transform_buffer_.assign(record_bytes(transforms_)) || exchanged, std::nullopt};
+}
+
+std::optional<ResidentChanges> ResidentScene::update_in_place(const DisplayScene& scene,
+                                                              std::span<const std::size_t> changed) {
+  const std::span<const ScenePlacement> placements = scene.placements();
+  if (placements.size() != placed_.size()) return std::nullopt;
+
+  // A mesh hands over its place only when all of its placements take one new mesh, which no other mesh hands it.
+  struct Exchange {
+    ResidentMesh* was;
+    const std::shared_ptr<const RenderMesh>* now;
+    std::uint32_t handed = 0;
+    ResidentMesh* arrived = nullptr;
+  };
+  std::vector<Exchange> exchanges;
+  for (const std::size_t i : changed) {
+    ResidentMesh* was = placed_[i];
+    const std::shared_ptr<const RenderMesh>& now = placements[i].mesh;
+    if (was->mesh == now) continue;
+    if (residents_.contains(now.get())) return std::nullopt;
+    auto exchange = std::ranges::find(exchanges, was, &Exchange::was);
+    if (exchange == exchanges.end()) exchange = exchanges.insert(exchanges.end(), {was, &now});
+    if (*exchange->now != now) return std::nullopt;
+    ++exchange->handed;
+  }
+  std::ranges::sort(exchanges, {}, [](const Exchange& exchange) { return exchange.was->order; });
+  for (std::size_t k = 0; k < exchanges.size(); ++k) {
+    if (exchanges[k].handed != exchanges[k].was->placements.count) return std::nullopt;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (*exchanges[j].now == *exchanges[k].now) return std::nullopt;
+    }
+  }
+
+  ResidentChanges changes{!exchanges.empty(), std::vector<std::size_t>()};
+  std::vector<ResidentMesh*> arrivals;
+  for (Exchange& exchange : exchanges) {
+    ResidentMesh& was = *exchange.was;
+    vertices_.remove(was.vertices);
+    indices_.remove(was.indices);
+    edges_.remove(was.edges);
+    ResidentMesh& now = residents_[exchange.now->get()];
+    now.mesh = *exchange.now;
+    now.placements = was.placements;
+    now.order = was.order;
+    in_order_[now.order] = &now;
+    arrivals.push_back(exchange.arrived = &now);
+    changes.in_place->push_back(now.order);
+  }
+  for (const std::size_t i : changed) {
+    const auto exchange = std::ranges::find(exchanges, placed_[i], &Exchange::was);
+    if (exchange != exchanges.end()) placed_[i] = exchange->arrived;
+  }
+  for (const Exchange& exchange : exchanges) residents_.erase(exchange.was->mesh.get());
+  upload(arrivals);
+
+  for (const std::size_t i : changed) {
+    const std::uint32_t slot = slots_[i];
+    transforms_[slot] = rows_of(placements[i].transform);
+    unmarked_flags_[slot] = placements[i].faded ? kFaded : 0;
+    if (transform_buffer_.replace(slot * sizeof(PlacementRows), record_bytes(std::span(&transforms_[slot], 1)))) {
+      changes.moved = true;
+      changes.in_place->push_back(placed_[i]->order);
+    }
+  }
+  std::ranges::sort(*changes.in_place);
+  const auto [end, last] = std::ranges::unique(*changes.in_place);
+  changes.in_place->erase(end, last);
+  return changes;
 }
 
 bool ResidentScene::exchange_meshes(const DisplayScene& scene) {
@@ -131,6 +204,7 @@ void ResidentScene::arrange_placements(const DisplayScene& scene) {
     RecordRange& placements = resident->placements;
     if (placements.first != kUnarranged) continue;
     placements.first = std::exchange(taken, taken + std::exchange(placements.count, 0));
+    resident->order = in_order_.size();
     in_order_.push_back(resident);
   }
   for (std::size_t i = 0; i < placed_.size(); ++i) {

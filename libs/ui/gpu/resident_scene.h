@@ -25,6 +25,15 @@ struct ResidentMesh {
   std::uint32_t cut_lines = 0;
   std::vector<FaceRun> runs;
   RecordRange placements;
+  std::size_t order = 0;  ///< Its place among the scene's meshes.
+};
+
+/// What an update of a resident scene changed.
+struct ResidentChanges {
+  bool moved = false;  ///< A mesh came, went or moved.
+  /// When the meshes kept their places: those places whose mesh was exchanged or whose placements moved, ascending.
+  /// Otherwise none, and everything drawn from the meshes has to be listed anew.
+  std::optional<std::vector<std::size_t>> in_place;
 };
 
 /// The first three rows of a placement's transform.
@@ -35,8 +44,9 @@ class ResidentScene {
  public:
   ResidentScene();
 
-  /// Sends what has changed. Returns whether any mesh came, went or moved.
-  bool update(const DisplayScene& scene);
+  /// Sends what has changed since the last update. When only some placements of `scene` changed in place, and each
+  /// mesh that they no longer show is replaced in all its placements by a new one, this costs what changed.
+  ResidentChanges update(const DisplayScene& scene);
 
   /// Marks the selection, what the pointer is over and what lies outside the open group. Due after `update`.
   void mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection,
@@ -53,6 +63,8 @@ class ResidentScene {
   void bind_edges() const;
 
  private:
+  /// Follows the placements that changed in place; none when the list has to be drawn up anew.
+  std::optional<ResidentChanges> update_in_place(const DisplayScene& scene, std::span<const std::size_t> changed);
   /// Returns whether any came or went.
   bool exchange_meshes(const DisplayScene& scene);
   void upload(std::span<ResidentMesh* const> arrivals);
@@ -66,6 +78,7 @@ class ResidentScene {
   std::vector<PlacementRows> transforms_;
   std::vector<std::uint32_t> unmarked_flags_;
   std::uint32_t hovered_item_ = UINT32_MAX;
+  std::optional<std::uint64_t> version_;  ///< Of the scene at the last update.
 
   desktop::GpuArena vertices_{sizeof(FaceVertex)};
   desktop::GpuArena indices_{sizeof(std::uint32_t)};

@@ -134,8 +134,14 @@ class ViewRenderer::State {
 
   void follow_scene(const GpuFrame& frame) {
     const bool changed = std::exchange(scene_version_, frame.scene.version()) != frame.scene.version();
-    if (changed && scene_.update(frame.scene)) drawn_map_.reset();
-    if (changed || surface_choices(frame.options) != surface_choices(options_)) {
+    const bool restyled = surface_choices(frame.options) != surface_choices(options_);
+    ResidentChanges changes;
+    if (changed) changes = scene_.update(frame.scene);
+    if (changes.moved) drawn_map_.reset();
+    const auto in_place =
+        changes.in_place && !restyled ? lists_.update(scene_, *changes.in_place, frame.options) : std::nullopt;
+    if (in_place.value_or(false)) drawn_map_.reset();
+    if ((changed || restyled) && !in_place) {
       if (lists_.rebuild(scene_, frame.options)) drawn_map_.reset();
       surfaces_.assign(lists_.surfaces(), frame.options.realistic_scene.get());
     }

@@ -346,5 +346,65 @@ TEST_F(GpuDrawing, AnEditedSceneLooksLikeOneThatWasSentWhole) {
   EXPECT_EQ(differing_share(t.gpu_picture(), edited, 4), 0);
 }
 
+TEST_F(GpuDrawing, EditsAmongManyGroupsLookLikeTheSceneSentWhole) {
+  std::vector<std::pair<InstanceId, FaceId>> row;
+  InstanceId outer, inner;
+  FaceId inner_top, shared_top;
+  t.change([&](Model& model) {
+    for (int i = 0; i < 20; ++i) {
+      Entities box;
+      const FaceId top = add_box(box, {0, 0, 0}, {6, 6, 6.0 + i % 3}).top;
+      row.emplace_back(
+          put_instance(model, Owner::root(), put_definition(model, box), mat4_translation({-70 + 7.0 * i, 50, 0})),
+          top);
+    }
+    // The red box's definition is placed a third time, within a group that also holds a group.
+    const DefinitionId shared = model.root.instances.get(plain)->definition;
+    shared_top = *definition_mut(model, shared).value()->entities.faces.ids().begin();
+    Entities nested;
+    inner_top = add_box(nested, {0, 0, 0}, {8, 8, 8}).top;
+    const DefinitionId group = put_definition(model);
+    inner = put_instance(model, Owner{group}, put_definition(model, nested), mat4_translation({0, 0, 0}));
+    put_instance(model, Owner{group}, shared, mat4_translation({12, 0, 0}) * mat4_scale({0.5, 0.5, 0.5}));
+    outer = put_instance(model, Owner::root(), group, mat4_translation({10, -35, 4}));
+  });
+  t.run("shadows", {{"enabled", true}});
+  t.gpu_picture();
+
+  // After each step the scene is sent whole, to compare, and the next step follows from that.
+  int step = 0;
+  const auto expect_as_sent_whole = [&] {
+    const RgbaImage edited = t.gpu_picture();
+    const Model model = t.app.session.model;
+    t.change([](Model& shown) { shown = {}; });
+    t.change([&](Model& shown) { shown = model; });
+    EXPECT_TRUE(t.gpu_picture().pixels == edited.pixels) << "step " << step;
+    ++step;
+  };
+  const auto open = [&](std::vector<InstanceId> path) {
+    while (!t.app.session.edit_path.empty()) t.run("close_group");
+    for (const InstanceId id : path) t.run("edit_group", {{"id", id}});
+  };
+  const auto move_in = [&](std::vector<InstanceId> path, FaceId face, double height) {
+    open(path);
+    t.run("move", {{"ids", Json::array({face})}, {"vector", {0, 0, height}}});
+    expect_as_sent_whole();
+  };
+  move_in({row[3].first}, row[3].second, 4);
+  move_in({row[3].first}, row[3].second, 1);
+  move_in({row[11].first}, row[11].second, -2);
+  // A block raised on a box makes its mesh larger, so that it goes elsewhere on the GPU.
+  open({row[7].first});
+  const Json block = t.run("rectangle", {{"corner", {-20, 51, 7}}, {"size", {3, 2}}})["face"];
+  t.run("pushpull", {{"face", block}, {"distance", 5}});
+  expect_as_sent_whole();
+  move_in({outer, inner}, inner_top, 3);
+  move_in({plain}, shared_top, 1.5);
+  for (const char* deed : {"undo", "undo", "redo"}) {
+    t.run(deed);
+    expect_as_sent_whole();
+  }
+}
+
 }  // namespace
 }  // namespace qm::ui
