@@ -15,6 +15,9 @@ namespace {
 /// faces as near as the slack of a stored face are one surface.
 constexpr double kLayingDistance = kLooseTolerance;
 
+/// The most turns that the two solids of a pair take at snapping onto each other.
+constexpr int kMaxSnapTurns = 4;
+
 /// The corner and the side that are nearest to a point and within `kTolerance` of it; of equals, the first offered.
 class NearestBoundary {
  public:
@@ -152,10 +155,9 @@ std::optional<Vec3> crossing_near(const Vec3& point, const Segment& first, const
   return meets ? std::optional(approach.on_first) : std::nullopt;
 }
 
-}  // namespace
-
-ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget) {
-  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kLayingDistance))) return operand;
+/// Snaps `operand` in place; true when a point moved.
+ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, WorkBudget& budget) {
+  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kLayingDistance))) return false;
   OperandSnapper snapper(target, budget);
   for (const FacePolygon& face : operand.faces) QM_TRY(snapper.note_shared_planes(face));
 
@@ -164,19 +166,31 @@ ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOp
     moved |= QM_TRY(snap_loop(face.outer, snapper));
     for (std::vector<Vec3>& hole : face.inner) moved |= QM_TRY(snap_loop(hole, snapper));
   }
-  if (!moved) return operand;
+  if (!moved) return false;
 
   for (FacePolygon& face : operand.faces) {
     const auto fitted = polygon_normal(face.outer);
     if (fitted && dot(fitted->normal, face.plane.normal) > 0) face.plane = *fitted;
   }
-  return build_solid_operand(std::move(operand.faces), std::move(operand.edges));
+  operand = QM_TRY(build_solid_operand(std::move(operand.faces), std::move(operand.edges)));
+  return true;
+}
+
+}  // namespace
+
+ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget) {
+  QM_TRY(snap_onto(operand, target, budget));
+  return operand;
 }
 
 ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget) {
-  SolidOperand snapped_later = QM_TRY(snap_solid_operand(std::move(later), earlier, budget));
-  SolidOperand snapped_earlier = QM_TRY(snap_solid_operand(std::move(earlier), snapped_later, budget));
-  return SnappedPair{std::move(snapped_earlier), std::move(snapped_later)};
+  // A point moved onto the other solid can bring that solid's points within reach of its own, so the two take turns
+  // until neither moves.
+  QM_TRY(snap_onto(later, earlier, budget));
+  for (int turn = 0; turn < kMaxSnapTurns; ++turn) {
+    if (!QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget))) break;
+  }
+  return SnappedPair{std::move(earlier), std::move(later)};
 }
 
 CutPoint snap_to_face_boundaries(const Vec3& point, const FacePolygon& first, const FacePolygon& second) {
