@@ -1,5 +1,6 @@
 // Calls: script functions, closures and function values, the built-in functions and the natives picked by type.
 #include <cmath>
+#include <new>
 
 #include "base/text.h"
 #include "script/interpreter.h"
@@ -326,6 +327,8 @@ Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* ca
 bool Interpreter::writes_first_argument(const Node& node) {
   const std::size_t n = node.children.size();
   if (n == 0 || node.child(0)->kind != NodeKind::Variable) return false;
+  // A call that found a script function before finds it again (`call_function` relies on the same).
+  if (node.cached_script != nullptr) return false;
   if (module_ != nullptr && module_->find(node.name, n) != nullptr) return false;
   const std::vector<Native>* candidates = engine_.natives(node.name, n);
   if (candidates == nullptr || std::ranges::none_of(*candidates, &Native::writes_first)) return false;
@@ -337,10 +340,25 @@ Flow Interpreter::eval_call(const Node& node) {
   const std::size_t n = node.children.size();
   if (writes_first_argument(node)) return eval_method(node);
   // Most calls take a few arguments: they live on the stack.
+  if (n == 1) {
+    Value arg = TRY_FLOW(eval(*node.child(0)));
+    return call_function(node.name, std::span<Value>(&arg, 1), &node, node.position, node.capture);
+  }
   constexpr std::size_t kInline = 6;
   if (n <= kInline) {
-    std::array<Value, kInline> args;
-    for (std::size_t i = 0; i < n; ++i) args[i] = TRY_FLOW(eval(*node.child(i)));
+    // Built in place, only as many as there are.
+    struct Arguments {
+      alignas(Value) std::byte storage[kInline * sizeof(Value)];
+      std::size_t count = 0;
+      Value* data() { return std::launder(reinterpret_cast<Value*>(storage)); }
+      ~Arguments() {
+        for (std::size_t i = 0; i < count; ++i) data()[i].~Value();
+      }
+    } args;
+    for (std::size_t i = 0; i < n; ++i) {
+      new (args.data() + i) Value(TRY_FLOW(eval(*node.child(i))));
+      ++args.count;
+    }
     return call_function(node.name, std::span<Value>(args.data(), n), &node, node.position, node.capture);
   }
   std::vector<Value> args;

@@ -73,13 +73,22 @@ class Scope {
     std::size_t size() const { return size_; }
     Slot& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
     const Slot& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-    void push_back(Slot slot) {
+    void push_back(Slot slot) { push(slot.name, std::move(slot.value), slot.constant); }
+    // A free slot holds unit, so a new one only takes the value in.
+    void push(Name name, Value value, bool constant) {
       if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Slot[]>(kBlock));
-      (*this)[size_++] = std::move(slot);
+      Slot& slot = (*this)[size_++];
+      slot.name = name;
+      slot.constant = constant;
+      slot.value.swap(value);
     }
     // Drops the newest slots, and their values with them, down to `mark`.
     void truncate(std::size_t mark) {
-      while (size_ > mark) (*this)[--size_] = Slot{};
+      while (size_ > mark) {
+        Slot& slot = (*this)[--size_];
+        Value gone;
+        gone.swap(slot.value);
+      }
     }
 
    private:

@@ -107,7 +107,7 @@ Result<void, Interrupt> Interpreter::push_variable(Name name, Value value, bool 
     return raise(ErrorKind::TooManyVariables, "Too many variables defined", at);
   }
   if (value.is_shared()) value = value.flattened();
-  scope_.slots_.push_back({name, constant, std::move(value)});
+  scope_.slots_.push(name, std::move(value), constant);
   return {};
 }
 
@@ -125,6 +125,13 @@ Scope::Slot* Interpreter::find_variable(const Node& node) {
     }
   }
   return nullptr;
+}
+
+const Value* Interpreter::leaf(const Node& node) {
+  if (node.kind == NodeKind::Literal) return &node.literal;
+  if (node.kind != NodeKind::Variable) return nullptr;
+  Scope::Slot* slot = find_variable(node);
+  return slot != nullptr ? &slot->value.flat() : nullptr;
 }
 
 Flow Interpreter::read_variable(const Node& node) {
@@ -166,9 +173,26 @@ Flow Interpreter::eval(const Node& node) {
   TRY_FLOW(count(node.position));
   switch (node.kind) {
     case NodeKind::Binary: {
-      const Value a = TRY_FLOW(eval(*node.child(0)));
-      const Value b = TRY_FLOW(eval(*node.child(1)));
-      Value result = TRY_FLOW(binary_op(node.op, a, b, node.position));
+      // A literal or a variable is read where it is. The left one only when the right is one too: evaluating
+      // anything else could change the variable, or free what it held, before the operator reads it.
+      const Node& left = *node.child(0);
+      const Node& right = *node.child(1);
+      Value held_a, held_b;
+      const Value* a = is_leaf(right) ? leaf(left) : nullptr;
+      if (a == nullptr) {
+        held_a = TRY_FLOW(eval(left));
+        a = &held_a;
+      }
+      const Value* b = leaf(right);
+      if (b == nullptr) {
+        held_b = TRY_FLOW(eval(right));
+        b = &held_b;
+      }
+      if (a->is(Type::Int) && b->is(Type::Int)) {
+        Value quick;
+        if (quick_int_op(node.op, a->as_int(), b->as_int(), quick)) return quick;
+      }
+      Value result = TRY_FLOW(binary_op(node.op, *a, *b, node.position));
       TRY_SIZE(result, node.position);
       return result;
     }
@@ -700,8 +724,16 @@ Flow Interpreter::write_tag_bits(Value& holder, Op op, const Step& step, Value v
 
 Flow Interpreter::eval_assign(const Node& node) {
   const Node& target = *node.child(0);
+  std::optional<Value> evaluated;  // the right side, when a plain variable's road below has taken it already
   if (target.kind == NodeKind::Variable) {
-    Value value = TRY_FLOW(eval(*node.child(1)));
+    // A literal or a variable on the right is read where it is: finding the target changes nothing.
+    Value held;
+    const Value* right = leaf(*node.child(1));
+    if (right == nullptr) {
+      held = TRY_FLOW(eval(*node.child(1)));
+      right = &held;
+    }
+    const Value& value = *right;
     Scope::Slot* slot = find_variable(target);
     if (slot == nullptr) {
       return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(target.name), target.position);
@@ -717,9 +749,15 @@ Flow Interpreter::eval_assign(const Node& node) {
     }
     const Value& operand = value.flat();
     if (current.is(Type::Int) && operand.is(Type::Int)) {
-      current = TRY_FLOW(binary_op(node.op, current, operand, node.position));
+      Value quick;
+      if (quick_int_op(node.op, current.as_int(), operand.as_int(), quick)) {
+        current = quick;
+      } else {
+        current = TRY_FLOW(binary_op(node.op, current, operand, node.position));
+      }
       return Value();
     }
+    evaluated = value;
   }
   auto place = TRY_FLOW(place_of(target));
   if (!place) return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
@@ -727,7 +765,7 @@ Flow Interpreter::eval_assign(const Node& node) {
     return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
                  node.position);
   }
-  Value value = TRY_FLOW(eval(*node.child(1)));
+  Value value = evaluated ? *std::move(evaluated) : TRY_FLOW(eval(*node.child(1)));
   const std::size_t steps = place->steps.size();
   if (steps >= 2 && !place->steps.back().property && place->steps[steps - 2].property &&
       name_text(place->steps[steps - 2].name) == "tag") {

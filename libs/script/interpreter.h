@@ -57,6 +57,9 @@ class Interpreter {
   Result<void, Interrupt> push_variable(Name name, Value value, bool constant, Position at);
   Scope::Slot* find_variable(const Node& node);
   Flow read_variable(const Node& node);
+  static bool is_leaf(const Node& node) { return node.kind == NodeKind::Literal || node.kind == NodeKind::Variable; }
+  // A literal, or a variable's value where it lives; none for any other node, or a variable that does not exist.
+  const Value* leaf(const Node& node);
 
   bool writes_first_argument(const Node& node);
   Flow function_metadata(std::span<Value> args, Position at);
@@ -107,6 +110,33 @@ std::unexpected<Interrupt> raise(ScriptError error);
 
 /// The language's binary operators on values.
 Flow binary_op(Op op, const Value& a, const Value& b, Position at);
+
+/// The everyday operations on two integers, done in place of `binary_op` where they cannot fail: false for any other
+/// operation and on overflow, which `binary_op` then reports.
+inline bool quick_int_op(Op op, std::int64_t a, std::int64_t b, Value& out) {
+  std::int64_t r = 0;
+  switch (op) {
+    case Op::Add:
+      if (__builtin_add_overflow(a, b, &r)) return false;
+      out = Value(r);
+      return true;
+    case Op::Subtract:
+      if (__builtin_sub_overflow(a, b, &r)) return false;
+      out = Value(r);
+      return true;
+    case Op::Multiply:
+      if (__builtin_mul_overflow(a, b, &r)) return false;
+      out = Value(r);
+      return true;
+    case Op::Equal: out = Value(a == b); return true;
+    case Op::NotEqual: out = Value(a != b); return true;
+    case Op::Less: out = Value(a < b); return true;
+    case Op::LessEqual: out = Value(a <= b); return true;
+    case Op::Greater: out = Value(a > b); return true;
+    case Op::GreaterEqual: out = Value(a >= b); return true;
+    default: return false;
+  }
+}
 
 // Inside the interpreter: passes an interruption up, or gives the value.
 #define TRY_FLOW(...)                                                               \

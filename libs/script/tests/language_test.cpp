@@ -107,6 +107,9 @@ TEST(Language, Strings) {
       {"let s = \"aXbX\"; s.replace(\"X\", \"yy\"); s", "\"ayybyy\""},
       {"\"Hello\".to_upper()", "\"HELLO\""},
       {"let s = \"ab\"; s += \"cd\"; s += 'e'; s", "\"abcde\""},
+      // The right side of a compound assignment runs once, whatever the types.
+      {"let n = 0; let s = \"a\"; s += { n += 1; \"b\" }; let f = 1.5; f += { n += 1; 1 }; [s, n, f]",
+       "[\"ab\", 2, 2.5]"},
       {"\"abc\".contains(\"bc\")", "true"},
       {"parse_int(\"ff\", 16)", "255"},
       {"parse_float(\"2.5\")", "2.5"},
