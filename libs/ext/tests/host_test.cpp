@@ -182,6 +182,14 @@ TEST_F(HostFixture, HostileCommandsAndObserversEndWithTheirMessagesAndLeaveTheMo
   EXPECT_NE(std::ranges::find(texts, "hostile: command_executed observer removed after 3 failures"), texts.end());
 }
 
+TEST_F(HostFixture, OneCallRunsAHundredThousandEngineCommandsAndNoMore) {
+  attach();
+  EXPECT_EQ(eval_error("for i in 0..100000 { run(\"select_none\"); }"), "ok");
+  EXPECT_TRUE(eval_error("for i in 0..100001 { run(\"select_none\"); }")
+                  .starts_with("too many commands in one call (command limit)"));
+  EXPECT_TRUE(session.undo.empty());
+}
+
 TEST(ScriptTimeLimit, SlowEngineCommandsInALoopOverrunItByOneAtMost) {
   Model model;
   add_face_grid(model.root, 100, 100);
