@@ -50,6 +50,15 @@ TEST_F(ControlPort, AnswersWhileAFileDialogIsOpen) {
   window.await("/modal", nullptr);
 }
 
+TEST_F(ControlPort, AMenuEntryThatOpensAFileDialogIsAnsweredWhileTheDialogWaits) {
+  desktop.portal.hold_dialogs();
+  const Json answer = window.call("menu.invoke", {{"path", "File > Export > 3D Model"}});
+  EXPECT_EQ(answer["command"], "export_model");
+  EXPECT_EQ(answer["modal"], (Json{{"kind", "file_chooser"}}));
+  desktop.portal.close_dialogs();
+  window.await("/modal", nullptr);
+}
+
 TEST_F(ControlPort, AResizedWindowKeepsItsSmallestUsefulSize) {
   window.call("ui.resize", {{"width", 320}, {"height", 240}});
   window.await("/window", {800, 520});

@@ -144,8 +144,9 @@ void draw_modal_dialog(GuiApp& app, kit::Context& context) {
 }
 
 Json modal_dialog_json(const GuiApp& app) {
-  if (!app.modal) return app.file_dialog_open ? Json{{"kind", "file_chooser"}} : Json();
-  return std::visit([](const auto& dialog) { return view(dialog); }, *app.modal);
+  // The file chooser stands over any other dialog.
+  if (app.file_dialog_open) return Json{{"kind", "file_chooser"}};
+  return app.modal ? std::visit([](const auto& dialog) { return view(dialog); }, *app.modal) : Json();
 }
 
 }  // namespace qm::ui

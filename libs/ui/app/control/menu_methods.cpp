@@ -4,6 +4,7 @@
 #include "engine/registry.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
+#include "ui/app/control/port.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
@@ -58,13 +59,17 @@ Outcome menu_invoke(const ControlCall& call) {
   GuiApp& app = call.app;
   const auto path = QM_TRY(menu_path_param(call.params));
   const std::string command = QM_TRY(command_at(app, path));
-  const std::optional<StatusMessage> before = app.status;
+  const auto reply = [&app, command, before = app.status] {
+    const bool failed = app.status && app.status->error && app.status != before;
+    return Json{{"command", command},
+                {"error", failed ? Json(app.status->text) : Json()},
+                {"modal", modal_dialog_json(app)},
+                {"tool", active_tool_id(app.session)}};
+  };
+  // The caller hears of a file chooser that the entry opens while it waits for the user.
+  reply_once_a_file_dialog_waits(app, reply);
   run_menu_command(app, command);
-  const bool failed = app.status && app.status->error && app.status != before;
-  return Json{{"command", command},
-              {"error", failed ? Json(app.status->text) : Json()},
-              {"modal", modal_dialog_json(app)},
-              {"tool", active_tool_id(app.session)}};
+  return reply();
 }
 
 }  // namespace qm::ui

@@ -45,6 +45,10 @@ struct ControlPort {
   std::vector<std::shared_ptr<ControlRequest>> held;
   /// That of the frame in progress, which a file dialog may interrupt.
   kit::Context* context = nullptr;
+  /// The request being run, and what it answers if a file dialog that it opens waits for the user.
+  std::shared_ptr<ControlRequest> running;
+  std::function<Json()> reply_while_waiting;
+  bool answered = false;
 };
 
 /// Nothing that a frame holds can change under them.
@@ -58,7 +62,11 @@ bool serve(GuiApp& app, kit::Context& context, ControlPort& port, const std::sha
     port.screenshots.push_back({request, app.frame_ms, app.frame_count});
     return false;
   }
-  request->answer(control_execute(request->method, {app, context, request->params}));
+  port.running = request;
+  Outcome outcome = control_execute(request->method, {app, context, request->params});
+  port.running = nullptr;
+  port.reply_while_waiting = nullptr;
+  if (!std::exchange(port.answered, false)) request->answer(outcome);
   return runs_without_drawing(request->method, request->params);
 }
 
@@ -124,9 +132,18 @@ void serve_control_requests(GuiApp& app, kit::Context& context) {
   if (!port.screenshots.empty()) context.request_repaint(kFrameSeconds);
 }
 
+void reply_once_a_file_dialog_waits(GuiApp& app, std::function<Json()> reply) {
+  ControlPort& port = app.state<ControlPort>();
+  if (port.running) port.reply_while_waiting = std::move(reply);
+}
+
 void serve_control_requests_while_waiting(GuiApp& app) {
   ControlPort& port = app.state<ControlPort>();
   if (!port.server || !port.context) return;
+  if (const auto reply = std::exchange(port.reply_while_waiting, nullptr)) {
+    port.running->answer(reply());
+    port.answered = true;
+  }
   for (auto& request : port.server->take_requests()) {
     const bool screenshot = request->method == "ui.screenshot";
     if (!screenshot && std::ranges::count(kReadingMethods, request->method) == 0) {
