@@ -58,21 +58,35 @@ double distance_to_piece(const Vec3& point, const Segment& piece) {
   return distance(point, piece.a + d * clamp01(dot(point - piece.a, d) / squared));
 }
 
-/// Whether a corner of other faces lies inside the face, on its surface. Where new edges close a loop over faces that
-/// they also split, the face on that loop lies over the pieces.
+/// The loop's points laid flat, at height 0.
+std::vector<Vec3> flattened(std::span<const Vec3> points) {
+  std::vector<Vec3> flat;
+  flat.reserve(points.size());
+  for (const Vec3& p : points) flat.push_back({p.x, p.y, 0});
+  return flat;
+}
+
+/// Whether a corner of other faces lies inside the face in plan, at its height. Where new edges close a loop over
+/// faces that they also split, the face on that loop lies over the pieces. It is judged in plan, as the terrain is a
+/// height field: a steep sliver's plane passes within a tolerance of corners that lie beside it in plan.
 bool holds_a_foreign_vertex(const Entities& entities, FaceId id) {
   const Face& face = entities.faces.at(id);
+  const Vec3 n = face.plane.normal;
+  if (std::abs(n.z) < 1e-6) return false;
   const FacePoints points = face_points(entities, face);
+  const std::vector<Vec3> outer = flattened(points.outer);
+  std::vector<std::vector<Vec3>> holes;
+  for (const auto& hole : points.holes) holes.push_back(flattened(hole));
   const std::vector<VertexId> corners = face_vertices(entities, id);
   return std::ranges::any_of(vertices_near_box(entities, aabb_of(points.outer), 0), [&](VertexId vertex) {
     const Vertex& record = entities.vertices.at(vertex);
     const Vec3& p = record.position;
     const bool bounds_a_face =
         std::ranges::any_of(record.edges, [&](EdgeId edge) { return !entities.edges.at(edge).faces.empty(); });
+    const double height_on_face = (-face.plane.d - n.x * p.x - n.y * p.y) / n.z;
     return bounds_a_face && std::ranges::find(corners, vertex) == corners.end() &&
-           std::abs(face.plane.signed_distance(p)) <= kMaxSurfaceGap &&
-           point_in_polygon(face.plane.project(p), face.plane, points.outer, points.holes, kTolerance) ==
-               PointInPolygon::Inside;
+           std::abs(p.z - height_on_face) <= kMaxSurfaceGap &&
+           point_in_polygon({p.x, p.y, 0}, Plane{}, outer, holes, kTolerance) == PointInPolygon::Inside;
   });
 }
 

@@ -93,6 +93,35 @@ TEST(ContourTerrain, RefusesWhatSpansNoAreaOrTooManyPoints) {
   EXPECT_REFUSED(terrain_from_contours(long_ones, 0.1), "limit exceeded: contour points");
 }
 
+TEST(ContourTerrain, JoinsContoursThatComeWithinTheTolerance) {
+  // Two contours 0.0002 apart along most of their length, and one that starts 0.0005 from the end of another.
+  const std::vector<Segment> contours{
+      {{0, 0, 0}, {10, 0, 0}}, {{10, 0, 0}, {10, 10, 0}},        {{10, 10, 0}, {0, 10, 0}},     {{0, 10, 0}, {0, 0, 0}},
+      {{1, 5, 1}, {8, 5, 1}},  {{3, 5.0002, 1}, {9, 5.0002, 1}}, {{8.0005, 5, 1}, {8.5, 8, 2}},
+  };
+  const TerrainMesh mesh = terrain_from_contours(contours).value();
+  EXPECT_EQ(mesh.points.size(), 4 + 2 + 2 + 1);
+  const auto plan = [&](std::uint32_t i) { return Vec2{mesh.points[i].x, mesh.points[i].y}; };
+  for (const auto& t : mesh.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t a = t[k], b = t[(k + 1) % 3];
+      for (std::uint32_t p = 0; p < mesh.points.size(); ++p) {
+        if (p != a && p != b) EXPECT_GT(point_segment_distance_2d(plan(p), plan(a), plan(b)), 0.001);
+      }
+    }
+  }
+  const auto index_of = [&](Vec2 p) {
+    return static_cast<std::uint32_t>(
+        std::ranges::find_if(mesh.points, [&](const Vec3& q) { return q.x == p.x && q.y == p.y; }) -
+        mesh.points.begin());
+  };
+  const auto counts = terrain_edge_counts(mesh);
+  for (const auto& [a, b] : {std::pair{Vec2{1, 5}, Vec2{3, 5.0002}}, std::pair{Vec2{3, 5.0002}, Vec2{8, 5}},
+                             std::pair{Vec2{8, 5}, Vec2{9, 5.0002}}, std::pair{Vec2{8, 5}, Vec2{8.5, 8}}}) {
+    EXPECT_TRUE(counts.contains(terrain_pair_key(terrain_pair(index_of(a), index_of(b))))) << a.x << " " << b.x;
+  }
+}
+
 /// Whether d lies strictly inside the circle through a, b and c, which run counter-clockwise.
 bool in_circle(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
   const auto row = [&](Vec2 p) {
