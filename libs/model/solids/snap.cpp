@@ -112,8 +112,9 @@ class OperandSnapper {
     NearestBoundary nearest(point);
     const std::vector<std::uint32_t> near = target_.faces_near({point, point});
     for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
-    if (nearest.corner) return *nearest.corner;
-    if (nearest.side) return nearest.foot();
+    // A face laid into a plane stays in it, also where its points go onto the target's corners and sides.
+    if (nearest.corner) return snap_to_planes(*nearest.corner, entry.planes);
+    if (nearest.side) return snap_to_planes(nearest.foot(), entry.planes);
     // A face that runs along one of the target's is laid into it as a whole or not at all: moving some of its points
     // alone would bend it.
     const auto runs_along = [&](const Plane& plane) {
