@@ -341,7 +341,7 @@ Flow Interpreter::eval_call(const Node& node) {
   if (writes_first_argument(node)) return eval_method(node);
   // Most calls take a few arguments: they live on the stack.
   if (n == 1) {
-    Value arg = TRY_FLOW(eval(*node.child(0)));
+    Value arg = TRY_FLOW(eval_operand(*node.child(0)));
     return call_function(node.name, std::span<Value>(&arg, 1), &node, node.position, node.capture);
   }
   constexpr std::size_t kInline = 6;
@@ -356,7 +356,7 @@ Flow Interpreter::eval_call(const Node& node) {
       }
     } args;
     for (std::size_t i = 0; i < n; ++i) {
-      new (args.data() + i) Value(TRY_FLOW(eval(*node.child(i))));
+      new (args.data() + i) Value(TRY_FLOW(eval_operand(*node.child(i))));
       ++args.count;
     }
     return call_function(node.name, std::span<Value>(args.data(), n), &node, node.position, node.capture);

@@ -75,8 +75,11 @@ class Scope {
     const Slot& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
     void push_back(Slot slot) { push(slot.name, std::move(slot.value), slot.constant); }
     // A free slot holds unit, so a new one only takes the value in.
-    void push(Name name, Value value, bool constant) {
-      if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+    void push(Name name, Value&& value, bool constant) {
+      if (size_ == capacity_) {
+        blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+        capacity_ += kBlock;
+      }
       Slot& slot = (*this)[size_++];
       slot.name = name;
       slot.constant = constant;
@@ -95,6 +98,7 @@ class Scope {
     static constexpr std::size_t kBlock = 64;
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
   };
   Slots slots_;
   friend class Interpreter;

@@ -101,14 +101,8 @@ Result<void, Interrupt> Interpreter::count_slowly(Position at) {
   return {};
 }
 
-Result<void, Interrupt> Interpreter::push_variable(Name name, Value value, bool constant, Position at) {
-  const std::size_t limit = engine_.limits.max_variables;
-  if (limit != 0 && scope_.slots_.size() >= limit) {
-    return raise(ErrorKind::TooManyVariables, "Too many variables defined", at);
-  }
-  if (value.is_shared()) value = value.flattened();
-  scope_.slots_.push(name, std::move(value), constant);
-  return {};
+Result<void, Interrupt> Interpreter::too_many_variables(Position at) {
+  return raise(ErrorKind::TooManyVariables, "Too many variables defined", at);
 }
 
 Scope::Slot* Interpreter::find_variable(const Node& node) {
@@ -125,6 +119,24 @@ Scope::Slot* Interpreter::find_variable(const Node& node) {
     }
   }
   return nullptr;
+}
+
+bool Interpreter::quick_leaf_op(const Node& node, Value& out) {
+  if (node.kind != NodeKind::Binary) return false;
+  const Node& left = *node.child(0);
+  const Node& right = *node.child(1);
+  if (!is_leaf(left) || !is_leaf(right)) return false;
+  const Value* a = leaf(left);
+  const Value* b = leaf(right);
+  return a != nullptr && b != nullptr && a->is(Type::Int) && b->is(Type::Int) &&
+         quick_int_op(node.op, a->as_int(), b->as_int(), out);
+}
+
+Flow Interpreter::eval_operand(const Node& node) {
+  Value quick;
+  if (!quick_leaf_op(node, quick)) return eval(node);
+  TRY_FLOW(count(node.position));
+  return quick;
 }
 
 const Value* Interpreter::leaf(const Node& node) {
@@ -198,7 +210,7 @@ Flow Interpreter::eval(const Node& node) {
     }
     case NodeKind::If: {
       bool condition = false;
-      const Value test = TRY_FLOW(eval(*node.child(0)));
+      const Value test = TRY_FLOW(eval_operand(*node.child(0)));
       if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
       if (condition) return eval(*node.child(1));
       if (node.children.size() > 2) return eval(*node.child(2));
@@ -356,7 +368,7 @@ Flow Interpreter::eval_loop(const Node& node) {
   for (;;) {
     if (node.kind == NodeKind::While) {
       bool condition = false;
-      const Value test = TRY_FLOW(eval(*node.child(0)));
+      const Value test = TRY_FLOW(eval_operand(*node.child(0)));
       if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
       if (!condition) return Value();
     }

@@ -54,12 +54,26 @@ class Interpreter {
   }
   Result<void, Interrupt> count_slowly(Position at);
   Flow eval_other(const Node& node);
-  Result<void, Interrupt> push_variable(Name name, Value value, bool constant, Position at);
+  Result<void, Interrupt> push_variable(Name name, Value&& value, bool constant, Position at) {
+    const std::size_t limit = engine_.limits.max_variables;
+    if (limit != 0 && scope_.slots_.size() >= limit) [[unlikely]] {
+      return too_many_variables(at);
+    }
+    if (value.is_shared()) value = value.flattened();
+    scope_.slots_.push(name, std::move(value), constant);
+    return {};
+  }
+  [[gnu::noinline, gnu::cold]] static Result<void, Interrupt> too_many_variables(Position at);
   Scope::Slot* find_variable(const Node& node);
   Flow read_variable(const Node& node);
   static bool is_leaf(const Node& node) { return node.kind == NodeKind::Literal || node.kind == NodeKind::Variable; }
   // A literal, or a variable's value where it lives; none for any other node, or a variable that does not exist.
   const Value* leaf(const Node& node);
+  // An operator on two integers that are literals or variables, worked out without evaluating the node; false for
+  // anything else, which `eval` takes. The caller counts the operation.
+  bool quick_leaf_op(const Node& node, Value& out);
+  // `eval`, through `quick_leaf_op` where it can.
+  Flow eval_operand(const Node& node);
 
   bool writes_first_argument(const Node& node);
   Flow function_metadata(std::span<Value> args, Position at);
