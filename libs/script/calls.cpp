@@ -163,7 +163,7 @@ Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* th
       return std::unexpected(std::move(pushed).error());
     }
   }
-  Flow result = eval(*def.body);
+  Flow result = eval_body(*def.body);
   restore();
   if (!result) {
     Interrupt& interrupt = result.error();

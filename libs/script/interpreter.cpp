@@ -105,13 +105,9 @@ Result<void, Interrupt> Interpreter::too_many_variables(Position at) {
   return raise(ErrorKind::TooManyVariables, "Too many variables defined", at);
 }
 
-Scope::Slot* Interpreter::find_variable(const Node& node) {
+Scope::Slot* Interpreter::search_variable(const Node& node) {
   auto& slots = scope_.slots_;
   const std::size_t size = slots.size();
-  // The slot found last time, counted from the top, is usually where it is again.
-  if (node.cached_slot != 0 && node.cached_slot <= size - base_ && slots[size - node.cached_slot].name == node.name) {
-    return &slots[size - node.cached_slot];
-  }
   for (std::size_t i = size; i > base_; --i) {
     if (slots[i - 1].name == node.name) {
       node.cached_slot = size - i + 1;
@@ -130,6 +126,12 @@ bool Interpreter::quick_leaf_op(const Node& node, Value& out) {
   const Value* b = leaf(right);
   return a != nullptr && b != nullptr && a->is(Type::Int) && b->is(Type::Int) &&
          quick_int_op(node.op, a->as_int(), b->as_int(), out);
+}
+
+Flow Interpreter::eval_body(const Node& node) {
+  if (node.kind != NodeKind::Block || node.constant || node.children.size() != 1) return eval(node);
+  TRY_FLOW(count(node.position));
+  return eval(*node.child(0));
 }
 
 Flow Interpreter::eval_operand(const Node& node) {
@@ -212,8 +214,8 @@ Flow Interpreter::eval(const Node& node) {
       bool condition = false;
       const Value test = TRY_FLOW(eval_operand(*node.child(0)));
       if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
-      if (condition) return eval(*node.child(1));
-      if (node.children.size() > 2) return eval(*node.child(2));
+      if (condition) return eval_body(*node.child(1));
+      if (node.children.size() > 2) return eval_body(*node.child(2));
       return Value();
     }
     case NodeKind::Call: return eval_call(node);

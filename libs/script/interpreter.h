@@ -64,7 +64,17 @@ class Interpreter {
     return {};
   }
   [[gnu::noinline, gnu::cold]] static Result<void, Interrupt> too_many_variables(Position at);
-  Scope::Slot* find_variable(const Node& node);
+  Scope::Slot* find_variable(const Node& node) {
+    auto& slots = scope_.slots_;
+    const std::size_t size = slots.size();
+    // The slot found last time, counted from the top, is usually where it is again.
+    if (node.cached_slot != 0 && node.cached_slot <= size - base_) {
+      Scope::Slot& slot = slots[size - node.cached_slot];
+      if (slot.name == node.name) return &slot;
+    }
+    return search_variable(node);
+  }
+  Scope::Slot* search_variable(const Node& node);
   Flow read_variable(const Node& node);
   static bool is_leaf(const Node& node) { return node.kind == NodeKind::Literal || node.kind == NodeKind::Variable; }
   // A literal, or a variable's value where it lives; none for any other node, or a variable that does not exist.
@@ -74,6 +84,8 @@ class Interpreter {
   bool quick_leaf_op(const Node& node, Value& out);
   // `eval`, through `quick_leaf_op` where it can.
   Flow eval_operand(const Node& node);
+  // `eval`, going straight to the statement of a block that holds one and declares nothing.
+  Flow eval_body(const Node& node);
 
   bool writes_first_argument(const Node& node);
   Flow function_metadata(std::span<Value> args, Position at);
