@@ -106,7 +106,9 @@ TEST(ContourTerrain, JoinsContoursThatComeWithinTheTolerance) {
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t a = t[k], b = t[(k + 1) % 3];
       for (std::uint32_t p = 0; p < mesh.points.size(); ++p) {
-        if (p != a && p != b) EXPECT_GT(point_segment_distance_2d(plan(p), plan(a), plan(b)), 0.001);
+        if (p != a && p != b) {
+          EXPECT_GT(point_segment_distance_2d(plan(p), plan(a), plan(b)), 0.001);
+        }
       }
     }
   }
