@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/check.h"
 #include "base/parallel.h"
 #include "mesh/clip.h"
 #include "mesh/section_cut.h"
@@ -107,11 +108,27 @@ void draw_up(Prepared& now, const Model& model, const MeshPlacement& walked, std
   now.hidden = walked.hidden;
 }
 
-/// Whether all that the walk and the look of its placements depend on, other than the geometry of the containers,
-/// is as it was.
-bool placed_alike(const Model& model, const Model& last) {
-  return model.root.instances == last.root.instances && model.rendering == last.rendering &&
-         model.sections == last.sections && model.tags == last.tags && model.materials == last.materials;
+/// Whether all that the walk and the look of its placements depend on, other than the geometry of the containers and
+/// the instances of the root, is as it was.
+bool looks_alike(const Model& model, const Model& last) {
+  return model.rendering == last.rendering && model.sections == last.sections && model.tags == last.tags &&
+         model.materials == last.materials;
+}
+
+/// The instances of the root that have only moved since `last`; none when another change was made to them, or when
+/// one that moved cuts an opening into what it is glued to.
+std::optional<std::vector<InstanceId>> moved_instances(const Model& model, const Model& last) {
+  std::vector<InstanceId> moved;
+  bool alike = true;
+  model.root.instances.for_each_change(
+      last.root.instances, [&](InstanceId id, const ComponentInstance* before, const ComponentInstance* now) {
+        ComponentInstance placed_alike = before ? *before : ComponentInstance{};
+        if (now) placed_alike.transform = now->transform;
+        const ComponentDefinition* definition = now ? find_definition(model, now->definition) : nullptr;
+        alike &= before && now && placed_alike == *now && !(definition && definition->behavior.cut_opening);
+        moved.push_back(id);
+      });
+  return alike ? std::optional(std::move(moved)) : std::nullopt;
 }
 
 /// Whether a definition places and looks as it did, whatever became of its geometry. One that cuts openings changes
@@ -157,7 +174,9 @@ class DisplayScene::Builder {
   /// same containers in the same places: then only the placements of those containers are drawn up again, and these
   /// are returned.
   std::optional<std::vector<std::size_t>> update_geometry(const Model& model, const OpenContext& context) {
-    if (!last_ || context != context_ || !placed_alike(model, *last_)) return std::nullopt;
+    if (!last_ || context != context_ || !looks_alike(model, *last_)) return std::nullopt;
+    const std::optional<std::vector<InstanceId>> moved = moved_instances(model, *last_);
+    if (!moved) return std::nullopt;
     std::vector<Owner> changed;
     if (!same_geometry(model.root, last_->root)) changed.push_back(Owner::root());
     const bool alike = model.definitions.all_changes_since(
@@ -173,9 +192,22 @@ class DisplayScene::Builder {
       if (const auto found = by_owner_.find(owner); found != by_owner_.end())
         redrawn.insert(redrawn.end(), found->second.begin(), found->second.end());
     }
+    for (const InstanceId id : *moved) {
+      const InstancePath top{id};
+      auto at = std::ranges::partition_point(prepared_, [&](const Prepared& p) { return p.placement.path < top; });
+      for (; at != prepared_.end() && path_is_within(at->placement.path, top); ++at)
+        redrawn.push_back(static_cast<std::size_t>(at - prepared_.begin()));
+    }
     std::ranges::sort(redrawn);
+    redrawn.erase(std::ranges::unique(redrawn).begin(), redrawn.end());
     std::vector<MeshPlacement> walked;
-    for (const std::size_t i : redrawn) walked.push_back(prepared_[i].walked(model));
+    for (const std::size_t i : redrawn) {
+      walked.push_back(prepared_[i].walked(model));
+      if (moved->empty()) continue;
+      const std::optional<Mat4> transform = path_transform(model, walked.back().visit.path);
+      QM_CHECK(transform.has_value());
+      walked.back().visit.transform = *transform;
+    }
     auto meshes = containers_.refresh(model, walked, display_mesh_options(model.rendering.style));
     const auto cut = shown_cut_colours(model);
     for (std::size_t k = 0; k < redrawn.size(); ++k) {
@@ -211,34 +243,6 @@ class DisplayScene::Builder {
   std::uint64_t cuts_built_ = 0;
 };
 
-/// The box around the boxes of a list, as a tree of unions, so that changing one box costs the depth of the tree.
-/// Node 1 holds the union of all; the leaves follow the inner nodes.
-class DisplayScene::BoundsTree {
- public:
-  explicit BoundsTree(std::span<const Prepared> prepared) : leaves_(prepared.size()), nodes_(2 * prepared.size()) {
-    for (std::size_t i = 0; i < leaves_; ++i) nodes_[leaves_ + i] = prepared[i].placement.bounds;
-    for (std::size_t node = leaves_; node-- > 1;) nodes_[node] = joined(node);
-  }
-
-  void set(std::size_t index, const Aabb& box) {
-    std::size_t node = leaves_ + index;
-    nodes_[node] = box;
-    for (node /= 2; node >= 1; node /= 2) nodes_[node] = joined(node);
-  }
-
-  Aabb bounds() const { return leaves_ == 0 ? Aabb{} : nodes_[1]; }
-
- private:
-  Aabb joined(std::size_t node) const {
-    Aabb box = nodes_[2 * node];
-    if (2 * node + 1 < nodes_.size()) box.add(nodes_[2 * node + 1]);
-    return box;
-  }
-
-  std::size_t leaves_;
-  std::vector<Aabb> nodes_;
-};
-
 DisplayScene::DisplayScene() : builder_(std::make_unique<Builder>()) {}
 DisplayScene::~DisplayScene() = default;
 
@@ -257,8 +261,10 @@ void DisplayScene::show_all() {
     if (prepared.placement.mesh) placements.push_back(prepared.placement);
   }
   shown_at_ = std::move(shown_at);
-  bounds_tree_ = std::make_unique<BoundsTree>(builder_->prepared());
-  const Aabb bounds = bounds_tree_->bounds();
+  std::vector<Aabb> boxes;
+  for (const Prepared& prepared : builder_->prepared()) boxes.push_back(prepared.placement.bounds);
+  bounds_tree_ = BoundsTree(std::move(boxes));
+  const Aabb bounds = bounds_tree_.bounds();
   if (placements == placements_ && bounds == bounds_) return;
   placements_ = std::move(placements);
   bounds_ = bounds;
@@ -275,14 +281,14 @@ bool DisplayScene::show_redrawn(std::span<const std::size_t> redrawn) {
 
   const std::size_t logged = changes_.size();
   for (const std::size_t i : redrawn) {
-    bounds_tree_->set(i, prepared[i].placement.bounds);
+    bounds_tree_.set(i, prepared[i].placement.bounds);
     if (shown_at_[i] == kNotShown) continue;
     ScenePlacement& shown = placements_[shown_at_[i]];
     if (shown == prepared[i].placement) continue;
     shown = prepared[i].placement;
     changes_.emplace_back(version_ + 1, shown_at_[i]);
   }
-  const Aabb bounds = bounds_tree_->bounds();
+  const Aabb bounds = bounds_tree_.bounds();
   if (changes_.size() == logged && bounds == bounds_) return true;
   bounds_ = bounds;
   ++version_;

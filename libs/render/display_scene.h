@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/bounds_tree.h"
 #include "geom/mat.h"
 #include "mesh/render_mesh.h"
 #include "render/open_context.h"
@@ -54,7 +55,6 @@ class DisplayScene {
 
  private:
   class Builder;
-  class BoundsTree;
   static constexpr std::size_t kNotShown = SIZE_MAX;
 
   /// Lists anew what the builder has prepared.
@@ -67,7 +67,7 @@ class DisplayScene {
   /// For each prepared placement, where it is in `placements_`.
   std::vector<std::size_t> shown_at_;
   /// The bounds of each prepared placement, kept so that changing one costs little.
-  std::unique_ptr<BoundsTree> bounds_tree_;
+  BoundsTree bounds_tree_;
   Aabb bounds_;
   std::uint64_t version_ = 0;
   /// The version at which the list was last drawn up anew.

@@ -91,6 +91,15 @@ void EditFrame(benchmark::State& state, Scene scene) {
   });
 }
 
+/// A frame after the box's group has moved a little.
+void MoveFrame(benchmark::State& state, Scene scene) {
+  Stage stage(scene);
+  double step = 0.1;
+  measure_frames(state, stage, [&] {
+    run_command(stage.app, "move", {{"ids", Json::array({stage.box})}, {"vector", {step = -step, 0, 0}}}).value();
+  });
+}
+
 /// A stage on which a large photo is being matched.
 void match_a_photo(Stage& stage) {
   const RgbaImage photo{6000, 4000, Bytes(std::size_t{6000} * 4000 * 4, 150)};
@@ -124,6 +133,7 @@ void PhotoDragFrame(benchmark::State& state, Scene scene) {
 QM_ON_EACH_SCENE(OrbitFrame);
 QM_ON_EACH_SCENE(SelectFrame);
 QM_ON_EACH_SCENE(EditFrame);
+QM_ON_EACH_SCENE(MoveFrame);
 QM_ON_EACH_SCENE(PhotoOrbitFrame);
 QM_ON_EACH_SCENE(PhotoDragFrame);
 

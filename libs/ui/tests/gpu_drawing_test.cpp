@@ -400,6 +400,12 @@ TEST_F(GpuDrawing, EditsAmongManyGroupsLookLikeTheSceneSentWhole) {
   expect_as_sent_whole();
   move_in({outer, inner}, inner_top, 3);
   move_in({plain}, shared_top, 1.5);
+  // Groups moved whole, one of them holding a group and a component.
+  for (const InstanceId moved : {row[5].first, outer}) {
+    open({});
+    t.run("move", {{"ids", Json::array({moved})}, {"vector", {2, -3, 1}}});
+    expect_as_sent_whole();
+  }
   for (const char* deed : {"undo", "undo", "redo"}) {
     t.run(deed);
     expect_as_sent_whole();

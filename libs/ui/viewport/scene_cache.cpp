@@ -21,18 +21,25 @@ void SceneCache::refresh(const Session& session, const OpenContext& context) {
 }
 
 void SceneCache::measure_context() {
-  const std::size_t depth = context_.path.size();
   child_bounds_.clear();
   context_bounds_ = {};
-  for (const ScenePlacement& placement : scene_.within(context_.path)) {
-    if (depth > 0) context_bounds_.add(placement.bounds);
-    if (placement.path.size() > depth) child_bounds_[placement.path[depth]].add(placement.bounds);
-  }
+  if (context_.path.empty()) return;
+  for (const ScenePlacement& placement : scene_.within(context_.path)) context_bounds_.add(placement.bounds);
 }
 
 const Aabb* SceneCache::child_bounds(InstanceId id) const {
-  const auto found = child_bounds_.find(id);
-  return found == child_bounds_.end() ? nullptr : &found->second;
+  auto found = child_bounds_.find(id);
+  if (found == child_bounds_.end()) {
+    InstancePath child = context_.path;
+    child.push_back(id);
+    std::optional<Aabb> box;
+    for (const ScenePlacement& placement : scene_.within(child)) {
+      if (!box) box.emplace();
+      box->add(placement.bounds);
+    }
+    found = child_bounds_.emplace(id, box).first;
+  }
+  return found->second ? &*found->second : nullptr;
 }
 
 const RenderMesh& SceneCache::whole_mesh(const Model& model) {

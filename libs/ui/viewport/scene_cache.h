@@ -46,7 +46,8 @@ class SceneCache {
   TextureCache texture_cache_;
   std::shared_ptr<const TextureSet> textures_;
   std::vector<SectionPlaneQuad> section_quads_;
-  std::unordered_map<InstanceId, Aabb> child_bounds_;
+  /// Found as they are asked for.
+  mutable std::unordered_map<InstanceId, std::optional<Aabb>> child_bounds_;
   Aabb context_bounds_;
   std::optional<RenderMesh> whole_mesh_;
 };
