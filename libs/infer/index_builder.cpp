@@ -11,9 +11,48 @@
 
 namespace qm {
 
+namespace {
+
+/// What a container's snaps cost from the budget in each of its placements.
+std::size_t items_of(const ContainerSnaps& snaps) {
+  std::size_t items = snaps.centres.size();
+  for (const auto& block : snaps.blocks) {
+    items += 3 * block->edges.size();
+    for (const SnapFace& face : block->faces) items += face.triangles.size();
+  }
+  return items;
+}
+
+bool shows_nothing(const ContainerSnaps& snaps) {
+  return snaps.centres.empty() && std::ranges::all_of(snaps.blocks, [](const auto& block) {
+           return block->edges.empty() && block->faces.empty();
+         });
+}
+
+bool same_geometry(const Entities& a, const Entities& b) {
+  return a.vertices.shares_all_with(b.vertices) && a.edges.shares_all_with(b.edges) && a.faces.shares_all_with(b.faces);
+}
+
+bool same_limits(const IndexLimits& a, const IndexLimits& b) {
+  return a.items == b.items && a.instances == b.instances;
+}
+
+std::uint32_t count_of(const auto& list) { return static_cast<std::uint32_t>(list.size()); }
+
+/// A box that a box tree would hold, or an empty one.
+Aabb held(const Aabb& box) { return box.overlaps(box) ? box : Aabb{}; }
+
+/// Past so many, a walk anew costs less than following the changes.
+std::size_t most_changed(std::size_t placements) { return std::max<std::size_t>(64, placements / 16); }
+
+}  // namespace
+
 class InferenceIndex::Builder {
  public:
-  Builder(InferenceIndex& index, const IndexLimits& limits) : index_(index), model_(index.model_), left_(limits) {}
+  Builder(InferenceIndex& index, Walk& walk, const IndexLimits& limits)
+      : index_(index), walk_(walk), model_(index.model_), left_(limits) {
+    walk_.limits = limits;
+  }
 
   /// Gives each container that can be seen its snaps: those of `earlier` if they still hold, or else new ones.
   void prepare_containers(const InferenceIndex* earlier) {
@@ -22,8 +61,8 @@ class InferenceIndex::Builder {
     parallel_for(containers.size(), [&](std::size_t i) {
       const auto& [owner, entities] = containers[i];
       OpeningMap openings = opening_holes(model_, *entities, Visibility::VisibleOnly);
-      auto& snaps = index_.containers_.at(owner);
-      if (earlier && earlier->containers_.contains(owner)) snaps = earlier->containers_.at(owner);
+      auto& snaps = walk_.containers.at(owner);
+      if (earlier) snaps = earlier->snaps_pointer(owner);
       if (snaps && snaps->describes(*entities, model_.tags, openings)) return;
       snaps = std::make_shared<const ContainerSnaps>(*entities, model_.tags, std::move(openings), snaps.get());
       ++built;
@@ -32,14 +71,104 @@ class InferenceIndex::Builder {
   }
 
   void place_containers() {
-    index_.trails_.emplace_back();
+    walk_.trails.emplace_back();
     const ContextClass context = index_.edit_path_.empty() ? ContextClass::Active : ContextClass::Outside;
-    place(model_.root, {.snaps = index_.containers_.at(Owner::root()).get(), .context = context});
+    place(Owner::root(), model_.root, {.snaps = walk_.containers.at(Owner::root()).get(), .context = context});
+    walk_.items = walk_.limits.items - left_.items;
+    index_.items_ = walk_.items;
+    if (!index_.truncated_) {
+      for (Placement& placement : walk_.placements) placement.edges = placement.faces = placement.centres = kWhole;
+    }
 
     std::vector<Aabb> boxes;
-    boxes.reserve(index_.placements_.size());
-    for (const Placement& placement : index_.placements_) boxes.push_back(placement.in_world(placement.snaps->bounds));
-    index_.placement_tree_ = BoxTree(boxes);
+    boxes.reserve(walk_.placements.size());
+    for (const Placement& placement : walk_.placements)
+      boxes.push_back(held(placement.in_world(placement.snaps->bounds)));
+    walk_.tree = BoxTree(boxes);
+    walk_.bounds = BoundsTree(std::move(boxes));
+    index_.bounds_ = walk_.bounds.bounds();
+  }
+
+  /// Takes over the walk of `earlier` when this model places the same containers alike, and lists the placements
+  /// whose containers have changed. False when that cannot be done.
+  bool follow(const InferenceIndex& earlier, const IndexLimits& limits) {
+    const Walk& walk = *earlier.walk_;
+    const Model& was = earlier.model_;
+    if (earlier.truncated_ || earlier.edit_path_ != index_.edit_path_ || !same_limits(walk.limits, limits) ||
+        !(model_.tags == was.tags)) {
+      return false;
+    }
+    std::vector<Owner> changed;
+    if (!same_geometry(model_.root, was.root)) changed.push_back(Owner::root());
+    std::vector<InstanceId> moved;
+    bool alike = true;
+    model_.root.instances.for_each_change(
+        was.root.instances, [&](InstanceId id, const ComponentInstance* before, const ComponentInstance* now) {
+          ComponentInstance placed_alike = before ? *before : ComponentInstance{};
+          if (now) placed_alike.transform = now->transform;
+          alike &= before && now && placed_alike == *now;
+          if (!alike) return;
+          moved.push_back(id);
+          // What such an instance cuts into the face it is glued to moves with it.
+          const ComponentDefinition* definition = find_definition(model_, now->definition);
+          if (definition && definition->behavior.cut_opening && now->glued_to) changed.push_back(Owner::root());
+        });
+    if (!alike) return false;
+    alike = model_.definitions.all_changes_since(
+        was.definitions, [&](DefinitionId id, const ComponentDefinition* before, const ComponentDefinition* now) {
+          if (!before || !now || !(before->entities.instances == now->entities.instances) ||
+              before->is_group != now->is_group || before->behavior.cut_opening || now->behavior.cut_opening) {
+            return false;
+          }
+          changed.push_back(Owner{id});
+          return true;
+        });
+    if (!alike) return false;
+
+    index_.rebuilt_ = earlier.rebuilt_;
+    index_.changed_ = earlier.changed_;
+    for (const InstanceId id : moved) {
+      const auto below = walk.below_root.find(id);
+      if (below != walk.below_root.end()) move(walk, below->second);
+    }
+    std::ranges::sort(changed);
+    changed.erase(std::ranges::unique(changed).begin(), changed.end());
+    std::size_t items = earlier.items_;
+    for (const Owner owner : changed) {
+      const auto placed = walk.placed.find(owner);
+      if (placed == walk.placed.end()) continue;
+      if (placed->second.left_out) return false;
+      const Entities& entities = *entities_of(model_, owner).value();
+      OpeningMap openings = opening_holes(model_, entities, Visibility::VisibleOnly);
+      const std::shared_ptr<const ContainerSnaps> before = earlier.snaps_pointer(owner);
+      if (before->describes(entities, model_.tags, openings)) continue;
+      auto now = std::make_shared<const ContainerSnaps>(entities, model_.tags, std::move(openings), before.get());
+      ++index_.containers_built_;
+      if (!owner.is_root() && shows_nothing(*now)) return false;
+      items += placed->second.placements.size() * items_of(*now);
+      items -= placed->second.placements.size() * items_of(*before);
+      for (const std::uint32_t number : placed->second.placements) {
+        Placement placement = current(walk, number);
+        placement.snaps = now.get();
+        change(number, placement);
+      }
+      index_.rebuilt_[owner] = std::move(now);
+    }
+    if (items >= limits.items || index_.changed_.size() > most_changed(walk.placements.size())) return false;
+
+    index_.walk_ = earlier.walk_;
+    index_.items_ = items;
+    left_.items = limits.items - items;
+    Aabb bounds;
+    std::size_t begin = 0;
+    for (const Changed& each : index_.changed_) {
+      bounds.add(walk.bounds.within(begin, each.number));
+      bounds.add(each.box);
+      begin = each.number + 1;
+    }
+    bounds.add(walk.bounds.within(begin, walk.bounds.size()));
+    index_.bounds_ = bounds;
+    return true;
   }
 
   void add_guides() {
@@ -72,13 +201,13 @@ class InferenceIndex::Builder {
   /// Lists each once, and makes room for its snaps.
   std::vector<Container> visible_containers() {
     std::vector<Container> containers{{Owner::root(), &model_.root}};
-    index_.containers_.reserve(model_.definitions.size() + 1);
-    index_.containers_.try_emplace(Owner::root());
+    walk_.containers.reserve(model_.definitions.size() + 1);
+    walk_.containers.try_emplace(Owner::root());
     for (std::size_t i = 0; i < containers.size(); ++i) {
       for (const auto& [id, instance] : containers[i].entities->instances) {
         const ComponentDefinition* definition = shown_definition(instance);
         const Owner owner{instance.definition};
-        if (definition && index_.containers_.try_emplace(owner).second)
+        if (definition && walk_.containers.try_emplace(owner).second)
           containers.push_back({owner, &definition->entities});
       }
     }
@@ -119,10 +248,52 @@ class InferenceIndex::Builder {
     return placement.centres == snaps.centres.size();
   }
 
-  void place(const Entities& entities, Placement placement) {
+  /// The placement as the index now has it.
+  Placement current(const Walk& walk, std::uint32_t number) const {
+    const std::vector<Changed>& changed = index_.changed_;
+    const auto at = std::ranges::lower_bound(changed, number, {}, &Changed::number);
+    return at != changed.end() && at->number == number ? at->placement : walk.placements[number];
+  }
+
+  /// Carries the placements below a moved instance of the root to where the walk would put them now.
+  void move(const Walk& walk, const Subtree& below) {
+    std::vector<Mat4> to_world(below.trails_end - below.trails_begin);
+    const auto world_of = [&](std::uint32_t trail) -> const Mat4& {
+      return trail < below.trails_begin ? walk.placements.front().to_world : to_world[trail - below.trails_begin];
+    };
+    for (std::uint32_t trail = below.trails_begin; trail < below.trails_end; ++trail) {
+      const Trail& step = walk.trails[trail];
+      const ComponentInstance& instance = *entities_of(model_, step.holder).value()->instances.get(step.instance);
+      to_world[trail - below.trails_begin] = world_of(step.rest) * instance.transform;
+    }
+    for (std::uint32_t number = below.placements_begin; number < below.placements_end; ++number) {
+      Placement placement = current(walk, number);
+      placement.to_world = world_of(placement.trail);
+      change(number, placement);
+    }
+  }
+
+  /// Puts `placement` among the changed ones, in its place.
+  void change(std::uint32_t number, const Placement& placement) {
+    std::vector<Changed>& changed = index_.changed_;
+    const auto at = std::ranges::lower_bound(changed, number, {}, &Changed::number);
+    const Changed now{number, placement, held(placement.in_world(placement.snaps->bounds))};
+    if (at != changed.end() && at->number == number) {
+      *at = now;
+    } else {
+      changed.insert(at, now);
+    }
+  }
+
+  void place(Owner owner, const Entities& entities, Placement placement) {
     const bool whole = afford_contents(placement);
-    if (path_.empty() || placement.edges + placement.faces + placement.centres > 0)
-      index_.placements_.push_back(placement);
+    Placed& placed = walk_.placed[owner];
+    if (path_.empty() || placement.edges + placement.faces + placement.centres > 0) {
+      placed.placements.push_back(static_cast<std::uint32_t>(walk_.placements.size()));
+      walk_.placements.push_back(placement);
+    } else {
+      placed.left_out = true;
+    }
     if (!whole || std::ssize(path_) >= kMaxNestingDepth) return;
 
     for (const auto& [id, instance] : entities.instances) {
@@ -134,11 +305,17 @@ class InferenceIndex::Builder {
       }
       --left_.instances;
       path_.push_back(id);
-      index_.trails_.push_back({id, placement.trail});
-      place(definition->entities, {.snaps = index_.containers_.at(Owner{instance.definition}).get(),
-                                   .to_world = placement.to_world * instance.transform,
-                                   .trail = static_cast<std::uint32_t>(index_.trails_.size() - 1),
-                                   .context = context_below(placement.context, *definition)});
+      const Subtree begin{count_of(walk_.trails), 0, count_of(walk_.placements), 0};
+      walk_.trails.push_back({id, placement.trail, owner});
+      place(Owner{instance.definition}, definition->entities,
+            {.snaps = walk_.containers.at(Owner{instance.definition}).get(),
+             .to_world = placement.to_world * instance.transform,
+             .trail = static_cast<std::uint32_t>(walk_.trails.size() - 1),
+             .context = context_below(placement.context, *definition)});
+      if (path_.size() == 1) {
+        walk_.below_root[id] = {begin.trails_begin, count_of(walk_.trails), begin.placements_begin,
+                                count_of(walk_.placements)};
+      }
       path_.pop_back();
     }
   }
@@ -150,6 +327,7 @@ class InferenceIndex::Builder {
   }
 
   InferenceIndex& index_;
+  Walk& walk_;
   const Model& model_;
   IndexLimits left_;
   InstancePath path_;
@@ -159,10 +337,23 @@ InferenceIndex::InferenceIndex(const Model& model, const InstancePath& edit_path
                                const IndexLimits& limits)
     : model_(model), edit_path_(edit_path) {
   if (check_drawing_axes(model.annotations.axes)) axes_ = model.annotations.axes;
-  Builder builder(*this, limits);
+  if (earlier && earlier->walk_) {
+    Walk unused;
+    Builder builder(*this, unused, limits);
+    if (builder.follow(*earlier, limits)) {
+      builder.add_guides();
+      return;
+    }
+    rebuilt_.clear();
+    changed_.clear();
+    containers_built_ = 0;
+  }
+  auto walk = std::make_shared<Walk>();
+  Builder builder(*this, *walk, limits);
   builder.prepare_containers(earlier);
   builder.place_containers();
   builder.add_guides();
+  walk_ = std::move(walk);
 }
 
 }  // namespace qm

@@ -56,14 +56,43 @@ bool InferenceIndex::describes(const Model& model, const InstancePath& edit_path
          model.tags == model_.tags && model.annotations == model_.annotations;
 }
 
+const InferenceIndex::Placement& InferenceIndex::placement_at(std::uint32_t number) const {
+  const auto changed = std::ranges::lower_bound(changed_, number, {}, &Changed::number);
+  return changed != changed_.end() && changed->number == number ? changed->placement : walk_->placements[number];
+}
+
+std::shared_ptr<const ContainerSnaps> InferenceIndex::snaps_pointer(Owner owner) const {
+  if (const auto rebuilt = rebuilt_.find(owner); rebuilt != rebuilt_.end()) return rebuilt->second;
+  const auto walked = walk_->containers.find(owner);
+  return walked != walk_->containers.end() ? walked->second : nullptr;
+}
+
+template <class Accept>
+std::vector<std::uint32_t> InferenceIndex::placements_where(const Accept& accept) const {
+  std::vector<std::uint32_t> found;
+  const auto is_changed = [&](std::uint32_t number) {
+    return std::ranges::binary_search(changed_, number, {}, &Changed::number);
+  };
+  walk_->tree.visit_where(accept, [&](std::uint32_t number) {
+    if (!is_changed(number)) found.push_back(number);
+  });
+  const std::size_t unchanged = found.size();
+  for (const Changed& changed : changed_) {
+    if (changed.box.overlaps(changed.box) && accept(changed.box)) found.push_back(changed.number);
+  }
+  std::ranges::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(unchanged));
+  std::ranges::inplace_merge(found, found.begin() + static_cast<std::ptrdiff_t>(unchanged));
+  return found;
+}
+
 /// The records whose world boxes pass `accept`, which must hold for any box around one that it holds for.
 template <class Accept>
 NearRay InferenceIndex::gather(const Accept& accept) const {
   NearRay found;
   found.points.push_back({axes_.origin, InferenceKind::Origin, std::nullopt, PlacementId{}});
-  for (const std::uint32_t number : placement_tree_.find_where(accept)) {
+  for (const std::uint32_t number : placements_where(accept)) {
     const PlacementId id{number};
-    const Placement& placement = placements_[number];
+    const Placement& placement = placement_at(number);
     const ContainerSnaps& snaps = *placement.snaps;
     const auto accept_local = [&](const Aabb& box) { return accept(placement.in_world(box)); };
 
@@ -109,8 +138,8 @@ std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
   std::optional<FaceHit> first;
   bool first_active = false;
   double reach = kInfinity;
-  placement_tree_.visit_along(ray, kFaceBoxMargin, reach, [&](std::uint32_t number) {
-    const Placement& placement = placements_[number];
+  const auto visit = [&](std::uint32_t number) {
+    const Placement& placement = placement_at(number);
     const auto within_reach = [&](const Aabb& box) {
       const double entry = test.entry(placement.in_world(box));
       return entry <= reach && entry < kInfinity;
@@ -134,21 +163,36 @@ std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
       });
       before += block->faces.size();
     }
+  };
+  const auto is_changed = [&](std::uint32_t number) {
+    return std::ranges::binary_search(changed_, number, {}, &Changed::number);
+  };
+  walk_->tree.visit_along(ray, kFaceBoxMargin, reach, [&](std::uint32_t number) {
+    if (!is_changed(number)) visit(number);
   });
+  // The nearest first, as the tree would give them.
+  std::vector<std::pair<double, std::uint32_t>> entered;
+  for (const Changed& changed : changed_) {
+    if (changed.box.overlaps(changed.box)) entered.emplace_back(test.entry(changed.box), changed.number);
+  }
+  std::ranges::sort(entered);
+  for (const auto& [entry, number] : entered) {
+    if (entry <= reach && entry < kInfinity) visit(number);
+  }
   return first;
 }
 
 IndexSource InferenceIndex::source(PlacementId placement, EntityId id) const {
   InstancePath path;
-  for (std::uint32_t at = placements_[std::to_underlying(placement)].trail; at != 0; at = trails_[at].rest) {
-    path.push_back(trails_[at].instance);
+  for (std::uint32_t at = placement_at(std::to_underlying(placement)).trail; at != 0; at = walk_->trails[at].rest) {
+    path.push_back(walk_->trails[at].instance);
   }
   std::ranges::reverse(path);
   return {std::move(path), id};
 }
 
 ContextClass InferenceIndex::context(PlacementId placement) const {
-  return placements_[std::to_underlying(placement)].context;
+  return placement_at(std::to_underlying(placement)).context;
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom/axis.h"
+#include "geom/bounds_tree.h"
 #include "geom/box_tree.h"
 #include "geom/ray.h"
 #include "geom/segment.h"
@@ -73,7 +74,9 @@ struct IndexLimits {
 /// each with its edges, its faces and its centres before its instances.
 class InferenceIndex {
  public:
-  /// Takes over from `earlier` what it holds of the containers that have not changed.
+  /// Takes over from `earlier` what it holds of the containers that have not changed. When the model places the same
+  /// containers in the same places as the model of `earlier`, and only the geometry of some has changed, it costs what
+  /// those containers hold and where they are placed.
   InferenceIndex(const Model& model, const InstancePath& edit_path, const InferenceIndex* earlier = nullptr,
                  const IndexLimits& limits = {});
 
@@ -92,7 +95,7 @@ class InferenceIndex {
   std::span<const IndexGuide> guides() const { return guides_; }
 
   /// The world box of every placement indexed; empty when nothing is.
-  Aabb bounds() const { return placement_tree_.bounds(); }
+  Aabb bounds() const { return bounds_; }
 
   /// All that lies within `pixels` of the ray, and perhaps some more.
   NearRay near(const Ray& ray, const PickScale& scale, double pixels) const;
@@ -109,6 +112,7 @@ class InferenceIndex {
   struct Trail {
     InstanceId instance;
     std::uint32_t rest = 0;
+    Owner holder;  ///< Of the instance.
   };
 
   /// A container where one path puts it. The counts say how much of each of its lists was within the limit.
@@ -129,17 +133,63 @@ class InferenceIndex {
     std::size_t operator()(Owner owner) const { return std::hash<std::optional<DefinitionId>>()(owner.definition); }
   };
 
+  using Containers = std::unordered_map<Owner, std::shared_ptr<const ContainerSnaps>, OwnerHash>;
+
+  /// The trails and placements below an instance of the root, each a run of the walk's.
+  struct Subtree {
+    std::uint32_t trails_begin = 0, trails_end = 0;
+    std::uint32_t placements_begin = 0, placements_end = 0;
+  };
+
+  /// Where the walk put a container.
+  struct Placed {
+    std::vector<std::uint32_t> placements;
+    bool left_out = false;  ///< Some placements were left out, as they showed nothing.
+  };
+
+  /// The placements of one walk over the model, and what they were made from. The indexes of later models that place
+  /// the same containers in the same places share it, and list apart what differs from it.
+  struct Walk {
+    Containers containers;
+    std::vector<Trail> trails;
+    std::vector<Placement> placements;
+    BoxTree tree;  ///< Over the world boxes of the placements.
+    BoundsTree bounds;
+    std::unordered_map<Owner, Placed, OwnerHash> placed;
+    std::unordered_map<InstanceId, Subtree> below_root;
+    IndexLimits limits;
+    std::size_t items = 0;  ///< What the placements cost.
+  };
+
+  /// A placement that differs from the walk's.
+  struct Changed {
+    std::uint32_t number;
+    Placement placement;
+    Aabb box;
+  };
+
   class Builder;
 
+  /// Counts in a placement that holds all of its container.
+  static constexpr std::size_t kWhole = SIZE_MAX;
+
+  const Placement& placement_at(std::uint32_t number) const;
+  /// The snaps of a container walked; null for one that was not.
+  std::shared_ptr<const ContainerSnaps> snaps_pointer(Owner owner) const;
+  /// The numbers of the placements whose world boxes pass `accept`, ascending.
+  template <class Accept>
+  std::vector<std::uint32_t> placements_where(const Accept& accept) const;
   template <class Accept>
   NearRay gather(const Accept& accept) const;
 
   Model model_;
   InstancePath edit_path_;
-  std::unordered_map<Owner, std::shared_ptr<const ContainerSnaps>, OwnerHash> containers_;
-  std::vector<Trail> trails_;
-  std::vector<Placement> placements_;
-  BoxTree placement_tree_;
+  std::shared_ptr<const Walk> walk_;
+  /// The placements that differ from the walk's, by number, and the containers that have been built since.
+  std::vector<Changed> changed_;
+  Containers rebuilt_;
+  std::size_t items_ = 0;
+  Aabb bounds_;
   DrawingAxes axes_;
   std::vector<IndexGuide> guides_;
   std::size_t containers_built_ = 0;

@@ -206,5 +206,87 @@ TEST(InferenceIndex, StopsAtItsLimits) {
   EXPECT_TRUE(InferenceIndex(model, {}).truncated());
 }
 
+/// What an index answers about one ray, with each record named by its source.
+auto answers_along(const InferenceIndex& index, const Ray& ray, const PickScale& scale) {
+  using Point = std::tuple<double, double, double, InferenceKind, std::optional<EdgeId>, IndexSource, ContextClass>;
+  using Side = std::tuple<double, double, double, double, double, double, IndexSource>;
+  using Hit = std::tuple<double, double, double, double, IndexSource, ContextClass>;
+  std::vector<Point> points;
+  std::vector<Side> segments;
+  const NearRay near = index.near(ray, scale, kAperture);
+  for (const IndexPoint& point : near.points) {
+    const IndexSource source = index.source(point.placement, point.edge ? EntityId{*point.edge} : EntityId{});
+    points.emplace_back(point.position.x, point.position.y, point.position.z, point.kind, point.edge, source,
+                        index.context(point.placement));
+  }
+  for (const IndexSegment& segment : near.segments) {
+    const auto& [a, b] = segment.ends;
+    segments.emplace_back(a.x, a.y, a.z, b.x, b.y, b.z, index.source(segment.placement, segment.edge));
+  }
+  std::optional<Hit> hit;
+  if (const auto face = index.first_face_hit(ray)) {
+    hit.emplace(face->depth, face->normal.x, face->normal.y, face->normal.z, index.source(face->placement, face->face),
+                index.context(face->placement));
+  }
+  return std::tuple(points, segments, hit);
+}
+
+TEST(InferenceIndex, FollowingEditsAnswersAsBuildingAnew) {
+  std::mt19937 random(11);
+  const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
+  const auto between = [&](double low, double high) { return std::uniform_real_distribution(low, high)(random); };
+  const auto point_within = [&](double reach) {
+    return Vec3{between(-reach, reach), between(-reach, reach), between(-reach, reach)};
+  };
+  const auto any_transform = [&] {
+    return mat4_translation(point_within(20)) * mat4_rotation(point_within(1), between(0, 6)).value();
+  };
+
+  // Groups nested and placed more than once, among plain ones.
+  Model model;
+  const DefinitionId inner = put_component(model, "Post");
+  const DefinitionId outer = put_definition(model, unit_box());
+  for (int i = 0; i < 2; ++i) put_instance(model, Owner{outer}, inner, any_transform());
+  std::vector<InstanceId> placed;
+  for (int i = 0; i < 3; ++i) placed.push_back(put_instance(model, Owner::root(), outer, any_transform()));
+  std::vector<Owner> owners{Owner::root(), Owner{outer}, Owner{inner}};
+  for (int i = 0; i < 12; ++i) {
+    const DefinitionId group = put_definition(model, unit_box());
+    owners.push_back(Owner{group});
+    placed.push_back(put_instance(model, Owner::root(), group, any_transform()));
+  }
+  const InstancePath open{placed[0]};
+
+  std::vector<Model> history{model};
+  std::size_t now = 0;
+  InferenceIndex index(model, open);
+  for (int round = 0; round < 60; ++round) {
+    const std::uint32_t deed = choose(6);
+    if (deed == 0 && now > 0) {
+      model = history[--now];
+    } else if (deed == 1 && now + 1 < history.size()) {
+      model = history[++now];
+    } else {
+      if (deed == 2) {
+        model.root.instances.at_mut(placed[choose(placed.size())]).transform = any_transform();
+      } else {
+        apply_random_edit(*entities_of_mut(model, owners[choose(owners.size())]).value(), choose, Scatter::OnGrid);
+      }
+      history.resize(++now);
+      history.push_back(model);
+    }
+    index = InferenceIndex(model, open, &index);
+    const InferenceIndex anew(model, open);
+    ASSERT_EQ(index.bounds(), anew.bounds()) << round;
+    for (int i = 0; i < 20; ++i) {
+      const Vec3 eye = point_within(80);
+      const Ray ray = ray_new(eye, point_within(20) - eye).value();
+      const PickScale scale =
+          i % 2 ? PickScale(PerspectiveScale{eye, between(0, 0.02)}) : OrthographicScale{between(0, 1)};
+      ASSERT_EQ(answers_along(index, ray, scale), answers_along(anew, ray, scale)) << round << ", " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qm
