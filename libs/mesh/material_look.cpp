@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "model/core/materials.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 /// Inches. Shading maps without a texture repeat once in a metre.
-constexpr double kMapRepeat = 39.37007874015748;
+constexpr double kMapRepeat = kInchesPerMeter;
 
 bool is_usable(const Texture& texture) {
   const auto in_range = [](double inches) { return inches >= 1e-6 && inches <= 1e9; };

@@ -10,11 +10,12 @@
 #include "engine/results.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kDefaultRadius = 39.37007874015748;           // 1 m
+constexpr double kDefaultRadius = 1 * kInchesPerMeter;
 constexpr double kDefaultStrength = 7.874015748031496;         // 200 mm
 constexpr double kDefaultReliefStrength = 11.811023622047244;  // 300 mm
 constexpr double kDefaultScale = 118.11023622047244;           // 3 m

@@ -18,6 +18,7 @@
 #include "model/terrain/flip_edge.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/topology/lookups.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -34,7 +35,7 @@ bool is_imperial(LengthUnit unit) { return unit == LengthUnit::Inch || unit == L
 double default_spacing(LengthUnit unit) { return is_imperial(unit) ? 120 : 118.11023622047244; }
 
 /// 1 m or 3 ft.
-double default_ramp(LengthUnit unit) { return is_imperial(unit) ? 36 : 39.37007874015748; }
+double default_ramp(LengthUnit unit) { return is_imperial(unit) ? 36 : kInchesPerMeter; }
 
 Json group_json(const TerrainGroup& group) { return Json{{"group", group.instance}, {"faces", group.faces}}; }
 

@@ -15,6 +15,7 @@
 #include "infer/pick.h"
 #include "model/components/base_outline.h"
 #include "model/terrain/plan_rings.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -24,7 +25,7 @@ constexpr double kSearchStart = 0.01;
 
 double default_offset(const Session& session) {
   const LengthUnit unit = session.model.units.length;
-  return unit == LengthUnit::Inch || unit == LengthUnit::Foot ? 36 : 39.37007874015748;
+  return unit == LengthUnit::Inch || unit == LengthUnit::Foot ? 36 : kInchesPerMeter;
 }
 
 struct Footprint {

@@ -19,11 +19,12 @@
 #include "engine/tools/sandbox_picks.h"
 #include "json/json.h"
 #include "model/terrain/sculpt_brush.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kDefaultRadius = 39.37007874015748;           // 1 m
+constexpr double kDefaultRadius = 1 * kInchesPerMeter;
 constexpr double kDefaultStrength = 7.874015748031496;         // 0.2 m
 constexpr double kDefaultReliefStrength = 11.811023622047244;  // 0.3 m
 constexpr std::size_t kMaxStrokePoints = 5000;

@@ -18,6 +18,7 @@
 #include "model/edit/curves.h"
 #include "model/edit/import.h"
 #include "model/view/length_format.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -38,7 +39,7 @@ constexpr std::array<DrawingUnit, 20> kDrawingUnits{{
     {63360, {}},
     {0.03937007874015748, LengthUnit::Millimeter},
     {0.3937007874015748, LengthUnit::Centimeter},
-    {39.37007874015748, LengthUnit::Meter},
+    {kInchesPerMeter, LengthUnit::Meter},
     {39370.07874015748, {}},
     {1e-6, {}},
     {0.001, {}},

@@ -24,6 +24,7 @@
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/core/texture_images.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -254,7 +255,7 @@ class KmzImport {
       const auto [lon, lat, alt] = *model.location;
       const auto [lon0, lat0, alt0] = *reference->location;
       offset = {(lon - lon0) * kRadiansPerDegree * std::cos(lat0 * kRadiansPerDegree) * kEarthRadius,
-                (lat - lat0) * kRadiansPerDegree * kEarthRadius, (alt - alt0) * 39.37007874015748};
+                (lat - lat0) * kRadiansPerDegree * kEarthRadius, (alt - alt0) * kInchesPerMeter};
     }
     const Mat4 transform = placement(model, offset);
     const std::string name = clean_import_name(model.name, "Model");

@@ -38,14 +38,18 @@ std::optional<MaterialId> find_material(const Materials& materials, std::string_
   return materials.materials.find(name);
 }
 
-std::string free_material_name(const Materials& materials, std::string_view base) {
-  constexpr int kLastNumber = 10'000;
+std::optional<std::string> first_free_material_name(const Materials& materials, std::string_view base, int last) {
   if (!find_material(materials, base)) return std::string(base);
-  for (int number = 2; number < kLastNumber; ++number) {
+  for (int number = 2; number <= last; ++number) {
     std::string name = fmt::format("{} {}", base, number);
     if (!find_material(materials, name)) return name;
   }
-  return fmt::format("{} {}", base, kLastNumber);
+  return std::nullopt;
+}
+
+std::string free_material_name(const Materials& materials, std::string_view base) {
+  constexpr int kLastNumber = 10'000;
+  return first_free_material_name(materials, base, kLastNumber - 1).value_or(fmt::format("{} {}", base, kLastNumber));
 }
 
 const Material* material_by_id(const Materials& materials, MaterialId id) { return materials.materials.get(id); }

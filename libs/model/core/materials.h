@@ -34,8 +34,10 @@ void for_each_image_name(auto& material, auto visit) {
 ModelResult<MaterialId> add_material(Materials& materials, std::string_view name, Rgba8 rgba);
 /// The material with exactly this name.
 std::optional<MaterialId> find_material(const Materials& materials, std::string_view name);
-/// `base` when no material has that name, else the first of "`base` 2" to "`base` 9999" that is free, else
-/// "`base` 10000".
+/// `base` when no material has that name, else the first of "`base` 2" to "`base` `last`" that is free; none when all
+/// are taken.
+std::optional<std::string> first_free_material_name(const Materials& materials, std::string_view base, int last);
+/// The first free name up to "`base` 9999", else "`base` 10000".
 std::string free_material_name(const Materials& materials, std::string_view base);
 /// The material, or null.
 const Material* material_by_id(const Materials& materials, MaterialId id);

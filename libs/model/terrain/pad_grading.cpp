@@ -13,6 +13,7 @@
 #include "model/terrain/terrain_faces.h"
 #include "model/terrain/terrain_index.h"
 #include "model/topology/proximity.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 constexpr std::size_t kMaxPadOutlinePoints = 10'000;
 constexpr double kMinGivenSpacing = 0.01;
 constexpr double kMinDefaultSpacing = 3.937007874015748;  // 0.1 m
-constexpr double kMaxDefaultSpacing = 39.37007874015748;  // 1 m
+constexpr double kMaxDefaultSpacing = 1 * kInchesPerMeter;
 constexpr double kUnchangedHeight = 1e-9;
 
 bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurface>(pad.surface); }

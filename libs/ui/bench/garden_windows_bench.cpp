@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "model/view/units.h"
 #include "ui/panels/design/design_window.h"
 #include "ui/panels/site_map/site_map_window.h"
 #include "ui/tests/fixtures/test_app.h"
@@ -9,7 +10,7 @@
 namespace qm::ui {
 namespace {
 
-constexpr double kMetre = 39.37007874015748;
+constexpr double kMetre = kInchesPerMeter;
 
 void draw_garden_windows(GuiApp& app, kit::Ui& ui) {
   draw_design_window(app, ui.ctx());

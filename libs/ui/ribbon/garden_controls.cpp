@@ -7,6 +7,7 @@
 #include "engine/edit_context.h"
 #include "engine/results.h"
 #include "model/garden/plant_definitions.h"
+#include "model/garden/plant_growth.h"
 #include "model/garden/quantities.h"
 #include "model/view/units.h"
 #include "ui/app/cached.h"
@@ -18,7 +19,6 @@
 namespace qm::ui {
 namespace {
 
-constexpr double kMaxYears = 200;
 constexpr double kYearSpeed = 0.1;
 /// A value rounded to whole years that is this close to the one shown is no change.
 constexpr double kSameYear = 1e-9;
@@ -104,11 +104,11 @@ void paint_value(kit::Ui& ui, std::string_view text) {
 Json plant_id_json(const SelectedGarden& selected) { return selected.plant ? Json(*selected.plant) : Json(); }
 
 /// A whole number of years that is dragged or typed; the edit counts once it ends on another whole number.
-std::optional<double> year_field(kit::Ui& ui, std::string_view name, double shown, double min, std::string_view suffix,
-                                 bool focus) {
+std::optional<double> year_field(kit::Ui& ui, std::string_view name, double shown, double min, double max,
+                                 std::string_view suffix, bool focus) {
   double value = shown;
   const kit::DragValueOptions options{.min = min,
-                                      .max = kMaxYears,
+                                      .max = max,
                                       .speed = kYearSpeed,
                                       .suffix = suffix,
                                       .width = kit::kFill,
@@ -121,9 +121,9 @@ std::optional<double> year_field(kit::Ui& ui, std::string_view name, double show
 
 void garden_year(GuiApp& app, kit::Ui& ui, bool focus) {
   const double years = app.session.model.garden_time.years;
-  const double shown = std::isfinite(years) ? std::clamp(years, 0.0, kMaxYears) : 0;
+  const double shown = clamped_garden_years(years);
   const std::string suffix = fmt::format(" {}", tr("ribbon.years"));
-  if (const auto year = year_field(ui, tr("ribbon.ctl.garden_year"), shown, 0, suffix, focus)) {
+  if (const auto year = year_field(ui, tr("ribbon.ctl.garden_year"), shown, 0, kMaxGardenYears, suffix, focus)) {
     queue_command(app, "garden_time", {{"years", *year}});
   }
 }
@@ -162,7 +162,8 @@ void plant_species(GuiApp& app, kit::Ui& ui, bool) {
 void plant_year(GuiApp& app, kit::Ui& ui, bool focus) {
   const SelectedGarden& selected = selected_garden(app);
   const double planted = selected.plant_info ? selected.plant_info->planted : 0;
-  if (const auto year = year_field(ui, tr("ribbon.ctl.plant_year"), planted, planted < 0 ? -kMaxYears : 0, "", focus)) {
+  const double earliest = planted < 0 ? kMinPlantedYear : 0;
+  if (const auto year = year_field(ui, tr("ribbon.ctl.plant_year"), planted, earliest, kMaxPlantedYear, "", focus)) {
     queue_command(app, "edit_plant", {{"id", plant_id_json(selected)}, {"planted", *year}});
   }
 }

@@ -156,9 +156,7 @@ bool has_plants(const Model& model) {
 Result<Model, std::string> model_in_month(const Model& model, int month) {
   if (month < 1 || month > 12) return fail(ModelError::out_of_range().message());
   Model copy = model;
-  const double years = copy.garden_time.years;
-  copy.garden_time = {.years = std::isfinite(years) ? std::clamp(years, 0.0, kMaxGardenYears) : 0.0,
-                      .month = static_cast<std::uint8_t>(month)};
+  copy.garden_time = {.years = clamped_garden_years(copy.garden_time.years), .month = static_cast<std::uint8_t>(month)};
   if (const auto rebuilt = rebuild_plant_definitions(copy); !rebuilt) return fail(rebuilt.error().message());
   return copy;
 }

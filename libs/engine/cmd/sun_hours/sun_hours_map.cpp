@@ -19,12 +19,13 @@
 #include "model/edit/import.h"
 #include "model/edit/texture_placement.h"
 #include "model/terrain/terrain_generators.h"
+#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kMapLift = 4.724409448818897;         // 0.12 m
-constexpr double kMinSurfaceStep = 39.37007874015748;  // 1 m
+constexpr double kMapLift = 4.724409448818897;  // 0.12 m
+constexpr double kMinSurfaceStep = 1 * kInchesPerMeter;
 constexpr int kWidestSearch = 4;
 constexpr std::string_view kMapTag = "Sun hours";
 constexpr Rgba8 kMapTagColour{242, 184, 60, 255};
@@ -54,15 +55,6 @@ std::optional<double> highest_ground_near(const SunHoursGrid& grid, std::int64_t
     if (highest) return highest;
   }
   return std::nullopt;
-}
-
-EngineResult<std::string> free_material_name(const Materials& materials) {
-  if (!find_material(materials, kMapTag)) return std::string(kMapTag);
-  for (int number = 2; number <= kMaxMaterialNumber; ++number) {
-    std::string name = fmt::format("{} {}", kMapTag, number);
-    if (!find_material(materials, name)) return name;
-  }
-  return failed("material name");
 }
 
 std::uint32_t pixels_or_zero(double value) {
@@ -110,8 +102,10 @@ EngineResult<InstanceId> build_sun_hours_map(Session& session, Bytes png, const 
   const std::optional<TagId> found_tag = find_tag(model.tags, kMapTag);
   const TagId tag = found_tag ? *found_tag : QM_TRY(add_tag(model.tags, kMapTag, kMapTagColour));
   const std::string image = QM_TRY(add_texture_image(model, "sun-hours.png", std::move(png)));
-  const std::string material_name = QM_TRY(free_material_name(model.materials));
-  const MaterialId material = QM_TRY(add_material(model.materials, material_name, kMapColour));
+  const std::optional<std::string> material_name =
+      first_free_material_name(model.materials, kMapTag, kMaxMaterialNumber);
+  if (!material_name) return failed("material name");
+  const MaterialId material = QM_TRY(add_material(model.materials, *material_name, kMapColour));
   const double width = static_cast<double>(grid.columns) * grid.spacing;
   const double height = static_cast<double>(grid.rows) * grid.spacing;
   QM_TRY(set_material_texture(model.materials, material,

@@ -7,12 +7,12 @@
 
 #include "json/json.h"
 #include "model/core/attributes.h"
-#include "model/core/tags.h"
+#include "model/core/walk.h"
 
 namespace qm {
 
 bool is_shown_sun_hours_group(const Model& model, const ComponentInstance& instance) {
-  if (instance.hidden || !tag_visible(model.tags, instance.tag)) return false;
+  if (!instance_visible(model, instance)) return false;
   return lookup_attribute(model.attributes, instance.definition, kSunHoursDictionary, "days") != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/results.h"
 #include "json/json.h"
+#include "model/garden/plant_growth.h"
 #include "ui/app/after_drawing.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/plants/planting_size.h"
@@ -15,7 +16,6 @@
 namespace qm::ui {
 namespace {
 
-constexpr double kMaxYears = 200;
 constexpr double kYearSpeed = 0.1;
 /// A typed or dragged year that differs by less than this is the one that was shown.
 constexpr double kSameYear = 1e-9;
@@ -59,7 +59,8 @@ std::optional<double> year_field(kit::Ui& grid, std::string_view label, double s
   // The unit follows the field, on a line of its own when the tray is narrow.
   wrapping_field(grid, label, [&](kit::Ui& row) {
     double value = shown;
-    const kit::DragValueOptions options{.min = min, .max = kMaxYears, .speed = kYearSpeed, .decimals = 2, .width = 64};
+    const kit::DragValueOptions options{
+        .min = min, .max = kMaxPlantedYear, .speed = kYearSpeed, .decimals = 2, .width = 64};
     if (kit::drag_value(row, label, value, options).committed && std::abs(value - shown) > kSameYear) edited = value;
     kit::label(row, kit::Text(suffix).secondary());
   });
