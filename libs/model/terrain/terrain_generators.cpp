@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/box_tree.h"
 #include "geom/delaunay.h"
 #include "geom/segment.h"
 #include "geom/triangulate.h"
@@ -36,97 +38,69 @@ bool fits_index(std::uint64_t index) { return index <= std::numeric_limits<std::
 
 double copy_sign_of(double value, double sign) { return std::signbit(sign) ? -value : value; }
 
-/// Buckets of plan points on a square grid, each cell at least twice the tolerance wide.
-class PlanBuckets {
- public:
-  explicit PlanBuckets(std::span<const Vec3> points) {
-    Aabb2 box;
-    for (const Vec3& p : points) box.add({p.x, p.y});
-    const double extent = std::max(box.max.x - box.min.x, box.max.y - box.min.y);
-    cell_ = std::max(2 * kTolerance, extent / std::sqrt(static_cast<double>(std::max<std::size_t>(points.size(), 1))));
-  }
-
-  void add(std::uint32_t index, Vec2 p) { cells_[key(cell_of(p.x), cell_of(p.y))].push_back(index); }
-
-  /// Calls `visit` with the points filed within one cell of `p`.
-  template <class Visit>
-  void near(Vec2 p, Visit&& visit) const {
-    const std::int64_t cx = cell_of(p.x), cy = cell_of(p.y);
-    for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
-      for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
-        if (const auto found = cells_.find(key(x, y)); found != cells_.end()) {
-          for (const std::uint32_t index : found->second) visit(index);
-        }
-      }
-    }
-  }
-
-  double cell() const { return cell_; }
-
- private:
-  std::int64_t cell_of(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
-  static std::uint64_t key(std::int64_t x, std::int64_t y) {
-    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
-  }
-
-  double cell_ = 1;
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
-};
-
 /// Treats contours that come within the tolerance of each other as touching, as drawn edges are: a point that near
 /// an earlier one takes its place, and one that near another contour's segment divides it. Left apart, they give
 /// triangles narrower than the tolerance whose corners later edits would find lying on the sides of others.
-void join_touching_contours(std::vector<Vec3>& points, std::vector<DelaunayConstraint>& constraints) {
-  const auto plan = [&](std::size_t i) { return Vec2{points[i].x, points[i].y}; };
-  PlanBuckets buckets(points);
-  std::vector<std::uint32_t> kept(points.size());
-  for (std::uint32_t i = 0; i < points.size(); ++i) {
-    kept[i] = i;
-    buckets.near(plan(i), [&](std::uint32_t other) {
-      if (kept[i] == i && distance(plan(other), plan(i)) <= kTolerance) kept[i] = other;
-    });
-    if (kept[i] == i) {
-      buckets.add(i, plan(i));
-    } else {
+ModelResult<> join_touching_contours(std::vector<Vec3>& points, std::vector<DelaunayConstraint>& constraints) {
+  const std::size_t n = points.size();
+  std::vector<std::uint32_t> kept(n);
+  {
+    PlanPointGrid grid(kTolerance);
+    std::vector<Vec3> firsts;
+    std::vector<std::uint32_t> first_of;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t found = QM_TRY(grid.find_or_add(firsts, points[i]));
+      if (found == first_of.size()) first_of.push_back(i);
+      kept[i] = first_of[found];
       // The triangulation uses only the first of the points at one place.
       points[i] = points[kept[i]];
     }
   }
+  std::vector<Vec2> plan(n);
+  for (std::size_t i = 0; i < n; ++i) plan[i] = {points[i].x, points[i].y};
+
+  // Each point that lies on a segment, by segment and then along it.
+  std::vector<Aabb> boxes;
+  boxes.reserve(constraints.size());
+  for (const auto& [a, b] : constraints) {
+    const Vec2 pa = plan[kept[a]], pb = plan[kept[b]];
+    boxes.push_back(aabb_of(at_height(pa, 0), at_height(pb, 0)).grown(kTolerance));
+  }
+  const BoxTree tree(boxes);
+  std::vector<std::tuple<std::size_t, double, std::uint32_t>> stops;
+  for (std::uint32_t p = 0; p < n; ++p) {
+    if (kept[p] != p) continue;
+    const Vec3 at = at_height(plan[p], 0);
+    tree.visit_overlapping(aabb_of(at, at), [&](std::uint32_t c) {
+      const std::size_t a = kept[constraints[c][0]], b = kept[constraints[c][1]];
+      if (p == a || p == b) return;
+      const Vec2 pa = plan[a], pb = plan[b];
+      if (point_segment_distance_2d(plan[p], pa, pb) <= kTolerance && distance(plan[p], pa) > kTolerance &&
+          distance(plan[p], pb) > kTolerance) {
+        stops.emplace_back(c, dot(plan[p] - pa, pb - pa), p);
+      }
+    });
+  }
+  std::ranges::sort(stops);
 
   std::vector<DelaunayConstraint> divided;
-  std::set<std::pair<std::size_t, std::size_t>> seen;
+  divided.reserve(constraints.size() + stops.size());
+  std::unordered_set<std::uint64_t> seen;
   const auto keep = [&](std::size_t a, std::size_t b) {
-    if (a != b && seen.insert(std::minmax(a, b)).second) divided.push_back({a, b});
+    const auto [low, high] = std::minmax(a, b);
+    if (a != b && seen.insert(static_cast<std::uint64_t>(low) << 32 | high).second) divided.push_back({a, b});
   };
-  std::vector<std::pair<double, std::uint32_t>> stops;
-  for (const auto& [first, second] : constraints) {
-    const std::size_t a = kept[first], b = kept[second];
-    const Vec2 pa = plan(a), pb = plan(b);
-    const double length = distance(pa, pb);
-    stops.clear();
-    // Samples half a cell apart find every point within the tolerance of the segment.
-    const auto samples = static_cast<std::size_t>(std::ceil(2 * length / buckets.cell()));
-    std::set<std::uint32_t> looked;
-    for (std::size_t k = 0; k <= samples; ++k) {
-      const double t = samples == 0 ? 0 : static_cast<double>(k) / static_cast<double>(samples);
-      buckets.near(pa + (pb - pa) * t, [&](std::uint32_t other) {
-        if (other == a || other == b || !looked.insert(other).second) return;
-        const Vec2 p = plan(other);
-        if (point_segment_distance_2d(p, pa, pb) <= kTolerance && distance(p, pa) > kTolerance &&
-            distance(p, pb) > kTolerance) {
-          stops.emplace_back(dot(p - pa, pb - pa), other);
-        }
-      });
+  auto stop = stops.begin();
+  for (std::size_t c = 0; c < constraints.size(); ++c) {
+    std::size_t from = kept[constraints[c][0]];
+    for (; stop != stops.end() && std::get<0>(*stop) == c; ++stop) {
+      keep(from, std::get<2>(*stop));
+      from = std::get<2>(*stop);
     }
-    std::ranges::sort(stops);
-    std::size_t from = a;
-    for (const auto& [along, stop] : stops) {
-      keep(from, stop);
-      from = stop;
-    }
-    keep(from, b);
+    keep(from, kept[constraints[c][1]]);
   }
   constraints = std::move(divided);
+  return {};
 }
 
 }  // namespace
@@ -219,7 +193,7 @@ ModelResult<TerrainMesh> terrain_from_contours(std::span<const Segment> segments
     points.push_back(segment.b);
     for (std::size_t k = 0; k < pieces; ++k) constraints.push_back({first + k, first + k + 1});
   }
-  join_touching_contours(points, constraints);
+  QM_TRY(join_touching_contours(points, constraints));
 
   std::vector<Vec2> plan;
   plan.reserve(points.size());
