@@ -99,6 +99,30 @@ class Corners {
   std::vector<bool> is_corner_;
 };
 
+/// The triangles of each region, in one list.
+class RegionTriangles {
+ public:
+  explicit RegionTriangles(std::span<const PlanarRegion> regions) {
+    std::size_t count = 0;
+    for (const PlanarRegion& region : regions) count += region.triangles.size();
+    triangles_.reserve(count);
+    ends_.reserve(regions.size());
+    for (const PlanarRegion& region : regions) {
+      triangles_.insert(triangles_.end(), region.triangles.begin(), region.triangles.end());
+      ends_.push_back(static_cast<std::uint32_t>(triangles_.size()));
+    }
+  }
+
+  std::span<const std::uint32_t> operator[](std::size_t region) const {
+    const std::size_t begin = region == 0 ? 0 : ends_[region - 1];
+    return std::span(triangles_).subspan(begin, ends_[region] - begin);
+  }
+
+ private:
+  Indices triangles_;
+  Indices ends_;
+};
+
 /// A face for each region, still without attributes, and a line for each soft side.
 IndexedMesh region_mesh(std::span<const Vec3> positions, std::span<const PlanarRegion> regions, const Corners& corners,
                         std::span<const VertexPair> soft_edges) {
@@ -125,25 +149,28 @@ IndexedMesh region_mesh(std::span<const Vec3> positions, std::span<const PlanarR
 
 }  // namespace
 
-ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::span<const PlanarRegion> regions,
+ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::vector<PlanarRegion> regions,
                              FunctionRef<FaceAttrs(const PlanarRegion&)> attrs_of,
                              std::span<const VertexPair> soft_edges, ImportCounters& counters) {
   Corners corners(soup.positions);
   corners.drop_straight_vertices(regions);
   IndexedMesh mesh = region_mesh(soup.positions, regions, corners, soft_edges);
   for (std::size_t i = 0; i < regions.size(); ++i) mesh.faces[i].attrs = attrs_of(regions[i]);
+  // Only the triangles of each region are asked for again, for a face that the model refuses.
+  RegionTriangles triangles_of(regions);
+  std::exchange(regions, {});
   const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
 
   std::vector<PlanarRegion> pieces;
   std::vector<const FaceAttrs*> piece_attrs;
-  for (std::size_t i = 0; i < regions.size(); ++i) {
+  for (std::size_t i = 0; i < added.faces.size(); ++i) {
     if (added.faces[i]) continue;
-    if (regions[i].triangles.size() == 1) {
+    const std::span<const std::uint32_t> triangles = triangles_of[i];
+    if (triangles.size() == 1) {
       ++counters.degenerate_faces;
       continue;
     }
-    for (const std::uint32_t triangle : regions[i].triangles)
-      pieces.push_back(triangle_region(soup.triangles, triangle));
+    for (const std::uint32_t triangle : triangles) pieces.push_back(triangle_region(soup.triangles, triangle));
     piece_attrs.resize(pieces.size(), &mesh.faces[i].attrs);
   }
   if (pieces.empty()) return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "base/function_ref.h"
 #include "io/import/import_mesh.h"
@@ -12,8 +13,9 @@ namespace qm {
 
 /// Adds a face for each region of `soup`, without the vertices that only lie along a straight side. All regions of a
 /// mesh must come in one call, so that a vertex where a third region ends is kept. A region that the model refuses
-/// comes in as its triangles. The edges along `soft_edges`, which is sorted, are made soft and smooth.
-ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::span<const PlanarRegion> regions,
+/// comes in as its triangles. The edges along `soft_edges`, which is sorted, are made soft and smooth. The regions are
+/// let go of before the faces are built.
+ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::vector<PlanarRegion> regions,
                              FunctionRef<FaceAttrs(const PlanarRegion&)> attrs_of,
                              std::span<const VertexPair> soft_edges, ImportCounters& counters);
 

@@ -23,10 +23,19 @@ namespace {
 constexpr std::string_view kFormat = "STL";
 constexpr std::size_t kMaxFacetVertices = 1024;
 
+/// The triangles, in the file's unit: those of a binary file are read from its records as they are needed.
 struct StlData {
   std::string name;
-  /// In the file's unit.
   std::vector<StlTriangle> triangles;
+  /// The records of a binary file.
+  ByteView records;
+
+  std::size_t size() const { return records.empty() ? triangles.size() : records.size() / kStlRecordBytes; }
+
+  StlTriangle operator[](std::size_t i) const {
+    if (records.empty()) return triangles[i];
+    return load_little_endian<StlTriangle>(records, i * kStlRecordBytes + sizeof(Vec3f));
+  }
 };
 
 IoError too_many_triangles() { return IoError::limit(kFormat, "triangle count", kMaxFileTriangles); }
@@ -44,12 +53,7 @@ bool is_ascii(std::string_view text) {
 IoResult<StlData> parse_binary(ByteView bytes) {
   const std::size_t count = (bytes.size() - kStlFirstRecord) / kStlRecordBytes;
   if (count > kMaxFileTriangles) return fail(too_many_triangles());
-  StlData data{lossy_utf8(text_of(bytes.first(kStlHeaderBytes))), {}};
-  data.triangles.reserve(count);
-  for (std::size_t record = kStlFirstRecord; record < bytes.size(); record += kStlRecordBytes) {
-    data.triangles.push_back(load_little_endian<StlTriangle>(bytes, record + sizeof(Vec3f)));
-  }
-  return data;
+  return StlData{lossy_utf8(text_of(bytes.first(kStlHeaderBytes))), {}, bytes.subspan(kStlFirstRecord)};
 }
 
 class AsciiParser {
@@ -123,7 +127,7 @@ IoResult<StlData> parse_stl(ByteView bytes) {
       kFormat, "neither a binary STL (size does not match the triangle count) nor an ASCII STL (no 'solid')"));
 }
 
-IoResult<WeldedSoup> weld_triangles(std::span<const StlTriangle> triangles, double scale, ImportCounters& counters) {
+IoResult<WeldedSoup> weld_triangles(const StlData& triangles, double scale, ImportCounters& counters) {
   const auto corners_of = [&](std::size_t i) {
     const auto [a, b, c] = triangles[i];
     return std::array{to_vec3(a) * scale, to_vec3(b) * scale, to_vec3(c) * scale};
@@ -150,7 +154,7 @@ IoResult<ImportResult> read_stl(ByteView bytes, const ImportOptions& options) {
   const StlData data = QM_TRY(parse_stl(bytes));
   ImportCounters counters;
   const double scale = inches_per_unit(options.unit.value_or(LengthUnit::Millimeter));
-  const WeldedSoup soup = QM_TRY(weld_triangles(data.triangles, scale, counters));
+  const WeldedSoup soup = QM_TRY(weld_triangles(data, scale, counters));
 
   ImportResult result;
   const auto unpainted = [](const PlanarRegion&) { return FaceAttrs(); };

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "base/parallel.h"
 #include "geom/polygon.h"
 #include "geom/ring.h"
 #include "geom/segment.h"
@@ -100,6 +101,13 @@ struct Polygon {
   }
 };
 
+/// A face of the mesh welded, and whether it makes a valid face.
+struct WeldedFace {
+  ModelResult<> welded;
+  Polygon polygon;
+  bool is_valid = false;
+};
+
 /// One import. What stays clear of the geometry that was there is stored as it is; the rest is drawn afterwards.
 class MeshImport {
  public:
@@ -117,7 +125,7 @@ class MeshImport {
 
     result_.faces.resize(mesh_.faces.size());
     result_.edges.resize(mesh_.edges.size());
-    for (std::size_t i = 0; i < mesh_.faces.size(); ++i) QM_TRY(place_face(i, face_meets[i]));
+    QM_TRY(place_faces(face_meets));
     for (std::size_t i = 0; i < mesh_.edges.size(); ++i) QM_TRY(place_edge(i, edge_meets[i]));
     for (const std::size_t i : faces_to_draw_) QM_TRY(draw_face(i));
     for (const std::size_t i : edges_to_draw_) QM_TRY(draw_line(i));
@@ -154,21 +162,22 @@ class MeshImport {
     return rings;
   }
 
-  /// The plane of the face as the mesh has it, before welding.
-  ModelResult<Plane> given_plane(const IndexedFace& face) {
-    outline_.clear();
-    for (const std::uint32_t index : face.outer) outline_.push_back(mesh_.positions[index]);
-    const std::optional<Plane> plane = polygon_normal(outline_);
+  /// The plane of the face as the mesh has it, before welding. `outline` is room for its corners.
+  ModelResult<Plane> given_plane(const IndexedFace& face, std::vector<Vec3>& outline) const {
+    outline.clear();
+    for (const std::uint32_t index : face.outer) outline.push_back(mesh_.positions[index]);
+    const std::optional<Plane> plane = polygon_normal(outline);
     if (!plane) return fail(ModelError::degenerate("face outline"));
     std::vector<std::vector<Vec3>> holes;
     for (const Indices hole : face.holes) holes.push_back(indexed_points(mesh_.positions, hole));
-    if (!polygon_lies_in_plane(outline_, holes, *plane)) return fail(ModelError::not_planar());
+    if (!polygon_lies_in_plane(outline, holes, *plane)) return fail(ModelError::not_planar());
     return *plane;
   }
 
-  /// Welds a face of the mesh into `polygon`, whose lists are reused.
-  ModelResult<> weld_polygon(const IndexedFace& face, Polygon& polygon) {
-    const Plane given = QM_TRY(given_plane(face));
+  /// Welds a face of the mesh into `polygon`, whose lists are reused. Reads the mesh and the welded points alone, so
+  /// faces can be welded side by side.
+  ModelResult<> weld_polygon(const IndexedFace& face, Polygon& polygon, std::vector<Vec3>& outline) const {
+    const Plane given = QM_TRY(given_plane(face, outline));
     weld_rings(face, polygon.rings);
     Ring& outer = polygon.rings.front();
     if (outer.keys.size() < 3) return fail(ModelError::degenerate("loop shorter than 3 edges"));
@@ -267,32 +276,57 @@ class MeshImport {
     merge_face_paint(face.attrs, attrs, dot(face.plane.normal, normal) < 0);
   }
 
+  /// Right after `find_face_on` has looked at the polygon's outer ring, whose edges it found are taken from `loop_`.
   ModelResult<FaceId> store_face(const Polygon& polygon, const FaceAttrs& attrs) {
     const FaceId id = entities_.take_id<FaceId>();
     Face face{{}, {}, polygon.plane, attrs};
     for (const Ring& ring : polygon.rings) {
-      Loop& loop = face.outer.empty() ? face.outer : face.inner.emplace_back();
+      const bool is_outer = face.outer.empty();
+      Loop& loop = is_outer ? face.outer : face.inner.emplace_back();
       loop.reserve(ring.keys.size());
       for (std::size_t i = 0; i < ring.keys.size(); ++i) {
         const auto [a, b] = ring.side(i);
-        loop.push_back(QM_TRY(ensure_key_edge(a, b)));
+        if (is_outer && i < loop_.size()) {
+          loop.push_back(use_from(entities_, loop_[i].edge, *points_.vertex(a)));
+        } else {
+          loop.push_back(QM_TRY(ensure_key_edge(a, b)));
+        }
       }
     }
     restore_face(entities_, id, std::move(face));
     return id;
   }
 
-  ModelResult<> place_face(std::size_t index, bool meets_old_edges) {
+  /// Welds and checks a run of faces side by side, then places them in order, and so on.
+  ModelResult<> place_faces(const std::vector<bool>& meets_old_edges) {
+    constexpr std::size_t kBatchFaces = 8192;
+    constexpr std::size_t kRunFaces = 256;
+    std::vector<WeldedFace> batch(std::min(kBatchFaces, mesh_.faces.size()));
+    for (std::size_t first = 0; first < mesh_.faces.size(); first += batch.size()) {
+      const std::size_t count = std::min(batch.size(), mesh_.faces.size() - first);
+      parallel_runs(count, kRunFaces, [&](std::size_t begin, std::size_t end) {
+        std::vector<Vec3> outline;
+        for (std::size_t i = begin; i < end; ++i) {
+          WeldedFace& welded = batch[i];
+          welded.welded = weld_polygon(mesh_.faces[first + i], welded.polygon, outline);
+          welded.is_valid = welded.welded && welded.polygon.is_valid();
+        }
+      });
+      for (std::size_t i = 0; i < count; ++i) QM_TRY(place_face(first + i, meets_old_edges[first + i], batch[i]));
+    }
+    return {};
+  }
+
+  ModelResult<> place_face(std::size_t index, bool meets_old_edges, const WeldedFace& welded) {
     const FaceAttrs& attrs = mesh_.faces[index].attrs;
-    const ModelResult<> welded = weld_polygon(mesh_.faces[index], polygon_);
-    const Polygon& polygon = polygon_;
+    const Polygon& polygon = welded.polygon;
     FaceOutcome& outcome = result_.faces[index];
-    if (!welded) {
-      outcome = fail(welded.error());
+    if (!welded.welded) {
+      outcome = fail(welded.welded.error());
     } else if (const std::optional<FaceId> doubled = find_face_on(polygon.rings.front())) {
       if (attrs.front_material || attrs.back_material) paint_doubled(*doubled, attrs, polygon.plane.normal);
       outcome = *doubled;
-    } else if (!polygon.is_valid()) {
+    } else if (!welded.is_valid) {
       outcome = fail(ModelError::degenerate("invalid face"));
     } else if (meets_old_edges) {
       faces_to_draw_.push_back(index);
@@ -354,9 +388,7 @@ class MeshImport {
   std::vector<std::size_t> faces_to_draw_;
   std::vector<std::size_t> edges_to_draw_;
   MeshImportResult result_;
-  // Room that each face of the mesh uses in turn.
-  std::vector<Vec3> outline_;
-  Polygon polygon_;
+  /// The edges of the outer ring of the face being placed that were there before it, up to the first that was not.
   Loop loop_;
 };
 

@@ -27,13 +27,19 @@ std::array<std::int64_t, 3> cell_of(const Vec3& point) {
 VertexWelder::VertexWelder(std::size_t expected) : buckets_(std::bit_ceil(expected + 1), kNone) {}
 
 std::uint32_t VertexWelder::insert(const Vec3& position) {
+  // Most positions repeat a point exactly, as the corners of a mesh's triangles do. No other point is nearer, and
+  // points lie further apart than the tolerance, so the point's own cell settles it.
+  const Cell cell = cell_of(position);
+  for (std::uint32_t i = buckets_[bucket_of(cell)]; i != kNone; i = filed_before_[i]) {
+    if (positions_[i] == position) return i;
+  }
   if (const std::optional<std::uint32_t> near = nearest_point(position)) {
     if (positions_[*near] == position) return *near;
     return displaced_.try_emplace({position.x, position.y, position.z}, *near).first->second;
   }
   const auto index = static_cast<std::uint32_t>(positions_.size());
   positions_.push_back(position);
-  filed_before_.push_back(std::exchange(buckets_[bucket_of(cell_of(position))], index));
+  filed_before_.push_back(std::exchange(buckets_[bucket_of(cell)], index));
   return index;
 }
 
