@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -21,6 +22,8 @@ constexpr std::size_t kParallelRun = 16'384;
 constexpr float kDenseHaze = 1e30f;
 constexpr float kClearestTransmittance = 1e-30f;
 constexpr int kMaxTextureMoves = 4096;
+/// How many scene triangles ahead of the one being written the memory of its shading record is asked for.
+constexpr std::size_t kShadingPrefetch = 16;
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
@@ -89,33 +92,69 @@ float light_probability(const TraceScene& scene, std::uint32_t triangle, std::ui
   return found == scene.light_pmf.end() ? 0.0f : found->second;
 }
 
-void write_shading(const TraceScene& scene, GpuScene& out) {
+/// The slot of each scene triangle (`kGpuNone` for none), the last when several slots name it.
+struct SlotLookup {
+  std::vector<std::uint32_t> slot_of;
+  bool shared_triangles = false;  ///< Some scene triangle is named by more than one slot.
+};
+
+SlotLookup look_up_slots(const TraceScene& scene) {
+  const TraceBvh& tree = scene.bvh;
+  SlotLookup lookup{std::vector<std::uint32_t>(scene.triangles.size(), kGpuNone)};
+  for (std::size_t k = 0; k < tree.source_index.size() && k < tree.prepared.size(); ++k) {
+    if (const std::uint32_t t = tree.source_index[k]; t < lookup.slot_of.size()) {
+      lookup.shared_triangles |= lookup.slot_of[t] != kGpuNone;
+      lookup.slot_of[t] = count32(k);
+    }
+  }
+  return lookup;
+}
+
+/// One slot's shading record: its scene triangle's normals, materials, flags and texture coordinates, and its area.
+void write_record(std::uint32_t* w, const TriangleShading& s, const TraceTriangle& c) {
+  static_assert(sizeof(Vec3f) == 12 && sizeof(s.uv_front) == 24 && sizeof(s.uv_back) == 24);
+  std::memcpy(w, &s.normals[0], 12), w[3] = s.material_front;
+  std::memcpy(w + 4, &s.normals[1], 12), w[7] = s.material_back;
+  std::memcpy(w + 8, &s.normals[2], 12), w[11] = s.flags;
+  std::memcpy(w + 12, s.uv_front.data(), 24);
+  std::memcpy(w + 18, s.uv_back.data(), 24);
+  w[24] = w[25] = 0;
+  w[26] = bits(0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
+  w[27] = 0;
+}
+
+/// The shading records in slot order. The slots follow the hierarchy, not the scene, so one of the two is walked out
+/// of order: the scene's triangles are read in their own order and each record goes to its slot, whose memory was
+/// just backed with large pages and whose lines are asked for ahead.
+void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& out) {
+  const std::vector<std::uint32_t>& slot_of = lookup.slot_of;
   const TraceBvh& tree = scene.bvh;
   const std::size_t slots = tree.prepared.size();
   sized_fresh(out.shade, 28 * slots);
   std::uint32_t* words = out.shade.data();
+  const std::size_t shaded = std::min(scene.triangles.size(), scene.shading.size());
+  // Slots that no scene triangle fills are zero; a triangle named by several slots fills the others here too.
   parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
-      std::uint32_t* w = words + 28 * k;
       const std::uint32_t t = k < tree.source_index.size() ? tree.source_index[k] : kGpuNone;
-      if (t >= scene.triangles.size() || t >= scene.shading.size()) {
-        std::fill(w, w + 28, 0u);
-        continue;
+      if (t >= shaded) {
+        std::fill_n(words + 28 * k, 28, 0u);
+      } else if (lookup.shared_triangles && slot_of[t] != k) {
+        write_record(words + 28 * k, scene.shading[t], scene.triangles[t]);
       }
-      const TriangleShading& s = scene.shading[t];
-      const auto put3 = [&](std::uint32_t* at, Vec3f v) { at[0] = bits(v.x), at[1] = bits(v.y), at[2] = bits(v.z); };
-      const auto put_uv = [&](std::uint32_t* at, Vec2f uv) { at[0] = bits(uv.x), at[1] = bits(uv.y); };
-      put3(w, s.normals[0]), w[3] = s.material_front;
-      put3(w + 4, s.normals[1]), w[7] = s.material_back;
-      put3(w + 8, s.normals[2]), w[11] = s.flags;
-      put_uv(w + 12, s.uv_front[0]), put_uv(w + 14, s.uv_front[1]);
-      put_uv(w + 16, s.uv_front[2]), put_uv(w + 18, s.uv_back[0]);
-      put_uv(w + 20, s.uv_back[1]), put_uv(w + 22, s.uv_back[2]);
-      // The slot's edges are the differences of the scene triangle's corners, and at hand.
-      const PreparedTriangle& c = tree.prepared[k];
-      w[24] = w[25] = 0;
-      w[26] = bits(0.5f * length(cross(c.e1, c.e2)));
-      w[27] = 0;
+    }
+  });
+  parallel_runs(shaded, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t t = begin; t < end; ++t) {
+      if (t + kShadingPrefetch < end) {
+        // A record spans up to three cache lines.
+        if (const std::uint32_t ahead = slot_of[t + kShadingPrefetch]; ahead != kGpuNone) {
+          for (const std::size_t word : {0, 14, 27}) __builtin_prefetch(words + 28 * std::size_t{ahead} + word, 1);
+        }
+      }
+      if (const std::uint32_t k = slot_of[t]; k != kGpuNone) {
+        write_record(words + 28 * std::size_t{k}, scene.shading[t], scene.triangles[t]);
+      }
     }
   });
 }
@@ -381,14 +420,12 @@ Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene) {
     out.node_count = count32(tree.nodes.size());
     out.triangle_count = count32(tree.prepared.size());
     out.triangle_base = 2 * out.node_count;
-    write_bvh(tree, out);
-
-    std::vector<std::uint32_t> slot_of(scene.triangles.size(), kGpuNone);
-    for (std::size_t k = 0; k < tree.source_index.size() && k < tree.prepared.size(); ++k) {
-      if (tree.source_index[k] < slot_of.size()) slot_of[tree.source_index[k]] = count32(k);
-    }
+    // The lookup waits on scattered memory, the hierarchy's copy on the memory's bandwidth: they overlap well.
+    SlotLookup lookup;
+    parallel_join([&] { write_bvh(tree, out); }, [&] { lookup = look_up_slots(scene); });
+    const std::vector<std::uint32_t>& slot_of = lookup.slot_of;
     out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
-    write_shading(scene, out);
+    write_shading(scene, lookup, out);
     write_light_probabilities(scene, slot_of, out);
     const TextureIndex textures = index_textures(scene.materials);
     write_materials(scene, textures, out);

@@ -137,6 +137,25 @@ TEST(GpuScene, ShadingRecordsFollowTheSlots) {
   EXPECT_EQ(as_float(g.shade[4 * (g.light_base + 9) + 3]), 1.0f);
 }
 
+TEST(GpuScene, SlotsSharingATriangleCopyItsRecordAndSlotsWithoutOneAreZero) {
+  TraceScene scene = *spheres();
+  std::vector<std::uint32_t>& source = scene.bvh.source_index;
+  ASSERT_GT(source.size(), 3u);
+  source[1] = source[0];
+  source[2] = static_cast<std::uint32_t>(scene.triangles.size());
+  source.pop_back();
+  const GpuScene g = export_gpu_scene(scene).value();
+  const auto record = [&](std::size_t slot) {
+    return std::vector<std::uint32_t>(g.shade.begin() + 28 * slot, g.shade.begin() + 28 * slot + 28);
+  };
+  EXPECT_EQ(record(0), record(1));
+  const TraceTriangle& c = scene.triangles[source[0]];
+  EXPECT_EQ(as_float(record(0)[26]), 0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
+  EXPECT_THAT(record(2), testing::Each(0u));
+  EXPECT_THAT(record(g.triangle_count - 1), testing::Each(0u));
+  EXPECT_EQ(record(3)[3], scene.shading[source[3]].material_front);
+}
+
 TEST(GpuScene, LastLightIsRaisedToOneButNeverLowered) {
   for (const auto& [pmf, last] : {std::pair{0.249975f, 1.0f}, std::pair{0.3f, 1.2f}}) {
     TraceScene scene = *spheres();
