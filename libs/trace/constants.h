@@ -80,7 +80,4 @@ inline constexpr float kAlbedoSigma2 = 0.0225f;
 inline constexpr float kLuminanceSigmas = 4;
 inline constexpr float kLuminanceSlack = 1e-4f;
 
-// The camera.
-inline constexpr float kMaxExposureEv = 20;
-
 }  // namespace qm::trace

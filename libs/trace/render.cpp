@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/parallel.h"
+#include "render/camera/lens.h"
 #include "render/camera/view.h"
 #include "trace/bsdf.h"
 #include "trace/constants.h"
@@ -84,6 +85,16 @@ GpuCamera fit_trace_camera(const Camera& camera, std::uint32_t width, std::uint3
   if (!std::isfinite(focus) || !(focus > 0)) focus = 1;
   g.focus_distance = static_cast<float>(focus);
   return g;
+}
+
+TraceLens trace_lens(const Camera& camera, const Lens& lens) {
+  const std::optional<ThinLens> thin = thin_lens_params(camera, lens);
+  if (!thin) return {};
+  const double radius = std::isfinite(thin->aperture_radius)
+                            ? std::clamp(thin->aperture_radius, 0.0, static_cast<double>(trace::kMaxAperture))
+                            : 0;
+  const auto focus = static_cast<float>(thin->focus_distance);
+  return {static_cast<float>(radius), std::isfinite(focus) && focus > 0 ? std::optional(focus) : std::nullopt};
 }
 
 GpuCamera gpu_camera_for_size(const Camera& camera, std::uint32_t width, std::uint32_t height, Vec3f bounds_min,

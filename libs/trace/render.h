@@ -10,6 +10,7 @@
 #include "color/linear_rgb.h"
 #include "geom/vec3f.h"
 #include "model/view/camera.h"
+#include "model/view/rendering.h"
 #include "trace/denoise.h"
 #include "trace/integrator.h"
 #include "trace/scene.h"
@@ -33,6 +34,16 @@ struct GpuCamera {
   /// The ray through an image position, from a place on the lens given by (u, v) in [0, 1)².
   Ray ray_lens(float x, float y, float u, float v) const;
 };
+
+/// What the lens of a camera asks of a render: a radius in inches within 0..`kMaxAperture` (0 for one that is not
+/// finite), and a focus distance only with depth of field and when it is finite and above 0.
+struct TraceLens {
+  float radius = 0;
+  std::optional<float> focus;
+  bool operator==(const TraceLens&) const = default;
+};
+
+TraceLens trace_lens(const Camera& camera, const Lens& lens);
 
 /// The camera fitted to the image and the scene's box; aperture and focus distance already sanitised.
 GpuCamera fit_trace_camera(const Camera& camera, std::uint32_t width, std::uint32_t height, Vec3f bounds_min,

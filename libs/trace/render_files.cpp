@@ -32,9 +32,7 @@ Result<FloatImage> linear_image(std::uint32_t width, std::uint32_t height, const
 
 Result<RgbaImage> tonemap_to_rgba8(std::uint32_t width, std::uint32_t height, const std::vector<float>& pixels,
                                    ToneMap curve, float exposure_ev) {
-  const float scale = std::isfinite(exposure_ev)
-                          ? std::exp2(std::clamp(exposure_ev, -trace::kMaxExposureEv, trace::kMaxExposureEv))
-                          : 1.0f;
+  const float scale = exposure_factor(exposure_ev);
   if (auto checked = check_image_size(width, height); !checked) return fail(checked.error().message());
   const std::size_t count = std::size_t{width} * height;
   if (pixels.size() != 3 * count) return fail(PixelsError{PixelsError::Kind::InvalidSize, width, height, {}}.message());

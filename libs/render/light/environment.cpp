@@ -105,7 +105,7 @@ RealisticEnvironment build_realistic_environment(const Model& model, std::shared
           .sun_direction = key.sun_direction,
           .ground_shown = rendering.style.background.ground && !std::holds_alternative<HdriSky>(key.sky),
           .ground_albedo = ground_plane_albedo(rendering.style.background),
-          .exposure = std::exp2(std::clamp(environment.exposure_ev, -20.0f, 20.0f)),
+          .exposure = exposure_factor(environment.exposure_ev),
           .physical_sky = physical,
           .show_background = environment.show_background,
           .tone_map = environment.tone_map};

@@ -1,5 +1,8 @@
 #include "render/light/tone_map.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "geom/easing.h"
 
 namespace qm {
@@ -7,6 +10,7 @@ namespace {
 
 /// Far beyond where every curve has reached white, and small enough to be squared.
 constexpr float kBlindingLight = 1e18f;
+constexpr float kMaxExposureStops = 20;
 
 /// Narkowicz's fit of the ACES filmic curve.
 float aces(float c) { return c * (2.51f * c + 0.03f) / (c * (2.43f * c + 0.59f) + 0.14f); }
@@ -32,6 +36,10 @@ LinearRgb tone_map_pixel(LinearRgb light, ToneMap curve) {
     case ToneMap::Linear: break;
   }
   return light.clamped(0, 1);
+}
+
+float exposure_factor(float stops) {
+  return std::isfinite(stops) ? std::exp2(std::clamp(stops, -kMaxExposureStops, kMaxExposureStops)) : 1.0f;
 }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "base/parallel.h"
+#include "render/camera/lens.h"
 #include "trace/bsdf.h"
 #include "trace/constants.h"
 #include "trace/render.h"
@@ -248,6 +249,15 @@ TEST(Camera, ParallelViewsHaveNoDepthOfFieldAndFocusFallsBackToTheTarget) {
   EXPECT_EQ(fit_trace_camera(parallel, 10, 10, {}, {}, 5, 100.0f).aperture, 0);
   const GpuCamera camera = gpu_camera_for_size(floor_camera(), 10, 10, {}, {}, 5, -3.0f);
   EXPECT_NEAR(camera.focus_distance, std::sqrt(60.0 * 60 + 40 * 40), 1e-3);
+}
+
+TEST(Camera, TheLensAsksForDepthOfFieldOnlyWithAnFStop) {
+  EXPECT_EQ(trace_lens(floor_camera(), {}), TraceLens{});
+  const TraceLens lens = trace_lens(floor_camera(), {.f_stop = 2, .focus_distance = 120});
+  EXPECT_NEAR(lens.radius, focal_length_mm(floor_camera().fov_deg) / 4 / 25.4, 1e-5);
+  EXPECT_EQ(lens.focus, 120.0f);
+  // Without a distance of its own the lens focuses on the target.
+  EXPECT_NEAR(*trace_lens(floor_camera(), {.f_stop = 2}).focus, std::sqrt(60.0 * 60 + 40 * 40), 1e-3);
 }
 
 }  // namespace

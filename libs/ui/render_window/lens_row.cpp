@@ -72,16 +72,16 @@ void focus_controls(kit::Ui& row, const GuiApp& app, RenderWindow& window) {
 }  // namespace
 
 double shown_focus(const Camera& camera, const Lens& lens, std::optional<double> dragged) {
+  // A distance that no lens can hold counts as none, as it does for the render.
+  const auto held = [](std::optional<double> d) { return d && std::isfinite(*d) && *d > 0 ? d : std::nullopt; };
   double focus = 0;
-  if (dragged) {
-    focus = *dragged;
-  } else if (lens.focus_distance) {
-    focus = *lens.focus_distance;
+  if (const std::optional<double> chosen = held(dragged).or_else([&] { return held(lens.focus_distance); })) {
+    focus = *chosen;
   } else {
     const Camera usable = camera_is_valid(camera) ? camera : Camera{};
     focus = distance(usable.eye, usable.target);
+    if (!std::isfinite(focus) || focus < kShortestFocus) focus = kFocusWithoutDistance;
   }
-  if (!std::isfinite(focus) || focus < kShortestFocus) focus = kFocusWithoutDistance;
   return std::clamp(focus, kMinFocus, kMaxFocus);
 }
 

@@ -12,7 +12,7 @@
 #include "base/log.h"
 #include "base/overloaded.h"
 #include "model/view/sanitize.h"
-#include "render/camera/lens.h"
+#include "render/light/tone_map.h"
 #include "trace/render.h"
 #include "trace/render_files.h"
 #include "trace/trace_error.h"
@@ -25,8 +25,6 @@ namespace qm::ui {
 namespace {
 
 constexpr float kSampleClamp = 4;
-constexpr double kMaxLensRadius = 1e6;
-constexpr double kMaxExposureStops = 20;
 constexpr double kPreviewEveryMs = 250;
 constexpr double kLiveSpacingMs = 200;
 constexpr double kLiveRecheckSeconds = 0.05;
@@ -39,26 +37,6 @@ std::uint32_t viewport_side(double points, double scale) {
   if (!(pixels >= 1)) return 1;
   return pixels >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                              : static_cast<std::uint32_t>(pixels);
-}
-
-float exposure_factor(float stops) {
-  if (!std::isfinite(stops)) return 1;
-  return static_cast<float>(std::exp2(std::clamp(static_cast<double>(stops), -kMaxExposureStops, kMaxExposureStops)));
-}
-
-/// What the lens of the model's camera asks of a job.
-struct JobLens {
-  float radius = 0;
-  std::optional<float> focus;  ///< Only with depth of field.
-};
-
-JobLens job_lens(const Camera& camera, const Lens& lens) {
-  const std::optional<ThinLens> thin = thin_lens_params(camera, lens);
-  if (!thin) return {};
-  const double radius =
-      std::isfinite(thin->aperture_radius) ? std::clamp(thin->aperture_radius, 0.0, kMaxLensRadius) : 0;
-  const auto focus = static_cast<float>(thin->focus_distance);
-  return {static_cast<float>(radius), focus > 0 && std::isfinite(focus) ? std::optional(focus) : std::nullopt};
 }
 
 void start_gpu_render(GpuRenderJob& gpu, RenderProgress& progress, const BuiltTraceScene& built) {
@@ -193,7 +171,7 @@ Result<Json> spawn_render_job(GuiApp& app) {
   Model model = app.session.model;
   model.rendering.environment = sanitize_environment(model.rendering.environment);
   const Environment& environment = model.rendering.environment;
-  const JobLens lens = job_lens(model.camera, environment.lens);
+  const TraceLens lens = trace_lens(model.camera, environment.lens);
   const ToneMap tone_map = environment.tone_map;
   const float exposure_ev = environment.exposure_ev;
 

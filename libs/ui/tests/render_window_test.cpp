@@ -127,7 +127,9 @@ TEST(RenderWindowLens, TheFocusShownAndTheCaption) {
   EXPECT_EQ(shown_focus(camera, {.f_stop = 4}, std::nullopt), 250);
   EXPECT_EQ(shown_focus(camera, {.f_stop = 4, .focus_distance = 2}, std::nullopt), 4);
   EXPECT_EQ(shown_focus(camera, {.f_stop = 4, .focus_distance = 300}, 90'000.0), 40'000);
-  EXPECT_EQ(shown_focus(camera, {.focus_distance = std::nan("")}, std::nullopt), 100);
+  // However short a stored distance, it is clamped; one that no lens can hold gives way to the camera's.
+  EXPECT_EQ(shown_focus(camera, {.f_stop = 4, .focus_distance = 1e-13}, std::nullopt), 4);
+  EXPECT_EQ(shown_focus(camera, {.focus_distance = std::nan("")}, std::nullopt), 250);
   EXPECT_NEAR(shown_focus(Camera{.eye = {1, 2, 3}, .target = {1, 2, 3}, .fov_deg = -5}, {}, std::nullopt), 801.56, 0.01)
       << "the default camera's distance";
 

@@ -10,8 +10,8 @@
 #include "base/log.h"
 #include "json/json.h"
 #include "model/view/sanitize.h"
-#include "render/camera/lens.h"
 #include "render/light/environment.h"
+#include "render/light/tone_map.h"
 #include "trace/render.h"
 #include "trace/render_files.h"
 #include "ui/translations/tr.h"
@@ -50,17 +50,7 @@ std::uint64_t sky_word(const SkyKey& key) {
   return preview_view_key(words);
 }
 
-/// The lens of the model's camera: its radius in inches, and its focus distance when depth of field is on.
-struct PreviewLens {
-  float radius = 0;
-  std::optional<float> focus;
-};
-
-PreviewLens preview_lens(const Model& model) {
-  const auto lens = thin_lens_params(model.camera, model.rendering.environment.lens);
-  if (!lens) return {};
-  return {static_cast<float>(lens->aperture_radius), static_cast<float>(lens->focus_distance)};
-}
+TraceLens preview_lens(const Model& model) { return trace_lens(model.camera, model.rendering.environment.lens); }
 
 std::uint32_t target_samples(const TracePreviewOptions& options) {
   return std::clamp(options.samples, 1u, kPreviewMaxSamples);
@@ -223,12 +213,11 @@ std::optional<GpuPreviewRequest> TracePreview::gpu_request(const Model& model, s
                                                            std::uint32_t height, double now_ms) {
   if (!scene_) return std::nullopt;
   const PreviewSize size = preview_size(width, height, kGpuPreviewPixels);
-  const PreviewLens lens = preview_lens(model);
+  const TraceLens lens = preview_lens(model);
   std::vector<std::uint64_t> words = preview_key_start(model.camera);
   words.insert(words.end(), {scene_->key, size.width, size.height, options_.bounces, word(lens.radius),
                              lens.focus ? word(*lens.focus) : kNoFocus});
   const Environment environment = sanitize_environment(model.rendering.environment);
-  const float exposure = std::exp2(std::clamp(environment.exposure_ev, -20.0f, 20.0f));
   const GpuScene& gpu = *scene_->gpu;
   return GpuPreviewRequest{.scene_id = scene_->key,
                            .width = size.width,
@@ -238,7 +227,7 @@ std::optional<GpuPreviewRequest> TracePreview::gpu_request(const Model& model, s
                            .scene = scene_->gpu,
                            .status = status_,
                            .target_samples = target_samples(options_),
-                           .exposure = std::isfinite(exposure) ? exposure : 1.0f,
+                           .exposure = exposure_factor(environment.exposure_ev),
                            .tone_map = environment.tone_map,
                            .settings = {.max_bounces = options_.bounces, .clamp = kPreviewClamp, .seed = 0},
                            .camera = gpu_camera_for_size(model.camera, size.width, size.height, gpu.bounds_min,
@@ -251,7 +240,7 @@ const kit::Texture* TracePreview::cpu_picture(const Model& model, std::uint32_t 
   join_ended_jobs();
   if (!scene_) return nullptr;
   const PreviewSize size = preview_size(width, height, kCpuPreviewPixels);
-  const PreviewLens lens = preview_lens(model);
+  const TraceLens lens = preview_lens(model);
   const Environment environment = sanitize_environment(model.rendering.environment);
   std::vector<std::uint64_t> words = preview_key_start(model.camera);
   words.insert(words.end(),
