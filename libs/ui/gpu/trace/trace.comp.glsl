@@ -569,6 +569,20 @@ bool refract_dir(vec3 w, vec3 n, float eta, out vec3 r) {
   return true;
 }
 
+// The microfacet reflection from wo into wi, both above the surface: x is D G2 / (4 cos o cos i), y the density of
+// drawing wi through a visible normal, z the cosine between wo and the half vector; all 0 where there is no half
+// vector or wo faces away from it.
+vec3 reflection_lobe(vec3 wo, vec3 wi, float alpha) {
+  vec3 sum = wo + wi;
+  float l = length(sum);
+  if (!finite(l) || !(l > 1e-30)) return vec3(0.0);
+  vec3 h = sum * (1.0 / l);
+  float k = dot(wo, h);
+  if (!(k > 0.0)) return vec3(0.0);
+  float d = ggx_d(h, alpha);
+  return vec3(d * ggx_g2(wo, wi, alpha) / (4.0 * wo.z * wi.z), d_visible(wo, h, alpha) / (4.0 * k), k);
+}
+
 // The value of the rough lobes for o → i, with the density of drawing i in the w component.
 vec4 bsdf_eval(Bsdf b, vec3 wo, vec3 wi) {
   if (wo.z <= 0.0 || wi.z == 0.0) return vec4(0.0);
@@ -585,32 +599,20 @@ vec4 bsdf_eval(Bsdf b, vec3 wo, vec3 wi) {
       pdf += b.ms * wi.z / PI;
     }
     if (!b.delta && b.spec > 0.0) {
-      vec3 sum = wo + wi;
-      float l = length(sum);
-      if (finite(l) && l > 1e-30) {
-        vec3 h = sum * (1.0 / l);
-        float k = dot(wo, h);
-        if (k > 0.0) {
-          float d = ggx_d(h, b.alpha);
-          f += f_spec(b, k) * (d * ggx_g2(wo, wi, b.alpha) / (4.0 * wo.z * wi.z));
-          pdf += b.spec * d_visible(wo, h, b.alpha) / (4.0 * k);
-        }
+      vec3 lobe = reflection_lobe(wo, wi, b.alpha);
+      if (lobe.z > 0.0) {
+        f += f_spec(b, lobe.z) * lobe.x;
+        pdf += b.spec * lobe.y;
       }
     }
   } else if (!b.delta && b.trans > 0.0) {
     vec3 tint = b.base * ((1.0 - m) * b.transmission);
     if (b.thin) {
-      vec3 wm = vec3(wi.x, wi.y, -wi.z);
-      vec3 sum = wo + wm;
-      float l = length(sum);
-      if (finite(l) && l > 1e-30) {
-        vec3 h = sum * (1.0 / l);
-        float k = dot(wo, h);
-        if (k > 0.0) {
-          float d = ggx_d(h, b.alpha);
-          f += tint * ((1.0 - f_diel(b, k)) * d * ggx_g2(wo, wm, b.alpha) / (4.0 * wo.z * wm.z));
-          pdf += b.trans * d_visible(wo, h, b.alpha) / (4.0 * k);
-        }
+      // Thin glass lets through what it would reflect, mirrored through its sheet.
+      vec3 lobe = reflection_lobe(wo, vec3(wi.x, wi.y, -wi.z), b.alpha);
+      if (lobe.z > 0.0) {
+        f += tint * ((1.0 - f_diel(b, lobe.z)) * lobe.x);
+        pdf += b.trans * lobe.y;
       }
     } else {
       vec3 h = unit_or(wo + wi * b.eta, vec3(0.0, 0.0, 1.0));
