@@ -66,9 +66,13 @@ TEST(Commands, EveryEntryOfTheMenusAndTheRibbonCanBeChosen) {
         window.call("menu.invoke", {{"path", opens_file ? "File > Recent Files > 1 garden.qmo" : command}});
     EXPECT_THAT(answer["error"].dump(), Not(AnyOf(HasSubstr("unknown command"), HasSubstr("internal error"))));
     if (!answer["modal"].is_null()) {
-      // A notice is closed only by its button.
-      window.press_keys(answer["modal"]["kind"] == "notice" ? std::vector<std::string>{"Tab", "Return"}
-                                                            : std::vector<std::string>{"Escape"});
+      // Escape answers a question; a notice stays open and is closed by Enter on its OK.
+      window.press_keys({"Escape"});
+      if (answer["modal"]["kind"] == "notice") {
+        window.inspect();  // a frame for the key to arrive in
+        EXPECT_EQ(window.inspect("/modal"), answer["modal"]);
+        window.press_keys({"Return"});
+      }
       window.await("/modal", nullptr);
     }
     if (window.inspect("/file") != Json{{"path", garden}, {"name", "garden.qmo"}, {"dirty", false}}) {

@@ -106,8 +106,10 @@ Answer draw(kit::Context& context, const RecoverDialog& dialog) {
 Answer draw(kit::Context& context, const NoticeDialog& dialog) {
   return show(context, "hxd_notice", dialog.title, kWidth, [&](kit::Ui& ui) {
     kit::label(ui, dialog.text);
-    // A notice has one answer, which Enter gives as well as Escape.
-    if (Answer answer = offer_or_escape(ui, {{"dialog.ok"}})) return answer;
+    // Enter presses OK, the only button; Escape is taken so that nothing behind the notice reacts, and the notice
+    // stays.
+    if (Answer answer = offer(ui, {{"dialog.ok"}})) return answer;
+    ui.input().consume_key(kit::Key::Escape);
     return ui.input().consume_key(kit::Key::Enter) ? Answer([](GuiApp&) {}) : Answer();
   });
 }

@@ -52,13 +52,12 @@ TEST(Help, IsBuiltInUntilAnAddressIsSet) {
   EXPECT_EQ(t.run("check_for_update")["url"], nullptr);
   t.click("OK");
   EXPECT_FALSE(t.app.modal);
-  // The notice has one answer, which the keys give too.
-  for (const kit::Key key : {kit::Key::Escape, kit::Key::Enter}) {
-    t.run("check_for_update");
-    ASSERT_TRUE(t.app.modal);
-    t.key(key);
-    EXPECT_FALSE(t.app.modal);
-  }
+  // Enter presses the notice's only button; Escape leaves it open.
+  t.run("check_for_update");
+  t.key(kit::Key::Escape);
+  ASSERT_TRUE(t.app.modal);
+  t.key(kit::Key::Enter);
+  EXPECT_FALSE(t.app.modal);
 
   t.run("preferences_set", {{"helpUrl", " https://example.org/help "}, {"updateUrl", "https://example.org/get"}});
   EXPECT_EQ(t.run("knowledge_center"), (Json{{"url", "https://example.org/help"}}));
