@@ -6,7 +6,6 @@
 #include "ext/host.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/tests/fixtures/test_app.h"
-#include "ui/translations/tr.h"
 
 namespace qm::ui {
 namespace {
@@ -117,18 +116,18 @@ TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
   EXPECT_EQ(t.status(), "Installed Borders 1.0.0");
   EXPECT_EQ(state.selected_extension, "borders");
   EXPECT_TRUE(t.folder.has("extensions/borders/main.rhai"));
-  for (const char* shown : {"Edges of beds.", "Ann", "change the model", "ext.borders.edge, ext.borders.quiet",
+  for (const char* shown : {"Edges of beds.", "Ann", "modify_model", "ext.borders.edge, ext.borders.quiet",
                             "Needs Quillmere", "Licence", "[borders] borders ready"}) {
     EXPECT_TRUE(t.has(shown)) << shown;
   }
   // The log shows the selected extension's entries alone.
   EXPECT_FALSE(t.has("[console] = 42"));
-  set_ui_language(UiLanguage::French);
-  t.settle();
-  for (const char* shown : {"Requiert Quillmere", "Autorisations", "modifier le modèle"}) {
+  // The details keep their English labels and the permission names, while the rest of the manager is translated.
+  t.run("language", {{"language", "fr"}});
+  for (const char* shown : {"Needs Quillmere", "Permissions", "modify_model", "Recharger"}) {
     EXPECT_TRUE(t.has(shown)) << shown;
   }
-  set_ui_language(UiLanguage::English);
+  t.run("language", {{"language", "en"}});
 
   // A second install of the same id replaces the first.
   t.file_answers.push_back(source("2.0.0") + "/extension.toml");

@@ -41,19 +41,19 @@ Json listed_extensions(GuiApp& app) {
   return host ? host->list_extensions() : Json();
 }
 
+/// The labels are English in every language, and the permissions are shown by their names.
 void extension_details_rows(kit::Ui& grid, Rgba8 label_colour, const Json& record) {
-  std::vector<std::string> permissions;
-  for (const std::string& name : texts_of_field(record, "permissions")) permissions.emplace_back(permission_text(name));
+  const std::vector<std::string> permissions = texts_of_field(record, "permissions");
   const std::vector<std::string> commands = texts_of_field(record, "commands");
   const std::pair<std::string_view, std::string> rows[]{
-      {tr("ext.detail_id"), text_of_field(record, "id")},
-      {tr("ext.detail_version"), text_of_field(record, "version")},
-      {tr("ext.detail_author"), text_of_field(record, "author")},
-      {tr("ext.detail_licence"), text_of_field(record, "license")},
-      {tr("ext.detail_needs"), text_of_field(record, "min_app_version")},
-      {tr("ext.detail_permissions"),
-       permissions.empty() ? std::string(tr("ext.no_permissions")) : join(permissions, ", ")},
-      {tr("ext.detail_commands"), commands.empty() ? std::string("—") : join(commands, ", ")},
+      {"Id", text_of_field(record, "id")},
+      {"Version", text_of_field(record, "version")},
+      {"Author", text_of_field(record, "author")},
+      {"Licence", text_of_field(record, "license")},
+      {"Needs Quillmere", text_of_field(record, "min_app_version")},
+      {"Permissions",
+       permissions.empty() ? std::string("none (read the model, draw overlays)") : join(permissions, ", ")},
+      {"Commands", commands.empty() ? std::string("—") : join(commands, ", ")},
   };
   for (const auto& [label, value] : rows) {
     kit::label(grid, kit::Text(label).in(label_colour));
@@ -180,13 +180,6 @@ void carry_out(GuiApp& app, const std::pair<std::string, std::string>& action) {
 }  // namespace
 
 ExtensionUiState& extension_ui(const GuiApp& app) { return app.state<ExtensionUiState>(); }
-
-std::string_view permission_text(std::string_view permission) {
-  if (permission == "modify_model") return tr("ext.permission_modify_model");
-  if (permission == "read_files") return tr("ext.permission_read_files");
-  if (permission == "write_files") return tr("ext.permission_write_files");
-  return permission;
-}
 
 void attach_extensions_at_start(GuiApp& app, const std::string& folder) {
   std::error_code error;

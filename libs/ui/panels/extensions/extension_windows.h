@@ -55,7 +55,4 @@ void install_extension_from_ui(GuiApp& app, std::string_view path);
 /// Evaluates console input against the open model, and adds it, its output and its result to the scroll-back.
 void run_console_input(GuiApp& app, std::string_view input);
 
-/// A permission in the user's words.
-std::string_view permission_text(std::string_view permission);
-
 }  // namespace qm::ui
