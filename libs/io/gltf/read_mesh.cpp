@@ -67,12 +67,12 @@ class WeldedMesh {
     return all;
   }
 
-  FaceAttrs attrs_of(const PlanarRegion& region, const Materials& materials) const {
+  FaceAttrs attrs_of(std::span<const std::uint32_t> triangles, const Materials& materials) const {
     FaceAttrs attrs;
-    attrs.front_material = material_of(region.triangles.front());
+    attrs.front_material = material_of(triangles.front());
     const auto repeat =
         attrs.front_material ? texture_repeat(materials.materials.at(*attrs.front_material)) : std::nullopt;
-    if (const auto map = repeat ? texture_map(region, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
+    if (const auto map = repeat ? texture_map(triangles, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
     return attrs;
   }
 
@@ -117,10 +117,10 @@ class WeldedMesh {
            dot(flat_normal(a), flat_normal(b)) < kCoplanarCosine;
   }
 
-  std::optional<UvMap> texture_map(const PlanarRegion& region, Vec2 repeat) const {
+  std::optional<UvMap> texture_map(std::span<const std::uint32_t> triangles, Vec2 repeat) const {
     std::vector<Vec3> points;
     std::vector<Vec2> coordinates;
-    for (const std::uint32_t triangle : region.triangles) {
+    for (const std::uint32_t triangle : triangles) {
       const std::array<Vec3, 3> corners = corner_points(source_of(triangle));
       for (std::uint32_t corner = 0; corner < 3; ++corner) {
         const std::optional<Vec2> at = coordinates_at(triangle, corner);
@@ -130,7 +130,7 @@ class WeldedMesh {
         coordinates.push_back({at->x * repeat.x, (1 - at->y) * repeat.y});
       }
     }
-    return uv_map_from_coords(points, coordinates, flat_normal(region.triangles.front()));
+    return uv_map_from_coords(points, coordinates, flat_normal(triangles.front()));
   }
 
   Mat4 to_model_ = kGltfFrame.to_model();
@@ -153,8 +153,8 @@ IoResult<> import_gltf_mesh(GltfDocument& document, std::uint64_t index, Entitie
   }
 
   const WeldedMesh mesh(primitives, document.counters);
-  const auto attrs_of = [&](const PlanarRegion& region) {
-    return mesh.attrs_of(region, document.result.model.materials);
+  const auto attrs_of = [&](std::span<const std::uint32_t> triangles) {
+    return mesh.attrs_of(triangles, document.result.model.materials);
   };
   return in_file(kGltfImport,
                  add_soup_faces(entities, mesh.soup(), mesh.regions(), attrs_of, mesh.soft_edges(), document.counters));

@@ -57,14 +57,14 @@ class TriangleFaces {
     return all;
   }
 
-  FaceAttrs attrs_of(const PlanarRegion& region) const {
-    const ImportTriangle& first = source(region.triangles.front());
+  FaceAttrs attrs_of(std::span<const std::uint32_t> triangles) const {
+    const ImportTriangle& first = source(triangles.front());
     FaceAttrs attrs;
     attrs.front_material = first.material;
     attrs.tag = first.tag;
     const Material* material = first.material ? material_by_id(materials_, *first.material) : nullptr;
     const std::optional<Vec2> repeat = material ? texture_repeat(*material) : std::nullopt;
-    if (const auto map = repeat ? texture_map(region, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
+    if (const auto map = repeat ? texture_map(triangles, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
     return attrs;
   }
 
@@ -78,10 +78,10 @@ class TriangleFaces {
     return (*uv)[corner];
   }
 
-  std::optional<UvMap> texture_map(const PlanarRegion& region, Vec2 repeat) const {
+  std::optional<UvMap> texture_map(std::span<const std::uint32_t> triangles, Vec2 repeat) const {
     std::vector<Vec3> points;
     std::vector<Vec2> coordinates;
-    for (const std::uint32_t triangle : region.triangles) {
+    for (const std::uint32_t triangle : triangles) {
       const ImportTriangle& from = source(triangle);
       if (!from.uv) continue;
       for (std::uint32_t corner = 0; corner < 3; ++corner) {
@@ -92,7 +92,7 @@ class TriangleFaces {
       }
     }
     if (points.size() < 3) return std::nullopt;
-    const auto normal = triangle_normal(soup_.positions, soup_.triangles[region.triangles.front()]);
+    const auto normal = triangle_normal(soup_.positions, soup_.triangles[triangles.front()]);
     if (!normal) return std::nullopt;
     return uv_map_from_coords(points, coordinates, *normal);
   }
@@ -111,10 +111,10 @@ IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& 
   const TriangleFaces faces(triangles, materials, counters);
   if (faces.soup().triangles.empty()) return 0;
   const std::size_t before = entities.faces.size();
-  QM_TRY(in_file(
-      "import", add_soup_faces(
-                    entities, faces.soup(), faces.regions(merge_coplanar),
-                    [&](const PlanarRegion& region) { return faces.attrs_of(region); }, faces.soft_edges(), counters)));
+  QM_TRY(in_file("import", add_soup_faces(
+                               entities, faces.soup(), faces.regions(merge_coplanar),
+                               [&](std::span<const std::uint32_t> triangles) { return faces.attrs_of(triangles); },
+                               faces.soft_edges(), counters)));
   return entities.faces.size() - before;
 }
 

@@ -99,83 +99,152 @@ class Corners {
   std::vector<bool> is_corner_;
 };
 
-/// The triangles of each region, in one list.
-class RegionTriangles {
+/// Lists of indices, one after the other in one list.
+class FlatLists {
  public:
-  explicit RegionTriangles(std::span<const PlanarRegion> regions) {
-    std::size_t count = 0;
-    for (const PlanarRegion& region : regions) count += region.triangles.size();
-    triangles_.reserve(count);
-    ends_.reserve(regions.size());
-    for (const PlanarRegion& region : regions) {
-      triangles_.insert(triangles_.end(), region.triangles.begin(), region.triangles.end());
-      ends_.push_back(static_cast<std::uint32_t>(triangles_.size()));
-    }
+  void reserve(std::size_t lists, std::size_t values) {
+    ends_.reserve(lists);
+    values_.reserve(values);
   }
 
-  std::span<const std::uint32_t> operator[](std::size_t region) const {
-    const std::size_t begin = region == 0 ? 0 : ends_[region - 1];
-    return std::span(triangles_).subspan(begin, ends_[region] - begin);
+  void append(std::span<const std::uint32_t> list) {
+    values_.insert(values_.end(), list.begin(), list.end());
+    ends_.push_back(static_cast<std::uint32_t>(values_.size()));
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  const Indices& values() const { return values_; }
+
+  std::span<const std::uint32_t> operator[](std::size_t list) const {
+    const std::size_t begin = list == 0 ? 0 : ends_[list - 1];
+    return std::span(values_).subspan(begin, ends_[list] - begin);
   }
 
  private:
-  Indices triangles_;
+  Indices values_;
   Indices ends_;
 };
+
+/// The faces of the regions, without the vertices that are no corners, and the triangles of each region: what is
+/// left of the regions once they have been measured.
+class RegionFaces {
+ public:
+  RegionFaces(std::span<const PlanarRegion> regions, const Corners& corners) {
+    std::size_t triangles = 0, corner_count = 0;
+    for (const PlanarRegion& region : regions) {
+      triangles += region.triangles.size();
+      corner_count += region.outer.size();
+    }
+    triangles_.reserve(regions.size(), triangles);
+    outers_.reserve(regions.size(), corner_count);
+    hole_ends_.reserve(regions.size());
+    for (const PlanarRegion& region : regions) {
+      triangles_.append(region.triangles);
+      outers_.append(corners.of(region.outer));
+      for (const Indices& hole : region.holes) holes_.append(corners.of(hole));
+      hole_ends_.push_back(static_cast<std::uint32_t>(holes_.size()));
+    }
+  }
+
+  std::size_t size() const { return outers_.size(); }
+
+  std::span<const std::uint32_t> triangles(std::size_t face) const { return triangles_[face]; }
+
+  /// Fills the loops of `into`, whose lists keep their room.
+  void loops(std::size_t face, IndexedFace& into) const {
+    const std::span<const std::uint32_t> outer = outers_[face];
+    into.outer.assign(outer.begin(), outer.end());
+    const std::size_t first_hole = face == 0 ? 0 : hole_ends_[face - 1];
+    into.holes.resize(hole_ends_[face] - first_hole);
+    for (std::size_t i = 0; i < into.holes.size(); ++i) {
+      const std::span<const std::uint32_t> hole = holes_[first_hole + i];
+      into.holes[i].assign(hole.begin(), hole.end());
+    }
+  }
+
+  /// Marks the positions that the faces name.
+  void mark_used(std::vector<bool>& used) const {
+    for (const std::uint32_t index : outers_.values()) used[index] = true;
+    for (const std::uint32_t index : holes_.values()) used[index] = true;
+  }
+
+ private:
+  FlatLists triangles_;
+  FlatLists outers_;
+  FlatLists holes_;
+  /// For each face, the end of its holes in `holes_`.
+  Indices hole_ends_;
+};
+
+/// A line for each side of the regions that runs along `soft_edges`, which is sorted.
+std::vector<IndexedEdge> soft_lines(std::span<const PlanarRegion> regions, const Corners& corners,
+                                    std::span<const VertexPair> soft_edges) {
+  std::vector<IndexedEdge> lines;
+  if (soft_edges.empty()) return lines;
+  EdgeAttrs soft;
+  soft.soft = soft.smooth = true;
+  const auto is_hard = [&](auto a, auto b) { return !std::ranges::binary_search(soft_edges, vertex_pair(a, b)); };
+  for_each_region_loop(regions, [&](const Indices& loop) {
+    corners.for_each_side(loop, [&](std::span<const std::uint32_t> side) {
+      if (std::ranges::adjacent_find(side, is_hard) == side.end()) lines.push_back({soft, side.front(), side.back()});
+    });
+  });
+  return lines;
+}
 
 /// A face for each region, still without attributes, and a line for each soft side.
 IndexedMesh region_mesh(std::span<const Vec3> positions, std::span<const PlanarRegion> regions, const Corners& corners,
                         std::span<const VertexPair> soft_edges) {
-  IndexedMesh mesh{{positions.begin(), positions.end()}, {}, {}};
+  IndexedMesh mesh{{positions.begin(), positions.end()}, {}, soft_lines(regions, corners, soft_edges)};
   mesh.faces.reserve(regions.size());
   for (const PlanarRegion& region : regions) {
     IndexedFace& face = mesh.faces.emplace_back();
     face.outer = corners.of(region.outer);
     for (const Indices& hole : region.holes) face.holes.push_back(corners.of(hole));
   }
-  if (soft_edges.empty()) return mesh;
-
-  EdgeAttrs soft;
-  soft.soft = soft.smooth = true;
-  const auto is_hard = [&](auto a, auto b) { return !std::ranges::binary_search(soft_edges, vertex_pair(a, b)); };
-  for_each_region_loop(regions, [&](const Indices& loop) {
-    corners.for_each_side(loop, [&](std::span<const std::uint32_t> side) {
-      if (std::ranges::adjacent_find(side, is_hard) == side.end())
-        mesh.edges.push_back({soft, side.front(), side.back()});
-    });
-  });
   return mesh;
 }
 
 }  // namespace
 
 ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::vector<PlanarRegion> regions,
-                             FunctionRef<FaceAttrs(const PlanarRegion&)> attrs_of,
-                             std::span<const VertexPair> soft_edges, ImportCounters& counters) {
+                             RegionAttrs attrs_of, std::span<const VertexPair> soft_edges, ImportCounters& counters) {
   Corners corners(soup.positions);
   corners.drop_straight_vertices(regions);
-  IndexedMesh mesh = region_mesh(soup.positions, regions, corners, soft_edges);
-  for (std::size_t i = 0; i < regions.size(); ++i) mesh.faces[i].attrs = attrs_of(regions[i]);
-  // Only the triangles of each region are asked for again, for a face that the model refuses.
-  RegionTriangles triangles_of(regions);
+  const RegionFaces faces(regions, corners);
+  const std::vector<IndexedEdge> lines = soft_lines(regions, corners, soft_edges);
   std::exchange(regions, {});
-  const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
+
+  std::vector<bool> used(soup.positions.size());
+  faces.mark_used(used);
+  for (const IndexedEdge& line : lines) used[line.a] = used[line.b] = true;
+  // The faces are made a run at a time, into lists that each run uses again.
+  std::vector<IndexedFace> room;
+  const auto runs = [&](std::size_t first, std::size_t count) {
+    room.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      faces.loops(first + i, room[i]);
+      room[i].attrs = attrs_of(faces.triangles(first + i));
+    }
+    return std::span<const IndexedFace>(room);
+  };
+  const std::vector<bool> made = QM_TRY(import_face_runs(entities, soup.positions, faces.size(), runs, lines, used));
 
   std::vector<PlanarRegion> pieces;
-  std::vector<const FaceAttrs*> piece_attrs;
-  for (std::size_t i = 0; i < added.faces.size(); ++i) {
-    if (added.faces[i]) continue;
-    const std::span<const std::uint32_t> triangles = triangles_of[i];
+  std::vector<FaceAttrs> piece_attrs;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (made[i]) continue;
+    const std::span<const std::uint32_t> triangles = faces.triangles(i);
     if (triangles.size() == 1) {
       ++counters.degenerate_faces;
       continue;
     }
     for (const std::uint32_t triangle : triangles) pieces.push_back(triangle_region(soup.triangles, triangle));
-    piece_attrs.resize(pieces.size(), &mesh.faces[i].attrs);
+    piece_attrs.resize(pieces.size(), attrs_of(triangles));
   }
   if (pieces.empty()) return {};
   IndexedMesh retry = region_mesh(soup.positions, pieces, Corners(soup.positions), soft_edges);
-  for (std::size_t i = 0; i < pieces.size(); ++i) retry.faces[i].attrs = *piece_attrs[i];
+  for (std::size_t i = 0; i < pieces.size(); ++i) retry.faces[i].attrs = piece_attrs[i];
   QM_TRY(add_import_mesh(entities, std::move(retry), counters));
   return {};
 }

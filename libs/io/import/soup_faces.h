@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -11,12 +12,14 @@
 
 namespace qm {
 
+/// The attributes of the face of a region, given its triangles.
+using RegionAttrs = FunctionRef<FaceAttrs(std::span<const std::uint32_t> triangles)>;
+
 /// Adds a face for each region of `soup`, without the vertices that only lie along a straight side. All regions of a
 /// mesh must come in one call, so that a vertex where a third region ends is kept. A region that the model refuses
 /// comes in as its triangles. The edges along `soft_edges`, which is sorted, are made soft and smooth. The regions are
 /// let go of before the faces are built.
 ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::vector<PlanarRegion> regions,
-                             FunctionRef<FaceAttrs(const PlanarRegion&)> attrs_of,
-                             std::span<const VertexPair> soft_edges, ImportCounters& counters);
+                             RegionAttrs attrs_of, std::span<const VertexPair> soft_edges, ImportCounters& counters);
 
 }  // namespace qm

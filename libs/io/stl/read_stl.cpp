@@ -157,7 +157,7 @@ IoResult<ImportResult> read_stl(ByteView bytes, const ImportOptions& options) {
   const WeldedSoup soup = QM_TRY(weld_triangles(data, scale, counters));
 
   ImportResult result;
-  const auto unpainted = [](const PlanarRegion&) { return FaceAttrs(); };
+  const auto unpainted = [](std::span<const std::uint32_t>) { return FaceAttrs(); };
   QM_TRY(
       in_file("import", add_soup_faces(result.model.root, soup, regions_of(soup, options), unpainted, {}, counters)));
   return finish_import(std::move(result), counters, options, kFormat, clean_import_name(data.name, kFormat));

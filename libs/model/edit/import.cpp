@@ -108,11 +108,24 @@ struct WeldedFace {
   bool is_valid = false;
 };
 
+/// The parts of a mesh that an import reads. Its faces are handed over a run at a time; `whole` holds all of them
+/// unless the container has no edges, which a face could meet.
+struct MeshParts {
+  std::span<const Vec3> positions;
+  std::size_t face_count = 0;
+  FaceRuns faces;
+  std::span<const IndexedEdge> edges;
+  std::span<const IndexedFace> whole;
+  /// When set, each face is only marked here, made or found or not, and the result lists no faces.
+  std::vector<bool>* made = nullptr;
+};
+
 /// One import. What stays clear of the geometry that was there is stored as it is; the rest is drawn afterwards.
 class MeshImport {
  public:
-  MeshImport(Entities& entities, const IndexedMesh& mesh, const std::vector<bool>& used)
+  MeshImport(Entities& entities, const MeshParts& mesh, const std::vector<bool>& used)
       : entities_(entities), mesh_(mesh), points_(entities, mesh.positions.size()), keys_(mesh.positions.size()) {
+    QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (used[i]) keys_[i] = points_.weld(mesh.positions[i]);
     }
@@ -120,10 +133,14 @@ class MeshImport {
 
   ModelResult<MeshImportResult> run() && {
     // These look at the container while it holds nothing of the mesh.
-    const std::vector<bool> face_meets = which_meet_old_edges(mesh_.faces);
+    const std::vector<bool> face_meets = which_meet_old_edges(mesh_.whole);
     const std::vector<bool> edge_meets = which_meet_old_edges(mesh_.edges);
 
-    result_.faces.resize(mesh_.faces.size());
+    if (mesh_.made) {
+      mesh_.made->assign(mesh_.face_count, false);
+    } else {
+      result_.faces.resize(mesh_.face_count);
+    }
     result_.edges.resize(mesh_.edges.size());
     QM_TRY(place_faces(face_meets));
     for (std::size_t i = 0; i < mesh_.edges.size(); ++i) QM_TRY(place_edge(i, edge_meets[i]));
@@ -204,7 +221,7 @@ class MeshImport {
   }
 
   template <class Item>
-  std::vector<bool> which_meet_old_edges(const std::vector<Item>& items) const {
+  std::vector<bool> which_meet_old_edges(std::span<const Item> items) const {
     std::vector<bool> meets(items.size());
     if (entities_.edges.empty()) return meets;
     for (std::size_t i = 0; i < items.size(); ++i) meets[i] = meets_an_edge(items[i]);
@@ -301,39 +318,49 @@ class MeshImport {
   ModelResult<> place_faces(const std::vector<bool>& meets_old_edges) {
     constexpr std::size_t kBatchFaces = 8192;
     constexpr std::size_t kRunFaces = 256;
-    std::vector<WeldedFace> batch(std::min(kBatchFaces, mesh_.faces.size()));
-    for (std::size_t first = 0; first < mesh_.faces.size(); first += batch.size()) {
-      const std::size_t count = std::min(batch.size(), mesh_.faces.size() - first);
+    std::vector<WeldedFace> batch(std::min(kBatchFaces, mesh_.face_count));
+    for (std::size_t first = 0; first < mesh_.face_count; first += batch.size()) {
+      const std::size_t count = std::min(batch.size(), mesh_.face_count - first);
+      const std::span<const IndexedFace> faces = mesh_.faces(first, count);
+      QM_CHECK(faces.size() == count);
       parallel_runs(count, kRunFaces, [&](std::size_t begin, std::size_t end) {
         std::vector<Vec3> outline;
         for (std::size_t i = begin; i < end; ++i) {
           WeldedFace& welded = batch[i];
-          welded.welded = weld_polygon(mesh_.faces[first + i], welded.polygon, outline);
+          welded.welded = weld_polygon(faces[i], welded.polygon, outline);
           welded.is_valid = welded.welded && welded.polygon.is_valid();
         }
       });
-      for (std::size_t i = 0; i < count; ++i) QM_TRY(place_face(first + i, meets_old_edges[first + i], batch[i]));
+      for (std::size_t i = 0; i < count; ++i) {
+        QM_TRY(place_face(first + i, faces[i].attrs, !meets_old_edges.empty() && meets_old_edges[first + i], batch[i]));
+      }
     }
     return {};
   }
 
-  ModelResult<> place_face(std::size_t index, bool meets_old_edges, const WeldedFace& welded) {
-    const FaceAttrs& attrs = mesh_.faces[index].attrs;
+  ModelResult<> place_face(std::size_t index, const FaceAttrs& attrs, bool meets_old_edges, const WeldedFace& welded) {
     const Polygon& polygon = welded.polygon;
-    FaceOutcome& outcome = result_.faces[index];
     if (!welded.welded) {
-      outcome = fail(welded.welded.error());
+      record(index, fail(welded.welded.error()));
     } else if (const std::optional<FaceId> doubled = find_face_on(polygon.rings.front())) {
       if (attrs.front_material || attrs.back_material) paint_doubled(*doubled, attrs, polygon.plane.normal);
-      outcome = *doubled;
+      record(index, *doubled);
     } else if (!welded.is_valid) {
-      outcome = fail(ModelError::degenerate("invalid face"));
+      record(index, fail(ModelError::degenerate("invalid face")));
     } else if (meets_old_edges) {
       faces_to_draw_.push_back(index);
     } else {
-      outcome = QM_TRY(store_face(polygon, attrs));
+      record(index, QM_TRY(store_face(polygon, attrs)));
     }
     return {};
+  }
+
+  void record(std::size_t face, FaceOutcome outcome) {
+    if (mesh_.made) {
+      (*mesh_.made)[face] = outcome.has_value();
+    } else {
+      result_.faces[face] = std::move(outcome);
+    }
   }
 
   ModelResult<> place_edge(std::size_t index, bool meets_old_edges) {
@@ -352,7 +379,7 @@ class MeshImport {
   }
 
   ModelResult<> draw_face(std::size_t index) {
-    const IndexedFace& face = mesh_.faces[index];
+    const IndexedFace& face = mesh_.whole[index];
     std::vector<std::vector<Vec3>> loops;
     for (Ring& ring : welded_rings(face)) loops.push_back(std::move(ring.points));
     const FaceId last_old{entities_.next_id};
@@ -364,7 +391,7 @@ class MeshImport {
     } else if (drawn) {
       paint_doubled(*drawn, face.attrs, polygon_area_vector(loops.front()));
     }
-    result_.faces[index] = drawn;
+    record(index, drawn);
     return {};
   }
 
@@ -381,7 +408,7 @@ class MeshImport {
   }
 
   Entities& entities_;
-  const IndexedMesh& mesh_;
+  const MeshParts& mesh_;
   WeldedPoints points_;
   /// For each used position of the mesh.
   std::vector<Key> keys_;
@@ -401,7 +428,41 @@ ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const Inde
       entities.vertices.size() + mesh.positions.size() > kMaxImportPositions) {
     return fail(too_many_entities());
   }
-  return run_edit(entities, [&] { return MeshImport(entities, mesh, used).run(); });
+  const std::span<const IndexedFace> faces(mesh.faces);
+  const auto runs = [&](std::size_t first, std::size_t count) { return faces.subspan(first, count); };
+  const MeshParts parts{mesh.positions, faces.size(), runs, mesh.edges, faces};
+  return run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); });
+}
+
+ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<const Vec3> positions,
+                                                std::size_t face_count, FaceRuns faces,
+                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used) {
+  QM_CHECK(used.size() == positions.size());
+  QM_TRY(require_points(positions));
+  if (entities.faces.size() + face_count > kMaxEntitiesPerKind ||
+      entities.vertices.size() + positions.size() > kMaxImportPositions) {
+    return fail(too_many_entities());
+  }
+  std::vector<bool> made;
+  if (entities.edges.empty()) {
+    const MeshParts parts{positions, face_count, faces, edges, {}, &made};
+    QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
+    return made;
+  }
+  // The faces could meet the edges that are there, so they are all looked at first.
+  constexpr std::size_t kRunFaces = 8192;
+  std::vector<IndexedFace> whole;
+  whole.reserve(face_count);
+  for (std::size_t first = 0; first < face_count; first += kRunFaces) {
+    const std::span<const IndexedFace> run = faces(first, std::min(kRunFaces, face_count - first));
+    whole.insert(whole.end(), run.begin(), run.end());
+  }
+  const std::span<const IndexedFace> all(whole);
+  const auto runs = [&](std::size_t first, std::size_t count) { return all.subspan(first, count); };
+  const MeshParts parts{positions, face_count, runs, edges, all};
+  const MeshImportResult added = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
+  for (const FaceOutcome& face : added.faces) made.push_back(face.has_value());
+  return made;
 }
 
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "model/core/entities.h"
 #include "model/edit/indexed_mesh.h"
 
@@ -24,6 +27,16 @@ struct MeshImportResult {
 /// Adds `mesh` to the container, welding its positions onto each other and onto the vertices that are there. The mesh's
 /// own polygons are not cut where they cross each other. A polygon that doubles a face only paints it.
 ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh);
+
+/// Faces `first` to `first + count` of a mesh, good until the next call.
+using FaceRuns = FunctionRef<std::span<const IndexedFace>(std::size_t first, std::size_t count)>;
+
+/// `import_indexed_mesh` for a mesh whose faces are made a run at a time, so that a large mesh need not be held whole.
+/// `used` marks each position that a face or an edge names; all their indices lie in range. Returns, for each face,
+/// whether a face of the container stands for it.
+ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<const Vec3> positions,
+                                                std::size_t face_count, FaceRuns faces,
+                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used);
 
 /// Paints `target` with the materials and texture maps that `source` has, front on back when `reversed`.
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed);
