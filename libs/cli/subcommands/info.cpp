@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/check.h"
 #include "base/text.h"
 #include "cli/option_values.h"
 #include "engine/results.h"
@@ -119,11 +120,20 @@ std::string info_text(const Json& report) {
   return join(lines, "\n");
 }
 
+/// The process ends with the report, and the system takes back its memory at once, where giving back the records of
+/// a large model one by one would cost a tenth of the run. So the model is held to the end.
+const mcp::OpenedModel& held_to_the_end(mcp::OpenedModel opened) {
+  static const mcp::OpenedModel* held = nullptr;
+  QM_CHECK(held == nullptr);
+  held = new mcp::OpenedModel(std::move(opened));
+  return *held;
+}
+
 CliOutcome print_info(const ParsedArgs& args) {
   if (args.positionals.size() != 1) return usage_error("info needs exactly one FILE");
   const std::string& path = args.positionals.front();
   const auto unit = QM_TRY(unit_option(args));
-  const Json report = info_report(path, QM_TRY(mcp::open_model_file(path, unit)));
+  const Json report = info_report(path, held_to_the_end(QM_TRY(mcp::open_model_file(path, unit))));
   return print_stdout_line(args.has_flag("--json") ? json::pretty(report) : info_text(report));
 }
 

@@ -16,8 +16,14 @@ constexpr double kCellsPerInch = 64;
 constexpr double kCellShift = 0.37;
 
 std::array<std::int64_t, 3> cell_of(const Vec3& point) {
+  // The floor of a number well inside the range of the cells is its truncation, less one below a negative fraction:
+  // without a call into the maths library, which is most of the cost of a lookup.
+  constexpr double kPlainRange = 0x1p52;
   const auto index = [](double at) {
-    return saturating_cast<std::int64_t>(std::floor(at * kCellsPerInch + kCellShift));
+    const double cell = at * kCellsPerInch + kCellShift;
+    if (!(std::abs(cell) < kPlainRange)) return saturating_cast<std::int64_t>(std::floor(cell));
+    const auto truncated = static_cast<std::int64_t>(cell);
+    return static_cast<double>(truncated) > cell ? truncated - 1 : truncated;
   };
   return {index(point.x), index(point.y), index(point.z)};
 }
