@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,39 @@ struct Neighbours {
   }
 };
 
+/// Lists of indices, one after the other in one list.
+class FlatLists {
+ public:
+  void reserve(std::size_t lists, std::size_t values) {
+    ends_.reserve(lists);
+    values_.reserve(values);
+  }
+
+  void append(std::span<const std::uint32_t> list) {
+    values_.insert(values_.end(), list.begin(), list.end());
+    ends_.push_back(static_cast<std::uint32_t>(values_.size()));
+  }
+
+  /// Appends the values of `list` that `keep` accepts, as one list.
+  template <class Keep>
+  void append_if(std::span<const std::uint32_t> list, Keep keep) {
+    std::ranges::copy_if(list, std::back_inserter(values_), keep);
+    ends_.push_back(static_cast<std::uint32_t>(values_.size()));
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  const Indices& values() const { return values_; }
+
+  std::span<const std::uint32_t> operator[](std::size_t list) const {
+    const std::size_t begin = list == 0 ? 0 : ends_[list - 1];
+    return std::span(values_).subspan(begin, ends_[list] - begin);
+  }
+
+ private:
+  Indices values_;
+  Indices ends_;
+};
+
 /// Which vertices are corners of the regions. It is settled for each vertex, so all its loops agree.
 class Corners {
  public:
@@ -60,6 +94,11 @@ class Corners {
   Indices of(Indices loop) const {
     std::erase_if(loop, [&](std::uint32_t vertex) { return !is_corner_[vertex]; });
     return loop;
+  }
+
+  /// Appends the corners of `loop` to `list`.
+  void append_of(const Indices& loop, FlatLists& list) const {
+    list.append_if(loop, [&](std::uint32_t vertex) -> bool { return is_corner_[vertex]; });
   }
 
   /// Calls `visit` with the vertices of each side of `loop`, from one corner to the next.
@@ -99,32 +138,6 @@ class Corners {
   std::vector<bool> is_corner_;
 };
 
-/// Lists of indices, one after the other in one list.
-class FlatLists {
- public:
-  void reserve(std::size_t lists, std::size_t values) {
-    ends_.reserve(lists);
-    values_.reserve(values);
-  }
-
-  void append(std::span<const std::uint32_t> list) {
-    values_.insert(values_.end(), list.begin(), list.end());
-    ends_.push_back(static_cast<std::uint32_t>(values_.size()));
-  }
-
-  std::size_t size() const { return ends_.size(); }
-  const Indices& values() const { return values_; }
-
-  std::span<const std::uint32_t> operator[](std::size_t list) const {
-    const std::size_t begin = list == 0 ? 0 : ends_[list - 1];
-    return std::span(values_).subspan(begin, ends_[list] - begin);
-  }
-
- private:
-  Indices values_;
-  Indices ends_;
-};
-
 /// The faces of the regions, without the vertices that are no corners, and the triangles of each region: what is
 /// left of the regions once they have been measured.
 class RegionFaces {
@@ -140,8 +153,8 @@ class RegionFaces {
     hole_ends_.reserve(regions.size());
     for (const PlanarRegion& region : regions) {
       triangles_.append(region.triangles);
-      outers_.append(corners.of(region.outer));
-      for (const Indices& hole : region.holes) holes_.append(corners.of(hole));
+      corners.append_of(region.outer, outers_);
+      for (const Indices& hole : region.holes) corners.append_of(hole, holes_);
       hole_ends_.push_back(static_cast<std::uint32_t>(holes_.size()));
     }
   }
