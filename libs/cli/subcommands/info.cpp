@@ -121,7 +121,7 @@ std::string info_text(const Json& report) {
 }
 
 /// The process ends with the report, and the system takes back its memory at once, where giving back the records of
-/// a large model one by one would cost a tenth of the run. So the model is held to the end.
+/// a large model one by one costs several per cent of the run. So the model is held to the end.
 const mcp::OpenedModel& held_to_the_end(mcp::OpenedModel opened) {
   static const mcp::OpenedModel* held = nullptr;
   QM_CHECK(held == nullptr);
