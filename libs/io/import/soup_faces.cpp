@@ -241,7 +241,8 @@ ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::ve
     }
     return std::span<const IndexedFace>(room);
   };
-  const std::vector<bool> made = QM_TRY(import_face_runs(entities, soup.positions, faces.size(), runs, lines, used));
+  const std::vector<bool> made =
+      QM_TRY(import_face_runs(entities, soup.positions, faces.size(), runs, lines, used, Spacing::Apart));
 
   std::vector<PlanarRegion> pieces;
   std::vector<FaceAttrs> piece_attrs;

@@ -21,6 +21,7 @@ namespace qm {
 inline constexpr std::size_t kMaxFileTriangles = 20'000'000;
 
 struct WeldedSoup {
+  /// Each further than `kTolerance` from all others.
   std::vector<Vec3> positions;
   /// In their order of arrival, each with its corners in their order.
   std::vector<TriangleIndices> triangles;

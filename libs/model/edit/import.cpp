@@ -118,16 +118,22 @@ struct MeshParts {
   std::span<const IndexedFace> whole;
   /// When set, each face is only marked here, made or found or not, and the result lists no faces.
   std::vector<bool>* made = nullptr;
+  /// The positions lie further apart than `kTolerance`, and the container has no vertices: none needs welding.
+  bool positions_apart = false;
 };
 
 /// One import. What stays clear of the geometry that was there is stored as it is; the rest is drawn afterwards.
 class MeshImport {
  public:
   MeshImport(Entities& entities, const MeshParts& mesh, const std::vector<bool>& used)
-      : entities_(entities), mesh_(mesh), points_(entities, mesh.positions.size()), keys_(mesh.positions.size()) {
+      : entities_(entities),
+        mesh_(mesh),
+        points_(entities, mesh.positions_apart ? 0 : mesh.positions.size()),
+        keys_(mesh.positions.size()) {
     QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (used[i]) keys_[i] = points_.weld(mesh.positions[i]);
+      if (used[i])
+        keys_[i] = mesh.positions_apart ? points_.add_apart(mesh.positions[i]) : points_.weld(mesh.positions[i]);
     }
   }
 
@@ -436,7 +442,8 @@ ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const Inde
 
 ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<const Vec3> positions,
                                                 std::size_t face_count, FaceRuns faces,
-                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used) {
+                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used,
+                                                Spacing spacing) {
   QM_CHECK(used.size() == positions.size());
   QM_TRY(require_points(positions));
   if (entities.faces.size() + face_count > kMaxEntitiesPerKind ||
@@ -445,7 +452,8 @@ ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<co
   }
   std::vector<bool> made;
   if (entities.edges.empty()) {
-    const MeshParts parts{positions, face_count, faces, edges, {}, &made};
+    const MeshParts parts{
+        positions, face_count, faces, edges, {}, &made, spacing == Spacing::Apart && entities.vertices.empty()};
     QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
     return made;
   }

@@ -32,11 +32,16 @@ ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const Inde
 using FaceRuns = FunctionRef<std::span<const IndexedFace>(std::size_t first, std::size_t count)>;
 
 /// `import_indexed_mesh` for a mesh whose faces are made a run at a time, so that a large mesh need not be held whole.
+/// Whether the positions of a mesh may lie within `kTolerance` of each other, or lie further apart, as a welded mesh's
+/// do.
+enum class Spacing { MayBeNear, Apart };
+
 /// `used` marks each position that a face or an edge names; all their indices lie in range. Returns, for each face,
 /// whether a face of the container stands for it.
 ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<const Vec3> positions,
                                                 std::size_t face_count, FaceRuns faces,
-                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used);
+                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used,
+                                                Spacing spacing = Spacing::MayBeNear);
 
 /// Paints `target` with the materials and texture maps that `source` has, front on back when `reversed`.
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed);

@@ -1,5 +1,6 @@
 #include "model/edit/welded_points.h"
 
+#include "base/check.h"
 #include "model/topology/primitives.h"
 #include "model/topology/proximity.h"
 
@@ -17,6 +18,12 @@ WeldedPoints::Key WeldedPoints::weld(const Vec3& position) {
     points_.push_back({position, std::nullopt});
   }
   return new_keys_[index];
+}
+
+WeldedPoints::Key WeldedPoints::add_apart(const Vec3& position) {
+  QM_CHECK(entities_.vertices.empty() && new_keys_.empty());
+  points_.push_back({position, std::nullopt});
+  return static_cast<Key>(points_.size() - 1);
 }
 
 VertexId WeldedPoints::make_vertex(Key key) {

@@ -23,6 +23,10 @@ class WeldedPoints {
 
   Key weld(const Vec3& position);
 
+  /// A point of its own for a position that lies further than `kTolerance` from all others, as a welded mesh's do,
+  /// going into a container without vertices: what `weld` would give, without a search.
+  Key add_apart(const Vec3& position);
+
   const Vec3& position(Key key) const { return points_[key].position; }
 
   /// The point's vertex; none while it has not been made.

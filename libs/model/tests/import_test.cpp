@@ -135,14 +135,16 @@ TEST(Import, OnlyWhatMeetsOldEdgesIsDrawnIntoThem) {
 }
 
 TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
-  // More faces than one run holds, a polygon that doubles one, one that collapses, and lines.
+  // More faces than one run holds on a grid of points apart, a polygon that doubles one, one that collapses, and lines.
+  constexpr std::uint32_t kSide = 101;
   IndexedMesh mesh;
-  for (int i = 0; i < 9'000; ++i) {
-    const double x = i % 100, y = i / 100;
-    EXPECT_TRUE(add_indexed_polygon(mesh, Points{{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}}));
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) mesh.positions.push_back({i % kSide * 1.0, i / kSide * 1.0, 0});
+  for (std::uint32_t i = 0; i < 9'000; ++i) {
+    const std::uint32_t corner = i % 100 + i / 100 * kSide;
+    mesh.faces.push_back({{}, {corner, corner + 1, corner + kSide + 1}, {}});
   }
-  EXPECT_TRUE(add_indexed_polygon(mesh, Points{{1, 0, 0}, {0, 0, 0}, {1, 1, 0}}));
-  EXPECT_TRUE(add_indexed_polygon(mesh, Points{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+  mesh.faces.push_back({{}, {1, 0, kSide + 1}, {}});
+  mesh.faces.push_back({{}, {0, 1, 2}, {}});
   mesh.faces[5].attrs.hidden = true;
   mesh.edges = {{{.soft = true}, 0, 1}, {{}, 0, 7}};
   std::vector<bool> used(mesh.positions.size());
@@ -153,23 +155,24 @@ TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
 
   for (const bool with_an_old_edge : {false, true}) {
     SCOPED_TRACE(with_an_old_edge);
-    Entities whole, runs;
-    if (with_an_old_edge) {
-      ASSERT_OK(draw_edge(whole, {0.5, -1, 0}, {0.5, 3, 0}));
-      ASSERT_OK(draw_edge(runs, {0.5, -1, 0}, {0.5, 3, 0}));
-    }
+    Entities before;
+    if (with_an_old_edge) ASSERT_OK(draw_edge(before, {0.5, -1, 0}, {0.5, 3, 0}));
+    Entities whole = before;
     const MeshImportResult expected = import_indexed_mesh(whole, mesh).value();
     std::vector<IndexedFace> room;
     const auto copies = [&](std::size_t first, std::size_t count) {
       room.assign(mesh.faces.begin() + first, mesh.faces.begin() + first + count);
       return std::span<const IndexedFace>(room);
     };
-    const std::vector<bool> made =
-        import_face_runs(runs, mesh.positions, mesh.faces.size(), copies, mesh.edges, used).value();
-    EXPECT_TRUE(runs == whole);
-    ASSERT_EQ(made.size(), expected.faces.size());
-    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i], expected.faces[i].has_value()) << i;
-    EXPECT_FALSE(made.back());
+    for (const Spacing spacing : {Spacing::MayBeNear, Spacing::Apart}) {
+      Entities runs = before;
+      const std::vector<bool> made =
+          import_face_runs(runs, mesh.positions, mesh.faces.size(), copies, mesh.edges, used, spacing).value();
+      EXPECT_TRUE(runs == whole);
+      ASSERT_EQ(made.size(), expected.faces.size());
+      for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i], expected.faces[i].has_value()) << i;
+      EXPECT_FALSE(made.back());
+    }
   }
 }
 
