@@ -14,11 +14,21 @@ constexpr double kSmallHeight = 20;
 constexpr double kMarkSize = 16;
 constexpr double kMarkGap = 6;
 
-void paint_primary_face(const Ui& ui, const Response& response) {
-  const Palette& palette = ui.palette();
-  const Rgba8 fill = mix_colour(palette.accent, palette.accent_hover, hover_amount(response));
-  ui.painter().rect(response.rect, kControlRadius, response.held ? palette.accent_pressed : fill);
-  if (response.focused) ui.painter().rect(response.rect.shrunk(2), 4, kTransparent, {1, palette.on_accent});
+void paint_primary_face(const Painter& painter, const Rect& rect, const ControlState& state) {
+  const Palette& palette = painter.palette();
+  const Rgba8 fill = mix_colour(palette.accent, palette.accent_hover, state.hover);
+  painter.rect(rect, kControlRadius, state.held ? palette.accent_pressed : fill);
+  if (state.focused) painter.rect(rect.shrunk(2), 4, kTransparent, {1, palette.on_accent});
+}
+
+void paint_flat_face(const Painter& painter, const Rect& rect, const ControlState& state, bool selected,
+                     double radius) {
+  const Palette& palette = painter.palette();
+  Rgba8 fill =
+      selected ? mix_colour(palette.selected, palette.selected_hover, state.hover) : faded(palette.hover, state.hover);
+  if (state.held) fill = palette.pressed;
+  const Rgba8 outline = state.focused ? palette.accent : selected ? palette.selected_border : kTransparent;
+  painter.rect(rect, radius, fill, {1, outline});
 }
 
 /// The most room that a widget's text may take before it is cut short.
@@ -58,12 +68,7 @@ void paint_row_background(const Ui& ui, const Rect& rect, bool selected, bool ho
 }  // namespace
 
 void paint_flat_background(Ui& ui, const Response& response, bool selected, double radius) {
-  const Palette& palette = ui.palette();
-  const double hover = hover_amount(response);
-  Rgba8 fill = selected ? mix_colour(palette.selected, palette.selected_hover, hover) : faded(palette.hover, hover);
-  if (response.held) fill = palette.pressed;
-  const Rgba8 outline = response.focused ? palette.accent : selected ? palette.selected_border : kTransparent;
-  ui.painter().rect(response.rect, radius, fill, {1, outline});
+  paint_flat_face(ui.painter(), response.rect, ControlState(response), selected, radius);
 }
 
 void paint_check_box(Ui& ui, const Response& response, const Rect& box, bool checked) {
@@ -89,15 +94,31 @@ Response button(Ui& ui, const Text& text, const ButtonOptions& options) {
         options.width == kFill ? ui.stretch_width(natural) : std::max({natural, options.width, height});
 
     const Response response = ui.allocate(text.text, {width, height}, Sense::Click);
-    if (primary) {
-      paint_primary_face(ui, response);
-    } else if (options.style == ButtonStyle::Flat || options.selected == true) {
-      paint_flat_background(ui, response, options.selected == true);
-    } else {
-      paint_button_face(ui, response);
-    }
+    const bool selected = options.selected == true;
+    const bool flat = options.style == ButtonStyle::Flat || selected;
+    const ControlState state(response);
     const Rgba8 colour = primary ? ui.palette().on_accent : text.colour_in(ui.palette());
-    ui.painter().text(response.rect.centre(), kCentre, text.text, font, colour, fit);
+    const auto paint = [&](const Painter& painter, const Rect& rect) {
+      if (primary) {
+        paint_primary_face(painter, rect, state);
+      } else if (flat) {
+        paint_flat_face(painter, rect, state, selected, kControlRadius);
+      } else {
+        paint_button_face(painter, rect, state);
+      }
+      painter.text(rect.centre(), kCentre, text.text, font, colour, fit);
+    };
+    if (!ui.painter().clip().overlaps(response.rect)) {
+      // Out of sight.
+    } else if (!state.settled()) {
+      paint(ui.painter(), response.rect);
+    } else {
+      // Most buttons look the same from one frame to the next: they are painted once and then copied.
+      Look look;
+      look.with(primary).with(flat).with(selected).with(state.hover).with(state.held).with(state.focused);
+      look.with(ui.ctx().theme()).with(colour).with(font).with(fit.width).with(fit.overflow).with(text.text);
+      ui.ctx().state().faces.paint(ui.painter(), response.rect, std::move(look), paint);
+    }
     return response.describe(WidgetKind::Button, text.text, options.selected);
   });
 }

@@ -207,6 +207,7 @@ void Context::begin_frame(desktop::FrameInput input) {
   take_input(state);
 
   state.glyphs.prepare(state.scale, state.text_transfer.value_or(own_transfer(state.theme)));
+  state.faces.prepare(state.glyphs.generation());
   state.painted_textures = {{state.glyphs.atlas().TexID, state.glyphs.texture()}};
   feed_toolkit(state, elapsed);
   ImGui::NewFrame();

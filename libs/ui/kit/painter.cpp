@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <imgui.h>
 
@@ -345,19 +346,23 @@ PaintedShapes PaintedShapes::record(Context& context, const std::function<void(c
   // Lines smoothed by their own triangles rather than by the font atlas, which may be laid out anew later: then every
   // corner has the atlas's white pixel, wherever that is when the shapes are painted again.
   list.Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
+  list.PushTextureID(context.state().glyphs.atlas().TexID);
   constexpr double kFar = 1e7;
   paint(Painter(context, list, {{-kFar, -kFar}, {kFar, kFar}}));
 
   PaintedShapes shapes;
   shapes.pixels_per_point_ = context.pixels_per_point();
-  shapes.corners_.reserve(list.VtxBuffer.size());
-  std::optional<Rect> bounds;
-  for (const ImDrawVert& vertex : list.VtxBuffer) {
-    shapes.corners_.push_back({vertex.pos.x, vertex.pos.y, vertex.col});
-    const Vec2 at = Vec2{vertex.pos.x, vertex.pos.y} / shapes.pixels_per_point_;
-    bounds = bounds ? bounds->united({at, at}) : Rect{at, at};
+  shapes.corners_.resize(list.VtxBuffer.size());
+  std::memcpy(static_cast<void*>(shapes.corners_.data()), list.VtxBuffer.Data, list.VtxBuffer.size_in_bytes());
+  if (!list.VtxBuffer.empty()) {
+    ImVec2 low = list.VtxBuffer[0].pos;
+    ImVec2 high = low;
+    for (const ImDrawVert& vertex : list.VtxBuffer) {
+      low = {std::min(low.x, vertex.pos.x), std::min(low.y, vertex.pos.y)};
+      high = {std::max(high.x, vertex.pos.x), std::max(high.y, vertex.pos.y)};
+    }
+    shapes.bounds_ = {Vec2{low.x, low.y} / shapes.pixels_per_point_, Vec2{high.x, high.y} / shapes.pixels_per_point_};
   }
-  shapes.bounds_ = bounds.value_or(Rect{});
   shapes.indices_.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
   // The toolkit starts its indices again where a shape would take them past 16 bits.
   for (const ImDrawCmd& command : list.CmdBuffer) {
@@ -376,24 +381,48 @@ PaintedShapes PaintedShapes::record(Context& context, const std::function<void(c
 }
 
 void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
+  using Corner = PaintedShapes::Corner;
+  static_assert(sizeof(Corner) == sizeof(ImDrawVert) && offsetof(Corner, u) == offsetof(ImDrawVert, uv) &&
+                offsetof(Corner, colour) == offsetof(ImDrawVert, col));
   if (shapes.empty() || !is_finite(origin)) return;
   const double ratio = pixels_per_point() / shapes.pixels_per_point_;
   if (!clip_.overlaps(Rect{shapes.bounds_.min * ratio, shapes.bounds_.max * ratio}.translated(origin))) return;
   const Scope scope(*this);
-  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
   const auto dx = static_cast<float>(origin.x * pixels_per_point());
   const auto dy = static_cast<float>(origin.y * pixels_per_point());
   const auto factor = static_cast<float>(ratio);
+  ImDrawList& list = scope.list;
+  // Moved into place as they are copied, indices four at a time: this is where a frame of many such shapes spends its
+  // time.
+  static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
   for (const PaintedShapes::Run& run : shapes.runs_) {
-    scope.list.PrimReserve(static_cast<int>(run.index_count), static_cast<int>(run.corner_count));
-    const unsigned first = scope.list._VtxCurrentIdx;
-    for (const PaintedShapes::Corner& corner : std::span(shapes.corners_).subspan(run.first_corner, run.corner_count)) {
-      const ImU32 colour = opacity_ == 1 ? corner.colour : faded(Rgba8::from_packed(corner.colour), opacity_).packed();
-      scope.list.PrimWriteVtx({corner.x * factor + dx, corner.y * factor + dy}, white, colour);
+    list.PrimReserve(static_cast<int>(run.index_count), static_cast<int>(run.corner_count));
+    ImDrawVert* vertex = list._VtxWritePtr;
+    for (const Corner& corner : std::span(shapes.corners_).subspan(run.first_corner, run.corner_count)) {
+      *vertex++ = {{corner.x * factor + dx, corner.y * factor + dy}, {corner.u, corner.v}, corner.colour};
     }
-    for (const std::uint16_t index : std::span(shapes.indices_).subspan(run.first_index, run.index_count)) {
-      scope.list.PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
+    if (opacity_ != 1) {
+      for (ImDrawVert& faint : std::span(list._VtxWritePtr, run.corner_count)) {
+        faint.col = faded(Rgba8::from_packed(faint.col), opacity_).packed();
+      }
     }
+
+    // The reserved room keeps every index below 2^16, so that no sum carries into the next one.
+    const std::uint64_t first = list._VtxCurrentIdx * 0x0001'0001'0001'0001ULL;
+    const std::uint16_t* from = &shapes.indices_[run.first_index];
+    ImDrawIdx* to = list._IdxWritePtr;
+    std::size_t i = 0;
+    for (; i + 4 <= run.index_count; i += 4) {
+      std::uint64_t four = 0;
+      std::memcpy(&four, from + i, sizeof four);
+      four += first;
+      std::memcpy(to + i, &four, sizeof four);
+    }
+    for (; i < run.index_count; ++i) to[i] = static_cast<ImDrawIdx>(from[i] + list._VtxCurrentIdx);
+
+    list._VtxWritePtr += run.corner_count;
+    list._IdxWritePtr += run.index_count;
+    list._VtxCurrentIdx += run.corner_count;
   }
 }
 

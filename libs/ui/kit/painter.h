@@ -45,7 +45,8 @@ inline constexpr Rect kWholeTexture{{0, 0}, {1, 1}};
 class Painter;
 
 /// Shapes painted once and kept as the triangles they became, so that a later frame paints them again for the cost of
-/// copying them. Only shapes: neither text nor images. Made at one scale of pixels per point.
+/// copying them. No images. Made at one scale of pixels per point. Text is kept as places in the font atlas, which is
+/// laid out anew now and then: only the kit's cache of widget faces, which forgets its faces then, records text.
 class PaintedShapes {
  public:
   /// What `paint` paints with its origin at (0, 0), in the context's current frame.
@@ -56,10 +57,12 @@ class PaintedShapes {
  private:
   friend class Painter;
 
-  /// In pixels from the origin.
+  /// In pixels from the origin, laid out as the toolkit's own vertices so that they are copied as they are.
   struct Corner {
     float x = 0;
     float y = 0;
+    float u = 0;
+    float v = 0;
     std::uint32_t colour = 0;
   };
   /// Triangles whose 16-bit indices count from `first_corner`.

@@ -98,7 +98,8 @@ Rect window_rect(const Context& context, const WindowOptions& options, const Win
   const Rect room = context.screen().shrunk(kScreenMargin);
   const double inner_height = options.height ? *options.height + 2 * kWindowMargin : window.content_height;
   const Vec2 size = window.size.value_or(Vec2{options.width + 2 * kWindowMargin, kTitleHeight + inner_height});
-  const Vec2 first_position = Rect::anchored(room.shrunk(40).at(options.anchor), options.anchor, size).min;
+  Vec2 first_position = Rect::anchored(room.shrunk(40).at(options.anchor), options.anchor, size).min;
+  if (options.top) first_position.y = context.screen().min.y + *options.top;
   return held_within(room, window.position.value_or(first_position), size);
 }
 

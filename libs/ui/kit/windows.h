@@ -16,6 +16,8 @@ struct WindowOptions {
   std::optional<double> height = {};
   /// Where on the screen it first appears.
   Anchor anchor = kCentre;
+  /// Where its top edge first lies, in points below the top of the screen, when not where the anchor puts it.
+  std::optional<double> top = {};
 };
 
 /// A floating window that is dragged by its title. It is drawn while `open`, which its close button clears.

@@ -393,6 +393,38 @@ TEST(Painting, RecordedShapesPaintAsTheyWouldHaveWhereverTheyArePlaced) {
   EXPECT_EQ(pixel(picture, 30, 36), pixel(expected, 59, 59));
 }
 
+TEST(Painting, AButtonCopiedFromItsKeptFaceLooksAsOnePaintedAfresh) {
+  std::string text = "Again";
+  bool selected = false;
+  bool enabled = true;
+  Vec2 at{10, 10};
+  const auto draw = [&](Ui& ui) {
+    ui.place(Rect::from_size(at, {200, 40}), Flow::Row, [&](Ui& row) {
+      button(row, text, {.enabled = enabled, .selected = selected});
+      button(row, "Use this", {.style = ButtonStyle::Primary});
+      button(row, "\u00d7", {.style = ButtonStyle::Small});
+    });
+  };
+  UiHarness changing(draw, {240, 60});
+  const auto fresh = [&](Theme theme) {
+    UiHarness h(draw, {240, 60});
+    h.set_theme(theme);
+    return h.picture();
+  };
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light));
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "copied";
+  text = "Show";
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "another label";
+  selected = true;
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "selected";
+  enabled = false;
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "disabled";
+  at = {10.5, 13.25};
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "moved between pixels";
+  changing.set_theme(Theme::Dark);
+  EXPECT_EQ(changing.picture(), fresh(Theme::Dark)) << "in the other theme";
+}
+
 TEST(Painting, ATextIsLaidOutAgainWhenItOrItsRoomChanges) {
   std::string text = "A few words that wrap";
   double width = 60;

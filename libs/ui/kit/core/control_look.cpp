@@ -8,18 +8,27 @@ double hover_amount(const Response& response) {
   return response.context->animate(response.id.with("hover"), response.hovered);
 }
 
+ControlState::ControlState(const Response& response)
+    : hover(hover_amount(response)), held(response.held), focused(response.focused) {}
+
 Stroke control_outline(const Response& response) {
-  const Palette& palette = response.context->palette();
-  if (response.focused || response.held) return {1, palette.accent};
+  return control_outline(response.context->palette(), ControlState(response));
+}
+
+Stroke control_outline(const Palette& palette, const ControlState& state) {
+  if (state.focused || state.held) return {1, palette.accent};
   const Rgba8 resting = mix_colour(palette.border, palette.border_strong, 0.6);
-  return {1, mix_colour(resting, palette.border_strong, hover_amount(response))};
+  return {1, mix_colour(resting, palette.border_strong, state.hover)};
 }
 
 void paint_button_face(const Ui& ui, const Response& response) {
-  const Palette& palette = ui.palette();
-  const Rgba8 fill =
-      response.held ? palette.pressed : mix_colour(palette.control, palette.hover, hover_amount(response));
-  ui.painter().rect(response.rect, kControlRadius, fill, control_outline(response));
+  paint_button_face(ui.painter(), response.rect, ControlState(response));
+}
+
+void paint_button_face(const Painter& painter, const Rect& rect, const ControlState& state) {
+  const Palette& palette = painter.palette();
+  const Rgba8 fill = state.held ? palette.pressed : mix_colour(palette.control, palette.hover, state.hover);
+  painter.rect(rect, kControlRadius, fill, control_outline(palette, state));
 }
 
 void paint_field_face(const Ui& ui, const Response& response) {

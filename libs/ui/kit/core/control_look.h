@@ -7,11 +7,25 @@ namespace qm::ui::kit {
 /// From 0 to 1 as the pointer comes onto a widget.
 double hover_amount(const Response& response);
 
+/// How a control is being used, as far as its face shows it.
+struct ControlState {
+  /// From 0 to 1 as the pointer comes onto it.
+  double hover = 0;
+  bool held = false;
+  bool focused = false;
+
+  explicit ControlState(const Response& response);
+  /// Whether it stays as it is until something happens to it.
+  bool settled() const { return hover == 0 || hover == 1; }
+};
+
 /// The outline of a button or a field: stronger under the pointer, in the accent colour while it is in use.
 Stroke control_outline(const Response& response);
+Stroke control_outline(const Palette& palette, const ControlState& state);
 
 /// The background of an ordinary button or a drop-down.
 void paint_button_face(const Ui& ui, const Response& response);
+void paint_button_face(const Painter& painter, const Rect& rect, const ControlState& state);
 
 /// The background of something that is typed into.
 void paint_field_face(const Ui& ui, const Response& response);

@@ -172,6 +172,7 @@ void GlyphCache::prepare(double scale, TextTransfer transfer) {
 }
 
 void GlyphCache::clear() {
+  ++generation_;
   fitted_.clear();
   fitted_before_.clear();
   fonts_.clear();

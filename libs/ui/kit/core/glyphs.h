@@ -56,6 +56,9 @@ class GlyphCache {
   /// Whether glyphs were left out for want of room, and a fresh atlas would hold them.
   bool needs_another_frame() const { return full_ && !fresh_; }
 
+  /// Counts the times that the atlas was laid out anew: places in it hold while this stays the same.
+  std::uint64_t generation() const { return generation_; }
+
   ImFontAtlas& atlas() { return atlas_; }
   std::shared_ptr<const desktop::TextureData> texture() const { return texture_; }
 
@@ -101,6 +104,7 @@ class GlyphCache {
   FittedTexts fitted_;
   FittedTexts fitted_before_;
   double scale_ = 0;
+  std::uint64_t generation_ = 0;
   TextTransfer transfer_;
   std::array<std::uint8_t, 256> opacity_of_coverage_{};
   /// Glyphs are packed left to right on shelves: the next free place, and the bottom of the current shelf.

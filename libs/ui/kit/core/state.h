@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "ui/kit/core/faces.h"
 #include "ui/kit/core/glyphs.h"
 #include "ui/kit/core/input_queue.h"
 #include "ui/kit/ui.h"
@@ -70,6 +71,7 @@ struct MemorySlot {
 /// The inside of a `Context`. The toolkit works in pixels and everything else in points.
 struct ContextState {
   GlyphCache glyphs;
+  FaceCache faces;
   ImGuiContext* toolkit = nullptr;
   /// The one that was current when the frame began.
   ImGuiContext* outer_toolkit = nullptr;

@@ -1,0 +1,30 @@
+#include "ui/kit/core/faces.h"
+
+#include <utility>
+
+namespace qm::ui::kit {
+
+void FaceCache::prepare(std::uint64_t atlas_generation) {
+  std::swap(faces_, faces_before_);
+  faces_.clear();
+  if (atlas_generation != std::exchange(atlas_generation_, atlas_generation)) faces_before_.clear();
+}
+
+void FaceCache::paint(const Painter& painter, const Rect& rect, Look look,
+                      FunctionRef<void(const Painter&, const Rect&)> paint) {
+  // A face is kept where it was painted: moved, it could round otherwise on the pixel grid.
+  std::string key = std::move(look.with(rect.min).with(rect.max).with(painter.pixels_per_point())).take();
+  auto found = faces_.find(key);
+  if (found == faces_.end()) {
+    if (auto before = faces_before_.find(key); before != faces_before_.end()) {
+      found = faces_.insert(faces_before_.extract(before)).position;
+    } else {
+      PaintedShapes face =
+          PaintedShapes::record(painter.context(), [&](const Painter& recording) { paint(recording, rect); });
+      found = faces_.emplace(std::move(key), std::move(face)).first;
+    }
+  }
+  painter.shapes(found->second, {0, 0});
+}
+
+}  // namespace qm::ui::kit
