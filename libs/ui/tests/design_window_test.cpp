@@ -1,6 +1,7 @@
 #include "ui/panels/design/design_window.h"
 
 #include <chrono>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -181,8 +182,9 @@ TEST(DesignCards, SeedsAndDroppedWishesAreReadForgivingly) {
   EXPECT_FALSE(section.cards[1].dropped);
   EXPECT_FALSE(section.cards[1].visible);
   EXPECT_EQ(section.cards[2].group, Json());
-  // The largest seed has a next one that the engine takes, not a negative number.
-  EXPECT_EQ(next_seed(section.cards[2].seed), Json(9223372036854775808u));
+  // The largest seed has a next one that the model keeps and the card reads back, not a negative number.
+  EXPECT_EQ(section.cards[2].seed, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(next_seed(section.cards[2].seed), 0);
   EXPECT_FALSE(section.used);
   EXPECT_EQ(proposal_section({{"proposals", Json::array()}, {"used", "family"}}, kit::Theme::Dark).used, "family");
   EXPECT_TRUE(proposal_section(Json("garbage"), kit::Theme::Dark).cards.empty());

@@ -32,6 +32,9 @@ TEST_F(BaseDrawing, TwoClickedPointsAndADistanceLayTheImageAtScale) {
   EXPECT_EQ(opened["open"], true);
   EXPECT_EQ(opened["size"], Json({2000, 1000}));
   EXPECT_TRUE(has("Click point A on the image.") && has("sketch.png: 2000 × 1000 pixels"));
+  const kit::Rect frame = widget({WidgetKind::Window, "Import Base Drawing"}).rect;
+  EXPECT_EQ(frame.min.y, 40) << "it opens 40 points below the top of the screen";
+  EXPECT_NEAR(frame.centre().x, 720, 0.5);
   const kit::Rect image = widget({WidgetKind::Image, ""}).rect;
   EXPECT_NEAR(image.width(), 440, 1e-9);
   EXPECT_NEAR(image.height(), 220, 1e-9);
@@ -164,8 +167,11 @@ TEST_F(PlanSheet, TheCommandTakesPaperAndScaleAsTheyAreWritten) {
   for (const auto& [scale, kept] : {std::pair{Json(150), 150},
                                     {Json(250000), 100000},
                                     {Json(5'000'000'000), 0},
+                                    {Json(200.0), 200},
+                                    {Json(5e9), 0},
                                     {Json(250), 250},
                                     {Json(-5), 250},
+                                    {Json(-5.0), 250},
                                     {Json(2.5), 250}}) {
     EXPECT_EQ(run("plan_sheet_window", {{"scale", scale}})["scale"], kept) << scale;
   }

@@ -110,8 +110,8 @@ void record_sketches(ProposalSection& section, kit::Context& context) {
 }
 
 Json next_seed(std::int64_t seed) {
-  if (seed < 0) return seed + 1;
-  return static_cast<std::uint64_t>(seed) + 1;
+  // The model keeps seeds in the signed range, so after the largest one the variants start again.
+  return seed == std::numeric_limits<std::int64_t>::max() ? 0 : seed + 1;
 }
 
 void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::optional<DesignAction>& action) {

@@ -53,7 +53,7 @@ struct DesignAction {
   bool operator==(const DesignAction&) const = default;
 };
 
-/// The next variant's seed, which stays a whole number the engine takes even after the largest seed.
+/// The next variant's seed, which stays in the range that the model keeps: after the largest seed comes 0.
 Json next_seed(std::int64_t seed);
 
 /// The cards; a click leaves its action in `action`, replacing one of earlier in the frame.

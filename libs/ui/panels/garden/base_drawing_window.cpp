@@ -209,8 +209,8 @@ void window_body(GuiApp& app, kit::Ui& ui, BaseDrawing& state) {
 void draw_base_drawing_window(GuiApp& app, kit::Context& context) {
   BaseDrawing& state = app.state<BaseDrawing>();
   if (!state.open) return;
-  kit::window(context, "import_base_drawing", tr("underlay.title"), state.open, {.width = 460, .anchor = {0.5, 0.05}},
-              [&](kit::Ui& ui) { window_body(app, ui, state); });
+  kit::window(context, "import_base_drawing", tr("underlay.title"), state.open,
+              {.width = 460, .anchor = {0.5, 0}, .top = 40}, [&](kit::Ui& ui) { window_body(app, ui, state); });
   if (!state.open) state = {};
 }
 

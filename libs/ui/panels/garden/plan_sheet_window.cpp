@@ -1,6 +1,7 @@
 // Plan Sheet: the paper, scale, title and author of the garden plan, saved as a PDF page.
 
 #include <chrono>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -72,6 +73,21 @@ std::string_view language_word() {
     case UiLanguage::French: return "fr";
   }
   QM_UNREACHABLE();
+}
+
+/// A whole number that is not negative, written as 200 or as 200.0 alike.
+std::optional<std::uint64_t> whole_count(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    return number < 0 ? std::nullopt : std::optional<std::uint64_t>(number);
+  }
+  if (!value.is_number_float()) return std::nullopt;
+  const double number = value.get<double>();
+  if (!(number >= 0 && std::isfinite(number)) || std::floor(number) != number) return std::nullopt;
+  // Beyond 2^64 it is too large all the same.
+  constexpr double kBeyond = 18446744073709551616.0;
+  return number >= kBeyond ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(number);
 }
 
 Outcome save_plan_sheet(GuiApp& app, std::optional<std::string> path) {
@@ -154,11 +170,12 @@ Outcome plan_sheet_window(GuiApp& app, const Json& params) {
     window.paper =
         text.size() == 2 && (text[0] == 'a' || text[0] == 'A') && text[1] == '4' ? PaperSize::A4 : PaperSize::A3;
   }
-  if (const Json* scale = member("scale"); scale && scale->is_number_integer() && *scale >= 0) {
-    const std::uint64_t number = scale->get<std::uint64_t>();
-    window.scale = number > std::numeric_limits<std::uint32_t>::max()
-                       ? 0
-                       : static_cast<std::uint32_t>(std::min(number, kMaxScale));
+  if (const Json* scale = member("scale"); scale) {
+    if (const std::optional<std::uint64_t> number = whole_count(*scale)) {
+      window.scale = *number > std::numeric_limits<std::uint32_t>::max()
+                         ? 0
+                         : static_cast<std::uint32_t>(std::min(*number, kMaxScale));
+    }
   }
   if (const Json* title = member("title"); title && title->is_string()) {
     window.title = first_chars(title->get<std::string>(), kMaxTitleChars);
