@@ -20,6 +20,9 @@ constexpr std::uint32_t kOpen = 2;
 constexpr std::uint32_t kAllSelected = 4;
 constexpr std::uint32_t kHovered = 8;
 
+/// Past one flag in so many, the flags are compared and sent whole.
+constexpr std::size_t kMostFlagWrites = 16;
+
 /// The first slot of a mesh whose placements have not been given theirs.
 constexpr std::uint32_t kUnarranged = UINT32_MAX;
 
@@ -136,6 +139,7 @@ std::optional<ResidentChanges> ResidentScene::update_in_place(const DisplayScene
     const std::uint32_t slot = slots_[i];
     transforms_[slot] = rows_of(placements[i].transform);
     unmarked_flags_[slot] = placements[i].faded ? kFaded : 0;
+    marked_.push_back(slot);
     if (transform_buffer_.replace(slot * sizeof(PlacementRows), record_bytes(std::span(&transforms_[slot], 1)))) {
       changes.moved = true;
       changes.in_place->push_back(placed_[i]->order);
@@ -197,6 +201,7 @@ void ResidentScene::arrange_placements(const DisplayScene& scene) {
   slots_.clear();
   transforms_.resize(scene.placements().size());
   unmarked_flags_.resize(scene.placements().size());
+  flags_listed_ = false;
   // The meshes take their runs of slots in the order in which they first appear; each count then starts again from
   // nothing and gives the next slot of its run.
   std::uint32_t taken = 0;
@@ -218,9 +223,14 @@ void ResidentScene::arrange_placements(const DisplayScene& scene) {
 
 void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_path, const EntitySet& selection,
                          const std::optional<HoverHighlight>& hover) {
-  std::vector<std::uint32_t> flags = unmarked_flags_;
+  // The marks of the last time are taken back, so that a mark costs what it marks.
+  const std::vector<std::uint32_t> unmarked = std::exchange(marked_, {});
+  if (!flags_listed_) flags_ = unmarked_flags_;
+  for (const std::uint32_t slot : unmarked) flags_[slot] = unmarked_flags_[slot];
   const auto flags_of = [&](const ScenePlacement& placement) -> std::uint32_t& {
-    return flags[slots_[static_cast<std::size_t>(&placement - scene.placements().data())]];
+    const std::uint32_t slot = slots_[static_cast<std::size_t>(&placement - scene.placements().data())];
+    marked_.push_back(slot);
+    return flags_[slot];
   };
 
   hovered_item_ = UINT32_MAX;
@@ -245,7 +255,16 @@ void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_pat
     for (const ScenePlacement& placement : scene.within(child))
       flags_of(placement) |= placement.plant ? kAllSelected : 0;
   }
-  flag_buffer_.assign(record_bytes(flags));
+  if (!flags_listed_ || unmarked.size() + marked_.size() > flags_.size() / kMostFlagWrites) {
+    flag_buffer_.assign(record_bytes(flags_));
+  } else {
+    for (const auto& slots : {unmarked, marked_}) {
+      for (const std::uint32_t slot : slots) {
+        flag_buffer_.replace(slot * sizeof(std::uint32_t), record_bytes(std::span(&flags_[slot], 1)));
+      }
+    }
+  }
+  flags_listed_ = true;
 }
 
 void ResidentScene::bind_faces() const {

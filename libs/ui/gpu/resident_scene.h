@@ -77,6 +77,9 @@ class ResidentScene {
   std::vector<std::uint32_t> slots_;  ///< The record of each placement of the scene. Those of one mesh are neighbours.
   std::vector<PlacementRows> transforms_;
   std::vector<std::uint32_t> unmarked_flags_;
+  std::vector<std::uint32_t> flags_;   ///< As sent, with the marks.
+  std::vector<std::uint32_t> marked_;  ///< The slots whose flags may differ from the unmarked ones.
+  bool flags_listed_ = false;          ///< Whether `flags_` are of the present slots.
   std::uint32_t hovered_item_ = UINT32_MAX;
   std::optional<std::uint64_t> version_;  ///< Of the scene at the last update.
 

@@ -406,6 +406,13 @@ TEST_F(GpuDrawing, EditsAmongManyGroupsLookLikeTheSceneSentWhole) {
     t.run("move", {{"ids", Json::array({moved})}, {"vector", {2, -3, 1}}});
     expect_as_sent_whole();
   }
+  // A group that the pointer has left shows no tint.
+  const auto hover = [&](Vec2 at) { t.call("tool.pointer", {{"x", at.x}, {"y", at.y}, {"kind", "move"}}); };
+  hover(t.place_of({-30, 12, 34}));
+  ASSERT_EQ(t.app.tool_snapshot.hover.value().path, InstancePath{plain});
+  t.gpu_picture();
+  hover({2, 2});
+  expect_as_sent_whole();
   for (const char* deed : {"undo", "undo", "redo"}) {
     t.run(deed);
     expect_as_sent_whole();
