@@ -67,8 +67,6 @@ struct RigidOver {
 };
 using ReliefPlacement = std::variant<Follow, RigidAt, RigidOver>;
 
-Vec2 plan_of(const Vec3& point) { return {point.x, point.y}; }
-
 bool has_faces(const Model& model, DefinitionId id) {
   const ComponentDefinition* definition = find_definition(model, id);
   return definition && !definition->entities.faces.empty();
@@ -159,7 +157,7 @@ class ReliefShift {
         (on_terrain_tag || follows_by_its_kind(instance.definition))) {
       return Follow{};
     }
-    const Vec2 origin = plan_of(mat4_transform_point(instance.transform, {}));
+    const Vec2 origin = mat4_transform_point(instance.transform, {}).xy();
     if (plant_of(session_.model, instance.definition)) return RigidAt{origin};
     std::vector<Vec3> points;
     collect_points(instance.definition, instance.transform, 0, points);
@@ -169,7 +167,7 @@ class ReliefShift {
     }
     RigidOver over;
     for (const Vec3& p : points) {
-      if (p.z <= lowest + kFootprintReach) over.footprint.push_back(plan_of(p));
+      if (p.z <= lowest + kFootprintReach) over.footprint.push_back(p.xy());
     }
     if (over.footprint.empty()) return RigidAt{origin};
     return over;
@@ -211,7 +209,7 @@ class ReliefShift {
     const double to_local = inverse->m[10];
     Entities* entities = QM_TRY(entities_of_mut(model_mut(session_), Owner{id}));
     QM_TRY(shift_vertices_vertically(*entities, [&](const Vec3& local) -> std::optional<double> {
-      const std::optional<double> h = height(plan_of(mat4_transform_point(placement, local)));
+      const std::optional<double> h = height(mat4_transform_point(placement, local).xy());
       return h ? std::optional(sign_ * *h * to_local) : std::nullopt;
     }));
     const ComponentDefinition* definition = find_definition(session_.model, id);
@@ -226,7 +224,7 @@ class ReliefShift {
         QM_TRY(follow(instance.definition, world));
         continue;
       }
-      const std::optional<double> h = height(plan_of(mat4_transform_point(world, {})));
+      const std::optional<double> h = height(mat4_transform_point(world, {}).xy());
       if (!h) continue;
       const double offset = sign_ * *h * to_local;
       if (offset == 0) continue;
@@ -264,7 +262,7 @@ class ReliefShift {
     for (const auto& [root_vertex, piece] : pieces) {
       std::vector<Vec2> points;
       for (const EdgeId edge : piece.edges) {
-        for (const VertexId v : root.edges.at(edge).v) points.push_back(plan_of(root.vertices.at(v).position));
+        for (const VertexId v : root.edges.at(edge).v) points.push_back(root.vertices.at(v).position.xy());
       }
       const std::optional<double> h = lowest_height(points);
       if (h && sign_ * *h != 0) moves.emplace_back(piece, sign_ * *h);

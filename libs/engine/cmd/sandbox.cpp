@@ -29,14 +29,6 @@ constexpr double kMinSpacing = 0.001;
 constexpr double kMinRadius = 0.001;
 constexpr double kMaxSize = 1e9;
 
-bool is_imperial(LengthUnit unit) { return unit == LengthUnit::Inch || unit == LengthUnit::Foot; }
-
-/// 3 m in a metric model, 10 ft in an imperial one.
-double default_spacing(LengthUnit unit) { return is_imperial(unit) ? 120 : 118.11023622047244; }
-
-/// 1 m or 3 ft.
-double default_ramp(LengthUnit unit) { return is_imperial(unit) ? 36 : kInchesPerMeter; }
-
 Json group_json(const TerrainGroup& group) { return Json{{"group", group.instance}, {"faces", group.faces}}; }
 
 CommandResult sandbox_from_contours(Session& session, const Args& args) {
@@ -75,7 +67,7 @@ CommandResult sandbox_from_scratch(Session& session, const Args& args) {
   if (size->size() != 2) return args.invalid("`size` must be [width, depth]");
   const double width = QM_TRY(size_element(args, (*size)[0]));
   const double depth = QM_TRY(size_element(args, (*size)[1]));
-  const double spacing = QM_TRY(args.length_or("spacing", default_spacing(args.unit())));
+  const double spacing = QM_TRY(args.length_or("spacing", default_terrain_span(args.unit())));
   const Vec3 direction = QM_TRY(args.point_or("direction", kUnitX));
   return group_json(QM_TRY(grid_terrain_group(session, origin, direction, width, depth, spacing)));
 }
@@ -98,7 +90,7 @@ CommandResult sandbox_stamp(Session& session, const Args& args) {
   if (!footprint) return args.invalid(R"(`{}` (a group id like "i3") is required)", "footprint");
   const TerrainFrame frame = QM_TRY(resolve_terrain_arg(session, args, "terrain"));
   if (frame.instance == footprint) return args.invalid("the footprint and the terrain must be different groups");
-  const double offset = QM_TRY(args.length_or("offset", default_ramp(args.unit())));
+  const double offset = QM_TRY(args.length_or("offset", default_ramp_width(args.unit())));
   if (offset < 0) return args.invalid("`offset` must not be negative");
   const std::optional<BaseOutline> outline = instance_base_outline(session.model, edit_context(session), *footprint);
   if (!outline) return failed("the footprint group has no outline in plan");

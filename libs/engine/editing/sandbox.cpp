@@ -19,7 +19,13 @@ namespace {
 
 constexpr std::size_t kMaxSegments = 100'000;
 
+bool is_imperial(LengthUnit unit) { return unit == LengthUnit::Inch || unit == LengthUnit::Foot; }
+
 }  // namespace
+
+double default_terrain_span(LengthUnit unit) { return is_imperial(unit) ? 120 : 118.11023622047244; }
+
+double default_ramp_width(LengthUnit unit) { return is_imperial(unit) ? 36 : kInchesPerMeter; }
 
 EngineResult<TerrainGroup> build_terrain_group(Session& session, const TerrainMesh& mesh, const Mat4& placement) {
   if (!mat4_is_finite(placement) || !mat4_inverse(placement)) return failed("invalid placement");

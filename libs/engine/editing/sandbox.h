@@ -8,6 +8,7 @@
 #include "geom/segment.h"
 #include "model/core/entity_records.h"
 #include "model/terrain/terrain_mesh.h"
+#include "model/view/units.h"
 
 // The terrain edits that the sandbox commands and tools share. Points and lengths are those of the open context;
 // each carries them into the terrain's frame and edits the terrain's container there.
@@ -16,6 +17,12 @@ namespace qm {
 
 struct Entities;
 struct Session;
+
+/// 10 ft in a model measured in inches or feet, 3 m in a metric one: the default grid spacing and Smoove radius.
+double default_terrain_span(LengthUnit unit);
+
+/// 3 ft or 1 m: the default width of the ramp around a stamped footprint.
+double default_ramp_width(LengthUnit unit);
 
 /// A new terrain group: what `build_terrain_group` made.
 struct TerrainGroup {

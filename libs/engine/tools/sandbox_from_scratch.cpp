@@ -18,11 +18,6 @@ namespace {
 
 constexpr double kMaxDivisions = 200;
 
-double default_spacing(const Session& session) {
-  const LengthUnit unit = session.model.units.length;
-  return unit == LengthUnit::Inch || unit == LengthUnit::Foot ? 120 : 118.11023622047244;
-}
-
 Vec3 left_of(const Vec3& u) { return {-u.y, u.x, 0}; }
 
 Vec3 plan_part(const Vec3& v) { return {v.x, v.y, 0}; }
@@ -31,7 +26,7 @@ double plan_length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 class FromScratchTool final : public Tool {
  public:
-  explicit FromScratchTool(const Session& session) : spacing_(default_spacing(session)) {}
+  explicit FromScratchTool(const Session& session) : spacing_(default_terrain_span(session.model.units.length)) {}
 
   std::string_view id() const override { return "sandbox_from_scratch"; }
 

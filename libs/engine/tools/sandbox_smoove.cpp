@@ -23,11 +23,6 @@ constexpr std::size_t kMaxPreviewFaces = 6000;
 constexpr int kCircleSides = 48;
 constexpr int kProfileSteps = 12;
 
-double default_radius(const Session& session) {
-  const LengthUnit unit = session.model.units.length;
-  return unit == LengthUnit::Inch || unit == LengthUnit::Foot ? 120 : 118.11023622047244;
-}
-
 void add_circle(ToolPreview& preview, const Vec3& centre, double radius) {
   if (!(radius > 0) || !std::isfinite(radius) || !is_finite(centre)) return;
   const auto at = [&](int i) {
@@ -39,7 +34,7 @@ void add_circle(ToolPreview& preview, const Vec3& centre, double radius) {
 
 class SmooveTool final : public Tool {
  public:
-  explicit SmooveTool(const Session& session) : radius_(default_radius(session)) {}
+  explicit SmooveTool(const Session& session) : radius_(default_terrain_span(session.model.units.length)) {}
 
   std::string_view id() const override { return "sandbox_smoove"; }
 

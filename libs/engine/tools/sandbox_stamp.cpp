@@ -15,18 +15,12 @@
 #include "infer/pick.h"
 #include "model/components/base_outline.h"
 #include "model/terrain/plan_rings.h"
-#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
 /// How far from the footprint's base the search for the terrain under or over it starts.
 constexpr double kSearchStart = 0.01;
-
-double default_offset(const Session& session) {
-  const LengthUnit unit = session.model.units.length;
-  return unit == LengthUnit::Inch || unit == LengthUnit::Foot ? 36 : kInchesPerMeter;
-}
 
 struct Footprint {
   std::vector<Vec3> outline;  ///< In the open context.
@@ -49,7 +43,7 @@ std::optional<Footprint> footprint_of(const Session& session, InstanceId instanc
 
 class StampTool final : public Tool {
  public:
-  explicit StampTool(const Session& session) : offset_(default_offset(session)) {
+  explicit StampTool(const Session& session) : offset_(default_ramp_width(session.model.units.length)) {
     if (session.selection.instances.size() == 1)
       footprint_ = footprint_of(session, *session.selection.instances.begin());
   }

@@ -24,8 +24,6 @@ constexpr std::size_t kMaxBandRings = 24;
 constexpr double kMaxPiecesPerSide = 10'000;
 constexpr double kThird = 0.3333333333333333;
 
-Vec2 plan(const Vec3& p) { return {p.x, p.y}; }
-
 bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurface>(pad.surface); }
 
 /// Whether a pad with a surface holds the point, or passes within the tolerance of it.
@@ -43,8 +41,8 @@ class BorderSides {
   BorderSides(const std::vector<Vec3>& points, std::span<const TerrainPair> sides, double cell)
       : points_(points), cell_(cell) {
     for (const TerrainPair& side : sides) {
-      const Vec2 a = plan(points[side.first]);
-      const Vec2 b = plan(points[side.second]);
+      const Vec2 a = points[side.first].xy();
+      const Vec2 b = points[side.second].xy();
       const PlanCell low = plan_cell({std::min(a.x, b.x) - kTolerance, std::min(a.y, b.y) - kTolerance}, cell);
       const PlanCell high = plan_cell({std::max(a.x, b.x) + kTolerance, std::max(a.y, b.y) + kTolerance}, cell);
       // A side far longer than the spacing is filed once and tested by every sample: few patches have one.
@@ -60,7 +58,7 @@ class BorderSides {
 
   bool near(Vec2 p) const {
     const auto close = [&](const TerrainPair& side) {
-      return point_segment_distance_2d(p, plan(points_[side.first]), plan(points_[side.second])) <= kTolerance;
+      return point_segment_distance_2d(p, points_[side.first].xy(), points_[side.second].xy()) <= kTolerance;
     };
     if (std::ranges::any_of(long_, close)) return true;
     const auto found = cells_.find(plan_cell(p, cell_));
@@ -186,11 +184,11 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
   std::unordered_map<std::uint32_t, std::uint32_t> kept;
   const auto keep = [&](std::uint32_t i) {
     const Vec3& p = terrain.points[i];
-    const auto [z, d] = pad_target(pads, batter, plan(p), p.z);
-    if (!border_points.contains(i) && d <= kTolerance && on_surfaced_pad(pads, plan(p))) return;
+    const auto [z, d] = pad_target(pads, batter, p.xy(), p.z);
+    if (!border_points.contains(i) && d <= kTolerance && on_surfaced_pad(pads, p.xy())) return;
     kept[i] = static_cast<std::uint32_t>(g.points.size());
     g.points.push_back({p.x, p.y, z});
-    main_grid.add(plan(p));
+    main_grid.add(p.xy());
   };
   for (const std::uint32_t i : border_points) keep(i);
   for (const std::uint32_t i : used) {
@@ -276,7 +274,7 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
 
   std::vector<Vec2> plan_points;
   plan_points.reserve(g.points.size());
-  for (const Vec3& p : g.points) plan_points.push_back(plan(p));
+  for (const Vec3& p : g.points) plan_points.push_back(p.xy());
   const auto triangulated = delaunay_triangulate(plan_points, g.constraints);
   if (!triangulated) return fail(from_triangulation(triangulated.error()));
   if (triangulated->failed_constraints > 0) {

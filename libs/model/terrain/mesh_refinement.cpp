@@ -12,8 +12,6 @@
 namespace qm {
 namespace {
 
-Vec2 plan(const Vec3& point) { return {point.x, point.y}; }
-
 /// The triangles, their attributes and sources, taken out of the mesh to be added back.
 struct TakenTriangles {
   std::vector<TriangleIndices> triangles;
@@ -77,14 +75,14 @@ ModelResult<std::uint32_t> insert_terrain_point(TerrainMesh& mesh, Vec2 position
   const double z = w2 * mesh.points[i2].z + w1 * mesh.points[i1].z + w0 * mesh.points[i0].z + dz;
 
   for (const std::uint32_t corner : corners) {
-    if (distance(plan(mesh.points[corner]), position) <= kTolerance) {
+    if (distance(mesh.points[corner].xy(), position) <= kTolerance) {
       mesh.points[corner].z += dz;
       return corner;
     }
   }
   const Vec3 point = at_height(position, z);
   for (const auto& [a, b] : {std::pair{i1, i2}, std::pair{i2, i0}, std::pair{i0, i1}}) {
-    if (point_segment_distance_2d(position, plan(mesh.points[a]), plan(mesh.points[b])) <= kTolerance) {
+    if (point_segment_distance_2d(position, mesh.points[a].xy(), mesh.points[b].xy()) <= kTolerance) {
       return split_side(mesh, a, b, point);
     }
   }

@@ -26,8 +26,6 @@ constexpr double kUnchangedHeight = 1e-9;
 
 bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurface>(pad.surface); }
 
-Vec2 plan(const Vec3& p) { return {p.x, p.y}; }
-
 /// Whether two segments share a point; touching counts.
 bool sides_meet(Vec2 p1, Vec2 p2, Vec2 q1, Vec2 q2) {
   return orientation(q1, q2, p1) * orientation(q1, q2, p2) <= 0 &&
@@ -133,7 +131,7 @@ ModelResult<GradingResult> grade_pads(Entities& entities, std::span<const Gradin
   double reach = 0;
   for (const std::uint32_t i : used) {
     const Vec3& p = terrain.points[i];
-    const auto [z, d] = pad_target(pads, batter, plan(p), p.z);
+    const auto [z, d] = pad_target(pads, batter, p.xy(), p.z);
     distances[i] = d;
     if ((d <= kTolerance || std::abs(z - p.z) > kUnchangedHeight) && d > reach) reach = d;
   }
@@ -147,8 +145,7 @@ ModelResult<GradingResult> grade_pads(Entities& entities, std::span<const Gradin
     if (!face) continue;
     const TriangleIndices& t = terrain.triangles[i];
     bool hit = std::ranges::any_of(t, [&](std::uint32_t c) { return distances[c] <= band; });
-    const std::array<Vec2, 3> corners{plan(terrain.points[t[0]]), plan(terrain.points[t[1]]),
-                                      plan(terrain.points[t[2]])};
+    const std::array<Vec2, 3> corners{terrain.points[t[0]].xy(), terrain.points[t[1]].xy(), terrain.points[t[2]].xy()};
     for (std::size_t k = 0; !hit && k < pads.size(); ++k) {
       if (has_surface(pads[k]) && !pads[k].outline.empty()) {
         hit = outline_meets_triangle(pads[k].outline, outline_boxes[k], corners);

@@ -130,17 +130,9 @@ PlanRing offset_outline(std::span<const Vec2> outline, double distance) {
   if (plan_ring_area(ring) < 0) std::ranges::reverse(ring);
   // Outward is to the right of a counter-clockwise ring.
   PlanRing grown = shifted_left(ring, -distance);
-  const std::vector<PlanRing> pieces = union_loops(std::span(&grown, 1));
-  const PlanRing* largest = nullptr;
-  double largest_area = 0;
-  for (const PlanRing& piece : pieces) {
-    const double area = plan_ring_area(piece);
-    if (piece.size() > 2 && area > 0 && (!largest || area >= largest_area)) {
-      largest = &piece;
-      largest_area = area;
-    }
-  }
-  return largest ? *largest : grown;
+  std::vector<PlanRing> pieces = union_loops(std::span(&grown, 1));
+  std::erase_if(pieces, [](const PlanRing& piece) { return piece.size() <= 2 || !(plan_ring_area(piece) > 0); });
+  return largest_ring(pieces).value_or(std::move(grown));
 }
 
 std::vector<PlanRing> inset_outline(std::span<const Vec2> outline, double distance) {

@@ -118,8 +118,6 @@ std::vector<std::uint32_t> movable_points(const TerrainMesh& mesh, const std::se
   return movable;
 }
 
-Vec2 plan_of(const Vec3& p) { return {p.x, p.y}; }
-
 std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const SculptStroke& stroke) {
   std::map<std::uint32_t, std::set<std::uint32_t>> neighbours;
   for (const TriangleIndices& t : mesh.triangles) {
@@ -134,7 +132,7 @@ std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> mova
   for (int pass = 0; pass < kSmoothPasses; ++pass) {
     for (std::size_t i = 0; i < mesh.points.size(); ++i) heights[i] = mesh.points[i].z;
     for (const std::uint32_t p : movable) {
-      const double w = sculpt_falloff(stroke, plan_of(mesh.points[p])) * s;
+      const double w = sculpt_falloff(stroke, mesh.points[p].xy()) * s;
       const auto around = neighbours.find(p);
       if (!(w > 0) || around == neighbours.end() || around->second.empty()) continue;
       double sum = 0;
@@ -155,14 +153,14 @@ std::size_t shift_points(TerrainMesh& mesh, std::span<const std::uint32_t> movab
   std::size_t changed = 0;
   for (const std::uint32_t p : movable) {
     Vec3& point = mesh.points[p];
-    const double w = sculpt_falloff(stroke, plan_of(point));
+    const double w = sculpt_falloff(stroke, point.xy());
     if (!(w > 0)) continue;
     double d = 0;
     switch (stroke.mode) {
       case SculptMode::Raise: d = w * stroke.strength; break;
       case SculptMode::Lower: d = w * -stroke.strength; break;
       case SculptMode::Level: d = w * (target - point.z) * std::clamp(stroke.strength, 0.0, 1.0); break;
-      case SculptMode::Relief: d = w * stroke.strength * relief_noise(stroke.seed, plan_of(point), stroke.scale); break;
+      case SculptMode::Relief: d = w * stroke.strength * relief_noise(stroke.seed, point.xy(), stroke.scale); break;
       case SculptMode::Smooth: break;
     }
     if (d == 0 || !std::isfinite(d)) continue;

@@ -18,15 +18,6 @@ constexpr std::size_t kMaxSideSteps = 10'000;
 /// short side would lie within the distance at which the model welds points of its long one.
 constexpr double kMinSplitWidth = 0.01;
 
-bool finite_points(std::span<const Vec2> points) {
-  return std::ranges::all_of(points, [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
-}
-
-bool points_in_range(std::span<const Vec2> points) {
-  return std::ranges::all_of(points,
-                             [](Vec2 p) { return std::abs(p.x) <= kMaxMagnitude && std::abs(p.y) <= kMaxMagnitude; });
-}
-
 std::uint64_t noise_hash(std::uint64_t z) {
   const std::uint64_t m = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ULL;
   return (m >> 11) ^ (m >> 40);
@@ -51,11 +42,11 @@ ModelResult<> check_sculpt_stroke(const SculptStroke& stroke) {
   if (stroke.path.size() > kMaxStrokePoints || outline.size() > kMaxStrokePoints) {
     return fail(ModelError::limit_exceeded("stroke points"));
   }
-  if (!finite_points(stroke.path) || !finite_points(outline) || !std::isfinite(stroke.radius) ||
+  if (plan_points_not_finite(stroke.path, outline) || !std::isfinite(stroke.radius) ||
       !std::isfinite(stroke.strength) || !std::isfinite(stroke.scale)) {
     return fail(ModelError::non_finite());
   }
-  if (!points_in_range(stroke.path) || !points_in_range(outline) || stroke.radius > kMaxMagnitude ||
+  if (plan_points_out_of_range(stroke.path, outline) || stroke.radius > kMaxMagnitude ||
       std::abs(stroke.strength) > kMaxMagnitude) {
     return fail(ModelError::out_of_range());
   }

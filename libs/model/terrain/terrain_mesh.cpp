@@ -10,8 +10,6 @@ namespace {
 
 const FaceAttrs kDefaultFaceAttrs{};
 
-Vec2 plan(const Vec3& point) { return {point.x, point.y}; }
-
 /// Twice the signed plan area of a triangle.
 double plan_cross(const TerrainMesh& mesh, const TriangleIndices& t) {
   const Vec3& p0 = mesh.points[t[0]];
@@ -222,14 +220,14 @@ void PlanPointGrid::grow() {
 }
 
 ModelResult<std::uint32_t> PlanPointGrid::find_or_add(std::vector<Vec3>& points, const Vec3& point) {
-  const auto [cx, cy] = plan_cell(plan(point), cell_);
+  const auto [cx, cy] = plan_cell(point.xy(), cell_);
   if (2 * (used_ + 1) > slots_.size()) grow();
   for (std::int64_t dy = -1; dy <= 1; ++dy) {
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
       const Slot& slot = slots_[slot_of({cx + dx, cy + dy})];
       for (std::uint32_t e = slot.first; e != kNone; e = entries_[e].next) {
         const std::uint32_t index = entries_[e].index;
-        if (index < points.size() && distance(plan(points[index]), plan(point)) <= cell_) return index;
+        if (index < points.size() && distance(points[index].xy(), point.xy()) <= cell_) return index;
       }
     }
   }
