@@ -14,6 +14,7 @@
 #include "model/terrain/flip_edge.h"
 #include "model/terrain/smoove.h"
 #include "model/terrain/stamp.h"
+#include "model/terrain/stored_ground.h"
 #include "model/terrain/terrain_faces.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/terrain/terrain_index.h"
@@ -519,6 +520,45 @@ TEST(Drape, PathsAndPadsOverEachOtherOnFlatGroundKeepEveryFacePaintedAndFacingUp
       ASSERT_EQ(spoilt(entities), "");
     }
   }
+}
+
+TEST(StoredGround, KeepsOnlyAMeshWithinItsLimitsAndOtherwiseTheOldOne) {
+  Model model;
+  const Ground kept{{{0, 0, 0}, {1e9, 0, -1e9}, {0, 1, 0}}, {{0, 1, 2}}};
+  ASSERT_OK(set_ground(model, kept));
+  Ground largest{std::vector<Vec3>(1'000'000), std::vector<std::array<std::uint32_t, 3>>(2'000'000)};
+  const auto grown = [&](auto change) {
+    Ground ground = kept;
+    change(ground);
+    return ground;
+  };
+  const std::pair<Ground, std::string> refused[]{
+      {grown([](Ground& g) { g.positions.resize(1'000'001); }), "value out of range"},
+      {grown([](Ground& g) { g.triangles.resize(2'000'001); }), "value out of range"},
+      {grown([](Ground& g) { g.positions[1].x = 1.0000001e9; }), "non-finite number"},
+      {grown([](Ground& g) { g.positions[2].z = NAN; }), "non-finite number"},
+      {grown([](Ground& g) { g.triangles[0][2] = 3; }), "value out of range"},
+      // The size is checked before the points, the points before the triangles.
+      {grown([](Ground& g) {
+         g.positions[0].y = INFINITY;
+         g.triangles.resize(2'000'001, {7, 7, 7});
+       }),
+       "value out of range"},
+      {grown([](Ground& g) {
+         g.positions[0].y = INFINITY;
+         g.triangles[0][0] = 7;
+       }),
+       "non-finite number"},
+  };
+  for (const auto& [ground, message] : refused) {
+    EXPECT_REFUSED(set_ground(model, ground), message);
+    EXPECT_EQ(*model.ground, kept);
+  }
+  ASSERT_OK(set_ground(model, std::move(largest)));
+  EXPECT_EQ(model.ground->positions.size(), 1'000'000);
+  ASSERT_OK(set_ground(model, std::nullopt));
+  EXPECT_FALSE(model.ground);
+  ASSERT_OK(set_ground(model, std::nullopt));
 }
 
 }  // namespace
