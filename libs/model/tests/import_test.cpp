@@ -156,7 +156,9 @@ TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
   for (const bool with_an_old_edge : {false, true}) {
     SCOPED_TRACE(with_an_old_edge);
     Entities before;
-    if (with_an_old_edge) ASSERT_OK(draw_edge(before, {0.5, -1, 0}, {0.5, 3, 0}));
+    if (with_an_old_edge) {
+      ASSERT_OK(draw_edge(before, {0.5, -1, 0}, {0.5, 3, 0}));
+    }
     Entities whole = before;
     const MeshImportResult expected = import_indexed_mesh(whole, mesh).value();
     std::vector<IndexedFace> room;
