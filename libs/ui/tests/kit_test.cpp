@@ -400,7 +400,7 @@ TEST(Painting, AButtonCopiedFromItsKeptFaceLooksAsOnePaintedAfresh) {
   Vec2 at{10, 10};
   const auto draw = [&](Ui& ui) {
     ui.place(Rect::from_size(at, {200, 40}), Flow::Row, [&](Ui& row) {
-      button(row, text, {.enabled = enabled, .selected = selected});
+      button(row, text, {.enabled = enabled, .selected = selected, .width = 80});
       button(row, "Use this", {.style = ButtonStyle::Primary});
       button(row, "\u00d7", {.style = ButtonStyle::Small});
     });
