@@ -132,45 +132,60 @@ Flow Interpreter::call_native(const Native& native, std::span<Value*> args, Posi
   return *std::move(result);
 }
 
+inline Flow Interpreter::eval_function_body(const Node& body) {
+  Flow result = eval_body(body);
+  if (!result) [[unlikely]] {
+    Interrupt& interrupt = result.error();
+    if (interrupt.kind == Interrupt::Kind::Return) {
+      Value value = std::move(interrupt.value);
+      result = std::move(value);
+    } else if (interrupt.kind == Interrupt::Kind::Break || interrupt.kind == Interrupt::Kind::Continue) {
+      result = Value();
+    }
+  }
+  return result;
+}
+
 Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
                               std::span<const Name> captured, std::span<const Value> cells) {
   const std::size_t limit = engine_.limits.max_call_depth;
-  if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) {
+  if ((limit != 0 && depth_ >= limit) || depth_ >= kHardCallDepth) [[unlikely]] {
     return raise(ErrorKind::TooDeepCalls, "Function calls nested too deeply", at);
   }
-  const std::size_t saved_base = base_, saved_globals = globals_, mark = scope_.slots_.size();
-  const Module* saved_module = module_;
-  Value* saved_this = this_;
+  const std::size_t mark = scope_.slots_.size();
+  // The parameters come after the captured variables; the first one over the limit fails the call.
+  const std::size_t variables = engine_.limits.max_variables;
+  if (variables != 0 && !def.params.empty() && mark + captured.size() + def.params.size() > variables) [[unlikely]] {
+    return std::unexpected(too_many_variables(at).error());
+  }
+  // Puts the caller's frame back however the body ends.
+  struct Frame {
+    Interpreter& self;
+    std::size_t mark, base, globals;
+    const Module* module;
+    Value* this_value;
+    ~Frame() {
+      --self.depth_;
+      self.scope_.slots_.truncate(mark);
+      self.base_ = base;
+      self.globals_ = globals;
+      self.module_ = module;
+      self.this_ = this_value;
+    }
+  } frame{*this, mark, base_, globals_, module_, this_};
   if (globals_ == ~std::size_t{0}) globals_ = mark;
   if (!share_scope) base_ = mark;
   module_ = def.module;
   this_ = this_value;
   ++depth_;
   for (std::size_t i = 0; i < captured.size(); ++i) scope_.slots_.push_back({captured[i], false, cells[i]});
-  auto restore = [&] {
-    --depth_;
-    scope_.slots_.truncate(mark);
-    base_ = saved_base;
-    globals_ = saved_globals;
-    module_ = saved_module;
-    this_ = saved_this;
-  };
-  std::size_t next = 0;
-  for (const Name param : def.params) {
-    auto pushed = push_variable(param, std::move(args[next++]), false, at);
-    if (!pushed) {
-      restore();
-      return std::unexpected(std::move(pushed).error());
-    }
+  for (std::size_t i = 0; i < def.params.size(); ++i) {
+    Value& arg = args[i];
+    if (arg.is_shared()) [[unlikely]]
+      arg = arg.flattened();
+    scope_.slots_.push(def.params[i], std::move(arg), false);
   }
-  Flow result = eval_body(*def.body);
-  restore();
-  if (!result) {
-    Interrupt& interrupt = result.error();
-    if (interrupt.kind == Interrupt::Kind::Return) return std::move(interrupt.value);
-    if (interrupt.kind == Interrupt::Kind::Break || interrupt.kind == Interrupt::Kind::Continue) return Value();
-  }
-  return result;
+  return eval_function_body(*def.body);
 }
 
 Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at) {
@@ -338,10 +353,14 @@ bool Interpreter::writes_first_argument(const Node& node) {
 
 Flow Interpreter::eval_call(const Node& node) {
   const std::size_t n = node.children.size();
-  if (writes_first_argument(node)) return eval_method(node);
+  // A call that found a script function before finds it again, and writes no argument (as `call_function` and
+  // `writes_first_argument` have it).
+  const FnDef* known = module_ != nullptr ? node.cached_script : nullptr;
+  if (known == nullptr && writes_first_argument(node)) return eval_method(node);
   // Most calls take a few arguments: they live on the stack.
   if (n == 1) {
     Value arg = TRY_FLOW(eval_operand(*node.child(0)));
+    if (known != nullptr) return call_script(*known, std::span<Value>(&arg, 1), nullptr, node.capture, node.position);
     return call_function(node.name, std::span<Value>(&arg, 1), &node, node.position, node.capture);
   }
   constexpr std::size_t kInline = 6;

@@ -73,7 +73,7 @@ Result<Ast, ScriptError> Engine::compile(std::string_view source) const {
 }
 
 Result<Value, ScriptError> Engine::run(const Ast& ast, Scope& scope) {
-  operations_ = 0;
+  restart_count();
   auto result = [&] {
     Interpreter interpreter(*this, scope, ast.get());
     return Interpreter::finish(interpreter.run_statements(*ast));
@@ -82,7 +82,7 @@ Result<Value, ScriptError> Engine::run(const Ast& ast, Scope& scope) {
 }
 
 Result<Value, ScriptError> Engine::call_function(const Ast& ast, std::string_view name, std::vector<Value> args) {
-  operations_ = 0;
+  restart_count();
   auto result = [&] {
     Scope scope;
     Interpreter interpreter(*this, scope, ast.get());
@@ -92,13 +92,27 @@ Result<Value, ScriptError> Engine::call_function(const Ast& ast, std::string_vie
 }
 
 Result<Value, ScriptError> Engine::call_value(const Ast& ast, const Value& function, std::vector<Value> args) {
-  operations_ = 0;
+  restart_count();
   auto result = [&] {
     Scope scope;
     Interpreter interpreter(*this, scope, ast.get());
     return Interpreter::finish(interpreter.call_value(function, std::move(args), nullptr, {}));
   }();
   return finish_run(std::move(result));
+}
+
+void Engine::restart_count() {
+  operations_ = 0;
+  schedule_check();
+}
+
+// The next multiple of the progress interval, or the first count over the limit when that comes sooner (or has
+// passed, so that every count looks again).
+void Engine::schedule_check() {
+  std::uint64_t next = (operations_ | (kProgressInterval - 1)) + 1;
+  const std::uint64_t limit = limits.max_operations;
+  if (limit != 0 && limit < next - 1) next = limit + 1;
+  next_check_ = next;
 }
 
 // Many runs each leaving a cycle behind would otherwise grow the memory without end, under every size limit.

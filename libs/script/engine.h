@@ -75,7 +75,7 @@ class Scope {
     const Slot& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
     void push_back(Slot slot) { push(slot.name, std::move(slot.value), slot.constant); }
     // A free slot holds unit, so a new one only takes the value in.
-    void push(Name name, Value&& value, bool constant) {
+    [[gnu::always_inline]] void push(Name name, Value&& value, bool constant) {
       if (size_ == capacity_) {
         blocks_.push_back(std::make_unique<Slot[]>(kBlock));
         capacity_ += kBlock;
@@ -106,6 +106,9 @@ class Scope {
 
 class Engine;
 class Interpreter;
+
+/// How many operations pass between two calls of the progress callback.
+inline constexpr std::uint64_t kProgressInterval = 4096;
 
 /// What a host function is given besides its arguments.
 class CallContext {
@@ -194,6 +197,11 @@ class Engine {
   std::set<std::string, std::less<>> disabled_;
   std::optional<Clock::time_point> deadline_;
   std::uint64_t operations_ = 0;
+  std::uint64_t next_check_ = 0;  // the count at which the limit or the progress callback is to be looked at next
+  /// Counts from 0 again, for a new run.
+  void restart_count();
+  /// Sets `next_check_` after the current count.
+  void schedule_check();
   friend class Interpreter;
 };
 

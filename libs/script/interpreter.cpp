@@ -9,8 +9,6 @@ namespace qm::script {
 
 namespace {
 
-constexpr std::uint64_t kProgressInterval = 4096;
-
 bool truthy(const Value& v, bool& out) {
   const Value& value = v.flat();
   if (!value.is(Type::Bool)) return false;
@@ -37,6 +35,8 @@ bool case_matches(const Value& subject, const Node& value) {
 }
 
 }  // namespace
+
+Interrupt::~Interrupt() = default;
 
 std::unexpected<Interrupt> raise(ScriptError error) {
   return std::unexpected(Interrupt{Interrupt::Kind::Error, Value(), std::make_unique<ScriptError>(std::move(error))});
@@ -85,6 +85,7 @@ Result<void, ScriptError> Interpreter::check_size(const Value& value, Position a
 }
 
 Result<void, Interrupt> Interpreter::count_slowly(Position at) {
+  engine_.schedule_check();
   const std::uint64_t ops = engine_.operations_;
   const Limits& limits = engine_.limits;
   if (limits.max_operations != 0 && ops > limits.max_operations) {
@@ -117,39 +118,7 @@ Scope::Slot* Interpreter::search_variable(const Node& node) {
   return nullptr;
 }
 
-bool Interpreter::quick_leaf_op(const Node& node, Value& out) {
-  if (node.kind != NodeKind::Binary) return false;
-  const Node& left = *node.child(0);
-  const Node& right = *node.child(1);
-  if (!is_leaf(left) || !is_leaf(right)) return false;
-  const Value* a = leaf(left);
-  const Value* b = leaf(right);
-  return a != nullptr && b != nullptr && a->is(Type::Int) && b->is(Type::Int) &&
-         quick_int_op(node.op, a->as_int(), b->as_int(), out);
-}
-
-Flow Interpreter::eval_body(const Node& node) {
-  if (node.kind != NodeKind::Block || node.constant || node.children.size() != 1) return eval(node);
-  TRY_FLOW(count(node.position));
-  return eval(*node.child(0));
-}
-
-Flow Interpreter::eval_operand(const Node& node) {
-  Value quick;
-  if (!quick_leaf_op(node, quick)) return eval(node);
-  TRY_FLOW(count(node.position));
-  return quick;
-}
-
-const Value* Interpreter::leaf(const Node& node) {
-  if (node.kind == NodeKind::Literal) return &node.literal;
-  if (node.kind != NodeKind::Variable) return nullptr;
-  Scope::Slot* slot = find_variable(node);
-  return slot != nullptr ? &slot->value.flat() : nullptr;
-}
-
-Flow Interpreter::read_variable(const Node& node) {
-  if (Scope::Slot* slot = find_variable(node)) return slot->value.flat();
+std::unexpected<Interrupt> Interpreter::variable_not_found(const Node& node) {
   return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);
 }
 
@@ -191,17 +160,14 @@ Flow Interpreter::eval(const Node& node) {
       // anything else could change the variable, or free what it held, before the operator reads it.
       const Node& left = *node.child(0);
       const Node& right = *node.child(1);
-      Value held_a, held_b;
       const Value* a = is_leaf(right) ? leaf(left) : nullptr;
-      if (a == nullptr) {
-        held_a = TRY_FLOW(eval(left));
-        a = &held_a;
-      }
+      Flow held_a = a == nullptr ? eval(left) : Flow();
+      if (!held_a) return std::unexpected(std::move(held_a).error());
+      if (a == nullptr) a = &*held_a;
       const Value* b = leaf(right);
-      if (b == nullptr) {
-        held_b = TRY_FLOW(eval(right));
-        b = &held_b;
-      }
+      Flow held_b = b == nullptr ? eval(right) : Flow();
+      if (!held_b) return std::unexpected(std::move(held_b).error());
+      if (b == nullptr) b = &*held_b;
       if (a->is(Type::Int) && b->is(Type::Int)) {
         Value quick;
         if (quick_int_op(node.op, a->as_int(), b->as_int(), quick)) return quick;

@@ -15,121 +15,14 @@ struct Interrupt {
   enum class Kind : std::uint8_t { Error, Break, Continue, Return, Exit } kind;
   Value value;
   std::unique_ptr<ScriptError> error;
+
+  Interrupt(Kind k, Value v, std::unique_ptr<ScriptError> e) : kind(k), value(std::move(v)), error(std::move(e)) {}
+  Interrupt(Interrupt&&) noexcept = default;
+  Interrupt& operator=(Interrupt&&) noexcept = default;
+  // Out of line, so that passing a value on, the common case, stays small where it is inlined.
+  ~Interrupt();
 };
 using Flow = std::expected<Value, Interrupt>;
-
-class Interpreter {
- public:
-  Interpreter(Engine& engine, Scope& scope, const Module* module);
-
-  Flow run_statements(const Module& module);
-  Flow call_named(Name name, std::vector<Value> args, Position at);
-  Flow call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at);
-  Result<void, ScriptError> check_size(const Value& value, Position at) const;
-
-  static Result<Value, ScriptError> finish(Flow flow);
-
- private:
-  Engine& engine_;
-  Scope& scope_;
-  const Module* module_;
-  std::size_t base_ = 0;                   // where the current function's variables start
-  std::size_t globals_ = ~std::size_t{0};  // the end of the top-level variables, once a function runs
-  Value* this_ = nullptr;
-  std::size_t depth_ = 0;
-  std::vector<const ScriptError*> catching_;  // the errors of the catch blocks being run, for a bare `throw`
-
-  friend class CallContext;
-
-  Flow eval(const Node& node);
-  Flow eval_block(const Node& node);
-  Flow eval_statements(const std::vector<std::unique_ptr<Node>>& statements);
-  // Counts one operation; the limit and the progress callback are looked at only when they can matter.
-  Result<void, Interrupt> count(Position at) {
-    const std::uint64_t ops = ++engine_.operations_;
-    if ((ops & 4095) == 0 || (engine_.limits.max_operations != 0 && ops > engine_.limits.max_operations)) [[unlikely]] {
-      return count_slowly(at);
-    }
-    return {};
-  }
-  Result<void, Interrupt> count_slowly(Position at);
-  Flow eval_other(const Node& node);
-  Result<void, Interrupt> push_variable(Name name, Value&& value, bool constant, Position at) {
-    const std::size_t limit = engine_.limits.max_variables;
-    if (limit != 0 && scope_.slots_.size() >= limit) [[unlikely]] {
-      return too_many_variables(at);
-    }
-    if (value.is_shared()) value = value.flattened();
-    scope_.slots_.push(name, std::move(value), constant);
-    return {};
-  }
-  [[gnu::noinline, gnu::cold]] static Result<void, Interrupt> too_many_variables(Position at);
-  Scope::Slot* find_variable(const Node& node) {
-    auto& slots = scope_.slots_;
-    const std::size_t size = slots.size();
-    // The slot found last time, counted from the top, is usually where it is again.
-    if (node.cached_slot != 0 && node.cached_slot <= size - base_) {
-      Scope::Slot& slot = slots[size - node.cached_slot];
-      if (slot.name == node.name) return &slot;
-    }
-    return search_variable(node);
-  }
-  Scope::Slot* search_variable(const Node& node);
-  Flow read_variable(const Node& node);
-  static bool is_leaf(const Node& node) { return node.kind == NodeKind::Literal || node.kind == NodeKind::Variable; }
-  // A literal, or a variable's value where it lives; none for any other node, or a variable that does not exist.
-  const Value* leaf(const Node& node);
-  // An operator on two integers that are literals or variables, worked out without evaluating the node; false for
-  // anything else, which `eval` takes. The caller counts the operation.
-  bool quick_leaf_op(const Node& node, Value& out);
-  // `eval`, through `quick_leaf_op` where it can.
-  Flow eval_operand(const Node& node);
-  // `eval`, going straight to the statement of a block that holds one and declares nothing.
-  Flow eval_body(const Node& node);
-
-  bool writes_first_argument(const Node& node);
-  Flow function_metadata(std::span<Value> args, Position at);
-  Flow eval_call(const Node& node);
-  Flow eval_method(const Node& node);
-  Flow eval_assign(const Node& node);
-  Flow eval_index(const Node& node);
-  Flow eval_property(const Node& node);
-  Flow eval_switch(const Node& node);
-  Flow eval_for(const Node& node);
-  Flow eval_loop(const Node& node);
-  Flow eval_try(const Node& node);
-  Flow eval_closure(const Node& node);
-
-  // Runs a script function; a closure brings the variables it captured, as names and shared cells.
-  Flow call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
-                   std::span<const Name> captured = {}, std::span<const Value> cells = {});
-  Flow call_native(const Native& native, std::span<Value*> args, Position at);
-  Flow call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope);
-  Flow call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled);
-  const Native* pick_native(Name name, std::span<Value*> args, const Node* cache) const;
-
-  // A place that an assignment or a writing method reaches: a variable, then indices and properties.
-  struct Step {
-    bool property;
-    Name name;
-    Value key;
-    Position at;
-  };
-  struct Place {
-    Scope::Slot* slot = nullptr;  // none for `this`
-    std::vector<Step> steps;
-  };
-  Result<std::optional<Place>, Interrupt> place_of(const Node& node);
-  // Pointers from the root to the value that the steps reach; `create` adds a missing last map entry.
-  Result<std::vector<Value*>, Interrupt> resolve(Place& place, std::size_t steps, bool create);
-  Flow read_place(const Place& place);
-  Result<void, Interrupt> set_array_item(Value& array, std::int64_t raw, const Value& value, Position at);
-  Result<void, Interrupt> settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at);
-
-  Flow index_of(const Value& object, const Value& index, Position at);
-  Result<void, Interrupt> set_index(Value& container, const Step& step, Value value);
-  Flow write_tag_bits(Value& holder, Op op, const Step& step, Value value);
-};
 
 std::unexpected<Interrupt> raise(ErrorKind kind, std::string message, Position at);
 std::unexpected<Interrupt> raise(ScriptError error);
@@ -139,7 +32,7 @@ Flow binary_op(Op op, const Value& a, const Value& b, Position at);
 
 /// The everyday operations on two integers, done in place of `binary_op` where they cannot fail: false for any other
 /// operation and on overflow, which `binary_op` then reports.
-inline bool quick_int_op(Op op, std::int64_t a, std::int64_t b, Value& out) {
+[[gnu::always_inline]] inline bool quick_int_op(Op op, std::int64_t a, std::int64_t b, Value& out) {
   std::int64_t r = 0;
   switch (op) {
     case Op::Add:
@@ -179,5 +72,145 @@ inline bool quick_int_op(Op op, std::int64_t a, std::int64_t b, Value& out) {
       if (auto qm_size = check_size(value, at); !qm_size) return raise(std::move(qm_size).error()); \
     }                                                                                               \
   } while (false)
+
+class Interpreter {
+ public:
+  Interpreter(Engine& engine, Scope& scope, const Module* module);
+
+  Flow run_statements(const Module& module);
+  Flow call_named(Name name, std::vector<Value> args, Position at);
+  Flow call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at);
+  Result<void, ScriptError> check_size(const Value& value, Position at) const;
+
+  static Result<Value, ScriptError> finish(Flow flow);
+
+ private:
+  Engine& engine_;
+  Scope& scope_;
+  const Module* module_;
+  std::size_t base_ = 0;                   // where the current function's variables start
+  std::size_t globals_ = ~std::size_t{0};  // the end of the top-level variables, once a function runs
+  Value* this_ = nullptr;
+  std::size_t depth_ = 0;
+  std::vector<const ScriptError*> catching_;  // the errors of the catch blocks being run, for a bare `throw`
+
+  friend class CallContext;
+
+  Flow eval(const Node& node);
+  Flow eval_block(const Node& node);
+  Flow eval_statements(const std::vector<std::unique_ptr<Node>>& statements);
+  // Counts one operation; the limit and the progress callback are looked at only when they can matter.
+  [[gnu::always_inline]] Result<void, Interrupt> count(Position at) {
+    if (++engine_.operations_ >= engine_.next_check_) [[unlikely]]
+      return count_slowly(at);
+    return {};
+  }
+  Result<void, Interrupt> count_slowly(Position at);
+  Flow eval_other(const Node& node);
+  [[gnu::always_inline]] Result<void, Interrupt> push_variable(Name name, Value&& value, bool constant, Position at) {
+    const std::size_t limit = engine_.limits.max_variables;
+    if (limit != 0 && scope_.slots_.size() >= limit) [[unlikely]] {
+      return too_many_variables(at);
+    }
+    if (value.is_shared()) value = value.flattened();
+    scope_.slots_.push(name, std::move(value), constant);
+    return {};
+  }
+  [[gnu::noinline, gnu::cold]] static Result<void, Interrupt> too_many_variables(Position at);
+  [[gnu::always_inline]] Scope::Slot* find_variable(const Node& node) {
+    auto& slots = scope_.slots_;
+    const std::size_t size = slots.size();
+    // The slot found last time, counted from the top, is usually where it is again.
+    if (node.cached_slot != 0 && node.cached_slot <= size - base_) {
+      Scope::Slot& slot = slots[size - node.cached_slot];
+      if (slot.name == node.name) return &slot;
+    }
+    return search_variable(node);
+  }
+  Scope::Slot* search_variable(const Node& node);
+  [[gnu::always_inline]] Flow read_variable(const Node& node) {
+    if (Scope::Slot* slot = find_variable(node)) return slot->value.flat();
+    return variable_not_found(node);
+  }
+  [[gnu::noinline, gnu::cold]] static std::unexpected<Interrupt> variable_not_found(const Node& node);
+  static bool is_leaf(const Node& node) { return node.kind == NodeKind::Literal || node.kind == NodeKind::Variable; }
+  // A literal, or a variable's value where it lives; none for any other node, or a variable that does not exist.
+  [[gnu::always_inline]] const Value* leaf(const Node& node) {
+    if (node.kind == NodeKind::Literal) return &node.literal;
+    if (node.kind != NodeKind::Variable) return nullptr;
+    Scope::Slot* slot = find_variable(node);
+    return slot != nullptr ? &slot->value.flat() : nullptr;
+  }
+  // An operator on two integers that are literals or variables, worked out without evaluating the node; false for
+  // anything else, which `eval` takes. The caller counts the operation.
+  [[gnu::always_inline]] bool quick_leaf_op(const Node& node, Value& out) {
+    if (node.kind != NodeKind::Binary) return false;
+    const Node& left = *node.child(0);
+    const Node& right = *node.child(1);
+    if (!is_leaf(left) || !is_leaf(right)) return false;
+    const Value* a = leaf(left);
+    const Value* b = leaf(right);
+    return a != nullptr && b != nullptr && a->is(Type::Int) && b->is(Type::Int) &&
+           quick_int_op(node.op, a->as_int(), b->as_int(), out);
+  }
+  // `eval`, through `quick_leaf_op` where it can.
+  [[gnu::always_inline]] Flow eval_operand(const Node& node) {
+    Value quick;
+    if (!quick_leaf_op(node, quick)) return eval(node);
+    TRY_FLOW(count(node.position));
+    return quick;
+  }
+  // `eval`, going straight to the statement of a block that holds one and declares nothing.
+  [[gnu::always_inline]] Flow eval_body(const Node& node) {
+    if (node.kind != NodeKind::Block || node.constant || node.children.size() != 1) return eval(node);
+    TRY_FLOW(count(node.position));
+    return eval(*node.child(0));
+  }
+
+  bool writes_first_argument(const Node& node);
+  Flow function_metadata(std::span<Value> args, Position at);
+  Flow eval_call(const Node& node);
+  Flow eval_method(const Node& node);
+  Flow eval_assign(const Node& node);
+  Flow eval_index(const Node& node);
+  Flow eval_property(const Node& node);
+  Flow eval_switch(const Node& node);
+  Flow eval_for(const Node& node);
+  Flow eval_loop(const Node& node);
+  Flow eval_try(const Node& node);
+  Flow eval_closure(const Node& node);
+
+  // Runs a script function; a closure brings the variables it captured, as names and shared cells.
+  Flow call_script(const FnDef& def, std::span<Value> args, Value* this_value, bool share_scope, Position at,
+                   std::span<const Name> captured = {}, std::span<const Value> cells = {});
+  // A function's body, with `return` (and a stray `break` or `continue`) ending it.
+  [[gnu::always_inline]] Flow eval_function_body(const Node& body);
+  Flow call_native(const Native& native, std::span<Value*> args, Position at);
+  Flow call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope);
+  Flow call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled);
+  const Native* pick_native(Name name, std::span<Value*> args, const Node* cache) const;
+
+  // A place that an assignment or a writing method reaches: a variable, then indices and properties.
+  struct Step {
+    bool property;
+    Name name;
+    Value key;
+    Position at;
+  };
+  struct Place {
+    Scope::Slot* slot = nullptr;  // none for `this`
+    std::vector<Step> steps;
+  };
+  Result<std::optional<Place>, Interrupt> place_of(const Node& node);
+  // Pointers from the root to the value that the steps reach; `create` adds a missing last map entry.
+  Result<std::vector<Value*>, Interrupt> resolve(Place& place, std::size_t steps, bool create);
+  Flow read_place(const Place& place);
+  Result<void, Interrupt> set_array_item(Value& array, std::int64_t raw, const Value& value, Position at);
+  Result<void, Interrupt> settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at);
+
+  Flow index_of(const Value& object, const Value& index, Position at);
+  Result<void, Interrupt> set_index(Value& container, const Step& step, Value value);
+  Flow write_tag_bits(Value& holder, Op op, const Step& step, Value value);
+};
 
 }  // namespace qm::script

@@ -129,10 +129,14 @@ class Value {
     }
     return *this;
   }
-  Value& operator=(Value&& other) noexcept {
+  [[gnu::always_inline]] Value& operator=(Value&& other) noexcept {
     if (this != &other) {
-      Value moved(std::move(other));
-      swap(moved);
+      HeapObject* held = is_heap() ? bits_.object : nullptr;
+      type_ = other.type_;
+      tag_ = other.tag_;
+      bits_ = other.bits_;
+      other.type_ = Type::Unit;
+      if (held != nullptr) release(held);
     }
     return *this;
   }

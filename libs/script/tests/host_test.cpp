@@ -170,6 +170,41 @@ TEST(Limits, TooManyVariables) {
   EXPECT_EQ(failure(engine, source), ErrorKind::TooManyVariables);
 }
 
+TEST(Limits, ParametersCountAgainstTheVariableLimit) {
+  Engine engine;
+  engine.limits.max_variables = 3;
+  EXPECT_EQ(eval(engine, "fn f(a, b) { a + b } let x = 1; f(x, 2)")->as_int(), 3);
+  const auto over = eval(engine, "fn f(a, b) { a + b } let x = 1; let y = 2;\nf(x, y)");
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().kind, ErrorKind::TooManyVariables);
+  EXPECT_EQ(over.error().position, (Position{2, 1}));
+}
+
+// A run of a limit of N operations does N and fails on the next, whatever the limit is against the progress
+// interval; the callback sees every multiple of the interval up to there, and each run counts from 0 again.
+TEST(Limits, OperationLimitAndProgressKeepTheirCounts) {
+  struct Case {
+    std::uint64_t limit;
+    std::vector<std::uint64_t> progress;
+  };
+  const Case cases[] = {{10'000, {4096, 8192}}, {8192, {4096, 8192}}, {4095, {}}, {1, {}}};
+  for (const Case& c : cases) {
+    Engine engine;
+    engine.limits.max_operations = c.limit;
+    std::vector<std::uint64_t> seen;
+    engine.on_progress([&](std::uint64_t operations) -> std::optional<Value> {
+      seen.push_back(operations);
+      return std::nullopt;
+    });
+    for (int run = 0; run < 2; ++run) {
+      seen.clear();
+      EXPECT_EQ(failure(engine, "let x = 0; loop { x += 1; }"), ErrorKind::TooManyOperations) << c.limit;
+      EXPECT_EQ(engine.operations(), c.limit + 1);
+      EXPECT_EQ(seen, c.progress) << c.limit;
+    }
+  }
+}
+
 TEST(Limits, ProgressCallbackCanStopARun) {
   Engine engine;
   std::uint64_t seen = 0;
