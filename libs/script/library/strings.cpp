@@ -212,12 +212,14 @@ void register_strings(Engine& e) {
       "make_lower", {P::String}, NATIVE { return set_text(a, qm::to_lower(string_arg(a, 0))); }, true);
   e.register_fn(
       "to_upper", {P::Char}, NATIVE {
-        std::string_view text = qm::to_upper(char_text(arg(a, 0).as_char()));
+        const std::string changed = qm::to_upper(char_text(arg(a, 0).as_char()));
+        std::string_view text = changed;
         return text.empty() ? arg(a, 0) : Value(take_char(text));
       });
   e.register_fn(
       "to_lower", {P::Char}, NATIVE {
-        std::string_view text = qm::to_lower(char_text(arg(a, 0).as_char()));
+        const std::string changed = qm::to_lower(char_text(arg(a, 0).as_char()));
+        std::string_view text = changed;
         return text.empty() ? arg(a, 0) : Value(take_char(text));
       });
   e.register_fn(

@@ -106,6 +106,7 @@ TEST(Language, Strings) {
       {"let s = \"abc\"; s.pad(5, '-'); s", "\"abc--\""},
       {"let s = \"aXbX\"; s.replace(\"X\", \"yy\"); s", "\"ayybyy\""},
       {"\"Hello\".to_upper()", "\"HELLO\""},
+      {"['a'.to_upper(), 'É'.to_lower(), '1'.to_upper()]", "['A', 'é', '1']"},
       {"let s = \"ab\"; s += \"cd\"; s += 'e'; s", "\"abcde\""},
       // The right side of a compound assignment runs once, whatever the types.
       {"let n = 0; let s = \"a\"; s += { n += 1; \"b\" }; let f = 1.5; f += { n += 1; 1 }; [s, n, f]",
