@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/check.h"
 #include "base/parallel.h"
 #include "infer/container_snaps.h"
 #include "infer/inference_index.h"
@@ -263,8 +264,11 @@ class InferenceIndex::Builder {
     };
     for (std::uint32_t trail = below.trails_begin; trail < below.trails_end; ++trail) {
       const Trail& step = walk.trails[trail];
-      const ComponentInstance& instance = *entities_of(model_, step.holder).value()->instances.get(step.instance);
-      to_world[trail - below.trails_begin] = world_of(step.rest) * instance.transform;
+      // The walk is as it was, so every instance on it is still there.
+      const auto holder = entities_of(model_, step.holder);
+      const ComponentInstance* instance = holder ? (*holder)->instances.get(step.instance) : nullptr;
+      QM_CHECK(instance != nullptr);
+      to_world[trail - below.trails_begin] = world_of(step.rest) * instance->transform;
     }
     for (std::uint32_t number = below.placements_begin; number < below.placements_end; ++number) {
       Placement placement = current(walk, number);
