@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -110,39 +111,37 @@ void append_text(Bytes& out, std::string_view text) {
   out.insert(out.end(), bytes, bytes + text.size());
 }
 
+/// The entities' text as it grows: most of it is short pieces, which a text appends without the checks of an
+/// insertion into bytes.
+class EntityText {
+ public:
+  void append(std::string_view text) { text_.append(text); }
+
+  void push_back(char c) { text_.push_back(c); }
+
+  /// Sets the byte `at` back from the end.
+  void set_back(std::size_t at, char c) { text_[text_.size() - at] = c; }
+
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 /// The text of points, made once each: a drawing names every corner in several lines and faces.
 class PointTexts {
  public:
   /// Appends `p` under the group codes of the corner `axis`.
-  void append(Bytes& out, int axis, const Vec3& p) {
-    const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
-                  std::bit_cast<std::uint64_t>(p.z)};
-    const auto [at, added] = spans_.try_emplace(key);
-    Span& span = at->second;
-    last_ = &span;
-    if (added) {
-      span.start = texts_.size();
-      append_point(texts_, 0, p);
-      span.size = static_cast<std::uint32_t>(texts_.size() - span.start);
-      span.second_code = static_cast<std::uint32_t>(texts_.find("\n20\n", span.start + 3) + 1 - span.start);
-      span.third_code =
-          static_cast<std::uint32_t>(texts_.find("\n30\n", span.start + span.second_code + 3) + 1 - span.start);
-    }
-    append_span(out, axis, span);
+  void append(EntityText& out, int axis, const Vec3& p) {
+    last_ = find_or_add(p);
+    append_span(out, axis, spans_[last_]);
   }
 
   /// Appends the point of the last `append` again, under the group codes of the corner `axis`.
-  void append_last(Bytes& out, int axis) const { append_span(out, axis, *last_); }
+  void append_last(EntityText& out, int axis) const { append_span(out, axis, spans_[last_]); }
 
  private:
   using Key = std::array<std::uint64_t, 3>;
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const {
-      std::size_t hash = 0;
-      for (const std::uint64_t bits : key) hash = (hash ^ bits) * 0x9E3779B97F4A7C15ull;
-      return hash ^ (hash >> 29);
-    }
-  };
   /// A point's text under the codes of the first corner, and where its second and third codes begin.
   struct Span {
     std::size_t start = 0;
@@ -150,21 +149,73 @@ class PointTexts {
     std::uint32_t second_code = 0;
     std::uint32_t third_code = 0;
   };
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  struct Slot {
+    Key key{};
+    std::uint32_t span = kEmpty;
+  };
 
-  void append_span(Bytes& out, int axis, const Span& span) const {
-    const std::size_t at_start = out.size();
-    append_text(out, std::string_view(texts_).substr(span.start, span.size));
-    if (axis != 0) {
-      const auto digit = static_cast<std::uint8_t>('0' + axis);
-      out[at_start + 1] = digit;
-      out[at_start + span.second_code + 1] = digit;
-      out[at_start + span.third_code + 1] = digit;
+  static std::uint64_t hash(const Key& key) {
+    std::uint64_t hash = 0;
+    for (const std::uint64_t bits : key) hash = (hash ^ bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull;
+    return hash;
+  }
+
+  /// The index of `p`'s span, made when `p` is new. The table is open, at most half full.
+  std::uint32_t find_or_add(const Vec3& p) {
+    const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                  std::bit_cast<std::uint64_t>(p.z)};
+    if (2 * (spans_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) >> shift_;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.span == kEmpty) {
+        slot = {key, static_cast<std::uint32_t>(spans_.size())};
+        spans_.push_back(make_span(p));
+        return slot.span;
+      }
+      if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot.span;
     }
   }
 
-  std::unordered_map<Key, Span, KeyHash> spans_;
+  void rehash(std::size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    shift_ = 64 - std::countr_zero(size);
+    for (const Slot& slot : old) {
+      if (slot.span == kEmpty) continue;
+      std::size_t i = hash(slot.key) >> shift_;
+      while (slots_[i].span != kEmpty) i = (i + 1) & (size - 1);
+      slots_[i] = slot;
+    }
+  }
+
+  Span make_span(const Vec3& p) {
+    Span span;
+    span.start = texts_.size();
+    append_point(texts_, 0, p);
+    span.size = static_cast<std::uint32_t>(texts_.size() - span.start);
+    span.second_code = static_cast<std::uint32_t>(texts_.find("\n20\n", span.start + 3) + 1 - span.start);
+    span.third_code =
+        static_cast<std::uint32_t>(texts_.find("\n30\n", span.start + span.second_code + 3) + 1 - span.start);
+    return span;
+  }
+
+  void append_span(EntityText& out, int axis, const Span& span) const {
+    out.append(std::string_view(texts_).substr(span.start, span.size));
+    if (axis != 0) {
+      const auto digit = static_cast<char>('0' + axis);
+      out.set_back(span.size - 1, digit);
+      out.set_back(span.size - span.second_code - 1, digit);
+      out.set_back(span.size - span.third_code - 1, digit);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  int shift_ = 64;
+  std::vector<Span> spans_;
   std::string texts_;
-  const Span* last_ = nullptr;
+  std::uint32_t last_ = 0;
 };
 
 class DxfWriter {
@@ -239,8 +290,8 @@ class DxfWriter {
         }
         const Vec3 start = edge.start * factor_;
         const Vec3 end = edge.end * factor_;
-        append_text(entities_, "0\nLINE\n8\n");
-        append_text(entities_, layer(edge.tag));
+        entities_.append("0\nLINE\n8\n");
+        entities_.append(layer(edge.tag));
         entities_.push_back('\n');
         point_texts_.append(entities_, 0, start);
         point_texts_.append(entities_, 1, end);
@@ -265,23 +316,27 @@ class DxfWriter {
   IoResult<> write_face(const FaceItem& face) {
     const auto triangles = triangulate_polygon(face.outer, face.holes, face.normal);
     if (!triangles) return {};
-    std::vector<Vec3> points = polygon_points(face.outer, face.holes);
+    std::vector<Vec3>& points = points_;
+    points.clear();
+    points.insert(points.end(), face.outer.begin(), face.outer.end());
+    for (const auto& hole : face.holes) points.insert(points.end(), hole.begin(), hole.end());
     for (Vec3& point : points) point *= factor_;
-    const LoopSides sides(face);
+    const LoopSides sides(face, loop_ends_);
     for (const auto& [a, b, c] : *triangles) {
       if (count_ >= kMaxDxfExportEntities) return fail(too_many());
       ++count_;
       if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
       const int flags = (sides.joins(a, b) ? 0 : 1) | (sides.joins(b, c) ? 0 : 2) | (sides.joins(c, a) ? 0 : 8);
-      append_text(entities_, "0\n3DFACE\n8\n");
-      append_text(entities_, layer(face.tag));
+      entities_.append("0\n3DFACE\n8\n");
+      entities_.append(layer(face.tag));
       entities_.push_back('\n');
       point_texts_.append(entities_, 0, points[a]);
       point_texts_.append(entities_, 1, points[b]);
       point_texts_.append(entities_, 2, points[c]);
       point_texts_.append_last(entities_, 3);
-      append_text(entities_, "70\n");
-      append_text(entities_, std::to_string(flags));
+      entities_.append("70\n");
+      if (flags >= 10) entities_.push_back('1');
+      entities_.push_back(static_cast<char>('0' + flags % 10));
       entities_.push_back('\n');
       extend(points[a]);
       extend(points[b]);
@@ -293,7 +348,9 @@ class DxfWriter {
   /// The sides of a face's loops, for indices into its points: the outer loop's, then each hole's, one after another.
   class LoopSides {
    public:
-    explicit LoopSides(const FaceItem& face) {
+    /// Keeps the loops' ends in `ends`, which it clears first.
+    LoopSides(const FaceItem& face, std::vector<std::size_t>& ends) : ends_(ends) {
+      ends_.clear();
       ends_.push_back(face.outer.size());
       for (const auto& hole : face.holes) ends_.push_back(ends_.back() + hole.size());
     }
@@ -309,7 +366,7 @@ class DxfWriter {
       return i + 1 == *end ? first : i + 1;
     }
 
-    std::vector<std::size_t> ends_;
+    std::vector<std::size_t>& ends_;
   };
 
   void append_line_types(std::string& out) const {
@@ -342,10 +399,12 @@ class DxfWriter {
     fmt::format_to(std::back_inserter(head), "0\nENDTAB\n0\nTABLE\n2\nLAYER\n70\n{}\n", layer_count_);
     head += layers_;
     head += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-    // The entities are most of the file: the rest goes in around them, mostly within the room they have.
-    Bytes out = std::move(entities_);
-    out.insert(out.begin(), head.begin(), head.end());
-    append_text(out, "0\nENDSEC\n0\nEOF\n");
+    constexpr std::string_view kTail = "0\nENDSEC\n0\nEOF\n";
+    Bytes out;
+    out.reserve(head.size() + entities_.text().size() + kTail.size());
+    append_text(out, head);
+    append_text(out, entities_.text());
+    append_text(out, kTail);
     return out;
   }
 
@@ -358,8 +417,10 @@ class DxfWriter {
   std::size_t layer_count_ = 1;
   std::unordered_map<TagId, std::string> layer_of_;
   std::set<DashStyle> used_dashes_;
-  Bytes entities_;
+  EntityText entities_;
   PointTexts point_texts_;
+  std::vector<Vec3> points_;
+  std::vector<std::size_t> loop_ends_;
   std::uint64_t count_ = 0;
   Vec3 low_{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
   Vec3 high_ = -low_;
