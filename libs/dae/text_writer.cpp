@@ -147,7 +147,7 @@ std::string format_index_list(std::span<const std::uint32_t> values) {
   for (const std::uint32_t value : values) {
     if (!out.empty()) out += ' ';
     char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
   }
   return out;
 }

@@ -323,7 +323,8 @@ class DocumentWriter {
       if (index >= length) return fail(DaeIndexOutOfRange{context, index, length});
       if (!out.empty()) out += ' ';
       char digits[16];
-      out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+      // A length, not a pair of pointers: the pair goes through a general replacement.
+      out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits));
       return {};
     };
     for (const DaeVertex& v : loop) {
