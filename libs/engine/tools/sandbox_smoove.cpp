@@ -12,9 +12,9 @@
 #include "model/core/model.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/height_edits.h"
+#include "model/terrain/smoove.h"
 #include "model/terrain/terrain_faces.h"
 #include "model/topology/lookups.h"
-#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -139,20 +139,8 @@ class SmooveTool final : public Tool {
                   local_point(pick->frame, world_to_context(session, pick->point)),
                   transform_axis_scale(pick->frame, context_length(session, radius_))};
     if (const auto entities = entities_of(session.model, active.frame.owner)) {
-      const Vec3& c = active.local_centre;
-      const double r = active.local_radius;
-      std::vector<FaceId> faces;
-      for (const FaceId face : index_query_box(
-               **entities, {{c.x - r, c.y - r, -kMaxCoordinate}, {c.x + r, c.y + r, kMaxCoordinate}}, kTolerance)) {
-        if (faces.size() == kMaxPreviewFaces) break;
-        for (const VertexId vertex : face_vertices(**entities, face)) {
-          const Vec3& p = (*entities)->vertices.at(vertex).position;
-          if (distance(Vec2{p.x, p.y}, Vec2{c.x, c.y}) < r) {
-            faces.push_back(face);
-            break;
-          }
-        }
-      }
+      const std::vector<FaceId> faces =
+          faces_within_plan_radius(**entities, active.local_centre, active.local_radius, kMaxPreviewFaces);
       active.mesh = terrain_mesh_from_faces(**entities, faces).value_or(TerrainMesh{});
     }
     active_ = std::move(active);

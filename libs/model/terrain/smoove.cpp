@@ -17,19 +17,7 @@ ModelResult<std::size_t> smoove_terrain(Entities& entities, const Vec3& centre, 
   if (radius <= kTolerance || radius > kMaxCoordinate || std::abs(height) > kMaxCoordinate) {
     return fail(ModelError::out_of_range());
   }
-  const Vec2 middle{centre.x, centre.y};
-  const Aabb box{{centre.x - radius, centre.y - radius, -kMaxCoordinate},
-                 {centre.x + radius, centre.y + radius, kMaxCoordinate}};
-  std::vector<FaceId> faces;
-  for (const FaceId id : index_query_box(entities, box, kTolerance)) {
-    for (const VertexId vertex : face_vertices(entities, id)) {
-      const Vec3& p = entities.vertices.at(vertex).position;
-      if (distance(Vec2{p.x, p.y}, middle) < radius) {
-        faces.push_back(id);
-        break;
-      }
-    }
-  }
+  const std::vector<FaceId> faces = faces_within_plan_radius(entities, centre, radius);
   if (faces.empty()) return 0;
   const TerrainMesh gathered = QM_TRY(terrain_mesh_from_faces(entities, faces));
   TerrainMesh mesh = gathered;
@@ -37,6 +25,23 @@ ModelResult<std::size_t> smoove_terrain(Entities& entities, const Vec3& centre, 
   if (moved == 0) return 0;
   QM_TRY(replace_gathered_faces(entities, gathered, mesh));
   return moved;
+}
+
+std::vector<FaceId> faces_within_plan_radius(const Entities& entities, const Vec3& centre, double radius,
+                                             std::size_t limit) {
+  const Aabb box{{centre.x - radius, centre.y - radius, -kMaxCoordinate},
+                 {centre.x + radius, centre.y + radius, kMaxCoordinate}};
+  std::vector<FaceId> faces;
+  for (const FaceId id : index_query_box(entities, box, kTolerance)) {
+    if (faces.size() == limit) break;
+    for (const VertexId vertex : face_vertices(entities, id)) {
+      if (distance(entities.vertices.at(vertex).position.xy(), centre.xy()) < radius) {
+        faces.push_back(id);
+        break;
+      }
+    }
+  }
+  return faces;
 }
 
 }  // namespace qm
