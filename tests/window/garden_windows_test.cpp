@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "base/bytes.h"
@@ -69,15 +70,35 @@ std::pair<Vec2, Vec2> pixels_of_colour(const RgbaImage& shot, std::span<const st
   return {low, high};
 }
 
-struct GardenWindows : testing::Test {
+/// A language of the program and what its status bar says when a window has done its work.
+struct Language {
+  std::string_view code;
+  std::string_view drawing_placed;
+  std::string_view sheet_saved;
+};
+
+constexpr Language kLanguages[]{{"en", "Base drawing placed: ", "plan sheet saved"},
+                                {"fr", "Plan de fond placé : ", "feuille de plan enregistrée"},
+                                {"nl", "Ondergrond geplaatst: ", "planblad opgeslagen"}};
+
+struct GardenWindows : testing::TestWithParam<Language> {
+  void SetUp() override {
+    if (language().code == "en") return;
+    window.run("preferences_set", {{"language", language().code}});
+    window.await("/language", language().code);
+  }
+
+  static const Language& language() { return GetParam(); }
+
   /// Takes the picture in both themes and comes back to the light one, in which clicks find their places.
   RgbaImage in_both_themes(std::string_view name) {
+    const std::string shot = fmt::format("{}-{}", name, language().code);
     window.run("theme_dark");
     window.await("/theme", "dark");
-    window.screenshot(std::string(name) + "-dark");
+    window.screenshot(shot + "-dark");
     window.run("theme_light");
     window.await("/theme", "light");
-    return window.screenshot(std::string(name) + "-light");
+    return window.screenshot(shot + "-light");
   }
 
   /// Waits for the status bar to show a text that holds `part`, and gives that text.
@@ -95,7 +116,7 @@ struct GardenWindows : testing::Test {
   RunningWindow window{desktop};
 };
 
-TEST_F(GardenWindows, ABaseDrawingIsScaledByTwoClickedPointsAndPlaced) {
+TEST_P(GardenWindows, ABaseDrawingIsScaledByTwoClickedPointsAndPlaced) {
   constexpr std::uint8_t kMagenta[] = {255, 0, 255, 255};
   RgbaImage drawing{.width = 200, .height = 100, .pixels = {}};
   for (int i = 0; i < 200 * 100; ++i)
@@ -120,13 +141,15 @@ TEST_F(GardenWindows, ABaseDrawingIsScaledByTwoClickedPointsAndPlaced) {
     EXPECT_NEAR(point[1].get<double>(), expected.y, 1) << point;
   }
 
-  window.click(window_frame(window.screenshot("base-drawing-ready"), 460, 60).last_button());
+  window.click(
+      window_frame(window.screenshot(fmt::format("base-drawing-ready-{}", language().code)), 460, 60).last_button());
   // 150 by 50 pixels apart are 7.5 m, so the 200 pixels across are 9.5 m.
-  EXPECT_THAT(await_status("Base drawing placed"), StartsWith("Base drawing placed: 9.5 × 4.7 m"));
+  EXPECT_THAT(await_status(language().drawing_placed),
+              StartsWith(fmt::format("{}9.5 × 4.7 m", language().drawing_placed)));
   EXPECT_EQ(window.run("import_base_drawing", {{"open", false}})["name"], "") << "placing closed the window";
 }
 
-TEST_F(GardenWindows, TheTreeToKeepIsSizedByItsAgeAndDrawnWithItsTool) {
+TEST_P(GardenWindows, TheTreeToKeepIsSizedByItsAgeAndDrawnWithItsTool) {
   const Json state = window.run("existing_tree_window", {{"species", "quercus-robur"}, {"age", 40.4}});
   EXPECT_EQ(state["species"], "quercus-robur");
   EXPECT_EQ(state["size_from"], "age");
@@ -138,7 +161,7 @@ TEST_F(GardenWindows, TheTreeToKeepIsSizedByItsAgeAndDrawnWithItsTool) {
   EXPECT_EQ(window.run("existing_tree_window")["species"], "quercus-robur") << "reopened as it was left";
 }
 
-TEST_F(GardenWindows, ThePlanSheetIsSavedAsOneLandscapePageThatPeersRead) {
+TEST_P(GardenWindows, ThePlanSheetIsSavedAsOneLandscapePageThatPeersRead) {
   const Json lawn{{0, 0, 0}, {10 * kMetre, 0, 0}, {10 * kMetre, 6 * kMetre, 0}, {0, 6 * kMetre, 0}};
   window.run("garden_zone", {{"outline", lawn}, {"kind", "lawn"}});
   EXPECT_EQ(window.run("plan_sheet_window", {{"title", "Back garden"}, {"paper", "a4"}}),
@@ -147,7 +170,8 @@ TEST_F(GardenWindows, ThePlanSheetIsSavedAsOneLandscapePageThatPeersRead) {
   const std::string path = desktop.home / "back-garden.pdf";
   desktop.portal.answer_with(path);
   window.click(window_frame(in_both_themes("plan-sheet"), 340, 500).last_button());
-  EXPECT_THAT(await_status("plan sheet saved"), StartsWith("back-garden.pdf (plan sheet saved 1:"));
+  EXPECT_THAT(await_status(language().sheet_saved),
+              StartsWith(fmt::format("back-garden.pdf ({} 1:", language().sheet_saved)));
   EXPECT_EQ(window.run("plan_sheet_window", {{"open", false}})["error"], Json());
 
   ChildProcess check({"qpdf", "--check", path});
@@ -157,6 +181,9 @@ TEST_F(GardenWindows, ThePlanSheetIsSavedAsOneLandscapePageThatPeersRead) {
   EXPECT_THAT(info.output(), HasSubstr("Pages:           1"));
   EXPECT_THAT(info.output(), HasSubstr("Page size:       841.89 x 595.276 pts (A4)")) << "landscape";
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, GardenWindows, testing::ValuesIn(kLanguages),
+                         [](const testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 
 }  // namespace
 }  // namespace qm
