@@ -1,5 +1,7 @@
 #include "ui/panels/extensions/extension_windows.h"
 
+#include <set>
+
 #include <gmock/gmock.h>
 
 #include "engine/host.h"
@@ -46,6 +48,18 @@ struct ExtensionWindows : testing::Test {
     t.click({WidgetKind::TextField, "hxd_console_in"});
     t.type(code);
     t.key(kit::Key::Enter);
+  }
+  /// The labels drawn in the windows titled `titles`, below their title bars.
+  std::set<std::string> labels_in(std::initializer_list<std::string_view> titles) {
+    std::set<std::string> labels;
+    for (const std::string_view title : titles) {
+      const kit::Rect bar = t.widget({WidgetKind::Window, std::string(title)}).rect;
+      for (const kit::WidgetRecord& record : t.context().widgets()) {
+        if (record.clip.min.y >= bar.max.y && record.clip.min.x >= bar.min.x && record.clip.max.x <= bar.max.x)
+          labels.insert(record.label);
+      }
+    }
+    return labels;
   }
   std::vector<std::string> console() const {
     std::vector<std::string> lines;
@@ -122,12 +136,6 @@ TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
   }
   // The log shows the selected extension's entries alone.
   EXPECT_FALSE(t.has("[console] = 42"));
-  // The details keep their English labels and the permission names, while the rest of the manager is translated.
-  t.run("language", {{"language", "fr"}});
-  for (const char* shown : {"Needs Quillmere", "Permissions", "modify_model", "Recharger"}) {
-    EXPECT_TRUE(t.has(shown)) << shown;
-  }
-  t.run("language", {{"language", "en"}});
 
   // A second install of the same id replaces the first.
   t.file_answers.push_back(source("2.0.0") + "/extension.toml");
@@ -135,6 +143,47 @@ TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
   EXPECT_EQ(t.file_requests.back().filters.front().label, "Quillmere extension (*.zip, extension.toml)");
   EXPECT_EQ(t.status(), "Installed Borders 2.0.0");
   EXPECT_TRUE(t.has({WidgetKind::SelectableLabel, "Borders  2.0.0"}));
+}
+
+/// The text that the menu entry running `command` shows.
+std::string menu_text(const Json& entries, std::string_view command) {
+  for (const Json& entry : entries) {
+    if (entry.value("command", "") == command) return entry["text"];
+    if (entry.contains("children")) {
+      if (std::string found = menu_text(entry["children"], command); !found.empty()) return found;
+    }
+  }
+  return "";
+}
+
+TEST_F(ExtensionWindows, TheWindowsAndTheStripAreEnglishInEveryLanguageButTheMenuEntriesAreNot) {
+  attach();
+  install_extension_from_ui(t.app, source());
+  open_manager();
+  t.run("script_console");
+  run_console_input(t.app, "missing");
+  t.settle();
+  const std::set<std::string> english = labels_in({"Extension Manager", "Script Console"});
+  for (const char* shown : {"Install…", "Reload", "Uninstall", "Log", "Needs Quillmere", "modify_model", "Run", "Clear",
+                            "> missing", "Variable not found: missing (line 1, position 1)"}) {
+    EXPECT_TRUE(english.contains(shown)) << shown;
+  }
+
+  for (const char* language : {"fr", "nl"}) {
+    t.run("language", {{"language", language}});
+    EXPECT_EQ(labels_in({"Extension Manager", "Script Console"}), english) << language;
+    // The console stands over the middle of the manager.
+    t.run("script_console", {{"on", false}});
+    t.hover({WidgetKind::Button, "Reload"});
+    t.wait(1);
+    EXPECT_TRUE(t.has("Read the script again (after editing it)")) << language;
+    t.run("script_console", {{"on", true}});
+    EXPECT_TRUE(t.has({WidgetKind::Label, "Extensions"})) << language;
+    EXPECT_NE(menu_text(t.call("menu.list"), "extension_manager"), "Extension Manager") << language;
+    EXPECT_NE(menu_text(t.call("menu.list"), "script_console"), "Script Console") << language;
+  }
+  install_extension_from_ui(t.app, source("2.0.0"));
+  EXPECT_EQ(t.status(), "Installed Borders 2.0.0");
 }
 
 TEST_F(ExtensionWindows, TheCheckboxReloadAndUninstallRunTheHostsCommands) {

@@ -15,7 +15,6 @@
 #include "ui/app/file_dialogs.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/extensions/extension_windows.h"
-#include "ui/translations/tr.h"
 
 namespace qm::ui {
 namespace {
@@ -71,14 +70,17 @@ struct ManagerChoice {
 void install_row(GuiApp& app, kit::Ui& ui, bool has_folder, ManagerChoice& choice) {
   ExtensionUiState& state = extension_ui(app);
   ui.row([&](kit::Ui& row) {
-    if (kit::button(row, tr("ext.install_pick"), {.enabled = has_folder}).tooltip(tr("ext.install_pick_tip")).clicked) {
+    if (kit::button(row, "Install…", {.enabled = has_folder})
+            .tooltip("Pick a .zip file, or the extension.toml of an extension folder")
+            .clicked) {
       if (auto chosen = choose_file_to_load(app, FileDialogKind::ExtensionPackage)) choice.install = std::move(chosen);
     }
     row.enabled_if(has_folder, [&](kit::Ui& field) {
-      kit::text_field(field, "install_path", state.install_path, {.hint = tr("ext.install_hint"), .width = 260});
+      kit::text_field(field, "install_path", state.install_path,
+                      {.hint = "or a path to a .zip or a folder", .width = 260});
     });
     const bool typed = has_folder && !trim(state.install_path).empty();
-    if (kit::button(row, tr("ext.install"), {.enabled = typed}).clicked) choice.install = state.install_path;
+    if (kit::button(row, "Install", {.enabled = typed}).clicked) choice.install = state.install_path;
   });
 }
 
@@ -91,7 +93,7 @@ void extension_list(GuiApp& app, kit::Ui& ui, const Json& extensions, const Json
         scoped.row([&](kit::Ui& row) {
           bool enabled = param_flag(entry, "enabled").value_or(false);
           const kit::Response box = kit::checkbox(row, "", enabled);
-          box.tooltip(enabled ? tr("ext.disable") : tr("ext.enable"));
+          box.tooltip(enabled ? "Disable" : "Enable");
           if (box.changed) choice.action = {enabled ? "extensions.enable" : "extensions.disable", id};
           const std::string shown =
               fmt::format("{}  {}", text_of_field(entry, "name"), text_of_field(entry, "version"));
@@ -102,7 +104,7 @@ void extension_list(GuiApp& app, kit::Ui& ui, const Json& extensions, const Json
       });
     }
     for (const Json& entry : broken) {
-      kit::label(list, kit::Text(fmt::format("{} — {}: {}", text_of_field(entry, "folder"), tr("ext.not_loaded"),
+      kit::label(list, kit::Text(fmt::format("{} — not loaded: {}", text_of_field(entry, "folder"),
                                              text_of_field(entry, "error")))
                            .error());
     }
@@ -119,10 +121,10 @@ void extension_details(kit::Ui& ui, const Json& entry, ManagerChoice& choice) {
           {12, 2});
   if (const auto error = param_text(entry, "error")) kit::label(ui, kit::Text(*error).error());
   ui.row([&](kit::Ui& row) {
-    if (kit::button(row, tr("ext.reload")).tooltip(tr("ext.reload_tip")).clicked)
+    if (kit::button(row, "Reload").tooltip("Read the script again (after editing it)").clicked)
       choice.action = {"extensions.reload", id};
     if (param_text(entry, "dir") &&
-        kit::button(row, kit::Text(tr("ext.uninstall")).in(kUninstallColour)).tooltip(tr("ext.uninstall_tip")).clicked)
+        kit::button(row, kit::Text("Uninstall").in(kUninstallColour)).tooltip("Delete the extension's folder").clicked)
       choice.action = {"extensions.uninstall", id};
   });
 }
@@ -131,7 +133,7 @@ void extension_log(GuiApp& app, kit::Ui& ui) {
   const ext::ExtensionHost* host = ext::extension_host(app.session);
   const std::optional<std::string>& selected = extension_ui(app).selected_extension;
   kit::separator(ui);
-  kit::label(ui, kit::Text(tr("ext.log")).bold());
+  kit::label(ui, kit::Text("Log").bold());
   kit::scroll_area(ui, "hxd_ext_log", {.max_height = 140, .stick_to_end = true}, [&](kit::Ui& log) {
     if (!host) return;
     for (const ext::ExtensionLogEntry& entry : host->log()) {
@@ -145,7 +147,8 @@ void extension_log(GuiApp& app, kit::Ui& ui) {
 
 void manager_body(GuiApp& app, kit::Ui& ui, const Json& listed, ManagerChoice& choice) {
   const auto folder = param_text(listed, "dir");
-  kit::label(ui, kit::Text(folder ? tr_args("ext.folder", {{"folder", *folder}}) : std::string(tr("ext.no_folder")))
+  kit::label(ui, kit::Text(folder ? fmt::format("Extensions folder: {}", *folder)
+                                  : std::string("No extensions folder here (the Script Console still works)."))
                      .small()
                      .weak());
   install_row(app, ui, folder.has_value(), choice);
@@ -155,7 +158,7 @@ void manager_body(GuiApp& app, kit::Ui& ui, const Json& listed, ManagerChoice& c
   const Json* broken = find_param(listed, "broken");
   const Json none = Json::array();
   const Json& shown = extensions && extensions->is_array() ? *extensions : none;
-  if (shown.empty()) kit::label(ui, tr("ext.none_installed"));
+  if (shown.empty()) kit::label(ui, "No extensions installed.");
   extension_list(app, ui, shown, broken && broken->is_array() ? *broken : none, choice);
 
   const std::optional<std::string>& selected = extension_ui(app).selected_extension;
@@ -173,7 +176,7 @@ void carry_out(GuiApp& app, const std::pair<std::string, std::string>& action) {
     set_status(app, result.error().message());
   } else if (command == "extensions.uninstall") {
     extension_ui(app).selected_extension.reset();
-    set_status_quiet(app, tr_args("ext.uninstalled", {{"id", id}}));
+    set_status_quiet(app, fmt::format("Uninstalled {}", id));
   }
 }
 
@@ -199,11 +202,11 @@ void install_extension_from_ui(GuiApp& app, std::string_view path) {
   const auto* failed = outcome ? std::get_if<ext::InstallFailed>(&*outcome) : nullptr;
   const auto* installed = outcome ? std::get_if<ext::ExtensionManifest>(&*outcome) : nullptr;
   if (installed) {
-    set_status_quiet(app, tr_args("ext.installed", {{"name", installed->name}, {"version", installed->version}}));
+    set_status_quiet(app, fmt::format("Installed {} {}", installed->name, installed->version));
     extension_ui(app).selected_extension = installed->id;
   } else {
-    const std::string reason = failed ? failed->error : std::string(tr("ext.unavailable"));
-    set_status(app, tr_args("ext.install_failed", {{"error", reason}}));
+    const std::string reason = failed ? failed->error : std::string("extensions are not available");
+    set_status(app, "Install extension: " + reason);
   }
 }
 
@@ -212,7 +215,7 @@ void draw_extension_manager(GuiApp& app, kit::Context& context) {
   if (!state.show_extension_manager) return;
   const Json listed = listed_extensions(app);
   ManagerChoice choice;
-  kit::window(context, "hxd_extension_manager", tr("ext.manager"), state.show_extension_manager,
+  kit::window(context, "hxd_extension_manager", "Extension Manager", state.show_extension_manager,
               {.width = 620, .height = 440}, [&](kit::Ui& ui) { manager_body(app, ui, listed, choice); });
   if (!choice.install && !choice.action) return;
   after_drawing(app, [choice](GuiApp& later) {

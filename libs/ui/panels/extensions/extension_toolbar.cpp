@@ -7,7 +7,6 @@
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
 #include "ui/panels/extensions/extension_windows.h"
-#include "ui/translations/tr.h"
 
 namespace qm::ui {
 namespace {
@@ -37,7 +36,7 @@ void extension_toolbar(GuiApp& app, kit::Ui& ui) {
   std::optional<std::string> clicked;
   kit::panel(ui, "hxd_ext_toolbar", kit::Side::Top, {.margin = kStripMargin}, [&](kit::Ui& strip) {
     strip.row([&](kit::Ui& row) {
-      kit::label(row, kit::Text(tr("ext.toolbar")).small().weak());
+      kit::label(row, kit::Text("Extensions").small().weak());
       for (const HostCommand& command : commands) {
         if (kit::button(row, command.label).tooltip(hover_text(command)).clicked) clicked = command.id;
       }

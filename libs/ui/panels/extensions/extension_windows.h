@@ -9,6 +9,7 @@
 #include "ui/kit/rect.h"
 
 // The window's side of the extensions: the Extension Manager, the Script Console and the host they work through.
+// Their texts, and the label of the extensions' toolbar, are English in every language.
 namespace qm::ui {
 
 namespace kit {

@@ -7,7 +7,6 @@
 #include "ui/app/after_drawing.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/extensions/extension_windows.h"
-#include "ui/translations/tr.h"
 
 namespace qm::ui {
 namespace {
@@ -15,6 +14,10 @@ namespace {
 // The separator, the two rows of the input field and the row of buttons.
 constexpr double kRoomBelowOutput = 96;
 constexpr double kLeastOutputHeight = 80;
+
+constexpr std::string_view kIntroduction =
+    "Rhai scripts with the extension API: run(\"select_all\"), selection(), model_info(), entity(\"i3\") … Enter "
+    "runs, Shift+Enter adds a line.";
 
 void append_line(ExtensionUiState& state, bool is_error, std::string text) {
   state.console_lines.push_back({is_error, std::move(text)});
@@ -48,8 +51,8 @@ std::optional<std::string> console_input(kit::Ui& ui, ExtensionUiState& state) {
       state.console_input = state.console_history.back();
   }
   ui.row([&](kit::Ui& row) {
-    if (kit::button(row, tr("console.run")).clicked) run = true;
-    if (kit::button(row, tr("console.clear")).clicked) state.console_lines.clear();
+    if (kit::button(row, "Run").clicked) run = true;
+    if (kit::button(row, "Clear").clicked) state.console_lines.clear();
   });
   if (!run) return std::nullopt;
   return std::exchange(state.console_input, {});
@@ -83,9 +86,9 @@ void draw_script_console(GuiApp& app, kit::Context& context) {
   state.console_input_rect.reset();
   if (!state.show_script_console) return;
   std::optional<std::string> to_run;
-  kit::window(context, "hxd_script_console", tr("console.title"), state.show_script_console,
-              {.width = 560, .height = 360}, [&](kit::Ui& ui) {
-                kit::label(ui, kit::Text(tr("console.intro")).small().weak());
+  kit::window(context, "hxd_script_console", "Script Console", state.show_script_console, {.width = 560, .height = 360},
+              [&](kit::Ui& ui) {
+                kit::label(ui, kit::Text(kIntroduction).small().weak());
                 console_output(ui, state);
                 kit::separator(ui);
                 to_run = console_input(ui, state);
