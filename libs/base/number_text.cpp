@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <locale.h>
@@ -10,17 +12,58 @@
 namespace qm {
 namespace {
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/// Writes the eight digits of `n` below 10^8, leading zeros included: `n` / 10^6 as a fraction of 2^48, whose
+/// integer part after each multiplication by 100 is the next pair.
+void write_eight_digits(char* at, std::uint32_t n) {
+  constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 48) - 1;
+  std::uint64_t fraction = std::uint64_t{n} * 281'474'977;  // 2^48 / 10^6, rounded up
+  for (int pair = 0; pair < 4; ++pair) {
+    std::memcpy(at + 2 * pair, digit_pairs + 2 * (fraction >> 48), 2);
+    fraction = (fraction & fraction_mask) * 100;
+  }
+}
+
 /// The shortest digits of a finite magnitude, which is d.ddd times ten to the `exponent`.
 class Decimal {
  public:
   template <class Float>
   explicit Decimal(Float magnitude) {
-    const char* end = std::to_chars(text_, std::end(text_), magnitude, std::chars_format::scientific).ptr;
-    const char* mark = end - (end[-4] == 'e' ? 4 : 5);
-    std::from_chars(mark + (mark[1] == '+' ? 2 : 1), end, exponent_);
-    const bool has_point = text_[1] == '.';
-    if (has_point) text_[1] = text_[0];
-    digits_ = {text_ + has_point, mark};
+    char* const end = std::end(text_);
+    char* first = end;
+    int exponent = 0;
+    if (magnitude == 0) {
+      *--first = '0';
+    } else {
+      // fmt's shortest round-trip digits (the ones its "{}" prints), as a significand without trailing zeros and
+      // its power of ten: the digits std::to_chars gives, with no text to take apart.
+      const auto shortest = fmt::detail::dragonbox::to_decimal(magnitude);
+      std::uint64_t significand = shortest.significand;  // at most seventeen digits
+      if (significand >= 100'000'000) {
+        first -= 8;
+        write_eight_digits(first, static_cast<std::uint32_t>(significand % 100'000'000));
+        significand /= 100'000'000;
+      }
+      auto rest = static_cast<std::uint32_t>(significand);
+      while (rest >= 100) {
+        first -= 2;
+        std::memcpy(first, digit_pairs + 2 * (rest % 100), 2);
+        rest /= 100;
+      }
+      if (rest >= 10) {
+        first -= 2;
+        std::memcpy(first, digit_pairs + 2 * rest, 2);
+      } else {
+        *--first = static_cast<char>('0' + rest);
+      }
+      exponent = shortest.exponent + static_cast<int>(end - first) - 1;
+    }
+    digits_ = {first, end};
+    exponent_ = exponent;
   }
   Decimal(const Decimal&) = delete;
 
@@ -28,12 +71,29 @@ class Decimal {
   bool is_whole() const { return exponent_ + 1 >= std::ssize(digits_); }
 
   void append_positional(std::string& out) const {
+    const auto count = std::ssize(digits_);
+    const std::size_t start = out.size();
     if (exponent_ < 0) {
-      out.append("0.").append(-exponent_ - 1, '0').append(digits_);
+      const auto zeros = -exponent_ - 1;
+      out.resize(start + 2 + zeros + count);
+      char* at = out.data() + start;
+      at[0] = '0';
+      at[1] = '.';
+      std::memset(at + 2, '0', zeros);
+      std::memcpy(at + 2 + zeros, digits_.data(), count);
     } else if (is_whole()) {
-      out.append(digits_).append(exponent_ + 1 - digits_.size(), '0');
+      const auto zeros = exponent_ + 1 - count;
+      out.resize(start + count + zeros);
+      char* at = out.data() + start;
+      std::memcpy(at, digits_.data(), count);
+      std::memset(at + count, '0', zeros);
     } else {
-      out.append(digits_.substr(0, exponent_ + 1)).append(1, '.').append(digits_.substr(exponent_ + 1));
+      const auto whole = exponent_ + 1;
+      out.resize(start + count + 1);
+      char* at = out.data() + start;
+      std::memcpy(at, digits_.data(), whole);
+      at[whole] = '.';
+      std::memcpy(at + whole + 1, digits_.data() + whole, count - whole);
     }
   }
 
@@ -44,7 +104,7 @@ class Decimal {
   }
 
  private:
-  char text_[32];
+  char text_[17];
   std::string_view digits_;
   int exponent_ = 0;
 };
