@@ -18,12 +18,16 @@ TEST(NumberText, HasAPlainAndAMarkedForm) {
       {1.5e-7, "0.00000015", "1.5e-7"},
       {1e15, "1000000000000000", "1000000000000000.0"},
       {1e23, "100000000000000000000000", "1e23"},
+      // Seventeen and ten digits, with zeros inside
+      {1.0000000000000002, "1.0000000000000002", "1.0000000000000002"},
+      {120000000.5, "120000000.5", "120000000.5"},
   };
   for (const auto& [value, plain, marked] : cases) {
     EXPECT_EQ(number_text(value), plain);
     EXPECT_EQ(float_text(value), marked);
   }
   EXPECT_EQ(number_text(0.1f), "0.1");
+  EXPECT_EQ(number_text(-100000010.0f), "-100000010");
   EXPECT_EQ(fixed_text(2.675, 2), "2.67");
 }
 
