@@ -146,6 +146,7 @@ TEST(Commands, AMenuIsClosedInThePictureBehindTheFileChooserThatItsEntryOpens) {
     return 1.0 + pixel[0] + pixel[1] + pixel[2];
   };
   const double dimmed = brightness(shown, 100, 700) / brightness(closed, 100, 700);
+  EXPECT_LT(dimmed, 0.9) << "the display shows no chooser while the port says that it waits";
   std::size_t differing = 0, compared = 0;
   for (std::size_t y = 30; y < 500; ++y) {
     for (std::size_t x = 0; x < 270; ++x, ++compared) {

@@ -63,13 +63,18 @@ std::optional<fs::path> run_own_chooser(desktop::Window& window, Theme theme, co
   context.set_theme(theme);
   FileChooser chooser(request);
   window.waker()();  // or the chooser would not show until the next input, and would miss that
+  // Nothing is done meanwhile until the chooser is on the screen, so that whoever hears of it there can see it. Its
+  // first frames are still settling and are not shown; a final frame that is not shown is one of a minimised window.
+  bool on_screen = false;
   for (bool closing = false; !chooser.finished() && !closing;) {
     context.begin_frame(window.next_frame());
     closing = !context.input().all<desktop::CloseRequested>().empty();
     context.root().painter().image(backdrop, Rect::from_size({}, backdrop.size() / context.pixels_per_point()));
     chooser.draw(context);
-    window.present(context.end_frame());
-    if (meanwhile) meanwhile();
+    desktop::FrameOutput output = context.end_frame();
+    const bool settled = !output.provisional;
+    on_screen = window.present(std::move(output)) || settled || on_screen;
+    if (meanwhile && on_screen) meanwhile();
   }
   // The window's own widgets have not seen the keys and buttons come up.
   window.block_until([] { return true; });

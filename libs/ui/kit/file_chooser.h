@@ -17,7 +17,7 @@ namespace qm::ui::kit {
 
 /// Asks for a file and waits for the answer: through the desktop's chooser, or through our own where it has none.
 /// None when the user cancels. It may be called in the middle of a frame; `meanwhile` is called now and then while it
-/// waits.
+/// waits, and with our own chooser only once that is on the screen.
 std::optional<std::filesystem::path> choose_file(desktop::Window& window, Theme theme,
                                                  const desktop::FileRequest& request,
                                                  const std::function<void()>& meanwhile = {});
