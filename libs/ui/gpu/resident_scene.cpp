@@ -225,8 +225,12 @@ void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_pat
                          const std::optional<HoverHighlight>& hover) {
   // The marks of the last time are taken back, so that a mark costs what it marks.
   const std::vector<std::uint32_t> unmarked = std::exchange(marked_, {});
-  if (!flags_listed_) flags_ = unmarked_flags_;
-  for (const std::uint32_t slot : unmarked) flags_[slot] = unmarked_flags_[slot];
+  // Placements arranged anew start from their unmarked flags; the slots marked before may no longer exist.
+  if (!flags_listed_) {
+    flags_ = unmarked_flags_;
+  } else {
+    for (const std::uint32_t slot : unmarked) flags_[slot] = unmarked_flags_[slot];
+  }
   const auto flags_of = [&](const ScenePlacement& placement) -> std::uint32_t& {
     const std::uint32_t slot = slots_[static_cast<std::size_t>(&placement - scene.placements().data())];
     marked_.push_back(slot);
