@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "archive/zip_writer.h"
+#include "base/tests/fixtures/sanitizers.h"
 #include "io/tests/importing.h"
 
 namespace qm {
@@ -221,17 +222,6 @@ std::string mismatches(const std::vector<Hostile>& files) {
     }
   }
   return report;
-}
-
-bool under_address_sanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
 }
 
 TEST(HostileFiles, EachFailsInItsOneLineWithinFourGibibytes) {

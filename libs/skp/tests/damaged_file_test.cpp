@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/tests/fixtures/sanitizers.h"
 #include "skp/model.h"
 #include "skp/tests/fixtures/skp_writer.h"
 
@@ -47,17 +48,6 @@ bool survives_damage(const Bytes& file, std::size_t changed) {
     }
   }
   return messages_ok;
-}
-
-bool under_address_sanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
 }
 
 TEST(SkpDamagedFile, EveryPrefixAndChangedByteFailsCleanlyWithinTwoGibibytes) {
