@@ -5,6 +5,7 @@
 #include "base/parallel.h"
 #include "infer/container_snaps.h"
 #include "infer/inference_index.h"
+#include "model/components/instances.h"
 #include "model/components/openings.h"
 #include "model/core/tags.h"
 #include "model/core/walk.h"
@@ -105,9 +106,7 @@ class InferenceIndex::Builder {
     bool alike = true;
     model_.root.instances.for_each_change(
         was.root.instances, [&](InstanceId id, const ComponentInstance* before, const ComponentInstance* now) {
-          ComponentInstance placed_alike = before ? *before : ComponentInstance{};
-          if (now) placed_alike.transform = now->transform;
-          alike &= before && now && placed_alike == *now;
+          alike &= only_moved(before, now);
           if (!alike) return;
           moved.push_back(id);
           // What such an instance cuts into the face it is glued to moves with it.

@@ -10,6 +10,7 @@
 #include "base/parallel.h"
 #include "mesh/clip.h"
 #include "mesh/section_cut.h"
+#include "model/components/instances.h"
 #include "render/container_meshes.h"
 #include "render/display_meshes.h"
 
@@ -122,10 +123,8 @@ std::optional<std::vector<InstanceId>> moved_instances(const Model& model, const
   bool alike = true;
   model.root.instances.for_each_change(
       last.root.instances, [&](InstanceId id, const ComponentInstance* before, const ComponentInstance* now) {
-        ComponentInstance placed_alike = before ? *before : ComponentInstance{};
-        if (now) placed_alike.transform = now->transform;
         const ComponentDefinition* definition = now ? find_definition(model, now->definition) : nullptr;
-        alike &= before && now && placed_alike == *now && !(definition && definition->behavior.cut_opening);
+        alike &= only_moved(before, now) && !(definition && definition->behavior.cut_opening);
         moved.push_back(id);
       });
   return alike ? std::optional(std::move(moved)) : std::nullopt;

@@ -76,7 +76,8 @@ TEST(TracePreview, OnTheGraphicsCardItTracesTheViewToItsTargetThenRestsAndStarts
   EXPECT_EQ(done["size"], pixels) << "a view this small is traced whole";
   const RgbaImage traced = window.screenshot("trace-preview-gpu");
   EXPECT_GT(differing_share(raster, traced), 0.05);
-  EXPECT_EQ(frames_in_half_a_second(window), 0) << "a finished preview draws no frames";
+  // A finished preview draws no frames; the status bar still takes its message away after a while.
+  wait_until("half a second without a frame", [&] { return frames_in_half_a_second(window) == 0; });
 
   window.run("select_all");
   window.run("move", {{"vector", {0, 0, 60}}});

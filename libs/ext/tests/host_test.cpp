@@ -183,6 +183,8 @@ TEST_F(HostFixture, HostileCommandsAndObserversEndWithTheirMessagesAndLeaveTheMo
 }
 
 TEST_F(HostFixture, OneCallRunsAHundredThousandEngineCommandsAndNoMore) {
+  // Only the count is tried here: a slow build may take longer than the time limit for so many commands.
+  limits.command_time_ms = 600'000;
   attach();
   EXPECT_EQ(eval_error("for i in 0..100000 { run(\"select_none\"); }"), "ok");
   EXPECT_TRUE(eval_error("for i in 0..100001 { run(\"select_none\"); }")

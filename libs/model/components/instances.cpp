@@ -100,6 +100,13 @@ class CopyNames {
 
 }  // namespace
 
+bool only_moved(const ComponentInstance* before, const ComponentInstance* now) {
+  if (!before || !now) return false;
+  ComponentInstance placed_alike = *before;
+  placed_alike.transform = now->transform;
+  return placed_alike == *now;
+}
+
 ModelResult<> require_placeable(const Mat4& transform) {
   if (!mat4_is_finite(transform)) return fail(ModelError::non_finite());
   if (!mat4_inverse(transform)) return fail(ModelError::degenerate("singular transform"));

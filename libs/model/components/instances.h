@@ -13,6 +13,9 @@ namespace qm {
 ModelResult<const ComponentInstance*> require_instance(const Model& model, Owner owner, InstanceId id);
 ModelResult<ComponentInstance*> instance_mut(Model& model, Owner owner, InstanceId id);
 
+/// Whether an instance was there and still is, with nothing changed but its transform.
+bool only_moved(const ComponentInstance* before, const ComponentInstance* now);
+
 /// Fails unless an instance may have this transform: it is finite and has an inverse.
 ModelResult<> require_placeable(const Mat4& transform);
 
