@@ -111,11 +111,23 @@ bool split_face_along(Entities& entities, FaceId id, EdgeId chord) {
   return true;
 }
 
+/// The edges that the faces do not walk as often one way as the other. Where more than two faces meet at an edge and
+/// walk it evenly, the solid touches itself there and is closed; taking a face away would open it.
+std::vector<EdgeId> unevenly_walked_edges(const Entities& entities) {
+  std::map<EdgeId, int> balance;
+  for (const auto& [id, face] : entities.faces) {
+    for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
+  }
+  std::vector<EdgeId> uneven;
+  for (const auto& [id, edge] : entities.edges) {
+    if (edge.faces.size() < 2 || (edge.faces.size() != 2 && balance[id] != 0)) uneven.push_back(id);
+  }
+  return uneven;
+}
+
 std::optional<FaceId> thinnest_open_sliver(const Entities& entities) {
   std::vector<FaceId> open;
-  for (const auto& [id, edge] : entities.edges) {
-    if (edge.faces.size() != 2) append_ids(open, edge.faces);
-  }
+  for (const EdgeId id : unevenly_walked_edges(entities)) append_ids(open, entities.edges.at(id).faces);
   std::optional<FaceId> thinnest;
   double least_width = kInfinity;
   for (const FaceId id : sorted_unique(std::move(open))) {

@@ -43,6 +43,16 @@ TEST(SolidRebuild, ClosesWhatMisfitsByAHair) {
   EXPECT_EQ(solid_issue(cube_topped_by({strip(0, 4), strip(4.02, 10)})), SolidIssue::Open);
 }
 
+TEST(SolidRebuild, KeepsAThinSolidThatTouchesAnotherAlongAnEdge) {
+  std::vector<FacePolygon> faces = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value().faces;
+  const SolidOperand slab = solid_check(make_box({10, 10, 0}, {20, 10.002, 10}), {}, {}).value();
+  faces.insert(faces.end(), slab.faces.begin(), slab.faces.end());
+  const Entities touching = boolean_rebuild(faces, {}).value();
+  EXPECT_SOUND(touching);
+  EXPECT_EQ(solid_issue(touching), SolidIssue::SelfTouching);
+  EXPECT_NEAR(signed_volume(touching), 1000.2, 1e-9);
+}
+
 TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
   std::vector top{strip(0, 3), strip(3, 6), strip(6, 10)};
   EXPECT_EQ(cube_topped_by(top).faces.size(), 6);
