@@ -47,6 +47,17 @@ std::vector<Json> CliTest::call_tools(std::string_view options, const std::vecto
   return results;
 }
 
+std::vector<CliTest::ToolCall> command_calls(std::string_view script) {
+  std::vector<CliTest::ToolCall> calls;
+  for (const std::string_view line : split_lines(script)) {
+    if (!line.starts_with("command ")) continue;
+    const std::size_t space = line.find(' ', 8);
+    const Json params = space == std::string::npos ? Json::object() : json::parse(line.substr(space + 1)).value();
+    calls.push_back({"execute", {{"command", line.substr(8, space - 8)}, {"params", params}}});
+  }
+  return calls;
+}
+
 Json answer_in(const Json& result) {
   if (result.contains("isError")) throw std::runtime_error(error_in(result));
   return json::parse(result.at("content").back().at("text").get<std::string>()).value();

@@ -48,6 +48,9 @@ struct CliTest : testing::Test {
   TempFolder folder;
 };
 
+/// The `command` lines of a line script, as calls of the `execute` tool.
+std::vector<CliTest::ToolCall> command_calls(std::string_view script);
+
 /// The JSON in the text of a tool result, which must not be an error.
 Json answer_in(const Json& result);
 

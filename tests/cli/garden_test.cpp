@@ -64,16 +64,7 @@ struct GardenExample : CliTest {
 
 std::vector<CliTest::ToolCall> example_calls() {
   std::ifstream file("../examples/garden.txt");
-  const std::string text(std::istreambuf_iterator<char>(file), {});
-  std::vector<CliTest::ToolCall> calls;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("command ")) continue;
-    const std::size_t space = line.find(' ', 8);
-    const Json params = space == std::string::npos ? Json::object() : json::parse(line.substr(space + 1)).value();
-    calls.push_back({"execute", {{"command", line.substr(8, space - 8)}, {"params", params}}});
-  }
-  return calls;
+  return command_calls(std::string(std::istreambuf_iterator<char>(file), {}));
 }
 
 TEST_F(GardenExample, EverySolidIsClosedWithTheVolumeOfItsGeometry) {
