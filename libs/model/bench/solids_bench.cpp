@@ -59,11 +59,11 @@ void count_outcomes(benchmark::State& state, std::array<SolidPose, 2> poses) {
   constexpr std::array kOutcomes{"right", "right", "open", "refused", "wrong"};
   for (auto _ : state) {
     for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-      const auto [outcome, details, volume_error] = run_solid_trial(seed, poses[seed % 2]);
-      state.counters[kOutcomes[static_cast<std::size_t>(outcome)]] += 1;
-      if (outcome == SelfTouching) state.counters["touching_themselves"] += 1;
-      if (volume_error <= 1e-6) state.counters["volumes_within_1e-6"] += 1;
-      if (outcome > SelfTouching) fmt::print(stderr, "seed {}: {}\n", seed, details);
+      const SolidTrial trial = run_solid_trial(seed, poses[seed % 2]);
+      state.counters[kOutcomes[static_cast<std::size_t>(trial.outcome)]] += 1;
+      if (trial.outcome == SelfTouching) state.counters["touching_themselves"] += 1;
+      if (trial.volume_error <= 1e-6) state.counters["volumes_within_1e-6"] += 1;
+      if (trial.outcome > SelfTouching) fmt::print(stderr, "seed {}: {}\n", seed, trial.details);
     }
   }
 }

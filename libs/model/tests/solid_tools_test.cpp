@@ -1,5 +1,7 @@
 #include "model/solids/solid_tools.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "model/core/materials.h"
@@ -49,6 +51,15 @@ struct SolidTools : testing::Test {
 
 TEST_F(SolidTools, RandomPairsComeOutClosedAndTheirVolumesAddUp) {
   for (std::uint32_t seed = 0; seed < 40; ++seed) {
+    const SolidTrial trial = run_solid_trial(seed, seed % 2 ? SolidPose::OnGrid : SolidPose::Free);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST_F(SolidTools, AnyTwoRandomSolidsFlushOrNotCombineIntoClosedSolidsWhoseVolumesAddUp) {
+  std::mt19937 draw(37);
+  for (int pair = 0; pair < 100; ++pair) {
+    const std::uint32_t seed = draw();
     const SolidTrial trial = run_solid_trial(seed, seed % 2 ? SolidPose::OnGrid : SolidPose::Free);
     EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
   }
