@@ -1,11 +1,11 @@
 #include "base/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/check.h"
 
 #if defined(__SANITIZE_THREAD__)
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,6 +16,7 @@
 #else
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 #endif
 
@@ -62,6 +63,11 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body) {
+  // The loop above already hands its indices out one at a time, first to last.
+  parallel_for(order.size(), [&](std::size_t i) { body(order[i]); });
+}
+
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
   // Joins nest as deep as a tree, so a join takes a thread of its own only while the threads that its ancestors
   // started leave room under the limit.
@@ -103,6 +109,28 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (count == 1) return body(0);
   // Isolated, so that a thread which waits here while it holds a lock takes up no outer task that wants the same lock.
   tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
+}
+
+void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body) {
+  if (order.empty()) return;
+  if (order.size() == 1) return body(order[0]);
+  // One task for each thread, each taking the next index until none is left: the pool's own partitioning hands out
+  // runs of neighbouring indices, and would leave the order to the threads that steal them.
+  std::atomic<std::size_t> next = 0;
+  const auto take = [&](int) {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < order.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      try {
+        body(order[i]);
+      } catch (...) {
+        next.store(order.size(), std::memory_order_relaxed);
+        throw;
+      }
+    }
+  };
+  const auto takers = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()), order.size()));
+  tbb::this_task_arena::isolate([&] { tbb::parallel_for(0, takers, 1, take, tbb::simple_partitioner()); });
 }
 
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "base/function_ref.h"
 
@@ -13,6 +14,10 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body);
 
 /// Calls `body(begin, end)` for the runs of `run_length` indices below `count`; the last may be shorter.
 void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(std::size_t, std::size_t)> body);
+
+/// Calls `body` for each index of `order`, handing them out one at a time in that order, so that work of very
+/// uneven cost, costliest first, leaves no thread with a long piece at the end while the others wait.
+void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body);
 
 /// Runs `first` and `second`, side by side where a thread is free, and returns when both have finished. An exception
 /// from either is thrown again in the caller, once both have stopped. While it waits, the calling thread may take up

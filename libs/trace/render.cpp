@@ -1,8 +1,11 @@
 #include "trace/render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <numeric>
 
 #include "base/parallel.h"
 #include "render/camera/lens.h"
@@ -22,6 +25,15 @@ bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::i
 double seconds_since(Clock::time_point start) {
   const auto elapsed = Clock::now() - start;
   return elapsed.count() < 0 ? 0.0 : std::chrono::duration<double>(elapsed).count();
+}
+
+/// The rows from the one that took longest to the quickest, rows that took as long from the top down. A row under a
+/// glass sphere can cost twenty rows of sky, and a few such rows taken up last keep every other thread waiting.
+std::vector<std::size_t> costliest_rows_first(const std::vector<float>& row_seconds) {
+  std::vector<std::size_t> order(row_seconds.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::stable_sort(order, std::greater{}, [&](std::size_t row) { return row_seconds[row]; });
+  return order;
 }
 
 void add_sample(PixelAccumulator& a, const PathOut& out) {
@@ -111,6 +123,7 @@ Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const
   render.settings = sanitize_trace_settings(settings);
   try {
     render.pixels.resize(std::size_t{settings.width} * settings.height);
+    render.row_seconds.resize(settings.height);
   } catch (const std::bad_alloc&) {
     return fail(trace_errors::OutOfMemory{});
   }
@@ -125,11 +138,12 @@ bool trace_next_pass(TraceRender& render, const std::atomic<bool>& cancel) {
   if (render.samples_done >= render.settings.samples) return true;
   const std::uint32_t width = render.settings.width, pass = render.pass_index;
   std::atomic<bool> cancelled = false;
-  parallel_for(render.settings.height, [&](std::size_t y) {
+  parallel_for_in_order(costliest_rows_first(render.row_seconds), [&](std::size_t y) {
     if (cancel.load(std::memory_order_relaxed)) {
       cancelled.store(true, std::memory_order_relaxed);
       return;
     }
+    const Clock::time_point begun = Clock::now();
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::size_t index = y * width + x;
       Pcg32 random = pixel_sequence(render.settings.seed, pass, index);
@@ -137,6 +151,7 @@ bool trace_next_pass(TraceRender& render, const std::atomic<bool>& cancel) {
       const GpuCamera::Ray ray = render.camera.ray_lens(static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
       add_sample(render.pixels[index], trace_path(*render.scene, ray.origin, ray.direction, random, render.integrator));
     }
+    render.row_seconds[y] = static_cast<float>(seconds_since(begun));
   });
   ++render.pass_index;
   if (cancelled.load()) return false;

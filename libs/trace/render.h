@@ -65,6 +65,8 @@ struct PixelAccumulator {
 struct TraceRender {
   TraceSettings settings;  ///< Sanitised.
   std::vector<PixelAccumulator> pixels;
+  /// Seconds that each row took when it was last traced; the next pass hands out the costliest rows first.
+  std::vector<float> row_seconds;
   GpuCamera camera;
   SharedTraceScene scene;
   IntegratorOptions integrator;
