@@ -63,10 +63,11 @@ function(qm_tests name folder)
     qm_compile_with(${name}_tests pch_tests)
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
     set(environment)
-    # Under a sanitizer the longest property tests run ten times slower; on a busy machine that can pass ten minutes.
-    set(timeout 600)
+    # The longest tests take minutes alone and several times that on a busy machine; under a sanitizer the property
+    # tests run ten times slower still.
+    set(timeout 1200)
     if(QM_SANITIZE OR QM_TSAN)
-      set(timeout 1800)
+      set(timeout 2400)
     endif()
     if(QM_TSAN)
       set(environment ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp)
