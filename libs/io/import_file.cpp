@@ -83,7 +83,7 @@ IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::s
   const Model before = target;
   const Vec3 offset = origin_offset(box, insert.origin);
   const DefinitionId definition =
-      QM_TRY(import_as_component(target, model, insert.name, insert.kind, offset, warnings));
+      QM_TRY(import_as_component(target, std::move(model), insert.name, insert.kind, offset, warnings));
   return ImportSummary{.warnings = std::move(warnings),
                        .definition = definition,
                        .bounds = {box.min + offset, box.max + offset},

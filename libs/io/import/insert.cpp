@@ -14,6 +14,7 @@
 #include "model/core/nesting.h"
 #include "model/core/tags.h"
 #include "model/core/texture_images.h"
+#include "model/edit/import.h"
 #include "model/edit/texture_placement.h"
 #include "model/topology/lookups.h"
 
@@ -31,15 +32,17 @@ std::optional<Key> mapped(const std::unordered_map<Key, Key>& map, std::type_ide
 /// One model on its way into another, with the ids that its records have got there.
 class Insertion {
  public:
-  Insertion(Model& target, const Model& imported) : target_(target), imported_(imported) {}
+  Insertion(Model& target, Model imported) : target_(target), imported_(std::move(imported)) {}
 
   /// Materials, tags and definitions. It comes before all else.
   ModelResult<> import_resources() {
     QM_TRY(import_materials());
     QM_TRY(import_tags());
     for (const auto& [id, definition] : imported_.definitions) definitions_[id] = QM_TRY(add_empty_copy(definition));
-    for (const auto& [id, definition] : imported_.definitions) {
-      QM_TRY(copy_import_entities(definition.entities, Owner{definitions_.at(id)}, {}));
+    std::vector<DefinitionId> ids;
+    for (const auto& [id, definition] : imported_.definitions) ids.push_back(id);
+    for (const DefinitionId id : ids) {
+      QM_TRY(copy_import_entities(QM_TRY(definition_mut(imported_, id))->entities, Owner{definitions_.at(id)}, {}));
     }
     NestingGauge gauge(target_);
     for (const auto& [id, definition] : imported_.definitions) QM_TRY(gauge.measure(definitions_.at(id)));
@@ -151,6 +154,13 @@ class Insertion {
     return attrs;
   }
 
+  EdgeAttrs our_attrs(const Edge& edge) const {
+    EdgeAttrs attrs = edge.attrs;
+    attrs.material = mapped(materials_, attrs.material);
+    attrs.tag = our_tag(attrs.tag);
+    return attrs;
+  }
+
   IndexedMesh mesh_of(const Entities& source, const Vec3& offset) const {
     IndexedMesh mesh;
     std::unordered_map<VertexId, std::uint32_t> indices(source.vertices.size());
@@ -172,17 +182,26 @@ class Insertion {
       for (const Loop& hole : face.inner) copy.holes.push_back(indices_of(loop_vertices(source, hole)));
     }
     for (const auto& [id, edge] : source.edges) {
-      EdgeAttrs attrs = edge.attrs;
-      attrs.material = mapped(materials_, attrs.material);
-      attrs.tag = our_tag(attrs.tag);
-      if (const auto ends = indices_of(edge.v); ends.size() == 2) mesh.edges.push_back({attrs, ends[0], ends[1]});
+      if (const auto ends = indices_of(edge.v); ends.size() == 2)
+        mesh.edges.push_back({our_attrs(edge), ends[0], ends[1]});
     }
     return mesh;
   }
 
-  ModelResult<> copy_import_entities(const Entities& source, Owner owner, const Vec3& offset) {
-    QM_TRY(add_import_mesh(*QM_TRY(entities_of_mut(target_, owner)), mesh_of(source, offset), counters_));
-    for (const auto& [id, instance] : source.instances) QM_TRY(copy_instance(instance, owner, offset));
+  /// Takes the records of `source` over where that gives what building them anew would, which a container made by the
+  /// mesh builder and not changed since gives; builds them anew otherwise.
+  ModelResult<> copy_import_entities(Entities& source, Owner owner, const Vec3& offset) {
+    Entities& target = *QM_TRY(entities_of_mut(target_, owner));
+    const ChunkedStore<InstanceId, ComponentInstance> instances = source.instances;
+    const bool fresh = target.empty() && target.curves.empty() && target.next_id == 0;
+    if (fresh && settle_as_imported(
+                     source, offset, [&](const Face& face) { return our_attrs(face, offset); },
+                     [&](const Edge& edge) { return our_attrs(edge); })) {
+      target = std::move(source);
+    } else {
+      QM_TRY(add_import_mesh(target, mesh_of(source, offset), counters_));
+    }
+    for (const auto& [id, instance] : instances) QM_TRY(copy_instance(instance, owner, offset));
     return {};
   }
 
@@ -201,7 +220,7 @@ class Insertion {
   }
 
   Model& target_;
-  const Model& imported_;
+  Model imported_;
   std::unordered_map<MaterialId, MaterialId> materials_;
   std::unordered_map<TagId, TagId> tags_;
   std::unordered_map<DefinitionId, DefinitionId> definitions_;
@@ -212,10 +231,9 @@ class Insertion {
 /// Brings the resources of `imported` into a copy of `target`, lets `place_root(insertion, copy)` bring the rest, and
 /// keeps the copy if all went well.
 template <class T, class PlaceRoot>
-IoResult<T> insert_model(Model& target, const Model& imported, std::vector<std::string>& warnings,
-                         PlaceRoot place_root) {
+IoResult<T> insert_model(Model& target, Model imported, std::vector<std::string>& warnings, PlaceRoot place_root) {
   Model copy = target;
-  Insertion insertion(copy, imported);
+  Insertion insertion(copy, std::move(imported));
   const ModelResult<T> placed = [&]() -> ModelResult<T> {
     QM_TRY(insertion.import_resources());
     const T result = QM_TRY(place_root(insertion, copy));
@@ -230,21 +248,20 @@ IoResult<T> insert_model(Model& target, const Model& imported, std::vector<std::
 
 }  // namespace
 
-IoResult<DefinitionId> import_as_component(Model& target, const Model& imported, std::string_view name,
-                                           DefinitionKind kind, const Vec3& offset,
-                                           std::vector<std::string>& warnings) {
-  return insert_model<DefinitionId>(target, imported, warnings, [&](Insertion& insertion, Model&) {
+IoResult<DefinitionId> import_as_component(Model& target, Model imported, std::string_view name, DefinitionKind kind,
+                                           const Vec3& offset, std::vector<std::string>& warnings) {
+  return insert_model<DefinitionId>(target, std::move(imported), warnings, [&](Insertion& insertion, Model&) {
     return insertion.import_root_as(name, kind, is_finite(offset) ? offset : Vec3{});
   });
 }
 
-IoResult<std::optional<InstanceId>> import_into_model(Model& target, const Model& imported, Owner owner,
+IoResult<std::optional<InstanceId>> import_into_model(Model& target, Model imported, Owner owner,
                                                       std::optional<std::string_view> name,
                                                       std::vector<std::string>& warnings) {
   using Placed = std::optional<InstanceId>;
   QM_TRY(in_file("import", entities_of(target, owner)));
   return insert_model<Placed>(
-      target, imported, warnings, [&](Insertion& insertion, Model& copy) -> ModelResult<Placed> {
+      target, std::move(imported), warnings, [&](Insertion& insertion, Model& copy) -> ModelResult<Placed> {
         if (name) return add_instance(copy, owner, QM_TRY(insertion.import_root_as(*name, DefinitionKind::Group)), {});
         QM_TRY(insertion.import_root(owner));
         return std::nullopt;

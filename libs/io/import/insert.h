@@ -17,12 +17,12 @@ namespace qm {
 
 /// Makes a new definition of the root of `imported`, moved by `offset`. Nothing places it yet. Without a usable
 /// `name` it is called "Component", or "Import" if it is a group.
-IoResult<DefinitionId> import_as_component(Model& target, const Model& imported, std::string_view name,
-                                           DefinitionKind kind, const Vec3& offset, std::vector<std::string>& warnings);
+IoResult<DefinitionId> import_as_component(Model& target, Model imported, std::string_view name, DefinitionKind kind,
+                                           const Vec3& offset, std::vector<std::string>& warnings);
 
 /// Adds the root of `imported` to one container: with a name as one new group, whose instance is returned, and without
 /// as loose geometry.
-IoResult<std::optional<InstanceId>> import_into_model(Model& target, const Model& imported, Owner owner,
+IoResult<std::optional<InstanceId>> import_into_model(Model& target, Model imported, Owner owner,
                                                       std::optional<std::string_view> name,
                                                       std::vector<std::string>& warnings);
 

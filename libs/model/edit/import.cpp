@@ -1,7 +1,10 @@
 #include "model/edit/import.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <utility>
 
@@ -14,6 +17,7 @@
 #include "model/edit/draw.h"
 #include "model/edit/edges.h"
 #include "model/edit/edit_frame.h"
+#include "model/edit/vertex_welder.h"
 #include "model/edit/welded_points.h"
 #include "model/topology/coplanar.h"
 #include "model/topology/face_check.h"
@@ -100,6 +104,46 @@ struct Polygon {
     return validate_face_loops(plane, loops).has_value();
   }
 };
+
+/// The plane of a face's corners as the mesh gives them, before welding.
+ModelResult<Plane> plane_as_given(std::span<const Vec3> outline, HoleLoops holes) {
+  const std::optional<Plane> plane = polygon_normal(outline);
+  if (!plane) return fail(ModelError::degenerate("face outline"));
+  if (!polygon_lies_in_plane(outline, holes, *plane)) return fail(ModelError::not_planar());
+  return *plane;
+}
+
+/// Gives a welded polygon its plane, turning the rings that run the wrong way, and checks that it is flat and uses no
+/// side twice. `given` is its plane before welding. Answers whether a ring was turned.
+ModelResult<bool> settle_polygon(Polygon& polygon, const Plane& given) {
+  Ring& outer = polygon.rings.front();
+  if (outer.keys.size() < 3) return fail(ModelError::degenerate("loop shorter than 3 edges"));
+
+  bool turned = false;
+  std::optional<Vec3> normal = vec3_normalize_checked(polygon_area_vector(outer.points));
+  if (!normal) return fail(ModelError::degenerate("zero-area face"));
+  // Welding can turn a sliver over.
+  if (dot(*normal, given.normal) < 0) {
+    outer.reverse();
+    normal = -*normal;
+    turned = true;
+  }
+  const std::optional<Plane> plane = plane_from_point_normal(mean_point(outer.points), *normal);
+  if (!plane) return fail(ModelError::degenerate("face plane"));
+  polygon.plane = *plane;
+
+  for (Ring& ring : polygon.rings) {
+    if (&ring != &outer && dot(polygon_area_vector(ring.points), plane->normal) > 0) {
+      ring.reverse();
+      turned = true;
+    }
+    if (!polygon_lies_in_plane(ring.points, {}, *plane)) return fail(ModelError::not_planar());
+  }
+  if (!polygon.is_triangle() && polygon.repeats_a_side()) {
+    return fail(ModelError::degenerate("loop uses an edge twice"));
+  }
+  return turned;
+}
 
 /// A face of the mesh welded, and whether it makes a valid face.
 struct WeldedFace {
@@ -189,12 +233,9 @@ class MeshImport {
   ModelResult<Plane> given_plane(const IndexedFace& face, std::vector<Vec3>& outline) const {
     outline.clear();
     for (const std::uint32_t index : face.outer) outline.push_back(mesh_.positions[index]);
-    const std::optional<Plane> plane = polygon_normal(outline);
-    if (!plane) return fail(ModelError::degenerate("face outline"));
     std::vector<std::vector<Vec3>> holes;
     for (const Indices hole : face.holes) holes.push_back(indexed_points(mesh_.positions, hole));
-    if (!polygon_lies_in_plane(outline, holes, *plane)) return fail(ModelError::not_planar());
-    return *plane;
+    return plane_as_given(outline, holes);
   }
 
   /// Welds a face of the mesh into `polygon`, whose lists are reused. Reads the mesh and the welded points alone, so
@@ -202,27 +243,7 @@ class MeshImport {
   ModelResult<> weld_polygon(const IndexedFace& face, Polygon& polygon, std::vector<Vec3>& outline) const {
     const Plane given = QM_TRY(given_plane(face, outline));
     weld_rings(face, polygon.rings);
-    Ring& outer = polygon.rings.front();
-    if (outer.keys.size() < 3) return fail(ModelError::degenerate("loop shorter than 3 edges"));
-
-    std::optional<Vec3> normal = vec3_normalize_checked(polygon_area_vector(outer.points));
-    if (!normal) return fail(ModelError::degenerate("zero-area face"));
-    // Welding can turn a sliver over.
-    if (dot(*normal, given.normal) < 0) {
-      outer.reverse();
-      normal = -*normal;
-    }
-    const std::optional<Plane> plane = plane_from_point_normal(mean_point(outer.points), *normal);
-    if (!plane) return fail(ModelError::degenerate("face plane"));
-    polygon.plane = *plane;
-
-    for (Ring& ring : polygon.rings) {
-      if (&ring != &outer && dot(polygon_area_vector(ring.points), plane->normal) > 0) ring.reverse();
-      if (!polygon_lies_in_plane(ring.points, {}, *plane)) return fail(ModelError::not_planar());
-    }
-    if (!polygon.is_triangle() && polygon.repeats_a_side()) {
-      return fail(ModelError::degenerate("loop uses an edge twice"));
-    }
+    QM_TRY(settle_polygon(polygon, given));
     return {};
   }
 
@@ -425,6 +446,198 @@ class MeshImport {
   Loop loop_;
 };
 
+/// Follows the import of a container's own faces and edges into a container of its own, without building anything:
+/// the checks it would make, and the ids it would hand out, which must be those the records have.
+class ImportReplay {
+ public:
+  ImportReplay(const Entities& source, const Vec3& offset)
+      : source_(source),
+        offset_(offset),
+        slots_(source.vertices.size() + source.edges.size() + source.faces.size() + 1) {}
+
+  /// The planes of the faces, in ascending id; none where the import would not give the records as they are.
+  std::optional<std::vector<Plane>> run() && {
+    if (!number_vertices() || !welds_nothing()) return std::nullopt;
+    std::optional<std::vector<Plane>> planes = face_planes();
+    if (!planes || !hands_out_the_same_ids()) return std::nullopt;
+    return planes;
+  }
+
+  /// The last id that the import hands out.
+  std::uint64_t last_id() const { return last_id_; }
+
+  /// The position that the import gives the vertex.
+  const Vec3& position(VertexId vertex) const { return positions_[index_of(vertex)]; }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  /// The place of an id among `slots_`, or none when no record of the container's faces and edges can have it.
+  std::optional<std::size_t> slot(std::uint64_t id) const {
+    return id > 0 && id < slots_.size() ? std::optional(static_cast<std::size_t>(id)) : std::nullopt;
+  }
+
+  std::uint32_t index_of(VertexId vertex) const {
+    const std::optional<std::size_t> at = slot(vertex.value);
+    return at ? vertex_index_[*at] : kNone;
+  }
+
+  bool number_vertices() {
+    vertex_index_.assign(slots_.size(), kNone);
+    positions_.reserve(source_.vertices.size());
+    for (const auto& [id, vertex] : source_.vertices) {
+      const std::optional<std::size_t> at = slot(id.value);
+      const Vec3 position = vertex.position + offset_;
+      if (!at || !is_in_range(position)) return false;
+      vertex_index_[*at] = static_cast<std::uint32_t>(positions_.size());
+      positions_.push_back(position);
+    }
+    return true;
+  }
+
+  bool welds_nothing() const {
+    VertexWelder welder(positions_.size());
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+      if (welder.insert(positions_[i]) != i) return false;
+    }
+    return true;
+  }
+
+  /// The ring of a loop as the import welds it: its corners in order, from the start of its first step.
+  bool ring_of(const Loop& loop, Ring& ring) const {
+    ring.keys.clear();
+    ring.points.clear();
+    for (const EdgeUse use : loop) {
+      const Edge* edge = source_.edges.get(use.edge);
+      const std::uint32_t index = edge ? index_of(use.start(*edge)) : kNone;
+      if (index == kNone) return false;
+      ring.keys.push_back(index);
+      ring.points.push_back(positions_[index]);
+    }
+    const std::size_t corners = ring.keys.size();
+    drop_ring_repeats(ring.keys);
+    return ring.keys.size() == corners && corners >= 3;
+  }
+
+  /// The plane that the import gives a face, if it takes the face as it is.
+  std::optional<Plane> face_plane(const Face& face, Polygon& polygon) const {
+    polygon.rings.resize(1 + face.inner.size());
+    if (!ring_of(face.outer, polygon.rings.front())) return std::nullopt;
+    for (std::size_t i = 0; i < face.inner.size(); ++i) {
+      if (!ring_of(face.inner[i], polygon.rings[i + 1])) return std::nullopt;
+    }
+    std::vector<std::vector<Vec3>> holes;
+    for (std::size_t i = 1; i < polygon.rings.size(); ++i) holes.push_back(polygon.rings[i].points);
+    const ModelResult<Plane> given = plane_as_given(polygon.rings.front().points, holes);
+    if (!given) return std::nullopt;
+    const ModelResult<bool> turned = settle_polygon(polygon, *given);
+    if (!turned || *turned || !polygon.is_valid()) return std::nullopt;
+    return polygon.plane;
+  }
+
+  /// Checked side by side, as the import checks its faces.
+  std::optional<std::vector<Plane>> face_planes() const {
+    const std::vector<FaceId> ids = source_.faces.ids();
+    std::vector<Plane> planes(ids.size());
+    std::atomic<bool> all_taken = true;
+    parallel_runs(ids.size(), 256, [&](std::size_t begin, std::size_t end) {
+      Polygon polygon;
+      for (std::size_t i = begin; i < end && all_taken.load(std::memory_order_relaxed); ++i) {
+        const std::optional<Plane> plane = face_plane(source_.faces.at(ids[i]), polygon);
+        if (plane) {
+          planes[i] = *plane;
+        } else {
+          all_taken = false;
+        }
+      }
+    });
+    if (!all_taken) return std::nullopt;
+    return planes;
+  }
+
+  bool is_new(std::uint64_t id) const { return slots_[id] == 0; }
+
+  /// Takes the next id, which must be `id`.
+  bool hand_out(std::uint64_t id) {
+    if (id != ++last_id_) return false;
+    slots_[id] = 1;
+    return true;
+  }
+
+  /// Whether an edge that the import has made already joins the two vertices.
+  bool joined_before(VertexId a, VertexId b) const {
+    return std::ranges::any_of(source_.vertices.at(a).edges, [&](EdgeId id) {
+      const Edge* edge = source_.edges.get(id);
+      return slot(id.value) && !is_new(id.value) && edge && edge->joins(a, b);
+    });
+  }
+
+  /// The import's step from `a` to `b` over `edge`: a new edge with new ends where it has none yet.
+  bool step(EdgeId edge, VertexId a, VertexId b, bool reversed) {
+    if (!slot(edge.value) || !slot(a.value) || !slot(b.value) || a == b) return false;
+    if (!is_new(edge.value)) return true;
+    if (reversed || (!is_new(a.value) && !is_new(b.value) && joined_before(a, b))) return false;
+    return (!is_new(a.value) || hand_out(a.value)) && (!is_new(b.value) || hand_out(b.value)) && hand_out(edge.value);
+  }
+
+  bool steps_of(const Loop& loop) {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const EdgeUse use = loop[i];
+      const EdgeUse next = loop[(i + 1) % loop.size()];
+      const Edge* edge = source_.edges.get(use.edge);
+      const Edge* next_edge = source_.edges.get(next.edge);
+      if (!edge || !next_edge || use.end(*edge) != next.start(*next_edge)) return false;
+      if (!step(use.edge, use.start(*edge), use.end(*edge), use.reversed)) return false;
+    }
+    return true;
+  }
+
+  /// Whether an earlier face has the outer edges of `face`, which the import would take for a repeat.
+  bool repeats_a_face(FaceId id, const Face& face) const {
+    const bool all_old = std::ranges::all_of(face.outer, [&](EdgeUse use) { return !is_new(use.edge.value); });
+    if (!all_old) return false;
+    const auto earlier = [&](FaceId other) { return other < id; };
+    for (const FaceId other : source_.edges.at(face.outer.front().edge).faces | std::views::filter(earlier)) {
+      const Face* found = source_.faces.get(other);
+      if (found && found->outer.size() == face.outer.size() && std::ranges::all_of(found->outer, [&](EdgeUse use) {
+            return std::ranges::any_of(face.outer, [&](EdgeUse mine) { return mine.edge == use.edge; });
+          })) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /// The faces, then the edges, in ascending id, each taking its ids as the import hands them out; every list in the
+  /// order in which the import fills it.
+  bool hands_out_the_same_ids() {
+    for (const auto& [id, face] : source_.faces) {
+      if (!slot(id.value) || repeats_a_face(id, face) || !hand_out(id.value)) return false;
+      if (!steps_of(face.outer) || !std::ranges::all_of(face.inner, [&](const Loop& hole) { return steps_of(hole); }))
+        return false;
+    }
+    for (const auto& [id, edge] : source_.edges) {
+      if (!step(id, edge.v[0], edge.v[1], false)) return false;
+      if (!std::ranges::is_sorted(edge.faces) || std::ranges::adjacent_find(edge.faces) != edge.faces.end())
+        return false;
+    }
+    const auto made = [&](std::uint64_t id) { return slot(id) && !is_new(id); };
+    return std::ranges::all_of(source_.vertices, [&](const auto& entry) {
+      const std::vector<EdgeId>& edges = entry.second.edges;
+      return made(entry.first.value) && std::ranges::is_sorted(edges) &&
+             std::ranges::adjacent_find(edges) == edges.end();
+    });
+  }
+
+  const Entities& source_;
+  Vec3 offset_;
+  /// For each id up to the number of vertices, edges and faces: whether the import has handed it out.
+  std::vector<std::uint8_t> slots_;
+  std::vector<std::uint32_t> vertex_index_;
+  std::vector<Vec3> positions_;
+  std::uint64_t last_id_ = 0;
+};
+
 }  // namespace
 
 ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh) {
@@ -471,6 +684,42 @@ ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<co
   const MeshImportResult added = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
   for (const FaceOutcome& face : added.faces) made.push_back(face.has_value());
   return made;
+}
+
+bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
+                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs) {
+  ImportReplay replay(entities, offset);
+  const std::optional<std::vector<Plane>> planes = std::move(replay).run();
+  if (!planes) return false;
+
+  if (offset != Vec3{}) {
+    for (const VertexId id : entities.vertices.ids()) entities.vertices.at_mut(id).position = replay.position(id);
+  }
+  std::size_t i = 0;
+  for (const FaceId id : entities.faces.ids()) {
+    const Face& face = entities.faces.at(id);
+    FaceAttrs attrs = face_attrs(face);
+    const Plane& plane = (*planes)[i++];
+    // Compared bit for bit, as a plane's d of -0 is written as such.
+    const bool same_plane = std::memcmp(&plane, &face.plane, sizeof(Plane)) == 0;
+    if (same_plane && offset == Vec3{} && attrs == face.attrs) continue;
+    Face& written = entities.faces.at_mut(id);
+    written.attrs = std::move(attrs);
+    written.plane = plane;
+  }
+  for (const EdgeId id : entities.edges.ids()) {
+    const Edge& edge = entities.edges.at(id);
+    EdgeAttrs attrs = edge_attrs(edge);
+    if (attrs == edge.attrs && !edge.curve) continue;
+    Edge& written = entities.edges.at_mut(id);
+    written.attrs = attrs;
+    written.curve = std::nullopt;
+  }
+  entities.curves = {};
+  entities.instances = {};
+  entities.next_id = replay.last_id();
+  entities.index = IndexSlot{};
+  return true;
 }
 
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed) {

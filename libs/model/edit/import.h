@@ -43,6 +43,15 @@ ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<co
                                                 std::span<const IndexedEdge> edges, const std::vector<bool>& used,
                                                 Spacing spacing = Spacing::MayBeNear);
 
+/// Takes over the records of `entities` as those that `import_indexed_mesh` would build of its faces and edges, given
+/// in ascending id with every position moved by `offset`, in a container of its own: the same ids, loops, planes and
+/// lists, without building anything. `face_attrs` and `edge_attrs` give each record its attributes, from the record as
+/// it was. Curves and instances are left out, as that import leaves them. Answers false, and leaves `entities` as it
+/// was, where the import would come out otherwise: where it would weld two vertices, refuse, cut or turn a face, or
+/// hand out other ids.
+bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
+                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs);
+
 /// Paints `target` with the materials and texture maps that `source` has, front on back when `reversed`.
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed);
 

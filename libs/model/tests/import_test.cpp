@@ -1,5 +1,9 @@
 #include "model/edit/import.h"
 
+#include <cstring>
+#include <functional>
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "model/edit/edges.h"
@@ -175,6 +179,164 @@ TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
       for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i], expected.faces[i].has_value()) << i;
       EXPECT_FALSE(made.back());
     }
+  }
+}
+
+/// The container's faces and edges as a mesh, in ascending id, moved by `offset`: what building it anew starts from.
+IndexedMesh mesh_of_container(const Entities& e, const Vec3& offset) {
+  IndexedMesh mesh;
+  std::map<VertexId, std::uint32_t> index;
+  for (const auto& [id, vertex] : e.vertices) {
+    index[id] = static_cast<std::uint32_t>(mesh.positions.size());
+    mesh.positions.push_back(vertex.position + offset);
+  }
+  const auto indices = [&](const Loop& loop) {
+    std::vector<std::uint32_t> corners;
+    for (const EdgeUse use : loop) corners.push_back(index.at(use.start(e.edges.at(use.edge))));
+    return corners;
+  };
+  for (const auto& [id, face] : e.faces) {
+    IndexedFace& copy = mesh.faces.emplace_back(IndexedFace{face.attrs, indices(face.outer), {}});
+    for (const Loop& hole : face.inner) copy.holes.push_back(indices(hole));
+  }
+  for (const auto& [id, edge] : e.edges) mesh.edges.push_back({edge.attrs, index.at(edge.v[0]), index.at(edge.v[1])});
+  return mesh;
+}
+
+Entities built_anew(const Entities& e, const Vec3& offset) {
+  Entities anew;
+  EXPECT_EQ(refusal_text(import_indexed_mesh(anew, mesh_of_container(e, offset))), "");
+  return anew;
+}
+
+bool same_bits(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
+
+/// A bumpy grid of triangles and quads, a face with a hole beside it, painted faces and lines on their own.
+Entities imported_ground() {
+  IndexedMesh mesh;
+  constexpr std::uint32_t kSide = 9;
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+    const double x = i % kSide, y = i / kSide;
+    mesh.positions.push_back({x * 10, y * 10, (i % 3 == 0 ? 0.0 : 4.0) + y});
+  }
+  for (std::uint32_t i = 0; i + kSide + 1 < kSide * kSide; ++i) {
+    if (i % kSide == kSide - 1) continue;
+    const std::uint32_t a = i, b = i + 1, c = i + kSide + 1, d = i + kSide;
+    mesh.faces.push_back({{}, {a, b, c}, {}});
+    mesh.faces.push_back({{.front_material = MaterialId{i % 4}}, {a, c, d}, {}});
+  }
+  const Points outer{{100, 0, 0}, {130, 0, 0}, {130, 30, 0}, {100, 30, 0}};
+  EXPECT_EQ(
+      refusal_text(add_indexed_polygon(mesh, outer, std::vector<Points>{{{110, 10, 0}, {120, 10, 0}, {120, 20, 0}}},
+                                       {.tag = TagId{3}, .uv = FaceUv{.front = UvMap{.origin = {100, 0, 0}}}})),
+      "");
+  // Facing down, it has a plane whose d of 0 takes its sign from the corners'.
+  EXPECT_EQ(refusal_text(add_indexed_polygon(mesh, Points{{140, 0, 0}, {140, 10, 0}, {150, 10, 0}, {150, 0, 0}})), "");
+  const auto position = static_cast<std::uint32_t>(mesh.positions.size());
+  mesh.positions.insert(mesh.positions.end(), {{0, -10, 0}, {50, -10, 0}, {50, -20, 3}});
+  mesh.edges = {{{.soft = true, .smooth = true}, 0, 1},
+                {{.hidden = true}, position, position + 1},
+                {{.tag = TagId{2}}, position + 1, position + 2}};
+  Entities e;
+  EXPECT_EQ(refusal_text(import_indexed_mesh(e, mesh)), "");
+  return e;
+}
+
+void move_corner(Entities& e, const Vec3& from, const Vec3& to) {
+  for (const auto& [id, vertex] : e.vertices) {
+    if (vertex.position == from) return move_vertex(e, id, to);
+  }
+  ADD_FAILURE() << "no corner there";
+}
+
+const auto kSameAttrs = [](const auto& record) { return record.attrs; };
+
+TEST(SettleAsImported, GivesWhatBuildingTheContainerAnewGives) {
+  for (const Vec3& offset : {Vec3{}, Vec3{3.25, -17, 1e5}, Vec3{-200, -100, 0}}) {
+    SCOPED_TRACE(testing::PrintToString(offset));
+    Entities settled = imported_ground();
+    const Entities expected = built_anew(settled, offset);
+    ASSERT_TRUE(settle_as_imported(settled, offset, kSameAttrs, kSameAttrs));
+    EXPECT_TRUE(settled == expected);
+    EXPECT_EQ(settled.next_id, expected.next_id);
+    for (const auto& [id, face] : expected.faces)
+      EXPECT_TRUE(same_bits(settled.faces.at(id).plane, face.plane)) << id.value;
+    EXPECT_SOUND(settled);
+  }
+}
+
+TEST(SettleAsImported, RewritesAttributesAndLeavesCurvesAndInstancesOut) {
+  Entities e = imported_ground();
+  const CurveId curve = e.take_id<CurveId>();
+  e.curves.insert(curve, {});
+  e.edges.at_mut(EdgeId{4}).curve = curve;
+  e.instances.insert(e.take_id<InstanceId>(), {.definition = DefinitionId{1}});
+  const std::uint64_t last_built = built_anew(e, {}).next_id;
+
+  const auto tagged = [](const auto& record) {
+    auto attrs = record.attrs;
+    attrs.tag = TagId{attrs.tag.value + 10};
+    return attrs;
+  };
+  ASSERT_TRUE(settle_as_imported(e, {}, tagged, tagged));
+  EXPECT_TRUE(e.curves.empty());
+  EXPECT_TRUE(e.instances.empty());
+  EXPECT_EQ(e.next_id, last_built);
+  EXPECT_FALSE(e.edges.at(EdgeId{4}).curve);
+  for (const auto& [id, face] : e.faces) EXPECT_GE(face.attrs.tag.value, 10);
+  for (const auto& [id, edge] : e.edges) EXPECT_GE(edge.attrs.tag.value, 10);
+}
+
+TEST(SettleAsImported, LeavesAContainerThatWouldBeBuiltOtherwiseAsItWas) {
+  const struct {
+    std::string_view what;
+    std::function<void(Entities&)> change;
+  } cases[] = {
+      {"ids that the import would hand out anew", [](Entities& e) { remove_face(e, FaceId{1}); }},
+      {"a vertex that no edge ends at",
+       [](Entities& e) {
+         insert_vertex(e, {500, 500, 500});
+       }},
+      {"two vertices that the import would weld",
+       [](Entities& e) {
+         const VertexId a = insert_vertex(e, {0, 0.0004, 0});
+         const VertexId b = insert_vertex(e, {-50, -50, 0});
+         ASSERT_OK(add_edge_between(e, a, b));
+       }},
+      {"an edge that runs the other way",
+       [](Entities& e) {
+         Edge& edge = e.edges.at_mut(EdgeId{4});
+         std::swap(edge.v[0], edge.v[1]);
+         for (const FaceId id : std::vector(edge.faces)) {
+           for_each_loop(e.faces.at_mut(id), [](Loop& loop) {
+             for (EdgeUse& use : loop) use.reversed = use.edge == EdgeId{4} ? !use.reversed : use.reversed;
+           });
+         }
+       }},
+      {"a face whose outline crosses itself",
+       [](Entities& e) {
+         move_corner(e, {130, 30, 0}, {90, 15, 0});
+       }},
+      {"an edge that lists its faces out of order",
+       [](Entities& e) {
+         for (const EdgeId id : e.edges.ids()) {
+           if (e.edges.at(id).faces.size() == 2) return std::ranges::reverse(e.edges.at_mut(id).faces), void();
+         }
+       }},
+      {"a vertex that lists its edges out of order",
+       [](Entities& e) { std::ranges::reverse(e.vertices.at_mut(VertexId{2}).edges); }},
+      {"a face that is not flat",
+       [](Entities& e) {
+         move_corner(e, {100, 0, 0}, {100, 0, 1});
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    Entities e = imported_ground();
+    change(e);
+    const Entities before = e;
+    EXPECT_FALSE(settle_as_imported(e, {}, kSameAttrs, kSameAttrs));
+    EXPECT_TRUE(e == before);
   }
 }
 
