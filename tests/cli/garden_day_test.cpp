@@ -9,6 +9,7 @@
 #include "cli/site_scene.h"
 #include "fixtures/running_window.h"
 #include "geo/tests/fixtures/geo_services.h"
+#include "geom/vec.h"
 #include "io/native/model_file.h"
 #include "model/core/attributes.h"
 
@@ -159,7 +160,11 @@ assert quantity[("steps", "steps")] >= {}, quantity
     EXPECT_EQ(photo["stopped"], false);
     EXPECT_GT(photo["triangles"].get<int>(), 10'000);
     EXPECT_EQ(picture("garden-day-photo.png").width, 160u);
-    EXPECT_EQ(answer("match_photo_new")["solved"], true);
+    const Json matched = answer("match_photo_new");
+    ASSERT_EQ(matched["solved"], true);
+    const Json& eye = matched["solution"]["camera"]["eye"];
+    EXPECT_NEAR(distance(Vec3{eye[0], eye[1], eye[2]}, Vec3{-40, -25, 25} * scene::kM), 0, 1e-4 * scene::kM)
+        << eye.dump();
 
     // Saved, opened again, and written for other programs.
     EXPECT_EQ(answer("open")["instances"], answer("model_info")["counts"]["instances"]);
