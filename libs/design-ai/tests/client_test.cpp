@@ -1,5 +1,7 @@
 #include "design-ai/client.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "json/json.h"
@@ -89,20 +91,38 @@ TEST_F(DesignClient, AnswersThatAreNotAdviceBecomeTheirErrors) {
   EXPECT_EQ(server.requests().size(), 10u);
 }
 
-TEST_F(DesignClient, OversizedHungAndGarbledAnswersFail) {
-  answer({{"size", 300'000}});
-  const auto oversized = ask(server.https_base());
-  ASSERT_FALSE(oversized);
-  EXPECT_FALSE(oversized.error().starts_with("the AI designer can't be reached")) << oversized.error();
-
-  const ScopedVariable quick("QUILLMERE_HTTP_TIMEOUT", "1");
-  answer({{"do", "hang"}});
-  const auto hung = ask(server.https_base());
-  ASSERT_FALSE(hung);
-  EXPECT_TRUE(hung.error().starts_with("the AI designer can't be reached: ")) << hung.error();
-
-  answer({{"do", "garbage"}});
-  EXPECT_FALSE(ask(server.https_base()));
+TEST_F(DesignClient, HostileAnswersFailWithTheirOwnText) {
+  const std::string advice = R"({"advice":{"summary":"Plant a hedge."}})";
+  const struct {
+    nlohmann::json route;
+    std::string error;  ///< The whole error, or its start where the text after it is the HTTP client's own.
+    bool whole;
+  } cases[]{
+      {{{"size", 300'000}}, "the answer is longer than 262144 bytes", true},
+      {{{"size", 300'000}, {"do", "chunked"}}, "the answer is longer than 262144 bytes", true},
+      {{{"do", "hang"}}, "the AI designer can't be reached: ", false},
+      {{{"do", "garbage"}}, "the AI designer can't be reached: ", false},
+      {{{"do", "half"}, {"text", advice}}, "transfer closed with ", false},
+      {{{"status", 307}, {"do", "redirect"}, {"location", "{http}/api/design/v1/advice"}},
+       "the AI designer answered 307",
+       true},
+  };
+  for (const auto& [route, error, whole] : cases) {
+    answer(route);
+    // Only the hang waits out a short time: under load a handshake alone can take a second.
+    std::optional<ScopedVariable> quick;
+    if (route.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "1");
+    const auto reply = ask(server.https_base());
+    ASSERT_FALSE(reply) << route;
+    if (whole) {
+      EXPECT_EQ(reply.error(), error) << route;
+    } else {
+      EXPECT_TRUE(reply.error().starts_with(error) && reply.error().size() > error.size())
+          << route << ": " << reply.error();
+    }
+  }
+  // The redirect was not followed to plain http.
+  for (const std::string& line : server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
 }
 
 TEST_F(DesignClient, PlainHttpOnlyToThisMachineByName) {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "base/tests/fixtures/scoped_variable.h"
 #include "engine/tests/fixtures/test_session.h"
@@ -13,6 +13,7 @@ namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::HasSubstr;
 
 constexpr std::string_view kLead = "invalid parameters for `map_capture`: ";
 
@@ -126,21 +127,22 @@ TEST_F(SiteDownloadTest, AnUnreachableRelayIsPassedBy) {
 
 TEST_F(SiteDownloadTest, EveryKindOfBrokenAnswerIsANoteForEverySource) {
   services.server.add_file("exception.xml", "<ServiceExceptionReport><ServiceException/></ServiceExceptionReport>");
-  const Json kinds[]{
-      {{"do", "garbage"}},
-      {{"do", "half"}, {"size", 100000}},
-      {{"size", (64 << 20) + 1}},
-      {{"size", (64 << 20) + 1}, {"do", "chunked"}},
-      {{"status", 404}, {"text", "missing"}},
-      {{"file", "exception.xml"}, {"type", "text/xml"}},
-      {{"do", "redirect"}, {"location", "{http}/elsewhere"}},
+  const std::pair<Json, std::string_view> kinds[]{
+      {{{"do", "garbage"}}, ": network: "},
+      {{{"do", "half"}, {"size", 100000}}, ": network: transfer closed with "},
+      {{{"size", (64 << 20) + 1}}, ": network: the answer is longer than "},
+      {{{"size", (64 << 20) + 1}, {"do", "chunked"}}, ": network: the answer is longer than "},
+      {{{"status", 404}, {"text", "missing"}}, ": network: the server answered with status 404"},
+      {{{"file", "exception.xml"}, {"type", "text/xml"}}, ": unexpected answer: "},
+      {{{"do", "redirect"}, {"location", "{http}/elsewhere"}}, ": network: Protocol \"http\" not supported"},
   };
-  for (const Json& kind : kinds) {
+  for (const auto& [kind, why] : kinds) {
     services.server.clear_routes();
     services.server.forget_requests();
     services.server.route("/", kind, true);
     const SiteDownload download = download_site_data(request, "0.1.2");
     EXPECT_EQ(download.notes.size(), 5u) << kind.dump();
+    for (const std::string& note : download.notes) EXPECT_THAT(note, HasSubstr(why)) << kind.dump();
     EXPECT_FALSE(download.photo || download.terrain || download.surface || download.buildings) << kind.dump();
     for (const std::string& line : services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
   }

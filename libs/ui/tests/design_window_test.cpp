@@ -341,12 +341,18 @@ TEST(AiDesigner, AnAnswerWhileTheWindowIsClosedMakesTheProposals) {
 TEST(AiDesigner, FailuresOfTheServiceAndOfTheWorkerAreTheWindowsNote) {
   AiDesigner service;
   DesignApp t;
+  t.run("design_window", {{"styles", {"natural"}}, {"propose", true}});
   t.run("design_window", {{"styles", {"modern"}}});
+  t.choose("d_terrace", "Small (2–4 people)");
+  const Json proposals = t.run("design_list");
   const std::pair<nlohmann::json, std::string_view> failures[] = {
       {{{"status", 503}, {"text", R"({"error":"too busy today"})"}, {"type", "application/json"}}, "too busy today"},
       {{{"do", "half"}, {"text", json::compact(kAdvice)}}, "transfer closed"},
       {{{"do", "garbage"}}, "can't be reached"},
       {{{"text", "[1, 2]"}}, "has no advice"},
+      {{{"do", "hang"}}, "can't be reached"},
+      {{{"size", 300'000}, {"do", "chunked"}}, "the answer is longer than 262144 bytes"},
+      {{{"status", 307}, {"do", "redirect"}, {"location", "{http}/elsewhere"}}, "answered 307"},
   };
   for (const auto& [route, why] : failures) {
     service.answer(route);
@@ -356,8 +362,10 @@ TEST(AiDesigner, FailuresOfTheServiceAndOfTheWorkerAreTheWindowsNote) {
     EXPECT_THAT(*t.window().note, StartsWith("The AI designer couldn’t help: ")) << route;
     EXPECT_THAT(*t.window().note, HasSubstr(why)) << route;
     EXPECT_TRUE(t.has(*t.window().note));
+    // What the user had stays: the proposals and the wishes being edited.
+    EXPECT_EQ(t.run("design_list"), proposals) << route;
+    EXPECT_EQ(t.window().brief.terrace, design::Size::Small) << route;
   }
-  EXPECT_TRUE(t.run("design_list")["proposals"].empty());
 
   // A worker that ends without an answer.
   auto [sender, receiver] = task_channel<DesignAnswer>();

@@ -249,6 +249,43 @@ TEST(SiteMapWindow, TheCaptureIsOneUndoStepAndClosesTheWindow) {
   EXPECT_EQ(t.run("site_from_map", {{"query", "Kerkstraat 2"}, {"search", true}})["busy"], Json());
 }
 
+TEST(SiteMapWindow, ACaptureOfHostileAnswersSaysWhyAndLeavesTheModelAndTheWindow) {
+  const Json kinds[]{
+      {{"do", "hang"}},
+      {{"do", "garbage"}},
+      {{"do", "half"}, {"size", 100000}},
+      {{"do", "redirect"}, {"location", "{http}/elsewhere"}},
+      {{"size", (64 << 20) + 1}, {"do", "chunked"}},
+  };
+  for (const Json& kind : kinds) {
+    SCOPED_TRACE(kind.dump());
+    SiteServices site;
+    site.hits(1);
+    SiteMapApp t;
+    t.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {50, 50}}});
+    t.search("Kerkstraat 1");
+    const Json model = t.run("model_info");
+    const std::uint64_t revision = t.app.session.model_revision;
+    const std::size_t steps = t.app.session.undo.size();
+    const std::vector<std::string> parcels = t.state().selected;
+
+    site.services.server.clear_routes();
+    site.services.server.route("/", kind, true);
+    const ScopedVariable patience("QUILLMERE_HTTP_TIMEOUT", "2");
+    t.click("Capture");
+    t.await_task();
+    ASSERT_TRUE(t.state().error);
+    EXPECT_THAT(*t.state().error, HasSubstr("nothing could be fetched: aerial photo: network: "));
+    EXPECT_TRUE(t.has(*t.state().error));
+    EXPECT_TRUE(t.state().open);
+    EXPECT_EQ(t.state().selected, parcels);
+    EXPECT_EQ(t.app.session.model_revision, revision);
+    EXPECT_EQ(t.app.session.undo.size(), steps);
+    EXPECT_EQ(t.run("model_info"), model);
+    for (const std::string& line : site.services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
+  }
+}
+
 TEST(SiteMapWindow, ACaptureForADocumentThatWasReplacedIsDropped) {
   SiteMapApp t;
   t.run("site_from_map");

@@ -1,5 +1,7 @@
 #include "ui/update/feed_fetch.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -93,6 +95,34 @@ TEST_F(FeedFetch, TransferFailuresNameTheAddress) {
   EXPECT_TRUE(error_text().starts_with("network: " + server.feed_address() + ".sig: ")) << error_text();
   server.https.route("/releases/latest.json.sig", {{"status", 404}, {"text", "gone"}});
   EXPECT_TRUE(error_text().starts_with("network: " + server.feed_address() + ".sig: ")) << error_text();
+}
+
+TEST_F(FeedFetch, HostileAnswersToEitherFileFailWithTheirOwnText) {
+  const struct {
+    nlohmann::json route;
+    std::string error;  ///< What the text holds after the address.
+  } cases[]{
+      {{{"do", "hang"}}, ""},
+      {{{"do", "garbage"}}, ""},
+      {{{"do", "half"}, {"size", 4000}}, "transfer closed with "},
+      {{{"do", "redirect"}, {"location", "{http}/releases/latest.json"}}, "http"},
+      {{{"size", 300'000}}, "the answer is longer than "},
+      {{{"size", 300'000}, {"do", "chunked"}}, "the answer is longer than "},
+  };
+  const std::string body = ReleaseServer::feed("0.2.0", {}).dump();
+  for (const std::string file : {"latest.json", "latest.json.sig"}) {
+    for (const auto& [route, error] : cases) {
+      server.publish(body);
+      server.https.route("/releases/" + file, route);
+      std::optional<ScopedVariable> quick;
+      if (route.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "2");
+      const std::string text = error_text();
+      const std::string start = "network: " + server.base() + "/releases/" + file + ": ";
+      EXPECT_TRUE(text.starts_with(start) && text.size() > start.size()) << route << ": " << text;
+      EXPECT_NE(text.find(error, start.size()), std::string::npos) << route << ": " << text;
+    }
+  }
+  for (const std::string& line : server.https.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
 }
 
 TEST_F(FeedFetch, ARedirectToHttpsIsFollowed) {

@@ -1,6 +1,7 @@
 #include "ui/update/package_download.h"
 
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -78,13 +79,23 @@ TEST_F(PackageDownload, AnyOtherBodyLeavesNothingBehind) {
                          {"another digest", {{"file", "changed"}}, mismatch},
                          {"cut short", {{"file", package.file}, {"do", "half"}}, "network: " + address},
                          {"not found", {{"status", 404}, {"text", "gone"}}, "network: " + address},
-                         {"garbage", {{"do", "garbage"}}, "network: " + address}}) {
+                         {"garbage", {{"do", "garbage"}}, "network: " + address},
+                         {"a hang", {{"do", "hang"}}, "network: " + address},
+                         {"a redirect to http",
+                          {{"do", "redirect"}, {"location", "{http}/packages/" + package.file}},
+                          "network: " + address}}) {
+    // An earlier download under the final name stays as it was.
+    folder.write(package.file, "an earlier download");
     server.https.route("/packages/" + package.file, c.answer);
+    std::optional<ScopedVariable> quick;
+    if (c.answer.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "2");
     const auto path = download();
     ASSERT_FALSE(path) << c.name;
     EXPECT_TRUE(path.error().text().starts_with(c.expected)) << c.name << ": " << path.error().text();
-    EXPECT_TRUE(files().empty()) << c.name;
+    EXPECT_EQ(files(), std::vector<std::string>{package.file}) << c.name;
+    EXPECT_EQ(read_file(folder / package.file), "an earlier download") << c.name;
   }
+  for (const std::string& line : server.https.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
 }
 
 TEST_F(PackageDownload, ACancelStopsAtOnceEvenWhileTheServerSaysNothing) {
