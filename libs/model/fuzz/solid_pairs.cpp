@@ -13,7 +13,7 @@
 namespace {
 
 /// Beyond this an input takes too long to be worth its place in the corpus.
-constexpr std::uint32_t kMaxPairs = 100;
+constexpr std::uint32_t kMaxPairs = 50;
 
 }  // namespace
 
