@@ -42,13 +42,15 @@ Result<ZipHandle> open_archive(ByteView bytes) {
 constexpr std::uint64_t kMostInflation = 1032;
 
 /// The entry unpacked in one call, where it is deflated and whole: much faster than libzip's own way. None when that
-/// does not succeed, so that the slower way can say why.
-std::optional<Bytes> inflate_at_once(zip_t* archive, const ZipEntry& entry) {
+/// does not succeed, so that the slower way can say why. `archive_bytes` is the size of the whole archive, which the
+/// packed data of an entry cannot exceed, whatever its directory says.
+std::optional<Bytes> inflate_at_once(zip_t* archive, std::uint64_t archive_bytes, const ZipEntry& entry) {
   zip_stat_t stat;
   if (zip_stat_index(archive, entry.index, 0, &stat) != 0) return std::nullopt;
   constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
   if ((stat.valid & kNeeded) != kNeeded || stat.comp_method != ZIP_CM_DEFLATE ||
-      stat.encryption_method != ZIP_EM_NONE || entry.size / kMostInflation > entry.compressed_size) {
+      stat.encryption_method != ZIP_EM_NONE || entry.compressed_size > archive_bytes ||
+      entry.size / kMostInflation > entry.compressed_size) {
     return std::nullopt;
   }
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, entry.index, ZIP_FL_COMPRESSED),
@@ -73,7 +75,7 @@ std::optional<Bytes> inflate_at_once(zip_t* archive, const ZipEntry& entry) {
 }  // namespace
 
 Result<ZipReader> ZipReader::open(ByteView bytes) {
-  ZipReader reader(QM_TRY(open_archive(bytes)));
+  ZipReader reader(QM_TRY(open_archive(bytes)), bytes.size());
   zip_t* archive = reader.archive_.get();
   const auto count = static_cast<std::uint64_t>(zip_get_num_entries(archive, 0));
   for (std::uint64_t index = 0; index < count; ++index) {
@@ -91,7 +93,7 @@ Result<ZipReader> ZipReader::open(ByteView bytes) {
 }
 
 Result<Bytes> ZipReader::read(const ZipEntry& entry) {
-  if (std::optional<Bytes> bytes = inflate_at_once(archive_.get(), entry)) return std::move(*bytes);
+  if (std::optional<Bytes> bytes = inflate_at_once(archive_.get(), archive_bytes_, entry)) return std::move(*bytes);
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_.get(), entry.index, 0),
                                                                zip_fclose);
   if (!file) return fail(refusal(zip_get_error(archive_.get())));

@@ -39,9 +39,11 @@ class ZipReader {
   Result<Bytes> read(const ZipEntry& entry);
 
  private:
-  explicit ZipReader(ZipHandle archive) : archive_(std::move(archive)) {}
+  ZipReader(ZipHandle archive, std::uint64_t archive_bytes)
+      : archive_(std::move(archive)), archive_bytes_(archive_bytes) {}
 
   ZipHandle archive_;
+  std::uint64_t archive_bytes_ = 0;
   std::vector<ZipEntry> entries_;
 };
 

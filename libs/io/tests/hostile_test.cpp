@@ -182,6 +182,18 @@ Bytes archive(std::vector<std::pair<std::string, std::string>> entries) {
   return write_zip(zip).value();
 }
 
+/// `zip` with the packed size of its entry `name` declared in the central directory as `packed`.
+Bytes with_packed_size(Bytes zip, std::string_view name, std::uint32_t packed) {
+  constexpr std::string_view kCentral = "PK\x01\x02";
+  const std::string_view all(reinterpret_cast<const char*>(zip.data()), zip.size());
+  for (std::size_t at = all.find(kCentral); at != all.npos; at = all.find(kCentral, at + 1)) {
+    const std::size_t name_size = zip[at + 28] | zip[at + 29] << 8;
+    if (all.substr(at + 46, name_size) != name) continue;
+    for (int i = 0; i < 4; ++i) zip[at + 20 + i] = static_cast<std::uint8_t>(packed >> (8 * i));
+  }
+  return zip;
+}
+
 std::string kml(std::string_view prologue, std::string_view document) {
   return fmt::format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>{}<kml xmlns=\"http://www.opengis.net/kml/2.2\">"
@@ -201,6 +213,9 @@ std::vector<Hostile> kmz_files() {
        "KMZ: KML nesting exceeds the limit of 256"},
       {"a zip bomb", "a.kmz", archive({{"doc.kml", kml("", "")}, {"m.dae", std::string(64 << 20, '\0')}}),
        "KMZ: entry m.dae has a suspicious compression ratio"},
+      {"an entry that declares more packed bytes than the archive holds", "a.kmz",
+       with_packed_size(archive({{"doc.kml", kml("", "")}, {"m.dae", collada("")}}), "m.dae", 0xffff'fff0),
+       "KMZ: nothing to import"},
       {"billion laughs and an external entity in KML", "a.kmz",
        archive({{"doc.kml", kml(prologue, placemark)},
                 {"m.dae", std::string(kOutside) + collada("<asset><title>&x;</title></asset>")}}),
