@@ -48,5 +48,23 @@ TEST_F(DesignExample, FourProposalsAreMadeAndOneIsKeptAsTheGarden) {
   EXPECT_THAT(read.output, HasSubstr("Meshes:"));
 }
 
+// The garden of the README's pictures keeps its proposal by id, so a change to the ids that the design hands out
+// shows here and not only in a picture that no longer matches its text.
+TEST_F(DesignExample, TheReadmeGardenKeepsItsCottageProposalAndPrintsItsPlanSheet) {
+  std::filesystem::copy("../docs/images/garden.txt", folder.path());
+  const Json report = json::parse(cli("run --script garden.txt --out garden.qmo")).value();
+  EXPECT_EQ(report["errors"], Json::array()) << report.dump();
+  EXPECT_EQ(report["skipped"], 0) << report.dump();
+
+  const Model garden = open("garden.qmo");
+  EXPECT_TRUE(design_proposals_in(garden).empty());
+  const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::get<std::string>(kept->value), "cottage");
+  const Ran sheet = shell("pdfinfo garden-plan.pdf");
+  EXPECT_EQ(sheet.status, 0) << sheet.errors;
+  EXPECT_THAT(sheet.output, HasSubstr("A garden on a slope"));
+}
+
 }  // namespace
 }  // namespace qm
