@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <fmt/format.h>
 
@@ -184,6 +185,13 @@ assert len(drawing.modelspace()) > 1000, len(drawing.modelspace()))");
     EXPECT_THAT(dae.output, HasSubstr("Meshes:"));
     const Ran kmz = shell("unzip -l garden-day.kmz");
     EXPECT_THAT(kmz.output, AllOf(HasSubstr("doc.kml"), HasSubstr(".dae")));
+    // The model's origin, 30 m west and 30 m south of the address, is where the model stands on the map.
+    const std::string kml = shell("unzip -p garden-day.kmz doc.kml").output;
+    std::smatch place;
+    ASSERT_TRUE(std::regex_search(kml, place, std::regex("<longitude>([-0-9.e]+)</longitude><latitude>([-0-9.e]+)<")))
+        << kml;
+    EXPECT_NEAR(std::stod(place[2]), 50.85 - 30.0 / 111'250, 1e-5);
+    EXPECT_NEAR(std::stod(place[1]), 4.35 - 30.0 / (111'320 * std::cos(50.85 * scene::kPi / 180)), 1e-5);
   }
 
   GeoServices services;

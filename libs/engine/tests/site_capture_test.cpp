@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,18 @@ TEST_F(SiteCapture, BuildsTheWholeSiteInOneUndoStep) {
   EXPECT_EQ(*site_value("address_x"), AttrValue{30.0});
   EXPECT_EQ(s.model.rendering.location.north_angle, 0);
   EXPECT_TRUE(s.model.rendering.location.is_set);
+  // The location is the model origin's: 30 m west and 30 m south of the address, which the Earth's mean sphere puts
+  // some 42.4 m to the south-west.
+  const auto radians = [](double degrees) { return degrees * std::numbers::pi / 180; };
+  const double lat0 = radians(50.8), lat1 = radians(s.model.rendering.location.latitude);
+  const double across = radians(s.model.rendering.location.longitude - 4.3674866667);
+  const double haversine =
+      std::pow(std::sin((lat1 - lat0) / 2), 2) + std::cos(lat0) * std::cos(lat1) * std::pow(std::sin(across / 2), 2);
+  EXPECT_NEAR(2 * 6'371'008.8 * std::asin(std::sqrt(haversine)), 30 * std::numbers::sqrt2, 0.2);
+  const double bearing =
+      std::atan2(std::sin(across) * std::cos(lat1),
+                 std::cos(lat0) * std::sin(lat1) - std::sin(lat0) * std::cos(lat1) * std::cos(across));
+  EXPECT_NEAR(bearing * 180 / std::numbers::pi, -135, 0.3);
   EXPECT_EQ(s.model.camera.projection, Projection::Parallel);
 
   EXPECT_EQ(refusal(scene(request())),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -234,14 +235,33 @@ EngineResult<Json> add_plot_boundary(Session& session, const SiteFrame& site, Ta
   return Json{{"id", joined}, {"ids", ids}, {"area", number_to_json(area)}, {"group", id_text(instance)}};
 }
 
-EngineResult<> set_site_location(Session& session, const MapCaptureArgs& request) {
+/// Where a point lies that is `east` and `north` metres (true directions) from (latitude, longitude), on the GPS
+/// ellipsoid. Across a site of a few hundred metres it is right to well within a centimetre.
+std::pair<double, double> moved_location(double latitude, double longitude, double east, double north) {
+  constexpr double kEquatorRadius = 6'378'137, kFlattening = 1 / 298.257223563;
+  constexpr double kSquaredEccentricity = kFlattening * (2 - kFlattening);
+  const double phi = latitude * std::numbers::pi / 180;
+  const double w = 1 - kSquaredEccentricity * std::sin(phi) * std::sin(phi);
+  const double along_meridian = kEquatorRadius * (1 - kSquaredEccentricity) / (w * std::sqrt(w));
+  const double across_meridian = kEquatorRadius / std::sqrt(w);
+  return {latitude + north / along_meridian * 180 / std::numbers::pi,
+          longitude + east / (across_meridian * std::cos(phi)) * 180 / std::numbers::pi};
+}
+
+EngineResult<> set_site_location(Session& session, const SiteFrame& site) {
+  const MapCaptureArgs& request = site.request;
   Model& model = model_mut(session);
   GeoLocation& location = model.rendering.location;
   const bool was_set = location.is_set;
   location.name = request.label;
-  location.latitude = request.latitude;
-  location.longitude = request.longitude;
   location.north_angle = -meridian_convergence(request.region, request.latitude, request.longitude);
+  // The location is that of the model's origin, the square's south-west corner, which lies apart from the address
+  // in the grid; true north is turned from the grid's by the north angle.
+  const Vec2 offset{site.origin.x - request.x, site.origin.y - request.y};
+  const double turn = location.north_angle * std::numbers::pi / 180;
+  const double north = offset.x * std::sin(turn) + offset.y * std::cos(turn);
+  const double east = offset.x * std::cos(turn) - offset.y * std::sin(turn);
+  std::tie(location.latitude, location.longitude) = moved_location(request.latitude, request.longitude, east, north);
   if (!was_set) location.time_zone = 1.0;
   location.is_set = true;
   return {};
@@ -349,7 +369,7 @@ CommandResult build_site_model(Session& session, const MapCaptureArgs& request, 
 
   const bool flatten = site.terrain && !request.relief;
   if (flatten) QM_TRY(flatten_relief(session));
-  QM_TRY(set_site_location(session, request));
+  QM_TRY(set_site_location(session, site));
   QM_TRY(write_site_record(session, site));
   look_down_on(session, side_inches);
 
