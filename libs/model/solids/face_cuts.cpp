@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "model/core/tolerances.h"
 #include "model/topology/coplanar.h"
@@ -28,12 +29,10 @@ void for_each_plane_crossing(const FacePolygon& face, const Plane& plane, Visit 
   });
 }
 
-/// Where along the line the face's boundary meets it, ascending and apart.
-std::vector<double> boundary_stops(const FacePolygon& face, const Ray& line) {
+/// Where along the line, which lies in `plane`, the face's boundary passes through that plane: ascending and apart.
+std::vector<double> boundary_stops(const FacePolygon& face, const Plane& plane, const Ray& line) {
   std::vector<double> stops;
-  const auto across = plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
-  if (!across) return stops;
-  for_each_plane_crossing(face, *across, [&](const Vec3& point) {
+  for_each_plane_crossing(face, plane, [&](const Vec3& point) {
     if (is_finite(point)) stops.push_back(position_along(line, point));
   });
   std::ranges::sort(stops);
@@ -43,6 +42,20 @@ std::vector<double> boundary_stops(const FacePolygon& face, const Ray& line) {
   }
   stops.resize(kept);
   return stops;
+}
+
+/// The stretches between the stops whose middles lie in the face.
+std::vector<LineInterval> stretches_within(const FacePolygon& face, const Ray& line, std::span<const double> stops) {
+  std::vector<LineInterval> intervals;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    if (!face.holds(line.at((stops[i - 1] + stops[i]) / 2))) continue;
+    if (!intervals.empty() && stops[i - 1] - intervals.back().t1 <= kTolerance) {
+      intervals.back().t1 = stops[i];
+    } else {
+      intervals.push_back({stops[i - 1], stops[i]});
+    }
+  }
+  return intervals;
 }
 
 /// The point near `t` on the line at which the boundary of `face` passes through the plane of `other`.
@@ -59,10 +72,29 @@ Vec3 boundary_point_near(const FacePolygon& face, const FacePolygon& other, cons
   return nearest.value_or(line.at(t));
 }
 
+/// Whether a whole side of the face lies within `kTolerance` of the plane.
+bool has_side_in(const FacePolygon& face, const Plane& plane) {
+  bool found = false;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    found =
+        found || (std::abs(plane.signed_distance(p)) <= kTolerance && std::abs(plane.signed_distance(q)) <= kTolerance);
+  });
+  return found;
+}
+
+/// The stretches of the line in both planes that lie in `face`. Where a side passes through the other plane is decided
+/// by how far its own ends lie from that plane, so the faces around the side agree on it even where snapping has bent
+/// them by a hair and their own planes would put the line a tolerance away from a corner. Along a side that lies on the
+/// other plane that tells nothing, and the line is clipped as it lies in the face's plane.
+std::vector<LineInterval> clip_meeting_to_face(const FacePolygon& face, const Plane& other, const Ray& line) {
+  if (has_side_in(face, other)) return clip_line_to_face(face, line);
+  return stretches_within(face, line, boundary_stops(face, other, line));
+}
+
 std::vector<Segment> crossing_segments(const FacePolygon& a, const FacePolygon& b, const Ray& line, CutEnds ends) {
-  const std::vector<LineInterval> in_a = clip_line_to_face(a, line);
+  const std::vector<LineInterval> in_a = clip_meeting_to_face(a, b.plane, line);
   if (in_a.empty()) return {};
-  const std::vector<LineInterval> in_b = clip_line_to_face(b, line);
+  const std::vector<LineInterval> in_b = clip_meeting_to_face(b, a.plane, line);
   const auto end_at = [&](double t, bool ended_by_a) {
     if (ends == CutEnds::OnLine) return line.at(t);
     return ended_by_a ? boundary_point_near(a, b, line, t) : boundary_point_near(b, a, line, t);
@@ -98,17 +130,9 @@ std::optional<Ray> plane_meeting(const Plane& a, const Plane& b) {
 }
 
 std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line) {
-  const std::vector<double> stops = boundary_stops(face, line);
-  std::vector<LineInterval> intervals;
-  for (std::size_t i = 1; i < stops.size(); ++i) {
-    if (!face.holds(line.at((stops[i - 1] + stops[i]) / 2))) continue;
-    if (!intervals.empty() && stops[i - 1] - intervals.back().t1 <= kTolerance) {
-      intervals.back().t1 = stops[i];
-    } else {
-      intervals.push_back({stops[i - 1], stops[i]});
-    }
-  }
-  return intervals;
+  const auto across = plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
+  if (!across) return {};
+  return stretches_within(face, line, boundary_stops(face, *across, line));
 }
 
 std::vector<Segment> nearly_flush_sides(const FacePolygon& a, const FacePolygon& b) {

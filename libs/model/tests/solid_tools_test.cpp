@@ -85,7 +85,8 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  for (const std::uint32_t seed : {14, 17, 18, 21, 53, 61, 95, 124, 131, 258, 342, 578, 584, 692, 717, 1008, 1393}) {
+  for (const std::uint32_t seed :
+       {14, 17, 18, 21, 53, 61, 95, 124, 131, 258, 304, 312, 342, 545, 578, 584, 692, 717, 766, 1008, 1393}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
   }
