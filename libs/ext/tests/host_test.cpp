@@ -131,7 +131,8 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
   EXPECT_TRUE(error_of("paths").starts_with("path `../../secret.txt` is not allowed")) << error_of("paths");
   const Json before = session.run("model_info");
   EXPECT_TRUE(eval_error("sleep(1e9)").starts_with("the script ran too long and was stopped (time limit)"));
-  EXPECT_TRUE(eval_error("for i in 0..51 { run(\"model_info\"); }").starts_with("too many commands in one call"));
+  // A command quick enough that 51 stay well inside the time limit on a busy machine under a sanitizer.
+  EXPECT_TRUE(eval_error("for i in 0..51 { run(\"select_none\"); }").starts_with("too many commands in one call"));
   EXPECT_TRUE(eval_error("let s = \"x\"; loop { s += s; }").starts_with("Length of string too large (size limit)"));
   EXPECT_TRUE(eval_error("loop { print(1); }").starts_with("the script ran too long"));
   EXPECT_TRUE(eval_error("loop { overlay_line([0, 0, 0], [1, 0, 0]); overlay_point([0, 0, 0]); }")
