@@ -457,7 +457,7 @@ class ImportReplay {
 
   /// The planes of the faces, in ascending id; none where the import would not give the records as they are.
   std::optional<std::vector<Plane>> run() && {
-    if (!number_vertices() || !welds_nothing()) return std::nullopt;
+    if (!number_vertices() || !note_edge_ends() || !welds_nothing()) return std::nullopt;
     std::optional<std::vector<Plane>> planes = face_planes();
     if (!planes || !hands_out_the_same_ids()) return std::nullopt;
     return planes;
@@ -495,6 +495,24 @@ class ImportReplay {
     return true;
   }
 
+  bool note_edge_ends() {
+    ends_.assign(slots_.size(), {});
+    for (const auto& [id, edge] : source_.edges) {
+      const std::optional<std::size_t> at = slot(id.value);
+      if (!at || index_of(edge.v[0]) == kNone || index_of(edge.v[1]) == kNone || edge.v[0] == edge.v[1]) return false;
+      ends_[*at] = edge.v;
+    }
+    return true;
+  }
+
+  /// Where a step over an edge of the container starts and ends; none for an edge that it lacks.
+  std::optional<std::pair<VertexId, VertexId>> ends_of(EdgeUse use) const {
+    const std::optional<std::size_t> at = slot(use.edge.value);
+    if (!at || ends_[*at][0].value == 0) return std::nullopt;
+    const auto [a, b] = ends_[*at];
+    return use.reversed ? std::pair(b, a) : std::pair(a, b);
+  }
+
   bool welds_nothing() const {
     VertexWelder welder(positions_.size());
     for (std::size_t i = 0; i < positions_.size(); ++i) {
@@ -508,8 +526,8 @@ class ImportReplay {
     ring.keys.clear();
     ring.points.clear();
     for (const EdgeUse use : loop) {
-      const Edge* edge = source_.edges.get(use.edge);
-      const std::uint32_t index = edge ? index_of(use.start(*edge)) : kNone;
+      const auto ends = ends_of(use);
+      const std::uint32_t index = ends ? index_of(ends->first) : kNone;
       if (index == kNone) return false;
       ring.keys.push_back(index);
       ring.points.push_back(positions_[index]);
@@ -567,34 +585,37 @@ class ImportReplay {
   /// Whether an edge that the import has made already joins the two vertices.
   bool joined_before(VertexId a, VertexId b) const {
     return std::ranges::any_of(source_.vertices.at(a).edges, [&](EdgeId id) {
-      const Edge* edge = source_.edges.get(id);
-      return slot(id.value) && !is_new(id.value) && edge && edge->joins(a, b);
+      const auto ends = ends_of({id});
+      return ends && !is_new(id.value) && (*ends == std::pair(a, b) || *ends == std::pair(b, a));
     });
   }
 
   /// The import's step from `a` to `b` over `edge`: a new edge with new ends where it has none yet.
   bool step(EdgeId edge, VertexId a, VertexId b, bool reversed) {
-    if (!slot(edge.value) || !slot(a.value) || !slot(b.value) || a == b) return false;
     if (!is_new(edge.value)) return true;
     if (reversed || (!is_new(a.value) && !is_new(b.value) && joined_before(a, b))) return false;
     return (!is_new(a.value) || hand_out(a.value)) && (!is_new(b.value) || hand_out(b.value)) && hand_out(edge.value);
   }
 
   bool steps_of(const Loop& loop) {
+    if (loop.empty()) return false;
+    const auto first = ends_of(loop.front());
+    if (!first) return false;
+    auto ends = *first;
     for (std::size_t i = 0; i < loop.size(); ++i) {
-      const EdgeUse use = loop[i];
-      const EdgeUse next = loop[(i + 1) % loop.size()];
-      const Edge* edge = source_.edges.get(use.edge);
-      const Edge* next_edge = source_.edges.get(next.edge);
-      if (!edge || !next_edge || use.end(*edge) != next.start(*next_edge)) return false;
-      if (!step(use.edge, use.start(*edge), use.end(*edge), use.reversed)) return false;
+      const auto next = i + 1 < loop.size() ? ends_of(loop[i + 1]) : first;
+      if (!next || ends.second != next->first) return false;
+      if (!step(loop[i].edge, ends.first, ends.second, loop[i].reversed)) return false;
+      ends = *next;
     }
     return true;
   }
 
   /// Whether an earlier face has the outer edges of `face`, which the import would take for a repeat.
   bool repeats_a_face(FaceId id, const Face& face) const {
-    const bool all_old = std::ranges::all_of(face.outer, [&](EdgeUse use) { return !is_new(use.edge.value); });
+    const bool all_old = !face.outer.empty() && std::ranges::all_of(face.outer, [&](EdgeUse use) {
+      return ends_of(use) && !is_new(use.edge.value);
+    });
     if (!all_old) return false;
     const auto earlier = [&](FaceId other) { return other < id; };
     for (const FaceId other : source_.edges.at(face.outer.front().edge).faces | std::views::filter(earlier)) {
@@ -634,6 +655,8 @@ class ImportReplay {
   /// For each id up to the number of vertices, edges and faces: whether the import has handed it out.
   std::vector<std::uint8_t> slots_;
   std::vector<std::uint32_t> vertex_index_;
+  /// For each id that an edge has, the edge's ends.
+  std::vector<std::array<VertexId, 2>> ends_;
   std::vector<Vec3> positions_;
   std::uint64_t last_id_ = 0;
 };
