@@ -497,10 +497,13 @@ class ImportReplay {
 
   bool note_edge_ends() {
     ends_.assign(slots_.size(), {});
+    links_.assign(slots_.size(), 0);
     for (const auto& [id, edge] : source_.edges) {
       const std::optional<std::size_t> at = slot(id.value);
       if (!at || index_of(edge.v[0]) == kNone || index_of(edge.v[1]) == kNone || edge.v[0] == edge.v[1]) return false;
       ends_[*at] = edge.v;
+      ++links_[edge.v[0].value];
+      ++links_[edge.v[1].value];
     }
     return true;
   }
@@ -606,6 +609,7 @@ class ImportReplay {
       const auto next = i + 1 < loop.size() ? ends_of(loop[i + 1]) : first;
       if (!next || ends.second != next->first) return false;
       if (!step(loop[i].edge, ends.first, ends.second, loop[i].reversed)) return false;
+      ++links_[loop[i].edge.value];
       ends = *next;
     }
     return true;
@@ -629,6 +633,12 @@ class ImportReplay {
     return false;
   }
 
+  /// Whether a list of links runs in ascending id, as the import adds them, and holds as many as it should.
+  template <class Key>
+  static bool lists_in_order(const std::vector<Key>& links, std::uint32_t count) {
+    return links.size() == count && std::ranges::adjacent_find(links, std::greater_equal{}) == links.end();
+  }
+
   /// The faces, then the edges, in ascending id, each taking its ids as the import hands them out; every list in the
   /// order in which the import fills it.
   bool hands_out_the_same_ids() {
@@ -639,14 +649,16 @@ class ImportReplay {
     }
     for (const auto& [id, edge] : source_.edges) {
       if (!step(id, edge.v[0], edge.v[1], false)) return false;
-      if (!std::ranges::is_sorted(edge.faces) || std::ranges::adjacent_find(edge.faces) != edge.faces.end())
-        return false;
+      if (!lists_in_order(edge.faces, links_[id.value])) return false;
     }
-    const auto made = [&](std::uint64_t id) { return slot(id) && !is_new(id); };
     return std::ranges::all_of(source_.vertices, [&](const auto& entry) {
-      const std::vector<EdgeId>& edges = entry.second.edges;
-      return made(entry.first.value) && std::ranges::is_sorted(edges) &&
-             std::ranges::adjacent_find(edges) == edges.end();
+      const auto [id, vertex] = entry;
+      const auto touches = [&](EdgeId edge) {
+        const auto ends = ends_of({edge});
+        return ends && (ends->first == id || ends->second == id);
+      };
+      return !is_new(id.value) && lists_in_order(vertex.edges, links_[id.value]) &&
+             std::ranges::all_of(vertex.edges, touches);
     });
   }
 
@@ -657,6 +669,8 @@ class ImportReplay {
   std::vector<std::uint32_t> vertex_index_;
   /// For each id that an edge has, the edge's ends.
   std::vector<std::array<VertexId, 2>> ends_;
+  /// For each vertex, how many edges end there; for each edge, how many steps of faces run along it.
+  std::vector<std::uint32_t> links_;
   std::vector<Vec3> positions_;
   std::uint64_t last_id_ = 0;
 };

@@ -323,6 +323,8 @@ TEST(SettleAsImported, LeavesAContainerThatWouldBeBuiltOtherwiseAsItWas) {
            if (e.edges.at(id).faces.size() == 2) return std::ranges::reverse(e.edges.at_mut(id).faces), void();
          }
        }},
+      {"a vertex that lists an edge of others",
+       [](Entities& e) { e.vertices.at_mut(VertexId{2}).edges.back() = e.edges.ids().back(); }},
       {"a vertex that lists its edges out of order",
        [](Entities& e) { std::ranges::reverse(e.vertices.at_mut(VertexId{2}).edges); }},
       {"a face that is not flat",
