@@ -74,5 +74,14 @@ TEST_F(SiteMapWindow, AnAddressIsFoundPreviewedAndCapturedInOneUndoStep) {
   EXPECT_NE(window.run("site_from_map", search)["busy"], Json());
 }
 
+TEST_F(SiteMapWindow, TheAddressIsTypedAsSoonAsTheWindowOpens) {
+  window.run("site_from_map", {{"open", true}});
+  window.await("/windows/siteMap", true);
+  // Letters that missed the field would pick tools instead, and Return would go to the Measurements box.
+  window.press_keys({"G", "e", "n", "t", "Return"});
+  await_state("/chosen", 0);
+  EXPECT_EQ(window.inspect("/tool"), "select");
+}
+
 }  // namespace
 }  // namespace qm

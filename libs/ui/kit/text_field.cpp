@@ -155,7 +155,9 @@ void edit_text(Ui& ui, Response& response, std::string& text, const TextFieldOpt
   if (options.autofocus && edit.wants_keyboard && !was_editing) field.select_all();
 
   response.focused = edit.editing = field.active();
-  if (edit.editing || was_editing || ui.painter().opacity() > 0) edit.wants_keyboard = false;
+  // A window's first frame may still clip its fields, so one that missed the keyboard then tries again in the next.
+  if (edit.editing || was_editing || (ui.painter().opacity() > 0 && !appeared)) edit.wants_keyboard = false;
+  if (edit.wants_keyboard) ui.ctx().request_repaint();
   if (edit.editing) {
     state.focus.widget = response.id;
     state.output.caret = response.rect.at(kBottomLeft);

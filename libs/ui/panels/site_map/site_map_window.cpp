@@ -169,8 +169,8 @@ void site_map_body(GuiApp& app, kit::Ui& ui, SiteMapActions& actions) {
     const double button =
         row.painter().text_size(tr("site_map.search"), kit::kBodyFont).x + 2 * (kit::kControlPadding + 2);
     const double width = std::max(row.available_width() - std::max(70.0, button + row.spacing().x), 160.0);
-    const kit::Response field =
-        kit::text_field(row, "site_map_query", state.query, {.hint = tr("site_map.address_hint"), .width = width});
+    const kit::Response field = kit::text_field(
+        row, "site_map_query", state.query, {.hint = tr("site_map.address_hint"), .width = width, .autofocus = true});
     if (field.lost_focus && field.entered) actions.search = true;
     if (kit::button(row, tr("site_map.search"), {.enabled = !state.busy}).clicked) actions.search = true;
   });
