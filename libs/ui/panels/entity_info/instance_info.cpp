@@ -40,12 +40,6 @@ void flag_boxes(GuiApp& app, kit::Ui& row, InstanceId id, const ComponentInstanc
   const SettingControls controls(app, "set_instance", {{"id", id}});
   controls.checkbox(row, "Hidden", "hidden", instance.hidden);
   controls.checkbox(row, "Locked", "locked", instance.locked);
-  row.enabled_if(false, [](kit::Ui& fixed) {
-    for (const char* label : {"Cast shadows", "Receive shadows"}) {
-      bool always = true;
-      kit::checkbox(fixed, label, always).tooltip("shadows come with a later milestone");
-    }
-  });
 }
 
 }  // namespace
