@@ -95,5 +95,26 @@ TEST(NewGarden, ShowsGardenSetupAndSaysWhatComesNext) {
   EXPECT_TRUE(t.has("0 of 9 steps done"));
 }
 
+TEST(GardenQuantities, AreWrittenWhereTheUserChoosesBeforeTheModelIsSaved) {
+  TestApp t;
+  const Json ground =
+      t.run("sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {10 * kMetre, 10 * kMetre}}, {"spacing", kMetre}});
+  t.run("tag_add", {{"name", "Terrain"}});
+  t.run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+  t.run("garden_lawn", {{"outline", rectangle(kMetre, kMetre, 4 * kMetre, 3 * kMetre)}});
+  t.choose_action("export_garden_report");
+  ASSERT_EQ(t.file_requests.size(), 1u);
+  EXPECT_EQ(t.file_requests[0].name, "Untitled-quantities.csv");
+  EXPECT_EQ(t.status(), "");
+  EXPECT_FALSE(t.folder.has("Untitled-quantities.csv"));
+
+  t.file_answers.push_back(t.folder / "Tuin.csv");
+  t.choose_action("export_garden_report");
+  EXPECT_EQ(t.status(), "Exported the garden quantities (Tuin.csv)");
+  const std::string csv = t.folder.read("Tuin.csv");
+  EXPECT_TRUE(csv.starts_with("category,item,measure,quantity,unit\n")) << csv;
+  EXPECT_NE(csv.find("lawn,area,plan area,12.000,m2"), std::string::npos) << csv;
+}
+
 }  // namespace
 }  // namespace qm::ui
