@@ -147,8 +147,9 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
 }
 
 TEST_F(HostFixture, HostileCommandsAndObserversEndWithTheirMessagesAndLeaveTheModel) {
-  limits.command_time_ms = 300;
-  limits.max_commands_per_call = 100;
+  // The commands' limit is reached well before the time limit, also on a busy machine under a sanitizer.
+  limits.command_time_ms = 2'000;
+  limits.max_commands_per_call = 20;
   install("hostile", "\"modify_model\", \"read_files\"", R"(
     fn deep(p) { deep(p) }
     command("endless", "Endless", |p| { loop { run("rectangle", #{corner: [0, 0, 0], size: [1, 1]}); } });
