@@ -147,10 +147,11 @@ ModelResult<EdgeId> flip_terrain_edge(Entities& entities, EdgeId id) {
       !(plan_cross(pa, pb, pd) * plan_cross(pa, pb, pc) < 0)) {
     return fail(ModelError::not_allowed("the two triangles do not form a convex quadrilateral in plan"));
   }
-  // Corners that are all but in a line would give a triangle that stands on its edge, as no terrain face may.
+  // Corners that are all but in a line would give a triangle that stands on its edge, as no terrain face may, or one
+  // so narrow in plan that a corner lies on the side across it.
   for (const auto& [p, q, r] : {std::array{pc, pd, pa}, std::array{pd, pc, pb}}) {
     const Vec3 normal = cross(q - p, r - p);
-    if (!(std::abs(normal.z) >= kMinTerrainSlope * length(normal))) {
+    if (!(std::abs(normal.z) >= kMinTerrainSlope * length(normal)) || !(triangle_plan_width(p, q, r) > kTolerance)) {
       return fail(ModelError::not_allowed("the two triangles do not form a convex quadrilateral in plan"));
     }
   }

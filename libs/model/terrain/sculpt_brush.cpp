@@ -139,11 +139,8 @@ double relief_noise(std::uint64_t seed, Vec2 point, double cell) {
 
 bool terrain_triangle_is_sliver(const TerrainMesh& mesh, const TriangleIndices& triangle) {
   if (!triangle_is_valid(mesh, triangle)) return false;
-  const Vec2 a{mesh.points[triangle[0]].x, mesh.points[triangle[0]].y};
-  const Vec2 b{mesh.points[triangle[1]].x, mesh.points[triangle[1]].y};
-  const Vec2 c{mesh.points[triangle[2]].x, mesh.points[triangle[2]].y};
-  const double longest = std::max({distance(a, b), distance(b, c), distance(c, a)});
-  return !(std::abs(cross(b - a, c - a)) / longest > kMinSplitWidth);
+  return !(triangle_plan_width(mesh.points[triangle[0]], mesh.points[triangle[1]], mesh.points[triangle[2]]) >
+           kMinSplitWidth);
 }
 
 bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& kept,

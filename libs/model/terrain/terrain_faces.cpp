@@ -57,6 +57,57 @@ LoopWalk walk_loop(const Entities& entities, const Loop& loop) {
   return walk;
 }
 
+using Corners = std::array<VertexId, 3>;
+
+/// Twice the triangle's plan area, positive when it turns counter-clockwise seen from above.
+double plan_turn(const Vec3& a, const Vec3& b, const Vec3& c) { return cross(b.xy() - a.xy(), c.xy() - a.xy()); }
+
+/// Turns the diagonals of a face's triangles away from slivers narrower in plan than the tolerance. A face whose
+/// outline runs all but straight through a corner can be cut into such a sliver, which stands steep, or even upright,
+/// once the heights around it change; across the diagonal the same corners make two sound triangles.
+void turn_slivers(const Entities& entities, const Face& face, std::vector<Corners>& triangles) {
+  const auto at = [&](VertexId v) -> const Vec3& { return entities.vertices.at(v).position; };
+  const auto width = [&](const Corners& t) { return triangle_plan_width(at(t[0]), at(t[1]), at(t[2])); };
+  // Seen from above, the triangles of a face turn the way its normal points; a sliver may turn either way.
+  const double sign = face.plane.normal.z > 0 ? 1 : -1;
+  const auto turn = [&](const Corners& t) { return sign * plan_turn(at(t[0]), at(t[1]), at(t[2])); };
+  // Each side as its triangle walks it, from one corner to the next.
+  std::map<std::pair<VertexId, VertexId>, std::size_t> sides;
+  const auto file = [&](std::size_t t) {
+    for (std::size_t k = 0; k < 3; ++k) sides[{triangles[t][k], triangles[t][(k + 1) % 3]}] = t;
+  };
+  for (std::size_t t = 0; t < triangles.size(); ++t) file(t);
+  for (std::size_t round = 0, turned = 1; turned > 0 && round < triangles.size(); ++round) {
+    turned = 0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+      const double narrow = width(triangles[i]);
+      if (!(narrow < kTolerance)) continue;
+      // The longest side in plan, as p to q, with r the corner across it.
+      const auto length = [&](std::size_t k) {
+        return distance(at(triangles[i][k]).xy(), at(triangles[i][(k + 1) % 3]).xy());
+      };
+      const std::size_t side = std::ranges::max(std::array<std::size_t, 3>{0, 1, 2}, {}, length);
+      const VertexId p = triangles[i][side], q = triangles[i][(side + 1) % 3], r = triangles[i][(side + 2) % 3];
+      const auto across = sides.find({q, p});
+      if (across == sides.end()) continue;
+      const std::size_t j = across->second;
+      const Corners& other = triangles[j];
+      const VertexId s = other[(std::ranges::find(other, p) - other.begin() + 1) % 3];
+      const Corners first{p, s, r}, second{s, q, r};
+      if (turn(first) > 0 && turn(second) > 0 &&
+          std::min(width(first), width(second)) > std::min(narrow, width(other))) {
+        sides.erase({p, q});
+        sides.erase({q, p});
+        triangles[i] = first;
+        triangles[j] = second;
+        file(i);
+        file(j);
+        ++turned;
+      }
+    }
+  }
+}
+
 ModelResult<> gather_face(const Entities& entities, FaceId id, const Face& face, PointMap& points, TerrainMesh& mesh) {
   std::vector<LoopWalk> loops{walk_loop(entities, face.outer)};
   for (const Loop& hole : face.inner) loops.push_back(walk_loop(entities, hole));
@@ -69,12 +120,13 @@ ModelResult<> gather_face(const Entities& entities, FaceId id, const Face& face,
     }
   }
 
-  std::vector<std::array<VertexId, 3>> triangles;
+  std::vector<Corners> triangles;
   if (loops.size() == 1 && loops[0].vertices.size() == 3) {
     const std::vector<VertexId>& corners = loops[0].vertices;
     triangles.push_back({corners[0], corners[1], corners[2]});
   } else if (auto cut = face_corner_triangles(entities, id)) {
     triangles = std::move(*cut);
+    turn_slivers(entities, face, triangles);
   }
   for (const auto& triangle : triangles) {
     TriangleIndices mapped{};

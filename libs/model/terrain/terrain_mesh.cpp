@@ -59,6 +59,11 @@ bool triangle_is_valid(const TerrainMesh& mesh, const TriangleIndices& triangle)
   return std::ranges::all_of(triangle, [&](std::uint32_t corner) { return corner < mesh.points.size(); });
 }
 
+double triangle_plan_width(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const double longest = std::max({distance(a.xy(), b.xy()), distance(b.xy(), c.xy()), distance(c.xy(), a.xy())});
+  return longest > 0 ? std::abs(cross(b.xy() - a.xy(), c.xy() - a.xy())) / longest : 0;
+}
+
 const FaceAttrs& terrain_triangle_attrs(const TerrainMesh& mesh, std::size_t triangle) {
   return triangle < mesh.triangle_attrs.size() ? mesh.triangle_attrs[triangle] : kDefaultFaceAttrs;
 }

@@ -61,6 +61,9 @@ ModelResult<TerrainMesh> terrain_mesh_from_points(std::span<const Vec3> points,
 /// Whether all three corners are points of the mesh.
 bool triangle_is_valid(const TerrainMesh& mesh, const TriangleIndices& triangle);
 
+/// How wide a triangle is in plan across its longest side; 0 when its corners meet in plan.
+double triangle_plan_width(const Vec3& a, const Vec3& b, const Vec3& c);
+
 /// The stored attributes of a triangle, or the defaults.
 const FaceAttrs& terrain_triangle_attrs(const TerrainMesh& mesh, std::size_t triangle);
 std::optional<FaceId> terrain_triangle_face(const TerrainMesh& mesh, std::size_t triangle);

@@ -7,6 +7,7 @@
 #include "model/components/base_outline.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
+#include "model/core/tolerances.h"
 #include "model/edit/draw.h"
 #include "model/edit/import.h"
 #include "model/terrain/add_detail.h"
@@ -94,6 +95,24 @@ TEST(TerrainFaces, ACornerInLineWithItsNeighboursStaysACornerOfTheTriangles) {
     replace_terrain_faces(entities, std::vector{below}, mesh).value();
     EXPECT_SOUND(entities);
     EXPECT_EQ(height_field_fault(entities), "");
+  }
+}
+
+TEST(TerrainFaces, ACornerAllButInLineWithItsNeighboursIsCutIntoNoSliver) {
+  // (10, 6.88) lies a millionth of an inch inside the line of its neighbours: the triangle of those three corners
+  // would be narrower in plan than the tolerance and stand upright once they are set at other heights.
+  const std::vector<Vec3> outline{{0, 0, 0}, {10, 0, 0}, {10, 6.88, 0}, {9.99999, 7.49, 0}, {0, 7.49, 0}};
+  for (std::size_t start = 0; start < outline.size(); ++start) {
+    SCOPED_TRACE(start);
+    Entities entities;
+    std::vector<Vec3> turned = outline;
+    std::ranges::rotate(turned, turned.begin() + static_cast<std::ptrdiff_t>(start));
+    const FaceId face = add_face_outline(entities, turned).value();
+    const TerrainMesh mesh = terrain_mesh_from_faces(entities, std::vector{face}).value();
+    EXPECT_NEAR(mesh_plan_area(mesh), mesh_plan_area(whole_terrain(entities)), 1e-9);
+    for (const auto& [a, b, c] : mesh.triangles) {
+      EXPECT_GT(triangle_plan_width(mesh.points[a], mesh.points[b], mesh.points[c]), kTolerance);
+    }
   }
 }
 
@@ -419,6 +438,15 @@ TEST(FlipEdge, RefusesBorderEdgesQuadrilateralsAndConcaveOrFlatCorners) {
       .value();
   const EdgeId raised = *edge_between(upright, vertex_near(upright, {5, 0}), vertex_near(upright, {10, 0}));
   EXPECT_REFUSED(flip_terrain_edge(upright, raised),
+                 "not allowed: the two triangles do not form a convex quadrilateral in plan");
+
+  // Convex, but an end of the edge half a tolerance beside the new diagonal in plan: a corner would lie on its side.
+  Entities narrow;
+  import_indexed_mesh(
+      narrow, {{{5 - 0.0005, 0, 3}, {10, 0, 0}, {5, -5, 0}, {5, 5, 0}}, {{{}, {0, 2, 1}, {}}, {{}, {0, 1, 3}, {}}}, {}})
+      .value();
+  const EdgeId beside = *edge_between(narrow, vertex_near(narrow, {5, 0}), vertex_near(narrow, {10, 0}));
+  EXPECT_REFUSED(flip_terrain_edge(narrow, beside),
                  "not allowed: the two triangles do not form a convex quadrilateral in plan");
 
   Entities mixed;
