@@ -16,8 +16,9 @@ inline constexpr double kLooseTolerance = 0.002;
 /// Inches. Every edge of a sound container is longer than this.
 inline constexpr double kMinEdgeLength = 0.0005;
 
-/// Square inches. Every face is larger than this.
-inline constexpr double kMinFaceArea = 1e-6;
+/// Square inches. Every face is larger than this. A triangle whose corners all stand more than `kTolerance` from the
+/// sides across them has at least kTolerance² / √3 of area, so such a triangle is always a face.
+inline constexpr double kMinFaceArea = 5e-7;
 
 /// Inches. The largest magnitude of a coordinate that an operation accepts.
 inline constexpr double kMaxCoordinate = 1e9;

@@ -68,7 +68,7 @@ TEST(Import, ABadPolygonIsSkippedWithItsReason) {
       {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, "degenerate geometry: face outline"},
       {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.01}, {0, 1, 0}}, "geometry is not planar"},
       {{{0, 0, 0}, {1, 0, 0}, {1, 0.0005, 0}}, "degenerate geometry: loop shorter than 3 edges"},
-      {{{0, 0, 0}, {1, 0, 0}, {0.5, 1.6e-6, 0}}, "degenerate geometry: invalid face"},
+      {{{0, 0, 0}, {1, 0, 0}, {0.5, 0.8e-6, 0}}, "degenerate geometry: face outline"},
       {{{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {1, 2, 0}}, "degenerate geometry: invalid face"},
       {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "degenerate geometry: loop uses an edge twice"},
   };

@@ -163,8 +163,8 @@ TEST(TerrainFaces, ATriangleTooSmallToKeepFailsTheReplacementInsteadOfLeavingAHo
   TerrainMesh edited = gathered;
   // Sides longer than the tolerance around less than the smallest face area, as a pad's corner cuts near a border.
   const std::uint32_t a = add_terrain_point(edited, {40, 40.0012, 0}).value();
-  const std::uint32_t b = add_terrain_point(edited, {40.0012, 40.0012, 0}).value();
-  const std::uint32_t c = add_terrain_point(edited, {40.0012, 40.0024, 0}).value();
+  const std::uint32_t b = add_terrain_point(edited, {40.0024, 40.0012, 0}).value();
+  const std::uint32_t c = add_terrain_point(edited, {40.0012, 40.0016, 0}).value();
   ASSERT_OK(add_terrain_triangle(edited, {a, b, c}));
   EXPECT_REFUSED(replace_gathered_faces(entities, gathered, edited),
                  "degenerate geometry: a triangle of the edited terrain is too small to keep");
@@ -333,6 +333,24 @@ TEST(Drape, ALoopAroundAGapLeavesNoFaceThere) {
   EXPECT_SOUND(entities);
   EXPECT_FALSE(face_at_point(entities, {15, 15, 0}));
   EXPECT_GT(entities.faces.size(), faces);
+}
+
+TEST(Drape, ATriangleWithEverySideLongerThanTheToleranceIsKeptHoweverSmall) {
+  // Two lines that cut a triangle of 0.96 millionths of a square inch off the grid corner (10, 10): its sides are
+  // 0.0013, 0.0016 and 0.00163 long, and each corner stands more than the tolerance from the side across it.
+  Entities entities = grid_terrain(2, 2);
+  const std::vector<Segment> lines{{{11.2, 9.5, 0}, {9.9988, 10.0005, 0}},
+                                   {{9.9988, 10.0005, 0}, {11.1988, 11.1005, 0}}};
+  ASSERT_OK(drape_edges(entities, lines));
+  EXPECT_SOUND(entities);
+  EXPECT_EQ(height_field_fault(entities), "");
+  EXPECT_NEAR(mesh_plan_area(whole_terrain(entities)), 400, 1e-9);
+  for (const auto& [id, edge] : entities.edges) {
+    const Segment ends = edge_points(entities, id).value();
+    const auto at_side = [](double a, double b) { return a == b && (a == 0 || a == 20); };
+    const bool on_border = at_side(ends.a.x, ends.b.x) || at_side(ends.a.y, ends.b.y);
+    EXPECT_EQ(edge.faces.size(), on_border ? 1 : 2) << "e" << id.value;
+  }
 }
 
 TEST(Drape, StopsAtTheLimitOfPiecesWithoutChangingAnything) {
