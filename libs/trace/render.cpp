@@ -28,7 +28,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 /// The rows from the one that took longest to the quickest, rows that took as long from the top down. A row under a
-/// glass sphere can cost twenty rows of sky, and a few such rows taken up last keep every other thread waiting.
+/// glass sphere can cost sixteen rows of sky, and a few such rows taken up last keep every other thread waiting.
 std::vector<std::size_t> costliest_rows_first(const std::vector<float>& row_seconds) {
   std::vector<std::size_t> order(row_seconds.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
