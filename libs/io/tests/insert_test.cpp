@@ -55,6 +55,20 @@ TEST_F(Insert, AFileBecomesAnUnplacedDefinitionAboutItsBottomCentre) {
             "the file holds no geometry: nothing to import");
 }
 
+TEST_F(Insert, AMeshWhoseIdsRunPastItsCountsGoesInAsItWasRead) {
+  // A welded point and a line along existing edges leave the mesh's ids with gaps.
+  const std::string obj =
+      "v 2 0 0\nv 1 2 0\nv 0 1 0\nv 1 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 1\n"
+      "f 1 2 4\nf 1 2 -1 6\nl 4 5 6\n";
+  const ImportResult read = sound_import(obj, "a.obj");
+  const ImportSummary summary = insert_import_file(target, bytes_of(obj), "a.obj", no_companion_files, {}, {}).value();
+  EXPECT_EQ(refusal_text(validate_model(target)), "");
+  const Entities& inserted = target.definitions.at(summary.definition).entities;
+  EXPECT_FALSE(inserted.faces.empty());
+  EXPECT_EQ(inserted.faces.size(), read.model.root.faces.size());
+  EXPECT_EQ(inserted.edges.size(), read.model.root.edges.size());
+}
+
 TEST_F(Insert, AMaterialIsUsedAgainOnlyIfItLooksTheSame) {
   Model imported = wall_and_lamps();
   EXPECT_EQ(insert(imported).name, "Component");

@@ -576,7 +576,8 @@ class ImportReplay {
     return planes;
   }
 
-  bool is_new(std::uint64_t id) const { return slots_[id] == 0; }
+  /// Whether the import has yet to hand out `id`; an id without a slot it never hands out.
+  bool is_new(std::uint64_t id) const { return !slot(id) || slots_[id] == 0; }
 
   /// Takes the next id, which must be `id`.
   bool hand_out(std::uint64_t id) {
