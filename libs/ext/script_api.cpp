@@ -33,7 +33,9 @@ using P = ParamType;
 using Out = Result<Value, ScriptError>;
 using Shared = std::shared_ptr<ScriptState>;
 
-constexpr std::array<std::string_view, 15> kRefusedCommands = {"new",
+// A script runs inside one undo step of the open document: it may not put another document in its place, walk the
+// history, end the program or write files that the user names.
+constexpr std::array<std::string_view, 16> kRefusedCommands = {"new",
                                                                "undo",
                                                                "redo",
                                                                "open",
@@ -47,6 +49,7 @@ constexpr std::array<std::string_view, 15> kRefusedCommands = {"new",
                                                                "render_photo",
                                                                "save_as_template",
                                                                "export_animation",
+                                                               "new_garden",
                                                                "new_from_template"};
 constexpr std::size_t kMaxReadTextBytes = 4'194'304;
 constexpr Rgba8 kDefaultOverlayColour{242, 90, 26, 255};

@@ -271,6 +271,20 @@ TEST_F(HostFixture, HostCommandsCheckTheirParametersAndTheConsoleLogsEachInput) 
             Json({{"error", true}, {"source", "console"}, {"text", "Runtime error: no (line 3, position 1)"}}));
 }
 
+// A script runs inside one undo step of the open document, so a command that puts another document in its place
+// would leave a step that brings the old model back under the new one.
+TEST_F(HostFixture, ScriptsCannotPutAnotherDocumentInPlace) {
+  attach();
+  session.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {5, 5}}});
+  const std::size_t steps = session.undo.size();
+  for (const std::string_view command : {"new", "open_sample", "new_garden", "new_from_template"}) {
+    EXPECT_EQ(eval_error(fmt::format("run(\"{}\")", command)),
+              fmt::format("extensions cannot run `{}` (line 1, position 1)", command));
+  }
+  EXPECT_EQ(session.run("model_info")["counts"]["faces"], 1);
+  EXPECT_EQ(session.undo.size(), steps);
+}
+
 TEST_F(HostFixture, ValuesCrossToJsonAndBack) {
   attach();
   const std::string deep = std::string(33, '[') + "1" + std::string(33, ']');
