@@ -21,13 +21,6 @@ bool is_xml_char(char32_t c) {
 
 }  // namespace
 
-std::string xml_escape_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  append_xml_escaped(out, text);
-  return out;
-}
-
 void append_xml_escaped(std::string& out, std::string_view text) {
   const auto plain = [](char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -33,9 +33,7 @@ class DaeTextWriter {
   std::size_t depth_ = 0;
 };
 
-/// `text` with & < > " ' as entities, and without the characters that XML 1.0 cannot hold.
-std::string xml_escape_text(std::string_view text);
-/// The same, appended to `out`.
+/// Appends `text` with & < > " ' as entities, and without the characters that XML 1.0 cannot hold.
 void append_xml_escaped(std::string& out, std::string_view text);
 
 /// The shortest digits that read back as `value`, without an exponent; either zero is "0".

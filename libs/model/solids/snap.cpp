@@ -156,7 +156,9 @@ std::optional<Vec3> crossing_near(const Vec3& point, const Segment& first, const
   return meets ? std::optional(approach.on_first) : std::nullopt;
 }
 
-/// Snaps `operand` in place; true when a point moved.
+/// Moves each point of `operand` that is near `target` onto a vertex of it, else onto an edge, else onto the faces that
+/// it lies on; a face that runs along one of the target's, within `kLooseTolerance` of its plane, is laid into that
+/// plane as a whole. True when a point moved.
 ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, WorkBudget& budget) {
   if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kLayingDistance))) return false;
   OperandSnapper snapper(target, budget);
@@ -178,11 +180,6 @@ ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, W
 }
 
 }  // namespace
-
-ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget) {
-  QM_TRY(snap_onto(operand, target, budget));
-  return operand;
-}
 
 ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget) {
   // A point moved onto the other solid can bring that solid's points within reach of its own, so the two take turns

@@ -9,11 +9,6 @@
 
 namespace qm {
 
-/// `operand` with each point that is near `target` moved onto a vertex of it, else onto an edge, else onto the faces
-/// that it lies on. A face that runs along one of the target's, within `kLooseTolerance` of its plane, is laid into
-/// that plane as a whole.
-ModelResult<SolidOperand> snap_solid_operand(SolidOperand operand, const SolidOperand& target, WorkBudget& budget);
-
 /// Two solids snapped to each other: the later onto the earlier, then the earlier onto what became of the later. All
 /// that is made of one pair starts from these two, whichever solid it cuts from the other, so that the results fit.
 struct SnappedPair {
