@@ -27,11 +27,6 @@ Vec3 mean_of(std::span<const Vec3> points) {
   return sum / static_cast<double>(points.size());
 }
 
-Vec2 plan_in_frame(const TerrainFrame& frame, const Vec3& point) {
-  const Vec3 local = transform_point(frame, point);
-  return {local.x, local.y};
-}
-
 /// The strength as the brush takes it: a length carried into the frame, or a factor.
 EngineResult<double> stroke_strength(const Args& args, const TerrainFrame& frame, SculptMode mode) {
   if (mode == SculptMode::Level || mode == SculptMode::Smooth) {
@@ -68,11 +63,8 @@ CommandResult sculpt_stroke(Session& session, const Args& args, SculptMode mode)
   const double scale = QM_TRY(args.length_or("scale", kDefaultScale));
   if (!(std::isfinite(scale) && scale > kMinLength)) return args.invalid("`{}` must be positive", "scale");
   stroke.scale = transform_axis_scale(frame, scale);
-  for (const Vec3& point : path) stroke.path.push_back(plan_in_frame(frame, point));
-  if (outline) {
-    stroke.outline.emplace();
-    for (const Vec3& point : *outline) stroke.outline->push_back(plan_in_frame(frame, point));
-  }
+  stroke.path = plan_in_frame(frame, path);
+  if (outline) stroke.outline = plan_in_frame(frame, *outline);
 
   const SculptOutcome outcome = QM_TRY(sculpt_in_frame(session, frame, stroke));
   return Json{{"terrain", entity_ref_json_or_null(frame)},

@@ -33,11 +33,7 @@ CommandResult garden_grade(Session& session, const Args& args) {
   const double batter = QM_TRY(arg_batter(args));
   const std::optional<double> spacing = QM_TRY(grade_spacing(args, frame));
 
-  std::vector<Vec2> outline;
-  for (const Vec3& p : input.outline) {
-    const Vec3 local = transform_point(frame, p);
-    outline.push_back({local.x, local.y});
-  }
+  const std::vector<Vec2> outline = plan_in_frame(frame, input.outline);
   if (outline.empty()) return args.invalid("empty outline");
   const TerrainMesh terrain = QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(outline)));
   const TerrainIndex index(terrain);

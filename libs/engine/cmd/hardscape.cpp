@@ -52,15 +52,6 @@ constexpr std::array<AreaKind, 7> kAreaKinds{{
 
 const AreaKind& kind_of(AreaType type) { return kAreaKinds[static_cast<std::size_t>(type)]; }
 
-std::vector<Vec2> plan_in_frame(const TerrainFrame& frame, std::span<const Vec3> points) {
-  std::vector<Vec2> local;
-  for (const Vec3& p : points) {
-    const Vec3 q = transform_point(frame, p);
-    local.push_back({q.x, q.y});
-  }
-  return local;
-}
-
 EngineResult<double> area_thickness(const Args& args, const TerrainFrame& frame, AreaType type) {
   const std::optional<double> given = QM_TRY(args.optional_length("thickness"));
   if (!given) return kind_of(type).thickness;

@@ -30,12 +30,7 @@ EngineResult<PathOnTerrain> path_over_terrain(const Session& session, const Args
   if (points.size() < 2) return args.invalid("`path` needs at least two points");
   const Vec3 centre = std::accumulate(points.begin(), points.end(), Vec3{}) / static_cast<double>(points.size());
   TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
-  std::vector<Vec2> plan;
-  for (const Vec3& p : points) {
-    const Vec3 local = transform_point(frame, p);
-    plan.push_back({local.x, local.y});
-  }
-  PlanPath path = QM_TRY(plan_polyline(plan));
+  PlanPath path = QM_TRY(plan_polyline(plan_in_frame(frame, points)));
   TerrainMesh mesh = QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(path.points).grown(reach)));
   const TerrainIndex index(mesh);
   const auto start = index.height(path.points.front());

@@ -74,10 +74,7 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
   const bool formal = kind == PondKind::Formal;
 
   PondSpec spec{.kind = kind, .depth = formal ? kFormalDepth : kNaturalDepth};
-  for (const Vec3& p : input.outline) {
-    const Vec3 local = transform_point(frame, p);
-    spec.outline.push_back({local.x, local.y});
-  }
+  spec.outline = plan_in_frame(frame, input.outline);
   if (const auto depth = QM_TRY(positive_length(args, "depth", "depth", frame, Lying::Upright))) spec.depth = *depth;
   spec.bank_slope = QM_TRY(arg_slope_ratio(args, "bank_slope", spec.bank_slope, R"(3 or "1:3")"));
   spec.batter = QM_TRY(arg_slope_ratio(args, "batter", spec.batter, R"(2 or "1:2")"));

@@ -135,15 +135,6 @@ EngineResult<TerrainMesh> flat_ground(std::span<const Vec3> outline, double heig
   return ground;
 }
 
-std::vector<Vec2> plan_in_frame(const TerrainFrame& frame, std::span<const Vec3> points) {
-  std::vector<Vec2> local;
-  for (const Vec3& p : points) {
-    const Vec3 q = transform_point(frame, p);
-    local.push_back({q.x, q.y});
-  }
-  return local;
-}
-
 CommandResult garden_zone(Session& session, const Args& args) {
   const OutlineInput input = QM_TRY(arg_outline_or_face(session, args));
   const ZoneKind kind = QM_TRY(arg_zone_kind(args)).value_or(session.zone_kind);

@@ -41,6 +41,16 @@ Vec3 transform_point(const TerrainFrame& frame, const Vec3& point) {
   return mat4_transform_point(frame.inverse, point);
 }
 
+std::vector<Vec2> plan_in_frame(const TerrainFrame& frame, std::span<const Vec3> points) {
+  std::vector<Vec2> plan;
+  plan.reserve(points.size());
+  for (const Vec3& point : points) {
+    const Vec3 local = transform_point(frame, point);
+    plan.push_back({local.x, local.y});
+  }
+  return plan;
+}
+
 double transform_axis_scale(const TerrainFrame& frame, double length) {
   return qm::length(mat4_transform_vector(frame.inverse, {length, 0, 0}));
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/error.h"
 #include "geom/mat.h"
@@ -37,6 +38,9 @@ TerrainFrame open_context_frame(const Session& session);
 
 /// An open-context point in the terrain's frame.
 Vec3 transform_point(const TerrainFrame& frame, const Vec3& point);
+
+/// Open-context points in the terrain's frame, seen from above.
+std::vector<Vec2> plan_in_frame(const TerrainFrame& frame, std::span<const Vec3> points);
 
 /// A horizontal length of the open context in the terrain's frame.
 double transform_axis_scale(const TerrainFrame& frame, double length);
