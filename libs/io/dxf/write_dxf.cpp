@@ -4,8 +4,10 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -111,21 +113,59 @@ void append_text(Bytes& out, std::string_view text) {
   out.insert(out.end(), bytes, bytes + text.size());
 }
 
-/// The entities' text as it grows: most of it is short pieces, which a text appends without the checks of an
-/// insertion into bytes.
+/// The entities' text as it grows, in blocks: a text that doubles would copy and touch every byte again at each step,
+/// and most pieces are short.
 class EntityText {
  public:
-  void append(std::string_view text) { text_.append(text); }
+  /// Appends `text` whole to the last block, so that `set_back` can reach back into it.
+  void append(std::string_view text) {
+    if (static_cast<std::size_t>(end_ - at_) < text.size()) add_block(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
 
-  void push_back(char c) { text_.push_back(c); }
+  void push_back(char c) {
+    if (at_ == end_) add_block(1);
+    *at_++ = c;
+  }
 
-  /// Sets the byte `at` back from the end.
-  void set_back(std::size_t at, char c) { text_[text_.size() - at] = c; }
+  /// Sets the byte `at` back from the end, within the last piece appended.
+  void set_back(std::size_t at, char c) { *(at_ - at) = c; }
 
-  std::string_view text() const { return text_; }
+  std::size_t size() const { return full_ + (blocks_.empty() ? 0 : at_ - blocks_.back().bytes.get()); }
+
+  /// Appends the text to `out`, releasing each block once it is copied.
+  void move_to(Bytes& out) && {
+    if (!blocks_.empty()) blocks_.back().size = static_cast<std::size_t>(at_ - blocks_.back().bytes.get());
+    for (Block& block : blocks_) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.bytes.get());
+      out.insert(out.end(), bytes, bytes + block.size);
+      block.bytes.reset();
+    }
+  }
 
  private:
-  std::string text_;
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+
+  void add_block(std::size_t at_least) {
+    if (!blocks_.empty()) {
+      blocks_.back().size = static_cast<std::size_t>(at_ - blocks_.back().bytes.get());
+      full_ += blocks_.back().size;
+    }
+    const std::size_t size = std::max(kBlockBytes, at_least);
+    at_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).bytes.get();
+    end_ = at_ + size;
+  }
+
+  std::vector<Block> blocks_;
+  std::size_t full_ = 0;  ///< In the blocks before the last.
+  char* at_ = nullptr;
+  char* end_ = nullptr;
 };
 
 /// The text of points, made once each: a drawing names every corner in several lines and faces.
@@ -133,27 +173,59 @@ class PointTexts {
  public:
   /// Appends `p` under the group codes of the corner `axis`.
   void append(EntityText& out, int axis, const Vec3& p) {
-    last_ = find_or_add(p);
-    append_span(out, axis, spans_[last_]);
+    const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
+                  std::bit_cast<std::uint64_t>(p.z)};
+    const std::uint64_t hashed = hash(key);
+    // Neighbouring lines and faces share their corners: the recent points answer from a table that stays in the
+    // cache, where the table of all points, which is much larger, would miss it at each look-up.
+    Recent& recent = recent_[hashed >> (64 - kRecentBits)];
+    if (recent.size != 0 && same(recent.key, key)) {
+      last_ = {std::string_view(recent.text, recent.size), recent.second_code, recent.third_code};
+    } else {
+      const Slot& slot = find_or_add(key, hashed, p);
+      last_ = {std::string_view(texts_).substr(slot.start, slot.size), slot.second_code, slot.third_code};
+      if (slot.size <= sizeof recent.text) {
+        recent.key = key;
+        recent.size = static_cast<std::uint8_t>(slot.size);
+        recent.second_code = static_cast<std::uint8_t>(slot.second_code);
+        recent.third_code = static_cast<std::uint8_t>(slot.third_code);
+        std::ranges::copy(last_.text, recent.text);
+      }
+    }
+    append_point_text(out, axis, last_);
   }
 
   /// Appends the point of the last `append` again, under the group codes of the corner `axis`.
-  void append_last(EntityText& out, int axis) const { append_span(out, axis, spans_[last_]); }
+  void append_last(EntityText& out, int axis) const { append_point_text(out, axis, last_); }
 
  private:
   using Key = std::array<std::uint64_t, 3>;
-  /// A point's text under the codes of the first corner, and where its second and third codes begin.
-  struct Span {
-    std::size_t start = 0;
-    std::uint32_t size = 0;
+  /// A point's text under the codes of the first corner, with where its second and third codes begin.
+  struct PointText {
+    std::string_view text;
     std::uint32_t second_code = 0;
     std::uint32_t third_code = 0;
   };
-  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  /// A point and where its text lies in `texts_`; an empty text marks a free slot.
   struct Slot {
     Key key{};
-    std::uint32_t span = kEmpty;
+    std::size_t start = 0;
+    std::uint16_t size = 0;
+    std::uint16_t second_code = 0;
+    std::uint16_t third_code = 0;
   };
+  /// One recent point and its text; an empty text marks a free entry. Two cache lines.
+  struct Recent {
+    Key key{};
+    std::uint8_t size = 0;
+    std::uint8_t second_code = 0;
+    std::uint8_t third_code = 0;
+    char text[101];
+  };
+  static constexpr int kRecentBits = 12;
+
+  /// Compares in line, where `==` on arrays calls `memcmp`.
+  static bool same(const Key& a, const Key& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
   static std::uint64_t hash(const Key& key) {
     std::uint64_t hash = 0;
@@ -161,20 +233,19 @@ class PointTexts {
     return hash;
   }
 
-  /// The index of `p`'s span, made when `p` is new. The table is open, at most half full.
-  std::uint32_t find_or_add(const Vec3& p) {
-    const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
-                  std::bit_cast<std::uint64_t>(p.z)};
-    if (2 * (spans_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
+  /// The slot of `p`, whose text is made when `p` is new. The table is open, at most half full.
+  const Slot& find_or_add(const Key& key, std::uint64_t hashed, const Vec3& p) {
+    if (2 * (count_ + 1) > slots_.size()) rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key) >> shift_;; i = (i + 1) & mask) {
+    for (std::size_t i = hashed >> shift_;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.span == kEmpty) {
-        slot = {key, static_cast<std::uint32_t>(spans_.size())};
-        spans_.push_back(make_span(p));
-        return slot.span;
+      if (slot.size == 0) {
+        slot.key = key;
+        add_text(slot, p);
+        ++count_;
+        return slot;
       }
-      if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot.span;
+      if (same(slot.key, key)) return slot;
     }
   }
 
@@ -183,39 +254,40 @@ class PointTexts {
     old.swap(slots_);
     shift_ = 64 - std::countr_zero(size);
     for (const Slot& slot : old) {
-      if (slot.span == kEmpty) continue;
+      if (slot.size == 0) continue;
       std::size_t i = hash(slot.key) >> shift_;
-      while (slots_[i].span != kEmpty) i = (i + 1) & (size - 1);
+      while (slots_[i].size != 0) i = (i + 1) & (size - 1);
       slots_[i] = slot;
     }
   }
 
-  Span make_span(const Vec3& p) {
-    Span span;
-    span.start = texts_.size();
+  /// A point's text is at most three numbers of some hundred digits each, so its sizes fit the slot's.
+  void add_text(Slot& slot, const Vec3& p) {
+    slot.start = texts_.size();
     append_point(texts_, 0, p);
-    span.size = static_cast<std::uint32_t>(texts_.size() - span.start);
-    span.second_code = static_cast<std::uint32_t>(texts_.find("\n20\n", span.start + 3) + 1 - span.start);
-    span.third_code =
-        static_cast<std::uint32_t>(texts_.find("\n30\n", span.start + span.second_code + 3) + 1 - span.start);
-    return span;
+    slot.size = static_cast<std::uint16_t>(texts_.size() - slot.start);
+    slot.second_code = static_cast<std::uint16_t>(texts_.find("\n20\n", slot.start + 3) + 1 - slot.start);
+    slot.third_code =
+        static_cast<std::uint16_t>(texts_.find("\n30\n", slot.start + slot.second_code + 3) + 1 - slot.start);
   }
 
-  void append_span(EntityText& out, int axis, const Span& span) const {
-    out.append(std::string_view(texts_).substr(span.start, span.size));
+  static void append_point_text(EntityText& out, int axis, const PointText& point) {
+    out.append(point.text);
     if (axis != 0) {
       const auto digit = static_cast<char>('0' + axis);
-      out.set_back(span.size - 1, digit);
-      out.set_back(span.size - span.second_code - 1, digit);
-      out.set_back(span.size - span.third_code - 1, digit);
+      const std::size_t size = point.text.size();
+      out.set_back(size - 1, digit);
+      out.set_back(size - point.second_code - 1, digit);
+      out.set_back(size - point.third_code - 1, digit);
     }
   }
 
   std::vector<Slot> slots_;
+  std::size_t count_ = 0;
   int shift_ = 64;
-  std::vector<Span> spans_;
   std::string texts_;
-  std::uint32_t last_ = 0;
+  std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << kRecentBits);
+  PointText last_;
 };
 
 class DxfWriter {
@@ -401,9 +473,9 @@ class DxfWriter {
     head += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     constexpr std::string_view kTail = "0\nENDSEC\n0\nEOF\n";
     Bytes out;
-    out.reserve(head.size() + entities_.text().size() + kTail.size());
+    out.reserve(head.size() + entities_.size() + kTail.size());
     append_text(out, head);
-    append_text(out, entities_.text());
+    std::move(entities_).move_to(out);
     append_text(out, kTail);
     return out;
   }
