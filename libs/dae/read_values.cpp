@@ -15,7 +15,10 @@ namespace {
 constexpr std::size_t kMaxTokenShown = 32;
 constexpr std::size_t kMaxReferenceShown = 128;
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+/// Most bytes of a list are digits, which the first comparison passes over.
+bool is_separator(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r');
+}
 
 DaeError invalid_number(std::string_view context, std::string_view token) {
   return DaeInvalidNumber{std::string(context), clip_text(token, kMaxTokenShown)};
@@ -24,14 +27,14 @@ DaeError invalid_number(std::string_view context, std::string_view token) {
 }  // namespace
 
 std::optional<std::string_view> DaeTokens::next() {
-  std::size_t begin = 0;
-  while (begin < text_.size() && is_separator(text_[begin])) ++begin;
-  if (begin == text_.size()) return std::nullopt;
-  std::size_t end = begin;
-  while (end < text_.size() && !is_separator(text_[end])) ++end;
-  const std::string_view token = text_.substr(begin, end - begin);
-  text_.remove_prefix(end);
-  return token;
+  const char* at = text_.data();
+  const char* const end = at + text_.size();
+  while (at != end && is_separator(*at)) ++at;
+  const char* const begin = at;
+  while (at != end && !is_separator(*at)) ++at;
+  text_ = std::string_view(at, static_cast<std::size_t>(end - at));
+  if (begin == at) return std::nullopt;
+  return std::string_view(begin, static_cast<std::size_t>(at - begin));
 }
 
 DaeIdIndex index_dae_ids(const XmlElement& root) {
@@ -64,15 +67,25 @@ std::vector<std::pair<std::string, const XmlElement*>> library_items(const XmlEl
   return items;
 }
 
-DaeResult<std::uint64_t> parse_unsigned(std::string_view token, std::string_view context) {
+namespace {
+
+std::optional<std::uint64_t> unsigned_value(std::string_view token) {
   const std::string_view digits = token.starts_with('+') ? token.substr(1) : token;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || digits[0] == '-' || digits[0] == '+' || error != std::errc() ||
       end != digits.data() + digits.size()) {
-    return fail(invalid_number(context, token));
+    return std::nullopt;
   }
   return value;
+}
+
+}  // namespace
+
+DaeResult<std::uint64_t> parse_unsigned(std::string_view token, std::string_view context) {
+  const std::optional<std::uint64_t> value = unsigned_value(token);
+  if (!value) return fail(invalid_number(context, token));
+  return *value;
 }
 
 DaeResult<double> parse_float(std::string_view token, std::string_view context) {
@@ -102,13 +115,15 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
   std::vector<Piece> read(pieces.size());
   const auto read_piece = [&](std::size_t i) {
     DaeTokens tokens(pieces[i]);
+    std::vector<T>& values = read[i].values;
     while (const auto token = tokens.next()) {
-      DaeResult<T> value = parse(*token, context);
+      // An error is made only on failure: a result that can hold one costs more than the value itself.
+      const std::optional<T> value = parse(*token);
       if (!value) {
-        read[i].error = std::move(value.error());
+        read[i].error = invalid_number(context, *token);
         return;
       }
-      read[i].values.push_back(*value);
+      values.push_back(*value);
     }
   };
   if (pieces.size() > 1) {
@@ -132,11 +147,11 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
 }  // namespace
 
 DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context) {
-  return parse_list<double>(text, context, parse_float);
+  return parse_list<double>(text, context, parse_double);
 }
 
 DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context) {
-  return parse_list<std::uint64_t>(text, context, parse_unsigned);
+  return parse_list<std::uint64_t>(text, context, unsigned_value);
 }
 
 DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element) {
