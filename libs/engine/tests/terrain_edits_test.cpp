@@ -83,12 +83,12 @@ TerrainGroup add_terrain_group(TestSession& s, Entities terrain) {
 TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened) {
   std::map<std::string, int> successes;
   // Even seeds start from a grid, odd ones from contours. Seed 103 leaves fans of slivers a thousandth of an inch
-  // wide, where a stroke once split them into folds; on contours, seed 182 drapes a line beside a steep sliver, and
-  // seed 13 draws two contours 0.0002 apart.
+  // wide, where a stroke once split them into folds; on contours, seed 182 drapes a line beside a steep sliver, seeds
+  // 352, 405 and 570 drape or stamp lines across steep faces less than a thousandth wide along them, and seed 13
+  // draws two contours 0.0002 apart.
   std::vector<std::pair<unsigned, bool>> runs;
   for (unsigned seed = 0; seed < 24; ++seed) runs.emplace_back(seed, seed % 2 == 1);
-  runs.emplace_back(103, true);
-  runs.emplace_back(182, true);
+  for (const unsigned seed : {103, 182, 352, 405, 570}) runs.emplace_back(seed, true);
   for (const auto& [seed, on_contours] : runs) {
     SCOPED_TRACE(fmt::format("seed {}", seed));
     std::mt19937 random(seed);

@@ -112,7 +112,9 @@ ModelResult<std::vector<Segment>> drape_segments(const Entities& entities, std::
           return Vec3{p.x, p.y, (-face.plane.d - n.x * p.x - n.y * p.y) / n.z};
         };
         const Segment piece{on_face(t0), on_face(t1)};
-        if (is_finite(piece.a) && is_finite(piece.b) && distance(piece.a, piece.b) > kTolerance)
+        // Judged in plan, as the ground is a height field: across a steep face, a piece shorter than the tolerance
+        // in plan would join two points that are one point of the ground.
+        if (is_finite(piece.a) && is_finite(piece.b) && distance(piece.a.xy(), piece.b.xy()) > kTolerance)
           pieces.push_back(piece);
       }
     }
