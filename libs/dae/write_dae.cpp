@@ -319,18 +319,32 @@ class DocumentWriter {
   /// Appends the loop's corner indices to `out`, after a space unless `out` is empty.
   DaeResult<> append_loop_indices(std::string& out, const std::vector<DaeVertex>& loop, CornerData data,
                                   const DaeGeometry& geometry, const std::string& context) const {
-    const auto push = [&](std::uint32_t index, std::size_t length) -> DaeResult<> {
-      if (index >= length) return fail(DaeIndexOutOfRange{context, index, length});
-      if (!out.empty()) out += ' ';
-      char digits[16];
-      // A length, not a pair of pointers: the pair goes through a general replacement.
-      out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits));
-      return {};
-    };
+    // A corner's indices are made in a buffer and appended at once: a string grows by one check per append.
+    char text[3 * 11];
     for (const DaeVertex& v : loop) {
-      QM_TRY(push(v.position, geometry.positions.size()));
-      if (data.normals) QM_TRY(push(*v.normal, geometry.normals.size()));
-      if (data.texcoords) QM_TRY(push(*v.texcoord, geometry.texcoords.size()));
+      char* at = text;
+      const auto put = [&](std::uint32_t index) {
+        *at++ = ' ';
+        at = std::to_chars(at, text + sizeof text, index).ptr;
+      };
+      if (v.position >= geometry.positions.size()) {
+        return fail(DaeIndexOutOfRange{context, v.position, geometry.positions.size()});
+      }
+      put(v.position);
+      if (data.normals) {
+        if (*v.normal >= geometry.normals.size()) {
+          return fail(DaeIndexOutOfRange{context, *v.normal, geometry.normals.size()});
+        }
+        put(*v.normal);
+      }
+      if (data.texcoords) {
+        if (*v.texcoord >= geometry.texcoords.size()) {
+          return fail(DaeIndexOutOfRange{context, *v.texcoord, geometry.texcoords.size()});
+        }
+        put(*v.texcoord);
+      }
+      const std::size_t skip = out.empty() ? 1 : 0;
+      out.append(text + skip, static_cast<std::size_t>(at - text) - skip);
     }
     return {};
   }

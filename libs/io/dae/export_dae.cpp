@@ -278,15 +278,17 @@ class DocumentBuilder {
         corners.push_back(vertex);
         return true;
       };
+      // The points are kept only for the triangles of a face with holes.
+      const bool has_holes = !face.inner.empty() || (openings && !openings->empty());
       const auto loop_corners = [&](const Loop& loop) {
         std::vector<Vec3> loop_points;
-        loop_points.reserve(loop.size());
+        if (has_holes) loop_points.reserve(loop.size());
         for (const EdgeUse& use : loop) {
           const Edge* edge = entities_.edges.get(use.edge);
           if (!edge) continue;
           const VertexId start = use.start(*edge);
           const Vertex* vertex = entities_.vertices.get(start);
-          if (vertex && corner(position(start), vertex->position)) loop_points.push_back(vertex->position);
+          if (vertex && corner(position(start), vertex->position) && has_holes) loop_points.push_back(vertex->position);
         }
         return loop_points;
       };
@@ -309,7 +311,7 @@ class DocumentBuilder {
           holes.push_back(std::move(loop_points));
         }
       }
-      if (holes.empty()) {
+      if (!has_holes) {
         out.push_back({std::move(corners)});
         return;
       }
