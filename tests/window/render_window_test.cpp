@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "base/tests/fixtures/sanitizers.h"
 #include "fixtures/running_window.h"
 
 // The Render window of the real program, on the software graphics driver, driven through the control port.
@@ -97,7 +98,9 @@ TEST_F(RenderWindow, ClosingItEndsTheJobWithinASecond) {
     const auto closed = std::chrono::steady_clock::now();
     EXPECT_EQ(window.run("render_window", {{"open", false}})["open"], false);
     const Json ended = await_end(window);
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1)) << (gpu ? "gpu" : "cpu");
+    // A sanitizer slows every step of the program several times over.
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(under_address_sanitizer() ? 5 : 1))
+        << (gpu ? "gpu" : "cpu");
     EXPECT_EQ(ended["open"], false);
     EXPECT_LT(ended["samples"].get<int>(), 1024);
   }

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/tests/fixtures/sanitizers.h"
 #include "fixtures/running_window.h"
 
 // The path-traced preview in the real window: on the graphics card where it can, else on the processor.
@@ -121,6 +122,7 @@ TEST(TracePreview, OnTheProcessorAViewOf1280By720TracesAt400By225AndQuittingMidT
 }
 
 TEST(TracePreview, ASceneBeyondTheGraphicsCardsStorageIsTracedOnTheProcessorAndSaysWhyOnce) {
+  if (under_address_sanitizer()) GTEST_SKIP() << "under a sanitizer a grid this big takes longer than the port waits";
   VirtualDesktop desktop;
   RunningWindow window(desktop, {}, shader_cache());
   window.call("ui.resize", {{"width", 800}, {"height", 520}});
