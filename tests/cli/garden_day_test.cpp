@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/file.h"
+#include "base/tests/fixtures/sanitizers.h"
 #include "base/text.h"
 #include "cli/cli_test.h"
 #include "cli/site_scene.h"
@@ -205,6 +206,7 @@ TEST_F(GardenDay, OnItsOwnEveryStepButTheWindowsMakesWhatItSays) {
 }
 
 TEST_F(GardenDay, InTheWindowTheSameAndARenderOnTheGraphicsCard) {
+  if (under_address_sanitizer()) GTEST_SKIP() << "under a sanitizer the biggest steps take longer than the port waits";
   const VirtualDesktop desktop;
   RunningWindow window(desktop, {}, services.environment());
   const std::string connect = fmt::format("--root . --connect 127.0.0.1:{}", window.port);
