@@ -153,8 +153,10 @@ TEST(Extensions, TheScriptConsoleTakesTypedInputAndSurvivesHostileScripts) {
   EXPECT_EQ(can_undo(window), could_undo);
   const auto frames = window.inspect("/perf/frames").get<int>();
   window.run("view_top");
+  wait_until("a frame with the last script's marks", [&] { return window.inspect("/perf/frames") > frames; });
+  // The picture goes without the ten thousand marks, which take seconds a frame to draw under a sanitizer.
+  window.run("script_console.eval", {{"code", "overlay_clear()"}});
   window.screenshot("script-console");
-  EXPECT_GT(window.inspect("/perf/frames").get<int>(), frames);
   EXPECT_EQ(window.quit(), 0);
 }
 
