@@ -78,6 +78,17 @@ ChunkTree::Node& ChunkTree::writable(std::uint64_t id, Node* (*make_chunk)()) {
   return **node;
 }
 
+ChunkTree::Node* ChunkTree::private_chunk(std::uint64_t id) {
+  if (!covers(id)) return nullptr;
+  Node* node = root_;
+  for (int level = height_; node; --level) {
+    if (node->holders_.load(std::memory_order_acquire) > 1) return nullptr;
+    if (level == 0) return node;
+    node = static_cast<Table*>(node)->children[slot_of(id, level)];
+  }
+  return nullptr;
+}
+
 void ChunkTree::drop(std::uint64_t id) { drop(root_, height_, id); }
 
 void ChunkTree::drop(Node*& node, int level, std::uint64_t id) {

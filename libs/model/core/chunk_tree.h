@@ -71,6 +71,9 @@ class ChunkTree {
   /// The chunk for `id`, held by this tree alone. When there is none, `make_chunk` makes it.
   Node& writable(std::uint64_t id, Node* (*make_chunk)());
 
+  /// The chunk for `id` when it and every table above it are held by this tree alone, or else null.
+  Node* private_chunk(std::uint64_t id);
+
   /// Takes out the chunk for `id`, which `writable` has just returned and the caller has emptied.
   void drop(std::uint64_t id);
 

@@ -73,10 +73,12 @@ class ChunkedStore {
 
   ChunkedStore() = default;
   ChunkedStore(const ChunkedStore&) = default;
-  ChunkedStore(ChunkedStore&& other) noexcept : tree_(std::move(other.tree_)), size_(std::exchange(other.size_, 0)) {}
+  ChunkedStore(ChunkedStore&& other) noexcept
+      : tree_(std::move(other.tree_)), size_(std::exchange(other.size_, 0)), filling_(other.filling_) {}
   ChunkedStore& operator=(ChunkedStore other) noexcept {
     tree_ = std::move(other.tree_);
     size_ = other.size_;
+    filling_ = other.filling_;
     return *this;
   }
 
@@ -120,6 +122,13 @@ class ChunkedStore {
 
   /// Stores `record` under `id`, in place of any record there.
   void insert(Key id, Record record) {
+    const std::uint64_t first_id = id.value - ChunkTree::slot_of(id.value);
+    if (first_id > filling_ && !contains(id)) {
+      // New records mostly come in ascending order, so the highest chunk that took one is full once one arrives beyond
+      // it: it gives back the room it kept for more.
+      if (ChunkTree::Node* left = tree_.private_chunk(filling_)) static_cast<Chunk*>(left)->records.shrink_to_fit();
+      filling_ = first_id;
+    }
     Chunk& chunk = writable(id);
     const unsigned slot = ChunkTree::slot_of(id.value);
     if (chunk.holds(slot)) {
@@ -223,6 +232,8 @@ class ChunkedStore {
 
   ChunkTree tree_;
   std::size_t size_ = 0;
+  /// The first id of the highest chunk that has taken a new record.
+  std::uint64_t filling_ = 0;
 };
 
 }  // namespace qm

@@ -79,5 +79,19 @@ TEST(ChunkedStore, AWriteCopiesOnlyItsOwnChunk) {
   EXPECT_EQ(copy.get(EdgeId{200}), store.get(EdgeId{200}));
 }
 
+TEST(ChunkedStore, MovingOnToANewChunkLeavesASharedOneWhereItIs) {
+  Store store;
+  for (std::uint64_t id = 0; id < 6; ++id) store.insert(EdgeId{id}, static_cast<int>(id));
+  const Store copy = store;
+  const int* shared = store.get(EdgeId{3});
+  store.insert(EdgeId{100}, 100);
+  EXPECT_EQ(copy.get(EdgeId{3}), shared);
+  EXPECT_EQ(store.get(EdgeId{3}), shared);
+
+  Store alone;
+  for (std::uint64_t id = 0; id < 70; ++id) alone.insert(EdgeId{id * 3 % 70}, static_cast<int>(id));
+  for (std::uint64_t id = 0; id < 70; ++id) EXPECT_EQ(alone.at(EdgeId{id * 3 % 70}), static_cast<int>(id));
+}
+
 }  // namespace
 }  // namespace qm
