@@ -392,33 +392,51 @@ void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
   const auto dy = static_cast<float>(origin.y * pixels_per_point());
   const auto factor = static_cast<float>(ratio);
   ImDrawList& list = scope.list;
-  // Moved into place as they are copied, indices four at a time: this is where a frame of many such shapes spends its
-  // time.
+  PaintedShapes::Placed& placed = shapes.placed_;
+  if (placed.dx != dx || placed.dy != dy || placed.factor != factor) {
+    placed.corners.resize(shapes.corners_.size());
+    std::ranges::transform(shapes.corners_, placed.corners.begin(), [&](const Corner& corner) {
+      return Corner{corner.x * factor + dx, corner.y * factor + dy, corner.u, corner.v, corner.colour};
+    });
+    placed.dx = dx;
+    placed.dy = dy;
+    placed.factor = factor;
+  }
+  if (placed.first_corners.empty()) {
+    placed.indices.resize(shapes.indices_.size());
+    placed.first_corners.assign(shapes.runs_.size(), 1U << 16U);  // Beyond any, so that each run is counted once.
+  }
+
   static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
-  for (const PaintedShapes::Run& run : shapes.runs_) {
+  for (std::size_t r = 0; r < shapes.runs_.size(); ++r) {
+    const PaintedShapes::Run& run = shapes.runs_[r];
     list.PrimReserve(static_cast<int>(run.index_count), static_cast<int>(run.corner_count));
-    ImDrawVert* vertex = list._VtxWritePtr;
-    for (const Corner& corner : std::span(shapes.corners_).subspan(run.first_corner, run.corner_count)) {
-      *vertex++ = {{corner.x * factor + dx, corner.y * factor + dy}, {corner.u, corner.v}, corner.colour};
-    }
+    std::memcpy(static_cast<void*>(list._VtxWritePtr), &placed.corners[run.first_corner],
+                run.corner_count * sizeof(Corner));
     if (opacity_ != 1) {
       for (ImDrawVert& faint : std::span(list._VtxWritePtr, run.corner_count)) {
         faint.col = faded(Rgba8::from_packed(faint.col), opacity_).packed();
       }
     }
 
-    // The reserved room keeps every index below 2^16, so that no sum carries into the next one.
-    const std::uint64_t first = list._VtxCurrentIdx * 0x0001'0001'0001'0001ULL;
-    const std::uint16_t* from = &shapes.indices_[run.first_index];
-    ImDrawIdx* to = list._IdxWritePtr;
-    std::size_t i = 0;
-    for (; i + 4 <= run.index_count; i += 4) {
-      std::uint64_t four = 0;
-      std::memcpy(&four, from + i, sizeof four);
-      four += first;
-      std::memcpy(to + i, &four, sizeof four);
+    // The corners mostly go where they went in the frame before, and then so can the indices. Elsewhere they are
+    // counted again, four at a time: the reserved room keeps every index below 2^16, so that no sum carries into the
+    // next one.
+    std::uint16_t* indices = &placed.indices[run.first_index];
+    if (placed.first_corners[r] != list._VtxCurrentIdx) {
+      const std::uint64_t first = list._VtxCurrentIdx * 0x0001'0001'0001'0001ULL;
+      const std::uint16_t* from = &shapes.indices_[run.first_index];
+      std::size_t i = 0;
+      for (; i + 4 <= run.index_count; i += 4) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, from + i, sizeof four);
+        four += first;
+        std::memcpy(indices + i, &four, sizeof four);
+      }
+      for (; i < run.index_count; ++i) indices[i] = static_cast<std::uint16_t>(from[i] + list._VtxCurrentIdx);
+      placed.first_corners[r] = list._VtxCurrentIdx;
     }
-    for (; i < run.index_count; ++i) to[i] = static_cast<ImDrawIdx>(from[i] + list._VtxCurrentIdx);
+    std::memcpy(list._IdxWritePtr, indices, run.index_count * sizeof(ImDrawIdx));
 
     list._VtxWritePtr += run.corner_count;
     list._IdxWritePtr += run.index_count;

@@ -73,11 +73,23 @@ class PaintedShapes {
     std::uint32_t index_count = 0;
   };
 
+  /// The corners as last placed, and each run's indices as last counted from where its corners then went, so that
+  /// shapes painted again where they were are copied in one block.
+  struct Placed {
+    float dx = 0;
+    float dy = 0;
+    float factor = 0;  ///< None yet.
+    std::vector<Corner> corners;
+    std::vector<std::uint16_t> indices;
+    std::vector<std::uint32_t> first_corners;  ///< Per run.
+  };
+
   std::vector<Corner> corners_;
   std::vector<std::uint16_t> indices_;
   std::vector<Run> runs_;
   Rect bounds_;  ///< In points from the origin.
   double pixels_per_point_ = 1;
+  mutable Placed placed_;
 };
 
 /// Paints smooth shapes and text on one layer, within a clip rectangle. All measures are in points. It is a small

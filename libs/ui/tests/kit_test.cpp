@@ -393,6 +393,43 @@ TEST(Painting, RecordedShapesPaintAsTheyWouldHaveWhereverTheyArePlaced) {
   EXPECT_EQ(pixel(picture, 30, 36), pixel(expected, 59, 59));
 }
 
+TEST(Painting, RecordedShapesPaintedAgainWhereverTheirCornersLandLookAsPaintedAfresh) {
+  // Painted twice a frame in two places, after a varying number of other shapes, so that what was kept from the last
+  // time they were placed is now right and now wrong.
+  static constexpr Rgba8 kGreen{0, 160, 0};
+  int before = 0;
+  Vec2 second{40, 30};
+  const auto paint = [](const Painter& painter, Vec2 at) {
+    painter.polygon({at, at + Vec2{0, 20}, at + Vec2{20, 20}, at + Vec2{20, 12}, at + Vec2{6, 12}, at + Vec2{6, 0}},
+                    kGreen);
+    painter.circle(at + Vec2{14, 6}, 4.5, kGreen);
+  };
+  const auto others = [&](const Painter& painter) {
+    for (int i = 0; i < before; ++i) painter.circle({5.0 + 6 * i, 70}, 2.5, kGreen);
+  };
+  const auto placing = [&](std::optional<PaintedShapes>& shapes) {
+    return [&](Ui& ui) {
+      if (!shapes) shapes = PaintedShapes::record(ui.ctx(), [&](const Painter& painter) { paint(painter, {0, 0}); });
+      others(ui.painter());
+      ui.painter().shapes(*shapes, {10, 10});
+      ui.painter().shapes(*shapes, second);
+    };
+  };
+  std::optional<PaintedShapes> kept;
+  UiHarness again(placing(kept), {80, 80});
+  for (const auto& [others_before, at] : {std::pair{0, Vec2{40, 30}},
+                                          {0, Vec2{40, 30}},
+                                          {3, Vec2{40, 30}},
+                                          {3, Vec2{40, 30}},
+                                          {1, Vec2{50, 40}},
+                                          {0, Vec2{10, 10}}}) {
+    before = others_before;
+    second = at;
+    std::optional<PaintedShapes> fresh;
+    EXPECT_EQ(again.picture(), UiHarness(placing(fresh), {80, 80}).picture()) << before << " before, at " << at.x;
+  }
+}
+
 TEST(Painting, AButtonCopiedFromItsKeptFaceLooksAsOnePaintedAfresh) {
   std::string text = "Again";
   bool selected = false;
