@@ -182,13 +182,7 @@ TEST(DaeImport, RefusesWhatIsNoModelInOneLine) {
 }
 
 TEST(DaeImport, NodesThatMultiplyAreRefused) {
-  std::string nodes;
-  for (int i = 0; i < 40; ++i) {
-    nodes += fmt::format(R"(<node id="n{}"><instance_node url="#n{}"/><node><translate>1 0 0</translate>
-      <instance_node url="#n{}"/></node></node>)",
-                         i, i + 1, i + 1);
-  }
-  nodes += R"(<node id="n40"><instance_geometry url="#G"/></node>)";
+  const std::string nodes = doubling_nodes();
   const std::string text =
       collada("<library_geometries>" + triangle_geometry("G") + "</library_geometries>" + "<library_nodes>" + nodes +
               "</library_nodes><library_visual_scenes><visual_scene id=\"S\"><node><instance_node "

@@ -139,13 +139,7 @@ std::vector<Hostile> collada_files() {
   std::string deep;
   for (int i = 0; i < 257; ++i) deep += "<node>";
   for (int i = 0; i < 257; ++i) deep += "</node>";
-  std::string nodes;
-  for (int i = 0; i < 40; ++i) {
-    nodes += fmt::format(R"(<node id="n{}"><instance_node url="#n{}"/><node><translate>1 0 0</translate>
-      <instance_node url="#n{}"/></node></node>)",
-                         i, i + 1, i + 1);
-  }
-  nodes += R"(<node id="n40"><instance_geometry url="#G"/></node>)";
+  const std::string nodes = doubling_nodes();
   const std::string geometry = R"(<library_geometries><geometry id="G"><mesh>
     <source id="P"><float_array id="A" count="9">1 2 3 2 2 3 1 3 3</float_array>
       <technique_common><accessor source="#A" count="3" stride="3"><param name="X" type="float"/>

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "geom/aabb.h"
@@ -31,6 +32,17 @@ inline ImportResult sound_import(std::string_view file, std::string_view path,
 
 inline const Material& material_named(const Model& model, std::string_view name) {
   return model.materials.materials.at(find_material(model.materials, name).value());
+}
+
+/// COLLADA nodes n0 to n40, each placing the next twice, the last the geometry "G": 2^40 placements of it.
+inline std::string doubling_nodes() {
+  std::string nodes;
+  for (int i = 0; i < 40; ++i) {
+    nodes += fmt::format(R"(<node id="n{}"><instance_node url="#n{}"/><node><translate>1 0 0</translate>
+      <instance_node url="#n{}"/></node></node>)",
+                         i, i + 1, i + 1);
+  }
+  return nodes + R"(<node id="n40"><instance_geometry url="#G"/></node>)";
 }
 
 /// A box within a thousandth of an inch of the one between these corners.
