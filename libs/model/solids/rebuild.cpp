@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 #include "model/edit/welded_points.h"
 #include "model/solids/index_loops.h"
@@ -166,8 +167,29 @@ class Rebuilder {
       const bool back_to_back = dot(entities_.faces.at(*twin).plane.normal, source.plane.normal) < 0;
       if (back_to_back && cancelled_.erase(*twin) == 0) cancelled_.insert(*twin);
     } else if (const auto plane = polygon_normal(positions(outer))) {
-      keep_face_if_valid(entities_,
-                         insert_face(entities_, std::move(outer_uses), std::move(hole_uses), *plane, source.attrs));
+      const FaceId face = insert_face(entities_, std::move(outer_uses), std::move(hole_uses), *plane, source.attrs);
+      if (!keep_face_if_valid(entities_, face)) QM_TRY(add_triangles(source, outer, holes));
+    }
+    return {};
+  }
+
+  /// The welds can bend a piece out of its plane by more than a face may be bent. Its triangles are each flat, and
+  /// they take the place of the piece so that the surface stays closed.
+  ModelResult<> add_triangles(const FacePolygon& source, const IndexLoop& outer, std::span<const IndexLoop> holes) {
+    IndexLoop keys = outer;
+    std::vector<std::vector<Vec3>> hole_points;
+    for (const IndexLoop& hole : holes) {
+      keys.insert(keys.end(), hole.begin(), hole.end());
+      hole_points.push_back(positions(hole));
+    }
+    const auto triangles = triangulate_polygon(positions(outer), hole_points, source.plane.normal);
+    if (!triangles) return {};
+    for (const auto& [a, b, c] : *triangles) {
+      const IndexLoop corners{keys[a], keys[b], keys[c]};
+      const auto plane = polygon_normal(positions(corners));
+      if (!plane || dot(plane->normal, source.plane.normal) <= 0) continue;
+      Loop uses = QM_TRY(loop_edge_uses(corners));
+      keep_face_if_valid(entities_, insert_face(entities_, std::move(uses), {}, *plane, source.attrs));
     }
     return {};
   }

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "model/solids/index_loops.h"
@@ -51,6 +54,24 @@ TEST(SolidRebuild, KeepsAThinSolidThatTouchesAnotherAlongAnEdge) {
   EXPECT_SOUND(touching);
   EXPECT_EQ(solid_issue(touching), SolidIssue::SelfTouching);
   EXPECT_NEAR(signed_volume(touching), 1000.2, 1e-9);
+}
+
+TEST(SolidRebuild, APieceBentFurtherThanAFaceMayBeIsLaidDownAsFlatTriangles) {
+  // A corner of the top, shared by two walls, stands 0.01 above the top's other three.
+  const Vec3 lifted{10, 10, 10.01};
+  std::vector<FacePolygon> faces{polygon({{0, 0, 10}, {10, 0, 10}, lifted, {0, 10, 10}}),
+                                 polygon({{10, 0, 0}, {10, 10, 0}, lifted, {10, 0, 10}}),
+                                 polygon({{10, 10, 0}, {0, 10, 0}, {0, 10, 10}, lifted})};
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (std::max({face.plane.normal.x, face.plane.normal.y, face.plane.normal.z}) < 0.5) faces.push_back(face);
+  }
+  const Entities rebuilt = boolean_rebuild(faces, {}).value();
+  EXPECT_SOUND(rebuilt);
+  EXPECT_EQ(solid_issue(rebuilt), std::nullopt);
+  // Over either diagonal of the top: one or two tetrahedra of base 50 and height 0.01 stand on the cube.
+  const double tent = signed_volume(rebuilt) - 1000;
+  EXPECT_TRUE(std::abs(tent - 0.5 / 3) < 1e-9 || std::abs(tent - 1 / 3.0) < 1e-9) << tent;
 }
 
 TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
