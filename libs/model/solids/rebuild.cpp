@@ -4,7 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 #include "model/edit/welded_points.h"
 #include "model/solids/index_loops.h"
@@ -145,6 +144,12 @@ class Rebuilder {
     return holes;
   }
 
+  std::vector<VertexId> vertices(const IndexLoop& loop) {
+    std::vector<VertexId> all;
+    for (const std::uint32_t key : loop) all.push_back(points_.make_vertex(key));
+    return all;
+  }
+
   ModelResult<Loop> loop_edge_uses(const IndexLoop& loop) {
     Loop uses;
     for (std::size_t i = 0; i < loop.size(); ++i) {
@@ -168,28 +173,11 @@ class Rebuilder {
       if (back_to_back && cancelled_.erase(*twin) == 0) cancelled_.insert(*twin);
     } else if (const auto plane = polygon_normal(positions(outer))) {
       const FaceId face = insert_face(entities_, std::move(outer_uses), std::move(hole_uses), *plane, source.attrs);
-      if (!keep_face_if_valid(entities_, face)) QM_TRY(add_triangles(source, outer, holes));
-    }
-    return {};
-  }
-
-  /// The welds can bend a piece out of its plane by more than a face may be bent. Its triangles are each flat, and
-  /// they take the place of the piece so that the surface stays closed.
-  ModelResult<> add_triangles(const FacePolygon& source, const IndexLoop& outer, std::span<const IndexLoop> holes) {
-    IndexLoop keys = outer;
-    std::vector<std::vector<Vec3>> hole_points;
-    for (const IndexLoop& hole : holes) {
-      keys.insert(keys.end(), hole.begin(), hole.end());
-      hole_points.push_back(positions(hole));
-    }
-    const auto triangles = triangulate_polygon(positions(outer), hole_points, source.plane.normal);
-    if (!triangles) return {};
-    for (const auto& [a, b, c] : *triangles) {
-      const IndexLoop corners{keys[a], keys[b], keys[c]};
-      const auto plane = polygon_normal(positions(corners));
-      if (!plane || dot(plane->normal, source.plane.normal) <= 0) continue;
-      Loop uses = QM_TRY(loop_edge_uses(corners));
-      keep_face_if_valid(entities_, insert_face(entities_, std::move(uses), {}, *plane, source.attrs));
+      if (keep_face_if_valid(entities_, face)) return {};
+      // The welds bent the piece out of its plane by more than a face may be bent.
+      std::vector<std::vector<VertexId>> loops{vertices(outer)};
+      for (const IndexLoop& hole : holes) loops.push_back(vertices(hole));
+      QM_TRY(add_flat_triangles(entities_, loops, source.plane.normal, source.attrs));
     }
     return {};
   }

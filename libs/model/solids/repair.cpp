@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "geom/triangulate.h"
 #include "model/core/id_lists.h"
 #include "model/core/tolerances.h"
 #include "model/edit/erase.h"
@@ -175,7 +176,10 @@ void cap_if_thin(Entities& entities, Loop gap) {
   const auto plane = polygon_normal(outline.outer);
   if (!plane || !(mean_width(outline) < kMaxGapWidth)) return;
   const FaceAttrs attrs = entities.faces.at(entities.edges.at(gap.front().edge).faces.front()).attrs;
-  keep_face_if_valid(entities, insert_face(entities, std::move(gap), {}, *plane, attrs));
+  const std::vector<VertexId> corners = loop_vertices(entities, gap);
+  if (keep_face_if_valid(entities, insert_face(entities, std::move(gap), {}, *plane, attrs))) return;
+  // A gap between faces that meet at an angle is folded.
+  (void)add_flat_triangles(entities, {&corners, 1}, plane->normal, attrs);
 }
 
 }  // namespace
@@ -218,6 +222,38 @@ void cap_thin_gaps(Entities& entities) {
   for (MissingUses missing = missing_uses(entities); !missing.empty();) {
     if (auto gap = trace_gap(entities, missing)) cap_if_thin(entities, *std::move(gap));
   }
+}
+
+ModelResult<> add_flat_triangles(Entities& entities, std::span<const std::vector<VertexId>> loops, const Vec3& normal,
+                                 const FaceAttrs& attrs) {
+  if (loops.empty()) return {};
+  std::vector<VertexId> corners;
+  std::vector<std::vector<Vec3>> points;
+  for (const std::vector<VertexId>& loop : loops) {
+    corners.insert(corners.end(), loop.begin(), loop.end());
+    points.emplace_back();
+    for (const VertexId vertex : loop) points.back().push_back(entities.vertices.at(vertex).position);
+  }
+  const auto triangles = triangulate_polygon(points.front(), std::span(points).subspan(1), normal);
+  if (!triangles) return {};
+  for (const TriangleIndices& triangle : *triangles) {
+    Loop uses;
+    std::vector<Vec3> at;
+    for (std::size_t i = 0; i < 3; ++i) {
+      QM_TRY(require_room(entities));
+      const VertexId from = corners[triangle[i]];
+      const VertexId to = corners[triangle[(i + 1) % 3]];
+      const std::optional<EdgeId> known = edge_between(entities, from, to);
+      const EdgeId edge = known ? *known : QM_TRY(add_edge_between(entities, from, to));
+      uses.push_back(use_from(entities, edge, from));
+      at.push_back(entities.vertices.at(from).position);
+    }
+    const auto plane = polygon_normal(at);
+    if (plane && dot(plane->normal, normal) > 0) {
+      keep_face_if_valid(entities, insert_face(entities, std::move(uses), {}, *plane, attrs));
+    }
+  }
+  return {};
 }
 
 void copy_edge_flags(Entities& entities, std::span<const SolidEdge> marked) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "model/solids/operand.h"
 
@@ -23,6 +24,12 @@ void remove_open_slivers(Entities& entities);
 
 /// Closes each very thin, flat gap with a face.
 void cap_thin_gaps(Entities& entities);
+
+/// Puts flat triangles in the place of a face given by the vertices of its loops, the outer one first, which is bent
+/// out of its plane: they share its edges, so that the surface stays closed. Each looks to the side of `normal`, about
+/// which the outer loop runs counter-clockwise; those that have no area that way are left out.
+ModelResult<> add_flat_triangles(Entities& entities, std::span<const std::vector<VertexId>> loops, const Vec3& normal,
+                                 const FaceAttrs& attrs);
 
 /// Gives each edge the soft, smooth and hidden flags of the first of `marked` that it lies along.
 void copy_edge_flags(Entities& entities, std::span<const SolidEdge> marked);

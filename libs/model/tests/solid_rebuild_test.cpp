@@ -74,6 +74,22 @@ TEST(SolidRebuild, APieceBentFurtherThanAFaceMayBeIsLaidDownAsFlatTriangles) {
   EXPECT_TRUE(std::abs(tent - 0.5 / 3) < 1e-9 || std::abs(tent - 1 / 3.0) < 1e-9) << tent;
 }
 
+TEST(SolidRebuild, AThinGapFoldedRoundAnEdgeIsClosedWithFlatTriangles) {
+  // The top and the right wall each fall short of the front wall by a sliver 0.005 wide at one end, and the gap that
+  // the two leave bends round the edge between them.
+  const Vec3 short_of{10, 0.005, 10};
+  std::vector<FacePolygon> faces{polygon({{0, 0, 10}, short_of, {10, 10, 10}, {0, 10, 10}}),
+                                 polygon({{10, 0, 0}, {10, 10, 0}, {10, 10, 10}, short_of})};
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (face.plane.normal.z < 0.5 && face.plane.normal.x < 0.5) faces.push_back(face);
+  }
+  const Entities rebuilt = boolean_rebuild(faces, {}).value();
+  EXPECT_SOUND(rebuilt);
+  EXPECT_EQ(solid_issue(rebuilt), std::nullopt);
+  EXPECT_NEAR(signed_volume(rebuilt), 1000, 1e-9);
+}
+
 TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
   std::vector top{strip(0, 3), strip(3, 6), strip(6, 10)};
   EXPECT_EQ(cube_topped_by(top).faces.size(), 6);
