@@ -1,8 +1,10 @@
 #include "model/solids/split_faces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
 
 #include "model/core/tolerances.h"
 #include "model/edit/draw.h"
@@ -31,21 +33,68 @@ bool cover(const Pieces& pieces, const FacePolygon& face) {
          std::abs(area - face.area()) <= face.area() * 1e-9 + polygon_perimeter(face) * kBoundarySlack;
 }
 
+/// How the cuts are drawn into the face.
+enum class CutsDrawn {
+  AsTheyLie,
+  /// Pressed into the face's plane, for the drawing only: the pieces' points that come of a cut's ends are put back
+  /// where the ends lie, so that they stay where the other solid's pieces have them.
+  PressedIntoThePlane,
+};
+
+struct Split {
+  Pieces pieces;
+  std::size_t loose_cuts = 0;  ///< The drawn edges that bound no piece.
+};
+
 /// Draws the face and its cuts as a user would, and reads back the faces that come of it.
-ModelResult<Pieces> split_face(const FacePolygon& face, std::span<const Segment> cuts) {
+ModelResult<Split> draw_split(const FacePolygon& face, std::span<const Segment> cuts, CutsDrawn how) {
   Entities scratch;
   QM_TRY(add_face_outline(scratch, face.outer, face.inner));
-  QM_TRY(add_intersection_edges(scratch, cuts));
-  Pieces pieces;
-  for (const auto& [id, drawn] : scratch.faces) {
-    FacePolygon piece = face_polygon_of(scratch, drawn);
+  std::vector<Segment> drawn(cuts.begin(), cuts.end());
+  std::map<std::array<double, 3>, Vec3> ends;
+  const auto key = [](const Vec3& point) { return std::array{point.x, point.y, point.z}; };
+  if (how == CutsDrawn::PressedIntoThePlane) {
+    for (Segment& cut : drawn) {
+      for (Vec3* end : {&cut.a, &cut.b}) {
+        const Vec3 pressed = face.plane.project(*end);
+        ends.try_emplace(key(pressed), *end);
+        *end = pressed;
+      }
+    }
+  }
+  QM_TRY(add_intersection_edges(scratch, drawn));
+  Split split;
+  for (const auto& [id, edge] : scratch.edges) split.loose_cuts += edge.faces.empty();
+  for (const auto& [id, drawn_face] : scratch.faces) {
+    FacePolygon piece = face_polygon_of(scratch, drawn_face);
+    for_each_point(piece, [&](Vec3& point) {
+      if (const auto found = ends.find(key(point)); found != ends.end()) point = found->second;
+    });
     if (dot(piece.plane.normal, face.plane.normal) < 0) piece = flip_face_polygon(std::move(piece));
     piece.attrs = face.attrs;
     piece.plane = face.plane;
-    if (lies_within(piece, face)) pieces.push_back(std::move(piece));
+    if (lies_within(piece, face)) split.pieces.push_back(std::move(piece));
   }
-  if (!cover(pieces, face)) return fail(ModelError::degenerate("a face could not be split along the intersection"));
-  return pieces;
+  if (!cover(split.pieces, face)) {
+    return fail(ModelError::degenerate("a face could not be split along the intersection"));
+  }
+  return split;
+}
+
+ModelResult<Pieces> split_face(const FacePolygon& face, std::span<const Segment> cuts) {
+  return QM_TRY(draw_split(face, cuts, CutsDrawn::AsTheyLie)).pieces;
+}
+
+/// A cut whose end lies a hair off the face's plane can miss the side that it ends on and hang loose in the drawing,
+/// and the face is then not parted where the other solid's surface parts it. Pressed into the plane, it meets the side.
+ModelResult<Pieces> split_face_tied(const FacePolygon& face, std::span<const Segment> cuts) {
+  ModelResult<Split> split = draw_split(face, cuts, CutsDrawn::AsTheyLie);
+  if (split && split->loose_cuts > 0) {
+    ModelResult<Split> pressed = draw_split(face, cuts, CutsDrawn::PressedIntoThePlane);
+    if (pressed && pressed->pieces.size() > split->pieces.size()) split = std::move(pressed);
+  }
+  if (!split) return fail(split.error());
+  return std::move(split->pieces);
 }
 
 std::vector<Vec3> distinct_ends(std::span<const Segment> cuts) {
@@ -101,7 +150,7 @@ ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segm
     return !is_finite(cut.a) || !is_finite(cut.b) || distance(cut.a, cut.b) <= kTolerance;
   });
   if (cuts.empty()) return Pieces{face};
-  ModelResult<Pieces> outcome = split_face(face, cuts);
+  ModelResult<Pieces> outcome = split_face_tied(face, cuts);
   if (!is_worth_another_try(outcome)) return outcome;
   cuts = with_chords(face, std::move(cuts));
   outcome = split_face(face, cuts);
