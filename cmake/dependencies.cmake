@@ -3,7 +3,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-foreach(name fmt nlohmann_json libutf8proc tbb spng libjpeg libtiff-4 OpenEXR stb libzip libdeflate polyclipping libcurl tomlplusplus
+foreach(name fmt nlohmann_json libutf8proc tbb spng libjpeg libtiff-4 OpenEXR stb libzip zlib libdeflate polyclipping libcurl tomlplusplus
              libsodium libcrypto
              sdl2 x11 dbus-1 imgui freetype2 epoxy)
   pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${name})

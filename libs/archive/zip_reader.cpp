@@ -4,13 +4,17 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
 #include <libdeflate.h>
 #include <zip.h>
 
+#include "archive/checksum.h"
 #include "base/scope_exit.h"
+#include "base/touch_pages.h"
 
 namespace qm {
 namespace {
@@ -41,10 +45,15 @@ Result<ZipHandle> open_archive(ByteView bytes) {
 /// Deflate yields at most this many bytes for each byte of its stream.
 constexpr std::uint64_t kMostInflation = 1032;
 
-/// The entry unpacked in one call, where it is deflated and whole: much faster than libzip's own way. None when that
-/// does not succeed, so that the slower way can say why. `archive_bytes` is the size of the whole archive, which the
-/// packed data of an entry cannot exceed, whatever its directory says.
-std::optional<Bytes> inflate_at_once(zip_t* archive, std::uint64_t archive_bytes, const ZipEntry& entry) {
+/// An entry's deflated data as it lies in the archive, with the checksum of what it unpacks to.
+struct PackedEntry {
+  Bytes data;
+  std::uint32_t crc = 0;
+};
+
+/// The packed data of an entry that can be unpacked in one call: deflated, unencrypted, and no larger than the whole
+/// archive (`archive_bytes`), whatever its directory says. None otherwise, so that libzip's own way can say why.
+std::optional<PackedEntry> packed_whole(zip_t* archive, std::uint64_t archive_bytes, const ZipEntry& entry) {
   zip_stat_t stat;
   if (zip_stat_index(archive, entry.index, 0, &stat) != 0) return std::nullopt;
   constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
@@ -56,20 +65,23 @@ std::optional<Bytes> inflate_at_once(zip_t* archive, std::uint64_t archive_bytes
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, entry.index, ZIP_FL_COMPRESSED),
                                                                zip_fclose);
   if (!file) return std::nullopt;
-  Bytes packed(entry.compressed_size);
-  if (zip_fread(file.get(), packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size())) {
+  PackedEntry packed{Bytes(entry.compressed_size), stat.crc};
+  if (zip_fread(file.get(), packed.data.data(), packed.data.size()) != static_cast<zip_int64_t>(packed.data.size())) {
     return std::nullopt;
   }
+  return packed;
+}
+
+/// Unpacks `packed` in one call, much faster than libzip's own way, and says whether it filled `out` exactly and
+/// matches its checksum.
+bool inflate_exactly(const PackedEntry& packed, std::span<std::uint8_t> out) {
   const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-  Bytes bytes(entry.size);
   std::size_t unpacked = 0;
-  if (!inflater || libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), bytes.data(),
-                                                 bytes.size(), &unpacked) != LIBDEFLATE_SUCCESS) {
-    return std::nullopt;
-  }
-  if (unpacked != entry.size || libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) return std::nullopt;
-  return bytes;
+  return inflater &&
+         libdeflate_deflate_decompress(inflater.get(), packed.data.data(), packed.data.size(), out.data(), out.size(),
+                                       &unpacked) == LIBDEFLATE_SUCCESS &&
+         unpacked == out.size() && crc32_of(out) == packed.crc;
 }
 
 }  // namespace
@@ -93,7 +105,10 @@ Result<ZipReader> ZipReader::open(ByteView bytes) {
 }
 
 Result<Bytes> ZipReader::read(const ZipEntry& entry) {
-  if (std::optional<Bytes> bytes = inflate_at_once(archive_.get(), archive_bytes_, entry)) return std::move(*bytes);
+  if (const std::optional<PackedEntry> packed = packed_whole(archive_.get(), archive_bytes_, entry)) {
+    Bytes bytes(entry.size);
+    if (inflate_exactly(*packed, bytes)) return bytes;
+  }
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive_.get(), entry.index, 0),
                                                                zip_fclose);
   if (!file) return fail(refusal(zip_get_error(archive_.get())));
@@ -115,6 +130,17 @@ Result<Bytes> ZipReader::read(const ZipEntry& entry) {
   }
   if (bytes.size() != entry.size) return size_mismatch();
   return bytes;
+}
+
+Result<std::string> ZipReader::read_text(const ZipEntry& entry) {
+  if (const std::optional<PackedEntry> packed = packed_whole(archive_.get(), archive_bytes_, entry)) {
+    std::string text;
+    // Every byte is written by the unpacking; the pages are made ready on all cores first.
+    text.resize_and_overwrite(entry.size, [](char*, std::size_t size) { return size; });
+    touch_pages(text.data(), text.size());
+    if (inflate_exactly(*packed, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()})) return text;
+  }
+  return std::string(text_of(QM_TRY(read(entry))));
 }
 
 }  // namespace qm

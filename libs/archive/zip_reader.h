@@ -37,6 +37,9 @@ class ZipReader {
   /// Unpacks an entry and checks its size and checksum. Memory is taken as data arrives, or at once for deflated data
   /// that can yield what the directory declares.
   Result<Bytes> read(const ZipEntry& entry);
+  /// The same for an entry that is text. A large one is not zeroed before it is unpacked, and its pages are made
+  /// ready on all cores.
+  Result<std::string> read_text(const ZipEntry& entry);
 
  private:
   ZipReader(ZipHandle archive, std::uint64_t archive_bytes)

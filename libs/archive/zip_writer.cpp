@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include "archive/checksum.h"
 #include "archive/zip_handle.h"
 #include "base/check.h"
 
@@ -24,8 +25,7 @@ using SourceHandle = std::unique_ptr<zip_source_t, void (*)(zip_source_t*)>;
 /// Hands libzip an entry in its finished form, so that it copies the bytes and packs nothing itself.
 class PackedSource {
  public:
-  explicit PackedSource(const NewZipEntry& entry)
-      : entry_(entry), checksum_(libdeflate_crc32(0, entry.content.data(), entry.content.size())) {}
+  explicit PackedSource(const NewZipEntry& entry) : entry_(entry), checksum_(crc32_of(entry.content)) {}
 
   zip_int32_t method() const { return entry_.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE; }
 

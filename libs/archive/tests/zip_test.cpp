@@ -3,7 +3,9 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
+#include "archive/checksum.h"
 #include "archive/entry_name.h"
 #include "archive/zip_reader.h"
 #include "archive/zip_writer.h"
@@ -23,11 +25,15 @@ Bytes archive_of_text() {
 /// Where the first record of the directory begins.
 std::size_t directory_of(const Bytes& archive) { return text_of(archive).rfind("PK\1\2"); }
 
+/// The error of reading the first entry, which must be the same whether it is read as bytes or as text.
 std::string read_error(const Bytes& archive) {
   auto reader = ZipReader::open(archive);
   if (!reader) return reader.error();
   const auto content = reader->read(reader->entries().front());
-  return content ? "no error" : content.error();
+  const auto text = reader->read_text(reader->entries().front());
+  const std::string error = content ? "no error" : content.error();
+  EXPECT_EQ(text ? "no error" : text.error(), error);
+  return error;
 }
 
 TEST(Zip, EntriesComeBackInOrder) {
@@ -45,6 +51,7 @@ TEST(Zip, EntriesComeBackInOrder) {
     EXPECT_EQ(entry.name, given.name);
     EXPECT_EQ(entry.compressed_size, given.compressed_size());
     EXPECT_TRUE(text_of(reader.read(entry).value()) == text_of(given.content)) << entry.name;
+    EXPECT_TRUE(reader.read_text(entry).value() == text_of(given.content)) << entry.name;
   }
 }
 
@@ -73,6 +80,16 @@ TEST(Zip, ATruncatedArchiveIsRefused) {
   const Bytes archive = archive_of_text();
   for (std::size_t size = 0; size < archive.size(); ++size) {
     EXPECT_THAT(read_error({archive.begin(), archive.begin() + size}), StartsWith("invalid Zip archive: "));
+  }
+}
+
+TEST(Zip, ChecksumsOfLargeDataJoinTheirPieces) {
+  Bytes data(3'500'000);
+  std::uint32_t state = 1;
+  for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((state = state * 1'103'515'245 + 12'345) >> 24);
+  for (const std::size_t size : {0, 1, 1 << 20, (1 << 20) + 1, 3 << 20, 3'500'000}) {
+    const ByteView part = ByteView(data).first(size);
+    EXPECT_EQ(crc32_of(part), crc32(0, part.data(), static_cast<uInt>(part.size()))) << size;
   }
 }
 

@@ -112,7 +112,7 @@ void deflate(benchmark::State& state, const Subject& s) {
 
 void inflate(benchmark::State& state, const Subject& s) {
   ZipReader zip = ZipReader::open(s.file).value();
-  measure(state, [&] { return zip.read(zip.entries()[1]).value(); });
+  measure(state, [&] { return zip.read_text(zip.entries()[1]).value(); });
 }
 
 void save(benchmark::State& state, const Subject& s) {

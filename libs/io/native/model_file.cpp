@@ -104,28 +104,38 @@ class ModelArchive {
 
   /// None when the archive has no such entry.
   IoResult<std::optional<Bytes>> read(std::string_view name) {
-    const auto found = directory_.find(name);
-    if (found == directory_.end()) return std::nullopt;
-    return QM_TRY(read(found->second));
+    const ZipEntry* entry = find(name);
+    if (!entry) return std::nullopt;
+    return QM_TRY(read(*entry));
+  }
+  IoResult<std::optional<std::string>> read_text(std::string_view name) {
+    const ZipEntry* entry = find(name);
+    if (!entry) return std::nullopt;
+    return QM_TRY(map_error(zip_.read_text(*entry), IoError::container));
   }
 
  private:
   explicit ModelArchive(ZipReader zip) : zip_(std::move(zip)) {}
+
+  const ZipEntry* find(std::string_view name) const {
+    const auto found = directory_.find(name);
+    return found == directory_.end() ? nullptr : &found->second;
+  }
 
   ZipReader zip_;
   Directory directory_;
 };
 
 IoResult<Manifest> load_manifest(ModelArchive& archive) {
-  const std::optional<Bytes> text = QM_TRY(archive.read(kManifestEntry));
+  const std::optional<std::string> text = QM_TRY(archive.read_text(kManifestEntry));
   if (!text) return fail(IoError::manifest("manifest.json is missing"));
-  return read_manifest(text_of(*text));
+  return read_manifest(*text);
 }
 
 IoResult<Model> load_document(ModelArchive& archive) {
-  const std::optional<Bytes> text = QM_TRY(archive.read(kDocumentEntry));
+  const std::optional<std::string> text = QM_TRY(archive.read_text(kDocumentEntry));
   if (!text) return fail(IoError::parse(kPlace, "model.json is missing"));
-  return read_model_document(text_of(*text));
+  return read_model_document(*text);
 }
 
 /// Entries whose names could lead out of a folder are passed over.
@@ -181,7 +191,7 @@ IoResult<LoadedModelFile> load_model_file(ByteView bytes) {
   QM_TRY(repair_and_check_document(loaded.model));
   loaded.assets.thumbnail = QM_TRY(archive.read(kThumbnailEntry));
   loaded.assets.textures = QM_TRY(load_textures(archive));
-  if (const std::optional<Bytes> origin = QM_TRY(archive.read(kOriginEntry))) loaded.assets.origin = text_of(*origin);
+  loaded.assets.origin = QM_TRY(archive.read_text(kOriginEntry));
   loaded.missing_textures = store_textures(loaded.model, loaded.assets.textures);
   return loaded;
 }
