@@ -142,16 +142,19 @@ std::optional<FaceId> thinnest_open_sliver(const Entities& entities) {
   return thinnest;
 }
 
-/// The uses that edges with only one face lack, by the vertex where they would start.
+/// The uses that edges walked more often one way than the other lack, by the vertex where they would start.
 using MissingUses = std::map<VertexId, std::vector<EdgeUse>>;
 
 MissingUses missing_uses(const Entities& entities) {
-  MissingUses missing;
+  std::map<EdgeId, int> balance;
   for (const auto& [id, face] : entities.faces) {
-    for_each_use(face, [&](EdgeUse use) {
-      const Edge& edge = entities.edges.at(use.edge);
-      if (edge.faces.size() == 1) missing[use.end(edge)].push_back({use.edge, !use.reversed});
-    });
+    for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
+  }
+  MissingUses missing;
+  for (const auto& [id, walks] : balance) {
+    const EdgeUse lacking{id, walks > 0};
+    const VertexId start = lacking.start(entities.edges.at(id));
+    for (int use = 0; use < std::abs(walks); ++use) missing[start].push_back(lacking);
   }
   return missing;
 }

@@ -22,7 +22,8 @@ void split_faces_at_open_edges(Entities& entities);
 /// Removes the tiny and the very thin faces that lie at open edges, the thinnest first.
 void remove_open_slivers(Entities& entities);
 
-/// Closes each very thin, flat gap with a face.
+/// Closes each very thin gap that the faces leave where they walk edges more often one way than the other: with one
+/// face where it is flat, with flat triangles where it folds.
 void cap_thin_gaps(Entities& entities);
 
 /// Puts flat triangles in the place of a face given by the vertices of its loops, the outer one first, which is bent

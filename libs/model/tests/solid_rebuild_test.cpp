@@ -90,6 +90,21 @@ TEST(SolidRebuild, AThinGapFoldedRoundAnEdgeIsClosedWithFlatTriangles) {
   EXPECT_NEAR(signed_volume(rebuilt), 1000, 1e-9);
 }
 
+TEST(SolidRebuild, AThinGapAlongAnEdgeWhereTheSolidTouchesItselfIsClosed) {
+  // The cube touches the block along an edge; its right wall falls short of that edge by a sliver.
+  std::vector<FacePolygon> faces{polygon({{10, 0, 0}, {10, 10, 0}, {10, 9.998, 10}, {10, 0, 10}})};
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (face.plane.normal.x < 0.5) faces.push_back(face);
+  }
+  const SolidOperand block = solid_check(make_box({10, 10, 0}, {20, 12, 10}), {}, {}).value();
+  faces.insert(faces.end(), block.faces.begin(), block.faces.end());
+  const Entities rebuilt = boolean_rebuild(faces, {}).value();
+  EXPECT_SOUND(rebuilt);
+  EXPECT_EQ(solid_issue(rebuilt), SolidIssue::SelfTouching);
+  EXPECT_NEAR(signed_volume(rebuilt), 1200, 1e-9);
+}
+
 TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
   std::vector top{strip(0, 3), strip(3, 6), strip(6, 10)};
   EXPECT_EQ(cube_topped_by(top).faces.size(), 6);
