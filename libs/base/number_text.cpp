@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <locale.h>
 
+#include "base/plain_decimal.h"
+
 namespace qm {
 namespace {
 
@@ -175,10 +177,13 @@ std::string fixed_text(double value, int decimals) {
 
 std::optional<double> parse_double(std::string_view text) {
   text = without_plus(text);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (const std::optional<double> plain = read_plain_decimal(at, end); plain && at == end) return plain;
   if (text.ends_with(')')) return std::nullopt;  // from_chars would take "nan(payload)"
   double value = 0;
-  const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
-  if (error == std::errc::invalid_argument || end != text.end()) return std::nullopt;
+  const auto [stop, error] = std::from_chars(text.begin(), text.end(), value);
+  if (error == std::errc::invalid_argument || stop != text.end()) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // from_chars does not say which way the range was left.
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);

@@ -1,6 +1,7 @@
 #include "dae/read_geometry.h"
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <span>
@@ -123,17 +124,19 @@ class GeometryReader {
     if (*count * N > budget_.left) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
     budget_.left -= *count * N;
 
-    std::vector<std::array<double, N>> vectors;
-    vectors.reserve(*count);
+    const std::size_t first = target.size();
+    target.resize(first + *count);
     for (std::uint64_t k = 0; k < *count; ++k) {
-      std::array<double, N> vector{};
+      std::array<double, N>& vector = target[first + k];
       for (std::size_t c = 0; c < N; ++c) {
-        vector[c] = QM_TRY(check_array_value(values[offset + k * stride + positions[c]], array_context));
+        vector[c] = values[offset + k * stride + positions[c]];
+        if (!(std::abs(vector[c]) <= kMaxDaeValue)) {
+          target.resize(first);
+          return fail(DaeNotFinite{array_context, "array element"});
+        }
       }
-      vectors.push_back(vector);
     }
-    const SourceRange range{QM_TRY(index_to_u32(target.size(), context)), QM_TRY(index_to_u32(*count, context))};
-    target.insert(target.end(), vectors.begin(), vectors.end());
+    const SourceRange range{QM_TRY(index_to_u32(first, context)), QM_TRY(index_to_u32(*count, context))};
     cache.emplace(std::string(reference), range);
     return range;
   }

@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "base/parallel.h"
+#include "base/plain_decimal.h"
 #include "base/text.h"
 
 namespace qm {
@@ -99,8 +100,10 @@ namespace {
 /// A long list is read in pieces side by side; the first failure in the text's order is the one reported.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 
-template <class T, class Parse>
-DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, Parse parse) {
+/// Reads each number of a list the short way where it can (`plain`, which must stop at its end), and else the full
+/// way (`parse`).
+template <class T, class Plain, class Parse>
+DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, Plain plain, Parse parse) {
   std::vector<std::string_view> pieces;
   while (!text.empty()) {
     std::size_t end = std::min(kPieceBytes, text.size());
@@ -114,14 +117,24 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
   };
   std::vector<Piece> read(pieces.size());
   const auto read_piece = [&](std::size_t i) {
-    DaeTokens tokens(pieces[i]);
+    const char* at = pieces[i].data();
+    const char* const end = at + pieces[i].size();
     std::vector<T>& values = read[i].values;
-    while (const auto token = tokens.next()) {
-      // An error is made only on failure: a result that can hold one costs more than the value itself.
-      const std::optional<T> value = parse(*token);
-      if (!value) {
-        read[i].error = invalid_number(context, *token);
-        return;
+    while (true) {
+      while (at != end && is_separator(*at)) ++at;
+      if (at == end) return;
+      const char* const token = at;
+      std::optional<T> value = plain(at, end);
+      if (!value || (at != end && !is_separator(*at))) {
+        at = token;
+        while (at != end && !is_separator(*at)) ++at;
+        const std::string_view text(token, static_cast<std::size_t>(at - token));
+        // An error is made only on failure: a result that can hold one costs more than the value itself.
+        value = parse(text);
+        if (!value) {
+          read[i].error = invalid_number(context, text);
+          return;
+        }
       }
       values.push_back(*value);
     }
@@ -147,11 +160,11 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
 }  // namespace
 
 DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context) {
-  return parse_list<double>(text, context, parse_double);
+  return parse_list<double>(text, context, read_plain_decimal, parse_double);
 }
 
 DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context) {
-  return parse_list<std::uint64_t>(text, context, unsigned_value);
+  return parse_list<std::uint64_t>(text, context, read_plain_unsigned, unsigned_value);
 }
 
 DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element) {
@@ -163,11 +176,6 @@ DaeResult<std::optional<std::uint64_t>> unsigned_attribute(const XmlElement& ele
   const std::string* value = find_attribute(element, name);
   if (!value) return std::optional<std::uint64_t>();
   return std::optional(QM_TRY(parse_unsigned(trim(*value), context)));
-}
-
-DaeResult<double> check_array_value(double value, std::string_view context) {
-  if (!(std::abs(value) <= kMaxDaeValue)) return fail(DaeNotFinite{std::string(context), "array element"});
-  return value;
 }
 
 DaeError array_length_error(std::string_view context) {

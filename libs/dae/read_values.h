@@ -40,7 +40,6 @@ DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, c
 DaeResult<std::optional<std::uint64_t>> unsigned_attribute(const XmlElement& element, std::string_view name,
                                                            std::string_view context);
 
-DaeResult<double> check_array_value(double value, std::string_view context);
 DaeError array_length_error(std::string_view context);
 DaeResult<std::uint32_t> index_to_u32(std::uint64_t value, std::string_view context);
 DaeResult<> check_count(std::string_view context, std::optional<std::uint64_t> declared, std::uint64_t actual);

@@ -1,5 +1,8 @@
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +44,40 @@ TEST(NumberText, EveryFiniteDoubleReadsBack) {
   }
 }
 
+/// Bit for bit, -0 and the last digit's rounding included.
+void expect_as_from_chars(const std::string& text) {
+  double expected = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+  ASSERT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+  const std::optional<double> parsed = parse_double(text);
+  ASSERT_TRUE(parsed) << text;
+  ASSERT_EQ(std::memcmp(&*parsed, &expected, sizeof(double)), 0) << text;
+}
+
+TEST(NumberText, PlainDecimalsReadAsTheFullConversionReadsThem) {
+  // Around the limits of the short way: 2^53, nineteen digits, ten to the 22nd.
+  for (const char* text : {"-0", "0.0", "007.50", "9007199254740992", "9007199254740993", "900719925474099.3",
+                           "1234567890123456789", "0.1234567890123456789", "12345678901234567890",
+                           "0.0000000000000000000001", "0.00000000000000000000001", "-31.3330765", "5."}) {
+    expect_as_from_chars(text);
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const int whole = static_cast<int>(random() % 12);
+    const int fraction = static_cast<int>(random() % 14);
+    std::string text = random() % 2 ? "-" : "";
+    for (int d = 0; d <= whole; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fraction > 0) text += '.';
+    for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+    expect_as_from_chars(text);
+  }
+}
+
 TEST(NumberText, ParsingTakesTheWholeTextOrNothing) {
   EXPECT_EQ(parse_double("+.5"), 0.5);
   EXPECT_EQ(parse_double("-1e999"), -INFINITY);
   EXPECT_EQ(parse_double("1e-999"), 0);
-  for (const auto* text : {"", "+", "+-1", " 1", "1 ", "1,5", "0x10", "1e", "nan(1)"})
+  for (const auto* text : {"", "+", "-", "+-1", " 1", "1 ", "1,5", "1.5.", "1-", "0x10", "1e", "nan(1)"})
     EXPECT_FALSE(parse_double(text)) << text;
   EXPECT_EQ(parse_u64("+7"), 7);
   EXPECT_FALSE(parse_u64("-1"));

@@ -43,7 +43,9 @@ struct Object3ds {
   std::vector<std::array<float, 3>> vertices;
   std::vector<std::array<std::uint16_t, 3>> faces;
   std::vector<std::array<float, 2>> uvs;
-  std::vector<std::optional<std::string>> face_materials;
+  /// The names that material groups give, and for each face the one that names it last, if any.
+  std::vector<std::string> material_names;
+  std::vector<std::optional<std::uint32_t>> face_materials;
   std::vector<std::uint32_t> smoothing;
   std::optional<std::array<float, 12>> axes;
   bool hidden = false;
@@ -207,12 +209,14 @@ class SceneParser {
       reader.read<std::uint16_t>();
     }
     object.face_materials.assign(object.faces.size(), std::nullopt);
+    object.material_names.clear();
     const std::size_t children = std::size_t{count} * 8 + 2;
     ChunkWalk walk(payload.subspan(std::min(children, payload.size())));
     while (const auto chunk = walk.next()) {
       PayloadReader part(chunk->payload);
       if (chunk->id == kFaceMaterial3ds) {
-        const std::string name = part.text(kMaxNameBytes);
+        const auto name = static_cast<std::uint32_t>(object.material_names.size());
+        object.material_names.push_back(part.text(kMaxNameBytes));
         const std::uint16_t members = part.read<std::uint16_t>().value_or(0);
         for (std::size_t i = 0; i < members; ++i) {
           const auto face = part.read<std::uint16_t>();
@@ -309,6 +313,11 @@ class SceneImport {
   IoResult<std::size_t> add_object(const Object3ds& object, bool grouped, Owner holder) {
     const std::optional<Mat4> placement = grouped ? object_placement(object, scale_) : std::nullopt;
     const Mat4 to_object = placement ? *mat4_inverse(*placement) : Mat4{};
+    std::vector<std::optional<MaterialId>> group_materials;
+    for (const std::string& name : object.material_names) {
+      const auto found = materials_.find(name);
+      group_materials.push_back(found == materials_.end() ? std::nullopt : std::optional(found->second));
+    }
     std::vector<ImportTriangle> triangles;
     triangles.reserve(object.faces.size());
     for (std::size_t i = 0; i < object.faces.size(); ++i) {
@@ -327,9 +336,7 @@ class SceneImport {
         for (std::size_t c = 0; c < 3; ++c) uv[c] = {object.uvs[face[c]][0], object.uvs[face[c]][1]};
         triangle.uv = uv;
       }
-      if (const auto& name = object.face_materials[i]) {
-        if (const auto found = materials_.find(*name); found != materials_.end()) triangle.material = found->second;
-      }
+      if (const auto name = object.face_materials[i]) triangle.material = group_materials[*name];
       triangle.smoothing = i < object.smoothing.size() ? object.smoothing[i] : 0;
     }
 

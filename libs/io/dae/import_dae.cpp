@@ -1,5 +1,6 @@
 #include "io/dae/import_dae.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -250,6 +251,17 @@ class DocumentImport {
     for (const auto& [x, y, z] : geometry.positions)
       mesh.positions.push_back(mat4_transform_point(to_model_, {x, y, z}));
     const auto in_range = [&](std::uint32_t index) { return index < mesh.positions.size(); };
+    std::size_t triangles = 0;
+    for (const DaePrimitive& primitive : geometry.primitives) {
+      if (const auto* shape = std::get_if<DaePolygons>(&primitive.shape)) {
+        triangles += std::ranges::count_if(
+            *shape, [](const DaePolygon& polygon) { return polygon.outer.size() == 3 && polygon.holes.empty(); });
+      }
+    }
+    converted.triangles.reserve(triangles);
+    // Room for one polygon at a time, kept from one to the next.
+    std::vector<std::uint32_t> outer;
+    std::vector<Vec2> uvs;
     for (const DaePrimitive& primitive : geometry.primitives) {
       if (const auto* lines = std::get_if<DaeLines>(&primitive.shape)) {
         for (const auto& [a, b] : *lines) {
@@ -261,8 +273,8 @@ class DocumentImport {
       const Material* painted = material ? material_by_id(result_.model.materials, *material) : nullptr;
       const std::optional<Vec2> repeat = painted ? texture_repeat(*painted) : std::nullopt;
       for (const DaePolygon& polygon : std::get<DaePolygons>(primitive.shape)) {
-        std::vector<std::uint32_t> outer;
-        std::vector<Vec2> uvs;
+        outer.clear();
+        uvs.clear();
         bool has_uv = repeat.has_value();
         for (const DaeVertex& corner : polygon.outer) {
           if (!in_range(corner.position)) continue;

@@ -27,6 +27,10 @@ class TriangleFaces {
   /// Sorted.
   std::vector<VertexPair> soft_edges() const {
     std::vector<VertexPair> soft;
+    // Only triangles that share a smoothing bit can make an edge soft.
+    if (std::ranges::none_of(triangles_, [](const ImportTriangle& triangle) { return triangle.smoothing != 0; })) {
+      return soft;
+    }
     for (const SharedEdge& edge : shared_edges(soup_.triangles)) {
       const std::uint32_t a = edge.sides[0].triangle;
       const std::uint32_t b = edge.sides[1].triangle;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <ranges>
@@ -166,6 +167,43 @@ struct MeshParts {
   bool positions_apart = false;
 };
 
+/// The edges that an import has made lately, by their two points: most sides of a mesh's faces are met again a few
+/// faces or a row of faces after they were made, and are found here without walking a vertex's edges.
+class RecentEdges {
+ public:
+  /// Room for about `expected` edges, up to a fixed size.
+  explicit RecentEdges(std::size_t expected)
+      : bits_(std::bit_width(std::clamp<std::size_t>(expected, 64, kMaxSlots) - 1)), slots_(std::size_t{1} << bits_) {}
+
+  void add(Key start, Key end, EdgeId edge) { slots_[slot(start, end)] = {start, end, edge}; }
+
+  /// The step from `a` to `b` over an edge that `add` was given, while it is remembered.
+  std::optional<EdgeUse> find(Key a, Key b) const {
+    const Slot& slot = slots_[this->slot(a, b)];
+    if (slot.edge.value == 0) return std::nullopt;
+    if (slot.start == a && slot.end == b) return EdgeUse{slot.edge, false};
+    if (slot.start == b && slot.end == a) return EdgeUse{slot.edge, true};
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 16;
+
+  struct Slot {
+    Key start = 0;
+    Key end = 0;
+    EdgeId edge{};
+  };
+
+  std::size_t slot(Key a, Key b) const {
+    const auto [low, high] = std::minmax(a, b);
+    return ((std::uint64_t{low} << 32 | high) * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
+  }
+
+  int bits_;
+  std::vector<Slot> slots_;
+};
+
 /// One import. What stays clear of the geometry that was there is stored as it is; the rest is drawn afterwards.
 class MeshImport {
  public:
@@ -173,7 +211,8 @@ class MeshImport {
       : entities_(entities),
         mesh_(mesh),
         points_(entities, mesh.positions_apart ? 0 : mesh.positions.size()),
-        keys_(mesh.positions.size()) {
+        keys_(mesh.positions.size()),
+        recent_edges_(2 * mesh.face_count + mesh.edges.size()) {
     QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (used[i])
@@ -206,6 +245,8 @@ class MeshImport {
   void weld_ring(Indices indices, Ring& ring) const {
     ring.keys.clear();
     ring.points.clear();
+    ring.keys.reserve(indices.size());
+    ring.points.reserve(indices.size());
     for (const std::uint32_t index : indices) ring.keys.push_back(keys_[index]);
     drop_ring_repeats(ring.keys);
     for (const Key key : ring.keys) ring.points.push_back(points_.position(key));
@@ -269,7 +310,7 @@ class MeshImport {
 
   /// Whether a new edge between the points would cross, touch or run along an edge, other than at a shared end.
   bool crosses_existing_edges(Key a, Key b) const {
-    if (find_key_edge(a, b)) return false;
+    if (find_key_use(a, b)) return false;
     const Vec3 p = points_.position(a);
     const Vec3 q = points_.position(b);
     const auto ends_at = [&](const Edge& edge, Key key) {
@@ -289,27 +330,36 @@ class MeshImport {
     });
   }
 
-  std::optional<EdgeId> find_key_edge(Key a, Key b) const {
-    if (!points_.vertex(a) || !points_.vertex(b)) return std::nullopt;
-    return edge_between(entities_, *points_.vertex(a), *points_.vertex(b));
+  /// The step from `a` to `b` over the oldest edge that joins their vertices. An edge that this import made is the
+  /// only one between its ends, as it was made only where there was none.
+  std::optional<EdgeUse> find_key_use(Key a, Key b) const {
+    const std::optional<VertexId> from = points_.vertex(a);
+    const std::optional<VertexId> to = points_.vertex(b);
+    if (!from || !to) return std::nullopt;
+    if (const std::optional<EdgeUse> made = recent_edges_.find(a, b)) return made;
+    const std::optional<EdgeId> edge = edge_between(entities_, *from, *to);
+    if (!edge) return std::nullopt;
+    return use_from(entities_, *edge, *from);
   }
 
   /// The step from `a` to `b`, over a new edge if there is none.
   ModelResult<EdgeUse> ensure_key_edge(Key a, Key b) {
-    if (const std::optional<EdgeId> edge = find_key_edge(a, b)) return use_from(entities_, *edge, *points_.vertex(a));
+    if (const std::optional<EdgeUse> use = find_key_use(a, b)) return *use;
     if (entities_.edges.size() >= kMaxEntitiesPerKind) return fail(too_many_entities());
     const VertexId from = points_.make_vertex(a);
     const VertexId to = points_.make_vertex(b);
-    return EdgeUse{QM_TRY(add_edge_between(entities_, from, to))};
+    const EdgeId edge = QM_TRY(add_edge_between(entities_, from, to));
+    recent_edges_.add(a, b, edge);
+    return EdgeUse{edge};
   }
 
   std::optional<FaceId> find_face_on(const Ring& ring) {
     loop_.clear();
     for (std::size_t i = 0; i < ring.keys.size(); ++i) {
       const auto [a, b] = ring.side(i);
-      const std::optional<EdgeId> edge = find_key_edge(a, b);
-      if (!edge) return std::nullopt;
-      loop_.push_back({*edge});
+      const std::optional<EdgeUse> use = find_key_use(a, b);
+      if (!use) return std::nullopt;
+      loop_.push_back(*use);
     }
     return find_face_with_outer_edges(entities_, loop_);
   }
@@ -331,7 +381,7 @@ class MeshImport {
       for (std::size_t i = 0; i < ring.keys.size(); ++i) {
         const auto [a, b] = ring.side(i);
         if (is_outer && i < loop_.size()) {
-          loop.push_back(use_from(entities_, loop_[i].edge, *points_.vertex(a)));
+          loop.push_back(loop_[i]);
         } else {
           loop.push_back(QM_TRY(ensure_key_edge(a, b)));
         }
@@ -442,7 +492,9 @@ class MeshImport {
   std::vector<std::size_t> faces_to_draw_;
   std::vector<std::size_t> edges_to_draw_;
   MeshImportResult result_;
-  /// The edges of the outer ring of the face being placed that were there before it, up to the first that was not.
+  RecentEdges recent_edges_;
+  /// The steps along the outer ring of the face being placed over the edges that were there before it, up to the
+  /// first that was not.
   Loop loop_;
 };
 

@@ -138,6 +138,32 @@ TEST(Import, OnlyWhatMeetsOldEdgesIsDrawnIntoThem) {
   EXPECT_TRUE(e.edges.at(result.edges[0][1]).attrs.hidden);
 }
 
+TEST(Import, AFaceFindsTheEdgesMadeLongBeforeIt) {
+  // A grid whose squares come in as their upper triangles first, which share no side, and then as their lower ones,
+  // each of whose sides is then there: more sides than an import keeps at hand lie between.
+  constexpr std::uint32_t kSquares = 150, kSide = kSquares + 1;
+  IndexedMesh mesh;
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) mesh.positions.push_back({i % kSide * 10.0, i / kSide * 10.0, 0});
+  for (const bool upper : {true, false}) {
+    for (std::uint32_t i = 0; i < kSquares * kSquares; ++i) {
+      const std::uint32_t corner = i % kSquares + i / kSquares * kSide;
+      const std::uint32_t far = corner + kSide + 1;
+      mesh.faces.push_back({{}, upper ? std::vector{corner, corner + 1, far} : std::vector{corner, far, far - 1}, {}});
+    }
+  }
+  Entities e;
+  ASSERT_OK(import_indexed_mesh(e, mesh));
+  EXPECT_SOUND(e);
+  EXPECT_EQ(e.faces.size(), 2 * kSquares * kSquares);
+  EXPECT_EQ(e.vertices.size(), kSide * kSide);
+  // The rows and columns of sides, and a diagonal in each square.
+  EXPECT_EQ(e.edges.size(), 2 * kSquares * kSide + kSquares * kSquares);
+  std::map<std::size_t, std::size_t> edges_by_faces;
+  for (const auto& [id, edge] : e.edges) ++edges_by_faces[edge.faces.size()];
+  EXPECT_EQ(edges_by_faces,
+            (std::map<std::size_t, std::size_t>{{1, 4 * kSquares}, {2, e.edges.size() - 4 * kSquares}}));
+}
+
 TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
   // More faces than one run holds on a grid of points apart, a polygon that doubles one, one that collapses, and lines.
   constexpr std::uint32_t kSide = 101;
