@@ -112,23 +112,49 @@ bool split_face_along(Entities& entities, FaceId id, EdgeId chord) {
   return true;
 }
 
-/// The edges that the faces do not walk as often one way as the other. Where more than two faces meet at an edge and
-/// walk it evenly, the solid touches itself there and is closed; taking a face away would open it.
-std::vector<EdgeId> unevenly_walked_edges(const Entities& entities) {
+/// Whether the faces around an edge take turns walking it one way and the other, as they do where a solid touches
+/// itself along it. Two neighbours around it that walk it the same way fold over each other there.
+bool faces_take_turns(const Entities& entities, EdgeId id) {
+  const auto [from, to] = edge_points(entities, id).value();
+  const auto along = vec3_normalize_checked(to - from);
+  if (!along) return true;
+  const Vec3 u = any_perpendicular(*along);
+  const Vec3 v = cross(*along, u);
+  std::vector<std::pair<double, bool>> turns;
+  for (const FaceId face_id : entities.edges.at(id).faces) {
+    const Face& face = entities.faces.at(face_id);
+    for_each_use(face, [&](EdgeUse use) {
+      if (use.edge != id) return;
+      const Vec3 into_face = cross(face.plane.normal, use.reversed ? -*along : *along);
+      turns.emplace_back(std::atan2(dot(v, into_face), dot(u, into_face)), use.reversed);
+    });
+  }
+  std::ranges::sort(turns);
+  for (std::size_t i = 0; i < turns.size(); ++i) {
+    if (turns[i].second == turns[(i + 1) % turns.size()].second) return false;
+  }
+  return true;
+}
+
+/// The edges that the faces do not walk as often one way as the other, or fold over at. Where more than two faces
+/// meet at an edge, walk it evenly and take turns around it, the solid touches itself there and is closed; taking a
+/// face away would open it.
+std::vector<EdgeId> open_or_folded_edges(const Entities& entities) {
   std::map<EdgeId, int> balance;
   for (const auto& [id, face] : entities.faces) {
     for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
   }
   std::vector<EdgeId> uneven;
   for (const auto& [id, edge] : entities.edges) {
-    if (edge.faces.size() < 2 || (edge.faces.size() != 2 && balance[id] != 0)) uneven.push_back(id);
+    const bool is_open = edge.faces.size() < 2 || (edge.faces.size() != 2 && balance[id] != 0);
+    if (is_open || (edge.faces.size() > 2 && !faces_take_turns(entities, id))) uneven.push_back(id);
   }
   return uneven;
 }
 
 std::optional<FaceId> thinnest_open_sliver(const Entities& entities) {
   std::vector<FaceId> open;
-  for (const EdgeId id : unevenly_walked_edges(entities)) append_ids(open, entities.edges.at(id).faces);
+  for (const EdgeId id : open_or_folded_edges(entities)) append_ids(open, entities.edges.at(id).faces);
   std::optional<FaceId> thinnest;
   double least_width = kInfinity;
   for (const FaceId id : sorted_unique(std::move(open))) {

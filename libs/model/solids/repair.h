@@ -19,7 +19,8 @@ void merge_coplanar_faces(Entities& entities);
 /// Splits each face that an open edge runs across from corner to corner.
 void split_faces_at_open_edges(Entities& entities);
 
-/// Removes the tiny and the very thin faces that lie at open edges, the thinnest first.
+/// Removes the tiny and the very thin faces that lie at open edges, or at edges where faces fold over each other, the
+/// thinnest first.
 void remove_open_slivers(Entities& entities);
 
 /// Closes each very thin gap that the faces leave where they walk edges more often one way than the other: with one
