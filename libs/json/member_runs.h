@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,11 +14,11 @@
 //
 // A reader that allows runs reads such an object member by member until it has read `kRunBytes` of it. Then it guesses
 // where later members start, by the way a writer puts them: `,"<digits>":{"<first key>":`, and reads runs of members
-// between those places side by side, each with a reader of its own. Only a run that starts where the one before it
-// ended is taken, so a guess that falls inside a string or a deeper value costs time but changes nothing; the first run
-// that fails or overshoots is read again by the reader itself, so that the messages, positions and first error are
-// those of a reading in one pass. The places depend on the text alone, so the result is the same on any number of
-// threads.
+// between those places side by side, each with a reader of its own, handing each run's members over as soon as the
+// runs before it are, while the others are still read. Only a run that starts where the one before it ended is taken,
+// so a guess that falls inside a string or a deeper value costs time but changes nothing; the first run that fails or
+// overshoots is read again by the reader itself, so that the messages, positions and first error are those of a
+// reading in one pass. The places depend on the text alone, so the result is the same on any number of threads.
 namespace qm::json {
 
 /// The text that one run reads, at least.
@@ -30,7 +32,7 @@ const char* find_numbered_member(const char* from, const char* end, std::string_
 
 /// Reads what is left of an open object whose members are numbered records whose first key is `first_key`, and closes
 /// it. `read_member(reader)` reads one member from its key on and returns it; `put(member)` takes the members in the
-/// order of the text.
+/// order of the text, one call at a time, on any thread.
 template <class Member, class ReadMember, class Put>
 void read_numbered_members(Reader& reader, std::string_view first_key, ReadMember read_member, Put put) {
   constexpr std::size_t kSearchWindow = std::size_t{16} << 10;
@@ -42,12 +44,16 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
     bool reached = false;                ///< Whether the run ended exactly at `to`.
   };
 
+  // The reader goes on by itself at first, and after a run that could not be taken.
+  bool alone = true;
   for (;;) {
-    const char* start = reader.mark().position;
-    do {
-      if (!reader.next_member()) return;
-      put(read_member(reader));
-    } while (!reader.runs_allowed() || static_cast<std::size_t>(reader.mark().position - start) < kRunBytes);
+    if (alone) {
+      const char* start = reader.mark().position;
+      do {
+        if (!reader.next_member()) return;
+        put(read_member(reader));
+      } while (!reader.runs_allowed() || static_cast<std::size_t>(reader.mark().position - start) < kRunBytes);
+    }
 
     std::vector<Run> runs;
     Reader::Mark from = reader.mark();
@@ -57,6 +63,34 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
       runs.push_back({.from = from, .to = to});
       from.position = to;
     }
+    if (runs.empty()) {
+      alone = true;
+      continue;
+    }
+
+    // A run's members are handed over as soon as it and all runs before it have been read, by whichever thread
+    // finds them so, while the other threads read on. `handed` stops at the first run that cannot be taken.
+    std::vector<std::atomic<bool>> read(runs.size());
+    std::mutex handing;
+    std::size_t handed = 0;
+    bool stopped = false;
+    const auto hand_over = [&] {
+      const std::unique_lock lock(handing, std::try_to_lock);
+      if (!lock.owns_lock()) return;  // The thread that holds it, or the last call below, takes these runs too.
+      try {
+        for (; !stopped && handed < runs.size() && read[handed].load(std::memory_order_acquire); ++handed) {
+          Run& run = runs[handed];
+          stopped = !run.reached;
+          if (!run.reached && !run.closed) break;
+          for (Member& member : run.members) put(std::move(member));
+          std::vector<Member>().swap(run.members);
+          if (run.closed) break;
+        }
+      } catch (...) {
+        stopped = true;
+        throw;
+      }
+    };
     parallel_for(runs.size(), [&](std::size_t i) {
       Run& run = runs[i];
       Reader own = reader.resumed_at(run.from);
@@ -64,24 +98,29 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
         while (own.mark().position < run.to) {
           if (!own.next_member()) {
             if (!own.failed()) run.closed = own.mark();
-            return;
+            break;
           }
           run.members.push_back(read_member(own));
         }
-        run.reached = !own.failed() && own.mark().position == run.to;
+        run.reached = !run.closed && !own.failed() && own.mark().position == run.to;
       } catch (...) {
         // A run that starts at a wrong guess may meet anything; the reader itself reads it again.
         run.members.clear();
+        run.closed.reset();
       }
+      read[i].store(true, std::memory_order_release);
+      hand_over();
     });
-    for (Run& run : runs) {
-      if (!run.reached && !run.closed) {
-        reader.rewind(run.from);
-        break;
-      }
-      for (Member& member : run.members) put(std::move(member));
-      if (run.closed) return reader.rewind(*run.closed);
-      reader.rewind({run.to, run.from.budget, false});
+    hand_over();
+
+    if (handed == runs.size()) {
+      reader.rewind({runs.back().to, runs.back().from.budget, false});
+      alone = false;
+    } else if (const Run& run = runs[handed]; run.closed) {
+      return reader.rewind(*run.closed);
+    } else {
+      reader.rewind(run.from);
+      alone = true;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "io/records/definitions.h"
 #include "io/tests/every_record.h"
+#include "json/member_runs.h"
 #include "json/text.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
@@ -64,14 +65,16 @@ struct json::Record<LongStores> {
 
 namespace {
 
+std::string stores_text(int columns, int rows) {
+  Model model;
+  add_face_grid(model.root, columns, rows);
+  // Some definitions are named like the start of one.
+  for (int i = 0; i < 400; ++i) put_component(model, i % 7 ? "box" : R"(b","7":{"name":"c)");
+  return json::to_text(LongStores{model.root, model.definitions});
+}
+
 const std::string& long_stores() {
-  static const std::string text = [] {
-    Model model;
-    add_face_grid(model.root, 60, 50);
-    // Some definitions are named like the start of one.
-    for (int i = 0; i < 400; ++i) put_component(model, i % 7 ? "box" : R"(b","7":{"name":"c)");
-    return json::to_text(LongStores{model.root, model.definitions});
-  }();
+  static const std::string text = stores_text(60, 50);
   return text;
 }
 
@@ -85,10 +88,14 @@ std::string read_back(std::string_view text, bool in_runs) {
 }
 
 TEST(ModelDocument, LongStoresReadAsInOnePassOnAnyNumberOfThreads) {
-  const std::string& text = long_stores();
-  ASSERT_GT(text.size(), 2'000'000u);
-  for (const int threads : {1, 3, 8}) {
-    with_threads(threads, [&] { EXPECT_EQ(read_back(text, true), text) << threads; });
+  // The faces of the second are more than one round of runs.
+  const std::string longer = stores_text(160, 100);
+  ASSERT_GT(long_stores().size(), 2'000'000u);
+  ASSERT_GT(longer.size(), 2 * json::kRunsAtOnce * json::kRunBytes);
+  for (const std::string* text : {&long_stores(), &longer}) {
+    for (const int threads : {1, 3, 8}) {
+      with_threads(threads, [&] { EXPECT_EQ(read_back(*text, true), *text) << threads; });
+    }
   }
 }
 
