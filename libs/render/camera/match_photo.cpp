@@ -22,7 +22,8 @@ constexpr double kLevel = 1e-9;           // Direction components taken as zero.
 constexpr double kOnAxis = 1e-12;         // Squared sine between the reference ray and its axis.
 constexpr double kShortestOffset = 1e-9;  // Axis offset per unit of origin distance.
 constexpr double kNearestDepth = 0.001;   // Inches before the eye, for a target behind it.
-constexpr int kRotationSteps = 30;
+// A matrix close to singular takes about 45 steps: each halves its largest stretch until it nears 1.
+constexpr int kRotationSteps = 100;
 constexpr double kRotationSettled = 1e-14;
 
 using Solved = Result<PhotoSolve, MatchPhotoError>;
@@ -48,6 +49,14 @@ std::optional<Vec3> unit(const Vec3& v) {
   return v / size;
 }
 
+/// `v` less its part along the unit vector `along`, made a unit vector. The part is taken away twice: when `v` lies
+/// close to `along`, what one pass leaves is still bent towards it by rounding.
+std::optional<Vec3> unit_across(const Vec3& v, const Vec3& along) {
+  const auto once = unit(v - along * dot(v, along));
+  if (!once) return std::nullopt;
+  return unit(*once - along * dot(*once, along));
+}
+
 /// The camera-space direction of the ray through an image-plane point.
 std::optional<Vec3> ray_through(Vec2 point, Vec2 principal, double focal) {
   return unit({point.x - principal.x, point.y - principal.y, -focal});
@@ -69,9 +78,11 @@ std::optional<Vec2> orthocentre(Vec2 a, Vec2 b, Vec2 c) {
   return h;
 }
 
-/// The rotation nearest to the matrix whose rows are `rows`, by averaging with the inverse transpose.
+/// The rotation nearest to the matrix whose rows are `rows`, by averaging with the inverse transpose until that
+/// settles; none for a matrix too close to singular.
 std::optional<std::array<Vec3, 3>> nearest_rotation(std::array<Vec3, 3> rows) {
-  for (int step = 0; step < kRotationSteps; ++step) {
+  bool settled = false;
+  for (int step = 0; step < kRotationSteps && !settled; ++step) {
     const Vec3 c0 = cross(rows[1], rows[2]), c1 = cross(rows[2], rows[0]), c2 = cross(rows[0], rows[1]);
     const double det = dot(rows[0], c0);
     if (!std::isfinite(det) || std::abs(det) < 1e-12) return std::nullopt;
@@ -79,8 +90,10 @@ std::optional<std::array<Vec3, 3>> nearest_rotation(std::array<Vec3, 3> rows) {
     const std::array<Vec3, 3> next{(rows[0] + c0 / det) * 0.5, (rows[1] + c1 / det) * 0.5, (rows[2] + c2 / det) * 0.5};
     const double change = length(next[0] - rows[0]) + length(next[1] - rows[1]) + length(next[2] - rows[2]);
     rows = next;
-    if (change < kRotationSettled) break;
+    settled = change < kRotationSettled;
   }
+  // Rows that have not settled are no rotation: a camera made of them would not see the model where the lines say.
+  if (!settled) return std::nullopt;
   std::array<Vec3, 3> result;
   for (int i = 0; i < 3; ++i) {
     const auto row = unit(rows[i]);
@@ -118,7 +131,8 @@ Result<std::array<Vec3, 3>, MatchPhotoError> orientation(const AxisDirections& k
   const auto& [red, green, blue] = known.axes;
   if (red && green) {
     if (length(cross(*red, *green)) < 1e-9) return error(Kind::SameVanishingPoint, PhotoAxis::Red, PhotoAxis::Green);
-    const auto sum = unit(*red + *green), difference = unit(*red - *green);
+    const auto sum = unit(*red + *green);
+    const auto difference = sum ? unit_across(*red - *green, *sum) : std::nullopt;
     if (!sum || !difference) return error(Kind::SameVanishingPoint, PhotoAxis::Red, PhotoAxis::Green);
     const auto x = unit(*sum + *difference);
     auto y = unit(*sum - *difference);
@@ -140,7 +154,7 @@ Result<std::array<Vec3, 3>, MatchPhotoError> orientation(const AxisDirections& k
     up = unit({0, focal, (0.5 - horizon.value_or(0.5)) - principal.y});
     if (!up) return invalid("horizon");
   }
-  const auto level = unit(k - *up * dot(k, *up));
+  const auto level = unit_across(k, *up);
   if (!level) return error(Kind::SameVanishingPoint, known_axis, PhotoAxis::Blue);
   if (red) return std::array{*level, cross(*up, *level), *up};
   return std::array{cross(*level, *up), *level, *up};

@@ -1,5 +1,7 @@
 // Solves photos whose marks the input chooses. A solution must be a usable camera that sees the origin where the photo
-// has it and, where the vanishing points alone fixed the camera, each axis at its vanishing point.
+// has it and, where the vanishing points alone fixed the camera, each axis at its vanishing point. Both are checked as
+// directions from the eye: on a photo a pixel high or wide, or with a principal point far off it, a tiny turn of the
+// camera moves a point far across the photo, and only the turn tells rounding from a fault.
 
 #include "render/camera/match_photo.h"
 
@@ -45,17 +47,19 @@ void require(bool holds, std::string_view what) {
   std::abort();
 }
 
-bool near(qm::Vec2 a, qm::Vec2 b, double tolerance) {
-  return qm::distance(a, b) <= tolerance * std::max(1.0, std::max(qm::length(a), qm::length(b)));
+/// The sine of the angle between two lines through the eye, whichever way each points.
+double sine_between(const qm::Vec3& a, const qm::Vec3& b) {
+  return qm::length(qm::cross(a, b)) / std::max(qm::length(a) * qm::length(b), 1e-300);
 }
 
-/// Where the world direction `d` vanishes on the photo; none when it runs across the view.
-std::optional<qm::Vec2> vanishing_of(const qm::PhotoSolve& solve, const qm::Vec3& d, double aspect) {
-  const qm::CameraFrame frame = qm::camera_basis(solve.camera);
-  const double depth = qm::dot(d, frame.forward);
-  if (std::abs(depth) < 1e-6) return std::nullopt;
-  return qm::Vec2{solve.focal * qm::dot(d, frame.right) / depth / aspect + solve.principal.x,
-                  solve.principal.y - solve.focal * qm::dot(d, frame.up) / depth};
+/// The direction from the eye through a photo point, in camera space (x right, y up, looking down -z).
+qm::Vec3 ray_through(const qm::PhotoSolve& solve, qm::Vec2 photo_point, double aspect) {
+  return {(photo_point.x - solve.principal.x) * aspect, solve.principal.y - photo_point.y, -solve.focal};
+}
+
+/// A world direction in the same camera space, as the solved camera sees it.
+qm::Vec3 seen_from_camera(const qm::CameraFrame& frame, const qm::Vec3& direction) {
+  return {qm::dot(direction, frame.right), qm::dot(direction, frame.up), -qm::dot(direction, frame.forward)};
 }
 
 }  // namespace
@@ -91,12 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(qm::camera_is_valid(solve->camera), "the solved camera is not valid");
   const double aspect = qm::photo_aspect(photo.width_px, photo.height_px);
-  const auto origin = qm::project_to_photo(solve->principal, solve->focal, solve->camera, {0, 0, 0}, aspect);
-  // The camera is written as an eye and a target at the origin's depth: an origin seen at a grazing angle, near the
-  // eye's plane, is fixed less tightly by those numbers.
   const qm::CameraFrame frame = qm::camera_basis(solve->camera);
+  // The camera is written as an eye and a target at the origin's depth, which fix its turn to about the rounding of
+  // the eye's coordinates over that depth.
   const double grazing = qm::length(frame.eye) / std::max(qm::dot(-frame.eye, frame.forward), 1e-300);
-  require(origin && near(*origin, photo.origin, 1e-9 * grazing * grazing), "the origin is not where the photo has it");
+  const double turn_tolerance = 1e-9 + 1e-13 * grazing;
+  const auto origin = qm::project_to_photo(solve->principal, solve->focal, solve->camera, {0, 0, 0}, aspect);
+  require(origin && sine_between(seen_from_camera(frame, -frame.eye), ray_through(*solve, photo.origin, aspect)) <=
+                        turn_tolerance,
+          "the origin is not where the photo has it");
 
   const std::array lines{&photo.red, &photo.green, &photo.blue};
   int given = 0, finite = 0;
@@ -122,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!solve->vanishing[i]) continue;
     const qm::Vec3 world{qm::dot(axes[0], photo_axes[i]), qm::dot(axes[1], photo_axes[i]),
                          qm::dot(axes[2], photo_axes[i])};
-    const auto seen = vanishing_of(*solve, world, aspect);
-    require(!seen || near(*seen, *solve->vanishing[i], 1e-9), "an axis does not vanish at its vanishing point");
+    require(sine_between(seen_from_camera(frame, world), ray_through(*solve, *solve->vanishing[i], aspect)) <=
+                turn_tolerance,
+            "an axis does not vanish at its vanishing point");
   }
   return 0;
 }

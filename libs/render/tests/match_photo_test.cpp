@@ -242,5 +242,42 @@ TEST(MatchPhotoSolver, TheTargetIsAtTheOriginsDepth) {
             std::nullopt);
 }
 
+TEST(MatchPhotoSolver, OnAPhotoAPixelHighNearlyParallelAxesStillGiveARotationThatSeesTheOrigin) {
+  const auto lines = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return VanishingLines{{{a, b}, {c, d}}}; };
+  // Red, green and blue whose directions nearly share a plane; green and blue nearly along one line.
+  MatchPhoto three{.width_px = 5961, .height_px = 1};
+  three.red = lines({0.05156633859769588, 0.052549019607843084}, {0.6674509803921569, 0.6674509803921569},
+                    {0.6674509803921569, 0.6674509803921569}, {-0.1427908751049058, 0.1283436331731136});
+  three.green =
+      lines({-0.2, -0.19991454947737852}, {-200, -0.2}, {1.0041687647821775, -0.2}, {1.0031433585107195, -0.2});
+  three.blue = lines({0.013092240787365483, -0.2}, {1.007843137254902, -0.2}, {1.007843137254902, -0.19997863736934463},
+                     {1.007843137254902, 0.047678339818417625});
+  three.origin = {-0.09515220874341956, -0.00784313725490196};
+  three.fov_deg = 35;
+  three.scale = PhotoReference{PhotoAxis::Red, {-0.2, -0.2}, 1};
+  MatchPhoto two{.width_px = 10081, .height_px = 1};
+  two.green = lines({0.05532616159304182, 0.052549019607843084}, {0.6674296177615016, 0.284632639047837}, {-0.2, -200},
+                    {1.1808804455634394, 0.6674509803921569});
+  two.blue = lines({0.05532616159304182, 0.052549019607843084}, {0.6674509803921569, 0.284632639047837}, {-0.2, -200},
+                   {1.1808804455634394, 1.0174563210498206});
+  two.origin = {0.6674509803921569, -0.2};
+  two.fov_deg = 93;
+  two.scale = PhotoReference{PhotoAxis::Green, {0.44730907148851756, 0.7653345540550849}, 771};
+
+  for (const MatchPhoto& photo : {three, two}) {
+    const PhotoSolve solve = solve_match_photo(photo).value();
+    const auto& [x, y, z] = solve.axes;
+    EXPECT_NEAR(dot(x, y), 0, 1e-12);
+    EXPECT_NEAR(dot(x, z), 0, 1e-12);
+    EXPECT_NEAR(dot(y, z), 0, 1e-12);
+    EXPECT_NEAR(dot(cross(x, y), z), 1, 1e-12);
+    // Across, a photo unit is thousands of photo heights: the origin is compared in photo heights.
+    const double aspect = photo_aspect(photo.width_px, photo.height_px);
+    const Vec2 seen = project_to_photo(solve.principal, solve.focal, solve.camera, {0, 0, 0}, aspect).value();
+    EXPECT_NEAR((seen.x - photo.origin.x) * aspect, 0, 1e-6);
+    EXPECT_NEAR(seen.y - photo.origin.y, 0, 1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace qm
