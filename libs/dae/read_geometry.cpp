@@ -1,5 +1,6 @@
 #include "dae/read_geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -264,6 +265,7 @@ class GeometryReader {
       const std::vector<DaeVertex> v = QM_TRY(first_p());
       if (v.size() % 3 != 0) return fail(DaeCountMismatch{path, v.size() / 3 * 3, v.size()});
       QM_TRY(check_count(path, count, v.size() / 3));
+      polygons.reserve(v.size() / 3);
       for (std::size_t i = 0; i < v.size(); i += 3) polygons.push_back(triangle(v[i], v[i + 1], v[i + 2]));
     } else if (kind == "lines") {
       const std::vector<DaeVertex> v = QM_TRY(first_p());
@@ -285,6 +287,7 @@ class GeometryReader {
         if (__builtin_add_overflow(sum, c, &sum)) return fail(array_length_error(path));
       }
       if (sum != v.size()) return fail(DaeCountMismatch{path + "/vcount", sum, v.size()});
+      polygons.reserve(std::ranges::count_if(counts, [](std::uint64_t c) { return c >= 3; }));
       std::size_t at = 0;
       for (const std::uint64_t c : counts) {
         if (c >= 3) polygons.push_back({{v.begin() + at, v.begin() + at + c}});

@@ -160,11 +160,13 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
 }  // namespace
 
 DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context) {
-  return parse_list<double>(text, context, read_plain_decimal, parse_double);
+  const auto plain = [](const char*& at, const char* end) { return read_plain_decimal(at, end); };
+  return parse_list<double>(text, context, plain, parse_double);
 }
 
 DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context) {
-  return parse_list<std::uint64_t>(text, context, read_plain_unsigned, unsigned_value);
+  const auto plain = [](const char*& at, const char* end) { return read_plain_unsigned(at, end); };
+  return parse_list<std::uint64_t>(text, context, plain, unsigned_value);
 }
 
 DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element) {

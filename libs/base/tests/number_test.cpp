@@ -1,13 +1,16 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/number_text.h"
 #include "base/numeric.h"
+#include "base/plain_decimal.h"
 
 namespace qm {
 namespace {
@@ -70,6 +73,43 @@ TEST(NumberText, PlainDecimalsReadAsTheFullConversionReadsThem) {
     if (fraction > 0) text += '.';
     for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
     expect_as_from_chars(text);
+  }
+}
+
+TEST(NumberText, ANumberOfAListEndsAtTheByteAfterIt) {
+  // Numbers of every length from one digit to past the short way's reach, each followed by another byte.
+  std::mt19937_64 random(11);
+  std::string text;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 20000; ++i) {
+    std::string token;
+    for (int d = static_cast<int>(random() % 22); d >= 0; --d) token += static_cast<char>('0' + random() % 10);
+    if (random() % 2) token.insert(random() % token.size() + 1, ".");
+    if (token.back() == '.') token += '5';
+    tokens.push_back(token);
+    text += token + " \t\n,e"[random() % 5];
+  }
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (const std::string& token : tokens) {
+    const char* const start = at;
+    const std::optional<double> value = read_plain_decimal(at, end);
+    double expected = 0;
+    std::from_chars(token.data(), token.data() + token.size(), expected);
+    // Up to fifteen digits stay below 2^53, so the short way takes them.
+    const auto digit_count = std::ranges::count_if(token, [](char c) { return c != '.'; });
+    ASSERT_TRUE(value || digit_count > 15) << token;
+    if (value) {
+      ASSERT_EQ(at - start, std::ssize(token)) << token;
+      ASSERT_EQ(*value, expected) << token;
+    }
+    const char* digits = start;
+    const std::optional<std::uint64_t> whole = read_plain_unsigned(digits, end);
+    if (token.find('.') == std::string::npos && token.size() <= 19) {
+      ASSERT_EQ(whole, parse_u64(token)) << token;
+      ASSERT_EQ(digits - start, std::ssize(token)) << token;
+    }
+    at = start + token.size() + 1;
   }
 }
 

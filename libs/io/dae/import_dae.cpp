@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -383,6 +384,8 @@ IoResult<ImportResult> read_dae_file(ByteView bytes, const FileAccess& access, c
   DaeDocument document =
       QM_TRY(map_error(read_dae(bytes), [](const DaeError& error) { return IoError::collada(error); }));
   QM_TRY(fetch_images(document, access));
+  // The model takes no normals: their room goes back before it is built.
+  for (DaeGeometry& geometry : document.geometries) std::exchange(geometry.normals, {});
   std::uint64_t primitives = 0;
   return convert_dae_document(document, options, primitives);
 }
