@@ -21,16 +21,17 @@
 namespace qm {
 namespace {
 
-IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, const FileAccess& access,
+/// `file`, where it is given, holds `bytes`, and a reader that can may let go of it early.
+IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, Bytes* file, const FileAccess& access,
                                    const ImportOptions& options) {
   switch (format) {
     case FormatKind::Native: {
-      LoadedModelFile file = QM_TRY(load_model_file(bytes));
-      return ImportResult{std::move(file.model), std::move(file.missing_textures), file.assets.textures};
+      LoadedModelFile loaded = QM_TRY(load_model_file(bytes));
+      return ImportResult{std::move(loaded.model), std::move(loaded.missing_textures), loaded.assets.textures};
     }
     case FormatKind::Dae: return read_dae_file(bytes, access, options);
     case FormatKind::Obj: return read_obj(bytes, access, options);
-    case FormatKind::Stl: return read_stl(bytes, options);
+    case FormatKind::Stl: return file ? read_stl(std::move(*file), options) : read_stl(bytes, options);
     case FormatKind::ThreeDs: return read_3ds(bytes, access, options);
     case FormatKind::Dxf: return read_dxf(bytes, options);
     case FormatKind::Kmz: return read_kmz(bytes, options);
@@ -54,12 +55,10 @@ Vec3 origin_offset(const Aabb& box, ImportOrigin origin) {
   return -at_height((box.min + box.size() / 2).xy(), box.min.z);
 }
 
-}  // namespace
-
-IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const FileAccess& access,
-                                   const ImportOptions& options) {
+IoResult<ImportResult> import_file_of(ByteView bytes, Bytes* file, std::string_view path, const FileAccess& access,
+                                      const ImportOptions& options) {
   const FormatKind format = QM_TRY(resolve_format(path, Transfer::Import))->kind;
-  ImportResult imported = QM_TRY(read_format(format, bytes, access, options));
+  ImportResult imported = QM_TRY(read_format(format, bytes, file, access, options));
   QM_TRY(check_placements(imported.model));
   if (format != FormatKind::Native) attach_import_textures(imported);
   if (format == FormatKind::Dae || format == FormatKind::Obj || format == FormatKind::ThreeDs ||
@@ -67,6 +66,18 @@ IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const 
     apply_name_materials(imported.model.materials);
   }
   return imported;
+}
+
+}  // namespace
+
+IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const FileAccess& access,
+                                   const ImportOptions& options) {
+  return import_file_of(bytes, nullptr, path, access, options);
+}
+
+IoResult<ImportResult> import_file(Bytes&& file, std::string_view path, const FileAccess& access,
+                                   const ImportOptions& options) {
+  return import_file_of(file, &file, path, access, options);
 }
 
 IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::string_view path,

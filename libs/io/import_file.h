@@ -18,6 +18,9 @@ namespace qm {
 /// Reads a file into a model of its own, which holds its texture images.
 IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const FileAccess& access = no_companion_files,
                                    const ImportOptions& options = {});
+/// The same for a file that is handed over, which a reader may let go of before the model is finished.
+IoResult<ImportResult> import_file(Bytes&& file, std::string_view path, const FileAccess& access = no_companion_files,
+                                   const ImportOptions& options = {});
 
 /// Which point of an imported file becomes the origin of its definition.
 enum class ImportOrigin { FileOrigin, BottomCenter };

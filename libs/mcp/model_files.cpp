@@ -25,9 +25,9 @@ IoResult<OpenedModel> read_native(ByteView bytes, const FileFormat* format) {
   return opened;
 }
 
-IoResult<OpenedModel> read_exchange(ByteView bytes, const FileFormat* format, const FileAccess& companions,
+IoResult<OpenedModel> read_exchange(Bytes&& file, const FileFormat* format, const FileAccess& companions,
                                     std::optional<LengthUnit> unit) {
-  ImportResult imported = QM_TRY(import_file(bytes, format->ext(), companions, {.unit = unit}));
+  ImportResult imported = QM_TRY(import_file(std::move(file), format->ext(), companions, {.unit = unit}));
   return OpenedModel{std::move(imported.model), format, std::move(imported.warnings)};
 }
 
@@ -53,11 +53,11 @@ Result<OpenedModel> open_model_file(const std::string& path, std::optional<Lengt
   const FileFormat* format = format_from_extension(extension);
   if (!format || !format->can_import) return fail(fmt::format("{}: cannot open .{} files", path, extension));
 
-  const Bytes bytes = QM_TRY(read_input_file(path, kMaxInputFileBytes));
+  Bytes bytes = QM_TRY(read_input_file(path, kMaxInputFileBytes));
   const FileAccess companions = companion_reader(confined_reader(root, kMaxResourceBytes), path);
-  return map_error(
-      format->kind == FormatKind::Native ? read_native(bytes, format) : read_exchange(bytes, format, companions, unit),
-      [&](const IoError& error) { return fmt::format("{}: {}", path, error.message()); });
+  return map_error(format->kind == FormatKind::Native ? read_native(bytes, format)
+                                                      : read_exchange(std::move(bytes), format, companions, unit),
+                   [&](const IoError& error) { return fmt::format("{}: {}", path, error.message()); });
 }
 
 Result<std::vector<std::string>> export_model_file(const Model& model, const std::string& path,

@@ -148,19 +148,31 @@ std::vector<PlanarRegion> regions_of(const WeldedSoup& soup, const ImportOptions
   return regions;
 }
 
-}  // namespace
-
-IoResult<ImportResult> read_stl(ByteView bytes, const ImportOptions& options) {
-  const StlData data = QM_TRY(parse_stl(bytes));
+/// Reads `bytes`, and empties `file`, which holds them if it is given, once they are no longer needed.
+IoResult<ImportResult> read_stl_of(ByteView bytes, const ImportOptions& options, Bytes* file) {
+  StlData data = QM_TRY(parse_stl(bytes));
   ImportCounters counters;
   const double scale = inches_per_unit(options.unit.value_or(LengthUnit::Millimeter));
   const WeldedSoup soup = QM_TRY(weld_triangles(data, scale, counters));
+  const std::string name = clean_import_name(data.name, kFormat);
+  data = {};
+  if (file) Bytes().swap(*file);
 
   ImportResult result;
   const auto unpainted = [](std::span<const std::uint32_t>) { return FaceAttrs(); };
   QM_TRY(
       in_file("import", add_soup_faces(result.model.root, soup, regions_of(soup, options), unpainted, {}, counters)));
-  return finish_import(std::move(result), counters, options, kFormat, clean_import_name(data.name, kFormat));
+  return finish_import(std::move(result), counters, options, kFormat, name);
+}
+
+}  // namespace
+
+IoResult<ImportResult> read_stl(ByteView bytes, const ImportOptions& options) {
+  return read_stl_of(bytes, options, nullptr);
+}
+
+IoResult<ImportResult> read_stl(Bytes&& file, const ImportOptions& options) {
+  return read_stl_of(file, options, &file);
 }
 
 }  // namespace qm

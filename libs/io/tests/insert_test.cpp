@@ -37,7 +37,7 @@ TEST(Formats, APathChoosesItsFormatOrIsRefused) {
   EXPECT_EQ(failure_text(export_file({}, "old.HDN")),
             "unsupported format: legacy .hdn files are read only: save as .qmo");
   EXPECT_EQ(failure_text(export_file({}, "a.gltf")), "unsupported format: glTF cannot be exported");
-  EXPECT_EQ(failure_text(import_file({}, "/x.obj/file")), "unsupported format: /x.obj/file");
+  EXPECT_EQ(failure_text(import_file(ByteView{}, "/x.obj/file")), "unsupported format: /x.obj/file");
 }
 
 TEST_F(Insert, AFileBecomesAnUnplacedDefinitionAboutItsBottomCentre) {

@@ -55,6 +55,18 @@ TEST(Stl, ABoxComesBackAsSixFacesInEitherForm) {
   }
 }
 
+TEST(Stl, AFileHandedOverIsLetGoAndReadTheSame) {
+  Model model;
+  add_box(model.root, {}, {1, 2, 3});
+  for (const bool ascii : {false, true}) {
+    Bytes file = export_file(model, "stl", {.ascii = ascii}).value()[0].bytes;
+    const Model kept = import_file(ByteView(file), "a.stl").value().model;
+    const Model handed = import_file(std::move(file), "a.stl").value().model;
+    EXPECT_TRUE(file.empty()) << ascii;
+    EXPECT_TRUE(handed == kept) << ascii;
+  }
+}
+
 TEST(Stl, TextIsWrittenInTheModelsUnit) {
   Model model = import_facets({{{0, 0, 0}, {6, 0, 0}, {0, 12, 0}}}).model;
   model.units.length = LengthUnit::Foot;
