@@ -36,9 +36,11 @@ class RegionGrower {
 
   bool is_taken(std::uint32_t triangle) const { return taken_[triangle]; }
 
-  /// The seed and the free triangles that can be reached from it within its plane, breadth first.
-  Indices grow(std::uint32_t seed) {
-    Indices members{seed};
+  /// The seed and the free triangles that can be reached from it within its plane, breadth first; good until the next
+  /// call.
+  const Indices& grow(std::uint32_t seed) {
+    Indices& members = members_;
+    members.assign(1, seed);
     taken_[seed] = true;
     const std::optional<Vec3> normal = triangle_normal(positions_, triangles_[seed]);
     const Vec3& origin = positions_[triangles_[seed][0]];
@@ -63,6 +65,7 @@ class RegionGrower {
   std::span<const TriangleIndices> triangles_;
   std::vector<std::array<std::uint32_t, 3>> neighbours_;
   std::vector<bool> taken_;
+  Indices members_;
 };
 
 /// For each vertex on the boundary of `members`, the next one; none when the boundary passes a vertex twice.
@@ -123,7 +126,7 @@ std::vector<PlanarRegion> merge_coplanar_triangles(std::span<const Vec3> positio
   std::vector<PlanarRegion> regions;
   for (std::uint32_t seed = 0; seed < triangles.size(); ++seed) {
     if (grower.is_taken(seed)) continue;
-    const Indices members = grower.grow(seed);
+    const Indices& members = grower.grow(seed);
     if (auto region = members.size() > 1 ? polygon_from_triangles(positions, triangles, members) : std::nullopt) {
       regions.push_back(*std::move(region));
     } else {

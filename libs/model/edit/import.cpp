@@ -187,7 +187,7 @@ class RecentEdges {
   }
 
  private:
-  static constexpr std::size_t kMaxSlots = std::size_t{1} << 16;
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
 
   struct Slot {
     Key start = 0;
