@@ -43,34 +43,40 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
   return std::nullopt;
 }
 
-/// The pieces of the first solid that lie on the second's surface. A piece of the second is flush only where one of
-/// these lies on it, so that the two solids never disagree about where their surfaces coincide; a surface that neither
-/// takes for flush is decided by where it lies instead.
-class FlushPieces {
+FaceClass across(FaceClass where) { return where == FaceClass::Inside ? FaceClass::Outside : FaceClass::Inside; }
+
+/// The pieces of the first solid, for the pieces of the second that lie on them. Where a piece of the first lies on the
+/// second's surface, the piece of the second under it is flush as well, so that the two solids never disagree about
+/// where their surfaces coincide. A piece of the second can also lie on a piece of the first that was not taken for
+/// flush: a point on both is then neither clearly in nor out of either solid, and the piece of the second follows what
+/// was decided for the first, so that of two pieces that the result would hold facing the same way one is kept, and of
+/// two back to back both or neither. A piece of the second that lies on none is decided by where it lies.
+class FirstPieces {
  public:
-  explicit FlushPieces(std::span<const ClassedPiece> first) {
+  explicit FirstPieces(std::span<const ClassedPiece> first) : pieces_(first) {
     std::vector<Aabb> reaches;
-    for (const auto& [piece, where] : first) {
-      if (where != FaceClass::OnSame && where != FaceClass::OnOpposite) continue;
-      pieces_.push_back(&piece);
-      reaches.push_back(aabb_of(piece.outer).grown(kTolerance));
-    }
+    for (const ClassedPiece& piece : first) reaches.push_back(aabb_of(piece.polygon.outer).grown(kTolerance));
     tree_ = BoxTree(reaches);
   }
 
-  std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample) const {
+  std::optional<FaceClass> class_on(const FacePolygon& piece, const FaceSample& sample) const {
+    std::optional<FaceClass> following;
     for (const std::uint32_t index : tree_.find_overlapping({sample.point, sample.point})) {
-      const FacePolygon& other = *pieces_[index];
+      const auto& [other, where] = pieces_[index];
       const double facing = dot(own_normal(piece), other.plane.normal);
       if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, other.plane)) continue;
       if (other.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
-      return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
+      if (where == FaceClass::OnSame || where == FaceClass::OnOpposite) {
+        return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
+      }
+      // A sliver lies within the tolerance of planes turned well away from its own.
+      if (!following && std::abs(facing) >= kParallelNormalCosine) following = facing > 0 ? across(where) : where;
     }
-    return std::nullopt;
+    return following;
   }
 
  private:
-  std::vector<const FacePolygon*> pieces_;
+  std::span<const ClassedPiece> pieces_;
   BoxTree tree_;
 };
 
@@ -132,9 +138,9 @@ ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& 
   std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));
   const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) { return flush_class(piece, sample, b); };
   std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, on_b, budget));
-  const FlushPieces flush(of_a);
+  const FirstPieces first_pieces(of_a);
   const auto on_a = [&](const FacePolygon& piece, const FaceSample& sample) {
-    return flush.flush_class(piece, sample);
+    return first_pieces.class_on(piece, sample);
   };
   std::vector<ClassedPiece> of_b = QM_TRY(classify(std::move(pieces_of_b), a, on_a, budget));
 
