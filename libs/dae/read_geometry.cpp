@@ -215,17 +215,29 @@ class GeometryReader {
     }
     std::vector<DaeVertex> vertices;
     vertices.reserve(indices.size() / stride);
-    const auto at = [&](std::span<const std::uint64_t> tuple, const InputSlot& slot) -> DaeResult<std::uint32_t> {
+    // The index into the geometry's list, or none; the error is made only then, as a result that could hold one
+    // costs more than the index.
+    const auto at = [&](std::span<const std::uint64_t> tuple, const InputSlot& slot) -> std::optional<std::uint32_t> {
       const std::uint64_t index = tuple[slot.offset];
-      if (index >= slot.range.count) return fail(DaeIndexOutOfRange{std::string(context), index, slot.range.count});
-      return QM_TRY(index_to_u32(slot.range.start + index, context));
+      if (index >= slot.range.count || slot.range.start + index > UINT32_MAX) return std::nullopt;
+      return static_cast<std::uint32_t>(slot.range.start + index);
+    };
+    const auto failure = [&](std::span<const std::uint64_t> tuple, const InputSlot& slot) -> DaeError {
+      const std::uint64_t index = tuple[slot.offset];
+      if (index >= slot.range.count) return DaeIndexOutOfRange{std::string(context), index, slot.range.count};
+      return array_length_error(context);
     };
     for (std::size_t i = 0; i < indices.size(); i += stride) {
       const auto tuple = indices.subspan(i, stride);
-      DaeVertex vertex{QM_TRY(at(tuple, layout.position))};
-      if (layout.normal) vertex.normal = QM_TRY(at(tuple, *layout.normal));
-      if (layout.texcoord) vertex.texcoord = QM_TRY(at(tuple, *layout.texcoord));
-      vertices.push_back(vertex);
+      DaeVertex& vertex = vertices.emplace_back();
+      const auto take = [&](const InputSlot& slot, auto& into) {
+        const std::optional<std::uint32_t> index = at(tuple, slot);
+        if (index) into = *index;
+        return index.has_value();
+      };
+      if (!take(layout.position, vertex.position)) return fail(failure(tuple, layout.position));
+      if (layout.normal && !take(*layout.normal, vertex.normal)) return fail(failure(tuple, *layout.normal));
+      if (layout.texcoord && !take(*layout.texcoord, vertex.texcoord)) return fail(failure(tuple, *layout.texcoord));
     }
     return vertices;
   }
