@@ -177,10 +177,14 @@ MissingUses missing_uses(const Entities& entities) {
     for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
   }
   MissingUses missing;
-  for (const auto& [id, walks] : balance) {
-    const EdgeUse lacking{id, walks > 0};
-    const VertexId start = lacking.start(entities.edges.at(id));
-    for (int use = 0; use < std::abs(walks); ++use) missing[start].push_back(lacking);
+  for (const auto& [id, face] : entities.faces) {
+    for_each_use(face, [&](EdgeUse use) {
+      int& lacking = balance.at(use.edge);
+      if (lacking == 0) return;
+      const EdgeUse partner{use.edge, lacking > 0};
+      lacking += lacking > 0 ? -1 : 1;
+      missing[partner.start(entities.edges.at(use.edge))].push_back(partner);
+    });
   }
   return missing;
 }
