@@ -118,6 +118,16 @@ TEST_F(ExtensionWindows, TheConsoleRunsOnEnterAndCtrlUpRecallsTheLastInput) {
   EXPECT_EQ(state.console_history.size(), 1);
 }
 
+TEST_F(ExtensionWindows, TheManagerAndTheConsoleOpenCascadedSoThatBothAreSeen) {
+  open_manager();
+  t.run("script_console");
+  const kit::Rect manager = t.widget({WidgetKind::Window, "Extension Manager"}).rect;
+  const kit::Rect console = t.widget({WidgetKind::Window, "Script Console"}).rect;
+  // The console, drawn over the manager, starts below the manager's title bar and right of its middle.
+  EXPECT_GE(console.min.y, manager.max.y);
+  EXPECT_GT(console.min.x, manager.centre().x);
+}
+
 TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
   attach();
   open_manager();

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "quillmere_ui::extensions";
 constexpr Rgba8 kUninstallColour{200, 60, 50};
+/// Up and to the left of the Script Console, so that both can be seen when both are open.
+constexpr kit::Anchor kManagerAnchor{0.25, 0.25};
 
 std::string text_of_field(const Json& record, std::string_view key) { return param_text(record, key).value_or(""); }
 
@@ -216,7 +218,8 @@ void draw_extension_manager(GuiApp& app, kit::Context& context) {
   const Json listed = listed_extensions(app);
   ManagerChoice choice;
   kit::window(context, "hxd_extension_manager", "Extension Manager", state.show_extension_manager,
-              {.width = 620, .height = 440}, [&](kit::Ui& ui) { manager_body(app, ui, listed, choice); });
+              {.width = 620, .height = 440, .anchor = kManagerAnchor},
+              [&](kit::Ui& ui) { manager_body(app, ui, listed, choice); });
   if (!choice.install && !choice.action) return;
   after_drawing(app, [choice](GuiApp& later) {
     if (choice.install) install_extension_from_ui(later, *choice.install);

@@ -13,6 +13,8 @@ namespace {
 
 // The separator, the two rows of the input field and the row of buttons.
 constexpr double kRoomBelowOutput = 96;
+/// Down and to the right of the Extension Manager, so that both can be seen when both are open.
+constexpr kit::Anchor kConsoleAnchor{0.75, 0.75};
 constexpr double kLeastOutputHeight = 80;
 
 constexpr std::string_view kIntroduction =
@@ -86,8 +88,8 @@ void draw_script_console(GuiApp& app, kit::Context& context) {
   state.console_input_rect.reset();
   if (!state.show_script_console) return;
   std::optional<std::string> to_run;
-  kit::window(context, "hxd_script_console", "Script Console", state.show_script_console, {.width = 560, .height = 360},
-              [&](kit::Ui& ui) {
+  kit::window(context, "hxd_script_console", "Script Console", state.show_script_console,
+              {.width = 560, .height = 360, .anchor = kConsoleAnchor}, [&](kit::Ui& ui) {
                 kit::label(ui, kit::Text(kIntroduction).small().weak());
                 console_output(ui, state);
                 kit::separator(ui);
