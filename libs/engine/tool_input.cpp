@@ -150,19 +150,27 @@ ToolView escape_tool(Session& session) {
   return tool_view(session);
 }
 
-ToolView tool_view(const Session& session) {
+ToolView tool_own_view(const Session& session) {
   ToolView view = session.tool ? view_of(*session.tool, session) : ToolView{};
   view.tool = active_tool_id(session);
-
-  const auto append = [](auto& items, const auto& more) { items.insert(items.end(), more.begin(), more.end()); };
-  for (const auto& [extension, overlay] : session.overlays) {
-    append(view.preview.lines, overlay.lines);
-    append(view.preview.points, overlay.points);
-    append(view.preview.faces, overlay.faces);
-  }
   if (!session.last_error.empty()) {
     view.status = view.status.empty() ? session.last_error : fmt::format("{} — {}", session.last_error, view.status);
   }
+  return view;
+}
+
+void add_overlays(const Session& session, ToolPreview& preview) {
+  const auto append = [](auto& items, const auto& more) { items.insert(items.end(), more.begin(), more.end()); };
+  for (const auto& [extension, overlay] : session.overlays) {
+    append(preview.lines, overlay.lines);
+    append(preview.points, overlay.points);
+    append(preview.faces, overlay.faces);
+  }
+}
+
+ToolView tool_view(const Session& session) {
+  ToolView view = tool_own_view(session);
+  add_overlays(session, view.preview);
   return view;
 }
 

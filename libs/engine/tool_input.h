@@ -33,7 +33,12 @@ EngineResult<ToolView> run_request(Session& session, std::string_view name);
 void cancel_tool(Session& session);
 ToolView escape_tool(Session& session);
 
+/// What the active tool shows, with the extensions' overlays in its preview.
 ToolView tool_view(const Session& session);
+/// The same without the overlays, for a caller that draws them from the session itself.
+ToolView tool_own_view(const Session& session);
+/// Adds the extensions' overlays to what a tool shows.
+void add_overlays(const Session& session, ToolPreview& preview);
 std::string_view active_tool_id(const Session& session);
 std::vector<ToolOption> tool_options(const Session& session);
 

@@ -108,7 +108,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
 void gui_ui(GuiApp& app, kit::Context& context) {
   FrameTiming& timing = app.state<FrameTiming>();
   const double start_ms = timing.elapsed_ms();
-  app.tool_snapshot = tool_view(app.session);
+  app.tool_snapshot = tool_own_view(app.session);
   draw_bars_and_viewport(app, context.root());
   draw_windows(app, context);
   if (finish_drawing(app)) context.request_repaint();

@@ -59,7 +59,7 @@ std::optional<std::string> templates_folder(const GuiApp& app) {
 
 }  // namespace
 
-GuiApp::GuiApp(Model document) : session(std::move(document)), tool_snapshot(tool_view(session)) {
+GuiApp::GuiApp(Model document) : session(std::move(document)), tool_snapshot(tool_own_view(session)) {
   session.file_output = [](const std::string& path, ByteView bytes) {
     return map_error(write_file_atomic(path, bytes),
                      [&](const FileError& error) { return lossy_utf8(path) + ": " + error.reason; });
@@ -108,7 +108,7 @@ Result<void> parse_typed_value(GuiApp& app, std::string_view text) {
 
 void refresh_model_view(GuiApp& app) {
   Session& session = app.session;
-  app.tool_snapshot = tool_view(session);
+  app.tool_snapshot = tool_own_view(session);
   const std::uint64_t seen = std::exchange(app.state<SeenDocument>().generation, session.document_generation);
   if (seen != session.document_generation) remove_own_autosave(app);
   app.ui_state.recent = session.recent_files;

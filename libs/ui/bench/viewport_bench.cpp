@@ -4,6 +4,8 @@
 #include "base/base64.h"
 #include "desktop/gpu/gl_object.h"
 #include "engine/execute.h"
+#include "engine/host.h"
+#include "ext/runtime.h"
 #include "image/encode.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
@@ -124,6 +126,35 @@ void PhotoDragFrame(benchmark::State& state, Scene scene) {
     execute_command(stage.app.session, "match_photo_set_lines", {{"red", red}}).value();
   });
 }
+
+/// A stage on which an extension shows as many lines and points as an overlay may hold, spread over the sample.
+void show_marks(Stage& stage) {
+  ToolPreview marks;
+  for (std::size_t i = 0; i < ext::kMaxOverlayItems; ++i) {
+    const Vec3 at{static_cast<double>(i % 100) * 6, static_cast<double>(i / 100) * 6, 0};
+    marks.lines.push_back({at, at + Vec3{5, 0, 0}, {200, 40, 40, 255}});
+    marks.points.push_back({at + Vec3{0, 3, 0}, {40, 40, 200, 255}});
+  }
+  set_extension_overlay(stage.app.session, "marks", std::move(marks));
+}
+
+/// Orbits over the marks. Target: a small part of a frame with every drawing of the driver's.
+void OverlayOrbitFrame(benchmark::State& state) {
+  Stage stage(Scene::Sample);
+  show_marks(stage);
+  measure_frames(state, stage, [&] { run_command(stage.app, "orbit", {{"dx", 1}, {"dy", 0}}).value(); });
+}
+BENCHMARK(OverlayOrbitFrame)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+/// Selects and deselects the box, which leaves the view and the marks as they were.
+void OverlaySelectFrame(benchmark::State& state) {
+  Stage stage(Scene::Sample);
+  show_marks(stage);
+  measure_frames(state, stage, [&] {
+    run_command(stage.app, "select", {{"ids", Json::array({stage.box})}, {"mode", "toggle"}}).value();
+  });
+}
+BENCHMARK(OverlaySelectFrame)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 #define QM_ON_EACH_SCENE(frame)                                                                    \
   BENCHMARK_CAPTURE(frame, sample, Scene::Sample)->Iterations(200)->Unit(benchmark::kMicrosecond); \

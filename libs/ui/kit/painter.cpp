@@ -41,11 +41,12 @@ std::vector<Vec2> pixel_ring(Points points, double scale) {
 void trace_path(ImDrawList& list, std::span<const Vec2> path, ImDrawFlags flags) {
   const std::size_t count = path.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const bool corner = flags == ImDrawFlags_Closed || (i > 0 && i + 1 < count);
+    list.PathLineTo(to_toolkit(path[i]));
+    // The ends of an open path are no corners.
+    if (flags != ImDrawFlags_Closed && (i == 0 || i + 1 == count)) continue;
     const Vec2 in = direction(path[(i + count - 1) % count], path[i]);
     const Vec2 out = direction(path[i], path[(i + 1) % count]);
-    list.PathLineTo(to_toolkit(path[i]));
-    if (corner && dot(in, out) < -0.2) {
+    if (dot(in, out) < -0.2) {
       list.PathLineTo(to_toolkit(path[i] + vec2_normalize_checked(in + out).value_or(left_normal(in)) * 0.05));
     }
   }

@@ -128,6 +128,12 @@ TEST_F(ExtensionWindows, TheManagerAndTheConsoleOpenCascadedSoThatBothAreSeen) {
   EXPECT_GT(console.min.x, manager.centre().x);
 }
 
+TEST_F(ExtensionWindows, AnOverlayIsPartOfWhatThePortSaysTheToolShows) {
+  set_extension_overlay(t.app.session, "borders", {.points = {{{1, 2, 3}, {200, 0, 0, 255}}}});
+  t.settle();
+  EXPECT_EQ(t.call("tool.state")["preview"]["points"].size(), 1);
+}
+
 TEST_F(ExtensionWindows, AnInstalledExtensionIsSelectedAndShowsItsDetails) {
   attach();
   open_manager();

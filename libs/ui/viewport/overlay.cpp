@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <span>
 #include <vector>
 
 #include "engine/tools/section_picks.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr std::size_t kMaxMarkedOutlines = 2000;
 constexpr double kHoverFillOpacity = 0.18;
 constexpr double kGlyphMargin = 20;
+constexpr double kSnappedPoint = 1e-9;  // Inches between a shown point and the point snapped to.
 
 /// The loops of a face in the world. An edge is an outer loop of two points, and anything else has none.
 FacePoints world_outline(const Model& model, const IndexSource& source) {
@@ -52,6 +54,32 @@ void mark_selected(AnnotationOverlay& overlay, const std::set<AnnotationId>& sel
   mark(overlay.lines);
   mark(overlay.ends);
   mark(overlay.labels);
+}
+
+/// Paints what the tool and the extensions show: all faces, then all lines, then all points, as far as they lie
+/// within the view.
+void paint_shown(const WorldPainter& world, std::span<const ToolPreview* const> shown,
+                 const std::optional<InferenceResult>& inference) {
+  for (const ToolPreview* preview : shown) {
+    for (const PreviewFace& face : preview->faces) world.fill(face.points, {}, face.color);
+  }
+  for (const ToolPreview* preview : shown) {
+    for (const auto& [a, b, colour, dashed] : preview->lines) {
+      world.line({a, b}, {dashed ? 1.2 : 1.6, colour}, dashed ? std::optional(Dashes{5, 4}) : std::nullopt);
+    }
+  }
+  PointMarks marks(world.flat);
+  for (const ToolPreview* preview : shown) {
+    for (const auto& [point, colour] : preview->points) {
+      const auto at = world.project(point);
+      if (!at || !world.flat.clip().expanded(kGlyphMargin).contains(*at)) continue;
+      if (inference && distance(inference->point, point) <= kSnappedPoint) {
+        paint_snap_glyph(world.flat, *at, inference->kind, colour);
+      } else {
+        marks.paint(*at, colour);
+      }
+    }
+  }
 }
 
 void add_outline(std::vector<Segment>& segments, const FacePoints& loops) {
@@ -139,17 +167,11 @@ class OverlayPainter {
     world_.halo_lines(outline, {2, palette_.view_hover});
   }
 
+  /// What the tool shows, with the extensions' overlays, which the session keeps for every tool.
   void paint_preview() const {
-    for (const PreviewFace& face : tool_.preview.faces) world_.fill(face.points, {}, face.color);
-    for (const auto& [a, b, colour, dashed] : tool_.preview.lines) {
-      world_.line({a, b}, {dashed ? 1.2 : 1.6, colour}, dashed ? std::optional(Dashes{5, 4}) : std::nullopt);
-    }
-    for (const auto& [point, colour] : tool_.preview.points) {
-      const auto at = world_.project(point);
-      if (!at || !world_.flat.clip().expanded(kGlyphMargin).contains(*at)) continue;
-      const bool snapped = tool_.inference && distance(tool_.inference->point, point) <= 1e-9;
-      paint_snap_glyph(world_.flat, *at, snapped ? std::optional(tool_.inference->kind) : std::nullopt, colour);
-    }
+    std::vector<const ToolPreview*> shown{&tool_.preview};
+    for (const auto& [extension, overlay] : app_.session.overlays) shown.push_back(&overlay);
+    paint_shown(world_, shown, tool_.inference);
   }
 
   void paint_band(const RubberBand& band) const {

@@ -1,5 +1,6 @@
 #include "ui/viewport/snap_glyphs.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qm::ui {
@@ -10,6 +11,8 @@ constexpr kit::Stroke kRim{1.5, {255, 255, 255, 235}};
 constexpr kit::Stroke kHairline{1, {0, 0, 0, 120}};
 constexpr Rgba8 kShadow{0, 0, 0, 48};
 constexpr Vec2 kShadowDrop{0, 1};
+/// Marks of more colours than this are painted each for itself: looking among them would cost more.
+constexpr std::size_t kMaxKeptColours = 16;
 
 kit::Rect square(Vec2 centre, double half_side) { return kit::Rect{centre, centre}.expanded(half_side); }
 
@@ -40,6 +43,18 @@ void paint_snap_glyph(const kit::Painter& painter, Vec2 at, std::optional<Infere
     painter.circle(at, 4, kit::kTransparent, {2.5, kRim.colour});
     painter.circle(at, 4, kit::kTransparent, {1.5, colour});
   }
+}
+
+void PointMarks::paint(Vec2 at, Rgba8 colour) {
+  auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
+  if (kept == kept_.end()) {
+    if (kept_.size() == kMaxKeptColours) return paint_snap_glyph(painter_, at, std::nullopt, colour);
+    kit::PaintedShapes mark = kit::PaintedShapes::record(painter_.context(), [&](const kit::Painter& recording) {
+      paint_snap_glyph(recording.with_opacity(painter_.opacity()), {0, 0}, std::nullopt, colour);
+    });
+    kept = kept_.insert(kept_.end(), {colour, std::move(mark)});
+  }
+  painter_.shapes(kept->second, at);
 }
 
 }  // namespace qm::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "infer/inference_result.h"
 #include "ui/kit/painter.h"
@@ -9,5 +10,17 @@ namespace qm::ui {
 
 /// The mark of a point that a tool shows. Its shape tells what the point snapped to, if anything.
 void paint_snap_glyph(const kit::Painter& painter, Vec2 at, std::optional<InferenceKind> kind, Rgba8 colour);
+
+/// Paints the marks of points that snapped to nothing, as `paint_snap_glyph` does, each for the cost of copying the
+/// first one of its colour: an extension may show ten thousand of them.
+class PointMarks {
+ public:
+  explicit PointMarks(const kit::Painter& painter) : painter_(painter) {}
+  void paint(Vec2 at, Rgba8 colour);
+
+ private:
+  const kit::Painter& painter_;
+  std::vector<std::pair<Rgba8, kit::PaintedShapes>> kept_;
+};
 
 }  // namespace qm::ui

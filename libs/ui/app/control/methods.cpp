@@ -268,7 +268,9 @@ bool runs_without_drawing(std::string_view method, const Json& params) {
 }
 
 Json tool_state_value(const GuiApp& app) {
-  Json state = tool_feedback_json(app.tool_snapshot);
+  ToolView shown = app.tool_snapshot;
+  add_overlays(app.session, shown.preview);
+  Json state = tool_feedback_json(shown);
   state["vcb_buffer"] = app.vcb_text;
   state["vcb_pending"] = nullptr;
   state["status_message"] = app.status ? Json(app.status->text) : Json();
