@@ -55,10 +55,10 @@ class WeldedMesh {
   }
 
   /// Those without a material first, then by material.
-  std::vector<PlanarRegion> regions() const {
+  PlanarRegions regions() const {
     std::map<std::optional<MaterialId>, std::vector<std::uint32_t>> groups;
     for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) groups[material_of(i)].push_back(i);
-    std::vector<PlanarRegion> all;
+    PlanarRegions all;
     for (const auto& [material, members] : groups) {
       append_seamless_regions(
           soup_, members,

@@ -43,19 +43,19 @@ class TriangleFaces {
   }
 
   /// By material, those without one first, then by tag.
-  std::vector<PlanarRegion> regions(bool merge_coplanar) const {
+  PlanarRegions regions(bool merge_coplanar) const {
     std::map<std::pair<std::optional<MaterialId>, TagId>, std::vector<std::uint32_t>> groups;
     for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) {
       groups[{source(i).material, source(i).tag}].push_back(i);
     }
-    std::vector<PlanarRegion> all;
+    PlanarRegions all;
     for (const auto& [key, members] : groups) {
       if (merge_coplanar) {
         append_seamless_regions(
             soup_, members,
             [this](std::uint32_t triangle, std::uint32_t corner) { return coordinates_at(triangle, corner); }, all);
       } else {
-        for (const std::uint32_t member : members) all.push_back(triangle_region(soup_.triangles, member));
+        for (const std::uint32_t member : members) all.add_triangle(soup_.triangles, member);
       }
     }
     return all;

@@ -96,48 +96,72 @@ std::optional<Indices> take_loop(std::map<std::uint32_t, std::uint32_t>& steps) 
   return loop;
 }
 
+/// The loops of a region's boundary.
+struct Outline {
+  Indices outer;
+  std::vector<Indices> holes;
+};
+
 /// None unless the boundary is one outer loop and holes.
-std::optional<PlanarRegion> polygon_from_triangles(std::span<const Vec3> positions,
-                                                   std::span<const TriangleIndices> triangles, const Indices& members) {
+std::optional<Outline> outline_of_triangles(std::span<const Vec3> positions, std::span<const TriangleIndices> triangles,
+                                            const Indices& members) {
   const Vec3 normal = triangle_normal(positions, triangles[members.front()]).value();
   auto steps = boundary_steps(triangles, members);
-  PlanarRegion region{{}, {}, members};
+  Outline outline;
   while (steps && !steps->empty()) {
     std::optional<Indices> loop = take_loop(*steps);
     if (!loop) return std::nullopt;
     const bool is_outer = dot(polygon_area_vector(indexed_points(positions, *loop)), normal) > 0;
-    if (is_outer && !region.outer.empty()) return std::nullopt;
-    (is_outer ? region.outer : region.holes.emplace_back()) = *std::move(loop);
+    if (is_outer && !outline.outer.empty()) return std::nullopt;
+    (is_outer ? outline.outer : outline.holes.emplace_back()) = *std::move(loop);
   }
-  if (region.outer.empty()) return std::nullopt;
-  return region;
+  if (outline.outer.empty()) return std::nullopt;
+  return outline;
 }
 
 }  // namespace
 
-PlanarRegion triangle_region(std::span<const TriangleIndices> triangles, std::uint32_t index) {
-  return {{triangles[index].begin(), triangles[index].end()}, {}, {index}};
+void PlanarRegions::add(std::span<const std::uint32_t> outer, std::span<const std::vector<std::uint32_t>> holes,
+                        std::span<const std::uint32_t> triangles) {
+  outers_.append(outer);
+  for (const std::vector<std::uint32_t>& hole : holes) holes_.append(hole);
+  hole_ends_.push_back(static_cast<std::uint32_t>(holes_.size()));
+  triangles_.append(triangles);
 }
 
-std::vector<PlanarRegion> merge_coplanar_triangles(std::span<const Vec3> positions,
-                                                   std::span<const TriangleIndices> triangles,
-                                                   const JoinTest& may_join) {
+void PlanarRegions::add_triangle(std::span<const TriangleIndices> triangles, std::uint32_t index) {
+  add(triangles[index], {}, std::span(&index, 1));
+}
+
+void PlanarRegions::append(const PlanarRegions& more, std::span<const std::uint32_t> numbers) {
+  const std::size_t first = size();
+  for (std::size_t region = 0; region < more.size(); ++region) {
+    outers_.append(more.outer(region));
+    for (std::size_t k = 0; k < more.hole_count(region); ++k) holes_.append(more.hole(region, k));
+    hole_ends_.push_back(static_cast<std::uint32_t>(holes_.size()));
+    triangles_.append(more.triangles(region));
+  }
+  for (std::uint32_t& triangle : triangles_.values_from(first)) triangle = numbers[triangle];
+}
+
+PlanarRegions merge_coplanar_triangles(std::span<const Vec3> positions, std::span<const TriangleIndices> triangles,
+                                       const JoinTest& may_join) {
   RegionGrower grower(positions, triangles, may_join);
-  std::vector<PlanarRegion> regions;
+  PlanarRegions regions;
   for (std::uint32_t seed = 0; seed < triangles.size(); ++seed) {
     if (grower.is_taken(seed)) continue;
     const Indices& members = grower.grow(seed);
-    if (auto region = members.size() > 1 ? polygon_from_triangles(positions, triangles, members) : std::nullopt) {
-      regions.push_back(*std::move(region));
+    if (auto outline = members.size() > 1 ? outline_of_triangles(positions, triangles, members) : std::nullopt) {
+      regions.add(outline->outer, outline->holes, members);
     } else {
-      for (const std::uint32_t member : members) regions.push_back(triangle_region(triangles, member));
+      for (const std::uint32_t member : members) regions.add_triangle(triangles, member);
     }
   }
   return regions;
 }
 
 void append_seamless_regions(const WeldedSoup& soup, std::span<const std::uint32_t> members,
-                             CornerCoordinates coordinates_at, std::vector<PlanarRegion>& regions) {
+                             CornerCoordinates coordinates_at, PlanarRegions& regions) {
   // Coordinates that differ by more than this at a corner make a seam.
   constexpr double kSeamTolerance = 1e-5;
   const auto agree = [](std::optional<Vec2> a, std::optional<Vec2> b) {
@@ -153,10 +177,7 @@ void append_seamless_regions(const WeldedSoup& soup, std::span<const std::uint32
   std::vector<TriangleIndices> triangles;
   triangles.reserve(members.size());
   for (const std::uint32_t member : members) triangles.push_back(soup.triangles[member]);
-  for (PlanarRegion& region : merge_coplanar_triangles(soup.positions, triangles, has_no_seam)) {
-    for (std::uint32_t& triangle : region.triangles) triangle = members[triangle];
-    regions.push_back(std::move(region));
-  }
+  regions.append(merge_coplanar_triangles(soup.positions, triangles, has_no_seam), members);
 }
 
 }  // namespace qm

@@ -18,10 +18,12 @@ using Indices = std::vector<std::uint32_t>;
 /// Inches. A vertex this near the line between its two neighbours is no corner.
 constexpr double kStraightTolerance = 1e-5;
 
-void for_each_region_loop(std::span<const PlanarRegion> regions, FunctionRef<void(const Indices&)> visit) {
-  for (const PlanarRegion& region : regions) {
-    visit(region.outer);
-    for (const Indices& hole : region.holes) visit(hole);
+using Loop = std::span<const std::uint32_t>;
+
+void for_each_region_loop(const PlanarRegions& regions, FunctionRef<void(Loop)> visit) {
+  for (std::size_t region = 0; region < regions.size(); ++region) {
+    visit(regions.outer(region));
+    for (std::size_t k = 0; k < regions.hole_count(region); ++k) visit(regions.hole(region, k));
   }
 }
 
@@ -37,48 +39,15 @@ struct Neighbours {
   }
 };
 
-/// Lists of indices, one after the other in one list.
-class FlatLists {
- public:
-  void reserve(std::size_t lists, std::size_t values) {
-    ends_.reserve(lists);
-    values_.reserve(values);
-  }
-
-  void append(std::span<const std::uint32_t> list) {
-    values_.insert(values_.end(), list.begin(), list.end());
-    ends_.push_back(static_cast<std::uint32_t>(values_.size()));
-  }
-
-  /// Appends the values of `list` that `keep` accepts, as one list.
-  template <class Keep>
-  void append_if(std::span<const std::uint32_t> list, Keep keep) {
-    std::ranges::copy_if(list, std::back_inserter(values_), keep);
-    ends_.push_back(static_cast<std::uint32_t>(values_.size()));
-  }
-
-  std::size_t size() const { return ends_.size(); }
-  const Indices& values() const { return values_; }
-
-  std::span<const std::uint32_t> operator[](std::size_t list) const {
-    const std::size_t begin = list == 0 ? 0 : ends_[list - 1];
-    return std::span(values_).subspan(begin, ends_[list] - begin);
-  }
-
- private:
-  Indices values_;
-  Indices ends_;
-};
-
 /// Which vertices are corners of the regions. It is settled for each vertex, so all its loops agree.
 class Corners {
  public:
   /// Every vertex is one.
   explicit Corners(std::span<const Vec3> positions) : positions_(positions), is_corner_(positions.size(), true) {}
 
-  void drop_straight_vertices(std::span<const PlanarRegion> regions) {
+  void drop_straight_vertices(const PlanarRegions& regions) {
     std::vector<Neighbours> neighbours(positions_.size());
-    for_each_region_loop(regions, [&](const Indices& loop) {
+    for_each_region_loop(regions, [&](Loop loop) {
       for (std::uint32_t before = loop.back(); const std::uint32_t vertex : loop) {
         neighbours[vertex].add(before);
         neighbours[std::exchange(before, vertex)].add(vertex);
@@ -88,21 +57,24 @@ class Corners {
       const auto [a, b] = neighbours[v].vertices;
       is_corner_[v] = neighbours[v].count != 2 || distance_from_side(v, a, b) > kStraightTolerance;
     }
-    for_each_region_loop(regions, [&](const Indices& loop) { keep_shape(loop); });
+    for_each_region_loop(regions, [&](Loop loop) { keep_shape(loop); });
   }
 
-  Indices of(Indices loop) const {
-    std::erase_if(loop, [&](std::uint32_t vertex) { return !is_corner_[vertex]; });
-    return loop;
+  Indices of(Loop loop) const {
+    Indices corners;
+    std::ranges::copy_if(loop, std::back_inserter(corners),
+                         [&](std::uint32_t vertex) -> bool { return is_corner_[vertex]; });
+    return corners;
   }
 
   /// Appends the corners of `loop` to `list`.
-  void append_of(const Indices& loop, FlatLists& list) const {
+  void append_of(Loop loop, FlatLists& list) const {
     list.append_if(loop, [&](std::uint32_t vertex) -> bool { return is_corner_[vertex]; });
   }
 
   /// Calls `visit` with the vertices of each side of `loop`, from one corner to the next.
-  void for_each_side(Indices loop, FunctionRef<void(std::span<const std::uint32_t>)> visit) const {
+  void for_each_side(Loop given, FunctionRef<void(std::span<const std::uint32_t>)> visit) const {
+    Indices loop(given.begin(), given.end());
     const auto is_corner = [&](std::uint32_t vertex) -> bool { return is_corner_[vertex]; };
     std::ranges::rotate(loop, std::ranges::find_if(loop, is_corner));
     loop.push_back(loop.front());
@@ -119,7 +91,7 @@ class Corners {
 
   /// Puts back the vertices without which the loop would collapse, and those of a curve so fine that each looks
   /// straight.
-  void keep_shape(const Indices& loop) {
+  void keep_shape(Loop loop) {
     const auto keep = [&](std::span<const std::uint32_t> vertices) {
       for (const std::uint32_t vertex : vertices) is_corner_[vertex] = true;
     };
@@ -142,19 +114,19 @@ class Corners {
 /// left of the regions once they have been measured.
 class RegionFaces {
  public:
-  RegionFaces(std::span<const PlanarRegion> regions, const Corners& corners) {
+  RegionFaces(const PlanarRegions& regions, const Corners& corners) {
     std::size_t triangles = 0, corner_count = 0;
-    for (const PlanarRegion& region : regions) {
-      triangles += region.triangles.size();
-      corner_count += region.outer.size();
+    for (std::size_t region = 0; region < regions.size(); ++region) {
+      triangles += regions.triangles(region).size();
+      corner_count += regions.outer(region).size();
     }
     triangles_.reserve(regions.size(), triangles);
     outers_.reserve(regions.size(), corner_count);
     hole_ends_.reserve(regions.size());
-    for (const PlanarRegion& region : regions) {
-      triangles_.append(region.triangles);
-      corners.append_of(region.outer, outers_);
-      for (const Indices& hole : region.holes) corners.append_of(hole, holes_);
+    for (std::size_t region = 0; region < regions.size(); ++region) {
+      triangles_.append(regions.triangles(region));
+      corners.append_of(regions.outer(region), outers_);
+      for (std::size_t k = 0; k < regions.hole_count(region); ++k) corners.append_of(regions.hole(region, k), holes_);
       hole_ends_.push_back(static_cast<std::uint32_t>(holes_.size()));
     }
   }
@@ -190,14 +162,14 @@ class RegionFaces {
 };
 
 /// A line for each side of the regions that runs along `soft_edges`, which is sorted.
-std::vector<IndexedEdge> soft_lines(std::span<const PlanarRegion> regions, const Corners& corners,
+std::vector<IndexedEdge> soft_lines(const PlanarRegions& regions, const Corners& corners,
                                     std::span<const VertexPair> soft_edges) {
   std::vector<IndexedEdge> lines;
   if (soft_edges.empty()) return lines;
   EdgeAttrs soft;
   soft.soft = soft.smooth = true;
   const auto is_hard = [&](auto a, auto b) { return !std::ranges::binary_search(soft_edges, vertex_pair(a, b)); };
-  for_each_region_loop(regions, [&](const Indices& loop) {
+  for_each_region_loop(regions, [&](Loop loop) {
     corners.for_each_side(loop, [&](std::span<const std::uint32_t> side) {
       if (std::ranges::adjacent_find(side, is_hard) == side.end()) lines.push_back({soft, side.front(), side.back()});
     });
@@ -206,22 +178,23 @@ std::vector<IndexedEdge> soft_lines(std::span<const PlanarRegion> regions, const
 }
 
 /// A face for each region, still without attributes, and a line for each soft side.
-IndexedMesh region_mesh(std::span<const Vec3> positions, std::span<const PlanarRegion> regions, const Corners& corners,
+IndexedMesh region_mesh(std::span<const Vec3> positions, const PlanarRegions& regions, const Corners& corners,
                         std::span<const VertexPair> soft_edges) {
   IndexedMesh mesh{{positions.begin(), positions.end()}, {}, soft_lines(regions, corners, soft_edges)};
   mesh.faces.reserve(regions.size());
-  for (const PlanarRegion& region : regions) {
+  for (std::size_t region = 0; region < regions.size(); ++region) {
     IndexedFace& face = mesh.faces.emplace_back();
-    face.outer = corners.of(region.outer);
-    for (const Indices& hole : region.holes) face.holes.push_back(corners.of(hole));
+    face.outer = corners.of(regions.outer(region));
+    for (std::size_t k = 0; k < regions.hole_count(region); ++k)
+      face.holes.push_back(corners.of(regions.hole(region, k)));
   }
   return mesh;
 }
 
 }  // namespace
 
-ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::vector<PlanarRegion> regions,
-                             RegionAttrs attrs_of, std::span<const VertexPair> soft_edges, ImportCounters& counters) {
+ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, PlanarRegions regions, RegionAttrs attrs_of,
+                             std::span<const VertexPair> soft_edges, ImportCounters& counters) {
   Corners corners(soup.positions);
   corners.drop_straight_vertices(regions);
   const RegionFaces faces(regions, corners);
@@ -244,7 +217,7 @@ ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::ve
   const std::vector<bool> made =
       QM_TRY(import_face_runs(entities, soup.positions, faces.size(), runs, lines, used, Spacing::Apart));
 
-  std::vector<PlanarRegion> pieces;
+  PlanarRegions pieces;
   std::vector<FaceAttrs> piece_attrs;
   for (std::size_t i = 0; i < made.size(); ++i) {
     if (made[i]) continue;
@@ -253,7 +226,7 @@ ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::ve
       ++counters.degenerate_faces;
       continue;
     }
-    for (const std::uint32_t triangle : triangles) pieces.push_back(triangle_region(soup.triangles, triangle));
+    for (const std::uint32_t triangle : triangles) pieces.add_triangle(soup.triangles, triangle);
     piece_attrs.resize(pieces.size(), attrs_of(triangles));
   }
   if (pieces.empty()) return {};

@@ -19,7 +19,7 @@ using RegionAttrs = FunctionRef<FaceAttrs(std::span<const std::uint32_t> triangl
 /// mesh must come in one call, so that a vertex where a third region ends is kept. A region that the model refuses
 /// comes in as its triangles. The edges along `soft_edges`, which is sorted, are made soft and smooth. The regions are
 /// let go of before the faces are built.
-ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, std::vector<PlanarRegion> regions,
-                             RegionAttrs attrs_of, std::span<const VertexPair> soft_edges, ImportCounters& counters);
+ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, PlanarRegions regions, RegionAttrs attrs_of,
+                             std::span<const VertexPair> soft_edges, ImportCounters& counters);
 
 }  // namespace qm

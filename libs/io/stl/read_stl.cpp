@@ -141,10 +141,10 @@ IoResult<WeldedSoup> weld_triangles(const StlData& triangles, double scale, Impo
   return weld_soup(triangles.size(), corners_of, counters);
 }
 
-std::vector<PlanarRegion> regions_of(const WeldedSoup& soup, const ImportOptions& options) {
+PlanarRegions regions_of(const WeldedSoup& soup, const ImportOptions& options) {
   if (options.merge_coplanar) return merge_coplanar_triangles(soup.positions, soup.triangles);
-  std::vector<PlanarRegion> regions;
-  for (std::uint32_t i = 0; i < soup.triangles.size(); ++i) regions.push_back(triangle_region(soup.triangles, i));
+  PlanarRegions regions;
+  for (std::uint32_t i = 0; i < soup.triangles.size(); ++i) regions.add_triangle(soup.triangles, i);
   return regions;
 }
 
