@@ -144,12 +144,12 @@ std::vector<EdgeId> open_or_folded_edges(const Entities& entities) {
   for (const auto& [id, face] : entities.faces) {
     for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
   }
-  std::vector<EdgeId> uneven;
+  std::vector<EdgeId> found;
   for (const auto& [id, edge] : entities.edges) {
     const bool is_open = edge.faces.size() < 2 || (edge.faces.size() != 2 && balance[id] != 0);
-    if (is_open || (edge.faces.size() > 2 && !faces_take_turns(entities, id))) uneven.push_back(id);
+    if (is_open || (edge.faces.size() > 2 && !faces_take_turns(entities, id))) found.push_back(id);
   }
-  return uneven;
+  return found;
 }
 
 std::optional<FaceId> thinnest_open_sliver(const Entities& entities) {

@@ -87,7 +87,7 @@ ModelResult<Pieces> split_face(const FacePolygon& face, std::span<const Segment>
 
 /// A cut whose end lies a hair off the face's plane can miss the side that it ends on and hang loose in the drawing,
 /// and the face is then not parted where the other solid's surface parts it. Pressed into the plane, it meets the side.
-ModelResult<Pieces> split_face_tied(const FacePolygon& face, std::span<const Segment> cuts) {
+ModelResult<Pieces> split_face_pressed_where_loose(const FacePolygon& face, std::span<const Segment> cuts) {
   ModelResult<Split> split = draw_split(face, cuts, CutsDrawn::AsTheyLie);
   if (split && split->loose_cuts > 0) {
     ModelResult<Split> pressed = draw_split(face, cuts, CutsDrawn::PressedIntoThePlane);
@@ -150,7 +150,7 @@ ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segm
     return !is_finite(cut.a) || !is_finite(cut.b) || distance(cut.a, cut.b) <= kTolerance;
   });
   if (cuts.empty()) return Pieces{face};
-  ModelResult<Pieces> outcome = split_face_tied(face, cuts);
+  ModelResult<Pieces> outcome = split_face_pressed_where_loose(face, cuts);
   if (!is_worth_another_try(outcome)) return outcome;
   cuts = with_chords(face, std::move(cuts));
   outcome = split_face(face, cuts);
