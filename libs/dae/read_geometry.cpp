@@ -127,10 +127,13 @@ class GeometryReader {
 
     const std::size_t first = target.size();
     target.resize(first + *count);
-    for (std::uint64_t k = 0; k < *count; ++k) {
+    std::array<std::uint64_t, N> components{};
+    std::copy_n(positions.begin(), N, components.begin());
+    const double* row = values.data() + offset;
+    for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
       std::array<double, N>& vector = target[first + k];
       for (std::size_t c = 0; c < N; ++c) {
-        vector[c] = values[offset + k * stride + positions[c]];
+        vector[c] = row[components[c]];
         if (!(std::abs(vector[c]) <= kMaxDaeValue)) {
           target.resize(first);
           return fail(DaeNotFinite{array_context, "array element"});

@@ -120,8 +120,9 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
     const char* at = pieces[i].data();
     const char* const end = at + pieces[i].size();
     std::vector<T>& values = read[i].values;
-    // Numbers of a long list take a few bytes each, and a piece that grows by doubling copies itself as often.
-    values.reserve(pieces[i].size() / 8);
+    // A number and its separator take at least two bytes, most take four or more, and a piece that grows by doubling
+    // copies itself as often.
+    values.reserve(pieces[i].size() / 4);
     while (true) {
       while (at != end && is_separator(*at)) ++at;
       if (at == end) return;

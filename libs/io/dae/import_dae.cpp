@@ -289,11 +289,10 @@ class DocumentImport {
         }
         if (polygon.outer.size() != outer.size()) has_uv = false;
         if (outer.size() == 3 && polygon.holes.empty()) {
-          ImportTriangle triangle{
-              .corners = {mesh.positions[outer[0]], mesh.positions[outer[1]], mesh.positions[outer[2]]},
-              .material = material};
+          ImportTriangle& triangle = converted.triangles.emplace_back(
+              ImportTriangle{.corners = {mesh.positions[outer[0]], mesh.positions[outer[1]], mesh.positions[outer[2]]},
+                             .material = material});
           if (has_uv) triangle.uv = std::array{uvs[0], uvs[1], uvs[2]};
-          converted.triangles.push_back(triangle);
           continue;
         }
         IndexedFace face{.outer = outer};

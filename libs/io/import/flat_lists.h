@@ -18,7 +18,8 @@ class FlatLists {
   }
 
   void append(std::span<const std::uint32_t> list) {
-    values_.insert(values_.end(), list.begin(), list.end());
+    // Most lists hold three values, for which a loop costs less than inserting a range.
+    for (const std::uint32_t value : list) values_.push_back(value);
     ends_.push_back(static_cast<std::uint32_t>(values_.size()));
   }
 
