@@ -40,8 +40,52 @@ std::optional<std::string> broken_reference(const Model& model, const Attrs& att
   return finding;
 }
 
+/// The first record of `store`, in id order, whose references name nothing, with what is wrong. A large store is looked
+/// through in runs side by side.
+template <class Key, class Record>
+std::optional<std::pair<Key, std::string>> first_broken_reference(const Model& model,
+                                                                  const ChunkedStore<Key, Record>& store) {
+  constexpr std::size_t kRunLength = 4096;
+  using Finding = std::optional<std::pair<Key, std::string>>;
+  if (store.size() <= kRunLength) {
+    for (const auto& [id, record] : store) {
+      if (auto finding = broken_reference(model, attrs_of(record))) return Finding{{id, *std::move(finding)}};
+    }
+    return std::nullopt;
+  }
+  const std::vector<Key> ids = store.ids();
+  std::vector<Finding> findings((ids.size() + kRunLength - 1) / kRunLength);
+  parallel_runs(ids.size(), kRunLength, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (auto finding = broken_reference(model, attrs_of(store.at(ids[i])))) {
+        findings[begin / kRunLength].emplace(ids[i], *std::move(finding));
+        return;
+      }
+    }
+  });
+  for (Finding& finding : findings) {
+    if (finding) return std::move(finding);
+  }
+  return std::nullopt;
+}
+
+/// Checks every drawable, in the order of `for_each_changed_drawable`.
+ModelResult<> check_references(const Model& model, Owner owner, const Entities& entities) {
+  ModelResult<> verdict;
+  const auto check = [&](const auto& store) {
+    if (!verdict) return;
+    if (const auto broken = first_broken_reference(model, store)) {
+      verdict = invalid_record("{} {}: {}", owner_text(owner), broken->first, broken->second);
+    }
+  };
+  check(entities.edges);
+  check(entities.faces);
+  check(entities.instances);
+  return verdict;
+}
+
 /// Checks the drawables that differ from those of `valid`.
-ModelResult<> check_references(const Model& model, Owner owner, const Entities& entities, const Entities& valid = {}) {
+ModelResult<> check_references(const Model& model, Owner owner, const Entities& entities, const Entities& valid) {
   ModelResult<> verdict;
   for_each_changed_drawable(entities, valid, [&](auto id, const auto*, const auto* now) {
     if (!now || !verdict) return;

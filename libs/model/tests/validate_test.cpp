@@ -11,6 +11,7 @@
 #include "model/core/tags.h"
 #include "model/tests/expectations.h"
 #include "model/tests/fixtures/placing.h"
+#include "model/tests/fixtures/shapes.h"
 #include "model/view/annotations.h"
 
 namespace qm {
@@ -100,6 +101,21 @@ TEST(Validation, TheFirstOfManyFaultyDefinitionsIsNamed) {
   }
   EXPECT_THAT(refusal_text(validate_model(model)),
               testing::StartsWith("invalid model: Definition(DefinitionId(" + std::to_string(boxes[60].value) + "))"));
+}
+
+TEST(Validation, TheFirstBrokenReferenceOfALargeContainerIsNamed) {
+  Model model;
+  add_face_grid(model.root, 100, 60);
+  const std::vector<EdgeId> edges = model.root.edges.ids();
+  const std::vector<FaceId> faces = model.root.faces.ids();
+  ASSERT_GT(faces.size(), 5'000u);
+  model.root.faces.at_mut(faces[5'500]).attrs.tag = TagId{99};
+  model.root.faces.at_mut(faces[300]).attrs.front_material = MaterialId{77};
+  model.root.edges.at_mut(edges[9'000]).attrs.tag = TagId{98};
+  // Edges come before faces, and each kind in the order of its ids.
+  EXPECT_EQ(refusal_text(validate_model(model)), "invalid model: Root " + id_text(edges[9'000]) + ": unknown tag");
+  model.root.edges.at_mut(edges[9'000]).attrs.tag = kUntagged;
+  EXPECT_EQ(refusal_text(validate_model(model)), "invalid model: Root " + id_text(faces[300]) + ": unknown material");
 }
 
 TEST(Validation, RefusesAModelThatNoWalkCouldFinish) {
