@@ -6,6 +6,7 @@
 
 #include "base/tests/fixtures/sanitizers.h"
 #include "fixtures/running_window.h"
+#include "image/encode.h"
 
 // The path-traced preview in the real window: on the graphics card where it can, else on the processor.
 namespace qm {
@@ -122,18 +123,15 @@ TEST(TracePreview, OnTheProcessorAViewOf1280By720TracesAt400By225AndQuittingMidT
 }
 
 TEST(TracePreview, ASceneBeyondTheGraphicsCardsStorageIsTracedOnTheProcessorAndSaysWhyOnce) {
-  if (under_address_sanitizer()) GTEST_SKIP() << "under a sanitizer a grid this big takes longer than the port waits";
+  if (under_address_sanitizer()) GTEST_SKIP() << "under a sanitizer a sky this big takes longer than the port waits";
   VirtualDesktop desktop;
+  // The graphics card's tracer keeps a sky of 4096 × 2065 texels as it is, since its height is odd: 129 MiB of texels
+  // in the one storage block of the environment, which holds 128 MiB.
+  const FloatImage sky{4096, 2065, std::vector<float>(std::size_t{3} * 4096 * 2065, 0.5f)};
+  const std::string path = desktop.home.write("sky.hdr", text_of(encode_image_hdr(sky).value()));
   RunningWindow window(desktop, {}, shader_cache());
-  window.call("ui.resize", {{"width", 800}, {"height", 520}});
-  window.await("/window", {800, 520});
-  // Four grids of 390 × 390 cells of two triangles: the shading records of 1,216,800 triangles take more than 128 MiB.
-  for (const double x : {0, 4000}) {
-    for (const double y : {0, 4000}) {
-      window.run("sandbox_from_scratch", {{"origin", {x, y, 0}}, {"size", {3900, 3900}}, {"spacing", 10}});
-    }
-  }
-  window.run("zoom_extents");
+  box_in_view(window);
+  window.run("environment", {{"hdri", {{"path", path}}}});
   window.run("toggle_path_traced_preview", {{"on", true}, {"samples", 2}});
   await_trace(window, "device", "cpu");
   await_trace(window, "done", true);

@@ -44,9 +44,13 @@ GpuCamera camera_for(const TraceScene& scene, const Camera& camera) {
   return gpu_camera_for_size(camera, kWidth, kHeight, scene.bounds_min, scene.bounds_max, 0, std::nullopt);
 }
 
+/// Triangles inside the diffuse sphere of the showroom, where no ray reaches: their shading records fill more than
+/// the 128 MiB that one storage block of the software driver holds, which leaves the materials in the next block.
+constexpr int kHiddenCrowd = 1'250'000;
+
 /// Spheres of every kind of surface over a floor, some of them smooth, a pane of glass and a cut-out, with a lamp, a
-/// sky and a sun.
-SharedTraceScene showroom(bool physical_sky = false) {
+/// sky and a sun; `crowd` more triangles hidden in the diffuse sphere.
+SharedTraceScene showroom(bool physical_sky = false, int crowd = 0) {
   SceneBuilder b;
   auto tiles = std::make_shared<DecodedTexture>();
   RgbaImage image{4, 4, Bytes(64, 255)};
@@ -66,7 +70,15 @@ SharedTraceScene showroom(bool physical_sky = false) {
   TraceMaterial glass = plain_trace_material(LinearRgb::grey(1), 1, 0);
   glass.transmission = 1;
   b.quad({-200, -200, 0}, {200, -200, 0}, {200, 200, 0}, {-200, 200, 0}, b.material(diffuse_material(0.5f)));
-  b.sphere({-60, 0, 30}, 30, b.material(diffuse_material(0.7f)), kTriSmooth, 2);
+  const std::uint32_t diffuse = b.material(diffuse_material(0.7f));
+  b.sphere({-60, 0, 30}, 30, diffuse, kTriSmooth, 2);
+  // A cube of 108 rows, 108 columns and 108 layers, 20 across, well inside the sphere.
+  for (int i = 0; i < crowd; ++i) {
+    const Vec3f at = Vec3f{-70, -10, 20} + Vec3f{static_cast<float>(i % 108), static_cast<float>(i / 108 % 108),
+                                                 static_cast<float>(i / (108 * 108))} *
+                                               (20.0f / 108);
+    b.triangle({at, at + Vec3f{0.1f, 0, 0}, at + Vec3f{0, 0.1f, 0.05f}}, diffuse);
+  }
   b.sphere({0, 0, 30}, 30, b.material(metal), kTriSmooth, 2);
   b.sphere({60, 0, 30}, 30, b.material(glass), kTriGlass, 2);
   b.quad({-40, 40, 5}, {40, 40, 5}, {40, 40, 70}, {-40, 40, 70}, b.material(cut_out));
@@ -178,25 +190,32 @@ TileMean tile_mean(std::uint32_t tile, const std::function<void(std::size_t, dou
 
 double luminance_of(const float* c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
 
-/// Each sky is a test of its own, so that the two long renders may run side by side.
-class GpuTracerMean : public GpuTracerTest, public testing::WithParamInterface<bool> {};
+struct MeanCase {
+  const char* name;
+  bool physical_sky = false;
+  int crowd = 0;
+  double whole_image = 0.01;
+};
+
+/// Each case is a test of its own, so that the long renders may run side by side.
+class GpuTracerMean : public GpuTracerTest, public testing::WithParamInterface<MeanCase> {};
 
 TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
   constexpr std::uint32_t kSamples = 1024, kChunk = 64;
-  struct Case {
-    bool physical_sky;
-    double whole_image;
-  };
-  const Case c{GetParam(), GetParam() ? 0.02 : 0.01};
+  const MeanCase& c = GetParam();
   {
-    const SharedTraceScene scene = showroom(c.physical_sky);
+    const SharedTraceScene scene = showroom(c.physical_sky, c.crowd);
     const TraceSettings settings{.width = kWidth, .height = kHeight, .samples = kSamples, .max_bounces = 3};
     TraceRender cpu = trace_render_start(scene, looking_at({0, -250, 120}, {0, 0, 30}), settings).value();
     const std::atomic<bool> cancel = false;
     while (cpu.samples_done < kSamples) trace_next_pass(cpu, cancel);
 
     GpuTracer gpu = tracer();
-    ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(*scene).value()));
+    const GpuScene exported = export_gpu_scene(*scene).value();
+    if (c.crowd > 0) {
+      ASSERT_GT(exported.shade.size() * 4, gpu.storage_limit()) << "more than one block holds";
+    }
+    ASSERT_TRUE(gpu.upload_scene(1, exported));
     ASSERT_TRUE(gpu.resize(kWidth, kHeight));
     for (std::uint32_t done = 0; done < kSamples; done += kChunk) {
       ASSERT_TRUE(gpu.trace(cpu.camera, {.max_bounces = 3, .seed = 7}, kChunk));
@@ -217,16 +236,53 @@ TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
         l2 = accum[12 * p + 3];
         n = accum[12 * p + 7];
       });
-      EXPECT_NEAR(on_gpu.mean, on_cpu.mean, 4 * std::sqrt(on_cpu.variance + on_gpu.variance))
-          << "tile " << tile << (c.physical_sky ? " under the physical sky" : "");
+      EXPECT_NEAR(on_gpu.mean, on_cpu.mean, 4 * std::sqrt(on_cpu.variance + on_gpu.variance)) << "tile " << tile;
       cpu_total += on_cpu.mean;
       gpu_total += on_gpu.mean;
     }
-    EXPECT_NEAR(gpu_total / cpu_total, 1, c.whole_image) << (c.physical_sky ? "under the physical sky" : "");
+    EXPECT_NEAR(gpu_total / cpu_total, 1, c.whole_image);
   }
 }
-INSTANTIATE_TEST_SUITE_P(Skies, GpuTracerMean, testing::Bool(),
-                         [](const auto& info) { return info.param ? "PhysicalSky" : "UniformSky"; });
+INSTANTIATE_TEST_SUITE_P(Scenes, GpuTracerMean,
+                         testing::Values(MeanCase{"UniformSky"}, MeanCase{"PhysicalSky", true, 0, 0.02},
+                                         MeanCase{"SceneLargerThanOneBlock", false, kHiddenCrowd}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/// The words of a picture's sums, for comparing them bit for bit.
+std::vector<std::uint32_t> bits_of(const std::vector<float>& values) {
+  std::vector<std::uint32_t> bits(values.size());
+  std::ranges::transform(values, bits.begin(), [](float v) { return std::bit_cast<std::uint32_t>(v); });
+  return bits;
+}
+
+TEST_F(GpuTracerTest, ASceneSpreadOverManyBlocksTracesTheSameBits) {
+  const SharedTraceScene scene = showroom();
+  const GpuScene exported = export_gpu_scene(*scene).value();
+  GpuTracer whole = tracer();
+  ASSERT_GE(whole.storage_split().most, (GpuBlocks{2, 3}));
+  // Blocks that hold half the hierarchy or a third of the shading records, a count of vec4s that no record's length
+  // divides, so that records lie across the ends of blocks.
+  std::uint64_t vec4s = std::max(exported.bvh.size() / 8, exported.shade.size() / 12) + 1;
+  while (vec4s % 2 == 0 || vec4s % 3 == 0 || vec4s % 7 == 0) ++vec4s;
+  GpuTracer spread = GpuTracer::create(false, 16 * vec4s).value();
+  ASSERT_EQ(spread.storage_split().block_bytes, 16 * vec4s);
+  ASSERT_GT(exported.bvh.size() * 4, 16 * vec4s);
+  ASSERT_GT(exported.shade.size() * 4, 16 * vec4s);
+
+  const GpuCamera camera = camera_for(*scene, looking_at({0, -250, 120}, {0, 0, 30}));
+  std::vector<std::vector<std::uint32_t>> hits, sums;
+  for (GpuTracer* gpu : {&whole, &spread}) {
+    ASSERT_TRUE(gpu->upload_scene(1, exported));
+    ASSERT_TRUE(gpu->resize(kWidth, kHeight));
+    ASSERT_TRUE(gpu->trace_hits(camera));
+    hits.push_back(bits_of(gpu->accumulators()));
+    gpu->restart_accumulation();
+    ASSERT_TRUE(gpu->trace(camera, {.max_bounces = 4, .seed = 5}, 8));
+    sums.push_back(bits_of(gpu->accumulators()));
+  }
+  EXPECT_TRUE(hits[0] == hits[1]);
+  EXPECT_TRUE(sums[0] == sums[1]);
+}
 
 /// The processor's sums in the layout of the device's accumulators.
 std::vector<float> device_accumulators(const TraceRender& render) {
@@ -332,6 +388,32 @@ TEST_F(GpuTracerTest, ScenesAndImagesBeyondTheDevicesBuffersAreRefused) {
   scene.texels.resize(limit / 4 + 1);
   EXPECT_EQ(gpu.upload_scene(2, scene).error(), scene_too_large_message(limit + 4, limit));
   EXPECT_EQ(gpu.scene_id(), std::nullopt);
+
+  // The shading records may fill all their blocks, and no more.
+  const GpuStorageSplit split = gpu.storage_split();
+  const std::uint64_t room = split.most.shade * split.block_bytes;
+  scene.texels.clear();
+  scene.shade.resize((room + (1 << 20)) / 4);
+  EXPECT_EQ(gpu.upload_scene(3, scene).error(), scene_too_large_message(room + (1 << 20), room));
+  EXPECT_EQ(gpu.scene_id(), std::nullopt);
+}
+
+TEST(GpuStorageSplit, TheBlocksBeyondSixGoToTheHierarchyAndTwiceAsManyToTheShadingRecords) {
+  constexpr std::uint64_t k128 = 128 << 20;
+  struct Case {
+    std::uint32_t blocks, bindings;
+    std::uint64_t largest;
+    GpuStorageSplit split;
+  };
+  for (const Case& c :
+       {Case{6, 96, k128, {{1, 1}, k128}}, Case{8, 96, k128, {{2, 2}, k128}}, Case{16, 96, k128, {{4, 6}, k128}},
+        Case{64, 96, k128, {{4, 6}, k128}}, Case{16, 8, k128, {{2, 2}, k128}}, Case{16, 96, 100, {{4, 6}, 96}},
+        Case{16, 96, std::uint64_t{1} << 40, {{4, 6}, std::uint64_t{0xFFFF'FFFF} * 16}}}) {
+    const desktop::ComputeLimits limits{
+        .storage_blocks = c.blocks, .max_storage_block = c.largest, .storage_bindings = c.bindings};
+    EXPECT_EQ(gpu_storage_split(limits), c.split)
+        << c.blocks << " blocks, " << c.bindings << " bindings, " << c.largest;
+  }
 }
 
 TEST(GpuTracerTexts, MessagesNameTheSizesInWholeMegabytes) {

@@ -225,9 +225,9 @@ TEST_F(TracePreviewOnGpu, ASceneBeyondTheDevicesBuffersFallsBackToTheProcessorOn
   EXPECT_EQ(preview.status_value()["device"], "gpu");
   EXPECT_TRUE(preview.use_gpu(true));
 
-  // A shading buffer past the 128 MiB that a storage block may hold.
+  // An environment past the 128 MiB that its one storage block may hold.
   GpuScene huge = *request.scene;
-  huge.shade.resize((std::size_t{129} << 20) / sizeof(std::uint32_t));
+  huge.envbuf.resize((std::size_t{129} << 20) / sizeof(float));
   request.scene = std::make_shared<const GpuScene>(std::move(huge));
   request.scene_id += 1;
   EXPECT_FALSE(gpu.frame(request));

@@ -7,8 +7,8 @@ layout(std140, binding = 0) uniform TraceParams {
   vec4 f[12];
   uvec4 u[7];
 } P;
-layout(std430, binding = 1) readonly buffer TraceBvh { uvec4 bvh[]; };
-layout(std430, binding = 2) readonly buffer TraceShade { uvec4 shade[]; };
+// The hierarchy (binding 1) and the shading records (binding 2) may each go on in further blocks after the
+// accumulators; the program declares them before this text, with `bvh_at` and `shade_at` that read their vec4s.
 layout(std430, binding = 3) readonly buffer TraceEnv { vec4 envbuf[]; };
 layout(std430, binding = 4) readonly buffer TraceTables { float tables[]; };
 layout(std430, binding = 5) readonly buffer TraceTexels { uint texels[]; };
@@ -170,7 +170,7 @@ vec3 inverse_direction(vec3 d) {
 // direction component of ±0) the slab times would put its exit at 0 when it runs along the box's upper face, so
 // there the ray is inside for good when its origin lies within the box, both faces included, and never otherwise.
 bool enters(uint node, vec3 o, vec3 inv, bvec3 along, float limit) {
-  vec3 lo = f3(bvh[2u * node]), hi = f3(bvh[2u * node + 1u]);
+  vec3 lo = f3(bvh_at(2u * node)), hi = f3(bvh_at(2u * node + 1u));
   for (int a = 0; a < 3; ++a) {
     if (along[a] && !(lo[a] <= o[a] && o[a] <= hi[a])) return false;
   }
@@ -185,7 +185,7 @@ bool enters(uint node, vec3 o, vec3 inv, bvec3 along, float limit) {
 // Möller–Trumbore: the distance and the clamped barycentrics of a hit before `limit`, or a negative distance.
 vec3 triangle_hit(uint slot, vec3 o, vec3 d, float limit, out float t) {
   uint at = triangle_base() + 3u * slot;
-  vec3 v0 = f3(bvh[at]), e1 = f3(bvh[at + 1u]), e2 = f3(bvh[at + 2u]);
+  vec3 v0 = f3(bvh_at(at)), e1 = f3(bvh_at(at + 1u)), e2 = f3(bvh_at(at + 2u));
   t = -1.0;
   precise vec3 p = cross(d, e2);
   precise float det = dot(e1, p);
@@ -202,9 +202,9 @@ vec3 triangle_hit(uint slot, vec3 o, vec3 d, float limit, out float t) {
   return vec3(clamp01(u), clamp01(v), 0.0);
 }
 
-uint node_offset(uint node) { return bvh[2u * node].w; }
-uint node_count_of(uint node) { return bvh[2u * node + 1u].w & 0xFFFFu; }
-uint node_axis(uint node) { return min(bvh[2u * node + 1u].w >> 16u, 2u); }
+uint node_offset(uint node) { return bvh_at(2u * node).w; }
+uint node_count_of(uint node) { return bvh_at(2u * node + 1u).w & 0xFFFFu; }
+uint node_axis(uint node) { return min(bvh_at(2u * node + 1u).w >> 16u, 2u); }
 
 vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool blocked);
 
@@ -319,7 +319,7 @@ uint material_at(uint m) { return material_base() + 4u * m; }
 
 Shade material_shade(uint m, vec2 uv) {
   uint at = material_at(m);
-  uvec4 w0 = shade[at], w1 = shade[at + 1u], w2 = shade[at + 2u], tex = shade[at + 3u];
+  uvec4 w0 = shade_at(at), w1 = shade_at(at + 1u), w2 = shade_at(at + 2u), tex = shade_at(at + 3u);
   Shade s;
   s.base = f3(w0);
   s.alpha = uintBitsToFloat(w0.w);
@@ -361,14 +361,14 @@ Shade material_shade(uint m, vec2 uv) {
 
 bool material_has_alpha(uint m) {
   uint at = material_at(m);
-  uint image = shade[at + 3u].x;
-  return uintBitsToFloat(shade[at].w) < 1.0 || (image != NONE && texels[4u * image + 3u] != 0u);
+  uint image = shade_at(at + 3u).x;
+  return uintBitsToFloat(shade_at(at).w) < 1.0 || (image != NONE && texels[4u * image + 3u] != 0u);
 }
 
 float material_alpha_at(uint m, vec2 uv) {
   uint at = material_at(m);
-  float alpha = uintBitsToFloat(shade[at].w);
-  uint image = shade[at + 3u].x;
+  float alpha = uintBitsToFloat(shade_at(at).w);
+  uint image = shade_at(at + 3u).x;
   if (image != NONE && texels[4u * image + 3u] != 0u) alpha *= texture_sample(image, uv).a;
   return alpha;
 }
@@ -836,7 +836,7 @@ vec2 corner_uv(uint slot, uint side, uint corner) {
   uint at = 7u * slot;
   // Side 0: corners in words 3.xy, 3.zw, 4.xy; side 1: 4.zw, 5.xy, 5.zw.
   uint index = side * 3u + corner;
-  uvec4 w = shade[at + 3u + index / 2u];
+  uvec4 w = shade_at(at + 3u + index / 2u);
   return uintBitsToFloat(index % 2u == 0u ? w.xy : w.zw);
 }
 
@@ -844,7 +844,7 @@ vec2 interpolate_uv(uint slot, uint side, float u, float v) {
   return corner_uv(slot, side, 0u) * (1.0 - u - v) + corner_uv(slot, side, 1u) * u + corner_uv(slot, side, 2u) * v;
 }
 
-uint triangle_flags(uint slot) { return shade[7u * slot + 2u].w; }
+uint triangle_flags(uint slot) { return shade_at(7u * slot + 2u).w; }
 
 Surf ground_surface(float t, vec3 o, vec3 d) {
   Surf s;
@@ -861,13 +861,13 @@ Surf ground_surface(float t, vec3 o, vec3 d) {
 
 bool surface_at(Hit hit, vec3 d, out Surf s) {
   uint at = triangle_base() + 3u * hit.index;
-  vec3 v0 = f3(bvh[at]), e1 = f3(bvh[at + 1u]), e2 = f3(bvh[at + 2u]);
+  vec3 v0 = f3(bvh_at(at)), e1 = f3(bvh_at(at + 1u)), e2 = f3(bvh_at(at + 2u));
   vec3 cross_e = cross(e1, e2);
   float cross_length = length(cross_e);
   if (!finite(cross_length) || !(cross_length > 1e-30)) return false;
   vec3 ngf = cross_e * (1.0 / cross_length);
   uint side = dot(ngf, d) < 0.0 ? 0u : 1u;
-  uvec4 w0 = shade[7u * hit.index], w1 = shade[7u * hit.index + 1u], w2 = shade[7u * hit.index + 2u];
+  uvec4 w0 = shade_at(7u * hit.index), w1 = shade_at(7u * hit.index + 1u), w2 = shade_at(7u * hit.index + 2u);
   uint material = side == 0u ? w0.w : w1.w;
   uint tri_flags = w2.w;
   bool glass = (tri_flags & TRI_GLASS) != 0u, flip = (tri_flags & TRI_GLASS_FLIP) != 0u;
@@ -875,7 +875,7 @@ bool surface_at(Hit hit, vec3 d, out Surf s) {
   uint texture_side = glass && flip ? 1u : side;
   vec2 uv = interpolate_uv(hit.index, texture_side, hit.u, hit.v);
   s.shade = material_shade(material, uv);
-  s.transmission = uintBitsToFloat(shade[material_at(material) + 1u].w);
+  s.transmission = uintBitsToFloat(shade_at(material_at(material) + 1u).w);
 
   s.p = v0 + e1 * hit.u + e2 * hit.v;
   vec3 ns = ngf;
@@ -912,7 +912,7 @@ bool surface_at(Hit hit, vec3 d, out Surf s) {
 
   s.lpa = 0.0;
   if (max3(s.shade.emission) > 0.0) {
-    uvec4 w6 = shade[7u * hit.index + 6u];
+    uvec4 w6 = shade_at(7u * hit.index + 6u);
     float probability = uintBitsToFloat(!glass && side == 1u ? w6.y : w6.x);
     float area = 0.5 * cross_length;
     s.lpa = area > 0.0 ? probability / area : 0.0;
@@ -926,9 +926,9 @@ bool surface_at(Hit hit, vec3 d, out Surf s) {
 
 vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool blocked) {
   uint at = triangle_base() + 3u * slot;
-  vec3 ngf = unit_or(cross(f3(bvh[at + 1u]), f3(bvh[at + 2u])), vec3(0.0, 0.0, 1.0));
+  vec3 ngf = unit_or(cross(f3(bvh_at(at + 1u)), f3(bvh_at(at + 2u))), vec3(0.0, 0.0, 1.0));
   uint side = dot(ngf, d) < 0.0 ? 0u : 1u;
-  uint material = side == 0u ? shade[7u * slot].w : shade[7u * slot + 1u].w;
+  uint material = side == 0u ? shade_at(7u * slot).w : shade_at(7u * slot + 1u).w;
   uint tri_flags = triangle_flags(slot);
   bool glass = (tri_flags & TRI_GLASS) != 0u;
   if (glass && (tri_flags & TRI_THIN) != 0u) {
@@ -992,7 +992,7 @@ vec3 direct_light(Surf s, vec3 wo_l, float eps) {
     uint lo = 0u, hi = lights;  // The first light whose running sum exceeds u.
     while (lo < hi) {
       uint mid = (lo + hi) / 2u;
-      if (uintBitsToFloat(shade[light_base() + 3u * mid].w) > u) {
+      if (uintBitsToFloat(shade_at(light_base() + 3u * mid).w) > u) {
         hi = mid;
       } else {
         lo = mid + 1u;
@@ -1000,8 +1000,8 @@ vec3 direct_light(Surf s, vec3 wo_l, float eps) {
     }
     uint at = light_base() + 3u * min(lo, lights - 1u);
     float u1 = draw(), u2 = draw();
-    vec3 p0 = f3(shade[at]), p1 = f3(shade[at + 1u]), p2 = f3(shade[at + 2u]);
-    uint slot = shade[at + 1u].w, light_side = shade[at + 2u].w;
+    vec3 p0 = f3(shade_at(at)), p1 = f3(shade_at(at + 1u)), p2 = f3(shade_at(at + 2u));
+    uint slot = shade_at(at + 1u).w, light_side = shade_at(at + 2u).w;
     float su = sqrt(u1), bu = su * (1.0 - u2), bv = su * u2;
     vec3 q = p0 * (1.0 - bu - bv) + p1 * bu + p2 * bv;
     vec3 to = q - s.p;
@@ -1013,10 +1013,10 @@ vec3 direct_light(Surf s, vec3 wo_l, float eps) {
       if (light_side == 1u) n = -n;
       float cos_l = -dot(n, wi);
       float area = 0.5 * length(cross_e);
-      uvec4 w6 = shade[7u * slot + 6u];
+      uvec4 w6 = shade_at(7u * slot + 6u);
       float probability = uintBitsToFloat(light_side == 0u ? w6.x : w6.y);
       if (cos_l > 1e-6 && area > 0.0 && probability > 0.0) {
-        uint material = light_side == 0u ? shade[7u * slot].w : shade[7u * slot + 1u].w;
+        uint material = light_side == 0u ? shade_at(7u * slot).w : shade_at(7u * slot + 1u).w;
         vec3 le = material_shade(material, interpolate_uv(slot, light_side, bu, bv)).emission;
         float pdf = probability * dl * dl / (cos_l * area);
         direct += light_term(s, wo_l, wi, le, pdf, max(dl - 2.0 * eps_at(q) - eps, 0.0), eps);
