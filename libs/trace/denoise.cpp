@@ -25,12 +25,14 @@ std::vector<float> denoise_atrous(std::uint32_t width, std::uint32_t height, con
   const std::vector<float>& normals = guides.normals;
   // Four floats a pixel: the irradiance and its variance.
   std::vector<float> current(4 * n), next(4 * n);
-  for (std::size_t p = 0; p < n; ++p) {
-    for (int c = 0; c < 3; ++c) current[4 * p + c] = colour[3 * p + c] / (albedo[3 * p + c] + kDemodulationFloor);
-    const float v = guides.variance[p];
-    const float la = luminance3(&albedo[3 * p]) + kDemodulationFloor;
-    current[4 * p + 3] = std::isfinite(v) ? std::max(v, 0.0f) / (la * la) : 0.0f;
-  }
+  parallel_runs(n, width, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      for (int c = 0; c < 3; ++c) current[4 * p + c] = colour[3 * p + c] / (albedo[3 * p + c] + kDemodulationFloor);
+      const float v = guides.variance[p];
+      const float la = luminance3(&albedo[3 * p]) + kDemodulationFloor;
+      current[4 * p + 3] = std::isfinite(v) ? std::max(v, 0.0f) / (la * la) : 0.0f;
+    }
+  });
   const auto is_zero = [](const float* v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; };
   for (int pass = 0; pass < kDenoisePasses; ++pass) {
     const int step = 1 << pass;
@@ -85,12 +87,14 @@ std::vector<float> denoise_atrous(std::uint32_t width, std::uint32_t height, con
     current.swap(next);
   }
   std::vector<float> result(3 * n);
-  for (std::size_t p = 0; p < n; ++p) {
-    for (int c = 0; c < 3; ++c) {
-      const float v = (albedo[3 * p + c] + kDemodulationFloor) * current[4 * p + c];
-      result[3 * p + c] = std::isfinite(v) && v > 0 ? v : 0.0f;
+  parallel_runs(n, width, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      for (int c = 0; c < 3; ++c) {
+        const float v = (albedo[3 * p + c] + kDemodulationFloor) * current[4 * p + c];
+        result[3 * p + c] = std::isfinite(v) && v > 0 ? v : 0.0f;
+      }
     }
-  }
+  });
   return result;
 }
 

@@ -162,39 +162,43 @@ bool trace_next_pass(TraceRender& render, const std::atomic<bool>& cancel) {
 TraceGuides trace_guides(const TraceRender& render) {
   const std::size_t n = render.pixels.size();
   TraceGuides guides{std::vector<float>(3 * n), std::vector<float>(3 * n), std::vector<float>(n)};
-  for (std::size_t p = 0; p < n; ++p) {
-    const PixelAccumulator& a = render.pixels[p];
-    LinearRgb albedo = LinearRgb::grey(1);
-    Vec3f normal{};
-    float variance = 0;
-    if (a.weight > 0) {
-      albedo = a.albedo / a.weight;
-      normal = unit_or(a.normal * (1 / a.weight), {});
-      const float l = luminance(a.color / a.weight);
-      variance = std::max(a.luminance_squared / a.weight - l * l, 0.0f) / a.weight;
+  parallel_runs(n, std::max<std::size_t>(render.settings.width, 1), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const PixelAccumulator& a = render.pixels[p];
+      LinearRgb albedo = LinearRgb::grey(1);
+      Vec3f normal{};
+      float variance = 0;
+      if (a.weight > 0) {
+        albedo = a.albedo / a.weight;
+        normal = unit_or(a.normal * (1 / a.weight), {});
+        const float l = luminance(a.color / a.weight);
+        variance = std::max(a.luminance_squared / a.weight - l * l, 0.0f) / a.weight;
+      }
+      guides.albedo[3 * p] = albedo.r;
+      guides.albedo[3 * p + 1] = albedo.g;
+      guides.albedo[3 * p + 2] = albedo.b;
+      guides.normals[3 * p] = normal.x;
+      guides.normals[3 * p + 1] = normal.y;
+      guides.normals[3 * p + 2] = normal.z;
+      guides.variance[p] = variance;
     }
-    guides.albedo[3 * p] = albedo.r;
-    guides.albedo[3 * p + 1] = albedo.g;
-    guides.albedo[3 * p + 2] = albedo.b;
-    guides.normals[3 * p] = normal.x;
-    guides.normals[3 * p + 1] = normal.y;
-    guides.normals[3 * p + 2] = normal.z;
-    guides.variance[p] = variance;
-  }
+  });
   return guides;
 }
 
 std::vector<float> resolve_accumulator(const TraceRender& render, bool denoise) {
   const std::size_t n = render.pixels.size();
   std::vector<float> colour(3 * n);
-  for (std::size_t p = 0; p < n; ++p) {
-    const PixelAccumulator& a = render.pixels[p];
-    if (!(a.weight > 0)) continue;
-    const LinearRgb c = a.color / a.weight;
-    colour[3 * p] = c.r;
-    colour[3 * p + 1] = c.g;
-    colour[3 * p + 2] = c.b;
-  }
+  parallel_runs(n, std::max<std::size_t>(render.settings.width, 1), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const PixelAccumulator& a = render.pixels[p];
+      if (!(a.weight > 0)) continue;
+      const LinearRgb c = a.color / a.weight;
+      colour[3 * p] = c.r;
+      colour[3 * p + 1] = c.g;
+      colour[3 * p + 2] = c.b;
+    }
+  });
   if (!denoise) return colour;
   return denoise_atrous(render.settings.width, render.settings.height, colour, trace_guides(render));
 }

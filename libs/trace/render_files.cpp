@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/parallel.h"
 #include "image/encode.h"
 #include "render/light/tone_map.h"
 #include "trace/constants.h"
@@ -43,16 +44,18 @@ Result<RgbaImage> tonemap_to_rgba8(std::uint32_t width, std::uint32_t height, co
     return fail(std::string("out of memory"));
   }
   image.pixels.resize(4 * count);
-  for (std::size_t p = 0; p < count; ++p) {
-    const LinearRgb light{positive(pixels[3 * p] * scale), positive(pixels[3 * p + 1] * scale),
-                          positive(pixels[3 * p + 2] * scale)};
-    const LinearRgb mapped = tone_map_pixel(light, curve);
-    std::uint8_t* out = &image.pixels[4 * p];
-    out[0] = srgb_byte(mapped.r);
-    out[1] = srgb_byte(mapped.g);
-    out[2] = srgb_byte(mapped.b);
-    out[3] = 255;
-  }
+  parallel_runs(count, width, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      const LinearRgb light{positive(pixels[3 * p] * scale), positive(pixels[3 * p + 1] * scale),
+                            positive(pixels[3 * p + 2] * scale)};
+      const LinearRgb mapped = tone_map_pixel(light, curve);
+      std::uint8_t* out = &image.pixels[4 * p];
+      out[0] = srgb_byte(mapped.r);
+      out[1] = srgb_byte(mapped.g);
+      out[2] = srgb_byte(mapped.b);
+      out[3] = 255;
+    }
+  });
   return image;
 }
 

@@ -7,6 +7,7 @@
 #include "trace/bsdf.h"
 #include "trace/constants.h"
 #include "trace/render.h"
+#include "trace/render_files.h"
 #include "trace/tests/fixtures/trace_scenes.h"
 
 namespace qm {
@@ -201,15 +202,27 @@ TEST(Integrator, ShadowRaysPassOnlyClearThinGlass) {
 
 TEST(Render, SameBitsOnAnyNumberOfThreads) {
   const SharedTraceScene scene = lit_floor(true);
-  TraceSettings settings{.seed = 3, .width = 40, .height = 24, .samples = 4, .max_bounces = 8};
   const std::atomic<bool> cancel = false;
-  std::vector<float> one, eight;
-  with_threads(
-      1, [&] { one = trace_run(scene, floor_camera(), settings, cancel, [](const TraceProgress&) {}).value().pixels; });
-  with_threads(8, [&] {
-    eight = trace_run(scene, floor_camera(), settings, cancel, [](const TraceProgress&) {}).value().pixels;
-  });
-  EXPECT_EQ(one, eight);
+  for (const bool denoise : {false, true}) {
+    const TraceSettings settings{
+        .seed = 3, .width = 40, .height = 24, .samples = 4, .max_bounces = 8, .denoise = denoise};
+    struct Made {
+      FinishedRender render;
+      Bytes picture;
+    };
+    const auto made = [&] {
+      Made m{trace_run(scene, floor_camera(), settings, cancel, [](const TraceProgress&) {}).value(), {}};
+      m.picture = tonemap_to_rgba8(40, 24, m.render.pixels, ToneMap::Aces, 0.5f).value().pixels;
+      return m;
+    };
+    Made one, eight;
+    with_threads(1, [&] { one = made(); });
+    with_threads(8, [&] { eight = made(); });
+    EXPECT_EQ(one.render.pixels, eight.render.pixels) << (denoise ? "denoised" : "");
+    EXPECT_EQ(one.render.albedo, eight.render.albedo);
+    EXPECT_EQ(one.render.normals, eight.render.normals);
+    EXPECT_EQ(one.picture, eight.picture);
+  }
 }
 
 TEST(Render, CancelledPassLeavesTheAccumulatorsAndDrawsFreshSequences) {
