@@ -208,8 +208,9 @@ Result<Json> spawn_render_job(GuiApp& app) {
                      .last_image_ms = app.frame_ms};
     gpu.scene_build = window.scenes.request(std::move(model), 0);
     job.kind = std::move(gpu);
+    job.announced = tr_args("render.rendering_gpu", {{"width", size.width}, {"height", size.height}});
+    set_status_quiet(app, job.announced);
     window.job = std::move(job);
-    set_status_quiet(app, tr_args("render.rendering_gpu", {{"width", size.width}, {"height", size.height}}));
     return answer(window.device);
   }
 
@@ -243,8 +244,9 @@ Result<Json> spawn_render_job(GuiApp& app) {
   } catch (const std::system_error& error) {
     return fail(fmt::format("could not start the render: {}", error.what()));
   }
+  job.announced = tr_args("render.rendering", {{"width", size.width}, {"height", size.height}});
+  set_status_quiet(app, job.announced);
   window.job = std::move(job);
-  set_status_quiet(app, tr_args("render.rendering", {{"width", size.width}, {"height", size.height}}));
   return answer(window.device);
 }
 
@@ -255,7 +257,10 @@ void render_window_poll(GuiApp& app, kit::Context& context) {
   if (!window.open && !window.finished) window.job->stop();
   auto* gpu = std::get_if<GpuRenderJob>(&window.job->kind);
   if (gpu) step_gpu_job(*gpu, *window.job->progress, app.frame_ms);
+  const bool was_finished = window.finished;
   take_progress(window);
+  // "Rendering…" would still stand for a while after the job.
+  if (window.finished && !was_finished && app.status && app.status->text == window.job->announced) app.status.reset();
   if (gpu && !window.finished) context.request_repaint();
   if (window.open && window.live && view_changed(app, *window.job)) {
     if (app.frame_ms - window.start_ms >= kLiveSpacingMs) {

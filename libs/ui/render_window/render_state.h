@@ -89,6 +89,7 @@ struct RenderJob {
   Camera camera;
   std::shared_ptr<RenderProgress> progress;
   std::shared_ptr<std::atomic<bool>> cancel;
+  std::string announced;  ///< The status bar's message that it started, which goes when it ends.
 
   /// Asks it to end: a job on the processor after its pass, one on the graphics card with the samples it has.
   void stop();

@@ -172,6 +172,7 @@ TEST(RenderJobs, AProcessorJobRendersToItsTargetAndIsSaved) {
   EXPECT_EQ(started, (Json{{"width", 40}, {"height", 20}, {"samples", 16}, {"device", "cpu"}}));
   EXPECT_EQ(t.status(), "Rendering 40×20…");
   const Json done = run_to_end(t);
+  EXPECT_EQ(t.status(), "") << "the start's message goes with the job";
   EXPECT_EQ(done["done"], true);
   EXPECT_EQ(done["samples"], 16);
   EXPECT_EQ(done["size"], (Json{40, 20}));
@@ -338,8 +339,10 @@ TEST(RenderJobs, AGraphicsCardJobStoppedWhileItsSceneBuildsTracesOneSample) {
   GpuRenderApp t;
   ASSERT_EQ(t.run("render_status")["gpuAvailable"], true);
   ASSERT_TRUE(run_command(t.app, "render_start", {{"width", 32}, {"height", 18}}));
+  EXPECT_EQ(t.status(), "Rendering 32×18 on the GPU…");
   ASSERT_TRUE(run_command(t.app, "render_stop", Json()));
   const Json stopped = run_to_end(t);
+  EXPECT_EQ(t.status(), "");
   EXPECT_EQ(stopped["device"], "gpu");
   EXPECT_EQ(stopped["error"], nullptr);
   EXPECT_EQ(stopped["samples"], 1);
@@ -350,7 +353,9 @@ TEST(RenderJobs, AGraphicsCardJobStoppedWhileItsSceneBuildsTracesOneSample) {
 
   // The card's limits fail a job without handing it to the processor.
   EXPECT_EQ(t.run("render_start", {{"width", 3840}, {"height", 2160}})["device"], "gpu");
+  set_status_quiet(t.app, "Saved garden.qmo");
   const Json refused = run_to_end(t);
+  EXPECT_EQ(t.status(), "Saved garden.qmo") << "a later message stays";
   EXPECT_THAT(refused["error"].get<std::string>(), HasSubstr("3840×2160 is too large"));
   EXPECT_EQ(refused["device"], "gpu");
 
