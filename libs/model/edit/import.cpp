@@ -171,9 +171,11 @@ struct MeshParts {
 /// faces or a row of faces after they were made, and are found here without walking a vertex's edges.
 class RecentEdges {
  public:
-  /// Room for about `expected` edges, up to a fixed size.
-  explicit RecentEdges(std::size_t expected)
-      : bits_(std::bit_width(std::clamp<std::size_t>(expected, 64, kMaxSlots) - 1)), slots_(std::size_t{1} << bits_) {}
+  /// Room for about `expected` edges. A mesh that lists lines looks each up once its faces are all placed, and so
+  /// keeps room for many more of its faces' sides.
+  RecentEdges(std::size_t expected, bool has_lines)
+      : bits_(std::bit_width(std::clamp<std::size_t>(expected, 64, has_lines ? kMaxSlotsWithLines : kMaxSlots) - 1)),
+        slots_(std::size_t{1} << bits_) {}
 
   void add(Key start, Key end, EdgeId edge) { slots_[slot(start, end)] = {start, end, edge}; }
 
@@ -188,6 +190,7 @@ class RecentEdges {
 
  private:
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
+  static constexpr std::size_t kMaxSlotsWithLines = std::size_t{1} << 20;
 
   struct Slot {
     Key start = 0;
@@ -212,7 +215,7 @@ class MeshImport {
         mesh_(mesh),
         points_(entities, mesh.positions_apart ? 0 : mesh.positions.size()),
         keys_(mesh.positions.size()),
-        recent_edges_(2 * mesh.face_count + mesh.edges.size()) {
+        recent_edges_(2 * (mesh.face_count + mesh.edges.size()), !mesh.edges.empty()) {
     QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (used[i])
