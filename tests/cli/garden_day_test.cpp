@@ -206,7 +206,7 @@ TEST_F(GardenDay, OnItsOwnEveryStepButTheWindowsMakesWhatItSays) {
 }
 
 TEST_F(GardenDay, InTheWindowTheSameAndARenderOnTheGraphicsCard) {
-  if (under_address_sanitizer()) GTEST_SKIP() << "under a sanitizer the biggest steps take longer than the port waits";
+  if (under_a_sanitizer()) GTEST_SKIP() << "under a sanitizer the biggest steps take longer than the port waits";
   const VirtualDesktop desktop;
   RunningWindow window(desktop, {}, services.environment());
   const std::string connect = fmt::format("--root . --connect 127.0.0.1:{}", window.port);

@@ -99,7 +99,7 @@ TEST_F(RenderWindow, ClosingItEndsTheJobWithinASecond) {
     EXPECT_EQ(window.run("render_window", {{"open", false}})["open"], false);
     const Json ended = await_end(window);
     // A sanitizer slows every step of the program several times over.
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(under_address_sanitizer() ? 5 : 1))
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(under_a_sanitizer() ? 5 : 1))
         << (gpu ? "gpu" : "cpu");
     EXPECT_EQ(ended["open"], false);
     EXPECT_LT(ended["samples"].get<int>(), 1024);

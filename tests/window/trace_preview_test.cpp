@@ -123,7 +123,7 @@ TEST(TracePreview, OnTheProcessorAViewOf1280By720TracesAt400By225AndQuittingMidT
 }
 
 TEST(TracePreview, ASceneBeyondTheGraphicsCardsStorageIsTracedOnTheProcessorAndSaysWhyOnce) {
-  if (under_address_sanitizer()) GTEST_SKIP() << "under a sanitizer a sky this big takes longer than the port waits";
+  if (under_a_sanitizer()) GTEST_SKIP() << "under a sanitizer a sky this big takes longer than the port waits";
   VirtualDesktop desktop;
   // The graphics card's tracer keeps a sky of 4096 × 2065 texels as it is, since its height is odd: 129 MiB of texels
   // in the one storage block of the environment, which holds 128 MiB.
