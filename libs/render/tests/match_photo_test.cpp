@@ -242,7 +242,7 @@ TEST(MatchPhotoSolver, TheTargetIsAtTheOriginsDepth) {
             std::nullopt);
 }
 
-TEST(MatchPhotoSolver, OnAPhotoAPixelHighNearlyParallelAxesStillGiveARotationThatSeesTheOrigin) {
+TEST(MatchPhotoSolver, OnVeryWidePhotosNearlyParallelAxesStillGiveARotationThatSeesTheOrigin) {
   const auto lines = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return VanishingLines{{{a, b}, {c, d}}}; };
   // Red, green and blue whose directions nearly share a plane; green and blue nearly along one line.
   MatchPhoto three{.width_px = 5961, .height_px = 1};
@@ -264,7 +264,18 @@ TEST(MatchPhotoSolver, OnAPhotoAPixelHighNearlyParallelAxesStillGiveARotationTha
   two.fov_deg = 93;
   two.scale = PhotoReference{PhotoAxis::Green, {0.44730907148851756, 0.7653345540550849}, 771};
 
-  for (const MatchPhoto& photo : {three, two}) {
+  MatchPhoto wide{.width_px = 3041, .height_px = 441};
+  wide.red = lines({-0.2, -0.19784237430380713}, {-0.2, 0.274891279468986},
+                   {-0.14285496299687192, -0.19997863736934463}, {-0.19784237430380713, -0.2});
+  wide.green = lines({0.27215686274509804, -0.2}, {-0.2, -0.2}, {0.05703517204547187, 195.29411764705884},
+                     {62.47959105821317, 1.1070511940184633});
+  wide.blue = lines({-0.19816281376363776, -0.2}, {-0.2, -0.2}, {1.179150072480354, 195.29411764705884},
+                    {-198.98069733730068, 1.112156862745098});
+  wide.origin = {-0.2, -0.19978637369344626};
+  wide.fov_deg = 0;
+  wide.scale = PhotoReference{PhotoAxis::Red, {-0.2, -0.2}, 1};
+
+  for (const MatchPhoto& photo : {three, two, wide}) {
     const PhotoSolve solve = solve_match_photo(photo).value();
     const auto& [x, y, z] = solve.axes;
     EXPECT_NEAR(dot(x, y), 0, 1e-12);
