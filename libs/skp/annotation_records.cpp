@@ -3,7 +3,7 @@
 namespace qm {
 namespace {
 
-SkpResult<> read_dimension_end(SkpObjectReader& state) {
+SkpStep<> read_dimension_end(SkpObjectReader& state) {
   QM_TRY(state.reader.skip(8));
   QM_TRY(read_vec3(state.reader));
   QM_TRY(read_object(state));
@@ -13,7 +13,7 @@ SkpResult<> read_dimension_end(SkpObjectReader& state) {
   return state.reader.skip(4);
 }
 
-SkpResult<> read_dimension_head(SkpObjectReader& state) {
+SkpStep<> read_dimension_head(SkpObjectReader& state) {
   QM_TRY(read_drawing_base(state));
   QM_TRY(read_skp_string(state.reader));
   QM_TRY(read_ref(state, SkpClass::Font));
@@ -22,7 +22,7 @@ SkpResult<> read_dimension_head(SkpObjectReader& state) {
 
 }  // namespace
 
-SkpResult<> read_text(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_text(SkpObjectReader& state, std::uint32_t slot) {
   SkpText text;
   text.base = QM_TRY(read_drawing_base(state));
   QM_TRY(read_ref(state, SkpClass::Font));
@@ -39,7 +39,7 @@ SkpResult<> read_text(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_linear_dimension(SkpObjectReader& state) {
+SkpStep<> read_linear_dimension(SkpObjectReader& state) {
   QM_TRY(read_dimension_head(state));
   QM_TRY(read_dimension_end(state));
   QM_TRY(read_dimension_end(state));
@@ -48,7 +48,7 @@ SkpResult<> read_linear_dimension(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_radial_dimension(SkpObjectReader& state) {
+SkpStep<> read_radial_dimension(SkpObjectReader& state) {
   QM_TRY(read_dimension_head(state));
   QM_TRY(read_object(state));
   QM_TRY(state.reader.skip(17));
@@ -56,7 +56,7 @@ SkpResult<> read_radial_dimension(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_guide_line(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_guide_line(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_drawing_base(state));
   SkpGuideLine line;
   line.point = QM_TRY(read_vec3(state.reader));
@@ -68,7 +68,7 @@ SkpResult<> read_guide_line(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_guide_point(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_guide_point(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_drawing_base(state));
   const Vec3 point = QM_TRY(read_vec3(state.reader));
   QM_TRY(read_vec3(state.reader));
@@ -77,7 +77,7 @@ SkpResult<> read_guide_point(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_section_plane(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_section_plane(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_drawing_base(state));
   SkpSectionPlane plane;
   for (double& value : plane.plane) value = QM_TRY(state.reader.f64());

@@ -70,17 +70,26 @@ SkpResult<> check_component_graph(const SkpObjects& o) {
 
 // The membership of elements in the container being collected.
 
-struct Membership {
-  explicit Membership(std::size_t count) : stamp(count, 0), position(count, 0) {}
+class Membership {
+ public:
+  explicit Membership(std::size_t count) : entries_(count) {}
 
-  bool contains(std::size_t slot, std::uint32_t pass) const { return stamp[slot] == pass; }
+  /// The element's position in the container of `pass`, if it is in it.
+  std::optional<std::uint32_t> find(std::size_t slot, std::uint32_t pass) const {
+    if (entries_[slot].stamp != pass) return std::nullopt;
+    return entries_[slot].position;
+  }
+  bool contains(std::size_t slot, std::uint32_t pass) const { return entries_[slot].stamp == pass; }
   void enter(std::size_t slot, std::uint32_t pass, std::uint64_t at) {
-    stamp[slot] = pass;
-    position[slot] = static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX));
+    entries_[slot] = {pass, static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX))};
   }
 
-  std::vector<std::uint32_t> stamp;
-  std::vector<std::uint32_t> position;
+ private:
+  struct Entry {
+    std::uint32_t stamp = 0;
+    std::uint32_t position = 0;
+  };
+  std::vector<Entry> entries_;
 };
 
 using FirstPlacements = std::vector<std::optional<std::pair<SkpOwner, std::uint64_t>>>;
@@ -88,6 +97,10 @@ using FirstPlacements = std::vector<std::optional<std::pair<SkpOwner, std::uint6
 void record_first(FirstPlacements& table, std::size_t slot, const SkpOwner& owner, std::uint64_t position) {
   if (!table[slot]) table[slot] = std::pair{owner, position};
 }
+
+/// A position in a container's list, where the list cannot outgrow 32 bits: each entry is placed at most once per
+/// container, or costs bytes of a file of at most 1 GiB.
+std::uint32_t narrow_position(std::size_t position) { return static_cast<std::uint32_t>(position); }
 
 class Assembly {
  public:
@@ -104,7 +117,7 @@ class Assembly {
         first_faces_(o.faces.size()),
         first_instances_(o.instances.size()),
         first_sections_(o.section_planes.size()),
-        shared_coords_(o.texture_coords.size()) {}
+        coords_index_(o.texture_coords.size()) {}
 
   SkpResult<SkpContents> collect(const SkpEntities& list, SkpOwner owner) {
     ++pass_;
@@ -112,8 +125,12 @@ class Assembly {
     SkpContents c;
     for (const auto& [slot, kind] : list.entities) {
       switch (kind) {
-        case SkpClass::Edge: QM_TRY(place_edge(c, slot)); break;
-        case SkpClass::Face: QM_TRY(place_face(c, slot)); break;
+        case SkpClass::Edge:
+          if (!place_edge(c, slot)) return fail(SkpError{limit_hit_});
+          break;
+        case SkpClass::Face:
+          if (!place_face(c, slot)) return fail(SkpError{limit_hit_});
+          break;
         case SkpClass::ComponentInstance:
         case SkpClass::Group:
         case SkpClass::Image: place_instance(c, slot); break;
@@ -178,47 +195,58 @@ class Assembly {
     return layer_remap_[*layer];
   }
 
+  /// The texture coordinates that the placed faces name.
+  std::vector<SkpFaceTextureCoords> take_texture_coords() { return std::move(texture_coords_); }
+
  private:
   SkpPlacedBase place_base(const SkpDrawingBase& base) const {
     const auto byte = [&](int i) { return ((base.display_flags >> (8 * i)) & 0xFF) != 0; };
     return {base.material, layer_index(base.layer), byte(0), byte(1), byte(2)};
   }
 
-  SkpResult<> over_limit(std::string_view what, std::uint64_t limit) const {
-    return skp_limit(o_.root_end, what, limit);
+  /// False, keeping the error, when `count` goes past `limit`.
+  bool within(std::uint64_t count, std::uint64_t limit, std::string_view what) {
+    if (count <= limit) return true;
+    limit_hit_ = {o_.root_end, what, limit};
+    return false;
   }
 
-  std::optional<std::uint64_t> place_vertex(SkpContents& c, std::uint64_t v) {
+  [[gnu::always_inline]] std::optional<std::uint32_t> place_vertex(SkpContents& c, std::uint32_t v) {
     if (v >= o_.vertices.size()) return std::nullopt;
-    if (vertices_.contains(v, pass_)) return vertices_.position[v];
+    if (const std::optional<std::uint32_t> position = vertices_.find(v, pass_)) return position;
     if (!is_finite(o_.vertices[v])) return std::nullopt;
     vertices_.enter(v, pass_, c.vertices.size());
     c.vertices.push_back(o_.vertices[v]);
-    return c.vertices.size() - 1;
+    return narrow_position(c.vertices.size() - 1);
   }
 
-  SkpResult<> place_edge(SkpContents& c, std::uint64_t e) {
-    if (e >= o_.edges.size() || edges_.contains(e, pass_)) return {};
+  /// False when the placed edges go past their limit.
+  [[gnu::always_inline]] bool place_edge(SkpContents& c, std::uint32_t e) {
+    return e >= o_.edges.size() || edges_.contains(e, pass_) || place_new_edge(c, e);
+  }
+
+  bool place_new_edge(SkpContents& c, std::uint32_t e) {
     const SkpEdge& edge = o_.edges[e];
     if (!edge.start || !edge.end) {
       ++bad_vertices_;
-      return {};
+      return true;
     }
-    const std::optional<std::uint64_t> start = place_vertex(c, *edge.start);
-    const std::optional<std::uint64_t> end = start ? place_vertex(c, *edge.end) : std::nullopt;
+    const std::optional<std::uint32_t> start = place_vertex(c, *edge.start);
+    const std::optional<std::uint32_t> end = start ? place_vertex(c, *edge.end) : std::nullopt;
     if (!start || !end) {
       ++bad_vertices_;
-      return {};
+      return true;
     }
-    if (++placed_edges_ > limits_.edges) return over_limit("placed edges", limits_.edges);
+    if (!within(++placed_edges_, limits_.edges, "placed edges")) return false;
     std::optional<std::uint64_t> curve;
     if (edge.curve && *edge.curve < o_.curves.size()) {
       const std::uint32_t k = *edge.curve;
-      if (!curves_.contains(k, pass_)) {
-        curves_.enter(k, pass_, c.curves.size());
+      curve = curves_.find(k, pass_);
+      if (!curve) {
+        curve = c.curves.size();
+        curves_.enter(k, pass_, *curve);
         c.curves.push_back({o_.curves[k], {}});
       }
-      curve = curves_.position[k];
     }
     const std::uint64_t position = c.edges.size();
     if (curve) c.curves[*curve].edges.push_back(position);
@@ -227,98 +255,102 @@ class Assembly {
         {curve, place_base(edge.base), *start, *end, flags_byte(3), (edge.base.display_flags2 & 0xFF) != 0});
     edges_.enter(e, pass_, position);
     record_first(first_edges_, e, owner_, position);
-    return {};
+    return true;
   }
 
-  /// The vertex slots around a loop into `cycle`; false when the loop does not close.
-  bool loop_cycle(std::uint32_t l, std::vector<std::uint32_t>& cycle) const {
-    cycle.clear();
+  /// Appends the vertex slots around loop `l` to `cycle_corners_`; false when the loop does not close.
+  bool append_cycle(std::uint32_t l) {
     if (l >= o_.loops.size()) return false;
-    const std::vector<std::uint32_t>& uses = o_.loops[l].edge_uses;
+    const std::span<const std::uint32_t> uses = o_.slots(o_.loops[l].edge_uses);
     if (uses.size() < 3) return false;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
-    for (const std::uint32_t u : uses) {
-      if (u >= o_.edge_uses.size()) return false;
-      const SkpEdgeUse& use = o_.edge_uses[u];
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      if (uses[i] >= o_.edge_uses.size()) return false;
+      const SkpEdgeUse& use = o_.edge_uses[uses[i]];
       if (!use.edge || *use.edge >= o_.edges.size()) return false;
       const SkpEdge& edge = o_.edges[*use.edge];
       if (!edge.start || !edge.end) return false;
       const std::uint32_t from = use.reversed ? *edge.end : *edge.start;
       const std::uint32_t to = use.reversed ? *edge.start : *edge.end;
-      if (cycle.empty()) {
+      if (i == 0) {
         first = from;
       } else if (from != last) {
         return false;
       }
-      cycle.push_back(from);
+      cycle_corners_.push_back(from);
       last = to;
     }
     return last == first;
   }
 
-  std::shared_ptr<const SkpFaceTextureCoords> face_coords(const SkpFace& face) {
+  std::optional<std::uint32_t> face_coords(const SkpFace& face) {
     const std::optional<SkpRef>& attributes = face.base.attributes;
-    if (!attributes || attributes->slot >= o_.attribute_containers.size()) return nullptr;
+    if (!attributes || attributes->slot >= o_.attribute_containers.size()) return std::nullopt;
     const SkpSlot coords = o_.attribute_containers[attributes->slot];
-    if (!coords || *coords >= o_.texture_coords.size() || !o_.texture_coords[*coords]) return nullptr;
-    auto& shared = shared_coords_[*coords];
-    if (!shared) shared = std::make_shared<const SkpFaceTextureCoords>(*o_.texture_coords[*coords]);
-    return shared;
+    if (!coords || *coords >= o_.texture_coords.size() || !o_.texture_coords[*coords]) return std::nullopt;
+    std::optional<std::uint32_t>& index = coords_index_[*coords];
+    if (!index) {
+      index = narrow_position(texture_coords_.size());
+      texture_coords_.push_back(*o_.texture_coords[*coords]);
+    }
+    return index;
   }
 
-  SkpResult<> place_face(SkpContents& c, std::uint64_t f) {
-    if (f >= o_.faces.size() || faces_.contains(f, pass_)) return {};
+  /// False when the placed faces, edges or loop corners go past their limits.
+  bool place_face(SkpContents& c, std::uint32_t f) {
+    if (f >= o_.faces.size() || faces_.contains(f, pass_)) return true;
     const SkpFace& face = o_.faces[f];
-    if (face.loops.empty()) return {};
-    // Scratch cycles, kept between faces.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < face.loops.size(); ++i) {
-      const std::uint32_t l = face.loops[i];
+    const std::span<const std::uint32_t> loops = o_.slots(face.loops);
+    if (loops.empty()) return true;
+    // The kept loops as runs of vertex slots, in scratch lists kept between faces.
+    cycles_.clear();
+    cycle_corners_.clear();
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      const std::uint32_t l = loops[i];
       if (l < o_.loops.size()) {
-        placed_corners_ += o_.loops[l].edge_uses.size();
-        if (placed_corners_ > limits_.loop_corners) {
-          return over_limit("placed loop corners", limits_.loop_corners);
-        }
+        placed_corners_ += o_.loops[l].edge_uses.count;
+        if (!within(placed_corners_, limits_.loop_corners, "placed loop corners")) return false;
       }
-      if (kept == cycles_.size()) cycles_.emplace_back();
-      if (!loop_cycle(l, cycles_[kept])) {
+      const std::size_t start = cycle_corners_.size();
+      if (!append_cycle(l)) {
         ++broken_loops_;
-        if (i == 0) return {};
+        if (i == 0) return true;
+        cycle_corners_.resize(start);
         continue;
       }
-      ++kept;
+      cycles_.push_back({narrow_position(start), narrow_position(cycle_corners_.size() - start)});
     }
-    const auto cycles = std::span(cycles_).first(kept);
-    for (const auto& cycle : cycles) {
-      for (const std::uint32_t v : cycle) {
-        if (v >= o_.vertices.size() || !is_finite(o_.vertices[v])) {
-          ++bad_vertices_;
-          return {};
-        }
+    for (const std::uint32_t v : cycle_corners_) {
+      if (v >= o_.vertices.size() || !is_finite(o_.vertices[v])) {
+        ++bad_vertices_;
+        return true;
       }
     }
-    if (++placed_faces_ > limits_.faces) return over_limit("placed faces", limits_.faces);
-    SkpPlacedFace placed{face.back_material, place_base(face.base), {}, {}, face.plane, face_coords(face)};
-    for (std::size_t i = 0; i < cycles.size(); ++i) {
-      std::vector<std::uint64_t>& loop = i == 0 ? placed.outer_loop : placed.inner_loops.emplace_back();
-      loop.reserve(cycles[i].size());
-      for (const std::uint32_t v : cycles[i]) loop.push_back(*place_vertex(c, v));
+    if (!within(++placed_faces_, limits_.faces, "placed faces")) return false;
+    SkpPlacedFace placed{face.back_material, place_base(face.base),
+                         SkpRange{narrow_position(c.face_loops.size()), narrow_position(cycles_.size())}, face.plane,
+                         face_coords(face)};
+    for (const SkpRange cycle : cycles_) {
+      c.face_loops.push_back({narrow_position(c.corners.size()), cycle.count});
+      for (const std::uint32_t v : std::span(cycle_corners_).subspan(cycle.first, cycle.count)) {
+        c.corners.push_back(*place_vertex(c, v));
+      }
     }
-    for (const std::uint32_t l : face.loops) {
+    for (const std::uint32_t l : loops) {
       if (l >= o_.loops.size()) continue;
-      for (const std::uint32_t u : o_.loops[l].edge_uses) {
-        if (u < o_.edge_uses.size() && o_.edge_uses[u].edge) QM_TRY(place_edge(c, *o_.edge_uses[u].edge));
+      for (const std::uint32_t u : o_.slots(o_.loops[l].edge_uses)) {
+        if (u < o_.edge_uses.size() && o_.edge_uses[u].edge && !place_edge(c, *o_.edge_uses[u].edge)) return false;
       }
     }
     const std::uint64_t position = c.faces.size();
-    c.faces.push_back(std::move(placed));
+    c.faces.push_back(placed);
     faces_.enter(f, pass_, position);
     record_first(first_faces_, f, owner_, position);
-    return {};
+    return true;
   }
 
-  void place_instance(SkpContents& c, std::uint64_t slot) {
+  void place_instance(SkpContents& c, std::uint32_t slot) {
     if (slot >= o_.instances.size() || instances_.contains(slot, pass_)) return;
     const SkpInstance& instance = o_.instances[slot];
     if (!instance.definition) {
@@ -352,14 +384,18 @@ class Assembly {
   SkpOwner owner_;
   Membership vertices_, edges_, faces_, curves_, instances_;
   FirstPlacements first_edges_, first_faces_, first_instances_, first_sections_;
-  std::vector<std::shared_ptr<const SkpFaceTextureCoords>> shared_coords_;
-  std::vector<std::vector<std::uint32_t>> cycles_;
+  /// By stored slot, the index of the texture coordinates in `texture_coords_`.
+  std::vector<std::optional<std::uint32_t>> coords_index_;
+  std::vector<SkpFaceTextureCoords> texture_coords_;
+  std::vector<SkpRange> cycles_;
+  std::vector<std::uint32_t> cycle_corners_;
   std::uint64_t broken_loops_ = 0;
   std::uint64_t bad_vertices_ = 0;
   std::uint64_t skipped_instances_ = 0;
   std::uint64_t placed_faces_ = 0;
   std::uint64_t placed_edges_ = 0;
   std::uint64_t placed_corners_ = 0;
+  SkpLimitExceeded limit_hit_;
 };
 
 // Layers, materials and images.
@@ -538,6 +574,7 @@ SkpResult<SkpModel> assemble_skp_model(SkpObjects o, const SkpPlacementLimits& l
     if (used_by_instance[d]) model.components[d].is_group = false;
   }
 
+  model.texture_coords = assembly.take_texture_coords();
   model.notes = std::move(o.warnings);
   for (std::string& note : assembly.counter_notes()) model.notes.push_back(std::move(note));
   build_scenes(o, assembly, model);

@@ -13,10 +13,10 @@ struct DictNothing {};
 using DictValue = std::variant<DictNothing, std::int64_t, bool, double>;
 using Dictionary = std::vector<std::pair<std::string, DictValue>>;
 
-SkpResult<DictValue> read_dictionary_value(SkpObjectReader& state, std::uint64_t depth) {
+SkpStep<DictValue> read_dictionary_value(SkpObjectReader& state, std::uint64_t depth) {
   SkpReader& r = state.reader;
   const std::uint64_t at = r.pos();
-  if (depth > kMaxArrayNesting) return skp_limit(at, "dictionary array nesting", kMaxArrayNesting);
+  if (depth > kMaxArrayNesting) return state.reader.over_limit(at, "dictionary array nesting", kMaxArrayNesting);
   const std::uint8_t type = QM_TRY(r.u8());
   switch (type) {
     case 0: return DictValue{DictNothing{}};
@@ -35,18 +35,18 @@ SkpResult<DictValue> read_dictionary_value(SkpObjectReader& state, std::uint64_t
     }
     case 17:
     case 18: QM_TRY(r.skip(24)); return DictValue{DictNothing{}};
-    default: return skp_unsupported(at, fmt::format("dictionary value type 0x{:02X}", type));
+    default: return state.reader.unsupported(at, fmt::format("dictionary value type 0x{:02X}", type));
   }
 }
 
-SkpResult<Dictionary> read_dictionary(SkpObjectReader& state, bool keep) {
+SkpStep<Dictionary> read_dictionary(SkpObjectReader& state, bool keep) {
   Dictionary entries;
   std::uint64_t read = 0;
   while (true) {
     std::string key = QM_TRY(read_skp_string(state.reader));
     if (key.empty()) break;
     if (read == kMaxDictionaryEntries)
-      return skp_limit(state.reader.pos(), "dictionary entries", kMaxDictionaryEntries);
+      return state.reader.over_limit(state.reader.pos(), "dictionary entries", kMaxDictionaryEntries);
     ++read;
     DictValue value = QM_TRY(read_dictionary_value(state, 0));
     if (keep) entries.emplace_back(std::move(key), value);
@@ -88,7 +88,7 @@ void apply_option_set(SkpOptions& options, std::string_view set, const Dictionar
 
 }  // namespace
 
-SkpResult<> read_attribute_container(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_attribute_container(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_entity_base(state));
   SkpSlot coords;
   std::uint64_t held = 0;
@@ -96,19 +96,20 @@ SkpResult<> read_attribute_container(SkpObjectReader& state, std::uint32_t slot)
     const std::uint64_t at = state.reader.pos();
     const std::optional<SkpRef> ref = QM_TRY(read_object(state));
     if (!ref) break;
-    if (held == kMaxContainerObjects) return skp_limit(at, "attribute dictionaries", kMaxContainerObjects);
+    if (held == kMaxContainerObjects)
+      return state.reader.over_limit(at, "attribute dictionaries", kMaxContainerObjects);
     ++held;
     if (ref->kind == SkpClass::FaceTextureCoords) {
       coords = ref->slot;
     } else if (ref->kind != SkpClass::AttributeNamed) {
-      return skp_damaged(at, fmt::format("{} in an attribute container", skp_class_name(ref->kind)));
+      return state.reader.damaged(at, fmt::format("{} in an attribute container", skp_class_name(ref->kind)));
     }
   }
   state.objects.attribute_containers[slot] = coords;
   return {};
 }
 
-SkpResult<> read_attribute_named(SkpObjectReader& state, std::uint32_t version) {
+SkpStep<> read_attribute_named(SkpObjectReader& state, std::uint32_t version) {
   QM_TRY(read_entity_base(state));
   QM_TRY(state.reader.skip(4));
   QM_TRY(read_skp_string(state.reader));
@@ -118,7 +119,7 @@ SkpResult<> read_attribute_named(SkpObjectReader& state, std::uint32_t version) 
   return {};
 }
 
-SkpResult<> read_option_sets(SkpObjectReader& state) {
+SkpStep<> read_option_sets(SkpObjectReader& state) {
   const std::uint64_t count = QM_TRY(read_count(state.reader, "option sets", kMaxSkpListCount, 5));
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::string name = QM_TRY(read_skp_string(state.reader));

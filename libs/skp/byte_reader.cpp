@@ -42,43 +42,36 @@ std::string decode_utf16(ByteView units) {
 
 }  // namespace
 
-SkpError SkpReader::end_error(std::uint64_t count) const {
+std::unexpected<SkpStopped> SkpReader::stop_at_end(std::uint64_t count) {
   const std::uint64_t end = pos_ + count;
-  return SkpUnexpectedEnd{pos_, end < pos_ ? count : end - size()};
+  return stop(SkpUnexpectedEnd{pos_, end < pos_ ? count : end - size()});
 }
 
-SkpResult<Vec3> read_vec3(SkpReader& reader) {
-  const double x = QM_TRY(reader.f64());
-  const double y = QM_TRY(reader.f64());
-  const double z = QM_TRY(reader.f64());
-  return Vec3{x, y, z};
-}
-
-SkpResult<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
-                                    std::uint64_t element_size) {
+SkpStep<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
+                                  std::uint64_t element_size) {
   const std::uint64_t at = reader.pos();
   const std::int32_t n = QM_TRY(reader.i32());
-  if (n < 0) return skp_damaged(at, fmt::format("negative {} ({})", what, n));
+  if (n < 0) return reader.damaged(at, fmt::format("negative {} ({})", what, n));
   const auto count = static_cast<std::uint64_t>(n);
-  if (count > max) return skp_limit(at, what, max);
+  if (count > max) return reader.over_limit(at, what, max);
   const std::uint64_t size = element_size == 0 ? 1 : element_size;
   const std::uint64_t bytes = count > UINT64_MAX / size ? UINT64_MAX : count * size;
-  if (bytes > reader.remaining()) return fail(SkpError{SkpUnexpectedEnd{at, bytes - reader.remaining()}});
+  if (bytes > reader.remaining()) return reader.stop(SkpUnexpectedEnd{at, bytes - reader.remaining()});
   return count;
 }
 
-SkpResult<std::string> read_skp_string(SkpReader& reader) {
+SkpStep<std::string> read_skp_string(SkpReader& reader) {
   const std::uint64_t at = reader.pos();
   const ByteView marker = QM_TRY(reader.take(3));
   if (marker[0] != 0xFF || marker[1] != 0xFE || marker[2] != 0xFF) {
-    return skp_damaged(at, "expected a Unicode string (FF FE FF)");
+    return reader.damaged(at, "expected a Unicode string (FF FE FF)");
   }
   std::uint64_t length = QM_TRY(reader.u8());
   if (length == 0xFF) {
     length = QM_TRY(reader.u16());
     if (length == 0xFFFF) {
       length = QM_TRY(reader.u32());
-      if (length > kMaxSkpStringUnits) return skp_limit(at, "string length", kMaxSkpStringUnits);
+      if (length > kMaxSkpStringUnits) return reader.over_limit(at, "string length", kMaxSkpStringUnits);
     }
   }
   return decode_utf16(QM_TRY(reader.take(2 * length)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/check.h"
 #include "geom/vec.h"
 #include "skp/skp_error.h"
 
@@ -17,6 +19,12 @@ namespace qm {
 
 /// The longest string a file may hold, in UTF-16 code units.
 inline constexpr std::uint64_t kMaxSkpStringUnits = 4'194'304;
+
+/// A read that could not go on. The cursor that stopped keeps the error, so that the result of every step of the
+/// reader stays small enough to be passed in registers.
+struct SkpStopped {};
+template <class T = void>
+using SkpStep = Result<T, SkpStopped>;
 
 class SkpReader {
  public:
@@ -29,64 +37,108 @@ class SkpReader {
   bool at_end() const { return pos_ == bytes_.size(); }
 
   // Defined here: every record is made of these.
-  SkpResult<std::uint8_t> u8() { return fixed<std::uint8_t>(); }
-  SkpResult<std::uint16_t> u16() { return fixed<std::uint16_t>(); }
-  SkpResult<std::uint32_t> u32() { return fixed<std::uint32_t>(); }
-  SkpResult<std::int32_t> i32() { return fixed<std::int32_t>(); }
-  SkpResult<double> f64() { return fixed<double>(); }
-  SkpResult<> skip(std::uint64_t count) {
-    if (count > remaining()) return fail(end_error(count));
+  SkpStep<std::uint8_t> u8() { return fixed<std::uint8_t>(); }
+  SkpStep<std::uint16_t> u16() { return fixed<std::uint16_t>(); }
+  SkpStep<std::uint32_t> u32() { return fixed<std::uint32_t>(); }
+  SkpStep<std::int32_t> i32() { return fixed<std::int32_t>(); }
+  SkpStep<double> f64() { return fixed<double>(); }
+  /// `N` doubles, read one after the other: a short file stops at the first one that is not there.
+  template <std::size_t N>
+  SkpStep<std::array<double, N>> f64s() {
+    std::array<double, N> values;
+    if (8 * N <= remaining()) {
+      std::memcpy(values.data(), bytes_.data() + pos_, 8 * N);
+      pos_ += 8 * N;
+      return values;
+    }
+    for (double& value : values) value = QM_TRY(f64());
+    return values;
+  }
+  SkpStep<> skip(std::uint64_t count) {
+    if (count > remaining()) return stop_at_end(count);
     pos_ += count;
     return {};
   }
-  /// The next 16-bit value, without reading it; none at the end of the file.
-  std::optional<std::uint16_t> peek_u16() const {
-    if (remaining() < 2) return std::nullopt;
-    std::uint16_t value;
-    std::memcpy(&value, bytes_.data() + pos_, 2);
-    return value;
-  }
-  /// The 32-bit value after the next 16 bits, without reading either.
-  std::optional<std::uint32_t> peek_u32_after_tag() const {
-    if (remaining() < 6) return std::nullopt;
-    std::uint32_t value;
-    std::memcpy(&value, bytes_.data() + pos_ + 2, 4);
-    return value;
-  }
   /// The next `count` bytes, borrowed from the file.
-  SkpResult<ByteView> take(std::uint64_t count) {
-    if (count > remaining()) return fail(end_error(count));
+  SkpStep<ByteView> take(std::uint64_t count) {
+    if (count > remaining()) return stop_at_end(count);
     const ByteView taken = bytes_.subspan(pos_, count);
     pos_ += count;
     return taken;
   }
+  /// The value `offset` bytes ahead, without reading it; the bytes must be there (`remaining` tells).
+  template <class T>
+  T peek(std::uint64_t offset = 0) const {
+    return load<T>(offset);
+  }
+  /// Moves past bytes that `peek` looked at.
+  void advance(std::uint64_t count) { pos_ += count; }
+
+  /// Ends the read with `error`, which the cursor keeps.
+  std::unexpected<SkpStopped> stop(SkpError error) {
+    error_ = std::move(error);
+    return std::unexpected(SkpStopped{});
+  }
+  std::unexpected<SkpStopped> damaged(std::uint64_t at, std::string message) {
+    return stop(SkpDamaged{at, std::move(message)});
+  }
+  std::unexpected<SkpStopped> unsupported(std::uint64_t at, std::string message) {
+    return stop(SkpUnsupported{at, std::move(message)});
+  }
+  std::unexpected<SkpStopped> over_limit(std::uint64_t at, std::string_view what, std::uint64_t limit) {
+    return stop(SkpLimitExceeded{at, what, limit});
+  }
+  /// The error of the step that stopped the read.
+  const SkpError& error() const {
+    QM_CHECK(error_.has_value());
+    return *error_;
+  }
+  /// The value of `step`, or the error that stopped it.
+  template <class T>
+  SkpResult<T> result(SkpStep<T> step) const {
+    if (!step) return fail(error());
+    if constexpr (std::is_void_v<T>) {
+      return {};
+    } else {
+      return *std::move(step);
+    }
+  }
 
  private:
   template <class T>
-  SkpResult<T> fixed() {
+  T load(std::uint64_t offset) const {
     static_assert(std::endian::native == std::endian::little);
-    if (sizeof(T) > remaining()) return fail(end_error(sizeof(T)));
     T value;
-    std::memcpy(&value, bytes_.data() + pos_, sizeof(T));
+    std::memcpy(&value, bytes_.data() + pos_ + offset, sizeof(T));
+    return value;
+  }
+  template <class T>
+  SkpStep<T> fixed() {
+    if (sizeof(T) > remaining()) return stop_at_end(sizeof(T));
+    const T value = load<T>(0);
     pos_ += sizeof(T);
     return value;
   }
-  /// The error of a read of `count` bytes at the position.
-  SkpError end_error(std::uint64_t count) const;
+  /// Stops a read of `count` bytes at the position.
+  [[gnu::cold]] std::unexpected<SkpStopped> stop_at_end(std::uint64_t count);
 
   ByteView bytes_;
   std::uint64_t pos_ = 0;
+  std::optional<SkpError> error_;
 };
 
 /// A point or a vector: x, y, z as three doubles.
-SkpResult<Vec3> read_vec3(SkpReader& reader);
+inline SkpStep<Vec3> read_vec3(SkpReader& reader) {
+  const auto [x, y, z] = QM_TRY(reader.f64s<3>());
+  return Vec3{x, y, z};
+}
 
 /// A count stored as a signed 32-bit number, refused when negative, above `max`, or larger than the bytes that are left
 /// could hold at `element_size` bytes (at least 1) an element.
-SkpResult<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
-                                    std::uint64_t element_size);
+SkpStep<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
+                                  std::uint64_t element_size);
 
 /// A string: FF FE FF, a length in UTF-16 code units, then the units; as UTF-8.
-SkpResult<std::string> read_skp_string(SkpReader& reader);
+SkpStep<std::string> read_skp_string(SkpReader& reader);
 
 }  // namespace qm

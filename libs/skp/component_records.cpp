@@ -24,7 +24,7 @@ bool may_stand_in_entity_list(SkpClass kind) {
 }
 
 /// `count` references of one class, each read in full and not kept.
-SkpResult<> read_refs(SkpObjectReader& state, std::string_view what, SkpClass kind) {
+SkpStep<> read_refs(SkpObjectReader& state, std::string_view what, SkpClass kind) {
   const std::uint64_t count = QM_TRY(read_count(state.reader, what, kMaxSkpListCount, 2));
   for (std::uint64_t i = 0; i < count; ++i) QM_TRY(read_ref(state, kind));
   return {};
@@ -32,7 +32,7 @@ SkpResult<> read_refs(SkpObjectReader& state, std::string_view what, SkpClass ki
 
 }  // namespace
 
-SkpResult<SkpEntities> read_entities(SkpObjectReader& state) {
+SkpStep<SkpEntities> read_entities(SkpObjectReader& state) {
   QM_TRY(read_entity_base(state));
   QM_TRY(read_refs(state, "materials", SkpClass::Material));
   QM_TRY(read_ref(state, SkpClass::Material));
@@ -54,7 +54,7 @@ SkpResult<SkpEntities> read_entities(SkpObjectReader& state) {
     const std::optional<SkpRef> ref = QM_TRY(read_object(state));
     if (!ref) continue;
     if (!may_stand_in_entity_list(ref->kind)) {
-      return skp_damaged(at, fmt::format("{} in an entity list", skp_class_name(ref->kind)));
+      return state.reader.damaged(at, fmt::format("{} in an entity list", skp_class_name(ref->kind)));
     }
     entities.entities.emplace_back(ref->slot, ref->kind);
   }
@@ -63,7 +63,7 @@ SkpResult<SkpEntities> read_entities(SkpObjectReader& state) {
   return entities;
 }
 
-SkpResult<> read_definition(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_definition(SkpObjectReader& state, std::uint32_t slot) {
   SkpDefinition definition;
   QM_TRY(read_drawing_base(state));
   definition.entities = QM_TRY(read_entities(state));
@@ -83,7 +83,7 @@ SkpResult<> read_definition(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_instance(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_instance(SkpObjectReader& state, std::uint32_t slot) {
   SkpInstance instance{.kind = state.objects.instances[slot].kind};
   instance.base = QM_TRY(read_drawing_base(state));
   instance.definition = QM_TRY(read_ref(state, SkpClass::ComponentDefinition));
@@ -94,7 +94,7 @@ SkpResult<> read_instance(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_relationship(SkpObjectReader& state) {
+SkpStep<> read_relationship(SkpObjectReader& state) {
   QM_TRY(read_entity_base(state));
   QM_TRY(read_object(state));
   QM_TRY(read_object(state));

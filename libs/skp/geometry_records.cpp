@@ -10,15 +10,16 @@ constexpr std::uint64_t kMaxFaceLoops = 65'536;
 constexpr std::uint64_t kMaxKeptPins = 64;
 constexpr std::uint64_t kMaxPins = 67'108'864;
 
-SkpResult<std::vector<std::array<double, 4>>> read_pins(SkpObjectReader& state) {
+SkpStep<std::vector<std::array<double, 4>>> read_pins(SkpObjectReader& state) {
   const std::uint64_t at = state.reader.pos();
   const std::uint32_t count = QM_TRY(state.reader.u32());
-  if (std::uint64_t{count} * 32 > state.reader.remaining()) return skp_limit(at, "texture pins", kMaxPins);
+  if (std::uint64_t{count} * 32 > state.reader.remaining()) {
+    return state.reader.over_limit(at, "texture pins", kMaxPins);
+  }
   std::vector<std::array<double, 4>> pins;
   pins.reserve(std::min<std::uint64_t>(count, kMaxKeptPins));
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::array<double, 4> pin{};
-    for (double& value : pin) value = QM_TRY(state.reader.f64());
+    const std::array<double, 4> pin = QM_TRY(state.reader.f64s<4>());
     if (pins.size() < kMaxKeptPins) pins.push_back(pin);
   }
   return pins;
@@ -38,67 +39,76 @@ bool all_finite(const SkpTextureSide& side) {
 
 }  // namespace
 
-SkpResult<> read_vertex(SkpObjectReader& state, std::uint32_t slot) {
-  QM_TRY(read_entity_base(state));
+SkpStep<> read_vertex(SkpObjectReader& state, std::uint32_t slot) {
+  std::optional<SkpRef> attributes;
+  if (!take_entity_base(state, attributes)) return std::unexpected(SkpStopped{});
   const Vec3 point = QM_TRY(read_vec3(state.reader));
   state.objects.vertices[slot] = point;
   return {};
 }
 
-SkpResult<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
   SkpEdge edge;
-  edge.base = QM_TRY(read_drawing_base(state));
-  edge.start = QM_TRY(read_ref(state, SkpClass::Vertex));
-  edge.end = QM_TRY(read_ref(state, SkpClass::Vertex));
+  if (!take_drawing_base(state, edge.base) || !take_ref(state, SkpClass::Vertex, edge.start) ||
+      !take_ref(state, SkpClass::Vertex, edge.end)) {
+    return std::unexpected(SkpStopped{});
+  }
   edge.curve = QM_TRY(read_ref(state, SkpClass::Curve, SkpClass::ArcCurve));
   state.objects.edges[slot] = edge;
   return {};
 }
 
-SkpResult<> read_edge_use(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot) {
   SkpEdgeUse use;
-  QM_TRY(read_entity_base(state));
-  use.edge = QM_TRY(read_ref(state, SkpClass::Edge));
+  std::optional<SkpRef> attributes;
+  if (!take_entity_base(state, attributes) || !take_ref(state, SkpClass::Edge, use.edge)) {
+    return std::unexpected(SkpStopped{});
+  }
   use.reversed = QM_TRY(state.reader.u8()) != 0;
-  use.loop_slot = QM_TRY(read_ref(state, SkpClass::Loop));
+  if (!take_ref(state, SkpClass::Loop, use.loop_slot)) return std::unexpected(SkpStopped{});
   state.objects.edge_uses[slot] = use;
   return {};
 }
 
-SkpResult<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
-  QM_TRY(read_entity_base(state));
+SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
+  std::optional<SkpRef> attributes;
+  if (!take_entity_base(state, attributes)) return std::unexpected(SkpStopped{});
   QM_TRY(state.reader.skip(2));
-  SkpLoop loop;
-  // Most loops are triangles and quads.
-  loop.edge_uses.reserve(4);
+  const std::size_t open = state.open_lists.size();
   while (true) {
     const std::uint64_t at = state.reader.pos();
-    const SkpSlot use = QM_TRY(read_ref(state, SkpClass::EdgeUse));
+    SkpSlot use;
+    if (!take_ref(state, SkpClass::EdgeUse, use)) return std::unexpected(SkpStopped{});
     if (!use) break;
-    if (loop.edge_uses.size() >= kMaxLoopEdgeUses) return skp_limit(at, "edges in one loop", kMaxLoopEdgeUses);
-    loop.edge_uses.push_back(*use);
+    if (state.open_lists.size() - open >= kMaxLoopEdgeUses) {
+      return state.reader.over_limit(at, "edges in one loop", kMaxLoopEdgeUses);
+    }
+    state.open_lists.push_back(*use);
     const auto& uses = state.objects.edge_uses;
     if (*use >= uses.size() || uses[*use].loop_slot != slot) ++state.objects.counters.loop_mismatches;
   }
-  state.objects.loops[slot] = std::move(loop);
+  state.objects.loops[slot].edge_uses = state.close_list(open);
   return {};
 }
 
-SkpResult<> read_face(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_face(SkpObjectReader& state, std::uint32_t slot) {
   SkpFace face;
-  face.base = QM_TRY(read_drawing_base(state));
-  for (double& value : face.plane) value = QM_TRY(state.reader.f64());
+  if (!take_drawing_base(state, face.base)) return std::unexpected(SkpStopped{});
+  face.plane = QM_TRY(state.reader.f64s<4>());
   const std::uint64_t count = QM_TRY(read_count(state.reader, "face loops", kMaxFaceLoops, 2));
-  face.loops.reserve(count);
+  const std::size_t open = state.open_lists.size();
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (const SkpSlot loop = QM_TRY(read_ref(state, SkpClass::Loop))) face.loops.push_back(*loop);
+    SkpSlot loop;
+    if (!take_ref(state, SkpClass::Loop, loop)) return std::unexpected(SkpStopped{});
+    if (loop) state.open_lists.push_back(*loop);
   }
-  face.back_material = QM_TRY(read_ref(state, SkpClass::Material));
-  state.objects.faces[slot] = std::move(face);
+  if (!take_ref(state, SkpClass::Material, face.back_material)) return std::unexpected(SkpStopped{});
+  face.loops = state.close_list(open);
+  state.objects.faces[slot] = face;
   return {};
 }
 
-SkpResult<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) {
+SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) {
   QM_TRY(read_entity_base(state));
   QM_TRY(state.reader.skip(5));
   if (!is_arc) return {};
@@ -113,12 +123,12 @@ SkpResult<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) 
   return {};
 }
 
-SkpResult<> read_face_texture_coords(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_face_texture_coords(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_entity_base(state));
   QM_TRY(state.reader.skip(4));
   SkpFaceTextureCoords coords;
-  for (double& value : coords.front.coords) value = QM_TRY(state.reader.f64());
-  for (double& value : coords.back.coords) value = QM_TRY(state.reader.f64());
+  coords.front.coords = QM_TRY(state.reader.f64s<12>());
+  coords.back.coords = QM_TRY(state.reader.f64s<12>());
   coords.front.pins = QM_TRY(read_pins(state));
   coords.back.pins = QM_TRY(read_pins(state));
   coords.front.kind = QM_TRY(state.reader.i32());

@@ -33,18 +33,19 @@ SkpImage sniffed(ByteView bytes, std::uint32_t hint, std::uint32_t type_code, Im
   return image;
 }
 
-SkpResult<std::optional<SkpImage>> read_image_payload(SkpObjectReader& state, std::uint32_t type_code,
-                                                      std::uint64_t type_at, bool in_dib) {
+SkpStep<std::optional<SkpImage>> read_image_payload(SkpObjectReader& state, std::uint32_t type_code,
+                                                    std::uint64_t type_at, bool in_dib) {
   const std::int32_t size = QM_TRY(state.reader.i32());
-  if (size < 0) return skp_damaged(type_at, fmt::format("negative image size {}", size));
-  if (static_cast<std::uint64_t>(size) > kMaxSkpImageBytes) return skp_limit(type_at, "image size", kMaxSkpImageBytes);
+  if (size < 0) return state.reader.damaged(type_at, fmt::format("negative image size {}", size));
+  if (static_cast<std::uint64_t>(size) > kMaxSkpImageBytes)
+    return state.reader.over_limit(type_at, "image size", kMaxSkpImageBytes);
   const ByteView bytes = QM_TRY(state.reader.take(static_cast<std::uint64_t>(size)));
   if (in_dib && type_code == kDibTypeWithTrailer) QM_TRY(state.reader.skip(4));
   if (!state.with_images) return std::optional<SkpImage>{};
   return std::optional(sniffed(bytes, type_code, type_code, kind_of_type_code(type_code)));
 }
 
-SkpResult<SkpMaterial> read_material_body(SkpObjectReader& state) {
+SkpStep<SkpMaterial> read_material_body(SkpObjectReader& state) {
   SkpMaterial body;
   body.name = QM_TRY(read_skp_string(state.reader));
   const bool textured = QM_TRY(state.reader.u8()) != 0;
@@ -89,13 +90,13 @@ SkpResult<SkpMaterial> read_material_body(SkpObjectReader& state) {
 
 }  // namespace
 
-SkpResult<> read_material(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_material(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_entity_base(state));
   state.objects.materials[slot] = QM_TRY(read_material_body(state));
   return {};
 }
 
-SkpResult<> read_layer(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_layer(SkpObjectReader& state, std::uint32_t slot) {
   SkpLayer layer;
   QM_TRY(read_entity_base(state));
   layer.name = QM_TRY(read_skp_string(state.reader));
@@ -107,7 +108,7 @@ SkpResult<> read_layer(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_dib(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_dib(SkpObjectReader& state, std::uint32_t slot) {
   const std::uint64_t type_at = state.reader.pos();
   const std::uint32_t type_code = QM_TRY(state.reader.u32());
   std::optional<SkpImage> image = QM_TRY(read_image_payload(state, type_code, type_at, true));
@@ -115,17 +116,18 @@ SkpResult<> read_dib(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<std::optional<SkpImage>> read_scene_image(SkpObjectReader& state) {
+SkpStep<std::optional<SkpImage>> read_scene_image(SkpObjectReader& state) {
   const std::uint64_t at = state.reader.pos();
   const std::int32_t size = QM_TRY(state.reader.i32());
-  if (size < 0) return skp_damaged(at, fmt::format("negative scene thumbnail size {}", size));
-  if (static_cast<std::uint64_t>(size) > kMaxSkpImageBytes) return skp_limit(at, "image size", kMaxSkpImageBytes);
+  if (size < 0) return state.reader.damaged(at, fmt::format("negative scene thumbnail size {}", size));
+  if (static_cast<std::uint64_t>(size) > kMaxSkpImageBytes)
+    return state.reader.over_limit(at, "image size", kMaxSkpImageBytes);
   const ByteView bytes = QM_TRY(state.reader.take(static_cast<std::uint64_t>(size)));
   if (!state.with_images) return std::optional<SkpImage>{};
   return std::optional(sniffed(bytes, kSceneImageHint, 0, ImageKind::Unknown));
 }
 
-SkpResult<> read_thumbnail(SkpObjectReader& state) {
+SkpStep<> read_thumbnail(SkpObjectReader& state) {
   QM_TRY(read_entity_base(state));
   QM_TRY(read_ref(state, SkpClass::Camera));
   QM_TRY(state.reader.skip(8));

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,12 +43,11 @@ struct SkpPlacedEdge {
 struct SkpPlacedFace {
   SkpSlot back_material;
   SkpPlacedBase base;
-  /// Positions in the container's `vertices`.
-  std::vector<std::uint64_t> outer_loop;
-  std::vector<std::vector<std::uint64_t>> inner_loops;
+  /// Into the container's `face_loops`: the outer loop, then the holes in stored order.
+  SkpRange loops;
   std::array<double, 4> plane{};
-  /// Shared by every container that places the face.
-  std::shared_ptr<const SkpFaceTextureCoords> texture_coords;
+  /// Into `SkpModel::texture_coords`, shared by every face that reaches the same record.
+  std::optional<std::uint32_t> texture_coords;
 };
 
 struct SkpPlacedCurve {
@@ -84,6 +83,17 @@ struct SkpContents {
   std::vector<SkpGuideLine> guide_lines;
   std::vector<SkpGuidePoint> guide_points;
   std::vector<SkpSectionPlane> section_planes;
+  /// The loops of the faces, each a run of `corners`: positions in `vertices`, in loop order.
+  std::vector<SkpRange> face_loops;
+  std::vector<std::uint32_t> corners;
+
+  /// The outer loop first.
+  std::span<const SkpRange> loops_of(const SkpPlacedFace& face) const {
+    return std::span(face_loops).subspan(face.loops.first, face.loops.count);
+  }
+  std::span<const std::uint32_t> corners_of(SkpRange loop) const {
+    return std::span(corners).subspan(loop.first, loop.count);
+  }
 };
 
 struct SkpComponent {
@@ -155,6 +165,8 @@ struct SkpModel {
   std::vector<SkpMaterial> materials;
   std::vector<SkpLayer> layers;
   std::vector<SkpImage> images;
+  /// The faces' texture coordinates.
+  std::vector<SkpFaceTextureCoords> texture_coords;
   std::vector<SkpComponent> components;
   SkpContents root;
   std::vector<SkpModelScene> scenes;

@@ -10,14 +10,6 @@
 namespace qm {
 namespace {
 
-// The set bits of a byte, counted inline: without the instruction in the target, std::popcount is a library call.
-constexpr std::uint64_t set_bits(std::uint8_t x) {
-  unsigned n = x - ((x >> 1) & 0x55u);
-  n = (n & 0x33u) + ((n >> 2) & 0x33u);
-  return (n + (n >> 4)) & 0x0Fu;
-}
-static_assert(set_bits(0) == 0 && set_bits(0x80) == 1 && set_bits(0xA5) == 4 && set_bits(0xFF) == 8);
-
 struct ClassRow {
   std::string_view name;
   std::initializer_list<std::uint32_t> versions;
@@ -70,137 +62,134 @@ std::string shown_class_name(ByteView name) {
   return shown;
 }
 
-template <class List, class Record>
-std::uint32_t push_placeholder(List& list, Record record) {
-  list.push_back(std::move(record));
-  return static_cast<std::uint32_t>(list.size() - 1);
-}
-
-/// Appends the placeholder of an object's record to the list of its class; 0 for classes without a list.
-std::uint32_t reserve_slot(SkpObjects& o, SkpClass kind) {
+/// Reserves a new object's slot in the list of its class, with the placeholder that its record keeps until the body is
+/// read (so that references from inside the body resolve to it), then reads the body. Classes without a list take
+/// slot 0.
+[[gnu::always_inline]] inline SkpStep<std::uint32_t> read_body(SkpObjectReader& state, SkpClass kind,
+                                                               std::uint32_t version, std::size_t entry) {
+  SkpObjects& o = state.objects;
+  std::uint32_t slot = 0;
+  const auto reserve = [&] [[gnu::always_inline]] (auto& list, auto placeholder) {
+    list.push_back(std::move(placeholder));
+    slot = static_cast<std::uint32_t>(list.size() - 1);
+    state.table[entry].value = slot;
+    return slot;
+  };
   using enum SkpClass;
+  SkpStep<> read;
   switch (kind) {
-    case Dib: return push_placeholder(o.images, std::nullopt);
-    case Camera: return push_placeholder(o.cameras, SkpCamera{});
-    case AttributeContainer: return push_placeholder(o.attribute_containers, std::nullopt);
-    case FaceTextureCoords: return push_placeholder(o.texture_coords, std::nullopt);
-    case Material: return push_placeholder(o.materials, SkpMaterial{});
-    case Layer: return push_placeholder(o.layers, SkpLayer{});
-    case Vertex: return push_placeholder(o.vertices, Vec3{});
-    case Edge: return push_placeholder(o.edges, SkpEdge{});
-    case EdgeUse: return push_placeholder(o.edge_uses, SkpEdgeUse{});
-    case Loop: return push_placeholder(o.loops, SkpLoop{});
-    case Face: return push_placeholder(o.faces, SkpFace{});
+    case VersionMap: break;
+    case Dib: read = read_dib(state, reserve(o.images, std::optional<SkpImage>{})); break;
+    case Camera: read = read_camera(state, reserve(o.cameras, SkpCamera{}), version); break;
+    case Thumbnail: read = read_thumbnail(state); break;
+    case AttributeContainer: read = read_attribute_container(state, reserve(o.attribute_containers, SkpSlot{})); break;
+    case AttributeNamed: read = read_attribute_named(state, version); break;
+    case FaceTextureCoords:
+      read = read_face_texture_coords(state, reserve(o.texture_coords, std::optional<SkpFaceTextureCoords>{}));
+      break;
+    case Material: read = read_material(state, reserve(o.materials, SkpMaterial{})); break;
+    case Layer: read = read_layer(state, reserve(o.layers, SkpLayer{})); break;
+    case Vertex: read = read_vertex(state, reserve(o.vertices, Vec3{})); break;
+    case Edge: read = read_edge(state, reserve(o.edges, SkpEdge{})); break;
+    case EdgeUse: read = read_edge_use(state, reserve(o.edge_uses, SkpEdgeUse{})); break;
+    case Loop: read = read_loop(state, reserve(o.loops, SkpLoop{})); break;
+    case Face: read = read_face(state, reserve(o.faces, SkpFace{})); break;
     case Curve:
-    case ArcCurve: return push_placeholder(o.curves, SkpCurve{});
-    case ComponentDefinition: return push_placeholder(o.definitions, SkpDefinition{});
-    case ComponentInstance: return push_placeholder(o.instances, SkpInstance{.kind = SkpInstanceKind::Instance});
-    case Group: return push_placeholder(o.instances, SkpInstance{.kind = SkpInstanceKind::Group});
-    case Image: return push_placeholder(o.instances, SkpInstance{.kind = SkpInstanceKind::Image});
-    case Text: return push_placeholder(o.texts, SkpText{});
-    case ConstructionLine: return push_placeholder(o.guide_lines, SkpGuideLine{});
-    case ConstructionPoint: return push_placeholder(o.guide_points, SkpGuidePoint{});
-    case SectionPlane: return push_placeholder(o.section_planes, SkpSectionPlane{});
-    case ViewPage: return push_placeholder(o.scenes, SkpScene{});
-    case Style: return push_placeholder(o.styles, SkpStyle{});
-    case VersionMap:
-    case Thumbnail:
-    case AttributeNamed:
-    case Relationship:
-    case DimensionLinear:
-    case DimensionRadial:
-    case Font:
-    case Watermark:
-    case SchemaZipFile: return 0;
-  }
-  return 0;
-}
-
-SkpResult<> read_body(SkpObjectReader& state, SkpClass kind, std::uint32_t slot, std::uint32_t version) {
-  using enum SkpClass;
-  switch (kind) {
-    case VersionMap: return {};
-    case Dib: return read_dib(state, slot);
-    case Camera: return read_camera(state, slot, version);
-    case Thumbnail: return read_thumbnail(state);
-    case AttributeContainer: return read_attribute_container(state, slot);
-    case AttributeNamed: return read_attribute_named(state, version);
-    case FaceTextureCoords: return read_face_texture_coords(state, slot);
-    case Material: return read_material(state, slot);
-    case Layer: return read_layer(state, slot);
-    case Vertex: return read_vertex(state, slot);
-    case Edge: return read_edge(state, slot);
-    case EdgeUse: return read_edge_use(state, slot);
-    case Loop: return read_loop(state, slot);
-    case Face: return read_face(state, slot);
-    case Curve:
-    case ArcCurve: return read_curve(state, slot, kind == ArcCurve);
-    case ComponentDefinition: return read_definition(state, slot);
+    case ArcCurve: read = read_curve(state, reserve(o.curves, SkpCurve{}), kind == ArcCurve); break;
+    case ComponentDefinition: read = read_definition(state, reserve(o.definitions, SkpDefinition{})); break;
     case ComponentInstance:
-    case Group:
-    case Image: return read_instance(state, slot);
-    case Relationship: return read_relationship(state);
-    case Text: return read_text(state, slot);
-    case DimensionLinear: return read_linear_dimension(state);
-    case DimensionRadial: return read_radial_dimension(state);
-    case ConstructionLine: return read_guide_line(state, slot);
-    case ConstructionPoint: return read_guide_point(state, slot);
-    case SectionPlane: return read_section_plane(state, slot);
-    case Font: return read_font(state, version);
-    case ViewPage: return read_view_page(state, slot, version);
-    case Style: return read_style(state, slot);
-    case Watermark: return read_watermark(state);
-    case SchemaZipFile: return read_schema_file(state);
+      read = read_instance(state, reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Instance}));
+      break;
+    case Group: read = read_instance(state, reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Group})); break;
+    case Image: read = read_instance(state, reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Image})); break;
+    case Relationship: read = read_relationship(state); break;
+    case Text: read = read_text(state, reserve(o.texts, SkpText{})); break;
+    case DimensionLinear: read = read_linear_dimension(state); break;
+    case DimensionRadial: read = read_radial_dimension(state); break;
+    case ConstructionLine: read = read_guide_line(state, reserve(o.guide_lines, SkpGuideLine{})); break;
+    case ConstructionPoint: read = read_guide_point(state, reserve(o.guide_points, SkpGuidePoint{})); break;
+    case SectionPlane: read = read_section_plane(state, reserve(o.section_planes, SkpSectionPlane{})); break;
+    case Font: read = read_font(state, version); break;
+    case ViewPage: read = read_view_page(state, reserve(o.scenes, SkpScene{}), version); break;
+    case Style: read = read_style(state, reserve(o.styles, SkpStyle{})); break;
+    case Watermark: read = read_watermark(state); break;
+    case SchemaZipFile: read = read_schema_file(state); break;
   }
-  return {};
+  QM_TRY(read);
+  return slot;
 }
 
-SkpResult<> append_entry(SkpObjectReader& state, SkpTableEntry entry, std::uint64_t at) {
-  if (state.table.size() > kMaxSkpObjects - 1) return skp_limit(at, "objects", kMaxSkpObjects);
+[[gnu::cold, gnu::noinline]] std::unexpected<SkpStopped> too_many_objects(SkpObjectReader& state, std::uint64_t at) {
+  return state.reader.over_limit(at, "objects", kMaxSkpObjects);
+}
+
+[[gnu::always_inline]] inline SkpStep<> append_entry(SkpObjectReader& state, SkpTableEntry entry, std::uint64_t at) {
+  if (state.table.size() > kMaxSkpObjects - 1) return too_many_objects(state, at);
   state.table.push_back(entry);
   return {};
 }
 
-SkpResult<SkpTag> class_tag(SkpObjectReader& state, std::uint64_t index, std::uint64_t at) {
+[[gnu::cold, gnu::noinline]] std::unexpected<SkpStopped> not_a_class(SkpObjectReader& state, std::uint64_t index,
+                                                                     std::uint64_t at) {
   if (index >= state.table.size()) {
-    return skp_damaged(at, fmt::format("object tag names class {} beyond the object table", index));
+    return state.reader.damaged(at, fmt::format("object tag names class {} beyond the object table", index));
   }
-  const SkpTableEntry entry = state.table[index];
-  if (entry.type != SkpTableEntry::Type::Class) {
-    return skp_damaged(at, fmt::format("object tag names entry {}, which is not a class", index));
-  }
-  QM_TRY(append_entry(state, {SkpTableEntry::Type::Object, entry.kind, 0}, at));
-  return SkpTag{SkpTagNew{entry.kind, entry.value, state.table.size() - 1, at}};
+  return state.reader.damaged(at, fmt::format("object tag names entry {}, which is not a class", index));
 }
 
-SkpResult<SkpTag> object_tag(SkpObjectReader& state, std::uint64_t index, std::uint64_t at) {
+/// A new object of the class defined by table entry `index`.
+[[gnu::always_inline]] inline SkpStep<SkpTagNew> class_tag(SkpObjectReader& state, std::uint64_t index,
+                                                           std::uint64_t at) {
+  if (index >= state.table.size() || state.table[index].type != SkpTableEntry::Type::Class) {
+    return not_a_class(state, index, at);
+  }
+  const SkpTableEntry entry = state.table[index];
+  QM_TRY(append_entry(state, {SkpTableEntry::Type::Object, entry.kind, 0}, at));
+  return SkpTagNew{entry.kind, entry.value, state.table.size() - 1, at};
+}
+
+SkpStep<SkpTag> object_tag(SkpObjectReader& state, std::uint64_t index, std::uint64_t at) {
   if (index >= state.table.size()) {
-    return skp_damaged(at,
-                       fmt::format("reference to object {} beyond the object table ({})", index, state.table.size()));
+    return state.reader.damaged(
+        at, fmt::format("reference to object {} beyond the object table ({})", index, state.table.size()));
   }
   const SkpTableEntry entry = state.table[index];
   switch (entry.type) {
     case SkpTableEntry::Type::Null: return SkpTag{SkpTagNull{}};
-    case SkpTableEntry::Type::Class: return skp_damaged(at, fmt::format("reference to class entry {}", index));
+    case SkpTableEntry::Type::Class: return state.reader.damaged(at, fmt::format("reference to class entry {}", index));
     case SkpTableEntry::Type::Object: return SkpTag{SkpTagExisting{{entry.kind, entry.value}}};
   }
   return SkpTag{SkpTagNull{}};
 }
 
-SkpResult<SkpTag> new_class_tag(SkpObjectReader& state, std::uint64_t at) {
+SkpStep<SkpTagNew> new_class_tag(SkpObjectReader& state, std::uint64_t at) {
   const std::uint16_t schema = QM_TRY(state.reader.u16());
   const std::uint16_t length = QM_TRY(state.reader.u16());
   const ByteView stored = QM_TRY(state.reader.take(length));
   const std::optional<SkpClass> kind = class_from_name(text_of(stored));
-  if (!kind) return skp_unsupported(at, fmt::format("unknown class {}", shown_class_name(stored)));
+  if (!kind) return state.reader.unsupported(at, fmt::format("unknown class {}", shown_class_name(stored)));
   const std::string_view name = skp_class_name(*kind);
   std::uint32_t version = schema;
   if (const auto mapped = find_class_version(state.version_map, name); mapped && *mapped < 65'536) version = *mapped;
-  if (!class_version_supported(*kind, version)) return skp_unsupported(at, fmt::format("{} schema {}", name, version));
-  if (++state.classes > kMaxSkpClasses) return skp_limit(at, "classes", kMaxSkpClasses);
+  if (!class_version_supported(*kind, version)) {
+    return state.reader.unsupported(at, fmt::format("{} schema {}", name, version));
+  }
+  if (++state.classes > kMaxSkpClasses) return state.reader.over_limit(at, "classes", kMaxSkpClasses);
   QM_TRY(append_entry(state, {SkpTableEntry::Type::Class, *kind, version}, at));
   QM_TRY(append_entry(state, {SkpTableEntry::Type::Object, *kind, 0}, at));
-  return SkpTag{SkpTagNew{*kind, version, state.table.size() - 1, at}};
+  return SkpTagNew{*kind, version, state.table.size() - 1, at};
+}
+
+/// The body of a new object, once its tag is read.
+[[gnu::always_inline]] inline SkpStep<SkpRef> read_new_object(SkpObjectReader& state, const SkpTagNew& fresh) {
+  if (state.depth >= kMaxSkpObjectDepth) {
+    return state.reader.over_limit(fresh.at, "object nesting depth", kMaxSkpObjectDepth);
+  }
+  if (fresh.kind == SkpClass::VersionMap) return state.reader.damaged(state.reader.pos(), "a second version map");
+  ++state.depth;
+  const SkpStep<std::uint32_t> slot = read_body(state, fresh.kind, fresh.version, fresh.entry);
+  --state.depth;
+  return SkpRef{fresh.kind, QM_TRY(slot)};
 }
 
 }  // namespace
@@ -225,20 +214,21 @@ std::optional<std::uint32_t> find_class_version(const SkpVersionMap& map, std::s
   return std::nullopt;
 }
 
-SkpResult<std::uint32_t> require_class_version(const SkpVersionMap& map, std::string_view name,
-                                               std::span<const std::uint32_t> allowed, std::uint64_t at) {
+SkpStep<std::uint32_t> require_class_version(SkpReader& reader, const SkpVersionMap& map, std::string_view name,
+                                             std::span<const std::uint32_t> allowed, std::uint64_t at) {
   const std::optional<std::uint32_t> version = find_class_version(map, name);
-  if (!version) return skp_unsupported(at, fmt::format("version map lacks {}", name));
-  if (std::ranges::count(allowed, *version) == 0)
-    return skp_unsupported(at, fmt::format("{} schema {}", name, *version));
+  if (!version) return reader.unsupported(at, fmt::format("version map lacks {}", name));
+  if (std::ranges::count(allowed, *version) == 0) {
+    return reader.unsupported(at, fmt::format("{} schema {}", name, *version));
+  }
   return *version;
 }
 
-SkpResult<SkpVersionMap> read_version_map(SkpObjectReader& state) {
+SkpStep<SkpVersionMap> read_version_map(SkpObjectReader& state) {
   const std::uint64_t at = state.reader.pos();
   const SkpTag tag = QM_TRY(read_object_tag(state));
   const auto* fresh = std::get_if<SkpTagNew>(&tag);
-  if (!fresh || fresh->kind != SkpClass::VersionMap) return skp_damaged(at, "missing version map");
+  if (!fresh || fresh->kind != SkpClass::VersionMap) return state.reader.damaged(at, "missing version map");
   SkpVersionMap map;
   while (true) {
     std::string name = QM_TRY(read_skp_string(state.reader));
@@ -246,86 +236,66 @@ SkpResult<SkpVersionMap> read_version_map(SkpObjectReader& state) {
     if (name == kVersionMapEnd) break;
     map.emplace_back(std::move(name), version);
     if (map.size() >= kMaxSkpVersionMapEntries) {
-      return skp_limit(state.reader.pos(), "version map entries", kMaxSkpVersionMapEntries);
+      return state.reader.over_limit(state.reader.pos(), "version map entries", kMaxSkpVersionMapEntries);
     }
   }
   return map;
 }
 
-SkpResult<SkpTag> read_object_tag(SkpObjectReader& state) {
+SkpStep<SkpTag> read_object_tag(SkpObjectReader& state) {
   const std::uint64_t at = state.reader.pos();
   const std::uint16_t tag = QM_TRY(state.reader.u16());
   if (tag == 0) return SkpTag{SkpTagNull{}};
   if (tag == 0x7FFF) {
     const std::uint32_t value = QM_TRY(state.reader.u32());
-    if (value & 0x8000'0000u) return class_tag(state, value & 0x7FFF'FFFFu, at);
+    if (value & 0x8000'0000u) return SkpTag{QM_TRY(class_tag(state, value & 0x7FFF'FFFFu, at))};
     return object_tag(state, value, at);
   }
-  if (tag == 0xFFFF) return new_class_tag(state, at);
-  if (tag & 0x8000u) return class_tag(state, tag & 0x7FFFu, at);
+  if (tag == 0xFFFF) return SkpTag{QM_TRY(new_class_tag(state, at))};
+  if (tag & 0x8000u) return SkpTag{QM_TRY(class_tag(state, tag & 0x7FFFu, at))};
   return object_tag(state, tag, at);
 }
 
-SkpResult<std::optional<SkpRef>> read_object(SkpObjectReader& state) {
-  // Most tags are nulls or references to objects already read: those take no detour through `SkpTag`.
-  if (const std::optional<std::uint16_t> next = state.reader.peek_u16(); next && *next <= 0x7FFF) {
-    const auto existing = [&](std::uint64_t index, std::uint64_t size) -> std::optional<SkpRef> {
-      if (index >= state.table.size() || state.table[index].type != SkpTableEntry::Type::Object) return std::nullopt;
-      if (!state.reader.skip(size)) return std::nullopt;
-      return SkpRef{state.table[index].kind, state.table[index].value};
-    };
-    if (*next == 0) {
-      QM_TRY(state.reader.skip(2));
-      return std::optional<SkpRef>{};
-    }
-    if (*next < 0x7FFF) {
-      if (const auto ref = existing(*next, 2)) return ref;
-    } else if (const std::optional<std::uint32_t> index = state.reader.peek_u32_after_tag();
-               index && *index < 0x8000'0000u) {
-      if (const auto ref = existing(*index, 6)) return ref;
-    }
-  }
-  const SkpTag tag = QM_TRY(read_object_tag(state));
-  if (std::holds_alternative<SkpTagNull>(tag)) return std::optional<SkpRef>{};
-  if (const auto* existing = std::get_if<SkpTagExisting>(&tag)) return std::optional(existing->ref);
-  const SkpTagNew fresh = std::get<SkpTagNew>(tag);
-  if (state.depth >= kMaxSkpObjectDepth) return skp_limit(fresh.at, "object nesting depth", kMaxSkpObjectDepth);
-  if (fresh.kind == SkpClass::VersionMap) return skp_damaged(state.reader.pos(), "a second version map");
-  const std::uint32_t slot = reserve_slot(state.objects, fresh.kind);
-  state.table[fresh.entry].value = slot;
-  ++state.depth;
-  const SkpResult<> body = read_body(state, fresh.kind, slot, fresh.version);
-  --state.depth;
-  if (!body) return fail(body.error());
-  return std::optional(SkpRef{fresh.kind, slot});
+namespace {
+
+[[gnu::noinline]] SkpStep<SkpRef> read_new_object_outline(SkpObjectReader& state, const SkpTagNew& fresh) {
+  return read_new_object(state, fresh);
 }
 
-SkpResult<SkpSlot> read_ref(SkpObjectReader& state, SkpClass expected, std::optional<SkpClass> also) {
+/// `read_tagged_object`, for its two callers.
+[[gnu::always_inline]] inline SkpStep<std::optional<SkpRef>> read_tagged_object_inline(SkpObjectReader& state) {
+  // Most of the tags that come here open a new object of a class met before.
   const std::uint64_t at = state.reader.pos();
-  const std::optional<SkpRef> ref = QM_TRY(read_object(state));
+  if (state.reader.remaining() >= 2) {
+    if (const auto tag = state.reader.peek<std::uint16_t>(); tag >= 0x8000u && tag < 0xFFFFu) {
+      state.reader.advance(2);
+      return std::optional(QM_TRY(read_new_object(state, QM_TRY(class_tag(state, tag & 0x7FFFu, at)))));
+    }
+  }
+  const SkpTag read = QM_TRY(read_object_tag(state));
+  if (const auto* fresh = std::get_if<SkpTagNew>(&read)) {
+    return std::optional(QM_TRY(read_new_object_outline(state, *fresh)));
+  }
+  if (const auto* existing = std::get_if<SkpTagExisting>(&read)) return std::optional(existing->ref);
+  return std::optional<SkpRef>{};
+}
+
+}  // namespace
+
+SkpStep<std::optional<SkpRef>> read_tagged_object(SkpObjectReader& state) { return read_tagged_object_inline(state); }
+
+SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std::optional<SkpClass> also) {
+  const std::uint64_t at = state.reader.pos();
+  const std::optional<SkpRef> ref = QM_TRY(read_tagged_object_inline(state));
   if (!ref) return SkpSlot{};
   if (ref->kind == expected || (also && ref->kind == *also)) return SkpSlot{ref->slot};
-  return skp_damaged(at, fmt::format("expected {}, found {}", skp_class_name(expected), skp_class_name(ref->kind)));
+  return state.reader.damaged(
+      at, fmt::format("expected {}, found {}", skp_class_name(expected), skp_class_name(ref->kind)));
 }
 
-SkpResult<std::optional<SkpRef>> read_entity_base(SkpObjectReader& state) {
-  const SkpSlot attributes = QM_TRY(read_ref(state, SkpClass::AttributeContainer));
-  if (state.versions.entity >= 5) {
-    const std::uint8_t flags = QM_TRY(state.reader.u8());
-    QM_TRY(state.reader.skip(set_bits(flags)));
-  }
-  if (!attributes) return std::optional<SkpRef>{};
-  return std::optional(SkpRef{SkpClass::AttributeContainer, *attributes});
-}
-
-SkpResult<SkpDrawingBase> read_drawing_base(SkpObjectReader& state) {
-  SkpDrawingBase base;
-  base.attributes = QM_TRY(read_entity_base(state));
-  base.material = QM_TRY(read_ref(state, SkpClass::Material));
-  base.display_flags = QM_TRY(state.reader.u32());
-  base.display_flags2 = QM_TRY(state.reader.u16());
-  base.layer = QM_TRY(read_ref(state, SkpClass::Layer));
-  return base;
+std::unexpected<SkpStopped> wrong_class(SkpObjectReader& state, std::uint64_t at, SkpClass expected, SkpClass found) {
+  return state.reader.damaged(at,
+                              fmt::format("expected {}, found {}", skp_class_name(expected), skp_class_name(found)));
 }
 
 void push_skp_warning(SkpObjectReader& state, std::uint64_t at, std::string_view message) {

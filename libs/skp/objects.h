@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -84,12 +85,21 @@ struct SkpEdgeUse {
   bool reversed = false;
 };
 
+/// `count` entries of a shared list, from `first` on.
+struct SkpRange {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  bool operator==(const SkpRange&) const = default;
+};
+
 struct SkpLoop {
-  std::vector<std::uint32_t> edge_uses;
+  /// Into `SkpObjects::listed`: the slots of its edge uses, in stored order.
+  SkpRange edge_uses;
 };
 
 struct SkpFace {
-  std::vector<std::uint32_t> loops;
+  /// Into `SkpObjects::listed`: the slots of its loops, in stored order.
+  SkpRange loops;
   SkpSlot back_material;
   /// a, b, c, d of a·x + b·y + c·z + d = 0.
   std::array<double, 4> plane{};
@@ -339,6 +349,8 @@ struct SkpObjects {
   std::vector<SkpSectionPlane> section_planes;
   std::vector<SkpScene> scenes;
   std::vector<SkpStyle> styles;
+  /// The slot lists of loops and faces, each a run.
+  std::vector<std::uint32_t> listed;
 
   SkpEntities root;
   std::vector<std::uint32_t> model_layers;
@@ -365,6 +377,8 @@ struct SkpObjects {
   std::uint64_t root_end = 0;
   std::uint64_t end_position = 0;
   SkpCounters counters;
+
+  std::span<const std::uint32_t> slots(SkpRange run) const { return std::span(listed).subspan(run.first, run.count); }
 };
 
 inline constexpr std::size_t kMaxSkpWarnings = 64;

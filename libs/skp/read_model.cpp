@@ -23,7 +23,7 @@ SkpResult<SkpModel> skp_read_model(ByteView bytes, bool with_images) {
   if (starts_with(bytes, kZipSignature)) return fail(SkpError{SkpTooNew{}});
   if (!starts_with(bytes, kFileStart)) return fail(SkpError{SkpNotSkp{}});
   SkpReader header(bytes);
-  QM_TRY(skp_read_header(header));
+  if (!skp_read_header(header)) return fail(header.error());
   if (bytes.size() > kMaxSkpFileBytes) return skp_limit(0, "file size", kMaxSkpFileBytes);
   return assemble_skp_model(QM_TRY(read_skp_objects(bytes, with_images)));
 }

@@ -25,30 +25,30 @@ constexpr std::array<std::uint32_t, 2> kBehaviorVersions{4, 5};
 constexpr std::array<std::uint32_t, 2> kInstanceVersions{4, 5};
 
 /// The model class's own name never shows in messages.
-SkpResult<std::uint32_t> require_model_version(const SkpVersionMap& map, std::uint64_t at) {
-  SkpResult<std::uint32_t> version = require_class_version(map, kModelClass, kModelVersions, at);
+SkpStep<std::uint32_t> require_model_version(SkpReader& reader, const SkpVersionMap& map, std::uint64_t at) {
+  SkpStep<std::uint32_t> version = require_class_version(reader, map, kModelClass, kModelVersions, at);
   if (!version) {
-    if (const auto* e = std::get_if<SkpUnsupported>(&version.error())) {
-      return skp_unsupported(e->at, replace_all(e->message, kModelClass, "the model class"));
+    if (const auto* e = std::get_if<SkpUnsupported>(&reader.error())) {
+      return reader.unsupported(e->at, replace_all(e->message, kModelClass, "the model class"));
     }
   }
   return version;
 }
 
-SkpResult<ModelClassVersions> resolve_versions(const SkpVersionMap& map, std::uint64_t at) {
+SkpStep<ModelClassVersions> resolve_versions(SkpReader& r, const SkpVersionMap& map, std::uint64_t at) {
   ModelClassVersions v;
-  v.model = QM_TRY(require_model_version(map, at));
-  v.rendering_options = QM_TRY(require_class_version(map, "CRenderingOptions", kRenderingOptionsVersions, at));
-  v.entity = QM_TRY(require_class_version(map, "CEntity", kEntityVersions, at));
-  v.texture = QM_TRY(require_class_version(map, "CTexture", kTextureVersions, at));
-  v.component_behavior = QM_TRY(require_class_version(map, "CComponentBehavior", kBehaviorVersions, at));
-  v.component_instance = QM_TRY(require_class_version(map, "CComponentInstance", kInstanceVersions, at));
+  v.model = QM_TRY(require_model_version(r, map, at));
+  v.rendering_options = QM_TRY(require_class_version(r, map, "CRenderingOptions", kRenderingOptionsVersions, at));
+  v.entity = QM_TRY(require_class_version(r, map, "CEntity", kEntityVersions, at));
+  v.texture = QM_TRY(require_class_version(r, map, "CTexture", kTextureVersions, at));
+  v.component_behavior = QM_TRY(require_class_version(r, map, "CComponentBehavior", kBehaviorVersions, at));
+  v.component_instance = QM_TRY(require_class_version(r, map, "CComponentInstance", kInstanceVersions, at));
   v.text_style = find_class_version(map, "CTextStyle");
   v.has_style_manager = find_class_version(map, "CSkpStyleManager").has_value();
   return v;
 }
 
-SkpResult<> read_model_header(SkpObjectReader& state) {
+SkpStep<> read_model_header(SkpObjectReader& state) {
   SkpObjects& o = state.objects;
   SkpReader& r = state.reader;
   o.version_text = QM_TRY(skp_read_header(r));
@@ -59,13 +59,13 @@ SkpResult<> read_model_header(SkpObjectReader& state) {
 
   const std::uint64_t map_at = r.pos();
   state.version_map = QM_TRY(read_version_map(state));
-  state.versions = QM_TRY(resolve_versions(state.version_map, map_at));
+  state.versions = QM_TRY(resolve_versions(r, state.version_map, map_at));
   const std::uint32_t model = state.versions.model;
 
   QM_TRY(r.skip(4));
   const std::uint64_t constant_at = r.pos();
   if (const std::uint32_t constant = QM_TRY(r.u32()); constant != kPreambleConstant) {
-    return skp_damaged(constant_at, fmt::format("model preamble constant {} (expected 1200)", constant));
+    return state.reader.damaged(constant_at, fmt::format("model preamble constant {} (expected 1200)", constant));
   }
   if (model >= 18) QM_TRY(r.skip(4));
   if (model >= 26) QM_TRY(r.skip(8));
@@ -86,7 +86,7 @@ SkpResult<> read_model_header(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_tail_value(SkpObjectReader& state, std::string_view name) {
+SkpStep<> read_tail_value(SkpObjectReader& state, std::string_view name) {
   const std::uint64_t at = state.reader.pos();
   if (const std::int32_t value = QM_TRY(state.reader.i32()); value != 0) {
     push_skp_warning(state, at, fmt::format("{} is {}, expected 0", name, value));
@@ -94,14 +94,14 @@ SkpResult<> read_tail_value(SkpObjectReader& state, std::string_view name) {
   return {};
 }
 
-SkpResult<> read_scene_pages(SkpObjectReader& state) {
+SkpStep<> read_scene_pages(SkpObjectReader& state) {
   SkpObjects& o = state.objects;
   const std::uint64_t count = QM_TRY(read_count(state.reader, "scene pages", kMaxScenePages, 2));
   o.declared_scenes = count;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t at = state.reader.pos();
     const SkpSlot page = QM_TRY(read_ref(state, SkpClass::ViewPage));
-    if (!page) return skp_damaged(at, "null scene page in the page list");
+    if (!page) return state.reader.damaged(at, "null scene page in the page list");
     o.scene_list.push_back(*page);
   }
   const std::uint64_t at = state.reader.pos();
@@ -116,7 +116,7 @@ SkpResult<> read_scene_pages(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_model_tail(SkpObjectReader& state) {
+SkpStep<> read_model_tail(SkpObjectReader& state) {
   SkpObjects& o = state.objects;
   SkpReader& r = state.reader;
   const std::uint32_t model = state.versions.model;
@@ -167,8 +167,8 @@ void cut_back(List& list, std::size_t length) {
 
 }  // namespace
 
-SkpResult<std::string> skp_read_header(SkpReader& reader) {
-  if (QM_TRY(read_skp_string(reader)) != kFileTitle) return fail(SkpError{SkpNotSkp{}});
+SkpStep<std::string> skp_read_header(SkpReader& reader) {
+  if (QM_TRY(read_skp_string(reader)) != kFileTitle) return reader.stop(SkpNotSkp{});
   const std::string version = QM_TRY(read_skp_string(reader));
   std::string_view text = version;
   while (text.starts_with('{')) text.remove_prefix(1);
@@ -178,7 +178,7 @@ SkpResult<std::string> skp_read_header(SkpReader& reader) {
 
 SkpResult<SkpObjects> read_skp_objects(ByteView bytes, bool with_images) {
   SkpObjectReader state(bytes, with_images);
-  QM_TRY(read_model_header(state));
+  if (!read_model_header(state)) return fail(state.reader.error());
   SkpObjects& o = state.objects;
   o.root_object_count = state.table.size() - 1;
   o.root_end = state.reader.pos();
@@ -187,7 +187,7 @@ SkpResult<SkpObjects> read_skp_objects(ByteView bytes, bool with_images) {
   const std::size_t layers = o.layers.size();
   const std::size_t materials = o.materials.size();
   if (!state.reader.at_end()) {
-    if (const SkpResult<> tail = read_model_tail(state); !tail) o.tail_error = fmt_skp_error(tail.error());
+    if (!read_model_tail(state)) o.tail_error = fmt_skp_error(state.reader.error());
   }
   cut_back(o.definitions, definitions);
   cut_back(o.instances, instances);

@@ -9,7 +9,7 @@
 namespace qm {
 
 /// The two strings that open a file; the version text without its braces.
-SkpResult<std::string> skp_read_header(SkpReader& reader);
+SkpStep<std::string> skp_read_header(SkpReader& reader);
 
 /// The whole object stream, from the first byte. An error in the model's tail ends the read there and is kept as text.
 SkpResult<SkpObjects> read_skp_objects(ByteView bytes, bool with_images);

@@ -11,51 +11,51 @@ namespace qm {
 inline constexpr std::uint64_t kMaxSkpListCount = 67'108'864;
 inline constexpr std::uint64_t kMaxSkpImageBytes = 268'435'456;
 
-SkpResult<> read_vertex(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_edge(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_edge_use(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_loop(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_face(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc);
-SkpResult<> read_face_texture_coords(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_vertex(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_face(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc);
+SkpStep<> read_face_texture_coords(SkpObjectReader& state, std::uint32_t slot);
 
 /// The entities part of the root or of a definition.
-SkpResult<SkpEntities> read_entities(SkpObjectReader& state);
-SkpResult<> read_definition(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_instance(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_relationship(SkpObjectReader& state);
+SkpStep<SkpEntities> read_entities(SkpObjectReader& state);
+SkpStep<> read_definition(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_instance(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_relationship(SkpObjectReader& state);
 
-SkpResult<> read_material(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_layer(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_dib(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_thumbnail(SkpObjectReader& state);
+SkpStep<> read_material(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_layer(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_dib(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_thumbnail(SkpObjectReader& state);
 /// The image of a scene page; none when images are not kept.
-SkpResult<std::optional<SkpImage>> read_scene_image(SkpObjectReader& state);
+SkpStep<std::optional<SkpImage>> read_scene_image(SkpObjectReader& state);
 
-SkpResult<> read_attribute_container(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_attribute_named(SkpObjectReader& state, std::uint32_t version);
+SkpStep<> read_attribute_container(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_attribute_named(SkpObjectReader& state, std::uint32_t version);
 /// The model's option sets, into `state.objects.options`.
-SkpResult<> read_option_sets(SkpObjectReader& state);
+SkpStep<> read_option_sets(SkpObjectReader& state);
 
-SkpResult<> read_camera(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version);
-SkpResult<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version);
-SkpResult<SkpShadowInfo> read_shadow_info(SkpObjectReader& state);
-SkpResult<SkpAxes> read_axes(SkpObjectReader& state);
+SkpStep<> read_camera(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version);
+SkpStep<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version);
+SkpStep<SkpShadowInfo> read_shadow_info(SkpObjectReader& state);
+SkpStep<SkpAxes> read_axes(SkpObjectReader& state);
 /// The rendering options, which are skipped: their size depends on the class versions.
-SkpResult<> skip_rendering_options(SkpObjectReader& state);
+SkpStep<> skip_rendering_options(SkpObjectReader& state);
 
-SkpResult<> read_style(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_style_manager(SkpObjectReader& state);
-SkpResult<> read_text_styles(SkpObjectReader& state);
-SkpResult<> read_watermark(SkpObjectReader& state);
-SkpResult<> read_font(SkpObjectReader& state, std::uint32_t version);
-SkpResult<> read_schema_file(SkpObjectReader& state);
+SkpStep<> read_style(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_style_manager(SkpObjectReader& state);
+SkpStep<> read_text_styles(SkpObjectReader& state);
+SkpStep<> read_watermark(SkpObjectReader& state);
+SkpStep<> read_font(SkpObjectReader& state, std::uint32_t version);
+SkpStep<> read_schema_file(SkpObjectReader& state);
 
-SkpResult<> read_text(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_linear_dimension(SkpObjectReader& state);
-SkpResult<> read_radial_dimension(SkpObjectReader& state);
-SkpResult<> read_guide_line(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_guide_point(SkpObjectReader& state, std::uint32_t slot);
-SkpResult<> read_section_plane(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_text(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_linear_dimension(SkpObjectReader& state);
+SkpStep<> read_radial_dimension(SkpObjectReader& state);
+SkpStep<> read_guide_line(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_guide_point(SkpObjectReader& state, std::uint32_t slot);
+SkpStep<> read_section_plane(SkpObjectReader& state, std::uint32_t slot);
 
 }  // namespace qm

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::uint64_t kCameraOnlyZeroBytes = 8;
 
-SkpResult<std::vector<std::uint32_t>> read_slots(SkpObjectReader& state, std::string_view what, SkpClass kind) {
+SkpStep<std::vector<std::uint32_t>> read_slots(SkpObjectReader& state, std::string_view what, SkpClass kind) {
   const std::uint64_t count = QM_TRY(read_count(state.reader, what, kMaxSkpListCount, 2));
   std::vector<std::uint32_t> slots;
   slots.reserve(count);
@@ -17,7 +17,7 @@ SkpResult<std::vector<std::uint32_t>> read_slots(SkpObjectReader& state, std::st
   return slots;
 }
 
-SkpResult<SkpSceneProperties> read_scene_properties(SkpObjectReader& state) {
+SkpStep<SkpSceneProperties> read_scene_properties(SkpObjectReader& state) {
   SkpSceneProperties properties;
   QM_TRY(skip_rendering_options(state));
   properties.style = QM_TRY(read_ref(state, SkpClass::Style));
@@ -39,7 +39,7 @@ SkpResult<SkpSceneProperties> read_scene_properties(SkpObjectReader& state) {
 
 }  // namespace
 
-SkpResult<> skip_rendering_options(SkpObjectReader& state) {
+SkpStep<> skip_rendering_options(SkpObjectReader& state) {
   std::uint64_t size = 0;
   switch (state.versions.rendering_options) {
     case 28: size = 150; break;
@@ -51,7 +51,7 @@ SkpResult<> skip_rendering_options(SkpObjectReader& state) {
   return state.reader.skip(size);
 }
 
-SkpResult<> read_camera(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version) {
+SkpStep<> read_camera(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version) {
   SkpCamera camera;
   camera.eye = QM_TRY(read_vec3(state.reader));
   camera.target = QM_TRY(read_vec3(state.reader));
@@ -67,7 +67,7 @@ SkpResult<> read_camera(SkpObjectReader& state, std::uint32_t slot, std::uint32_
   return {};
 }
 
-SkpResult<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version) {
+SkpStep<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint32_t version) {
   QM_TRY(read_entity_base(state));
   SkpScene header;
   header.name = QM_TRY(read_skp_string(state.reader));
@@ -88,7 +88,7 @@ SkpResult<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint
   } else if (header.property_flags == kSkpAllProperties) {
     properties = QM_TRY(read_scene_properties(state));
   } else {
-    return skp_unsupported(
+    return state.reader.unsupported(
         flags_at, fmt::format("scene property flags 0x{:X} (only 1 and 0xFFFF are specified)", header.property_flags));
   }
   const bool include_in_animation = QM_TRY(state.reader.u8()) != 0;
@@ -109,7 +109,7 @@ SkpResult<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint
       QM_TRY(state.reader.skip(1));
       image = QM_TRY(read_scene_image(state));
     } else if (flag != 0) {
-      return skp_unsupported(at, fmt::format("scene thumbnail flag {}", flag));
+      return state.reader.unsupported(at, fmt::format("scene thumbnail flag {}", flag));
     }
   }
   SkpScene& scene = state.objects.scenes[slot];
@@ -122,7 +122,7 @@ SkpResult<> read_view_page(SkpObjectReader& state, std::uint32_t slot, std::uint
   return {};
 }
 
-SkpResult<SkpShadowInfo> read_shadow_info(SkpObjectReader& state) {
+SkpStep<SkpShadowInfo> read_shadow_info(SkpObjectReader& state) {
   SkpShadowInfo info;
   QM_TRY(read_entity_base(state));
   info.time = QM_TRY(state.reader.u32());
@@ -140,7 +140,7 @@ SkpResult<SkpShadowInfo> read_shadow_info(SkpObjectReader& state) {
   return info;
 }
 
-SkpResult<SkpAxes> read_axes(SkpObjectReader& state) {
+SkpStep<SkpAxes> read_axes(SkpObjectReader& state) {
   QM_TRY(read_drawing_base(state));
   SkpAxes axes;
   axes.origin = QM_TRY(read_vec3(state.reader));

@@ -10,7 +10,7 @@ constexpr std::uint64_t kMaxWatermarks = 1'024;
 constexpr std::size_t kMaxKeptStyleEntries = 4'096;
 constexpr std::uint64_t kMaxSchemaFileBytes = 268'435'456;
 
-SkpResult<SkpStyleValue> read_style_value(SkpObjectReader& state) {
+SkpStep<SkpStyleValue> read_style_value(SkpObjectReader& state) {
   const std::uint64_t at = state.reader.pos();
   const std::int32_t type = QM_TRY(state.reader.i32());
   switch (type) {
@@ -20,15 +20,15 @@ SkpResult<SkpStyleValue> read_style_value(SkpObjectReader& state) {
     case 5:
     case 6: return SkpStyleValue{SkpStyleInt{type, QM_TRY(state.reader.i32())}};
     case 7: return SkpStyleValue{QM_TRY(state.reader.f64())};
-    default: return skp_unsupported(at, fmt::format("style value type {}", type));
+    default: return state.reader.unsupported(at, fmt::format("style value type {}", type));
   }
 }
 
-SkpResult<SkpStyleValue> read_stroke_value(SkpObjectReader& state) {
+SkpStep<SkpStyleValue> read_stroke_value(SkpObjectReader& state) {
   QM_TRY(state.reader.skip(25));
   const std::uint64_t strokes_at = state.reader.pos();
   const std::int32_t strokes = QM_TRY(state.reader.i32());
-  if (strokes < 0) return skp_damaged(strokes_at, fmt::format("negative stroke count {}", strokes));
+  if (strokes < 0) return state.reader.damaged(strokes_at, fmt::format("negative stroke count {}", strokes));
   const std::uint64_t sizes = QM_TRY(read_count(state.reader, "stroke sizes", kMaxSkpListCount, 4));
   QM_TRY(state.reader.skip(sizes * 4));
   const std::uint64_t at = state.reader.pos();
@@ -41,14 +41,14 @@ SkpResult<SkpStyleValue> read_stroke_value(SkpObjectReader& state) {
   return SkpStyleValue{SkpStyleStrokes{images}};
 }
 
-SkpResult<SkpStyleValue> read_style_entry(SkpObjectReader& state, std::uint32_t key, std::uint64_t at) {
+SkpStep<SkpStyleValue> read_style_entry(SkpObjectReader& state, std::uint32_t key, std::uint64_t at) {
   const std::uint32_t tag = QM_TRY(state.reader.u32());
   if (key == kWatermarkKey) {
     const auto count = static_cast<std::int32_t>(tag);
-    if (count < 0) return skp_damaged(at, fmt::format("negative watermark count {}", count));
+    if (count < 0) return state.reader.damaged(at, fmt::format("negative watermark count {}", count));
     const auto n = static_cast<std::uint64_t>(count);
     if (n > kMaxWatermarks || n * 2 > state.reader.remaining()) {
-      return skp_limit(at, "watermarks in a style", kMaxWatermarks);
+      return state.reader.over_limit(at, "watermarks in a style", kMaxWatermarks);
     }
     for (std::uint64_t i = 0; i < n; ++i) QM_TRY(read_ref(state, SkpClass::Watermark));
     return SkpStyleValue{SkpStyleWatermarks{n}};
@@ -57,13 +57,13 @@ SkpResult<SkpStyleValue> read_style_entry(SkpObjectReader& state, std::uint32_t 
     case 0: return SkpStyleValue{SkpStyleNone{}};
     case 1: return read_style_value(state);
     case 2: return read_stroke_value(state);
-    default: return skp_unsupported(at, fmt::format("style entry {} with tag {}", key, tag));
+    default: return state.reader.unsupported(at, fmt::format("style entry {} with tag {}", key, tag));
   }
 }
 
 }  // namespace
 
-SkpResult<> read_style(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<> read_style(SkpObjectReader& state, std::uint32_t slot) {
   QM_TRY(read_entity_base(state));
   SkpStyle style;
   const ByteView id = QM_TRY(state.reader.take(16));
@@ -88,10 +88,10 @@ SkpResult<> read_style(SkpObjectReader& state, std::uint32_t slot) {
   return {};
 }
 
-SkpResult<> read_style_manager(SkpObjectReader& state) {
+SkpStep<> read_style_manager(SkpObjectReader& state) {
   const std::uint64_t at = state.reader.pos();
   if (const std::uint16_t first = QM_TRY(state.reader.u16()); first != 0) {
-    return skp_unsupported(at, fmt::format("style manager starts with {}, expected 0", first));
+    return state.reader.unsupported(at, fmt::format("style manager starts with {}, expected 0", first));
   }
   QM_TRY(read_entity_base(state));
   const std::uint64_t count = QM_TRY(read_count(state.reader, "styles", kMaxSkpListCount, 2));
@@ -103,9 +103,9 @@ SkpResult<> read_style_manager(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_text_styles(SkpObjectReader& state) {
+SkpStep<> read_text_styles(SkpObjectReader& state) {
   if (!state.versions.text_style) {
-    return skp_unsupported(state.reader.pos(), "the version map lacks CTextStyle (annotation styles)");
+    return state.reader.unsupported(state.reader.pos(), "the version map lacks CTextStyle (annotation styles)");
   }
   const bool newer = *state.versions.text_style >= 5;
   QM_TRY(read_entity_base(state));
@@ -123,7 +123,7 @@ SkpResult<> read_text_styles(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_watermark(SkpObjectReader& state) {
+SkpStep<> read_watermark(SkpObjectReader& state) {
   QM_TRY(read_entity_base(state));
   QM_TRY(state.reader.skip(1));
   QM_TRY(read_skp_string(state.reader));
@@ -134,7 +134,7 @@ SkpResult<> read_watermark(SkpObjectReader& state) {
   return {};
 }
 
-SkpResult<> read_font(SkpObjectReader& state, std::uint32_t version) {
+SkpStep<> read_font(SkpObjectReader& state, std::uint32_t version) {
   QM_TRY(read_entity_base(state));
   QM_TRY(read_skp_string(state.reader));
   QM_TRY(state.reader.skip(version == 1 ? 15 : 7));
@@ -142,14 +142,14 @@ SkpResult<> read_font(SkpObjectReader& state, std::uint32_t version) {
   return {};
 }
 
-SkpResult<> read_schema_file(SkpObjectReader& state) {
+SkpStep<> read_schema_file(SkpObjectReader& state) {
   QM_TRY(read_skp_string(state.reader));
   QM_TRY(read_skp_string(state.reader));
   const std::uint64_t at = state.reader.pos();
   const std::int32_t size = QM_TRY(state.reader.i32());
-  if (size < 0) return skp_damaged(at, fmt::format("negative schema file size {}", size));
+  if (size < 0) return state.reader.damaged(at, fmt::format("negative schema file size {}", size));
   if (static_cast<std::uint64_t>(size) > kMaxSchemaFileBytes) {
-    return skp_limit(at, "schema file size", kMaxSchemaFileBytes);
+    return state.reader.over_limit(at, "schema file size", kMaxSchemaFileBytes);
   }
   QM_TRY(state.reader.skip(static_cast<std::uint64_t>(size)));
   ++state.objects.counters.schema_files_read;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "io/skp/import_context.h"
 #include "io/skp/side_uv_map.h"
@@ -28,14 +30,10 @@ bool is_textured(const SkpModel& skp, SkpSlot material) {
          !std::holds_alternative<SkpTextureNone>(skp.materials[*material].texture);
 }
 
-std::optional<std::vector<std::uint32_t>> narrow(const std::vector<std::uint64_t>& loop, std::size_t vertices) {
-  std::vector<std::uint32_t> indices;
-  indices.reserve(loop.size());
-  for (const std::uint64_t position : loop) {
-    if (position >= vertices) return std::nullopt;
-    indices.push_back(static_cast<std::uint32_t>(position));
-  }
-  return indices;
+/// The loop's positions, when they are all inside the container's vertices.
+std::optional<std::vector<std::uint32_t>> in_range(std::span<const std::uint32_t> loop, std::size_t vertices) {
+  if (std::ranges::any_of(loop, [&](std::uint32_t position) { return position >= vertices; })) return std::nullopt;
+  return std::vector<std::uint32_t>(loop.begin(), loop.end());
 }
 
 std::optional<FaceUv> face_uv_of(const SkpModel& skp, const SkpPlacedFace& face, const SkpContents& contents) {
@@ -44,13 +42,15 @@ std::optional<FaceUv> face_uv_of(const SkpModel& skp, const SkpPlacedFace& face,
   if (!front && !back) return std::nullopt;
   const std::optional<Vec3> normal = plane_normal(face.plane);
   if (!normal) return std::nullopt;
+  const std::span<const std::uint32_t> corners = contents.corners_of(contents.loops_of(face).front());
   std::vector<Vec3> outer;
-  outer.reserve(face.outer_loop.size());
-  for (const std::uint64_t position : face.outer_loop) outer.push_back(contents.vertices[position]);
+  outer.reserve(corners.size());
+  for (const std::uint32_t position : corners) outer.push_back(contents.vertices[position]);
+  const SkpFaceTextureCoords* coords = face.texture_coords ? &skp.texture_coords.at(*face.texture_coords) : nullptr;
   FaceUv uv;
-  if (front && face.texture_coords) uv.front = skp_side_uv_map(face.texture_coords->front, *normal, outer);
+  if (front && coords) uv.front = skp_side_uv_map(coords->front, *normal, outer);
   if (back) {
-    if (face.texture_coords) uv.back = skp_side_uv_map(face.texture_coords->back, *normal, outer);
+    if (coords) uv.back = skp_side_uv_map(coords->back, *normal, outer);
     if (!uv.back) {
       if (const auto basis = projection_basis(*normal)) uv.back = UvMap{{}, basis->first, basis->second};
     }
@@ -100,16 +100,18 @@ IoResult<> convert_skp_entities(SkpImportContext& context, Owner owner, SkpOwner
     }
     --context.faces_left;
     const SkpPlacedFace& face = contents.faces[index];
-    std::optional<std::vector<std::uint32_t>> outer = narrow(face.outer_loop, contents.vertices.size());
+    const std::span<const SkpRange> loops = contents.loops_of(face);
+    QM_CHECK(!loops.empty());
+    std::optional<std::vector<std::uint32_t>> outer = in_range(contents.corners_of(loops[0]), contents.vertices.size());
     std::vector<std::vector<std::uint32_t>> holes;
-    bool in_range = outer.has_value();
-    for (const auto& loop : face.inner_loops) {
-      std::optional<std::vector<std::uint32_t>> hole = narrow(loop, contents.vertices.size());
-      if (!hole) in_range = false;
-      if (!in_range) break;
+    bool inside = outer.has_value();
+    for (const SkpRange loop : loops.subspan(1)) {
+      std::optional<std::vector<std::uint32_t>> hole = in_range(contents.corners_of(loop), contents.vertices.size());
+      if (!hole) inside = false;
+      if (!inside) break;
       holes.push_back(std::move(*hole));
     }
-    if (!in_range) {
+    if (!inside) {
       ++context.mesh_counters.degenerate_faces;
       continue;
     }

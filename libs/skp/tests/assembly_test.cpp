@@ -23,6 +23,16 @@ SkpModel read_ok(const SkpFixtureModel& fixture, bool with_images = true) {
   return model ? std::move(*model) : SkpModel{};
 }
 
+/// A placed face's loops as positions in its container's vertices, the outer one first.
+std::vector<std::vector<std::uint32_t>> loops(const SkpContents& contents, const SkpPlacedFace& face) {
+  std::vector<std::vector<std::uint32_t>> loops;
+  for (const SkpRange loop : contents.loops_of(face)) {
+    const std::span<const std::uint32_t> corners = contents.corners_of(loop);
+    loops.emplace_back(corners.begin(), corners.end());
+  }
+  return loops;
+}
+
 SkpFixtureModel square_model() {
   SkpFixtureModel m;
   m.root.points = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}};
@@ -33,12 +43,12 @@ SkpFixtureModel square_model() {
 TEST(SkpAssembly, SampleContainersHoldTheirOwnCopies) {
   const SkpModel model = read_ok(sample_skp_model());
   const SkpPlacedFace& square = model.root.faces[0];
-  EXPECT_EQ(square.outer_loop, (std::vector<std::uint64_t>{0, 1, 2, 3}));
-  EXPECT_EQ(square.inner_loops, (std::vector<std::vector<std::uint64_t>>{{4, 5, 6, 7}}));
+  EXPECT_EQ(loops(model.root, square), (std::vector<std::vector<std::uint32_t>>{{0, 1, 2, 3}, {4, 5, 6, 7}}));
   EXPECT_EQ(square.base.layer, 1u);
   ASSERT_TRUE(model.root.faces[1].texture_coords);
-  EXPECT_EQ(model.root.faces[1].texture_coords->front.pins.size(), 64u);
-  EXPECT_EQ(model.root.faces[1].texture_coords->front.coords[0], 4);
+  const SkpFaceTextureCoords& coords = model.texture_coords.at(*model.root.faces[1].texture_coords);
+  EXPECT_EQ(coords.front.pins.size(), 64u);
+  EXPECT_EQ(coords.front.coords[0], 4);
   const SkpPlacedInstance& chair = model.root.instances[0];
   EXPECT_EQ(chair.name, "Chair 1");
   EXPECT_EQ(chair.transform[12], 300);
@@ -118,7 +128,7 @@ TEST(SkpAssembly, BrokenGeometryIsCountedInNotes) {
                                        "1 edge(s) or face(s) with missing or non-finite vertices skipped",
                                        "1 instance(s) with a missing definition or an invalid transform skipped"));
   ASSERT_EQ(model.root.faces.size(), 2u);
-  EXPECT_TRUE(model.root.faces[1].inner_loops.empty());
+  EXPECT_EQ(loops(model.root, model.root.faces[1]).size(), 1u);
   ASSERT_EQ(model.root.instances.size(), 1u);
   EXPECT_EQ(model.root.instances[0].transform,
             (std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}));

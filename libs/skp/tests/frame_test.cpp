@@ -47,13 +47,13 @@ TEST(SkpFrame, VersionTextLosesAllItsBraces) {
   for (const auto& [stored, version] : {std::pair{"{{5.0}}", "5.0"}, {"7.1", "7.1"}, {"{}", ""}}) {
     const Bytes bytes = header_only("SketchUp Model", stored);
     SkpReader reader(bytes);
-    EXPECT_EQ(skp_read_header(reader).value(), version);
+    EXPECT_EQ(reader.result(skp_read_header(reader)).value(), version);
   }
 }
 
 std::string string_result(const Bytes& bytes) {
   SkpReader reader(bytes);
-  const SkpResult<std::string> text = read_skp_string(reader);
+  const SkpResult<std::string> text = reader.result(read_skp_string(reader));
   return text ? *text : fmt_skp_error(text.error());
 }
 
@@ -96,7 +96,7 @@ TEST(SkpFrame, StringLengthIsLimitedAtItsMarker) {
     s.zeros(2 * 4'194'304);
     SkpReader reader(s.bytes());
     ASSERT_TRUE(reader.skip(5));
-    const SkpResult<std::string> text = read_skp_string(reader);
+    const SkpResult<std::string> text = reader.result(read_skp_string(reader));
     if (length == 4'194'304u) {
       EXPECT_EQ(text.value().size(), 4'194'304u);
     } else {
@@ -113,7 +113,7 @@ TEST(SkpFrame, CountsAreCheckedBeforeTheirElements) {
     s.zeros(following);
     SkpReader reader(s.bytes());
     EXPECT_TRUE(reader.skip(2));
-    const SkpResult<std::uint64_t> read = read_count(reader, "scene pages", 100, 2);
+    const SkpResult<std::uint64_t> read = reader.result(read_count(reader, "scene pages", 100, 2));
     return read ? std::to_string(*read) : fmt_skp_error(read.error());
   };
   EXPECT_EQ(count(-1, 0), "damaged .skp file at byte 2: negative scene pages (-1)");

@@ -18,10 +18,9 @@ struct OneObject {
       : bytes(std::move(data)), state(bytes, true) {
     state.versions = versions;
   }
-  std::string read() {
-    const auto ref = read_object(state);
-    return ref ? "read" : fmt_skp_error(ref.error());
-  }
+  std::string read() { return read_object(state) ? "read" : error(); }
+  /// The error that stopped the read.
+  std::string error() const { return fmt_skp_error(state.reader.error()); }
   Bytes bytes;
   SkpObjectReader state;
 };
@@ -50,7 +49,7 @@ TEST(SkpObjectStream, VersionMapOpensTheStreamAndHasALimit) {
     s.u32(0);
     OneObject o(s.bytes());
     const auto map = read_version_map(o.state);
-    return map ? std::to_string(map->size()) : fmt_skp_error(map.error());
+    return map ? std::to_string(map->size()) : o.error();
   };
   EXPECT_EQ(map_of(3, false), "damaged .skp file at byte 0: missing version map");
   EXPECT_EQ(map_of(1023, true), "1023");
@@ -67,7 +66,8 @@ TEST(SkpObjectStream, VersionMapOverridesTheSchemaOfATag) {
     if (mapped) {
       EXPECT_EQ(std::get<SkpTagNew>(tag.value()).version, 3u);
     } else {
-      EXPECT_EQ(fmt_skp_error(tag.error()), "unsupported .skp content at byte 0: CFace schema 7");
+      EXPECT_FALSE(tag);
+      EXPECT_EQ(o.error(), "unsupported .skp content at byte 0: CFace schema 7");
     }
   }
 }
@@ -76,7 +76,7 @@ TEST(SkpObjectStream, TagsAreCheckedAgainstTheTable) {
   const auto tag_error = [](const Bytes& bytes) {
     OneObject o(bytes);
     const auto ref = read_object(o.state);
-    return ref ? (*ref ? "object" : "none") : fmt_skp_error(ref.error());
+    return ref ? (*ref ? "object" : "none") : o.error();
   };
   SkpStream long_null;
   long_null.u16(0x7FFF);
@@ -124,8 +124,8 @@ TEST(SkpObjectStream, ReferencesMustBeOfTheExpectedClass) {
   s.null();
   s.string("Walls");
   OneObject o(s.bytes());
-  EXPECT_EQ(fmt_skp_error(read_ref(o.state, SkpClass::Material).error()),
-            "unexpected end of file at byte 28 (needed 1 more byte(s)); the file is truncated or damaged");
+  EXPECT_FALSE(read_ref(o.state, SkpClass::Material));
+  EXPECT_EQ(o.error(), "unexpected end of file at byte 28 (needed 1 more byte(s)); the file is truncated or damaged");
 
   SkpStream edge;
   edge.begin("CEdge", 2);
@@ -155,8 +155,8 @@ TEST(SkpObjectStream, ReferencesMustBeOfTheExpectedClass) {
   layer_for_material.u8(0);
   layer_for_material.u32(0);
   OneObject l(layer_for_material.bytes());
-  EXPECT_EQ(fmt_skp_error(read_ref(l.state, SkpClass::Material).error()),
-            "damaged .skp file at byte 0: expected CMaterial, found CLayer");
+  EXPECT_FALSE(read_ref(l.state, SkpClass::Material));
+  EXPECT_EQ(l.error(), "damaged .skp file at byte 0: expected CMaterial, found CLayer");
 }
 
 TEST(SkpObjectStream, KeepsSixtyFourWarnings) {
@@ -278,7 +278,7 @@ Bytes face_with_loops(std::int32_t loops) {
 TEST(SkpRecords, FaceLoopCountIsLimited) {
   OneObject none(face_with_loops(0));
   EXPECT_EQ(none.read(), "read");
-  EXPECT_TRUE(none.state.objects.faces.at(0).loops.empty());
+  EXPECT_EQ(none.state.objects.faces.at(0).loops.count, 0u);
   EXPECT_THAT(OneObject(face_with_loops(65'537)).read(), testing::EndsWith("face loops exceeds the limit of 65536"));
 }
 

@@ -46,7 +46,7 @@ TEST(SkpModel, SampleAssemblesInEveryLayoutVersion) {
     EXPECT_TRUE(model.components[1].is_group);
     EXPECT_TRUE(model.components[2].is_image);
     EXPECT_EQ(model.root.faces.size(), 3u);
-    EXPECT_EQ(model.root.faces[0].inner_loops.size(), 1u);
+    EXPECT_EQ(model.root.loops_of(model.root.faces[0]).size(), 2u);
     EXPECT_EQ(model.root.vertices.size(), 22u);
     EXPECT_EQ(model.root.edges.size(), 8u + 4 + 4 + 4);
     EXPECT_EQ(model.root.curves.size(), 2u);
