@@ -25,6 +25,8 @@ inline constexpr std::uint64_t kMaxSkpStringUnits = 4'194'304;
 struct SkpStopped {};
 template <class T = void>
 using SkpStep = Result<T, SkpStopped>;
+/// The failure of a step that a read inside it stopped.
+inline std::unexpected<SkpStopped> skp_stopped() { return std::unexpected(SkpStopped{}); }
 
 class SkpReader {
  public:
@@ -77,7 +79,7 @@ class SkpReader {
   /// Ends the read with `error`, which the cursor keeps.
   std::unexpected<SkpStopped> stop(SkpError error) {
     error_ = std::move(error);
-    return std::unexpected(SkpStopped{});
+    return skp_stopped();
   }
   std::unexpected<SkpStopped> damaged(std::uint64_t at, std::string message) {
     return stop(SkpDamaged{at, std::move(message)});

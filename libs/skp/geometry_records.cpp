@@ -41,7 +41,7 @@ bool all_finite(const SkpTextureSide& side) {
 
 SkpStep<> read_vertex(SkpObjectReader& state, std::uint32_t slot) {
   std::optional<SkpRef> attributes;
-  if (!take_entity_base(state, attributes)) return std::unexpected(SkpStopped{});
+  if (!take_entity_base(state, attributes)) return skp_stopped();
   const Vec3 point = QM_TRY(read_vec3(state.reader));
   state.objects.vertices[slot] = point;
   return {};
@@ -51,7 +51,7 @@ SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
   SkpEdge edge;
   if (!take_drawing_base(state, edge.base) || !take_ref(state, SkpClass::Vertex, edge.start) ||
       !take_ref(state, SkpClass::Vertex, edge.end)) {
-    return std::unexpected(SkpStopped{});
+    return skp_stopped();
   }
   edge.curve = QM_TRY(read_ref(state, SkpClass::Curve, SkpClass::ArcCurve));
   state.objects.edges[slot] = edge;
@@ -62,23 +62,23 @@ SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot) {
   SkpEdgeUse use;
   std::optional<SkpRef> attributes;
   if (!take_entity_base(state, attributes) || !take_ref(state, SkpClass::Edge, use.edge)) {
-    return std::unexpected(SkpStopped{});
+    return skp_stopped();
   }
   use.reversed = QM_TRY(state.reader.u8()) != 0;
-  if (!take_ref(state, SkpClass::Loop, use.loop_slot)) return std::unexpected(SkpStopped{});
+  if (!take_ref(state, SkpClass::Loop, use.loop_slot)) return skp_stopped();
   state.objects.edge_uses[slot] = use;
   return {};
 }
 
 SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
   std::optional<SkpRef> attributes;
-  if (!take_entity_base(state, attributes)) return std::unexpected(SkpStopped{});
+  if (!take_entity_base(state, attributes)) return skp_stopped();
   QM_TRY(state.reader.skip(2));
   const std::size_t open = state.open_lists.size();
   while (true) {
     const std::uint64_t at = state.reader.pos();
     SkpSlot use;
-    if (!take_ref(state, SkpClass::EdgeUse, use)) return std::unexpected(SkpStopped{});
+    if (!take_ref(state, SkpClass::EdgeUse, use)) return skp_stopped();
     if (!use) break;
     if (state.open_lists.size() - open >= kMaxLoopEdgeUses) {
       return state.reader.over_limit(at, "edges in one loop", kMaxLoopEdgeUses);
@@ -93,16 +93,16 @@ SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
 
 SkpStep<> read_face(SkpObjectReader& state, std::uint32_t slot) {
   SkpFace face;
-  if (!take_drawing_base(state, face.base)) return std::unexpected(SkpStopped{});
+  if (!take_drawing_base(state, face.base)) return skp_stopped();
   face.plane = QM_TRY(state.reader.f64s<4>());
   const std::uint64_t count = QM_TRY(read_count(state.reader, "face loops", kMaxFaceLoops, 2));
   const std::size_t open = state.open_lists.size();
   for (std::uint64_t i = 0; i < count; ++i) {
     SkpSlot loop;
-    if (!take_ref(state, SkpClass::Loop, loop)) return std::unexpected(SkpStopped{});
+    if (!take_ref(state, SkpClass::Loop, loop)) return skp_stopped();
     if (loop) state.open_lists.push_back(*loop);
   }
-  if (!take_ref(state, SkpClass::Material, face.back_material)) return std::unexpected(SkpStopped{});
+  if (!take_ref(state, SkpClass::Material, face.back_material)) return skp_stopped();
   face.loops = state.close_list(open);
   state.objects.faces[slot] = face;
   return {};

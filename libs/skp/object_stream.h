@@ -172,7 +172,7 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
 [[gnu::always_inline]] inline SkpStep<SkpSlot> read_ref(SkpObjectReader& state, SkpClass expected,
                                                         std::optional<SkpClass> also = std::nullopt) {
   SkpSlot slot;
-  if (!take_ref(state, expected, also, slot)) return std::unexpected(SkpStopped{});
+  if (!take_ref(state, expected, also, slot)) return skp_stopped();
   return slot;
 }
 
@@ -202,13 +202,13 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
 /// The attribute container of an entity.
 inline SkpStep<std::optional<SkpRef>> read_entity_base(SkpObjectReader& state) {
   std::optional<SkpRef> attributes;
-  if (!take_entity_base(state, attributes)) return std::unexpected(SkpStopped{});
+  if (!take_entity_base(state, attributes)) return skp_stopped();
   return attributes;
 }
 
 inline SkpStep<SkpDrawingBase> read_drawing_base(SkpObjectReader& state) {
   SkpDrawingBase base;
-  if (!take_drawing_base(state, base)) return std::unexpected(SkpStopped{});
+  if (!take_drawing_base(state, base)) return skp_stopped();
   return base;
 }
 
