@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <vector>
 
 #include <fmt/core.h>
 
-#include "base/parallel.h"
 #include "model/tests/fixtures/solids.h"
 
 namespace {
@@ -27,21 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool misfit = byte(0) % 2 == 1;
   const std::uint32_t first = byte(1) | byte(2) << 8 | byte(3) << 16 | byte(4) << 24;
   const std::uint32_t count = 1 + byte(5) % kMaxPairs;
-  // The pairs are tried side by side, so that a corpus of long runs loads in a fraction of the time; what is reported
-  // comes in the order of the seeds all the same.
-  std::vector<qm::SolidTrial> trials(count);
-  qm::parallel_for(count, [&](std::size_t pair) {
-    const std::uint32_t seed = first + static_cast<std::uint32_t>(pair);
+  for (std::uint32_t seed = first; seed - first < count; ++seed) {
     const qm::SolidPose pose =
         misfit ? qm::SolidPose::NearGrid : (seed % 2 ? qm::SolidPose::OnGrid : qm::SolidPose::Free);
-    trials[pair] = qm::run_solid_trial(seed, pose);
-  });
-  bool sound = true;
-  for (std::uint32_t pair = 0; pair < count; ++pair) {
-    if (trials[pair].sound) continue;
-    fmt::print(stderr, "seed {}: {}\n", first + pair, trials[pair].details);
-    sound = false;
+    const qm::SolidTrial trial = qm::run_solid_trial(seed, pose);
+    if (!trial.sound) {
+      fmt::print(stderr, "seed {}: {}\n", seed, trial.details);
+      std::abort();
+    }
   }
-  if (!sound) std::abort();
   return 0;
 }
