@@ -49,9 +49,6 @@ std::string fmt_skp_error(const SkpError& error);
 inline auto skp_damaged(std::uint64_t at, std::string message) {
   return fail(SkpError{SkpDamaged{at, std::move(message)}});
 }
-inline auto skp_unsupported(std::uint64_t at, std::string message) {
-  return fail(SkpError{SkpUnsupported{at, std::move(message)}});
-}
 inline auto skp_limit(std::uint64_t at, std::string_view what, std::uint64_t limit) {
   return fail(SkpError{SkpLimitExceeded{at, what, limit}});
 }
