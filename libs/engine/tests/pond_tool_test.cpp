@@ -44,7 +44,7 @@ TEST_P(PondTool, TypedKindsAndDepthsAreKeptForTheNextPond) {
   EXPECT_EQ(s.type_error("0"), "the depth must be positive");
   EXPECT_EQ(s.type_error("-1m"), "the depth must be positive");
   EXPECT_EQ(s.type("1m").vcb_value, format_model_length(s, 39.37007874015748));
-  EXPECT_THAT(s.press("Backspace").status, EndsWith("natural / formal in the Measurements box."));
+  EXPECT_THAT(s.press("Backspace").status, EndsWith("natural / formal."));
   s.click({100, 100, 0});
   s.click({250, 100, 0});
   s.double_click({250, 100, 0});

@@ -191,14 +191,14 @@ class HardscapeTool final : public Tool {
       case Shape::Zone:
         return fmt::format(
             "Zone ({}): click the corners of the zone; click the first point, double-click or press Enter to "
-            "finish. Type what it is for in the Measurements box (lawn, terrace, kitchen, play, …).",
+            "finish. Type what it is for (lawn, terrace, kitchen, play, …).",
             zone_kind_label(session.zone_kind));
       case Shape::Path: return std::string(kind_.status);
       case Shape::Area: break;
     }
     return fmt::format(
         "{}: click the corners of the outline; click the first point, double-click or press Enter to finish. Type a "
-        "thickness, or the edging in the Measurements box (steel, kerb, none: {}).",
+        "thickness or the edging (steel, kerb, none: {}).",
         kind_.name, word_of(edging_));
   }
 

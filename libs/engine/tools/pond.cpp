@@ -64,12 +64,10 @@ class PondTool final : public Tool {
     outline_preview(outline_, view, true);
     view.vcb_label = "Depth";
     view.vcb_value = format_model_length(session, depth_.value_or(formal_ ? kFormalDepth : kNaturalDepth));
-    view.status =
-        status_with(fmt::format("{} ({}): click the corners of the outline; click the first point, "
-                                "double-click or press Enter to dig. Type the depth, or natural / formal in the "
-                                "Measurements box.",
-                                pool_ ? "Pool" : "Pond", formal_ ? "formal" : "natural"),
-                    message_);
+    view.status = status_with(fmt::format("{} ({}): click the corners of the outline; click the first point, "
+                                          "double-click or press Enter to dig. Type the depth, or natural / formal.",
+                                          pool_ ? "Pool" : "Pond", formal_ ? "formal" : "natural"),
+                              message_);
     return view;
   }
 

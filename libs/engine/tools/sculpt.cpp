@@ -54,8 +54,7 @@ std::string_view hint(SculptMode mode, bool area) {
     case SculptMode::Lower: return "Raise / Lower: drag over the terrain (a negative strength lowers)";
     case SculptMode::Level: return "Level: drag to flatten to the height under the first point (or type the height)";
     case SculptMode::Smooth: return "Smooth: drag over the terrain to smooth it";
-    case SculptMode::Relief:
-      return "Relief: drag to add natural undulation (type seed N in the Measurements box for another pattern)";
+    case SculptMode::Relief: return "Relief: drag to add natural undulation (type seed N for another pattern)";
   }
   return "";
 }

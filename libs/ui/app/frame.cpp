@@ -91,7 +91,6 @@ void draw_windows(GuiApp& app, kit::Context& context) {
   draw_base_drawing_window(app, context);
   draw_existing_tree_window(app, context);
   draw_plan_sheet_window(app, context);
-  draw_sun_hours_window(app, context);
   draw_design_window(app, context);
   show_site_map_window(app, context);
   render_window_show(app, context);

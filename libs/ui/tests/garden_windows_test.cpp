@@ -1,10 +1,8 @@
-// The windows opened by the garden's commands: the base drawing import, the tree to keep, the plan sheet and the days
-// of the sun hours.
+// The windows opened by the garden's commands: the base drawing import, the tree to keep and the plan sheet.
 
 #include <fmt/format.h>
 
 #include "base/bytes.h"
-#include "engine/cmd/sun_hours/sun_hours_result.h"
 #include "image/encode.h"
 #include "ui/tests/fixtures/test_app.h"
 
@@ -213,37 +211,6 @@ TEST_F(PlanSheet, AnotherDocumentBringsItsOwnTitle) {
   EXPECT_EQ(run("plan_sheet_window")["title"], "Back garden");
   run("new");
   EXPECT_EQ(run("plan_sheet_window")["title"], "model");
-}
-
-TEST(SunHoursWindow, ChosenInTheMenuItAsksOnWhichDaysToMeasure) {
-  TestApp t({1440, 900});
-  const auto choose_sun_hours = [&] { t.call("menu.invoke", {{"path", "Tools > Garden > Sun Hours"}}); };
-  const auto measured_on = [&] { return find_sun_hours_result(t.app.session.model).value_or(SunHoursResult{}).days; };
-
-  choose_sun_hours();
-  t.click("Measure");
-  const auto& widgets = t.context().widgets();
-  EXPECT_TRUE(std::ranges::any_of(widgets, [](const kit::WidgetRecord& widget) {
-    return widget.label.ends_with("the model is empty: there is no garden to measure");
-  })) << "a failure stays in the window";
-
-  const double m = 39.37007874015748;
-  t.run("garden_init");
-  t.run("garden_zone", {{"outline", {{0, 0, 0}, {12 * m, 0, 0}, {12 * m, 8 * m, 0}, {0, 8 * m, 0}}}, {"kind", "lawn"}});
-  t.click("Winter (21 December)");
-  t.click("Measure");
-  EXPECT_EQ(measured_on(), "winter");
-  EXPECT_FALSE(t.has("Measure")) << "measured, the window closes";
-
-  choose_sun_hours();
-  t.click("Another day");
-  t.choose({WidgetKind::ComboBox, "Month"}, "February");
-  t.choose({WidgetKind::ComboBox, "Day"}, "28");
-  t.click("Measure");
-  EXPECT_EQ(measured_on(), "02-28");
-
-  t.run("sun_hours", {{"when", "summer"}});
-  EXPECT_EQ(measured_on(), "summer") << "callers with arguments are not asked";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
-// The garden's windows that are opened by their commands: the base drawing import, the tree to keep, the plan sheet
-// and the days of the sun hours.
+// The garden's windows that are opened by their commands: the base drawing import, the tree to keep and the plan sheet.
 namespace qm::ui {
 
 struct GuiApp;
@@ -13,6 +12,5 @@ class Context;
 void draw_base_drawing_window(GuiApp& app, kit::Context& context);
 void draw_existing_tree_window(GuiApp& app, kit::Context& context);
 void draw_plan_sheet_window(GuiApp& app, kit::Context& context);
-void draw_sun_hours_window(GuiApp& app, kit::Context& context);
 
 }  // namespace qm::ui
