@@ -128,7 +128,9 @@ TEST_F(UpdateWindow, CancelEndsAStalledDownloadAndTryAgainChecksAnew) {
   t.settle();
   EXPECT_TRUE(t.has("Couldn't check for updates: cancelled"));
   t.click("Try Again");
-  EXPECT_EQ(status()["phase"], "checking");
+  // A new check has begun; on a slow machine the feed may already have answered it.
+  const Json retried = status();
+  EXPECT_TRUE(retried["phase"] == "checking" || retried["phase"] == "checked") << retried.dump();
   // The test ends with no worker in a transfer, as the program's close makes sure of.
   until("checked");
 }
