@@ -36,6 +36,13 @@ std::string after_last_dot(std::string_view path) { return ascii_lower(path.subs
 
 }  // namespace
 
+std::span<const FileFormat> file_formats() { return kFormats; }
+
+std::span<const std::string_view> legacy_extensions(const FileFormat& format) {
+  if (format.kind != FormatKind::Native) return {};
+  return format.extensions.subspan(1);
+}
+
 const FileFormat* format_from_extension(std::string_view path) {
   const std::string extension = after_last_dot(path);
   for (const FileFormat& format : kFormats) {

@@ -24,6 +24,12 @@ struct FileFormat {
   std::string_view ext() const { return extensions.front(); }
 };
 
+/// Every row, in the order that file dialogs list them.
+std::span<const FileFormat> file_formats();
+
+/// The extensions of `format` that its files are still read with but never written with.
+std::span<const std::string_view> legacy_extensions(const FileFormat& format);
+
 /// The row for what follows the last dot of `path`, in any case, or for all of it when it has no dot; else null.
 const FileFormat* format_from_extension(std::string_view path);
 

@@ -1,12 +1,17 @@
 #include "ui/app/file_dialogs.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
+#include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/check.h"
 #include "base/path_text.h"
 #include "base/text.h"
+#include "io/formats.h"
 #include "ui/app/gui_app.h"
 
 namespace qm::ui {
@@ -36,35 +41,89 @@ Result<std::string> ask(GuiApp& app, const FileRequest& request) {
   return ok_or(app.file_chooser(request), "cancelled");
 }
 
+bool goes(const FileFormat& format, Transfer transfer) {
+  return transfer == Transfer::Import ? format.can_import : format.can_export;
+}
+
+/// The extensions that files of `format` are written with, which its filter names.
+std::span<const std::string_view> current_extensions(const FileFormat& format) {
+  return format.extensions.first(format.extensions.size() - legacy_extensions(format).size());
+}
+
+/// A filter labelled "`name` (*.a, *.b)" with `named`; the `legacy` extensions are accepted too, and named as legacy
+/// ones where `name_legacy`.
+FileFilter labelled_filter(std::string_view name, const std::vector<std::string_view>& named,
+                           std::span<const std::string_view> legacy, bool name_legacy) {
+  std::vector<std::string> patterns;
+  for (const std::string_view extension : named) patterns.push_back(fmt::format("*.{}", extension));
+  if (name_legacy) {
+    for (const std::string_view extension : legacy) patterns.push_back(fmt::format("legacy *.{}", extension));
+  }
+  FileFilter filter{fmt::format("{} ({})", name, fmt::join(patterns, ", ")), {named.begin(), named.end()}};
+  filter.extensions.insert(filter.extensions.end(), legacy.begin(), legacy.end());
+  return filter;
+}
+
+const FileFormat& native_format() {
+  const auto formats = file_formats();
+  const auto native = std::ranges::find(formats, FormatKind::Native, &FileFormat::kind);
+  QM_CHECK(native != formats.end());
+  return *native;
+}
+
+/// Opening takes the legacy files too and says so; saving writes the current form alone.
+FileFilter native_filter(Transfer transfer) {
+  const FileFormat& native = native_format();
+  const auto current = current_extensions(native);
+  const bool opening = transfer == Transfer::Import;
+  return labelled_filter(native.name, {current.begin(), current.end()},
+                         opening ? legacy_extensions(native) : std::span<const std::string_view>{}, opening);
+}
+
+/// The globe viewer's files are offered under its name alone.
+std::string_view dialog_name(const FileFormat& format) {
+  return format.kind == FormatKind::Kmz ? "Google Earth" : format.name;
+}
+
+/// Importing offers one filter of every format that can be read, glTF Binary with glTF, after one of them all;
+/// exporting one of every format that can be written, the native one last.
+std::vector<FileFilter> model_filters(Transfer transfer) {
+  const bool importing = transfer == Transfer::Import;
+  std::vector<FileFilter> filters;
+  std::vector<std::string_view> every;
+  std::vector<std::string_view> carried;
+  for (const FileFormat& format : file_formats()) {
+    if (!goes(format, transfer)) continue;
+    const auto current = current_extensions(format);
+    every.insert(every.end(), current.begin(), current.end());
+    if (format.kind == FormatKind::Native) {
+      if (importing) filters.push_back(native_filter(transfer));
+      continue;
+    }
+    if (importing && format.kind == FormatKind::Glb) {
+      carried.assign(current.begin(), current.end());
+      continue;
+    }
+    std::vector<std::string_view> named = std::exchange(carried, {});
+    named.insert(named.end(), current.begin(), current.end());
+    filters.push_back(labelled_filter(dialog_name(format), named, {}, false));
+  }
+  if (importing) {
+    filters.insert(filters.begin(), labelled_filter("All supported", every, legacy_extensions(native_format()), false));
+  } else {
+    filters.push_back(native_filter(transfer));
+  }
+  return filters;
+}
+
 }  // namespace
 
 std::vector<FileFilter> file_filters(FileDialogKind kind) {
-  const FileFilter saved{"Quillmere Model (*.qmo)", {"qmo"}};
-  const FileFilter opened{"Quillmere Model (*.qmo, legacy *.hdn)", {"qmo", "hdn"}};
-  const FileFilter dae{"COLLADA (*.dae)", {"dae"}};
-  const FileFilter obj{"Wavefront OBJ (*.obj)", {"obj"}};
-  const FileFilter stl{"STL (*.stl)", {"stl"}};
-  const FileFilter three_ds{"3D Studio (*.3ds)", {"3ds"}};
-  const FileFilter dxf{"AutoCAD DXF (*.dxf)", {"dxf"}};
-  const FileFilter kmz{"Google Earth (*.kmz)", {"kmz"}};
-  const FileFilter skp{"SKP (*.skp, *.skb)", {"skp", "skb"}};
   switch (kind) {
-    case FileDialogKind::SaveModel: return {saved};
-    case FileDialogKind::OpenModel: return {opened};
-    case FileDialogKind::Import:
-      return {{"All supported (*.qmo, *.dae, *.obj, *.stl, *.glb, *.gltf, *.3ds, *.dxf, *.kmz, *.skp, *.skb)",
-               {"qmo", "dae", "obj", "stl", "glb", "gltf", "3ds", "dxf", "kmz", "skp", "skb", "hdn"}},
-              opened,
-              dae,
-              obj,
-              stl,
-              {"glTF (*.glb, *.gltf)", {"glb", "gltf"}},
-              three_ds,
-              dxf,
-              kmz,
-              skp};
-    case FileDialogKind::ExportModel:
-      return {dae, obj, stl, {"glTF Binary (*.glb)", {"glb"}}, three_ds, dxf, kmz, saved};
+    case FileDialogKind::SaveModel: return {native_filter(Transfer::Export)};
+    case FileDialogKind::OpenModel: return {native_filter(Transfer::Import)};
+    case FileDialogKind::Import: return model_filters(Transfer::Import);
+    case FileDialogKind::ExportModel: return model_filters(Transfer::Export);
     case FileDialogKind::ExportImage: return {{"PNG image (*.png)", {"png"}}};
     case FileDialogKind::ExportSection: return {{"SVG drawing (*.svg)", {"svg"}}};
     case FileDialogKind::ExportAnimation: return {{"PNG image sequence (*.png)", {"png"}}};
