@@ -107,63 +107,55 @@ void append_point(std::string& out, int axis, const Vec3& p) {
   }
 }
 
-/// Copies as one block: inserting chars into bytes would copy them one at a time.
-void append_text(Bytes& out, std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  out.insert(out.end(), bytes, bytes + text.size());
-}
-
-/// The entities' text as it grows, in blocks: a text that doubles would copy and touch every byte again at each step,
-/// and most pieces are short.
+/// The drawing's text, laid out once in the buffer that is returned: its room is reserved from the model's counts up
+/// front, so that the pages are touched once and nothing is copied as it grows. The header, which needs the extents
+/// of everything written, goes in front at the end.
 class EntityText {
  public:
-  /// Appends `text` whole to the last block, so that `set_back` can reach back into it.
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+
+  /// Appends `text` whole, so that `set_back` can reach back into it.
   void append(std::string_view text) {
-    if (static_cast<std::size_t>(end_ - at_) < text.size()) add_block(text.size());
+    if (static_cast<std::size_t>(end_ - at_) < text.size()) grow(text.size());
     std::memcpy(at_, text.data(), text.size());
     at_ += text.size();
   }
 
   void push_back(char c) {
-    if (at_ == end_) add_block(1);
+    if (at_ == end_) grow(1);
     *at_++ = c;
   }
 
   /// Sets the byte `at` back from the end, within the last piece appended.
   void set_back(std::size_t at, char c) { *(at_ - at) = c; }
 
-  std::size_t size() const { return full_ + (blocks_.empty() ? 0 : at_ - blocks_.back().bytes.get()); }
-
-  /// Appends the text to `out`, releasing each block once it is copied.
-  void move_to(Bytes& out) && {
-    if (!blocks_.empty()) blocks_.back().size = static_cast<std::size_t>(at_ - blocks_.back().bytes.get());
-    for (Block& block : blocks_) {
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.bytes.get());
-      out.insert(out.end(), bytes, bytes + block.size);
-      block.bytes.reset();
-    }
+  /// The text between `head` and `tail`.
+  Bytes finish(std::string_view head, std::string_view tail) && {
+    bytes_.resize(used());
+    bytes_.reserve(head.size() + bytes_.size() + tail.size());
+    const auto bytes = [](std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); };
+    bytes_.insert(bytes_.begin(), bytes(head), bytes(head) + head.size());
+    bytes_.insert(bytes_.end(), bytes(tail), bytes(tail) + tail.size());
+    return std::move(bytes_);
   }
 
  private:
-  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  /// Opens the text by a step that stays in the cache while it is written over.
+  static constexpr std::size_t kStepBytes = std::size_t{1} << 18;
 
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-  };
+  std::size_t used() const { return bytes_.empty() ? 0 : static_cast<std::size_t>(at_ - data()); }
+  char* data() { return reinterpret_cast<char*>(bytes_.data()); }
+  const char* data() const { return reinterpret_cast<const char*>(bytes_.data()); }
 
-  void add_block(std::size_t at_least) {
-    if (!blocks_.empty()) {
-      blocks_.back().size = static_cast<std::size_t>(at_ - blocks_.back().bytes.get());
-      full_ += blocks_.back().size;
-    }
-    const std::size_t size = std::max(kBlockBytes, at_least);
-    at_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).bytes.get();
-    end_ = at_ + size;
+  /// Past the reserved room the buffer grows as a vector does, which copies it.
+  void grow(std::size_t at_least) {
+    const std::size_t at = used();
+    bytes_.resize(at + std::max(kStepBytes, at_least));
+    at_ = data() + at;
+    end_ = data() + bytes_.size();
   }
 
-  std::vector<Block> blocks_;
-  std::size_t full_ = 0;  ///< In the blocks before the last.
+  Bytes bytes_;
   char* at_ = nullptr;
   char* end_ = nullptr;
 };
@@ -175,23 +167,8 @@ class PointTexts {
   void append(EntityText& out, int axis, const Vec3& p) {
     const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
                   std::bit_cast<std::uint64_t>(p.z)};
-    const std::uint64_t hashed = hash(key);
-    // Neighbouring lines and faces share their corners: the recent points answer from a table that stays in the
-    // cache, where the table of all points, which is much larger, would miss it at each look-up.
-    Recent& recent = recent_[hashed >> (64 - kRecentBits)];
-    if (recent.size != 0 && same(recent.key, key)) {
-      last_ = {std::string_view(recent.text, recent.size), recent.second_code, recent.third_code};
-    } else {
-      const Slot& slot = find_or_add(key, hashed, p);
-      last_ = {std::string_view(texts_).substr(slot.start, slot.size), slot.second_code, slot.third_code};
-      if (slot.size <= sizeof recent.text) {
-        recent.key = key;
-        recent.size = static_cast<std::uint8_t>(slot.size);
-        recent.second_code = static_cast<std::uint8_t>(slot.second_code);
-        recent.third_code = static_cast<std::uint8_t>(slot.third_code);
-        std::ranges::copy(last_.text, recent.text);
-      }
-    }
+    const Point& point = find_or_add(key, p);
+    last_ = {std::string_view(texts_).substr(point.start, point.size), point.second_code, point.third_code};
     append_point_text(out, axis, last_);
   }
 
@@ -206,23 +183,21 @@ class PointTexts {
     std::uint32_t second_code = 0;
     std::uint32_t third_code = 0;
   };
-  /// A point and where its text lies in `texts_`; an empty text marks a free slot.
-  struct Slot {
+  /// A point and where its text lies in `texts_`.
+  struct Point {
     Key key{};
     std::size_t start = 0;
     std::uint16_t size = 0;
     std::uint16_t second_code = 0;
     std::uint16_t third_code = 0;
   };
-  /// One recent point and its text; an empty text marks a free entry. Two cache lines.
-  struct Recent {
-    Key key{};
-    std::uint8_t size = 0;
-    std::uint8_t second_code = 0;
-    std::uint8_t third_code = 0;
-    char text[101];
+  /// A point's place in `points_`, one more than its index (0 marks a free slot), and its hash's low half, which
+  /// settles most mismatches without reading the point. Slots are small so that the table stays in the cache, and
+  /// the points lie in the order they were first met, which is near the order they are met again.
+  struct Slot {
+    std::uint32_t check = 0;
+    std::uint32_t point = 0;
   };
-  static constexpr int kRecentBits = 12;
 
   /// Compares in line, where `==` on arrays calls `memcmp`.
   static bool same(const Key& a, const Key& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
@@ -233,42 +208,46 @@ class PointTexts {
     return hash;
   }
 
-  /// The slot of `p`, whose text is made when `p` is new. The table is open, at most half full.
-  const Slot& find_or_add(const Key& key, std::uint64_t hashed, const Vec3& p) {
-    if (2 * (count_ + 1) > slots_.size()) rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
+  /// The point at `p`, whose text is made when it is new. The table is open, at most half full.
+  const Point& find_or_add(const Key& key, const Vec3& p) {
+    if (2 * (points_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(1024, 2 * slots_.size()));
+    const std::uint64_t hashed = hash(key);
+    const auto check = static_cast<std::uint32_t>(hashed);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashed >> shift_;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.size == 0) {
-        slot.key = key;
-        add_text(slot, p);
-        ++count_;
-        return slot;
+      if (slot.point == 0) {
+        Point& point = points_.emplace_back(Point{.key = key});
+        add_text(point, p);
+        slot = {check, static_cast<std::uint32_t>(points_.size())};
+        return point;
       }
-      if (same(slot.key, key)) return slot;
+      if (slot.check == check) {
+        const Point& point = points_[slot.point - 1];
+        if (same(point.key, key)) return point;
+      }
     }
   }
 
   void rehash(std::size_t size) {
-    std::vector<Slot> old(size);
-    old.swap(slots_);
+    slots_.assign(size, {});
     shift_ = 64 - std::countr_zero(size);
-    for (const Slot& slot : old) {
-      if (slot.size == 0) continue;
-      std::size_t i = hash(slot.key) >> shift_;
-      while (slots_[i].size != 0) i = (i + 1) & (size - 1);
-      slots_[i] = slot;
+    for (std::size_t n = 0; n < points_.size(); ++n) {
+      const std::uint64_t hashed = hash(points_[n].key);
+      std::size_t i = hashed >> shift_;
+      while (slots_[i].point != 0) i = (i + 1) & (size - 1);
+      slots_[i] = {static_cast<std::uint32_t>(hashed), static_cast<std::uint32_t>(n + 1)};
     }
   }
 
-  /// A point's text is at most three numbers of some hundred digits each, so its sizes fit the slot's.
-  void add_text(Slot& slot, const Vec3& p) {
-    slot.start = texts_.size();
+  /// A point's text is at most three numbers of some hundred digits each, so its sizes fit the point's.
+  void add_text(Point& point, const Vec3& p) {
+    point.start = texts_.size();
     append_point(texts_, 0, p);
-    slot.size = static_cast<std::uint16_t>(texts_.size() - slot.start);
-    slot.second_code = static_cast<std::uint16_t>(texts_.find("\n20\n", slot.start + 3) + 1 - slot.start);
-    slot.third_code =
-        static_cast<std::uint16_t>(texts_.find("\n30\n", slot.start + slot.second_code + 3) + 1 - slot.start);
+    point.size = static_cast<std::uint16_t>(texts_.size() - point.start);
+    point.second_code = static_cast<std::uint16_t>(texts_.find("\n20\n", point.start + 3) + 1 - point.start);
+    point.third_code =
+        static_cast<std::uint16_t>(texts_.find("\n30\n", point.start + point.second_code + 3) + 1 - point.start);
   }
 
   static void append_point_text(EntityText& out, int axis, const PointText& point) {
@@ -283,10 +262,9 @@ class PointTexts {
   }
 
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::vector<Point> points_;
   int shift_ = 64;
   std::string texts_;
-  std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << kRecentBits);
   PointText last_;
 };
 
@@ -301,6 +279,7 @@ class DxfWriter {
 
   IoResult<Bytes> run() && {
     write_layers();
+    entities_.reserve(estimated_bytes());
     QM_TRY(write_lines());
     QM_TRY(write_faces());
     if (!(low_.x <= high_.x)) low_ = high_ = {};
@@ -329,6 +308,29 @@ class DxfWriter {
       layer_of_.emplace(id, layer);
       ++layer_count_;
     }
+  }
+
+  /// About the size of the drawing, from its count of lines and triangles; rather more than less, since the room
+  /// that stays unused is never touched.
+  std::size_t estimated_bytes() const {
+    constexpr std::size_t kPointBytes = 60;
+    constexpr std::size_t kHeadBytes = 8192;
+    std::size_t layer_bytes = 1;
+    for (const auto& [id, name] : layer_of_) layer_bytes = std::max(layer_bytes, name.size());
+    std::uint64_t lines = 0;
+    std::uint64_t triangles = 0;
+    walk_entities(model_, TreeScope{}, {visibility_, {}}, [&](const Visit& visit) {
+      lines += visit.entities->edges.size();
+      for (const auto& [id, face] : visit.entities->faces) {
+        std::size_t corners = face.outer.size() + 2 * face.inner.size();
+        for (const Loop& hole : face.inner) corners += hole.size();
+        triangles += std::max<std::size_t>(corners, 3) - 2;
+      }
+    });
+    lines = std::min(lines, kMaxDxfExportEntities);
+    triangles = std::min(triangles, kMaxDxfExportEntities);
+    return kHeadBytes + layers_.size() + lines * (12 + layer_bytes + 2 * kPointBytes) +
+           triangles * (19 + layer_bytes + 4 * kPointBytes);
   }
 
   static const LineType& line_type(DashStyle dash) {
@@ -472,12 +474,7 @@ class DxfWriter {
     head += layers_;
     head += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     constexpr std::string_view kTail = "0\nENDSEC\n0\nEOF\n";
-    Bytes out;
-    out.reserve(head.size() + entities_.size() + kTail.size());
-    append_text(out, head);
-    std::move(entities_).move_to(out);
-    append_text(out, kTail);
-    return out;
+    return std::move(entities_).finish(head, kTail);
   }
 
   const Model& model_;
