@@ -9,4 +9,8 @@ namespace qm {
 /// lost.
 void touch_pages(void* memory, std::size_t size);
 
+/// Asks the system to back `memory` with large pages as it is first written, where it can: a long text that is
+/// written once then stops once for each large page instead of each small one. Only a hint; the contents stay.
+void advise_large_pages(void* memory, std::size_t size);
+
 }  // namespace qm

@@ -16,6 +16,7 @@
 
 #include "base/number_text.h"
 #include "base/text.h"
+#include "base/touch_pages.h"
 #include "geom/triangulate.h"
 #include "io/dxf/code_page.h"
 #include "io/dxf/layers.h"
@@ -112,7 +113,10 @@ void append_point(std::string& out, int axis, const Vec3& p) {
 /// of everything written, goes in front at the end.
 class EntityText {
  public:
-  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+  void reserve(std::size_t bytes) {
+    bytes_.reserve(bytes);
+    advise_large_pages(bytes_.data(), bytes_.capacity());
+  }
 
   /// Appends `text` whole, so that `set_back` can reach back into it.
   void append(std::string_view text) {
@@ -167,7 +171,7 @@ class PointTexts {
   void append(EntityText& out, int axis, const Vec3& p) {
     const Key key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y),
                   std::bit_cast<std::uint64_t>(p.z)};
-    const Point& point = find_or_add(key, p);
+    const Point& point = nearby(key, p);
     last_ = {std::string_view(texts_).substr(point.start, point.size), point.second_code, point.third_code};
     append_point_text(out, axis, last_);
   }
@@ -206,6 +210,18 @@ class PointTexts {
     std::uint64_t hash = 0;
     for (const std::uint64_t bits : key) hash = (hash ^ bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull;
     return hash;
+  }
+
+  /// The point at `p`, first among the last few met: neighbouring lines and faces share corners, which are found
+  /// there without reaching into the table.
+  const Point& nearby(const Key& key, const Vec3& p) {
+    for (const std::uint32_t n : latest_) {
+      if (n != 0 && same(points_[n - 1].key, key)) return points_[n - 1];
+    }
+    const Point& point = find_or_add(key, p);
+    latest_[next_latest_] = static_cast<std::uint32_t>(&point - points_.data()) + 1;
+    next_latest_ = (next_latest_ + 1) % latest_.size();
+    return point;
   }
 
   /// The point at `p`, whose text is made when it is new. The table is open, at most half full.
@@ -263,6 +279,8 @@ class PointTexts {
 
   std::vector<Slot> slots_;
   std::vector<Point> points_;
+  std::array<std::uint32_t, 8> latest_{};  ///< Places in `points_` as in `Slot`.
+  std::size_t next_latest_ = 0;
   int shift_ = 64;
   std::string texts_;
   PointText last_;
@@ -321,11 +339,9 @@ class DxfWriter {
     std::uint64_t triangles = 0;
     walk_entities(model_, TreeScope{}, {visibility_, {}}, [&](const Visit& visit) {
       lines += visit.entities->edges.size();
-      for (const auto& [id, face] : visit.entities->faces) {
-        std::size_t corners = face.outer.size() + 2 * face.inner.size();
-        for (const Loop& hole : face.inner) corners += hole.size();
-        triangles += std::max<std::size_t>(corners, 3) - 2;
-      }
+      // A face of three or four corners makes one or two triangles; larger ones are rare enough to be left to
+      // the room that the estimate leaves over.
+      triangles += 2 * visit.entities->faces.size();
     });
     lines = std::min(lines, kMaxDxfExportEntities);
     triangles = std::min(triangles, kMaxDxfExportEntities);
