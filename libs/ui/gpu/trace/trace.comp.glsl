@@ -169,8 +169,7 @@ vec3 inverse_direction(vec3 d) {
 // Whether the ray meets the node's box before `limit`. Along an axis that the ray runs exactly parallel to (a
 // direction component of ±0) the slab times would put its exit at 0 when it runs along the box's upper face, so
 // there the ray is inside for good when its origin lies within the box, both faces included, and never otherwise.
-bool enters(uint node, vec3 o, vec3 inv, bvec3 along, float limit) {
-  vec3 lo = f3(bvh_at(2u * node)), hi = f3(bvh_at(2u * node + 1u));
+bool enters(vec3 lo, vec3 hi, vec3 o, vec3 inv, bvec3 along, float limit) {
   for (int a = 0; a < 3; ++a) {
     if (along[a] && !(lo[a] <= o[a] && o[a] <= hi[a])) return false;
   }
@@ -202,9 +201,10 @@ vec3 triangle_hit(uint slot, vec3 o, vec3 d, float limit, out float t) {
   return vec3(clamp01(u), clamp01(v), 0.0);
 }
 
-uint node_offset(uint node) { return bvh_at(2u * node).w; }
-uint node_count_of(uint node) { return bvh_at(2u * node + 1u).w & 0xFFFFu; }
-uint node_axis(uint node) { return min(bvh_at(2u * node + 1u).w >> 16u, 2u); }
+// A node is (min, offset) and (max, axis << 16 | count); it is read once for each visit.
+uint node_offset(uvec4 low) { return low.w; }
+uint node_count_of(uvec4 high) { return high.w & 0xFFFFu; }
+uint node_axis(uvec4 high) { return min(high.w >> 16u, 2u); }
 
 vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool blocked);
 
@@ -223,11 +223,16 @@ Hit walk(vec3 o, vec3 d, float limit, bool shadow, inout vec3 tr) {
   int hits = 0;
   bool have = true;
   for (int steps = 0; steps < MAX_STEPS && have; ++steps) {
-    if (at < nodes && enters(at, o, inv, along, limit)) {
-      uint count = node_count_of(at);
+    uvec4 low = uvec4(0u), high = uvec4(0u);
+    if (at < nodes) {
+      low = bvh_at(2u * at);
+      high = bvh_at(2u * at + 1u);
+    }
+    if (at < nodes && enters(f3(low), f3(high), o, inv, along, limit)) {
+      uint count = node_count_of(high);
       if (count == 0u) {
-        uint first = at + 1u, second = at + node_offset(at);
-        if (inv[node_axis(at)] < 0.0) {
+        uint first = at + 1u, second = at + node_offset(low);
+        if (inv[node_axis(high)] < 0.0) {
           uint swap = first;
           first = second;
           second = swap;
@@ -236,7 +241,7 @@ Hit walk(vec3 o, vec3 d, float limit, bool shadow, inout vec3 tr) {
         at = first;
         continue;
       }
-      uint begin = node_offset(at);
+      uint begin = node_offset(low);
       for (uint k = begin; k < begin + count; ++k) {
         float t;
         vec3 uv = triangle_hit(k, o, d, limit, t);
