@@ -48,7 +48,19 @@ Channels tinted(const Channels& texel, const Channels& colour) {
 
 void blend(std::uint8_t* pixel, const Channels& colour) {
   const float opacity = colour[3] / 255;
-  for (int i = 0; i < 3; ++i) pixel[i] = static_cast<std::uint8_t>(pixel[i] + (colour[i] - pixel[i]) * opacity + 0.5F);
+  if (pixel[3] == 255) {
+    for (int i = 0; i < 3; ++i)
+      pixel[i] = static_cast<std::uint8_t>(pixel[i] + (colour[i] - pixel[i]) * opacity + 0.5F);
+    return;
+  }
+  // Over a pixel that is partly see-through, each colour counts for as much as it covers.
+  const float beneath = pixel[3] / 255.0F * (1 - opacity);
+  const float cover = opacity + beneath;
+  if (cover <= 0) return;
+  for (int i = 0; i < 3; ++i) {
+    pixel[i] = static_cast<std::uint8_t>((colour[i] * opacity + pixel[i] * beneath) / cover + 0.5F);
+  }
+  pixel[3] = static_cast<std::uint8_t>(cover * 255 + 0.5F);
 }
 
 Channels channels_of(Rgba8 c) { return {c.r * 1.0F, c.g * 1.0F, c.b * 1.0F, c.a * 1.0F}; }
@@ -118,7 +130,7 @@ class Triangle {
 };
 
 void paint_band(const DrawData& picture, RgbaImage& image, int top, int bottom) {
-  const Rgba8 background = picture.background.with_alpha(255);
+  const Rgba8 background = picture.background;
   for (int y = top; y < bottom; ++y) {
     for (int x = 0; x < picture.width; ++x) std::memcpy(image.at(x, y), &background, 4);
   }

@@ -53,6 +53,28 @@ TEST_F(OffscreenWindow, TheGpuAndTheProcessorPaintTheSamePicture) {
   EXPECT_EQ(cpu.at(20, 30)[0], 10);
 }
 
+TEST_F(OffscreenWindow, APicturePaintedOnNothingLooksAsPaintedDirectlyOnceShownOverItsBackground) {
+  DrawData alone = test_picture();
+  alone.background = {0, 0, 0, 0};
+  const auto layer = std::make_shared<TextureData>(64, 48, paint_in_software(alone).pixels);
+  constexpr Rgba8 kWhite{255, 255, 255};
+  const DrawData shown{64,
+                       48,
+                       {10, 20, 30},
+                       {{0, 0, 0, 0, kWhite}, {64, 0, 1, 0, kWhite}, {64, 48, 1, 1, kWhite}, {0, 48, 0, 1, kWhite}},
+                       {0, 1, 2, 0, 2, 3},
+                       {{layer, {0, 0, 64, 48}, 0, 0, 6}}};
+  const RgbaImage direct = paint_in_software(test_picture());
+  const RgbaImage cpu = paint_in_software(shown);
+  ASSERT_EQ(cpu.pixels.size(), direct.pixels.size());
+  for (std::size_t i = 0; i < cpu.pixels.size(); ++i) ASSERT_NEAR(cpu.pixels[i], direct.pixels[i], 1) << "byte " << i;
+  EXPECT_EQ(layer->pixels[(20 + 30 * 64) * 4 + 3], 0);  // Outside the clip nothing was painted.
+
+  ASSERT_TRUE(window->present({.picture = shown}));
+  const RgbaImage gpu = window->screenshot().value();
+  for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], direct.pixels[i], 3) << "byte " << i;
+}
+
 TEST_F(OffscreenWindow, SleepsUntilItIsWokenOrARepaintIsDue) {
   window->present({.picture = test_picture(), .repaint_after = 0.04});
   const double started = window->next_frame().time;

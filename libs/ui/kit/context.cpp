@@ -1,7 +1,8 @@
 #include "ui/kit/context.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <type_traits>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -15,6 +16,8 @@ namespace {
 /// A layout that keeps changing is shown, and given input, after this many frames all the same.
 constexpr int kMaxUnsettledFrames = 8;
 constexpr std::uint64_t kFramesRemembered = 30'000;
+/// Memory and ids that were not used for a while are forgotten every so many frames.
+constexpr std::uint64_t kFramesBetweenSweeps = 1024;
 
 /// The keys with which the toolkit edits text.
 constexpr std::pair<ImGuiKey, Key> kEditingKeys[] = {{ImGuiKey_LeftArrow, Key::Left},
@@ -128,13 +131,17 @@ void take_input(ContextState& state) {
   route_to_focus(state);
 }
 
+}  // namespace
+
 void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture) {
   static_assert(sizeof(ImDrawVert) == sizeof(desktop::Vertex) && offsetof(ImDrawVert, col) == 16);
   if (list.VtxBuffer.empty()) return;
   const auto first_vertex = static_cast<std::uint32_t>(picture.vertices.size());
   const auto first_index = static_cast<std::uint32_t>(picture.indices.size());
-  picture.vertices.resize(first_vertex + list.VtxBuffer.size());
-  std::memcpy(static_cast<void*>(&picture.vertices[first_vertex]), list.VtxBuffer.Data, list.VtxBuffer.size_in_bytes());
+  // The two are laid out alike, so the vertices are copied as they are, without first being set to their defaults.
+  static_assert(std::is_trivially_copyable_v<desktop::Vertex> && std::is_trivially_copyable_v<ImDrawVert>);
+  const auto* vertices = reinterpret_cast<const desktop::Vertex*>(list.VtxBuffer.Data);
+  picture.vertices.insert(picture.vertices.end(), vertices, vertices + list.VtxBuffer.size());
   picture.indices.insert(picture.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
 
   const auto within = [](float value, int limit) { return static_cast<int>(std::clamp<float>(value, 0, limit)); };
@@ -149,6 +156,8 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
                              command.ElemCount});
   }
 }
+
+namespace {
 
 desktop::DrawData render(ContextState& state) {
   ImGui::Render();
@@ -244,10 +253,11 @@ desktop::FrameOutput Context::end_frame() {
   state.finished_records = std::exchange(state.records, {});
   state.record_to_reveal.reset();
   state.scroll_target.reset();
-  state.id_uses.clear();
-  if (state.frame % 1024 == 0) {
+  if (state.frame % kFramesBetweenSweeps == 0) {
     std::erase_if(state.memory,
                   [&](const auto& slot) { return slot.second.used_frame + kFramesRemembered < state.frame; });
+    std::erase_if(state.id_uses,
+                  [&](const auto& uses) { return uses.second.frame + kFramesBetweenSweeps < state.frame; });
   }
   return std::exchange(state.output, {});
 }

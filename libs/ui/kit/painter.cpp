@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "desktop/software_painter.h"
 #include "geom/polygon.h"
 #include "geom/triangulate.h"
 #include "ui/kit/core/state.h"
@@ -16,6 +17,11 @@ namespace {
 
 /// The toolkit indexes one shape's vertices with 16 bits.
 constexpr std::size_t kMaxShapePoints = 8000;
+/// Pixels along a side of a kept picture, beyond which its shapes are painted in every frame instead.
+constexpr int kMaxPictureSide = 4096;
+/// Lines smoothed by their own triangles rather than by the font atlas, which may be laid out anew later.
+constexpr ImDrawListFlags kKeptShapeFlags =
+    ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
 
 ImVec2 to_toolkit(Vec2 v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
 Vec2 direction(Vec2 from, Vec2 to) { return vec2_normalize_checked(to - from).value_or(Vec2{}); }
@@ -344,9 +350,8 @@ void Painter::rounded_image(const Texture& texture, const Rect& rect, double rad
 PaintedShapes PaintedShapes::record(Context& context, const std::function<void(const Painter&)>& paint) {
   ImDrawList list(ImGui::GetDrawListSharedData());
   list._ResetForNewFrame();
-  // Lines smoothed by their own triangles rather than by the font atlas, which may be laid out anew later: then every
-  // corner has the atlas's white pixel, wherever that is when the shapes are painted again.
-  list.Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AllowVtxOffset;
+  // Then every corner has the atlas's white pixel, wherever that is when the shapes are painted again.
+  list.Flags = kKeptShapeFlags;
   list.PushTextureID(context.state().glyphs.atlas().TexID);
   constexpr double kFar = 1e7;
   paint(Painter(context, list, {{-kFar, -kFar}, {kFar, kFar}}));
@@ -443,6 +448,39 @@ void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
     list._IdxWritePtr += run.index_count;
     list._VtxCurrentIdx += run.corner_count;
   }
+}
+
+void Painter::picture(const PaintedPicture& picture, const Rect& area, FunctionRef<void(const Painter&)> paint) const {
+  if (!is_finite(area.min) || !is_finite(area.max) || !clip_.overlaps(area)) return;
+  ContextState& state = context_->state();
+  const ImVec2 corner = state.to_whole_pixels(area.min);
+  const ImVec2 far_corner = state.to_whole_pixels(area.max);
+  const auto width = static_cast<int>(far_corner.x - corner.x);
+  const auto height = static_cast<int>(far_corner.y - corner.y);
+  if (width <= 0 || height <= 0) return;
+  if (width > kMaxPictureSide || height > kMaxPictureSide) return paint(clipped(area));
+
+  const Vec2 origin{corner.x, corner.y};
+  const Rect placed{area.min * state.scale - origin, area.max * state.scale - origin};
+  if (!picture.texture_ || picture.placed_ != placed || picture.pixels_per_point_ != state.scale) {
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.Flags = kKeptShapeFlags;
+    list.PushTextureID(state.glyphs.atlas().TexID);
+    paint(Painter(*context_, list, area));
+    // Painted where they lie on screen, so that they fall on the same fractions of pixels, then moved by whole pixels.
+    for (ImDrawVert& vertex : list.VtxBuffer) vertex.pos = {vertex.pos.x - corner.x, vertex.pos.y - corner.y};
+    for (ImDrawCmd& command : list.CmdBuffer) {
+      command.ClipRect = {command.ClipRect.x - corner.x, command.ClipRect.y - corner.y, command.ClipRect.z - corner.x,
+                          command.ClipRect.w - corner.y};
+    }
+    desktop::DrawData drawn{width, height, kTransparent};
+    append_draw_list(state, list, drawn);
+    picture.texture_ = Texture(desktop::paint_in_software(drawn));
+    picture.placed_ = placed;
+    picture.pixels_per_point_ = state.scale;
+  }
+  image(picture.texture_, {origin / state.scale, Vec2{far_corner.x, far_corner.y} / state.scale});
 }
 
 void paint_chevron(const Painter& painter, Vec2 centre, Direction direction, Rgba8 colour) {

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "ui/kit/font.h"
 #include "ui/kit/rect.h"
+#include "ui/kit/texture.h"
 #include "ui/kit/theme.h"
 
 struct ImDrawList;
@@ -16,7 +18,6 @@ struct ImDrawList;
 namespace qm::ui::kit {
 
 class Context;
-class Texture;
 
 /// A line's width in points and its colour. The default one draws nothing.
 struct Stroke {
@@ -92,6 +93,20 @@ class PaintedShapes {
   mutable Placed placed_;
 };
 
+/// Shapes painted once into a picture of their own, which later frames paint as one image: for many shapes that stay
+/// as they are. The picture is painted again where it lands on another fraction of a pixel or at another scale, so
+/// that it looks as the shapes painted there would, but for lines, which are smoothed by their own triangles. Its
+/// owner makes a new one when the shapes change.
+class PaintedPicture {
+ private:
+  friend class Painter;
+
+  mutable Texture texture_;
+  /// Where the shapes lay, in pixels from the picture's top-left corner, which is a pixel's corner.
+  mutable Rect placed_;
+  mutable double pixels_per_point_ = 0;
+};
+
 /// Paints smooth shapes and text on one layer, within a clip rectangle. All measures are in points. It is a small
 /// value that is good for one frame.
 class Painter {
@@ -142,6 +157,8 @@ class Painter {
 
   /// Shapes recorded earlier, with their origin at `origin`.
   void shapes(const PaintedShapes& shapes, Vec2 origin) const;
+  /// `picture` over `area`, first painted with what `paint` paints within `area` where it has not been painted so.
+  void picture(const PaintedPicture& picture, const Rect& area, FunctionRef<void(const Painter&)> paint) const;
 
  private:
   class Scope;

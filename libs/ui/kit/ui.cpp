@@ -111,7 +111,10 @@ Response Ui::interact(Id key, const Rect& rect, Sense sense) {
 
 Id Ui::unique_id(Id key) const {
   const Id id = id_.with(key.value());
-  return id.with(ctx().state().id_uses[id.value()]++);
+  ContextState& state = ctx().state();
+  ContextState::IdUses& uses = state.id_uses[id.value()];
+  if (uses.frame != state.frame) uses = {state.frame, 0};
+  return id.with(uses.count++);
 }
 
 Ui Ui::child(const Rect& bounds, Flow flow) const {

@@ -89,6 +89,11 @@ TEST(GardenFrames, AFrameInWhichNothingMovedMakesNothingAgainAndAnIdleWindowRest
   t.run("ribbon_tab", {{"tab", "ctx_plant"}});
   t.run("existing_tree_window", {{"species", "betula-pendula"}});
   t.run("plan_sheet_window");
+  t.run("design_window", {{"styles", {"cottage"}}, {"propose", true}});
+  t.run("site_from_map");
+  const std::string photo =
+      t.folder.write("photo.png", std::string(text_of(encode_image_png({400, 300, Bytes(400 * 300 * 4, 90)}).value())));
+  t.run("import_base_drawing", {{"path", photo}});
   t.settle();
   const std::uint64_t before = cached_values_made.load();
   for (int i = 0; i < 5; ++i) t.frame();

@@ -430,6 +430,49 @@ TEST(Painting, RecordedShapesPaintedAgainWhereverTheirCornersLandLookAsPaintedAf
   }
 }
 
+TEST(Painting, AKeptPictureLooksAsItsShapesPaintedThereWhereverItLands) {
+  const auto paint = [](const Painter& painter, Vec2 at) {
+    painter.rect(Rect::from_size(at, {40, 40}), 4, {255, 255, 255});
+    painter.triangles({at + Vec2{6, 6}, at + Vec2{34, 9}, at + Vec2{12, 33}}, {124, 86, 58});
+    painter.circle(at + Vec2{25, 25}, 7.3, {46, 96, 40, 170});
+    painter.closed_line({at + Vec2{6, 6}, at + Vec2{34, 6}, at + Vec2{34, 34}}, {1, {79, 76, 72}});
+  };
+  Vec2 at;
+  Rect clip{{0, 0}, {60, 60}};
+  PaintedPicture kept;
+  UiHarness direct([&](Ui& ui) { paint(ui.painter().clipped(clip), at); }, {60, 60});
+  UiHarness kept_picture(
+      [&](Ui& ui) {
+        ui.painter().clipped(clip).picture(kept, Rect::from_size(at, {40, 40}),
+                                           [&](const Painter& painter) { paint(painter, at); });
+      },
+      {60, 60});
+  // The same picture is moved by fractions of a pixel, shown at another scale and cut by a clip.
+  for (const auto& [place, scale, cut] : {std::tuple{Vec2{10, 10}, 1.0, Rect{{0, 0}, {60, 60}}},
+                                          {Vec2{7.5, 11.25}, 1.0, Rect{{0, 0}, {60, 60}}},
+                                          {Vec2{7.5, 11.25}, 1.5, Rect{{0, 0}, {60, 60}}},
+                                          {Vec2{10, 10}, 1.0, Rect{{0, 0}, {27, 60}}}}) {
+    at = place;
+    clip = cut;
+    direct.resize({60, 60}, scale);
+    kept_picture.resize({60, 60}, scale);
+    const RgbaImage expected = direct.picture();
+    const RgbaImage got = kept_picture.picture();
+    ASSERT_EQ(got.pixels.size(), expected.pixels.size());
+    // Only where the card's rounded corners let the background through does a step of colour round otherwise.
+    int worst = 0;
+    for (std::size_t i = 0; i < got.pixels.size(); ++i)
+      worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
+    EXPECT_LE(worst, 1) << at.x << ", " << at.y << " at " << scale;
+    const auto middle = [&](const RgbaImage& image) {
+      const auto* pixel =
+          image.at(static_cast<std::uint32_t>((at.x + 12) * scale), static_cast<std::uint32_t>((at.y + 24) * scale));
+      return std::array{pixel[0], pixel[1], pixel[2]};
+    };
+    EXPECT_EQ(middle(got), middle(expected));
+  }
+}
+
 TEST(Painting, AButtonCopiedFromItsKeptFaceLooksAsOnePaintedAfresh) {
   std::string text = "Again";
   bool selected = false;

@@ -15,6 +15,9 @@ namespace qm::ui::kit {
 /// All that a widget's face shows but its place, as bytes: its size, state, colours, fonts and texts.
 class Look {
  public:
+  /// With room for a face and a short text, so that the bytes are not moved as they grow.
+  Look() { bytes_.reserve(kRoom); }
+
   template <class T>
   requires std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T> Look& with(const T& value) {
     bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -33,6 +36,8 @@ class Look {
     bytes_.append(text);
     return *this;
   }
+
+  static constexpr std::size_t kRoom = 192;
 
   std::string bytes_;
 };

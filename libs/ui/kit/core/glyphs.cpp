@@ -160,6 +160,7 @@ GlyphCache::~GlyphCache() = default;
 void GlyphCache::prepare(double scale, TextTransfer transfer) {
   // What was not shown in the last frame is forgotten.
   fitted_before_ = std::exchange(fitted_, {});
+  last_fitted_ = nullptr;
   fresh_ = full_ || scale != scale_ || transfer != transfer_;
   if (!fresh_) return;
   scale_ = scale;
@@ -175,6 +176,7 @@ void GlyphCache::clear() {
   ++generation_;
   fitted_.clear();
   fitted_before_.clear();
+  last_fitted_ = nullptr;
   fonts_.clear();
   atlas_.ClearFonts();
   // A new texture, because the frame that is on screen may be painted again with the old one.
@@ -196,9 +198,13 @@ void GlyphCache::clear() {
   atlas_.TexReady = true;
 }
 
-ImFont& GlyphCache::font_for(const Font& font, std::string_view text) {
+GlyphCache::Key GlyphCache::key_of(const Font& font) const {
   const double pixels = std::round(font.size * scale_ * 4) / 4;
-  const Key key{font.face, font.hinting, pixels >= 1 ? std::min(pixels, kMaxGlyphPixels) : 1};
+  return {font.face, font.hinting, pixels >= 1 ? std::min(pixels, kMaxGlyphPixels) : 1};
+}
+
+ImFont& GlyphCache::font_for(const Font& font, std::string_view text) {
+  const Key key = key_of(font);
   SizedFont& sized = fonts_[key];
   if (!sized.font) sized.font = make_font(key);
 
@@ -214,37 +220,44 @@ ImFont& GlyphCache::font_for(const Font& font, std::string_view text) {
 }
 
 FittedText GlyphCache::fit(const Font& font, std::string_view text, double width, Overflow overflow) {
-  const ImFont& sized = font_for(font, text);
-  std::size_t hash = std::hash<std::string_view>{}(text);
-  for (const std::size_t part :
-       {std::hash<const void*>{}(&sized), std::hash<double>{}(width), static_cast<std::size_t>(overflow)}) {
-    hash ^= part + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
-  }
-  const auto same = [&](const Fitted& fitted) {
-    return fitted.font == &sized && fitted.width == width && fitted.overflow == overflow && fitted.text == text;
-  };
-  const auto lines_of = [&](const Fitted& fitted) {
-    FittedText shown{sized, {}};
-    shown.lines.reserve(fitted.lines.size());
-    for (const Fitted::Line& line : fitted.lines) {
-      shown.lines.push_back({text.substr(line.start, line.size), line.width, line.ellipsis});
+  const auto hash_for = [&](const ImFont& sized) {
+    std::size_t hash = std::hash<std::string_view>{}(text);
+    for (const std::size_t part :
+         {std::hash<const void*>{}(&sized), std::hash<double>{}(width), static_cast<std::size_t>(overflow)}) {
+      hash ^= part + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
     }
-    return shown;
+    return hash;
   };
-  if (const auto found = fitted_.find(hash); found != fitted_.end() && same(found->second)) {
-    return lines_of(found->second);
+  const Key key = key_of(font);
+  const auto same = [&](const Fitted& fitted) {
+    return fitted.key == key && fitted.width == width && fitted.overflow == overflow && fitted.text == text;
+  };
+  const auto shown = [&](const Fitted& fitted) {
+    last_fitted_ = &fitted;
+    return FittedText{*fitted.font, fitted.lines};
+  };
+  if (last_fitted_ && same(*last_fitted_)) return shown(*last_fitted_);
+  // A text fitted before in its font has its glyphs there already.
+  if (const auto known = fonts_.find(key); known != fonts_.end() && known->second.font) {
+    const std::size_t hash = hash_for(*known->second.font);
+    if (const auto found = fitted_.find(hash); found != fitted_.end() && same(found->second)) {
+      return shown(found->second);
+    }
+    if (const auto found = fitted_before_.find(hash); found != fitted_before_.end() && same(found->second)) {
+      if (const auto moved = fitted_.insert(fitted_before_.extract(found)); moved.inserted) {
+        return shown(moved.position->second);
+      }
+    }
   }
-  if (auto found = fitted_before_.find(hash); found != fitted_before_.end() && same(found->second)) {
-    return lines_of(fitted_.insert_or_assign(hash, std::move(found->second)).first->second);
-  }
-  FittedText shown{sized, fit_lines(sized, text, width, overflow)};
-  Fitted fitted{std::string(text), const_cast<ImFont*>(&sized), width, overflow, {}};
-  for (const TextLine& line : shown.lines) {
-    const std::size_t start = line.text.empty() ? 0 : static_cast<std::size_t>(line.text.data() - text.data());
-    fitted.lines.push_back({start, line.text.size(), line.width, line.ellipsis});
-  }
-  fitted_.insert_or_assign(hash, std::move(fitted));
-  return shown;
+  const ImFont& sized = font_for(font, text);
+  Fitted& fitted = fitted_[hash_for(sized)];
+  fitted.text.assign(text);
+  fitted.key = key;
+  fitted.font = const_cast<ImFont*>(&sized);
+  fitted.width = width;
+  fitted.overflow = overflow;
+  fitted.lines = fit_lines(sized, fitted.text, width, overflow);
+  return shown(fitted);
 }
 
 ImFont* GlyphCache::make_font(const Key& key) {

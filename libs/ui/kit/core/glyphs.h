@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,10 +31,10 @@ inline constexpr std::string_view kEllipsis = "…";
 /// Breaks `text` into lines no wider than `width` pixels: at spaces, or within a word that is longer than a line.
 std::vector<TextLine> fit_lines(const ImFont& font, std::string_view text, double width, Overflow overflow);
 
-/// A text in the font that shows it, fitted to a width. The lines refer to the text that was given.
+/// A text in the font that shows it, fitted to a width. The lines are good until the next text is fitted.
 struct FittedText {
   const ImFont& font;
-  std::vector<TextLine> lines;
+  std::span<const TextLine> lines;
 };
 
 /// The toolkit's font atlas, filled by FreeType as glyphs are asked for, so that every size and script that the fonts
@@ -75,22 +76,18 @@ class GlyphCache {
     std::set<char32_t> tried;
   };
   struct Coverage;
-  /// A fitted text, its lines as parts of `text`.
+  /// A fitted text, its lines as parts of `text`. It stays where it was made, so that they do.
   struct Fitted {
-    struct Line {
-      std::size_t start = 0;
-      std::size_t size = 0;
-      double width = 0;
-      bool ellipsis = false;
-    };
     std::string text;
+    Key key;
     ImFont* font = nullptr;
     double width = 0;
     Overflow overflow = Overflow::Wrap;
-    std::vector<Line> lines;
+    std::vector<TextLine> lines;
   };
   using FittedTexts = std::unordered_map<std::size_t, Fitted>;
 
+  Key key_of(const Font& font) const;
   void clear();
   ImFont* make_font(const Key& key);
   void add_glyph(const Key& key, ImFont& font, char32_t character);
@@ -103,6 +100,8 @@ class GlyphCache {
   /// The texts fitted in this frame and in the one before, by a hash of what they were fitted for.
   FittedTexts fitted_;
   FittedTexts fitted_before_;
+  /// The one fitted last in this frame, which a widget measures and then paints.
+  const Fitted* last_fitted_ = nullptr;
   double scale_ = 0;
   std::uint64_t generation_ = 0;
   TextTransfer transfer_;

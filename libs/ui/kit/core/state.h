@@ -102,7 +102,13 @@ struct ContextState {
   std::optional<Rect> scroll_target;
 
   std::unordered_map<std::uint64_t, MemorySlot> memory;
-  std::unordered_map<std::uint64_t, std::uint64_t> id_uses;
+  /// How many times each id was given out in the frame `frame`, kept from frame to frame so that a steady one makes no
+  /// room for them.
+  struct IdUses {
+    std::uint64_t frame = 0;
+    std::uint64_t count = 0;
+  };
+  std::unordered_map<std::uint64_t, IdUses> id_uses;
   /// How many measures differed from the remembered ones in this frame, and for how many frames some have.
   int surprises = 0;
   int unsettled_frames = 0;
@@ -134,6 +140,9 @@ struct ContextState {
   /// Whether what is being drawn lies beneath a popup, and so leaves the pointer alone.
   bool beneath_popup() const { return popup_depth == 0 && !popups.empty(); }
 };
+
+/// Adds the triangles of `list` to `picture`, with the textures painted in this frame.
+void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture);
 
 /// Draws a layer that takes the pointer within `rect`. Its painter reaches the whole screen.
 void draw_layer(Context& context, Id id, Tier tier, const Rect& rect, FunctionRef<void(const Painter&)> draw);

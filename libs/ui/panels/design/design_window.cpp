@@ -110,13 +110,9 @@ void draw_content(GuiApp& app, kit::Ui& ui, Requests& requests) {
   if (window.summary) kit::label(ui, kit::Text(*window.summary).italic().weak());
 
   const Json& list = proposal_list(app);
-  kit::Context& context = ui.ctx();
-  const ProposalSection& section = window.section.get(
-      {app.session.revision, app.session.model_revision, ui_language(), app.theme, context.pixels_per_point()}, [&] {
-        ProposalSection made = proposal_section(list, app.theme);
-        record_sketches(made, context);
-        return made;
-      });
+  const ProposalSection& section =
+      window.section.get({app.session.revision, app.session.model_revision, ui_language(), app.theme},
+                         [&] { return proposal_section(list, app.theme); });
   draw_design_proposals(ui, section, requests.action);
 }
 

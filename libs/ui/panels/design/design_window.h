@@ -47,8 +47,8 @@ struct DesignWindow {
   std::uint64_t document_generation = 0;
   Cached<Json, std::pair<std::uint64_t, std::uint64_t>> list;  ///< By the revision and the model's revision.
   Cached<bool> advice_held;
-  /// By the revisions, the language, the theme and the pixels per point.
-  Cached<ProposalSection, std::tuple<std::uint64_t, std::uint64_t, UiLanguage, kit::Theme, double>> section;
+  /// By the revisions, the language and the theme.
+  Cached<ProposalSection, std::tuple<std::uint64_t, std::uint64_t, UiLanguage, kit::Theme>> section;
 };
 
 /// Makes one proposal in each chosen style from the window's brief, which it saves first. Gives their names.

@@ -62,13 +62,16 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
   return card;
 }
 
-kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignAction>& action) {
+kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const CardButtonTexts& texts,
+                    std::optional<DesignAction>& action) {
   const kit::Palette& palette = ui.palette();
   const kit::Stroke border = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border};
   const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
   return kit::card(ui, border, [&](kit::Ui& inside) {
     inside.row([&](kit::Ui& row) {
-      if (draw_proposal_sketch(row, card.sketch_shapes, kSketchSize).tooltip(tr("design.show_hint")).clicked) show();
+      if (draw_proposal_sketch(row, card.sketch, card.painted_sketch, kSketchSize).tooltip(texts.show_hint).clicked) {
+        show();
+      }
       row.column([&](kit::Ui& column) {
         kit::label(column, card.visible ? kit::Text(card.name).bold() : kit::Text(card.name));
         if (card.explanation) kit::label(column, kit::Text(*card.explanation).italic());
@@ -78,14 +81,14 @@ kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignA
         if (card.dropped) kit::label(column, kit::Text(*card.dropped).warning());
         column.wrapping_row([&](kit::Ui& buttons) {
           const kit::ButtonOptions small{.style = kit::ButtonStyle::Small};
-          if (kit::button(buttons, tr("design.show"), small).tooltip(tr("design.show_hint")).clicked) show();
-          if (kit::button(buttons, tr("design.again"), small).tooltip(tr("design.again_hint")).clicked) {
+          if (kit::button(buttons, texts.show, small).tooltip(texts.show_hint).clicked) show();
+          if (kit::button(buttons, texts.again, small).tooltip(texts.again_hint).clicked) {
             action = DesignAction{"again", {{"id", card.group}, {"style", card.style}, {"seed", next_seed(card.seed)}}};
           }
-          if (kit::button(buttons, tr("design.use"), small).tooltip(tr("design.use_hint")).clicked) {
+          if (kit::button(buttons, texts.use, small).tooltip(texts.use_hint).clicked) {
             action = DesignAction{"design_use", {{"id", card.group}}};
           }
-          if (kit::button(buttons, "\u00d7", small).tooltip(tr("design.remove_hint")).clicked) {
+          if (kit::button(buttons, "\u00d7", small).tooltip(texts.remove_hint).clicked) {
             action = DesignAction{"design_remove", {{"id", card.group}}};
           }
         });
@@ -97,16 +100,20 @@ kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, std::optional<DesignA
 }  // namespace
 
 ProposalSection proposal_section(const Json& list, kit::Theme theme) {
-  ProposalSection section;
+  ProposalSection section{.cards = {},
+                          .buttons = {.show = tr("design.show"),
+                                      .show_hint = tr("design.show_hint"),
+                                      .again = tr("design.again"),
+                                      .again_hint = tr("design.again_hint"),
+                                      .use = tr("design.use"),
+                                      .use_hint = tr("design.use_hint"),
+                                      .remove_hint = tr("design.remove_hint")},
+                          .used = std::nullopt};
   if (const Json& proposals = member(list, "proposals"); proposals.is_array()) {
     for (const Json& proposal : proposals) section.cards.push_back(card_of(proposal, theme));
   }
   if (const Json& used = member(list, "used"); used.is_string()) section.used = used.get<std::string>();
   return section;
-}
-
-void record_sketches(ProposalSection& section, kit::Context& context) {
-  for (ProposalCard& card : section.cards) card.sketch_shapes = record_sketch(context, card.sketch);
 }
 
 Json next_seed(std::int64_t seed) {
@@ -135,7 +142,8 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
       ui.allocate({ui.available_width(), height});
       continue;
     }
-    ui.scope(key, [&](kit::Ui& scoped) { height = draw_card(scoped, section.cards[i], action).height(); });
+    ui.scope(key,
+             [&](kit::Ui& scoped) { height = draw_card(scoped, section.cards[i], section.buttons, action).height(); });
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/json.h"
@@ -31,19 +32,22 @@ struct ProposalCard {
   std::optional<std::string> earthworks;
   std::optional<std::string> dropped;
   SketchPicture sketch;
-  kit::PaintedShapes sketch_shapes;  ///< The sketch as painted, once `record_sketches` has painted it.
+  kit::PaintedPicture painted_sketch;  ///< The sketch's card as last painted.
+};
+
+/// What every card's buttons say.
+struct CardButtonTexts {
+  std::string_view show, show_hint, again, again_hint, use, use_hint, remove_hint;
 };
 
 struct ProposalSection {
   std::vector<ProposalCard> cards;
+  CardButtonTexts buttons;
   std::optional<std::string> used;  ///< With no cards: the style of the proposal that became the design.
 };
 
 /// The section in the current language and theme. A list of another form shows nothing.
 ProposalSection proposal_section(const Json& list, kit::Theme theme);
-
-/// Paints the cards' sketches for the frames to come, at the context's scale.
-void record_sketches(ProposalSection& section, kit::Context& context);
 
 /// What a click on a card asks for: an engine command, or "again", which makes another variant in its place.
 struct DesignAction {

@@ -181,29 +181,32 @@ SketchPicture sketch_picture(const Json& sketch, double size, kit::Theme theme) 
   return picture;
 }
 
-kit::PaintedShapes record_sketch(kit::Context& context, const SketchPicture& picture) {
-  return kit::PaintedShapes::record(context, [&](const kit::Painter& painter) {
+kit::Response draw_proposal_sketch(kit::Ui& ui, const SketchPicture& picture, const kit::PaintedPicture& painted,
+                                   double size) {
+  const kit::Response response = ui.allocate("sketch", {size, size}, kit::Sense::Click);
+  const Rgba8 card = card_colour(ui.ctx().theme());
+  ui.painter().picture(painted, response.rect, [&](const kit::Painter& painter) {
+    painter.rect(response.rect, kCardRadius, card);
+    const Vec2 origin = response.rect.min;
+    const auto placed = [&](const std::vector<Vec2>& points) {
+      std::vector<Vec2> moved(points);
+      for (Vec2& point : moved) point += origin;
+      return moved;
+    };
     for (const SketchPicture::Shape& shape : picture.shapes) {
       match(
-          shape, [&](const SketchPicture::Fill& fill) { painter.triangles(fill.triangles, fill.colour); },
+          shape, [&](const SketchPicture::Fill& fill) { painter.triangles(placed(fill.triangles), fill.colour); },
           [&](const SketchPicture::Stroke& line) {
             const kit::Stroke stroke{line.width, line.colour};
             if (line.closed) {
-              painter.closed_line(line.points, stroke);
+              painter.closed_line(placed(line.points), stroke);
             } else {
-              painter.polyline(line.points, stroke);
+              painter.polyline(placed(line.points), stroke);
             }
           },
-          [&](const SketchPicture::Disc& disc) { painter.circle(disc.centre, disc.radius, disc.colour); });
+          [&](const SketchPicture::Disc& disc) { painter.circle(disc.centre + origin, disc.radius, disc.colour); });
     }
   });
-}
-
-kit::Response draw_proposal_sketch(kit::Ui& ui, const kit::PaintedShapes& shapes, double size) {
-  const kit::Response response = ui.allocate("sketch", {size, size}, kit::Sense::Click);
-  const kit::Painter painter = ui.painter().clipped(response.rect);
-  painter.rect(response.rect, kCardRadius, card_colour(ui.ctx().theme()));
-  painter.shapes(shapes, response.rect.min);
   return response;
 }
 

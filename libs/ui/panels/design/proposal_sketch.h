@@ -57,10 +57,9 @@ std::optional<SketchTransform> sketch_transform(const Json& sketch, double size)
 
 SketchPicture sketch_picture(const Json& sketch, double size, kit::Theme theme);
 
-/// The picture's shapes, painted once for all the frames that show them.
-kit::PaintedShapes record_sketch(kit::Context& context, const SketchPicture& picture);
-
-/// The card of `shapes` on a square of `size` points, which senses clicks.
-kit::Response draw_proposal_sketch(kit::Ui& ui, const kit::PaintedShapes& shapes, double size);
+/// The card of `picture` on a square of `size` points, which senses clicks. Both are painted into `painted` when it
+/// has not yet been painted there.
+kit::Response draw_proposal_sketch(kit::Ui& ui, const SketchPicture& picture, const kit::PaintedPicture& painted,
+                                   double size);
 
 }  // namespace qm::ui
