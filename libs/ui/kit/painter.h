@@ -95,8 +95,7 @@ class PaintedShapes {
 
 /// Shapes painted once into a picture of their own, which later frames paint as one image: for many shapes that stay
 /// as they are. The picture is painted again where it lands on another fraction of a pixel or at another scale, so
-/// that it looks as the shapes painted there would, but for lines, which are smoothed by their own triangles. Its
-/// owner makes a new one when the shapes change.
+/// that it looks as the shapes painted there would. Its owner makes a new one when the shapes change.
 class PaintedPicture {
  private:
   friend class Painter;

@@ -184,7 +184,14 @@ Rect Ui::frame(const Frame& frame, Body body) {
   auto& last = ctx().memory<Vec2>(unique_id("frame"));
   const Vec2 at = next_position(last);
   const bool painted = frame.fill.a != 0 || frame.outline.width > 0;
-  if (painted) painter_.rect(Rect::from_size(at, last), frame.radius, frame.fill, frame.outline);
+  if (painted) {
+    // Most frames look as they did in the frame before: they are painted once and then copied.
+    Look look;
+    look.with(frame.fill).with(frame.outline.width).with(frame.outline.colour).with(frame.radius);
+    ctx().state().faces.paint(
+        painter_, Rect::from_size(at, last), std::move(look),
+        [&](const Painter& painter, const Rect& rect) { painter.rect(rect, frame.radius, frame.fill, frame.outline); });
+  }
 
   Ui inner = child(Rect{at, available().max}.shrunk(frame.margin), Flow::Column);
   body(inner);

@@ -356,6 +356,15 @@ TEST(Painting, HasGlyphsForTheMarksAndScriptsInUse) {
   }
 }
 
+/// The largest difference of a channel between two pictures of one size.
+int largest_difference(const RgbaImage& a, const RgbaImage& b) {
+  EXPECT_EQ(a.pixels.size(), b.pixels.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i)
+    worst = std::max(worst, std::abs(a.pixels[i] - b.pixels[i]));
+  return worst;
+}
+
 TEST(Painting, RecordedShapesPaintAsTheyWouldHaveWhereverTheyArePlaced) {
   constexpr Rgba8 kRed{255, 0, 0};
   constexpr Rgba8 kBlue{0, 0, 255};
@@ -375,12 +384,7 @@ TEST(Painting, RecordedShapesPaintAsTheyWouldHaveWhereverTheyArePlaced) {
       {60, 60});
   // Moved by a fraction of a pixel in single precision, an edge may round otherwise by a step of colour.
   const RgbaImage expected = live.picture();
-  const RgbaImage got = placed.picture();
-  ASSERT_EQ(got.pixels.size(), expected.pixels.size());
-  int worst = 0;
-  for (std::size_t i = 0; i < got.pixels.size(); ++i)
-    worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(largest_difference(placed.picture(), expected), 2);
 
   // A clip cuts them as it cuts what is painted at once.
   UiHarness clipped([&](Ui& ui) { ui.painter().clipped({{0, 0}, {20, 60}}).shapes(*shapes, at); }, {60, 60});
@@ -458,12 +462,8 @@ TEST(Painting, AKeptPictureLooksAsItsShapesPaintedThereWhereverItLands) {
     kept_picture.resize({60, 60}, scale);
     const RgbaImage expected = direct.picture();
     const RgbaImage got = kept_picture.picture();
-    ASSERT_EQ(got.pixels.size(), expected.pixels.size());
     // Only where the card's rounded corners let the background through does a step of colour round otherwise.
-    int worst = 0;
-    for (std::size_t i = 0; i < got.pixels.size(); ++i)
-      worst = std::max(worst, std::abs(got.pixels[i] - expected.pixels[i]));
-    EXPECT_LE(worst, 1) << at.x << ", " << at.y << " at " << scale;
+    EXPECT_LE(largest_difference(got, expected), 1) << at.x << ", " << at.y << " at " << scale;
     const auto middle = [&](const RgbaImage& image) {
       const auto* pixel =
           image.at(static_cast<std::uint32_t>((at.x + 12) * scale), static_cast<std::uint32_t>((at.y + 24) * scale));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,13 +17,9 @@ namespace qm::ui::kit {
 /// All that a widget's face shows but its place, as bytes: its size, state, colours, fonts and texts.
 class Look {
  public:
-  /// With room for a face and a short text, so that the bytes are not moved as they grow.
-  Look() { bytes_.reserve(kRoom); }
-
   template <class T>
   requires std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T> Look& with(const T& value) {
-    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
-    return *this;
+    return append({reinterpret_cast<const char*>(&value), sizeof value});
   }
   Look& with(double value) { return with(std::bit_cast<std::uint64_t>(value)); }
   Look& with(bool value) { return with(static_cast<std::uint8_t>(value)); }
@@ -29,17 +27,23 @@ class Look {
   Look& with(const Font& font) { return with(font.size).with(font.face).with(font.hinting); }
   Look& with(std::string_view text) { return with(text.size()).append(text); }
 
-  std::string take() && { return std::move(bytes_); }
+  std::string take() && { return std::string(bytes_.data(), size_).append(beyond_); }
 
  private:
-  Look& append(std::string_view text) {
-    bytes_.append(text);
+  /// A face and a short text fit in the room kept at hand; the rest goes beyond it.
+  Look& append(std::string_view bytes) {
+    if (beyond_.empty() && bytes.size() <= bytes_.size() - size_) {
+      std::memcpy(bytes_.data() + size_, bytes.data(), bytes.size());
+      size_ += bytes.size();
+    } else {
+      beyond_.append(bytes);
+    }
     return *this;
   }
 
-  static constexpr std::size_t kRoom = 192;
-
-  std::string bytes_;
+  std::array<char, 192> bytes_;
+  std::size_t size_ = 0;
+  std::string beyond_;
 };
 
 /// The faces of widgets, kept as the triangles they were painted into, so that a widget that looks as it did in the

@@ -13,13 +13,6 @@
 namespace qm::ui {
 namespace {
 
-const Json& member(const Json& object, std::string_view key) {
-  static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
 std::string text_of(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 /// A whole number in the signed range; anything else counts as the first variant.
@@ -32,7 +25,7 @@ std::int64_t seed_of(const Json& value) {
 }
 
 std::optional<std::string> dropped_text(const Json& figures) {
-  const Json& dropped = member(figures, "dropped");
+  const Json& dropped = json_member(figures, "dropped");
   if (!dropped.is_array()) return std::nullopt;
   std::vector<std::string> what;
   for (const Json& item : dropped) {
@@ -43,20 +36,20 @@ std::optional<std::string> dropped_text(const Json& figures) {
 }
 
 ProposalCard card_of(const Json& proposal, kit::Theme theme) {
-  const Json& figures_member = member(proposal, "figures");
+  const Json& figures_member = json_member(proposal, "figures");
   const Json figures = figures_member.is_object() ? figures_member : Json();
-  ProposalCard card{.group = member(proposal, "group"),
-                    .name = text_of(member(proposal, "name")),
-                    .style = text_of(member(proposal, "style")),
-                    .seed = seed_of(member(proposal, "seed")),
-                    .visible = member(proposal, "visible") == Json(true),
+  ProposalCard card{.group = json_member(proposal, "group"),
+                    .name = text_of(json_member(proposal, "name")),
+                    .style = text_of(json_member(proposal, "style")),
+                    .seed = seed_of(json_member(proposal, "seed")),
+                    .visible = json_member(proposal, "visible") == Json(true),
                     .explanation = std::nullopt,
                     .areas = proposal_areas_text(figures),
                     .cost = proposal_cost_texts(figures),
                     .earthworks = proposal_earthworks_text(figures),
                     .dropped = dropped_text(figures),
-                    .sketch = sketch_picture(member(proposal, "sketch"), kSketchSize, theme)};
-  if (const Json& explanation = member(figures, "explanation"); explanation.is_string()) {
+                    .sketch = sketch_picture(json_member(proposal, "sketch"), kSketchSize, theme)};
+  if (const Json& explanation = json_member(figures, "explanation"); explanation.is_string()) {
     card.explanation = explanation.get<std::string>();
   }
   return card;
@@ -109,10 +102,10 @@ ProposalSection proposal_section(const Json& list, kit::Theme theme) {
                                       .use_hint = tr("design.use_hint"),
                                       .remove_hint = tr("design.remove_hint")},
                           .used = std::nullopt};
-  if (const Json& proposals = member(list, "proposals"); proposals.is_array()) {
+  if (const Json& proposals = json_member(list, "proposals"); proposals.is_array()) {
     for (const Json& proposal : proposals) section.cards.push_back(card_of(proposal, theme));
   }
-  if (const Json& used = member(list, "used"); used.is_string()) section.used = used.get<std::string>();
+  if (const Json& used = json_member(list, "used"); used.is_string()) section.used = used.get<std::string>();
   return section;
 }
 
@@ -132,30 +125,45 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
   ui.space(8);
   kit::separator(ui);
   kit::label(ui, kit::Text(tr("design.proposals")).bold());
+  // A card scrolled out of sight takes the room it took when it was last drawn, and costs nothing more: those in a
+  // row are passed over at once.
+  constexpr double kGap = 4;
+  std::vector<double>& heights = ui.ctx().memory<std::vector<double>>(ui.id().with(kit::Id("card_heights").value()));
+  heights.resize(section.cards.size());
+  const double step = kGap + ui.spacing().y;
+  double passed = 0;
+  const auto pass_over = [&] {
+    if (passed == 0) return;
+    ui.space(kGap);
+    ui.allocate({ui.available_width(), passed - step});
+    passed = 0;
+  };
   for (std::size_t i = 0; i < section.cards.size(); ++i) {
-    ui.space(4);
-    const kit::Id key = kit::Id("card").with(std::uint64_t{i});
-    // A card scrolled out of sight takes the room it took when it was last drawn, and costs nothing more.
-    double& height = ui.ctx().memory<double>(ui.id().with(key.value()));
-    const Vec2 at = ui.available().min;
-    if (height > 0 && !ui.is_visible({at, at + Vec2{ui.available_width(), height}})) {
-      ui.allocate({ui.available_width(), height});
+    const Vec2 at = ui.available().min + Vec2{0, passed + kGap};
+    if (heights[i] > 0 && !ui.is_visible({at, at + Vec2{ui.available_width(), heights[i]}})) {
+      passed += heights[i] + step;
       continue;
     }
-    ui.scope(key,
-             [&](kit::Ui& scoped) { height = draw_card(scoped, section.cards[i], section.buttons, action).height(); });
+    pass_over();
+    ui.space(kGap);
+    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
+      heights[i] = draw_card(scoped, section.cards[i], section.buttons, action).height();
+    });
   }
+  pass_over();
 }
 
 void run_design_action(GuiApp& app, const DesignAction& action) {
   DesignWindow& window = app.state<DesignWindow>();
   if (action.command == "again") {
-    if (const Outcome removed = run_command(app, "design_remove", {{"id", member(action.params, "id")}}); !removed) {
+    if (const Outcome removed = run_command(app, "design_remove", {{"id", json_member(action.params, "id")}});
+        !removed) {
       window.note = removed.error();
       return;
     }
-    const Outcome made = run_command(
-        app, "garden_design", {{"style", member(action.params, "style")}, {"seed", member(action.params, "seed")}});
+    const Outcome made =
+        run_command(app, "garden_design",
+                    {{"style", json_member(action.params, "style")}, {"seed", json_member(action.params, "seed")}});
     window.note = made ? std::nullopt : std::optional(made.error());
     return;
   }

@@ -23,13 +23,6 @@ double number_at(const Json& object, std::string_view key) {
   return found != object.end() && found->is_number() ? found->get<double>() : 0;
 }
 
-const Json& member(const Json& object, std::string_view key) {
-  static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
 /// Halves go to the even neighbour, as fixed-point printing rounds them.
 std::string fixed(double value, int decimals) {
   std::string text = fmt::format("{:.{}f}", value, decimals);
@@ -41,14 +34,14 @@ std::string whole(double value) { return fixed(value, 0); }
 
 /// Only a JSON whole number that is not negative counts.
 std::uint64_t plant_count(const Json& figures) {
-  const Json& plants = member(figures, "plants");
+  const Json& plants = json_member(figures, "plants");
   if (plants.is_number_unsigned()) return plants.get<std::uint64_t>();
   if (plants.is_number_integer() && plants.get<std::int64_t>() > 0) return plants.get<std::uint64_t>();
   return 0;
 }
 
 std::string text_member(const Json& object, std::string_view key) {
-  const Json& value = member(object, key);
+  const Json& value = json_member(object, key);
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
@@ -70,6 +63,13 @@ std::string item_line(const Json& item) {
 
 }  // namespace
 
+const Json& json_member(const Json& object, std::string_view key) {
+  static const Json kNull;
+  if (!object.is_object()) return kNull;
+  const auto found = object.find(key);
+  return found == object.end() ? kNull : *found;
+}
+
 std::string format_whole_euros(double amount) {
   if (!(amount > 0)) amount = 0;
   const double rounded = std::round(amount);
@@ -86,38 +86,38 @@ std::string format_whole_euros(double amount) {
 }
 
 std::string proposal_areas_text(const Json& figures) {
-  const Json& areas = member(figures, "areas_m2");
+  const Json& areas = json_member(figures, "areas_m2");
   const double meadow = number_at(areas, "meadow");
   std::vector<std::string> parts{tr_args("design.fig_lawn", {{"m2", whole(number_at(areas, "lawn"))}})};
   if (meadow > 0) parts.push_back(tr_args("design.fig_meadow", {{"m2", whole(meadow)}}));
   parts.push_back(tr_args("design.fig_beds", {{"m2", whole(number_at(areas, "bed") + number_at(areas, "gravel"))}}));
   parts.push_back(tr_args("design.fig_terrace", {{"m2", whole(number_at(areas, "terrace"))}}));
   parts.push_back(tr_args("design.fig_plants", {{"n", std::to_string(plant_count(figures))}}));
-  if (const Json& sun = member(figures, "terrace_sun_hours"); sun.is_number()) {
+  if (const Json& sun = json_member(figures, "terrace_sun_hours"); sun.is_number()) {
     parts.push_back(tr_args("design.fig_terrace_sun", {{"h", fixed(sun.get<double>(), 1)}}));
   }
   return join(parts, kPartGap);
 }
 
 std::optional<CostTexts> proposal_cost_texts(const Json& figures) {
-  const Json& cost = member(figures, "cost");
-  const Json& low = member(cost, "low");
-  const Json& high = member(cost, "high");
+  const Json& cost = json_member(figures, "cost");
+  const Json& low = json_member(cost, "low");
+  const Json& high = json_member(cost, "high");
   if (!low.is_number() || !high.is_number()) return std::nullopt;
   CostTexts texts{.figure = tr_args("design.fig_cost", {{"low", format_whole_euros(low.get<double>())},
                                                         {"high", format_whole_euros(high.get<double>())}}),
                   .details = std::string(tr("design.cost_hint")) + "\n"};
-  if (const Json& items = member(cost, "items"); items.is_array()) {
+  if (const Json& items = json_member(cost, "items"); items.is_array()) {
     for (const Json& item : items) texts.details += "\n" + item_line(item);
   }
   return texts;
 }
 
 std::optional<std::string> proposal_earthworks_text(const Json& figures) {
-  const Json& works = member(figures, "earthworks");
+  const Json& works = json_member(figures, "earthworks");
   if (!works.is_object()) return std::nullopt;
   const auto nonzero = [&](std::string_view key) {
-    const Json& value = member(works, key);
+    const Json& value = json_member(works, key);
     return value.is_number() && value.get<double>() != 0;
   };
   if (!nonzero("pads") && !nonzero("walls_m")) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "json/fwd.h"
@@ -9,6 +10,9 @@
 // The lines of figures under a design proposal, from the figures object that the design engine stored with it. Each
 // reads what it needs and takes a missing or mistyped value as zero, or as no line at all.
 namespace qm::ui {
+
+/// The member `key` of a proposal's `object`, or null when it is no object or has no such member.
+const Json& json_member(const Json& object, std::string_view key);
 
 /// Whole euros, never negative, with a narrow no-break space between groups of three digits: "12 000".
 std::string format_whole_euros(double amount);

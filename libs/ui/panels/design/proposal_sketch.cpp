@@ -7,6 +7,7 @@
 #include "base/overloaded.h"
 #include "geom/triangulate.h"
 #include "json/json.h"
+#include "ui/panels/design/proposal_figures.h"
 
 namespace qm::ui {
 namespace {
@@ -55,13 +56,6 @@ int kind_rank(const Json& element) {
   if (kind == "meadow" || kind == "bed") return 0;
   if (kind == "gravel" || kind == "lawn") return 1;
   return 2;
-}
-
-const Json& member(const Json& object, std::string_view key) {
-  static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
 }
 
 /// The items that begin with two numbers, in their order.
@@ -121,7 +115,7 @@ Vec2 SketchTransform::map(double x, double y) const {
 bool design_kind_less(const Json& a, const Json& b) { return kind_rank(a) < kind_rank(b); }
 
 std::optional<SketchTransform> sketch_transform(const Json& sketch, double size) {
-  const auto plot = plan_points(member(sketch, "plot"));
+  const auto plot = plan_points(json_member(sketch, "plot"));
   if (plot.empty()) return std::nullopt;
   double min_x = plot[0][0], max_x = min_x, min_y = plot[0][1], max_y = min_y;
   for (const auto& [x, y] : plot) {
@@ -149,11 +143,11 @@ SketchPicture sketch_picture(const Json& sketch, double size, kit::Theme theme) 
   PictureBuilder paint(*transform, picture);
   const double s = transform->scale;
 
-  const Json& plot = member(sketch, "plot");
+  const Json& plot = json_member(sketch, "plot");
   paint.fill(plot, kPlotGround);
 
   std::vector<Json> elements;
-  if (const Json& list = member(sketch, "elements"); list.is_array()) elements.assign(list.begin(), list.end());
+  if (const Json& list = json_member(sketch, "elements"); list.is_array()) elements.assign(list.begin(), list.end());
   std::ranges::stable_sort(elements, design_kind_less);
   for (const Json& element : elements) {
     if (!element.is_array() || element.size() < 2 || !element[1].is_array()) continue;
@@ -161,15 +155,15 @@ SketchPicture sketch_picture(const Json& sketch, double size, kit::Theme theme) 
     for (const Json& polygon : element[1]) paint.fill(polygon, colour);
   }
 
-  if (const Json& buildings = member(sketch, "buildings"); buildings.is_array()) {
+  if (const Json& buildings = json_member(sketch, "buildings"); buildings.is_array()) {
     for (const Json& polygon : buildings) paint.fill(polygon, kBuilding);
   }
-  if (const Json& hedges = member(sketch, "hedges"); hedges.is_array()) {
+  if (const Json& hedges = json_member(sketch, "hedges"); hedges.is_array()) {
     for (const Json& line : hedges) {
       paint.stroke(plan_points(line), false, std::max(kHedgeWidth * s, kThinnestHedge), kHedge);
     }
   }
-  if (const Json& trees = member(sketch, "trees"); trees.is_array()) {
+  if (const Json& trees = json_member(sketch, "trees"); trees.is_array()) {
     for (const Json& tree : trees) {
       if (!tree.is_array() || tree.size() < 3 || !tree[0].is_number() || !tree[1].is_number() || !tree[2].is_number())
         continue;
