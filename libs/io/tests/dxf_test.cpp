@@ -352,6 +352,32 @@ TEST(DxfWriter, VisibleOnlyLeavesOutSoftAndHiddenEdges) {
   EXPECT_EQ(count_lines(exported(model, {.visibility = Visibility::All})), 12);
 }
 
+// The drawing's room is estimated from its counts of edges and faces; one face of many corners makes far more
+// triangles than that, so the text outgrows the room and moves while it is written.
+TEST(DxfWriter, AFaceOfManyCornersOutgrowsTheEstimateIntact) {
+  constexpr int kCorners = 3000;
+  std::vector<Vec3> circle;
+  for (int i = 0; i < kCorners; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kCorners;
+    circle.push_back({100 * std::cos(angle), 100 * std::sin(angle), 1.0 / 3});
+  }
+  Model model;
+  IndexedMesh mesh;
+  ASSERT_TRUE(add_indexed_polygon(mesh, circle));
+  ASSERT_TRUE(import_indexed_mesh(model.root, mesh));
+  const std::string text = exported(model);
+  const auto count = [&](std::string_view entity) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nLINE\n"), kCorners);
+  EXPECT_EQ(count("\n3DFACE\n"), kCorners - 2);
+  EXPECT_THAT(text, testing::StartsWith("999\nQuillmere DXF export\n"));
+  EXPECT_THAT(text, testing::EndsWith("0\nENDSEC\n0\nEOF\n"));
+  EXPECT_NEAR(world_area(sound(text).model), world_area(model), 1e-9 * world_area(model));
+}
+
 TEST(DxfWriter, WhatIsWrittenReadsBackWithItsAreaAndTags) {
   const Model model = tagged_model();
   for (const LengthUnit unit : {LengthUnit::Millimeter, LengthUnit::Inch, LengthUnit::Meter}) {
