@@ -345,8 +345,11 @@ class DxfWriter {
     });
     lines = std::min(lines, kMaxDxfExportEntities);
     triangles = std::min(triangles, kMaxDxfExportEntities);
-    return kHeadBytes + layers_.size() + lines * (12 + layer_bytes + 2 * kPointBytes) +
-           triangles * (19 + layer_bytes + 4 * kPointBytes);
+    // Past a gigabyte the room is not taken at once: a long layer name on every entity could ask for more than the
+    // machine has, and so large a drawing pays little for growing.
+    constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 30;
+    return std::min(kMostReserved, kHeadBytes + layers_.size() + lines * (12 + layer_bytes + 2 * kPointBytes) +
+                                       triangles * (19 + layer_bytes + 4 * kPointBytes));
   }
 
   static const LineType& line_type(DashStyle dash) {
