@@ -190,7 +190,7 @@ class RecentEdges {
 
  private:
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
-  static constexpr std::size_t kMaxSlotsWithLines = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxSlotsWithLines = std::size_t{1} << 18;
 
   struct Slot {
     Key start = 0;
