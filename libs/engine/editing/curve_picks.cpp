@@ -7,8 +7,10 @@ namespace qm {
 
 std::vector<EntityId> curve_edges_of(const Session& session, EntityId picked) {
   const EdgeId* edge = std::get_if<EdgeId>(&picked);
-  const std::optional<CurveChain> chain = edge ? curve_of_edge(open_entities(session), *edge) : std::nullopt;
-  return chain ? std::vector<EntityId>(chain->edges.begin(), chain->edges.end()) : std::vector{picked};
+  if (!edge) return {picked};
+  const std::vector<EdgeId> edges = curve_edges_of_edge(open_entities(session), *edge);
+  // A pick of an edge that is gone stands for itself, as any other pick does.
+  return edges.empty() ? std::vector{picked} : std::vector<EntityId>(edges.begin(), edges.end());
 }
 
 std::vector<EdgeId> face_outer_loop_edges(const Session& session, FaceId face) {

@@ -192,15 +192,11 @@ std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const V
   for (const double t : ts) {
     if (kept.empty() || t > kept.back() + gap) kept.push_back(t);
   }
-  const auto near_rim = [&](Vec2 m) {
-    if (distance_to_rim(outer, m) <= kTolerance) return true;
-    return std::ranges::any_of(holes, [&](const PlanRing& hole) { return distance_to_rim(hole, m) <= kTolerance; });
-  };
   for (std::size_t i = 0; i + 1 < kept.size(); ++i) {
     const Vec2 m = a + d * ((kept[i] + kept[i + 1]) / 2);
     bool inside = outer.size() >= 3 && plan_ring_contains(outer, m) &&
                   std::ranges::none_of(holes, [&](const PlanRing& hole) { return plan_ring_contains(hole, m); });
-    if (!inside) inside = near_rim(m);
+    if (!inside) inside = point_near_rings(m, outer, holes);
     if (!inside) continue;
     if (!intervals.empty() && intervals.back().second >= kept[i] - gap) {
       intervals.back().second = kept[i + 1];
@@ -211,9 +207,10 @@ std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const V
   return intervals;
 }
 
-bool point_near_rings(Vec2 point, const PlanRing* outer, std::span<const PlanRing> inner) {
-  const auto near = [&](const PlanRing& ring) { return !ring.empty() && distance_to_rim(ring, point) <= kTolerance; };
-  return (outer && near(*outer)) || std::ranges::any_of(inner, near);
+bool point_near_rings(Vec2 point, std::span<const Vec2> outer, std::span<const PlanRing> inner) {
+  // An empty ring is at no distance the rim could be within.
+  const auto near = [&](std::span<const Vec2> ring) { return distance_to_rim(ring, point) <= kTolerance; };
+  return near(outer) || std::ranges::any_of(inner, near);
 }
 
 bool plan_points_not_finite(std::span<const Vec2> points, std::span<const Vec2> more) {

@@ -44,8 +44,8 @@ std::optional<PlanRing> largest_ring(std::span<const PlanRing> rings);
 std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const Vec2> outer,
                                                                std::span<const PlanRing> holes, Vec2 a, Vec2 b);
 
-/// Whether the point lies within 0.001 of a side of the outer ring, if there is one, or of an inner ring.
-bool point_near_rings(Vec2 point, const PlanRing* outer, std::span<const PlanRing> inner);
+/// Whether the point lies within 0.001 of a side of the outer ring (none when empty) or of an inner ring.
+bool point_near_rings(Vec2 point, std::span<const Vec2> outer, std::span<const PlanRing> inner);
 
 /// Whether a point of either list has a coordinate that is not finite, or one beyond ±1e9.
 bool plan_points_not_finite(std::span<const Vec2> points, std::span<const Vec2> more = {});

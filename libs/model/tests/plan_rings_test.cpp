@@ -89,10 +89,10 @@ TEST(PlanRings, ClippingKeepsWhatLiesOverThePolygonAndAlongItsRim) {
 
 TEST(PlanRings, NearnessToRingsAndBadStrokePoints) {
   const std::vector<PlanRing> hole{{{4, 4}, {6, 4}, {6, 6}, {4, 6}}};
-  EXPECT_TRUE(point_near_rings({-0.001, 5}, &kSquare, {}));  // at the closing side
-  EXPECT_FALSE(point_near_rings({-0.0011, 5}, &kSquare, {}));
-  EXPECT_TRUE(point_near_rings({5, 6.0005}, nullptr, hole));
-  EXPECT_FALSE(point_near_rings({5, 5}, &kSquare, hole));
+  EXPECT_TRUE(point_near_rings({-0.001, 5}, kSquare, {}));  // at the closing side
+  EXPECT_FALSE(point_near_rings({-0.0011, 5}, kSquare, {}));
+  EXPECT_TRUE(point_near_rings({5, 6.0005}, {}, hole));
+  EXPECT_FALSE(point_near_rings({5, 5}, kSquare, hole));
   const std::vector<Vec2> fine{{1, 2}, {1e9, -1e9}};
   EXPECT_FALSE(plan_points_not_finite(fine) || plan_points_out_of_range(fine));
   EXPECT_TRUE(plan_points_not_finite(fine, std::vector<Vec2>{{NAN, 0}}));
