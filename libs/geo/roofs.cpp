@@ -6,6 +6,7 @@
 
 #include "base/overloaded.h"
 #include "geo/answer.h"
+#include "geom/grid_vote.h"
 
 namespace qm::geo {
 namespace {
@@ -59,11 +60,7 @@ double roof_height(const RoofShape& shape, Vec2 point) {
 }
 
 Vec2 dominant_axis(const std::vector<Vec2>& outline) {
-  struct Edge {
-    double angle;
-    double length;
-  };
-  std::vector<Edge> edges;
+  std::vector<WeightedAngle> edges;
   for (std::size_t i = 0; i < outline.size(); ++i) {
     const Vec2 d = outline[(i + 1) % outline.size()] - outline[i];
     const double length = std::hypot(d.x, d.y);
@@ -72,19 +69,8 @@ Vec2 dominant_axis(const std::vector<Vec2>& outline) {
     if (angle < 0) angle += kQuarterTurn;
     edges.push_back({angle, length});
   }
-  const auto apart = [](double a, double b) {
-    const double d = std::fmod(std::abs(a - b), kQuarterTurn);
-    return std::min(d, kQuarterTurn - d);
-  };
-  double best_score = -1, best_angle = 0;
-  for (const Edge& edge : edges) {
-    double score = 0;
-    for (const Edge& other : edges) {
-      if (apart(edge.angle, other.angle) <= kAxisTolerance) score += other.length;
-    }
-    if (score >= best_score) best_score = score, best_angle = edge.angle;
-  }
-  return {std::cos(best_angle), std::sin(best_angle)};
+  const double angle = grid_vote(edges, kAxisTolerance).value_or(GridVote{}).angle;
+  return {std::cos(angle), std::sin(angle)};
 }
 
 std::vector<Vec2> clip_half_plane(const std::vector<Vec2>& outline, double a, double b, double c) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/session.h"
+#include "geom/grid_vote.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/core/assign.h"
@@ -121,11 +122,7 @@ EngineResult<DefinitionId> flat_photo_definition(Session& session, std::string_v
 }
 
 std::optional<DrawingAxes> plot_drawing_axes(std::span<const std::pair<Vec2, Vec2>> segments, Vec2 origin) {
-  struct Direction {
-    double angle;
-    double weight;
-  };
-  std::vector<Direction> directions;
+  std::vector<WeightedAngle> directions;
   Vec2 low{INFINITY, INFINITY};
   for (const auto& [a, b] : segments) {
     low = {std::min({low.x, a.x, b.x}), std::min({low.y, a.y, b.y})};
@@ -133,21 +130,10 @@ std::optional<DrawingAxes> plot_drawing_axes(std::span<const std::pair<Vec2, Vec
     if (std::isfinite(length) && length > 0.000001)
       directions.push_back({folded(std::atan2(b.y - a.y, b.x - a.x)), length});
   }
-  if (directions.empty()) return std::nullopt;
-  const auto apart = [](double a, double b) {
-    double d = std::fmod(a - b, kQuarterTurn);
-    if (d < 0) d += kQuarterTurn;
-    return std::min(d, kQuarterTurn - d);
-  };
-  double best_score = -1, best_angle = 0;
-  for (const Direction& candidate : directions) {
-    double score = 0;
-    for (const Direction& other : directions) {
-      if (apart(candidate.angle, other.angle) <= kAxisTolerance) score += other.weight;
-    }
-    if (score >= best_score) best_score = score, best_angle = candidate.angle;
-  }
-  if (best_score < 1) return std::nullopt;
+  const std::optional<GridVote> vote = grid_vote(directions, kAxisTolerance);
+  // Less than a metre of lines along one direction sets no grid.
+  if (!vote || vote->score < 1) return std::nullopt;
+  const double best_angle = vote->angle;
   const Vec3 corner{(low.x - origin.x) * kInchesPerMeter, (low.y - origin.y) * kInchesPerMeter, 0};
   const auto axes = make_drawing_axes(corner, {std::cos(best_angle), std::sin(best_angle), 0},
                                       {-std::sin(best_angle), std::cos(best_angle), 0});
