@@ -1,0 +1,391 @@
+#include "base/text.h"
+#include "script/bit_fields.h"
+#include "script/interpreter.h"
+
+// Places: the variables, indices and properties that a script can write, and reading through an index.
+namespace qm::script {
+
+Result<std::optional<Interpreter::Place>, Interrupt> Interpreter::place_of(const Node& node) {
+  if (node.kind == NodeKind::Variable) {
+    Scope::Slot* slot = find_variable(node);
+    if (slot == nullptr) {
+      return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);
+    }
+    return Place{slot, {}};
+  }
+  if (node.kind == NodeKind::This) {
+    if (this_ == nullptr) return raise(ErrorKind::UnboundThis, "'this' is not bound", node.position);
+    return Place{nullptr, {}};
+  }
+  if ((node.kind == NodeKind::Index || node.kind == NodeKind::Property) && !node.optional) {
+    auto inner = TRY_FLOW(place_of(*node.child(0)));
+    if (!inner) return std::optional<Place>();
+    if (node.kind == NodeKind::Index) {
+      Value key = TRY_FLOW(eval(*node.child(1)));
+      inner->steps.push_back({false, 0, key.flattened(), node.position});
+    } else {
+      inner->steps.push_back({true, node.name, Value(), node.position});
+    }
+    return inner;
+  }
+  return std::optional<Place>();
+}
+
+Result<std::vector<Value*>, Interrupt> Interpreter::resolve(Place& place, std::size_t steps, bool create) {
+  std::vector<Value*> chain;
+  chain.reserve(steps + 1);
+  Value* here = place.slot != nullptr ? &place.slot->value.cell() : &this_->cell();
+  chain.push_back(here);
+  for (std::size_t i = 0; i < steps; ++i) {
+    const Step& step = place.steps[i];
+    Value& container = here->cell();
+    if (container.is(Type::Map) && (step.property || step.key.is(Type::String))) {
+      const std::string& key = step.property ? name_text(step.name) : step.key.as_string();
+      Map& entries = container.map_mut();
+      auto found = entries.find(key);
+      if (found == entries.end()) {
+        if (!create || i + 1 != steps) {
+          return raise(ErrorKind::PropertyNotFound, "Property not found: " + key, step.at);
+        }
+        found = entries.emplace(key, Value()).first;
+        container.adjust(Sizes{.entries = 1}, {});
+      }
+      here = &found->second;
+    } else if (container.is(Type::Array) && !step.property && step.key.is(Type::Int)) {
+      Array& items = container.array_mut();
+      std::int64_t index = step.key.as_int();
+      const auto size = static_cast<std::int64_t>(items.size());
+      if (index < 0) index += size;
+      if (index < 0 || index >= size) {
+        return raise(ErrorKind::IndexOutOfBounds,
+                     fmt::format("Array index {} out of bounds: only {} elements", step.key.as_int(), size), step.at);
+      }
+      here = &items[static_cast<std::size_t>(index)];
+    } else {
+      return raise(ErrorKind::MismatchedType,
+                   fmt::format("Cannot {} a {} here", step.property ? "read a property of" : "index into",
+                               container.type_name()),
+                   step.at);
+    }
+    chain.push_back(here);
+  }
+  return chain;
+}
+
+Result<void, Interrupt> Interpreter::settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at) {
+  for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i - 1]->cell().adjust(chain[i]->sizes(), before[i]);
+  TRY_SIZE(*chain.front(), at);
+  return {};
+}
+
+Result<void, Interrupt> Interpreter::set_array_item(Value& array, std::int64_t raw, const Value& value, Position at) {
+  const auto size = static_cast<std::int64_t>(array.as_array().size());
+  const std::int64_t index = raw < 0 ? raw + size : raw;
+  if (index < 0 || index >= size) {
+    return raise(ErrorKind::IndexOutOfBounds, fmt::format("Array index {} out of bounds: only {} elements", raw, size),
+                 at);
+  }
+  const Sizes added = value.sizes();
+  Value& slot = array.array_mut()[static_cast<std::size_t>(index)];
+  const Sizes removed = slot.sizes();
+  slot = value.flattened();
+  array.adjust(added, removed);
+  return {};
+}
+
+namespace {
+
+// Writes a bool into one bit of `field` or an integer into a range of its bits, as `key` picks.
+Result<std::uint64_t, Interrupt> write_bit_field(std::uint64_t field, unsigned width, const Value& key,
+                                                 const Value& value, Position at) {
+  const Value& given = value.flat();
+  if (key.is(Type::Range) || key.is(Type::RangeInclusive)) {
+    if (!given.is(Type::Int)) return raise(ErrorKind::MismatchedType, "A range of bits is an integer", at);
+    return write_bits(field, bits_of_range(key, width), static_cast<std::uint64_t>(given.as_int()));
+  }
+  if (!key.is(Type::Int)) {
+    return raise(ErrorKind::MismatchedType, fmt::format("Cannot index a bit field with a {}", key.type_name()), at);
+  }
+  if (!given.is(Type::Bool)) return raise(ErrorKind::MismatchedType, "A bit is a bool", at);
+  const auto bit = bit_at(key.as_int(), width);
+  if (!bit) {
+    return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", key.as_int()), at);
+  }
+  return write_bits(field, *bit, given.as_bool() ? 1 : 0);
+}
+
+}  // namespace
+
+Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, Value value) {
+  Value& container = target.cell();
+  const Position at = step.at;
+  if (container.is(Type::Map) && (step.property || step.key.is(Type::String))) {
+    const std::string key = step.property ? name_text(step.name) : step.key.as_string();
+    Map& entries = container.map_mut();
+    const Sizes added = value.sizes();
+    auto found = entries.find(key);
+    if (found == entries.end()) {
+      entries.emplace(key, std::move(value));
+      container.adjust(added + Sizes{.entries = 1}, {});
+    } else {
+      const Sizes removed = found->second.sizes();
+      found->second = std::move(value);
+      container.adjust(added, removed);
+    }
+    return {};
+  }
+  if (step.property && name_text(step.name) == "tag" && value.flat().is(Type::Int)) {
+    const auto tag = tag_value(value.flat().as_int());
+    if (!tag) return raise(ErrorKind::Arithmetic, tag.error().message, at);
+    container.set_tag(*tag);
+    return {};
+  }
+  if (step.property) {
+    return raise(ErrorKind::PropertyNotFound,
+                 fmt::format("Cannot set the property {} of a {}", name_text(step.name), container.type_name()), at);
+  }
+  if (container.is(Type::Int) && (step.key.is(Type::Range) || step.key.is(Type::RangeInclusive))) {
+    const auto bits =
+        TRY_FLOW(write_bit_field(static_cast<std::uint64_t>(container.as_int()), 64, step.key, value, at));
+    container = Value(static_cast<std::int64_t>(bits));
+    return {};
+  }
+  if (!step.key.is(Type::Int)) {
+    return raise(ErrorKind::MismatchedType,
+                 fmt::format("Cannot index a {} with a {}", container.type_name(), step.key.type_name()), at);
+  }
+  const std::int64_t raw = step.key.as_int();
+  auto position_in = [&](std::int64_t size) -> std::optional<std::size_t> {
+    std::int64_t index = raw < 0 ? raw + size : raw;
+    if (index < 0 || index >= size) return std::nullopt;
+    return static_cast<std::size_t>(index);
+  };
+  switch (container.type()) {
+    case Type::Array: return set_array_item(container, raw, value, at);
+    case Type::Blob: {
+      const auto index = position_in(static_cast<std::int64_t>(container.as_blob().size()));
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("BLOB index {} out of bounds", raw), at);
+      if (!value.flat().is(Type::Int)) return raise(ErrorKind::MismatchedType, "A BLOB holds integers", at);
+      container.blob_mut()[*index] = static_cast<std::uint8_t>(value.flat().as_int());
+      return {};
+    }
+    case Type::String: {
+      if (!value.flat().is(Type::Char)) return raise(ErrorKind::MismatchedType, "A string holds characters", at);
+      std::u32string chars = decode_utf8(container.as_string());
+      const auto index = position_in(static_cast<std::int64_t>(chars.size()));
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("String index {} out of bounds", raw), at);
+      chars[*index] = value.flat().as_char();
+      std::string text;
+      for (const char32_t c : chars) append_char(text, c);
+      container = Value(std::move(text));
+      return {};
+    }
+    case Type::Int: {
+      const auto bits =
+          TRY_FLOW(write_bit_field(static_cast<std::uint64_t>(container.as_int()), 64, step.key, value, at));
+      container = Value(static_cast<std::int64_t>(bits));
+      return {};
+    }
+    default: return raise(ErrorKind::MismatchedType, fmt::format("Cannot index into a {}", container.type_name()), at);
+  }
+}
+
+// `x.tag[i] = b` and `x.tag[a..b] = n`: a tag is a field of 32 bits.
+Flow Interpreter::write_tag_bits(Value& holder, Op op, const Step& step, Value value) {
+  const auto tag = static_cast<std::uint32_t>(holder.tag());
+  if (op != Op::None) {
+    const Value current = TRY_FLOW(index_of(Value(std::int64_t{holder.tag()}), step.key, step.at));
+    value = TRY_FLOW(binary_op(op, current, value, step.at));
+  }
+  const auto bits = TRY_FLOW(write_bit_field(tag, 32, step.key, value, step.at));
+  holder.set_tag(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+  return Value();
+}
+
+Flow Interpreter::eval_assign(const Node& node) {
+  const Node& target = *node.child(0);
+  std::optional<Value> evaluated;  // the right side, when a plain variable's road below has taken it already
+  if (target.kind == NodeKind::Variable) {
+    // A literal or a variable on the right is read where it is: finding the target changes nothing.
+    Value held;
+    const Value* right = leaf(*node.child(1));
+    if (right == nullptr) {
+      held = TRY_FLOW(eval(*node.child(1)));
+      right = &held;
+    }
+    const Value& value = *right;
+    Scope::Slot* slot = find_variable(target);
+    if (slot == nullptr) {
+      return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(target.name), target.position);
+    }
+    if (slot->constant) {
+      return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(slot->name), node.position);
+    }
+    Value& current = slot->value.cell();
+    if (node.op == Op::None) {
+      current = value.flattened();
+      TRY_SIZE(current, node.position);
+      return Value();
+    }
+    const Value& operand = value.flat();
+    if (current.is(Type::Int) && operand.is(Type::Int)) {
+      Value quick;
+      if (quick_int_op(node.op, current.as_int(), operand.as_int(), quick)) {
+        current = quick;
+      } else {
+        current = TRY_FLOW(binary_op(node.op, current, operand, node.position));
+      }
+      return Value();
+    }
+    evaluated = value;
+  }
+  auto place = TRY_FLOW(place_of(target));
+  if (!place) return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
+  if (place->slot != nullptr && place->slot->constant) {
+    return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
+                 node.position);
+  }
+  Value value = evaluated ? *std::move(evaluated) : TRY_FLOW(eval(*node.child(1)));
+  const std::size_t steps = place->steps.size();
+  if (steps >= 2 && !place->steps.back().property && place->steps[steps - 2].property &&
+      name_text(place->steps[steps - 2].name) == "tag") {
+    auto chain = TRY_FLOW(resolve(*place, steps - 2, false));
+    Value& holder = chain.back()->cell();
+    if (!holder.is(Type::Map)) return write_tag_bits(holder, node.op, place->steps.back(), std::move(value));
+  }
+  if (node.op != Op::None) {
+    auto chain = TRY_FLOW(resolve(*place, steps, false));
+    Value& current = chain.back()->cell();
+    // Appending to text or an array that nothing else holds happens in place.
+    if (node.op == Op::Add && current.is(Type::String) && current.type() == value.flat().type() && steps == 0) {
+      const Value& tail = value.flat();
+      const std::uint64_t limit = engine_.limits.max_string_bytes;
+      if (limit != 0 && current.as_string().size() + tail.as_string().size() > limit) {
+        return raise(ErrorKind::DataTooLarge, "Length of string", node.position);
+      }
+      current.string_mut() += tail.as_string();
+      return Value();
+    }
+    if (node.op == Op::Add && current.is(Type::Array) && value.flat().is(Type::Array) && steps == 0) {
+      const Value tail = value.flattened();
+      current.array_mut().insert(current.array_mut().end(), tail.as_array().begin(), tail.as_array().end());
+      current.adjust(tail.sizes(), {});
+      TRY_SIZE(current, node.position);
+      return Value();
+    }
+    Value combined = TRY_FLOW(binary_op(node.op, current, value, node.position));
+    TRY_SIZE(combined, node.position);
+    value = std::move(combined);
+  }
+  if (steps == 0) {
+    Value& slot = place->slot != nullptr ? place->slot->value.cell() : this_->cell();
+    slot = value.flattened();
+    TRY_SIZE(slot, node.position);
+    return Value();
+  }
+  // `a[i] = x` on an array variable, the commonest write of all, needs no chain of containers to settle.
+  if (node.op == Op::None && steps == 1 && place->slot != nullptr && !place->steps[0].property) {
+    Value& container = place->slot->value.cell();
+    if (container.is(Type::Array) && place->steps[0].key.is(Type::Int)) {
+      TRY_FLOW(set_array_item(container, place->steps[0].key.as_int(), value, place->steps[0].at));
+      TRY_SIZE(container, node.position);
+      return Value();
+    }
+  }
+  auto chain = TRY_FLOW(resolve(*place, steps - 1, false));
+  std::vector<Sizes> before;
+  before.reserve(chain.size());
+  for (Value* v : chain) before.push_back(v->sizes());
+  TRY_FLOW(set_index(*chain.back(), place->steps.back(), std::move(value)));
+  TRY_FLOW(settle(chain, before, node.position));
+  return Value();
+}
+
+// ---- reading indices and properties ----
+
+Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position at) {
+  const Value& object = holder.flat();
+  const Value& key = key_value.flat();
+  if (object.is(Type::Map)) {
+    if (!key.is(Type::String) && !key.is(Type::Char)) {
+      return raise(ErrorKind::MismatchedType, fmt::format("A map is indexed by a string, not a {}", key.type_name()),
+                   at);
+    }
+    std::string name;
+    if (key.is(Type::Char)) append_char(name, key.as_char());
+    const auto found = object.as_map().find(key.is(Type::String) ? key.as_string() : name);
+    if (found == object.as_map().end()) return Value();
+    return found->second.flat();
+  }
+  if (object.is(Type::Int) && (key.is(Type::Range) || key.is(Type::RangeInclusive))) {
+    return Value(
+        static_cast<std::int64_t>(read_bits(static_cast<std::uint64_t>(object.as_int()), bits_of_range(key, 64))));
+  }
+  if (!key.is(Type::Int)) {
+    return raise(ErrorKind::MismatchedType,
+                 fmt::format("Cannot index a {} with a {}", object.type_name(), key.type_name()), at);
+  }
+  const std::int64_t raw = key.as_int();
+  auto position_in = [&](std::int64_t size) -> std::optional<std::size_t> {
+    const std::int64_t index = raw < 0 ? raw + size : raw;
+    if (index < 0 || index >= size) return std::nullopt;
+    return static_cast<std::size_t>(index);
+  };
+  switch (object.type()) {
+    case Type::Array: {
+      const auto index = position_in(static_cast<std::int64_t>(object.as_array().size()));
+      if (!index) {
+        return raise(ErrorKind::IndexOutOfBounds,
+                     fmt::format("Array index {} out of bounds: only {} elements", raw, object.as_array().size()), at);
+      }
+      return object.as_array()[*index].flat();
+    }
+    case Type::Blob: {
+      const auto index = position_in(static_cast<std::int64_t>(object.as_blob().size()));
+      if (!index) return raise(ErrorKind::IndexOutOfBounds, fmt::format("BLOB index {} out of bounds", raw), at);
+      return Value(std::int64_t{object.as_blob()[*index]});
+    }
+    case Type::String: {
+      const std::string& text = object.as_string();
+      std::string_view rest = text;
+      if (raw >= 0) {
+        for (std::int64_t i = 0; !rest.empty(); ++i) {
+          const char32_t c = take_char(rest);
+          if (i == raw) return Value(c);
+        }
+      } else {
+        const std::u32string chars = decode_utf8(text);
+        if (const auto index = position_in(static_cast<std::int64_t>(chars.size()))) return Value(chars[*index]);
+      }
+      return raise(ErrorKind::IndexOutOfBounds,
+                   fmt::format("String index {} out of bounds: only {} characters", raw, char_count(text)), at);
+    }
+    case Type::Int: {
+      const auto bit = bit_at(raw, 64);
+      if (!bit) return raise(ErrorKind::IndexOutOfBounds, fmt::format("Bit-field index {} out of bounds", raw), at);
+      return Value(read_bits(static_cast<std::uint64_t>(object.as_int()), *bit) != 0);
+    }
+    default: return raise(ErrorKind::MismatchedType, fmt::format("Cannot index into a {}", object.type_name()), at);
+  }
+}
+
+Flow Interpreter::read_place(const Place& place) {
+  Value here = place.slot != nullptr ? place.slot->value.flat() : this_->flat();
+  for (const Step& step : place.steps) {
+    if (!step.property) {
+      here = TRY_FLOW(index_of(here, step.key, step.at));
+    } else if (here.is(Type::Map)) {
+      const auto found = here.as_map().find(name_text(step.name));
+      here = found == here.as_map().end() ? Value() : found->second.flat();
+    } else if (const Native* getter = engine_.getter(step.name, here.type())) {
+      Value* args[] = {&here};
+      here = TRY_FLOW(call_native(*getter, args, step.at));
+    } else {
+      return raise(ErrorKind::PropertyNotFound,
+                   fmt::format("Property not found: {} of {}", name_text(step.name), here.type_name()), step.at);
+    }
+  }
+  return here;
+}
+
+}  // namespace qm::script
