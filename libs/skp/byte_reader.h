@@ -56,6 +56,30 @@ class SkpReader {
     for (double& value : values) value = QM_TRY(f64());
     return values;
   }
+  /// The same reads into `value`, false when the read stopped: the hot records take their values this way, so that
+  /// nothing goes through a result in memory.
+  template <class T>
+  [[gnu::always_inline]] bool read_into(T& value) {
+    if (sizeof(T) > remaining()) {
+      (void)stop_at_end(sizeof(T));
+      return false;
+    }
+    value = load<T>(0);
+    pos_ += sizeof(T);
+    return true;
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] bool read_into(std::array<double, N>& values) {
+    if (8 * N <= remaining()) {
+      std::memcpy(values.data(), bytes_.data() + pos_, 8 * N);
+      pos_ += 8 * N;
+      return true;
+    }
+    for (double& value : values) {
+      if (!read_into(value)) return false;
+    }
+    return true;
+  }
   SkpStep<> skip(std::uint64_t count) {
     if (count > remaining()) return stop_at_end(count);
     pos_ += count;

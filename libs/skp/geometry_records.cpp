@@ -41,19 +41,19 @@ bool all_finite(const SkpTextureSide& side) {
 
 SkpStep<> read_vertex(SkpObjectReader& state, std::uint32_t slot) {
   std::optional<SkpRef> attributes;
-  if (!take_entity_base(state, attributes)) return skp_stopped();
-  const Vec3 point = QM_TRY(read_vec3(state.reader));
-  state.objects.vertices[slot] = point;
+  std::array<double, 3> point;
+  if (!take_entity_base(state, attributes) || !state.reader.read_into(point)) return skp_stopped();
+  state.objects.vertices[slot] = {point[0], point[1], point[2]};
   return {};
 }
 
 SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
   SkpEdge edge;
   if (!take_drawing_base(state, edge.base) || !take_ref(state, SkpClass::Vertex, edge.start) ||
-      !take_ref(state, SkpClass::Vertex, edge.end)) {
+      !take_ref(state, SkpClass::Vertex, edge.end) ||
+      !take_ref(state, SkpClass::Curve, SkpClass::ArcCurve, edge.curve)) {
     return skp_stopped();
   }
-  edge.curve = QM_TRY(read_ref(state, SkpClass::Curve, SkpClass::ArcCurve));
   state.objects.edges[slot] = edge;
   return {};
 }
@@ -61,11 +61,12 @@ SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
 SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot) {
   SkpEdgeUse use;
   std::optional<SkpRef> attributes;
-  if (!take_entity_base(state, attributes) || !take_ref(state, SkpClass::Edge, use.edge)) {
+  std::uint8_t reversed = 0;
+  if (!take_entity_base(state, attributes) || !take_ref(state, SkpClass::Edge, use.edge) ||
+      !state.reader.read_into(reversed) || !take_ref(state, SkpClass::Loop, use.loop_slot)) {
     return skp_stopped();
   }
-  use.reversed = QM_TRY(state.reader.u8()) != 0;
-  if (!take_ref(state, SkpClass::Loop, use.loop_slot)) return skp_stopped();
+  use.reversed = reversed != 0;
   state.objects.edge_uses[slot] = use;
   return {};
 }
@@ -93,8 +94,7 @@ SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
 
 SkpStep<> read_face(SkpObjectReader& state, std::uint32_t slot) {
   SkpFace face;
-  if (!take_drawing_base(state, face.base)) return skp_stopped();
-  face.plane = QM_TRY(state.reader.f64s<4>());
+  if (!take_drawing_base(state, face.base) || !state.reader.read_into(face.plane)) return skp_stopped();
   const std::uint64_t count = QM_TRY(read_count(state.reader, "face loops", kMaxFaceLoops, 2));
   const std::size_t open = state.open_lists.size();
   for (std::uint64_t i = 0; i < count; ++i) {

@@ -184,19 +184,14 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
   if (slot) attributes = SkpRef{SkpClass::AttributeContainer, *slot};
   if (state.versions.entity < 5) return true;
   // One byte follows for each flag that is set.
-  const SkpStep<std::uint8_t> flags = state.reader.u8();
-  return flags && state.reader.skip(set_bits(*flags));
+  std::uint8_t flags = 0;
+  return state.reader.read_into(flags) && state.reader.skip(set_bits(flags));
 }
 
 [[gnu::always_inline]] inline bool take_drawing_base(SkpObjectReader& state, SkpDrawingBase& base) {
   if (!take_entity_base(state, base.attributes) || !take_ref(state, SkpClass::Material, base.material)) return false;
-  const SkpStep<std::uint32_t> flags = state.reader.u32();
-  if (!flags) return false;
-  base.display_flags = *flags;
-  const SkpStep<std::uint16_t> flags2 = state.reader.u16();
-  if (!flags2) return false;
-  base.display_flags2 = *flags2;
-  return take_ref(state, SkpClass::Layer, base.layer);
+  return state.reader.read_into(base.display_flags) && state.reader.read_into(base.display_flags2) &&
+         take_ref(state, SkpClass::Layer, base.layer);
 }
 
 /// The attribute container of an entity.
