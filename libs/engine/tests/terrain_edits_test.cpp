@@ -85,10 +85,14 @@ TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened)
   // Even seeds start from a grid, odd ones from contours. Seed 103 leaves fans of slivers a thousandth of an inch
   // wide, where a stroke once split them into folds; on contours, seed 182 drapes a line beside a steep sliver, seeds
   // 352, 405 and 570 drape or stamp lines across steep faces less than a thousandth wide along them, and seed 13
-  // draws two contours 0.0002 apart.
+  // draws two contours 0.0002 apart. The rest drape or stamp lines across bands of steep slivers that fold within the
+  // tolerance of each other in plan, or across the tips of needles, on contours and on a grid (803).
   std::vector<std::pair<unsigned, bool>> runs;
   for (unsigned seed = 0; seed < 24; ++seed) runs.emplace_back(seed, seed % 2 == 1);
-  for (const unsigned seed : {103, 182, 352, 405, 570}) runs.emplace_back(seed, true);
+  for (const unsigned seed :
+       {103, 182, 352, 405, 570, 259, 275, 289, 626, 650, 747, 784, 828, 911, 1003, 1272, 1355, 1405, 1543})
+    runs.emplace_back(seed, true);
+  runs.emplace_back(803, false);
   for (const auto& [seed, on_contours] : runs) {
     SCOPED_TRACE(fmt::format("seed {}", seed));
     std::mt19937 random(seed);

@@ -88,6 +88,8 @@ bool survives_split(const Entities& entities, FaceId id) {
          std::ranges::all_of(face.inner, [&](const Loop& hole) { return winding(hole) < 0; });
 }
 
+}  // namespace
+
 ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
   const Edge whole = entities.edges.at(id);
   const EdgeUse first = QM_TRY(join(entities, whole.v[0], vertex, whole.attrs));
@@ -104,6 +106,8 @@ ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
   }
   return {};
 }
+
+namespace {
 
 /// Where the line from `a` to `b` crosses edges that do not end at either.
 std::vector<Vec3> crossing_points(const Entities& entities, VertexId a, VertexId b, const Segment& line) {

@@ -20,6 +20,10 @@ struct SegmentEdges {
 /// The vertex within `kTolerance` of the point, or a new one; either way it splits the edges it lies on.
 ModelResult<VertexId> find_or_add_vertex(Entities& entities, Vec3 point);
 
+/// Splits the edge at the vertex, which lies on it: the halves keep the edge's attributes, curve and faces, and a face
+/// that the split leaves unsound is removed.
+ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex);
+
 /// Splits each edge that passes through the vertex. The halves keep the edge's attributes, curve and faces.
 ModelResult<> split_edges_at_vertex(Entities& entities, VertexId vertex);
 
