@@ -1,5 +1,6 @@
 #include "geo/parcels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -108,11 +109,15 @@ std::vector<Parcel> read_parcels(const Json& answer) {
 
 bool parcel_contains(const Parcel& parcel, Vec2 point) { return inside_even_odd(parcel.outline, point); }
 
+const Parcel* first_parcel_containing(std::span<const Parcel> parcels, Vec2 point) {
+  const auto holder =
+      std::ranges::find_if(parcels, [&](const Parcel& parcel) { return parcel_contains(parcel, point); });
+  return holder == parcels.end() ? nullptr : &*holder;
+}
+
 std::optional<Parcel> pick_parcel(const std::vector<Parcel>& parcels, Vec2 point) {
   if (parcels.empty()) return std::nullopt;
-  for (const Parcel& parcel : parcels) {
-    if (parcel_contains(parcel, point)) return parcel;
-  }
+  if (const Parcel* holder = first_parcel_containing(parcels, point)) return *holder;
   const auto distance = [&](const Parcel& parcel) {
     const Vec2 d = vertex_mean(parcel.outline) - point;
     return d.x * d.x + d.y * d.y;

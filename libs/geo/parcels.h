@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,9 @@ std::string parcels_url(Region region, const SiteBox& box);
 std::vector<Parcel> read_parcels(const Json& answer);
 
 bool parcel_contains(const Parcel& parcel, Vec2 point);
+
+/// The first parcel, in list order, whose outline holds the point; null when none does.
+const Parcel* first_parcel_containing(std::span<const Parcel> parcels, Vec2 point);
 
 /// The first parcel that holds the point, else the one whose vertex mean is nearest; none only for an empty list.
 std::optional<Parcel> pick_parcel(const std::vector<Parcel>& parcels, Vec2 point);

@@ -188,10 +188,7 @@ std::vector<geo::Parcel> plot_parcels(const MapCaptureArgs& request, const SiteD
     }
     return plot;
   }
-  const auto holder = std::ranges::find_if(download.parcels, [&](const geo::Parcel& parcel) {
-    return geo::parcel_contains(parcel, {request.x, request.y});
-  });
-  if (holder != download.parcels.end()) {
+  if (const geo::Parcel* holder = geo::first_parcel_containing(download.parcels, {request.x, request.y})) {
     plot.push_back(*holder);
   } else if (request.parcel && !download.parcels.empty()) {
     notes.emplace_back("parcels: none contains the address");

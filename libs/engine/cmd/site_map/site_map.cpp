@@ -49,10 +49,8 @@ CommandResult parcel_at(Session& session, const Args& args) {
   const geo::SiteBox box{*x - side / 2, *y - side / 2, *x + side / 2, *y + side / 2};
   const auto parcels = geo::fetch_parcels(app_version(), *region, box);
   if (!parcels) return args.invalid("{}", parcels.error().message());
-  const auto holder = std::ranges::find_if(*parcels, [&](const geo::Parcel& p) {
-    return geo::parcel_contains(p, {*x, *y});
-  });
-  return Json{{"parcel", holder == parcels->end() ? Json() : parcel_to_json(*holder)}, {"parcels", parcels->size()}};
+  const geo::Parcel* holder = geo::first_parcel_containing(*parcels, {*x, *y});
+  return Json{{"parcel", holder ? parcel_to_json(*holder) : Json()}, {"parcels", parcels->size()}};
 }
 
 /// Whether a download made for `prepared` serves `request`: the same sources of the same square.

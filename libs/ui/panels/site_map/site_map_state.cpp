@@ -27,9 +27,7 @@ std::vector<const geo::Parcel*> plot_parcels(const SiteMapState& state) {
 void site_map_click(SiteMapState& state, Vec2 point) {
   if (state.preview) {
     const auto& parcels = state.preview->parcels;
-    const auto hit =
-        std::ranges::find_if(parcels, [&](const geo::Parcel& p) { return geo::parcel_contains(p, point); });
-    if (hit != parcels.end()) {
+    if (const geo::Parcel* hit = geo::first_parcel_containing(parcels, point)) {
       if (std::ranges::find(state.selected, hit->id) != state.selected.end()) return;
       if (state.selected.size() >= kMaxPlotParcels) return;
       state.selected.push_back(hit->id);

@@ -84,10 +84,8 @@ PreviewDone site_map_preview_worker(geo::Region region, const geo::SiteBox& box)
 }
 
 std::optional<std::string> first_parcel_at(const SitePreview& preview, Vec2 point) {
-  for (const geo::Parcel& parcel : preview.parcels) {
-    if (geo::parcel_contains(parcel, point)) return parcel.id;
-  }
-  return std::nullopt;
+  const geo::Parcel* holder = geo::first_parcel_containing(preview.parcels, point);
+  return holder ? std::optional(holder->id) : std::nullopt;
 }
 
 void take_search(GuiApp& app, SearchDone done) {
