@@ -92,7 +92,8 @@ struct SkpObjectReader {
     std::vector<std::uint32_t>& listed = objects.listed;
     // Every slot listed took at least two bytes of a file of at most 1 GiB, so the run fits 32 bits.
     const SkpRange run{static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(open_lists.size() - open)};
-    listed.insert(listed.end(), open_lists.begin() + static_cast<std::ptrdiff_t>(open), open_lists.end());
+    // Most runs are a few slots long, which one push each appends faster than a range insertion.
+    for (std::size_t i = open; i < open_lists.size(); ++i) listed.push_back(open_lists[i]);
     open_lists.resize(open);
     return run;
   }
