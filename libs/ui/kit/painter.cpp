@@ -359,8 +359,8 @@ PaintedShapes PaintedShapes::record(Context& context, const std::function<void(c
   PaintedShapes shapes;
   shapes.pixels_per_point_ = context.pixels_per_point();
   shapes.corners_.resize(list.VtxBuffer.size());
-  std::memcpy(static_cast<void*>(shapes.corners_.data()), list.VtxBuffer.Data, list.VtxBuffer.size_in_bytes());
   if (!list.VtxBuffer.empty()) {
+    std::memcpy(static_cast<void*>(shapes.corners_.data()), list.VtxBuffer.Data, list.VtxBuffer.size_in_bytes());
     ImVec2 low = list.VtxBuffer[0].pos;
     ImVec2 high = low;
     for (const ImDrawVert& vertex : list.VtxBuffer) {
