@@ -48,12 +48,7 @@ class SkpReader {
   template <std::size_t N>
   SkpStep<std::array<double, N>> f64s() {
     std::array<double, N> values;
-    if (8 * N <= remaining()) {
-      std::memcpy(values.data(), bytes_.data() + pos_, 8 * N);
-      pos_ += 8 * N;
-      return values;
-    }
-    for (double& value : values) value = QM_TRY(f64());
+    if (!read_into(values)) return skp_stopped();
     return values;
   }
   /// The same reads into `value`, false when the read stopped: the hot records take their values this way, so that
@@ -140,9 +135,8 @@ class SkpReader {
   }
   template <class T>
   SkpStep<T> fixed() {
-    if (sizeof(T) > remaining()) return stop_at_end(sizeof(T));
-    const T value = load<T>(0);
-    pos_ += sizeof(T);
+    T value;
+    if (!read_into(value)) return skp_stopped();
     return value;
   }
   /// Stops a read of `count` bytes at the position.
