@@ -96,8 +96,8 @@ DaeResult<std::optional<DaeColorOrTexture>> read_color_or_texture(const XmlEleme
 
 class DocumentReader {
  public:
-  DocumentReader(const XmlElement& root, const DaeIdIndex& ids, std::uint64_t text_bytes)
-      : root_(root), ids_(ids), values_{.limit = text_bytes, .left = text_bytes} {}
+  DocumentReader(const XmlElement& root, const DaeIdIndex& ids, std::uint64_t text_bytes, const DaeReadOptions& options)
+      : root_(root), ids_(ids), options_(options), values_{.limit = text_bytes, .left = text_bytes} {}
 
   DaeResult<DaeDocument> run() && {
     QM_TRY(read_asset());
@@ -107,7 +107,7 @@ class DocumentReader {
     for (const auto& [path, element] : library_items(root_, "library_geometries", "geometry")) {
       const std::string* id = find_attribute(*element, "id");
       if (!id || !geometry_ids.insert(*id).second) continue;
-      document_.geometries.push_back(QM_TRY(read_geometry(path, *element, ids_, values_)));
+      document_.geometries.push_back(QM_TRY(read_geometry(path, *element, ids_, values_, options_.keep_normals)));
     }
     for (const auto& [path, element] : library_items(root_, "library_nodes", "node")) {
       document_.library_nodes.push_back(QM_TRY(read_node(ids_, *element, path, seen_nodes_)));
@@ -257,6 +257,7 @@ class DocumentReader {
 
   const XmlElement& root_;
   const DaeIdIndex& ids_;
+  const DaeReadOptions& options_;
   /// A value takes two bytes of text at least, so this lets every value be copied twice, never a source into
   /// thousands of geometries.
   DaeValueBudget values_;
@@ -267,11 +268,11 @@ class DocumentReader {
 
 }  // namespace
 
-DaeResult<DaeDocument> read_dae(ByteView text) {
+DaeResult<DaeDocument> read_dae(ByteView text, const DaeReadOptions& options) {
   const XmlElement root = QM_TRY(parse_xml_tree(text));
   if (root.name != "COLLADA") return fail(DaeWrongRoot{clip_text(root.name, 64)});
   const DaeIdIndex ids = index_dae_ids(root);
-  return DocumentReader(root, ids, text.size()).run();
+  return DocumentReader(root, ids, text.size(), options).run();
 }
 
 }  // namespace qm

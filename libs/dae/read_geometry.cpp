@@ -36,10 +36,25 @@ struct InputLayout {
 
 using SourceCache = std::map<std::string, SourceRange, std::less<>>;
 
+/// One of the geometry's vector lists. One that is not kept only counts the vectors it would hold, which are read and
+/// checked all the same.
+template <std::size_t N>
+struct VectorList {
+  std::vector<std::array<double, N>>* kept = nullptr;
+  std::size_t size = 0;
+  /// What each source that went in gave, so that one named by several inputs is read once.
+  SourceCache cache{};
+};
+
 class GeometryReader {
  public:
-  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry, DaeValueBudget& budget)
-      : ids_(ids), geometry_(geometry), budget_(budget) {}
+  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry, DaeValueBudget& budget, bool keep_normals)
+      : ids_(ids),
+        geometry_(geometry),
+        budget_(budget),
+        positions_{&geometry.positions},
+        normals_{keep_normals ? &geometry.normals : nullptr},
+        texcoords_{&geometry.texcoords} {}
 
   DaeResult<> read_mesh(std::string_view mesh_path, const XmlElement& mesh) {
     mesh_ = &mesh;
@@ -77,8 +92,8 @@ class GeometryReader {
   }
 
   template <std::size_t N>
-  DaeResult<SourceRange> read_source(SourceCache& cache, std::string_view reference, std::string_view context,
-                                     std::vector<std::array<double, N>>& target) {
+  DaeResult<SourceRange> read_source(VectorList<N>& target, std::string_view reference, std::string_view context) {
+    SourceCache& cache = target.cache;
     if (const auto cached = cache.find(reference); cached != cache.end()) return cached->second;
     const XmlElement& source = *QM_TRY(resolve_input_source(reference, context));
     const std::string source_context = child_context(context, source);
@@ -121,26 +136,34 @@ class GeometryReader {
       needed = UINT64_MAX;
     }
     if (needed > values.size()) return fail(DaeCountMismatch{accessor_context, needed, values.size()});
-    if (target.size() + *count > kMaxDaeArray) return fail(array_length_error(context));
+    if (target.size + *count > kMaxDaeArray) return fail(array_length_error(context));
     if (*count * N > budget_.left) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
     budget_.left -= *count * N;
 
-    const std::size_t first = target.size();
-    target.resize(first + *count);
+    const std::size_t first = target.size;
     std::array<std::uint64_t, N> components{};
     std::copy_n(positions.begin(), N, components.begin());
     const double* row = values.data() + offset;
-    for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
-      std::array<double, N>& vector = target[first + k];
-      for (std::size_t c = 0; c < N; ++c) {
-        vector[c] = row[components[c]];
-        if (!(std::abs(vector[c]) <= kMaxDaeValue)) {
-          target.resize(first);
+    if (target.kept) {
+      target.kept->resize(first + *count);
+      for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
+        std::array<double, N>& vector = (*target.kept)[first + k];
+        for (std::size_t c = 0; c < N; ++c) vector[c] = row[components[c]];
+        if (!std::ranges::all_of(vector, [](double v) { return std::abs(v) <= kMaxDaeValue; })) {
+          target.kept->resize(first);
           return fail(DaeNotFinite{array_context, "array element"});
+        }
+      }
+    } else {
+      for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
+        for (std::size_t c = 0; c < N; ++c) {
+          if (!(std::abs(row[components[c]]) <= kMaxDaeValue))
+            return fail(DaeNotFinite{array_context, "array element"});
         }
       }
     }
     const SourceRange range{QM_TRY(index_to_u32(first, context)), QM_TRY(index_to_u32(*count, context))};
+    target.size = first + *count;
     cache.emplace(std::string(reference), range);
     return range;
   }
@@ -175,25 +198,21 @@ class GeometryReader {
           const std::string* inner_semantic = find_attribute(inner, "semantic");
           if (!inner_source || !inner_semantic) continue;
           if (*inner_semantic == "POSITION") {
-            position =
-                InputSlot{offset, QM_TRY(read_source(positions_, *inner_source, inner_path, geometry_.positions))};
+            position = InputSlot{offset, QM_TRY(read_source(positions_, *inner_source, inner_path))};
           } else if (*inner_semantic == "NORMAL") {
-            vertex_normal =
-                InputSlot{offset, QM_TRY(read_source(normals_, *inner_source, inner_path, geometry_.normals))};
+            vertex_normal = InputSlot{offset, QM_TRY(read_source(normals_, *inner_source, inner_path))};
           } else if (*inner_semantic == "TEXCOORD" && !vertex_texcoord) {
-            vertex_texcoord =
-                InputSlot{offset, QM_TRY(read_source(texcoords_, *inner_source, inner_path, geometry_.texcoords))};
+            vertex_texcoord = InputSlot{offset, QM_TRY(read_source(texcoords_, *inner_source, inner_path))};
           }
         }
       } else if (semantic == "NORMAL") {
-        normal = InputSlot{offset, QM_TRY(read_source(normals_, *source, input_path, geometry_.normals))};
+        normal = InputSlot{offset, QM_TRY(read_source(normals_, *source, input_path))};
       } else if (semantic == "TEXCOORD") {
         const std::string* set_text = find_attribute(input, "set");
         std::uint64_t set = 0;
         if (set_text) set = QM_TRY(parse_unsigned(trim(*set_text), input_path));
         if (texcoord && set >= texcoord->second) continue;
-        texcoord.emplace(InputSlot{offset, QM_TRY(read_source(texcoords_, *source, input_path, geometry_.texcoords))},
-                         set);
+        texcoord.emplace(InputSlot{offset, QM_TRY(read_source(texcoords_, *source, input_path))}, set);
       }
     }
     if (!position) return fail(DaeMissing{path, "VERTEX input with POSITION"});
@@ -239,7 +258,12 @@ class GeometryReader {
         return index.has_value();
       };
       if (!take(layout.position, vertex.position)) return fail(failure(tuple, layout.position));
-      if (layout.normal && !take(*layout.normal, vertex.normal)) return fail(failure(tuple, *layout.normal));
+      if (layout.normal) {
+        // A normal that is not kept is checked all the same.
+        std::optional<std::uint32_t> normal;
+        if (!take(*layout.normal, normal)) return fail(failure(tuple, *layout.normal));
+        if (normals_.kept) vertex.normal = normal;
+      }
       if (layout.texcoord && !take(*layout.texcoord, vertex.texcoord)) return fail(failure(tuple, *layout.texcoord));
     }
     return vertices;
@@ -355,20 +379,20 @@ class GeometryReader {
   DaeGeometry& geometry_;
   DaeValueBudget& budget_;
   const XmlElement* mesh_ = nullptr;
-  SourceCache positions_;
-  SourceCache normals_;
-  SourceCache texcoords_;
+  VectorList<3> positions_;
+  VectorList<3> normals_;
+  VectorList<2> texcoords_;
 };
 
 }  // namespace
 
 DaeResult<DaeGeometry> read_geometry(std::string_view path, const XmlElement& element, const DaeIdIndex& ids,
-                                     DaeValueBudget& budget) {
+                                     DaeValueBudget& budget, bool keep_normals) {
   DaeGeometry geometry{*find_attribute(element, "id")};
   if (const std::string* name = find_attribute(element, "name")) geometry.name = *name;
   const XmlElement* mesh = find_child(element, "mesh");
   if (!mesh) return geometry;
-  GeometryReader reader(ids, geometry, budget);
+  GeometryReader reader(ids, geometry, budget, keep_normals);
   QM_TRY(reader.read_mesh(child_context(path, *mesh), *mesh));
   return geometry;
 }

@@ -16,8 +16,9 @@ struct DaeValueBudget {
 };
 
 /// Reads one geometry's mesh: every primitive as polygons or line segments whose corners index the geometry's
-/// positions, normals and first texture coordinates.
+/// positions, normals and first texture coordinates. Without `keep_normals` the normals are read and checked, but
+/// neither they nor the corners' normal indices are kept.
 DaeResult<DaeGeometry> read_geometry(std::string_view path, const XmlElement& geometry, const DaeIdIndex& ids,
-                                     DaeValueBudget& budget);
+                                     DaeValueBudget& budget, bool keep_normals);
 
 }  // namespace qm

@@ -29,7 +29,8 @@ IoResult<ImportResult> read_format(FormatKind format, ByteView bytes, Bytes* fil
       LoadedModelFile loaded = QM_TRY(load_model_file(bytes));
       return ImportResult{std::move(loaded.model), std::move(loaded.missing_textures), loaded.assets.textures};
     }
-    case FormatKind::Dae: return read_dae_file(bytes, access, options);
+    case FormatKind::Dae:
+      return file ? read_dae_file(std::move(*file), access, options) : read_dae_file(bytes, access, options);
     case FormatKind::Obj: return read_obj(bytes, access, options);
     case FormatKind::Stl: return file ? read_stl(std::move(*file), options) : read_stl(bytes, options);
     case FormatKind::ThreeDs: return read_3ds(bytes, access, options);

@@ -69,6 +69,34 @@ TEST(DaeReader, ReadsEveryPrimitiveAsPolygonsOrSegments) {
               ElementsAre(DaeSegment{0, 1}, DaeSegment{1, 2}));
 }
 
+TEST(DaeReader, NormalsThatAreNotKeptAreCheckedAllTheSame) {
+  const auto with_normals = [](std::string_view values, std::string_view indices) {
+    return collada(mesh_with(fmt::format(
+        R"(<source id="N"><float_array id="NA" count="6">{}</float_array><technique_common>
+        <accessor source="#NA" count="2" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>
+        <param name="Z" type="float"/></accessor></technique_common></source>
+        <triangles count="1"><input semantic="VERTEX" source="#V" offset="0"/>
+        <input semantic="NORMAL" source="#N" offset="1"/><p>{}</p></triangles>)",
+        values, indices)));
+  };
+  const auto read = [](const std::string& text, bool keep) {
+    const DaeResult<DaeDocument> document = read_dae(bytes_of(text), {.keep_normals = keep});
+    return document ? std::string() : fmt_dae_error(document.error());
+  };
+  const std::string sound = with_normals("0 0 1 0 1 0", "0 0 1 1 2 0");
+  const DaeDocument kept = read_dae(bytes_of(sound)).value();
+  const DaeDocument dropped = read_dae(bytes_of(sound), {.keep_normals = false}).value();
+  EXPECT_EQ(kept.geometries[0].normals.size(), 2);
+  EXPECT_EQ(polygons_of(kept).at(0).outer.at(1), (DaeVertex{1, 1}));
+  EXPECT_TRUE(dropped.geometries[0].normals.empty());
+  EXPECT_EQ(polygons_of(dropped).at(0).outer.at(1), (DaeVertex{1}));
+  for (const std::string& text : {with_normals("0 0 1 0 nan 0", "0 0 1 1 2 0"), with_normals("0 0 1 0 x 0", "0 0"),
+                                  with_normals("0 0 1 0 1 0", "0 0 1 2 2 0")}) {
+    EXPECT_NE(read(text, true), "");
+    EXPECT_EQ(read(text, false), read(text, true));
+  }
+}
+
 TEST(DaeReader, ReadsMaterialsThroughTheirEffectsAndNodesWithTheirTransforms) {
   const std::string body = R"(<asset><unit name="inch" meter="0.0254"/><up_axis> Z_UP </up_axis></asset>
     <library_images><image id="I"><init_from>maps/Brick%20Wall.png</init_from></image></library_images>

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -68,15 +69,72 @@ float material_alpha(const DaeMaterial& material) {
   return std::isfinite(alpha) ? static_cast<float>(std::clamp(alpha, 0.0, 1.0)) : 1.0f;
 }
 
-/// One placed geometry, converted once whatever its number of instances.
+/// A geometry in the model's inches, converted once whatever its number of instances and bindings: its polygons of
+/// three corners as triangles, the others as faces, and its lines.
 struct ConvertedGeometry {
-  std::vector<ImportTriangle> triangles;
-  IndexedMesh polygons;
+  static constexpr std::uint32_t kNoCoordinate = UINT32_MAX;
+
+  struct Triangle {
+    std::array<std::uint32_t, 3> corners{};
+    /// Into the texture coordinates, for a triangle all of whose corners have one.
+    std::array<std::uint32_t, 3> coordinates{kNoCoordinate, kNoCoordinate, kNoCoordinate};
+    std::uint32_t primitive = 0;
+  };
+  struct Face {
+    std::vector<std::uint32_t> outer;
+    std::vector<std::vector<std::uint32_t>> holes;
+    /// One for each outer corner, when each corner has one.
+    std::vector<Vec2> coordinates;
+    std::uint32_t primitive = 0;
+  };
+
+  std::vector<Vec3> positions;
+  std::vector<DaeVec2> coordinates;
+  std::vector<Triangle> triangles;
+  std::vector<Face> faces;
+  std::vector<IndexedEdge> edges;
+  /// The material symbol of each primitive.
+  std::vector<std::optional<std::string>> symbols;
+};
+
+/// The triangles of a converted geometry, painted as one instance binds them.
+class PlacedTriangles final : public TriangleSource {
+ public:
+  /// A primitive's triangles take their coordinates where its material has a texture to repeat.
+  PlacedTriangles(const ConvertedGeometry& geometry, std::span<const std::optional<MaterialId>> materials,
+                  std::span<const std::optional<Vec2>> repeats)
+      : geometry_(geometry), materials_(materials), repeats_(repeats) {}
+
+  std::size_t size() const override { return geometry_.triangles.size(); }
+  std::array<Vec3, 3> corners(std::size_t i) const override {
+    const auto& [a, b, c] = geometry_.triangles[i].corners;
+    return {geometry_.positions[a], geometry_.positions[b], geometry_.positions[c]};
+  }
+  std::optional<std::array<Vec2, 3>> uv(std::size_t i) const override {
+    const ConvertedGeometry::Triangle& triangle = geometry_.triangles[i];
+    if (!repeats_[triangle.primitive] || triangle.coordinates[0] == ConvertedGeometry::kNoCoordinate) {
+      return std::nullopt;
+    }
+    std::array<Vec2, 3> uv;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto& [u, v] = geometry_.coordinates[triangle.coordinates[k]];
+      uv[k] = {u, v};
+    }
+    return uv;
+  }
+  std::optional<MaterialId> material(std::size_t i) const override {
+    return materials_[geometry_.triangles[i].primitive];
+  }
+
+ private:
+  const ConvertedGeometry& geometry_;
+  std::span<const std::optional<MaterialId>> materials_;
+  std::span<const std::optional<Vec2>> repeats_;
 };
 
 class DocumentImport {
  public:
-  DocumentImport(const DaeDocument& document, const ImportOptions& options, std::uint64_t& primitives)
+  DocumentImport(DaeDocument& document, const ImportOptions& options, std::uint64_t& primitives)
       : document_(document), options_(options), primitives_(primitives) {}
 
   IoResult<ImportResult> run() && {
@@ -94,7 +152,8 @@ class DocumentImport {
     from_model_ = *inverse;
     for (const DaeNode& node : document_.library_nodes) index_nodes(node, 0);
     for (const DaeNode& node : document_.scene_nodes) index_nodes(node, 0);
-    for (const DaeGeometry& geometry : document_.geometries) geometries_.try_emplace(geometry.id, &geometry);
+    for (DaeGeometry& geometry : document_.geometries) geometries_.try_emplace(geometry.id, &geometry);
+    count_uses();
     for (const DaeImage& image : document_.images) images_.try_emplace(image.id, &image);
 
     QM_TRY(add_materials());
@@ -114,6 +173,34 @@ class DocumentImport {
     if (depth > kMaxIndexedNodeDepth) return;
     if (node.id) nodes_.try_emplace(*node.id, &node);
     for (const DaeNode& child : node.children) index_nodes(child, depth + 1);
+  }
+
+  /// How often at most each geometry is placed, so that its conversion can go after the last: a node's content is
+  /// placed once where the node is in the scene, and once for each node that an instance names among the node and
+  /// those above it, since each named node becomes one definition.
+  void count_uses() {
+    std::unordered_set<std::string_view> named;
+    for (const auto* nodes : {&document_.library_nodes, &document_.scene_nodes}) {
+      for (const DaeNode& node : *nodes) collect_named(node, named);
+    }
+    for (const DaeNode& node : document_.library_nodes) count_uses(node, named, false, 0);
+    for (const DaeNode& node : document_.scene_nodes) count_uses(node, named, true, 0);
+  }
+
+  static void collect_named(const DaeNode& node, std::unordered_set<std::string_view>& named) {
+    for (const DaeInstanceNode& instance : node.instance_nodes) named.insert(instance.node);
+    for (const DaeNode& child : node.children) collect_named(child, named);
+  }
+
+  void count_uses(const DaeNode& node, const std::unordered_set<std::string_view>& named, bool in_scene,
+                  std::size_t named_above) {
+    if (node.id && named.contains(*node.id)) {
+      const auto indexed = nodes_.find(*node.id);
+      if (indexed != nodes_.end() && indexed->second == &node) ++named_above;
+    }
+    const std::size_t visits = (in_scene ? 1 : 0) + named_above;
+    for (const DaeInstanceGeometry& instance : node.instance_geometries) uses_[instance.geometry] += visits;
+    for (const DaeNode& child : node.children) count_uses(child, named, in_scene, named_above);
   }
 
   IoResult<> add_materials() {
@@ -242,18 +329,21 @@ class DocumentImport {
     return found == materials_.end() ? std::nullopt : std::optional(found->second);
   }
 
-  IoResult<ConvertedGeometry> convert(const DaeGeometry& geometry, const DaeInstanceGeometry& instance) {
+  /// Converts the geometry and lets go of its lists.
+  IoResult<ConvertedGeometry> convert(DaeGeometry& geometry) const {
     if (geometry.positions.size() > UINT32_MAX) {
       return fail(IoError::limit(kFormat, "positions per geometry", UINT32_MAX));
     }
     ConvertedGeometry converted;
-    IndexedMesh& mesh = converted.polygons;
-    mesh.positions.reserve(geometry.positions.size());
-    for (const auto& [x, y, z] : geometry.positions)
-      mesh.positions.push_back(mat4_transform_point(to_model_, {x, y, z}));
-    const auto in_range = [&](std::uint32_t index) { return index < mesh.positions.size(); };
+    converted.positions.reserve(geometry.positions.size());
+    for (const auto& [x, y, z] : std::exchange(geometry.positions, {})) {
+      converted.positions.push_back(mat4_transform_point(to_model_, {x, y, z}));
+    }
+    converted.coordinates = std::exchange(geometry.texcoords, {});
+    const std::vector<DaePrimitive> primitives = std::exchange(geometry.primitives, {});
+    const auto in_range = [&](std::uint32_t index) { return index < converted.positions.size(); };
     std::size_t triangles = 0;
-    for (const DaePrimitive& primitive : geometry.primitives) {
+    for (const DaePrimitive& primitive : primitives) {
       if (const auto* shape = std::get_if<DaePolygons>(&primitive.shape)) {
         triangles += std::ranges::count_if(
             *shape, [](const DaePolygon& polygon) { return polygon.outer.size() == 3 && polygon.holes.empty(); });
@@ -262,41 +352,34 @@ class DocumentImport {
     converted.triangles.reserve(triangles);
     // Room for one polygon at a time, kept from one to the next.
     std::vector<std::uint32_t> outer;
-    std::vector<Vec2> uvs;
-    for (const DaePrimitive& primitive : geometry.primitives) {
+    std::vector<std::uint32_t> coordinates;
+    for (const DaePrimitive& primitive : primitives) {
+      const auto number = static_cast<std::uint32_t>(converted.symbols.size());
+      converted.symbols.push_back(primitive.material);
       if (const auto* lines = std::get_if<DaeLines>(&primitive.shape)) {
         for (const auto& [a, b] : *lines) {
-          if (in_range(a) && in_range(b)) mesh.edges.push_back({{}, a, b});
+          if (in_range(a) && in_range(b)) converted.edges.push_back({{}, a, b});
         }
         continue;
       }
-      const std::optional<MaterialId> material = bound_material(instance, primitive.material);
-      const Material* painted = material ? material_by_id(result_.model.materials, *material) : nullptr;
-      const std::optional<Vec2> repeat = painted ? texture_repeat(*painted) : std::nullopt;
       for (const DaePolygon& polygon : std::get<DaePolygons>(primitive.shape)) {
         outer.clear();
-        uvs.clear();
-        bool has_uv = repeat.has_value();
+        coordinates.clear();
         for (const DaeVertex& corner : polygon.outer) {
           if (!in_range(corner.position)) continue;
           outer.push_back(corner.position);
-          if (corner.texcoord && *corner.texcoord < geometry.texcoords.size()) {
-            const auto& [u, v] = geometry.texcoords[*corner.texcoord];
-            uvs.push_back({u, v});
-          } else {
-            has_uv = false;
-          }
+          if (corner.texcoord && *corner.texcoord < converted.coordinates.size())
+            coordinates.push_back(*corner.texcoord);
         }
-        if (polygon.outer.size() != outer.size()) has_uv = false;
+        const bool has_uv = coordinates.size() == polygon.outer.size();
         if (outer.size() == 3 && polygon.holes.empty()) {
-          ImportTriangle& triangle = converted.triangles.emplace_back(
-              ImportTriangle{.corners = {mesh.positions[outer[0]], mesh.positions[outer[1]], mesh.positions[outer[2]]},
-                             .material = material});
-          if (has_uv) triangle.uv = std::array{uvs[0], uvs[1], uvs[2]};
+          ConvertedGeometry::Triangle& triangle = converted.triangles.emplace_back(
+              ConvertedGeometry::Triangle{.corners = {outer[0], outer[1], outer[2]}, .primitive = number});
+          if (has_uv) triangle.coordinates = {coordinates[0], coordinates[1], coordinates[2]};
           continue;
         }
-        IndexedFace face{.outer = outer};
-        face.attrs.front_material = material;
+        ConvertedGeometry::Face& face =
+            converted.faces.emplace_back(ConvertedGeometry::Face{.outer = outer, .primitive = number});
         for (const auto& hole : polygon.holes) {
           std::vector<std::uint32_t>& loop = face.holes.emplace_back();
           for (const DaeVertex& corner : hole) {
@@ -304,16 +387,35 @@ class DocumentImport {
           }
         }
         if (has_uv && outer.size() >= 3) {
-          const std::vector<Vec3> points = indexed_points(mesh.positions, outer);
-          for (Vec2& uv : uvs) uv = {uv.x * repeat->x, uv.y * repeat->y};
-          if (const auto map = uv_map_from_coords(points, uvs, polygon_area_vector(points))) {
-            face.attrs.uv = FaceUv{map, std::nullopt};
+          for (const std::uint32_t k : coordinates) {
+            const auto& [u, v] = converted.coordinates[k];
+            face.coordinates.push_back({u, v});
           }
         }
-        mesh.faces.push_back(std::move(face));
       }
     }
     return converted;
+  }
+
+  /// The faces and lines of a converted geometry, painted as one instance binds them.
+  IndexedMesh placed_mesh(const ConvertedGeometry& geometry, std::span<const std::optional<MaterialId>> materials,
+                          std::span<const std::optional<Vec2>> repeats) const {
+    IndexedMesh mesh{geometry.positions, {}, geometry.edges};
+    mesh.faces.reserve(geometry.faces.size());
+    for (const ConvertedGeometry::Face& from : geometry.faces) {
+      IndexedFace& face = mesh.faces.emplace_back(IndexedFace{.outer = from.outer, .holes = from.holes});
+      face.attrs.front_material = materials[from.primitive];
+      const std::optional<Vec2> repeat = repeats[from.primitive];
+      if (!repeat || from.coordinates.empty()) continue;
+      const std::vector<Vec3> points = indexed_points(mesh.positions, face.outer);
+      std::vector<Vec2> uvs;
+      uvs.reserve(from.coordinates.size());
+      for (const Vec2& uv : from.coordinates) uvs.push_back({uv.x * repeat->x, uv.y * repeat->y});
+      if (const auto map = uv_map_from_coords(points, uvs, polygon_area_vector(points))) {
+        face.attrs.uv = FaceUv{map, std::nullopt};
+      }
+    }
+    return mesh;
   }
 
   IoResult<> add_geometry(Owner owner, const DaeInstanceGeometry& instance) {
@@ -322,24 +424,33 @@ class DocumentImport {
       result_.warnings.push_back(fmt::format("unknown geometry {} skipped", quoted_text(instance.geometry)));
       return {};
     }
-    std::string key = instance.geometry;
-    for (const DaeMaterialBinding& binding : instance.bindings) key += "\n" + binding.symbol + "\n" + binding.material;
-    auto converted = converted_.find(key);
+    auto converted = converted_.find(instance.geometry);
     if (converted == converted_.end()) {
-      converted = converted_.emplace(std::move(key), QM_TRY(convert(*found->second, instance))).first;
+      converted = converted_.emplace(instance.geometry, QM_TRY(convert(*found->second))).first;
     }
     const ConvertedGeometry& geometry = converted->second;
-    primitives_ = saturating_add(
-        primitives_, geometry.triangles.size() + geometry.polygons.faces.size() + geometry.polygons.edges.size());
+    primitives_ =
+        saturating_add(primitives_, geometry.triangles.size() + geometry.faces.size() + geometry.edges.size());
     if (primitives_ > kMaxDaePrimitives) return fail(IoError::limit(kFormat, "primitives", kMaxDaePrimitives));
+    std::vector<std::optional<MaterialId>> materials;
+    std::vector<std::optional<Vec2>> repeats;
+    for (const std::optional<std::string>& symbol : geometry.symbols) {
+      const std::optional<MaterialId> material = bound_material(instance, symbol);
+      const Material* painted = material ? material_by_id(result_.model.materials, *material) : nullptr;
+      materials.push_back(material);
+      repeats.push_back(painted ? texture_repeat(*painted) : std::nullopt);
+    }
     Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(result_.model, owner)));
-    QM_TRY(add_import_triangles(entities, result_.model.materials, geometry.triangles, options_.merge_coplanar,
-                                counters_));
-    QM_TRY(in_file(kFormat, add_import_mesh(entities, geometry.polygons, counters_)));
+    QM_TRY(add_import_triangles(entities, result_.model.materials, PlacedTriangles(geometry, materials, repeats),
+                                options_.merge_coplanar, counters_));
+    QM_TRY(in_file(kFormat, add_import_mesh(entities, placed_mesh(geometry, materials, repeats), counters_)));
+    std::size_t& uses = uses_[instance.geometry];
+    QM_CHECK(uses > 0);
+    if (--uses == 0) converted_.erase(converted);
     return {};
   }
 
-  const DaeDocument& document_;
+  DaeDocument& document_;
   const ImportOptions& options_;
   std::uint64_t& primitives_;
   ImportResult result_;
@@ -347,12 +458,14 @@ class DocumentImport {
   Mat4 to_model_;
   Mat4 from_model_;
   std::unordered_map<std::string, const DaeNode*> nodes_;
-  std::unordered_map<std::string, const DaeGeometry*> geometries_;
+  std::unordered_map<std::string, DaeGeometry*> geometries_;
   std::unordered_map<std::string, const DaeImage*> images_;
   std::unordered_map<std::string, MaterialId> materials_;
   std::unordered_map<std::string, DefinitionId> definitions_;
   std::set<std::string> converting_;
+  /// By geometry id, while `uses_` says that a placement may still come.
   std::unordered_map<std::string, ConvertedGeometry> converted_;
+  std::unordered_map<std::string, std::size_t> uses_;
 };
 
 /// The paths of the images that materials use, each fetched once.
@@ -374,19 +487,32 @@ IoResult<> fetch_images(DaeDocument& document, const FileAccess& access) {
 
 }  // namespace
 
-IoResult<ImportResult> convert_dae_document(const DaeDocument& document, const ImportOptions& options,
+IoResult<ImportResult> convert_dae_document(DaeDocument document, const ImportOptions& options,
                                             std::uint64_t& primitives) {
   return DocumentImport(document, options, primitives).run();
 }
 
-IoResult<ImportResult> read_dae_file(ByteView bytes, const FileAccess& access, const ImportOptions& options) {
-  DaeDocument document =
-      QM_TRY(map_error(read_dae(bytes), [](const DaeError& error) { return IoError::collada(error); }));
+namespace {
+
+/// The model takes no normals. `file`, where it is given, holds `bytes`, and goes once the document is read.
+IoResult<ImportResult> read_dae_of(ByteView bytes, Bytes* file, const FileAccess& access,
+                                   const ImportOptions& options) {
+  DaeDocument document = QM_TRY(map_error(read_dae(bytes, {.keep_normals = false}),
+                                          [](const DaeError& error) { return IoError::collada(error); }));
+  if (file) std::exchange(*file, {});
   QM_TRY(fetch_images(document, access));
-  // The model takes no normals: their room goes back before it is built.
-  for (DaeGeometry& geometry : document.geometries) std::exchange(geometry.normals, {});
   std::uint64_t primitives = 0;
-  return convert_dae_document(document, options, primitives);
+  return convert_dae_document(std::move(document), options, primitives);
+}
+
+}  // namespace
+
+IoResult<ImportResult> read_dae_file(ByteView bytes, const FileAccess& access, const ImportOptions& options) {
+  return read_dae_of(bytes, nullptr, access, options);
+}
+
+IoResult<ImportResult> read_dae_file(Bytes&& file, const FileAccess& access, const ImportOptions& options) {
+  return read_dae_of(file, &file, access, options);
 }
 
 }  // namespace qm

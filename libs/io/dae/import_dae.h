@@ -12,10 +12,12 @@ inline constexpr std::uint64_t kMaxDaePrimitives = 20'000'000;
 
 /// Reads a COLLADA text, its images through `access`: library nodes become components, scene nodes groups.
 IoResult<ImportResult> read_dae_file(ByteView bytes, const FileAccess& access, const ImportOptions& options);
+/// The same, letting go of the file once the document is read: that lowers the peak of a large import by its size.
+IoResult<ImportResult> read_dae_file(Bytes&& file, const FileAccess& access, const ImportOptions& options);
 
 /// The model of a document whose images already hold what could be fetched. `primitives` counts what earlier
-/// imports of the same file made.
-IoResult<ImportResult> convert_dae_document(const DaeDocument& document, const ImportOptions& options,
+/// imports of the same file made. The geometries' lists go as they are converted.
+IoResult<ImportResult> convert_dae_document(DaeDocument document, const ImportOptions& options,
                                             std::uint64_t& primitives);
 
 }  // namespace qm

@@ -14,12 +14,31 @@
 namespace qm {
 namespace {
 
+/// The triangles of a list.
+class TriangleList final : public TriangleSource {
+ public:
+  explicit TriangleList(std::span<const ImportTriangle> triangles) : triangles_(triangles) {}
+  std::size_t size() const override { return triangles_.size(); }
+  std::array<Vec3, 3> corners(std::size_t i) const override { return triangles_[i].corners; }
+  std::optional<std::array<Vec2, 3>> uv(std::size_t i) const override { return triangles_[i].uv; }
+  std::optional<MaterialId> material(std::size_t i) const override { return triangles_[i].material; }
+  TagId tag(std::size_t i) const override { return triangles_[i].tag; }
+  std::uint32_t smoothing(std::size_t i) const override { return triangles_[i].smoothing; }
+
+ private:
+  std::span<const ImportTriangle> triangles_;
+};
+
 class TriangleFaces {
  public:
-  TriangleFaces(std::span<const ImportTriangle> triangles, const Materials& materials, ImportCounters& counters)
+  TriangleFaces(const TriangleSource& triangles, const Materials& materials, ImportCounters& counters)
       : triangles_(triangles), materials_(materials) {
     soup_ = weld_soup(
-        triangles.size(), [&](std::size_t i) { return triangles[i].corners; }, counters);
+        triangles.size(), [&](std::size_t i) { return triangles.corners(i); }, counters);
+    for (std::size_t i = 0; i < triangles.size() && !(smooth_ && mapped_); ++i) {
+      smooth_ = smooth_ || triangles.smoothing(i) != 0;
+      mapped_ = mapped_ || triangles.uv(i).has_value();
+    }
   }
 
   const WeldedSoup& soup() const { return soup_; }
@@ -28,13 +47,11 @@ class TriangleFaces {
   std::vector<VertexPair> soft_edges() const {
     std::vector<VertexPair> soft;
     // Only triangles that share a smoothing bit can make an edge soft.
-    if (std::ranges::none_of(triangles_, [](const ImportTriangle& triangle) { return triangle.smoothing != 0; })) {
-      return soft;
-    }
+    if (!smooth_) return soft;
     for (const SharedEdge& edge : shared_edges(soup_.triangles)) {
       const std::uint32_t a = edge.sides[0].triangle;
       const std::uint32_t b = edge.sides[1].triangle;
-      if ((source(a).smoothing & source(b).smoothing) == 0) continue;
+      if ((smoothing(a) & smoothing(b)) == 0) continue;
       const auto na = triangle_normal(soup_.positions, soup_.triangles[a]);
       const auto nb = triangle_normal(soup_.positions, soup_.triangles[b]);
       if (!na || !nb || dot(*na, *nb) < kCoplanarCosine) soft.push_back(edge.ends);
@@ -46,7 +63,8 @@ class TriangleFaces {
   PlanarRegions regions(bool merge_coplanar) const {
     std::map<std::pair<std::optional<MaterialId>, TagId>, std::vector<std::uint32_t>> groups;
     for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) {
-      groups[{source(i).material, source(i).tag}].push_back(i);
+      const std::size_t from = soup_.sources[i];
+      groups[{triangles_.material(from), triangles_.tag(from)}].push_back(i);
     }
     PlanarRegions all;
     for (const auto& [key, members] : groups) {
@@ -62,22 +80,23 @@ class TriangleFaces {
   }
 
   FaceAttrs attrs_of(std::span<const std::uint32_t> triangles) const {
-    const ImportTriangle& first = source(triangles.front());
+    const std::size_t first = soup_.sources[triangles.front()];
     FaceAttrs attrs;
-    attrs.front_material = first.material;
-    attrs.tag = first.tag;
-    const Material* material = first.material ? material_by_id(materials_, *first.material) : nullptr;
+    attrs.front_material = triangles_.material(first);
+    attrs.tag = triangles_.tag(first);
+    const Material* material = attrs.front_material ? material_by_id(materials_, *attrs.front_material) : nullptr;
     const std::optional<Vec2> repeat = material ? texture_repeat(*material) : std::nullopt;
     if (const auto map = repeat ? texture_map(triangles, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
     return attrs;
   }
 
  private:
-  const ImportTriangle& source(std::uint32_t triangle) const { return triangles_[soup_.sources[triangle]]; }
+  std::uint32_t smoothing(std::uint32_t triangle) const { return triangles_.smoothing(soup_.sources[triangle]); }
 
   /// The file's coordinates at a corner of a welded triangle, whose corners keep the file's order.
   std::optional<Vec2> coordinates_at(std::uint32_t triangle, std::uint32_t corner) const {
-    const auto& uv = source(triangle).uv;
+    if (!mapped_) return std::nullopt;
+    const auto uv = triangles_.uv(soup_.sources[triangle]);
     if (!uv) return std::nullopt;
     return (*uv)[corner];
   }
@@ -86,12 +105,14 @@ class TriangleFaces {
     std::vector<Vec3> points;
     std::vector<Vec2> coordinates;
     for (const std::uint32_t triangle : triangles) {
-      const ImportTriangle& from = source(triangle);
-      if (!from.uv) continue;
+      const std::size_t from = soup_.sources[triangle];
+      const auto uv = triangles_.uv(from);
+      if (!uv) continue;
+      const std::array<Vec3, 3> corners = triangles_.corners(from);
       for (std::uint32_t corner = 0; corner < 3; ++corner) {
-        const Vec2 at = (*from.uv)[corner];
+        const Vec2 at = (*uv)[corner];
         if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
-        points.push_back(from.corners[corner]);
+        points.push_back(corners[corner]);
         coordinates.push_back({at.x * repeat.x, at.y * repeat.y});
       }
     }
@@ -101,15 +122,24 @@ class TriangleFaces {
     return uv_map_from_coords(points, coordinates, *normal);
   }
 
-  std::span<const ImportTriangle> triangles_;
+  const TriangleSource& triangles_;
   const Materials& materials_;
   WeldedSoup soup_;
+  /// Whether any triangle has a smoothing bit, and any has coordinates.
+  bool smooth_ = false;
+  bool mapped_ = false;
 };
 
 }  // namespace
 
 IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
                                            std::span<const ImportTriangle> triangles, bool merge_coplanar,
+                                           ImportCounters& counters) {
+  return add_import_triangles(entities, materials, TriangleList(triangles), merge_coplanar, counters);
+}
+
+IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
+                                           const TriangleSource& triangles, bool merge_coplanar,
                                            ImportCounters& counters) {
   if (triangles.size() > kMaxFileTriangles) return fail(IoError::limit("import", "triangle count", kMaxFileTriangles));
   const TriangleFaces faces(triangles, materials, counters);

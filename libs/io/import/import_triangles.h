@@ -25,11 +25,29 @@ struct ImportTriangle {
   std::uint32_t smoothing = 0;
 };
 
+/// Triangles as a reader holds them, asked for one at a time, so that a reader need not copy them all into
+/// `ImportTriangle`s first. The answers mean what the fields of `ImportTriangle` mean.
+class TriangleSource {
+ public:
+  virtual std::size_t size() const = 0;
+  virtual std::array<Vec3, 3> corners(std::size_t triangle) const = 0;
+  virtual std::optional<std::array<Vec2, 3>> uv(std::size_t triangle) const = 0;
+  virtual std::optional<MaterialId> material(std::size_t triangle) const = 0;
+  virtual TagId tag(std::size_t) const { return kUntagged; }
+  virtual std::uint32_t smoothing(std::size_t) const { return 0; }
+
+ protected:
+  ~TriangleSource() = default;
+};
+
 /// Adds the triangles as faces of `entities` and returns how many faces it made. Corners are welded; with
 /// `merge_coplanar` neighbours in one plane with the same material, tag and texture coordinates become one face. An
 /// edge between two triangles of one smoothing group that bends is soft and smooth. At most `kMaxFileTriangles`.
 IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
                                            std::span<const ImportTriangle> triangles, bool merge_coplanar,
+                                           ImportCounters& counters);
+IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
+                                           const TriangleSource& triangles, bool merge_coplanar,
                                            ImportCounters& counters);
 
 }  // namespace qm

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <string>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "io/export_file.h"
 #include "io/tests/importing.h"
 #include "model/components/definitions.h"
+#include "model/core/materials.h"
 #include "model/core/walk_items.h"
 #include "model/edit/draw.h"
 #include "model/tests/fixtures/placing.h"
@@ -18,6 +20,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Pair;
 
 double world_area(const Model& model) {
   double area = 0;
@@ -131,6 +134,32 @@ TEST(DaeImport, UnitsAxesNamesAndReferences) {
   for (const auto& [id, instance] : model.root.instances) names.push_back(instance.name);
   EXPECT_THAT(names, ElementsAre("", "Other", ""));
   EXPECT_EQ(model.definitions.size(), 2);
+}
+
+TEST(DaeImport, AGeometryComesWithEveryPlacementOfTheNodesThatHoldIt) {
+  // A scene node that an instance names, and a library child that one names, are each placed twice.
+  const std::string body =
+      R"(<library_materials><material id="M1" name="One"/><material id="M2" name="Two"/></library_materials>
+      <library_geometries>)" +
+      triangle_geometry("G", "mat") + R"(</library_geometries>
+      <library_nodes><node id="L"><node id="C"><instance_geometry url="#G"><bind_material><technique_common>
+        <instance_material symbol="mat" target="#M1"/></technique_common></bind_material></instance_geometry>
+        </node></node></library_nodes>
+      <library_visual_scenes><visual_scene id="S">
+        <node id="A"><instance_geometry url="#G"><bind_material><technique_common>
+          <instance_material symbol="mat" target="#M2"/></technique_common></bind_material></instance_geometry>
+          </node>
+        <node><instance_node url="#A"/></node>
+        <node><instance_node url="#L"/></node>
+        <node><instance_node url="#C"/></node>
+        <node><instance_node url="#L"/></node>
+      </visual_scene></library_visual_scenes>)";
+  const Model model = sound_import(collada(body), "a.dae").model;
+  std::map<std::string, int> faces;
+  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) {
+    ++faces[face.front_material ? material_by_id(model.materials, *face.front_material)->name : ""];
+  }
+  EXPECT_THAT(faces, ElementsAre(Pair("One", 3), Pair("Two", 2)));
 }
 
 TEST(DaeImport, FetchesEachUsedImageOnceWhateverNamesIt) {
