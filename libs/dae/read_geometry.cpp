@@ -136,15 +136,14 @@ class GeometryReader {
       needed = UINT64_MAX;
     }
     if (needed > values.size()) return fail(DaeCountMismatch{accessor_context, needed, values.size()});
-    if (target.size + *count > kMaxDaeArray) return fail(array_length_error(context));
-    if (*count * N > budget_.left) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
-    budget_.left -= *count * N;
-
+    // The values come before the list's length and the budget: only a list that takes them is grown.
+    const bool fits = target.size + *count <= kMaxDaeArray;
+    const bool affordable = *count * N <= budget_.left;
     const std::size_t first = target.size;
     std::array<std::uint64_t, N> components{};
     std::copy_n(positions.begin(), N, components.begin());
     const double* row = values.data() + offset;
-    if (target.kept) {
+    if (target.kept && fits && affordable) {
       target.kept->resize(first + *count);
       for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
         std::array<double, N>& vector = (*target.kept)[first + k];
@@ -157,11 +156,15 @@ class GeometryReader {
     } else {
       for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
         for (std::size_t c = 0; c < N; ++c) {
-          if (!(std::abs(row[components[c]]) <= kMaxDaeValue))
+          if (!(std::abs(row[components[c]]) <= kMaxDaeValue)) {
             return fail(DaeNotFinite{array_context, "array element"});
+          }
         }
       }
     }
+    if (!fits) return fail(array_length_error(context));
+    if (!affordable) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
+    budget_.left -= *count * N;
     const SourceRange range{QM_TRY(index_to_u32(first, context)), QM_TRY(index_to_u32(*count, context))};
     target.size = first + *count;
     cache.emplace(std::string(reference), range);

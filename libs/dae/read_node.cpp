@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -155,7 +156,7 @@ DaeResult<DaeNode> read_node(const DaeIdIndex& ids, const XmlElement& element, s
       const XmlElement* bind = find_child(child, "bind_material");
       const XmlElement* technique = bind ? find_child(*bind, "technique_common") : nullptr;
       const std::string binding_context = context + "/bind_material/technique_common/instance_material";
-      for (const XmlElement& binding : technique ? technique->children : std::vector<XmlElement>{}) {
+      for (const XmlElement& binding : technique ? std::span(technique->children) : std::span<const XmlElement>()) {
         if (binding.name != "instance_material") continue;
         const std::string* symbol = find_attribute(binding, "symbol");
         const std::string* target = find_attribute(binding, "target");

@@ -134,8 +134,7 @@ class PlacedTriangles final : public TriangleSource {
 
 class DocumentImport {
  public:
-  DocumentImport(DaeDocument& document, const ImportOptions& options, std::uint64_t& primitives)
-      : document_(document), options_(options), primitives_(primitives) {}
+  DocumentImport(DaeDocument& document, const ImportOptions& options) : document_(document), options_(options) {}
 
   IoResult<ImportResult> run() && {
     const double m = document_.unit_meter;
@@ -154,7 +153,7 @@ class DocumentImport {
     for (const DaeNode& node : document_.scene_nodes) index_nodes(node, 0);
     for (DaeGeometry& geometry : document_.geometries) geometries_.try_emplace(geometry.id, &geometry);
     count_uses();
-    for (const DaeImage& image : document_.images) images_.try_emplace(image.id, &image);
+    for (DaeImage& image : document_.images) images_.try_emplace(image.id, &image);
 
     QM_TRY(add_materials());
     const Owner target = Owner::root();
@@ -217,7 +216,7 @@ class DocumentImport {
         const std::string name = image == images_.end() ? texture->image : image->second->path;
         if (!name.empty()) material.texture = imported_texture(name);
         if (image != images_.end() && image->second->data && !result_.images.contains(image->second->path)) {
-          result_.images.insert(image->second->path, *image->second->data);
+          result_.images.insert(image->second->path, std::move(*image->second->data));
         }
       }
       materials_.try_emplace(entry.id, QM_TRY(in_file("COLLADA materials", adder.add(material))));
@@ -452,14 +451,15 @@ class DocumentImport {
 
   DaeDocument& document_;
   const ImportOptions& options_;
-  std::uint64_t& primitives_;
+  /// Faces and edges made so far, copies of a placed geometry included.
+  std::uint64_t primitives_ = 0;
   ImportResult result_;
   ImportCounters counters_;
   Mat4 to_model_;
   Mat4 from_model_;
   std::unordered_map<std::string, const DaeNode*> nodes_;
   std::unordered_map<std::string, DaeGeometry*> geometries_;
-  std::unordered_map<std::string, const DaeImage*> images_;
+  std::unordered_map<std::string, DaeImage*> images_;
   std::unordered_map<std::string, MaterialId> materials_;
   std::unordered_map<std::string, DefinitionId> definitions_;
   std::set<std::string> converting_;
@@ -487,9 +487,8 @@ IoResult<> fetch_images(DaeDocument& document, const FileAccess& access) {
 
 }  // namespace
 
-IoResult<ImportResult> convert_dae_document(DaeDocument document, const ImportOptions& options,
-                                            std::uint64_t& primitives) {
-  return DocumentImport(document, options, primitives).run();
+IoResult<ImportResult> convert_dae_document(DaeDocument document, const ImportOptions& options) {
+  return DocumentImport(document, options).run();
 }
 
 namespace {
@@ -501,8 +500,7 @@ IoResult<ImportResult> read_dae_of(ByteView bytes, Bytes* file, const FileAccess
                                           [](const DaeError& error) { return IoError::collada(error); }));
   if (file) std::exchange(*file, {});
   QM_TRY(fetch_images(document, access));
-  std::uint64_t primitives = 0;
-  return convert_dae_document(std::move(document), options, primitives);
+  return convert_dae_document(std::move(document), options);
 }
 
 }  // namespace

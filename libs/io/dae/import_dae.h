@@ -15,9 +15,8 @@ IoResult<ImportResult> read_dae_file(ByteView bytes, const FileAccess& access, c
 /// The same, letting go of the file once the document is read: that lowers the peak of a large import by its size.
 IoResult<ImportResult> read_dae_file(Bytes&& file, const FileAccess& access, const ImportOptions& options);
 
-/// The model of a document whose images already hold what could be fetched. `primitives` counts what earlier
-/// imports of the same file made. The geometries' lists go as they are converted.
-IoResult<ImportResult> convert_dae_document(DaeDocument document, const ImportOptions& options,
-                                            std::uint64_t& primitives);
+/// The model of a document whose images already hold what could be fetched. The geometries' lists and the images go
+/// as they are converted.
+IoResult<ImportResult> convert_dae_document(DaeDocument document, const ImportOptions& options);
 
 }  // namespace qm
