@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -99,6 +100,8 @@ namespace {
 
 /// A long list is read in pieces side by side; the first failure in the text's order is the one reported.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+/// 16 MiB of text at a time.
+constexpr std::size_t kWavePieces = 64;
 
 /// Reads each number of a list the short way where it can (`plain`, which must stop at its end), and else the full
 /// way (`parse`).
@@ -142,21 +145,30 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
       values.push_back(*value);
     }
   };
-  if (pieces.size() > 1) {
-    parallel_for(pieces.size(), read_piece);
-  } else if (!pieces.empty()) {
-    read_piece(0);
-  }
+  // The pieces are read a wave at a time, so that a list past the limit is refused before much more than the limit
+  // is held.
   std::size_t total = 0;
-  for (const Piece& piece : read) {
-    if (total + piece.values.size() + (piece.error ? 1 : 0) > kMaxDaeArray) return fail(array_length_error(context));
-    if (piece.error) return fail(*piece.error);
-    total += piece.values.size();
+  for (std::size_t wave = 0; wave < pieces.size(); wave += kWavePieces) {
+    const std::size_t count = std::min(kWavePieces, pieces.size() - wave);
+    if (count > 1) {
+      parallel_for(count, [&](std::size_t i) { read_piece(wave + i); });
+    } else {
+      read_piece(wave);
+    }
+    for (std::size_t i = wave; i < wave + count; ++i) {
+      const Piece& piece = read[i];
+      if (total + piece.values.size() + (piece.error ? 1 : 0) > kMaxDaeArray) return fail(array_length_error(context));
+      if (piece.error) return fail(*piece.error);
+      total += piece.values.size();
+    }
   }
   if (read.size() == 1) return std::move(read[0].values);
   std::vector<T> values;
   values.reserve(total);
-  for (const Piece& piece : read) values.insert(values.end(), piece.values.begin(), piece.values.end());
+  for (Piece& piece : read) {
+    values.insert(values.end(), piece.values.begin(), piece.values.end());
+    std::exchange(piece.values, {});
+  }
   return values;
 }
 
