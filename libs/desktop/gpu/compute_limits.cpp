@@ -32,7 +32,7 @@ ComputeLimits read_compute_limits() {
   limits.max_storage_block = static_cast<std::uint64_t>(std::max<GLint64>(block, 0));
   limits.invocations = integer(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS);
   for (GLuint axis = 0; axis < 3; ++axis) limits.group_size[axis] = indexed(GL_MAX_COMPUTE_WORK_GROUP_SIZE, axis);
-  limits.storage_bindings = integer(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS);
+  limits.max_texel_buffer = integer(GL_MAX_TEXTURE_BUFFER_SIZE);
   return limits;
 }
 

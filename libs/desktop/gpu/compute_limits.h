@@ -13,7 +13,7 @@ struct ComputeLimits {
   std::uint64_t max_storage_block = 0;  ///< Bytes; also the largest buffer the device lends a shader.
   std::uint32_t invocations = 0;        ///< Of one work group.
   std::array<std::uint32_t, 3> group_size{};
-  std::uint32_t storage_bindings = 0;  ///< Binding points for storage buffers.
+  std::uint32_t max_texel_buffer = 0;  ///< Texels of a buffer texture.
   bool operator==(const ComputeLimits&) const = default;
 };
 

@@ -50,21 +50,11 @@ void trace_cpu_samples(benchmark::State& state) {
 }
 BENCHMARK(trace_cpu_samples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// With `blocks` set, the hierarchy and the shading records are spread over as many blocks as the device gives them,
-/// which a scene larger than one block needs.
-void trace_gpu_samples(benchmark::State& state, bool blocks) {
+void trace_gpu_samples(benchmark::State& state) {
   const HiddenWindow window({16, 16});
   const SharedTraceScene scene = showroom();
-  const GpuScene exported = export_gpu_scene(*scene).value();
-  std::optional<std::uint64_t> block_bytes;
-  if (blocks) {
-    const GpuStorageSplit split = GpuTracer::create(false).value().storage_split();
-    block_bytes = std::max((exported.bvh.size() * 4 + split.most.bvh - 1) / split.most.bvh,
-                           (exported.shade.size() * 4 + split.most.shade - 1) / split.most.shade) +
-                  16;
-  }
-  GpuTracer tracer = GpuTracer::create(false, block_bytes).value();
-  tracer.upload_scene(1, exported).value();
+  GpuTracer tracer = GpuTracer::create(false).value();
+  tracer.upload_scene(1, export_gpu_scene(*scene).value()).value();
   tracer.resize(kWidth, kHeight).value();
   const TraceRender cpu = trace_render_start(scene, view(), {.width = kWidth, .height = kHeight}).value();
   // The driver compiles the program for the device at its first dispatch.
@@ -78,14 +68,7 @@ void trace_gpu_samples(benchmark::State& state, bool blocks) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
 }
 // The software driver's threads count in the processor time.
-BENCHMARK_CAPTURE(trace_gpu_samples, one_block, false)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(trace_gpu_samples, all_blocks, true)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(trace_gpu_samples)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace qm::ui

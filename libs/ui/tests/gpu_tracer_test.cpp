@@ -45,7 +45,7 @@ GpuCamera camera_for(const TraceScene& scene, const Camera& camera) {
 }
 
 /// Triangles inside the diffuse sphere of the showroom, where no ray reaches: their shading records fill more than
-/// the 128 MiB that one storage block of the software driver holds, which leaves the materials in the next block.
+/// the 128 MiB that one storage block of the software driver holds, and the materials lie beyond them.
 constexpr int kHiddenCrowd = 1'250'000;
 
 /// Spheres of every kind of surface over a floor, some of them smooth, a pane of glass and a cut-out, with a lamp, a
@@ -213,7 +213,7 @@ TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
     GpuTracer gpu = tracer();
     const GpuScene exported = export_gpu_scene(*scene).value();
     if (c.crowd > 0) {
-      ASSERT_GT(exported.shade.size() * 4, gpu.storage_limit()) << "more than one block holds";
+      ASSERT_GT(exported.shade.size() * 4, gpu.storage_limit()) << "more than a storage block holds";
     }
     ASSERT_TRUE(gpu.upload_scene(1, exported));
     ASSERT_TRUE(gpu.resize(kWidth, kHeight));
@@ -247,42 +247,6 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GpuTracerMean,
                          testing::Values(MeanCase{"UniformSky"}, MeanCase{"PhysicalSky", true, 0, 0.02},
                                          MeanCase{"SceneLargerThanOneBlock", false, kHiddenCrowd}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-/// The words of a picture's sums, for comparing them bit for bit.
-std::vector<std::uint32_t> bits_of(const std::vector<float>& values) {
-  std::vector<std::uint32_t> bits(values.size());
-  std::ranges::transform(values, bits.begin(), [](float v) { return std::bit_cast<std::uint32_t>(v); });
-  return bits;
-}
-
-TEST_F(GpuTracerTest, ASceneSpreadOverManyBlocksTracesTheSameBits) {
-  const SharedTraceScene scene = showroom();
-  const GpuScene exported = export_gpu_scene(*scene).value();
-  GpuTracer whole = tracer();
-  ASSERT_GE(whole.storage_split().most, (GpuBlocks{2, 3}));
-  // Blocks that hold half the hierarchy or a third of the shading records, a count of vec4s that no record's length
-  // divides, so that records lie across the ends of blocks.
-  std::uint64_t vec4s = std::max(exported.bvh.size() / 8, exported.shade.size() / 12) + 1;
-  while (vec4s % 2 == 0 || vec4s % 3 == 0 || vec4s % 7 == 0) ++vec4s;
-  GpuTracer spread = GpuTracer::create(false, 16 * vec4s).value();
-  ASSERT_EQ(spread.storage_split().block_bytes, 16 * vec4s);
-  ASSERT_GT(exported.bvh.size() * 4, 16 * vec4s);
-  ASSERT_GT(exported.shade.size() * 4, 16 * vec4s);
-
-  const GpuCamera camera = camera_for(*scene, looking_at({0, -250, 120}, {0, 0, 30}));
-  std::vector<std::vector<std::uint32_t>> hits, sums;
-  for (GpuTracer* gpu : {&whole, &spread}) {
-    ASSERT_TRUE(gpu->upload_scene(1, exported));
-    ASSERT_TRUE(gpu->resize(kWidth, kHeight));
-    ASSERT_TRUE(gpu->trace_hits(camera));
-    hits.push_back(bits_of(gpu->accumulators()));
-    gpu->restart_accumulation();
-    ASSERT_TRUE(gpu->trace(camera, {.max_bounces = 4, .seed = 5}, 8));
-    sums.push_back(bits_of(gpu->accumulators()));
-  }
-  EXPECT_TRUE(hits[0] == hits[1]);
-  EXPECT_TRUE(sums[0] == sums[1]);
-}
 
 /// The processor's sums in the layout of the device's accumulators.
 std::vector<float> device_accumulators(const TraceRender& render) {
@@ -389,31 +353,17 @@ TEST_F(GpuTracerTest, ScenesAndImagesBeyondTheDevicesBuffersAreRefused) {
   EXPECT_EQ(gpu.upload_scene(2, scene).error(), scene_too_large_message(limit + 4, limit));
   EXPECT_EQ(gpu.scene_id(), std::nullopt);
 
-  // The shading records may fill all their blocks, and no more.
-  const GpuStorageSplit split = gpu.storage_split();
-  const std::uint64_t room = split.most.shade * split.block_bytes;
+  // The hierarchy and the shading records have a room of their own, beyond a storage block, and may fill it.
+  ASSERT_GT(gpu.texel_room(), limit);
+  constexpr std::uint64_t kRoom = 3 << 20;
+  GpuTracer small = GpuTracer::create(false, kRoom).value();
+  EXPECT_EQ(small.texel_room(), kRoom);
   scene.texels.clear();
-  scene.shade.resize((room + (1 << 20)) / 4);
-  EXPECT_EQ(gpu.upload_scene(3, scene).error(), scene_too_large_message(room + (1 << 20), room));
-  EXPECT_EQ(gpu.scene_id(), std::nullopt);
-}
-
-TEST(GpuStorageSplit, TheBlocksBeyondSixGoToTheHierarchyAndTwiceAsManyToTheShadingRecords) {
-  constexpr std::uint64_t k128 = 128 << 20;
-  struct Case {
-    std::uint32_t blocks, bindings;
-    std::uint64_t largest;
-    GpuStorageSplit split;
-  };
-  for (const Case& c :
-       {Case{6, 96, k128, {{1, 1}, k128}}, Case{8, 96, k128, {{2, 2}, k128}}, Case{16, 96, k128, {{4, 6}, k128}},
-        Case{64, 96, k128, {{4, 6}, k128}}, Case{16, 8, k128, {{2, 2}, k128}}, Case{16, 96, 100, {{4, 6}, 96}},
-        Case{16, 96, std::uint64_t{1} << 40, {{4, 6}, std::uint64_t{0xFFFF'FFFF} * 16}}}) {
-    const desktop::ComputeLimits limits{
-        .storage_blocks = c.blocks, .max_storage_block = c.largest, .storage_bindings = c.bindings};
-    EXPECT_EQ(gpu_storage_split(limits), c.split)
-        << c.blocks << " blocks, " << c.bindings << " bindings, " << c.largest;
-  }
+  scene.shade.resize(kRoom / 4);
+  ASSERT_TRUE(small.upload_scene(3, scene));
+  scene.shade.push_back(0);
+  EXPECT_EQ(small.upload_scene(4, scene).error(), scene_too_large_message(kRoom + 4, kRoom));
+  EXPECT_EQ(small.scene_id(), 3u);
 }
 
 TEST(GpuTracerTexts, MessagesNameTheSizesInWholeMegabytes) {

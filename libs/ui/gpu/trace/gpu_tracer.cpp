@@ -23,15 +23,12 @@ constexpr std::uint32_t kSkyViewWidth = 512, kSkyViewHeight = 257;
 constexpr std::size_t kAccumBytesPerPixel = 48, kDenoiseBytesPerPixel = 16, kMinStorageBytes = 16;
 constexpr std::uint64_t kMegabyte = 1 << 20;
 constexpr std::size_t kVec4Bytes = 16;
-/// The bindings of the scene's arrays and of the accumulators, as the shaders declare them; the further blocks of the
-/// hierarchy and then of the shading records follow the accumulators.
-constexpr unsigned kBvhBinding = 1, kShadeBinding = 2, kEnvBinding = 3, kTablesBinding = 4, kTexelsBinding = 5,
-                   kAccumBinding = 6, kFirstExtraBinding = 7;
-/// The storage blocks of the tracing shader with one for each array.
-constexpr std::uint32_t kBaseStorageBlocks = 6;
-constexpr std::uint32_t kMostBvhBlocks = 4, kMostShadeBlocks = 6;
-/// The shader counts a block's vec4s in a word.
-constexpr std::uint64_t kMaxBlockBytes = std::uint64_t{0xFFFF'FFFF} * kVec4Bytes;
+/// Where the tracing shader finds the scene's arrays and the accumulators: the texture units of the two arrays that
+/// grow with the triangles, the storage bindings of the others.
+constexpr unsigned kBvhUnit = 0, kShadeUnit = 1;
+constexpr unsigned kEnvBinding = 3, kTablesBinding = 4, kTexelsBinding = 5, kAccumBinding = 6;
+/// The shader indexes a buffer texture's texels with a signed word.
+constexpr std::uint64_t kMaxTexels = 0x7FFF'FFFF;
 constexpr std::array<std::uint32_t, 5> kAtrousSteps = {1, 2, 4, 8, 16};
 /// Where the post programs find their buffers and picture.
 enum PostBinding : unsigned { kPostParams = 0, kPostAccum = 1, kPostSource = 2, kPostTarget = 3, kPostImage = 0 };
@@ -40,9 +37,8 @@ std::string_view shader_file(std::string_view name) {
   return embedded_file(ui_embedded_files(), fmt::format("gpu/trace/{}", name));
 }
 
-Result<GpuProgram> compute_program(std::string_view file, std::string_view entry, std::string_view declarations = {}) {
-  const std::string glsl =
-      fmt::format("#version 450 core\n#define ENTRY_{}\n{}{}", entry, declarations, shader_file(file));
+Result<GpuProgram> compute_program(std::string_view file, std::string_view entry) {
+  const std::string glsl = fmt::format("#version 450 core\n#define ENTRY_{}\n{}", entry, shader_file(file));
   auto program = GpuProgram::for_computing(glsl);
   if (!program) return fail(fmt::format("{}: {}", entry, program.error()));
   program->label(entry);
@@ -67,56 +63,7 @@ float sanitized_focus(float focus) { return std::isfinite(focus) && focus > 0 ? 
 std::array<float, 4> row(Vec3f v, float w) { return {v.x, v.y, v.z, w}; }
 std::array<float, 4> row(LinearRgb c, float w) { return {c.r, c.g, c.b, w}; }
 
-/// The bindings of an array's blocks: its own, then `extra_from` on.
-std::vector<unsigned> block_bindings(unsigned own, unsigned extra_from, std::uint32_t parts) {
-  std::vector<unsigned> bindings{own};
-  for (std::uint32_t k = 1; k < parts; ++k) bindings.push_back(extra_from + k - 1);
-  return bindings;
-}
-
-/// The blocks of an array of uvec4 spread over `bindings`, each but the last holding `block_vec4s`, and `NAME_at(i)`
-/// that reads its i-th vec4 wherever it lies.
-std::string split_array_glsl(std::string_view name, std::string_view block, const std::vector<unsigned>& bindings,
-                             std::uint64_t block_vec4s) {
-  std::string glsl;
-  for (std::size_t k = 0; k < bindings.size(); ++k) {
-    glsl += fmt::format("layout(std430, binding = {}) readonly buffer {}{} {{ uvec4 v[]; }} {}{};\n", bindings[k],
-                        block, k, name, k);
-  }
-  glsl += fmt::format("uvec4 {}_at(uint i) {{\n", name);
-  for (std::size_t k = 0; k + 1 < bindings.size(); ++k) {
-    glsl += fmt::format("  if (i < {0}u) return {1}{2}.v[i];\n  i -= {0}u;\n", block_vec4s, name, k);
-  }
-  glsl += fmt::format("  return {}{}.v[i];\n}}\n", name, bindings.size() - 1);
-  return glsl;
-}
-
-std::vector<unsigned> bvh_bindings(const GpuBlocks& blocks) {
-  return block_bindings(kBvhBinding, kFirstExtraBinding, blocks.bvh);
-}
-
-std::vector<unsigned> shade_bindings(const GpuBlocks& blocks) {
-  return block_bindings(kShadeBinding, kFirstExtraBinding + blocks.bvh - 1, blocks.shade);
-}
-
-/// The blocks that `bytes` fill, at least one.
-std::uint32_t blocks_for(std::size_t bytes, std::uint64_t block_bytes) {
-  return static_cast<std::uint32_t>(std::max<std::uint64_t>((bytes + block_bytes - 1) / block_bytes, 1));
-}
-
 }  // namespace
-
-GpuStorageSplit gpu_storage_split(const desktop::ComputeLimits& limits) {
-  const std::uint32_t blocks = std::min(limits.storage_blocks, limits.storage_bindings);
-  std::uint32_t extra = blocks > kBaseStorageBlocks ? blocks - kBaseStorageBlocks : 0;
-  GpuStorageSplit split;
-  split.block_bytes = std::min(limits.max_storage_block, kMaxBlockBytes) / kVec4Bytes * kVec4Bytes;
-  // Shading records take about twice the room of the hierarchy for each triangle.
-  split.most.bvh += std::min(extra / 2, kMostBvhBlocks - 1);
-  extra -= split.most.bvh - 1;
-  split.most.shade += std::min(extra, kMostShadeBlocks - 1);
-  return split;
-}
 
 std::string scene_too_large_message(std::uint64_t bytes, std::uint64_t limit) {
   return fmt::format("the scene needs a {} MB buffer; this graphics device allows {} MB", bytes / kMegabyte,
@@ -157,18 +104,15 @@ TraceParams trace_params(const GpuScene& scene, const GpuCamera& camera, const G
   return p;
 }
 
-Result<GpuTracer> GpuTracer::create(bool for_display, std::optional<std::uint64_t> block_bytes) {
+Result<GpuTracer> GpuTracer::create(bool for_display, std::optional<std::uint64_t> texel_room) {
   GpuTracer tracer;
   const desktop::ComputeLimits limits = desktop::read_compute_limits();
   tracer.storage_limit_ = limits.max_storage_block;
-  tracer.split_ = gpu_storage_split(limits);
-  if (block_bytes) {
-    tracer.split_.block_bytes =
-        std::min(tracer.split_.block_bytes, std::max<std::uint64_t>(*block_bytes / kVec4Bytes, 1) * kVec4Bytes);
-  }
+  tracer.texel_room_ = std::min<std::uint64_t>(limits.max_texel_buffer, kMaxTexels) * kVec4Bytes;
+  if (texel_room) tracer.texel_room_ = std::min(tracer.texel_room_, *texel_room);
   GpuErrorScope scope;
   const auto made = [&]() -> Result<void> {
-    QM_TRY(tracer.trace_program({}));
+    tracer.trace_ = QM_TRY(compute_program("trace.comp.glsl", "trace_main"));
     tracer.dn_init_ = QM_TRY(compute_program("trace_post.comp.glsl", "dn_init"));
     tracer.dn_step_ = QM_TRY(compute_program("trace_post.comp.glsl", "dn_step"));
     tracer.resolve_ = QM_TRY(compute_program("trace_post.comp.glsl", "resolve"));
@@ -191,52 +135,29 @@ Result<GpuTracer> GpuTracer::create(bool for_display, std::optional<std::uint64_
   return tracer;
 }
 
-Result<const GpuProgram*> GpuTracer::trace_program(const GpuBlocks& blocks) {
-  auto found = trace_programs_.find(blocks);
-  if (found == trace_programs_.end()) {
-    const std::uint64_t block_vec4s = split_.block_bytes / kVec4Bytes;
-    const std::string arrays = split_array_glsl("bvh", "TraceBvh", bvh_bindings(blocks), block_vec4s) +
-                               split_array_glsl("shade", "TraceShade", shade_bindings(blocks), block_vec4s);
-    found = trace_programs_.emplace(blocks, QM_TRY(compute_program("trace.comp.glsl", "trace_main", arrays))).first;
-  }
-  return &found->second;
-}
-
 Result<void> GpuTracer::upload_scene(std::uint64_t scene_id, const GpuScene& scene) {
-  const GpuBlocks blocks{blocks_for(scene.bvh.size() * 4, split_.block_bytes),
-                         blocks_for(scene.shade.size() * 4, split_.block_bytes)};
   struct Array {
     std::string_view label;
     ByteView bytes;
-    std::vector<unsigned> bindings;
-    std::uint64_t room;         ///< The most it may take.
-    std::uint64_t block_bytes;  ///< In each of its blocks.
+    std::uint64_t room;
   };
-  const std::array<Array, 5> arrays{
-      Array{"trace_bvh", desktop::record_bytes(scene.bvh), bvh_bindings(blocks), split_.most.bvh * split_.block_bytes,
-            split_.block_bytes},
-      Array{"trace_shade", desktop::record_bytes(scene.shade), shade_bindings(blocks),
-            split_.most.shade * split_.block_bytes, split_.block_bytes},
-      Array{"trace_env", desktop::record_bytes(scene.envbuf), {kEnvBinding}, storage_limit_, storage_limit_},
-      Array{"trace_tables", desktop::record_bytes(scene.tables), {kTablesBinding}, storage_limit_, storage_limit_},
-      Array{"trace_texels", desktop::record_bytes(scene.texels), {kTexelsBinding}, storage_limit_, storage_limit_}};
+  const std::array<Array, 5> arrays{Array{"trace_bvh", desktop::record_bytes(scene.bvh), texel_room_},
+                                    Array{"trace_shade", desktop::record_bytes(scene.shade), texel_room_},
+                                    Array{"trace_env", desktop::record_bytes(scene.envbuf), storage_limit_},
+                                    Array{"trace_tables", desktop::record_bytes(scene.tables), storage_limit_},
+                                    Array{"trace_texels", desktop::record_bytes(scene.texels), storage_limit_}};
   for (const Array& array : arrays) {
     if (array.bytes.size() > array.room) return fail(scene_too_large_message(array.bytes.size(), array.room));
   }
   GpuErrorScope scope;
   SceneBuffers made;
   made.id = scene_id;
-  // Each further block costs the driver's compiler dearly, so a program is made for as many as the scene fills.
-  made.program = QM_TRY(trace_program(blocks));
-  for (const Array& array : arrays) {
-    for (std::size_t k = 0; k < array.bindings.size(); ++k) {
-      const std::size_t start = std::min<std::uint64_t>(k * array.block_bytes, array.bytes.size());
-      const std::size_t length = std::min<std::uint64_t>(array.block_bytes, array.bytes.size() - start);
-      const std::string label = k == 0 ? std::string(array.label) : fmt::format("{}_{}", array.label, k);
-      made.buffers.emplace_back(array.bindings[k],
-                                filled_buffer(label, array.bytes.subspan(start, length), kMinStorageBytes));
-    }
-  }
+  const auto upload = [](const Array& array) { return filled_buffer(array.label, array.bytes, kMinStorageBytes); };
+  made.bvh = upload(arrays[0]);
+  made.shade = upload(arrays[1]);
+  made.storage.emplace_back(kEnvBinding, upload(arrays[2]));
+  made.storage.emplace_back(kTablesBinding, upload(arrays[3]));
+  made.storage.emplace_back(kTexelsBinding, upload(arrays[4]));
   if (auto error = scope.close()) return fail(*std::move(error));
   made.values = scene;
   made.values.bvh = {};
@@ -288,9 +209,11 @@ std::array<unsigned, 3> GpuTracer::groups() const {
 bool GpuTracer::dispatch_trace(const TraceParams& params) {
   params_.write(0, desktop::record_bytes(std::array{params}));
   params_.bind_as_uniforms(0, 0, sizeof(TraceParams));
-  for (const auto& [binding, buffer] : scene_->buffers) buffer.bind_as_storage(binding);
+  scene_->bvh_reader.bind(kBvhUnit, scene_->bvh);
+  scene_->shade_reader.bind(kShadeUnit, scene_->shade);
+  for (const auto& [binding, buffer] : scene_->storage) buffer.bind_as_storage(binding);
   size_->accum.bind_as_storage(kAccumBinding);
-  scene_->program->dispatch(groups());
+  trace_.dispatch(groups());
   return true;
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,7 +9,6 @@
 
 #include "base/result.h"
 #include "desktop/gpu/buffer.h"
-#include "desktop/gpu/compute_limits.h"
 #include "desktop/gpu/pipeline.h"
 #include "desktop/gpu/program.h"
 #include "desktop/gpu/readback.h"
@@ -46,23 +43,6 @@ inline constexpr std::uint32_t kTraceHitsOnly = 8;
 inline constexpr std::uint32_t kMaxGpuBounces = 64;
 inline constexpr std::uint32_t kMaxGpuTraceSide = 8192;
 
-/// The storage blocks of the two arrays that grow with the triangles: the hierarchy and the shading records.
-struct GpuBlocks {
-  std::uint32_t bvh = 1, shade = 1;
-  auto operator<=>(const GpuBlocks&) const = default;
-};
-
-/// How far the two growing arrays may spread over blocks of `block_bytes` each: the first block of each at its own
-/// binding, the others after the accumulators.
-struct GpuStorageSplit {
-  GpuBlocks most;
-  std::uint64_t block_bytes = 0;  ///< A whole number of vec4s.
-  bool operator==(const GpuStorageSplit&) const = default;
-};
-
-/// The split that the device's storage blocks leave room for.
-GpuStorageSplit gpu_storage_split(const desktop::ComputeLimits& limits);
-
 /// The block for one dispatch of `samples` samples from `sample_index` on, over an image of `width` × `height`.
 TraceParams trace_params(const GpuScene& scene, const GpuCamera& camera, const GpuTraceSettings& settings,
                          std::uint32_t width, std::uint32_t height, std::uint32_t sample_index, std::uint32_t samples);
@@ -76,9 +56,9 @@ static_assert(sizeof(PostParams) == 32);
 
 class GpuTracer {
  public:
-  /// Compiles the programs; `for_display` adds the one that draws the result over the current target. `block_bytes`
-  /// holds each block of the hierarchy and the shading records to fewer bytes than the device allows.
-  static Result<GpuTracer> create(bool for_display, std::optional<std::uint64_t> block_bytes = std::nullopt);
+  /// Compiles the programs; `for_display` adds the one that draws the result over the current target. `texel_room`
+  /// holds the hierarchy and the shading records to fewer bytes than the device allows.
+  static Result<GpuTracer> create(bool for_display, std::optional<std::uint64_t> texel_room = std::nullopt);
 
   /// Replaces the scene; fails, keeping the old one, when an array needs more room than the device's blocks give it.
   Result<void> upload_scene(std::uint64_t scene_id, const GpuScene& scene);
@@ -109,15 +89,17 @@ class GpuTracer {
   std::uint32_t height() const { return size_ ? size_->height : 0; }
   std::uint32_t samples_done() const { return samples_done_; }
   bool denoised() const { return denoised_; }
-  /// The largest storage buffer the device lends a shader, in bytes.
+  /// The largest storage buffer the device lends a shader, in bytes: the room of the other arrays.
   std::uint64_t storage_limit() const { return storage_limit_; }
-  const GpuStorageSplit& storage_split() const { return split_; }
+  /// The room of the hierarchy and of the shading records, which are read as buffer textures, in bytes.
+  std::uint64_t texel_room() const { return texel_room_; }
 
  private:
   struct SceneBuffers {
     std::uint64_t id = 0;
-    const desktop::GpuProgram* program = nullptr;                  ///< Of `trace_programs_`.
-    std::vector<std::pair<unsigned, desktop::GpuBuffer>> buffers;  ///< By their binding.
+    desktop::GpuBuffer bvh, shade;
+    desktop::BufferReader bvh_reader, shade_reader;
+    std::vector<std::pair<unsigned, desktop::GpuBuffer>> storage;  ///< The other arrays, by their binding.
     GpuScene values;  ///< Without its arrays: the values of the parameter block.
   };
   struct SizeBuffers {
@@ -133,8 +115,6 @@ class GpuTracer {
   };
 
   GpuTracer() = default;
-  /// The tracing program for a scene of `blocks`, made the first time one needs it.
-  Result<const desktop::GpuProgram*> trace_program(const GpuBlocks& blocks);
   bool ready() const { return scene_ && size_; }
   bool dispatch_trace(const TraceParams& params);
   void reset_counters();
@@ -142,13 +122,10 @@ class GpuTracer {
   void bind_post(const PostParams& post);
   std::array<unsigned, 3> groups() const;
 
-  desktop::GpuProgram dn_init_, dn_step_, resolve_;
-  /// The tracing programs, by the blocks of the scenes that they read.
-  std::map<GpuBlocks, desktop::GpuProgram> trace_programs_;
+  desktop::GpuProgram trace_, dn_init_, dn_step_, resolve_;
   std::optional<Display> display_;
   desktop::GpuBuffer params_, post_;
-  std::uint64_t storage_limit_ = 0;
-  GpuStorageSplit split_;
+  std::uint64_t storage_limit_ = 0, texel_room_ = 0;
   std::optional<SceneBuffers> scene_;
   std::optional<SizeBuffers> size_;
   std::uint32_t samples_done_ = 0, sample_index_ = 0;

@@ -7,8 +7,12 @@ layout(std140, binding = 0) uniform TraceParams {
   vec4 f[12];
   uvec4 u[7];
 } P;
-// The hierarchy (binding 1) and the shading records (binding 2) may each go on in further blocks after the
-// accumulators; the program declares them before this text, with `bvh_at` and `shade_at` that read their vec4s.
+// The hierarchy and the shading records, which grow with the triangles, are read as buffer textures of four words a
+// texel: a device lends a shader far larger ones than a storage block, and one program reads any size.
+layout(binding = 0) uniform usamplerBuffer trace_bvh;
+layout(binding = 1) uniform usamplerBuffer trace_shade;
+uvec4 bvh_at(uint i) { return texelFetch(trace_bvh, int(i)); }
+uvec4 shade_at(uint i) { return texelFetch(trace_shade, int(i)); }
 layout(std430, binding = 3) readonly buffer TraceEnv { vec4 envbuf[]; };
 layout(std430, binding = 4) readonly buffer TraceTables { float tables[]; };
 layout(std430, binding = 5) readonly buffer TraceTexels { uint texels[]; };
