@@ -217,6 +217,8 @@ TEST_F(GardenDay, InTheWindowTheSameAndARenderOnTheGraphicsCard) {
   for (Json& result : call_tools(connect, {save, calls.end()})) results.push_back(std::move(result));
   check_the_day(true);
 
+  // The render on the graphics card is of the garden with the proposal taken over.
+  EXPECT_GT(&call_of("render_start"), &call_of("design_use"));
   const Json render = window.run("render_status");
   EXPECT_EQ(render["error"], nullptr);
   EXPECT_EQ(render["device"], "gpu");
