@@ -27,10 +27,6 @@ constexpr std::size_t kMaxEchoedPathChars = 120;
 
 using MenuPath = std::vector<std::string_view>;
 
-/// Engine commands that only answer the program that asked. Chosen in the window they would show nothing, so the menus
-/// leave them out; Export Garden Quantities writes the same report where the user chooses.
-constexpr std::string_view kAnswerOnly[]{"garden_report"};
-
 /// Where the outline has a menu or an entry. What it lacks comes last.
 struct Place {
   std::size_t line = SIZE_MAX;
@@ -102,9 +98,7 @@ bool has_stand_in(const CommandSpec& spec) {
 std::vector<Placed> gather_entries() {
   std::vector<Placed> all;
   for (const CommandSpec& spec : registry()) {
-    if (spec.menu.empty() || has_stand_in(spec) || std::ranges::find(kAnswerOnly, spec.id) != std::end(kAnswerOnly)) {
-      continue;
-    }
+    if (spec.menu.empty() || has_stand_in(spec) || answers_only_its_caller(spec.id)) continue;
     all.push_back({spec.menu, {std::string(spec.menu.back()), std::string(spec.id)}});
   }
   for (const UiCommand& command : ui_commands()) {

@@ -1,6 +1,7 @@
 #include "ui/shortcuts/bindings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -13,6 +14,8 @@ namespace qm::ui {
 namespace {
 
 using RowsById = std::map<std::string_view, ShortcutRow>;
+
+constexpr std::string_view kAnswerOnly[]{"garden_report"};
 
 std::string_view without_ellipsis(std::string_view label) {
   constexpr std::string_view kEllipsis = "…";
@@ -35,7 +38,9 @@ ShortcutRow& describe(RowsById& rows, const Command& command) {
 const RowsById& default_rows() {
   static const RowsById all = [] {
     RowsById rows;
-    for (const CommandSpec& spec : registry()) describe(rows, spec);
+    for (const CommandSpec& spec : registry()) {
+      if (!answers_only_its_caller(spec.id)) describe(rows, spec);
+    }
     for (const UiCommand& command : ui_commands()) describe(rows, command).ui_owned = true;
     return rows;
   }();
@@ -43,6 +48,10 @@ const RowsById& default_rows() {
 }
 
 }  // namespace
+
+bool answers_only_its_caller(std::string_view id) {
+  return std::ranges::find(kAnswerOnly, id) != std::end(kAnswerOnly);
+}
 
 std::vector<ShortcutRow> shortcut_rows(const Preferences& prefs) {
   static const std::vector<ShortcutRow> sorted = [] {

@@ -7,6 +7,7 @@
 #include "ui/menus/context_menu.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/shortcuts/bindings.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {
@@ -69,7 +70,7 @@ TEST(Menus, HoldEveryCommandThatHasAPlaceOnce) {
     const bool replaced = !row.contains("ui") && (std::ranges::any_of(ui_commands(), same_place) ||
                                                   id == "recent_files" || id == "new_from_template");
     // The quantity report only answers the program that asks; the window offers its export instead.
-    const bool answer_only = id == "garden_report";
+    const bool answer_only = answers_only_its_caller(id);
     if (!row["menu"].empty() && !replaced) {
       EXPECT_EQ(std::ranges::count(shown, id), answer_only ? 0 : 1) << id;
     }

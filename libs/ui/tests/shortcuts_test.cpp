@@ -11,8 +11,11 @@ namespace qm::ui {
 namespace {
 
 using kit::Key;
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Field;
 using testing::IsEmpty;
+using testing::Not;
 using testing::Pair;
 using testing::StartsWith;
 
@@ -45,6 +48,15 @@ TEST(ShortcutText, HasOneFormForEverySpelling) {
 }
 
 TEST(Shortcuts, NoTwoDefaultsCollide) { EXPECT_THAT(shortcut_conflicts(shortcut_rows({})), IsEmpty()); }
+
+TEST(Shortcuts, ACommandThatOnlyAnswersItsCallerGetsNoKey) {
+  TestApp t = blank_app();
+  EXPECT_THAT(shortcut_rows({}), Not(Contains(Field(&ShortcutRow::id, "garden_report"))));
+  for (const std::string id : {"garden_report", "garden_quantities"}) {
+    EXPECT_EQ(t.error("shortcut_set", {{"command", id}, {"shortcut", "F9"}}), "unknown command `" + id + "`");
+  }
+  EXPECT_THAT(t.app.ui_state.prefs.shortcuts, IsEmpty());
+}
 
 TEST(Shortcuts, AnAssignedKeyRunsItsCommandAndTheOldOneNoLonger) {
   TestApp t;
