@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <utility>
+#include <cstring>
 
 #include <fmt/format.h>
 
+#include "base/function_ref.h"
 #include "base/number_text.h"
 #include "base/parallel.h"
 #include "base/plain_decimal.h"
@@ -100,11 +101,46 @@ namespace {
 
 /// A long list is read in pieces side by side; the first failure in the text's order is the one reported.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
-/// 16 MiB of text at a time.
-constexpr std::size_t kWavePieces = 64;
+
+/// The tokens that `DaeTokens` would give, counted eight bytes at a time where none of them is below a space.
+std::size_t count_tokens(std::string_view text) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7F, kTop = 0x8080808080808080;
+  std::size_t count = 0;
+  bool inside = false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const auto count_bytes = [&](const char* to) {
+    for (; at != to; ++at) {
+      const bool separator = is_separator(*at);
+      count += !separator && !inside;
+      inside = !separator;
+    }
+  };
+  while (end - at >= 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, 8);
+    const std::uint64_t low = bytes & kLow;
+    // Top bits of the bytes below a space, and of those above one; the sums carry into no other byte.
+    const std::uint64_t below = ~((low + 0x6060606060606060) | bytes) & kTop;
+    const std::uint64_t above = ((low + 0x5F5F5F5F5F5F5F5F) | bytes) & kTop;
+    if (below != 0) {
+      count_bytes(at + 8);
+      continue;
+    }
+    // The first byte in memory is the lowest: a token begins where a byte above a space follows a space.
+    const std::uint64_t starts = above & ~((above << 8) | (inside ? 0x80 : 0));
+    // One bit a byte, summed into the top byte.
+    count += ((starts >> 7) * 0x0101010101010101) >> 56;
+    inside = (above >> 63) != 0;
+    at += 8;
+  }
+  count_bytes(end);
+  return count;
+}
 
 /// Reads each number of a list the short way where it can (`plain`, which must stop at its end), and else the full
-/// way (`parse`).
+/// way (`parse`). The tokens are counted first, so that each piece is read straight into its place and a list past
+/// the limit is refused without reading what lies beyond it.
 template <class T, class Plain, class Parse>
 DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, Plain plain, Parse parse) {
   std::vector<std::string_view> pieces;
@@ -114,21 +150,27 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
     pieces.push_back(text.substr(0, end));
     text.remove_prefix(end);
   }
-  struct Piece {
-    std::vector<T> values;
-    std::optional<DaeError> error;
+  const auto each_piece = [&](FunctionRef<void(std::size_t)> body) {
+    if (pieces.size() > 1) {
+      parallel_for(pieces.size(), body);
+    } else if (!pieces.empty()) {
+      body(0);
+    }
   };
-  std::vector<Piece> read(pieces.size());
-  const auto read_piece = [&](std::size_t i) {
+  std::vector<std::size_t> starts(pieces.size() + 1);
+  each_piece([&](std::size_t i) { starts[i + 1] = count_tokens(pieces[i]); });
+  for (std::size_t i = 0; i < pieces.size(); ++i) starts[i + 1] += starts[i];
+  const std::size_t total = starts.back();
+  std::vector<T> values(std::min(total, kMaxDaeArray));
+  std::vector<std::optional<DaeError>> errors(pieces.size());
+  each_piece([&](std::size_t i) {
+    if (starts[i] >= values.size()) return;
     const char* at = pieces[i].data();
     const char* const end = at + pieces[i].size();
-    std::vector<T>& values = read[i].values;
-    // A number and its separator take at least two bytes, most take four or more, and a piece that grows by doubling
-    // copies itself as often.
-    values.reserve(pieces[i].size() / 4);
-    while (true) {
+    T* out = values.data() + starts[i];
+    T* const stop = values.data() + std::min(starts[i + 1], values.size());
+    for (; out != stop; ++out) {
       while (at != end && is_separator(*at)) ++at;
-      if (at == end) return;
       const char* const token = at;
       std::optional<T> value = plain(at, end);
       if (!value || (at != end && !is_separator(*at))) {
@@ -138,37 +180,17 @@ DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view con
         // An error is made only on failure: a result that can hold one costs more than the value itself.
         value = parse(text);
         if (!value) {
-          read[i].error = invalid_number(context, text);
+          errors[i] = invalid_number(context, text);
           return;
         }
       }
-      values.push_back(*value);
+      *out = *value;
     }
-  };
-  // The pieces are read a wave at a time, so that a list past the limit is refused before much more than the limit
-  // is held.
-  std::size_t total = 0;
-  for (std::size_t wave = 0; wave < pieces.size(); wave += kWavePieces) {
-    const std::size_t count = std::min(kWavePieces, pieces.size() - wave);
-    if (count > 1) {
-      parallel_for(count, [&](std::size_t i) { read_piece(wave + i); });
-    } else {
-      read_piece(wave);
-    }
-    for (std::size_t i = wave; i < wave + count; ++i) {
-      const Piece& piece = read[i];
-      if (total + piece.values.size() + (piece.error ? 1 : 0) > kMaxDaeArray) return fail(array_length_error(context));
-      if (piece.error) return fail(*piece.error);
-      total += piece.values.size();
-    }
+  });
+  for (std::optional<DaeError>& error : errors) {
+    if (error) return fail(std::move(*error));
   }
-  if (read.size() == 1) return std::move(read[0].values);
-  std::vector<T> values;
-  values.reserve(total);
-  for (Piece& piece : read) {
-    values.insert(values.end(), piece.values.begin(), piece.values.end());
-    std::exchange(piece.values, {});
-  }
+  if (total > kMaxDaeArray) return fail(array_length_error(context));
   return values;
 }
 

@@ -1,9 +1,12 @@
+#include <random>
 #include <string>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "base/number_text.h"
 #include "dae/read_dae.h"
+#include "dae/read_values.h"
 #include "dae/write_dae.h"
 
 namespace qm {
@@ -11,6 +14,8 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+bool is_separator_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 std::string collada(std::string_view body) {
   return fmt::format("<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">{}</COLLADA>",
@@ -67,6 +72,30 @@ TEST(DaeReader, ReadsEveryPrimitiveAsPolygonsOrSegments) {
   EXPECT_EQ(corners(polygons_of(document, 4)), (C{{0, 1, 2}, {0, 2, 3}, {0, 3, 0}}));
   EXPECT_THAT(std::get<DaeLines>(document.geometries[0].primitives[5].shape),
               ElementsAre(DaeSegment{0, 1}, DaeSegment{1, 2}));
+}
+
+TEST(DaeValues, AListHoldsWhatItsTokensSay) {
+  // Long enough to be read in many pieces, with runs of every separator across eight-byte words.
+  std::mt19937_64 random(5);
+  std::string text;
+  std::vector<double> expected;
+  while (text.size() < 3'000'000) {
+    const std::string token = std::to_string(static_cast<int>(random() % 200'000) - 100'000) +
+                              (random() % 3 ? "." + std::to_string(random() % 1000) : "") + (random() % 9 ? "" : "e2");
+    expected.push_back(parse_double(token).value());
+    text += token;
+    for (int k = static_cast<int>(random() % 12); k >= 0; --k) text += " \t\n\f\r    "[random() % 9];
+  }
+  const std::vector<double> read = parse_float_list(text, "/list").value();
+  EXPECT_EQ(read, expected);
+  // A byte below a space that is no separator belongs to its token, wherever it stands in a word.
+  for (std::size_t at : {text.size() / 2, text.size() / 2 + 3, text.size() - 2}) {
+    std::string bad = text;
+    while (is_separator_byte(bad[at])) --at;
+    bad[at] = '\v';
+    EXPECT_THAT(fmt_dae_error(parse_float_list(bad, "/list").error()), HasSubstr("/list: invalid number"));
+  }
+  EXPECT_THAT(parse_index_list("1 2\v3 4", "/p").error(), testing::VariantWith<DaeInvalidNumber>(testing::_));
 }
 
 TEST(DaeReader, NormalsThatAreNotKeptAreCheckedAllTheSame) {

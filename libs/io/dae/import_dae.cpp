@@ -396,10 +396,12 @@ class DocumentImport {
     return converted;
   }
 
-  /// The faces and lines of a converted geometry, painted as one instance binds them.
-  IndexedMesh placed_mesh(const ConvertedGeometry& geometry, std::span<const std::optional<MaterialId>> materials,
+  /// The faces and lines of a converted geometry, painted as one instance binds them. The last placement takes the
+  /// geometry's positions and lines instead of copies.
+  IndexedMesh placed_mesh(ConvertedGeometry& geometry, bool last, std::span<const std::optional<MaterialId>> materials,
                           std::span<const std::optional<Vec2>> repeats) const {
-    IndexedMesh mesh{geometry.positions, {}, geometry.edges};
+    IndexedMesh mesh = last ? IndexedMesh{std::move(geometry.positions), {}, std::move(geometry.edges)}
+                            : IndexedMesh{geometry.positions, {}, geometry.edges};
     mesh.faces.reserve(geometry.faces.size());
     for (const ConvertedGeometry::Face& from : geometry.faces) {
       IndexedFace& face = mesh.faces.emplace_back(IndexedFace{.outer = from.outer, .holes = from.holes});
@@ -427,7 +429,10 @@ class DocumentImport {
     if (converted == converted_.end()) {
       converted = converted_.emplace(instance.geometry, QM_TRY(convert(*found->second))).first;
     }
-    const ConvertedGeometry& geometry = converted->second;
+    ConvertedGeometry& geometry = converted->second;
+    std::size_t& uses = uses_[instance.geometry];
+    QM_CHECK(uses > 0);
+    const bool last = --uses == 0;
     primitives_ =
         saturating_add(primitives_, geometry.triangles.size() + geometry.faces.size() + geometry.edges.size());
     if (primitives_ > kMaxDaePrimitives) return fail(IoError::limit(kFormat, "primitives", kMaxDaePrimitives));
@@ -442,10 +447,9 @@ class DocumentImport {
     Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(result_.model, owner)));
     QM_TRY(add_import_triangles(entities, result_.model.materials, PlacedTriangles(geometry, materials, repeats),
                                 options_.merge_coplanar, counters_));
-    QM_TRY(in_file(kFormat, add_import_mesh(entities, placed_mesh(geometry, materials, repeats), counters_)));
-    std::size_t& uses = uses_[instance.geometry];
-    QM_CHECK(uses > 0);
-    if (--uses == 0) converted_.erase(converted);
+    IndexedMesh mesh = placed_mesh(geometry, last, materials, repeats);
+    if (last) converted_.erase(converted);
+    QM_TRY(in_file(kFormat, add_import_mesh(entities, std::move(mesh), counters_)));
     return {};
   }
 
