@@ -106,6 +106,11 @@ class Assembly {
  public:
   Assembly(const SkpObjects& o, std::vector<std::uint64_t> layer_remap, const SkpPlacementLimits& limits)
       : o_(o),
+        stored_vertices_(o.vertices),
+        stored_edges_(o.edges),
+        stored_uses_(o.edge_uses),
+        stored_loops_(o.loops),
+        stored_faces_(o.faces),
         limits_(limits),
         layer_remap_(std::move(layer_remap)),
         vertices_(o.vertices.size()),
@@ -212,21 +217,21 @@ class Assembly {
   }
 
   [[gnu::always_inline]] std::optional<std::uint32_t> place_vertex(SkpContents& c, std::uint32_t v) {
-    if (v >= o_.vertices.size()) return std::nullopt;
+    if (v >= stored_vertices_.size()) return std::nullopt;
     if (const std::optional<std::uint32_t> position = vertices_.find(v, pass_)) return position;
-    if (!is_finite(o_.vertices[v])) return std::nullopt;
+    if (!is_finite(stored_vertices_[v])) return std::nullopt;
     vertices_.enter(v, pass_, c.vertices.size());
-    c.vertices.push_back(o_.vertices[v]);
+    c.vertices.push_back(stored_vertices_[v]);
     return narrow_position(c.vertices.size() - 1);
   }
 
   /// False when the placed edges go past their limit.
   [[gnu::always_inline]] bool place_edge(SkpContents& c, std::uint32_t e) {
-    return e >= o_.edges.size() || edges_.contains(e, pass_) || place_new_edge(c, e);
+    return e >= stored_edges_.size() || edges_.contains(e, pass_) || place_new_edge(c, e);
   }
 
   bool place_new_edge(SkpContents& c, std::uint32_t e) {
-    const SkpEdge& edge = o_.edges[e];
+    const SkpEdge& edge = stored_edges_[e];
     if (!edge.start || !edge.end) {
       ++bad_vertices_;
       return true;
@@ -260,16 +265,16 @@ class Assembly {
 
   /// Appends the vertex slots around loop `l` to `cycle_corners_`; false when the loop does not close.
   bool append_cycle(std::uint32_t l) {
-    if (l >= o_.loops.size()) return false;
-    const std::span<const std::uint32_t> uses = o_.slots(o_.loops[l].edge_uses);
+    if (l >= stored_loops_.size()) return false;
+    const std::span<const std::uint32_t> uses = o_.uses_of(stored_loops_[l]);
     if (uses.size() < 3) return false;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     for (std::size_t i = 0; i < uses.size(); ++i) {
-      if (uses[i] >= o_.edge_uses.size()) return false;
-      const SkpEdgeUse& use = o_.edge_uses[uses[i]];
-      if (!use.edge || *use.edge >= o_.edges.size()) return false;
-      const SkpEdge& edge = o_.edges[*use.edge];
+      if (uses[i] >= stored_uses_.size()) return false;
+      const SkpEdgeUse& use = stored_uses_[uses[i]];
+      if (!use.edge || *use.edge >= stored_edges_.size()) return false;
+      const SkpEdge& edge = stored_edges_[*use.edge];
       if (!edge.start || !edge.end) return false;
       const std::uint32_t from = use.reversed ? *edge.end : *edge.start;
       const std::uint32_t to = use.reversed ? *edge.start : *edge.end;
@@ -299,17 +304,17 @@ class Assembly {
 
   /// False when the placed faces, edges or loop corners go past their limits.
   bool place_face(SkpContents& c, std::uint32_t f) {
-    if (f >= o_.faces.size() || faces_.contains(f, pass_)) return true;
-    const SkpFace& face = o_.faces[f];
-    const std::span<const std::uint32_t> loops = o_.slots(face.loops);
+    if (f >= stored_faces_.size() || faces_.contains(f, pass_)) return true;
+    const SkpFace& face = stored_faces_[f];
+    const std::span<const std::uint32_t> loops = o_.loops_of(face);
     if (loops.empty()) return true;
     // The kept loops as runs of vertex slots, in scratch lists kept between faces.
     cycles_.clear();
     cycle_corners_.clear();
     for (std::size_t i = 0; i < loops.size(); ++i) {
       const std::uint32_t l = loops[i];
-      if (l < o_.loops.size()) {
-        placed_corners_ += o_.loops[l].edge_uses.count;
+      if (l < stored_loops_.size()) {
+        placed_corners_ += stored_loops_[l].edge_uses.count;
         if (!within(placed_corners_, limits_.loop_corners, "placed loop corners")) return false;
       }
       const std::size_t start = cycle_corners_.size();
@@ -322,7 +327,8 @@ class Assembly {
       cycles_.push_back({narrow_position(start), narrow_position(cycle_corners_.size() - start)});
     }
     for (const std::uint32_t v : cycle_corners_) {
-      if (v >= o_.vertices.size() || !is_finite(o_.vertices[v])) {
+      // A vertex placed in this container already is finite.
+      if (v >= stored_vertices_.size() || (!vertices_.contains(v, pass_) && !is_finite(stored_vertices_[v]))) {
         ++bad_vertices_;
         return true;
       }
@@ -338,9 +344,9 @@ class Assembly {
       }
     }
     for (const std::uint32_t l : loops) {
-      if (l >= o_.loops.size()) continue;
-      for (const std::uint32_t u : o_.slots(o_.loops[l].edge_uses)) {
-        if (u < o_.edge_uses.size() && o_.edge_uses[u].edge && !place_edge(c, *o_.edge_uses[u].edge)) return false;
+      if (l >= stored_loops_.size()) continue;
+      for (const std::uint32_t u : o_.uses_of(stored_loops_[l])) {
+        if (u < stored_uses_.size() && stored_uses_[u].edge && !place_edge(c, *stored_uses_[u].edge)) return false;
       }
     }
     const std::uint64_t position = c.faces.size();
@@ -378,6 +384,12 @@ class Assembly {
   }
 
   const SkpObjects& o_;
+  // The stored geometry, as spans that keep their sizes at hand.
+  std::span<const Vec3> stored_vertices_;
+  std::span<const SkpEdge> stored_edges_;
+  std::span<const SkpEdgeUse> stored_uses_;
+  std::span<const SkpLoop> stored_loops_;
+  std::span<const SkpFace> stored_faces_;
   SkpPlacementLimits limits_;
   std::vector<std::uint64_t> layer_remap_;
   std::uint32_t pass_ = 0;

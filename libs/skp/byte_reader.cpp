@@ -47,8 +47,8 @@ std::unexpected<SkpStopped> SkpReader::stop_at_end(std::uint64_t count) {
   return stop(SkpUnexpectedEnd{pos_, end < pos_ ? count : end - size()});
 }
 
-SkpStep<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
-                                  std::uint64_t element_size) {
+SkpStep<std::uint64_t> read_any_count(SkpReader& reader, std::string_view what, std::uint64_t max,
+                                      std::uint64_t element_size) {
   const std::uint64_t at = reader.pos();
   const std::int32_t n = QM_TRY(reader.i32());
   if (n < 0) return reader.damaged(at, fmt::format("negative {} ({})", what, n));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -153,10 +154,24 @@ inline SkpStep<Vec3> read_vec3(SkpReader& reader) {
   return Vec3{x, y, z};
 }
 
+/// `read_count` for every count, with its errors.
+SkpStep<std::uint64_t> read_any_count(SkpReader& reader, std::string_view what, std::uint64_t max,
+                                      std::uint64_t element_size);
+
 /// A count stored as a signed 32-bit number, refused when negative, above `max`, or larger than the bytes that are left
-/// could hold at `element_size` bytes (at least 1) an element.
-SkpStep<std::uint64_t> read_count(SkpReader& reader, std::string_view what, std::uint64_t max,
-                                  std::uint64_t element_size);
+/// could hold at `element_size` bytes (at least 1) an element. A count that passes is taken here.
+[[gnu::always_inline]] inline SkpStep<std::uint64_t> read_count(SkpReader& reader, std::string_view what,
+                                                                std::uint64_t max, std::uint64_t element_size) {
+  if (reader.remaining() >= 4) {
+    const std::int32_t n = reader.peek<std::int32_t>();
+    const auto count = static_cast<std::uint64_t>(n);
+    if (n >= 0 && count <= max && count <= (reader.remaining() - 4) / std::max<std::uint64_t>(element_size, 1)) {
+      reader.advance(4);
+      return count;
+    }
+  }
+  return read_any_count(reader, what, max, element_size);
+}
 
 /// A string: FF FE FF, a length in UTF-16 code units, then the units; as UTF-8.
 SkpStep<std::string> read_skp_string(SkpReader& reader);

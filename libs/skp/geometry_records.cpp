@@ -39,15 +39,17 @@ bool all_finite(const SkpTextureSide& side) {
 
 }  // namespace
 
-SkpStep<> read_vertex(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<std::uint32_t> read_vertex(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  const std::uint32_t slot = reserve_slot(state, state.objects.vertices, Vec3{}, entry);
   std::optional<SkpRef> attributes;
   std::array<double, 3> point;
   if (!take_entity_base(state, attributes) || !state.reader.read_into(point)) return skp_stopped();
   state.objects.vertices[slot] = {point[0], point[1], point[2]};
-  return {};
+  return slot;
 }
 
-SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<std::uint32_t> read_edge(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  const std::uint32_t slot = reserve_slot(state, state.objects.edges, SkpEdge{}, entry);
   SkpEdge edge;
   if (!take_drawing_base(state, edge.base) || !take_ref(state, SkpClass::Vertex, edge.start) ||
       !take_ref(state, SkpClass::Vertex, edge.end) ||
@@ -55,10 +57,11 @@ SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot) {
     return skp_stopped();
   }
   state.objects.edges[slot] = edge;
-  return {};
+  return slot;
 }
 
-SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<std::uint32_t> read_edge_use(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  const std::uint32_t slot = reserve_slot(state, state.objects.edge_uses, SkpEdgeUse{}, entry);
   SkpEdgeUse use;
   std::optional<SkpRef> attributes;
   std::uint8_t reversed = 0;
@@ -68,44 +71,44 @@ SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot) {
   }
   use.reversed = reversed != 0;
   state.objects.edge_uses[slot] = use;
-  return {};
+  return slot;
 }
 
-SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<std::uint32_t> read_loop(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  const std::uint32_t slot = reserve_slot(state, state.objects.loops, SkpLoop{}, entry);
   std::optional<SkpRef> attributes;
   if (!take_entity_base(state, attributes)) return skp_stopped();
   QM_TRY(state.reader.skip(2));
-  const std::size_t open = state.open_lists.size();
+  SkpSlotList list(state.objects.loop_uses, state.open_lists);
   while (true) {
     const std::uint64_t at = state.reader.pos();
     SkpSlot use;
     if (!take_ref(state, SkpClass::EdgeUse, use)) return skp_stopped();
     if (!use) break;
-    if (state.open_lists.size() - open >= kMaxLoopEdgeUses) {
-      return state.reader.over_limit(at, "edges in one loop", kMaxLoopEdgeUses);
-    }
-    state.open_lists.push_back(*use);
+    if (list.size() >= kMaxLoopEdgeUses) return state.reader.over_limit(at, "edges in one loop", kMaxLoopEdgeUses);
+    list.push(*use);
     const auto& uses = state.objects.edge_uses;
     if (*use >= uses.size() || uses[*use].loop_slot != slot) ++state.objects.counters.loop_mismatches;
   }
-  state.objects.loops[slot].edge_uses = state.close_list(open);
-  return {};
+  state.objects.loops[slot].edge_uses = list.close();
+  return slot;
 }
 
-SkpStep<> read_face(SkpObjectReader& state, std::uint32_t slot) {
+SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  const std::uint32_t slot = reserve_slot(state, state.objects.faces, SkpFace{}, entry);
   SkpFace face;
   if (!take_drawing_base(state, face.base) || !state.reader.read_into(face.plane)) return skp_stopped();
   const std::uint64_t count = QM_TRY(read_count(state.reader, "face loops", kMaxFaceLoops, 2));
-  const std::size_t open = state.open_lists.size();
+  SkpSlotList list(state.objects.face_loops, state.open_lists);
   for (std::uint64_t i = 0; i < count; ++i) {
     SkpSlot loop;
     if (!take_ref(state, SkpClass::Loop, loop)) return skp_stopped();
-    if (loop) state.open_lists.push_back(*loop);
+    if (loop) list.push(*loop);
   }
   if (!take_ref(state, SkpClass::Material, face.back_material)) return skp_stopped();
-  face.loops = state.close_list(open);
+  face.loops = list.close();
   state.objects.faces[slot] = face;
-  return {};
+  return slot;
 }
 
 SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) {

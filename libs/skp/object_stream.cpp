@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -62,62 +63,92 @@ std::string shown_class_name(ByteView name) {
   return shown;
 }
 
-/// Reserves a new object's slot in the list of its class, with the placeholder that its record keeps until the body is
-/// read (so that references from inside the body resolve to it), then reads the body. Classes without a list take
-/// slot 0.
-[[gnu::always_inline]] inline SkpStep<std::uint32_t> read_body(SkpObjectReader& state, SkpClass kind,
-                                                               std::uint32_t version, std::size_t entry) {
+/// Reserves the slot of a new object of class `K` and reads its body; the slot. Classes without a list take slot 0.
+template <SkpClass K>
+SkpStep<std::uint32_t> read_body(SkpObjectReader& state, std::uint32_t version, std::size_t entry) {
   SkpObjects& o = state.objects;
-  std::uint32_t slot = 0;
   const auto reserve = [&] [[gnu::always_inline]] (auto& list, auto placeholder) {
-    list.push_back(std::move(placeholder));
-    slot = static_cast<std::uint32_t>(list.size() - 1);
-    state.table[entry].value = slot;
-    return slot;
+    return reserve_slot(state, list, std::move(placeholder), entry);
   };
   using enum SkpClass;
+  std::uint32_t slot = 0;
   SkpStep<> read;
-  switch (kind) {
-    case VersionMap: break;
-    case Dib: read = read_dib(state, reserve(o.images, std::optional<SkpImage>{})); break;
-    case Camera: read = read_camera(state, reserve(o.cameras, SkpCamera{}), version); break;
-    case Thumbnail: read = read_thumbnail(state); break;
-    case AttributeContainer: read = read_attribute_container(state, reserve(o.attribute_containers, SkpSlot{})); break;
-    case AttributeNamed: read = read_attribute_named(state, version); break;
-    case FaceTextureCoords:
-      read = read_face_texture_coords(state, reserve(o.texture_coords, std::optional<SkpFaceTextureCoords>{}));
-      break;
-    case Material: read = read_material(state, reserve(o.materials, SkpMaterial{})); break;
-    case Layer: read = read_layer(state, reserve(o.layers, SkpLayer{})); break;
-    case Vertex: read = read_vertex(state, reserve(o.vertices, Vec3{})); break;
-    case Edge: read = read_edge(state, reserve(o.edges, SkpEdge{})); break;
-    case EdgeUse: read = read_edge_use(state, reserve(o.edge_uses, SkpEdgeUse{})); break;
-    case Loop: read = read_loop(state, reserve(o.loops, SkpLoop{})); break;
-    case Face: read = read_face(state, reserve(o.faces, SkpFace{})); break;
-    case Curve:
-    case ArcCurve: read = read_curve(state, reserve(o.curves, SkpCurve{}), kind == ArcCurve); break;
-    case ComponentDefinition: read = read_definition(state, reserve(o.definitions, SkpDefinition{})); break;
-    case ComponentInstance:
-      read = read_instance(state, reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Instance}));
-      break;
-    case Group: read = read_instance(state, reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Group})); break;
-    case Image: read = read_instance(state, reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Image})); break;
-    case Relationship: read = read_relationship(state); break;
-    case Text: read = read_text(state, reserve(o.texts, SkpText{})); break;
-    case DimensionLinear: read = read_linear_dimension(state); break;
-    case DimensionRadial: read = read_radial_dimension(state); break;
-    case ConstructionLine: read = read_guide_line(state, reserve(o.guide_lines, SkpGuideLine{})); break;
-    case ConstructionPoint: read = read_guide_point(state, reserve(o.guide_points, SkpGuidePoint{})); break;
-    case SectionPlane: read = read_section_plane(state, reserve(o.section_planes, SkpSectionPlane{})); break;
-    case Font: read = read_font(state, version); break;
-    case ViewPage: read = read_view_page(state, reserve(o.scenes, SkpScene{}), version); break;
-    case Style: read = read_style(state, reserve(o.styles, SkpStyle{})); break;
-    case Watermark: read = read_watermark(state); break;
-    case SchemaZipFile: read = read_schema_file(state); break;
+  if constexpr (K == Dib) {
+    read = read_dib(state, slot = reserve(o.images, std::optional<SkpImage>{}));
+  } else if constexpr (K == Camera) {
+    read = read_camera(state, slot = reserve(o.cameras, SkpCamera{}), version);
+  } else if constexpr (K == Thumbnail) {
+    read = read_thumbnail(state);
+  } else if constexpr (K == AttributeContainer) {
+    read = read_attribute_container(state, slot = reserve(o.attribute_containers, SkpSlot{}));
+  } else if constexpr (K == AttributeNamed) {
+    read = read_attribute_named(state, version);
+  } else if constexpr (K == FaceTextureCoords) {
+    read = read_face_texture_coords(state, slot = reserve(o.texture_coords, std::optional<SkpFaceTextureCoords>{}));
+  } else if constexpr (K == Material) {
+    read = read_material(state, slot = reserve(o.materials, SkpMaterial{}));
+  } else if constexpr (K == Layer) {
+    read = read_layer(state, slot = reserve(o.layers, SkpLayer{}));
+  } else if constexpr (K == Curve || K == ArcCurve) {
+    read = read_curve(state, slot = reserve(o.curves, SkpCurve{}), K == ArcCurve);
+  } else if constexpr (K == ComponentDefinition) {
+    read = read_definition(state, slot = reserve(o.definitions, SkpDefinition{}));
+  } else if constexpr (K == ComponentInstance) {
+    read = read_instance(state, slot = reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Instance}));
+  } else if constexpr (K == Group) {
+    read = read_instance(state, slot = reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Group}));
+  } else if constexpr (K == Image) {
+    read = read_instance(state, slot = reserve(o.instances, SkpInstance{.kind = SkpInstanceKind::Image}));
+  } else if constexpr (K == Relationship) {
+    read = read_relationship(state);
+  } else if constexpr (K == Text) {
+    read = read_text(state, slot = reserve(o.texts, SkpText{}));
+  } else if constexpr (K == DimensionLinear) {
+    read = read_linear_dimension(state);
+  } else if constexpr (K == DimensionRadial) {
+    read = read_radial_dimension(state);
+  } else if constexpr (K == ConstructionLine) {
+    read = read_guide_line(state, slot = reserve(o.guide_lines, SkpGuideLine{}));
+  } else if constexpr (K == ConstructionPoint) {
+    read = read_guide_point(state, slot = reserve(o.guide_points, SkpGuidePoint{}));
+  } else if constexpr (K == SectionPlane) {
+    read = read_section_plane(state, slot = reserve(o.section_planes, SkpSectionPlane{}));
+  } else if constexpr (K == Font) {
+    read = read_font(state, version);
+  } else if constexpr (K == ViewPage) {
+    read = read_view_page(state, slot = reserve(o.scenes, SkpScene{}), version);
+  } else if constexpr (K == Style) {
+    read = read_style(state, slot = reserve(o.styles, SkpStyle{}));
+  } else if constexpr (K == Watermark) {
+    read = read_watermark(state);
+  } else if constexpr (K == SchemaZipFile) {
+    read = read_schema_file(state);
   }
   QM_TRY(read);
   return slot;
 }
+
+using BodyReader = SkpStep<std::uint32_t> (*)(SkpObjectReader&, std::uint32_t version, std::size_t entry);
+
+/// The geometry records, which a file holds by the hundred thousand, reserve their own slots: one call less for each.
+template <SkpClass K>
+constexpr BodyReader body_reader() {
+  using enum SkpClass;
+  if constexpr (K == Vertex) return &read_vertex;
+  if constexpr (K == Edge) return &read_edge;
+  if constexpr (K == EdgeUse) return &read_edge_use;
+  if constexpr (K == Loop) return &read_loop;
+  if constexpr (K == Face) return &read_face;
+  return &read_body<K>;
+}
+
+template <std::size_t... I>
+constexpr std::array<BodyReader, kSkpClassCount> body_readers(std::index_sequence<I...>) {
+  return {body_reader<static_cast<SkpClass>(I)>()...};
+}
+
+/// By class, in the order of `SkpClass`.
+constexpr auto kBodyReaders = body_readers(std::make_index_sequence<kSkpClassCount>{});
 
 [[gnu::cold, gnu::noinline]] std::unexpected<SkpStopped> too_many_objects(SkpObjectReader& state, std::uint64_t at) {
   return state.reader.over_limit(at, "objects", kMaxSkpObjects);
@@ -187,7 +218,8 @@ SkpStep<SkpTagNew> new_class_tag(SkpObjectReader& state, std::uint64_t at) {
   }
   if (fresh.kind == SkpClass::VersionMap) return state.reader.damaged(state.reader.pos(), "a second version map");
   ++state.depth;
-  const SkpStep<std::uint32_t> slot = read_body(state, fresh.kind, fresh.version, fresh.entry);
+  const SkpStep<std::uint32_t> slot =
+      kBodyReaders[static_cast<std::size_t>(fresh.kind)](state, fresh.version, fresh.entry);
   --state.depth;
   return SkpRef{fresh.kind, QM_TRY(slot)};
 }
@@ -258,35 +290,46 @@ SkpStep<SkpTag> read_object_tag(SkpObjectReader& state) {
 
 namespace {
 
-[[gnu::noinline]] SkpStep<SkpRef> read_new_object_outline(SkpObjectReader& state, const SkpTagNew& fresh) {
-  return read_new_object(state, fresh);
-}
-
-/// `read_tagged_object`, for its two callers.
-[[gnu::always_inline]] inline SkpStep<std::optional<SkpRef>> read_tagged_object_inline(SkpObjectReader& state) {
-  // Most of the tags that come here open a new object of a class met before.
-  const std::uint64_t at = state.reader.pos();
-  if (state.reader.remaining() >= 2) {
-    if (const auto tag = state.reader.peek<std::uint16_t>(); tag >= 0x8000u && tag < 0xFFFFu) {
-      state.reader.advance(2);
-      return std::optional(QM_TRY(read_new_object(state, QM_TRY(class_tag(state, tag & 0x7FFFu, at)))));
-    }
-  }
+/// `read_object` for every tag but a null one, a reference to an object already read and a class tag in the short form.
+[[gnu::noinline]] SkpStep<std::optional<SkpRef>> read_other_tagged_object(SkpObjectReader& state) {
   const SkpTag read = QM_TRY(read_object_tag(state));
-  if (const auto* fresh = std::get_if<SkpTagNew>(&read)) {
-    return std::optional(QM_TRY(read_new_object_outline(state, *fresh)));
-  }
+  if (const auto* fresh = std::get_if<SkpTagNew>(&read)) return std::optional(QM_TRY(read_new_object(state, *fresh)));
   if (const auto* existing = std::get_if<SkpTagExisting>(&read)) return std::optional(existing->ref);
   return std::optional<SkpRef>{};
 }
 
+/// The entry of the class that the next tag opens a new object of, when it is a class tag in the short form; most of
+/// the tags that come here are.
+[[gnu::always_inline]] inline std::optional<std::uint64_t> peek_short_class_tag(const SkpReader& reader) {
+  if (reader.remaining() < 2) return std::nullopt;
+  const auto tag = reader.peek<std::uint16_t>();
+  if (tag < 0x8000u || tag == 0xFFFFu) return std::nullopt;
+  return tag & 0x7FFFu;
+}
+
+[[gnu::always_inline]] inline SkpStep<SkpRef> read_short_class_tagged(SkpObjectReader& state, std::uint64_t index) {
+  const std::uint64_t at = state.reader.pos();
+  state.reader.advance(2);
+  return read_new_object(state, QM_TRY(class_tag(state, index, at)));
+}
+
 }  // namespace
 
-SkpStep<std::optional<SkpRef>> read_tagged_object(SkpObjectReader& state) { return read_tagged_object_inline(state); }
+SkpStep<std::optional<SkpRef>> read_tagged_object(SkpObjectReader& state) {
+  if (const auto index = peek_short_class_tag(state.reader)) {
+    return std::optional(QM_TRY(read_short_class_tagged(state, *index)));
+  }
+  return read_other_tagged_object(state);
+}
 
 SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std::optional<SkpClass> also) {
   const std::uint64_t at = state.reader.pos();
-  const std::optional<SkpRef> ref = QM_TRY(read_tagged_object_inline(state));
+  std::optional<SkpRef> ref;
+  if (const auto index = peek_short_class_tag(state.reader)) {
+    ref = QM_TRY(read_short_class_tagged(state, *index));
+  } else {
+    ref = QM_TRY(read_other_tagged_object(state));
+  }
   if (!ref) return SkpSlot{};
   if (ref->kind == expected || (also && ref->kind == *also)) return SkpSlot{ref->slot};
   return state.reader.damaged(

@@ -83,21 +83,75 @@ struct SkpObjectReader {
   ModelClassVersions versions;
   bool with_images = false;
   SkpObjects objects;
-  /// The slots of the lists being read (a loop's edge uses, a face's loops), each moved into `objects.listed` as one
-  /// run when its record is done; a list read inside another's record stacks above it.
+  /// The slots of lists that a record read inside them interrupted, stacked in the order they were opened.
   std::vector<std::uint32_t> open_lists;
-
-  /// Moves the list opened at `open` (the length of `open_lists` when it began) into `objects.listed`.
-  SkpRange close_list(std::size_t open) {
-    std::vector<std::uint32_t>& listed = objects.listed;
-    // Every slot listed took at least two bytes of a file of at most 1 GiB, so the run fits 32 bits.
-    const SkpRange run{static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(open_lists.size() - open)};
-    // Most runs are a few slots long, which one push each appends faster than a range insertion.
-    for (std::size_t i = open; i < open_lists.size(); ++i) listed.push_back(open_lists[i]);
-    open_lists.resize(open);
-    return run;
-  }
 };
+
+/// A list of slots being read (a loop's edge uses, a face's loops), written straight to the end of `list`, where it
+/// closes as one run. Should a record read inside it write a list of its own there (lists of one kind nest only in a
+/// damaged file), what it has moves onto `open_lists`, where the rest follows until it is appended at its close.
+class SkpSlotList {
+ public:
+  SkpSlotList(std::vector<std::uint32_t>& list, std::vector<std::uint32_t>& open_lists)
+      : list_(list), open_lists_(open_lists), first_(list.size()) {}
+
+  std::size_t size() const { return count_; }
+
+  [[gnu::always_inline]] void push(std::uint32_t slot) {
+    if (!in_place()) return push_stacked(slot);
+    list_.push_back(slot);
+    ++count_;
+  }
+
+  [[gnu::always_inline]] SkpRange close() {
+    // Every slot listed took at least two bytes of a file of at most 1 GiB, so the run fits 32 bits.
+    if (in_place()) return {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(count_)};
+    return close_stacked();
+  }
+
+ private:
+  /// Whether the list is still being written at the end of `list`, unbroken.
+  bool in_place() const { return !stacked_ && list_.size() == first_ + count_; }
+
+  void move_to_stack() {
+    open_ = open_lists_.size();
+    const auto first = list_.begin() + static_cast<std::ptrdiff_t>(first_);
+    open_lists_.insert(open_lists_.end(), first, first + static_cast<std::ptrdiff_t>(count_));
+    stacked_ = true;
+  }
+
+  [[gnu::cold, gnu::noinline]] void push_stacked(std::uint32_t slot) {
+    if (!stacked_) move_to_stack();
+    open_lists_.push_back(slot);
+    ++count_;
+  }
+
+  [[gnu::cold, gnu::noinline]] SkpRange close_stacked() {
+    if (!stacked_) move_to_stack();
+    first_ = list_.size();
+    list_.insert(list_.end(), open_lists_.begin() + static_cast<std::ptrdiff_t>(open_), open_lists_.end());
+    open_lists_.resize(open_);
+    return {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(count_)};
+  }
+
+  std::vector<std::uint32_t>& list_;
+  std::vector<std::uint32_t>& open_lists_;
+  std::size_t first_;
+  std::size_t count_ = 0;
+  std::size_t open_ = 0;
+  bool stacked_ = false;
+};
+
+/// Reserves a new object's slot in `list` (for the table entry `entry`), with the placeholder that its record keeps
+/// until the body is read, so that references from inside the body resolve to it.
+template <class T>
+[[gnu::always_inline]] inline std::uint32_t reserve_slot(SkpObjectReader& state, std::vector<T>& list, T placeholder,
+                                                         std::size_t entry) {
+  list.push_back(std::move(placeholder));
+  const auto slot = static_cast<std::uint32_t>(list.size() - 1);
+  state.table[entry].value = slot;
+  return slot;
+}
 
 SkpStep<SkpVersionMap> read_version_map(SkpObjectReader& state);
 SkpStep<SkpTag> read_object_tag(SkpObjectReader& state);
@@ -184,9 +238,9 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
   attributes.reset();
   if (slot) attributes = SkpRef{SkpClass::AttributeContainer, *slot};
   if (state.versions.entity < 5) return true;
-  // One byte follows for each flag that is set.
+  // One byte follows for each flag that is set; most entities set none.
   std::uint8_t flags = 0;
-  return state.reader.read_into(flags) && state.reader.skip(set_bits(flags));
+  return state.reader.read_into(flags) && (flags == 0 || state.reader.skip(set_bits(flags)));
 }
 
 [[gnu::always_inline]] inline bool take_drawing_base(SkpObjectReader& state, SkpDrawingBase& base) {

@@ -93,12 +93,12 @@ struct SkpRange {
 };
 
 struct SkpLoop {
-  /// Into `SkpObjects::listed`: the slots of its edge uses, in stored order.
+  /// Into `SkpObjects::loop_uses`: the slots of its edge uses, in stored order.
   SkpRange edge_uses;
 };
 
 struct SkpFace {
-  /// Into `SkpObjects::listed`: the slots of its loops, in stored order.
+  /// Into `SkpObjects::face_loops`: the slots of its loops, in stored order.
   SkpRange loops;
   SkpSlot back_material;
   /// a, b, c, d of a·x + b·y + c·z + d = 0.
@@ -349,8 +349,9 @@ struct SkpObjects {
   std::vector<SkpSectionPlane> section_planes;
   std::vector<SkpScene> scenes;
   std::vector<SkpStyle> styles;
-  /// The slot lists of loops and faces, each a run.
-  std::vector<std::uint32_t> listed;
+  /// The slot lists of loops and of faces, each a run.
+  std::vector<std::uint32_t> loop_uses;
+  std::vector<std::uint32_t> face_loops;
 
   SkpEntities root;
   std::vector<std::uint32_t> model_layers;
@@ -378,7 +379,12 @@ struct SkpObjects {
   std::uint64_t end_position = 0;
   SkpCounters counters;
 
-  std::span<const std::uint32_t> slots(SkpRange run) const { return std::span(listed).subspan(run.first, run.count); }
+  std::span<const std::uint32_t> uses_of(const SkpLoop& loop) const {
+    return std::span(loop_uses).subspan(loop.edge_uses.first, loop.edge_uses.count);
+  }
+  std::span<const std::uint32_t> loops_of(const SkpFace& face) const {
+    return std::span(face_loops).subspan(face.loops.first, face.loops.count);
+  }
 };
 
 inline constexpr std::size_t kMaxSkpWarnings = 64;

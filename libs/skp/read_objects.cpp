@@ -16,6 +16,7 @@ constexpr std::string_view kModelClass = "CSketchUpModel";
 constexpr std::uint32_t kPreambleConstant = 1200;
 constexpr std::uint64_t kMaxScenePages = 10'000;
 constexpr std::uint64_t kAxesZeroBytes = 64;
+constexpr std::uint64_t kTableReserveBytesPerObject = 16;
 
 constexpr std::array<std::uint32_t, 5> kModelVersions{12, 18, 22, 24, 26};
 constexpr std::array<std::uint32_t, 4> kRenderingOptionsVersions{28, 32, 35, 36};
@@ -178,6 +179,9 @@ SkpStep<std::string> skp_read_header(SkpReader& reader) {
 
 SkpResult<SkpObjects> read_skp_objects(ByteView bytes, bool with_images) {
   SkpObjectReader state(bytes, with_images);
+  // Room for the object table at once, which then grows at most once or twice: each object took more than a dozen
+  // bytes of the file in the models met, so a file claims no more room than about half its own size.
+  state.table.reserve(std::min<std::uint64_t>(bytes.size() / kTableReserveBytesPerObject, kMaxSkpObjects) + 1);
   if (!read_model_header(state)) return fail(state.reader.error());
   SkpObjects& o = state.objects;
   o.root_object_count = state.table.size() - 1;

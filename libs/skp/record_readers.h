@@ -11,11 +11,12 @@ namespace qm {
 inline constexpr std::uint64_t kMaxSkpListCount = 67'108'864;
 inline constexpr std::uint64_t kMaxSkpImageBytes = 268'435'456;
 
-SkpStep<> read_vertex(SkpObjectReader& state, std::uint32_t slot);
-SkpStep<> read_edge(SkpObjectReader& state, std::uint32_t slot);
-SkpStep<> read_edge_use(SkpObjectReader& state, std::uint32_t slot);
-SkpStep<> read_loop(SkpObjectReader& state, std::uint32_t slot);
-SkpStep<> read_face(SkpObjectReader& state, std::uint32_t slot);
+// The geometry records reserve their own slots, for the object of table entry `entry`, and give them.
+SkpStep<std::uint32_t> read_vertex(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
+SkpStep<std::uint32_t> read_edge(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
+SkpStep<std::uint32_t> read_edge_use(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
+SkpStep<std::uint32_t> read_loop(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
+SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
 SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc);
 SkpStep<> read_face_texture_coords(SkpObjectReader& state, std::uint32_t slot);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -157,6 +158,34 @@ TEST(SkpObjectStream, ReferencesMustBeOfTheExpectedClass) {
   OneObject l(layer_for_material.bytes());
   EXPECT_FALSE(read_ref(l.state, SkpClass::Material));
   EXPECT_EQ(l.error(), "damaged .skp file at byte 0: expected CMaterial, found CLayer");
+}
+
+TEST(SkpObjectStream, SlotListsReadInsideOthersKeepTheirRuns) {
+  // Lists of one kind nest only in damaged files: each interrupted list must still close as its own run.
+  std::vector<std::uint32_t> list;
+  std::vector<std::uint32_t> open;
+  const auto slots = [&](SkpRange run) { return std::span(list).subspan(run.first, run.count); };
+  SkpSlotList outer(list, open);
+  outer.push(1);
+  outer.push(2);
+  SkpSlotList inner(list, open);
+  inner.push(10);
+  SkpSlotList innermost(list, open);
+  innermost.push(100);
+  const SkpRange third = innermost.close();
+  inner.push(11);
+  const SkpRange second = inner.close();
+  outer.push(3);
+  SkpSlotList later(list, open);
+  later.push(20);
+  const SkpRange fourth = later.close();
+  outer.push(4);
+  const SkpRange first = outer.close();
+  EXPECT_THAT(slots(first), testing::ElementsAre(1, 2, 3, 4));
+  EXPECT_THAT(slots(second), testing::ElementsAre(10, 11));
+  EXPECT_THAT(slots(third), testing::ElementsAre(100));
+  EXPECT_THAT(slots(fourth), testing::ElementsAre(20));
+  EXPECT_TRUE(open.empty());
 }
 
 TEST(SkpObjectStream, KeepsSixtyFourWarnings) {
