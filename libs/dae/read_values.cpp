@@ -104,37 +104,33 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 
 /// The tokens that `DaeTokens` would give, counted eight bytes at a time where none of them is below a space.
 std::size_t count_tokens(std::string_view text) {
-  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7F, kTop = 0x8080808080808080;
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7F, kTop = 0x8080808080808080, kOnes = 0x0101010101010101;
   std::size_t count = 0;
-  bool inside = false;
+  // 0x80 while the byte before is part of a token.
+  std::uint64_t inside = 0;
   const char* at = text.data();
   const char* const end = at + text.size();
-  const auto count_bytes = [&](const char* to) {
-    for (; at != to; ++at) {
-      const bool separator = is_separator(*at);
-      count += !separator && !inside;
-      inside = !separator;
-    }
+  const auto count_byte = [](char c, std::size_t& count, std::uint64_t& inside) {
+    const std::uint64_t token = is_separator(c) ? 0 : 0x80;
+    count += token > inside;
+    inside = token;
   };
-  while (end - at >= 8) {
+  for (; end - at >= 8; at += 8) {
     std::uint64_t bytes;
     std::memcpy(&bytes, at, 8);
     const std::uint64_t low = bytes & kLow;
     // Top bits of the bytes below a space, and of those above one; the sums carry into no other byte.
-    const std::uint64_t below = ~((low + 0x6060606060606060) | bytes) & kTop;
-    const std::uint64_t above = ((low + 0x5F5F5F5F5F5F5F5F) | bytes) & kTop;
-    if (below != 0) {
-      count_bytes(at + 8);
+    if ((~((low + 0x6060606060606060) | bytes) & kTop) != 0) {
+      for (int k = 0; k < 8; ++k) count_byte(at[k], count, inside);
       continue;
     }
-    // The first byte in memory is the lowest: a token begins where a byte above a space follows a space.
-    const std::uint64_t starts = above & ~((above << 8) | (inside ? 0x80 : 0));
-    // One bit a byte, summed into the top byte.
-    count += ((starts >> 7) * 0x0101010101010101) >> 56;
-    inside = (above >> 63) != 0;
-    at += 8;
+    const std::uint64_t above = ((low + 0x5F5F5F5F5F5F5F5F) | bytes) & kTop;
+    // The first byte in memory is the lowest: a token begins where a byte above a space follows a space. One bit a
+    // byte, summed into the top byte.
+    count += (((above & ~((above << 8) | inside)) >> 7) * kOnes) >> 56;
+    inside = above >> 56;
   }
-  count_bytes(end);
+  for (; at != end; ++at) count_byte(*at, count, inside);
   return count;
 }
 
