@@ -268,16 +268,33 @@ Halves scan_partition(std::span<BuildPrimitive> run, const Side& side) {
   return {front, {lower_min, lower_max}, {upper_min, upper_max}};
 }
 
-/// The same order as `scan_partition`, worked out in parallel. The scan keeps the first half in its order and moves
-/// the rest as a queue: the element at place s is swapped out, to the place of the first half's element of rank s, when
-/// that element comes up. So an element of the second half that starts before the end L of the first half hops along
-/// s → place of rank s until it lands at or beyond L, and the hops add up to at most L.
-Halves parallel_partition(std::span<BuildPrimitive> run, const Side& side, std::span<BuildPrimitive> scratch) {
+/// Room for the partitions of long runs, as long as the run and divided as it is.
+struct Spare {
+  std::span<BuildPrimitive> primitives;  ///< Where a partition in parallel writes the run's new order.
+  std::span<std::uint8_t> sides;         ///< For each primitive, whether it goes to the first half.
+  std::span<std::uint32_t> places;       ///< For each rank in the first half, the place of its primitive.
+
+  /// The room of the first `n` primitives, or of those after them; none where there is none.
+  Spare first(std::size_t n) const {
+    if (primitives.empty()) return {};
+    return {primitives.first(n), sides.first(n), places.first(n)};
+  }
+  Spare rest(std::size_t n) const {
+    if (primitives.empty()) return {};
+    return {primitives.subspan(n), sides.subspan(n), places.subspan(n)};
+  }
+};
+
+/// Writes `run` to `into` in the order that `scan_partition` gives it, worked out in parallel. The scan keeps the first
+/// half in its order and moves the rest as a queue: the element at place s is swapped out, to the place of the first
+/// half's element of rank s, when that element comes up. So an element of the second half that starts before the end
+/// L of the first half hops along s → place of rank s until it lands at or beyond L, and the hops add up to at most L.
+Halves parallel_partition(std::span<const BuildPrimitive> run, const Side& side, const Spare& into) {
   const std::size_t n = run.size(), pieces = (n + kParallelPass - 1) / kParallelPass;
   const auto piece_of = [&](std::size_t piece) {
     return std::pair{piece * kParallelPass, std::min(n, (piece + 1) * kParallelPass)};
   };
-  std::vector<std::uint8_t> lower(n);
+  const std::span<std::uint8_t> lower = into.sides;
   std::vector<std::size_t> ranks(pieces + 1, 0);
   std::vector<Halves> parts(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
@@ -301,7 +318,7 @@ Halves parallel_partition(std::span<BuildPrimitive> run, const Side& side, std::
     halves.upper_centroids.grow(parts[piece].upper_centroids);
   }
   const std::size_t front = halves.front;
-  std::vector<std::uint32_t> place_of_rank(front);
+  const std::span<std::uint32_t> place_of_rank = into.places;
   parallel_for(pieces, [&](std::size_t piece) {
     const auto [begin, end] = piece_of(piece);
     std::size_t rank = ranks[piece];
@@ -319,30 +336,49 @@ Halves parallel_partition(std::span<BuildPrimitive> run, const Side& side, std::
       } else {
         while (to < front) to = place_of_rank[to];
       }
-      scratch[to] = run[i];
+      into.primitives[to] = run[i];
     }
-  });
-  parallel_runs(n, kParallelPass, [&](std::size_t begin, std::size_t end) {
-    std::copy(scratch.begin() + begin, scratch.begin() + end, run.begin() + begin);
   });
   return halves;
 }
 
 Vec3f corner(Float4 v) { return {v[0], v[1], v[2]}; }
 
-BvhNode leaf(const Box& box, std::uint32_t first, std::size_t count) {
-  return {corner(box.min), corner(box.max), first, static_cast<std::uint16_t>(count), 0};
+PreparedTriangle prepare(const TraceTriangle& t) { return {t.p0, t.p1 - t.p0, t.p2 - t.p0}; }
+
+/// The lists in leaf order that the leaves fill as they are made, while their primitives are at hand.
+struct LeafLists {
+  std::span<const TraceTriangle> triangles;
+  PreparedTriangle* prepared;
+  std::uint32_t* source_index;
+};
+
+/// Moves the subtree of `count` nodes at `from` down to `to`, on all cores where the two do not overlap.
+void move_nodes(BvhNode* from, std::size_t count, BvhNode* to) {
+  if (from == to) return;
+  if (count < kParallelPass || static_cast<std::size_t>(from - to) < count) {
+    std::memmove(to, from, count * sizeof(BvhNode));
+    return;
+  }
+  parallel_runs(count, kParallelPass,
+                [&](std::size_t begin, std::size_t end) { std::copy(from + begin, from + end, to + begin); });
 }
 
 /// Writes the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, at `out`, which
 /// has room for the 2 × size − 1 nodes that a subtree can have at most, and returns how many it wrote. `known` are the
-/// run's bounds, when its parent gathered them; `scratch` is as long as the run, for its partition.
-std::size_t build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scratch, int depth, std::uint32_t first,
-                  BvhNode* out, const std::optional<Bounds>& known = std::nullopt) {
+/// run's bounds, when its parent gathered them. A long run is partitioned into `spare`, which then becomes the room of
+/// its halves while the run's own place becomes theirs to spare.
+std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafLists& leaves, int depth,
+                  std::uint32_t first, BvhNode* out, const std::optional<Bounds>& known = std::nullopt) {
   const Bounds bounds = known ? *known : bounds_of(run);
   const std::size_t n = run.size();
   const auto leaf_here = [&] {
-    *out = leaf(bounds.nodes, first, n);
+    *out = {corner(bounds.nodes.min), corner(bounds.nodes.max), first, static_cast<std::uint16_t>(n), 0};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t index = run[i].index();
+      leaves.prepared[first + i] = prepare(leaves.triangles[index]);
+      leaves.source_index[first + i] = index;
+    }
     return std::size_t{1};
   };
   if (n == 1) return leaf_here();
@@ -350,6 +386,8 @@ std::size_t build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scrat
   std::size_t half = n / 2;
   int axis = 0;
   std::optional<Bounds> lower_bounds, upper_bounds;
+  std::span<BuildPrimitive> halves_run = run;
+  Spare halves_spare = spare;
   if (depth >= kBvhMaxDepth) {
     if (n <= kBvhDeepLeafSize) return leaf_here();
   } else if (const Binning binning(bounds.centroids);
@@ -359,7 +397,14 @@ std::size_t build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scrat
     const float area = std::max(bounds.nodes.area(), kMinBoxArea);
     if (n <= kBvhLeafSize && static_cast<float>(n) <= split->cost / area + 1) return leaf_here();
     const Side side(*split, binning);
-    const Halves halves = n >= kParallelPartition ? parallel_partition(run, side, scratch) : scan_partition(run, side);
+    Halves halves;
+    if (n >= kParallelPartition) {
+      halves = parallel_partition(run, side, spare);
+      halves_run = spare.primitives;
+      halves_spare.primitives = run;
+    } else {
+      halves = scan_partition(run, side);
+    }
     if (halves.front > 0 && halves.front < n) {
       half = halves.front;
       lower_bounds = Bounds{split->lower, halves.lower_centroids};
@@ -371,20 +416,21 @@ std::size_t build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scrat
   }
 
   *out = {corner(bounds.nodes.min), corner(bounds.nodes.max), 0, 0, static_cast<std::uint8_t>(axis)};
-  const std::span<BuildPrimitive> lower = run.first(half), upper = run.subspan(half);
-  const std::span<BuildPrimitive> lower_scratch = scratch.first(half), upper_scratch = scratch.subspan(half);
+  const std::span<BuildPrimitive> lower = halves_run.first(half), upper = halves_run.subspan(half);
+  const Spare lower_spare = halves_spare.first(half), upper_spare = halves_spare.rest(half);
   const std::uint32_t upper_first = first + static_cast<std::uint32_t>(half);
   std::size_t lower_nodes = 0, upper_nodes = 0;
   if (n < kBvhParallelRun) {
-    lower_nodes = build(lower, lower_scratch, depth + 1, first, out + 1, lower_bounds);
-    upper_nodes = build(upper, upper_scratch, depth + 1, upper_first, out + 1 + lower_nodes, upper_bounds);
+    lower_nodes = build(lower, lower_spare, leaves, depth + 1, first, out + 1, lower_bounds);
+    upper_nodes = build(upper, upper_spare, leaves, depth + 1, upper_first, out + 1 + lower_nodes, upper_bounds);
   } else {
     // The second half starts beyond the most nodes that the first can have, and moves up behind them once both are
     // done, so that the two can be written side by side.
     BvhNode* const upper_out = out + 2 * half;
-    parallel_join([&] { lower_nodes = build(lower, lower_scratch, depth + 1, first, out + 1, lower_bounds); },
-                  [&] { upper_nodes = build(upper, upper_scratch, depth + 1, upper_first, upper_out, upper_bounds); });
-    std::memmove(out + 1 + lower_nodes, upper_out, upper_nodes * sizeof(BvhNode));
+    parallel_join(
+        [&] { lower_nodes = build(lower, lower_spare, leaves, depth + 1, first, out + 1, lower_bounds); },
+        [&] { upper_nodes = build(upper, upper_spare, leaves, depth + 1, upper_first, upper_out, upper_bounds); });
+    move_nodes(upper_out, upper_nodes, out + 1 + lower_nodes);
   }
   out->offset = static_cast<std::uint32_t>(1 + lower_nodes);
   return 1 + lower_nodes + upper_nodes;
@@ -392,7 +438,7 @@ std::size_t build(std::span<BuildPrimitive> run, std::span<BuildPrimitive> scrat
 
 /// A list of `n` items on memory that all cores back at once, with its contents still to be written.
 template <class T>
-void size_fresh(std::vector<T>& list, std::size_t n) {
+void size_fresh(BvhList<T>& list, std::size_t n) {
   list.reserve(n);
   touch_pages(list.data(), n * sizeof(T));
   list.resize(n);
@@ -404,8 +450,6 @@ double length_squared(Vec3f v) {
   const double x = v.x, y = v.y, z = v.z;
   return x * x + y * y + z * z;
 }
-
-PreparedTriangle prepare(const TraceTriangle& t) { return {t.p0, t.p1 - t.p0, t.p2 - t.p0}; }
 
 bool usable(const TraceTriangle& t) {
   if (!finite(t.p0) || !finite(t.p1) || !finite(t.p2)) return false;
@@ -424,13 +468,17 @@ BuildPrimitive primitive_of(const TraceTriangle& t, std::uint32_t index) {
   return p;
 }
 
-/// A list that is left unset until it is written, so that the threads that fill it also touch its pages first.
+/// A working list that is left unset until it is written, so that the threads which fill it also touch its pages
+/// first, with large pages where the system has them: a long list would otherwise cost a fault for every small page
+/// as it is filled, and as many again when it is given back.
 template <class T>
 struct UnsetList {
   std::unique_ptr<T[]> items;
   std::size_t size = 0;
 
-  explicit UnsetList(std::size_t n) : items(new T[n]), size(n) {}
+  explicit UnsetList(std::size_t n) : items(std::make_unique_for_overwrite<T[]>(n)), size(n) {
+    advise_large_pages(items.get(), n * sizeof(T));
+  }
   std::span<T> all() const { return {items.get(), size}; }
 };
 
@@ -438,11 +486,11 @@ struct UnsetList {
 UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles) {
   const std::size_t pieces = (triangles.size() + kParallelPass - 1) / kParallelPass;
   std::vector<std::size_t> starts(pieces + 1, 0);
-  std::vector<std::uint8_t> keep(triangles.size());
+  const UnsetList<std::uint8_t> keep(triangles.size());
   parallel_for(pieces, [&](std::size_t piece) {
     const std::size_t end = std::min(triangles.size(), (piece + 1) * kParallelPass);
     std::size_t count = 0;
-    for (std::size_t i = piece * kParallelPass; i < end; ++i) count += keep[i] = usable(triangles[i]);
+    for (std::size_t i = piece * kParallelPass; i < end; ++i) count += keep.items[i] = usable(triangles[i]);
     starts[piece + 1] = count;
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
@@ -451,7 +499,7 @@ UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles
     const std::size_t end = std::min(triangles.size(), (piece + 1) * kParallelPass);
     std::size_t at = starts[piece];
     for (std::size_t i = piece * kParallelPass; i < end; ++i) {
-      if (keep[i]) primitives.items[at++] = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
+      if (keep.items[i]) primitives.items[at++] = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
     }
   });
   return primitives;
@@ -459,7 +507,7 @@ UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles
 
 /// Gives the nodes of the subtree in [begin, end) their depths, that of `begin` being set, and returns the deepest.
 /// Children follow their parent, so one pass over a subtree finds all of its depths; large subtrees split in two.
-int assign_depths(const std::vector<BvhNode>& nodes, std::size_t begin, std::size_t end, std::uint8_t* depth) {
+int assign_depths(const BvhList<BvhNode>& nodes, std::size_t begin, std::size_t end, std::uint8_t* depth) {
   if (end - begin < kParallelPass) {
     int deepest = depth[begin];
     for (std::size_t i = begin; i < end; ++i) {
@@ -479,19 +527,21 @@ int assign_depths(const std::vector<BvhNode>& nodes, std::size_t begin, std::siz
 }
 
 /// The wide layout of `nodes`. Its nodes stand for the interior nodes at a depth divisible by 3, in the same order.
-std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
-  std::vector<WideBvhNode> wide;
+BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
+  BvhList<WideBvhNode> wide;
   if (nodes.size() < 2) return wide;
-  const auto depth = std::make_unique_for_overwrite<std::uint8_t[]>(nodes.size());
+  const UnsetList<std::uint8_t> depths(nodes.size());
+  std::uint8_t* const depth = depths.items.get();
   depth[0] = 0;
-  const int deepest = assign_depths(nodes, 0, nodes.size(), depth.get());
+  const int deepest = assign_depths(nodes, 0, nodes.size(), depth);
   // Each level of wide nodes leaves at most seven boxes waiting.
   if (7 * (deepest / 3 + 1) >= static_cast<int>(kWideStackSize)) return wide;
   const auto is_root = [&](std::size_t i) { return nodes[i].count == 0 && depth[i] % 3 == 0; };
   // Each wide node's place is the number of roots before it, counted piece by piece.
   const std::size_t pieces = (nodes.size() + kParallelPass - 1) / kParallelPass;
   std::vector<std::uint32_t> starts(pieces + 1, 0);
-  const auto index = std::make_unique_for_overwrite<std::uint32_t[]>(nodes.size());
+  const UnsetList<std::uint32_t> indices(nodes.size());
+  std::uint32_t* const index = indices.items.get();
   parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
     std::uint32_t count = 0;
     for (std::size_t i = begin; i < end; ++i) count += is_root(i);
@@ -509,6 +559,7 @@ std::vector<WideBvhNode> widen(const std::vector<BvhNode>& nodes) {
     for (std::size_t i = begin; i < end; ++i) {
       if (!is_root(i)) continue;
       WideBvhNode& w = wide[index[i]];
+      w = {};
       for (auto* lanes : {&w.min_x, &w.min_y, &w.min_z}) lanes->fill(kInf);
       for (auto* lanes : {&w.max_x, &w.max_y, &w.max_z}) lanes->fill(-kInf);
       w.axis.fill(3);
@@ -559,16 +610,16 @@ Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles)
     if (n == 0) return bvh;
     // A hierarchy of n primitives has at most 2n - 1 nodes.
     size_fresh(bvh.nodes, 2 * n - 1);
-    bvh.nodes.resize(build(primitives.all(), UnsetList<BuildPrimitive>(n).all(), 0, 0, bvh.nodes.data()));
     size_fresh(bvh.prepared, n);
     size_fresh(bvh.source_index, n);
-    parallel_runs(n, kParallelPass, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        const std::uint32_t index = primitives.items[i].index();
-        bvh.prepared[i] = prepare(triangles[index]);
-        bvh.source_index[i] = index;
-      }
-    });
+    // Only runs long enough to be partitioned in parallel need the spare room.
+    const std::size_t spare_size = n >= kParallelPartition ? n : 0;
+    const UnsetList<BuildPrimitive> spare_primitives(spare_size);
+    const UnsetList<std::uint8_t> sides(spare_size);
+    const UnsetList<std::uint32_t> places(spare_size);
+    const Spare spare{spare_primitives.all(), sides.all(), places.all()};
+    const LeafLists leaves{triangles, bvh.prepared.data(), bvh.source_index.data()};
+    bvh.nodes.resize(build(primitives.all(), spare, leaves, 0, 0, bvh.nodes.data()));
     // Without room for the wide layout, rays walk the nodes themselves.
     try {
       bvh.wide = widen(bvh.nodes);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,13 +58,45 @@ struct alignas(64) WideBvhNode {
   bool operator==(const WideBvhNode&) const = default;
 };
 
+/// Gives a list room for new items without setting them. The build sizes each of its lists once and fills it on all
+/// cores; setting the items first would cost one more pass over all that memory, on one thread.
+template <class T>
+struct UnsetAllocator {
+  using value_type = T;
+
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* items, std::size_t n) noexcept { std::allocator<T>{}.deallocate(items, n); }
+
+  template <class U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U>, "only plain records may be left unset");
+  }
+  template <class U, class... Args>
+  void construct(U* item, Args&&... args) {
+    std::construct_at(item, std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const UnsetAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+/// A list of the hierarchy. `resize` leaves new items unset.
+template <class T>
+using BvhList = std::vector<T, UnsetAllocator<T>>;
+
 struct TraceBvh {
-  std::vector<BvhNode> nodes;               ///< Root first; none when no triangle was usable.
-  std::vector<PreparedTriangle> prepared;   ///< In leaf order.
-  std::vector<std::uint32_t> source_index;  ///< For each of `prepared`, its index in the list that was built.
+  BvhList<BvhNode> nodes;               ///< Root first; none when no triangle was usable.
+  BvhList<PreparedTriangle> prepared;   ///< In leaf order.
+  BvhList<std::uint32_t> source_index;  ///< For each of `prepared`, its index in the list that was built.
   /// Derived from `nodes` by `bvh_build`, root first, when there is more than one node; whoever changes `nodes`
   /// clears it. The walk gives the same hits in the same order with it or without it.
-  std::vector<WideBvhNode> wide;
+  BvhList<WideBvhNode> wide;
   bool operator==(const TraceBvh&) const = default;
 };
 

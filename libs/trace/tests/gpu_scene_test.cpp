@@ -139,7 +139,7 @@ TEST(GpuScene, ShadingRecordsFollowTheSlots) {
 
 TEST(GpuScene, SlotsSharingATriangleCopyItsRecordAndSlotsWithoutOneAreZero) {
   TraceScene scene = *spheres();
-  std::vector<std::uint32_t>& source = scene.bvh.source_index;
+  auto& source = scene.bvh.source_index;
   ASSERT_GT(source.size(), 3u);
   source[1] = source[0];
   source[2] = static_cast<std::uint32_t>(scene.triangles.size());
