@@ -1,8 +1,11 @@
 #include "trace/bvh.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -167,6 +170,145 @@ TEST(Bvh, WideLayoutWalksLikeTheNodes) {
     if (ray % 3 == 0) direction = std::vector<Vec3f>{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}[ray % 9 / 3];
     const float near = ray % 5 == 0 ? 2.0f : 0.0f;
     ASSERT_EQ(walk(bvh, origin, direction, near), walk(binary, origin, direction, near)) << ray;
+  }
+}
+
+/// The hierarchy as the plain recursive build makes it, one run after the other with one forward scan to partition
+/// each, written again from the description of the build rather than from its code.
+class PlainBuild {
+ public:
+  explicit PlainBuild(const std::vector<TraceTriangle>& triangles) {
+    for (std::uint32_t i = 0; i < triangles.size(); ++i) {
+      const TraceTriangle& t = triangles[i];
+      const Vec3f e1 = t.p1 - t.p0, e2 = t.p2 - t.p0;
+      const double cx = double(e1.y) * e2.z - double(e1.z) * e2.y, cy = double(e1.z) * e2.x - double(e1.x) * e2.z,
+                   cz = double(e1.x) * e2.y - double(e1.y) * e2.x;
+      const double area2 = cx * cx + cy * cy + cz * cz;
+      const auto square = [](Vec3f v) { return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z; };
+      const double longest = std::max(square(e1), square(e2));
+      if (!std::isfinite(area2) || !(area2 > 1e-14 * longest * longest)) continue;  // also not finite corners
+      Item item{{}, i, {}};
+      const auto along = [](Vec3f v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; };
+      for (int a = 0; a < 3; ++a) {
+        const float c0 = along(t.p0, a), c1 = along(t.p1, a), c2 = along(t.p2, a);
+        item.box.low[a] = std::min({c0, c1, c2});
+        item.box.high[a] = std::max({c0, c1, c2});
+        item.centre[a] = (item.box.low[a] + item.box.high[a]) * 0.5f;
+      }
+      items_.push_back(item);
+    }
+    if (!items_.empty()) build(0, items_.size(), 0);
+  }
+  std::vector<BvhNode> nodes;
+  std::vector<std::uint32_t> order;
+
+ private:
+  struct Box {
+    float low[3] = {kFar, kFar, kFar}, high[3] = {-kFar, -kFar, -kFar};
+    void grow(const float* lo, const float* hi) {
+      for (int a = 0; a < 3; ++a) {
+        if (lo[a] < low[a]) low[a] = lo[a];
+        if (hi[a] > high[a]) high[a] = hi[a];
+      }
+    }
+    void grow(const Box& b) { grow(b.low, b.high); }
+    float area() const {
+      if (!(low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2])) return 0;
+      const float x = high[0] - low[0], y = high[1] - low[1], z = high[2] - low[2];
+      return 2 * (x * y + y * z + z * x);
+    }
+    BvhNode node(std::uint32_t offset, std::size_t count, int axis) const {
+      return {{low[0], low[1], low[2]},
+              {high[0], high[1], high[2]},
+              offset,
+              static_cast<std::uint16_t>(count),
+              static_cast<std::uint8_t>(axis)};
+    }
+  };
+  struct Item {
+    Box box;
+    std::uint32_t index;
+    float centre[3];
+  };
+  static int bin(float centre, float low, float extent) {
+    const float place = 12.0f * (centre - low) / extent;
+    return !(place > 0) ? 0 : place >= 11 ? 11 : static_cast<int>(place);
+  }
+
+  void build(std::size_t begin, std::size_t end, int depth) {
+    const std::size_t n = end - begin;
+    Box box, centres;
+    for (std::size_t i = begin; i < end; ++i) {
+      box.grow(items_[i].box);
+      centres.grow(items_[i].centre, items_[i].centre);
+    }
+    const auto leaf = [&] {
+      nodes.push_back(box.node(static_cast<std::uint32_t>(begin), n, 0));
+      for (std::size_t i = begin; i < end; ++i) order.push_back(items_[i].index);
+    };
+    if (n == 1 || (depth >= 48 && n <= 64)) return leaf();
+    std::size_t half = n / 2;
+    int axis = 0;
+    if (depth < 48) {
+      float best = kFar;
+      int best_plane = -1;
+      for (int a = 0; a < 3; ++a) {
+        const float extent = centres.high[a] - centres.low[a];
+        if (!(std::isfinite(extent) && extent > 0)) continue;
+        Box boxes[12];
+        std::size_t counts[12] = {};
+        for (std::size_t i = begin; i < end; ++i) {
+          const int b = bin(items_[i].centre[a], centres.low[a], extent);
+          boxes[b].grow(items_[i].box);
+          ++counts[b];
+        }
+        for (int plane = 0; plane < 11; ++plane) {
+          Box lower, upper;
+          std::size_t below = 0;
+          for (int b = 0; b < 12; ++b) {
+            (b <= plane ? lower : upper).grow(boxes[b]);
+            if (b <= plane) below += counts[b];
+          }
+          if (below == 0 || below == n) continue;
+          const float cost = float(below) * lower.area() + float(n - below) * upper.area();
+          if (best_plane < 0 || cost < best) best = cost, best_plane = plane, axis = a;
+        }
+      }
+      if (best_plane >= 0) {
+        if (n <= 4 && float(n) <= best / std::max(box.area(), 1e-30f) + 1) return leaf();
+        std::size_t front = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+          if (bin(items_[i].centre[axis], centres.low[axis], centres.high[axis] - centres.low[axis]) <= best_plane)
+            std::swap(items_[i], items_[front++]);
+        }
+        if (front > begin && front < end) half = front - begin;
+      } else if (n <= 4) {
+        return leaf();
+      }
+    }
+    const std::size_t at = nodes.size();
+    nodes.push_back(box.node(0, 0, axis));
+    build(begin, begin + half, depth + 1);
+    nodes[at].offset = static_cast<std::uint32_t>(nodes.size() - at);
+    build(begin + half, end, depth + 1);
+  }
+
+  std::vector<Item> items_;
+};
+
+// Long runs are partitioned in parallel and their halves built side by side; the result must be what the plain build
+// gives, node for node, with each prepared triangle made from its source.
+TEST(Bvh, BuildsWhatThePlainRecursiveBuildBuilds) {
+  const std::vector<TraceTriangle> triangles = TriangleSoup(13).awkward(150'000);
+  const PlainBuild plain(triangles);
+  const TraceBvh bvh = built(triangles);
+  ASSERT_GT(plain.order.size(), 200'000u);  // long enough for the first runs to be partitioned in parallel
+  EXPECT_TRUE(std::ranges::equal(bvh.nodes, plain.nodes));
+  EXPECT_TRUE(std::ranges::equal(bvh.source_index, plain.order));
+  ASSERT_EQ(bvh.prepared.size(), plain.order.size());
+  for (std::size_t i = 0; i < bvh.prepared.size(); ++i) {
+    const TraceTriangle& t = triangles[bvh.source_index[i]];
+    ASSERT_EQ(bvh.prepared[i], (PreparedTriangle{t.p0, t.p1 - t.p0, t.p2 - t.p0})) << i;
   }
 }
 
