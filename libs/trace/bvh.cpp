@@ -505,13 +505,21 @@ UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles
   return primitives;
 }
 
-/// Gives the nodes of the subtree in [begin, end) their depths, that of `begin` being set, and returns the deepest.
-/// Children follow their parent, so one pass over a subtree finds all of its depths; large subtrees split in two.
+/// What `assign_depths` leaves in the place of a leaf's depth, so that later passes find the interior nodes and their
+/// depths without reading the nodes again. The builder's depths stay far below it.
+constexpr std::uint8_t kLeafDepth = 0xFF;
+
+/// Gives the interior nodes of the subtree in [begin, end) their depths, that of `begin` being set, marks its leaves
+/// with `kLeafDepth` and returns the deepest depth. Children follow their parent, so one pass over a subtree finds all
+/// of its depths; large subtrees split in two.
 int assign_depths(const BvhList<BvhNode>& nodes, std::size_t begin, std::size_t end, std::uint8_t* depth) {
   if (end - begin < kParallelPass) {
     int deepest = depth[begin];
     for (std::size_t i = begin; i < end; ++i) {
-      if (nodes[i].count != 0) continue;
+      if (nodes[i].count != 0) {
+        depth[i] = kLeafDepth;
+        continue;
+      }
       const std::uint8_t below = static_cast<std::uint8_t>(depth[i] + 1);
       depth[i + 1] = depth[i + nodes[i].offset] = below;
       deepest = std::max<int>(deepest, below);
@@ -536,7 +544,7 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
   const int deepest = assign_depths(nodes, 0, nodes.size(), depth);
   // Each level of wide nodes leaves at most seven boxes waiting.
   if (7 * (deepest / 3 + 1) >= static_cast<int>(kWideStackSize)) return wide;
-  const auto is_root = [&](std::size_t i) { return nodes[i].count == 0 && depth[i] % 3 == 0; };
+  const auto is_root = [&](std::size_t i) { return depth[i] != kLeafDepth && depth[i] % 3 == 0; };
   // Each wide node's place is the number of roots before it, counted piece by piece.
   const std::size_t pieces = (nodes.size() + kParallelPass - 1) / kParallelPass;
   std::vector<std::uint32_t> starts(pieces + 1, 0);
