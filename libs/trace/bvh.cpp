@@ -122,18 +122,25 @@ struct Bins {
   std::array<std::array<std::uint32_t, kBvhBins>, 3> counts{};
 };
 
-Bins bin(std::span<const BuildPrimitive> run, const Binning& binning) {
+/// Per axis, the bin of each primitive of a run.
+using BinLists = std::array<std::span<std::uint8_t>, 3>;
+
+/// Fills the bins of `run`, and writes each primitive's bins to `record` where it is given.
+Bins bin(std::span<const BuildPrimitive> run, const Binning& binning, const BinLists* record) {
   return over_pieces<Bins>(
       run,
       [&](std::span<const BuildPrimitive> piece) {
         Bins bins;
-        for (const BuildPrimitive& p : piece) {
+        const std::size_t first = static_cast<std::size_t>(piece.data() - run.data());
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+          const BuildPrimitive& p = piece[i];
           const Float4 lo = p.lower();
           const Int4 b = binning.bins_of((lo + p.max) * 0.5f);
           for (int axis = 0; axis < 3; ++axis) {
             if (!binning.binned[axis]) continue;
             bins.boxes[axis][b[axis]].grow(lo, p.max);
             ++bins.counts[axis][b[axis]];
+            if (record) (*record)[axis][first + i] = static_cast<std::uint8_t>(b[axis]);
           }
         }
         return bins;
@@ -164,9 +171,11 @@ float sah_cost(std::size_t lower_count, float lower_area, std::size_t upper_coun
   return static_cast<float>(lower_count) * lower_area + static_cast<float>(upper_count) * upper_area;
 }
 
-/// The surface-area heuristic over 12 bins per axis: one bin pass, then a sweep from each side.
-std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Binning& binning) {
-  const Bins bins = bin(run, binning);
+/// The surface-area heuristic over 12 bins per axis: one bin pass, then a sweep from each side. The bin pass writes
+/// each primitive's bins to `record` where it is given.
+std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Binning& binning,
+                                  const BinLists* record = nullptr) {
+  const Bins bins = bin(run, binning, record);
   std::optional<Split> best;
   for (int axis = 0; axis < 3; ++axis) {
     if (!binning.binned[axis]) continue;
@@ -271,74 +280,73 @@ Halves scan_partition(std::span<BuildPrimitive> run, const Side& side) {
 /// Room for the partitions of long runs, as long as the run and divided as it is.
 struct Spare {
   std::span<BuildPrimitive> primitives;  ///< Where a partition in parallel writes the run's new order.
-  std::span<std::uint8_t> sides;         ///< For each primitive, whether it goes to the first half.
+  BinLists bins;                         ///< The bins of the run's primitives, as the bin pass found them.
   std::span<std::uint32_t> places;       ///< For each rank in the first half, the place of its primitive.
 
   /// The room of the first `n` primitives, or of those after them; none where there is none.
   Spare first(std::size_t n) const {
     if (primitives.empty()) return {};
-    return {primitives.first(n), sides.first(n), places.first(n)};
+    return {primitives.first(n), {bins[0].first(n), bins[1].first(n), bins[2].first(n)}, places.first(n)};
   }
   Spare rest(std::size_t n) const {
     if (primitives.empty()) return {};
-    return {primitives.subspan(n), sides.subspan(n), places.subspan(n)};
+    return {primitives.subspan(n), {bins[0].subspan(n), bins[1].subspan(n), bins[2].subspan(n)}, places.subspan(n)};
   }
 };
 
-/// Writes `run` to `into` in the order that `scan_partition` gives it, worked out in parallel. The scan keeps the first
-/// half in its order and moves the rest as a queue: the element at place s is swapped out, to the place of the first
-/// half's element of rank s, when that element comes up. So an element of the second half that starts before the end
-/// L of the first half hops along s → place of rank s until it lands at or beyond L, and the hops add up to at most L.
-Halves parallel_partition(std::span<const BuildPrimitive> run, const Side& side, const Spare& into) {
+/// Writes `run` to `into` in the order that `scan_partition` gives it, worked out in parallel, and gathers the centroid
+/// boxes of both halves in the same order as the scan. The sides come from the bins that the bin pass wrote to `into`.
+/// The scan keeps the first half in its order and moves the rest as a queue: the element at place s is swapped out, to
+/// the place of the first half's element of rank s, when that element comes up. So an element of the second half that
+/// starts before the end L of the first half hops along s → place of rank s until it lands at or beyond L, and the
+/// hops add up to at most L.
+Halves parallel_partition(std::span<const BuildPrimitive> run, const Split& split, const Spare& into) {
   const std::size_t n = run.size(), pieces = (n + kParallelPass - 1) / kParallelPass;
   const auto piece_of = [&](std::size_t piece) {
     return std::pair{piece * kParallelPass, std::min(n, (piece + 1) * kParallelPass)};
   };
-  const std::span<std::uint8_t> lower = into.sides;
+  const std::span<const std::uint8_t> bins = into.bins[split.axis];
+  const auto lower = [&, plane = split.plane](std::size_t i) { return bins[i] <= plane; };
   std::vector<std::size_t> ranks(pieces + 1, 0);
-  std::vector<Halves> parts(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
     const auto [begin, end] = piece_of(piece);
-    Halves& part = parts[piece];
-    for (std::size_t i = begin; i < end; ++i) {
-      const Float4 c = run[i].centroid();
-      const bool below = side.lower(run[i]);
-      lower[i] = below;
-      (below ? part.lower_centroids : part.upper_centroids).grow(c, c);
-      part.front += below;
-    }
-    ranks[piece + 1] = part.front;
+    std::size_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) count += lower(i);
+    ranks[piece + 1] = count;
   });
-  Halves halves = parts[0];
-  for (std::size_t piece = 0; piece < pieces; ++piece) {
-    ranks[piece + 1] += ranks[piece];
-    if (piece == 0) continue;
-    halves.front += parts[piece].front;
-    halves.lower_centroids.grow(parts[piece].lower_centroids);
-    halves.upper_centroids.grow(parts[piece].upper_centroids);
-  }
-  const std::size_t front = halves.front;
+  for (std::size_t piece = 0; piece < pieces; ++piece) ranks[piece + 1] += ranks[piece];
+  const std::size_t front = ranks[pieces];
   const std::span<std::uint32_t> place_of_rank = into.places;
   parallel_for(pieces, [&](std::size_t piece) {
     const auto [begin, end] = piece_of(piece);
     std::size_t rank = ranks[piece];
     for (std::size_t i = begin; i < end; ++i) {
-      if (lower[i]) place_of_rank[rank++] = static_cast<std::uint32_t>(i);
+      if (lower(i)) place_of_rank[rank++] = static_cast<std::uint32_t>(i);
     }
   });
+  std::vector<Halves> parts(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
     const auto [begin, end] = piece_of(piece);
+    Halves& part = parts[piece];
     std::size_t rank = ranks[piece];
     for (std::size_t i = begin; i < end; ++i) {
+      const Float4 c = run[i].centroid();
       std::size_t to = i;
-      if (lower[i]) {
+      if (lower(i)) {
+        part.lower_centroids.grow(c, c);
         to = rank++;
       } else {
+        part.upper_centroids.grow(c, c);
         while (to < front) to = place_of_rank[to];
       }
       into.primitives[to] = run[i];
     }
   });
+  Halves halves{front, parts[0].lower_centroids, parts[0].upper_centroids};
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    halves.lower_centroids.grow(parts[piece].lower_centroids);
+    halves.upper_centroids.grow(parts[piece].upper_centroids);
+  }
   return halves;
 }
 
@@ -391,19 +399,19 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
   if (depth >= kBvhMaxDepth) {
     if (n <= kBvhDeepLeafSize) return leaf_here();
   } else if (const Binning binning(bounds.centroids);
-             const std::optional<Split> split = !binning.any()   ? std::nullopt
-                                                : n <= kSmallRun ? small_split(run, binning)
-                                                                 : binned_split(run, binning)) {
+             const std::optional<Split> split = !binning.any()            ? std::nullopt
+                                                : n <= kSmallRun          ? small_split(run, binning)
+                                                : n >= kParallelPartition ? binned_split(run, binning, &spare.bins)
+                                                                          : binned_split(run, binning)) {
     const float area = std::max(bounds.nodes.area(), kMinBoxArea);
     if (n <= kBvhLeafSize && static_cast<float>(n) <= split->cost / area + 1) return leaf_here();
-    const Side side(*split, binning);
     Halves halves;
     if (n >= kParallelPartition) {
-      halves = parallel_partition(run, side, spare);
+      halves = parallel_partition(run, *split, spare);
       halves_run = spare.primitives;
       halves_spare.primitives = run;
     } else {
-      halves = scan_partition(run, side);
+      halves = scan_partition(run, Side(*split, binning));
     }
     if (halves.front > 0 && halves.front < n) {
       half = halves.front;
@@ -623,9 +631,10 @@ Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles)
     // Only runs long enough to be partitioned in parallel need the spare room.
     const std::size_t spare_size = n >= kParallelPartition ? n : 0;
     const UnsetList<BuildPrimitive> spare_primitives(spare_size);
-    const UnsetList<std::uint8_t> sides(spare_size);
+    const std::array<UnsetList<std::uint8_t>, 3> bins{
+        UnsetList<std::uint8_t>(spare_size), UnsetList<std::uint8_t>(spare_size), UnsetList<std::uint8_t>(spare_size)};
     const UnsetList<std::uint32_t> places(spare_size);
-    const Spare spare{spare_primitives.all(), sides.all(), places.all()};
+    const Spare spare{spare_primitives.all(), {bins[0].all(), bins[1].all(), bins[2].all()}, places.all()};
     const LeafLists leaves{triangles, bvh.prepared.data(), bvh.source_index.data()};
     bvh.nodes.resize(build(primitives.all(), spare, leaves, 0, 0, bvh.nodes.data()));
     // Without room for the wide layout, rays walk the nodes themselves.
