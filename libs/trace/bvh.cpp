@@ -361,15 +361,37 @@ struct LeafLists {
   std::uint32_t* source_index;
 };
 
-/// Moves the subtree of `count` nodes at `from` down to `to`, on all cores where the two do not overlap.
+/// Moves the subtree of `count` nodes at `from` down to `to`, on all cores when it is long and moves either far or
+/// only a little. A short move goes in pieces, each written over its own place and the end of the piece before, whose
+/// ends are therefore set aside first.
 void move_nodes(BvhNode* from, std::size_t count, BvhNode* to) {
   if (from == to) return;
-  if (count < kParallelPass || static_cast<std::size_t>(from - to) < count) {
+  const std::size_t distance = static_cast<std::size_t>(from - to);
+  if (count >= kParallelPass && distance >= count) {
+    parallel_runs(count, kParallelPass,
+                  [&](std::size_t begin, std::size_t end) { std::copy(from + begin, from + end, to + begin); });
+    return;
+  }
+  const std::size_t pieces = count / kParallelPass;
+  if (pieces < 2 || distance > kParallelPass / 4) {
     std::memmove(to, from, count * sizeof(BvhNode));
     return;
   }
-  parallel_runs(count, kParallelPass,
-                [&](std::size_t begin, std::size_t end) { std::copy(from + begin, from + end, to + begin); });
+  const auto ends = std::make_unique_for_overwrite<BvhNode[]>((pieces - 1) * distance);
+  parallel_for(pieces - 1, [&](std::size_t piece) {
+    const BvhNode* const end = from + (piece + 1) * kParallelPass;
+    std::copy(end - distance, end, ends.get() + piece * distance);
+  });
+  parallel_for(pieces, [&](std::size_t piece) {
+    const std::size_t begin = piece * kParallelPass;
+    if (piece + 1 == pieces) {
+      std::memmove(to + begin, from + begin, (count - begin) * sizeof(BvhNode));
+      return;
+    }
+    std::memmove(to + begin, from + begin, (kParallelPass - distance) * sizeof(BvhNode));
+    std::copy(ends.get() + piece * distance, ends.get() + (piece + 1) * distance,
+              to + begin + kParallelPass - distance);
+  });
 }
 
 /// Writes the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, at `out`, which
