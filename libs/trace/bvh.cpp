@@ -33,7 +33,7 @@ Float4 lane_min(Float4 a, Float4 b) { return bvh_detail::lane_min(a, b); }
 Float4 lane_max(Float4 a, Float4 b) { return bvh_detail::lane_max(a, b); }
 
 /// A triangle's box as the build sorts it. The fourth lane of `min` carries the triangle's index in the input, that
-/// of `max` is 0; `corners` clears the index away before any arithmetic.
+/// of `max` is 0; `lower` clears the index away before any arithmetic.
 struct BuildPrimitive {
   Float4 min, max;
 
@@ -637,28 +637,34 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
   return wide;
 }
 
+/// The nodes of `bvh`, its prepared triangles and their sources, over the usable `triangles`; none if there are none.
+/// The working lists are given back before the wide layout is made.
+void build_nodes(TraceBvh& bvh, std::span<const TraceTriangle> triangles) {
+  const UnsetList<BuildPrimitive> primitives = primitives_of(triangles);
+  const std::size_t n = primitives.size;
+  if (n == 0) return;
+  // A hierarchy of n primitives has at most 2n - 1 nodes.
+  size_fresh(bvh.nodes, 2 * n - 1);
+  size_fresh(bvh.prepared, n);
+  size_fresh(bvh.source_index, n);
+  // Only runs long enough to be partitioned in parallel need the spare room.
+  const std::size_t spare_size = n >= kParallelPartition ? n : 0;
+  const UnsetList<BuildPrimitive> spare_primitives(spare_size);
+  const std::array<UnsetList<std::uint8_t>, 3> bins{
+      UnsetList<std::uint8_t>(spare_size), UnsetList<std::uint8_t>(spare_size), UnsetList<std::uint8_t>(spare_size)};
+  const UnsetList<std::uint32_t> places(spare_size);
+  const Spare spare{spare_primitives.all(), {bins[0].all(), bins[1].all(), bins[2].all()}, places.all()};
+  const LeafLists leaves{triangles, bvh.prepared.data(), bvh.source_index.data()};
+  bvh.nodes.resize(build(primitives.all(), spare, leaves, 0, 0, bvh.nodes.data()));
+}
+
 }  // namespace
 
 Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles) {
   triangles = triangles.first(std::min(triangles.size(), kMaxBvhTriangles));
   try {
-    const UnsetList<BuildPrimitive> primitives = primitives_of(triangles);
-    const std::size_t n = primitives.size;
     TraceBvh bvh;
-    if (n == 0) return bvh;
-    // A hierarchy of n primitives has at most 2n - 1 nodes.
-    size_fresh(bvh.nodes, 2 * n - 1);
-    size_fresh(bvh.prepared, n);
-    size_fresh(bvh.source_index, n);
-    // Only runs long enough to be partitioned in parallel need the spare room.
-    const std::size_t spare_size = n >= kParallelPartition ? n : 0;
-    const UnsetList<BuildPrimitive> spare_primitives(spare_size);
-    const std::array<UnsetList<std::uint8_t>, 3> bins{
-        UnsetList<std::uint8_t>(spare_size), UnsetList<std::uint8_t>(spare_size), UnsetList<std::uint8_t>(spare_size)};
-    const UnsetList<std::uint32_t> places(spare_size);
-    const Spare spare{spare_primitives.all(), {bins[0].all(), bins[1].all(), bins[2].all()}, places.all()};
-    const LeafLists leaves{triangles, bvh.prepared.data(), bvh.source_index.data()};
-    bvh.nodes.resize(build(primitives.all(), spare, leaves, 0, 0, bvh.nodes.data()));
+    build_nodes(bvh, triangles);
     // Without room for the wide layout, rays walk the nodes themselves.
     try {
       bvh.wide = widen(bvh.nodes);
