@@ -240,31 +240,17 @@ struct Halves {
   Box lower_centroids, upper_centroids;
 };
 
-/// Whether a primitive goes to the first half of a split.
-struct Side {
-  int axis = 0, plane = 0;
-  float low = 0, extent = 1;
-
-  Side(const Split& split, const Binning& binning)
-      : axis(split.axis), plane(split.plane), low(binning.low[axis]), extent(binning.extent[axis]) {}
-
-  bool lower(const BuildPrimitive& p) const {
-    float place = static_cast<float>(kBvhBins) * ((p.min[axis] + p.max[axis]) * 0.5f - low) / extent;
-    place = place > 0 ? place : 0;
-    return (place >= kBvhBins - 1 ? kBvhBins - 1 : static_cast<int>(place)) <= plane;
-  }
-};
-
-/// Moves the primitives of the first half to the front, in one forward scan that swaps each to the next place at the
-/// front, and gathers the centroid boxes of both halves. Without branches, as the sides alternate at random.
-Halves scan_partition(std::span<BuildPrimitive> run, const Side& side) {
+/// Moves the primitives of the first half of `split` to the front, in one forward scan that swaps each to the next
+/// place at the front, and gathers the centroid boxes of both halves. Without branches, as the sides alternate at
+/// random.
+Halves scan_partition(std::span<BuildPrimitive> run, const Split& split, const Binning& binning) {
   Float4 lower_min = splat(kInf), lower_max = splat(-kInf), upper_min = lower_min, upper_max = lower_max;
   BuildPrimitive* const p = run.data();
   std::size_t front = 0;
   for (std::size_t i = 0; i < run.size(); ++i) {
     const BuildPrimitive here = p[i], there = p[front];
     const Float4 c = here.centroid();
-    const bool lower = side.lower(here);
+    const bool lower = binning.bins_of(c)[split.axis] <= split.plane;
     const Int4 take = -Int4{lower, lower, lower, lower};
     lower_min = lane_min(lower_min, take ? c : splat(kInf));
     lower_max = lane_max(lower_max, take ? c : splat(-kInf));
@@ -433,7 +419,7 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
       halves_run = spare.primitives;
       halves_spare.primitives = run;
     } else {
-      halves = scan_partition(run, Side(*split, binning));
+      halves = scan_partition(run, *split, binning);
     }
     if (halves.front > 0 && halves.front < n) {
       half = halves.front;
