@@ -125,8 +125,9 @@ struct Bins {
 /// Per axis, the bin of each primitive of a run.
 using BinLists = std::array<std::span<std::uint8_t>, 3>;
 
-/// Fills the bins of `run`, and writes each primitive's bins to `record` where it is given.
-Bins bin(std::span<const BuildPrimitive> run, const Binning& binning, const BinLists* record) {
+/// Fills the bins of `run`, and writes each primitive's bins to `record` when `kRecord`.
+template <bool kRecord>
+Bins bin(std::span<const BuildPrimitive> run, const Binning& binning, const BinLists& record) {
   return over_pieces<Bins>(
       run,
       [&](std::span<const BuildPrimitive> piece) {
@@ -140,7 +141,7 @@ Bins bin(std::span<const BuildPrimitive> run, const Binning& binning, const BinL
             if (!binning.binned[axis]) continue;
             bins.boxes[axis][b[axis]].grow(lo, p.max);
             ++bins.counts[axis][b[axis]];
-            if (record) (*record)[axis][first + i] = static_cast<std::uint8_t>(b[axis]);
+            if constexpr (kRecord) record[axis][first + i] = static_cast<std::uint8_t>(b[axis]);
           }
         }
         return bins;
@@ -175,7 +176,7 @@ float sah_cost(std::size_t lower_count, float lower_area, std::size_t upper_coun
 /// each primitive's bins to `record` where it is given.
 std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Binning& binning,
                                   const BinLists* record = nullptr) {
-  const Bins bins = bin(run, binning, record);
+  const Bins bins = record ? bin<true>(run, binning, *record) : bin<false>(run, binning, {});
   std::optional<Split> best;
   for (int axis = 0; axis < 3; ++axis) {
     if (!binning.binned[axis]) continue;
