@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -13,10 +15,70 @@ namespace qm {
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+/// Five to the powers up to 22, each below 2^52.
+inline constexpr std::uint64_t kPowersOfFive[] = {1,
+                                                  5,
+                                                  25,
+                                                  125,
+                                                  625,
+                                                  3125,
+                                                  15625,
+                                                  78125,
+                                                  390625,
+                                                  1953125,
+                                                  9765625,
+                                                  48828125,
+                                                  244140625,
+                                                  1220703125,
+                                                  6103515625,
+                                                  30517578125,
+                                                  152587890625,
+                                                  762939453125,
+                                                  3814697265625,
+                                                  19073486328125,
+                                                  95367431640625,
+                                                  476837158203125,
+                                                  2384185791015625};
+
+/// `digits`, above 2^53, over ten to the `fraction` (at most 22), rounded once to the nearest double, halves to even.
+/// Ten to a power is five to it times two to it, and five to it divides the digits exactly as integers: shifted so
+/// that the quotient has 63 or 64 bits, whose top 53 round by the bits below them and the remainder.
+inline double long_decimal_quotient(std::uint64_t digits, std::ptrdiff_t fraction) {
+  const std::uint64_t five = kPowersOfFive[fraction];
+  const int shift = 63 - std::bit_width(digits) + std::bit_width(five);
+  const unsigned __int128 numerator = static_cast<unsigned __int128>(digits) << shift;
+  const auto quotient = static_cast<std::uint64_t>(numerator / five);
+  const bool inexact = numerator % five != 0;
+  const int dropped = std::bit_width(quotient) - 53;
+  std::uint64_t mantissa = quotient >> dropped;
+  const std::uint64_t rest = quotient & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  if (rest > half || (rest == half && (inexact || (mantissa & 1) != 0))) ++mantissa;
+  // Times an exact power of two, which does not round.
+  const auto exponent = static_cast<std::uint64_t>(1023 + dropped - shift - fraction);
+  return static_cast<double>(mantissa) * std::bit_cast<double>(exponent << 52);
+}
+
+/// Whether the eight bytes of `chunk` are all decimal digits.
+inline bool eight_digits(std::uint64_t chunk) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
+  return ((chunk & kHighHalves) | (((chunk + 0x0606060606060606) & kHighHalves) >> 4)) == 0x3333333333333333;
+}
+
+/// The number that eight digits spell, the first of them in the lowest byte: pairs, then fours, then all eight, each
+/// step one multiplication.
+inline std::uint64_t eight_digits_value(std::uint64_t chunk) {
+  chunk -= 0x3030303030303030;
+  chunk = chunk * 10 + (chunk >> 8);
+  return (((chunk & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32))) +
+          (((chunk >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32)))) >>
+         32;
+}
+
 /// Reads [-]digits[.digits] from `at` and moves `at` to the first byte after it. Its digits, at most 2^53, over a power
-/// of ten up to 10^22 are two exact doubles, so one division rounds as the full conversion would. None, with `at`
-/// anywhere in the text, for a text without a digit there or with more digits than that. The caller looks at what
-/// follows: an exponent, say, makes it another number.
+/// of ten up to 10^22 are two exact doubles, so one division rounds as the full conversion would; up to nineteen
+/// digits beyond 2^53 are divided as integers. None, with `at` anywhere in the text, for a text without a digit there
+/// or with more digits than that. The caller looks at what follows: an exponent, say, makes it another number.
 inline std::optional<double> read_plain_decimal(const char*& at, const char* end) {
   constexpr std::ptrdiff_t kMaxDigits = 19;
   // Walked with a copy of `at`, which the compiler can keep in a register.
@@ -26,6 +88,10 @@ inline std::optional<double> read_plain_decimal(const char*& at, const char* end
   std::uint64_t digits = 0;
   const auto read_digits = [&] {
     const char* const first = next;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::uint64_t chunk = 0; end - next >= 8 && (std::memcpy(&chunk, next, 8), eight_digits(chunk)); next += 8)
+        digits = digits * 100'000'000 + eight_digits_value(chunk);
+    }
     for (; next != end && static_cast<unsigned char>(*next - '0') < 10; ++next) digits = digits * 10 + (*next - '0');
     return next - first;
   };
@@ -37,11 +103,10 @@ inline std::optional<double> read_plain_decimal(const char*& at, const char* end
     count = fraction == 0 ? 0 : count + fraction;
   }
   at = next;
-  if (count == 0 || count > kMaxDigits || digits > (std::uint64_t{1} << 53) ||
-      fraction >= std::ssize(kExactPowersOfTen)) {
-    return std::nullopt;
-  }
-  const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+  if (count == 0 || count > kMaxDigits || fraction >= std::ssize(kExactPowersOfTen)) return std::nullopt;
+  const double magnitude = digits > (std::uint64_t{1} << 53)
+                               ? long_decimal_quotient(digits, fraction)
+                               : static_cast<double>(digits) / kExactPowersOfTen[fraction];
   return negative ? -magnitude : magnitude;
 }
 

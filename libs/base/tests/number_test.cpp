@@ -64,6 +64,11 @@ TEST(NumberText, PlainDecimalsReadAsTheFullConversionReadsThem) {
                            "0.0000000000000000000001", "0.00000000000000000000001", "-31.3330765", "5."}) {
     expect_as_from_chars(text);
   }
+  // Halfway between two doubles beyond 2^53: to the even one.
+  for (const char* text : {"9007199254740995", "4503599627370496.5", "4503599627370497.5", "-4503599627370497.50",
+                           "9999999999999999999", "0.9999999999999999999", "31.333076385099336"}) {
+    expect_as_from_chars(text);
+  }
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     const int whole = static_cast<int>(random() % 12);
@@ -72,6 +77,15 @@ TEST(NumberText, PlainDecimalsReadAsTheFullConversionReadsThem) {
     for (int d = 0; d <= whole; ++d) text += static_cast<char>('0' + random() % 10);
     if (fraction > 0) text += '.';
     for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+    expect_as_from_chars(text);
+  }
+  // Sixteen to nineteen digits, the most beyond 2^53, with the point anywhere.
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(1 + random() % 9);
+    for (int d = 1, digits = 16 + static_cast<int>(random() % 4); d < digits; ++d) {
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (const std::size_t point = random() % text.size(); point > 0) text.insert(point, ".");
     expect_as_from_chars(text);
   }
 }
@@ -96,9 +110,9 @@ TEST(NumberText, ANumberOfAListEndsAtTheByteAfterIt) {
     const std::optional<double> value = read_plain_decimal(at, end);
     double expected = 0;
     std::from_chars(token.data(), token.data() + token.size(), expected);
-    // Up to fifteen digits stay below 2^53, so the short way takes them.
+    // The short way takes up to nineteen digits.
     const auto digit_count = std::ranges::count_if(token, [](char c) { return c != '.'; });
-    ASSERT_TRUE(value || digit_count > 15) << token;
+    ASSERT_TRUE(value || digit_count > 19) << token;
     if (value) {
       ASSERT_EQ(at - start, std::ssize(token)) << token;
       ASSERT_EQ(*value, expected) << token;
