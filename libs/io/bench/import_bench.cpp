@@ -143,24 +143,36 @@ BENCHMARK_CAPTURE(import_exchange, dae, "dae")->Arg(50'000)->Arg(200'000)->Unit(
 BENCHMARK_CAPTURE(import_exchange, 3ds, "3ds")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(import_exchange, kmz, "kmz")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
-/// The hilly ground as a drawing of triangles alone, in millimetres.
+/// A number as a drawing in the R2000 form and later carries it: the shortest text that reads back, with ".0" after a
+/// whole number.
+std::string drawing_number(double value) {
+  std::string text = fmt::format("{}", value);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+/// The hilly ground as a drawing of triangles alone, in millimetres, each face laid out with its handle, owner and
+/// subclass markers as the R2000 form and later write it.
 Bytes ground_dxf(std::int64_t triangles) {
   const int side = side_for(triangles / 2);
-  std::string text = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  std::string text = "  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+  int handle = 0x2F;
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const auto at = [&](int dx, int dy) { return ground(x + dx, y + dy, Relief::Hilly); };
       for (const std::array<Vec3, 3>& corners :
            {std::array{at(0, 0), at(1, 0), at(1, 1)}, std::array{at(0, 0), at(1, 1), at(0, 1)}}) {
-        text += "0\n3DFACE\n8\nGround\n";
+        fmt::format_to(std::back_inserter(text),
+                       "  0\n3DFACE\n  5\n{:X}\n330\n17\n100\nAcDbEntity\n  8\nGround\n100\nAcDbFace\n", handle++);
         for (int i = 0; i < 4; ++i) {
           const Vec3& p = corners[std::min(i, 2)];
-          text += fmt::format("{}\n{}\n{}\n{}\n{}\n{}\n", 10 + i, p.x, 20 + i, p.y, 30 + i, p.z);
+          fmt::format_to(std::back_inserter(text), " {}\n{}\n {}\n{}\n {}\n{}\n", 10 + i, drawing_number(p.x), 20 + i,
+                         drawing_number(p.y), 30 + i, drawing_number(p.z));
         }
       }
     }
   }
-  return to_bytes(text + "0\nENDSEC\n0\nEOF\n");
+  return to_bytes(text + "  0\nENDSEC\n  0\nEOF\n");
 }
 
 void import_dxf_faces(benchmark::State& state) { time_insertion(state, ground_dxf(state.range(0)), "dxf"); }

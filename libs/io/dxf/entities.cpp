@@ -1,9 +1,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/check.h"
 #include "base/number_text.h"
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "base/text.h"
+#include "base/touch_pages.h"
 #include "io/dxf/dxf_import.h"
 
 namespace qm {
@@ -20,23 +23,79 @@ constexpr double kMaxInsertScale = 1e9;
 
 Vec3 carry(const Mat4& transform, const Vec3& point) { return mat4_transform_point(transform, point); }
 
+/// The corners of one face of a drawing, which has at most four.
+class FaceCorners {
+ public:
+  void push_back(const Vec3& corner) {
+    QM_CHECK(size_ < corners_.size());
+    corners_[size_++] = corner;
+  }
+  void pop_back() { --size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Vec3& operator[](std::size_t i) const { return corners_[i]; }
+  const Vec3& front() const { return corners_[0]; }
+  const Vec3& back() const { return corners_[size_ - 1]; }
+  const Vec3* begin() const { return corners_.data(); }
+  const Vec3* end() const { return corners_.data() + size_; }
+
+ private:
+  std::array<Vec3, 4> corners_{};
+  std::size_t size_ = 0;
+};
+
+/// The corners of a face without repeats: each apart from the one before it, and the last apart from the first.
+FaceCorners distinct_corners(const FaceCorners& corners) {
+  FaceCorners kept;
+  for (const Vec3& corner : corners) {
+    if (kept.empty() || length_squared(corner - kept.back()) > kSameCorner) kept.push_back(corner);
+  }
+  while (kept.size() >= 4 && length_squared(kept.back() - kept.front()) <= kSameCorner) kept.pop_back();
+  return kept;
+}
+
+/// The entities that their own points make whole: faces and lines, most of a drawing's numbers.
+bool is_made_of_points(std::string_view type) {
+  return type == "3DFACE" || type == "LINE" || type == "SOLID" || type == "TRACE";
+}
+
+/// The distinct corners of a face, or the two ends of a line, in the owner's coordinates, from the entity alone: so
+/// worked out ahead, side by side with other entities.
+FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform) {
+  if (!is_made_of_points(entity.type)) return {};
+  const std::array<std::optional<Vec3>, 4> points = entity.points();
+  FaceCorners corners;
+  if (entity.type == "LINE") {
+    if (points[0] && points[1]) {
+      corners.push_back(carry(transform, *points[0]));
+      corners.push_back(carry(transform, *points[1]));
+    }
+    return corners;
+  }
+  const bool flat = entity.type != "3DFACE";
+  const Mat4 to_owner = flat ? transform * ocs_matrix(entity.extrusion()) : transform;
+  // A flat face runs round its corners 0, 1, 3, 2.
+  for (const std::size_t index :
+       flat ? std::array<std::size_t, 4>{0, 1, 3, 2} : std::array<std::size_t, 4>{0, 1, 2, 3}) {
+    if (points[index]) corners.push_back(carry(to_owner, *points[index]));
+  }
+  return distinct_corners(corners);
+}
+
 /// The entities of one container, read into its primitives.
 class EntityReader {
  public:
   EntityReader(DxfImport& state, const Mat4& transform, DxfPrimitives& out)
       : state_(state), transform_(transform), out_(out) {}
 
-  IoResult<> read(const DxfEntity& entity) {
+  /// `ahead` is what `points_ahead` gives for the entity.
+  IoResult<> read(const DxfEntity& entity, const FaceCorners& ahead) {
     const TagId tag = state_.layer_tag(entity);
     const std::string_view type = entity.type;
-    if (type == "LINE") return line(entity, tag);
+    if (type == "LINE") return ahead.size() == 2 ? segment(ahead[0], ahead[1], tag) : IoResult<>{};
+    if (is_made_of_points(type)) return distinct_face(ahead, tag);
     if (type == "ARC" || type == "CIRCLE") return arc(entity, tag, type == "CIRCLE");
     if (type == "ELLIPSE") return ellipse(entity, tag);
-    if (type == "SOLID" || type == "TRACE") {
-      const Mat4 to_owner = transform_ * ocs_matrix(entity.extrusion());
-      return face(corners(entity, {0, 1, 3, 2}, to_owner), tag);
-    }
-    if (type == "3DFACE") return face(corners(entity, {0, 1, 2, 3}, transform_), tag);
     if (type == "POLYLINE") return polyline(entity, tag);
     if (type == "LWPOLYLINE") return lightweight_polyline(entity, tag);
     if (type == "INSERT") {
@@ -58,13 +117,6 @@ class EntityReader {
     QM_TRY(state_.charge(1));
     out_.segments.push_back({start, end, tag});
     return {};
-  }
-
-  IoResult<> line(const DxfEntity& entity, TagId tag) {
-    const std::optional<Vec3> start = entity.point(0);
-    const std::optional<Vec3> end = entity.point(1);
-    if (!start || !end) return {};
-    return segment(carry(transform_, *start), carry(transform_, *end), tag);
   }
 
   IoResult<> arc(const DxfEntity& entity, TagId tag, bool is_circle) {
@@ -112,20 +164,10 @@ class EntityReader {
     return {};
   }
 
-  std::vector<Vec3> corners(const DxfEntity& entity, std::array<std::int32_t, 4> order, const Mat4& to_owner) const {
-    std::vector<Vec3> points;
-    for (const std::int32_t index : order) {
-      if (const std::optional<Vec3> point = entity.point(index)) points.push_back(carry(to_owner, *point));
-    }
-    return points;
-  }
+  IoResult<> face(const FaceCorners& corners, TagId tag) { return distinct_face(distinct_corners(corners), tag); }
 
-  IoResult<> face(std::span<const Vec3> points, TagId tag) {
-    std::vector<Vec3> kept;
-    for (const Vec3& point : points) {
-      if (kept.empty() || length_squared(point - kept.back()) > kSameCorner) kept.push_back(point);
-    }
-    while (kept.size() >= 4 && length_squared(kept.back() - kept.front()) <= kSameCorner) kept.pop_back();
+  /// A face of three or four corners without repeats, as one or two triangles.
+  IoResult<> distinct_face(const FaceCorners& kept, TagId tag) {
     if (kept.size() != 3 && kept.size() != 4) {
       ++state_.counters.degenerate_faces;
       return {};
@@ -166,7 +208,7 @@ class EntityReader {
         if (const auto point = vertex.point(0)) positions.push_back(carry(transform_, *point));
         continue;
       }
-      std::vector<Vec3> corners;
+      FaceCorners corners;
       for (const std::int32_t code : {71, 72, 73, 74}) {
         const std::optional<std::int64_t> index = vertex.integer(code);
         if (!index || *index == 0 || *index == INT64_MIN) continue;
@@ -195,7 +237,7 @@ class EntityReader {
     const std::int64_t columns = n - 1 + ((flags & 32) ? 1 : 0);
     for (std::int64_t i = 0; i < rows; ++i) {
       for (std::int64_t j = 0; j < columns; ++j) {
-        std::vector<Vec3> quad;
+        FaceCorners quad;
         for (const auto& [di, dj] : {std::pair{0, 0}, {0, 1}, {1, 1}, {1, 0}}) {
           const auto index = static_cast<std::size_t>(((i + di) % m) * n + (j + dj) % n);
           if (index < points.size()) quad.push_back(points[index]);
@@ -211,7 +253,7 @@ class EntityReader {
     std::vector<PolylineVertex> vertices;
     for (const DxfGroup& group : entity.groups) {
       if (group.code != 10 && group.code != 20 && group.code != 42) continue;
-      const std::optional<double> value = parse_double(group.value);
+      const std::optional<double> value = parse_double(group.value());
       if (!value || !std::isfinite(*value)) continue;
       if (group.code == 10) {
         vertices.push_back({{*value, 0, elevation}, 0});
@@ -319,8 +361,29 @@ std::uint32_t dxf_arc_segments(double sweep) {
 
 IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> entities, const Mat4& transform,
                                   DxfPrimitives& out) {
+  // A drawing of a million faces or lines fills its lists without moving them.
+  std::size_t faces = 0;
+  std::size_t lines = 0;
+  for (const DxfEntity& entity : entities) {
+    faces += entity.type == "3DFACE" || entity.type == "SOLID" || entity.type == "TRACE";
+    lines += entity.type == "LINE";
+  }
+  out.triangles.reserve(out.triangles.size() + faces);
+  out.segments.reserve(out.segments.size() + lines);
+  advise_large_pages(out.triangles.data(), out.triangles.capacity() * sizeof(ImportTriangle));
+  advise_large_pages(out.segments.data(), out.segments.capacity() * sizeof(DxfSegment));
   EntityReader reader(state, transform, out);
-  for (const DxfEntity& entity : entities) QM_TRY(reader.read(entity));
+  // The points are read side by side, a block of entities at a time, and the entities then in order.
+  constexpr std::size_t kBlock = 8192;
+  constexpr std::size_t kRun = 256;
+  std::vector<FaceCorners> ahead(std::min(entities.size(), kBlock));
+  for (std::size_t first = 0; first < entities.size(); first += kBlock) {
+    const std::span<const DxfEntity> block = entities.subspan(first, std::min(kBlock, entities.size() - first));
+    parallel_runs(block.size(), kRun, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) ahead[i] = points_ahead(block[i], transform);
+    });
+    for (std::size_t i = 0; i < block.size(); ++i) QM_TRY(reader.read(block[i], ahead[i]));
+  }
   return {};
 }
 

@@ -1,11 +1,17 @@
 #include "io/dxf/groups.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
+#include <emmintrin.h>
 #include <fmt/format.h>
 
 #include "base/number_text.h"
+#include "base/parallel.h"
 #include "base/text.h"
+#include "base/touch_pages.h"
 #include "io/dxf/code_page.h"
 
 namespace qm {
@@ -14,30 +20,27 @@ namespace {
 constexpr std::string_view kFormat = "DXF";
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
 
-/// Hands out lines ending in a line feed, with a carriage return before it; a last line only when it is not empty.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {}
-
-  std::optional<std::string_view> next() {
-    if (text_.empty()) return std::nullopt;
-    ++number_;
-    const std::size_t end = text_.find('\n');
-    std::string_view line = text_.substr(0, end);
-    text_.remove_prefix(end == std::string_view::npos ? text_.size() : end + 1);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    return line;
+/// How many line feeds `text` holds, sixteen bytes at a time.
+std::size_t count_line_feeds(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::size_t count = 0;
+  while (end - at >= 16) {
+    // Each byte of `hits` counts the feeds in its column of up to 255 blocks.
+    __m128i hits = _mm_setzero_si128();
+    for (int block = 0; block < 255 && end - at >= 16; ++block, at += 16) {
+      hits = _mm_sub_epi8(hits, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed));
+    }
+    const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
+  for (; at != end; ++at) count += *at == '\n';
+  return count;
+}
 
-  bool at_end() const { return text_.empty(); }
-  std::size_t number() const { return number_; }
-
- private:
-  std::string_view text_;
-  std::size_t number_ = 0;
-};
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+/// Space, tab, line feed, vertical tab, form feed and carriage return.
+bool is_ascii_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 /// Trims Unicode white space, the common ASCII case without decoding.
 std::string_view trim_line(std::string_view line) {
@@ -50,6 +53,60 @@ std::string_view trim_line(std::string_view line) {
   return line;
 }
 
+/// The line at `at`, without its line end, and moves `at` to the next one.
+std::string_view take_line(const char*& at, const char* end) {
+  const char* const start = at;
+  const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+  at = feed ? feed + 1 : end;
+  return {start, static_cast<std::size_t>((feed ? feed : end) - start)};
+}
+
+// The readers of a line that ends with a line feed: they stop at it without looking for the end of the text.
+
+/// Reads a code line of the usual form (blanks, a sign, at most nine digits, blanks or a carriage return) and moves
+/// `at` past it. None for any other line, which the full rules then read.
+std::optional<std::int32_t> read_plain_code(const char*& at) {
+  const char* next = at;
+  while (*next == ' ') ++next;
+  const bool negative = *next == '-';
+  if (*next == '-' || *next == '+') ++next;
+  const char* const digits = next;
+  std::uint32_t value = 0;
+  for (; static_cast<unsigned char>(*next - '0') < 10; ++next)
+    value = value * 10 + static_cast<std::uint32_t>(*next - '0');
+  if (next == digits || next - digits > 9) return std::nullopt;
+  while (*next == ' ' || *next == '\t' || *next == '\r') ++next;
+  if (*next != '\n') return std::nullopt;
+  at = next + 1;
+  const auto code = static_cast<std::int32_t>(value);
+  return negative ? -code : code;
+}
+
+/// The line feed at or after `at`, eight bytes at a time while they lie before `end`.
+const char* next_feed(const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t chunk = 0; end - at >= 8; at += 8) {
+      std::memcpy(&chunk, at, 8);
+      // The lowest byte that was a line feed is the lowest with its top bit set.
+      const std::uint64_t x = chunk ^ 0x0A0A0A0A0A0A0A0A;
+      const std::uint64_t feeds = (x - 0x0101010101010101) & ~x & 0x8080808080808080;
+      if (feeds != 0) return at + std::countr_zero(feeds) / 8;
+    }
+  }
+  while (*at != '\n') ++at;
+  return at;
+}
+
+/// The trimmed value line at `at`, and moves `at` to the next line.
+std::string_view read_value(const char*& at, const char* end) {
+  const char* const start = at;
+  const char* const feed = next_feed(at, end);
+  at = feed + 1;
+  const std::string_view line(start, static_cast<std::size_t>(feed - start));
+  const auto plain = [](char c) { return !is_ascii_space(c) && static_cast<unsigned char>(c) < 0x80; };
+  return !line.empty() && plain(line.front()) && plain(line.back()) ? line : trim_line(line);
+}
+
 std::optional<std::int32_t> parse_code(std::string_view text) {
   const std::optional<std::int64_t> value = parse_i64(text);
   if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
@@ -60,6 +117,128 @@ IoError bad_code(std::size_t line, std::string_view text) {
   return IoError::parse(fmt::format("DXF line {}", line), "bad group code " + quoted_text(first_chars(text, 20)));
 }
 
+IoError value_missing(std::size_t code_line) {
+  return IoError::parse(fmt::format("DXF line {}", code_line), "group code without a value");
+}
+
+std::optional<double> finite_real(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const std::optional<double> number = parse_double(*text);
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+  return number;
+}
+
+/// x and y must read; z is 0 when it does not.
+std::optional<Vec3> point_of(const std::array<std::optional<std::string_view>, 3>& xyz) {
+  const std::optional<double> x = finite_real(xyz[0]);
+  const std::optional<double> y = finite_real(xyz[1]);
+  if (!x || !y) return std::nullopt;
+  return Vec3{*x, *y, finite_real(xyz[2]).value_or(0)};
+}
+
+/// Why the groups end before the lines do.
+struct GroupStop {
+  enum class Kind { End, TooMany, BadCode, NoValue };
+  Kind kind = Kind::End;
+  /// Of a bad code, or of a code without a value.
+  const char* line = nullptr;
+  std::string_view code_text{};
+};
+
+/// Lines that read as groups from `start` on, each the code line of a group when its number is even.
+struct LineRun {
+  const char* start = nullptr;
+  /// Of its first line.
+  std::size_t first_group = 0;
+};
+
+/// How far reading a run of lines got: the index after its last group, and why it stopped short of the run's end.
+struct RunEnd {
+  std::size_t groups = 0;
+  std::optional<GroupStop> stop{};
+};
+
+/// The lines of a drawing, read as groups in runs, each run from a code line to the next run's start, side by side.
+class GroupLines {
+ public:
+  explicit GroupLines(std::string_view text)
+      : text_(text),
+        end_(text.data() + text.size()),
+        last_feed_(text.empty() ? nullptr : static_cast<const char*>(memrchr(text.data(), '\n', text.size()))) {}
+
+  /// Runs of about a megabyte that start at code lines, with an empty run at the end whose first group is one past
+  /// the last there can be.
+  std::vector<LineRun> runs() const {
+    // Blank lines before the first group are skipped; from there on every group takes two lines.
+    const char* start = text_.data();
+    for (const char* at = start; at != end_ && trim_line(take_line(at, end_)).empty();) start = at;
+    const auto size = static_cast<std::size_t>(end_ - start);
+    const std::size_t pieces = std::clamp<std::size_t>(size / kRunBytes, 1, kMaxRuns);
+    std::vector<const char*> cuts(pieces + 1);
+    for (std::size_t i = 0; i <= pieces; ++i) cuts[i] = start + size * i / pieces;
+    std::vector<std::size_t> feeds(pieces);
+    parallel_for(pieces, [&](std::size_t i) { feeds[i] = count_line_feeds({cuts[i], cuts[i + 1]}); });
+
+    std::vector<LineRun> runs{{start, 0}};
+    std::size_t feeds_before = 0;
+    for (std::size_t i = 1; i < pieces; ++i) {
+      feeds_before += feeds[i - 1];
+      // The first code line that starts after the cut, and its number from `start`.
+      const char* at = cuts[i];
+      std::size_t line = feeds_before;
+      for (bool is_code = false; !is_code && at != end_;) {
+        const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end_ - at)));
+        at = feed ? feed + 1 : end_;
+        is_code = ++line % 2 == 0;
+      }
+      if (at != end_ && at > runs.back().start) runs.push_back({at, line / 2});
+    }
+    feeds_before += feeds.back();
+    const bool open_end = start != end_ && end_[-1] != '\n';
+    runs.push_back({end_, (feeds_before + (open_end ? 1 : 0)) / 2});
+    return runs;
+  }
+
+  /// Reads the groups of the lines from `run` to `next` into their places in `groups`.
+  RunEnd read(const LineRun& run, const LineRun& next, std::vector<DxfGroup>& groups) const {
+    std::size_t index = run.first_group;
+    const char* at = run.start;
+    while (at < next.start) {
+      const char* const code_line = at;
+      std::optional<std::int32_t> code = last_feed_ && at <= last_feed_ ? read_plain_code(at) : std::nullopt;
+      if (!code) {
+        const std::string_view code_text = trim_line(take_line(at, end_));
+        // A blank line ends the drawing only as its last line.
+        if (code_text.empty() && at == end_) return {index, GroupStop{}};
+        if (code_text.empty()) return {index, GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
+        if (at == end_) return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
+        code = parse_code(code_text);
+        if (!code) return {index, GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
+      } else if (at == end_) {
+        return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
+      }
+      const std::string_view value =
+          last_feed_ && at <= last_feed_ ? read_value(at, end_) : trim_line(take_line(at, end_));
+      if (index >= kMaxDxfGroups) return {index, GroupStop{GroupStop::Kind::TooMany}};
+      groups[index++] = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
+      // What follows the end of the drawing (a DOS end byte, blank lines) is no part of it.
+      if (*code == 0 && value == "EOF") return {index, GroupStop{}};
+    }
+    return {index};
+  }
+
+  std::size_t line_number(const char* line) const { return count_line_feeds({text_.data(), line}) + 1; }
+
+ private:
+  static constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxRuns = 256;
+
+  std::string_view text_;
+  const char* end_;
+  /// Every line that starts before it ends with a line feed.
+  const char* last_feed_;
+};
+
 }  // namespace
 
 IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
@@ -68,25 +247,31 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
   if (raw.starts_with(kBinarySentinel)) {
     return fail(IoError::unsupported_format("binary DXF (save the drawing as ASCII DXF)"));
   }
-  DxfGroups result{std::make_unique<const std::string>(dxf_text_as_utf8(raw)), {}};
-  Lines lines(*result.text);
-  while (const std::optional<std::string_view> line = lines.next()) {
-    const std::string_view code_text = trim_line(*line);
-    if (code_text.empty()) {
-      if (result.groups.empty()) continue;
-      if (lines.at_end()) break;
-      return fail(bad_code(lines.number(), code_text));
-    }
-    const std::size_t code_line = lines.number();
-    const std::optional<std::string_view> value = lines.next();
-    if (!value) return fail(IoError::parse(fmt::format("DXF line {}", code_line), "group code without a value"));
-    const std::optional<std::int32_t> code = parse_code(code_text);
-    if (!code) return fail(bad_code(code_line, code_text));
-    if (result.groups.size() == kMaxDxfGroups) return fail(IoError::limit(kFormat, "group count", kMaxDxfGroups));
-    result.groups.push_back({*code, trim_line(*value)});
-    // What follows the end of the drawing (a DOS end byte, blank lines) is no part of it.
-    if (*code == 0 && result.groups.back().value == "EOF") break;
+  DxfGroups result;
+  std::string_view text = raw;
+  if (!is_valid_utf8(raw)) {
+    result.decoded = std::make_unique<const std::string>(dxf_text_as_utf8(raw));
+    text = *result.decoded;
   }
+  const GroupLines lines(text);
+  const std::vector<LineRun> runs = lines.runs();
+  result.groups.reserve(std::min<std::size_t>(runs.back().first_group, kMaxDxfGroups));
+  advise_large_pages(result.groups.data(), result.groups.capacity() * sizeof(DxfGroup));
+  result.groups.resize(result.groups.capacity());
+  std::vector<RunEnd> ends(runs.size() - 1);
+  parallel_for(ends.size(), [&](std::size_t i) { ends[i] = lines.read(runs[i], runs[i + 1], result.groups); });
+
+  // The first run that stopped short tells where the groups end; the runs after it count for nothing.
+  const auto stopped = std::ranges::find_if(ends, [](const RunEnd& end) { return end.stop.has_value(); });
+  if (stopped == ends.end()) return result;
+  const GroupStop& stop = *stopped->stop;
+  switch (stop.kind) {
+    case GroupStop::Kind::TooMany: return fail(IoError::limit(kFormat, "group count", kMaxDxfGroups));
+    case GroupStop::Kind::BadCode: return fail(bad_code(lines.line_number(stop.line), stop.code_text));
+    case GroupStop::Kind::NoValue: return fail(value_missing(lines.line_number(stop.line)));
+    case GroupStop::Kind::End: break;
+  }
+  result.groups.resize(stopped->groups);
   return result;
 }
 
@@ -94,13 +279,13 @@ IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups) {
   DxfSections sections;
   bool found = false;
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i].code != 0 || groups[i].value != "SECTION" || i + 1 == groups.size()) continue;
+    if (groups[i].code != 0 || groups[i].value() != "SECTION" || i + 1 == groups.size()) continue;
     found = true;
-    const std::string_view name = groups[i + 1].code == 2 ? groups[i + 1].value : std::string_view();
+    const std::string_view name = groups[i + 1].code == 2 ? groups[i + 1].value() : std::string_view();
     const std::size_t begin = std::min(i + 2, groups.size());
     std::size_t end = begin;
     while (end < groups.size() &&
-           !(groups[end].code == 0 && (groups[end].value == "ENDSEC" || groups[end].value == "EOF"))) {
+           !(groups[end].code == 0 && (groups[end].value() == "ENDSEC" || groups[end].value() == "EOF"))) {
       ++end;
     }
     sections.emplace(name, groups.subspan(begin, end - begin));
@@ -112,7 +297,7 @@ IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups) {
 
 std::optional<std::string_view> DxfEntity::text(std::int32_t code) const {
   for (const DxfGroup& group : groups) {
-    if (group.code == code) return group.value;
+    if (group.code == code) return group.value();
   }
   return std::nullopt;
 }
@@ -126,19 +311,29 @@ std::optional<std::int64_t> DxfEntity::integer(std::int32_t code) const {
   return static_cast<std::int64_t>(std::trunc(*number));
 }
 
-std::optional<double> DxfEntity::real(std::int32_t code) const {
-  const std::optional<std::string_view> value = text(code);
-  if (!value) return std::nullopt;
-  const std::optional<double> number = parse_double(*value);
-  if (!number || !std::isfinite(*number)) return std::nullopt;
-  return number;
-}
+std::optional<double> DxfEntity::real(std::int32_t code) const { return finite_real(text(code)); }
 
 std::optional<Vec3> DxfEntity::point(std::int32_t base) const {
-  const std::optional<double> x = real(base + 10);
-  const std::optional<double> y = real(base + 20);
-  if (!x || !y) return std::nullopt;
-  return Vec3{*x, *y, real_or(base + 30, 0)};
+  std::array<std::optional<std::string_view>, 3> xyz;
+  for (const DxfGroup& group : groups) {
+    const std::int64_t offset = std::int64_t{group.code} - base;
+    if (offset % 10 != 0 || offset < 10 || offset > 30) continue;
+    std::optional<std::string_view>& value = xyz[static_cast<std::size_t>(offset / 10 - 1)];
+    if (!value) value = group.value();
+  }
+  return point_of(xyz);
+}
+
+std::array<std::optional<Vec3>, 4> DxfEntity::points() const {
+  // Codes 10 to 13, 20 to 23 and 30 to 33: the axis in the tens, the point in the ones.
+  std::array<std::array<std::optional<std::string_view>, 3>, 4> values;
+  for (const DxfGroup& group : groups) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(group.code) - 10;
+    if (offset >= 24 || offset % 10 > 3) continue;
+    std::optional<std::string_view>& value = values[offset % 10][offset / 10];
+    if (!value) value = group.value();
+  }
+  return {point_of(values[0]), point_of(values[1]), point_of(values[2]), point_of(values[3])};
 }
 
 Vec3 DxfEntity::extrusion() const {
@@ -152,36 +347,32 @@ Vec3 DxfEntity::extrusion() const {
 }
 
 std::vector<DxfEntity> split_dxf_entities(std::span<const DxfGroup> groups) {
-  std::vector<DxfEntity> all;
-  for (std::size_t i = 0; i < groups.size();) {
-    if (groups[i].code != 0) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < groups.size() && groups[end].code != 0) ++end;
-    all.push_back({groups[i].value, groups.subspan(i + 1, end - i - 1)});
-    i = end;
-  }
-
+  std::size_t at = 0;
+  while (at < groups.size() && groups[at].code != 0) ++at;
+  // The entity that starts at `at`, and `at` moved to the next.
+  const auto next_entity = [&] {
+    const std::size_t start = at++;
+    while (at < groups.size() && groups[at].code != 0) ++at;
+    return DxfEntity{groups[start].value(), groups.subspan(start + 1, at - start - 1)};
+  };
   std::vector<DxfEntity> entities;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    DxfEntity entity = std::move(all[i]);
-    const bool takes_vertices = entity.type == "POLYLINE" || (entity.type == "INSERT" && entity.integer(66) == 1);
-    if (takes_vertices) {
-      while (i + 1 < all.size()) {
-        const std::string_view type = all[i + 1].type;
-        if (type == "VERTEX") {
-          entity.children.push_back(std::move(all[++i]));
-        } else if (type == "ATTRIB") {
-          ++i;
-        } else {
-          if (type == "SEQEND") ++i;
-          break;
-        }
+  entities.reserve(static_cast<std::size_t>(
+      std::ranges::count_if(groups.subspan(at), [](const DxfGroup& group) { return group.code == 0; })));
+  advise_large_pages(entities.data(), entities.capacity() * sizeof(DxfEntity));
+  while (at < groups.size()) {
+    DxfEntity& entity = entities.emplace_back(next_entity());
+    if (entity.type != "POLYLINE" && !(entity.type == "INSERT" && entity.integer(66) == 1)) continue;
+    while (at < groups.size()) {
+      const std::string_view type = groups[at].value();
+      if (type == "VERTEX") {
+        entity.children.push_back(next_entity());
+      } else if (type == "ATTRIB") {
+        next_entity();
+      } else {
+        if (type == "SEQEND") next_entity();
+        break;
       }
     }
-    entities.push_back(std::move(entity));
   }
   return entities;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,20 +21,24 @@ namespace qm {
 inline constexpr std::uint64_t kMaxDxfBytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t kMaxDxfGroups = 40'000'000;
 
+/// Sixteen bytes, for a drawing holds millions of them.
 struct DxfGroup {
   std::int32_t code = 0;
+  std::uint32_t size = 0;
+  const char* data = nullptr;
+
   /// Trimmed; borrows from the drawing's text.
-  std::string_view value;
+  std::string_view value() const { return {data, size}; }
 };
 
-/// The groups of a drawing, with the text that they borrow from. The text has a place of its own, which moving the
-/// groups leaves where it is.
+/// The groups of a drawing. They borrow from the bytes of a UTF-8 file, and from `decoded` for a file in the Western
+/// code page: a place of its own, which moving the groups leaves where it is.
 struct DxfGroups {
-  std::unique_ptr<const std::string> text;
+  std::unique_ptr<const std::string> decoded;
   std::vector<DxfGroup> groups;
 };
 
-/// The groups up to the end of the file or its 0/EOF group.
+/// The groups up to the end of the file or its 0/EOF group. They may borrow from `bytes`.
 IoResult<DxfGroups> read_dxf_groups(ByteView bytes);
 
 /// The groups inside each section, by section name; the first of a name counts.
@@ -57,6 +62,8 @@ struct DxfEntity {
   double real_or(std::int32_t code, double fallback) const { return real(code).value_or(fallback); }
   /// x, y and z from `base` + 10, 20, 30. x and y must be there; z is 0 when it is not.
   std::optional<Vec3> point(std::int32_t base) const;
+  /// The points of bases 0 to 3, as `point` reads them, in one walk over the groups.
+  std::array<std::optional<Vec3>, 4> points() const;
   /// The unit extrusion direction (210, 220, 230), +z when there is none.
   Vec3 extrusion() const;
 };

@@ -93,7 +93,11 @@ void DxfLayers::read_table(const std::vector<DxfEntity>& tables) {
 
 TagId DxfLayers::tag(Tags& tags, std::string_view name) {
   if (name.empty() || name == "0") return kUntagged;
-  if (const auto known = tags_.find(name); known != tags_.end()) return known->second;
+  if (last_ && last_->first == name) return last_->second;
+  if (const auto known = tags_.find(name); known != tags_.end()) {
+    last_.emplace(name, known->second);
+    return known->second;
+  }
 
   const std::string clean = clean_import_name(dxf_unescape_name(name), "Layer");
   std::int64_t color = kDefaultColorNumber;
@@ -114,6 +118,7 @@ TagId DxfLayers::tag(Tags& tags, std::string_view name) {
     }
   }
   tags_.emplace(std::string(name), id);
+  last_.emplace(name, id);
   return id;
 }
 

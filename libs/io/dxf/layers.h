@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "color/color.h"
@@ -43,6 +44,8 @@ class DxfLayers {
   std::map<std::string_view, LayerRecord> records_;
   std::vector<std::string_view> order_;
   std::map<std::string, TagId, std::less<>> tags_;
+  /// The layer asked for last, which the next entity most often names again.
+  std::optional<std::pair<std::string_view, TagId>> last_;
 };
 
 }  // namespace qm

@@ -61,9 +61,9 @@ std::optional<DrawingUnit> header_unit(std::span<const DxfGroup> header) {
   std::optional<std::int64_t> code;
   bool named = false;
   for (std::size_t i = 0; i + 1 < header.size(); ++i) {
-    if (header[i].code == 9 && header[i].value == "$INSUNITS" && header[i + 1].code == 70) {
+    if (header[i].code == 9 && header[i].value() == "$INSUNITS" && header[i + 1].code == 70) {
       named = true;
-      code = parse_i64(header[i + 1].value);
+      code = parse_i64(header[i + 1].value());
     }
   }
   if (!named || !code || *code < 1 || *code > 20) return std::nullopt;

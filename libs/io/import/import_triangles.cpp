@@ -66,6 +66,10 @@ class TriangleFaces {
       const std::size_t from = soup_.sources[i];
       groups[{triangles_.material(from), triangles_.tag(from)}].push_back(i);
     }
+    // Without texture coordinates there is no seam, and one group holds every triangle in its order.
+    if (merge_coplanar && !mapped_ && groups.size() == 1) {
+      return merge_coplanar_triangles(soup_.positions, soup_.triangles);
+    }
     PlanarRegions all;
     for (const auto& [key, members] : groups) {
       if (merge_coplanar) {

@@ -117,6 +117,45 @@ TEST(DxfReader, FramingToleratesBlankLinesWindowsLineEndsAndWhatFollowsTheEnd) {
   }
 }
 
+TEST(DxfReader, ADrawingOfManyMegabytesReadsAsOneOfAFewLines) {
+  // Lines of 38 lines each: 100,000 of them span several megabytes, which are read a piece at a time.
+  std::string lines;
+  for (int i = 0; i < 100'000; ++i) lines += line({0, i * 1.0, 0}, {1, i * 1.0, 0}, "Paths");
+  const std::string head = "0\nSECTION\n2\nENTITIES\n";
+  const std::size_t middle = lines.find("0\nLINE", lines.size() / 2);
+  const auto line_of = [&](std::size_t at) { return std::ranges::count(head + lines.substr(0, at), '\n') + 1; };
+  const std::string before = head + lines.substr(0, middle);
+  const std::string after = lines.substr(middle);
+  std::size_t lines_before = 0;
+  for (std::size_t at = 0; (at = before.find("LINE\n", at)) != std::string::npos; ++at) ++lines_before;
+  const std::string end = "0\nENDSEC\n0\nEOF\n";
+  std::string crlf;
+  for (const char c : head + lines + end) c == '\n' ? crlf += "\r\n" : crlf += c;
+  const struct {
+    std::string file;
+    std::size_t edges;
+    std::string error;
+  } cases[]{
+      {head + lines + end, 100'000, ""},
+      {crlf, 100'000, ""},
+      {"\n \n\t\n" + head + lines + end, 100'000, ""},
+      // A value of megabytes.
+      {before + "999\n" + std::string(3 << 20, 'y') + "\n" + after + end, 100'000, ""},
+      {before + end + "garbage\n\x1a\n" + after, lines_before, ""},
+      {before + "x1\n" + after + end, 0, fmt::format("DXF line {}: bad group code \"x1\"", line_of(middle))},
+      {before + "\n" + after + end, 0, fmt::format("DXF line {}: bad group code \"\"", line_of(middle))},
+      {head + lines + "0", 0, fmt::format("DXF line {}: group code without a value", line_of(lines.size()))},
+      {head + lines + "\n\n", 0, fmt::format("DXF line {}: bad group code \"\"", line_of(lines.size()))},
+  };
+  for (const auto& [file, edges, error] : cases) {
+    const IoResult<ImportResult> imported = read(file);
+    EXPECT_EQ(failure_text(imported), error);
+    if (imported) {
+      EXPECT_EQ(imported->model.root.edges.size(), edges);
+    }
+  }
+}
+
 TEST(DxfReader, EntitiesBecomeEdgesFacesAndArcs) {
   const std::string entities =
       line({0, 0, 0}, {10, 0, 0}) +
