@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,13 +67,95 @@ struct DaeVertex {
   bool operator==(const DaeVertex&) const = default;
 };
 
-struct DaePolygon {
-  std::vector<DaeVertex> outer;
-  std::vector<std::vector<DaeVertex>> holes{};
+/// Polygons whose loops lie one after another in one list of corners, each boundary followed by its holes, so that a
+/// mesh of many small polygons holds no list of its own for each.
+class DaePolygons {
+ public:
+  using Loop = std::span<const DaeVertex>;
+
+  /// Walks a list by its indices.
+  template <class List>
+  class Iterator {
+   public:
+    using value_type = decltype(std::declval<const List&>()[0]);
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const List* list, std::size_t index) : list_(list), index_(index) {}
+    value_type operator*() const { return (*list_)[index_]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const List* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  /// The holes of one polygon.
+  class Holes {
+   public:
+    Holes(const DaeVertex* corners, std::uint32_t first, std::span<const std::uint32_t> ends)
+        : corners_(corners), first_(first), ends_(ends) {}
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    Loop operator[](std::size_t k) const {
+      const std::uint32_t start = k == 0 ? first_ : ends_[k - 1];
+      return {corners_ + start, ends_[k] - start};
+    }
+    Iterator<Holes> begin() const { return {this, 0}; }
+    Iterator<Holes> end() const { return {this, size()}; }
+
+   private:
+    const DaeVertex* corners_;
+    std::uint32_t first_;
+    std::span<const std::uint32_t> ends_;
+  };
+
+  struct Polygon {
+    Loop outer;
+    Holes holes;
+  };
+
+  DaePolygons() = default;
+  /// Every three corners a triangle.
+  static DaePolygons triangles(std::vector<DaeVertex> corners);
+  /// Runs of `counts` corners one after another, each a polygon; runs of fewer than three corners are dropped. The
+  /// counts add up to the number of corners.
+  static DaePolygons runs(std::vector<DaeVertex> corners, std::span<const std::uint64_t> counts);
+
+  std::size_t size() const { return polygon_ends_.size(); }
+  bool empty() const { return polygon_ends_.empty(); }
+  Polygon operator[](std::size_t polygon) const;
+  Iterator<DaePolygons> begin() const { return {this, 0}; }
+  Iterator<DaePolygons> end() const { return {this, size()}; }
+
+  /// Adds a polygon; its holes follow with `add_hole`.
+  void add(Loop outer);
+  /// A hole of the last polygon.
+  void add_hole(Loop hole);
+  /// Turns every loop from polygon `first` on the other way round.
+  void reverse_loops_from(std::size_t first);
+
+  bool operator==(const DaePolygons&) const = default;
+
+ private:
+  void add_loop(Loop loop);
+
+  std::vector<DaeVertex> corners_;
+  /// Where each loop ends in `corners_`.
+  std::vector<std::uint32_t> loop_ends_;
+  /// Where each polygon's loops end in `loop_ends_`.
+  std::vector<std::uint32_t> polygon_ends_;
 };
 
 using DaeSegment = std::array<std::uint32_t, 2>;
-using DaePolygons = std::vector<DaePolygon>;
 using DaeLines = std::vector<DaeSegment>;
 
 struct DaePrimitive {

@@ -299,16 +299,16 @@ class GeometryReader {
       }
       return n;
     };
-    const auto triangle = [](const DaeVertex& a, const DaeVertex& b, const DaeVertex& c) {
-      return DaePolygon{{a, b, c}};
+    const auto triangle = [&](const DaeVertex& a, const DaeVertex& b, const DaeVertex& c) {
+      const std::array corners{a, b, c};
+      polygons.add(corners);
     };
 
     if (kind == "triangles") {
-      const std::vector<DaeVertex> v = QM_TRY(first_p());
+      std::vector<DaeVertex> v = QM_TRY(first_p());
       if (v.size() % 3 != 0) return fail(DaeCountMismatch{path, v.size() / 3 * 3, v.size()});
       QM_TRY(check_count(path, count, v.size() / 3));
-      polygons.reserve(v.size() / 3);
-      for (std::size_t i = 0; i < v.size(); i += 3) polygons.push_back(triangle(v[i], v[i + 1], v[i + 2]));
+      polygons = DaePolygons::triangles(std::move(v));
     } else if (kind == "lines") {
       const std::vector<DaeVertex> v = QM_TRY(first_p());
       if (v.size() % 2 != 0) return fail(DaeCountMismatch{path, v.size() - 1, v.size()});
@@ -323,49 +323,51 @@ class GeometryReader {
       std::vector<std::uint64_t> counts;
       if (const XmlElement* vcount = find_child(primitive, "vcount")) counts = QM_TRY(read_index_list(path, *vcount));
       QM_TRY(check_count(path, count, counts.size()));
-      const std::vector<DaeVertex> v = QM_TRY(first_p());
+      std::vector<DaeVertex> v = QM_TRY(first_p());
       std::uint64_t sum = 0;
       for (const std::uint64_t c : counts) {
         if (__builtin_add_overflow(sum, c, &sum)) return fail(array_length_error(path));
       }
       if (sum != v.size()) return fail(DaeCountMismatch{path + "/vcount", sum, v.size()});
-      polygons.reserve(std::ranges::count_if(counts, [](std::uint64_t c) { return c >= 3; }));
-      std::size_t at = 0;
-      for (const std::uint64_t c : counts) {
-        if (c >= 3) polygons.push_back({{v.begin() + at, v.begin() + at + c}});
-        at += c;
-      }
+      polygons = DaePolygons::runs(std::move(v), counts);
     } else if (kind == "polygons") {
       std::uint64_t n = 0;
       for (const XmlElement& child : primitive.children) {
         if (child.name == "p") {
           ++n;
-          std::vector<DaeVertex> v = QM_TRY(resolve_child(stride, layout, child, child_context(path, child)));
-          if (v.size() >= 3) polygons.push_back({std::move(v)});
+          const std::vector<DaeVertex> v = QM_TRY(resolve_child(stride, layout, child, child_context(path, child)));
+          if (v.size() >= 3) polygons.add(v);
         } else if (child.name == "ph") {
           ++n;
           const std::string ph_path = child_context(path, child);
           const XmlElement* p = find_child(child, "p");
           if (!p) return fail(DaeMissing{ph_path, "<p>"});
-          DaePolygon polygon{QM_TRY(resolve_child(stride, layout, *p, ph_path))};
+          const std::vector<DaeVertex> outer = QM_TRY(resolve_child(stride, layout, *p, ph_path));
+          std::vector<std::vector<DaeVertex>> holes;
           for (const XmlElement& h : child.children) {
             if (h.name != "h") continue;
             std::vector<DaeVertex> hole = QM_TRY(resolve_child(stride, layout, h, ph_path));
-            if (hole.size() >= 3) polygon.holes.push_back(std::move(hole));
+            if (hole.size() >= 3) holes.push_back(std::move(hole));
           }
-          if (polygon.outer.size() >= 3) polygons.push_back(std::move(polygon));
+          if (outer.size() < 3) continue;
+          polygons.add(outer);
+          for (const std::vector<DaeVertex>& hole : holes) polygons.add_hole(hole);
         }
       }
       QM_TRY(check_count(path, count, n));
     } else if (kind == "trifans") {
       const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
-        for (std::size_t k = 2; k < v.size(); ++k) polygons.push_back(triangle(v[0], v[k - 1], v[k]));
+        for (std::size_t k = 2; k < v.size(); ++k) triangle(v[0], v[k - 1], v[k]);
       }));
       QM_TRY(check_count(path, count, n));
     } else if (kind == "tristrips") {
       const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
         for (std::size_t k = 2; k < v.size(); ++k) {
-          polygons.push_back(k % 2 == 0 ? triangle(v[k - 2], v[k - 1], v[k]) : triangle(v[k - 1], v[k - 2], v[k]));
+          if (k % 2 == 0) {
+            triangle(v[k - 2], v[k - 1], v[k]);
+          } else {
+            triangle(v[k - 1], v[k - 2], v[k]);
+          }
         }
       }));
       QM_TRY(check_count(path, count, n));

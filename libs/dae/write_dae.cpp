@@ -299,9 +299,9 @@ class DocumentWriter {
   static CornerData corner_data(const DaePolygons& polygons) {
     bool any = false;
     CornerData data{true, true};
-    for (const DaePolygon& polygon : polygons) {
+    for (const DaePolygons::Polygon polygon : polygons) {
       if (polygon.outer.size() < 3) continue;
-      const auto visit = [&](const std::vector<DaeVertex>& loop) {
+      const auto visit = [&](DaePolygons::Loop loop) {
         for (const DaeVertex& v : loop) {
           any = true;
           data.normals = data.normals && v.normal;
@@ -309,7 +309,7 @@ class DocumentWriter {
         }
       };
       visit(polygon.outer);
-      for (const auto& hole : polygon.holes) {
+      for (const DaePolygons::Loop hole : polygon.holes) {
         if (hole.size() >= 3) visit(hole);
       }
     }
@@ -317,7 +317,7 @@ class DocumentWriter {
   }
 
   /// Appends the loop's corner indices to `out`, after a space unless `out` is empty.
-  DaeResult<> append_loop_indices(std::string& out, const std::vector<DaeVertex>& loop, CornerData data,
+  DaeResult<> append_loop_indices(std::string& out, DaePolygons::Loop loop, CornerData data,
                                   const DaeGeometry& geometry, const std::string& context) const {
     // A corner's indices are made in a buffer and appended at once: a string grows by one check per append.
     char text[3 * 11];
@@ -349,7 +349,7 @@ class DocumentWriter {
     return {};
   }
 
-  DaeResult<std::string> loop_indices(const std::vector<DaeVertex>& loop, CornerData data, const DaeGeometry& geometry,
+  DaeResult<std::string> loop_indices(DaePolygons::Loop loop, CornerData data, const DaeGeometry& geometry,
                                       const std::string& context) const {
     std::string out;
     QM_TRY(append_loop_indices(out, loop, data, geometry, context));
@@ -420,7 +420,7 @@ class DocumentWriter {
     const CornerData data = corner_data(polygons);
     std::size_t counted = 0;
     bool has_holes = false;
-    for (const DaePolygon& polygon : polygons) {
+    for (const DaePolygons::Polygon polygon : polygons) {
       if (polygon.outer.size() < 3) continue;
       ++counted;
       has_holes = has_holes || std::ranges::any_of(polygon.holes, [](const auto& h) { return h.size() >= 3; });
@@ -442,7 +442,7 @@ class DocumentWriter {
     if (!has_holes) {
       std::vector<std::uint32_t> counts;
       std::string indices;
-      for (const DaePolygon& polygon : polygons) {
+      for (const DaePolygons::Polygon polygon : polygons) {
         if (polygon.outer.size() < 3) continue;
         counts.push_back(static_cast<std::uint32_t>(polygon.outer.size()));
         QM_TRY(append_loop_indices(indices, polygon.outer, data, geometry, context));
@@ -450,7 +450,7 @@ class DocumentWriter {
       out_.number_element("vcount", {}, format_index_list(counts));
       out_.number_element("p", {}, indices);
     } else {
-      for (const DaePolygon& polygon : polygons) {
+      for (const DaePolygons::Polygon polygon : polygons) {
         if (polygon.outer.size() < 3) continue;
         const std::string outer = QM_TRY(loop_indices(polygon.outer, data, geometry, context));
         if (std::ranges::none_of(polygon.holes, [](const auto& h) { return h.size() >= 3; })) {
@@ -459,7 +459,7 @@ class DocumentWriter {
         }
         out_.start_element("ph");
         out_.number_element("p", {}, outer);
-        for (const auto& hole : polygon.holes) {
+        for (const DaePolygons::Loop hole : polygon.holes) {
           if (hole.size() >= 3) out_.number_element("h", {}, QM_TRY(loop_indices(hole, data, geometry, context)));
         }
         out_.end_element("ph");

@@ -44,7 +44,7 @@ const DaePolygons& polygons_of(const DaeDocument& document, std::size_t primitiv
 
 std::vector<std::vector<std::uint32_t>> corners(const DaePolygons& polygons) {
   std::vector<std::vector<std::uint32_t>> all;
-  for (const DaePolygon& polygon : polygons) {
+  for (const DaePolygons::Polygon polygon : polygons) {
     auto& loop = all.emplace_back();
     for (const DaeVertex& v : polygon.outer) loop.push_back(v.position);
   }
@@ -67,7 +67,7 @@ TEST(DaeReader, ReadsEveryPrimitiveAsPolygonsOrSegments) {
   using C = std::vector<std::vector<std::uint32_t>>;
   EXPECT_EQ(corners(polygons_of(document, 0)), (C{{0, 1, 2}, {0, 2, 3}}));
   EXPECT_EQ(corners(polygons_of(document, 1)), (C{{0, 1, 2, 3}, {0, 1, 2}}));
-  EXPECT_EQ(polygons_of(document, 2).at(1).holes.size(), 1);
+  EXPECT_EQ(polygons_of(document, 2)[1].holes.size(), 1);
   EXPECT_EQ(corners(polygons_of(document, 3)), (C{{0, 1, 2}, {2, 1, 3}, {2, 3, 0}}));
   EXPECT_EQ(corners(polygons_of(document, 4)), (C{{0, 1, 2}, {0, 2, 3}, {0, 3, 0}}));
   EXPECT_THAT(std::get<DaeLines>(document.geometries[0].primitives[5].shape),
@@ -116,9 +116,9 @@ TEST(DaeReader, NormalsThatAreNotKeptAreCheckedAllTheSame) {
   const DaeDocument kept = read_dae(bytes_of(sound)).value();
   const DaeDocument dropped = read_dae(bytes_of(sound), {.keep_normals = false}).value();
   EXPECT_EQ(kept.geometries[0].normals.size(), 2);
-  EXPECT_EQ(polygons_of(kept).at(0).outer.at(1), (DaeVertex{1, 1}));
+  EXPECT_EQ(polygons_of(kept)[0].outer[1], (DaeVertex{1, 1}));
   EXPECT_TRUE(dropped.geometries[0].normals.empty());
-  EXPECT_EQ(polygons_of(dropped).at(0).outer.at(1), (DaeVertex{1}));
+  EXPECT_EQ(polygons_of(dropped)[0].outer[1], (DaeVertex{1}));
   for (const std::string& text : {with_normals("0 0 1 0 nan 0", "0 0 1 1 2 0"), with_normals("0 0 1 0 x 0", "0 0"),
                                   with_normals("0 0 1 0 1 0", "0 0 1 2 2 0")}) {
     EXPECT_NE(read(text, true), "");
@@ -248,9 +248,11 @@ DaeDocument sample_document() {
   geometry.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-0.0, 2, 0}};
   geometry.normals = {{0, 0, 1}};
   geometry.texcoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  DaePolygon square;
-  for (std::uint32_t i = 0; i < 4; ++i) square.outer.push_back({i, 0, i});
-  geometry.primitives.push_back({"m1", DaePolygons{square}});
+  std::vector<DaeVertex> square;
+  for (std::uint32_t i = 0; i < 4; ++i) square.push_back({i, 0, i});
+  DaePolygons polygons;
+  polygons.add(square);
+  geometry.primitives.push_back({"m1", std::move(polygons)});
   geometry.primitives.push_back({std::nullopt, DaeLines{{3, 4}}});
   document.geometries.push_back(geometry);
   DaeNode lamp{.id = "3d lamp", .extra_params = {{"description", "a\x02<b>"}}};
@@ -307,7 +309,7 @@ TEST(DaeWriter, WritesValidIdsNumbersAndNamesThatReadBack) {
   EXPECT_EQ(back.materials.at(0).diffuse, DaeColorOrTexture(DaeTexture{"Oak_Door"}));
   EXPECT_EQ(back.materials.at(1).transparent, std::optional<DaeColorOrTexture>(DaeColor{1, 1, 1, 0.5}));
   EXPECT_EQ(back.geometries.at(0).positions, sample_document().geometries[0].positions);
-  EXPECT_EQ(polygons_of(back).at(0).outer.at(2), (DaeVertex{2, 0, 2}));
+  EXPECT_EQ(polygons_of(back)[0].outer[2], (DaeVertex{2, 0, 2}));
   EXPECT_EQ(back.scene_nodes.at(0).children.at(0).matrix, sample_document().scene_nodes[0].children[0].matrix);
   EXPECT_EQ(back.scene_nodes.at(0).children.at(0).instance_nodes.at(0).node, "id_3d_lamp");
 }

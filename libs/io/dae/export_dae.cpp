@@ -239,12 +239,7 @@ class DocumentBuilder {
       const std::size_t first = out.size();
       add_face_front(face, side, material, openings, out);
       // The back turns the other way round.
-      if (side == FaceSide::Back) {
-        for (DaePolygon& polygon : std::span(out).subspan(first)) {
-          std::ranges::reverse(polygon.outer);
-          for (auto& hole : polygon.holes) std::ranges::reverse(hole);
-        }
-      }
+      if (side == FaceSide::Back) out.reverse_loops_from(first);
     }
 
    private:
@@ -312,12 +307,15 @@ class DocumentBuilder {
         }
       }
       if (!has_holes) {
-        out.push_back({std::move(corners)});
+        out.add(corners);
         return;
       }
       const auto triangles = triangulate_polygon(outer, holes, n);
       if (!triangles) return;
-      for (const auto& [a, b, c] : *triangles) out.push_back({{corners[a], corners[b], corners[c]}});
+      for (const auto& [a, b, c] : *triangles) {
+        const std::array triangle{corners[a], corners[b], corners[c]};
+        out.add(triangle);
+      }
     }
 
    private:

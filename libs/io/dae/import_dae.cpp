@@ -344,8 +344,9 @@ class DocumentImport {
     std::size_t triangles = 0;
     for (const DaePrimitive& primitive : primitives) {
       if (const auto* shape = std::get_if<DaePolygons>(&primitive.shape)) {
-        triangles += std::ranges::count_if(
-            *shape, [](const DaePolygon& polygon) { return polygon.outer.size() == 3 && polygon.holes.empty(); });
+        triangles += std::ranges::count_if(*shape, [](const DaePolygons::Polygon polygon) {
+          return polygon.outer.size() == 3 && polygon.holes.empty();
+        });
       }
     }
     converted.triangles.reserve(triangles);
@@ -361,7 +362,7 @@ class DocumentImport {
         }
         continue;
       }
-      for (const DaePolygon& polygon : std::get<DaePolygons>(primitive.shape)) {
+      for (const DaePolygons::Polygon polygon : std::get<DaePolygons>(primitive.shape)) {
         outer.clear();
         coordinates.clear();
         for (const DaeVertex& corner : polygon.outer) {
@@ -379,7 +380,7 @@ class DocumentImport {
         }
         ConvertedGeometry::Face& face =
             converted.faces.emplace_back(ConvertedGeometry::Face{.outer = outer, .primitive = number});
-        for (const auto& hole : polygon.holes) {
+        for (const DaePolygons::Loop hole : polygon.holes) {
           std::vector<std::uint32_t>& loop = face.holes.emplace_back();
           for (const DaeVertex& corner : hole) {
             if (in_range(corner.position)) loop.push_back(corner.position);
