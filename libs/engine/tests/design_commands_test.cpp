@@ -25,6 +25,7 @@ CommandList design_commands();
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 constexpr double kMetre = 39.37007874015748;
 
 /// A 25 x 40 m garden on terrain, its street along y = 0, with a 10 x 8 m house 6 m back on the tag "Existing".
@@ -109,6 +110,18 @@ TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
   EXPECT_GT(site["full_sun_share"].get<double>(), 0.3);
   EXPECT_LT(site["full_sun_share"].get<double>(), 1);
   EXPECT_THAT(TestSession().error("garden_site"), HasSubstr("the model is empty: there is no garden to measure"));
+}
+
+TEST(DesignCommands, OnTerrainLaidOutAtAnAngleTheDesignKeepsToTheGround) {
+  TestSession s;
+  const Json ground = s.run("sandbox_from_scratch",
+                            {{"origin", {0, 0, 0}}, {"size", {20 * kMetre, 30 * kMetre}}, {"spacing", 2.5 * kMetre}});
+  s.run("rotate", {{"ids", {ground["group"]}}, {"angle", 30}, {"center", {0, 0, 0}}});
+  // The plot is the model's extent, of which the terrain less 0.1 m at each side is kept.
+  EXPECT_NEAR(s.run("garden_site")["plot_m2"].get<double>(), 19.8 * 29.8, 1e-3);
+  const Json figures = s.run("garden_design", {{"style", "family"}})["figures"];
+  EXPECT_GT(figures["areas_m2"]["lawn"].get<double>(), 20);
+  EXPECT_THAT(figures["notes"].dump(), Not(HasSubstr("not built")));
 }
 
 TEST(DesignCommands, APlotTooLargeOrWithoutAnOutlineIsNoSite) {

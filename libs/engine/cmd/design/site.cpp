@@ -56,10 +56,23 @@ struct BuildingEntry {
   double area = 0;
 };
 
+/// A terrain's plan extent, measured along its own axes so that a terrain laid out at an angle keeps to its ground.
 struct TerrainBox {
   std::size_t triangles = 0;
-  Aabb2 box;
+  Vec2 axis{1, 0};  ///< The terrain's x axis in plan, a unit vector.
+  Aabb2 box;        ///< Along `axis` and across it.
+
+  /// A plan point in the box's axes and back; exact for the model's own axes.
+  Vec2 along(Vec2 p) const { return {p.x * axis.x + p.y * axis.y, p.y * axis.x - p.x * axis.y}; }
+  Vec2 back(Vec2 q) const { return {q.x * axis.x - q.y * axis.y, q.x * axis.y + q.y * axis.x}; }
 };
+
+/// The plan direction of a placement's x axis, or the model's when it has none.
+Vec2 plan_axis(const Mat4& transform) {
+  const Vec3 x = transform.axis(0);
+  const double length = std::hypot(x.x, x.y);
+  return length > 0 && std::isfinite(length) ? Vec2{x.x / length, x.y / length} : Vec2{1, 0};
+}
 
 /// The frame along the longest edge of the ring (the later of equals), its origin at the ring's lower bounds.
 std::optional<SiteFrame> frame_of(std::span<const Vec2> ring) {
@@ -236,10 +249,12 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       return Vec3{p.x, p.y, p.z};
     };
     if (role_at->second == Role::Terrain) {
-      TerrainBox& box = terrains[top.value];
+      auto [at, first] = terrains.try_emplace(top.value);
+      TerrainBox& box = at->second;
+      if (first) box.axis = plan_axis(instance->transform);
       ++box.triangles;
       for (int i = 0; i < 3; ++i)
-        if (const auto p = corner(i)) box.box.add({p->x, p->y});
+        if (const auto p = corner(i)) box.box.add(box.along({p->x, p->y}));
     } else if (role_at->second == Role::Building) {
       Ring ring;
       for (int i = 0; i < 3; ++i) {
@@ -307,12 +322,13 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   std::optional<Shapes> terrain_box;
   if (terrain) {
     site.terrain = InstanceId{*terrain};
-    const Aabb2 box = terrains[*terrain].box;
+    const TerrainBox& found = terrains[*terrain];
+    const Aabb2& box = found.box;
     if (box.max.x - box.min.x > kInchesPerMeter && std::isfinite(box.min.x)) {
       const Aabb2 inner = box.grown(-0.1 * kInchesPerMeter);
       Ring ring;
       for (const Vec2& c : {inner.min, Vec2{inner.max.x, inner.min.y}, inner.max, Vec2{inner.min.x, inner.max.y}})
-        ring.push_back(model_to_site(site.frame, c));
+        ring.push_back(model_to_site(site.frame, found.back(c)));
       terrain_box = Shapes{Shape{ring_ccw(std::move(ring))}};
       const double a = outline_area(plot);
       const Shapes covered = outline_boolean(plot, *terrain_box, OutlineRule::Intersection);
