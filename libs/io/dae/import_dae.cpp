@@ -25,6 +25,7 @@
 #include "model/components/glue.h"
 #include "model/components/instances.h"
 #include "model/core/materials.h"
+#include "model/edit/import.h"
 #include "model/edit/texture_placement.h"
 
 namespace qm {
@@ -446,8 +447,19 @@ class DocumentImport {
       repeats.push_back(painted ? texture_repeat(*painted) : std::nullopt);
     }
     Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(result_.model, owner)));
+    const std::size_t position_count = geometry.positions.size();
+    const bool triangles_only = geometry.faces.empty() && geometry.edges.empty();
+    // The last placement of triangles alone lets go of the positions once they are welded.
+    const auto welded = [&] {
+      if (last && triangles_only) std::exchange(geometry.positions, {});
+    };
     QM_TRY(add_import_triangles(entities, result_.model.materials, PlacedTriangles(geometry, materials, repeats),
-                                options_.merge_coplanar, counters_));
+                                options_.merge_coplanar, counters_, welded));
+    if (triangles_only) {
+      // The mesh of faces and lines would add nothing; only its positions count towards the container's limit.
+      if (last) converted_.erase(converted);
+      return in_file(kFormat, check_import_positions(entities, position_count));
+    }
     IndexedMesh mesh = placed_mesh(geometry, last, materials, repeats);
     if (last) converted_.erase(converted);
     QM_TRY(in_file(kFormat, add_import_mesh(entities, std::move(mesh), counters_)));

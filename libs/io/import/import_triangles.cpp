@@ -42,6 +42,8 @@ class TriangleFaces {
   }
 
   const WeldedSoup& soup() const { return soup_; }
+  /// Whether a triangle has coordinates, whose texture maps ask for its corners.
+  bool mapped() const { return mapped_; }
 
   /// Sorted.
   std::vector<VertexPair> soft_edges() const {
@@ -144,9 +146,10 @@ IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& 
 
 IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
                                            const TriangleSource& triangles, bool merge_coplanar,
-                                           ImportCounters& counters) {
+                                           ImportCounters& counters, FunctionRef<void()> welded) {
   if (triangles.size() > kMaxFileTriangles) return fail(IoError::limit("import", "triangle count", kMaxFileTriangles));
   const TriangleFaces faces(triangles, materials, counters);
+  if (!faces.mapped()) welded();
   if (faces.soup().triangles.empty()) return 0;
   const std::size_t before = entities.faces.size();
   QM_TRY(in_file("import", add_soup_faces(

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "base/function_ref.h"
 #include "geom/vec.h"
 #include "io/import/import_mesh.h"
 #include "io/io_error.h"
@@ -46,8 +47,9 @@ class TriangleSource {
 IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
                                            std::span<const ImportTriangle> triangles, bool merge_coplanar,
                                            ImportCounters& counters);
-IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
-                                           const TriangleSource& triangles, bool merge_coplanar,
-                                           ImportCounters& counters);
+/// `welded` is called once the corners are asked for no more: after the weld, unless a triangle has coordinates.
+IoResult<std::size_t> add_import_triangles(
+    Entities& entities, const Materials& materials, const TriangleSource& triangles, bool merge_coplanar,
+    ImportCounters& counters, FunctionRef<void()> welded = [] {});
 
 }  // namespace qm

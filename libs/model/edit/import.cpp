@@ -733,13 +733,16 @@ class ImportReplay {
 
 }  // namespace
 
+ModelResult<> check_import_positions(const Entities& entities, std::size_t count) {
+  if (entities.vertices.size() + count > kMaxImportPositions) return fail(too_many_entities());
+  return {};
+}
+
 ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh) {
   QM_TRY(require_points(mesh.positions));
   const std::vector<bool> used = QM_TRY(used_positions(mesh));
-  if (entities.faces.size() + mesh.faces.size() > kMaxEntitiesPerKind ||
-      entities.vertices.size() + mesh.positions.size() > kMaxImportPositions) {
-    return fail(too_many_entities());
-  }
+  if (entities.faces.size() + mesh.faces.size() > kMaxEntitiesPerKind) return fail(too_many_entities());
+  QM_TRY(check_import_positions(entities, mesh.positions.size()));
   const std::span<const IndexedFace> faces(mesh.faces);
   const auto runs = [&](std::size_t first, std::size_t count) { return faces.subspan(first, count); };
   const MeshParts parts{mesh.positions, faces.size(), runs, mesh.edges, faces};
@@ -752,10 +755,8 @@ ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<co
                                                 Spacing spacing) {
   QM_CHECK(used.size() == positions.size());
   QM_TRY(require_points(positions));
-  if (entities.faces.size() + face_count > kMaxEntitiesPerKind ||
-      entities.vertices.size() + positions.size() > kMaxImportPositions) {
-    return fail(too_many_entities());
-  }
+  if (entities.faces.size() + face_count > kMaxEntitiesPerKind) return fail(too_many_entities());
+  QM_TRY(check_import_positions(entities, positions.size()));
   std::vector<bool> made;
   if (entities.edges.empty()) {
     const MeshParts parts{

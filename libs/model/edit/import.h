@@ -28,6 +28,10 @@ struct MeshImportResult {
 /// own polygons are not cut where they cross each other. A polygon that doubles a face only paints it.
 ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh);
 
+/// Whether `count` more positions may come into the container: an import holds at most four times the container's
+/// limit of each kind.
+ModelResult<> check_import_positions(const Entities& entities, std::size_t count);
+
 /// Faces `first` to `first + count` of a mesh, good until the next call.
 using FaceRuns = FunctionRef<std::span<const IndexedFace>(std::size_t first, std::size_t count)>;
 
