@@ -124,6 +124,14 @@ TEST(DesignCommands, OnTerrainLaidOutAtAnAngleTheDesignKeepsToTheGround) {
   EXPECT_THAT(figures["notes"].dump(), Not(HasSubstr("not built")));
 }
 
+TEST(DesignCommands, AProposalLeavesThePlantsTheUserChoseToPlant) {
+  DesignGarden s;
+  s.run("choose_plant", {{"species", "Silver birch"}});
+  s.run("garden_design", {{"style", "cottage"}});
+  EXPECT_EQ(s.plant_choice, "betula-pendula");
+  EXPECT_EQ(s.hedge_species, std::nullopt);
+}
+
 TEST(DesignCommands, APlotTooLargeOrWithoutAnOutlineIsNoSite) {
   const auto outline = [](double w, double d) {
     return std::vector<Vec2>{{0, 0}, {w * kMetre, 0}, {w * kMetre, d * kMetre}, {0, d * kMetre}};

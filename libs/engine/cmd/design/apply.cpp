@@ -256,13 +256,17 @@ std::vector<InstanceId> root_instance_ids(const Model& model) {
 
 CommandResult run_garden_command(Session& session, std::string_view command, const Json& args) {
   // Each command takes its own snapshot inside the running step, so that a failure rolls it back whole. The model is
-  // checked once, when the design's own step ends: its new containers are then checked side by side.
+  // checked once, when the design's own step ends: its new containers are then checked side by side. The species
+  // that the user chose to plant stay chosen, whatever the design plants.
   const bool nested = session.nest_steps, checked = session.check_model;
+  std::optional<std::string> plant_choice = session.plant_choice, hedge_species = session.hedge_species;
   session.nest_steps = false;
   session.check_model = false;
   const ScopeExit restore([&] {
     session.nest_steps = nested;
     session.check_model = checked;
+    session.plant_choice = std::move(plant_choice);
+    session.hedge_species = std::move(hedge_species);
   });
   return execute_command(session, command, args);
 }
