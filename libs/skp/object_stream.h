@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,12 +21,13 @@ inline constexpr std::uint64_t kMaxSkpClasses = 512;
 inline constexpr std::uint64_t kMaxSkpObjects = 134'217'728;
 inline constexpr std::uint64_t kMaxSkpVersionMapEntries = 1'024;
 
-/// The set bits of a byte, counted inline: without the instruction in the target, std::popcount is a library call.
-constexpr std::uint64_t set_bits(std::uint8_t x) {
-  unsigned n = x - ((x >> 1) & 0x55u);
-  n = (n & 0x33u) + ((n >> 2) & 0x33u);
-  return (n + (n >> 4)) & 0x0Fu;
-}
+/// The set bits of each byte, looked up: without the instruction in the target, std::popcount is a library call.
+inline constexpr std::array<std::uint8_t, 256> kSkpSetBits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (unsigned byte = 0; byte < bits.size(); ++byte) bits[byte] = static_cast<std::uint8_t>(std::popcount(byte));
+  return bits;
+}();
+constexpr std::uint64_t set_bits(std::uint8_t x) { return kSkpSetBits[x]; }
 static_assert(set_bits(0) == 0 && set_bits(0x80) == 1 && set_bits(0xA5) == 4 && set_bits(0xFF) == 8);
 
 /// The name a class is stored under.
