@@ -6,8 +6,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include "base/tests/fixtures/temp_folder.h"
+#include "dae/read_dae.h"
 #include "io/bench/program_cost.h"
 #include "io/export_file.h"
 #include "io/import_file.h"
@@ -100,6 +102,70 @@ void stl_against_peer(benchmark::State& state) {
   state.counters["memory_over_peer"] = ours.peak_bytes / peer.peak_bytes;
 }
 BENCHMARK(stl_against_peer)->Iterations(3)->Unit(benchmark::kSecond);
+
+/// Processor time of this process so far, on all its threads.
+double user_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+}
+
+/// The hilly ground of 200,000 triangles as the other program writes it from an STL file.
+std::string peer_dae(const TempFolder& folder) {
+  const std::string stl = folder.write("hilly.stl", text_of(ground_stl(200'000, Relief::Hilly)));
+  const std::string dae = folder / "hilly.dae";
+  run_program({"assimp", "export", stl, dae});
+  return dae;
+}
+
+/// `quillmere-cli info` on the other program's COLLADA file of the ground beside `assimp info -s`, as programs started
+/// anew, by processor time. Target: at most the same time (`user_over_peer`) and the same peak (`memory_over_peer`).
+void dae_against_peer(benchmark::State& state) {
+  const std::string cli = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillmere-cli").string();
+  if (!std::filesystem::exists(cli)) return state.SkipWithError("quillmere-cli is not built");
+  const TempFolder folder;
+  ProgramCost ours, peer;
+  try {
+    const std::string file = peer_dae(folder);
+    for (auto _ : state) {
+      const ProgramCost our_run = run_program({cli, "info", file}),
+                        peer_run = run_program({"assimp", "info", file, "-s"});
+      ours = {0, std::max(ours.peak_bytes, our_run.peak_bytes), ours.user_seconds + our_run.user_seconds};
+      peer = {0, std::max(peer.peak_bytes, peer_run.peak_bytes), peer.user_seconds + peer_run.user_seconds};
+    }
+  } catch (const std::runtime_error& failure) {
+    return state.SkipWithError(failure.what());
+  }
+  state.counters["user_over_peer"] = ours.user_seconds / peer.user_seconds;
+  state.counters["ours_megabytes"] = ours.peak_bytes / 1e6;
+  state.counters["peer_megabytes"] = peer.peak_bytes / 1e6;
+  state.counters["memory_over_peer"] = ours.peak_bytes / peer.peak_bytes;
+}
+BENCHMARK(dae_against_peer)->Iterations(5)->Unit(benchmark::kSecond);
+
+/// The COLLADA document alone read from that file, by processor time on all threads, beside the other program's
+/// reading of it without any step after (`assimp info -r -s`). Target: at most half (`read_over_peer`).
+void dae_read_against_peer(benchmark::State& state) {
+  const TempFolder folder;
+  std::string file;
+  try {
+    file = peer_dae(folder);
+  } catch (const std::runtime_error& failure) {
+    return state.SkipWithError(failure.what());
+  }
+  const Bytes text = to_bytes(folder.read("hilly.dae"));
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    const double before = user_seconds();
+    benchmark::DoNotOptimize(read_dae(text, {.keep_normals = false}).value());
+    ours += user_seconds() - before;
+    peer += run_program({"assimp", "info", file, "-r", "-s"}).user_seconds;
+  }
+  state.counters["ours_user_seconds"] = ours / static_cast<double>(state.iterations());
+  state.counters["peer_user_seconds"] = peer / static_cast<double>(state.iterations());
+  state.counters["read_over_peer"] = ours / peer;
+}
+BENCHMARK(dae_read_against_peer)->Iterations(5)->Unit(benchmark::kSecond);
 
 void import_stl(benchmark::State& state, Relief relief) {
   time_insertion(state, ground_stl(state.range(0), relief), "stl");

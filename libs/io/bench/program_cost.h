@@ -16,8 +16,9 @@ namespace qm {
 
 /// What a program took from its start to its end.
 struct ProgramCost {
-  double seconds = 0;     ///< Wall time.
-  double peak_bytes = 0;  ///< The most memory that it held at once.
+  double seconds = 0;       ///< Wall time.
+  double peak_bytes = 0;    ///< The most memory that it held at once.
+  double user_seconds = 0;  ///< Processor time in the program itself, on all its threads.
 };
 
 /// Runs a program found on the path, or at a path, with its output thrown away. Throws when it cannot start or fails.
@@ -40,7 +41,8 @@ inline ProgramCost run_program(const std::vector<std::string>& command) {
     throw std::runtime_error(command.front() + " failed");
   }
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-  return {taken.count(), static_cast<double>(usage.ru_maxrss) * 1024};
+  return {taken.count(), static_cast<double>(usage.ru_maxrss) * 1024,
+          static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6};
 }
 
 }  // namespace qm
