@@ -27,8 +27,6 @@ constexpr std::size_t kVec4Bytes = 16;
 /// grow with the triangles, the storage bindings of the others.
 constexpr unsigned kBvhUnit = 0, kShadeUnit = 1;
 constexpr unsigned kEnvBinding = 3, kTablesBinding = 4, kTexelsBinding = 5, kAccumBinding = 6;
-/// The shader indexes a buffer texture's texels with a signed word.
-constexpr std::uint64_t kMaxTexels = 0x7FFF'FFFF;
 constexpr std::array<std::uint32_t, 5> kAtrousSteps = {1, 2, 4, 8, 16};
 /// Where the post programs find their buffers and picture.
 enum PostBinding : unsigned { kPostParams = 0, kPostAccum = 1, kPostSource = 2, kPostTarget = 3, kPostImage = 0 };
@@ -108,7 +106,8 @@ Result<GpuTracer> GpuTracer::create(bool for_display, std::optional<std::uint64_
   GpuTracer tracer;
   const desktop::ComputeLimits limits = desktop::read_compute_limits();
   tracer.storage_limit_ = limits.max_storage_block;
-  tracer.texel_room_ = std::min<std::uint64_t>(limits.max_texel_buffer, kMaxTexels) * kVec4Bytes;
+  // The device counts a buffer texture's texels in a signed word, as the shader indexes them.
+  tracer.texel_room_ = std::uint64_t{limits.max_texel_buffer} * kVec4Bytes;
   if (texel_room) tracer.texel_room_ = std::min(tracer.texel_room_, *texel_room);
   GpuErrorScope scope;
   const auto made = [&]() -> Result<void> {

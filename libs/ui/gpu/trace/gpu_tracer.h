@@ -60,7 +60,7 @@ class GpuTracer {
   /// holds the hierarchy and the shading records to fewer bytes than the device allows.
   static Result<GpuTracer> create(bool for_display, std::optional<std::uint64_t> texel_room = std::nullopt);
 
-  /// Replaces the scene; fails, keeping the old one, when an array needs more room than the device's blocks give it.
+  /// Replaces the scene; fails, keeping the old one, when an array needs more room than the device lends it.
   Result<void> upload_scene(std::uint64_t scene_id, const GpuScene& scene);
   /// Makes the buffers of an image size (each side 1 to 8192); true when they were rebuilt, which drops the samples.
   Result<bool> resize(std::uint32_t width, std::uint32_t height);
