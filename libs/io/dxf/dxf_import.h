@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -38,6 +39,12 @@ struct DxfSegment {
   TagId tag;
 };
 
+/// A face's triangle, which carries its layer's tag and nothing more.
+struct DxfTriangle {
+  std::array<Vec3, 3> corners;
+  TagId tag;
+};
+
 struct DxfArc {
   ArcData arc;
   TagId tag;
@@ -54,7 +61,7 @@ struct PendingInsert {
 struct DxfPrimitives {
   std::vector<DxfSegment> segments;
   std::vector<DxfArc> arcs;
-  std::vector<ImportTriangle> triangles;
+  std::vector<DxfTriangle> triangles;
   std::vector<PendingInsert> inserts;
 };
 

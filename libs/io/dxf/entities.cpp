@@ -173,8 +173,8 @@ class EntityReader {
       return {};
     }
     QM_TRY(state_.charge(kept.size() - 2));
-    out_.triangles.push_back({.corners = {kept[0], kept[1], kept[2]}, .tag = tag});
-    if (kept.size() == 4) out_.triangles.push_back({.corners = {kept[0], kept[2], kept[3]}, .tag = tag});
+    out_.triangles.push_back({{kept[0], kept[1], kept[2]}, tag});
+    if (kept.size() == 4) out_.triangles.push_back({{kept[0], kept[2], kept[3]}, tag});
     return {};
   }
 
@@ -368,10 +368,13 @@ IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> e
     faces += entity.type == "3DFACE" || entity.type == "SOLID" || entity.type == "TRACE";
     lines += entity.type == "LINE";
   }
-  out.triangles.reserve(out.triangles.size() + faces);
-  out.segments.reserve(out.segments.size() + lines);
-  advise_large_pages(out.triangles.data(), out.triangles.capacity() * sizeof(ImportTriangle));
-  advise_large_pages(out.segments.data(), out.segments.capacity() * sizeof(DxfSegment));
+  const auto make_room = [](auto& list, std::size_t more) {
+    list.reserve(list.size() + more);
+    // On all cores: filled in order, the room's pages would each stop the one thread that fills them.
+    touch_pages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(list[0]));
+  };
+  make_room(out.triangles, faces);
+  make_room(out.segments, lines);
   EntityReader reader(state, transform, out);
   // The points are read side by side, a block of entities at a time, and the entities then in order.
   constexpr std::size_t kBlock = 8192;

@@ -39,6 +39,22 @@ std::size_t count_line_feeds(std::string_view text) {
   return count;
 }
 
+/// Whether `text` is UTF-8, a megabyte at a time side by side. Each piece starts where a character does, so a
+/// character that a piece's end cuts short is cut short in the text.
+bool is_utf8(std::string_view text) {
+  const std::size_t pieces = std::max<std::size_t>(text.size() >> 20, 1);
+  std::vector<std::size_t> starts(pieces + 1, text.size());
+  for (std::size_t i = 0; i < pieces; ++i) {
+    std::size_t at = std::max(text.size() * i / pieces, i == 0 ? 0 : starts[i - 1]);
+    while (i > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    starts[i] = at;
+  }
+  std::vector<char> valid(pieces);
+  parallel_for(pieces,
+               [&](std::size_t i) { valid[i] = is_valid_utf8(text.substr(starts[i], starts[i + 1] - starts[i])); });
+  return std::ranges::all_of(valid, [](char piece) { return piece != 0; });
+}
+
 /// Space, tab, line feed, vertical tab, form feed and carriage return.
 bool is_ascii_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
@@ -200,7 +216,7 @@ class GroupLines {
   }
 
   /// Reads the groups of the lines from `run` to `next` into their places in `groups`.
-  RunEnd read(const LineRun& run, const LineRun& next, std::vector<DxfGroup>& groups) const {
+  RunEnd read(const LineRun& run, const LineRun& next, std::span<DxfGroup> groups) const {
     std::size_t index = run.first_group;
     const char* at = run.start;
     while (at < next.start) {
@@ -249,17 +265,20 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
   }
   DxfGroups result;
   std::string_view text = raw;
-  if (!is_valid_utf8(raw)) {
+  if (!is_utf8(raw)) {
     result.decoded = std::make_unique<const std::string>(dxf_text_as_utf8(raw));
     text = *result.decoded;
   }
   const GroupLines lines(text);
   const std::vector<LineRun> runs = lines.runs();
-  result.groups.reserve(std::min<std::size_t>(runs.back().first_group, kMaxDxfGroups));
-  advise_large_pages(result.groups.data(), result.groups.capacity() * sizeof(DxfGroup));
-  result.groups.resize(result.groups.capacity());
+  // Each run fills its own places, so the pages of the list are first written side by side.
+  const std::size_t places = std::min<std::size_t>(runs.back().first_group, kMaxDxfGroups);
+  result.storage = std::make_unique_for_overwrite<DxfGroup[]>(places);
+  advise_large_pages(result.storage.get(), places * sizeof(DxfGroup));
+  const std::span<DxfGroup> groups(result.storage.get(), places);
   std::vector<RunEnd> ends(runs.size() - 1);
-  parallel_for(ends.size(), [&](std::size_t i) { ends[i] = lines.read(runs[i], runs[i + 1], result.groups); });
+  parallel_for(ends.size(), [&](std::size_t i) { ends[i] = lines.read(runs[i], runs[i + 1], groups); });
+  result.groups = groups;
 
   // The first run that stopped short tells where the groups end; the runs after it count for nothing.
   const auto stopped = std::ranges::find_if(ends, [](const RunEnd& end) { return end.stop.has_value(); });
@@ -271,7 +290,7 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
     case GroupStop::Kind::NoValue: return fail(value_missing(lines.line_number(stop.line)));
     case GroupStop::Kind::End: break;
   }
-  result.groups.resize(stopped->groups);
+  result.groups = groups.first(stopped->groups);
   return result;
 }
 

@@ -21,11 +21,11 @@ namespace qm {
 inline constexpr std::uint64_t kMaxDxfBytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t kMaxDxfGroups = 40'000'000;
 
-/// Sixteen bytes, for a drawing holds millions of them.
+/// Sixteen bytes, for a drawing holds millions of them; left unset until it is read into.
 struct DxfGroup {
-  std::int32_t code = 0;
-  std::uint32_t size = 0;
-  const char* data = nullptr;
+  std::int32_t code;
+  std::uint32_t size;
+  const char* data;
 
   /// Trimmed; borrows from the drawing's text.
   std::string_view value() const { return {data, size}; }
@@ -35,7 +35,8 @@ struct DxfGroup {
 /// code page: a place of its own, which moving the groups leaves where it is.
 struct DxfGroups {
   std::unique_ptr<const std::string> decoded;
-  std::vector<DxfGroup> groups;
+  std::unique_ptr<DxfGroup[]> storage;
+  std::span<const DxfGroup> groups;
 };
 
 /// The groups up to the end of the file or its 0/EOF group. They may borrow from `bytes`.

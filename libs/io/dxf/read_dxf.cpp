@@ -88,6 +88,20 @@ std::map<std::string_view, DxfBlock> read_blocks(std::span<const DxfGroup> secti
 
 std::string block_text(std::string_view name) { return quoted_text(first_chars(name, 64)); }
 
+/// The triangles of a drawing's faces, as the mesh import asks for them.
+class DrawingTriangles final : public TriangleSource {
+ public:
+  explicit DrawingTriangles(std::span<const DxfTriangle> triangles) : triangles_(triangles) {}
+  std::size_t size() const override { return triangles_.size(); }
+  std::array<Vec3, 3> corners(std::size_t i) const override { return triangles_[i].corners; }
+  std::optional<std::array<Vec2, 3>> uv(std::size_t) const override { return std::nullopt; }
+  std::optional<MaterialId> material(std::size_t) const override { return std::nullopt; }
+  TagId tag(std::size_t i) const override { return triangles_[i].tag; }
+
+ private:
+  std::span<const DxfTriangle> triangles_;
+};
+
 /// Builds entities into containers, and each block that they insert into a definition of its own.
 class DrawingBuilder {
  public:
@@ -113,8 +127,8 @@ class DrawingBuilder {
   IoResult<std::uint64_t> add_geometry(Owner owner, DxfPrimitives& primitives) {
     Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(state_.model, owner)));
     const std::size_t before = entities.faces.size() + entities.edges.size();
-    QM_TRY(add_import_triangles(entities, state_.model.materials, primitives.triangles, state_.merge_coplanar,
-                                state_.counters));
+    QM_TRY(add_import_triangles(entities, state_.model.materials, DrawingTriangles(primitives.triangles),
+                                state_.merge_coplanar, state_.counters));
 
     IndexedMesh lines;
     for (const DxfSegment& segment : primitives.segments)
