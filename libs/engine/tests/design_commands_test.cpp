@@ -112,6 +112,27 @@ TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
   EXPECT_THAT(TestSession().error("garden_site"), HasSubstr("the model is empty: there is no garden to measure"));
 }
 
+TEST(DesignCommands, AHouseAndAShedTracedAsLooseFacesOnTheTagExistingStandOnTheSite) {
+  TestSession s;
+  const Json ground = s.run("sandbox_from_scratch",
+                            {{"origin", {0, 0, 0}}, {"size", {25 * kMetre, 40 * kMetre}}, {"spacing", 2.5 * kMetre}});
+  s.run("tag_add", {{"name", "Terrain"}});
+  s.run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+  s.run("tag_add", {{"name", "Existing"}});
+  s.run("tag_active", {{"tag", "Existing"}});
+  // The house as a box of loose faces, whose top and bottom give one footprint, and the shed as a face alone.
+  const Json house =
+      s.run("rectangle", {{"corner", {7.5 * kMetre, 6 * kMetre, 0}}, {"size", {10 * kMetre, 8 * kMetre}}});
+  s.run("pushpull", {{"face", house["faces"][0]}, {"distance", 7 * kMetre}});
+  s.run("rectangle", {{"corner", {18 * kMetre, 30 * kMetre, 0}}, {"size", {3 * kMetre, 2.5 * kMetre}}});
+  const Json site = s.run("garden_site");
+  EXPECT_NEAR(site["house"].get<double>(), 80, 0.5);
+  EXPECT_EQ(site["house_from_street_m"], Json::array({5.9, 13.9}));
+  ASSERT_EQ(site["annexes"].size(), 1u);
+  EXPECT_NEAR(site["annexes"][0]["m2"].get<double>(), 3 * 2.5, 0.05);
+  EXPECT_THAT(site["notes"].dump(), Not(HasSubstr("no house")));
+}
+
 TEST(DesignCommands, OnTerrainLaidOutAtAnAngleTheDesignKeepsToTheGround) {
   TestSession s;
   const Json ground = s.run("sandbox_from_scratch",

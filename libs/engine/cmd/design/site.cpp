@@ -50,7 +50,7 @@ std::optional<double> number_attribute(const Model& model, std::string_view dict
 enum class Role { Other, Terrain, Building };
 
 struct BuildingEntry {
-  InstanceId instance;
+  std::optional<InstanceId> instance;  ///< None for a piece of the loose faces of the model's top level.
   Shapes triangles;
   Shapes footprint;
   double area = 0;
@@ -211,11 +211,42 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   std::unordered_map<std::uint64_t, TerrainBox> terrains;
   std::optional<InstanceId> marked_house;
   bool mark_seen = false;
+  // A house traced on the tag Existing and left as loose faces, as Garden Setup has it drawn, is a building too.
+  Shapes loose;
+  const auto on_building_tag = [&](TagId tag) {
+    return (existing && tag == *existing) || (surroundings && tag == *surroundings);
+  };
   const RenderMesh mesh = display_meshes(model);
   for (const MeshTriangle& triangle : mesh.triangles) {
     if (triangle.face >= mesh.faces.size()) continue;
     const auto& source = mesh.faces[triangle.face].source;
-    if (!source || source->path >= mesh.paths.size() || mesh.paths[source->path].empty()) continue;
+    if (!source || source->path >= mesh.paths.size()) continue;
+    const auto corner = [&](int i) -> std::optional<Vec3> {
+      const std::uint32_t v = triangle.corners[static_cast<std::size_t>(i)];
+      if (v >= mesh.positions.size()) return std::nullopt;
+      const Vec3f& p = mesh.positions[v];
+      return Vec3{p.x, p.y, p.z};
+    };
+    // The triangle in the frame, counter-clockwise, unless it is too small in plan.
+    const auto in_plan = [&]() -> std::optional<Shape> {
+      Ring ring;
+      for (int i = 0; i < 3; ++i) {
+        const auto p = corner(i);
+        if (!p) return std::nullopt;
+        ring.push_back(model_to_site(site.frame, {p->x, p->y}));
+      }
+      const double area = polygon_area_2d(ring);
+      if (!(std::abs(area) >= 0.0001)) return std::nullopt;
+      if (area < 0) std::ranges::reverse(ring);
+      return Shape{std::move(ring)};
+    };
+    if (mesh.paths[source->path].empty()) {
+      const Face* face = model.root.faces.get(source->face);
+      if (face && on_building_tag(face->attrs.tag)) {
+        if (auto shape = in_plan()) loose.push_back(*std::move(shape));
+      }
+      continue;
+    }
     const InstanceId top = mesh.paths[source->path].front();
     const ComponentInstance* instance = model.root.instances.get(top);
     if (!instance) continue;
@@ -229,8 +260,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       } else if (!has_garden && ((terrain_tag && instance->tag == *terrain_tag) ||
                                  (definition && definition->name.starts_with("Terrain")))) {
         role_at->second = Role::Terrain;
-      } else if (((existing && instance->tag == *existing) || (surroundings && instance->tag == *surroundings)) &&
-                 !has_plant && !has_garden &&
+      } else if (on_building_tag(instance->tag) && !has_plant && !has_garden &&
                  !lookup_attribute(model.attributes, instance->definition, kDesignDictionary, "style")) {
         role_at->second = Role::Building;
         if (!mark_seen) {
@@ -242,12 +272,6 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
         }
       }
     }
-    const auto corner = [&](int i) -> std::optional<Vec3> {
-      const std::uint32_t v = triangle.corners[static_cast<std::size_t>(i)];
-      if (v >= mesh.positions.size()) return std::nullopt;
-      const Vec3f& p = mesh.positions[v];
-      return Vec3{p.x, p.y, p.z};
-    };
     if (role_at->second == Role::Terrain) {
       auto [at, first] = terrains.try_emplace(top.value);
       TerrainBox& box = at->second;
@@ -256,34 +280,29 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       for (int i = 0; i < 3; ++i)
         if (const auto p = corner(i)) box.box.add(box.along({p->x, p->y}));
     } else if (role_at->second == Role::Building) {
-      Ring ring;
-      for (int i = 0; i < 3; ++i) {
-        const auto p = corner(i);
-        if (!p) break;
-        ring.push_back(model_to_site(site.frame, {p->x, p->y}));
-      }
-      if (ring.size() != 3) continue;
-      const double area = polygon_area_2d(ring);
-      if (!(std::abs(area) >= 0.0001)) continue;
-      if (area < 0) std::ranges::reverse(ring);
+      auto shape = in_plan();
+      if (!shape) continue;
       BuildingEntry& entry = buildings[top.value];
       entry.instance = top;
-      entry.triangles.push_back(Shape{std::move(ring)});
+      entry.triangles.push_back(*std::move(shape));
     }
   }
 
   // Footprints, in instance order so that equal areas keep a fixed order.
   std::vector<BuildingEntry> entries;
   for (auto& [id, entry] : buildings) entries.push_back(std::move(entry));
-  std::ranges::sort(entries, {}, [](const BuildingEntry& e) { return e.instance.value; });
+  std::ranges::sort(entries, {}, [](const BuildingEntry& e) { return e.instance->value; });
+  const auto union_of = [](Shapes& triangles) {
+    std::vector<Shapes> pieces;
+    for (Shape& t : triangles) pieces.push_back({std::move(t)});
+    return outline_union(pieces);
+  };
+  for (BuildingEntry& entry : entries) entry.footprint = union_of(entry.triangles);
+  // Each separate piece of the loose faces is a building of its own, after the groups.
+  for (Shape& piece : union_of(loose)) entries.push_back({.footprint = {std::move(piece)}});
   std::vector<Shapes> all_footprints;
   Shapes plot = plot_shapes(site);
-  for (BuildingEntry& entry : entries) {
-    std::vector<Shapes> pieces;
-    for (Shape& t : entry.triangles) pieces.push_back({std::move(t)});
-    entry.footprint = outline_union(pieces);
-    all_footprints.push_back(entry.footprint);
-  }
+  for (const BuildingEntry& entry : entries) all_footprints.push_back(entry.footprint);
   const Shapes beyond = outline_boolean(outline_union(all_footprints), plot, OutlineRule::Difference);
   std::vector<BuildingEntry> kept;
   for (BuildingEntry& entry : entries) {
@@ -293,13 +312,16 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
   }
   std::ranges::stable_sort(kept, std::greater<>{}, &BuildingEntry::area);
 
-  std::optional<InstanceId> house;
-  if (marked_house && std::ranges::any_of(kept, [&](const BuildingEntry& e) { return e.instance == *marked_house; }))
-    house = marked_house;
-  else if (!kept.empty())
-    house = kept.front().instance;
-  for (const BuildingEntry& entry : kept) {
-    if (house && entry.instance == *house) {
+  // The house, as the place of its entry among those kept.
+  std::optional<std::size_t> house;
+  if (marked_house) {
+    const auto marked = std::ranges::find(kept, marked_house, &BuildingEntry::instance);
+    if (marked != kept.end()) house = static_cast<std::size_t>(marked - kept.begin());
+  }
+  if (!house && !kept.empty()) house = 0;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const BuildingEntry& entry = kept[k];
+    if (k == house) {
       const Shape* largest = largest_shape(entry.footprint);
       if (largest && !largest->empty()) site.house = largest->front();
       continue;
