@@ -77,8 +77,6 @@ struct ConvertedGeometry {
 
   struct Triangle {
     std::array<std::uint32_t, 3> corners{};
-    /// Into the texture coordinates, for a triangle all of whose corners have one.
-    std::array<std::uint32_t, 3> coordinates{kNoCoordinate, kNoCoordinate, kNoCoordinate};
     std::uint32_t primitive = 0;
   };
   struct Face {
@@ -92,6 +90,8 @@ struct ConvertedGeometry {
   std::vector<Vec3> positions;
   std::vector<DaeVec2> coordinates;
   std::vector<Triangle> triangles;
+  /// For each triangle, where the geometry has texture coordinates: indices into them, when each corner has one.
+  std::vector<std::array<std::uint32_t, 3>> triangle_coordinates;
   std::vector<Face> faces;
   std::vector<IndexedEdge> edges;
   /// The material symbol of each primitive.
@@ -112,13 +112,12 @@ class PlacedTriangles final : public TriangleSource {
     return {geometry_.positions[a], geometry_.positions[b], geometry_.positions[c]};
   }
   std::optional<std::array<Vec2, 3>> uv(std::size_t i) const override {
-    const ConvertedGeometry::Triangle& triangle = geometry_.triangles[i];
-    if (!repeats_[triangle.primitive] || triangle.coordinates[0] == ConvertedGeometry::kNoCoordinate) {
-      return std::nullopt;
-    }
+    if (!repeats_[geometry_.triangles[i].primitive] || geometry_.triangle_coordinates.empty()) return std::nullopt;
+    const std::array<std::uint32_t, 3>& coordinates = geometry_.triangle_coordinates[i];
+    if (coordinates[0] == ConvertedGeometry::kNoCoordinate) return std::nullopt;
     std::array<Vec2, 3> uv;
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto& [u, v] = geometry_.coordinates[triangle.coordinates[k]];
+      const auto& [u, v] = geometry_.coordinates[coordinates[k]];
       uv[k] = {u, v};
     }
     return uv;
@@ -351,6 +350,7 @@ class DocumentImport {
       }
     }
     converted.triangles.reserve(triangles);
+    if (!converted.coordinates.empty()) converted.triangle_coordinates.reserve(triangles);
     // Room for one polygon at a time, kept from one to the next.
     std::vector<std::uint32_t> outer;
     std::vector<std::uint32_t> coordinates;
@@ -374,9 +374,13 @@ class DocumentImport {
         }
         const bool has_uv = coordinates.size() == polygon.outer.size();
         if (outer.size() == 3 && polygon.holes.empty()) {
-          ConvertedGeometry::Triangle& triangle = converted.triangles.emplace_back(
-              ConvertedGeometry::Triangle{.corners = {outer[0], outer[1], outer[2]}, .primitive = number});
-          if (has_uv) triangle.coordinates = {coordinates[0], coordinates[1], coordinates[2]};
+          converted.triangles.push_back({.corners = {outer[0], outer[1], outer[2]}, .primitive = number});
+          if (!converted.coordinates.empty()) {
+            converted.triangle_coordinates.push_back(has_uv ? std::array{coordinates[0], coordinates[1], coordinates[2]}
+                                                            : std::array{ConvertedGeometry::kNoCoordinate,
+                                                                         ConvertedGeometry::kNoCoordinate,
+                                                                         ConvertedGeometry::kNoCoordinate});
+          }
           continue;
         }
         ConvertedGeometry::Face& face =
