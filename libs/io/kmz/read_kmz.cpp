@@ -103,7 +103,11 @@ class KmlReader {
 
   void visit(const XmlElement& element, const XmlElement* parent) {
     const std::string_view name = element.name;
-    if (name == "Model") open_ = KmlModel{.name = placemark_};
+    if (name == "Model") {
+      // A model that starts drops the one that is open, with all that was read of it.
+      open_ = KmlModel{.name = placemark_};
+      longitude_ = latitude_ = altitude_ = std::nullopt;
+    }
     if (name == "Placemark") placemark_.clear();
     for (const XmlElement& child : element.children) visit(child, &element);
     const std::string_view up = parent ? std::string_view(parent->name) : std::string_view();
@@ -131,7 +135,6 @@ class KmlReader {
       if (longitude_ && latitude_) open_->location = std::array{*longitude_, *latitude_, altitude_.value_or(0)};
       if (models_.size() < kMaxKmlModels) models_.push_back(std::move(*open_));
       open_.reset();
-      longitude_ = latitude_ = altitude_ = std::nullopt;
     }
   }
 

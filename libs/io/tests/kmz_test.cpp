@@ -107,6 +107,11 @@ TEST(KmzReader, PlacemarksPlaceTheirModelsAroundTheFirst) {
           .model;
   EXPECT_EQ(alone.root.faces.size(), 6);
   EXPECT_FALSE(alone.rendering.location.is_set);
+  // A model that starts inside another drops it, and none of its location comes along.
+  const std::string nested = kml("<Placemark><Model>" + located(4, 51) +
+                                 "<Model><Link><href>house.dae</href></Link></Model></Model></Placemark>");
+  EXPECT_FALSE(sound_import(text_of(archive_of({{"doc.kml", nested}, {"house.dae", house}})), "a.kmz")
+                   .model.rendering.location.is_set);
 
   const std::string two = kml(placemark("House", "models/my%20house.dae", located(4, 51)) +
                               placemark("Shed", "models/my%20house.dae",
