@@ -77,6 +77,9 @@ TEST(ThreeDsChunks, FramingAndTexts) {
   EXPECT_EQ(chunk(0x1234, {}), (Bytes{0x34, 0x12, 6, 0, 0, 0}));
   EXPECT_EQ(chunk(kByteColor3ds, {200, 100, 50}), (Bytes{0x11, 0, 9, 0, 0, 0, 0xC8, 0x64, 0x32}));
   EXPECT_EQ(text(std::string_view("Bri\0ck", 6)), (Bytes{'B', 'r', 'i', 'c', 'k', 0}));
+  // Names as we write them, in UTF-8, and as older files write them, a byte a character.
+  EXPECT_EQ(chunk_text(to_bytes("\xC3\x89t\xC3\xA9.png")), "Été.png");
+  EXPECT_EQ(chunk_text(to_bytes("\xC9t\xE9.png")), "Été.png");
 }
 
 TEST(ThreeDsWriter, AnEmptyModelIsTheBareFrame) {
