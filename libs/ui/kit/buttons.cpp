@@ -21,31 +21,74 @@ void paint_primary_face(const Painter& painter, const Rect& rect, const ControlS
   if (state.focused) painter.rect(rect.shrunk(2), 4, kTransparent, {1, palette.on_accent});
 }
 
-void paint_flat_face(const Painter& painter, const Rect& rect, const ControlState& state, bool selected,
-                     double radius) {
-  const Palette& palette = painter.palette();
-  Rgba8 fill =
-      selected ? mix_colour(palette.selected, palette.selected_hover, state.hover) : faded(palette.hover, state.hover);
-  if (state.held) fill = palette.pressed;
-  const Rgba8 outline = state.focused ? palette.accent : selected ? palette.selected_border : kTransparent;
-  painter.rect(rect, radius, fill, {1, outline});
-}
-
 /// The most room that a widget's text may take before it is cut short.
 double text_room(const Ui& ui, double taken) {
   return ui.flow() == Flow::WrappingRow ? kInfinity : std::max(ui.available_width() - taken, 12.0);
 }
 
-/// Places a check box or a radio button with its text, and returns the square for its mark.
-std::pair<Response, Rect> place_marked(Ui& ui, const Text& text) {
-  const double inset = text.text.empty() ? kMarkSize : kMarkSize + kMarkGap;
-  const TextFit fit{text_room(ui, inset), ui.flow() == Flow::Row ? Overflow::Ellipsis : Overflow::Wrap};
-  const Vec2 size = ui.painter().text_size(text.text, text.font, fit);
-  const Response response = ui.allocate(text.text, {inset + size.x, std::max(size.y + 4, 24.0)}, Sense::Click);
-  const Vec2 left = response.rect.at(kLeftCentre);
-  ui.painter().text(left + Vec2{inset, 0}, kLeftCentre, text.text, text.font, text.colour_in(ui.palette()), fit);
-  return {response, Rect::anchored(left, kLeftCentre, {kMarkSize, kMarkSize})};
-}
+/// A check box or a radio button with its text, placed.
+class Marked {
+ public:
+  Marked(Ui& ui, const Text& text)
+      : text_(text),
+        inset_(text.text.empty() ? kMarkSize : kMarkSize + kMarkGap),
+        fit_{text_room(ui, inset_), ui.flow() == Flow::Row ? Overflow::Ellipsis : Overflow::Wrap},
+        colour_(text.colour_in(ui.palette())) {
+    const Vec2 size = ui.painter().text_size(text.text, text.font, fit_);
+    response = ui.allocate(text.text, {inset_ + size.x, std::max(size.y + 4, 24.0)}, Sense::Click);
+  }
+
+  /// A look of a face of `kind` that holds its text.
+  Look look(FaceKind kind) const {
+    Look look(kind);
+    look.with(text_.text).with(text_.font).with(colour_).with(fit_.width).with(fit_.overflow);
+    return look;
+  }
+
+  /// Paints its text at `rect`, and returns the square for its mark.
+  Rect paint_text(const Painter& painter, const Rect& rect) const {
+    const Vec2 left = rect.at(kLeftCentre);
+    painter.text(left + Vec2{inset_, 0}, kLeftCentre, text_.text, text_.font, colour_, fit_);
+    return Rect::anchored(left, kLeftCentre, {kMarkSize, kMarkSize});
+  }
+
+  Response response;
+
+ private:
+  const Text& text_;
+  double inset_;
+  TextFit fit_;
+  Rgba8 colour_;
+};
+
+/// How far a mark's focus ring reaches beyond its widget.
+constexpr double kRingReach = 3;
+
+/// What the square of a check box shows.
+struct CheckBoxLook {
+  /// From 0 to 1 as it is checked.
+  double amount = 0;
+  Rgba8 fill;
+  Rgba8 edge;
+  bool focused = false;
+
+  CheckBoxLook(Ui& ui, const Response& response, bool checked)
+      : amount(ui.ctx().animate(response.id.with("checked"), checked)), focused(response.focused) {
+    const Palette& palette = ui.palette();
+    const Rgba8 on = response.enabled ? palette.accent : palette.text_weak;
+    fill = mix_colour(palette.field, on, amount);
+    edge = mix_colour(response.hovered || response.focused ? palette.accent : palette.border_strong, on, amount);
+  }
+
+  bool settled() const { return amount == 0 || amount == 1; }
+  void add_to(Look& look) const { look.with(amount).with(fill).with(edge).with(focused); }
+
+  void paint(const Painter& painter, const Rect& box) const {
+    painter.rect(box, 4, fill, {1, edge});
+    if (focused) painter.rect(box.expanded(2), 6, kTransparent, {1, painter.palette().selected_border});
+    if (amount > 0.05) paint_check_mark(painter, box.centre(), faded(painter.palette().on_accent, amount));
+  }
+};
 
 /// Closes the popup that is being drawn, and with a submenu the menus that lead to it.
 void close_enclosing_popup(ContextState& state) {
@@ -72,13 +115,7 @@ void paint_flat_background(Ui& ui, const Response& response, bool selected, doub
 }
 
 void paint_check_box(Ui& ui, const Response& response, const Rect& box, bool checked) {
-  const Palette& palette = ui.palette();
-  const double amount = ui.ctx().animate(response.id.with("checked"), checked);
-  const Rgba8 on = response.enabled ? palette.accent : palette.text_weak;
-  const Rgba8 edge = response.hovered || response.focused ? palette.accent : palette.border_strong;
-  ui.painter().rect(box, 4, mix_colour(palette.field, on, amount), {1, mix_colour(edge, on, amount)});
-  if (response.focused) ui.painter().rect(box.expanded(2), 6, kTransparent, {1, palette.selected_border});
-  if (amount > 0.05) paint_check_mark(ui.painter(), box.centre(), faded(palette.on_accent, amount));
+  CheckBoxLook(ui, response, checked).paint(ui.painter(), box);
 }
 
 Response button(Ui& ui, const Text& text, const ButtonOptions& options) {
@@ -108,17 +145,10 @@ Response button(Ui& ui, const Text& text, const ButtonOptions& options) {
       }
       painter.text(rect.centre(), kCentre, text.text, font, colour, fit);
     };
-    if (!ui.painter().clip().overlaps(response.rect)) {
-      // Out of sight.
-    } else if (!state.settled()) {
-      paint(ui.painter(), response.rect);
-    } else {
-      // Most buttons look the same from one frame to the next: they are painted once and then copied.
-      Look look;
-      look.with(primary).with(flat).with(selected).with(state.hover).with(state.held).with(state.focused);
-      look.with(ui.ctx().theme()).with(colour).with(font).with(fit.width).with(fit.overflow).with(text.text);
-      ui.ctx().state().faces.paint(ui.painter(), response.rect, std::move(look), paint);
-    }
+    Look look(FaceKind::Button);
+    look.with(primary).with(flat).with(selected).with(state.hover).with(state.held).with(state.focused);
+    look.with(colour).with(font).with(fit.width).with(fit.overflow).with(text.text);
+    paint_face(ui, response.rect, std::move(look), state.settled(), paint);
     return response.describe(WidgetKind::Button, text.text, options.selected);
   });
 }
@@ -135,22 +165,39 @@ Response icon_button(Ui& ui, std::string_view name, PaintIcon paint, const Butto
 }
 
 Response checkbox(Ui& ui, const Text& text, bool& checked) {
-  auto [response, box] = place_marked(ui, text);
+  Marked marked(ui, text);
+  Response& response = marked.response;
   response.changed = response.committed = response.clicked;
   checked ^= response.clicked;
-  paint_check_box(ui, response, box, checked);
+  const CheckBoxLook square(ui, response, checked);
+  Look look = marked.look(FaceKind::CheckBox);
+  square.add_to(look);
+  paint_face(
+      ui, response.rect, std::move(look), square.settled(),
+      [&](const Painter& painter, const Rect& rect) { square.paint(painter, marked.paint_text(painter, rect)); },
+      kRingReach);
   return response.describe(WidgetKind::Checkbox, text.text, checked);
 }
 
 Response radio(Ui& ui, const Text& text, bool selected) {
-  const auto [response, box] = place_marked(ui, text);
+  const Marked marked(ui, text);
+  const Response& response = marked.response;
   const Palette& palette = ui.palette();
   const double amount = ui.ctx().animate(response.id.with("selected"), selected);
   const Rgba8 edge = response.hovered || response.focused ? palette.accent : palette.border_strong;
-  ui.painter().circle(box.centre(), 7.5, mix_colour(palette.field, palette.accent, amount),
-                      {1, mix_colour(edge, palette.accent, amount)});
-  ui.painter().circle(box.centre(), 3 * amount, palette.on_accent);
-  if (response.focused) ui.painter().circle(box.centre(), 9.5, kTransparent, {1, palette.selected_border});
+  const Rgba8 fill = mix_colour(palette.field, palette.accent, amount);
+  const Rgba8 outline = mix_colour(edge, palette.accent, amount);
+  Look look = marked.look(FaceKind::Radio);
+  look.with(amount).with(fill).with(outline).with(response.focused);
+  paint_face(
+      ui, response.rect, std::move(look), amount == 0 || amount == 1,
+      [&](const Painter& painter, const Rect& rect) {
+        const Vec2 centre = marked.paint_text(painter, rect).centre();
+        painter.circle(centre, 7.5, fill, {1, outline});
+        painter.circle(centre, 3 * amount, palette.on_accent);
+        if (response.focused) painter.circle(centre, 9.5, kTransparent, {1, palette.selected_border});
+      },
+      kRingReach);
   return response.describe(WidgetKind::RadioButton, text.text, selected);
 }
 
@@ -240,11 +287,15 @@ Response collapsing(Ui& ui, std::string_view title, Initially initially, Body bo
   flipped ^= response.clicked;
   const bool open = (initially == Initially::Open) != flipped;
 
-  const Vec2 left = response.rect.at(kLeftCentre);
-  paint_flat_background(ui, response, false, 4);
-  paint_chevron(ui.painter(), left + Vec2{9, 0}, open ? Direction::Down : Direction::Right, ui.palette().text_weak);
-  ui.painter().text(left + Vec2{kInset, 0}, kLeftCentre, title, kFont, ui.palette().text,
-                    {response.rect.width() - kInset});
+  const ControlState state(response);
+  Look look(FaceKind::Header);
+  look.with(state.hover).with(state.held).with(state.focused).with(open).with(title);
+  paint_face(ui, response.rect, std::move(look), state.settled(), [&](const Painter& painter, const Rect& rect) {
+    const Vec2 left = rect.at(kLeftCentre);
+    paint_flat_face(painter, rect, state, false, 4);
+    paint_chevron(painter, left + Vec2{9, 0}, open ? Direction::Down : Direction::Right, painter.palette().text_weak);
+    painter.text(left + Vec2{kInset, 0}, kLeftCentre, title, kFont, painter.palette().text, {rect.width() - kInset});
+  });
   response.describe(WidgetKind::CollapsingHeader, title, open);
   if (open) ui.scope(title, body);
   return response;

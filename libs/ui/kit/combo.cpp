@@ -17,12 +17,16 @@ Response combo(Ui& ui, std::string_view name, std::string_view current, Body lis
   const Response response = ui.allocate(name, {field_width(ui, options.width, natural), options.height}, Sense::Click);
   const Rect& rect = response.rect;
 
-  Response look = response;
-  look.focused |= is_popup_open(ui.ctx(), response.id);
-  paint_field_face(ui, look);
-  painter.text(rect.at(kLeftCentre) + Vec2{kControlPadding, 0}, kLeftCentre, current, kBodyFont, ui.palette().text,
-               {rect.width() - kControlPadding - kArrowRoom});
-  paint_chevron(painter, rect.at(kRightCentre) - Vec2{13, 0}, Direction::Down, ui.palette().text_secondary);
+  ControlState state(response);
+  state.focused |= is_popup_open(ui.ctx(), response.id);
+  Look look(FaceKind::Combo);
+  look.with(state.hover).with(state.held).with(state.focused).with(current);
+  paint_face(ui, rect, std::move(look), state.settled(), [&](const Painter& face, const Rect& at) {
+    paint_field_face(face, at, state);
+    face.text(at.at(kLeftCentre) + Vec2{kControlPadding, 0}, kLeftCentre, current, kBodyFont, face.palette().text,
+              {at.width() - kControlPadding - kArrowRoom});
+    paint_chevron(face, at.at(kRightCentre) - Vec2{13, 0}, Direction::Down, face.palette().text_secondary);
+  });
 
   response.describe(WidgetKind::ComboBox, name, {}, current);
   popup_on_click(response, list, {.min_width = rect.width(), .max_height = kMaxListHeight});

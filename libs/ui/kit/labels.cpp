@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "base/text.h"
+#include "ui/kit/core/control_look.h"
 
 namespace qm::ui::kit {
 namespace {
 
 Response place_text(Ui& ui, const Text& text, TextFit fit, Sense sense) {
   const Response response = ui.allocate(text.text, ui.painter().text_size(text.text, text.font, fit), sense);
-  if (ui.is_visible(response.rect)) {
-    ui.painter().text(response.rect.min, kTopLeft, text.text, text.font, text.colour_in(ui.palette()), fit);
-  }
+  const Rgba8 colour = text.colour_in(ui.palette());
+  Look look(FaceKind::Label);
+  look.with(colour).with(text.font).with(fit.width).with(fit.overflow).with(text.text);
+  paint_face(ui, response.rect, std::move(look), true, [&](const Painter& painter, const Rect& rect) {
+    painter.text(rect.min, kTopLeft, text.text, text.font, colour, fit);
+  });
   return response;
 }
 

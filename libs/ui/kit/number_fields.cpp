@@ -215,9 +215,15 @@ Response drag_value(Ui& ui, std::string_view name, double& value, const DragValu
   follow_drag(response, pending, dragged, value);
 
   if (response.hovered || response.held) ui.ctx().set_cursor(Cursor::ResizeHorizontal);
-  paint_field_face(ui, response);
-  ui.painter().text(response.rect.centre(), kCentre, shown(value), kBodyFont, ui.palette().text, {width - 4});
-  return response.describe(WidgetKind::DragValue, name, {}, shown(value));
+  const std::string text = shown(value);
+  const ControlState look_of(response);
+  Look look(FaceKind::DragValue);
+  look.with(look_of.hover).with(look_of.held).with(look_of.focused).with(width).with(text);
+  paint_face(ui, response.rect, std::move(look), look_of.settled(), [&](const Painter& painter, const Rect& rect) {
+    paint_field_face(painter, rect, look_of);
+    painter.text(rect.centre(), kCentre, text, kBodyFont, painter.palette().text, {width - 4});
+  });
+  return response.describe(WidgetKind::DragValue, name, {}, text);
 }
 
 Response drag_value(Ui& ui, std::string_view name, int& value, const DragValueOptions& options) {

@@ -103,12 +103,24 @@ ImFont& font_with_glyphs(ContextState& state, const Font& font, std::string_view
   return state.glyphs.font_for(font, text);
 }
 
-void paint_hint(const Ui& ui, const Rect& rect, const TextFieldOptions& options) {
+void paint_hint(const Painter& painter, const Rect& rect, const TextFieldOptions& options) {
   const bool multiline = options.lines > 1;
   const Rect inner = rect.shrunk(Margin::symmetric(kControlPadding, kMultilinePadding));
   const Anchor anchor = multiline ? kTopLeft : kLeftCentre;
-  ui.painter().text(inner.at(anchor), anchor, options.hint, options.font, faded(ui.palette().text_weak, 0.8),
-                    {inner.width(), multiline ? Overflow::Wrap : Overflow::Ellipsis});
+  painter.text(inner.at(anchor), anchor, options.hint, options.font, faded(painter.palette().text_weak, 0.8),
+               {inner.width(), multiline ? Overflow::Wrap : Overflow::Ellipsis});
+}
+
+/// The field's background, and its hint while it is empty.
+void paint_field(const Ui& ui, const Response& response, const TextFieldOptions& options, bool empty) {
+  const ControlState state(response);
+  const std::string_view hint = empty ? options.hint : std::string_view();
+  Look look(FaceKind::TextField);
+  look.with(state.hover).with(state.held).with(state.focused).with(options.font).with(options.lines).with(hint);
+  paint_face(ui, response.rect, std::move(look), state.settled(), [&](const Painter& painter, const Rect& rect) {
+    paint_field_face(painter, rect, state);
+    if (empty) paint_hint(painter, rect, options);
+  });
 }
 
 void report_leaving(ContextState& state, Response& response, TextEdit& edit) {
@@ -140,8 +152,7 @@ void edit_text(Ui& ui, Response& response, std::string& text, const TextFieldOpt
   if (tabbed_to) state.scroll_target = response.rect;
 
   response.focused = was_editing;
-  paint_field_face(ui, response);
-  if (edit.text.empty()) paint_hint(ui, response.rect, options);
+  paint_field(ui, response, options, edit.text.empty());
 
   const ToolkitField field(ui, response, font_with_glyphs(state, options.font, edit.text), options.lines > 1);
   const bool reloads = replaced && field.active();

@@ -186,7 +186,7 @@ Rect Ui::frame(const Frame& frame, Body body) {
   const bool painted = frame.fill.a != 0 || frame.outline.width > 0;
   if (painted) {
     // Most frames look as they did in the frame before: they are painted once and then copied.
-    Look look;
+    Look look(FaceKind::Frame);
     look.with(frame.fill).with(frame.outline.width).with(frame.outline.colour).with(frame.radius);
     ctx().state().faces.paint(
         painter_, Rect::from_size(at, last), std::move(look),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/kit/buttons.h"
+#include "ui/kit/core/control_look.h"
 #include "ui/kit/core/scrolling.h"
 #include "ui/kit/core/state.h"
 #include "ui/kit/popups.h"
@@ -53,26 +54,44 @@ Rect held_within(const Rect& room, Vec2 position, Vec2 size) {
   return Rect::from_size(position, size);
 }
 
-void paint_window_frame(const Painter& painter, const Rect& rect) {
-  painter.shadow(rect, kWindowRadius);
-  painter.rect(rect, kWindowRadius, painter.palette().tray, {1, painter.palette().border});
+/// How far a window's shadow reaches beyond it.
+constexpr double kShadowReach = 24;
+
+Rect title_bar_of(const Rect& rect) { return Rect::from_size(rect.min, {rect.width(), kTitleHeight}); }
+
+/// A window's shadow and background, and with a `title` its title bar.
+void paint_window_frame(const Ui& ui, const Rect& rect, std::optional<std::string_view> title) {
+  Look look(FaceKind::Window);
+  look.with(title.has_value()).with(title.value_or(""));
+  paint_face(
+      ui, rect, std::move(look), true,
+      [&](const Painter& painter, const Rect& at) {
+        painter.shadow(at, kWindowRadius);
+        painter.rect(at, kWindowRadius, painter.palette().tray, {1, painter.palette().border});
+        if (!title) return;
+        const Rect bar = title_bar_of(at);
+        painter.text(bar.at(kLeftCentre) + Vec2{kWindowMargin, 0}, kLeftCentre, *title, {13, Face::SemiBold},
+                     painter.palette().text, {bar.width() - 56});
+        painter.hline(bar.min.x + 1, bar.max.x - 1, bar.max.y - 1, painter.palette().separator);
+      },
+      kShadowReach);
 }
 
 void draw_title_bar(Ui& ui, const Rect& rect, std::string_view title, bool& open, WindowState& window) {
-  const Rect bar = Rect::from_size(rect.min, {rect.width(), kTitleHeight});
+  const Rect bar = title_bar_of(rect);
   const Response handle = ui.interact("title", bar, Sense::ClickAndDrag).describe(WidgetKind::Window, title);
   if (handle.held && ui.input().button().pressed) window.grabbed = rect;
   if (handle.dragged) window.position = window.grabbed.min + dragged_by(ui.input());
 
-  const Painter& painter = ui.painter();
-  painter.text(bar.at(kLeftCentre) + Vec2{kWindowMargin, 0}, kLeftCentre, title, {13, Face::SemiBold},
-               ui.palette().text, {bar.width() - 56});
-  painter.hline(bar.min.x + 1, bar.max.x - 1, bar.max.y - 1, ui.palette().separator);
-
   const Response close =
       ui.interact("close", Rect::from_centre(bar.at(kRightCentre) - Vec2{19, 0}, {24, 24}), Sense::Click);
-  paint_flat_background(ui, close, false);
-  paint_cross(painter, close.rect.centre(), close.hovered ? ui.palette().text : ui.palette().text_weak);
+  const ControlState state(close);
+  Look look(FaceKind::CloseButton);
+  look.with(state.hover).with(state.held).with(state.focused).with(close.hovered);
+  paint_face(ui, close.rect, std::move(look), state.settled(), [&](const Painter& painter, const Rect& at) {
+    paint_flat_face(painter, at, state, false, kControlRadius);
+    paint_cross(painter, at.centre(), close.hovered ? painter.palette().text : painter.palette().text_weak);
+  });
   if (close.describe(WidgetKind::Button, tr("window.close")).clicked) open = false;
 }
 
@@ -155,7 +174,7 @@ void window(Context& context, Id id, std::string_view title, bool& open, const W
   draw_layer(context, id, Tier::Window, rect, [&](const Painter& painter) {
     const bool sized = options.height || window.content_height > 0;
     Ui ui(painter.with_opacity(sized ? 1 : 0), id, rect);
-    paint_window_frame(ui.painter(), rect);
+    paint_window_frame(ui, rect, title);
     draw_title_bar(ui, rect, title, open, window);
 
     ScrollView view{.rect = rect.shrunk({0, kTitleHeight, 0, 0}), .margin = Margin::all(kWindowMargin)};
@@ -190,7 +209,7 @@ void modal(Context& context, Id id, std::string_view title, double width, Body b
     painter.rect(context.screen(), 0, {0, 0, 0, static_cast<std::uint8_t>(context.theme() == Theme::Light ? 70 : 120)});
     Ui ui(painter.with_opacity(height > 0 ? 1 : 0), id, rect);
     ui.set_spacing({8, 6});
-    paint_window_frame(ui.painter(), rect);
+    paint_window_frame(ui, rect, std::nullopt);
     ui.interact("dialog", rect, Sense::Hover).describe(WidgetKind::Window, title);
     const Vec2 content =
         draw_scrolled(ui, id, {.rect = rect, .margin = kModalMargin, .room = room.height()}, [&](Ui& inner) {

@@ -473,30 +473,49 @@ TEST(Painting, AKeptPictureLooksAsItsShapesPaintedThereWhereverItLands) {
   }
 }
 
-TEST(Painting, AButtonCopiedFromItsKeptFaceLooksAsOnePaintedAfresh) {
+TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
   std::string text = "Again";
   bool selected = false;
   bool enabled = true;
+  std::string field;
+  double number = 2.5;
   Vec2 at{10, 10};
   const auto draw = [&](Ui& ui) {
-    ui.place(Rect::from_size(at, {200, 40}), Flow::Row, [&](Ui& row) {
-      button(row, text, {.enabled = enabled, .selected = selected, .width = 80});
-      button(row, "Use this", {.style = ButtonStyle::Primary});
-      button(row, "\u00d7", {.style = ButtonStyle::Small});
+    ui.place(Rect::from_size(at, {420, 130}), Flow::Column, [&](Ui& column) {
+      column.enabled_if(enabled, [&](Ui& inner) {
+        inner.row([&](Ui& row) {
+          button(row, text, {.selected = selected, .width = 80});
+          button(row, "Use this", {.style = ButtonStyle::Primary});
+          button(row, "\u00d7", {.style = ButtonStyle::Small});
+          bool checked = selected;
+          checkbox(row, text, checked);
+          radio(row, "Round", selected);
+        });
+        inner.row([&](Ui& row) {
+          combo(row, "Shape", text, [](Ui&) {}, {.width = 90});
+          text_field(row, "Name", field, {.hint = "A name", .width = 90});
+          drag_value(row, "Size", number, {.decimals = 1, .width = 60});
+          label(row, text);
+        });
+        collapsing(inner, text, selected ? Initially::Open : Initially::Closed,
+                   [](Ui& body) { label(body, "Inside"); });
+      });
     });
   };
-  UiHarness changing(draw, {240, 60});
+  UiHarness changing(draw, {440, 150});
   const auto fresh = [&](Theme theme) {
-    UiHarness h(draw, {240, 60});
+    UiHarness h(draw, {440, 150});
     h.set_theme(theme);
     return h.picture();
   };
   EXPECT_EQ(changing.picture(), fresh(Theme::Light));
   EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "copied";
   text = "Show";
-  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "another label";
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "another text";
   selected = true;
-  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "selected";
+  field = "Oak";
+  number = 3;
+  EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "selected, checked and filled in";
   enabled = false;
   EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "disabled";
   at = {10.5, 13.25};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/kit/core/state.h"
+
 namespace qm::ui::kit {
 
 double hover_amount(const Response& response) {
@@ -31,8 +33,31 @@ void paint_button_face(const Painter& painter, const Rect& rect, const ControlSt
   painter.rect(rect, kControlRadius, fill, control_outline(palette, state));
 }
 
+void paint_flat_face(const Painter& painter, const Rect& rect, const ControlState& state, bool selected,
+                     double radius) {
+  const Palette& palette = painter.palette();
+  Rgba8 fill =
+      selected ? mix_colour(palette.selected, palette.selected_hover, state.hover) : faded(palette.hover, state.hover);
+  if (state.held) fill = palette.pressed;
+  const Rgba8 outline = state.focused ? palette.accent : selected ? palette.selected_border : kTransparent;
+  painter.rect(rect, radius, fill, {1, outline});
+}
+
 void paint_field_face(const Ui& ui, const Response& response) {
-  ui.painter().rect(response.rect, kControlRadius, ui.palette().field, control_outline(response));
+  paint_field_face(ui.painter(), response.rect, ControlState(response));
+}
+
+void paint_field_face(const Painter& painter, const Rect& rect, const ControlState& state) {
+  painter.rect(rect, kControlRadius, painter.palette().field, control_outline(painter.palette(), state));
+}
+
+void paint_face(const Ui& ui, const Rect& rect, Look look, bool settled,
+                FunctionRef<void(const Painter&, const Rect&)> paint, double reach) {
+  const Painter& painter = ui.painter();
+  if (!painter.clip().overlaps(rect.expanded(reach))) return;
+  if (!settled) return paint(painter, rect);
+  look.with(ui.ctx().theme());
+  ui.ctx().state().faces.paint(painter, rect, look, paint);
 }
 
 double field_width(const Ui& ui, double width, double natural) {

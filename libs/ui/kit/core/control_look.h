@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/core/faces.h"
 #include "ui/kit/ui.h"
 
 namespace qm::ui::kit {
@@ -27,8 +28,18 @@ Stroke control_outline(const Palette& palette, const ControlState& state);
 void paint_button_face(const Ui& ui, const Response& response);
 void paint_button_face(const Painter& painter, const Rect& rect, const ControlState& state);
 
+/// The background of a flat button: lit as it is hovered, pressed or `selected`.
+void paint_flat_face(const Painter& painter, const Rect& rect, const ControlState& state, bool selected, double radius);
+
 /// The background of something that is typed into.
 void paint_field_face(const Ui& ui, const Response& response);
+void paint_field_face(const Painter& painter, const Rect& rect, const ControlState& state);
+
+/// Paints a widget's face at `rect` with `paint`, unless all of `rect` grown by `reach` is out of sight. While the
+/// widget is `settled`, a face that it painted in the frame before, in the same place and for the same `look`, is
+/// copied instead: `look` holds all that the face shows but its place.
+void paint_face(const Ui& ui, const Rect& rect, Look look, bool settled,
+                FunctionRef<void(const Painter&, const Rect&)> paint, double reach = 0);
 
 /// The width of a field that was asked to be `width` wide, where 0 leaves it to the layout.
 double field_width(const Ui& ui, double width, double natural);

@@ -3,27 +3,39 @@
 #include <utility>
 
 namespace qm::ui::kit {
+namespace {
+
+/// Faces beyond those painted in the frame before that are kept before they are swept out.
+constexpr std::size_t kSpareFaces = 256;
+
+}  // namespace
 
 void FaceCache::prepare(std::uint64_t atlas_generation) {
-  std::swap(faces_, faces_before_);
-  faces_.clear();
-  if (atlas_generation != std::exchange(atlas_generation_, atlas_generation)) faces_before_.clear();
+  if (atlas_generation != std::exchange(atlas_generation_, atlas_generation)) faces_.clear();
+  // A face is mostly painted in frame after frame, so those that were not are swept out only now and then.
+  if (faces_.size() > 2 * painted_ + kSpareFaces) {
+    std::erase_if(faces_, [&](const auto& face) { return face.second.painted_frame != frame_; });
+  }
+  ++frame_;
+  painted_ = 0;
 }
 
-void FaceCache::paint(const Painter& painter, const Rect& rect, Look look,
+void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look,
                       FunctionRef<void(const Painter&, const Rect&)> paint) {
   // A face is kept where it was painted: moved, it could round otherwise on the pixel grid.
-  std::string key = std::move(look.with(rect.min).with(rect.max).with(painter.pixels_per_point())).take();
-  // Mostly it was painted in the frame before, and not yet in this one.
-  auto found = faces_.end();
-  if (const auto before = faces_before_.find(key); before != faces_before_.end()) {
-    found = faces_.insert(faces_before_.extract(before)).position;
-  } else if (found = faces_.find(key); found == faces_.end()) {
-    PaintedShapes face =
-        PaintedShapes::record(painter.context(), [&](const Painter& recording) { paint(recording, rect); });
-    found = faces_.emplace(std::move(key), std::move(face)).first;
+  look.write_to(key_);
+  for (const double measure : {rect.min.x, rect.min.y, rect.max.x, rect.max.y, painter.pixels_per_point()}) {
+    const auto bits = std::bit_cast<std::uint64_t>(measure);
+    key_.append(reinterpret_cast<const char*>(&bits), sizeof bits);
   }
-  painter.shapes(found->second, {0, 0});
+  auto found = faces_.find(key_);
+  if (found == faces_.end()) {
+    PaintedShapes shapes =
+        PaintedShapes::record(painter.context(), [&](const Painter& recording) { paint(recording, rect); });
+    found = faces_.emplace(key_, Face{std::move(shapes)}).first;
+  }
+  if (std::exchange(found->second.painted_frame, frame_) != frame_) ++painted_;
+  painter.shapes(found->second.shapes, {0, 0});
 }
 
 }  // namespace qm::ui::kit

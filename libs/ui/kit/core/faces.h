@@ -14,9 +14,26 @@
 
 namespace qm::ui::kit {
 
-/// All that a widget's face shows but its place, as bytes: its size, state, colours, fonts and texts.
+/// Which kind of widget a face belongs to, so that two kinds never share one.
+enum class FaceKind : std::uint8_t {
+  Button,
+  Frame,
+  Label,
+  CheckBox,
+  Radio,
+  Combo,
+  TextField,
+  DragValue,
+  Window,
+  CloseButton,
+  Header,
+};
+
+/// All that a widget's face shows but its place, as bytes: its kind, size, state, colours, fonts and texts.
 class Look {
  public:
+  explicit Look(FaceKind kind) { with(kind); }
+
   template <class T>
   requires std::is_trivially_copyable_v<T> && std::has_unique_object_representations_v<T> Look& with(const T& value) {
     return append({reinterpret_cast<const char*>(&value), sizeof value});
@@ -27,7 +44,8 @@ class Look {
   Look& with(const Font& font) { return with(font.size).with(font.face).with(font.hinting); }
   Look& with(std::string_view text) { return with(text.size()).append(text); }
 
-  std::string take() && { return std::string(bytes_.data(), size_).append(beyond_); }
+  /// Puts the bytes into `key` in place of what it held.
+  void write_to(std::string& key) const { key.assign(bytes_.data(), size_).append(beyond_); }
 
  private:
   /// A face and a short text fit in the room kept at hand; the rest goes beyond it.
@@ -51,17 +69,25 @@ class Look {
 /// so they are all forgotten when it is laid out anew.
 class FaceCache {
  public:
-  /// Between frames: forgets the faces that were not painted in the frame before.
+  /// Between frames: forgets faces that were not painted in the frame before, once there are many of them.
   void prepare(std::uint64_t atlas_generation);
 
   /// Paints a face at `rect` with `paint`, or copies the one that it painted there before for the same look.
-  void paint(const Painter& painter, const Rect& rect, Look look, FunctionRef<void(const Painter&, const Rect&)> paint);
+  void paint(const Painter& painter, const Rect& rect, const Look& look,
+             FunctionRef<void(const Painter&, const Rect&)> paint);
 
  private:
-  using Faces = std::unordered_map<std::string, PaintedShapes>;
+  struct Face {
+    PaintedShapes shapes;
+    std::uint64_t painted_frame = 0;
+  };
 
-  Faces faces_;
-  Faces faces_before_;
+  std::unordered_map<std::string, Face> faces_;
+  /// The key being looked up, kept so that its room is made once.
+  std::string key_;
+  std::uint64_t frame_ = 0;
+  /// Of the frame before.
+  std::size_t painted_ = 0;
   std::uint64_t atlas_generation_ = 0;
 };
 
