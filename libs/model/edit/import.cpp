@@ -165,6 +165,7 @@ struct MeshParts {
   std::vector<bool>* made = nullptr;
   /// The positions lie further apart than `kTolerance`, and the container has no vertices: none needs welding.
   bool positions_apart = false;
+  Meeting meeting = Meeting::Anywhere;
 };
 
 /// The edges that an import has made lately, by their two points: most sides of a mesh's faces are met again a few
@@ -294,7 +295,7 @@ class MeshImport {
   template <class Item>
   std::vector<bool> which_meet_old_edges(std::span<const Item> items) const {
     std::vector<bool> meets(items.size());
-    if (entities_.edges.empty()) return meets;
+    if (entities_.edges.empty() || mesh_.meeting == Meeting::AtWeldedVertices) return meets;
     for (std::size_t i = 0; i < items.size(); ++i) meets[i] = meets_an_edge(items[i]);
     return meets;
   }
@@ -738,14 +739,14 @@ ModelResult<> check_import_positions(const Entities& entities, std::size_t count
   return {};
 }
 
-ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh) {
+ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh, Meeting meeting) {
   QM_TRY(require_points(mesh.positions));
   const std::vector<bool> used = QM_TRY(used_positions(mesh));
   if (entities.faces.size() + mesh.faces.size() > kMaxEntitiesPerKind) return fail(too_many_entities());
   QM_TRY(check_import_positions(entities, mesh.positions.size()));
   const std::span<const IndexedFace> faces(mesh.faces);
   const auto runs = [&](std::size_t first, std::size_t count) { return faces.subspan(first, count); };
-  const MeshParts parts{mesh.positions, faces.size(), runs, mesh.edges, faces};
+  const MeshParts parts{mesh.positions, faces.size(), runs, mesh.edges, faces, nullptr, false, meeting};
   return run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); });
 }
 

@@ -24,9 +24,20 @@ struct MeshImportResult {
   std::uint64_t general_count = 0;
 };
 
+/// Where an imported mesh may meet the geometry that is there.
+enum class Meeting {
+  /// Anywhere: a polygon whose sides cross, touch or run along an edge that was there is drawn as a user would draw
+  /// it, split where they meet.
+  Anywhere,
+  /// Only at the vertices its points weld onto: the mesh fills a hole left in the container, and a side that passes
+  /// within the tolerance of an edge beside the hole does not meet it.
+  AtWeldedVertices,
+};
+
 /// Adds `mesh` to the container, welding its positions onto each other and onto the vertices that are there. The mesh's
 /// own polygons are not cut where they cross each other. A polygon that doubles a face only paints it.
-ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh);
+ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh,
+                                                  Meeting meeting = Meeting::Anywhere);
 
 /// Whether `count` more positions may come into the container: an import holds at most four times the container's
 /// limit of each kind.
