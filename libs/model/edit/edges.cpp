@@ -1,6 +1,8 @@
 #include "model/edit/edges.h"
 
 #include <algorithm>
+#include <set>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -88,9 +90,9 @@ bool survives_split(const Entities& entities, FaceId id) {
          std::ranges::all_of(face.inner, [&](const Loop& hole) { return winding(hole) < 0; });
 }
 
-}  // namespace
-
-ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
+/// Splits the edge at the vertex and leads its faces over the halves, leaving the caller to judge them. Gives the
+/// faces.
+ModelResult<std::vector<FaceId>> split_edge_unjudged(Entities& entities, EdgeId id, VertexId vertex) {
   const Edge whole = entities.edges.at(id);
   const EdgeUse first = QM_TRY(join(entities, whole.v[0], vertex, whole.attrs));
   const EdgeUse second = QM_TRY(join(entities, vertex, whole.v[1], whole.attrs));
@@ -101,13 +103,19 @@ ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
   }
   for (const FaceId face : whole.faces) reroute_face(entities, face, id, halves);
   remove_edge(entities, id);
-  for (const FaceId face : whole.faces) {
-    if (!survives_split(entities, face)) remove_face(entities, face);
-  }
-  return {};
+  return whole.faces;
 }
 
-namespace {
+void remove_unsound(Entities& entities, std::span<const FaceId> faces) {
+  for (const FaceId face : faces) {
+    if (entities.faces.contains(face) && !survives_split(entities, face)) remove_face(entities, face);
+  }
+}
+
+ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex) {
+  remove_unsound(entities, QM_TRY(split_edge_unjudged(entities, id, vertex)));
+  return {};
+}
 
 /// Where the line from `a` to `b` crosses edges that do not end at either.
 std::vector<Vec3> crossing_points(const Entities& entities, VertexId a, VertexId b, const Segment& line) {
@@ -170,6 +178,23 @@ ModelResult<> split_edges_at_vertex(Entities& entities, VertexId vertex) {
                                 distance(*point, a) > kTolerance && distance(*point, b) > kTolerance;
     if (passes_through) QM_TRY(split_edge(entities, id, vertex));
   }
+  return {};
+}
+
+ModelResult<> split_edges_at(Entities& entities, std::span<const EdgeSplit> splits) {
+  std::set<FaceId> faces;
+  for (const auto& [id, vertices] : splits) {
+    const VertexId last = entities.edges.at(id).v[1];
+    EdgeId rest = id;
+    for (const VertexId vertex : vertices) {
+      const std::vector<FaceId> along = QM_TRY(split_edge_unjudged(entities, rest, vertex));
+      faces.insert(along.begin(), along.end());
+      const std::optional<EdgeId> beyond = edge_between(entities, vertex, last);
+      QM_CHECK(beyond.has_value());
+      rest = *beyond;
+    }
+  }
+  remove_unsound(entities, std::vector<FaceId>(faces.begin(), faces.end()));
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "model/core/entities.h"
@@ -20,9 +21,16 @@ struct SegmentEdges {
 /// The vertex within `kTolerance` of the point, or a new one; either way it splits the edges it lies on.
 ModelResult<VertexId> find_or_add_vertex(Entities& entities, Vec3 point);
 
-/// Splits the edge at the vertex, which lies on it: the halves keep the edge's attributes, curve and faces, and a face
-/// that the split leaves unsound is removed.
-ModelResult<> split_edge(Entities& entities, EdgeId id, VertexId vertex);
+/// An edge and the vertices that lie on it, in order from its first vertex.
+struct EdgeSplit {
+  EdgeId edge;
+  std::vector<VertexId> vertices;
+};
+
+/// Splits each edge at its vertices: the pieces keep the edge's attributes, curve and faces. The faces are judged once
+/// every edge is split, so that one vertex may split two sides of a face that meet at a sharp corner and pinch its tip
+/// off; a face that the splits leave unsound is removed.
+ModelResult<> split_edges_at(Entities& entities, std::span<const EdgeSplit> splits);
 
 /// Splits each edge that passes through the vertex. The halves keep the edge's attributes, curve and faces.
 ModelResult<> split_edges_at_vertex(Entities& entities, VertexId vertex);

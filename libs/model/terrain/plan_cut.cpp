@@ -573,20 +573,14 @@ class PlanCut {
   }
 
   /// Splits each side at the points made on it, in order from its first vertex; the faces along it, of the terrain
-  /// or not, are led over the pieces.
+  /// or not, are led over the pieces, and lose the tip of a needle that a point pinches off.
   ModelResult<> split_sides() {
+    std::vector<EdgeSplit> splits;
     for (const auto& [id, along] : side_points_) {
-      const VertexId last = entities_.edges.at(id).v[1];
-      EdgeId rest = id;
-      for (const auto& [place, point] : along) {
-        const VertexId vertex = QM_TRY(vertex_of(Node{point}));
-        QM_TRY(split_edge(entities_, rest, vertex));
-        const std::optional<EdgeId> beyond = edge_between(entities_, vertex, last);
-        QM_CHECK(beyond.has_value());
-        rest = *beyond;
-      }
+      EdgeSplit& split = splits.emplace_back(id);
+      for (const auto& [place, point] : along) split.vertices.push_back(QM_TRY(vertex_of(Node{point})));
     }
-    return {};
+    return split_edges_at(entities_, splits);
   }
 
   ModelResult<Loop> loop_of(std::span<const Node> nodes, bool reversed) {
