@@ -86,11 +86,13 @@ TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened)
   // wide, where a stroke once split them into folds; on contours, seed 182 drapes a line beside a steep sliver, seeds
   // 352, 405 and 570 drape or stamp lines across steep faces less than a thousandth wide along them, and seed 13
   // draws two contours 0.0002 apart. The rest drape or stamp lines across bands of steep slivers that fold within the
-  // tolerance of each other in plan, or across the tips of needles, on contours and on a grid (803).
+  // tolerance of each other in plan, or across the tips of needles, on contours and on a grid (803). Of those, 392,
+  // 403, 1026, 1049 and 1552 level points on either side of a sliver onto one another or beside a neighbour's corner,
+  // 207 pinches the tips off a fan of needles, and 734, 904 and 1413 leave needles thinner than a ten-thousandth.
   std::vector<std::pair<unsigned, bool>> runs;
   for (unsigned seed = 0; seed < 24; ++seed) runs.emplace_back(seed, seed % 2 == 1);
-  for (const unsigned seed :
-       {103, 182, 352, 405, 570, 259, 275, 289, 626, 650, 747, 784, 828, 911, 1003, 1272, 1355, 1405, 1543})
+  for (const unsigned seed : {103,  182,  352,  405,  570,  259, 275, 289, 626, 650, 747,  784,  828,  911,
+                              1003, 1272, 1355, 1405, 1543, 207, 392, 403, 734, 904, 1026, 1049, 1413, 1552})
     runs.emplace_back(seed, true);
   runs.emplace_back(803, false);
   for (const auto& [seed, on_contours] : runs) {

@@ -171,6 +171,73 @@ TEST(TerrainFaces, ATriangleTooSmallToKeepFailsTheReplacementInsteadOfLeavingAHo
   EXPECT_EQ(entities, before);
 }
 
+/// The index of the mesh point at a plan position.
+std::uint32_t point_at(const TerrainMesh& mesh, Vec2 at) {
+  const auto found = std::ranges::find_if(mesh.points, [&](const Vec3& p) { return distance(p.xy(), at) < 1e-9; });
+  return static_cast<std::uint32_t>(found - mesh.points.begin());
+}
+
+TEST(TerrainFaces, PointsLevelledOntoEachOtherAcrossASliverPressItFlat) {
+  // A steep line from u to v with a point just beside it on either side, 0.0006 apart in plan but 0.006 in height.
+  const std::vector<Vec3> points{{0, 0, 0},   {10, 0, 10},        {5, 10, 5},
+                                 {5, -10, 5}, {5, 0.0003, 5.003}, {5, -0.0003, 4.997}};
+  const std::vector<TriangleIndices> triangles{{0, 1, 4}, {1, 2, 4}, {2, 0, 4}, {1, 0, 5}, {0, 3, 5}, {3, 1, 5}};
+  Entities entities = terrain_entities(terrain_mesh_from_points(points, triangles).value());
+  const TerrainMesh gathered = whole_terrain(entities);
+  TerrainMesh levelled = gathered;
+  for (const Vec2 at : {Vec2{5, 0.0003}, Vec2{5, -0.0003}}) levelled.points[point_at(gathered, at)].z = 5;
+  ASSERT_OK(replace_gathered_faces(entities, gathered, levelled));
+  // The two slivers along the line weld onto each other's corners from either side and cover nothing.
+  EXPECT_EQ(entities.faces.size(), 4);
+  EXPECT_FALSE(edge_between(entities, vertex_near(entities, {0, 0}), vertex_near(entities, {10, 0})));
+  EXPECT_SOUND(entities);
+  EXPECT_EQ(height_field_fault(entities), "");
+}
+
+TEST(TerrainFaces, PointsLevelledOntoEachOtherAroundAFanLeaveTheGroundBeyondThem) {
+  // Two points 0.0009 apart in plan and 0.004 in height beside the centre of a fan, with two more of its corners
+  // beyond them: once level, they are one, and the fan turns out to that corner and back over the ground beyond.
+  const std::vector<Vec3> points{{0, 0, 0},  {0.005, 0, 0}, {2, 0.08, 1}, {2, 0.16, 1}, {0.005, 0.0009, 0.004},
+                                 {0, 10, 0}, {-10, 0, 0},   {0, -10, 0}};
+  const std::vector<TriangleIndices> triangles{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}, {0, 5, 6},
+                                               {0, 6, 7}, {0, 7, 1}, {7, 2, 1}, {4, 3, 5}};
+  Entities entities = terrain_entities(terrain_mesh_from_points(points, triangles).value());
+  const TerrainMesh gathered = whole_terrain(entities);
+  TerrainMesh levelled = gathered;
+  levelled.points[point_at(gathered, {0.005, 0.0009})].z = 0;
+  ASSERT_OK(replace_gathered_faces(entities, gathered, levelled));
+  EXPECT_EQ(entities.faces.size(), 7);
+  EXPECT_TRUE(face_at_point(entities, {1.5, 0.1, 0.75}));
+  EXPECT_SOUND(entities);
+  EXPECT_EQ(height_field_fault(entities), "");
+}
+
+TEST(TerrainFaces, ALevelledPointIsNotDrawnOntoASliverBesideThePatch) {
+  // The patch north of the line from (0, 0) to (10, 0), with a steep sliver just south of it.
+  const std::vector<Vec3> points{{0, 0, 0},  {10, 0, 0}, {5, 10, 0}, {9, 0.005, 0.2}, {0.5, -0.0004, 0.0556},
+                                 {5, -10, 0}};
+  Entities entities = terrain_entities(
+      terrain_mesh_from_points(
+          points, std::vector<TriangleIndices>{{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {0, 4, 1}, {4, 5, 1}, {0, 5, 4}})
+          .value());
+  std::vector<FaceId> patch;
+  for (const auto& [id, face] : entities.faces) {
+    if (std::ranges::none_of(face_vertices(entities, id),
+                             [&](VertexId v) { return entities.vertices.at(v).position.y < 0; })) {
+      patch.push_back(id);
+    }
+  }
+  ASSERT_THAT(patch, SizeIs(3));
+  const TerrainMesh gathered = terrain_mesh_from_faces(entities, patch).value();
+  TerrainMesh edited = gathered;
+  // The side from (0, 0) now runs within the tolerance of the sliver's corner.
+  edited.points[point_at(gathered, {9, 0.005})].z = 1;
+  ASSERT_OK(replace_gathered_faces(entities, gathered, edited));
+  EXPECT_EQ(entities.faces.size(), 6);
+  EXPECT_SOUND(entities);
+  EXPECT_EQ(height_field_fault(entities), "");
+}
+
 TEST(TerrainFaces, TheNextNonVerticalFaceSkipsWalls) {
   Entities entities;
   const FaceId wall =
@@ -333,6 +400,28 @@ TEST(Drape, ALoopAroundAGapLeavesNoFaceThere) {
   EXPECT_SOUND(entities);
   EXPECT_FALSE(face_at_point(entities, {15, 15, 0}));
   EXPECT_GT(entities.faces.size(), faces);
+}
+
+TEST(Drape, ALineAcrossTheTipsOfNeedlesPinchesThemOffWithoutAHole) {
+  // Three needles between two broad triangles, all meeting at the origin; a line crosses them all within a
+  // ten-thousandth of an inch, so one point stands for every side it crosses there.
+  const std::vector<Vec3> points{{0, 0, 0},     {10, -10, 0},  {10, 0, 0}, {10, 0.01, 0},
+                                 {10, 0.02, 0}, {10, 0.03, 0}, {10, 10, 0}};
+  // The side of the top needle comes first, so the point stands where that line crosses it, just above the others.
+  const std::vector<TriangleIndices> triangles{{0, 5, 6}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};
+  Entities entities = terrain_entities(terrain_mesh_from_points(points, triangles).value());
+  const double area = mesh_plan_area(whole_terrain(entities));
+  ASSERT_OK(drape_edges(entities, std::vector<Segment>{{{0.02, -1, 0}, {0.02, 1, 0}}}));
+  EXPECT_SOUND(entities);
+  EXPECT_EQ(height_field_fault(entities), "");
+  EXPECT_NEAR(mesh_plan_area(whole_terrain(entities)), area, 1e-6);
+  for (const auto& [id, edge] : entities.edges) {
+    const Segment ends = edge_points(entities, id).value();
+    const bool on_border = ends.a.x == 10 && ends.b.x == 10 ||
+                           std::abs(cross(ends.b.xy() - ends.a.xy(), Vec2{1, -1})) < 1e-9 ||
+                           std::abs(cross(ends.b.xy() - ends.a.xy(), Vec2{1, 1})) < 1e-9;
+    EXPECT_EQ(edge.faces.size(), on_border ? 1 : 2) << "e" << id.value;
+  }
 }
 
 TEST(Drape, ATriangleWithEverySideLongerThanTheToleranceIsKeptHoweverSmall) {
