@@ -162,21 +162,28 @@ TEST(DesignSketch, KindsSortCaseSensitivelyWithAllElseLast) {
   }
 }
 
-TEST(DesignCards, SeedsAndDroppedWishesAreReadForgivingly) {
-  const Json list{{"proposals",
-                   {{{"group", "i4"},
-                     {"name", "Design: Cottage"},
-                     {"style", "cottage"},
-                     {"seed", 7},
-                     {"visible", true},
-                     {"figures", {{"dropped", {"a pond", 3, "a shed"}}, {"explanation", "Soft borders."}}}},
-                    {{"group", "i9"}, {"seed", 2.5}, {"figures", {{"dropped", Json::array()}}}},
-                    {{"seed", 9223372036854775807}}}},
-                  {"used", nullptr}};
+TEST(DesignCards, SeedsDroppedWishesAndNotesAreReadForgivingly) {
+  const Json list{
+      {"proposals",
+       {{{"group", "i4"},
+         {"name", "Design: Cottage"},
+         {"style", "cottage"},
+         {"seed", 7},
+         {"visible", true},
+         {"figures",
+          {{"dropped", {"a pond", 3, "a shed"}},
+           {"explanation", "Soft borders."},
+           {"notes", {"Lawn 1: not built (the area must lie over the terrain)", nullptr, "washing line"}}}}},
+        {{"group", "i9"}, {"seed", 2.5}, {"figures", {{"dropped", Json::array()}, {"notes", "one"}}}},
+        {{"seed", 9223372036854775807}}}},
+      {"used", nullptr}};
   const ProposalSection section = proposal_section(list, kit::Theme::Light);
   ASSERT_EQ(section.cards.size(), 3u);
   EXPECT_EQ(section.cards[0].dropped, "Didn't fit: a pond, a shed");
   EXPECT_EQ(section.cards[0].explanation, "Soft borders.");
+  EXPECT_EQ(section.cards[0].notes,
+            (std::vector<std::string>{"Lawn 1: not built (the area must lie over the terrain)", "washing line"}));
+  EXPECT_THAT(section.cards[1].notes, testing::IsEmpty());
   EXPECT_EQ(next_seed(section.cards[0].seed), 8);
   EXPECT_EQ(section.cards[1].seed, 1);
   EXPECT_FALSE(section.cards[1].dropped);
@@ -219,6 +226,15 @@ TEST(DesignWindow, FitsEveryScreenInEveryLanguage) {
     EXPECT_THAT(t.widgets_outside_window(tr("design.title")), testing::IsEmpty()) << name;
     t.keep_picture("design-" + name);
   });
+}
+
+TEST(DesignWindow, ACardShowsTheDesignsNotes) {
+  DesignApp t;
+  t.run("design_window", {{"styles", {"cottage"}}, {"propose", true}});
+  t.settle();
+  const Json notes = t.run("design_list")["proposals"].at(0)["figures"]["notes"];
+  ASSERT_FALSE(notes.empty());
+  for (const Json& note : notes) EXPECT_TRUE(t.has(note.get<std::string>())) << note;
 }
 
 TEST(DesignWindow, AQuietFrameRemakesNothingWithEightProposals) {

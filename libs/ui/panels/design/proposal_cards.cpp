@@ -24,13 +24,18 @@ std::int64_t seed_of(const Json& value) {
   return 1;
 }
 
-std::optional<std::string> dropped_text(const Json& figures) {
-  const Json& dropped = json_member(figures, "dropped");
-  if (!dropped.is_array()) return std::nullopt;
-  std::vector<std::string> what;
-  for (const Json& item : dropped) {
-    if (item.is_string()) what.push_back(item.get<std::string>());
+/// The texts of a list member; members that are not texts are passed over.
+std::vector<std::string> texts_of(const Json& list) {
+  std::vector<std::string> texts;
+  if (!list.is_array()) return texts;
+  for (const Json& item : list) {
+    if (item.is_string()) texts.push_back(item.get<std::string>());
   }
+  return texts;
+}
+
+std::optional<std::string> dropped_text(const Json& figures) {
+  const std::vector<std::string> what = texts_of(json_member(figures, "dropped"));
   if (what.empty()) return std::nullopt;
   return tr_args("design.dropped", {{"what", join(what, ", ")}});
 }
@@ -48,6 +53,8 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
                     .cost = proposal_cost_texts(figures),
                     .earthworks = proposal_earthworks_text(figures),
                     .dropped = dropped_text(figures),
+                    // An area that its command refused is still in the plan's figures: the note says so.
+                    .notes = texts_of(json_member(figures, "notes")),
                     .sketch = sketch_picture(json_member(proposal, "sketch"), kSketchSize, theme)};
   if (const Json& explanation = json_member(figures, "explanation"); explanation.is_string()) {
     card.explanation = explanation.get<std::string>();
@@ -72,6 +79,7 @@ kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const CardButtonTexts
         if (card.cost) kit::label(column, kit::Text(card.cost->figure).bold()).tooltip(card.cost->details);
         if (card.earthworks) kit::label(column, kit::Text(*card.earthworks).weak());
         if (card.dropped) kit::label(column, kit::Text(*card.dropped).warning());
+        for (const std::string& note : card.notes) kit::label(column, kit::Text(note).weak());
         column.wrapping_row([&](kit::Ui& buttons) {
           const kit::ButtonOptions small{.style = kit::ButtonStyle::Small};
           if (kit::button(buttons, texts.show, small).tooltip(texts.show_hint).clicked) show();

@@ -31,6 +31,7 @@ struct ProposalCard {
   std::optional<CostTexts> cost;
   std::optional<std::string> earthworks;
   std::optional<std::string> dropped;
+  std::vector<std::string> notes;  ///< The design's remarks and what its building could not make, one line each.
   SketchPicture sketch;
   kit::PaintedPicture painted_sketch;  ///< The sketch's card as last painted.
 };
