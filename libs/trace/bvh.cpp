@@ -314,20 +314,23 @@ Halves parallel_partition(std::span<const BuildPrimitive> run, const Split& spli
   std::vector<Halves> parts(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
     const auto [begin, end] = piece_of(piece);
-    Halves& part = parts[piece];
+    // Gathered here and stored once: the pieces' results lie side by side, and a store for each primitive would pass
+    // their cache lines back and forth between the threads.
+    Box lower_centroids, upper_centroids;
     std::size_t rank = ranks[piece];
     for (std::size_t i = begin; i < end; ++i) {
       const Float4 c = run[i].centroid();
       std::size_t to = i;
       if (lower(i)) {
-        part.lower_centroids.grow(c, c);
+        lower_centroids.grow(c, c);
         to = rank++;
       } else {
-        part.upper_centroids.grow(c, c);
+        upper_centroids.grow(c, c);
         while (to < front) to = place_of_rank[to];
       }
       into.primitives[to] = run[i];
     }
+    parts[piece] = {0, lower_centroids, upper_centroids};
   });
   Halves halves{front, parts[0].lower_centroids, parts[0].upper_centroids};
   for (std::size_t piece = 1; piece < pieces; ++piece) {
