@@ -33,13 +33,6 @@ Aabb plan_column(std::span<const Segment> segments) {
   return box;
 }
 
-PlanRing plan_of(std::span<const Vec3> points) {
-  PlanRing ring;
-  ring.reserve(points.size());
-  for (const Vec3& p : points) ring.push_back({p.x, p.y});
-  return ring;
-}
-
 double distance_to_piece(const Vec3& point, const Segment& piece) {
   const Vec3 d = piece.b - piece.a;
   const double squared = dot(d, d);
@@ -58,15 +51,14 @@ ModelResult<std::vector<Segment>> drape_segments(const Entities& entities, std::
     const Vec2 b{segment.b.x, segment.b.y};
     for (const FaceId id : index_query_box(entities, column, kTolerance)) {
       const Face& face = entities.faces.at(id);
-      const Vec3 n = face.plane.normal;
-      if (std::abs(n.z) < 1e-6) continue;
+      if (stands_upright(face.plane)) continue;
       const FacePoints points = face_points(entities, face);
       std::vector<PlanRing> holes;
-      for (const auto& hole : points.holes) holes.push_back(plan_of(hole));
-      for (const auto& [t0, t1] : clip_segment_to_polygon(plan_of(points.outer), holes, a, b)) {
+      for (const auto& hole : points.holes) holes.push_back(plan_ring_of(hole));
+      for (const auto& [t0, t1] : clip_segment_to_polygon(plan_ring_of(points.outer), holes, a, b)) {
         const auto on_face = [&](double t) {
           const Vec2 p = a + (b - a) * t;
-          return Vec3{p.x, p.y, (-face.plane.d - n.x * p.x - n.y * p.y) / n.z};
+          return at_height(p, plane_height_at(face.plane, p));
         };
         const Segment piece{on_face(t0), on_face(t1)};
         // Judged in plan, as the ground is a height field: across a steep face, a piece shorter than the tolerance

@@ -15,27 +15,17 @@
 namespace qm {
 namespace {
 
-/// The least size of the vertical part of a unit normal of a face that is not vertical.
-constexpr double kMinTerrainSlope = 1e-6;
-
-std::vector<Vec2> plan_of(std::span<const Vec3> points) {
-  std::vector<Vec2> plan;
-  plan.reserve(points.size());
-  for (const Vec3& p : points) plan.push_back({p.x, p.y});
-  return plan;
-}
-
 /// The plan cross product of (p - o) and (q - o).
 double plan_cross(const Vec3& o, const Vec3& p, const Vec3& q) {
   return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
 }
 
 bool on_face_in_plan(const FacePoints& points, Vec2 point) {
-  const std::vector<Vec2> outer = plan_of(points.outer);
+  const PlanRing outer = plan_ring_of(points.outer);
   bool inside = outer.size() >= 3 && plan_ring_contains(outer, point);
   if (inside) {
     for (const auto& hole : points.holes) {
-      if (hole.size() >= 3 && plan_ring_contains(plan_of(hole), point)) return false;
+      if (hole.size() >= 3 && plan_ring_contains(plan_ring_of(hole), point)) return false;
     }
     return true;
   }
@@ -82,9 +72,9 @@ std::optional<FaceId> terrain_face_at(const Entities& entities, const Vec3& poin
   for (const FaceId id : index_query_box(entities, column, kTolerance)) {
     const Face& face = entities.faces.at(id);
     const Plane& plane = face.plane;
-    if (std::abs(plane.normal.z) < 1e-6) continue;
-    if (!on_face_in_plan(face_points(entities, face), {point.x, point.y})) continue;
-    const double height = (-plane.d - plane.normal.x * point.x - plane.normal.y * point.y) / plane.normal.z;
+    if (stands_upright(plane)) continue;
+    if (!on_face_in_plan(face_points(entities, face), point.xy())) continue;
+    const double height = plane_height_at(plane, point.xy());
     const double gap = std::abs(point.z - height);
     if (!std::isfinite(gap)) continue;
     if (!best || gap < best_gap) {
@@ -150,8 +140,8 @@ ModelResult<EdgeId> flip_terrain_edge(Entities& entities, EdgeId id) {
   // Corners that are all but in a line would give a triangle that stands on its edge, as no terrain face may, or one
   // so narrow in plan that a corner lies on the side across it.
   for (const auto& [p, q, r] : {std::array{pc, pd, pa}, std::array{pd, pc, pb}}) {
-    const Vec3 normal = cross(q - p, r - p);
-    if (!(std::abs(normal.z) >= kMinTerrainSlope * length(normal)) || !(triangle_plan_width(p, q, r) > kTolerance)) {
+    const std::optional<Plane> plane = plane_from_point_normal(p, cross(q - p, r - p));
+    if (!plane || stands_upright(*plane) || !(triangle_plan_width(p, q, r) > kTolerance)) {
       return fail(ModelError::not_allowed("the two triangles do not form a convex quadrilateral in plan"));
     }
   }

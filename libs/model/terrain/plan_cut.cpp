@@ -309,7 +309,7 @@ class PlanCut {
                         {std::max(piece.a.x, piece.b.x), std::max(piece.a.y, piece.b.y), kMaxCoordinate}};
       for (const FaceId id : index_query_box(entities_, column, kTolerance)) {
         const Plane& plane = entities_.faces.at(id).plane;
-        if (std::abs(plane.normal.z) < 1e-6 || !(std::abs(dot(plane.normal, middle) + plane.d) <= kTolerance)) continue;
+        if (stands_upright(plane) || !(std::abs(dot(plane.normal, middle) + plane.d) <= kTolerance)) continue;
         found[id].push_back(i);
       }
     }
@@ -413,8 +413,7 @@ class PlanCut {
     for (const std::size_t slot : inner_slots_[face.id]) {
       if (distance(slots_[slot].at, point) <= kTolerance) return slot;
     }
-    const Vec3& n = face.plane.normal;
-    points_.push_back({point.x, point.y, (-face.plane.d - n.x * point.x - n.y * point.y) / n.z});
+    points_.push_back(at_height(point, plane_height_at(face.plane, point)));
     inner_slots_[face.id].push_back(slots_.size());
     slots_.push_back({Node{static_cast<std::uint32_t>(points_.size() - 1)}, 0, point});
     return slots_.size() - 1;
@@ -481,7 +480,7 @@ class PlanCut {
       const Vec2 p = points_[point].xy();
       for (const FaceId face_id : entities_.edges.at(id).faces) {
         const Face& face = entities_.faces.at(face_id);
-        if (std::abs(face.plane.normal.z) < 1e-6) continue;
+        if (stands_upright(face.plane)) continue;
         for_each_use(face, [&](const EdgeUse& use) {
           if (use.edge == id) return;
           const Edge& other = entities_.edges.at(use.edge);

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kMaxMitre = 4;
 
+/// The least size of the vertical part of the unit normal of a face that does not stand upright.
+constexpr double kMinTerrainSlope = 1e-6;
+
 /// The point moved by `distance` along the corner vector of the normals of its two sides.
 Vec2 mitred(Vec2 c, Vec2 n1, Vec2 n2, double distance) {
   const double k = dot(n1, n2) + 1;
@@ -68,6 +71,20 @@ double distance_to_rim(std::span<const Vec2> ring, Vec2 point) {
 }
 
 }  // namespace
+
+PlanRing plan_ring_of(std::span<const Vec3> points) {
+  PlanRing ring;
+  ring.reserve(points.size());
+  for (const Vec3& p : points) ring.push_back(p.xy());
+  return ring;
+}
+
+bool stands_upright(const Plane& plane) { return std::abs(plane.normal.z) < kMinTerrainSlope; }
+
+double plane_height_at(const Plane& plane, Vec2 point) {
+  const Vec3& n = plane.normal;
+  return (-plane.d - n.x * point.x - n.y * point.y) / n.z;
+}
 
 bool plan_ring_contains(std::span<const Vec2> ring, Vec2 point) {
   if (ring.size() < 3) return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/mat.h"
+#include "geom/plane.h"
 #include "geom/vec.h"
 
 // Plan geometry of the terrain code: z is ignored. A ring is closed, its last point joined to its first; inside is by
@@ -14,6 +15,15 @@
 namespace qm {
 
 using PlanRing = std::vector<Vec2>;
+
+/// x and y of each point.
+PlanRing plan_ring_of(std::span<const Vec3> points);
+
+/// Whether a face in the plane stands upright, as a wall does: the terrain is the faces that do not.
+bool stands_upright(const Plane& plane);
+
+/// The height of a plane that does not stand upright above a plan point.
+double plane_height_at(const Plane& plane, Vec2 point);
 
 /// Whether the ring, of at least three points, holds the point by the even-odd rule.
 bool plan_ring_contains(std::span<const Vec2> ring, Vec2 point);

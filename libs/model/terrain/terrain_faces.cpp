@@ -14,6 +14,7 @@
 #include "model/edit/fold.h"
 #include "model/edit/import.h"
 #include "model/edit/welded_points.h"
+#include "model/terrain/plan_rings.h"
 #include "model/topology/face_check.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -450,7 +451,7 @@ std::vector<FaceId> faces_with_edge_neighbours(const Entities& entities, std::sp
 
 std::optional<FaceId> next_non_vertical_face(const Entities& entities, FaceId after) {
   for (const auto& [id, face] : entities.faces.from(FaceId{after.value + 1})) {
-    if (std::abs(face.plane.normal.z) > 1e-6) return id;
+    if (!stands_upright(face.plane)) return id;
   }
   return std::nullopt;
 }
