@@ -152,7 +152,7 @@ class DrawingBuilder {
     QM_TRY(in_file(kFormat, add_import_mesh(entities, std::move(lines), state_.counters)));
     if (!curves.edges.empty()) {
       const MeshImportResult added = QM_TRY(in_file(kFormat, import_indexed_mesh(entities, curves)));
-      state_.counters.degenerate_edges += std::ranges::count_if(added.edges, &std::vector<EdgeId>::empty);
+      for (std::size_t e = 0; e < added.edges.size(); ++e) state_.counters.degenerate_edges += added.edges[e].empty();
       for (std::size_t i = 0; i < arcs.size(); ++i) {
         std::vector<EdgeId> edges;
         for (std::size_t e = arc_edges[i].first; e < arc_edges[i].second; ++e) {

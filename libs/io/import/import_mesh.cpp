@@ -218,8 +218,11 @@ ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, 
   const MeshEntries entries = drop_what_is_out_of_range(mesh, counters);
   for (IndexedFace& face : mesh.faces) open_keyholes(face, mesh.positions);
   const MeshImportResult added = QM_TRY(import_indexed_mesh(entities, mesh));
-  counters.degenerate_edges += std::ranges::count_if(added.edges, [](const auto& edges) { return edges.empty(); });
-  for (std::size_t i = 0; i < added.edges.size(); ++i) made.edges[entries.edges[i]] = added.edges[i];
+  for (std::size_t i = 0; i < added.edges.size(); ++i) {
+    const std::span<const EdgeId> edges = added.edges[i];
+    if (edges.empty()) ++counters.degenerate_edges;
+    made.edges[entries.edges[i]].assign(edges.begin(), edges.end());
+  }
 
   std::vector<IndexedFace> bent;
   std::vector<std::size_t> bent_entries;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <ranges>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "base/parallel.h"
@@ -168,44 +168,65 @@ struct MeshParts {
   Meeting meeting = Meeting::Anywhere;
 };
 
-/// The edges that an import has made lately, by their two points: most sides of a mesh's faces are met again a few
-/// faces or a row of faces after they were made, and are found here without walking a vertex's edges.
-class RecentEdges {
+/// The edges that an import has made, by their two points, each filed under its lower point: found without walking
+/// a vertex's edges, in a list that follows the order of the points and so stays at hand while a mesh is placed row by
+/// row.
+class MadeEdges {
  public:
-  /// Room for about `expected` edges. A mesh that lists lines looks each up once its faces are all placed, and so
-  /// keeps room for many more of its faces' sides.
-  RecentEdges(std::size_t expected, bool has_lines)
-      : bits_(std::bit_width(std::clamp<std::size_t>(expected, 64, has_lines ? kMaxSlotsWithLines : kMaxSlots) - 1)),
-        slots_(std::size_t{1} << bits_) {}
+  MadeEdges() = default;
+  /// For points `0` to `points - 1`, whose edges take ids above `last_id`.
+  MadeEdges(std::size_t points, std::uint64_t last_id) : slots_(points), last_id_(last_id) {}
 
-  void add(Key start, Key end, EdgeId edge) { slots_[slot(start, end)] = {start, end, edge}; }
+  void add(Key start, Key end, EdgeId edge) {
+    const auto [low, high] = std::minmax(start, end);
+    const std::uint64_t offset = edge.value - last_id_;
+    QM_CHECK(edge.value > last_id_ && offset < kMaxOffset);
+    const Link link{high, static_cast<std::uint32_t>(offset << 1 | (start == high ? 1 : 0))};
+    Slot& slot = slots_[low];
+    const auto free = std::ranges::find(slot, std::uint32_t{0}, &Link::code);
+    if (free != slot.end()) {
+      *free = link;
+    } else {
+      more_[low].push_back(link);
+    }
+  }
 
-  /// The step from `a` to `b` over an edge that `add` was given, while it is remembered.
+  /// The step from `a` to `b` over an edge that `add` was given.
   std::optional<EdgeUse> find(Key a, Key b) const {
-    const Slot& slot = slots_[this->slot(a, b)];
-    if (slot.edge.value == 0) return std::nullopt;
-    if (slot.start == a && slot.end == b) return EdgeUse{slot.edge, false};
-    if (slot.start == b && slot.end == a) return EdgeUse{slot.edge, true};
+    const auto [low, high] = std::minmax(a, b);
+    const Slot& slot = slots_[low];
+    for (const Link& link : slot) {
+      if (link.code == 0) return std::nullopt;
+      if (link.other == high) return use_of(link, a, low);
+    }
+    if (const auto found = more_.find(low); found != more_.end()) {
+      for (const Link& link : found->second) {
+        if (link.other == high) return use_of(link, a, low);
+      }
+    }
     return std::nullopt;
   }
 
  private:
-  static constexpr std::size_t kMaxSlots = std::size_t{1} << 15;
-  static constexpr std::size_t kMaxSlotsWithLines = std::size_t{1} << 18;
+  static constexpr std::uint64_t kMaxOffset = std::uint64_t{1} << 31;
 
-  struct Slot {
-    Key start = 0;
-    Key end = 0;
-    EdgeId edge{};
+  /// The higher point, and the edge's id above `last_id_` shifted up by one, with a low bit set when the edge starts
+  /// at the higher point; 0 for none.
+  struct Link {
+    Key other = 0;
+    std::uint32_t code = 0;
   };
+  /// Most points of a mesh start no more than three of its edges; the others go to `more_`.
+  using Slot = std::array<Link, 3>;
 
-  std::size_t slot(Key a, Key b) const {
-    const auto [low, high] = std::minmax(a, b);
-    return ((std::uint64_t{low} << 32 | high) * 0x9E3779B97F4A7C15ull) >> (64 - bits_);
+  EdgeUse use_of(const Link& link, Key from, Key low) const {
+    const bool starts_high = (link.code & 1) != 0;
+    return {EdgeId{last_id_ + (link.code >> 1)}, (from == low) == starts_high};
   }
 
-  int bits_;
   std::vector<Slot> slots_;
+  std::unordered_map<Key, std::vector<Link>> more_;
+  std::uint64_t last_id_ = 0;
 };
 
 /// One import. What stays clear of the geometry that was there is stored as it is; the rest is drawn afterwards.
@@ -216,12 +237,13 @@ class MeshImport {
         mesh_(mesh),
         points_(entities, mesh.positions_apart ? 0 : mesh.positions.size()),
         keys_(mesh.positions.size()),
-        recent_edges_(2 * (mesh.face_count + mesh.edges.size()), !mesh.edges.empty()) {
+        last_old_id_(entities.next_id) {
     QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (used[i])
         keys_[i] = mesh.positions_apart ? points_.add_apart(mesh.positions[i]) : points_.weld(mesh.positions[i]);
     }
+    made_edges_ = MadeEdges(points_.size(), last_old_id_);
   }
 
   ModelResult<MeshImportResult> run() && {
@@ -234,7 +256,7 @@ class MeshImport {
     } else {
       result_.faces.resize(mesh_.face_count);
     }
-    result_.edges.resize(mesh_.edges.size());
+    result_.edges = LineEdges(mesh_.edges.size());
     QM_TRY(place_faces(face_meets));
     for (std::size_t i = 0; i < mesh_.edges.size(); ++i) QM_TRY(place_edge(i, edge_meets[i]));
     for (const std::size_t i : faces_to_draw_) QM_TRY(draw_face(i));
@@ -340,7 +362,9 @@ class MeshImport {
     const std::optional<VertexId> from = points_.vertex(a);
     const std::optional<VertexId> to = points_.vertex(b);
     if (!from || !to) return std::nullopt;
-    if (const std::optional<EdgeUse> made = recent_edges_.find(a, b)) return made;
+    if (const std::optional<EdgeUse> made = made_edges_.find(a, b)) return made;
+    // A vertex that this import made has no edges but those it made.
+    if (from->value > last_old_id_ || to->value > last_old_id_) return std::nullopt;
     const std::optional<EdgeId> edge = edge_between(entities_, *from, *to);
     if (!edge) return std::nullopt;
     return use_from(entities_, *edge, *from);
@@ -353,7 +377,7 @@ class MeshImport {
     const VertexId from = points_.make_vertex(a);
     const VertexId to = points_.make_vertex(b);
     const EdgeId edge = QM_TRY(add_edge_between(entities_, from, to));
-    recent_edges_.add(a, b, edge);
+    made_edges_.add(a, b, edge);
     return EdgeUse{edge};
   }
 
@@ -455,7 +479,7 @@ class MeshImport {
     }
     const EdgeId edge = QM_TRY(ensure_key_edge(a, b)).edge;
     entities_.edges.at_mut(edge).attrs = line.attrs;
-    result_.edges[index] = {edge};
+    result_.edges.set(index, {edge});
     return {};
   }
 
@@ -481,10 +505,11 @@ class MeshImport {
     const auto drawn = add_segment(entities_, points_.position(keys_[line.a]), points_.position(keys_[line.b]));
     if (!drawn) return only_skips(drawn.error()) ? ModelResult<>() : fail(drawn.error());
 
-    std::vector<EdgeId>& edges = result_.edges[index];
+    std::vector<EdgeId> edges;
     for (const EdgeUse& use : drawn->uses) edges.push_back(use.edge);
     for (const EdgeId edge : edges.size() == 1 ? edges : drawn->created)
       entities_.edges.at_mut(edge).attrs = line.attrs;
+    result_.edges.set(index, std::move(edges));
     return {};
   }
 
@@ -496,7 +521,9 @@ class MeshImport {
   std::vector<std::size_t> faces_to_draw_;
   std::vector<std::size_t> edges_to_draw_;
   MeshImportResult result_;
-  RecentEdges recent_edges_;
+  /// The last id handed out before the import: the vertices above it are the import's own.
+  std::uint64_t last_old_id_;
+  MadeEdges made_edges_;
   /// The steps along the outer ring of the face being placed over the edges that were there before it, up to the
   /// first that was not.
   Loop loop_;
@@ -733,6 +760,22 @@ class ImportReplay {
 };
 
 }  // namespace
+
+std::span<const EdgeId> LineEdges::operator[](std::size_t line) const {
+  if (single_[line].value != 0) return {&single_[line], 1};
+  const auto found = several_.find(line);
+  return found == several_.end() ? std::span<const EdgeId>() : std::span<const EdgeId>(found->second);
+}
+
+void LineEdges::set(std::size_t line, std::vector<EdgeId> edges) {
+  single_[line] = EdgeId{};
+  several_.erase(line);
+  if (edges.size() == 1) {
+    single_[line] = edges.front();
+  } else if (!edges.empty()) {
+    several_[line] = std::move(edges);
+  }
+}
 
 ModelResult<> check_import_positions(const Entities& entities, std::size_t count) {
   if (entities.vertices.size() + count > kMaxImportPositions) return fail(too_many_entities());

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "base/function_ref.h"
@@ -15,11 +16,27 @@ namespace qm {
 /// into triangles and imported again.
 using FaceOutcome = ModelResult<FaceId>;
 
+/// For each edge of a mesh, the edges that stand for it: none when it was skipped, several when it was split. Most
+/// stand for one, which is kept without a list of its own.
+class LineEdges {
+ public:
+  explicit LineEdges(std::size_t lines = 0) : single_(lines) {}
+
+  std::size_t size() const { return single_.size(); }
+  std::span<const EdgeId> operator[](std::size_t line) const;
+
+  void set(std::size_t line, std::vector<EdgeId> edges);
+
+ private:
+  /// The edge of each line that has one alone; a null id for the others.
+  std::vector<EdgeId> single_;
+  std::unordered_map<std::size_t, std::vector<EdgeId>> several_;
+};
+
 struct MeshImportResult {
   /// One for each face of the mesh.
   std::vector<FaceOutcome> faces;
-  /// For each edge of the mesh, the edges that stand for it: none when it was skipped, several when it was split.
-  std::vector<std::vector<EdgeId>> edges;
+  LineEdges edges;
   /// How many faces and edges met the geometry that was there before, and so were drawn one by one.
   std::uint64_t general_count = 0;
 };

@@ -27,6 +27,9 @@ class WeldedPoints {
   /// going into a container without vertices: what `weld` would give, without a search.
   Key add_apart(const Vec3& position);
 
+  /// How many points there are: keys run below it.
+  std::size_t size() const { return points_.size(); }
+
   const Vec3& position(Key key) const { return points_[key].position; }
 
   /// The point's vertex; none while it has not been made.

@@ -139,6 +139,8 @@ ModelResult<TerrainMesh> terrain_from_grid(double width, double depth, double sp
     }
   }
   mesh.triangles.reserve(2 * nx * ny);
+  mesh.triangle_attrs.reserve(2 * nx * ny);
+  mesh.triangle_faces.reserve(2 * nx * ny);
   for (std::uint64_t j = 0; j < ny; ++j) {
     for (std::uint64_t i = 0; i < nx; ++i) {
       const std::uint64_t a = j * (nx + 1) + i;

@@ -127,21 +127,25 @@ void harden_terrain_border(TerrainMesh& mesh) {
 }
 
 void orient_terrain_triangles(TerrainMesh& mesh) {
-  std::vector<TriangleIndices> triangles;
-  std::vector<FaceAttrs> attrs;
-  std::vector<std::optional<FaceId>> faces;
+  // Kept triangles move down in place, so that a large mesh needs no second set of lists.
+  mesh.triangle_attrs.resize(mesh.triangles.size());
+  mesh.triangle_faces.resize(mesh.triangles.size());
+  std::size_t kept = 0;
   for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
     const auto [i0, i1, i2] = mesh.triangles[k];
     if (!triangle_is_valid(mesh, mesh.triangles[k])) continue;
     const double d = plan_cross(mesh, mesh.triangles[k]);
     if (!std::isfinite(d) || std::abs(d) <= 1e-12) continue;
-    triangles.push_back(d > 0 ? TriangleIndices{i0, i1, i2} : TriangleIndices{i0, i2, i1});
-    attrs.push_back(terrain_triangle_attrs(mesh, k));
-    faces.push_back(terrain_triangle_face(mesh, k));
+    mesh.triangles[kept] = d > 0 ? TriangleIndices{i0, i1, i2} : TriangleIndices{i0, i2, i1};
+    if (kept != k) {
+      mesh.triangle_attrs[kept] = std::move(mesh.triangle_attrs[k]);
+      mesh.triangle_faces[kept] = mesh.triangle_faces[k];
+    }
+    ++kept;
   }
-  mesh.triangles = std::move(triangles);
-  mesh.triangle_attrs = std::move(attrs);
-  mesh.triangle_faces = std::move(faces);
+  mesh.triangles.resize(kept);
+  mesh.triangle_attrs.resize(kept);
+  mesh.triangle_faces.resize(kept);
 }
 
 double mesh_plan_area(const TerrainMesh& mesh) {

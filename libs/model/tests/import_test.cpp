@@ -1,8 +1,10 @@
 #include "model/edit/import.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numbers>
 
 #include <gmock/gmock.h>
 
@@ -48,8 +50,10 @@ TEST(Import, PositionsWeldOntoOldVerticesFirstAndThenOntoTheNearestEarlierOne) {
       mesh.edges.push_back({{}, index, index + 1});
     }
     const MeshImportResult result = import_indexed_mesh(e, mesh).value();
-    std::ranges::transform(result.edges, xs.begin(),
-                           [&](const auto& edges) { return edge_points(e, edges.at(0))->a.x; });
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      QM_CHECK(result.edges[i].size() == 1);
+      xs[i] = edge_points(e, result.edges[i][0])->a.x;
+    }
     return xs;
   };
   using testing::ElementsAre;
@@ -112,7 +116,8 @@ TEST(Import, DoublesOnlyPaintWhatIsThere) {
   EXPECT_EQ(
       e.faces.at(*result.faces[0]).attrs,
       (FaceAttrs{.front_material = MaterialId{1}, .back_material = MaterialId{2}, .uv = FaceUv{.back = UvMap{}}}));
-  EXPECT_TRUE(e.edges.at(result.edges[0].at(0)).attrs.soft);
+  ASSERT_EQ(result.edges[0].size(), 1);
+  EXPECT_TRUE(e.edges.at(result.edges[0][0]).attrs.soft);
   EXPECT_TRUE(result.edges[1].empty());
 
   const Entities once = e;
@@ -136,6 +141,32 @@ TEST(Import, OnlyWhatMeetsOldEdgesIsDrawnIntoThem) {
   EXPECT_TRUE(square.attrs.hidden);
   ASSERT_EQ(result.edges[0].size(), 2);
   EXPECT_TRUE(e.edges.at(result.edges[0][1]).attrs.hidden);
+}
+
+TEST(Import, AHubOfManyEdgesFindsEachOfThem) {
+  // The hub comes first, so that every spoke hangs under it, and the spokes are listed again as lines.
+  constexpr std::uint32_t kSpokes = 9;
+  IndexedMesh mesh;
+  mesh.positions.push_back({0, 0, 0});
+  for (std::uint32_t i = 0; i < kSpokes; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kSpokes;
+    mesh.positions.push_back({10 * std::cos(angle), 10 * std::sin(angle), 0});
+  }
+  for (std::uint32_t i = 1; i <= kSpokes; ++i) {
+    mesh.faces.push_back({{}, {0, i, i % kSpokes + 1}, {}});
+    mesh.edges.push_back({{.soft = true}, i, 0});
+  }
+
+  Entities e;
+  const MeshImportResult result = import_indexed_mesh(e, mesh).value();
+  EXPECT_SOUND(e);
+  EXPECT_EQ(e.edges.size(), 2 * kSpokes);
+  for (std::uint32_t i = 0; i < kSpokes; ++i) {
+    ASSERT_EQ(result.edges[i].size(), 1);
+    const Edge& spoke = e.edges.at(result.edges[i][0]);
+    EXPECT_EQ(spoke.faces.size(), 2);
+    EXPECT_TRUE(spoke.attrs.soft);
+  }
 }
 
 TEST(Import, AFaceFindsTheEdgesMadeLongBeforeIt) {
