@@ -131,6 +131,8 @@ class DrawingBuilder {
                                 state_.merge_coplanar, state_.counters));
 
     IndexedMesh lines;
+    lines.positions.reserve(2 * primitives.segments.size());
+    lines.edges.reserve(primitives.segments.size());
     for (const DxfSegment& segment : primitives.segments)
       QM_TRY(append_line(lines, std::array{segment.start, segment.end}, segment.tag));
     IndexedMesh curves;
