@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "ui/kit/core/control_look.h"
 #include "ui/kit/core/scrolling.h"
 #include "ui/kit/core/state.h"
 
@@ -67,7 +68,11 @@ void draw_scroll_bar(Ui& ui, const Rect& view, Axis axis, ScrollState& scroll) {
   thumb.min.*axis = start;
   thumb.max.*axis = start + length;
   const double lit = ui.ctx().animate(bar.id, bar.hovered || bar.held);
-  ui.painter().rect(thumb.shrunk(3 - lit), 3, faded(ui.palette().text_weak, 0.45 + 0.3 * lit));
+  Look look(FaceKind::ScrollThumb);
+  look.with(lit);
+  paint_face(ui, thumb, std::move(look), lit == 0 || lit == 1, [&](const Painter& painter, const Rect& rect) {
+    painter.rect(rect.shrunk(3 - lit), 3, faded(painter.palette().text_weak, 0.45 + 0.3 * lit));
+  });
 }
 
 }  // namespace

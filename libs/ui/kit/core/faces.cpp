@@ -18,6 +18,8 @@ void FaceCache::prepare(std::uint64_t atlas_generation) {
   }
   ++frame_;
   painted_ = 0;
+  std::swap(unkept_before_, unkept_);
+  unkept_.clear();
 }
 
 void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look,
@@ -30,6 +32,10 @@ void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look
   }
   auto found = faces_.find(key_);
   if (found == faces_.end()) {
+    if (const std::size_t hash = std::hash<std::string>{}(key_); !unkept_before_.contains(hash)) {
+      unkept_.insert(hash);
+      return paint(painter, rect);
+    }
     PaintedShapes shapes =
         PaintedShapes::record(painter.context(), [&](const Painter& recording) { paint(recording, rect); });
     found = faces_.emplace(key_, Face{std::move(shapes)}).first;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/function_ref.h"
 #include "ui/kit/painter.h"
@@ -27,6 +28,7 @@ enum class FaceKind : std::uint8_t {
   Window,
   CloseButton,
   Header,
+  ScrollThumb,
 };
 
 /// All that a widget's face shows but its place, as bytes: its kind, size, state, colours, fonts and texts.
@@ -65,8 +67,8 @@ class Look {
 };
 
 /// The faces of widgets, kept as the triangles they were painted into, so that a widget that looks as it did in the
-/// frame before, in the same place, is painted for the cost of copying them. Their text holds places in the font atlas,
-/// so they are all forgotten when it is laid out anew.
+/// frames before, in the same place, is painted for the cost of copying them. Their text holds places in the font
+/// atlas, so they are all forgotten when it is laid out anew.
 class FaceCache {
  public:
   /// Between frames: forgets faces that were not painted in the frame before, once there are many of them.
@@ -83,6 +85,11 @@ class FaceCache {
   };
 
   std::unordered_map<std::string, Face> faces_;
+  /// The hashes of the looks that were painted without a kept face in the frame before, and in this one: a face is
+  /// kept from the second frame in a row that paints it in one place, so that what moves in every frame is only
+  /// painted.
+  std::unordered_set<std::size_t> unkept_before_;
+  std::unordered_set<std::size_t> unkept_;
   /// The key being looked up, kept so that its room is made once.
   std::string key_;
   std::uint64_t frame_ = 0;
