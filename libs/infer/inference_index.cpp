@@ -133,12 +133,13 @@ bool InferenceIndex::has_endpoint_at(const Vec3& point) const {
   });
 }
 
-std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray) const {
+std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray, const InstancePath& passed) const {
   const RayBoxTest test(ray, kFaceBoxMargin);
   std::optional<FaceHit> first;
   bool first_active = false;
   double reach = kInfinity;
   const auto visit = [&](std::uint32_t number) {
+    if (!passed.empty() && placed_within(number, passed)) return;
     const Placement& placement = placement_at(number);
     const auto within_reach = [&](const Aabb& box) {
       const double entry = test.entry(placement.in_world(box));
@@ -189,6 +190,11 @@ IndexSource InferenceIndex::source(PlacementId placement, EntityId id) const {
   }
   std::ranges::reverse(path);
   return {std::move(path), id};
+}
+
+bool InferenceIndex::placed_within(std::uint32_t number, const InstancePath& passed) const {
+  const InstancePath path = source(PlacementId{number}, EntityId{}).path;
+  return path.size() >= passed.size() && std::equal(passed.begin(), passed.end(), path.begin());
 }
 
 ContextClass InferenceIndex::context(PlacementId placement) const {

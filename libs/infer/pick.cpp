@@ -33,9 +33,9 @@ std::optional<PickHit> infer_point(const InferenceIndex& index, const Ray& ray, 
                  edge->approach.depth};
 }
 
-std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray) {
+std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray, const InstancePath& passed) {
   const auto usable = usable_pick_ray(ray);
-  return usable ? face_pick(index, *usable, index.first_face_hit(*usable)) : std::nullopt;
+  return usable ? face_pick(index, *usable, index.first_face_hit(*usable, passed)) : std::nullopt;
 }
 
 std::vector<IndexSource> infer_edges(const InferenceIndex& index, const Ray& ray, const PickScale& scale) {

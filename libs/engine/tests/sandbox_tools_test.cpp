@@ -85,6 +85,18 @@ TEST_P(SandboxTools, StampTakesAClickedFootprintAndTheTerrainItStandsOn) {
   EXPECT_EQ(last_step(), "Stamp");
 }
 
+TEST_P(SandboxTools, StampFindsTheTerrainUnderAFootprintDrawnBeforeIt) {
+  // The shed comes first, so its base lies level with the terrain and ahead of it along the ray down.
+  scale_evenly();
+  box_group({{30, 20, 0}, {50, 40, 10}});
+  terrain_grid(100, 60, 10);
+  s.selection = {};
+  s.start("sandbox_stamp");
+  EXPECT_THAT(s.click({40, 30, 10}).status, StartsWith("Move up or down to set the height of the pad"));
+  s.type("3");
+  EXPECT_EQ(last_step(), "Stamp");
+}
+
 TEST_P(SandboxTools, FlipEdgeTurnsTheDiagonalUnderThePointer) {
   grid();
   const ToolView view = s.start("sandbox_flip_edge");

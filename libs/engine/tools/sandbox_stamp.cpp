@@ -151,24 +151,20 @@ class StampTool final : public Tool {
     find_terrain_under_footprint(session);
   }
 
-  /// Looks straight down from just above the footprint's base, through its own faces, and then straight up.
+  /// Looks straight down from just above the footprint's base, through its own faces, and then straight up: a terrain
+  /// level with the base is found whichever of the two was drawn first.
   void find_terrain_under_footprint(const Session& session) {
     const Vec3 c = context_to_world(session, footprint_->centroid());
-    const auto search = [&](Vec3 from, Vec3 direction) -> std::optional<TerrainFrame> {
-      for (int passes = 0; passes < 64; ++passes) {
-        const std::optional<TerrainPick> pick = pick_terrain_along(session, {from, direction});
-        const std::optional<PickHit> hit = infer_on_line(*inference_index(session), {from, direction});
-        if (!hit) return std::nullopt;
-        if (pick && pick->frame.instance != footprint_->instance) return pick->frame;
-        const bool own = hit->source.path.size() > session.edit_path.size() &&
-                         hit->source.path[session.edit_path.size()] == footprint_->instance;
-        if (!own) return std::nullopt;
-        from = hit->point + direction * kSearchStart;
-      }
-      return std::nullopt;
+    InstancePath footprint_path = session.edit_path;
+    footprint_path.push_back(footprint_->instance);
+    const auto search = [&](const Vec3& direction) -> std::optional<TerrainFrame> {
+      const std::optional<PickHit> hit =
+          infer_on_line(*inference_index(session), {c + Vec3{0, 0, kSearchStart}, direction}, footprint_path);
+      if (!hit || !hit->face() || !is_finite(hit->point)) return std::nullopt;
+      return resolve_terrain_frame(session, hit->source);
     };
-    std::optional<TerrainFrame> found = search(c + Vec3{0, 0, kSearchStart}, -kUnitZ);
-    if (!found) found = search(c + Vec3{0, 0, kSearchStart}, kUnitZ);
+    std::optional<TerrainFrame> found = search(-kUnitZ);
+    if (!found) found = search(kUnitZ);
     if (found) set_terrain(*found, c);
   }
 
