@@ -13,13 +13,12 @@ namespace {
 
 constexpr double kMaxWritten = 1e15;
 
-/// What an XML 1.0 document may hold.
+}  // namespace
+
 bool is_xml_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
-
-}  // namespace
 
 void append_xml_escaped(std::string& out, std::string_view text) {
   const auto plain = [](char c) {
@@ -44,9 +43,9 @@ void append_xml_escaped(std::string& out, std::string_view text) {
       }
       continue;
     }
-    const std::string_view before = text;
+    // Re-encoding turns a broken sequence into U+FFFD: its bytes as they stand would leave the file unreadable.
     const char32_t decoded = take_char(text);
-    if (is_xml_char(decoded)) out += before.substr(0, before.size() - text.size());
+    if (is_xml_char(decoded)) append_char(out, decoded);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "base/number_text.h"
+#include "base/text.h"
 #include "dae/read_dae.h"
 #include "dae/read_values.h"
 #include "dae/write_dae.h"
@@ -255,7 +256,7 @@ DaeDocument sample_document() {
   geometry.primitives.push_back({"m1", std::move(polygons)});
   geometry.primitives.push_back({std::nullopt, DaeLines{{3, 4}}});
   document.geometries.push_back(geometry);
-  DaeNode lamp{.id = "3d lamp", .extra_params = {{"description", "a\x02<b>"}}};
+  DaeNode lamp{.id = "3d lamp", .extra_params = {{"description", "a\x02<b>\xFF"}}};
   document.library_nodes.push_back(lamp);
   DaeNode scene{.name = "Quillmere"};
   scene.instance_geometries.push_back({"geometry-root", {{"m1", "Oak Door"}}});
@@ -296,7 +297,8 @@ TEST(DaeWriter, WritesValidIdsNumbersAndNamesThatReadBack) {
   EXPECT_THAT(text, HasSubstr(R"(<effect id="Oak_Door-effect">)"));
   EXPECT_THAT(text, HasSubstr(R"(<init_from>my%20tex/%C3%A9.png</init_from>)"));
   EXPECT_THAT(text, HasSubstr(R"(<node id="id_3d_lamp">)"));
-  EXPECT_THAT(text, HasSubstr(R"(<param name="description" type="string">a&lt;b&gt;</param>)"));
+  EXPECT_THAT(text, HasSubstr("<param name=\"description\" type=\"string\">a&lt;b&gt;\uFFFD</param>"));
+  EXPECT_TRUE(is_valid_utf8(text));
   // The schema's names hold no space: the name as it stands goes beside.
   EXPECT_THAT(text, HasSubstr(R"(<param name="name" type="string">Oak door</param>)"));
   EXPECT_THAT(text, HasSubstr("<matrix>1 0 0 10 0 1 0 20 0 0 1 30 0 0 0 1</matrix>"));

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "dae/percent_coding.h"
+#include "dae/text_writer.h"
 
 namespace qm {
 
@@ -65,7 +66,7 @@ std::string escape_kml_text(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       default:
-        if (!is_control(c)) append_char(out, c);
+        if (!is_control(c) && is_xml_char(c)) append_char(out, c);
     }
   }
   return out;

@@ -27,7 +27,7 @@ std::optional<std::string> resolve_kmz_reference(std::string_view document, std:
 std::optional<Bytes> read_kmz_reference(std::string_view document, const KmzEntries& entries,
                                         std::string_view reference);
 
-/// `text` fit to stand inside a KML element, without control characters.
+/// `text` fit to stand inside a KML element, without control characters or what XML cannot hold.
 std::string escape_kml_text(std::string_view text);
 
 }  // namespace qm

@@ -181,6 +181,10 @@ TEST(KmzEntries, PathsAndReferencesStayInsideTheArchive) {
     EXPECT_EQ(resolve_kmz_reference("models/tree.dae", reference), entry) << reference;
   }
   EXPECT_EQ(escape_kml_text("a&'<b>\t\u0085é"), "a&amp;&apos;&lt;b&gt;é");
+  // A broken sequence becomes U+FFFD, and the two characters that XML cannot hold go.
+  EXPECT_EQ(escape_kml_text("\xFF"
+                            "e\uFFFE\uFFFF"),
+            "\uFFFDe");
 }
 
 }  // namespace
