@@ -7,6 +7,7 @@
 #include "engine/tests/command_expectations.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "json/json.h"
+#include "model/components/instances.h"
 #include "model/core/model.h"
 #include "model/terrain/terrain_faces.h"
 #include "model/terrain/terrain_index.h"
@@ -273,6 +274,40 @@ TEST(TerrainRelief, FlatteningLowersTheTerrainAndWhatStandsOnItAndRaisingPutsItB
     EXPECT_NEAR(v.position.z, v.position.x / 10, 1e-9);
   }
   EXPECT_NEAR(model_bounds_of(s, garden.shed).min.z, 12, 1e-9);
+}
+
+TEST(TerrainRelief, SharedComponentsPlantsAndLooseLinesMoveWholeByTheGroundUnderThem) {
+  // The ground rises by 1 in 10 along x, so each thing sinks by a tenth of the x where it is measured.
+  SlopedGarden garden;
+  TestSession& s = garden.s;
+  const InstanceId first = s.box_group({30, 10, 20}, {40, 20, 30});
+  const DefinitionId shared = s.model.root.instances.at(first).definition;
+  const InstanceId second = add_instance(model_mut(s), Owner{}, shared, mat4_translation({120, 0, 0})).value();
+  const InstanceId plant = s.box_group({-5, -5, 0}, {5, 5, 20}, mat4_translation({70, 80, 0}));
+  definition_mut(model_mut(s), s.model.root.instances.at(plant).definition).value()->plant = PlantAttr{};
+  const InstanceId outside = s.box_group({300, 10, 0}, {310, 20, 10});
+  const EdgeId bent = s.edge({10, 90, 30}, {50, 90, 30});
+  s.edge({50, 90, 30}, {50, 95, 30});
+  const EdgeId apart = s.edge({120, 90, 30}, {130, 90, 30});
+  const auto lowest = [&](InstanceId id) { return model_bounds_of(s, id).min.z; };
+  const auto edge_z = [&](EdgeId id) { return s.model.root.vertices.at(s.model.root.edges.at(id).v[0]).position.z; };
+
+  // The shed, the two copies of the component, the plant and the two loose pieces.
+  EXPECT_EQ(s.run("toggle_relief")["moved"], 6);
+  EXPECT_NEAR(lowest(first), 20 - 3, 1e-9);
+  EXPECT_NEAR(lowest(second), 20 - 15, 1e-9);
+  EXPECT_NEAR(lowest(plant), 0 - 7, 1e-9);  // by its origin, not by its lowest corners over 6.5
+  EXPECT_NEAR(lowest(outside), 0, 1e-9);
+  EXPECT_NEAR(edge_z(bent), 30 - 1, 1e-9);
+  EXPECT_NEAR(edge_z(apart), 30 - 12, 1e-9);
+  // Neither copy of the shared component is bent.
+  for (const auto& [id, v] : find_definition(s.model, shared)->entities.vertices) {
+    EXPECT_TRUE(v.position.z == 20 || v.position.z == 30);
+  }
+  s.run("toggle_relief");
+  EXPECT_NEAR(lowest(second), 20, 1e-9);
+  EXPECT_NEAR(lowest(plant), 0, 1e-9);
+  EXPECT_NEAR(edge_z(apart), 30, 1e-9);
 }
 
 TEST(TerrainRelief, TheFlatPlanRefusesExactlyTheCommandsThatShapeTheGround) {
