@@ -97,6 +97,27 @@ TEST_P(SandboxTools, StampFindsTheTerrainUnderAFootprintDrawnBeforeIt) {
   EXPECT_EQ(last_step(), "Stamp");
 }
 
+TEST_P(SandboxTools, TheToolsSayWhyAClickChangedNothingAndSubdivideASelectedFace) {
+  grid();
+  s.start("sandbox_smoove");
+  s.type("1");
+  s.click({15, 15, 0});  // the nearest corner is 7 away
+  EXPECT_THAT(s.type("3").status, HasSubstr("(no terrain vertex within the radius)"));
+  EXPECT_TRUE(s.undo.empty());
+
+  const FaceId picked = face_at_point(s.entities(), local(Vec3{13, 17, 0})).value();
+  s.selection = {.faces = {picked}};
+  s.start("sandbox_drape");
+  EXPECT_THAT(s.click({13, 17, 0}).status, HasSubstr("(select the edges to drape first)"));
+  EXPECT_TRUE(s.undo.empty());
+
+  s.start("sandbox_add_detail");
+  const std::size_t faces = s.entities().faces.size();
+  EXPECT_THAT(s.click({13, 17, 0}).status, testing::MatchesRegex(R"(.*\([0-9]+ faces\))"));
+  EXPECT_EQ(last_step(), "Add Detail");
+  EXPECT_GT(s.entities().faces.size(), faces + 2);
+}
+
 TEST_P(SandboxTools, FlipEdgeTurnsTheDiagonalUnderThePointer) {
   grid();
   const ToolView view = s.start("sandbox_flip_edge");
