@@ -50,13 +50,8 @@ using GpuWords = std::vector<std::uint32_t, UnsetWordAllocator<std::uint32_t>>;
 
 enum class GpuBackground : std::uint8_t { Physical = 0, Map = 1, Colour = 2 };
 
-struct GpuScene {
-  GpuWords bvh;                       ///< Nodes (2 vec4 each), then triangle slots (3 vec4 each).
-  GpuWords shade;                     ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
-  std::vector<float> envbuf;          ///< Environment texels (r, g, b, 0), then the sky view.
-  std::vector<float> tables;          ///< Environment sampling tables, then the energy tables.
-  std::vector<std::uint32_t> texels;  ///< Texture headers (4 words each), then their pixels, red in the low byte.
-
+/// What the parameter block of a dispatch takes from the scene: all of it but its arrays.
+struct GpuSceneValues {
   std::uint32_t node_count = 0, triangle_count = 0, triangle_base = 0;
   std::uint32_t material_base = 0, material_count = 0, light_base = 0, light_count = 0;
   std::uint32_t texture_count = 0;
@@ -81,6 +76,14 @@ struct GpuScene {
   LinearRgb ground_albedo{};
   float extent = 1;  ///< The diagonal of the bounds, at least 1.
   Vec3f bounds_min{}, bounds_max{};
+};
+
+struct GpuScene : GpuSceneValues {
+  GpuWords bvh;                       ///< Nodes (2 vec4 each), then triangle slots (3 vec4 each).
+  GpuWords shade;                     ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
+  std::vector<float> envbuf;          ///< Environment texels (r, g, b, 0), then the sky view.
+  std::vector<float> tables;          ///< Environment sampling tables, then the energy tables.
+  std::vector<std::uint32_t> texels;  ///< Texture headers (4 words each), then their pixels, red in the low byte.
 };
 
 /// The scene in the graphics card's layout. Fails only when a count does not fit or memory runs out.

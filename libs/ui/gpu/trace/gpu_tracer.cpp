@@ -72,7 +72,7 @@ std::string image_too_large_message(std::uint32_t width, std::uint32_t height) {
   return fmt::format("{}×{} is too large for this graphics device's path tracer", width, height);
 }
 
-TraceParams trace_params(const GpuScene& scene, const GpuCamera& camera, const GpuTraceSettings& settings,
+TraceParams trace_params(const GpuSceneValues& scene, const GpuCamera& camera, const GpuTraceSettings& settings,
                          std::uint32_t width, std::uint32_t height, std::uint32_t sample_index, std::uint32_t samples) {
   TraceParams p;
   const float clamp = std::isfinite(settings.clamp) ? std::max(settings.clamp, 0.0f) : 0.0f;
@@ -158,12 +158,8 @@ Result<void> GpuTracer::upload_scene(std::uint64_t scene_id, const GpuScene& sce
   made.storage.emplace_back(kTablesBinding, upload(arrays[3]));
   made.storage.emplace_back(kTexelsBinding, upload(arrays[4]));
   if (auto error = scope.close()) return fail(*std::move(error));
+  // The arrays now live on the card: only the values are kept, never a second copy of the arrays.
   made.values = scene;
-  made.values.bvh = {};
-  made.values.shade = {};
-  made.values.envbuf = {};
-  made.values.tables = {};
-  made.values.texels = {};
   scene_ = std::move(made);
   reset_counters();
   return {};

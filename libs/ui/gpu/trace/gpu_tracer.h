@@ -44,7 +44,7 @@ inline constexpr std::uint32_t kMaxGpuBounces = 64;
 inline constexpr std::uint32_t kMaxGpuTraceSide = 8192;
 
 /// The block for one dispatch of `samples` samples from `sample_index` on, over an image of `width` × `height`.
-TraceParams trace_params(const GpuScene& scene, const GpuCamera& camera, const GpuTraceSettings& settings,
+TraceParams trace_params(const GpuSceneValues& scene, const GpuCamera& camera, const GpuTraceSettings& settings,
                          std::uint32_t width, std::uint32_t height, std::uint32_t sample_index, std::uint32_t samples);
 
 /// The post passes' block: size, à-trous step, whether to resolve the denoised buffer, exposure and tone map.
@@ -100,7 +100,7 @@ class GpuTracer {
     desktop::GpuBuffer bvh, shade;
     desktop::BufferReader bvh_reader, shade_reader;
     std::vector<std::pair<unsigned, desktop::GpuBuffer>> storage;  ///< The other arrays, by their binding.
-    GpuScene values;  ///< Without its arrays: the values of the parameter block.
+    GpuSceneValues values;
   };
   struct SizeBuffers {
     std::uint32_t width = 0, height = 0;
