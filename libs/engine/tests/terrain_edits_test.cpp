@@ -80,7 +80,12 @@ TerrainGroup add_terrain_group(TestSession& s, Entities terrain) {
   return {definition, grass};
 }
 
-TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened) {
+/// The sequences run in this many shards, so that a test runner can run them side by side.
+constexpr unsigned kShards = 4;
+
+class TerrainEdits : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened) {
   std::map<std::string, int> successes;
   // Even seeds start from a grid, odd ones from contours. Seed 103 leaves fans of slivers a thousandth of an inch
   // wide, where a stroke once split them into folds; on contours, seed 182 drapes a line beside a steep sliver, seeds
@@ -95,7 +100,8 @@ TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened)
                               1003, 1272, 1355, 1405, 1543, 207, 392, 403, 734, 904, 1026, 1049, 1413, 1552})
     runs.emplace_back(seed, true);
   runs.emplace_back(803, false);
-  for (const auto& [seed, on_contours] : runs) {
+  for (std::size_t run = GetParam(); run < runs.size(); run += kShards) {
+    const auto [seed, on_contours] = runs[run];
     SCOPED_TRACE(fmt::format("seed {}", seed));
     std::mt19937 random(seed);
     const Choose choose = [&](std::uint32_t bound) { return random() % bound; };
@@ -133,6 +139,8 @@ TEST(TerrainEdits, RandomSequencesKeepATerrainSoundAndCanBeUndoneSavedAndOpened)
   for (const auto& [name, count] : successes) EXPECT_GT(count, 3) << name;
   EXPECT_EQ(successes.size(), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, TerrainEdits, ::testing::Range(0u, kShards));
 
 }  // namespace
 }  // namespace qm
