@@ -479,7 +479,7 @@ class MeshImport {
     }
     const EdgeId edge = QM_TRY(ensure_key_edge(a, b)).edge;
     entities_.edges.at_mut(edge).attrs = line.attrs;
-    result_.edges.set(index, {edge});
+    result_.edges.set(index, std::span(&edge, 1));
     return {};
   }
 
@@ -509,7 +509,7 @@ class MeshImport {
     for (const EdgeUse& use : drawn->uses) edges.push_back(use.edge);
     for (const EdgeId edge : edges.size() == 1 ? edges : drawn->created)
       entities_.edges.at_mut(edge).attrs = line.attrs;
-    result_.edges.set(index, std::move(edges));
+    result_.edges.set(index, edges);
     return {};
   }
 
@@ -767,13 +767,13 @@ std::span<const EdgeId> LineEdges::operator[](std::size_t line) const {
   return found == several_.end() ? std::span<const EdgeId>() : std::span<const EdgeId>(found->second);
 }
 
-void LineEdges::set(std::size_t line, std::vector<EdgeId> edges) {
+void LineEdges::set(std::size_t line, std::span<const EdgeId> edges) {
   single_[line] = EdgeId{};
-  several_.erase(line);
+  if (!several_.empty()) several_.erase(line);
   if (edges.size() == 1) {
     single_[line] = edges.front();
   } else if (!edges.empty()) {
-    several_[line] = std::move(edges);
+    several_[line].assign(edges.begin(), edges.end());
   }
 }
 

@@ -25,7 +25,7 @@ class LineEdges {
   std::size_t size() const { return single_.size(); }
   std::span<const EdgeId> operator[](std::size_t line) const;
 
-  void set(std::size_t line, std::vector<EdgeId> edges);
+  void set(std::size_t line, std::span<const EdgeId> edges);
 
  private:
   /// The edge of each line that has one alone; a null id for the others.

@@ -175,26 +175,31 @@ IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
     geometry.faces.push_back({.attrs = terrain_triangle_attrs(mesh, k), .outer = {a, b, c}, .holes = {}});
   }
   // Each side's first use, with the attributes stored for it, found by walking the sides and the stored map together
-  // in the order of both; then the sides in the order of first use.
-  struct FirstUse {
-    std::uint64_t order;
-    TerrainPair side;
-    EdgeAttrs attrs;
-  };
-  std::vector<FirstUse> firsts;
-  const std::vector<SideUse> uses = sorted_side_uses(mesh);
+  // in the order of both; then the sides in the order of first use. The first uses move to the front of the list of
+  // uses, each carrying its place among them beside its order, so that no second list of sides is made.
+  std::vector<SideUse> uses = sorted_side_uses(mesh);
+  std::vector<const EdgeAttrs*> stored_attrs;
+  std::size_t firsts = 0;
   auto stored = mesh.edge_attrs.begin();
   for (std::size_t i = 0; i < uses.size(); ++i) {
-    if (i > 0 && uses[i - 1].key == uses[i].key) continue;
-    const TerrainPair side{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
+    const SideUse use = uses[i];
+    if (firsts > 0 && uses[firsts - 1].key == use.key) continue;
+    const TerrainPair side{static_cast<std::uint32_t>(use.key >> 32), static_cast<std::uint32_t>(use.key)};
     while (stored != mesh.edge_attrs.end() && stored->first < side) ++stored;
     const bool held = stored != mesh.edge_attrs.end() && stored->first == side;
-    firsts.push_back({uses[i].order, side, held ? stored->second : kTerrainEdgeDefault});
+    stored_attrs.push_back(held ? &stored->second : nullptr);
+    // Orders count below 3 × the triangle limit, so both fit in 32 bits.
+    uses[firsts] = {use.key, use.order << 32 | firsts};
+    ++firsts;
   }
-  std::ranges::sort(firsts, {}, &FirstUse::order);
-  geometry.edges.reserve(firsts.size());
-  for (const FirstUse& first : firsts) {
-    geometry.edges.push_back({.attrs = first.attrs, .a = first.side.first, .b = first.side.second});
+  uses.resize(firsts);
+  std::ranges::sort(uses, {}, &SideUse::order);
+  geometry.edges.reserve(firsts);
+  for (const SideUse& first : uses) {
+    const EdgeAttrs* attrs = stored_attrs[static_cast<std::uint32_t>(first.order)];
+    geometry.edges.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault,
+                              .a = static_cast<std::uint32_t>(first.key >> 32),
+                              .b = static_cast<std::uint32_t>(first.key)});
   }
   return geometry;
 }
