@@ -8,7 +8,6 @@
 #include "model/components/instances.h"
 #include "model/core/model.h"
 #include "model/core/tolerances.h"
-#include "model/edit/import.h"
 #include "model/terrain/terrain_faces.h"
 #include "model/topology/proximity.h"
 
@@ -16,11 +15,10 @@ namespace qm {
 namespace {
 
 EngineResult<DefinitionId> group_of(Session& session, std::string_view name, const TerrainMesh& mesh) {
-  const IndexedMesh geometry = terrain_geometry(mesh);
   Model& model = model_mut(session);
   const DefinitionId definition = QM_TRY(add_definition(model, name, DefinitionKind::Group));
   Entities& entities = QM_TRY(definition_mut(model, definition))->entities;
-  QM_TRY(import_indexed_mesh(entities, geometry));
+  QM_TRY(import_terrain_geometry(entities, mesh));
   return definition;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/session.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
-#include "model/edit/import.h"
 #include "model/terrain/drape.h"
 #include "model/terrain/smoove.h"
 #include "model/terrain/stamp.h"
@@ -29,11 +28,10 @@ double default_ramp_width(LengthUnit unit) { return is_imperial(unit) ? 36 : kIn
 
 EngineResult<TerrainGroup> build_terrain_group(Session& session, const TerrainMesh& mesh, const Mat4& placement) {
   if (!mat4_is_finite(placement) || !mat4_inverse(placement)) return failed("invalid placement");
-  const IndexedMesh geometry = terrain_geometry(mesh);
   Model& model = model_mut(session);
   const DefinitionId definition = QM_TRY(add_definition(model, "Terrain", DefinitionKind::Group));
   Entities& terrain = QM_TRY(definition_mut(model, definition))->entities;
-  QM_TRY(import_indexed_mesh(terrain, geometry));
+  QM_TRY(import_terrain_geometry(terrain, mesh));
   const std::size_t faces = terrain.faces.size();
   if (faces == 0) return failed("the terrain has no faces");
   const InstanceId instance = QM_TRY(add_instance(model, edit_context(session), definition, placement));

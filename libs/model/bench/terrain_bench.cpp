@@ -104,7 +104,7 @@ void GridTerrain(benchmark::State& state) {
   for (auto _ : state) {
     Entities entities;
     const TerrainMesh grid = terrain_from_grid(std::sqrt(cells) * kStep, std::sqrt(cells) * kStep, kStep).value();
-    QM_CHECK(import_indexed_mesh(entities, terrain_geometry(grid)).has_value());
+    QM_CHECK(import_terrain_geometry(entities, grid).has_value());
     benchmark::DoNotOptimize(entities);
   }
 }

@@ -5,6 +5,9 @@
 #include <limits>
 #include <utility>
 
+#include "model/edit/arguments.h"
+#include "model/edit/import.h"
+
 namespace qm {
 namespace {
 
@@ -166,14 +169,10 @@ double mesh_surface_area(const TerrainMesh& mesh) {
   return area;
 }
 
-IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
-  IndexedMesh geometry;
-  geometry.positions = mesh.points;
-  geometry.faces.reserve(mesh.triangles.size());
-  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
-    const auto [a, b, c] = mesh.triangles[k];
-    geometry.faces.push_back({.attrs = terrain_triangle_attrs(mesh, k), .outer = {a, b, c}, .holes = {}});
-  }
+namespace {
+
+/// One line for each side with the attributes stored for it, in the order of first use.
+std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   // Each side's first use, with the attributes stored for it, found by walking the sides and the stored map together
   // in the order of both; then the sides in the order of first use. The first uses move to the front of the list of
   // uses, each carrying its place among them beside its order, so that no second list of sides is made.
@@ -194,14 +193,55 @@ IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
   }
   uses.resize(firsts);
   std::ranges::sort(uses, {}, &SideUse::order);
-  geometry.edges.reserve(firsts);
+  std::vector<IndexedEdge> lines;
+  lines.reserve(firsts);
   for (const SideUse& first : uses) {
     const EdgeAttrs* attrs = stored_attrs[static_cast<std::uint32_t>(first.order)];
-    geometry.edges.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault,
-                              .a = static_cast<std::uint32_t>(first.key >> 32),
-                              .b = static_cast<std::uint32_t>(first.key)});
+    lines.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault,
+                     .a = static_cast<std::uint32_t>(first.key >> 32),
+                     .b = static_cast<std::uint32_t>(first.key)});
   }
+  return lines;
+}
+
+}  // namespace
+
+IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
+  IndexedMesh geometry;
+  geometry.positions = mesh.points;
+  geometry.faces.reserve(mesh.triangles.size());
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    const auto [a, b, c] = mesh.triangles[k];
+    geometry.faces.push_back({.attrs = terrain_triangle_attrs(mesh, k), .outer = {a, b, c}, .holes = {}});
+  }
+  geometry.edges = terrain_lines(mesh);
   return geometry;
+}
+
+ModelResult<> import_terrain_geometry(Entities& entities, const TerrainMesh& mesh) {
+  // The checks of `import_indexed_mesh`, in its order.
+  QM_TRY(require_points(mesh.points));
+  std::vector<bool> used(mesh.points.size());
+  for (const TriangleIndices& triangle : mesh.triangles) {
+    for (const std::uint32_t corner : triangle) {
+      if (corner >= used.size()) return fail(ModelError::invalid_model("import: vertex index out of range"));
+      used[corner] = true;
+    }
+  }
+  const std::vector<IndexedEdge> lines = terrain_lines(mesh);
+  // Each run's polygons keep their lists for the next run.
+  std::vector<IndexedFace> run;
+  const auto runs = [&](std::size_t first, std::size_t count) {
+    run.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [a, b, c] = mesh.triangles[first + i];
+      run[i].attrs = terrain_triangle_attrs(mesh, first + i);
+      run[i].outer.assign({a, b, c});
+    }
+    return std::span<const IndexedFace>(run);
+  };
+  QM_TRY(import_face_runs(entities, mesh.points, mesh.triangles.size(), runs, lines, used));
+  return {};
 }
 
 std::vector<FaceId> terrain_source_faces(const TerrainMesh& mesh) {

@@ -23,6 +23,8 @@
 
 namespace qm {
 
+struct Entities;
+
 /// The two points of a triangle side, the lower index first.
 using TerrainPair = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -118,6 +120,10 @@ double mesh_surface_area(const TerrainMesh& mesh);
 /// The faces and edges that the triangles make: one polygon for each triangle, in order, and one line for each side
 /// with the attributes stored for it, in the order of first use.
 IndexedMesh terrain_geometry(const TerrainMesh& mesh);
+
+/// Adds `terrain_geometry(mesh)` to the container as `import_indexed_mesh` would, making its polygons a run at a time
+/// instead of holding them all.
+ModelResult<> import_terrain_geometry(Entities& entities, const TerrainMesh& mesh);
 
 /// The faces that gave the mesh a triangle, ascending.
 std::vector<FaceId> terrain_source_faces(const TerrainMesh& mesh);

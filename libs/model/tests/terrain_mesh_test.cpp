@@ -4,11 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include "model/edit/import.h"
 #include "model/terrain/height_edits.h"
 #include "model/terrain/mesh_refinement.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/terrain/terrain_index.h"
 #include "model/tests/expectations.h"
+#include "model/topology/primitives.h"
 
 namespace qm {
 namespace {
@@ -99,6 +101,29 @@ TEST(TerrainMesh, GeometryGivesEachSideWhatIsStoredForItAndTheDefaultElse) {
   EXPECT_THAT(sides, ElementsAre(Pair(0, 1), Pair(1, 2), Pair(0, 2), Pair(2, 3), Pair(0, 3)));
   EXPECT_THAT(attrs, ElementsAre(kTerrainEdgeDefault, kTerrainEdgeDefault, EdgeAttrs{.hidden = true},
                                  kTerrainEdgeDefault, EdgeAttrs{.soft = false, .smooth = true}));
+}
+
+TEST(TerrainMesh, ImportingTheGeometryRunByRunBuildsWhatTheWholeImportBuilds) {
+  // More triangles than one run holds, some painted and some sides stored, onto nothing and onto an edge it crosses.
+  TerrainMesh mesh = terrain_from_grid(1000, 500, 10).value();
+  for (std::size_t k = 0; k < mesh.triangles.size(); k += 7) mesh.triangle_attrs[k].front_material = MaterialId{3};
+  for (std::size_t i = 0; i < mesh.points.size(); ++i) mesh.points[i].z = std::sin(0.1 * static_cast<double>(i));
+  mesh.edge_attrs[{0, 1}].hidden = true;
+  Entities crossed;
+  insert_vertex(crossed, {15, -5, 0});
+  ASSERT_OK(add_edge_between(crossed, VertexId{1}, insert_vertex(crossed, {15, 5, 0})));
+  for (const Entities& start : {Entities{}, crossed}) {
+    Entities whole = start;
+    Entities in_runs = start;
+    ASSERT_OK(import_indexed_mesh(whole, terrain_geometry(mesh)));
+    ASSERT_OK(import_terrain_geometry(in_runs, mesh));
+    EXPECT_TRUE(in_runs == whole);
+  }
+
+  mesh.triangles.push_back({0, 1, static_cast<std::uint32_t>(mesh.points.size())});
+  Entities whole, in_runs;
+  EXPECT_EQ(import_terrain_geometry(in_runs, mesh).error(), import_indexed_mesh(whole, terrain_geometry(mesh)).error());
+  EXPECT_TRUE(in_runs.empty());
 }
 
 TEST(TerrainMesh, PlanPointGridMergesWithinItsCellAcrossCellBorders) {

@@ -16,7 +16,6 @@
 #include "model/core/tags.h"
 #include "model/core/texture_images.h"
 #include "model/edit/erase.h"
-#include "model/edit/import.h"
 #include "model/edit/texture_placement.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/view/units.h"
@@ -120,7 +119,7 @@ EngineResult<InstanceId> build_sun_hours_map(Session& session, Bytes png, const 
   const DefinitionId definition =
       QM_TRY(add_definition(model, fmt::format("Sun hours ({})", days.label), DefinitionKind::Group));
   Entities& entities = QM_TRY(definition_mut(model, definition))->entities;
-  QM_TRY(import_indexed_mesh(entities, terrain_geometry(painted)));
+  QM_TRY(import_terrain_geometry(entities, painted));
   const UvMap plan{.origin = {0, 0, 0}, .u = {1, 0, 0}, .v = {0, 1, 0}};
   std::vector<FaceId> faces;
   for (const auto& [id, face] : entities.faces) faces.push_back(id);
