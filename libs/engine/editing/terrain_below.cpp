@@ -18,9 +18,9 @@
 namespace qm {
 namespace {
 
-/// How far above everything the search starts, and how far below a hit it goes on, in inches.
+/// How far above everything the search starts, and how far from a hit the next ray starts, in inches.
 constexpr double kStartAbove = 100;
-constexpr double kStepBelow = 0.01;
+constexpr double kStep = 0.01;
 constexpr int kMaxRays = 16;
 constexpr std::string_view kTerrainName = "Terrain";
 
@@ -49,16 +49,24 @@ std::optional<TerrainFrame> terrain_group_below(const Session& session, const Ve
   const Aabb bounds = index->bounds();
   double z = std::max(world.z, bounds.empty() ? world.z : bounds.max.z) + kStartAbove;
   if (!is_finite(world) || !std::isfinite(z)) return std::nullopt;
+  // The group holding a face that is not the answer is seen through from just above where it was met, so that a
+  // terrain lying level with that face is found whichever of the two was drawn first. A loose face is stepped past.
+  InstancePath passed;
   std::optional<TerrainFrame> plain;
   for (int ray = 0; ray < kMaxRays; ++ray) {
-    const std::optional<PickHit> hit = infer_on_line(*index, Ray{{world.x, world.y, z}, {0, 0, -1}});
+    const std::optional<PickHit> hit = infer_on_line(*index, Ray{{world.x, world.y, z}, {0, 0, -1}}, passed);
     if (!hit) break;
-    z = hit->point.z - kStepBelow;
     std::optional<TerrainFrame> frame = resolve_terrain_frame(session, hit->source);
-    if (!frame || !frame->instance) continue;
-    const GroundRole role = ground_role(session, *frame);
+    const GroundRole role = frame && frame->instance ? ground_role(session, *frame) : GroundRole::PassThrough;
     if (role == GroundRole::Terrain) return frame;
     if (role == GroundRole::Plain && !plain) plain = std::move(frame);
+    if (hit->source.path.size() > session.edit_path.size()) {
+      z = hit->point.z + kStep;
+      passed = hit->source.path;
+    } else {
+      z = hit->point.z - kStep;
+      passed.clear();
+    }
   }
   return plain;
 }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/editing/terrain_below.h"
 #include "engine/tests/command_expectations.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "json/json.h"
@@ -99,6 +100,30 @@ TEST(HardscapeCommands, RefuseWhatTheyCannotLay) {
           {"garden_patio", R"({"outline": [[1900,1900,0],[2100,1900,0],[2100,2100,0]]})", "or open the terrain group"},
       });
   EXPECT_TRUE(s.model == before);
+}
+
+TEST(HardscapeCommands, AHouseStandingOnTheTerrainHidesItNeitherWhenDrawnFirstNorAfter) {
+  // The house's floor lies level with the ground, so the first of the two in the index comes first along the ray.
+  struct Case {
+    bool house_first;
+    bool locked;
+  };
+  for (const auto [house_first, locked] : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "house first " << house_first << ", locked " << locked);
+    TestSession s;
+    std::optional<InstanceId> house;
+    if (house_first) house = s.box_group({100, 100, 0}, {300, 300, 100});
+    const InstanceId terrain = flat_terrain(s);
+    if (!house_first) house = s.box_group({100, 100, 0}, {300, 300, 100});
+    if (locked) s.run("lock", {{"id", id_text(*house)}});
+    const std::optional<TerrainFrame> below = terrain_group_below(s, {200, 200, 0});
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->instance, terrain);
+    // Where no terrain lies below, the house is the ground, unless it is locked.
+    s.run("move", {{"ids", {id_text(terrain)}}, {"vector", {5000, 0, 0}}});
+    const std::optional<TerrainFrame> alone = terrain_group_below(s, {200, 200, 0});
+    EXPECT_EQ(alone ? alone->instance : std::nullopt, locked ? std::nullopt : house);
+  }
 }
 
 TEST(HardscapeCommands, AScaledTerrainKeepsLocalMeasuresAndAnswersTrueOnes) {
