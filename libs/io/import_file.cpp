@@ -69,24 +69,14 @@ IoResult<ImportResult> import_file_of(ByteView bytes, Bytes* file, std::string_v
   return imported;
 }
 
-}  // namespace
-
-IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const FileAccess& access,
-                                   const ImportOptions& options) {
-  return import_file_of(bytes, nullptr, path, access, options);
+/// The definition is the whole file: it is read without a wrapping group.
+ImportOptions ungrouped(ImportOptions options) {
+  options.as_component = false;
+  return options;
 }
 
-IoResult<ImportResult> import_file(Bytes&& file, std::string_view path, const FileAccess& access,
-                                   const ImportOptions& options) {
-  return import_file_of(file, &file, path, access, options);
-}
-
-IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::string_view path,
-                                           const FileAccess& access, const ImportOptions& options,
-                                           const InsertOptions& insert) {
-  ImportOptions ungrouped = options;
-  ungrouped.as_component = false;
-  auto [model, warnings, images] = QM_TRY(import_file(bytes, path, access, ungrouped));
+IoResult<ImportSummary> insert_imported(Model& target, ImportResult imported, const InsertOptions& insert) {
+  auto& [model, warnings, images] = imported;
   const Aabb box = model_bounds(model);
   if (box.empty() || (model.root.edges.empty() && model.root.instances.empty())) {
     return fail(IoError::nothing_to_import("the file holds no geometry"));
@@ -102,6 +92,29 @@ IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::s
                        .materials_added = target.materials.materials.size() - before.materials.materials.size(),
                        .images_added = target.texture_images.size() - before.texture_images.size(),
                        .images = images};
+}
+
+}  // namespace
+
+IoResult<ImportResult> import_file(ByteView bytes, std::string_view path, const FileAccess& access,
+                                   const ImportOptions& options) {
+  return import_file_of(bytes, nullptr, path, access, options);
+}
+
+IoResult<ImportResult> import_file(Bytes&& file, std::string_view path, const FileAccess& access,
+                                   const ImportOptions& options) {
+  return import_file_of(file, &file, path, access, options);
+}
+
+IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::string_view path,
+                                           const FileAccess& access, const ImportOptions& options,
+                                           const InsertOptions& insert) {
+  return insert_imported(target, QM_TRY(import_file(bytes, path, access, ungrouped(options))), insert);
+}
+
+IoResult<ImportSummary> insert_import_file(Model& target, Bytes&& file, std::string_view path, const FileAccess& access,
+                                           const ImportOptions& options, const InsertOptions& insert) {
+  return insert_imported(target, QM_TRY(import_file(std::move(file), path, access, ungrouped(options))), insert);
 }
 
 }  // namespace qm

@@ -47,5 +47,8 @@ struct ImportSummary {
 IoResult<ImportSummary> insert_import_file(Model& target, ByteView bytes, std::string_view path,
                                            const FileAccess& access, const ImportOptions& options,
                                            const InsertOptions& insert);
+/// The same for a file that is handed over and let go of once it is read.
+IoResult<ImportSummary> insert_import_file(Model& target, Bytes&& file, std::string_view path, const FileAccess& access,
+                                           const ImportOptions& options, const InsertOptions& insert);
 
 }  // namespace qm

@@ -108,7 +108,7 @@ EngineResult<InstanceId> place_selected(Session& session, DefinitionId definitio
 
 CommandResult import_model(Session& session, const Args& args) {
   const std::string path = QM_TRY(required_path(args));
-  const auto bytes = session.file_reader(path, kMaxFileReadBytes);
+  auto bytes = session.file_reader(path, kMaxFileReadBytes);
   if (!bytes) return args.invalid("{}", bytes.error().message);
 
   const std::string file_name = path_display_name(replace_all(path, "\\", "/"));
@@ -117,7 +117,7 @@ CommandResult import_model(Session& session, const Args& args) {
   }
   const ImportRequest request = QM_TRY(parse_import_request(args, file_name));
   const auto imported =
-      insert_import_file(model_mut(session), *bytes, file_name, companion_reader(session.file_reader, path),
+      insert_import_file(model_mut(session), std::move(*bytes), file_name, companion_reader(session.file_reader, path),
                          request.reading, request.insert);
   if (!imported) return failed("{}: {}", path, imported.error().message());
 

@@ -34,7 +34,7 @@ void adopt_file(Session& session, const std::string& path) {
 }
 
 EngineResult<LoadedDocument> load_document(const Session& session, std::string_view command, const std::string& path) {
-  const auto bytes = session.file_reader(path, kMaxFileReadBytes);
+  auto bytes = session.file_reader(path, kMaxFileReadBytes);
   if (!bytes) return invalid_params(command, bytes.error().message);
 
   const std::string name = path_display_name(path);
@@ -46,8 +46,8 @@ EngineResult<LoadedDocument> load_document(const Session& session, std::string_v
   if (!resolve_format(extension, Transfer::Import)) {
     return invalid_params(command, path_excerpt(name) + ": not a model format that can be opened");
   }
-  ImportResult imported =
-      QM_TRY(map_error(import_file(*bytes, extension, companion_reader(session.file_reader, path)), unreadable));
+  ImportResult imported = QM_TRY(
+      map_error(import_file(std::move(*bytes), extension, companion_reader(session.file_reader, path)), unreadable));
   return LoadedDocument{std::move(imported.model), false, std::move(imported.warnings)};
 }
 

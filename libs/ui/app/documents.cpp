@@ -29,8 +29,9 @@ constexpr std::size_t kMaxTemplates = 200;
 bool is_native(std::string_view path) { return lower_extension(path) == kNativeExtension; }
 
 Result<Model> read_model(const Session& session, const std::string& path) {
-  const Bytes bytes = QM_TRY(read_file_capped(path));
-  auto imported = import_file(bytes, path, companion_reader(session.file_reader, path));
+  Bytes bytes = QM_TRY(read_file_capped(path));
+  // Handed over, so that the reader lets the file go once it is parsed.
+  auto imported = import_file(std::move(bytes), path, companion_reader(session.file_reader, path));
   return QM_TRY(map_error(std::move(imported), std::mem_fn(&IoError::message))).model;
 }
 
