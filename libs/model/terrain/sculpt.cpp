@@ -49,8 +49,11 @@ std::vector<FaceId> touched_faces(const TerrainMesh& mesh, const SculptStroke& s
     if (!face || !triangle_is_valid(mesh, mesh.triangles[i])) continue;
     const std::vector<Vec2> corners = triangle_plan(mesh, mesh.triangles[i]);
     if (!aabb_of(corners).overlaps(reach)) continue;
+    // An outline's own points are samples too, unless the samples were cut short on a long outline.
     const bool hit = std::ranges::any_of(corners, [&](Vec2 p) { return stroke_distance(stroke, p) < r; }) ||
-                     std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < r; });
+                     std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < r; }) ||
+                     (stroke.outline &&
+                      std::ranges::any_of(*stroke.outline, [&](Vec2 p) { return plan_ring_contains(corners, p); }));
     if (hit) touched.insert(*face);
   }
   return {touched.begin(), touched.end()};

@@ -173,5 +173,40 @@ TEST(FaceCheck, JudgesHolesAndCrossings) {
   EXPECT_EQ(shape_fault({circle}), "has self-crossing loops");
 }
 
+TEST(FaceCheck, SidesCrossUnlessTheyMeetAtAVertexOrTouchAtAnEnd) {
+  // Loops given as corners with their vertex ids; a repeated id is one vertex.
+  using Corners = std::vector<std::pair<std::uint64_t, Vec2>>;
+  const Corners square{{1, {0, 0}}, {2, {10, 0}}, {3, {10, 10}}, {4, {0, 10}}};
+  const struct {
+    const char* what;
+    std::vector<Corners> loops;
+    bool free;
+  } cases[]{
+      {"a square", {square}, true},
+      {"a bow tie", {{{1, {0, 0}}, {2, {10, 10}}, {3, {10, 0}}, {4, {0, 10}}}}, false},
+      {"triangles sharing a vertex",
+       {{{1, {0, 0}}, {2, {10, 0}}, {3, {5, 5}}}, {{3, {5, 5}}, {4, {0, 10}}, {5, {10, 10}}}},
+       true},
+      {"a side laid along another", {square, {{5, {2, 0}}, {6, {8, 0}}, {7, {5, -3}}}}, false},
+      {"sides meeting end to end", {square, {{5, {10, 0}}, {6, {20, 0}}, {7, {15, -3}}}}, true},
+      {"sides overlapping within the tolerance of an end",
+       {square, {{5, {9.9995, 0}}, {6, {20, 0}}, {7, {15, -3}}}},
+       true},
+      {"a side touching a corner", {square, {{5, {5, -5}}, {6, {15, 5}}, {7, {15, -5}}}}, true},
+      {"sides crossing", {square, {{5, {5, -5}}, {6, {5, 5}}, {7, {-5, -5}}}}, false},
+  };
+  for (const auto& [what, corners, free] : cases) {
+    std::vector<LoopCorners> loops;
+    for (const Corners& loop : corners) {
+      loops.emplace_back();
+      for (const auto& [id, at] : loop) {
+        loops.back().vertices.emplace_back(id);
+        loops.back().points.push_back({at.x, at.y, 0});
+      }
+    }
+    EXPECT_EQ(loops_free_of_crossings(loops), free) << what;
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -417,7 +417,7 @@ TEST(Drape, ALineAcrossTheTipsOfNeedlesPinchesThemOffWithoutAHole) {
   EXPECT_NEAR(mesh_plan_area(whole_terrain(entities)), area, 1e-6);
   for (const auto& [id, edge] : entities.edges) {
     const Segment ends = edge_points(entities, id).value();
-    const bool on_border = ends.a.x == 10 && ends.b.x == 10 ||
+    const bool on_border = (ends.a.x == 10 && ends.b.x == 10) ||
                            std::abs(cross(ends.b.xy() - ends.a.xy(), Vec2{1, -1})) < 1e-9 ||
                            std::abs(cross(ends.b.xy() - ends.a.xy(), Vec2{1, 1})) < 1e-9;
     EXPECT_EQ(edge.faces.size(), on_border ? 1 : 2) << "e" << id.value;
