@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/polygon.h"
 #include "io/file_material.h"
 #include "io/import/soup_faces.h"
 #include "model/core/materials.h"
@@ -110,11 +111,15 @@ class TriangleFaces {
   std::optional<UvMap> texture_map(std::span<const std::uint32_t> triangles, Vec2 repeat) const {
     std::vector<Vec3> points;
     std::vector<Vec2> coordinates;
+    // The file's own corners give the plane, welding may have moved those of a small triangle. Each triangle's area
+    // vector counts on its own: the corners of two triangles of a quad, walked as one loop, enclose nothing.
+    Vec3 normal;
     for (const std::uint32_t triangle : triangles) {
       const std::size_t from = soup_.sources[triangle];
       const auto uv = triangles_.uv(from);
       if (!uv) continue;
       const std::array<Vec3, 3> corners = triangles_.corners(from);
+      normal = normal + polygon_area_vector(corners);
       for (std::uint32_t corner = 0; corner < 3; ++corner) {
         const Vec2 at = (*uv)[corner];
         if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
@@ -123,9 +128,7 @@ class TriangleFaces {
       }
     }
     if (points.size() < 3) return std::nullopt;
-    const auto normal = triangle_normal(soup_.positions, soup_.triangles[triangles.front()]);
-    if (!normal) return std::nullopt;
-    return uv_map_from_coords(points, coordinates, *normal);
+    return uv_map_from_coords(points, coordinates, normal);
   }
 
   const TriangleSource& triangles_;

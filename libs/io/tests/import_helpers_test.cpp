@@ -1,0 +1,68 @@
+#include <string>
+#include <vector>
+
+#include "io/import/import_triangles.h"
+#include "io/import/names.h"
+#include "io/tests/importing.h"
+#include "model/core/materials.h"
+
+namespace qm {
+namespace {
+
+TEST(ImportNames, AreCleanedTrimmedAndCut) {
+  const std::string long_name = std::string(247, 'a') + " b";
+  const struct {
+    std::string raw;
+    std::string clean;
+  } cases[]{
+      {" \t ", "Material"},
+      {"Brick\nWall\x7F", "BrickWall"},
+      {std::string(300, 'x'), std::string(248, 'x')},
+      {"\u00A0Été\u2003", "Été"},
+      // The cut leaves a blank at the end, which a model name cannot keep.
+      {long_name, std::string(247, 'a')},
+  };
+  for (const auto& [raw, clean] : cases) EXPECT_EQ(clean_import_name(raw, "Material"), clean) << raw;
+}
+
+TEST(ImportNames, MaterialsWhoseNamesAreCutAtABlankStayApart) {
+  // Each name is cut after its 248th character, a blank: the model stores both names without it, so the second
+  // must be found taken and numbered, not refused as a duplicate.
+  const std::string name = std::string(247, 'a') + " b";
+  Materials materials;
+  MaterialAdder adder(materials);
+  const MaterialId first = adder.add({.name = name}).value();
+  const MaterialId second = adder.add({.name = name + "c"}).value();
+  EXPECT_EQ(material_by_id(materials, first)->name, std::string(247, 'a'));
+  EXPECT_EQ(material_by_id(materials, second)->name, std::string(247, 'a') + " #2");
+}
+
+TEST(ImportTriangles, ATextureLiesInThePlaneOfTheFileCorners) {
+  // The first triangle's corner at the origin welds to a point 0.0009 inch above it, which tilts the welded small
+  // triangle by about five degrees; its texture is fitted to the corners as the file gives them, in z = 0.
+  Materials materials;
+  const MaterialId brick = add_material(materials, "Brick", {200, 100, 50, 255}).value();
+  ASSERT_TRUE(set_material_texture(materials, brick, Texture{.image = "brick.png", .width = 10, .height = 20}));
+  const std::vector<ImportTriangle> triangles{
+      {.corners = {Vec3{0, 0, 0.0009}, Vec3{-1, 0, 0}, Vec3{0, -1, 0}}},
+      {.corners = {Vec3{0, 0, 0}, Vec3{0.01, 0, 0}, Vec3{0, 0.01, 0}},
+       .uv = std::array{Vec2{0, 0}, Vec2{0.001, 0}, Vec2{0, 0.0005}},
+       .material = brick},
+  };
+  Entities entities;
+  ImportCounters counters;
+  ASSERT_EQ(add_import_triangles(entities, materials, triangles, false, counters).value(), 2);
+  const Face* textured = nullptr;
+  for (const auto& [id, face] : entities.faces) {
+    if (face.attrs.front_material == brick) textured = &face;
+  }
+  ASSERT_TRUE(textured && textured->attrs.uv && textured->attrs.uv->front);
+  const UvMap& map = *textured->attrs.uv->front;
+  EXPECT_NEAR(map.u.z, 0, 1e-12);
+  EXPECT_NEAR(map.v.z, 0, 1e-12);
+  // One repeat of 10 by 20 inches: the corner at x = 0.01 is at u = 0.001 repeats, that is 0.01 in the map's units.
+  EXPECT_NEAR(dot(map.u, Vec3{0.01, 0, 0} - map.origin), 0.01, 1e-12);
+}
+
+}  // namespace
+}  // namespace qm
