@@ -33,17 +33,8 @@ struct XmlElement {
   std::string text{};
 };
 
-/// How much a text may hold, and what becomes of a reference to an entity that is not known.
-struct XmlReadOptions {
-  std::size_t max_elements = kMaxXmlElements;
-  /// An element that would open below this many fails.
-  std::size_t max_depth = kMaxXmlDepth;
-  /// Instead of failing.
-  bool drop_unknown_entities = false;
-};
-
 /// The tree of the first element of `text`; what follows it is ignored.
-DaeResult<XmlElement> parse_xml_tree(ByteView text, const XmlReadOptions& options = {});
+DaeResult<XmlElement> parse_xml_tree(ByteView text);
 
 const std::string* find_attribute(const XmlElement& element, std::string_view name);
 const XmlElement* find_child(const XmlElement& element, std::string_view name);

@@ -14,7 +14,7 @@
 #include "base/overloaded.h"
 #include "base/text.h"
 #include "dae/read_dae.h"
-#include "dae/xml_tree.h"
+#include "dae/xml_reader.h"
 #include "io/dae/import_dae.h"
 #include "io/import/import_mesh.h"
 #include "io/import/insert.h"
@@ -86,50 +86,97 @@ std::optional<std::string> choose_kml(const KmzEntries& entries) {
   return std::nullopt;
 }
 
-/// The models that a KML document places, read from its element tree.
+/// The models that a KML document places, read from its events: a text counts from the last tag, of any element.
 class KmlReader {
  public:
-  std::vector<KmlModel> run(const XmlElement& root) && {
-    visit(root, nullptr);
-    return std::move(models_);
+  KmlReader(std::string_view text, std::string context) : text_(text), reader_(text), context_(std::move(context)) {}
+
+  IoResult<std::vector<KmlModel>> run() && {
+    for (std::size_t events = 1;; ++events) {
+      const DaeResult<XmlEvent> event = reader_.next();
+      if (!event) return fail(IoError::parse(context_, fmt_dae_error(event.error())));
+      if (event->kind == XmlEventKind::End) return std::move(models_);
+      QM_TRY(handle(*event));
+      if (events >= kMaxKmlEvents) return fail(IoError::limit(kFormat, "KML elements", kMaxKmlEvents));
+    }
   }
 
  private:
-  static std::optional<double> number(const XmlElement& element) {
-    const std::optional<double> value = parse_double(trim(element.text.substr(0, kMaxGatheredText)));
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
+  IoResult<> handle(const XmlEvent& event) {
+    switch (event.kind) {
+      case XmlEventKind::StartTag:
+        QM_TRY(start(local_name(event.text)));
+        gathered_.clear();
+        break;
+      case XmlEventKind::EndTag:
+        end();
+        gathered_.clear();
+        break;
+      case XmlEventKind::EmptyTag: gathered_.clear(); break;
+      case XmlEventKind::Text:
+      case XmlEventKind::CData:
+        if (gathered_.size() >= kMaxGatheredText) break;
+        if (const std::size_t valid = valid_utf8_length(event.text); valid != event.text.size()) {
+          const std::size_t offset = reader_offset(event.text) + valid;
+          return fail(IoError::parse(context_, fmt::format("cannot decode input using UTF-8: byte {}", offset)));
+        }
+        gathered_ += event.text;
+        break;
+      case XmlEventKind::Reference:
+        // An entity that is not known adds nothing.
+        if (const std::optional<char32_t> c = xml_reference_char(event.text)) append_char(gathered_, *c);
+        break;
+      default: break;
+    }
+    return {};
   }
 
-  void visit(const XmlElement& element, const XmlElement* parent) {
-    const std::string_view name = element.name;
+  static std::string_view local_name(std::string_view name) { return name.substr(name.rfind(':') + 1); }
+
+  std::size_t reader_offset(std::string_view part) const {
+    return static_cast<std::size_t>(part.data() - text_.data());
+  }
+
+  IoResult<> start(std::string_view name) {
     if (name == "Model") {
       // A model that starts drops the one that is open, with all that was read of it.
       open_ = KmlModel{.name = placemark_};
       longitude_ = latitude_ = altitude_ = std::nullopt;
     }
     if (name == "Placemark") placemark_.clear();
-    for (const XmlElement& child : element.children) visit(child, &element);
-    const std::string_view up = parent ? std::string_view(parent->name) : std::string_view();
-    if (name == "name" && up == "Placemark") {
-      placemark_ = std::string(first_chars(trim(element.text.substr(0, kMaxGatheredText)), kMaxPlacemarkNameChars));
-    }
+    if (names_.size() > kMaxKmlDepth) return fail(IoError::limit(kFormat, "KML nesting", kMaxKmlDepth));
+    names_.push_back(name);
+    return {};
+  }
+
+  std::optional<double> number() const {
+    const std::optional<double> value = parse_double(trim(gathered_));
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+  }
+
+  void end() {
+    const std::string_view name = names_.back();
+    names_.pop_back();
+    const std::string_view up = names_.empty() ? std::string_view() : names_.back();
+    if (name == "name" && up == "Placemark")
+      placemark_ = std::string(first_chars(trim(gathered_), kMaxPlacemarkNameChars));
     if (!open_) return;
-    if (name == "href" && (up == "Link" || up == "Url")) open_->link = std::string(trim(element.text));
+    if (name == "href" && (up == "Link" || up == "Url")) open_->link = std::string(trim(gathered_));
     if (up == "Location") {
-      if (name == "longitude") longitude_ = number(element);
-      if (name == "latitude") latitude_ = number(element);
-      if (name == "altitude") altitude_ = number(element);
+      if (name == "longitude") longitude_ = number();
+      if (name == "latitude") latitude_ = number();
+      if (name == "altitude") altitude_ = number();
     }
     if (up == "Scale") {
-      if (name == "x") open_->scale[0] = number(element).value_or(1);
-      if (name == "y") open_->scale[1] = number(element).value_or(1);
-      if (name == "z") open_->scale[2] = number(element).value_or(1);
+      if (name == "x") open_->scale[0] = number().value_or(1);
+      if (name == "y") open_->scale[1] = number().value_or(1);
+      if (name == "z") open_->scale[2] = number().value_or(1);
     }
     if (up == "Orientation") {
-      if (name == "heading") open_->heading = number(element).value_or(0);
-      if (name == "tilt") open_->tilt = number(element).value_or(0);
-      if (name == "roll") open_->roll = number(element).value_or(0);
+      if (name == "heading") open_->heading = number().value_or(0);
+      if (name == "tilt") open_->tilt = number().value_or(0);
+      if (name == "roll") open_->roll = number().value_or(0);
     }
     if (name == "Model") {
       if (longitude_ && latitude_) open_->location = std::array{*longitude_, *latitude_, altitude_.value_or(0)};
@@ -138,6 +185,12 @@ class KmlReader {
     }
   }
 
+  std::string_view text_;
+  XmlReader reader_;
+  std::string context_;
+  /// The local names of the open elements.
+  std::vector<std::string_view> names_;
+  std::string gathered_;
   std::string placemark_;
   std::optional<KmlModel> open_;
   std::optional<double> longitude_, latitude_, altitude_;
@@ -145,20 +198,9 @@ class KmlReader {
 };
 
 IoResult<std::vector<KmlModel>> read_kml(const std::string& entry, const Bytes& bytes) {
-  const std::string context = fmt::format("{} {}", kFormat, entry);
-  const XmlReadOptions options{
-      .max_elements = kMaxKmlEvents, .max_depth = kMaxKmlDepth + 1, .drop_unknown_entities = true};
-  DaeResult<XmlElement> tree = parse_xml_tree(bytes, options);
-  if (!tree) {
-    return fail(match(
-        tree.error(), [&](const DaeElementNesting&) { return IoError::limit(kFormat, "KML nesting", kMaxKmlDepth); },
-        [&](const DaeLimitExceeded&) { return IoError::limit(kFormat, "KML elements", kMaxKmlEvents); },
-        [&](const DaeNotUtf8& e) {
-          return IoError::parse(context, fmt::format("cannot decode input using UTF-8: byte {}", e.offset));
-        },
-        [&](const auto& other) { return IoError::parse(context, fmt_dae_error(other)); }));
-  }
-  std::vector<KmlModel> models = KmlReader().run(*tree);
+  std::string_view text = text_of(bytes);
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<KmlModel> models = QM_TRY(KmlReader(text, fmt::format("{} {}", kFormat, entry)).run());
   std::erase_if(models, [&](KmlModel& model) {
     const std::optional<std::string> resolved = resolve_kmz_reference(entry, model.link);
     if (resolved) model.entry = *resolved;

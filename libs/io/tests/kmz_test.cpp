@@ -160,6 +160,54 @@ TEST(KmzReader, RefusesWhatIsNoArchiveOfAModel) {
   for (const auto& [archive, error] : cases) EXPECT_THAT(failure_text(read(archive)), testing::StartsWith(error));
 }
 
+TEST(KmzReader, ReadsTheDocumentAsAStreamOfTags) {
+  // Each document places the house at a location, which only a model read from it gives: the fallback to the
+  // archive's first COLLADA file has none.
+  const std::string at = located(4, 51);
+  const std::string link = "<Link><href>house.dae</href></Link>";
+  const std::string long_href = "<Link><href>house.dae" + std::string(65'536 - 9, ' ') + "<!---->junk</href></Link>";
+  const struct {
+    std::string what;
+    std::string document;
+    std::string name;
+  } cases[]{
+      {"a text counts from the last tag",
+       kml("<Placemark><name>Old<i>x</i>House</name><Model>" + at +
+           "<Link><href>wrong/<b/>house.dae</href></Link></Model></Placemark>"),
+       "House"},
+      {"an empty link leaves the link read before",
+       kml("<Placemark><name>House</name><Model>" + at +
+           "<Link><href>house.dae</href><href/></Link></Model></Placemark>"),
+       "House"},
+      {"an empty longitude leaves the one read before",
+       kml("<Placemark><name>House</name><Model><Location><longitude>4</longitude><latitude>51</latitude>"
+           "<longitude/></Location>" +
+           link + "</Model></Placemark>"),
+       "House"},
+      {"an empty model opens none",
+       kml("<Placemark><name>House</name><Model>" + at + "<Model/>" + link + "</Model></Placemark>"), "House"},
+      {"text past 65,536 bytes is dropped",
+       kml("<Placemark><name>House</name><Model>" + at + long_href + "</Model></Placemark>"), "House"},
+      {"what follows the root is read", kml("") + placemark("House", "house.dae", at), "House"},
+      {"a document that ends inside elements keeps what it placed",
+       "<kml><Document>" + placemark("House", "house.dae", at), "House"},
+  };
+  const std::string house = box_dae();
+  for (const auto& [what, document, name] : cases) {
+    const IoResult<ImportResult> imported = read(archive_of({{"doc.kml", document}, {"house.dae", house}}));
+    EXPECT_TRUE(imported && imported->model.rendering.location.is_set) << what << ": " << failure_text(imported);
+    if (imported) {
+      EXPECT_EQ(imported->model.rendering.location.name, name) << what;
+    }
+  }
+
+  // Texts, references and comments count as well as elements: 3,333,334 elements of three events each.
+  std::string many = "<kml>";
+  for (int i = 0; i < 3'333'334; ++i) many += "<a>x</a>";
+  EXPECT_EQ(failure_text(read(archive_of({{"doc.kml", many + "</kml>", false}, {"house.dae", house}}))),
+            "KMZ: KML elements exceeds the limit of 10000000");
+}
+
 TEST(KmzEntries, PathsAndReferencesStayInsideTheArchive) {
   const std::pair<std::string_view, std::optional<std::string>> paths[]{
       {"models\\Oak\\Leaf.png", "models/Oak/Leaf.png"},
