@@ -84,6 +84,9 @@ class XmlReader {
 /// name and for a number that is no XML character.
 std::optional<char32_t> xml_reference_char(std::string_view name);
 
+/// A qualified name without its prefix and colon.
+inline std::string_view xml_local_name(std::string_view name) { return name.substr(name.rfind(':') + 1); }
+
 /// Whether the name, between "&" and ";", is a character reference.
 inline bool is_character_reference(std::string_view name) { return name.starts_with('#'); }
 

@@ -13,11 +13,6 @@ namespace {
 constexpr std::size_t kMaxLabelBytes = 64;
 constexpr std::size_t kMaxEntityNameBytes = 32;
 
-std::string_view local_name(std::string_view name) {
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 /// Builds the tree from the reader's events.
 class TreeBuilder {
  public:
@@ -78,10 +73,10 @@ class TreeBuilder {
       return fail(DaeLimitExceeded{open_path(), "number of elements", kMaxXmlElements});
     }
     if (open_.size() == kMaxXmlDepth) return fail(DaeElementNesting{open_path(), kMaxXmlDepth});
-    XmlElement element{std::string(local_name(event.text))};
+    XmlElement element{std::string(xml_local_name(event.text))};
     for (const XmlRawAttribute& attribute : QM_TRY(reader_.attributes())) {
       std::string value = QM_TRY(unescape_attribute(attribute.value, event.end));
-      element.attributes.push_back({std::string(local_name(attribute.name)), std::move(value)});
+      element.attributes.push_back({std::string(xml_local_name(attribute.name)), std::move(value)});
     }
     if (event.kind == XmlEventKind::EmptyTag) {
       complete(std::move(element));

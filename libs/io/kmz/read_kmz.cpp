@@ -105,7 +105,7 @@ class KmlReader {
   IoResult<> handle(const XmlEvent& event) {
     switch (event.kind) {
       case XmlEventKind::StartTag:
-        QM_TRY(start(local_name(event.text)));
+        QM_TRY(start(xml_local_name(event.text)));
         gathered_.clear();
         break;
       case XmlEventKind::EndTag:
@@ -130,8 +130,6 @@ class KmlReader {
     }
     return {};
   }
-
-  static std::string_view local_name(std::string_view name) { return name.substr(name.rfind(':') + 1); }
 
   std::size_t reader_offset(std::string_view part) const {
     return static_cast<std::size_t>(part.data() - text_.data());
