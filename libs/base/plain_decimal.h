@@ -59,20 +59,55 @@ inline double long_decimal_quotient(std::uint64_t digits, std::ptrdiff_t fractio
   return static_cast<double>(mantissa) * std::bit_cast<double>(exponent << 52);
 }
 
-/// Whether the eight bytes of `chunk` are all decimal digits.
-inline bool eight_digits(std::uint64_t chunk) {
+/// How many of the eight bytes of `chunk`, from the lowest up, are decimal digits before the first that is not one.
+/// A byte's test carries only into the bytes above it, and only from a byte that is no digit, so the bytes up to the
+/// first such byte are told right.
+inline int leading_digits(std::uint64_t chunk) {
   constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0;
-  return ((chunk & kHighHalves) | (((chunk + 0x0606060606060606) & kHighHalves) >> 4)) == 0x3333333333333333;
+  const std::uint64_t other =
+      ((chunk & kHighHalves) | (((chunk + 0x0606060606060606) & kHighHalves) >> 4)) ^ 0x3333333333333333;
+  return std::countr_zero(other) / 8;
 }
 
-/// The number that eight digits spell, the first of them in the lowest byte: pairs, then fours, then all eight, each
-/// step one multiplication.
-inline std::uint64_t eight_digits_value(std::uint64_t chunk) {
-  chunk -= 0x3030303030303030;
+/// The number that eight digit values (0 to 9, each in a byte) spell, the first of them in the lowest byte: pairs, then
+/// fours, then all eight, each step one multiplication.
+inline std::uint64_t eight_digit_values(std::uint64_t chunk) {
   chunk = chunk * 10 + (chunk >> 8);
   return (((chunk & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32))) +
           (((chunk >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32)))) >>
          32;
+}
+
+/// Ten to the powers up to 8, as integers.
+inline constexpr std::uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+/// Reads the run of decimal digits at `next` into `value` (as `value * 10^n + digits`, wrapping past 2^64) and moves
+/// `next` past it; returns the run's length. Eight bytes at a time: the run's digits in them are counted first, then
+/// taken in one step.
+inline std::ptrdiff_t read_digit_run(const char*& next, const char* end, std::uint64_t& value) {
+  const char* const first = next;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A lone digit, such as the zeros that fill lists of normals, costs less taken by itself.
+    if (end - next >= 9 && static_cast<unsigned char>(next[0] - '0') < 10 &&
+        static_cast<unsigned char>(next[1] - '0') >= 10) {
+      value = value * 10 + (next[0] - '0');
+      ++next;
+      return 1;
+    }
+    while (end - next >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, next, 8);
+      const int count = leading_digits(chunk);
+      if (count == 0) return next - first;
+      // The digits moved to the top, with zeros in front of them: what lies past the run, borrows included, falls out.
+      const std::uint64_t values = (chunk - 0x3030303030303030) << (64 - 8 * count);
+      value = value * kIntegerPowersOfTen[count] + eight_digit_values(values);
+      next += count;
+      if (count < 8) return next - first;
+    }
+  }
+  for (; next != end && static_cast<unsigned char>(*next - '0') < 10; ++next) value = value * 10 + (*next - '0');
+  return next - first;
 }
 
 /// Reads [-]digits[.digits] from `at` and moves `at` to the first byte after it. Its digits, at most 2^53, over a power
@@ -86,20 +121,11 @@ inline std::optional<double> read_plain_decimal(const char*& at, const char* end
   const bool negative = next != end && *next == '-';
   if (negative) ++next;
   std::uint64_t digits = 0;
-  const auto read_digits = [&] {
-    const char* const first = next;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (std::uint64_t chunk = 0; end - next >= 8 && (std::memcpy(&chunk, next, 8), eight_digits(chunk)); next += 8)
-        digits = digits * 100'000'000 + eight_digits_value(chunk);
-    }
-    for (; next != end && static_cast<unsigned char>(*next - '0') < 10; ++next) digits = digits * 10 + (*next - '0');
-    return next - first;
-  };
-  std::ptrdiff_t count = read_digits();
+  std::ptrdiff_t count = read_digit_run(next, end, digits);
   std::ptrdiff_t fraction = 0;
   if (count > 0 && next != end && *next == '.') {
     ++next;
-    fraction = read_digits();
+    fraction = read_digit_run(next, end, digits);
     count = fraction == 0 ? 0 : count + fraction;
   }
   at = next;
@@ -116,8 +142,7 @@ inline std::optional<std::uint64_t> read_plain_unsigned(const char*& at, const c
   constexpr std::ptrdiff_t kMaxDigits = 19;
   const char* next = at;
   std::uint64_t value = 0;
-  for (; next != end && static_cast<unsigned char>(*next - '0') < 10; ++next) value = value * 10 + (*next - '0');
-  const std::ptrdiff_t count = next - at;
+  const std::ptrdiff_t count = read_digit_run(next, end, value);
   at = next;
   if (count == 0 || count > kMaxDigits) return std::nullopt;
   return value;

@@ -55,6 +55,13 @@ void expect_as_from_chars(const std::string& text) {
   const std::optional<double> parsed = parse_double(text);
   ASSERT_TRUE(parsed) << text;
   ASSERT_EQ(std::memcmp(&*parsed, &expected, sizeof(double)), 0) << text;
+  // Again inside a longer text, where the digits are taken eight bytes at a time.
+  const std::string within = text + " 12345678";
+  const char* at = within.data();
+  if (const std::optional<double> plain = read_plain_decimal(at, within.data() + within.size())) {
+    ASSERT_EQ(at - within.data(), std::ssize(text)) << text;
+    ASSERT_EQ(std::memcmp(&*plain, &expected, sizeof(double)), 0) << text;
+  }
 }
 
 TEST(NumberText, PlainDecimalsReadAsTheFullConversionReadsThem) {
