@@ -53,7 +53,8 @@ class Look {
   /// A face and a short text fit in the room kept at hand; the rest goes beyond it.
   Look& append(std::string_view bytes) {
     if (beyond_.empty() && bytes.size() <= bytes_.size() - size_) {
-      std::memcpy(bytes_.data() + size_, bytes.data(), bytes.size());
+      // An empty text may have no bytes at all, which memcpy must not be given.
+      if (!bytes.empty()) std::memcpy(bytes_.data() + size_, bytes.data(), bytes.size());
       size_ += bytes.size();
     } else {
       beyond_.append(bytes);
