@@ -1,12 +1,11 @@
 #include "dae/text_writer.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 
 #include "base/number_text.h"
-#include "base/text.h"
+#include "base/xml_text.h"
 
 namespace qm {
 namespace {
@@ -14,40 +13,6 @@ namespace {
 constexpr double kMaxWritten = 1e15;
 
 }  // namespace
-
-bool is_xml_char(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void append_xml_escaped(std::string& out, std::string_view text) {
-  const auto plain = [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
-  };
-  while (!text.empty()) {
-    // Numbers and names are mostly plain: they go in a run at a time.
-    const std::size_t run = static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), plain) - text.begin());
-    out.append(text.substr(0, run));
-    text.remove_prefix(run);
-    if (text.empty()) break;
-    const char c = text.front();
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
-      text.remove_prefix(1);
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += "&apos;";
-      }
-      continue;
-    }
-    // Re-encoding turns a broken sequence into U+FFFD: its bytes as they stand would leave the file unreadable.
-    const char32_t decoded = take_char(text);
-    if (is_xml_char(decoded)) append_char(out, decoded);
-  }
-}
 
 void DaeTextWriter::open_tag(std::string_view name, const XmlAttributes& attributes) {
   text_.append(2 * depth_, ' ');
@@ -57,7 +22,7 @@ void DaeTextWriter::open_tag(std::string_view name, const XmlAttributes& attribu
     text_ += ' ';
     text_ += attribute;
     text_ += "=\"";
-    append_xml_escaped(text_, value);
+    append_xml_escaped(text_, value, XmlText::Quoted);
     text_ += '"';
   }
 }
@@ -76,7 +41,7 @@ void DaeTextWriter::empty_element(std::string_view name, const XmlAttributes& at
 void DaeTextWriter::text_element(std::string_view name, const XmlAttributes& attributes, std::string_view text) {
   open_tag(name, attributes);
   text_ += '>';
-  append_xml_escaped(text_, text);
+  append_xml_escaped(text_, text, XmlText::Quoted);
   text_ += "</";
   text_ += name;
   text_ += ">\n";

@@ -33,13 +33,6 @@ class DaeTextWriter {
   std::size_t depth_ = 0;
 };
 
-/// Whether an XML 1.0 document may hold the character.
-bool is_xml_char(char32_t c);
-
-/// Appends `text` with & < > " ' as entities, a broken UTF-8 sequence as U+FFFD, and without the characters that
-/// XML 1.0 cannot hold.
-void append_xml_escaped(std::string& out, std::string_view text);
-
 /// The shortest digits that read back as `value`, without an exponent; either zero is "0".
 std::string format_dae_float(double value);
 

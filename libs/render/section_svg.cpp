@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "base/text.h"
+#include "base/xml_text.h"
 #include "mesh/clip.h"
 #include "mesh/cut_loops.h"
 #include "model/view/sections.h"
@@ -56,10 +56,6 @@ std::vector<Outline> outlines_on(const Plane& plane, const SegmentChains& chains
   return outlines;
 }
 
-std::string xml_escaped(std::string_view text) {
-  return replace_all(replace_all(replace_all(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
-}
-
 std::string path_element(const Outline& outline) {
   std::string data;
   for (const Vec2 point : outline.points)
@@ -75,13 +71,16 @@ std::string svg_document(std::string_view title, std::span<const Outline> outlin
   if (drawn.empty()) drawn = {{0, 0}, {1, 1}};
   const double margin = std::max(0.02 * std::max(drawn.size().x, drawn.size().y), 0.5);
   const Vec2 page = drawn.size() + Vec2{margin, margin} * 2;
+  // Quotes may stand as they are in an element's text; what a document cannot hold goes.
+  std::string escaped_title;
+  append_xml_escaped(escaped_title, title, XmlText::Content);
 
   std::string svg = fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0:.3f}in\" height=\"{1:.3f}in\" "
       "viewBox=\"{2:.4f} {3:.4f} {0:.4f} {1:.4f}\">\n"
       "<title>{4}</title>\n"
       "<g fill=\"none\" stroke=\"black\" stroke-width=\"{5:.4f}\" stroke-linejoin=\"round\">\n",
-      page.x, page.y, drawn.min.x - margin, -(drawn.max.y + margin), xml_escaped(title),
+      page.x, page.y, drawn.min.x - margin, -(drawn.max.y + margin), escaped_title,
       std::max(std::max(page.x, page.y) / 800, 0.01));
   for (const Outline& outline : outlines) svg += path_element(outline);
   return svg + "</g>\n</svg>\n";

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "base/xml_text.h"
 #include "dae/percent_coding.h"
-#include "dae/text_writer.h"
 
 namespace qm {
 
@@ -57,18 +57,7 @@ std::optional<Bytes> read_kmz_reference(std::string_view document, const KmzEntr
 std::string escape_kml_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  while (!text.empty()) {
-    const char32_t c = take_char(text);
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&apos;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default:
-        if (!is_control(c) && is_xml_char(c)) append_char(out, c);
-    }
-  }
+  append_xml_escaped(out, text, XmlText::QuotedWithoutControls);
   return out;
 }
 

@@ -158,6 +158,15 @@ TEST(SectionSvg, DrawsTheCutFromTheKeptSide) {
   EXPECT_FALSE(write_svg(model, {}, SectionId(99)));
 }
 
+TEST(SectionSvg, ATitleKeepsToWhatADocumentCanHold) {
+  Model model;
+  const SectionId id = add_section_plane(model.sections, {}, {0, 0, 5}, kUnitZ, "").value();
+  // A model file may name a plane so: a control character, U+FFFF or a broken UTF-8 sequence would leave the drawing
+  // unreadable, while quotes may stand as they are.
+  model.sections.planes[id].name = "Bed\x01 \"1\"\uFFFF \xFF'";
+  EXPECT_THAT(write_svg(model, {}, id).value(), HasSubstr("<title>Bed \"1\" \uFFFD'</title>\n"));
+}
+
 TEST(SectionSvg, APlaneInAComponentCutsEachInstanceAndNothingElse) {
   Model model;
   add_box(model.root, {-50, 0, 0}, {-40, 10, 10});
