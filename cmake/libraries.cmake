@@ -59,9 +59,12 @@ function(qm_tests name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/libs/[^/]+/tests/fixtures/")
   if(QM_TESTS AND sources)
-    add_executable(${name}_tests ${sources})
+    set(source_folder ${CMAKE_CURRENT_SOURCE_DIR})
+    set(main ${PROJECT_BINARY_DIR}/generated/tests/${name}_main.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/test_main.cpp.in ${main} @ONLY)
+    add_executable(${name}_tests ${sources} ${main})
     qm_compile_with(${name}_tests pch_tests)
-    target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gmock)
     set(environment)
     # The longest tests take minutes alone and several times that on a busy machine; under a sanitizer the property
     # tests run ten times slower still.
@@ -76,7 +79,7 @@ function(qm_tests name folder)
       set(environment ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
     endif()
     gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         NO_PRETTY_VALUES WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                         NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT ${timeout} ${environment})
   endif()
 endfunction()
