@@ -78,30 +78,33 @@ inline std::uint64_t eight_digit_values(std::uint64_t chunk) {
          32;
 }
 
+/// The `count` digits, 2 to 8, at the start of `chunk`, as a number: the digits moved to the top, with zeros in front
+/// of them, so that what lies past the run, borrows included, falls out.
+inline std::uint64_t leading_digit_values(std::uint64_t chunk, int count) {
+  return eight_digit_values((chunk - 0x3030303030303030) << (64 - 8 * count));
+}
+
 /// Ten to the powers up to 8, as integers.
 inline constexpr std::uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 /// Reads the run of decimal digits at `next` into `value` (as `value * 10^n + digits`, wrapping past 2^64) and moves
 /// `next` past it; returns the run's length. Eight bytes at a time: the run's digits in them are counted first, then
-/// taken in one step.
-inline std::ptrdiff_t read_digit_run(const char*& next, const char* end, std::uint64_t& value) {
+/// taken in one step, a lone digit by itself.
+[[gnu::always_inline]] inline std::ptrdiff_t read_digit_run(const char*& next, const char* end, std::uint64_t& value) {
   const char* const first = next;
   if constexpr (std::endian::native == std::endian::little) {
-    // A lone digit, such as the zeros that fill lists of normals, costs less taken by itself.
-    if (end - next >= 9 && static_cast<unsigned char>(next[0] - '0') < 10 &&
-        static_cast<unsigned char>(next[1] - '0') >= 10) {
-      value = value * 10 + (next[0] - '0');
-      ++next;
-      return 1;
-    }
     while (end - next >= 8) {
       std::uint64_t chunk;
       std::memcpy(&chunk, next, 8);
       const int count = leading_digits(chunk);
       if (count == 0) return next - first;
-      // The digits moved to the top, with zeros in front of them: what lies past the run, borrows included, falls out.
-      const std::uint64_t values = (chunk - 0x3030303030303030) << (64 - 8 * count);
-      value = value * kIntegerPowersOfTen[count] + eight_digit_values(values);
+      if (count == 1) {
+        // Such as the zeros that fill lists of normals, or the "0" of "0.25".
+        value = value * 10 + (chunk & 0x0F);
+        ++next;
+        return next - first;
+      }
+      value = value * kIntegerPowersOfTen[count] + leading_digit_values(chunk, count);
       next += count;
       if (count < 8) return next - first;
     }
@@ -114,19 +117,53 @@ inline std::ptrdiff_t read_digit_run(const char*& next, const char* end, std::ui
 /// of ten up to 10^22 are two exact doubles, so one division rounds as the full conversion would; up to nineteen
 /// digits beyond 2^53 are divided as integers. None, with `at` anywhere in the text, for a text without a digit there
 /// or with more digits than that. The caller looks at what follows: an exponent, say, makes it another number.
-inline std::optional<double> read_plain_decimal(const char*& at, const char* end) {
+[[gnu::always_inline]] inline std::optional<double> read_plain_decimal(const char*& at, const char* end) {
   constexpr std::ptrdiff_t kMaxDigits = 19;
   // Walked with a copy of `at`, which the compiler can keep in a register.
   const char* next = at;
   const bool negative = next != end && *next == '-';
   if (negative) ++next;
   std::uint64_t digits = 0;
-  std::ptrdiff_t count = read_digit_run(next, end, digits);
+  std::ptrdiff_t count = 0;
   std::ptrdiff_t fraction = 0;
-  if (count > 0 && next != end && *next == '.') {
-    ++next;
-    fraction = read_digit_run(next, end, digits);
-    count = fraction == 0 ? 0 : count + fraction;
+  // Most numbers of a long text have fewer than eight digits before the point and after it: each part is then one
+  // chunk, counted and taken at once, the byte after it read from the chunk.
+  std::uint64_t chunk = 0;
+  int whole = 8;
+  if (std::endian::native == std::endian::little && end - next >= 16) {
+    std::memcpy(&chunk, next, 8);
+    whole = leading_digits(chunk);
+  }
+  if (whole < 8) {
+    if (whole == 0) {
+      at = next;
+      return std::nullopt;
+    }
+    digits = whole == 1 ? (chunk & 0x0F) : leading_digit_values(chunk, whole);
+    next += whole;
+    count = whole;
+    if (((chunk >> (8 * whole)) & 0xFF) == '.') {
+      ++next;
+      std::memcpy(&chunk, next, 8);
+      const int part = leading_digits(chunk);
+      if (part == 1) {
+        digits = digits * 10 + (chunk & 0x0F);
+      } else if (part > 1) {
+        digits = digits * kIntegerPowersOfTen[part] + leading_digit_values(chunk, part);
+      }
+      next += part;
+      fraction = part;
+      // A longer fraction goes on as a run.
+      if (part == 8) fraction += read_digit_run(next, end, digits);
+      count = fraction == 0 ? 0 : count + fraction;
+    }
+  } else {
+    count = read_digit_run(next, end, digits);
+    if (count > 0 && next != end && *next == '.') {
+      ++next;
+      fraction = read_digit_run(next, end, digits);
+      count = fraction == 0 ? 0 : count + fraction;
+    }
   }
   at = next;
   if (count == 0 || count > kMaxDigits || fraction >= std::ssize(kExactPowersOfTen)) return std::nullopt;
@@ -138,7 +175,7 @@ inline std::optional<double> read_plain_decimal(const char*& at, const char* end
 
 /// Reads the decimal digits of an unsigned number, at most nineteen of them, from `at` and moves `at` past them. None
 /// for no digit or more.
-inline std::optional<std::uint64_t> read_plain_unsigned(const char*& at, const char* end) {
+[[gnu::always_inline]] inline std::optional<std::uint64_t> read_plain_unsigned(const char*& at, const char* end) {
   constexpr std::ptrdiff_t kMaxDigits = 19;
   const char* next = at;
   std::uint64_t value = 0;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numeric.h"
 #include "base/text.h"
 
 namespace qm {
@@ -35,6 +36,12 @@ struct InputLayout {
 };
 
 using SourceCache = std::map<std::string, SourceRange, std::less<>>;
+
+/// What the element's count attribute says, or 0 where it says nothing readable: its error is met where it is read.
+std::uint64_t stated_count(const XmlElement& element) {
+  const std::string* count = find_attribute(element, "count");
+  return count ? parse_unsigned(trim(*count), {}).value_or(0) : 0;
+}
 
 /// One of the geometry's vector lists. One that is not kept only counts the vectors it would hold, which are read and
 /// checked all the same.
@@ -101,7 +108,7 @@ class GeometryReader {
     const XmlElement* array = find_child(source, "float_array");
     if (!array) return fail(DaeMissing{source_context, "<float_array>"});
     const std::string array_context = child_context(source_context, *array);
-    const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context));
+    const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context, stated_count(*array)));
     if (const auto count = QM_TRY(unsigned_attribute(*array, "count", array_context));
         count && *count != values.size()) {
       return fail(DaeCountMismatch{array_context, *count, values.size()});
@@ -283,10 +290,11 @@ class GeometryReader {
     const std::string_view kind = primitive.name;
     DaePolygons polygons;
     DaeLines lines;
-    const auto first_p = [&]() -> DaeResult<std::vector<DaeVertex>> {
+    // `corners` is how many the primitive says its first "p" holds, where it says so.
+    const auto first_p = [&](std::uint64_t corners) -> DaeResult<std::vector<DaeVertex>> {
       const XmlElement* p = find_child(primitive, "p");
       if (!p) return std::vector<DaeVertex>{};
-      const std::vector<std::uint64_t> indices = QM_TRY(read_index_list(path, *p));
+      const std::vector<std::uint64_t> indices = QM_TRY(read_index_list(path, *p, saturating_mul(corners, stride)));
       return resolve(stride, layout, indices, path);
     };
     const auto each_p = [&](auto visit) -> DaeResult<std::uint64_t> {
@@ -305,12 +313,12 @@ class GeometryReader {
     };
 
     if (kind == "triangles") {
-      std::vector<DaeVertex> v = QM_TRY(first_p());
+      std::vector<DaeVertex> v = QM_TRY(first_p(saturating_mul(count.value_or(0), 3)));
       if (v.size() % 3 != 0) return fail(DaeCountMismatch{path, v.size() / 3 * 3, v.size()});
       QM_TRY(check_count(path, count, v.size() / 3));
       polygons = DaePolygons::triangles(std::move(v));
     } else if (kind == "lines") {
-      const std::vector<DaeVertex> v = QM_TRY(first_p());
+      const std::vector<DaeVertex> v = QM_TRY(first_p(saturating_mul(count.value_or(0), 2)));
       if (v.size() % 2 != 0) return fail(DaeCountMismatch{path, v.size() - 1, v.size()});
       QM_TRY(check_count(path, count, v.size() / 2));
       for (std::size_t i = 0; i < v.size(); i += 2) lines.push_back({v[i].position, v[i + 1].position});
@@ -321,13 +329,15 @@ class GeometryReader {
       QM_TRY(check_count(path, count, n));
     } else if (kind == "polylist") {
       std::vector<std::uint64_t> counts;
-      if (const XmlElement* vcount = find_child(primitive, "vcount")) counts = QM_TRY(read_index_list(path, *vcount));
-      QM_TRY(check_count(path, count, counts.size()));
-      std::vector<DaeVertex> v = QM_TRY(first_p());
-      std::uint64_t sum = 0;
-      for (const std::uint64_t c : counts) {
-        if (__builtin_add_overflow(sum, c, &sum)) return fail(array_length_error(path));
+      if (const XmlElement* vcount = find_child(primitive, "vcount")) {
+        counts = QM_TRY(read_index_list(path, *vcount, count.value_or(0)));
       }
+      QM_TRY(check_count(path, count, counts.size()));
+      std::uint64_t sum = 0;
+      bool overflow = false;
+      for (const std::uint64_t c : counts) overflow = overflow || __builtin_add_overflow(sum, c, &sum);
+      std::vector<DaeVertex> v = QM_TRY(first_p(overflow ? 0 : sum));
+      if (overflow) return fail(array_length_error(path));
       if (sum != v.size()) return fail(DaeCountMismatch{path + "/vcount", sum, v.size()});
       polygons = DaePolygons::runs(std::move(v), counts);
     } else if (kind == "polygons") {

@@ -1,14 +1,13 @@
 #include "dae/read_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
 
-#include "base/function_ref.h"
 #include "base/number_text.h"
-#include "base/parallel.h"
 #include "base/plain_decimal.h"
 #include "base/text.h"
 
@@ -20,7 +19,10 @@ constexpr std::size_t kMaxReferenceShown = 128;
 
 /// Most bytes of a list are digits, which the first comparison passes over.
 bool is_separator(char c) {
-  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r');
+  constexpr std::uint64_t kSeparators =
+      (std::uint64_t{1} << ' ') | (1 << '\t') | (1 << '\n') | (1 << '\f') | (1 << '\r');
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kSeparators >> byte) & 1) != 0;
 }
 
 DaeError invalid_number(std::string_view context, std::string_view token) {
@@ -99,111 +101,67 @@ DaeResult<double> parse_float(std::string_view token, std::string_view context) 
 
 namespace {
 
-/// A long list is read in pieces side by side; the first failure in the text's order is the one reported.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-/// The tokens that `DaeTokens` would give, counted eight bytes at a time where none of them is below a space.
-std::size_t count_tokens(std::string_view text) {
-  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7F, kTop = 0x8080808080808080, kOnes = 0x0101010101010101;
-  std::size_t count = 0;
-  // 0x80 while the byte before is part of a token.
-  std::uint64_t inside = 0;
+/// Reads the numbers of a list in one pass, each the short way where it can (`plain`, which must stop at its end), and
+/// else the full way (`full`). Room for `expected` numbers is made at the start, as many as the text can hold at most;
+/// the list grows past that only for a text that says wrong.
+template <class T, class Plain, class Full>
+DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, std::size_t expected, Plain plain,
+                                     Full full) {
+  std::vector<T> values;
+  // Each number takes a byte and its separator.
+  values.reserve(std::min({expected, kMaxDaeArray, text.size() / 2 + 1}));
   const char* at = text.data();
   const char* const end = at + text.size();
-  const auto count_byte = [](char c, std::size_t& count, std::uint64_t& inside) {
-    const std::uint64_t token = is_separator(c) ? 0 : 0x80;
-    count += token > inside;
-    inside = token;
-  };
-  for (; end - at >= 8; at += 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, at, 8);
-    const std::uint64_t low = bytes & kLow;
-    // Top bits of the bytes below a space, and of those above one; the sums carry into no other byte.
-    if ((~((low + 0x6060606060606060) | bytes) & kTop) != 0) {
-      for (int k = 0; k < 8; ++k) count_byte(at[k], count, inside);
-      continue;
+  while (at != end && is_separator(*at)) ++at;
+  while (at != end) {
+    if (values.size() == values.capacity()) {
+      // The limit is found before a number past it is read.
+      if (values.size() == kMaxDaeArray) return fail(array_length_error(context));
+      values.reserve(std::min(kMaxDaeArray, std::max<std::size_t>(16, 2 * values.size())));
     }
-    const std::uint64_t above = ((low + 0x5F5F5F5F5F5F5F5F) | bytes) & kTop;
-    // The first byte in memory is the lowest: a token begins where a byte above a space follows a space. One bit a
-    // byte, summed into the top byte.
-    count += (((above & ~((above << 8) | inside)) >> 7) * kOnes) >> 56;
-    inside = above >> 56;
-  }
-  for (; at != end; ++at) count_byte(*at, count, inside);
-  return count;
-}
-
-/// Reads each number of a list the short way where it can (`plain`, which must stop at its end), and else the full
-/// way (`parse`). The tokens are counted first, so that each piece is read straight into its place and a list past
-/// the limit is refused without reading what lies beyond it.
-template <class T, class Plain, class Parse>
-DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, Plain plain, Parse parse) {
-  std::vector<std::string_view> pieces;
-  while (!text.empty()) {
-    std::size_t end = std::min(kPieceBytes, text.size());
-    while (end < text.size() && !is_separator(text[end])) ++end;
-    pieces.push_back(text.substr(0, end));
-    text.remove_prefix(end);
-  }
-  const auto each_piece = [&](FunctionRef<void(std::size_t)> body) {
-    if (pieces.size() > 1) {
-      parallel_for(pieces.size(), body);
-    } else if (!pieces.empty()) {
-      body(0);
-    }
-  };
-  std::vector<std::size_t> starts(pieces.size() + 1);
-  each_piece([&](std::size_t i) { starts[i + 1] = count_tokens(pieces[i]); });
-  for (std::size_t i = 0; i < pieces.size(); ++i) starts[i + 1] += starts[i];
-  const std::size_t total = starts.back();
-  std::vector<T> values(std::min(total, kMaxDaeArray));
-  std::vector<std::optional<DaeError>> errors(pieces.size());
-  each_piece([&](std::size_t i) {
-    if (starts[i] >= values.size()) return;
-    const char* at = pieces[i].data();
-    const char* const end = at + pieces[i].size();
-    T* out = values.data() + starts[i];
-    T* const stop = values.data() + std::min(starts[i + 1], values.size());
-    for (; out != stop; ++out) {
-      while (at != end && is_separator(*at)) ++at;
+    if (end - at >= 2 && is_digit(at[0]) && is_separator(at[1])) {
+      // A lone digit, such as the zeros that fill lists of normals.
+      values.push_back(static_cast<T>(at[0] - '0'));
+      at += 2;
+    } else {
       const char* const token = at;
       std::optional<T> value = plain(at, end);
       if (!value || (at != end && !is_separator(*at))) {
         at = token;
         while (at != end && !is_separator(*at)) ++at;
-        const std::string_view text(token, static_cast<std::size_t>(at - token));
+        const std::string_view number(token, static_cast<std::size_t>(at - token));
         // An error is made only on failure: a result that can hold one costs more than the value itself.
-        value = parse(text);
-        if (!value) {
-          errors[i] = invalid_number(context, text);
-          return;
-        }
+        value = full(number);
+        if (!value) return fail(invalid_number(context, number));
       }
-      *out = *value;
+      values.push_back(*value);
+      if (at == end) break;
+      // Past the separator that ended the number.
+      ++at;
     }
-  });
-  for (std::optional<DaeError>& error : errors) {
-    if (error) return fail(std::move(*error));
+    while (at != end && is_separator(*at)) ++at;
   }
-  if (total > kMaxDaeArray) return fail(array_length_error(context));
   return values;
 }
 
 }  // namespace
 
-DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context) {
+DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context, std::size_t expected) {
   const auto plain = [](const char*& at, const char* end) { return read_plain_decimal(at, end); };
-  return parse_list<double>(text, context, plain, parse_double);
+  return parse_list<double>(text, context, expected, plain, parse_double);
 }
 
-DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context) {
+DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context,
+                                                       std::size_t expected) {
   const auto plain = [](const char*& at, const char* end) { return read_plain_unsigned(at, end); };
-  return parse_list<std::uint64_t>(text, context, plain, unsigned_value);
+  return parse_list<std::uint64_t>(text, context, expected, plain, unsigned_value);
 }
 
-DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element) {
-  return parse_index_list(element.text, child_context(parent, element));
+DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element,
+                                                      std::size_t expected) {
+  return parse_index_list(element.text, child_context(parent, element), expected);
 }
 
 DaeResult<std::optional<std::uint64_t>> unsigned_attribute(const XmlElement& element, std::string_view name,

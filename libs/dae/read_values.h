@@ -32,9 +32,13 @@ std::vector<std::pair<std::string, const XmlElement*>> library_items(const XmlEl
 
 DaeResult<std::uint64_t> parse_unsigned(std::string_view token, std::string_view context);
 DaeResult<double> parse_float(std::string_view token, std::string_view context);
-DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context);
-DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context);
-DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element);
+/// `expected` is how many numbers the document says the text holds, where it says so: room is made for them at once.
+DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context,
+                                                std::size_t expected = 0);
+DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context,
+                                                       std::size_t expected = 0);
+DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element,
+                                                      std::size_t expected = 0);
 
 /// None when the element has no such attribute.
 DaeResult<std::optional<std::uint64_t>> unsigned_attribute(const XmlElement& element, std::string_view name,
