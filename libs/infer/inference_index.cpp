@@ -133,7 +133,7 @@ bool InferenceIndex::has_endpoint_at(const Vec3& point) const {
   });
 }
 
-std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray, const InstancePath& passed) const {
+std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray, std::span<const InstancePath> passed) const {
   const RayBoxTest test(ray, kFaceBoxMargin);
   std::optional<FaceHit> first;
   bool first_active = false;
@@ -192,9 +192,11 @@ IndexSource InferenceIndex::source(PlacementId placement, EntityId id) const {
   return {std::move(path), id};
 }
 
-bool InferenceIndex::placed_within(std::uint32_t number, const InstancePath& passed) const {
+bool InferenceIndex::placed_within(std::uint32_t number, std::span<const InstancePath> passed) const {
   const InstancePath path = source(PlacementId{number}, EntityId{}).path;
-  return path.size() >= passed.size() && std::equal(passed.begin(), passed.end(), path.begin());
+  return std::ranges::any_of(passed, [&](const InstancePath& instance) {
+    return path.size() >= instance.size() && std::equal(instance.begin(), instance.end(), path.begin());
+  });
 }
 
 ContextClass InferenceIndex::context(PlacementId placement) const {

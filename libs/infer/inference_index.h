@@ -100,8 +100,8 @@ class InferenceIndex {
   /// All that lies within `pixels` of the ray, and perhaps some more.
   NearRay near(const Ray& ray, const PickScale& scale, double pixels) const;
 
-  /// The nearest face along the ray. With `passed` given, what lies in that instance (at any depth) is seen through.
-  std::optional<FaceHit> first_face_hit(const Ray& ray, const InstancePath& passed = {}) const;
+  /// The nearest face along the ray. What lies in the instances that `passed` leads to (at any depth) is seen through.
+  std::optional<FaceHit> first_face_hit(const Ray& ray, std::span<const InstancePath> passed = {}) const;
 
   bool has_endpoint_at(const Vec3& point) const;
 
@@ -175,8 +175,8 @@ class InferenceIndex {
   static constexpr std::size_t kWhole = SIZE_MAX;
 
   const Placement& placement_at(std::uint32_t number) const;
-  /// Whether the placement lies in the instance at the end of `passed`, or deeper.
-  bool placed_within(std::uint32_t number, const InstancePath& passed) const;
+  /// Whether the placement lies in the instance at the end of one of the paths, or deeper.
+  bool placed_within(std::uint32_t number, std::span<const InstancePath> passed) const;
   /// The snaps of a container walked; null for one that was not.
   std::shared_ptr<const ContainerSnaps> snaps_pointer(Owner owner) const;
   /// The numbers of the placements whose world boxes pass `accept`, ascending.

@@ -33,7 +33,8 @@ std::optional<PickHit> infer_point(const InferenceIndex& index, const Ray& ray, 
                  edge->approach.depth};
 }
 
-std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray, const InstancePath& passed) {
+std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray,
+                                     std::span<const InstancePath> passed) {
   const auto usable = usable_pick_ray(ray);
   return usable ? face_pick(index, *usable, index.first_face_hit(*usable, passed)) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "geom/ray.h"
@@ -27,8 +28,9 @@ struct PickHit {
 /// The visible edge nearest to the ray within 5 pixels, or else the first face that it meets.
 std::optional<PickHit> infer_point(const InferenceIndex& index, const Ray& ray, const PickScale& scale);
 
-/// The first face that the ray meets; with `passed` given, the first outside that instance, seen through it.
-std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray, const InstancePath& passed = {});
+/// The first face that the ray meets outside the instances that `passed` leads to, which are seen through.
+std::optional<PickHit> infer_on_line(const InferenceIndex& index, const Ray& ray,
+                                     std::span<const InstancePath> passed = {});
 
 /// Every visible edge within 5 pixels of the ray.
 std::vector<IndexSource> infer_edges(const InferenceIndex& index, const Ray& ray, const PickScale& scale);

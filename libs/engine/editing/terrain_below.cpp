@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "engine/edit_context.h"
@@ -49,9 +50,10 @@ std::optional<TerrainFrame> terrain_group_below(const Session& session, const Ve
   const Aabb bounds = index->bounds();
   double z = std::max(world.z, bounds.empty() ? world.z : bounds.max.z) + kStartAbove;
   if (!is_finite(world) || !std::isfinite(z)) return std::nullopt;
-  // The group holding a face that is not the answer is seen through from just above where it was met, so that a
-  // terrain lying level with that face is found whichever of the two was drawn first. A loose face is stepped past.
-  InstancePath passed;
+  // Each group holding a face that is not the answer is seen through from then on, from just above where it was met,
+  // so that a terrain lying level with it is found whichever was drawn first, however many groups share that level.
+  // A loose face is stepped past.
+  std::vector<InstancePath> passed;
   std::optional<TerrainFrame> plain;
   for (int ray = 0; ray < kMaxRays; ++ray) {
     const std::optional<PickHit> hit = infer_on_line(*index, Ray{{world.x, world.y, z}, {0, 0, -1}}, passed);
@@ -62,10 +64,9 @@ std::optional<TerrainFrame> terrain_group_below(const Session& session, const Ve
     if (role == GroundRole::Plain && !plain) plain = std::move(frame);
     if (hit->source.path.size() > session.edit_path.size()) {
       z = hit->point.z + kStep;
-      passed = hit->source.path;
+      passed.push_back(hit->source.path);
     } else {
       z = hit->point.z - kStep;
-      passed.clear();
     }
   }
   return plain;

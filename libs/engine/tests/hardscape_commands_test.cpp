@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <gmock/gmock.h>
@@ -124,6 +126,28 @@ TEST(HardscapeCommands, AHouseStandingOnTheTerrainHidesItNeitherWhenDrawnFirstNo
     const std::optional<TerrainFrame> alone = terrain_group_below(s, {200, 200, 0});
     EXPECT_EQ(alone ? alone->instance : std::nullopt, locked ? std::nullopt : house);
   }
+}
+
+TEST(HardscapeCommands, AHouseAndAGardenAreaLevelWithTheTerrainHideItInNoOrderOfDrawing) {
+  // The house's floor, the area's top and the ground lie within a hair of one level, so each comes first along the
+  // ray in some order of drawing.
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    SCOPED_TRACE(testing::Message() << "drawn in the order " << order[0] << order[1] << order[2]);
+    TestSession s;
+    std::optional<InstanceId> terrain;
+    for (const int part : order) {
+      if (part == 0) terrain = flat_terrain(s);
+      if (part == 1) s.box_group({100, 100, 0}, {300, 300, 100});
+      if (part == 2) {
+        const InstanceId area = s.box_group({150, 150, -5}, {250, 250, 0.005});
+        s.model.definitions.get_mut(s.model.root.instances.at(area).definition)->garden = AreaInfo{};
+      }
+    }
+    const std::optional<TerrainFrame> below = terrain_group_below(s, {200, 200, 0});
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->instance, terrain);
+  } while (std::ranges::next_permutation(order).found);
 }
 
 TEST(HardscapeCommands, AScaledTerrainKeepsLocalMeasuresAndAnswersTrueOnes) {

@@ -159,7 +159,7 @@ class StampTool final : public Tool {
     footprint_path.push_back(footprint_->instance);
     const auto search = [&](const Vec3& direction) -> std::optional<TerrainFrame> {
       const std::optional<PickHit> hit =
-          infer_on_line(*inference_index(session), {c + Vec3{0, 0, kSearchStart}, direction}, footprint_path);
+          infer_on_line(*inference_index(session), {c + Vec3{0, 0, kSearchStart}, direction}, {&footprint_path, 1});
       if (!hit || !hit->face() || !is_finite(hit->point)) return std::nullopt;
       return resolve_terrain_frame(session, hit->source);
     };
