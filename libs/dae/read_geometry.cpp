@@ -98,6 +98,52 @@ class GeometryReader {
     return found->second;
   }
 
+  /// Where an accessor takes its vectors from in the array.
+  template <std::size_t N>
+  struct Accessor {
+    std::uint64_t count = 0;
+    std::uint64_t stride = 1;
+    std::uint64_t offset = 0;
+    std::array<std::uint64_t, N> components{};
+
+    /// Whether the vectors are the array's values one after another.
+    bool is_whole_array() const {
+      for (std::size_t c = 0; c < N; ++c) {
+        if (components[c] != c) return false;
+      }
+      return offset == 0 && stride == N;
+    }
+  };
+
+  template <std::size_t N>
+  static DaeResult<Accessor<N>> read_accessor(const XmlElement& source, const std::string& source_context) {
+    const XmlElement* technique = find_child(source, "technique_common");
+    const XmlElement* accessor = technique ? find_child(*technique, "accessor") : nullptr;
+    if (!accessor) return fail(DaeMissing{source_context, "<accessor>"});
+    const std::string accessor_context = source_context + "/technique_common/accessor";
+    const auto count = QM_TRY(unsigned_attribute(*accessor, "count", accessor_context));
+    if (!count) return fail(DaeMissing{accessor_context, "count attribute"});
+    Accessor<N> result{.count = *count};
+    result.stride = QM_TRY(unsigned_attribute(*accessor, "stride", accessor_context)).value_or(1);
+    result.offset = QM_TRY(unsigned_attribute(*accessor, "offset", accessor_context)).value_or(0);
+    std::size_t named = 0;
+    std::uint64_t param = 0;
+    for (const XmlElement& child : accessor->children) {
+      if (child.name != "param") continue;
+      const std::string* name = find_attribute(child, "name");
+      if (name && !name->empty() && named < N) result.components[named++] = param;
+      ++param;
+    }
+    if (param == 0) {
+      for (std::size_t c = 0; c < N; ++c) result.components[named++] = c;
+    }
+    const std::uint64_t stride = result.stride;
+    if (named < N || stride == 0 || std::ranges::any_of(result.components, [&](auto c) { return c >= stride; })) {
+      return fail(DaeOther{accessor_context, fmt::format("accessor needs {} components within stride {}", N, stride)});
+    }
+    return result;
+  }
+
   template <std::size_t N>
   DaeResult<SourceRange> read_source(VectorList<N>& target, std::string_view reference, std::string_view context) {
     SourceCache& cache = target.cache;
@@ -108,62 +154,89 @@ class GeometryReader {
     const XmlElement* array = find_child(source, "float_array");
     if (!array) return fail(DaeMissing{source_context, "<float_array>"});
     const std::string array_context = child_context(source_context, *array);
+    const std::size_t first = target.size;
+    const auto taken = [&](std::uint64_t count) -> DaeResult<SourceRange> {
+      budget_.left -= count * N;
+      const SourceRange range{QM_TRY(index_to_u32(first, context)), QM_TRY(index_to_u32(count, context))};
+      target.size = first + count;
+      cache.emplace(std::string(reference), range);
+      return range;
+    };
+    // The vectors of most sources are all of their array's values, one after another, as its count says: they are
+    // read straight into their place. Any other source, and one whose text says other than its count, is read
+    // through a list of its values, and so are its errors.
+    const DaeResult<Accessor<N>> whole = read_accessor<N>(source, source_context);
+    const DaeResult<std::optional<std::uint64_t>> stated = unsigned_attribute(*array, "count", array_context);
+    // Each value takes a byte of the array's text and a separator: a count beyond that is not believed.
+    if (whole && whole->is_whole_array() && stated && *stated && **stated <= array->text.size() / 2 + 1 &&
+        **stated / N == whole->count && **stated % N == 0 && first + whole->count <= kMaxDaeArray &&
+        whole->count * N <= budget_.left) {
+      const std::uint64_t values = **stated;
+      if (target.kept) target.kept->resize(first + whole->count);
+      std::array<double, N>* vector = target.kept ? target.kept->data() + first : nullptr;
+      std::array<double, N>* const last = vector + (target.kept ? whole->count : 0);
+      std::size_t component = 0;
+      std::uint64_t read = 0;
+      bool in_range = true;
+      const auto check = [&](double value) {
+        ++read;
+        in_range &= std::abs(value) <= kMaxDaeValue;
+      };
+      const auto keep = [&](double value) {
+        if (vector == last) {
+          ++read;
+          return;
+        }
+        ++read;
+        in_range &= std::abs(value) <= kMaxDaeValue;
+        (*vector)[component] = value;
+        if (++component == N) {
+          component = 0;
+          ++vector;
+        }
+      };
+      const DaeResult<> listed = target.kept ? read_number_list<double>(array->text, array_context, keep)
+                                             : read_number_list<double>(array->text, array_context, check);
+      if (listed && read == values) {
+        if (in_range) return taken(whole->count);
+        if (target.kept) target.kept->resize(first);
+        return fail(DaeNotFinite{array_context, "array element"});
+      }
+      if (target.kept) target.kept->resize(first);
+      if (!listed) return fail(listed.error());
+    }
     const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context, stated_count(*array)));
     if (const auto count = QM_TRY(unsigned_attribute(*array, "count", array_context));
         count && *count != values.size()) {
       return fail(DaeCountMismatch{array_context, *count, values.size()});
     }
-    const XmlElement* technique = find_child(source, "technique_common");
-    const XmlElement* accessor = technique ? find_child(*technique, "accessor") : nullptr;
-    if (!accessor) return fail(DaeMissing{source_context, "<accessor>"});
+    const Accessor<N> accessor = QM_TRY(read_accessor<N>(source, source_context));
     const std::string accessor_context = source_context + "/technique_common/accessor";
-    const auto count = QM_TRY(unsigned_attribute(*accessor, "count", accessor_context));
-    if (!count) return fail(DaeMissing{accessor_context, "count attribute"});
-    const std::uint64_t stride = QM_TRY(unsigned_attribute(*accessor, "stride", accessor_context)).value_or(1);
-    const std::uint64_t offset = QM_TRY(unsigned_attribute(*accessor, "offset", accessor_context)).value_or(0);
-
-    std::vector<std::uint64_t> positions;
-    std::uint64_t param = 0;
-    bool has_params = false;
-    for (const XmlElement& child : accessor->children) {
-      if (child.name != "param") continue;
-      has_params = true;
-      const std::string* name = find_attribute(child, "name");
-      if (name && !name->empty() && positions.size() < N) positions.push_back(param);
-      ++param;
-    }
-    if (!has_params) {
-      for (std::uint64_t i = 0; i < N; ++i) positions.push_back(i);
-    }
-    if (positions.size() < N || stride == 0 || std::ranges::any_of(positions, [&](auto p) { return p >= stride; })) {
-      return fail(DaeOther{accessor_context, fmt::format("accessor needs {} components within stride {}", N, stride)});
-    }
+    const std::uint64_t count = accessor.count;
+    const std::uint64_t stride = accessor.stride;
     std::uint64_t needed = 0;
-    if (__builtin_mul_overflow(stride, *count, &needed) || __builtin_add_overflow(needed, offset, &needed)) {
+    if (__builtin_mul_overflow(stride, count, &needed) || __builtin_add_overflow(needed, accessor.offset, &needed)) {
       needed = UINT64_MAX;
     }
     if (needed > values.size()) return fail(DaeCountMismatch{accessor_context, needed, values.size()});
     // The values come before the list's length and the budget: only a list that takes them is grown.
-    const bool fits = target.size + *count <= kMaxDaeArray;
-    const bool affordable = *count * N <= budget_.left;
-    const std::size_t first = target.size;
-    std::array<std::uint64_t, N> components{};
-    std::copy_n(positions.begin(), N, components.begin());
-    const double* row = values.data() + offset;
+    const bool fits = first + count <= kMaxDaeArray;
+    const bool affordable = count * N <= budget_.left;
+    const double* row = values.data() + accessor.offset;
     if (target.kept && fits && affordable) {
-      target.kept->resize(first + *count);
-      for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
+      target.kept->resize(first + count);
+      for (std::uint64_t k = 0; k < count; ++k, row += stride) {
         std::array<double, N>& vector = (*target.kept)[first + k];
-        for (std::size_t c = 0; c < N; ++c) vector[c] = row[components[c]];
+        for (std::size_t c = 0; c < N; ++c) vector[c] = row[accessor.components[c]];
         if (!std::ranges::all_of(vector, [](double v) { return std::abs(v) <= kMaxDaeValue; })) {
           target.kept->resize(first);
           return fail(DaeNotFinite{array_context, "array element"});
         }
       }
     } else {
-      for (std::uint64_t k = 0; k < *count; ++k, row += stride) {
+      for (std::uint64_t k = 0; k < count; ++k, row += stride) {
         for (std::size_t c = 0; c < N; ++c) {
-          if (!(std::abs(row[components[c]]) <= kMaxDaeValue)) {
+          if (!(std::abs(row[accessor.components[c]]) <= kMaxDaeValue)) {
             return fail(DaeNotFinite{array_context, "array element"});
           }
         }
@@ -171,11 +244,7 @@ class GeometryReader {
     }
     if (!fits) return fail(array_length_error(context));
     if (!affordable) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
-    budget_.left -= *count * N;
-    const SourceRange range{QM_TRY(index_to_u32(first, context)), QM_TRY(index_to_u32(*count, context))};
-    target.size = first + *count;
-    cache.emplace(std::string(reference), range);
-    return range;
+    return taken(count);
   }
 
   DaeResult<> read_primitive(std::string_view mesh_path, const std::string& path, const XmlElement& primitive) {

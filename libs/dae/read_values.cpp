@@ -17,26 +17,18 @@ namespace {
 constexpr std::size_t kMaxTokenShown = 32;
 constexpr std::size_t kMaxReferenceShown = 128;
 
-/// Most bytes of a list are digits, which the first comparison passes over.
-bool is_separator(char c) {
-  constexpr std::uint64_t kSeparators =
-      (std::uint64_t{1} << ' ') | (1 << '\t') | (1 << '\n') | (1 << '\f') | (1 << '\r');
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((kSeparators >> byte) & 1) != 0;
-}
+}  // namespace
 
 DaeError invalid_number(std::string_view context, std::string_view token) {
   return DaeInvalidNumber{std::string(context), clip_text(token, kMaxTokenShown)};
 }
 
-}  // namespace
-
 std::optional<std::string_view> DaeTokens::next() {
   const char* at = text_.data();
   const char* const end = at + text_.size();
-  while (at != end && is_separator(*at)) ++at;
+  while (at != end && is_list_separator(*at)) ++at;
   const char* const begin = at;
-  while (at != end && !is_separator(*at)) ++at;
+  while (at != end && !is_list_separator(*at)) ++at;
   text_ = std::string_view(at, static_cast<std::size_t>(end - at));
   if (begin == at) return std::nullopt;
   return std::string_view(begin, static_cast<std::size_t>(at - begin));
@@ -72,9 +64,7 @@ std::vector<std::pair<std::string, const XmlElement*>> library_items(const XmlEl
   return items;
 }
 
-namespace {
-
-std::optional<std::uint64_t> unsigned_value(std::string_view token) {
+std::optional<std::uint64_t> unsigned_token_value(std::string_view token) {
   const std::string_view digits = token.starts_with('+') ? token.substr(1) : token;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -85,10 +75,8 @@ std::optional<std::uint64_t> unsigned_value(std::string_view token) {
   return value;
 }
 
-}  // namespace
-
 DaeResult<std::uint64_t> parse_unsigned(std::string_view token, std::string_view context) {
-  const std::optional<std::uint64_t> value = unsigned_value(token);
+  const std::optional<std::uint64_t> value = unsigned_token_value(token);
   if (!value) return fail(invalid_number(context, token));
   return *value;
 }
@@ -101,62 +89,26 @@ DaeResult<double> parse_float(std::string_view token, std::string_view context) 
 
 namespace {
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-/// Reads the numbers of a list in one pass, each the short way where it can (`plain`, which must stop at its end), and
-/// else the full way (`full`). Room for `expected` numbers is made at the start, as many as the text can hold at most;
-/// the list grows past that only for a text that says wrong.
-template <class T, class Plain, class Full>
-DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, std::size_t expected, Plain plain,
-                                     Full full) {
+/// The numbers of a list, with room made for `expected` at the start, as many as the text can hold at most; the list
+/// grows past that only for a text that says wrong.
+template <class T>
+DaeResult<std::vector<T>> parse_list(std::string_view text, std::string_view context, std::size_t expected) {
   std::vector<T> values;
   // Each number takes a byte and its separator.
   values.reserve(std::min({expected, kMaxDaeArray, text.size() / 2 + 1}));
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at != end && is_separator(*at)) ++at;
-  while (at != end) {
-    if (values.size() == values.capacity()) {
-      // The limit is found before a number past it is read.
-      if (values.size() == kMaxDaeArray) return fail(array_length_error(context));
-      values.reserve(std::min(kMaxDaeArray, std::max<std::size_t>(16, 2 * values.size())));
-    }
-    if (end - at >= 2 && is_digit(at[0]) && is_separator(at[1])) {
-      // A lone digit, such as the zeros that fill lists of normals.
-      values.push_back(static_cast<T>(at[0] - '0'));
-      at += 2;
-    } else {
-      const char* const token = at;
-      std::optional<T> value = plain(at, end);
-      if (!value || (at != end && !is_separator(*at))) {
-        at = token;
-        while (at != end && !is_separator(*at)) ++at;
-        const std::string_view number(token, static_cast<std::size_t>(at - token));
-        // An error is made only on failure: a result that can hold one costs more than the value itself.
-        value = full(number);
-        if (!value) return fail(invalid_number(context, number));
-      }
-      values.push_back(*value);
-      if (at == end) break;
-      // Past the separator that ended the number.
-      ++at;
-    }
-    while (at != end && is_separator(*at)) ++at;
-  }
+  QM_TRY(read_number_list<T>(text, context, [&](T value) { values.push_back(value); }));
   return values;
 }
 
 }  // namespace
 
 DaeResult<std::vector<double>> parse_float_list(std::string_view text, std::string_view context, std::size_t expected) {
-  const auto plain = [](const char*& at, const char* end) { return read_plain_decimal(at, end); };
-  return parse_list<double>(text, context, expected, plain, parse_double);
+  return parse_list<double>(text, context, expected);
 }
 
 DaeResult<std::vector<std::uint64_t>> parse_index_list(std::string_view text, std::string_view context,
                                                        std::size_t expected) {
-  const auto plain = [](const char*& at, const char* end) { return read_plain_unsigned(at, end); };
-  return parse_list<std::uint64_t>(text, context, expected, plain, unsigned_value);
+  return parse_list<std::uint64_t>(text, context, expected);
 }
 
 DaeResult<std::vector<std::uint64_t>> read_index_list(std::string_view parent, const XmlElement& element,

@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/number_text.h"
+#include "base/plain_decimal.h"
 #include "dae/error.h"
 #include "dae/xml_tree.h"
 
@@ -51,6 +54,66 @@ DaeResult<> check_count(std::string_view context, std::optional<std::uint64_t> d
 /// The element that "#id" names, which must be an `expected`; none for a reference without "#".
 DaeResult<const XmlElement*> resolve_reference(const DaeIdIndex& ids, std::string_view reference,
                                                std::string_view expected, std::string_view context);
+
+/// Whether a byte parts the numbers of a list: a tab, line feed, form feed, carriage return or space.
+inline bool is_list_separator(char c) {
+  constexpr std::uint64_t kSeparators =
+      (std::uint64_t{1} << ' ') | (1 << '\t') | (1 << '\n') | (1 << '\f') | (1 << '\r');
+  const auto byte = static_cast<unsigned char>(c);
+  // Most bytes of a list are digits, which the first comparison passes over.
+  return byte <= ' ' && ((kSeparators >> byte) & 1) != 0;
+}
+
+DaeError invalid_number(std::string_view context, std::string_view token);
+
+/// An optional "+" and the digits of a number below 2^64, or none.
+std::optional<std::uint64_t> unsigned_token_value(std::string_view token);
+
+/// Reads the numbers of a list, doubles or unsigned integers, in one pass and hands each to `take`: the short way
+/// where it can, else the full one. At most `kMaxDaeArray` of them, a number past them refused before it is read; the
+/// first token that is no number fails.
+template <class T, class Take>
+DaeResult<> read_number_list(std::string_view text, std::string_view context, Take take) {
+  static_assert(std::is_same_v<T, double> || std::is_same_v<T, std::uint64_t>);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::size_t count = 0;
+  while (at != end && is_list_separator(*at)) ++at;
+  for (; at != end; ++count) {
+    if (count == kMaxDaeArray) return fail(array_length_error(context));
+    if (end - at >= 2 && static_cast<unsigned char>(at[0] - '0') < 10 && is_list_separator(at[1])) {
+      // A lone digit, such as the zeros that fill lists of normals.
+      take(static_cast<T>(at[0] - '0'));
+      at += 2;
+    } else {
+      const char* const token = at;
+      std::optional<T> value;
+      if constexpr (std::is_same_v<T, double>) {
+        value = read_plain_decimal(at, end);
+      } else {
+        value = read_plain_unsigned(at, end);
+      }
+      if (!value || (at != end && !is_list_separator(*at))) {
+        at = token;
+        while (at != end && !is_list_separator(*at)) ++at;
+        const std::string_view number(token, static_cast<std::size_t>(at - token));
+        // An error is made only on failure: a result that can hold one costs more than the value itself.
+        if constexpr (std::is_same_v<T, double>) {
+          value = parse_double(number);
+        } else {
+          value = unsigned_token_value(number);
+        }
+        if (!value) return fail(invalid_number(context, number));
+      }
+      take(*value);
+      if (at == end) return {};
+      // Past the separator that ended the number.
+      ++at;
+    }
+    while (at != end && is_list_separator(*at)) ++at;
+  }
+  return {};
+}
 
 /// The tokens of a number list, split at ASCII white space.
 class DaeTokens {
