@@ -99,6 +99,49 @@ TEST(DaeValues, AListHoldsWhatItsTokensSay) {
   EXPECT_THAT(parse_index_list("1 2\v3 4", "/p").error(), testing::VariantWith<DaeInvalidNumber>(testing::_));
 }
 
+TEST(DaeReader, ASourceReadsAsItsArrayAndAccessorSayWhereverItsValuesGo) {
+  // A triangle of positions from an array of `count` values, `accessor` vectors taken from it.
+  const auto triangle = [](std::string_view values, std::string_view count, int accessor) {
+    return collada(fmt::format(R"(<library_geometries><geometry id="G"><mesh>
+      <source id="P"><float_array id="PA" count="{}">{}</float_array><technique_common>
+      <accessor source="#PA" count="{}" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>
+      <param name="Z" type="float"/></accessor></technique_common></source>
+      <vertices id="V"><input semantic="POSITION" source="#P"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2</p></triangles>
+      </mesh></geometry></library_geometries>)",
+                               count, values, accessor));
+  };
+  const std::string source =
+      "/COLLADA/library_geometries/geometry[@id='G']/mesh/vertices[@id='V']/input/source[@id='P']";
+  const std::string array = source + "/float_array[@id='PA']";
+
+  const struct {
+    std::string values;
+    std::string count;
+    int accessor;
+    std::string error;
+  } cases[]{
+      {"1 2 3 4 5 6 7 8 9", "9", 3, ""},
+      {"1 2 3 4 5 6 7 8 9", " 9 ", 3, ""},
+      // Past the accessor's reach a value is read but not checked.
+      {"1 2 3 4 5 6 7 8 9 nan 1 1", "12", 3, ""},
+      {"1 2 3 4 5 6 7 8 9 10", "9", 3, array + ": count mismatch: expected 9, found 10"},
+      {"1 2 3 4 5 6 7 8", "9", 3, array + ": count mismatch: expected 9, found 8"},
+      {"1 2 3 4 x 6 7 8 9 10", "9", 3, array + ": invalid number \"x\""},
+      {"1 2 3 4 1e16 6 7 8 9", "9", 3, array + ": value array element is not finite or out of range"},
+      {"1 2 3 4 5 6 7 8 9", "nine", 3, array + ": invalid number \"nine\""},
+      {"1 2 3 4 5 6 7 8 9", "9", 4, source + "/technique_common/accessor: count mismatch: expected 12, found 9"},
+  };
+  for (const auto& [values, count, accessor, error] : cases) {
+    const DaeResult<DaeDocument> document = read_dae(bytes_of(triangle(values, count, accessor)));
+    EXPECT_EQ(document ? "" : fmt_dae_error(document.error()), error) << values << " / " << count;
+    if (!document) continue;
+    EXPECT_THAT(document->geometries[0].positions, ElementsAre(DaeVec3{1, 2, 3}, DaeVec3{4, 5, 6}, DaeVec3{7, 8, 9}));
+    const DaeDocument dropped = read_dae(bytes_of(triangle(values, count, accessor)), {.keep_normals = false}).value();
+    EXPECT_EQ(dropped.geometries[0].positions, document->geometries[0].positions);
+  }
+}
+
 TEST(DaeReader, NormalsThatAreNotKeptAreCheckedAllTheSame) {
   const auto with_normals = [](std::string_view values, std::string_view indices) {
     return collada(mesh_with(fmt::format(
