@@ -75,10 +75,6 @@ float material_alpha(const DaeMaterial& material) {
 struct ConvertedGeometry {
   static constexpr std::uint32_t kNoCoordinate = UINT32_MAX;
 
-  struct Triangle {
-    std::array<std::uint32_t, 3> corners{};
-    std::uint32_t primitive = 0;
-  };
   struct Face {
     std::vector<std::uint32_t> outer;
     std::vector<std::vector<std::uint32_t>> holes;
@@ -89,13 +85,32 @@ struct ConvertedGeometry {
 
   std::vector<Vec3> positions;
   std::vector<DaeVec2> coordinates;
-  std::vector<Triangle> triangles;
+  /// The corners of each triangle, which go once they are welded.
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  std::size_t triangle_count = 0;
+  /// The primitive of each triangle where they come from several, else that of them all.
+  std::vector<std::uint32_t> triangle_primitives;
+  std::uint32_t triangle_primitive = 0;
   /// For each triangle, where the geometry has texture coordinates: indices into them, when each corner has one.
   std::vector<std::array<std::uint32_t, 3>> triangle_coordinates;
   std::vector<Face> faces;
   std::vector<IndexedEdge> edges;
   /// The material symbol of each primitive.
   std::vector<std::optional<std::string>> symbols;
+
+  std::uint32_t primitive_of(std::size_t triangle) const {
+    return triangle_primitives.empty() ? triangle_primitive : triangle_primitives[triangle];
+  }
+
+  void add_triangle(const std::array<std::uint32_t, 3>& corners, std::uint32_t primitive) {
+    if (triangle_count == 0) triangle_primitive = primitive;
+    if (primitive != triangle_primitive && triangle_primitives.empty()) {
+      triangle_primitives.assign(triangle_count, triangle_primitive);
+    }
+    if (!triangle_primitives.empty()) triangle_primitives.push_back(primitive);
+    triangles.push_back(corners);
+    ++triangle_count;
+  }
 };
 
 /// The triangles of a converted geometry, painted as one instance binds them.
@@ -106,13 +121,13 @@ class PlacedTriangles final : public TriangleSource {
                   std::span<const std::optional<Vec2>> repeats)
       : geometry_(geometry), materials_(materials), repeats_(repeats) {}
 
-  std::size_t size() const override { return geometry_.triangles.size(); }
+  std::size_t size() const override { return geometry_.triangle_count; }
   std::array<Vec3, 3> corners(std::size_t i) const override {
-    const auto& [a, b, c] = geometry_.triangles[i].corners;
+    const auto& [a, b, c] = geometry_.triangles[i];
     return {geometry_.positions[a], geometry_.positions[b], geometry_.positions[c]};
   }
   std::optional<std::array<Vec2, 3>> uv(std::size_t i) const override {
-    if (!repeats_[geometry_.triangles[i].primitive] || geometry_.triangle_coordinates.empty()) return std::nullopt;
+    if (!repeats_[geometry_.primitive_of(i)] || geometry_.triangle_coordinates.empty()) return std::nullopt;
     const std::array<std::uint32_t, 3>& coordinates = geometry_.triangle_coordinates[i];
     if (coordinates[0] == ConvertedGeometry::kNoCoordinate) return std::nullopt;
     std::array<Vec2, 3> uv;
@@ -122,9 +137,7 @@ class PlacedTriangles final : public TriangleSource {
     }
     return uv;
   }
-  std::optional<MaterialId> material(std::size_t i) const override {
-    return materials_[geometry_.triangles[i].primitive];
-  }
+  std::optional<MaterialId> material(std::size_t i) const override { return materials_[geometry_.primitive_of(i)]; }
 
  private:
   const ConvertedGeometry& geometry_;
@@ -374,7 +387,7 @@ class DocumentImport {
         }
         const bool has_uv = coordinates.size() == polygon.outer.size();
         if (outer.size() == 3 && polygon.holes.empty()) {
-          converted.triangles.push_back({.corners = {outer[0], outer[1], outer[2]}, .primitive = number});
+          converted.add_triangle({outer[0], outer[1], outer[2]}, number);
           if (!converted.coordinates.empty()) {
             converted.triangle_coordinates.push_back(has_uv ? std::array{coordinates[0], coordinates[1], coordinates[2]}
                                                             : std::array{ConvertedGeometry::kNoCoordinate,
@@ -439,8 +452,7 @@ class DocumentImport {
     std::size_t& uses = uses_[instance.geometry];
     QM_CHECK(uses > 0);
     const bool last = --uses == 0;
-    primitives_ =
-        saturating_add(primitives_, geometry.triangles.size() + geometry.faces.size() + geometry.edges.size());
+    primitives_ = saturating_add(primitives_, geometry.triangle_count + geometry.faces.size() + geometry.edges.size());
     if (primitives_ > kMaxDaePrimitives) return fail(IoError::limit(kFormat, "primitives", kMaxDaePrimitives));
     std::vector<std::optional<MaterialId>> materials;
     std::vector<std::optional<Vec2>> repeats;
@@ -453,9 +465,12 @@ class DocumentImport {
     Entities& entities = *QM_TRY(in_file(kFormat, entities_of_mut(result_.model, owner)));
     const std::size_t position_count = geometry.positions.size();
     const bool triangles_only = geometry.faces.empty() && geometry.edges.empty();
-    // The last placement of triangles alone lets go of the positions once they are welded.
+    // Once the last placement has welded the triangles, their corners go, and so do the positions where no face or
+    // line needs them.
     const auto welded = [&] {
-      if (last && triangles_only) std::exchange(geometry.positions, {});
+      if (!last) return;
+      std::exchange(geometry.triangles, {});
+      if (triangles_only) std::exchange(geometry.positions, {});
     };
     QM_TRY(add_import_triangles(entities, result_.model.materials, PlacedTriangles(geometry, materials, repeats),
                                 options_.merge_coplanar, counters_, welded));
