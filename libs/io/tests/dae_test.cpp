@@ -162,6 +162,34 @@ TEST(DaeImport, AGeometryComesWithEveryPlacementOfTheNodesThatHoldIt) {
   EXPECT_THAT(faces, ElementsAre(Pair("One", 3), Pair("Two", 2)));
 }
 
+TEST(DaeImport, TrianglesOfSeveralPrimitivesKeepTheirOwnMaterials) {
+  // The two halves of a 1 m square and a triangle standing 2 m high on its edge, in primitives painted One, Two and
+  // One again: the primitives of one material need not follow each other.
+  const std::string body =
+      R"(<library_materials><material id="M1" name="One"/><material id="M2" name="Two"/></library_materials>
+      <library_geometries><geometry id="G"><mesh>
+        <source id="P"><float_array id="A" count="18">0 0 0 1 0 0 1 1 0 0 1 0 0 0 2 1 0 2</float_array>
+          <technique_common><accessor source="#A" count="6" stride="3"><param name="X" type="float"/>
+          <param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+        <vertices id="V"><input semantic="POSITION" source="#P"/></vertices>
+        <triangles count="1" material="a"><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2</p></triangles>
+        <triangles count="1" material="b"><input semantic="VERTEX" source="#V" offset="0"/><p>0 2 3</p></triangles>
+        <triangles count="1" material="a"><input semantic="VERTEX" source="#V" offset="0"/><p>0 5 4</p></triangles>
+      </mesh></geometry></library_geometries>
+      <library_visual_scenes><visual_scene id="S"><node><instance_geometry url="#G"><bind_material>
+        <technique_common><instance_material symbol="a" target="#M1"/><instance_material symbol="b" target="#M2"/>
+        </technique_common></bind_material></instance_geometry></node></visual_scene></library_visual_scenes>)";
+  const Model model = sound_import(collada(body), "a.dae").model;
+  std::map<std::string, double> square_metres;
+  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) {
+    const std::string name = face.front_material ? material_by_id(model.materials, *face.front_material)->name : "";
+    square_metres[name] += polygon_area(face.outer, face.holes) / (39.37007874015748 * 39.37007874015748);
+  }
+  ASSERT_EQ(square_metres.size(), 2);
+  EXPECT_NEAR(square_metres["One"], 1.5, 1e-9);
+  EXPECT_NEAR(square_metres["Two"], 0.5, 1e-9);
+}
+
 TEST(DaeImport, FetchesEachUsedImageOnceWhateverNamesIt) {
   std::string images;
   std::string effects;
