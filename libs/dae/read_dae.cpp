@@ -35,22 +35,6 @@ std::optional<DaeImage> read_image(const XmlElement& element) {
   return image;
 }
 
-/// The name that this program keeps beside the one the schema allows.
-std::optional<std::string> own_name(const XmlElement& element) {
-  for (const XmlElement& extra : element.children) {
-    if (extra.name != "extra") continue;
-    for (const XmlElement& technique : extra.children) {
-      const std::string* profile = find_attribute(technique, "profile");
-      if (technique.name != "technique" || !profile || *profile != "Quillmere") continue;
-      for (const XmlElement& param : technique.children) {
-        const std::string* name = find_attribute(param, "name");
-        if (param.name == "param" && name && *name == "name") return std::string(trim(param.text));
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 std::string trimmed_text(const XmlElement& element) { return std::string(trim(element.text)); }
 
 DaeResult<std::optional<DaeColorOrTexture>> read_color_or_texture(const XmlElement& parameter, std::string_view context,
@@ -164,7 +148,6 @@ class DocumentReader {
       if (!id || !taken.insert(*id).second) continue;
       DaeMaterial material{*id};
       if (const std::string* name = find_attribute(*element, "name")) material.name = *name;
-      if (const std::optional<std::string> own = own_name(*element)) material.name = own;
       QM_TRY(read_effect(path, *element, material));
       document_.materials.push_back(std::move(material));
     }

@@ -178,12 +178,7 @@ DaeResult<DaeNode> read_node(const DaeIdIndex& ids, const XmlElement& element, s
         if (technique.name != "technique" || !profile || *profile != "Quillmere") continue;
         for (const XmlElement& param : technique.children) {
           const std::string* name = find_attribute(param, "name");
-          if (param.name != "param" || !name) continue;
-          if (*name == "name") {
-            node.name = first_chars_of(trim(param.text), kMaxExtraValueChars);
-            continue;
-          }
-          if (node.extra_params.size() == kMaxExtraParams) continue;
+          if (param.name != "param" || !name || node.extra_params.size() == kMaxExtraParams) continue;
           node.extra_params.push_back(
               {first_chars_of(*name, kMaxExtraNameChars), first_chars_of(trim(param.text), kMaxExtraValueChars)});
         }

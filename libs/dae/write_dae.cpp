@@ -267,7 +267,6 @@ class DocumentWriter {
       if (material.name) attributes.emplace_back("name", schema_name(*material.name));
       out_.start_element("material", attributes);
       out_.empty_element("instance_effect", {{"url", "#" + effect_ids_[i]}});
-      write_extra(own_name(material.name), {});
       out_.end_element("material");
     }
     out_.end_element("library_materials");
@@ -527,19 +526,12 @@ class DocumentWriter {
       out_.empty_element("instance_node", instance_attributes);
     }
     for (const DaeNode& child : node.children) QM_TRY(write_node(child, level + 1));
-    write_extra(own_name(node.name), node.extra_params);
+    write_extra(node.extra_params);
     out_.end_element("node");
     return {};
   }
 
-  /// The name as it stands, where the schema's form of it differs.
-  static std::vector<DaeExtraParam> own_name(const std::optional<std::string>& name) {
-    if (!name || schema_name(*name) == *name) return {};
-    return {{"name", *name}};
-  }
-
-  void write_extra(std::vector<DaeExtraParam> params, const std::vector<DaeExtraParam>& more) {
-    params.insert(params.end(), more.begin(), more.end());
+  void write_extra(const std::vector<DaeExtraParam>& params) {
     if (params.empty()) return;
     out_.start_element("extra");
     out_.start_element("technique", {{"profile", "Quillmere"}});

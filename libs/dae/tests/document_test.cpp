@@ -15,6 +15,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 bool is_separator_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -181,10 +182,11 @@ TEST(DaeReader, ReadsMaterialsThroughTheirEffectsAndNodesWithTheirTransforms) {
         <transparency><float>0.25</float></transparency></phong></technique></profile_COMMON></effect>
     <effect id="F"><profile_COMMON><technique sid="t"><constant><emission><color>0.5 0.5 0.5</color></emission>
       </constant></technique></profile_COMMON></effect></library_effects>
-    <library_materials><material id="M" name="Brick"><instance_effect url="#E"/></material>
+    <library_materials><material id="M" name="Brick"><instance_effect url="#E"/><extra>
+      <technique profile="Quillmere"><param name="name">Red brick</param></technique></extra></material>
       <material id="N"><instance_effect url="#F"/></material><material id="M"/></library_materials>
-    <library_nodes><node id="Lamp"><extra><technique profile="Quillmere"><param name="glue_to">any</param>
-      </technique></extra></node></library_nodes>
+    <library_nodes><node id="Lamp" name="Lamp_1"><extra><technique profile="Quillmere"><param name="glue_to">any</param>
+      <param name="name">Lamp 1</param></technique></extra></node></library_nodes>
     <library_visual_scenes><visual_scene id="S"><node id="A"><translate>1 2 3</translate><rotate>0 0 1 90</rotate>
       <instance_node url="#Lamp"/><node id="A"/></node></visual_scene></library_visual_scenes>
     <scene><instance_visual_scene url="#S"/></scene>)";
@@ -195,6 +197,8 @@ TEST(DaeReader, ReadsMaterialsThroughTheirEffectsAndNodesWithTheirTransforms) {
   EXPECT_EQ(document.images.at(0).path, "maps/Brick Wall.png");
   ASSERT_EQ(document.materials.size(), 2);
   const DaeMaterial& brick = document.materials[0];
+  // A name is its element's name attribute, whatever an extra technique holds.
+  EXPECT_EQ(brick.name, "Brick");
   EXPECT_EQ(brick.shading, DaeShading::Phong);
   EXPECT_EQ(brick.diffuse, DaeColorOrTexture(DaeTexture{"I"}));
   EXPECT_EQ(brick.opaque, DaeOpaque::RgbZero);
@@ -209,7 +213,12 @@ TEST(DaeReader, ReadsMaterialsThroughTheirEffectsAndNodesWithTheirTransforms) {
   EXPECT_NEAR(m[2] * 1 + m[14], 3, 1e-12);
   EXPECT_EQ(a.instance_nodes.at(0).node, "Lamp");
   EXPECT_FALSE(a.children.at(0).id);
-  EXPECT_EQ(document.library_nodes.at(0).extra_params.at(0).value, "any");
+  const DaeNode& lamp = document.library_nodes.at(0);
+  EXPECT_EQ(lamp.name, "Lamp_1");
+  ASSERT_EQ(lamp.extra_params.size(), 2);
+  EXPECT_EQ(lamp.extra_params[0].value, "any");
+  EXPECT_EQ(lamp.extra_params[1].name, "name");
+  EXPECT_EQ(lamp.extra_params[1].value, "Lamp 1");
 }
 
 TEST(DaeReader, RefusesWhatDoesNotAddUpInOneLine) {
@@ -342,15 +351,15 @@ TEST(DaeWriter, WritesValidIdsNumbersAndNamesThatReadBack) {
   EXPECT_THAT(text, HasSubstr(R"(<node id="id_3d_lamp">)"));
   EXPECT_THAT(text, HasSubstr("<param name=\"description\" type=\"string\">a&lt;b&gt;\uFFFD</param>"));
   EXPECT_TRUE(is_valid_utf8(text));
-  // The schema's names hold no space: the name as it stands goes beside.
-  EXPECT_THAT(text, HasSubstr(R"(<param name="name" type="string">Oak door</param>)"));
+  // The schema's names hold no space, and nothing else says the name.
+  EXPECT_THAT(text, Not(HasSubstr(R"(<param name="name")")));
   EXPECT_THAT(text, HasSubstr("<matrix>1 0 0 10 0 1 0 20 0 0 1 30 0 0 0 1</matrix>"));
   EXPECT_THAT(text, HasSubstr(">0 0 0 1 0 0 1 1 0 0 1 0 0 2 0</float_array>"));
   EXPECT_THAT(text, HasSubstr(R"(<input semantic="TEXCOORD" source="#geometry-root-texcoords" offset="2" set="0"/>)"));
 
   const DaeDocument back = read_dae(bytes_of(text)).value();
   EXPECT_EQ(back.images.at(0).path, "my tex/é.png");
-  EXPECT_EQ(back.materials.at(0).name, "Oak door");
+  EXPECT_EQ(back.materials.at(0).name, "Oak_door");
   EXPECT_EQ(back.materials.at(0).diffuse, DaeColorOrTexture(DaeTexture{"Oak_Door"}));
   EXPECT_EQ(back.materials.at(1).transparent, std::optional<DaeColorOrTexture>(DaeColor{1, 1, 1, 0.5}));
   EXPECT_EQ(back.geometries.at(0).positions, sample_document().geometries[0].positions);

@@ -64,7 +64,8 @@ TEST(DaeFiles, WhatIsWrittenReadsBackWithComponentsMaterialsAndTextures) {
   const Material& brick = material_named(back.model, "Brick");
   ASSERT_TRUE(brick.texture);
   EXPECT_TRUE(back.model.texture_images.contains(brick.texture->image));
-  EXPECT_NEAR(material_named(back.model, "Blue glass").alpha, 0.2f, 1e-6);
+  // A name goes out in the form that the schema holds, a blank as "_", and comes back so.
+  EXPECT_NEAR(material_named(back.model, "Blue_glass").alpha, 0.2f, 1e-6);
 
   // The lamp is one component placed twice; the painted placement keeps its paint on its faces.
   std::map<std::string, std::size_t> placed;
@@ -74,7 +75,7 @@ TEST(DaeFiles, WhatIsWrittenReadsBackWithComponentsMaterialsAndTextures) {
   EXPECT_THAT(placed, ElementsAre(std::pair<const std::string, std::size_t>{"Lamp", 2},
                                   std::pair<const std::string, std::size_t>{"Wall", 1}));
   std::size_t glass_faces = 0;
-  const MaterialId glass = find_material(back.model.materials, "Blue glass").value();
+  const MaterialId glass = find_material(back.model.materials, "Blue_glass").value();
   for (const FaceItem& face : collect_faces(back.model, TreeScope{}, {})) glass_faces += face.front_material == glass;
   EXPECT_EQ(glass_faces, 6);
 }
