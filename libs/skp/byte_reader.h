@@ -96,6 +96,13 @@ class SkpReader {
   /// Moves past bytes that `peek` looked at.
   void advance(std::uint64_t count) { pos_ += count; }
 
+  /// The next byte and the end of the file, for the records that read from a pointer of their own; `move_to` hands
+  /// the position back, inside the file.
+  const std::uint8_t* here() const { return bytes_.data() + pos_; }
+  const std::uint8_t* end() const { return bytes_.data() + bytes_.size(); }
+  void move_to(const std::uint8_t* at) { pos_ = offset_of(at); }
+  std::uint64_t offset_of(const std::uint8_t* at) const { return static_cast<std::uint64_t>(at - bytes_.data()); }
+
   /// Ends the read with `error`, which the cursor keeps.
   std::unexpected<SkpStopped> stop(SkpError error) {
     error_ = std::move(error);

@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "skp/record_readers.h"
 
@@ -37,78 +39,284 @@ bool all_finite(const SkpTextureSide& side) {
   return true;
 }
 
-}  // namespace
+// The vertex, edge, edge-use, loop and face records, which a file holds by the hundred thousand, are read from a
+// pointer of their own that stays in a register. Whatever they do not expect (a short file, a tag of another form, a
+// new object of another class, a full object table) they hand to the general reader at the same position, which reads
+// it as it reads everything else and keeps the error and the position where it stopped; a null pointer then says that
+// the read stopped. The general reader comes back here for the bodies of these classes.
 
-SkpStep<std::uint32_t> read_vertex(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
-  const std::uint32_t slot = reserve_slot(state, state.objects.vertices, Vec3{}, entry);
+using At = const std::uint8_t*;
+
+template <class T>
+[[gnu::always_inline]] inline T load_le(At p) {
+  static_assert(std::endian::native == std::endian::little);
+  T value;
+  std::memcpy(&value, p, sizeof(T));
+  return value;
+}
+
+std::ptrdiff_t left(const SkpObjectReader& state, At p) { return state.reader.end() - p; }
+
+template <class T>
+[[gnu::cold, gnu::noinline]] At read_value_at(SkpObjectReader& state, At p, T& value) {
+  state.reader.move_to(p);
+  return state.reader.read_into(value) ? state.reader.here() : nullptr;
+}
+
+/// A plain value, or `N` doubles one after the other.
+template <class T>
+[[gnu::always_inline]] inline At take(SkpObjectReader& state, At p, T& value) {
+  if (left(state, p) < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
+    return read_value_at(state, p, value);
+  std::memcpy(&value, p, sizeof(T));
+  return p + sizeof(T);
+}
+
+[[gnu::cold, gnu::noinline]] At skip_at(SkpObjectReader& state, At p, std::uint64_t count) {
+  state.reader.move_to(p);
+  return state.reader.skip(count) ? state.reader.here() : nullptr;
+}
+
+[[gnu::always_inline]] inline At skip(SkpObjectReader& state, At p, std::uint64_t count) {
+  if (static_cast<std::uint64_t>(left(state, p)) < count) [[unlikely]]
+    return skip_at(state, p, count);
+  return p + count;
+}
+
+[[gnu::noinline]] At count_at(SkpObjectReader& state, At p, std::string_view what, std::uint64_t max,
+                              std::uint64_t& count) {
+  state.reader.move_to(p);
+  const SkpStep<std::uint64_t> read = read_any_count(state.reader, what, max, 2);
+  if (!read) return nullptr;
+  count = *read;
+  return state.reader.here();
+}
+
+/// `read_count` of elements of at least two bytes.
+[[gnu::always_inline]] inline At take_count(SkpObjectReader& state, At p, std::string_view what, std::uint64_t max,
+                                            std::uint64_t& count) {
+  if (left(state, p) >= 4) {
+    const std::int32_t n = load_le<std::int32_t>(p);
+    const auto claimed = static_cast<std::uint64_t>(n);
+    if (n >= 0 && claimed <= max && claimed <= static_cast<std::uint64_t>(left(state, p) - 4) / 2) {
+      count = claimed;
+      return p + 4;
+    }
+  }
+  return count_at(state, p, what, max, count);
+}
+
+[[gnu::noinline]] At ref_at(SkpObjectReader& state, At p, SkpClass expected, std::optional<SkpClass> also,
+                            SkpSlot& slot) {
+  state.reader.move_to(p);
+  const SkpStep<SkpSlot> read = read_tagged_ref(state, expected, also);
+  if (!read) return nullptr;
+  slot = *read;
+  return state.reader.here();
+}
+
+At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+
+/// The classes whose new objects stand inside the records of this file.
+constexpr bool opened_here(SkpClass kind) {
+  using enum SkpClass;
+  return kind == Vertex || kind == Edge || kind == EdgeUse || kind == Loop;
+}
+
+template <SkpClass K>
+At body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+  using enum SkpClass;
+  if constexpr (K == Vertex) return vertex_body(state, p, entry, slot);
+  if constexpr (K == Edge) return edge_body(state, p, entry, slot);
+  if constexpr (K == EdgeUse) return edge_use_body(state, p, entry, slot);
+  if constexpr (K == Loop) return loop_body(state, p, entry, slot);
+}
+
+/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` in the short class tag,
+/// which is opened as the general reader opens it (its table entry, the nesting depth, its body).
+template <SkpClass K, SkpClass Also = K>
+[[gnu::always_inline]] inline At take_slot(SkpObjectReader& state, At p, SkpSlot& slot) {
+  if (left(state, p) >= 2) [[likely]] {
+    const std::vector<SkpTableEntry>& table = state.table;
+    const auto tag = load_le<std::uint16_t>(p);
+    const auto known = [&](std::uint64_t index) {
+      return index < table.size() && table[index].type == SkpTableEntry::Type::Object &&
+             (table[index].kind == K || table[index].kind == Also);
+    };
+    if (tag == 0) {
+      slot.reset();
+      return p + 2;
+    }
+    if (tag < 0x7FFF) {
+      if (known(tag)) {
+        slot = table[tag].value;
+        return p + 2;
+      }
+    } else if (tag == 0x7FFF) {
+      if (left(state, p) >= 6) {
+        const auto index = load_le<std::uint32_t>(p + 2);
+        if (known(index)) {
+          slot = table[index].value;
+          return p + 6;
+        }
+      }
+    } else if constexpr (opened_here(K)) {
+      const std::size_t index = tag & 0x7FFFu;
+      if (tag != 0xFFFF && index < table.size() && table[index].type == SkpTableEntry::Type::Class &&
+          table[index].kind == K && table.size() <= kMaxSkpObjects - 1 && state.depth < kMaxSkpObjectDepth) {
+        state.table.push_back({SkpTableEntry::Type::Object, K, 0});
+        ++state.depth;
+        std::uint32_t opened = 0;
+        p = body<K>(state, p + 2, state.table.size() - 1, opened);
+        --state.depth;
+        if (p) slot = opened;
+        return p;
+      }
+    }
+  }
+  return ref_at(state, p, K, K == Also ? std::nullopt : std::optional(Also), slot);
+}
+
+[[gnu::always_inline]] inline At entity_base(SkpObjectReader& state, At p, std::optional<SkpRef>& attributes) {
+  SkpSlot slot;
+  p = take_slot<SkpClass::AttributeContainer>(state, p, slot);
+  if (!p) return nullptr;
+  attributes.reset();
+  if (slot) attributes = SkpRef{SkpClass::AttributeContainer, *slot};
+  if (state.versions.entity < 5) return p;
+  // One byte follows for each flag that is set; most entities set none.
+  std::uint8_t flags = 0;
+  p = take(state, p, flags);
+  return p && flags != 0 ? skip(state, p, set_bits(flags)) : p;
+}
+
+[[gnu::always_inline]] inline At drawing_base(SkpObjectReader& state, At p, SkpDrawingBase& base) {
+  p = entity_base(state, p, base.attributes);
+  if (p) p = take_slot<SkpClass::Material>(state, p, base.material);
+  if (p) p = take(state, p, base.display_flags);
+  if (p) p = take(state, p, base.display_flags2);
+  if (p) p = take_slot<SkpClass::Layer>(state, p, base.layer);
+  return p;
+}
+
+At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+  slot = reserve_slot(state, state.objects.vertices, Vec3{}, entry);
   std::optional<SkpRef> attributes;
   std::array<double, 3> point;
-  if (!take_entity_base(state, attributes) || !state.reader.read_into(point)) return skp_stopped();
-  state.objects.vertices[slot] = {point[0], point[1], point[2]};
-  return slot;
+  p = entity_base(state, p, attributes);
+  if (p) p = take(state, p, point);
+  if (p) state.objects.vertices[slot] = {point[0], point[1], point[2]};
+  return p;
 }
 
-SkpStep<std::uint32_t> read_edge(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
-  const std::uint32_t slot = reserve_slot(state, state.objects.edges, SkpEdge{}, entry);
+At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+  slot = reserve_slot(state, state.objects.edges, SkpEdge{}, entry);
   SkpEdge edge;
-  if (!take_drawing_base(state, edge.base) || !take_ref(state, SkpClass::Vertex, edge.start) ||
-      !take_ref(state, SkpClass::Vertex, edge.end) ||
-      !take_ref(state, SkpClass::Curve, SkpClass::ArcCurve, edge.curve)) {
-    return skp_stopped();
-  }
-  state.objects.edges[slot] = edge;
-  return slot;
+  p = drawing_base(state, p, edge.base);
+  if (p) p = take_slot<SkpClass::Vertex>(state, p, edge.start);
+  if (p) p = take_slot<SkpClass::Vertex>(state, p, edge.end);
+  if (p) p = take_slot<SkpClass::Curve, SkpClass::ArcCurve>(state, p, edge.curve);
+  if (p) state.objects.edges[slot] = edge;
+  return p;
 }
 
-SkpStep<std::uint32_t> read_edge_use(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
-  const std::uint32_t slot = reserve_slot(state, state.objects.edge_uses, SkpEdgeUse{}, entry);
+At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+  slot = reserve_slot(state, state.objects.edge_uses, SkpEdgeUse{}, entry);
   SkpEdgeUse use;
   std::optional<SkpRef> attributes;
   std::uint8_t reversed = 0;
-  if (!take_entity_base(state, attributes) || !take_ref(state, SkpClass::Edge, use.edge) ||
-      !state.reader.read_into(reversed) || !take_ref(state, SkpClass::Loop, use.loop_slot)) {
-    return skp_stopped();
-  }
+  p = entity_base(state, p, attributes);
+  if (p) p = take_slot<SkpClass::Edge>(state, p, use.edge);
+  if (p) p = take(state, p, reversed);
+  if (p) p = take_slot<SkpClass::Loop>(state, p, use.loop_slot);
+  if (!p) return nullptr;
   use.reversed = reversed != 0;
   state.objects.edge_uses[slot] = use;
-  return slot;
+  return p;
 }
 
-SkpStep<std::uint32_t> read_loop(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
-  const std::uint32_t slot = reserve_slot(state, state.objects.loops, SkpLoop{}, entry);
+At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+  slot = reserve_slot(state, state.objects.loops, SkpLoop{}, entry);
   std::optional<SkpRef> attributes;
-  if (!take_entity_base(state, attributes)) return skp_stopped();
-  QM_TRY(state.reader.skip(2));
+  p = entity_base(state, p, attributes);
+  if (p) p = skip(state, p, 2);
+  if (!p) return nullptr;
   SkpSlotList list(state.objects.loop_uses, state.open_lists);
   while (true) {
-    const std::uint64_t at = state.reader.pos();
+    const At at = p;
     SkpSlot use;
-    if (!take_ref(state, SkpClass::EdgeUse, use)) return skp_stopped();
+    p = take_slot<SkpClass::EdgeUse>(state, p, use);
+    if (!p) return nullptr;
     if (!use) break;
-    if (list.size() >= kMaxLoopEdgeUses) return state.reader.over_limit(at, "edges in one loop", kMaxLoopEdgeUses);
+    if (list.size() >= kMaxLoopEdgeUses) {
+      // The read stops behind the reference, as a read that goes through does.
+      state.reader.move_to(p);
+      (void)state.reader.over_limit(state.reader.offset_of(at), "edges in one loop", kMaxLoopEdgeUses);
+      return nullptr;
+    }
     list.push(*use);
     const auto& uses = state.objects.edge_uses;
     if (*use >= uses.size() || uses[*use].loop_slot != slot) ++state.objects.counters.loop_mismatches;
   }
   state.objects.loops[slot].edge_uses = list.close();
-  return slot;
+  return p;
 }
 
-SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
-  const std::uint32_t slot = reserve_slot(state, state.objects.faces, SkpFace{}, entry);
+At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+  slot = reserve_slot(state, state.objects.faces, SkpFace{}, entry);
   SkpFace face;
-  if (!take_drawing_base(state, face.base) || !state.reader.read_into(face.plane)) return skp_stopped();
-  const std::uint64_t count = QM_TRY(read_count(state.reader, "face loops", kMaxFaceLoops, 2));
+  std::uint64_t count = 0;
+  p = drawing_base(state, p, face.base);
+  if (p) p = take(state, p, face.plane);
+  if (p) p = take_count(state, p, "face loops", kMaxFaceLoops, count);
+  if (!p) return nullptr;
   SkpSlotList list(state.objects.face_loops, state.open_lists);
   for (std::uint64_t i = 0; i < count; ++i) {
     SkpSlot loop;
-    if (!take_ref(state, SkpClass::Loop, loop)) return skp_stopped();
+    p = take_slot<SkpClass::Loop>(state, p, loop);
+    if (!p) return nullptr;
     if (loop) list.push(*loop);
   }
-  if (!take_ref(state, SkpClass::Material, face.back_material)) return skp_stopped();
+  p = take_slot<SkpClass::Material>(state, p, face.back_material);
+  if (!p) return nullptr;
   face.loops = list.close();
   state.objects.faces[slot] = face;
+  return p;
+}
+
+/// A body that the general reader met, read from its position.
+template <At (*Body)(SkpObjectReader&, At, std::size_t, std::uint32_t&)>
+SkpStep<std::uint32_t> read_from_reader(SkpObjectReader& state, std::size_t entry) {
+  std::uint32_t slot = 0;
+  const At p = Body(state, state.reader.here(), entry, slot);
+  if (!p) return skp_stopped();
+  state.reader.move_to(p);
   return slot;
+}
+
+}  // namespace
+
+SkpStep<std::uint32_t> read_vertex(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  return read_from_reader<vertex_body>(state, entry);
+}
+
+SkpStep<std::uint32_t> read_edge(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  return read_from_reader<edge_body>(state, entry);
+}
+
+SkpStep<std::uint32_t> read_edge_use(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  return read_from_reader<edge_use_body>(state, entry);
+}
+
+SkpStep<std::uint32_t> read_loop(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  return read_from_reader<loop_body>(state, entry);
+}
+
+SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
+  return read_from_reader<face_body>(state, entry);
 }
 
 SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) {
