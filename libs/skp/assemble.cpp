@@ -92,15 +92,40 @@ class Membership {
   std::vector<Entry> entries_;
 };
 
-using FirstPlacements = std::vector<std::optional<std::pair<SkpOwner, std::uint64_t>>>;
-
-void record_first(FirstPlacements& table, std::size_t slot, const SkpOwner& owner, std::uint64_t position) {
-  if (!table[slot]) table[slot] = std::pair{owner, position};
-}
-
 /// A position in a container's list, where the list cannot outgrow 32 bits: each entry is placed at most once per
 /// container, or costs bytes of a file of at most 1 GiB.
 std::uint32_t narrow_position(std::size_t position) { return static_cast<std::uint32_t>(position); }
+
+/// The first container and position in which each stored element of one kind was placed, eight bytes an element.
+class FirstPlacements {
+ public:
+  explicit FirstPlacements(std::size_t count) : entries_(count) {}
+
+  /// Owners are kept as 0 for none yet, 1 for the root and 2 + the index of a component, which stays far below 2^32.
+  static std::uint32_t code_of(const SkpOwner& owner) {
+    return owner.component ? static_cast<std::uint32_t>(*owner.component + 2) : 1;
+  }
+
+  /// Keeps the first placement only.
+  void record(std::size_t slot, std::uint32_t owner_code, std::uint64_t position) {
+    Entry& entry = entries_[slot];
+    if (entry.owner == 0) entry = {owner_code, narrow_position(position)};
+  }
+
+  std::optional<SkpPlacement> find(std::size_t slot, SkpPlacementKind kind) const {
+    if (slot >= entries_.size() || entries_[slot].owner == 0) return std::nullopt;
+    const Entry entry = entries_[slot];
+    const SkpOwner owner = entry.owner == 1 ? SkpOwner{} : SkpOwner{std::uint64_t{entry.owner} - 2};
+    return SkpPlacement{owner, entry.position, kind};
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t owner = 0;
+    std::uint32_t position = 0;
+  };
+  std::vector<Entry> entries_;
+};
 
 class Assembly {
  public:
@@ -126,8 +151,9 @@ class Assembly {
 
   SkpResult<SkpContents> collect(const SkpEntities& list, SkpOwner owner) {
     ++pass_;
-    owner_ = owner;
+    owner_code_ = FirstPlacements::code_of(owner);
     SkpContents c;
+    reserve_for(c, list);
     for (const auto& [slot, kind] : list.entities) {
       switch (kind) {
         case SkpClass::Edge:
@@ -153,7 +179,7 @@ class Assembly {
           break;
         case SkpClass::SectionPlane:
           if (slot < o_.section_planes.size()) {
-            record_first(first_sections_, slot, owner_, c.section_planes.size());
+            first_sections_.record(slot, owner_code_, c.section_planes.size());
             c.section_planes.push_back(o_.section_planes[slot]);
           }
           break;
@@ -164,17 +190,13 @@ class Assembly {
   }
 
   std::optional<SkpPlacement> placement(SkpClass kind, std::uint32_t slot) const {
-    const auto found = [&](const FirstPlacements& table, SkpPlacementKind placed) -> std::optional<SkpPlacement> {
-      if (slot >= table.size() || !table[slot]) return std::nullopt;
-      return SkpPlacement{table[slot]->first, table[slot]->second, placed};
-    };
     switch (kind) {
-      case SkpClass::Edge: return found(first_edges_, SkpPlacementKind::Edge);
-      case SkpClass::Face: return found(first_faces_, SkpPlacementKind::Face);
+      case SkpClass::Edge: return first_edges_.find(slot, SkpPlacementKind::Edge);
+      case SkpClass::Face: return first_faces_.find(slot, SkpPlacementKind::Face);
       case SkpClass::ComponentInstance:
       case SkpClass::Group:
-      case SkpClass::Image: return found(first_instances_, SkpPlacementKind::Instance);
-      case SkpClass::SectionPlane: return found(first_sections_, SkpPlacementKind::SectionPlane);
+      case SkpClass::Image: return first_instances_.find(slot, SkpPlacementKind::Instance);
+      case SkpClass::SectionPlane: return first_sections_.find(slot, SkpPlacementKind::SectionPlane);
       default: return std::nullopt;
     }
   }
@@ -204,6 +226,19 @@ class Assembly {
   std::vector<SkpFaceTextureCoords> take_texture_coords() { return std::move(texture_coords_); }
 
  private:
+  /// Room for the faces the list names, and for about as many edges as they and the list's own edges have, never
+  /// more than are stored: a list that names one face many times claims no room for it.
+  void reserve_for(SkpContents& c, const SkpEntities& list) const {
+    std::size_t faces = 0;
+    std::size_t edges = 0;
+    for (const auto& [slot, kind] : list.entities) {
+      faces += kind == SkpClass::Face;
+      edges += kind == SkpClass::Edge;
+    }
+    c.faces.reserve(std::min(faces, stored_faces_.size()));
+    c.edges.reserve(std::min(edges + 2 * faces, stored_edges_.size()));
+  }
+
   SkpPlacedBase place_base(const SkpDrawingBase& base) const {
     const auto byte = [&](int i) { return ((base.display_flags >> (8 * i)) & 0xFF) != 0; };
     return {base.material, layer_index(base.layer), byte(0), byte(1), byte(2)};
@@ -259,7 +294,7 @@ class Assembly {
     c.edges.push_back(
         {curve, place_base(edge.base), *start, *end, flags_byte(3), (edge.base.display_flags2 & 0xFF) != 0});
     edges_.enter(e, pass_, position);
-    record_first(first_edges_, e, owner_, position);
+    first_edges_.record(e, owner_code_, position);
     return true;
   }
 
@@ -352,7 +387,7 @@ class Assembly {
     const std::uint64_t position = c.faces.size();
     c.faces.push_back(placed);
     faces_.enter(f, pass_, position);
-    record_first(first_faces_, f, owner_, position);
+    first_faces_.record(f, owner_code_, position);
     return true;
   }
 
@@ -380,7 +415,7 @@ class Assembly {
     const std::uint64_t position = c.instances.size();
     c.instances.push_back({place_base(instance.base), instance.name, *instance.definition, m, instance.kind});
     instances_.enter(slot, pass_, position);
-    record_first(first_instances_, slot, owner_, position);
+    first_instances_.record(slot, owner_code_, position);
   }
 
   const SkpObjects& o_;
@@ -393,7 +428,7 @@ class Assembly {
   SkpPlacementLimits limits_;
   std::vector<std::uint64_t> layer_remap_;
   std::uint32_t pass_ = 0;
-  SkpOwner owner_;
+  std::uint32_t owner_code_ = 1;
   Membership vertices_, edges_, faces_, curves_, instances_;
   FirstPlacements first_edges_, first_faces_, first_instances_, first_sections_;
   /// By stored slot, the index of the texture coordinates in `texture_coords_`.
