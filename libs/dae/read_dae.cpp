@@ -252,7 +252,8 @@ class DocumentReader {
 }  // namespace
 
 DaeResult<DaeDocument> read_dae(ByteView text, const DaeReadOptions& options) {
-  const XmlElement root = QM_TRY(parse_xml_tree(text));
+  const XmlTree tree = QM_TRY(parse_xml_tree(text));
+  const XmlElement& root = tree.root;
   if (root.name != "COLLADA") return fail(DaeWrongRoot{clip_text(root.name, 64)});
   const DaeIdIndex ids = index_dae_ids(root);
   return DocumentReader(root, ids, text.size(), options).run();

@@ -18,7 +18,7 @@ class TreeBuilder {
  public:
   explicit TreeBuilder(std::string_view text) : reader_(text) {}
 
-  DaeResult<XmlElement> run() && {
+  DaeResult<XmlTree> run() && {
     while (true) {
       const XmlEvent event = QM_TRY(reader_.next());
       switch (event.kind) {
@@ -26,7 +26,7 @@ class TreeBuilder {
         case XmlEventKind::EmptyTag: QM_TRY(element(event)); break;
         case XmlEventKind::EndTag: {
           // The reader has matched it with the innermost open element.
-          XmlElement element = std::move(open_.back());
+          XmlElement element = std::move(open_.back().element);
           open_.pop_back();
           complete(std::move(element));
           break;
@@ -37,7 +37,8 @@ class TreeBuilder {
         case XmlEventKind::End:
           if (!open_.empty()) return fail(DaeTruncated{open_path()});
           if (!root_) return fail(DaeNoRoot{});
-          return std::move(*root_);
+          tree_.root = std::move(*root_);
+          return std::move(tree_);
         case XmlEventKind::Comment:
         case XmlEventKind::Declaration:
         case XmlEventKind::ProcessingInstruction:
@@ -47,14 +48,35 @@ class TreeBuilder {
   }
 
  private:
+  /// An element being read, and its text where it is put together from pieces.
+  struct Open {
+    XmlElement element;
+    std::string* joined = nullptr;
+  };
+
   std::string open_path() const {
     std::vector<const XmlElement*> path;
-    for (const XmlElement& element : open_) path.push_back(&element);
+    for (const Open& open : open_) path.push_back(&open.element);
     return element_path(path);
   }
 
+  /// The innermost open element's text, to which a piece is to be added: the first piece is a view of the document.
+  std::string& joined_text() {
+    Open& open = open_.back();
+    if (!open.joined) open.joined = &tree_.joined_texts.emplace_back(open.element.text);
+    return *open.joined;
+  }
+
   void append_text(std::string_view content) {
-    if (!open_.empty()) open_.back().text += content;
+    if (open_.empty() || content.empty()) return;
+    XmlElement& element = open_.back().element;
+    if (element.text.empty() && !open_.back().joined) {
+      element.text = content;
+      return;
+    }
+    std::string& joined = joined_text();
+    joined += content;
+    element.text = joined;
   }
 
   DaeResult<> reference(const XmlEvent& event) {
@@ -64,7 +86,9 @@ class TreeBuilder {
       if (is_character_reference(event.text)) return fail(DaeXml{event.end, "bad character reference"});
       return fail(DaeXml{event.end, fmt::format("unknown entity &{};", clip_text(event.text, kMaxEntityNameBytes))});
     }
-    append_char(open_.back().text, *c);
+    std::string& joined = joined_text();
+    append_char(joined, *c);
+    open_.back().element.text = joined;
     return {};
   }
 
@@ -81,7 +105,7 @@ class TreeBuilder {
     if (event.kind == XmlEventKind::EmptyTag) {
       complete(std::move(element));
     } else {
-      open_.push_back(std::move(element));
+      open_.push_back({std::move(element)});
     }
     return {};
   }
@@ -89,7 +113,7 @@ class TreeBuilder {
   /// Puts a finished element into its parent, or makes it the root; what follows the root is dropped.
   void complete(XmlElement element) {
     if (!open_.empty()) {
-      open_.back().children.push_back(std::move(element));
+      open_.back().element.children.push_back(std::move(element));
     } else if (!root_) {
       root_ = std::move(element);
     }
@@ -97,13 +121,14 @@ class TreeBuilder {
 
   XmlReader reader_;
   std::size_t elements_ = 0;
-  std::vector<XmlElement> open_;
+  std::vector<Open> open_;
   std::optional<XmlElement> root_;
+  XmlTree tree_;
 };
 
 }  // namespace
 
-DaeResult<XmlElement> parse_xml_tree(ByteView bytes) {
+DaeResult<XmlTree> parse_xml_tree(ByteView bytes) {
   if (bytes.size() > kMaxXmlBytes) return fail(DaeTooLarge{bytes.size(), kMaxXmlBytes});
   std::string_view text = text_of(bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

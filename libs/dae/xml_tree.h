@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,12 +30,29 @@ struct XmlElement {
   std::string name;
   std::vector<XmlAttribute> attributes{};
   std::vector<XmlElement> children{};
-  /// All character data directly inside, with references resolved.
-  std::string text{};
+  /// All character data directly inside, with references resolved: a view of the document's text where it stands
+  /// there in one piece, else of the tree's own copy.
+  std::string_view text{};
+};
+
+/// The elements of a text, whose texts stay views of it: the text must outlive the tree.
+class XmlTree {
+ public:
+  XmlTree() = default;
+  XmlTree(XmlTree&&) = default;
+  XmlTree& operator=(XmlTree&&) = default;
+  /// A copy's texts would still be views of the first.
+  XmlTree(const XmlTree&) = delete;
+  XmlTree& operator=(const XmlTree&) = delete;
+
+  XmlElement root;
+  /// The texts put together from several pieces, such as those cut by a reference or a child. A deque, so that
+  /// adding one leaves the others where they are.
+  std::deque<std::string> joined_texts;
 };
 
 /// The tree of the first element of `text`; what follows it is ignored.
-DaeResult<XmlElement> parse_xml_tree(ByteView text);
+DaeResult<XmlTree> parse_xml_tree(ByteView text);
 
 const std::string* find_attribute(const XmlElement& element, std::string_view name);
 const XmlElement* find_child(const XmlElement& element, std::string_view name);

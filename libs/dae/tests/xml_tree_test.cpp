@@ -10,10 +10,10 @@
 namespace qm {
 namespace {
 
-DaeResult<XmlElement> parse(std::string_view text) { return parse_xml_tree(bytes_of(text)); }
+DaeResult<XmlTree> parse(std::string_view text) { return parse_xml_tree(bytes_of(text)); }
 
 std::string error_of(std::string_view text) {
-  const DaeResult<XmlElement> tree = parse(text);
+  const DaeResult<XmlTree> tree = parse(text);
   return tree ? "" : fmt_dae_error(tree.error());
 }
 
@@ -25,11 +25,12 @@ std::string nested(std::size_t levels) {
 }
 
 TEST(XmlTree, BuildsElementsWithLocalNamesTextAndReferences) {
-  const XmlElement root = parse(
-                              "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- a comment --><!DOCTYPE c [<!ENTITY e \"x\">]>"
-                              "<c:root c:id='r' name=\"a&amp;b&#65;\">x<b/>y&lt;&#65;&#x42;<![CDATA[<z>]]></c:root>"
-                              "<after/>")
-                              .value();
+  const XmlTree tree = parse(
+                           "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- a comment --><!DOCTYPE c [<!ENTITY e \"x\">]>"
+                           "<c:root c:id='r' name=\"a&amp;b&#65;\">x<b/>y&lt;&#65;&#x42;<![CDATA[<z>]]></c:root>"
+                           "<after/>")
+                           .value();
+  const XmlElement& root = tree.root;
   EXPECT_EQ(root.name, "root");
   ASSERT_EQ(root.attributes.size(), 2);
   EXPECT_EQ(root.attributes[0].name, "id");
@@ -38,6 +39,22 @@ TEST(XmlTree, BuildsElementsWithLocalNamesTextAndReferences) {
   ASSERT_EQ(root.children.size(), 1);
   EXPECT_EQ(root.children[0].name, "b");
   EXPECT_EQ(element_label(root), "root[@id='r']");
+}
+
+TEST(XmlTree, ATextInOnePieceIsNoCopy) {
+  const std::string text = "<a>x<b>1 2 3</b>y<c><![CDATA[4 5]]></c><d>6&amp;7</d></a>";
+  const XmlTree tree = parse(text).value();
+  const auto in_text = [&](std::string_view part) {
+    return part.data() >= text.data() && part.data() + part.size() <= text.data() + text.size();
+  };
+  const XmlElement& a = tree.root;
+  EXPECT_EQ(a.text, "xy");
+  EXPECT_FALSE(in_text(a.text));
+  EXPECT_EQ(a.children.at(0).text, "1 2 3");
+  EXPECT_TRUE(in_text(a.children[0].text));
+  EXPECT_EQ(a.children.at(1).text, "4 5");
+  EXPECT_TRUE(in_text(a.children[1].text));
+  EXPECT_EQ(a.children.at(2).text, "6&7");
 }
 
 TEST(XmlTree, RefusesWhatIsNoDocumentInOneLine) {
@@ -70,7 +87,7 @@ TEST(XmlTree, RefusesWhatIsNoDocumentInOneLine) {
 TEST(XmlTree, ATagOfManyAttributesIsReadInOnePassAndARepeatIsStillFound) {
   std::string attributes;
   for (int i = 0; i < 100'000; ++i) attributes += fmt::format(" a{}=''", i);
-  EXPECT_EQ(parse("<t" + attributes + "/>").value().attributes.size(), 100'000);
+  EXPECT_EQ(parse("<t" + attributes + "/>").value().root.attributes.size(), 100'000);
   EXPECT_THAT(error_of("<t" + attributes + " a99998='x'/>"), testing::HasSubstr("attribute a99998 is repeated"));
   EXPECT_THAT(error_of("<t a0='' a1='' a2='' a0=''/>"), testing::HasSubstr("attribute a0 is repeated"));
 }
