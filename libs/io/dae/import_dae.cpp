@@ -83,7 +83,9 @@ struct ConvertedGeometry {
     std::uint32_t primitive = 0;
   };
 
-  std::vector<Vec3> positions;
+  /// In the model's inches, in the document's own list: a large geometry's list goes back to the system once welded,
+  /// instead of leaving its room in the heap.
+  std::vector<DaeVec3> positions;
   std::vector<DaeVec2> coordinates;
   /// The corners of each triangle, which go once they are welded.
   std::vector<std::array<std::uint32_t, 3>> triangles;
@@ -124,7 +126,7 @@ class PlacedTriangles final : public TriangleSource {
   std::size_t size() const override { return geometry_.triangle_count; }
   std::array<Vec3, 3> corners(std::size_t i) const override {
     const auto& [a, b, c] = geometry_.triangles[i];
-    return {geometry_.positions[a], geometry_.positions[b], geometry_.positions[c]};
+    return {point(a), point(b), point(c)};
   }
   std::optional<std::array<Vec2, 3>> uv(std::size_t i) const override {
     if (!repeats_[geometry_.primitive_of(i)] || geometry_.triangle_coordinates.empty()) return std::nullopt;
@@ -140,6 +142,11 @@ class PlacedTriangles final : public TriangleSource {
   std::optional<MaterialId> material(std::size_t i) const override { return materials_[geometry_.primitive_of(i)]; }
 
  private:
+  Vec3 point(std::uint32_t index) const {
+    const auto& [x, y, z] = geometry_.positions[index];
+    return {x, y, z};
+  }
+
   const ConvertedGeometry& geometry_;
   std::span<const std::optional<MaterialId>> materials_;
   std::span<const std::optional<Vec2>> repeats_;
@@ -347,9 +354,10 @@ class DocumentImport {
       return fail(IoError::limit(kFormat, "positions per geometry", UINT32_MAX));
     }
     ConvertedGeometry converted;
-    converted.positions.reserve(geometry.positions.size());
-    for (const auto& [x, y, z] : std::exchange(geometry.positions, {})) {
-      converted.positions.push_back(mat4_transform_point(to_model_, {x, y, z}));
+    converted.positions = std::exchange(geometry.positions, {});
+    for (DaeVec3& position : converted.positions) {
+      const Vec3 point = mat4_transform_point(to_model_, {position[0], position[1], position[2]});
+      position = {point.x, point.y, point.z};
     }
     converted.coordinates = std::exchange(geometry.texcoords, {});
     const std::vector<DaePrimitive> primitives = std::exchange(geometry.primitives, {});
@@ -419,8 +427,12 @@ class DocumentImport {
   /// geometry's positions and lines instead of copies.
   IndexedMesh placed_mesh(ConvertedGeometry& geometry, bool last, std::span<const std::optional<MaterialId>> materials,
                           std::span<const std::optional<Vec2>> repeats) const {
-    IndexedMesh mesh = last ? IndexedMesh{std::move(geometry.positions), {}, std::move(geometry.edges)}
-                            : IndexedMesh{geometry.positions, {}, geometry.edges};
+    std::vector<Vec3> positions;
+    positions.reserve(geometry.positions.size());
+    for (const auto& [x, y, z] : geometry.positions) positions.push_back({x, y, z});
+    if (last) std::exchange(geometry.positions, {});
+    IndexedMesh mesh = last ? IndexedMesh{std::move(positions), {}, std::move(geometry.edges)}
+                            : IndexedMesh{std::move(positions), {}, geometry.edges};
     mesh.faces.reserve(geometry.faces.size());
     for (const ConvertedGeometry::Face& from : geometry.faces) {
       IndexedFace& face = mesh.faces.emplace_back(IndexedFace{.outer = from.outer, .holes = from.holes});
