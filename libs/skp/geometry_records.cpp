@@ -126,6 +126,8 @@ constexpr bool opened_here(SkpClass kind) {
   return kind == Vertex || kind == Edge || kind == EdgeUse || kind == Loop;
 }
 
+At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+
 template <SkpClass K>
 At body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   using enum SkpClass;
@@ -133,14 +135,35 @@ At body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   if constexpr (K == Edge) return edge_body(state, p, entry, slot);
   if constexpr (K == EdgeUse) return edge_use_body(state, p, entry, slot);
   if constexpr (K == Loop) return loop_body(state, p, entry, slot);
+  if constexpr (K == Face) return face_body(state, p, entry, slot);
 }
 
-/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` in the short class tag,
-/// which is opened as the general reader opens it (its table entry, the nesting depth, its body).
+/// Whether `tag` opens a new object of `K` in the short class tag that can be read here: anything else, a full object
+/// table and the deepest nesting among them, is the general reader's, with its errors.
+template <SkpClass K>
+[[gnu::always_inline]] inline bool opens_here(const SkpObjectReader& state, std::uint16_t tag) {
+  const SkpObjectTable& table = state.table;
+  const std::size_t index = tag & 0x7FFFu;
+  return tag > 0x7FFF && tag != 0xFFFF && index < table.size() && table[index].type == SkpTableEntry::Type::Class &&
+         table[index].kind == K && table.size() <= kMaxSkpObjects - 1 && state.depth < kMaxSkpObjectDepth;
+}
+
+/// Opens the new object at `p` whose tag `opens_here`, as the general reader does: its table entry, the nesting
+/// depth, its body.
+template <SkpClass K>
+[[gnu::always_inline]] inline At open_object(SkpObjectReader& state, At p, std::uint32_t& slot) {
+  state.table.push_back({SkpTableEntry::Type::Object, K, 0});
+  ++state.depth;
+  p = body<K>(state, p + 2, state.table.size() - 1, slot);
+  --state.depth;
+  return p;
+}
+
+/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` that opens here.
 template <SkpClass K, SkpClass Also = K>
 [[gnu::always_inline]] inline At take_slot(SkpObjectReader& state, At p, SkpSlot& slot) {
   if (left(state, p) >= 2) [[likely]] {
-    const std::vector<SkpTableEntry>& table = state.table;
+    const SkpObjectTable& table = state.table;
     const auto tag = load_le<std::uint16_t>(p);
     const auto known = [&](std::uint64_t index) {
       return index < table.size() && table[index].type == SkpTableEntry::Type::Object &&
@@ -164,14 +187,9 @@ template <SkpClass K, SkpClass Also = K>
         }
       }
     } else if constexpr (opened_here(K)) {
-      const std::size_t index = tag & 0x7FFFu;
-      if (tag != 0xFFFF && index < table.size() && table[index].type == SkpTableEntry::Type::Class &&
-          table[index].kind == K && table.size() <= kMaxSkpObjects - 1 && state.depth < kMaxSkpObjectDepth) {
-        state.table.push_back({SkpTableEntry::Type::Object, K, 0});
-        ++state.depth;
+      if (opens_here<K>(state, tag)) {
         std::uint32_t opened = 0;
-        p = body<K>(state, p + 2, state.table.size() - 1, opened);
-        --state.depth;
+        p = open_object<K>(state, p, opened);
         if (p) slot = opened;
         return p;
       }
@@ -317,6 +335,18 @@ SkpStep<std::uint32_t> read_loop(SkpObjectReader& state, std::uint32_t, std::siz
 
 SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t, std::size_t entry) {
   return read_from_reader<face_body>(state, entry);
+}
+
+SkpStep<std::optional<SkpRef>> read_listed_object(SkpObjectReader& state) {
+  const At p = state.reader.here();
+  if (left(state, p) >= 2 && opens_here<SkpClass::Face>(state, load_le<std::uint16_t>(p))) {
+    std::uint32_t slot = 0;
+    const At next = open_object<SkpClass::Face>(state, p, slot);
+    if (!next) return skp_stopped();
+    state.reader.move_to(next);
+    return std::optional(SkpRef{SkpClass::Face, slot});
+  }
+  return read_object(state);
 }
 
 SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) {

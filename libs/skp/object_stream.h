@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,6 +63,44 @@ struct SkpTableEntry {
   std::uint32_t value = 0;
 };
 
+/// The object table: one entry per class definition and object, in order of appearance, entry 0 the null one. It is
+/// appended to for every object of a file, so the append stays inline and only growing is a call.
+class SkpObjectTable {
+ public:
+  SkpObjectTable() { push_back(SkpTableEntry{}); }
+  SkpObjectTable(const SkpObjectTable&) = delete;
+  SkpObjectTable& operator=(const SkpObjectTable&) = delete;
+  ~SkpObjectTable() { std::allocator<SkpTableEntry>().deallocate(entries_, capacity_); }
+
+  std::size_t size() const { return size_; }
+  const SkpTableEntry& operator[](std::size_t index) const { return entries_[index]; }
+  SkpTableEntry& operator[](std::size_t index) { return entries_[index]; }
+  void reserve(std::size_t count) {
+    if (count > capacity_) reallocate(count);
+  }
+
+  [[gnu::always_inline]] void push_back(SkpTableEntry entry) {
+    if (size_ == capacity_) [[unlikely]]
+      reallocate(std::max<std::size_t>(16, 2 * capacity_));
+    std::construct_at(entries_ + size_, entry);
+    ++size_;
+  }
+
+ private:
+  [[gnu::noinline]] void reallocate(std::size_t capacity) {
+    std::allocator<SkpTableEntry> allocator;
+    SkpTableEntry* grown = allocator.allocate(capacity);
+    std::uninitialized_copy_n(entries_, size_, grown);
+    allocator.deallocate(entries_, capacity_);
+    entries_ = grown;
+    capacity_ = capacity;
+  }
+
+  SkpTableEntry* entries_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct SkpTagNull {};
 struct SkpTagExisting {
   SkpRef ref;
@@ -79,7 +118,7 @@ struct SkpObjectReader {
   explicit SkpObjectReader(ByteView bytes, bool with_images) : reader(bytes), with_images(with_images) {}
 
   SkpReader reader;
-  std::vector<SkpTableEntry> table{SkpTableEntry{}};
+  SkpObjectTable table;
   std::uint64_t classes = 0;
   std::uint64_t depth = 0;
   SkpVersionMap version_map;
