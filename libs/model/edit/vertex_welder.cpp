@@ -15,65 +15,114 @@ constexpr double kCellsPerInch = 64;
 /// The cell walls are kept away from round coordinates, where a search would have to look into eight cells.
 constexpr double kCellShift = 0.37;
 
+/// Points per slot that the table may hold: fuller, its runs grow long; emptier, it takes more of the caches.
+constexpr double kMaxLoad = 0.8;
+
+/// Beyond this a cell number is no longer the truncation of a double, which has no fraction there.
+constexpr double kPlainRange = 0x1p52;
+
+/// The floor of a number well inside the range of the cells is its truncation, less one below a negative fraction:
+/// without a call into the maths library, which is most of the cost of a lookup.
+std::int64_t plain_floor(double cell) {
+  const auto truncated = static_cast<std::int64_t>(cell);
+  return truncated - static_cast<std::int64_t>(static_cast<double>(truncated) > cell);
+}
+
+std::int64_t cell_index(double cell) {
+  return std::abs(cell) < kPlainRange ? plain_floor(cell) : saturating_cast<std::int64_t>(std::floor(cell));
+}
+
 std::array<std::int64_t, 3> cell_of(const Vec3& point) {
-  // The floor of a number well inside the range of the cells is its truncation, less one below a negative fraction:
-  // without a call into the maths library, which is most of the cost of a lookup.
-  constexpr double kPlainRange = 0x1p52;
-  const auto index = [](double at) {
-    const double cell = at * kCellsPerInch + kCellShift;
-    if (!(std::abs(cell) < kPlainRange)) return saturating_cast<std::int64_t>(std::floor(cell));
-    const auto truncated = static_cast<std::int64_t>(cell);
-    return static_cast<double>(truncated) > cell ? truncated - 1 : truncated;
-  };
-  return {index(point.x), index(point.y), index(point.z)};
+  const double x = point.x * kCellsPerInch + kCellShift;
+  const double y = point.y * kCellsPerInch + kCellShift;
+  const double z = point.z * kCellsPerInch + kCellShift;
+  if (std::abs(x) < kPlainRange && std::abs(y) < kPlainRange && std::abs(z) < kPlainRange) {
+    return {plain_floor(x), plain_floor(y), plain_floor(z)};
+  }
+  return {cell_index(x), cell_index(y), cell_index(z)};
+}
+
+std::uint64_t hash_of(const std::array<std::int64_t, 3>& cell) {
+  constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15;
+  std::uint64_t hash = static_cast<std::uint64_t>(cell[0]) * kMix;
+  hash = (hash ^ (hash >> 32) ^ static_cast<std::uint64_t>(cell[1])) * kMix;
+  hash = (hash ^ (hash >> 32) ^ static_cast<std::uint64_t>(cell[2])) * kMix;
+  return hash ^ (hash >> 32);
 }
 
 }  // namespace
 
-VertexWelder::VertexWelder(std::size_t expected) : buckets_(std::bit_ceil(expected + 1), kNone) {}
+VertexWelder::VertexWelder(std::size_t expected)
+    : marks_(std::bit_ceil(expected + expected / 4 + 2)), points_(marks_.size()) {}
 
 std::uint32_t VertexWelder::insert(const Vec3& position) {
   // Most positions repeat a point exactly, as the corners of a mesh's triangles do. No other point is nearer, and
   // points lie further apart than the tolerance, so the point's own cell settles it.
   const Cell cell = cell_of(position);
-  for (std::uint32_t i = buckets_[bucket_of(cell)]; i != kNone; i = filed_before_[i]) {
-    if (positions_[i] == position) return i;
+  const std::uint64_t hash = hash_of(cell);
+  const std::size_t mask = marks_.size() - 1;
+  const std::uint8_t mark = mark_of(hash);
+  // By distance, then by age.
+  std::pair best{kTolerance * kTolerance, kNone};
+  std::size_t at = hash & mask;
+  for (; marks_[at] != 0; at = (at + 1) & mask) {
+    if (marks_[at] != mark) continue;
+    const std::uint32_t point = points_[at];
+    if (positions_[point] == position) return point;
+    best = std::min(best, {distance_squared(positions_[point], position), point});
   }
-  if (const std::optional<std::uint32_t> near = nearest_point(position)) {
-    if (positions_[*near] == position) return *near;
-    return displaced_.try_emplace({position.x, position.y, position.z}, *near).first->second;
+  search_neighbours(cell, position, best);
+  if (best.second != kNone) {
+    return displaced_.try_emplace({position.x, position.y, position.z}, best.second).first->second;
   }
   const auto index = static_cast<std::uint32_t>(positions_.size());
   positions_.push_back(position);
-  filed_before_.push_back(std::exchange(buckets_[bucket_of(cell)], index));
+  marks_[at] = mark;
+  points_[at] = index;
+  if (positions_.size() > kMaxLoad * static_cast<double>(marks_.size())) grow();
   return index;
 }
 
-std::optional<std::uint32_t> VertexWelder::nearest_point(const Vec3& position) const {
+void VertexWelder::search_cell(const Cell& cell, const Vec3& position, std::pair<double, std::uint32_t>& best) const {
+  const std::uint64_t hash = hash_of(cell);
+  const std::size_t mask = marks_.size() - 1;
+  const std::uint8_t mark = mark_of(hash);
+  for (std::size_t at = hash & mask; marks_[at] != 0; at = (at + 1) & mask) {
+    if (marks_[at] == mark) best = std::min(best, {distance_squared(positions_[points_[at]], position), points_[at]});
+  }
+}
+
+void VertexWelder::search_neighbours(const Cell& cell, const Vec3& position,
+                                     std::pair<double, std::uint32_t>& best) const {
   const Vec3 reach{kTolerance, kTolerance, kTolerance};
   const Cell low = cell_of(position - reach);
   const Cell high = cell_of(position + reach);
-  // By distance, then by age.
-  std::pair best{kTolerance * kTolerance, kNone};
-  for (std::int64_t x = low[0]; x <= high[0]; ++x) {
-    for (std::int64_t y = low[1]; y <= high[1]; ++y) {
-      for (std::int64_t z = low[2]; z <= high[2]; ++z) {
-        for (std::uint32_t i = buckets_[bucket_of({x, y, z})]; i != kNone; i = filed_before_[i]) {
-          best = std::min(best, {distance_squared(positions_[i], position), i});
-        }
+  // The own cell lies between them, and mostly is both.
+  if (low == high) return;
+  for (std::int64_t x = low[0];; ++x) {
+    for (std::int64_t y = low[1];; ++y) {
+      for (std::int64_t z = low[2];; ++z) {
+        const Cell other{x, y, z};
+        if (other != cell) search_cell(other, position, best);
+        if (z == high[2]) break;
       }
+      if (y == high[1]) break;
     }
+    if (x == high[0]) break;
   }
-  return best.second == kNone ? std::nullopt : std::optional(best.second);
 }
 
-std::size_t VertexWelder::bucket_of(const Cell& cell) const {
-  std::uint64_t hash = 0;
-  for (const std::int64_t index : cell) {
-    hash = (hash ^ static_cast<std::uint64_t>(index)) * 0x9e3779b97f4a7c15;
-    hash ^= hash >> 32;
+void VertexWelder::grow() {
+  marks_.assign(2 * marks_.size(), 0);
+  points_.resize(marks_.size());
+  const std::size_t mask = marks_.size() - 1;
+  for (std::uint32_t point = 0; point < positions_.size(); ++point) {
+    const std::uint64_t hash = hash_of(cell_of(positions_[point]));
+    std::size_t at = hash & mask;
+    while (marks_[at] != 0) at = (at + 1) & mask;
+    marks_[at] = mark_of(hash);
+    points_[at] = point;
   }
-  return hash & (buckets_.size() - 1);
 }
 
 }  // namespace qm
