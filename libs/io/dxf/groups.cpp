@@ -255,6 +255,25 @@ class GroupLines {
   const char* last_feed_;
 };
 
+/// The places of the groups with code 0, where entities start, in order: looked for side by side, for a drawing
+/// holds millions of groups and a few of them start entities.
+std::vector<std::size_t> entity_starts(std::span<const DxfGroup> groups) {
+  constexpr std::size_t kRunGroups = std::size_t{1} << 16;
+  std::vector<std::vector<std::size_t>> found((groups.size() + kRunGroups - 1) / kRunGroups);
+  parallel_runs(groups.size(), kRunGroups, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::size_t>& starts = found[begin / kRunGroups];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (groups[i].code == 0) starts.push_back(i);
+    }
+  });
+  std::vector<std::size_t> starts;
+  std::size_t count = 0;
+  for (const std::vector<std::size_t>& run : found) count += run.size();
+  starts.reserve(count);
+  for (const std::vector<std::size_t>& run : found) starts.insert(starts.end(), run.begin(), run.end());
+  return starts;
+}
+
 }  // namespace
 
 IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
@@ -295,20 +314,23 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
 }
 
 IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups) {
+  const std::vector<std::size_t> starts = entity_starts(groups);
+  const auto value_at = [&](std::size_t start) { return groups[starts[start]].value(); };
   DxfSections sections;
   bool found = false;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i].code != 0 || groups[i].value() != "SECTION" || i + 1 == groups.size()) continue;
+  for (std::size_t start = 0; start < starts.size(); ++start) {
+    const std::size_t i = starts[start];
+    if (value_at(start) != "SECTION" || i + 1 == groups.size()) continue;
     found = true;
     const std::string_view name = groups[i + 1].code == 2 ? groups[i + 1].value() : std::string_view();
     const std::size_t begin = std::min(i + 2, groups.size());
-    std::size_t end = begin;
-    while (end < groups.size() &&
-           !(groups[end].code == 0 && (groups[end].value() == "ENDSEC" || groups[end].value() == "EOF"))) {
-      ++end;
+    std::size_t stop = start + 1;
+    while (stop < starts.size() && (starts[stop] < begin || (value_at(stop) != "ENDSEC" && value_at(stop) != "EOF"))) {
+      ++stop;
     }
+    const std::size_t end = stop < starts.size() ? starts[stop] : groups.size();
     sections.emplace(name, groups.subspan(begin, end - begin));
-    i = end;
+    start = stop;
   }
   if (!found) return fail(IoError::model(kFormat, ModelError::invalid_model("no SECTION found (not a DXF file)")));
   return sections;
@@ -366,23 +388,22 @@ Vec3 DxfEntity::extrusion() const {
 }
 
 std::vector<DxfEntity> split_dxf_entities(std::span<const DxfGroup> groups) {
-  std::size_t at = 0;
-  while (at < groups.size() && groups[at].code != 0) ++at;
-  // The entity that starts at `at`, and `at` moved to the next.
+  const std::vector<std::size_t> starts = entity_starts(groups);
+  std::size_t next = 0;
+  // The entity that starts at the next start, which it moves past.
   const auto next_entity = [&] {
-    const std::size_t start = at++;
-    while (at < groups.size() && groups[at].code != 0) ++at;
-    return DxfEntity{groups[start].value(), groups.subspan(start + 1, at - start - 1)};
+    const std::size_t start = starts[next++];
+    const std::size_t end = next < starts.size() ? starts[next] : groups.size();
+    return DxfEntity{groups[start].value(), groups.subspan(start + 1, end - start - 1)};
   };
   std::vector<DxfEntity> entities;
-  entities.reserve(static_cast<std::size_t>(
-      std::ranges::count_if(groups.subspan(at), [](const DxfGroup& group) { return group.code == 0; })));
+  entities.reserve(starts.size());
   advise_large_pages(entities.data(), entities.capacity() * sizeof(DxfEntity));
-  while (at < groups.size()) {
+  while (next < starts.size()) {
     DxfEntity& entity = entities.emplace_back(next_entity());
     if (entity.type != "POLYLINE" && !(entity.type == "INSERT" && entity.integer(66) == 1)) continue;
-    while (at < groups.size()) {
-      const std::string_view type = groups[at].value();
+    while (next < starts.size()) {
+      const std::string_view type = groups[starts[next]].value();
       if (type == "VERTEX") {
         entity.children.push_back(next_entity());
       } else if (type == "ATTRIB") {
