@@ -9,6 +9,7 @@
 #include "model/edit/follow_me.h"
 #include "model/edit/import.h"
 #include "model/edit/transform.h"
+#include "model/edit/vertex_welder.h"
 
 namespace qm {
 namespace {
@@ -80,6 +81,38 @@ void ImportTriangles(benchmark::State& state) {
   measure(state, {}, [&](Entities& entities) { return import_indexed_mesh(entities, mesh); });
 }
 BENCHMARK(ImportTriangles)->Arg(125'000)->Arg(500'000)->Unit(benchmark::kMillisecond);
+
+/// Welds `positions` in order, as an import does.
+void measure_welding(benchmark::State& state, const std::vector<Vec3>& positions, std::size_t expected) {
+  for (auto _ : state) {
+    VertexWelder welder(expected);
+    for (const Vec3& position : positions) benchmark::DoNotOptimize(welder.insert(position));
+    state.counters["points"] = static_cast<double>(welder.positions().size());
+  }
+}
+
+/// The ends of `state.range()` short lines in rows, none shared: every position is a new point.
+void WeldLineEnds(benchmark::State& state) {
+  std::vector<Vec3> ends;
+  for (std::int64_t i = 0; i < state.range(); ++i) {
+    const Vec3 start{static_cast<double>(i % 1000) * 3, static_cast<double>(i / 1000) * 3, 0};
+    ends.insert(ends.end(), {start, start + Vec3{1, 2, 0}});
+  }
+  measure_welding(state, ends, ends.size());
+}
+BENCHMARK(WeldLineEnds)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+/// The corners of `state.range()` triangles of rolling ground, each triangle with its own, as a file of loose
+/// triangles gives them: most positions repeat a point.
+void WeldMeshCorners(benchmark::State& state) {
+  const IndexedMesh mesh = ground_mesh(std::lround(std::sqrt(state.range() / 2)));
+  std::vector<Vec3> corners;
+  for (const IndexedFace& face : mesh.faces) {
+    for (const std::uint32_t corner : face.outer) corners.push_back(mesh.positions[corner]);
+  }
+  measure_welding(state, corners, mesh.faces.size());
+}
+BENCHMARK(WeldMeshCorners)->Arg(200'000)->Arg(800'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm
