@@ -144,6 +144,28 @@ bool shows_all(const Projector& view, std::span<const Vec3> points) {
 
 }  // namespace
 
+std::vector<Vec3> framing_points(const ViewParams& view, std::span<const Vec3> points) {
+  if (points.empty()) return {};
+  ViewParams usable = view;
+  usable.camera = usable_camera(view.camera);
+  const Projector projector(usable);
+  const auto& [eye, right, up, forward] = projector.frame;
+  // A perspective fit weighs each point's place across the picture against its depth; a parallel one takes it as it is.
+  const auto sides = [&](const Vec3& axis, double half) {
+    const double slope = projector.perspective ? half / kFitMargin : 0;
+    const auto far_side = std::ranges::max_element(
+        points, {}, [&](const Vec3& point) { return dot(point, axis) - slope * dot(point, forward); });
+    const auto near_side = std::ranges::min_element(
+        points, {}, [&](const Vec3& point) { return dot(point, axis) + slope * dot(point, forward); });
+    return std::array{*far_side, *near_side};
+  };
+  std::vector<Vec3> nearest;
+  for (const auto& side : {sides(right, projector.half_width), sides(up, projector.half_height)}) {
+    nearest.insert(nearest.end(), side.begin(), side.end());
+  }
+  return nearest;
+}
+
 Camera fit_camera_to_points(const ViewParams& view, std::span<const Vec3> points) {
   if (points.empty()) return view.camera;
   ViewParams usable = view;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "geom/aabb.h"
 #include "geom/vec.h"
@@ -13,6 +14,10 @@ namespace qm {
 
 /// The camera that frames `points`; the view's extent is their box, and decides how deep the target lies.
 Camera fit_camera_to_points(const ViewParams& view, std::span<const Vec3> points);
+
+/// Of `points`, those that come nearest to each side of the picture as `fit_camera_to_points` measures it for the
+/// view: a sample that holds them is framed as all the points would be.
+std::vector<Vec3> framing_points(const ViewParams& view, std::span<const Vec3> points);
 
 /// The camera that frames `box`; an empty box leaves it where it is.
 Camera fit_camera_to_box(const ViewParams& view, const Aabb& box);

@@ -30,8 +30,9 @@ std::vector<Vec3> visible_points(const Model& model) {
   return points;
 }
 
-/// The outermost point each way along each axis, and an even share of the rest.
-std::vector<Vec3> sample_of(const std::vector<Vec3>& points) {
+/// The outermost point each way along each axis, an even share of the rest, and the points that decide the framing
+/// in `view`, which an even share can miss.
+std::vector<Vec3> sample_of(const ViewParams& view, const std::vector<Vec3>& points) {
   std::vector<Vec3> sample;
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const auto [low, high] = std::ranges::minmax_element(points, {}, [axis](const Vec3& point) { return point[axis]; });
@@ -39,6 +40,8 @@ std::vector<Vec3> sample_of(const std::vector<Vec3>& points) {
   }
   const std::size_t stride = std::max<std::size_t>(points.size() / kFittedPoints, 1);
   for (std::size_t i = 0; i < points.size(); i += stride) sample.push_back(points[i]);
+  const std::vector<Vec3> framing = framing_points(view, points);
+  sample.insert(sample.end(), framing.begin(), framing.end());
   return sample;
 }
 
@@ -49,8 +52,8 @@ Camera zoom_extents_camera(const ViewParams& view, const Model& model) {
   const Camera boxed = fit_camera_to_box(view, bounds);
   const std::vector<Vec3> points = visible_points(model);
   if (points.empty()) return boxed;
-  return accepted_camera(fit_camera_to_points({bounds, boxed, view.width, view.height}, sample_of(points)),
-                         usable_camera(view.camera));
+  const ViewParams fitted{bounds, boxed, view.width, view.height};
+  return accepted_camera(fit_camera_to_points(fitted, sample_of(fitted, points)), usable_camera(view.camera));
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 
 #include "model/core/model.h"
 #include "model/tests/fixtures/shapes.h"
+#include "model/topology/primitives.h"
 #include "render/camera/fitting.h"
 #include "render/camera/lens.h"
 #include "render/camera/navigation.h"
@@ -90,6 +91,27 @@ TEST_P(EveryProjection, ZoomExtentsFramesTheModel) {
   add_box(model.root, kHouse.min, kHouse.max);
   view.camera = zoom_extents_camera(view, model);
   expect_framed(kHouse);
+}
+
+TEST_P(EveryProjection, ZoomExtentsKeepsInViewAPointThatTheEvenShareOfALargeModelMisses) {
+  // A long strip of ground of 40,000 faces seen from above its front edge, a post hanging below that edge, and one
+  // below its back edge that is the lowest point of all: the first post's foot comes last, where the even share of
+  // the points does not reach.
+  Model model;
+  add_face_grid(model.root, 50, 800);
+  const auto line = [&](Vec3 from, Vec3 to) {
+    add_edge_between(model.root, insert_vertex(model.root, from), insert_vertex(model.root, to)).value();
+  };
+  line({250, 8000, 0}, {250, 8000, -301});
+  line({250, 0, 0}, {250, 0, -300});
+  view.camera.eye = {250, -6000, 6000};
+  view.camera.target = {250, 2000, 0};
+  view.camera = zoom_extents_camera(view, model);
+  for (const Vec3& point : {Vec3{250, 0, -300}, Vec3{0, 0, 0}, Vec3{500, 8000, 0}, Vec3{250, 8000, -301}}) {
+    const Vec2 pixel = pixel_of(point);
+    EXPECT_TRUE(pixel.x >= 0 && pixel.x <= view.width && pixel.y >= 0 && pixel.y <= view.height)
+        << pixel.x << ", " << pixel.y;
+  }
 }
 
 TEST(View, TwoPointKeepsVerticalsUprightUntilItLooksTooSteeply) {
