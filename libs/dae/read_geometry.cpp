@@ -37,12 +37,6 @@ struct InputLayout {
 
 using SourceCache = std::map<std::string, SourceRange, std::less<>>;
 
-/// What the element's count attribute says, or 0 where it says nothing readable: its error is met where it is read.
-std::uint64_t stated_count(const XmlElement& element) {
-  const std::string* count = find_attribute(element, "count");
-  return count ? parse_unsigned(trim(*count), {}).value_or(0) : 0;
-}
-
 /// One of the geometry's vector lists. One that is not kept only counts the vectors it would hold, which are read and
 /// checked all the same.
 template <std::size_t N>
@@ -144,6 +138,41 @@ class GeometryReader {
     return result;
   }
 
+  /// Reads the array's values as `count` vectors at the end of the target, checked there. False, with the target as
+  /// it was, for a text that holds another number of values.
+  template <std::size_t N>
+  static DaeResult<bool> read_in_place(VectorList<N>& target, const XmlElement& array, const std::string& context,
+                                       std::uint64_t count) {
+    const std::size_t first = target.size;
+    if (target.kept) target.kept->resize(first + count);
+    std::array<double, N>* vector = target.kept ? target.kept->data() + first : nullptr;
+    std::array<double, N>* const last = vector + (target.kept ? count : 0);
+    std::size_t component = 0;
+    std::uint64_t read = 0;
+    bool in_range = true;
+    const auto check = [&](double value) {
+      ++read;
+      in_range &= std::abs(value) <= kMaxDaeValue;
+    };
+    const auto keep = [&](double value) {
+      ++read;
+      if (vector == last) return;
+      in_range &= std::abs(value) <= kMaxDaeValue;
+      (*vector)[component] = value;
+      if (++component == N) {
+        component = 0;
+        ++vector;
+      }
+    };
+    const DaeResult<> listed = target.kept ? read_number_list<double>(array.text, context, keep)
+                                           : read_number_list<double>(array.text, context, check);
+    const bool whole = listed && read == count * N;
+    if (target.kept && !(whole && in_range)) target.kept->resize(first);
+    if (!listed) return fail(listed.error());
+    if (whole && !in_range) return fail(DaeNotFinite{context, "array element"});
+    return whole;
+  }
+
   template <std::size_t N>
   DaeResult<SourceRange> read_source(VectorList<N>& target, std::string_view reference, std::string_view context) {
     SourceCache& cache = target.cache;
@@ -167,45 +196,14 @@ class GeometryReader {
     // through a list of its values, and so are its errors.
     const DaeResult<Accessor<N>> whole = read_accessor<N>(source, source_context);
     const DaeResult<std::optional<std::uint64_t>> stated = unsigned_attribute(*array, "count", array_context);
+    const std::uint64_t stated_count = stated && *stated ? **stated : 0;
     // Each value takes a byte of the array's text and a separator: a count beyond that is not believed.
-    if (whole && whole->is_whole_array() && stated && *stated && **stated <= array->text.size() / 2 + 1 &&
-        **stated / N == whole->count && **stated % N == 0 && first + whole->count <= kMaxDaeArray &&
-        whole->count * N <= budget_.left) {
-      const std::uint64_t values = **stated;
-      if (target.kept) target.kept->resize(first + whole->count);
-      std::array<double, N>* vector = target.kept ? target.kept->data() + first : nullptr;
-      std::array<double, N>* const last = vector + (target.kept ? whole->count : 0);
-      std::size_t component = 0;
-      std::uint64_t read = 0;
-      bool in_range = true;
-      const auto check = [&](double value) {
-        ++read;
-        in_range &= std::abs(value) <= kMaxDaeValue;
-      };
-      const auto keep = [&](double value) {
-        if (vector == last) {
-          ++read;
-          return;
-        }
-        ++read;
-        in_range &= std::abs(value) <= kMaxDaeValue;
-        (*vector)[component] = value;
-        if (++component == N) {
-          component = 0;
-          ++vector;
-        }
-      };
-      const DaeResult<> listed = target.kept ? read_number_list<double>(array->text, array_context, keep)
-                                             : read_number_list<double>(array->text, array_context, check);
-      if (listed && read == values) {
-        if (in_range) return taken(whole->count);
-        if (target.kept) target.kept->resize(first);
-        return fail(DaeNotFinite{array_context, "array element"});
-      }
-      if (target.kept) target.kept->resize(first);
-      if (!listed) return fail(listed.error());
+    if (whole && whole->is_whole_array() && first + whole->count <= kMaxDaeArray && stated_count > 0 &&
+        stated_count == whole->count * N && stated_count <= array->text.size() / 2 + 1 &&
+        stated_count <= budget_.left) {
+      if (QM_TRY(read_in_place(target, *array, array_context, whole->count))) return taken(whole->count);
     }
-    const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context, stated_count(*array)));
+    const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context, stated_count));
     if (const auto count = QM_TRY(unsigned_attribute(*array, "count", array_context));
         count && *count != values.size()) {
       return fail(DaeCountMismatch{array_context, *count, values.size()});
