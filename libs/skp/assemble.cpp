@@ -147,7 +147,9 @@ class Assembly {
         first_faces_(o.faces.size()),
         first_instances_(o.instances.size()),
         first_sections_(o.section_planes.size()),
-        coords_index_(o.texture_coords.size()) {}
+        coords_index_(o.texture_coords.size()),
+        unreserved_faces_(o.faces.size()),
+        unreserved_edges_(o.edges.size()) {}
 
   SkpResult<SkpContents> collect(const SkpEntities& list, SkpOwner owner) {
     ++pass_;
@@ -226,17 +228,22 @@ class Assembly {
   std::vector<SkpFaceTextureCoords> take_texture_coords() { return std::move(texture_coords_); }
 
  private:
-  /// Room for the faces the list names, and for about as many edges as they and the list's own edges have, never
-  /// more than are stored: a list that names one face many times claims no room for it.
-  void reserve_for(SkpContents& c, const SkpEntities& list) const {
+  /// Room for the faces the list names, and for about as many edges as they and the list's own edges have. All
+  /// containers together claim no more room than there are stored faces and edges, so that lists that name the same
+  /// elements over and over, or elements that are left out, cannot make the assembly claim more than the file holds.
+  void reserve_for(SkpContents& c, const SkpEntities& list) {
     std::size_t faces = 0;
     std::size_t edges = 0;
     for (const auto& [slot, kind] : list.entities) {
       faces += kind == SkpClass::Face;
       edges += kind == SkpClass::Edge;
     }
-    c.faces.reserve(std::min(faces, stored_faces_.size()));
-    c.edges.reserve(std::min(edges + 2 * faces, stored_edges_.size()));
+    const std::size_t face_room = std::min(faces, unreserved_faces_);
+    const std::size_t edge_room = std::min(edges + 2 * faces, unreserved_edges_);
+    c.faces.reserve(face_room);
+    c.edges.reserve(edge_room);
+    unreserved_faces_ -= face_room;
+    unreserved_edges_ -= edge_room;
   }
 
   SkpPlacedBase place_base(const SkpDrawingBase& base) const {
@@ -434,6 +441,8 @@ class Assembly {
   /// By stored slot, the index of the texture coordinates in `texture_coords_`.
   std::vector<std::optional<std::uint32_t>> coords_index_;
   std::vector<SkpFaceTextureCoords> texture_coords_;
+  std::size_t unreserved_faces_;
+  std::size_t unreserved_edges_;
   std::vector<SkpRange> cycles_;
   std::vector<std::uint32_t> cycle_corners_;
   std::uint64_t broken_loops_ = 0;
