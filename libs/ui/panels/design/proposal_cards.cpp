@@ -1,5 +1,6 @@
 #include "ui/panels/design/proposal_cards.h"
 
+#include <atomic>
 #include <limits>
 
 #include "base/text.h"
@@ -12,6 +13,8 @@
 
 namespace qm::ui {
 namespace {
+
+std::atomic<std::uint64_t> sections_made{0};
 
 std::string text_of(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
@@ -62,12 +65,13 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
   return card;
 }
 
-kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const CardButtonTexts& texts,
+kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const ProposalSection& section,
                     std::optional<DesignAction>& action) {
+  const CardButtonTexts& texts = section.buttons;
   const kit::Palette& palette = ui.palette();
   const kit::Stroke border = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border};
   const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
-  return kit::card(ui, border, [&](kit::Ui& inside) {
+  return kit::card(ui, border, section.version, [&](kit::Ui& inside) {
     inside.row([&](kit::Ui& row) {
       if (draw_proposal_sketch(row, card.sketch, card.painted_sketch, kSketchSize).tooltip(texts.show_hint).clicked) {
         show();
@@ -109,7 +113,8 @@ ProposalSection proposal_section(const Json& list, kit::Theme theme) {
                                       .use = tr("design.use"),
                                       .use_hint = tr("design.use_hint"),
                                       .remove_hint = tr("design.remove_hint")},
-                          .used = std::nullopt};
+                          .used = std::nullopt,
+                          .version = ++sections_made};
   if (const Json& proposals = json_member(list, "proposals"); proposals.is_array()) {
     for (const Json& proposal : proposals) section.cards.push_back(card_of(proposal, theme));
   }
@@ -154,9 +159,8 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
     }
     pass_over();
     ui.space(kGap);
-    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
-      heights[i] = draw_card(scoped, section.cards[i], section.buttons, action).height();
-    });
+    ui.scope(kit::Id("card").with(std::uint64_t{i}),
+             [&](kit::Ui& scoped) { heights[i] = draw_card(scoped, section.cards[i], section, action).height(); });
   }
   pass_over();
 }
