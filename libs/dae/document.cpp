@@ -40,15 +40,6 @@ DaePolygons DaePolygons::runs(std::vector<DaeVertex> corners, std::span<const st
   return polygons;
 }
 
-DaePolygons::Polygon DaePolygons::operator[](std::size_t polygon) const {
-  const std::uint32_t first_loop = polygon == 0 ? 0 : polygon_ends_[polygon - 1];
-  const std::uint32_t start = first_loop == 0 ? 0 : loop_ends_[first_loop - 1];
-  const std::uint32_t outer_end = loop_ends_[first_loop];
-  const std::span<const std::uint32_t> hole_ends =
-      std::span(loop_ends_).subspan(first_loop + 1, polygon_ends_[polygon] - first_loop - 1);
-  return {{corners_.data() + start, outer_end - start}, {corners_.data(), outer_end, hole_ends}};
-}
-
 void DaePolygons::add_loop(Loop loop) {
   QM_CHECK(corners_.size() + loop.size() <= UINT32_MAX);
   corners_.insert(corners_.end(), loop.begin(), loop.end());

@@ -132,7 +132,14 @@ class DaePolygons {
 
   std::size_t size() const { return polygon_ends_.size(); }
   bool empty() const { return polygon_ends_.empty(); }
-  Polygon operator[](std::size_t polygon) const;
+  Polygon operator[](std::size_t polygon) const {
+    const std::uint32_t first_loop = polygon == 0 ? 0 : polygon_ends_[polygon - 1];
+    const std::uint32_t start = first_loop == 0 ? 0 : loop_ends_[first_loop - 1];
+    const std::uint32_t outer_end = loop_ends_[first_loop];
+    const std::span<const std::uint32_t> hole_ends =
+        std::span(loop_ends_).subspan(first_loop + 1, polygon_ends_[polygon] - first_loop - 1);
+    return {{corners_.data() + start, outer_end - start}, {corners_.data(), outer_end, hole_ends}};
+  }
   Iterator<DaePolygons> begin() const { return {this, 0}; }
   Iterator<DaePolygons> end() const { return {this, size()}; }
 

@@ -362,13 +362,23 @@ class DocumentImport {
     converted.coordinates = std::exchange(geometry.texcoords, {});
     const std::vector<DaePrimitive> primitives = std::exchange(geometry.primitives, {});
     const auto in_range = [&](std::uint32_t index) { return index < converted.positions.size(); };
+    // A triangle's coordinates, where each of its corners has one.
+    const auto triangle_coordinates = [&](DaePolygons::Loop corners) {
+      std::array<std::uint32_t, 3> found{};
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::optional<std::uint32_t> texcoord = corners[k].texcoord;
+        if (!texcoord || *texcoord >= converted.coordinates.size()) {
+          return std::array{ConvertedGeometry::kNoCoordinate, ConvertedGeometry::kNoCoordinate,
+                            ConvertedGeometry::kNoCoordinate};
+        }
+        found[k] = *texcoord;
+      }
+      return found;
+    };
+    // Room for every polygon as a triangle, as most are.
     std::size_t triangles = 0;
     for (const DaePrimitive& primitive : primitives) {
-      if (const auto* shape = std::get_if<DaePolygons>(&primitive.shape)) {
-        triangles += std::ranges::count_if(*shape, [](const DaePolygons::Polygon polygon) {
-          return polygon.outer.size() == 3 && polygon.holes.empty();
-        });
-      }
+      if (const auto* shape = std::get_if<DaePolygons>(&primitive.shape)) triangles += shape->size();
     }
     converted.triangles.reserve(triangles);
     if (!converted.coordinates.empty()) converted.triangle_coordinates.reserve(triangles);
@@ -385,6 +395,14 @@ class DocumentImport {
         continue;
       }
       for (const DaePolygons::Polygon polygon : std::get<DaePolygons>(primitive.shape)) {
+        const DaePolygons::Loop corners = polygon.outer;
+        if (corners.size() == 3 && polygon.holes.empty() && in_range(corners[0].position) &&
+            in_range(corners[1].position) && in_range(corners[2].position)) {
+          // A triangle whose corners all stand in the geometry, as most do.
+          converted.add_triangle({corners[0].position, corners[1].position, corners[2].position}, number);
+          if (!converted.coordinates.empty()) converted.triangle_coordinates.push_back(triangle_coordinates(corners));
+          continue;
+        }
         outer.clear();
         coordinates.clear();
         for (const DaeVertex& corner : polygon.outer) {
