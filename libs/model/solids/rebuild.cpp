@@ -1,12 +1,15 @@
 #include "model/solids/rebuild.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <numeric>
 #include <set>
 #include <utility>
 
 #include "model/core/tolerances.h"
-#include "model/edit/welded_points.h"
 #include "model/solids/index_loops.h"
+#include "model/solids/point_table.h"
 #include "model/solids/repair.h"
 #include "model/solids/work_budget.h"
 #include "model/topology/face_check.h"
@@ -19,22 +22,42 @@ namespace {
 /// The most tests of a point against a side.
 constexpr std::uint64_t kJunctionTests = 500'000'000;
 
+/// The distinct points of the polygons, each named by its place: the cut gives every point where the two solids meet
+/// one place, for every piece of either solid that has it.
+class RebuildPoints {
+ public:
+  explicit RebuildPoints(Entities& entities) : entities_(entities) {}
+
+  std::uint32_t key(const Vec3& position) {
+    const std::uint32_t key = table_.key(position);
+    if (key == vertices_.size()) vertices_.emplace_back();
+    return key;
+  }
+
+  std::size_t size() const { return table_.size(); }
+  const Vec3& position(std::uint32_t key) const { return table_.position(key); }
+
+  VertexId make_vertex(std::uint32_t key) {
+    if (!vertices_[key]) vertices_[key] = insert_vertex(entities_, position(key));
+    return *vertices_[key];
+  }
+
+ private:
+  Entities& entities_;
+  PointTable table_;
+  std::vector<std::optional<VertexId>> vertices_;
+};
+
 struct IndexedPolygon {
   const FacePolygon* source = nullptr;
   IndexLoop outer;
   std::vector<IndexLoop> inner;
 };
 
-std::size_t count_points(std::span<const FacePolygon> polygons) {
-  std::size_t count = 0;
-  for (const FacePolygon& polygon : polygons) for_each_point(polygon, [&](const Vec3&) { ++count; });
-  return count;
-}
-
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
-  JunctionFinder(const WeldedPoints& points, std::size_t count) : points_(points) {
+  JunctionFinder(const RebuildPoints& points, std::size_t count) : points_(points) {
     std::vector<Aabb> boxes;
     for (std::uint32_t key = 0; key < count; ++key) boxes.push_back({points.position(key), points.position(key)});
     tree_ = BoxTree(boxes);
@@ -67,14 +90,14 @@ class JunctionFinder {
     return {};
   }
 
-  const WeldedPoints& points_;
+  const RebuildPoints& points_;
   BoxTree tree_;
   WorkBudget budget_{kJunctionTests};
 };
 
 class Rebuilder {
  public:
-  explicit Rebuilder(std::span<const FacePolygon> polygons) : points_(entities_, count_points(polygons)) {
+  explicit Rebuilder(std::span<const FacePolygon> polygons) : points_(entities_) {
     for (const FacePolygon& polygon : polygons) {
       if (polygon.outer.size() < 3 || !all_points_finite(polygon)) continue;
       IndexedPolygon indexed{&polygon, weld(polygon.outer)};
@@ -89,16 +112,49 @@ class Rebuilder {
       QM_TRY(junctions.insert_t_junctions(polygon.outer));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
     }
+    collapse_short_edges();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
     for (const FaceId face : cancelled_) remove_face(entities_, face);
     return std::move(entities_);
   }
 
  private:
+  /// Where two pieces meet, the cut may have left a point and one a hair from it, joined by an edge shorter than the
+  /// tolerance. The edge is drawn together into one point, for every piece around it at once.
+  void collapse_short_edges() {
+    std::vector<std::uint32_t> joined(points_.size());
+    std::iota(joined.begin(), joined.end(), 0);
+    const auto root = [&](std::uint32_t key) {
+      while (joined[key] != key) key = joined[key] = joined[joined[key]];
+      return key;
+    };
+    bool any = false;
+    // Drawing an edge together can bring the ends of another within the tolerance.
+    for (bool joining = true; std::exchange(joining, false);) {
+      for (IndexedPolygon& polygon : polygons_) {
+        for_each_loop(polygon, [&](const IndexLoop& loop) {
+          for (std::size_t i = 0; i < loop.size(); ++i) {
+            const std::uint32_t a = root(loop[i]);
+            const std::uint32_t b = root(loop[(i + 1) % loop.size()]);
+            if (a == b || distance(points_.position(a), points_.position(b)) > kTolerance) continue;
+            joined[std::max(a, b)] = std::min(a, b);
+            any = joining = true;
+          }
+        });
+      }
+    }
+    if (!any) return;
+    for (IndexedPolygon& polygon : polygons_) {
+      for_each_loop(polygon, [&](IndexLoop& loop) {
+        for (std::uint32_t& key : loop) key = root(key);
+      });
+    }
+  }
+
   IndexLoop weld(std::span<const Vec3> positions) {
     IndexLoop loop;
     for (const Vec3& position : positions) {
-      loop.push_back(points_.weld(position));
+      loop.push_back(points_.key(position));
       point_count_ = std::max<std::size_t>(point_count_, loop.back() + 1);
     }
     return loop;
@@ -183,7 +239,7 @@ class Rebuilder {
   }
 
   Entities entities_;
-  WeldedPoints points_;
+  RebuildPoints points_;
   std::size_t point_count_ = 0;
   std::vector<IndexedPolygon> polygons_;
   std::set<FaceId> cancelled_;

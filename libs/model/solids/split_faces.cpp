@@ -9,6 +9,7 @@
 #include "model/core/tolerances.h"
 #include "model/edit/draw.h"
 #include "model/edit/intersection_edges.h"
+#include "model/solids/face_arrangement.h"
 #include "model/solids/face_cuts.h"
 
 namespace qm {
@@ -150,6 +151,7 @@ ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segm
     return !is_finite(cut.a) || !is_finite(cut.b) || distance(cut.a, cut.b) <= kTolerance;
   });
   if (cuts.empty()) return Pieces{face};
+  if (auto pieces = arrange_face(face, cuts)) return *std::move(pieces);
   ModelResult<Pieces> outcome = split_face_pressed_where_loose(face, cuts);
   if (!is_worth_another_try(outcome)) return outcome;
   cuts = with_chords(face, std::move(cuts));

@@ -1,83 +1,240 @@
 #include "model/solids/surface_cuts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <functional>
-#include <iterator>
-#include <numeric>
+#include <map>
+#include <utility>
 
 #include "model/core/tolerances.h"
 #include "model/solids/face_cuts.h"
-#include "model/solids/snap.h"
+#include "model/topology/coplanar.h"
 
 namespace qm {
 namespace {
 
-/// Gathers points into clusters, each at the place of its most firmly snapped member, the earliest of equals.
-std::vector<Vec3> weld_cut_points(std::span<const CutPoint> points) {
-  std::vector<Aabb> boxes;
-  for (const CutPoint& point : points) boxes.push_back({point.position, point.position});
-  const BoxTree tree(boxes);
+// Every end of a cut is made of what it lies on: a corner of either solid, a side of one passing through a face of the
+// other, or a side of each where they cross. Its place is worked out from that alone, so every face around the side or
+// the corner takes the very same point, to the last bit, and nothing has to be welded by distance afterwards.
 
-  std::vector<std::size_t> order(points.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::ranges::stable_sort(order, std::greater{}, [&](std::size_t i) { return points[i].kind; });
+using PointKey = std::array<double, 3>;
+using SideKey = std::array<double, 6>;
 
-  std::vector<Vec3> welded(points.size());
-  std::vector<bool> placed(points.size());
-  for (const std::size_t leader : order) {
-    if (placed[leader]) continue;
-    const Vec3& place = points[leader].position;
-    tree.visit_overlapping(boxes[leader].grown(kTolerance), [&](std::uint32_t member) {
-      if (placed[member] || distance(points[member].position, place) > kTolerance) return;
-      welded[member] = place;
-      placed[member] = true;
+PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
+
+/// A side of a face, with its ends in the same order whichever face around it names it.
+struct Side {
+  Vec3 from;
+  Vec3 to;
+
+  SideKey key() const { return {from.x, from.y, from.z, to.x, to.y, to.z}; }
+};
+
+Side side_of(const Vec3& p, const Vec3& q) { return key_of(p) < key_of(q) ? Side{p, q} : Side{q, p}; }
+
+/// Where a side that runs from one side of the plane to the other passes through it.
+Vec3 crossing_of(const Side& side, const Plane& plane) {
+  const double from = plane.signed_distance(side.from);
+  const double to = plane.signed_distance(side.to);
+  return lerp(side.from, side.to, from / (from - to));
+}
+
+/// Where a side of the first solid and a side of the second cross: on the first's side, where it passes the other.
+Vec3 sides_crossing(const Side& of_first, const Side& of_second) {
+  return segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to).on_first;
+}
+
+/// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
+struct Stop {
+  double t = 0;
+  Vec3 point;
+  std::optional<Side> side;  ///< None at a corner.
+};
+
+double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
+
+/// Where the face's boundary passes through `plane`, which holds the line, by the line: ascending and apart. A side
+/// passes through at the place `crossing` gives for it.
+template <class Crossing>
+std::vector<Stop> stops_of(const FacePolygon& face, const Plane& plane, const Ray& line, Crossing crossing) {
+  std::vector<Stop> stops;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    const double from = plane.signed_distance(p);
+    const double to = plane.signed_distance(q);
+    if (std::abs(from) <= kTolerance) {
+      stops.push_back({position_along(line, p), p, std::nullopt});
+    } else if (std::abs(to) > kTolerance && (from < 0) != (to < 0)) {
+      const Side side = side_of(p, q);
+      const Vec3 point = crossing(side, plane);
+      if (is_finite(point)) stops.push_back({position_along(line, point), point, side});
+    }
+  });
+  std::ranges::stable_sort(stops, {}, &Stop::t);
+  std::size_t kept = 0;
+  for (const Stop& stop : stops) {
+    if (kept == 0 || stop.t - stops[kept - 1].t > kMinEdgeLength) stops[kept++] = stop;
+  }
+  stops.resize(kept);
+  return stops;
+}
+
+/// A stretch of the line within a face, from one of its stops to a later one.
+struct Stretch {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops) {
+  std::vector<Stretch> stretches;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    if (!face.holds(line.at((stops[i - 1].t + stops[i].t) / 2))) continue;
+    if (!stretches.empty() && stops[i - 1].t - stops[stretches.back().to].t <= kTolerance) {
+      stretches.back().to = i;
+    } else {
+      stretches.push_back({i - 1, i});
+    }
+  }
+  return stretches;
+}
+
+/// Whether a whole side of the face lies within `kTolerance` of the plane.
+bool has_side_in(const FacePolygon& face, const Plane& plane) {
+  bool found = false;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    found =
+        found || (std::abs(plane.signed_distance(p)) <= kTolerance && std::abs(plane.signed_distance(q)) <= kTolerance);
+  });
+  return found;
+}
+
+/// The plane through the line that stands upright on the face.
+std::optional<Plane> across(const FacePolygon& face, const Ray& line) {
+  return plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
+}
+
+class CutMaker {
+ public:
+  CutMaker(const SolidOperand& first, const SolidOperand& second) : first_(first), second_(second) {}
+
+  /// The cuts of face `i` of the first solid with face `k` of the second.
+  std::vector<Segment> cuts_between(std::size_t i, std::size_t k) {
+    const FacePolygon& a = first_.faces[i];
+    const FacePolygon& b = second_.faces[k];
+    std::vector<Segment> cuts;
+    if (const auto line = plane_meeting(a.plane, b.plane)) {
+      crossing_cuts(a, b, *line, cuts);
+      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts);
+    } else if (!b.outer.empty() && lies_in_plane(b.outer.front(), a.plane)) {
+      add_flush_sides(a, b, cuts);
+    }
+    return cuts;
+  }
+
+ private:
+  /// Where the face's boundary passes through the other face's plane. Along a side that lies in that plane, that
+  /// tells nothing, and the line is clipped as it lies in the face's own plane.
+  std::vector<Stop> crossing_stops(const FacePolygon& face, const Plane& other, const Ray& line) const {
+    const auto through_other = [&](const Side& side, const Plane&) { return crossing_of(side, other); };
+    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other);
+    const auto upright = across(face, line);
+    if (!upright) return {};
+    return stops_of(face, *upright, line, [&](const Side& side, const Plane& plane) {
+      const bool passes_other = (other.signed_distance(side.from) < 0) != (other.signed_distance(side.to) < 0);
+      return passes_other ? crossing_of(side, other) : crossing_of(side, plane);
     });
   }
-  return welded;
-}
+
+  void crossing_cuts(const FacePolygon& a, const FacePolygon& b, const Ray& line, std::vector<Segment>& cuts) {
+    const std::vector<Stop> stops_a = crossing_stops(a, b.plane, line);
+    const std::vector<Stretch> in_a = stretches_within(a, line, stops_a);
+    if (in_a.empty()) return;
+    const std::vector<Stop> stops_b = crossing_stops(b, a.plane, line);
+    const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
+    const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
+    const auto t_b = [&](std::size_t stop) { return stops_b[stop].t; };
+    for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end();
+         t_b(k->to) > t_a(i->to) ? ++i : ++k) {
+      const double from = std::max(t_a(i->from), t_b(k->from));
+      const double to = std::min(t_a(i->to), t_b(k->to));
+      if (!(to - from > kTolerance)) continue;
+      const bool start_by_a = t_a(i->from) >= t_b(k->from);
+      const bool end_by_a = t_a(i->to) <= t_b(k->to);
+      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true)
+                                    : end_point(stops_b[k->from], &stops_a[i->from], false);
+      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true)
+                                : end_point(stops_b[k->to], &stops_a[i->to], false);
+      cuts.push_back({start, end});
+    }
+  }
+
+  /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the two
+  /// stops are one place, the point is named for both, once for all faces around them.
+  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first) {
+    if (!ending.side || !near || std::abs(near->t - ending.t) > kTolerance) return ending.point;
+    if (!near->side) return distance(near->point, ending.point) <= kTolerance ? near->point : ending.point;
+    const Side& of_first = ending_is_first ? *ending.side : *near->side;
+    const Side& of_second = ending_is_first ? *near->side : *ending.side;
+    const auto [known, is_new] = crossings_.try_emplace(std::pair{of_first.key(), of_second.key()});
+    if (is_new && distance(near->point, ending.point) <= kTolerance) {
+      known->second = sides_crossing(of_first, of_second);
+    }
+    return known->second.value_or(ending.point);
+  }
+
+  /// The sides of each face that lie within the other, for faces that lie on each other.
+  void add_flush_sides(const FacePolygon& a, const FacePolygon& b, std::vector<Segment>& cuts) {
+    add_sides_within(b, a, false, cuts);
+    add_sides_within(a, b, true, cuts);
+  }
+
+  void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, bool outlined_is_first,
+                        std::vector<Segment>& cuts) {
+    const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
+    for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
+      const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
+      const auto upright = line ? across(face, *line) : std::nullopt;
+      if (!upright) return;
+      const Side own = side_of(p, q);
+      const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Side& side, const Plane& plane) {
+        const Vec3 point = outlined_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
+        return is_finite(point) ? point : crossing_of(side, plane);
+      });
+      const double length = distance(p, q);
+      for (const Stretch& inside : stretches_within(face, *line, stops)) {
+        const double from = std::max(stops[inside.from].t, 0.0);
+        const double to = std::min(stops[inside.to].t, length);
+        if (!(to - from > kTolerance)) continue;
+        const Vec3 start = from <= kTolerance ? p : stops[inside.from].point;
+        const Vec3 end = length - to <= kTolerance ? q : stops[inside.to].point;
+        cuts.push_back({start, end});
+      }
+    });
+  }
+
+  const SolidOperand& first_;
+  const SolidOperand& second_;
+  /// Whether two sides, one of each solid, cross where the faces around them meet, decided once for all those faces.
+  std::map<std::pair<SideKey, SideKey>, std::optional<Vec3>> crossings_;
+};
 
 }  // namespace
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget) {
-  // Cut n lies between the faces of pair n and runs from end 2n to end 2n + 1.
-  struct FacePair {
-    std::size_t first = 0;
-    std::size_t second = 0;
-    bool nearly_parallel = false;
-  };
-  std::vector<FacePair> pairs;
-  std::vector<CutPoint> ends;
+  CutMaker maker(first, second);
+  SurfaceCuts cuts{FaceCuts(first.faces.size()), FaceCuts(second.faces.size())};
   for (std::size_t i = 0; i < first.faces.size(); ++i) {
     const FacePolygon& a = first.faces[i];
     for (const std::uint32_t k : second.faces_near(aabb_of(a.outer))) {
       const FacePolygon& b = second.faces[k];
       QM_TRY(budget.charge(1));
-      std::vector<Segment> found = face_pair_segments(a, b, CutEnds::OnBoundary);
-      std::ranges::move(nearly_flush_sides(a, b), std::back_inserter(found));
-      const bool nearly_parallel = std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine;
-      for (const Segment& cut : found) {
+      for (const Segment& cut : maker.cuts_between(i, k)) {
         QM_TRY(budget.charge(a.outer.size() + b.outer.size()));
-        pairs.push_back({i, k, nearly_parallel});
-        ends.push_back(snap_to_face_boundaries(cut.a, a, b));
-        ends.push_back(snap_to_face_boundaries(cut.b, a, b));
+        if (!(distance(cut.a, cut.b) > kTolerance)) continue;
+        // Both faces take the very same cut, even where they lie a hair apart: their pieces meet in its points.
+        cuts.of_first[i].push_back(cut);
+        cuts.of_second[k].push_back(cut);
       }
     }
-  }
-
-  const std::vector<Vec3> welded = weld_cut_points(ends);
-  SurfaceCuts cuts{FaceCuts(first.faces.size()), FaceCuts(second.faces.size())};
-  for (std::size_t n = 0; n < pairs.size(); ++n) {
-    const Segment cut{welded[2 * n], welded[2 * n + 1]};
-    if (!(distance(cut.a, cut.b) > kTolerance)) continue;
-    const auto [i, k, nearly_parallel] = pairs[n];
-    // Faces that lie on each other hold the cut's ends a hair off their planes, which would bend their pieces. Each
-    // takes the cut as it lies in its own plane; the rebuild joins the two within the tolerance.
-    const auto laid_into = [&](const Plane& plane) {
-      return nearly_parallel ? Segment{plane.project(cut.a), plane.project(cut.b)} : cut;
-    };
-    cuts.of_first[i].push_back(laid_into(first.faces[i].plane));
-    cuts.of_second[k].push_back(laid_into(second.faces[k].plane));
   }
   return cuts;
 }

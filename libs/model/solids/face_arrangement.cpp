@@ -1,0 +1,242 @@
+#include "model/solids/face_arrangement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "geom/box_tree.h"
+#include "model/core/tolerances.h"
+#include "model/solids/index_loops.h"
+#include "model/solids/point_table.h"
+
+namespace qm {
+namespace {
+
+/// Inches. How far the points that lie on a side may bend it, or a cut's end lie off it, over its length.
+constexpr double kBoundarySlack = 0.004;
+
+/// The sign of the turn from `a` to `b` to `c`: positive counter-clockwise. The products are formed exactly (fused
+/// multiply-add leaves their rounding error), so that the sign is right whenever the turn is not within a few ulps of
+/// 0.
+double turn(Vec2 a, Vec2 b, Vec2 c) {
+  const double ux = b.x - a.x;
+  const double uy = b.y - a.y;
+  const double vx = c.x - a.x;
+  const double vy = c.y - a.y;
+  const double right = vy * ux;
+  const double left = vx * uy;
+  return (right - left) + (std::fma(vy, ux, -right) - std::fma(vx, uy, -left));
+}
+
+/// The face's corners and the cuts' ends as points of the plane, each once, with the straight lines between them.
+class Arrangement {
+ public:
+  explicit Arrangement(const FacePolygon& face) : face_(face), basis_(face.plane) {}
+
+  std::uint32_t point(const Vec3& position) {
+    const std::uint32_t key = table_.key(position);
+    if (key == positions_.size()) {
+      positions_.push_back(position);
+      flat_.push_back(basis_.to_2d(position));
+    }
+    return key;
+  }
+
+  void add_line(std::uint32_t from, std::uint32_t to) {
+    if (from != to) lines_.push_back({from, to});
+  }
+
+  std::optional<std::vector<FacePolygon>> pieces() {
+    split_lines();
+    link_edges();
+    return trace_pieces();
+  }
+
+ private:
+  struct Line {
+    std::uint32_t from;
+    std::uint32_t to;
+  };
+
+  Aabb box_of(const Line& line) const { return aabb_of(positions_[line.from], positions_[line.to]); }
+
+  /// Each line is parted at the points that lie on it and where it crosses another line.
+  void split_lines() {
+    std::vector<Aabb> boxes;
+    for (const Line& line : lines_) boxes.push_back(box_of(line).grown(kTolerance));
+    const BoxTree tree(boxes);
+    std::vector<std::vector<std::pair<double, std::uint32_t>>> stops(lines_.size());
+    const std::size_t given = positions_.size();
+    for (std::uint32_t p = 0; p < given; ++p) {
+      tree.visit_overlapping({positions_[p], positions_[p]}, [&](std::uint32_t n) {
+        const Line& line = lines_[n];
+        if (p == line.from || p == line.to) return;
+        const SegmentPoint foot = closest_point_on_segment(positions_[p], positions_[line.from], positions_[line.to]);
+        if (foot.t > 0 && foot.t < 1 && distance(foot.point, positions_[p]) <= kTolerance) {
+          stops[n].emplace_back(foot.t, p);
+        }
+      });
+    }
+    for (std::uint32_t n = 0; n < lines_.size(); ++n) {
+      tree.visit_overlapping(box_of(lines_[n]), [&](std::uint32_t m) {
+        if (m <= n) return;
+        add_crossing(n, m, stops);
+      });
+    }
+    for (std::uint32_t n = 0; n < lines_.size(); ++n) {
+      auto& along = stops[n];
+      std::ranges::sort(along);
+      std::uint32_t from = lines_[n].from;
+      for (const auto& [t, p] : along) {
+        add_edge(from, p);
+        from = p;
+      }
+      add_edge(from, lines_[n].to);
+    }
+  }
+
+  /// Where two lines cross, each passing clear of the other's ends, a point is made.
+  void add_crossing(std::uint32_t n, std::uint32_t m,
+                    std::vector<std::vector<std::pair<double, std::uint32_t>>>& stops) {
+    const auto [a, b] = lines_[n];
+    const auto [c, d] = lines_[m];
+    if (a == c || a == d || b == c || b == d) return;
+    const double c_side = turn(flat_[a], flat_[b], flat_[c]);
+    const double d_side = turn(flat_[a], flat_[b], flat_[d]);
+    const double a_side = turn(flat_[c], flat_[d], flat_[a]);
+    const double b_side = turn(flat_[c], flat_[d], flat_[b]);
+    if (!((c_side > 0 && d_side < 0) || (c_side < 0 && d_side > 0))) return;
+    if (!((a_side > 0 && b_side < 0) || (a_side < 0 && b_side > 0))) return;
+    // A point within the tolerance of the other line lies on it already.
+    for (const auto& [p, from, to] : {std::tuple{a, c, d}, {b, c, d}, {c, a, b}, {d, a, b}}) {
+      if (point_segment_distance(positions_[p], positions_[from], positions_[to]) <= kTolerance) return;
+    }
+    const double s = c_side / (c_side - d_side);
+    const double t = a_side / (a_side - b_side);
+    const Vec3 at = lerp(positions_[c], positions_[d], s);
+    if (!is_finite(at)) return;
+    const std::uint32_t p = point(at);
+    stops[n].emplace_back(t, p);
+    stops[m].emplace_back(s, p);
+  }
+
+  void add_edge(std::uint32_t from, std::uint32_t to) {
+    if (from == to) return;
+    edges_.insert(std::minmax(from, to));
+  }
+
+  /// Around each point, the edges that leave it, counter-clockwise.
+  void link_edges() {
+    around_.assign(positions_.size(), {});
+    for (const auto& [p, q] : edges_) {
+      around_[p].push_back(q);
+      around_[q].push_back(p);
+    }
+    for (std::uint32_t p = 0; p < around_.size(); ++p) {
+      const Vec2 at = flat_[p];
+      std::ranges::sort(around_[p], {},
+                        [&](std::uint32_t q) { return std::atan2(flat_[q].y - at.y, flat_[q].x - at.x); });
+    }
+  }
+
+  /// The point after `to` on the way from `from` that keeps the region on its left.
+  std::uint32_t next_after(std::uint32_t from, std::uint32_t to) const {
+    const std::vector<std::uint32_t>& leaving = around_[to];
+    const std::size_t back = std::size_t(std::ranges::find(leaving, from) - leaving.begin());
+    return leaving[(back + leaving.size() - 1) % leaving.size()];
+  }
+
+  double flat_area(const IndexLoop& loop) const {
+    std::vector<Vec2> points;
+    for (const std::uint32_t p : loop) points.push_back(flat_[p]);
+    return polygon_area_2d(points);
+  }
+
+  std::vector<Vec3> positions(const IndexLoop& loop) const {
+    std::vector<Vec3> all;
+    for (const std::uint32_t p : loop) all.push_back(positions_[p]);
+    return all;
+  }
+
+  std::optional<std::vector<FacePolygon>> trace_pieces() {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> walked;
+    std::vector<IndexLoop> regions;
+    std::vector<IndexLoop> outlines;
+    for (std::uint32_t p = 0; p < around_.size(); ++p) {
+      for (const std::uint32_t q : around_[p]) {
+        if (walked.contains({p, q})) continue;
+        IndexLoop loop;
+        for (std::uint32_t from = p, to = q; walked.insert({from, to}).second;) {
+          loop.push_back(from);
+          from = std::exchange(to, next_after(from, to));
+        }
+        for (IndexLoop& part : split_index_loop(std::move(loop))) {
+          (flat_area(part) > 0 ? regions : outlines).push_back(std::move(part));
+        }
+      }
+    }
+    // Each outline that walks round a piece of the drawing from outside is a hole of the least region around it.
+    std::vector<std::vector<IndexLoop>> holes(regions.size());
+    for (IndexLoop& outline : outlines) {
+      std::optional<std::size_t> within;
+      double least = kInfinity;
+      const std::vector<Vec3> at = positions(outline);
+      for (std::size_t r = 0; r < regions.size(); ++r) {
+        const double area = flat_area(regions[r]);
+        if (area >= least || area <= -flat_area(outline)) continue;
+        const std::vector<Vec3> region = positions(regions[r]);
+        const auto is_inside = [&](const Vec3& point) {
+          return point_in_polygon(point, face_.plane, region, {}, 0) == PointInPolygon::Inside;
+        };
+        if (std::ranges::any_of(at, is_inside)) {
+          within = r;
+          least = area;
+        }
+      }
+      if (within) holes[*within].push_back(std::move(outline));
+    }
+    std::vector<FacePolygon> pieces;
+    double covered = 0;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+      FacePolygon piece{.attrs = face_.attrs, .outer = positions(regions[r]), .plane = face_.plane};
+      for (const IndexLoop& hole : holes[r]) piece.inner.push_back(positions(hole));
+      const auto sample = face_sample_point(piece);
+      if (!sample || face_.locate(sample->point, sample->tolerance()) == PointInPolygon::Outside) continue;
+      covered += piece.area();
+      pieces.push_back(std::move(piece));
+    }
+    if (pieces.empty() ||
+        std::abs(covered - face_.area()) > face_.area() * 1e-9 + polygon_perimeter(face_) * kBoundarySlack) {
+      return std::nullopt;
+    }
+    return pieces;
+  }
+
+  const FacePolygon& face_;
+  PlaneBasis basis_;
+  PointTable table_;
+  std::vector<Vec3> positions_;
+  std::vector<Vec2> flat_;
+  std::vector<Line> lines_;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> edges_;
+  std::vector<std::vector<std::uint32_t>> around_;
+};
+
+}  // namespace
+
+std::optional<std::vector<FacePolygon>> arrange_face(const FacePolygon& face, std::span<const Segment> cuts) {
+  Arrangement arrangement(face);
+  for_each_loop(face, [&](const std::vector<Vec3>& loop) {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      arrangement.add_line(arrangement.point(loop[i]), arrangement.point(loop[(i + 1) % loop.size()]));
+    }
+  });
+  for (const Segment& cut : cuts) arrangement.add_line(arrangement.point(cut.a), arrangement.point(cut.b));
+  return arrangement.pieces();
+}
+
+}  // namespace qm

@@ -1,0 +1,45 @@
+#include "model/solids/point_table.h"
+
+#include <cmath>
+#include <optional>
+
+#include "base/numeric.h"
+
+namespace qm {
+namespace {
+
+std::int64_t cell_along(double coordinate) {
+  return saturating_cast<std::int64_t>(std::floor(coordinate / kSamePoint));
+}
+
+}  // namespace
+
+std::uint32_t PointTable::key(const Vec3& position) {
+  const auto [known, is_new] =
+      keys_.try_emplace(std::array{position.x, position.y, position.z}, std::uint32_t(positions_.size()));
+  if (!is_new) return known->second;
+  const Cell cell{cell_along(position.x), cell_along(position.y), cell_along(position.z)};
+  std::optional<std::uint32_t> nearest;
+  double least = kSamePoint;
+  for (const std::int64_t dx : {-1, 0, 1}) {
+    for (const std::int64_t dy : {-1, 0, 1}) {
+      for (const std::int64_t dz : {-1, 0, 1}) {
+        const auto filed = cells_.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+        if (filed == cells_.end()) continue;
+        for (const std::uint32_t other : filed->second) {
+          const double apart = distance(positions_[other], position);
+          if (apart <= least && (!nearest || apart < least)) {
+            nearest = other;
+            least = apart;
+          }
+        }
+      }
+    }
+  }
+  if (nearest) return known->second = *nearest;
+  positions_.push_back(position);
+  cells_[cell].push_back(known->second);
+  return known->second;
+}
+
+}  // namespace qm

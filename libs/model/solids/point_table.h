@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "geom/vec.h"
+
+namespace qm {
+
+/// Inches. Points that the cut places this close are one: they stand for the same corner or crossing, worked out by
+/// different faces in different order, and differ by the rounding of that alone.
+inline constexpr double kSamePoint = 1e-6;
+
+/// The distinct points of some polygons. A point joins the nearest earlier one within `kSamePoint`; points never move,
+/// so joining does not chain.
+class PointTable {
+ public:
+  std::uint32_t key(const Vec3& position);
+
+  std::size_t size() const { return positions_.size(); }
+  const Vec3& position(std::uint32_t key) const { return positions_[key]; }
+  std::span<const Vec3> positions() const { return positions_; }
+
+ private:
+  using Cell = std::array<std::int64_t, 3>;
+
+  std::map<std::array<double, 3>, std::uint32_t> keys_;
+  std::map<Cell, std::vector<std::uint32_t>> cells_;
+  std::vector<Vec3> positions_;
+};
+
+}  // namespace qm
