@@ -1,6 +1,7 @@
 #include "model/solids/index_loops.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -58,6 +59,29 @@ std::vector<IndexLoop> split_index_loop(IndexLoop loop) {
     }
   }
   return simple;
+}
+
+std::vector<std::uint32_t> join_short_sides(std::span<const Vec3> points, std::span<IndexLoop* const> loops,
+                                            double reach) {
+  std::vector<std::uint32_t> joined(points.size());
+  std::iota(joined.begin(), joined.end(), 0);
+  const auto root = [&](std::uint32_t key) {
+    while (joined[key] != key) key = joined[key] = joined[joined[key]];
+    return key;
+  };
+  for (bool joining = true; std::exchange(joining, false);) {
+    for (const IndexLoop* loop : loops) {
+      for (std::size_t i = 0; i < loop->size(); ++i) {
+        const std::uint32_t a = root((*loop)[i]);
+        const std::uint32_t b = root((*loop)[(i + 1) % loop->size()]);
+        if (a == b || distance(points[a], points[b]) > reach) continue;
+        joined[std::max(a, b)] = std::min(a, b);
+        joining = true;
+      }
+    }
+  }
+  for (std::uint32_t key = 0; key < joined.size(); ++key) joined[key] = root(key);
+  return joined;
 }
 
 }  // namespace qm

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "geom/vec.h"
 
 namespace qm {
 
@@ -13,5 +16,11 @@ void clean_index_loop(IndexLoop& loop);
 
 /// Cuts a loop wherever it passes a point twice. Each loop of the answer is clean and has three points or more.
 std::vector<IndexLoop> split_index_loop(IndexLoop loop);
+
+/// Draws every side no longer than `reach` together into one point, in all loops at once, and says for each point
+/// the one that now stands for it: of two joined points, the one listed first. Joining can bring the ends of another
+/// side within reach, and that side is drawn together too.
+std::vector<std::uint32_t> join_short_sides(std::span<const Vec3> points, std::span<IndexLoop* const> loops,
+                                            double reach);
 
 }  // namespace qm

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <numeric>
 #include <set>
 #include <utility>
 
 #include "model/core/tolerances.h"
+#include "model/edit/vertex_welder.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/point_table.h"
 #include "model/solids/repair.h"
@@ -22,32 +22,6 @@ namespace {
 /// The most tests of a point against a side.
 constexpr std::uint64_t kJunctionTests = 500'000'000;
 
-/// The distinct points of the polygons, each named by its place: the cut gives every point where the two solids meet
-/// one place, for every piece of either solid that has it.
-class RebuildPoints {
- public:
-  explicit RebuildPoints(Entities& entities) : entities_(entities) {}
-
-  std::uint32_t key(const Vec3& position) {
-    const std::uint32_t key = table_.key(position);
-    if (key == vertices_.size()) vertices_.emplace_back();
-    return key;
-  }
-
-  std::size_t size() const { return table_.size(); }
-  const Vec3& position(std::uint32_t key) const { return table_.position(key); }
-
-  VertexId make_vertex(std::uint32_t key) {
-    if (!vertices_[key]) vertices_[key] = insert_vertex(entities_, position(key));
-    return *vertices_[key];
-  }
-
- private:
-  Entities& entities_;
-  PointTable table_;
-  std::vector<std::optional<VertexId>> vertices_;
-};
-
 struct IndexedPolygon {
   const FacePolygon* source = nullptr;
   IndexLoop outer;
@@ -57,9 +31,9 @@ struct IndexedPolygon {
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
-  JunctionFinder(const RebuildPoints& points, std::size_t count) : points_(points) {
+  explicit JunctionFinder(std::span<const Vec3> points) : points_(points) {
     std::vector<Aabb> boxes;
-    for (std::uint32_t key = 0; key < count; ++key) boxes.push_back({points.position(key), points.position(key)});
+    for (const Vec3& point : points) boxes.push_back({point, point});
     tree_ = BoxTree(boxes);
   }
 
@@ -68,7 +42,7 @@ class JunctionFinder {
     for (std::size_t i = 0; i < loop.size(); ++i) {
       full.push_back(loop[i]);
       const std::uint32_t next = loop[(i + 1) % loop.size()];
-      if (next != loop[i]) QM_TRY(append_points_between(points_.position(loop[i]), points_.position(next), full));
+      if (next != loop[i]) QM_TRY(append_points_between(points_[loop[i]], points_[next], full));
     }
     loop = std::move(full);
     return {};
@@ -80,7 +54,7 @@ class JunctionFinder {
     QM_TRY(budget_.charge(near.size()));
     std::vector<std::pair<double, std::uint32_t>> stops;
     for (const std::uint32_t key : near) {
-      const Vec3& point = points_.position(key);
+      const Vec3& point = points_[key];
       const SegmentPoint foot = closest_point_on_segment(point, a, b);
       if (distance(point, foot.point) > kTolerance) continue;
       if (distance(point, a) > kTolerance && distance(point, b) > kTolerance) stops.emplace_back(foot.t, key);
@@ -90,79 +64,68 @@ class JunctionFinder {
     return {};
   }
 
-  const RebuildPoints& points_;
+  std::span<const Vec3> points_;
   BoxTree tree_;
   WorkBudget budget_{kJunctionTests};
 };
 
 class Rebuilder {
  public:
-  explicit Rebuilder(std::span<const FacePolygon> polygons) : points_(entities_) {
+  explicit Rebuilder(std::span<const FacePolygon> polygons) {
+    PointTable named;
+    const auto keys = [&](std::span<const Vec3> positions) {
+      IndexLoop loop;
+      for (const Vec3& position : positions) loop.push_back(named.key(position));
+      return loop;
+    };
     for (const FacePolygon& polygon : polygons) {
       if (polygon.outer.size() < 3 || !all_points_finite(polygon)) continue;
-      IndexedPolygon indexed{&polygon, weld(polygon.outer)};
-      for (const std::vector<Vec3>& hole : polygon.inner) indexed.inner.push_back(weld(hole));
+      IndexedPolygon indexed{&polygon, keys(polygon.outer)};
+      for (const std::vector<Vec3>& hole : polygon.inner) indexed.inner.push_back(keys(hole));
       polygons_.push_back(std::move(indexed));
     }
+    join_points(named.positions());
   }
 
   ModelResult<Entities> build() && {
-    JunctionFinder junctions(points_, point_count_);
+    JunctionFinder junctions(points_);
     for (IndexedPolygon& polygon : polygons_) {
       QM_TRY(junctions.insert_t_junctions(polygon.outer));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
     }
-    collapse_short_edges();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
     for (const FaceId face : cancelled_) remove_face(entities_, face);
     return std::move(entities_);
   }
 
  private:
-  /// Where two pieces meet, the cut may have left a point and one a hair from it, joined by an edge shorter than the
-  /// tolerance. The edge is drawn together into one point, for every piece around it at once.
-  void collapse_short_edges() {
-    std::vector<std::uint32_t> joined(points_.size());
-    std::iota(joined.begin(), joined.end(), 0);
-    const auto root = [&](std::uint32_t key) {
-      while (joined[key] != key) key = joined[key] = joined[joined[key]];
-      return key;
-    };
-    bool any = false;
-    // Drawing an edge together can bring the ends of another within the tolerance.
-    for (bool joining = true; std::exchange(joining, false);) {
-      for (IndexedPolygon& polygon : polygons_) {
-        for_each_loop(polygon, [&](const IndexLoop& loop) {
-          for (std::size_t i = 0; i < loop.size(); ++i) {
-            const std::uint32_t a = root(loop[i]);
-            const std::uint32_t b = root(loop[(i + 1) % loop.size()]);
-            if (a == b || distance(points_.position(a), points_.position(b)) > kTolerance) continue;
-            joined[std::max(a, b)] = std::min(a, b);
-            any = joining = true;
-          }
-        });
-      }
+  /// Where two pieces meet, the cut may have left a point and one a hair from it along a side. That side is drawn
+  /// together first, for every piece around it at once, so that a thin wedge between two such sides closes up whole
+  /// instead of folding. What is left within the tolerance is then welded, the earlier point standing for the later.
+  void join_points(std::span<const Vec3> named) {
+    std::vector<IndexLoop*> loops;
+    for (IndexedPolygon& polygon : polygons_) for_each_loop(polygon, [&](IndexLoop& loop) { loops.push_back(&loop); });
+    const std::vector<std::uint32_t> roots = join_short_sides(named, loops, kTolerance);
+    VertexWelder welder(named.size());
+    std::vector<std::uint32_t> welded(named.size());
+    for (std::uint32_t key = 0; key < named.size(); ++key) {
+      if (roots[key] == key) welded[key] = welder.insert(named[key]);
     }
-    if (!any) return;
-    for (IndexedPolygon& polygon : polygons_) {
-      for_each_loop(polygon, [&](IndexLoop& loop) {
-        for (std::uint32_t& key : loop) key = root(key);
-      });
+    for (IndexLoop* loop : loops) {
+      for (std::uint32_t& key : *loop) key = welded[roots[key]];
     }
+    points_ = std::move(welder).positions();
+    vertices_.resize(points_.size());
   }
 
-  IndexLoop weld(std::span<const Vec3> positions) {
-    IndexLoop loop;
-    for (const Vec3& position : positions) {
-      loop.push_back(points_.key(position));
-      point_count_ = std::max<std::size_t>(point_count_, loop.back() + 1);
-    }
-    return loop;
+  VertexId make_vertex(std::uint32_t key) {
+    if (!vertices_[key]) vertices_[key] = insert_vertex(entities_, points_[key]);
+    return *vertices_[key];
   }
 
   std::vector<Vec3> positions(const IndexLoop& loop) const {
     std::vector<Vec3> all;
-    for (const std::uint32_t key : loop) all.push_back(points_.position(key));
+    for (const std::uint32_t key : loop) all.push_back(points_[key]);
     return all;
   }
 
@@ -194,7 +157,7 @@ class Rebuilder {
     const FacePolygon outline{.outer = positions(outer), .plane = plane};
     // A hole may touch the outline where the polygon was pinched, so one corner of it does not tell.
     const auto is_outside = [&](std::uint32_t key) {
-      return outline.locate(points_.position(key), kTolerance) == PointInPolygon::Outside;
+      return outline.locate(points_[key], kTolerance) == PointInPolygon::Outside;
     };
     std::erase_if(holes, [&](const IndexLoop& hole) { return std::ranges::any_of(hole, is_outside); });
     return holes;
@@ -202,7 +165,7 @@ class Rebuilder {
 
   std::vector<VertexId> vertices(const IndexLoop& loop) {
     std::vector<VertexId> all;
-    for (const std::uint32_t key : loop) all.push_back(points_.make_vertex(key));
+    for (const std::uint32_t key : loop) all.push_back(make_vertex(key));
     return all;
   }
 
@@ -210,8 +173,8 @@ class Rebuilder {
     Loop uses;
     for (std::size_t i = 0; i < loop.size(); ++i) {
       QM_TRY(require_room(entities_));
-      const VertexId from = points_.make_vertex(loop[i]);
-      const VertexId to = points_.make_vertex(loop[(i + 1) % loop.size()]);
+      const VertexId from = make_vertex(loop[i]);
+      const VertexId to = make_vertex(loop[(i + 1) % loop.size()]);
       std::optional<EdgeId> edge = edge_between(entities_, from, to);
       if (!edge) edge = QM_TRY(add_edge_between(entities_, from, to));
       uses.push_back(use_from(entities_, *edge, from));
@@ -239,8 +202,8 @@ class Rebuilder {
   }
 
   Entities entities_;
-  RebuildPoints points_;
-  std::size_t point_count_ = 0;
+  std::vector<Vec3> points_;
+  std::vector<std::optional<VertexId>> vertices_;
   std::vector<IndexedPolygon> polygons_;
   std::set<FaceId> cancelled_;
 };
