@@ -150,11 +150,13 @@ class Arrangement {
     return leaving[(back + leaving.size() - 1) % leaving.size()];
   }
 
-  double flat_area(const IndexLoop& loop) const {
+  std::vector<Vec2> flat(const IndexLoop& loop) const {
     std::vector<Vec2> points;
     for (const std::uint32_t p : loop) points.push_back(flat_[p]);
-    return polygon_area_2d(points);
+    return points;
   }
+
+  double flat_area(const IndexLoop& loop) const { return polygon_area_2d(flat(loop)); }
 
   std::vector<Vec3> positions(const IndexLoop& loop) const {
     std::vector<Vec3> all;
@@ -184,15 +186,15 @@ class Arrangement {
     for (IndexLoop& outline : outlines) {
       std::optional<std::size_t> within;
       double least = kInfinity;
-      const std::vector<Vec3> at = positions(outline);
       for (std::size_t r = 0; r < regions.size(); ++r) {
         const double area = flat_area(regions[r]);
         if (area >= least || area <= -flat_area(outline)) continue;
-        const std::vector<Vec3> region = positions(regions[r]);
-        const auto is_inside = [&](const Vec3& point) {
-          return point_in_polygon(point, face_.plane, region, {}, 0) == PointInPolygon::Inside;
+        const std::vector<Vec2> region = flat(regions[r]);
+        // A corner that the outline shares with the region tells nothing.
+        const auto is_inside = [&](std::uint32_t p) {
+          return std::ranges::find(regions[r], p) == regions[r].end() && ring_contains(region, flat_[p]);
         };
-        if (std::ranges::any_of(at, is_inside)) {
+        if (std::ranges::any_of(outline, is_inside)) {
           within = r;
           least = area;
         }

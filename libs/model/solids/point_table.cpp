@@ -6,21 +6,18 @@
 #include "base/numeric.h"
 
 namespace qm {
-namespace {
-
-std::int64_t cell_along(double coordinate) {
-  return saturating_cast<std::int64_t>(std::floor(coordinate / kSamePoint));
+PointTable::Cell PointTable::cell_of(const Vec3& position) const {
+  const auto along = [&](double coordinate) { return saturating_cast<std::int64_t>(std::floor(coordinate / reach_)); };
+  return {along(position.x), along(position.y), along(position.z)};
 }
-
-}  // namespace
 
 std::uint32_t PointTable::key(const Vec3& position) {
   const auto [known, is_new] =
       keys_.try_emplace(std::array{position.x, position.y, position.z}, std::uint32_t(positions_.size()));
   if (!is_new) return known->second;
-  const Cell cell{cell_along(position.x), cell_along(position.y), cell_along(position.z)};
+  const Cell cell = cell_of(position);
   std::optional<std::uint32_t> nearest;
-  double least = kSamePoint;
+  double least = reach_;
   for (const std::int64_t dx : {-1, 0, 1}) {
     for (const std::int64_t dy : {-1, 0, 1}) {
       for (const std::int64_t dz : {-1, 0, 1}) {

@@ -14,10 +14,12 @@ namespace qm {
 /// different faces in different order, and differ by the rounding of that alone.
 inline constexpr double kSamePoint = 1e-6;
 
-/// The distinct points of some polygons. A point joins the nearest earlier one within `kSamePoint`; points never move,
-/// so joining does not chain.
+/// The distinct points of some polygons. A point joins the nearest earlier one within a reach, `kSamePoint` unless
+/// told otherwise; points never move, so joining does not chain.
 class PointTable {
  public:
+  explicit PointTable(double reach = kSamePoint) : reach_(reach) {}
+
   std::uint32_t key(const Vec3& position);
 
   std::size_t size() const { return positions_.size(); }
@@ -27,6 +29,9 @@ class PointTable {
  private:
   using Cell = std::array<std::int64_t, 3>;
 
+  Cell cell_of(const Vec3& position) const;
+
+  double reach_;
   std::map<std::array<double, 3>, std::uint32_t> keys_;
   std::map<Cell, std::vector<std::uint32_t>> cells_;
   std::vector<Vec3> positions_;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "model/core/tolerances.h"
-#include "model/edit/vertex_welder.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/point_table.h"
 #include "model/solids/repair.h"
@@ -106,15 +105,15 @@ class Rebuilder {
     std::vector<IndexLoop*> loops;
     for (IndexedPolygon& polygon : polygons_) for_each_loop(polygon, [&](IndexLoop& loop) { loops.push_back(&loop); });
     const std::vector<std::uint32_t> roots = join_short_sides(named, loops, kTolerance);
-    VertexWelder welder(named.size());
+    PointTable welder(kTolerance);
     std::vector<std::uint32_t> welded(named.size());
     for (std::uint32_t key = 0; key < named.size(); ++key) {
-      if (roots[key] == key) welded[key] = welder.insert(named[key]);
+      if (roots[key] == key) welded[key] = welder.key(named[key]);
     }
     for (IndexLoop* loop : loops) {
       for (std::uint32_t& key : *loop) key = welded[roots[key]];
     }
-    points_ = std::move(welder).positions();
+    points_.assign(welder.positions().begin(), welder.positions().end());
     vertices_.resize(points_.size());
   }
 

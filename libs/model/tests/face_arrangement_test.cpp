@@ -1,0 +1,66 @@
+#include "model/solids/face_arrangement.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "model/tests/fixtures/shapes.h"
+
+namespace qm {
+namespace {
+
+const FacePolygon kSquare{.outer = rectangle_corners({0, 0}, {10, 10}, 0), .plane = {kUnitZ, 0}};
+
+double total_area(const std::vector<FacePolygon>& pieces) {
+  double area = 0;
+  for (const FacePolygon& piece : pieces) area += piece.area();
+  return area;
+}
+
+TEST(FaceArrangement, CutsAcrossPartTheFaceAndEveryCornerIsOneOfTheGivenPoints) {
+  // Two cuts that cross in the middle, their ends on the sides a hair off them.
+  const std::vector<Segment> cuts{{{5, -0.0004, 0}, {5, 10.0003, 0}}, {{0.0002, 5, 0}, {10, 5, 0}}};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
+  ASSERT_EQ(pieces.size(), 4);
+  EXPECT_NEAR(total_area(pieces), 100, 1e-2);
+  for (const FacePolygon& piece : pieces) {
+    EXPECT_NEAR(piece.area(), 25, 1e-2);
+    EXPECT_EQ(piece.plane, kSquare.plane);
+    for (const Vec3& corner : piece.outer) {
+      const bool given =
+          std::ranges::count(kSquare.outer, corner) > 0 || corner == Vec3{5, 5, 0} ||
+          std::ranges::any_of(cuts, [&](const Segment& cut) { return cut.a == corner || cut.b == corner; });
+      EXPECT_TRUE(given) << corner.x << " " << corner.y;
+    }
+  }
+}
+
+TEST(FaceArrangement, ALoopOfCutsInsideTheFaceBecomesAPieceAndAHoleInTheRest) {
+  const std::vector<Vec3> corners{{4, 4, 0}, {6, 4, 0}, {5, 6, 0}};
+  const std::vector<Segment> cuts{{corners[0], corners[1]}, {corners[1], corners[2]}, {corners[2], corners[0]}};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
+  ASSERT_EQ(pieces.size(), 2);
+  EXPECT_NEAR(total_area(pieces), 100, 1e-9);
+  const auto holed = std::ranges::find_if(pieces, [](const FacePolygon& piece) { return piece.inner.size() == 1; });
+  ASSERT_NE(holed, pieces.end());
+  EXPECT_NEAR(holed->area(), 98, 1e-9);
+}
+
+TEST(FaceArrangement, ACutThatHangsLooseLeavesTheFaceWhole) {
+  const std::vector<Segment> cuts{{{5, 0, 0}, {5, 6, 0}}};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_NEAR(pieces.front().area(), 100, 1e-9);
+}
+
+TEST(FaceArrangement, TheHoleOfTheFaceIsNoPiece) {
+  FacePolygon framed = kSquare;
+  framed.inner.push_back({{3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}});
+  const std::vector<Segment> cuts{{{5, 0, 0}, {5, 3, 0}}, {{5, 7, 0}, {5, 10, 0}}};
+  const std::vector<FacePolygon> pieces = arrange_face(framed, cuts).value();
+  ASSERT_EQ(pieces.size(), 2);
+  for (const FacePolygon& piece : pieces) EXPECT_NEAR(piece.area(), 42, 1e-9);
+}
+
+}  // namespace
+}  // namespace qm
