@@ -119,9 +119,11 @@ ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces,
 void draw_short_sides_together(std::vector<FacePolygon>& first, std::vector<FacePolygon>& second) {
   PointTable table;
   std::vector<IndexLoop> loops;
+  std::vector<Vec3> normals;
   for (std::vector<FacePolygon>* pieces : {&first, &second}) {
     for (FacePolygon& piece : *pieces) {
       for_each_loop(piece, [&](const std::vector<Vec3>& loop) {
+        normals.push_back(piece.plane.normal);
         IndexLoop& keys = loops.emplace_back();
         for (const Vec3& point : loop) keys.push_back(table.key(point));
       });
@@ -129,7 +131,8 @@ void draw_short_sides_together(std::vector<FacePolygon>& first, std::vector<Face
   }
   std::vector<IndexLoop*> all;
   for (IndexLoop& loop : loops) all.push_back(&loop);
-  const std::vector<std::uint32_t> roots = join_short_sides(table.positions(), all, kTolerance);
+  const std::vector<std::uint32_t> roots =
+      join_short_sides(table.positions(), all, normals, kTolerance, kMinEdgeLength);
   auto keys = loops.begin();
   for (std::vector<FacePolygon>* pieces : {&first, &second}) {
     for (FacePolygon& piece : *pieces) {

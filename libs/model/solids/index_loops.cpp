@@ -11,6 +11,9 @@
 namespace qm {
 namespace {
 
+/// Loops along two sides that go within 60 degrees of one way, facing within as much of opposite ways, fold.
+constexpr double kFoldCosine = 0.5;
+
 std::optional<std::size_t> first_spike(const IndexLoop& loop) {
   const std::size_t count = loop.size();
   for (std::size_t tip = 0; count > 2 && tip < count; ++tip) {
@@ -62,20 +65,72 @@ std::vector<IndexLoop> split_index_loop(IndexLoop loop) {
 }
 
 std::vector<std::uint32_t> join_short_sides(std::span<const Vec3> points, std::span<IndexLoop* const> loops,
-                                            double reach) {
+                                            std::span<const Vec3> normals, double reach, double always) {
   std::vector<std::uint32_t> joined(points.size());
   std::iota(joined.begin(), joined.end(), 0);
   const auto root = [&](std::uint32_t key) {
     while (joined[key] != key) key = joined[key] = joined[joined[key]];
     return key;
   };
+  std::vector<std::vector<std::uint32_t>> neighbours(points.size());
+  for (const IndexLoop* loop : loops) {
+    for (std::size_t i = 0; i < loop->size(); ++i) {
+      const std::uint32_t a = (*loop)[i];
+      const std::uint32_t b = (*loop)[(i + 1) % loop->size()];
+      neighbours[a].push_back(b);
+      neighbours[b].push_back(a);
+    }
+  }
+  // Where the loop runs along the side from `a` to `w` or back, the way into the loop from the side.
+  const auto ways_in = [&](std::uint32_t a, std::uint32_t w, std::vector<std::pair<Vec3, Vec3>>& found) {
+    const Vec3 along = points[w] - points[a];
+    for (std::size_t n = 0; n < loops.size(); ++n) {
+      const IndexLoop& loop = *loops[n];
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        const std::uint32_t from = root(loop[i]);
+        const std::uint32_t to = root(loop[(i + 1) % loop.size()]);
+        if ((from == a && to == w) || (from == w && to == a)) {
+          const Vec3 walked = from == a ? along : -along;
+          found.emplace_back(cross(normals[n], walked), normals[n]);
+        }
+      }
+    }
+  };
+  // Drawing a side together makes one edge of the sides from both its ends to a point that both lead to. Where a
+  // loop along the one and a loop along the other then go the same way from that edge, facing opposite ways, they
+  // fold onto each other: the two sides bound a thin wedge, which is closed as long as the side stays.
+  const auto would_fold = [&](std::uint32_t a, std::uint32_t b) {
+    for (const std::uint32_t from_a : neighbours[a]) {
+      const std::uint32_t w = root(from_a);
+      if (w == a || w == b) continue;
+      if (std::ranges::none_of(neighbours[b], [&](std::uint32_t from_b) { return root(from_b) == w; })) continue;
+      std::vector<std::pair<Vec3, Vec3>> along_a;
+      std::vector<std::pair<Vec3, Vec3>> along_b;
+      ways_in(a, w, along_a);
+      ways_in(b, w, along_b);
+      for (const auto& [into_a, facing_a] : along_a) {
+        for (const auto& [into_b, facing_b] : along_b) {
+          const auto unit_a = vec3_normalize_checked(into_a);
+          const auto unit_b = vec3_normalize_checked(into_b);
+          if (unit_a && unit_b && dot(*unit_a, *unit_b) > kFoldCosine && dot(facing_a, facing_b) < -kFoldCosine) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  };
   for (bool joining = true; std::exchange(joining, false);) {
     for (const IndexLoop* loop : loops) {
       for (std::size_t i = 0; i < loop->size(); ++i) {
         const std::uint32_t a = root((*loop)[i]);
         const std::uint32_t b = root((*loop)[(i + 1) % loop->size()]);
-        if (a == b || distance(points[a], points[b]) > reach) continue;
-        joined[std::max(a, b)] = std::min(a, b);
+        const double length = distance(points[a], points[b]);
+        if (a == b || length > reach || (length > always && would_fold(a, b))) continue;
+        const auto [kept, gone] = std::minmax(a, b);
+        joined[gone] = kept;
+        neighbours[kept].insert(neighbours[kept].end(), neighbours[gone].begin(), neighbours[gone].end());
+        neighbours[gone].clear();
         joining = true;
       }
     }

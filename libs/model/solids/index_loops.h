@@ -17,10 +17,11 @@ void clean_index_loop(IndexLoop& loop);
 /// Cuts a loop wherever it passes a point twice. Each loop of the answer is clean and has three points or more.
 std::vector<IndexLoop> split_index_loop(IndexLoop loop);
 
-/// Draws every side no longer than `reach` together into one point, in all loops at once, and says for each point
-/// the one that now stands for it: of two joined points, the one listed first. Joining can bring the ends of another
-/// side within reach, and that side is drawn together too.
+/// Draws the sides no longer than `reach` together into one point, in all loops at once, and says for each point the
+/// one that now stands for it: of two joined points, the one listed first. Each loop faces the way of its normal. A
+/// side longer than `always` is left where drawing it together would fold loops onto each other. Joining can
+/// bring the ends of another side within reach, and that side is drawn together too.
 std::vector<std::uint32_t> join_short_sides(std::span<const Vec3> points, std::span<IndexLoop* const> loops,
-                                            double reach);
+                                            std::span<const Vec3> normals, double reach, double always);
 
 }  // namespace qm

@@ -11,7 +11,7 @@ PointTable::Cell PointTable::cell_of(const Vec3& position) const {
   return {along(position.x), along(position.y), along(position.z)};
 }
 
-std::uint32_t PointTable::key(const Vec3& position) {
+std::uint32_t PointTable::key(const Vec3& position, const std::function<bool(std::uint32_t)>& may_join) {
   const auto [known, is_new] =
       keys_.try_emplace(std::array{position.x, position.y, position.z}, std::uint32_t(positions_.size()));
   if (!is_new) return known->second;
@@ -25,7 +25,7 @@ std::uint32_t PointTable::key(const Vec3& position) {
         if (filed == cells_.end()) continue;
         for (const std::uint32_t other : filed->second) {
           const double apart = distance(positions_[other], position);
-          if (apart <= least && (!nearest || apart < least)) {
+          if (apart <= least && (!nearest || apart < least) && (!may_join || may_join(other))) {
             nearest = other;
             least = apart;
           }

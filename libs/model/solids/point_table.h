@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -20,7 +21,9 @@ class PointTable {
  public:
   explicit PointTable(double reach = kSamePoint) : reach_(reach) {}
 
-  std::uint32_t key(const Vec3& position);
+  /// The key of the point that stands for `position`. Only points for which `may_join` holds are joined; a point at
+  /// the very same place always is.
+  std::uint32_t key(const Vec3& position, const std::function<bool(std::uint32_t)>& may_join = {});
 
   std::size_t size() const { return positions_.size(); }
   const Vec3& position(std::uint32_t key) const { return positions_[key]; }

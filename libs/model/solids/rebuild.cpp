@@ -103,12 +103,31 @@ class Rebuilder {
   /// instead of folding. What is left within the tolerance is then welded, the earlier point standing for the later.
   void join_points(std::span<const Vec3> named) {
     std::vector<IndexLoop*> loops;
-    for (IndexedPolygon& polygon : polygons_) for_each_loop(polygon, [&](IndexLoop& loop) { loops.push_back(&loop); });
-    const std::vector<std::uint32_t> roots = join_short_sides(named, loops, kTolerance);
+    std::vector<Vec3> normals;
+    for (IndexedPolygon& polygon : polygons_) {
+      for_each_loop(polygon, [&](IndexLoop& loop) {
+        loops.push_back(&loop);
+        normals.push_back(polygon.source->plane.normal);
+      });
+    }
+    const std::vector<std::uint32_t> roots = join_short_sides(named, loops, normals, kTolerance, kMinEdgeLength);
+    // Points that a side joins are kept apart: the side was left because drawing it together would fold the pieces.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> sides;
+    for (const IndexLoop* loop : loops) {
+      for (std::size_t i = 0; i < loop->size(); ++i) {
+        const std::uint32_t a = roots[(*loop)[i]];
+        const std::uint32_t b = roots[(*loop)[(i + 1) % loop->size()]];
+        if (a != b && distance(named[a], named[b]) <= kTolerance) sides.insert(std::minmax(a, b));
+      }
+    }
     PointTable welder(kTolerance);
     std::vector<std::uint32_t> welded(named.size());
+    std::vector<std::uint32_t> standing_for;
     for (std::uint32_t key = 0; key < named.size(); ++key) {
-      if (roots[key] == key) welded[key] = welder.key(named[key]);
+      if (roots[key] != key) continue;
+      welded[key] = welder.key(
+          named[key], [&](std::uint32_t other) { return !sides.contains(std::minmax(key, standing_for[other])); });
+      if (welded[key] == standing_for.size()) standing_for.push_back(key);
     }
     for (IndexLoop* loop : loops) {
       for (std::uint32_t& key : *loop) key = welded[roots[key]];
