@@ -159,10 +159,10 @@ class CutMaker {
       if (!(to - from > kTolerance)) continue;
       const bool start_by_a = t_a(i->from) >= t_b(k->from);
       const bool end_by_a = t_a(i->to) <= t_b(k->to);
-      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true)
-                                    : end_point(stops_b[k->from], &stops_a[i->from], false);
-      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true)
-                                : end_point(stops_b[k->to], &stops_a[i->to], false);
+      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true, b)
+                                    : end_point(stops_b[k->from], &stops_a[i->from], false, a);
+      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, b)
+                                : end_point(stops_b[k->to], &stops_a[i->to], false, a);
       cuts.push_back({at_corner(start, a, b), at_corner(end, a, b)});
     }
   }
@@ -184,18 +184,39 @@ class CutMaker {
     return nearest.value_or(point);
   }
 
-  /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the two
-  /// stops are one place, the point is named for both, once for all faces around them.
-  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first) {
-    if (!ending.side || !near || std::abs(near->t - ending.t) > kTolerance) return ending.point;
-    if (!near->side) return distance(near->point, ending.point) <= kTolerance ? near->point : ending.point;
-    const Side& of_first = ending_is_first ? *ending.side : *near->side;
-    const Side& of_second = ending_is_first ? *near->side : *ending.side;
-    const auto [known, is_new] = crossings_.try_emplace(std::pair{of_first.key(), of_second.key()});
-    if (is_new && distance(near->point, ending.point) <= kTolerance) {
-      known->second = sides_crossing(of_first, of_second);
+  /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the end
+  /// is a side of the one passing a side of the other within the tolerance, the point is named for both sides: the
+  /// faces around the two sides each come to it through another plane, and would put it a hair elsewhere. Whether
+  /// two sides pass each other so is decided once, by the first face that asks, for all faces around them.
+  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first, const FacePolygon& other) {
+    if (!ending.side) return ending.point;
+    if (near && !near->side && std::abs(near->t - ending.t) <= kTolerance &&
+        distance(near->point, ending.point) <= kTolerance) {
+      return near->point;
     }
-    return known->second.value_or(ending.point);
+    const auto key = [&](const Side& passed) {
+      return ending_is_first ? std::pair{ending.side->key(), passed.key()}
+                             : std::pair{passed.key(), ending.side->key()};
+    };
+    std::vector<Side> sides;
+    for_each_side(other, [&](const Vec3& p, const Vec3& q) { sides.push_back(side_of(p, q)); });
+    for (const Side& passed : sides) {
+      const auto known = crossings_.find(key(passed));
+      if (known != crossings_.end() && known->second) return *known->second;
+    }
+    const auto passes = [&](const Side& passed) {
+      const bool by_near = near && near->side && near->side->key() == passed.key() &&
+                           std::abs(near->t - ending.t) <= kTolerance &&
+                           distance(near->point, ending.point) <= kTolerance;
+      return by_near || point_segment_distance(ending.point, passed.from, passed.to) <= kTolerance;
+    };
+    for (const Side& passed : sides) {
+      const auto [known, is_new] = crossings_.try_emplace(key(passed));
+      if (!is_new || !passes(passed)) continue;
+      known->second = ending_is_first ? sides_crossing(*ending.side, passed) : sides_crossing(passed, *ending.side);
+      return *known->second;
+    }
+    return ending.point;
   }
 
   /// The sides of each face that lie within the other, for faces that lie on each other.
