@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "model/core/tolerances.h"
-#include "model/solids/index_loops.h"
 #include "model/solids/interior.h"
-#include "model/solids/point_table.h"
 #include "model/solids/snap.h"
 #include "model/solids/split_faces.h"
 #include "model/solids/surface_cuts.h"
@@ -114,41 +112,6 @@ ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces,
   return classed;
 }
 
-/// Where the cut has left two points a hair apart along a side of a piece, that side is drawn together into one point
-/// in every piece of both solids, whether kept or not, so that the pieces that are kept still meet.
-void draw_short_sides_together(std::vector<FacePolygon>& first, std::vector<FacePolygon>& second) {
-  PointTable table;
-  std::vector<IndexLoop> loops;
-  std::vector<Vec3> normals;
-  for (std::vector<FacePolygon>* pieces : {&first, &second}) {
-    for (FacePolygon& piece : *pieces) {
-      for_each_loop(piece, [&](const std::vector<Vec3>& loop) {
-        normals.push_back(piece.plane.normal);
-        IndexLoop& keys = loops.emplace_back();
-        for (const Vec3& point : loop) keys.push_back(table.key(point));
-      });
-    }
-  }
-  std::vector<IndexLoop*> all;
-  for (IndexLoop& loop : loops) all.push_back(&loop);
-  const std::vector<std::uint32_t> roots =
-      join_short_sides(table.positions(), all, normals, kTolerance, kMinEdgeLength);
-  auto keys = loops.begin();
-  for (std::vector<FacePolygon>* pieces : {&first, &second}) {
-    for (FacePolygon& piece : *pieces) {
-      for_each_loop(piece, [&](std::vector<Vec3>& loop) {
-        loop.clear();
-        for (const std::uint32_t key : *keys++) {
-          const Vec3& point = table.position(roots[key]);
-          if (loop.empty() || loop.back() != point) loop.push_back(point);
-        }
-        while (loop.size() > 1 && loop.back() == loop.front()) loop.pop_back();
-      });
-      std::erase_if(piece.inner, [](const std::vector<Vec3>& hole) { return hole.size() < 3; });
-    }
-  }
-}
-
 /// Where the surfaces coincide, it is the first solid's piece that stays.
 bool keeps_of_first(BooleanMode mode, FaceClass where) {
   const FaceClass clear = mode == BooleanMode::Intersect ? FaceClass::Inside : FaceClass::Outside;
@@ -173,7 +136,6 @@ ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& 
   const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
   std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));
-  draw_short_sides_together(pieces_of_a, pieces_of_b);
   const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) { return flush_class(piece, sample, b); };
   std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, on_b, budget));
   const FirstPieces first_pieces(of_a);

@@ -163,25 +163,8 @@ class CutMaker {
                                     : end_point(stops_b[k->from], &stops_a[i->from], false, a);
       const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, b)
                                 : end_point(stops_b[k->to], &stops_a[i->to], false, a);
-      cuts.push_back({at_corner(start, a, b), at_corner(end, a, b)});
+      cuts.push_back({start, end});
     }
-  }
-
-  /// A corner of either face within the tolerance of the point, the nearest, stands for it: the faces around the
-  /// corner come to it from sides and planes turned every way, and each would put the point a hair elsewhere.
-  static Vec3 at_corner(const Vec3& point, const FacePolygon& a, const FacePolygon& b) {
-    std::optional<Vec3> nearest;
-    double least = kTolerance;
-    for (const FacePolygon* face : {&a, &b}) {
-      for_each_point(*face, [&](const Vec3& corner) {
-        const double apart = distance(corner, point);
-        if (apart <= least && (!nearest || apart < least)) {
-          nearest = corner;
-          least = apart;
-        }
-      });
-    }
-    return nearest.value_or(point);
   }
 
   /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the end
