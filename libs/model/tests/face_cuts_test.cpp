@@ -1,8 +1,13 @@
 #include "model/solids/face_cuts.h"
 
+#include <algorithm>
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "model/core/tolerances.h"
+#include "model/solids/surface_cuts.h"
+#include "model/tests/fixtures/solids.h"
 
 namespace qm {
 namespace {
@@ -25,6 +30,37 @@ TEST(FaceCuts, ACutReachesTheCornerThatLiesOnTheOtherPlaneThoughTheFaceIsBentByA
   ASSERT_EQ(cuts.size(), 1);
   const double reach = std::min(distance(cuts[0].a, corner), distance(cuts[0].b, corner));
   EXPECT_LE(reach, kTolerance);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SurfaceCuts, TheFacesOfBothSolidsEndTheirCutsInTheVerySamePoints) {
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  // Turned about two axes, so that its edges pass through the cube's faces and the cube's edges through its own.
+  const Mat4 turned =
+      mat4_translation({5, 5, 5}) * mat4_rotation(kUnitZ, 0.4).value() * mat4_rotation(kUnitX, 0.3).value();
+  const SolidOperand other = solid_check(make_box({-4, -4, -4}, {4, 4, 4}), turned, {}).value();
+  WorkBudget budget{1'000'000};
+  const SurfaceCuts cuts = cut_surfaces(cube, other, budget).value();
+  const auto ends_of = [](const FaceCuts& faces) {
+    std::vector<std::array<double, 3>> ends;
+    for (const std::vector<Segment>& face : faces) {
+      for (const Segment& cut : face) {
+        for (const Vec3& end : {cut.a, cut.b}) ends.push_back({end.x, end.y, end.z});
+      }
+    }
+    std::ranges::sort(ends);
+    return ends;
+  };
+  const auto of_cube = ends_of(cuts.of_first);
+  ASSERT_FALSE(of_cube.empty());
+  // Each end is where two cuts of each solid meet, and every face around it has it to the last bit.
+  EXPECT_EQ(of_cube, ends_of(cuts.of_second));
+  for (std::size_t i = 0; i + 1 < of_cube.size(); i += 2) EXPECT_EQ(of_cube[i], of_cube[i + 1]);
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ TEST(IndexLoops, ArePartedWhereTheyTouchAndLoseTheirSpikes) {
   EXPECT_EQ(split_index_loop({1, 2, 1, 3}), Loops{});
 }
 
+TEST(IndexLoops, ShortSidesAreDrawnTogetherUnlessTheyCloseAThinWedge) {
+  // Two sides 10 long lie 0.0006 apart: a strip of one face between them, short sides at its ends.
+  const std::vector<Vec3> points{{0, 0, 0},   {10, 0, 0}, {0, 0.0006, 0}, {10, 0.0006, 0},     {0, -5, 0},
+                                 {10, -5, 0}, {10, 5, 0}, {0, 5, 0},      {0, 0.0003, -0.002}, {10, 0.0003, -0.002}};
+  const IndexLoop strip{0, 1, 3, 2};
+  const auto joined = [&](std::vector<IndexLoop> loops) {
+    std::vector<IndexLoop*> all;
+    std::vector<Vec3> normals;
+    for (IndexLoop& loop : loops) {
+      all.push_back(&loop);
+      std::vector<Vec3> at;
+      for (const std::uint32_t key : loop) at.push_back(points[key]);
+      normals.push_back(polygon_normal(at).value().normal);
+    }
+    return join_short_sides(points, all, normals, 0.001, 0.0005);
+  };
+  // Faces of the same plane on either side: the strip vanishes and they meet.
+  EXPECT_EQ(joined({strip, {0, 4, 5, 1}, {2, 3, 6, 7}}), (std::vector<std::uint32_t>{0, 1, 0, 1, 4, 5, 6, 7, 8, 9}));
+  // The two faces of a sharp edge that runs a hair below the strip: drawn together, they would fold onto each other.
+  const std::vector<std::uint32_t> wedge = joined({strip, {1, 0, 8, 9}, {2, 3, 9, 8}});
+  EXPECT_EQ(wedge[2], 2);
+  EXPECT_EQ(wedge[3], 3);
+}
+
 TEST(SolidInterior, AgreesWithTheWindingNumberThoughAFaceIsMissing) {
   std::vector<FacePolygon> faces = solid_check(make_sphere(10, 8, 6), {}, {}).value().faces;
   faces.pop_back();
