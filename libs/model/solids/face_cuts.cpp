@@ -72,16 +72,6 @@ Vec3 boundary_point_near(const FacePolygon& face, const FacePolygon& other, cons
   return nearest.value_or(line.at(t));
 }
 
-/// Whether a whole side of the face lies within `kTolerance` of the plane.
-bool has_side_in(const FacePolygon& face, const Plane& plane) {
-  bool found = false;
-  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
-    found =
-        found || (std::abs(plane.signed_distance(p)) <= kTolerance && std::abs(plane.signed_distance(q)) <= kTolerance);
-  });
-  return found;
-}
-
 /// The stretches of the line in both planes that lie in `face`. Where a side passes through the other plane is decided
 /// by how far its own ends lie from that plane, so the faces around the side agree on it even where snapping has bent
 /// them by a hair and their own planes would put the line a tolerance away from a corner. Along a side that lies on the
@@ -122,6 +112,15 @@ void add_sides_within(std::vector<Segment>& segments, const FacePolygon& outline
 }
 
 }  // namespace
+
+bool has_side_in(const FacePolygon& face, const Plane& plane) {
+  bool found = false;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    found =
+        found || (std::abs(plane.signed_distance(p)) <= kTolerance && std::abs(plane.signed_distance(q)) <= kTolerance);
+  });
+  return found;
+}
 
 std::optional<Ray> plane_meeting(const Plane& a, const Plane& b) {
   const Vec3 along = cross(a.normal, b.normal);

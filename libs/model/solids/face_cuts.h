@@ -16,6 +16,9 @@ inline constexpr double kParallelSine = 1e-4;
 /// The line in both planes; none when they are parallel.
 std::optional<Ray> plane_meeting(const Plane& a, const Plane& b);
 
+/// Whether a whole side of the face lies within `kTolerance` of the plane.
+bool has_side_in(const FacePolygon& face, const Plane& plane);
+
 /// A stretch of a line.
 struct LineInterval {
   double t0 = 0;

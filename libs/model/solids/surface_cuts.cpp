@@ -97,16 +97,6 @@ std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, 
   return stretches;
 }
 
-/// Whether a whole side of the face lies within `kTolerance` of the plane.
-bool has_side_in(const FacePolygon& face, const Plane& plane) {
-  bool found = false;
-  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
-    found =
-        found || (std::abs(plane.signed_distance(p)) <= kTolerance && std::abs(plane.signed_distance(q)) <= kTolerance);
-  });
-  return found;
-}
-
 /// The plane through the line that stands upright on the face.
 std::optional<Plane> across(const FacePolygon& face, const Ray& line) {
   return plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
