@@ -10,9 +10,6 @@
 namespace qm {
 namespace {
 
-/// Inches along the line. How far a cut's end may move to lie on a side that meets the line at a slant.
-constexpr double kMaxEndShift = 0.016;
-
 double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
 
 /// Calls `visit` with each corner of the face that lies in the plane and each point where a side crosses it.
@@ -58,20 +55,6 @@ std::vector<LineInterval> stretches_within(const FacePolygon& face, const Ray& l
   return intervals;
 }
 
-/// The point near `t` on the line at which the boundary of `face` passes through the plane of `other`.
-Vec3 boundary_point_near(const FacePolygon& face, const FacePolygon& other, const Ray& line, double t) {
-  std::optional<Vec3> nearest;
-  double least_shift = kMaxEndShift;
-  for_each_plane_crossing(face, other.plane, [&](const Vec3& point) {
-    const double shift = std::abs(position_along(line, point) - t);
-    if (nearest ? shift < least_shift : shift <= least_shift) {
-      nearest = point;
-      least_shift = shift;
-    }
-  });
-  return nearest.value_or(line.at(t));
-}
-
 /// The stretches of the line in both planes that lie in `face`. Where a side passes through the other plane is decided
 /// by how far its own ends lie from that plane, so the faces around the side agree on it even where snapping has bent
 /// them by a hair and their own planes would put the line a tolerance away from a corner. Along a side that lies on the
@@ -81,19 +64,15 @@ std::vector<LineInterval> clip_meeting_to_face(const FacePolygon& face, const Pl
   return stretches_within(face, line, boundary_stops(face, other, line));
 }
 
-std::vector<Segment> crossing_segments(const FacePolygon& a, const FacePolygon& b, const Ray& line, CutEnds ends) {
+std::vector<Segment> crossing_segments(const FacePolygon& a, const FacePolygon& b, const Ray& line) {
   const std::vector<LineInterval> in_a = clip_meeting_to_face(a, b.plane, line);
   if (in_a.empty()) return {};
   const std::vector<LineInterval> in_b = clip_meeting_to_face(b, a.plane, line);
-  const auto end_at = [&](double t, bool ended_by_a) {
-    if (ends == CutEnds::OnLine) return line.at(t);
-    return ended_by_a ? boundary_point_near(a, b, line, t) : boundary_point_near(b, a, line, t);
-  };
   std::vector<Segment> segments;
   for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end(); k->t1 > i->t1 ? ++i : ++k) {
     const double from = std::max(i->t0, k->t0);
     const double to = std::min(i->t1, k->t1);
-    if (to - from > kTolerance) segments.push_back({end_at(from, i->t0 >= k->t0), end_at(to, i->t1 <= k->t1)});
+    if (to - from > kTolerance) segments.push_back({line.at(from), line.at(to)});
   }
   return segments;
 }
@@ -134,18 +113,8 @@ std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& 
   return stretches_within(face, line, boundary_stops(face, *across, line));
 }
 
-std::vector<Segment> nearly_flush_sides(const FacePolygon& a, const FacePolygon& b) {
-  std::vector<Segment> segments;
-  if (!plane_meeting(a.plane, b.plane) || std::abs(dot(a.plane.normal, b.plane.normal)) < kParallelNormalCosine) {
-    return segments;
-  }
-  add_sides_within(segments, b, a);
-  add_sides_within(segments, a, b);
-  return segments;
-}
-
-std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b, CutEnds ends) {
-  if (const auto line = plane_meeting(a.plane, b.plane)) return crossing_segments(a, b, *line, ends);
+std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b) {
+  if (const auto line = plane_meeting(a.plane, b.plane)) return crossing_segments(a, b, *line);
   std::vector<Segment> segments;
   if (b.outer.empty() || !lies_in_plane(b.outer.front(), a.plane)) return segments;
   add_sides_within(segments, b, a);

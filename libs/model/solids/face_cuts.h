@@ -28,17 +28,7 @@ struct LineInterval {
 /// The stretches of a line in the face's plane that lie in the face or along its boundary, ascending.
 std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line);
 
-/// Where the ends of a cut between crossing faces are put.
-enum class CutEnds {
-  OnLine,      ///< On the line in both planes.
-  OnBoundary,  ///< On the side that ends the cut, where the faces around that side end their cuts too.
-};
-
 /// The segments that lie in both faces: where they cross or, in one plane, the sides of each within the other.
-std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b, CutEnds ends = CutEnds::OnLine);
-
-/// Where faces that are turned against each other by a hair lie on each other: the sides of each that run within
-/// `kTolerance` of the other. They meet there as flush faces do, though their planes cross. None for other faces.
-std::vector<Segment> nearly_flush_sides(const FacePolygon& a, const FacePolygon& b);
+std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b);
 
 }  // namespace qm

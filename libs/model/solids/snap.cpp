@@ -149,13 +149,6 @@ ModelResult<bool> snap_loop(std::vector<Vec3>& loop, OperandSnapper& snapper) {
   return moved;
 }
 
-std::optional<Vec3> crossing_near(const Vec3& point, const Segment& first, const Segment& second) {
-  if (vectors_parallel(first.b - first.a, second.b - second.a, kParallelSine)) return std::nullopt;
-  const SegmentApproach approach = segment_segment_closest(first.a, first.b, second.a, second.b);
-  const bool meets = approach.distance <= kTolerance && distance(approach.on_first, point) <= kLooseTolerance;
-  return meets ? std::optional(approach.on_first) : std::nullopt;
-}
-
 /// Moves each point of `operand` that is near `target` onto a vertex of it, else onto an edge, else onto the faces that
 /// it lies on; a face that runs along one of the target's, within `kLooseTolerance` of its plane, is laid into that
 /// plane as a whole. True when a point moved.
@@ -189,22 +182,6 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
     if (!QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget))) break;
   }
   return SnappedPair{std::move(earlier), std::move(later)};
-}
-
-CutPoint snap_to_face_boundaries(const Vec3& point, const FacePolygon& first, const FacePolygon& second) {
-  NearestBoundary a(point);
-  NearestBoundary b(point);
-  a.offer(first);
-  b.offer(second);
-  if (a.corner || b.corner) {
-    const bool first_is_nearer = a.corner && (!b.corner || distance(point, *a.corner) <= distance(point, *b.corner));
-    return {first_is_nearer ? *a.corner : *b.corner, SnapKind::OnVertex};
-  }
-  if (a.side && b.side) {
-    if (const auto crossing = crossing_near(point, *a.side, *b.side)) return {*crossing, SnapKind::OnTwoEdges};
-  }
-  if (a.side || b.side) return {a.side ? a.foot() : b.foot(), SnapKind::OnEdge};
-  return {point, SnapKind::Free};
 }
 
 }  // namespace qm

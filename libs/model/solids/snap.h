@@ -18,15 +18,4 @@ struct SnappedPair {
 
 ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget);
 
-/// What an end of a cut has been moved onto, from the least firm to the most.
-enum class SnapKind : std::uint8_t { Free, OnEdge, OnTwoEdges, OnVertex };
-
-struct CutPoint {
-  Vec3 position;
-  SnapKind kind = SnapKind::Free;
-};
-
-/// Moves an end of the cut between two faces onto their boundaries.
-CutPoint snap_to_face_boundaries(const Vec3& point, const FacePolygon& first, const FacePolygon& second);
-
 }  // namespace qm

@@ -17,7 +17,7 @@ FacePolygon polygon(std::vector<Vec3> corners) {
   return {.outer = std::move(corners), .plane = plane};
 }
 
-TEST(FaceCuts, ACutReachesTheCornerThatLiesOnTheOtherPlaneThoughTheFaceIsBentByAHair) {
+TEST(SurfaceCuts, ACutReachesTheCornerThatLiesOnTheOtherPlaneThoughTheFaceIsBentByAHair) {
   // A side of a snapped cylinder: its corners lie 0.00015 off its plane, and the slanted wall, which crosses it at a
   // shallow angle, passes through its top corner. In the face's own plane the line misses that corner by more than
   // the tolerance.
@@ -26,7 +26,10 @@ TEST(FaceCuts, ACutReachesTheCornerThatLiesOnTheOtherPlaneThoughTheFaceIsBentByA
   const FacePolygon side = polygon(
       {{-0.303535, 1.529693, 7.998210}, corner, {-0.001306, 0.000082, -8.001940}, {-0.305823, 1.530808, -8.001790}});
   ASSERT_LE(std::abs(wall.plane.signed_distance(corner)), kTolerance);
-  const std::vector<Segment> cuts = face_pair_segments(wall, side, CutEnds::OnBoundary);
+  const SolidOperand walls = build_solid_operand({wall}, {}).value();
+  const SolidOperand sides = build_solid_operand({side}, {}).value();
+  WorkBudget budget{1'000};
+  const std::vector<Segment> cuts = cut_surfaces(walls, sides, budget).value().of_first.front();
   ASSERT_EQ(cuts.size(), 1);
   const double reach = std::min(distance(cuts[0].a, corner), distance(cuts[0].b, corner));
   EXPECT_LE(reach, kTolerance);
