@@ -20,6 +20,10 @@ enum class FaceClass { Inside, Outside, OnSame, OnOpposite };
 /// A sliver lies within tolerance of any plane along it; it is on a face only if it is also turned much like it.
 constexpr double kMinFlushCosine = 0.5;
 
+/// Inches. How far from the plane of a piece of the first solid a piece of the second, turned the same way within a
+/// hair, may reach and still follow what was decided for it.
+constexpr double kFollowingDistance = 0.004;
+
 struct ClassedPiece {
   FacePolygon polygon;
   FaceClass where;
@@ -43,6 +47,12 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
   return std::nullopt;
 }
 
+bool lies_near_plane(const FacePolygon& piece, const Plane& plane, double reach) {
+  bool near = true;
+  for_each_point(piece, [&](const Vec3& point) { near = near && std::abs(plane.signed_distance(point)) <= reach; });
+  return near;
+}
+
 FaceClass across(FaceClass where) { return where == FaceClass::Inside ? FaceClass::Outside : FaceClass::Inside; }
 
 /// The pieces of the first solid, for the pieces of the second that lie on them. Where a piece of the first lies on the
@@ -64,7 +74,12 @@ class FirstPieces {
     for (const std::uint32_t index : tree_.find_overlapping({sample.point, sample.point})) {
       const auto& [other, where] = pieces_[index];
       const double facing = dot(own_normal(piece), other.plane.normal);
-      if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, other.plane)) continue;
+      if (std::abs(facing) < kMinFlushCosine) continue;
+      // A piece turned by a hair from the one it lies on leaves its plane by more than the tolerance at a far corner.
+      if (!(std::abs(facing) >= kParallelNormalCosine ? lies_near_plane(piece, other.plane, kFollowingDistance)
+                                                      : lies_in_plane(piece, other.plane))) {
+        continue;
+      }
       if (other.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
       if (where == FaceClass::OnSame || where == FaceClass::OnOpposite) {
         return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
