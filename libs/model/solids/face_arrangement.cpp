@@ -16,8 +16,8 @@
 namespace qm {
 namespace {
 
-/// Inches. How far the points that lie on a side may bend it, or a cut's end lie off it, over its length.
-constexpr double kBoundarySlack = 0.004;
+/// Inches. How wide a piece along the face's boundary may be and still be left out as having no area.
+constexpr double kCoverSlack = 1e-6;
 
 /// The sign of the turn from `a` to `b` to `c`: positive counter-clockwise. The products are formed exactly (fused
 /// multiply-add leaves their rounding error), so that the sign is right whenever the turn is not within a few ulps of
@@ -208,14 +208,29 @@ class Arrangement {
       for (const IndexLoop& hole : holes[r]) piece.inner.push_back(positions(hole));
       const auto sample = face_sample_point(piece);
       if (!sample || face_.locate(sample->point, sample->tolerance()) == PointInPolygon::Outside) continue;
-      covered += piece.area();
+      // Measured in the plane, where the pieces tile the face exactly: in space, the cut ends that lie a hair off the
+      // plane would make them seem to cover more.
+      covered += flat_area(regions[r]);
+      for (const IndexLoop& hole : holes[r]) covered += flat_area(hole);
       pieces.push_back(std::move(piece));
     }
-    if (pieces.empty() ||
-        std::abs(covered - face_.area()) > face_.area() * 1e-9 + polygon_perimeter(face_) * kBoundarySlack) {
+    const double whole = flat_face_area();
+    if (pieces.empty() || std::abs(covered - whole) > whole * 1e-9 + polygon_perimeter(face_) * kCoverSlack) {
       return std::nullopt;
     }
     return pieces;
+  }
+
+  double flat_face_area() const {
+    double area = 0;
+    bool outer = true;
+    for_each_loop(face_, [&](const std::vector<Vec3>& loop) {
+      std::vector<Vec2> points;
+      for (const Vec3& point : loop) points.push_back(basis_.to_2d(point));
+      area += (outer ? 1 : -1) * std::abs(polygon_area_2d(points));
+      outer = false;
+    });
+    return area;
   }
 
   const FacePolygon& face_;
