@@ -53,6 +53,7 @@ class Arrangement {
   std::optional<std::vector<FacePolygon>> pieces() {
     split_lines();
     link_edges();
+    if (has_loose_end_near_boundary()) return std::nullopt;
     return trace_pieces();
   }
 
@@ -127,6 +128,20 @@ class Arrangement {
   void add_edge(std::uint32_t from, std::uint32_t to) {
     if (from == to) return;
     edges_.insert(std::minmax(from, to));
+  }
+
+  /// Whether a cut ends loose within a hair of the boundary, as seen in the face's plane: lying a hair off that plane,
+  /// it missed the side it should meet, and the face is better drawn with the cut pressed into it.
+  bool has_loose_end_near_boundary() const {
+    for (std::uint32_t p = 0; p < around_.size(); ++p) {
+      if (around_[p].size() != 1) continue;
+      bool near = false;
+      for_each_side(face_, [&](const Vec3& from, const Vec3& to) {
+        near = near || point_segment_distance(face_.plane.project(positions_[p]), from, to) <= kLooseTolerance;
+      });
+      if (near) return true;
+    }
+    return false;
   }
 
   /// Around each point, the edges that leave it, counter-clockwise.

@@ -18,8 +18,8 @@ double total_area(const std::vector<FacePolygon>& pieces) {
 }
 
 TEST(FaceArrangement, CutsAcrossPartTheFaceAndEveryCornerIsOneOfTheGivenPoints) {
-  // Two cuts that cross in the middle, their ends on the sides a hair off them.
-  const std::vector<Segment> cuts{{{5, -0.0004, 0}, {5, 10.0003, 0}}, {{0.0002, 5, 0}, {10, 5, 0}}};
+  // Two cuts that cross in the middle, their ends on the sides, one of them a hair above the face.
+  const std::vector<Segment> cuts{{{5, 0, 0.0004}, {5, 10, 0.0003}}, {{0, 5, 0}, {10, 5, 0}}};
   const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
   ASSERT_EQ(pieces.size(), 4);
   EXPECT_NEAR(total_area(pieces), 100, 1e-2);
@@ -44,6 +44,13 @@ TEST(FaceArrangement, ALoopOfCutsInsideTheFaceBecomesAPieceAndAHoleInTheRest) {
   const auto holed = std::ranges::find_if(pieces, [](const FacePolygon& piece) { return piece.inner.size() == 1; });
   ASSERT_NE(holed, pieces.end());
   EXPECT_NEAR(holed->area(), 98, 1e-9);
+}
+
+TEST(FaceArrangement, ACutThatEndsAHairOffASideIsLeftToTheDrawing) {
+  // Past the side, the side would have to bend out to the end; short of it, the cut would hang loose.
+  for (const Segment& cut : {Segment{{5, -0.0004, 0}, {5, 10, 0}}, Segment{{5, 0.0015, 0.0005}, {5, 10, 0}}}) {
+    EXPECT_FALSE(arrange_face(kSquare, std::vector{cut})) << cut.a.y;
+  }
 }
 
 TEST(FaceArrangement, ACutThatHangsLooseLeavesTheFaceWhole) {
