@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/point_table.h"
@@ -181,12 +182,6 @@ class Rebuilder {
     return holes;
   }
 
-  std::vector<VertexId> vertices(const IndexLoop& loop) {
-    std::vector<VertexId> all;
-    for (const std::uint32_t key : loop) all.push_back(make_vertex(key));
-    return all;
-  }
-
   ModelResult<Loop> loop_edge_uses(const IndexLoop& loop) {
     Loop uses;
     for (std::size_t i = 0; i < loop.size(); ++i) {
@@ -200,21 +195,48 @@ class Rebuilder {
     return uses;
   }
 
+  /// Whether a face with these outer edges, facing `normal`, meets one already built back to back: the two are a fin
+  /// of no volume, and go together.
+  bool cancels_twin(const Loop& outer_uses, const Vec3& normal) {
+    const auto twin = find_face_with_outer_edges(entities_, outer_uses);
+    if (!twin) return false;
+    const bool back_to_back = dot(entities_.faces.at(*twin).plane.normal, normal) < 0;
+    if (back_to_back && cancelled_.erase(*twin) == 0) cancelled_.insert(*twin);
+    return true;
+  }
+
   ModelResult<> add_face(const FacePolygon& source, const IndexLoop& outer, std::span<const IndexLoop> holes) {
     Loop outer_uses = QM_TRY(loop_edge_uses(outer));
     std::vector<Loop> hole_uses;
     for (const IndexLoop& hole : holes) hole_uses.push_back(QM_TRY(loop_edge_uses(hole)));
+    if (cancels_twin(outer_uses, source.plane.normal)) return {};
+    const auto plane = polygon_normal(positions(outer));
+    if (!plane) return {};
+    const FaceId face = insert_face(entities_, std::move(outer_uses), std::move(hole_uses), *plane, source.attrs);
+    if (keep_face_if_valid(entities_, face)) return {};
+    // The welds bent the piece out of its plane by more than a face may be bent, so it goes in as flat triangles. Each
+    // may be the twin of one built before, as where the piece folds back along a side shorter than a hair.
+    return add_flat_triangles(source, outer, holes);
+  }
 
-    if (const auto twin = find_face_with_outer_edges(entities_, outer_uses)) {
-      const bool back_to_back = dot(entities_.faces.at(*twin).plane.normal, source.plane.normal) < 0;
-      if (back_to_back && cancelled_.erase(*twin) == 0) cancelled_.insert(*twin);
-    } else if (const auto plane = polygon_normal(positions(outer))) {
-      const FaceId face = insert_face(entities_, std::move(outer_uses), std::move(hole_uses), *plane, source.attrs);
-      if (keep_face_if_valid(entities_, face)) return {};
-      // The welds bent the piece out of its plane by more than a face may be bent.
-      std::vector<std::vector<VertexId>> loops{vertices(outer)};
-      for (const IndexLoop& hole : holes) loops.push_back(vertices(hole));
-      QM_TRY(add_flat_triangles(entities_, loops, source.plane.normal, source.attrs));
+  ModelResult<> add_flat_triangles(const FacePolygon& source, const IndexLoop& outer,
+                                   std::span<const IndexLoop> holes) {
+    IndexLoop corners = outer;
+    std::vector<std::vector<Vec3>> hole_points;
+    for (const IndexLoop& hole : holes) {
+      corners.insert(corners.end(), hole.begin(), hole.end());
+      hole_points.push_back(positions(hole));
+    }
+    const auto triangles = triangulate_polygon(positions(outer), hole_points, source.plane.normal);
+    if (!triangles) return {};
+    for (const TriangleIndices& indices : *triangles) {
+      const IndexLoop triangle{corners[indices[0]], corners[indices[1]], corners[indices[2]]};
+      Loop uses = QM_TRY(loop_edge_uses(triangle));
+      if (cancels_twin(uses, source.plane.normal)) continue;
+      const auto plane = polygon_normal(positions(triangle));
+      if (plane && dot(plane->normal, source.plane.normal) > 0) {
+        keep_face_if_valid(entities_, insert_face(entities_, std::move(uses), {}, *plane, source.attrs));
+      }
     }
     return {};
   }
