@@ -11,9 +11,15 @@
 namespace qm {
 namespace {
 
-/// Inches. A face that runs along a face of the target and lies this near its plane throughout is laid into it: two
-/// faces as near as the slack of a stored face are one surface.
-constexpr double kLayingDistance = kLooseTolerance;
+/// Inches. A face that runs along a face of the target and lies this near its plane throughout is laid into it: a face
+/// turned from the target's by a hair leaves it by more than the tolerance at a far corner, yet the two are one
+/// surface. Where the snap then leaves any face bent by more than `kMostLayingBend`, only a face within
+/// `kLooseTolerance`, the slack of a stored face, is laid.
+constexpr double kFarthestLaying = 0.004;
+
+/// Inches. The cuts and welds that follow may bend a face by as much again, and a face bent past the tolerance has no
+/// one volume.
+constexpr double kMostLayingBend = kTolerance / 2;
 
 /// The most turns that the two solids of a pair take at snapping onto each other.
 constexpr int kMaxSnapTurns = 4;
@@ -66,8 +72,8 @@ Vec3 snap_to_planes(const Vec3& point, std::span<const Plane> planes) {
 /// Finds the new place of each distinct point of an operand.
 class OperandSnapper {
  public:
-  OperandSnapper(const SolidOperand& target, WorkBudget& budget)
-      : target_(target), budget_(budget), reach_(target.face_tree.bounds().grown(kTolerance)) {
+  OperandSnapper(const SolidOperand& target, double laying, WorkBudget& budget)
+      : target_(target), budget_(budget), laying_(laying), reach_(target.face_tree.bounds().grown(kTolerance)) {
     search_cost_ = target.faces.size();
     for (const FacePolygon& face : target.faces) for_each_point(face, [&](const Vec3&) { search_cost_ += 2; });
   }
@@ -75,13 +81,13 @@ class OperandSnapper {
   /// Notes the planes of the target into which the whole face is laid.
   ModelResult<> note_shared_planes(const FacePolygon& face) {
     for_each_point(face, [&](const Vec3& point) { known(point).own_normals.push_back(face.plane.normal); });
-    for (const std::uint32_t index : target_.face_tree.find_overlapping(aabb_of(face.outer).grown(kLayingDistance))) {
+    for (const std::uint32_t index : target_.face_tree.find_overlapping(aabb_of(face.outer).grown(laying_))) {
       const Plane& plane = target_.faces[index].plane;
       if (std::abs(dot(face.plane.normal, plane.normal)) < kParallelNormalCosine) continue;
       QM_TRY(budget_.charge(face.outer.size()));
       bool near = true;
-      for_each_point(
-          face, [&](const Vec3& point) { near = near && std::abs(plane.signed_distance(point)) <= kLayingDistance; });
+      for_each_point(face,
+                     [&](const Vec3& point) { near = near && std::abs(plane.signed_distance(point)) <= laying_; });
       if (!near) continue;
       for_each_point(face, [&](const Vec3& point) { known(point).planes.push_back(plane); });
     }
@@ -133,6 +139,7 @@ class OperandSnapper {
 
   const SolidOperand& target_;
   WorkBudget& budget_;
+  double laying_;
   Aabb reach_;
   std::uint64_t search_cost_ = 0;  ///< The target's faces, corners and sides.
   std::map<std::array<double, 3>, KnownPoint> points_;
@@ -149,26 +156,48 @@ ModelResult<bool> snap_loop(std::vector<Vec3>& loop, OperandSnapper& snapper) {
   return moved;
 }
 
-/// Moves each point of `operand` that is near `target` onto a vertex of it, else onto an edge, else onto the faces that
-/// it lies on; a face that runs along one of the target's, within `kLooseTolerance` of its plane, is laid into that
-/// plane as a whole. True when a point moved.
-ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, WorkBudget& budget) {
-  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kLayingDistance))) return false;
-  OperandSnapper snapper(target, budget);
-  for (const FacePolygon& face : operand.faces) QM_TRY(snapper.note_shared_planes(face));
+/// Whether a point of a face lies farther from its plane than a laying may bend it.
+bool bends_past_laying(std::span<const FacePolygon> faces) {
+  return std::ranges::any_of(faces, [](const FacePolygon& face) {
+    bool bent = false;
+    for_each_point(
+        face, [&](const Vec3& point) { bent = bent || std::abs(face.plane.signed_distance(point)) > kMostLayingBend; });
+    return bent;
+  });
+}
+
+/// Moves each point of the faces that is near `target` onto a vertex of it, else onto an edge, else onto the faces that
+/// it lies on; a face that runs along one of the target's, within `laying` of its plane, is laid into that plane as a
+/// whole. True when a point moved.
+ModelResult<bool> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand& target, double laying,
+                             WorkBudget& budget) {
+  OperandSnapper snapper(target, laying, budget);
+  for (const FacePolygon& face : faces) QM_TRY(snapper.note_shared_planes(face));
 
   bool moved = false;
-  for (FacePolygon& face : operand.faces) {
+  for (FacePolygon& face : faces) {
     moved |= QM_TRY(snap_loop(face.outer, snapper));
     for (std::vector<Vec3>& hole : face.inner) moved |= QM_TRY(snap_loop(hole, snapper));
   }
   if (!moved) return false;
 
-  for (FacePolygon& face : operand.faces) {
+  for (FacePolygon& face : faces) {
     const auto fitted = polygon_normal(face.outer);
     if (fitted && dot(fitted->normal, face.plane.normal) > 0) face.plane = *fitted;
   }
-  operand = QM_TRY(build_solid_operand(std::move(operand.faces), std::move(operand.edges)));
+  return true;
+}
+
+/// Snaps `operand` onto `target`. True when a point moved.
+ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, WorkBudget& budget) {
+  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kFarthestLaying))) return false;
+  for (const double laying : {kFarthestLaying, kLooseTolerance}) {
+    std::vector<FacePolygon> faces = operand.faces;
+    if (!QM_TRY(snap_faces(faces, target, laying, budget))) return false;
+    if (laying > kLooseTolerance && bends_past_laying(faces)) continue;
+    operand = QM_TRY(build_solid_operand(std::move(faces), std::move(operand.edges)));
+    break;
+  }
   return true;
 }
 

@@ -85,9 +85,9 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  constexpr std::uint32_t kSeeds[]{14,  17,   18,   21,   53,   61,   95,   121,  124,  131,  258,  276, 304, 312,
-                                   342, 384,  387,  412,  450,  536,  540,  545,  562,  578,  584,  692, 717, 766,
-                                   937, 1008, 1032, 1217, 1249, 1393, 1618, 1663, 1760, 2249, 3992, 7351};
+  constexpr std::uint32_t kSeeds[]{14,  17,  18,   21,   53,   61,   95,   121,  124,  131,  258,  276,  304,  312,
+                                   342, 384, 387,  412,  450,  536,  540,  545,  562,  578,  580,  584,  692,  717,
+                                   766, 937, 1008, 1032, 1217, 1249, 1393, 1618, 1663, 1760, 2249, 2572, 3992, 7351};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
@@ -134,6 +134,15 @@ TEST_F(SolidTools, AFaceTurnedByAHairAgainstAnotherIsLaidIntoIt) {
   const auto [united, rest] = union_and_rest(model, turned, make_box({0, 0, 0}, {10, 10, 10}));
   EXPECT_NEAR(united, 1000 + rest, 1e-5);
   EXPECT_NEAR(rest, 1000 + 10 * 10 * 0.0015 / 2, 1e-4);
+}
+
+TEST_F(SolidTools, AFaceTurnedByAHairIsLaidIntoAnotherThatItLeavesBySeveralThousandthsAtAFarCorner) {
+  // The second box's bottom rises from 0.0004 above the first one's top to 0.0035, and comes down onto it.
+  const double turn = 0.0035 / 9;
+  const Mat4 turned = mat4_translation({0, 0, 10}) * mat4_rotation(kUnitX, turn).value();
+  const auto [united, rest] = union_and_rest(model, turned, make_box({1, 1, 0}, {9, 9, 10}));
+  EXPECT_NEAR(united, 1000 + rest, 1e-5);
+  EXPECT_NEAR(rest, 640 + 8 * turn * (9 * 9 - 1 * 1) / 2, 1e-4);
 }
 
 TEST_F(SolidTools, AHoleKeepsTheSoftEdgesOfItsDrill) {
