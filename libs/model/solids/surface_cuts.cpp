@@ -39,9 +39,11 @@ Vec3 crossing_of(const Side& side, const Plane& plane) {
   return lerp(side.from, side.to, from / (from - to));
 }
 
-/// Where a side of the first solid and a side of the second cross: on the first's side, where it passes the other.
+/// Where a side of the first solid and a side of the second cross: halfway between the points where each passes
+/// nearest the other, so that the faces around the one and those around the other bend alike to reach it.
 Vec3 sides_crossing(const Side& of_first, const Side& of_second) {
-  return segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to).on_first;
+  const auto closest = segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to);
+  return (closest.on_first + closest.on_second) / 2;
 }
 
 /// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
