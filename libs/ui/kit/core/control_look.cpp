@@ -54,7 +54,7 @@ void paint_field_face(const Painter& painter, const Rect& rect, const ControlSta
 void paint_face(const Ui& ui, const Rect& rect, Look look, bool settled,
                 FunctionRef<void(const Painter&, const Rect&)> paint, double reach) {
   const Painter& painter = ui.painter();
-  if (!painter.paints() || !painter.clip().overlaps(rect.expanded(reach))) return;
+  if (!painter.clip().overlaps(rect.expanded(reach))) return;
   if (!settled) return paint(painter, rect);
   look.with(ui.ctx().theme());
   ui.ctx().state().faces.paint(painter, rect, look, paint);
