@@ -119,14 +119,13 @@ At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& s
 At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 
-/// The classes whose new objects stand inside the records of this file.
+/// The classes whose new objects these records open inside their own bodies; faces open in entity lists.
 constexpr bool opened_here(SkpClass kind) {
   using enum SkpClass;
   return kind == Vertex || kind == Edge || kind == EdgeUse || kind == Loop;
 }
-
-At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 
 template <SkpClass K>
 At body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {

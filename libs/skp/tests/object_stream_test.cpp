@@ -119,6 +119,38 @@ TEST(SkpObjectStream, ObjectsNestAtMostOneHundredSixtyDeep) {
   }
 }
 
+TEST(SkpObjectStream, GeometryNestedInItselfKeepsTheDepthLimit) {
+  for (const std::size_t depth : {160u, 161u}) {
+    SkpStream s;
+    // A loop whose edge use names a new loop as its own, whose edge use does the same, and so on.
+    std::size_t last_tag = 0;
+    for (std::size_t i = 0; i < depth; ++i) {
+      last_tag = s.bytes().size();
+      s.begin(i % 2 == 0 ? "CLoop" : "CEdgeUse", 1);
+      s.null();
+      if (i % 2 == 0) {
+        s.u16(0);
+      } else {
+        s.null();
+        s.u8(0);
+      }
+    }
+    // The innermost edge use's loop, then each loop's end of edge uses.
+    for (std::size_t i = 0; i < 1 + depth / 2; ++i) s.null();
+    OneObject o(s.bytes());
+    if (depth == 160) {
+      EXPECT_EQ(o.read(), "read");
+      EXPECT_EQ(o.state.objects.loops.size(), 80u);
+      EXPECT_EQ(o.state.objects.edge_uses.size(), 80u);
+      // Each edge use names the loop inside it, not the one that lists it.
+      EXPECT_EQ(o.state.objects.counters.loop_mismatches, 80u);
+      EXPECT_EQ(o.state.reader.pos(), s.bytes().size());
+    } else {
+      EXPECT_EQ(o.read(), fmt::format(".skp file at byte {}: object nesting depth exceeds the limit of 160", last_tag));
+    }
+  }
+}
+
 TEST(SkpObjectStream, ReferencesMustBeOfTheExpectedClass) {
   SkpStream s;
   s.begin("CLayer", 2);
