@@ -1,6 +1,7 @@
 #include "archive/zip_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -60,7 +61,8 @@ class PackedSource {
 
   zip_int64_t read(std::span<std::uint8_t> out) {
     const ByteView piece = unread_.first(std::min(out.size(), unread_.size()));
-    std::ranges::copy(piece, out.begin());
+    // A copy of byte spans is not always turned into a block copy, and an entry can be tens of megabytes.
+    if (!piece.empty()) std::memcpy(out.data(), piece.data(), piece.size());
     unread_ = unread_.subspan(piece.size());
     return static_cast<zip_int64_t>(piece.size());
   }

@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include "archive/zip_writer.h"
 #include "base/tests/fixtures/temp_folder.h"
 #include "dae/read_dae.h"
 #include "io/bench/program_cost.h"
+#include "io/dae/export_dae.h"
 #include "io/export_file.h"
 #include "io/import_file.h"
 #include "io/little_endian.h"
@@ -327,18 +329,33 @@ BENCHMARK(import_skp_as_obj)
     ->Repetitions(kSkpRepetitions)
     ->ReportAggregatesOnly(true);
 
-void export_exchange(benchmark::State& state, std::string_view format) {
+/// The hilly ground of the imports placed once, as a model holds it after an import.
+Model exchange_model(std::int64_t triangles) {
   Model model;
   const ImportSummary summary =
-      insert_import_file(model, ground_stl(state.range(0), Relief::Hilly), "stl", no_companion_files, {}, {}).value();
+      insert_import_file(model, ground_stl(triangles, Relief::Hilly), "stl", no_companion_files, {}, {}).value();
   put_instance(model, {}, summary.definition);
+  return model;
+}
+
+void export_exchange(benchmark::State& state, std::string_view format) {
+  const Model model = exchange_model(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(export_file(model, format).value());
+}
+
+/// The packing of the COLLADA document that the KMZ export puts into its archive, the same text at the same level:
+/// beside the COLLADA export it is what the KMZ export may cost.
+void export_exchange_deflate(benchmark::State& state) {
+  const std::string collada = export_dae(exchange_model(state.range(0)), Visibility::VisibleOnly).value();
+  for (auto _ : state) benchmark::DoNotOptimize(deflate_bytes(bytes_of(collada)));
+  state.counters["packed"] = static_cast<double>(deflate_bytes(bytes_of(collada)).size()) / collada.size();
 }
 BENCHMARK_CAPTURE(export_exchange, glb, "glb")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_exchange, dae, "dae")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_exchange, 3ds, "3ds")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_exchange, dxf, "dxf")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_exchange, kmz, "kmz")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(export_exchange_deflate)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

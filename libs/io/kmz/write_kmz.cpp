@@ -1,6 +1,7 @@
 #include "io/kmz/write_kmz.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -67,14 +68,14 @@ std::string kml_document(const Model& model, std::string_view name, std::string_
 IoResult<Bytes> write_kmz(const Model& model, std::string_view name, Visibility visibility) {
   Model named = model;
   const std::vector<ExportFile> images = texture_export_files(named);
-  const Bytes collada = to_bytes(QM_TRY(export_dae(named, visibility)));
+  const std::string collada = QM_TRY(export_dae(named, visibility));
   const std::string entry = fmt::format("models/{}.dae", model_stem(name));
-  const Bytes kml = to_bytes(kml_document(model, name, entry));
+  const std::string kml = kml_document(model, name, entry);
 
   // Texts shrink well; images are packed already.
   std::vector<NewZipEntry> entries;
-  entries.push_back({"doc.kml", kml, deflate_bytes(kml)});
-  entries.push_back({entry, collada, deflate_bytes(collada)});
+  entries.push_back({"doc.kml", bytes_of(kml), deflate_bytes(bytes_of(kml))});
+  entries.push_back({entry, bytes_of(collada), deflate_bytes(bytes_of(collada))});
   for (const ExportFile& image : images) entries.push_back({fmt::format("models/{}", image.name), image.bytes, {}});
   return map_error(write_zip(entries), [](const std::string& error) { return kmz_archive_error(error); });
 }
