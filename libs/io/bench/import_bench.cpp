@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -356,6 +358,44 @@ BENCHMARK_CAPTURE(export_exchange, 3ds, "3ds")->Arg(50'000)->Arg(200'000)->Unit(
 BENCHMARK_CAPTURE(export_exchange, dxf, "dxf")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(export_exchange, kmz, "kmz")->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(export_exchange_deflate)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+double thread_cpu_seconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+double median_of(std::vector<double> values) {
+  std::ranges::nth_element(values, values.begin() + std::ssize(values) / 2);
+  return values[values.size() / 2];
+}
+
+/// The KMZ export against the COLLADA export and the packing of its text, taken in turn in every iteration so that a
+/// load that comes and goes weighs on both sides alike.
+void kmz_against_dae_and_deflate(benchmark::State& state) {
+  const Model model = exchange_model(state.range(0));
+  std::vector<double> kmz, dae, deflate;
+  for (auto _ : state) {
+    const double start = thread_cpu_seconds();
+    benchmark::DoNotOptimize(export_file(model, "kmz").value());
+    const double packed = thread_cpu_seconds();
+    benchmark::DoNotOptimize(export_file(model, "dae").value());
+    const double exported = thread_cpu_seconds();
+    const std::string collada = export_dae(model, Visibility::VisibleOnly).value();
+    const double written = thread_cpu_seconds();
+    benchmark::DoNotOptimize(deflate_bytes(bytes_of(collada)));
+    const double deflated = thread_cpu_seconds();
+    kmz.push_back(packed - start);
+    dae.push_back(exported - packed);
+    deflate.push_back(deflated - written);
+  }
+  const double kmz_seconds = median_of(kmz), dae_seconds = median_of(dae), deflate_seconds = median_of(deflate);
+  state.counters["kmz_ms"] = kmz_seconds * 1e3;
+  state.counters["dae_ms"] = dae_seconds * 1e3;
+  state.counters["deflate_ms"] = deflate_seconds * 1e3;
+  state.counters["kmz_over_both"] = kmz_seconds / (dae_seconds + deflate_seconds);
+}
+BENCHMARK(kmz_against_dae_and_deflate)->Arg(200'000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm
