@@ -26,17 +26,24 @@ struct ScrollState {
   bool at_end = true;
 };
 
-Vec2 consume_wheel(Input& input, Vec2 view) {
+/// Scrolls by each wheel event that can still move this area and leaves the rest to the areas around it, which come
+/// later in the frame: a list inside a panel scrolls to its end, and then the panel goes on.
+void follow_wheel(Input& input, Vec2 view, Vec2 range, Vec2& offset) {
   const Vec2 per_line{std::max(kPointsPerWheelLine, kShareOfViewPerWheelLine * view.x),
                       std::max(kPointsPerWheelLine, kShareOfViewPerWheelLine * view.y)};
-  Vec2 moved;
-  for (const auto& wheel : input.consume_all<desktop::WheelEvent>()) {
-    const Vec2 delta = wheel.unit == desktop::WheelUnit::Lines
-                           ? Vec2{wheel.delta.x * per_line.x, wheel.delta.y * per_line.y}
-                           : wheel.delta;
-    moved += wheel.modifiers.shift ? Vec2{delta.y, delta.x} : delta;
-  }
-  return moved;
+  const Vec2 end{std::max(range.x, 0.0), std::max(range.y, 0.0)};
+  std::erase_if(input.events, [&](const desktop::Event& event) {
+    const auto* wheel = std::get_if<desktop::WheelEvent>(&event);
+    if (!wheel || !is_finite(wheel->delta)) return false;
+    Vec2 delta = wheel->unit == desktop::WheelUnit::Lines
+                     ? Vec2{wheel->delta.x * per_line.x, wheel->delta.y * per_line.y}
+                     : wheel->delta;
+    if (wheel->modifiers.shift) delta = {delta.y, delta.x};
+    const Vec2 moved{std::clamp(offset.x - delta.x, 0.0, end.x), std::clamp(offset.y - delta.y, 0.0, end.y)};
+    if (std::abs(moved.x - offset.x) < 0.5 && std::abs(moved.y - offset.y) < 0.5) return false;
+    offset = moved;
+    return true;
+  });
 }
 
 /// How far to scroll so that `target` shows in `view`; its start wins when it is the larger.
@@ -105,7 +112,7 @@ Vec2 draw_scrolled(Ui& ui, Id id, const ScrollView& view, Body body) {
       scroll.offset.*axis += distance_to_show(*state.scroll_target, rect, axis);
   }
   if ((vertical || horizontal) && ui.interact("wheel", rect, Sense::Hover).contains_pointer && !state.beneath_popup()) {
-    scroll.offset -= consume_wheel(ui.input(), rect.size());
+    follow_wheel(ui.input(), rect.size(), range, scroll.offset);
   }
 
   // Keys reach the content, and scroll to it; they pass the bars by.

@@ -329,6 +329,45 @@ TEST(Layout, RowsWrapAlignAndScrollToWhatIsWanted) {
   EXPECT_TRUE(reached);
 }
 
+TEST(Layout, AListInsideAScrollingPanelTakesTheWheelUntilItsEndThenThePanelScrolls) {
+  UiHarness h(
+      [&](Ui& ui) {
+        scroll_area(ui, "panel", {}, [&](Ui& panel) {
+          panel.space(100);
+          button(panel, "Above");
+          scroll_area(panel, "list", {.max_height = 100}, [&](Ui& list) {
+            for (int i = 0; i < 12; ++i) button(list, fmt::format("Row {}", i));
+          });
+          panel.space(600);
+        });
+      },
+      {300, 300});
+  // Where the panel has scrolled to, and how far the list has scrolled within it.
+  const auto panel = [&] { return h.widget("Above").rect.min.y; };
+  const auto list = [&] { return h.widget("Row 0").rect.min.y - panel(); };
+  const double panel_at_rest = panel();
+  const double list_at_rest = list();
+
+  h.hover("Row 1");
+  h.wheel(-1);
+  EXPECT_EQ(panel(), panel_at_rest);
+  EXPECT_LT(list(), list_at_rest);
+
+  h.wheel(-100);
+  const double list_at_end = list();
+  h.hover("Row 11");
+  h.wheel(-1);
+  EXPECT_LT(panel(), panel_at_rest);
+  EXPECT_EQ(list(), list_at_end);
+
+  // Back up, the list goes first again.
+  const double panel_scrolled = panel();
+  h.hover("Row 11");
+  h.wheel(1);
+  EXPECT_EQ(panel(), panel_scrolled);
+  EXPECT_GT(list(), list_at_end);
+}
+
 TEST(Painting, FillsConcaveShapesAndSurvivesWildCoordinates) {
   constexpr Rgba8 kRed{255, 0, 0};
   UiHarness h(
