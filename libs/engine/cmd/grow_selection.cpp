@@ -21,7 +21,7 @@ EntitySet with_bounding_edges(const Entities& entities, EntitySet set) {
 
 EntitySet with_connected_faces(const Entities& entities, EntitySet set) {
   for (const EdgeId edge : selection_edges(set, entities)) {
-    const std::vector<FaceId>& faces = entities.edges.at(edge).faces;
+    const auto& faces = entities.edges.at(edge).faces;
     set.faces.insert(faces.begin(), faces.end());
   }
   return set;

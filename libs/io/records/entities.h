@@ -10,6 +10,10 @@
 // The JSON forms of an entities container and of all that it holds.
 namespace qm::json {
 
+/// An array, as a vector's.
+template <class Key, std::uint32_t N>
+struct Codec<LinkList<Key, N>> : ListCodec<LinkList<Key, N>> {};
+
 template <>
 struct Record<Vertex> {
   static constexpr std::string_view name = "Vertex";

@@ -113,7 +113,7 @@ ModelResult<> remove_face_holes(Entities& entities, FaceId id, std::span<const s
       inner.erase(inner.begin() + *hole);
     }
     for (const EdgeId edge : edges) {
-      std::erase(entities.edges.at_mut(edge).faces, id);
+      erase(entities.edges.at_mut(edge).faces, id);
       remove_edge_if_unused(entities, edge);
     }
     return {};

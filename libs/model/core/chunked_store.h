@@ -122,15 +122,18 @@ class ChunkedStore {
 
   /// Stores `record` under `id`, in place of any record there.
   void insert(Key id, Record record) {
-    const std::uint64_t first_id = id.value - ChunkTree::slot_of(id.value);
-    if (first_id > filling_ && !contains(id)) {
+    const unsigned slot = ChunkTree::slot_of(id.value);
+    const std::uint64_t first_id = id.value - slot;
+    const bool opens_chunk = first_id > filling_ && !contains(id);
+    if (opens_chunk) {
       // New records mostly come in ascending order, so the highest chunk that took one is full once one arrives beyond
       // it: it gives back the room it kept for more.
       if (ChunkTree::Node* left = tree_.private_chunk(filling_)) static_cast<Chunk*>(left)->records.shrink_to_fit();
       filling_ = first_id;
     }
     Chunk& chunk = writable(id);
-    const unsigned slot = ChunkTree::slot_of(id.value);
+    // A chunk that new records open keeps room for every slot above, so that it is laid out once as it fills.
+    if (opens_chunk) chunk.records.reserve(chunk.records.size() + ChunkTree::kWidth - slot);
     if (chunk.holds(slot)) {
       chunk.record(slot) = std::move(record);
     } else {

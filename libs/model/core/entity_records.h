@@ -12,6 +12,7 @@
 #include "geom/vec.h"
 #include "model/core/arc_data.h"
 #include "model/core/ids.h"
+#include "model/core/link_list.h"
 #include "model/core/shared_optional.h"
 
 // What an entities container holds. Records refer to each other by id; lengths are inches in the container's frame.
@@ -20,8 +21,9 @@ namespace qm {
 
 struct Vertex {
   Vec3 position;
-  /// The edges that end here, oldest first.
-  std::vector<EdgeId> edges;
+  /// The edges that end here, oldest first. Held in the record up to six, as many as a vertex inside a mesh of
+  /// triangles has.
+  LinkList<EdgeId, 6> edges;
 
   bool operator==(const Vertex&) const = default;
 };
@@ -39,8 +41,8 @@ struct EdgeAttrs {
 struct Edge {
   /// Start and end.
   std::array<VertexId, 2> v;
-  /// The faces whose loops use this edge, oldest first.
-  std::vector<FaceId> faces;
+  /// The faces whose loops use this edge, oldest first. Held in the record up to two, as on a closed surface.
+  LinkList<FaceId, 2> faces;
   EdgeAttrs attrs;
   std::optional<CurveId> curve;
 

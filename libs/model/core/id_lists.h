@@ -14,8 +14,8 @@ std::vector<Key> sorted_unique(std::vector<Key> ids) {
 }
 
 /// Whether the list, in any order, holds `id`.
-template <class Key>
-bool lists(const std::vector<Key>& ids, Key id) {
+template <class Ids, class Key>
+bool lists(const Ids& ids, Key id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 

@@ -90,7 +90,7 @@ ModelResult<std::set<FaceId>> faces_in_arc_plane(const Entities& entities, const
                                                  const Plane& plane) {
   std::set<FaceId> faces;
   for (const EdgeId edge : chain.edges) {
-    const std::vector<FaceId>& bounded = entities.edges.at(edge).faces;
+    const auto& bounded = entities.edges.at(edge).faces;
     faces.insert(bounded.begin(), bounded.end());
   }
   for (const FaceId face : faces) {

@@ -71,10 +71,10 @@ void reroute_face(Entities& entities, FaceId id, EdgeId edge, const Loop& halves
   for (const EdgeUse half : halves) touched.push_back(half.edge);
   const std::vector<EdgeId> used = face_edges(entities.faces.at(id));
   for (const EdgeId touched_edge : touched) {
-    std::vector<FaceId>& faces = entities.edges.at_mut(touched_edge).faces;
+    auto& faces = entities.edges.at_mut(touched_edge).faces;
     const bool uses = std::ranges::find(used, touched_edge) != used.end();
     if (uses && !lists(faces, id)) faces.push_back(id);
-    if (!uses) std::erase(faces, id);
+    if (!uses) erase(faces, id);
   }
 }
 
@@ -103,7 +103,7 @@ ModelResult<std::vector<FaceId>> split_edge_unjudged(Entities& entities, EdgeId 
   }
   for (const FaceId face : whole.faces) reroute_face(entities, face, id, halves);
   remove_edge(entities, id);
-  return whole.faces;
+  return std::vector<FaceId>(whole.faces.begin(), whole.faces.end());
 }
 
 void remove_unsound(Entities& entities, std::span<const FaceId> faces) {

@@ -13,7 +13,7 @@ namespace {
 bool erase_vertex(Entities& entities, VertexId id) {
   const Vertex* vertex = entities.vertices.get(id);
   if (!vertex) return false;
-  for (const EdgeId edge : std::vector(vertex->edges)) remove_edge(entities, edge);
+  for (const EdgeId edge : std::vector(vertex->edges.begin(), vertex->edges.end())) remove_edge(entities, edge);
   remove_vertex(entities, id);
   return true;
 }

@@ -95,7 +95,7 @@ void start_nearest(const Entities& entities, EdgeChain& chain, const Vec3& point
 
 /// The two faces of an edge that has exactly two.
 std::optional<std::pair<FaceId, FaceId>> face_pair(const Entities& entities, EdgeId edge) {
-  const std::vector<FaceId>& faces = entities.edges.at(edge).faces;
+  const auto& faces = entities.edges.at(edge).faces;
   return faces.size() == 2 ? std::optional(std::pair(faces[0], faces[1])) : std::nullopt;
 }
 
@@ -109,7 +109,7 @@ std::vector<EdgeId> inner_edges(const Entities& entities, std::span<const FaceId
   std::vector<EdgeId> inner;
   for (const FaceId face : faces) {
     for_each_use(entities.faces.at(face), [&](const EdgeUse& use) {
-      const std::vector<FaceId>& bounded = entities.edges.at(use.edge).faces;
+      const auto& bounded = entities.edges.at(use.edge).faces;
       if (bounded.size() > 1 && std::ranges::all_of(bounded, is_member)) inner.push_back(use.edge);
     });
   }

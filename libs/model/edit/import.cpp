@@ -719,7 +719,7 @@ class ImportReplay {
 
   /// Whether a list of links runs in ascending id, as the import adds them, and holds as many as it should.
   template <class Key>
-  static bool lists_in_order(const std::vector<Key>& links, std::uint32_t count) {
+  static bool lists_in_order(std::span<const Key> links, std::uint32_t count) {
     return links.size() == count && std::ranges::adjacent_find(links, std::greater_equal{}) == links.end();
   }
 
@@ -733,7 +733,7 @@ class ImportReplay {
     }
     for (const auto& [id, edge] : source_.edges) {
       if (!step(id, edge.v[0], edge.v[1], false)) return false;
-      if (!lists_in_order(edge.faces, links_[id.value])) return false;
+      if (!lists_in_order<FaceId>(edge.faces, links_[id.value])) return false;
     }
     return std::ranges::all_of(source_.vertices, [&](const auto& entry) {
       const auto [id, vertex] = entry;
@@ -741,7 +741,7 @@ class ImportReplay {
         const auto ends = ends_of({edge});
         return ends && (ends->first == id || ends->second == id);
       };
-      return !is_new(id.value) && lists_in_order(vertex.edges, links_[id.value]) &&
+      return !is_new(id.value) && lists_in_order<EdgeId>(vertex.edges, links_[id.value]) &&
              std::ranges::all_of(vertex.edges, touches);
     });
   }

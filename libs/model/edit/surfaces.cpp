@@ -19,7 +19,7 @@ class Windings {
 
   /// They disagree when both walk the edge in the same direction.
   bool disagree_at(EdgeId edge) {
-    const std::vector<FaceId>& faces = entities_.edges.at(edge).faces;
+    const auto& faces = entities_.edges.at(edge).faces;
     for (const FaceId face : faces) read(face);
     return forward_uses_[edge] != 1;
   }

@@ -48,7 +48,8 @@ LiftedFace lift_face(Entities& entities, FaceId id, const VertexRemap& remap) {
 
 /// Hands the edges of `vertex`, which must bound no faces, over to `target`.
 void merge_vertex(Entities& entities, VertexId vertex, VertexId target) {
-  for (const EdgeId edge : std::vector(entities.vertices.at(vertex).edges)) {
+  const auto& edges = entities.vertices.at(vertex).edges;
+  for (const EdgeId edge : std::vector(edges.begin(), edges.end())) {
     const VertexId other = entities.edges.at(edge).other_end(vertex);
     if (other == target || edge_between(entities, target, other)) {
       remove_edge(entities, edge);

@@ -113,7 +113,10 @@ void damage_at_random(Entities& e, std::mt19937& random) {
       [&] { e.curves.remove(curve); },
       [&] { e.vertices.at_mut(vertex).position.z += 1; },
       [&] { e.vertices.at_mut(vertex).position = e.vertices.at(any(e.vertices)).position; },
-      [&] { e.vertices.at_mut(vertex).edges.resize(1); },
+      [&] {
+        auto& edges = e.vertices.at_mut(vertex).edges;
+        edges.erase(edges.begin() + 1, edges.end());
+      },
       [&] { e.vertices.at_mut(vertex).edges.push_back(edge); },
       [&] { e.edges.at_mut(edge).v[0] = vertex; },
       [&] { e.edges.at_mut(edge).faces.clear(); },

@@ -364,7 +364,7 @@ TEST(SettleAsImported, LeavesAContainerThatWouldBeBuiltOtherwiseAsItWas) {
        [](Entities& e) {
          Edge& edge = e.edges.at_mut(EdgeId{4});
          std::swap(edge.v[0], edge.v[1]);
-         for (const FaceId id : std::vector(edge.faces)) {
+         for (const FaceId id : std::vector(edge.faces.begin(), edge.faces.end())) {
            for_each_loop(e.faces.at_mut(id), [](Loop& loop) {
              for (EdgeUse& use : loop) use.reversed = use.edge == EdgeId{4} ? !use.reversed : use.reversed;
            });

@@ -26,7 +26,7 @@ constexpr std::size_t kMaxScannedIds = 32;
 
 /// The place of the first id that stands in the list for the second time, or the size of the list.
 template <class Key>
-std::size_t first_repeat(const std::vector<Key>& ids) {
+std::size_t first_repeat(std::span<const Key> ids) {
   std::unordered_set<Key> seen;
   for (auto id = ids.begin(); id != ids.end(); ++id) {
     const bool is_new = ids.size() <= kMaxScannedIds ? std::find(ids.begin(), id, *id) == id : seen.insert(*id).second;
@@ -37,7 +37,7 @@ std::size_t first_repeat(const std::vector<Key>& ids) {
 
 /// Checks that `owner` lists each id once, and that `links_back(id)` holds for it.
 template <class OwnerId, class Key, class LinksBack>
-ModelResult<> check_links(OwnerId owner, const std::vector<Key>& ids, LinksBack links_back) {
+ModelResult<> check_links(OwnerId owner, std::span<const Key> ids, LinksBack links_back) {
   const std::size_t repeat = first_repeat(ids);
   for (std::size_t i = 0; i < repeat; ++i) {
     if (!links_back(ids[i])) return invalid_record("{} lists {} which does not use it", owner, ids[i]);
@@ -75,7 +75,7 @@ class RecordCheck {
   ModelResult<> check(VertexId id, const Vertex& vertex) const {
     if (!is_finite(vertex.position)) return invalid_record("{} non-finite", id);
     if (vertex.edges.empty()) return invalid_record("{} is an orphan vertex", id);
-    return check_links(id, vertex.edges, [&](EdgeId link) {
+    return check_links(id, std::span<const EdgeId>(vertex.edges), [&](EdgeId link) {
       const Edge* edge = entities_.edges.get(link);
       return edge && edge->touches(id);
     });
@@ -97,7 +97,7 @@ class RecordCheck {
     if (!(distance(start.position, end.position) > kMinEdgeLength)) {
       return invalid_record("{} is shorter than the tolerance", id);
     }
-    return check_links(id, edge.faces, [&](FaceId face) { return face_uses(face, id); });
+    return check_links(id, std::span<const FaceId>(edge.faces), [&](FaceId face) { return face_uses(face, id); });
   }
 
   ModelResult<> check(FaceId id, const Face& face) const { return check_face(entities_, id, face); }
@@ -112,7 +112,7 @@ class RecordCheck {
     if (!vertex) return false;
     if (vertex->edges.size() <= kMaxScannedIds) return lists(vertex->edges, edge);
     std::vector<EdgeId>& sorted = edges_of_hubs_[id];
-    if (sorted.empty()) sorted = sorted_unique(vertex->edges);
+    if (sorted.empty()) sorted = sorted_unique(std::vector(vertex->edges.begin(), vertex->edges.end()));
     return std::ranges::binary_search(sorted, edge);
   }
 

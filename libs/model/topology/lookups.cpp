@@ -43,7 +43,7 @@ std::optional<double> edge_length(const Entities& entities, EdgeId edge) {
 
 std::vector<FaceId> edge_faces(const Entities& entities, EdgeId edge) {
   const Edge* record = entities.edges.get(edge);
-  return record ? record->faces : std::vector<FaceId>{};
+  return record ? std::vector<FaceId>(record->faces.begin(), record->faces.end()) : std::vector<FaceId>{};
 }
 
 std::vector<FaceId> vertex_faces(const Entities& entities, VertexId vertex) {

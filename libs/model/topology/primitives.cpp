@@ -9,17 +9,8 @@
 namespace qm {
 namespace {
 
-/// Most vertices have three or four edges and most edges two faces; this is what the smallest allocation holds anyway.
-constexpr std::size_t kFirstLinkCapacity = 3;
-
-template <class Key>
-void add_link(std::vector<Key>& links, Key id) {
-  if (links.empty()) links.reserve(kFirstLinkCapacity);
-  links.push_back(id);
-}
-
 void unlink_edge(Entities& entities, VertexId vertex, EdgeId edge) {
-  if (Vertex* record = entities.vertices.get_mut(vertex)) std::erase(record->edges, edge);
+  if (Vertex* record = entities.vertices.get_mut(vertex)) erase(record->edges, edge);
 }
 
 }  // namespace
@@ -36,8 +27,8 @@ ModelResult<EdgeId> add_edge_between(Entities& entities, VertexId a, VertexId b,
   }
   const auto id = entities.take_id<EdgeId>();
   entities.edges.insert(id, {.v = {a, b}, .attrs = attrs});
-  add_link(entities.vertices.at_mut(a).edges, id);
-  add_link(entities.vertices.at_mut(b).edges, id);
+  entities.vertices.at_mut(a).edges.push_back(id);
+  entities.vertices.at_mut(b).edges.push_back(id);
   return id;
 }
 
@@ -51,7 +42,7 @@ void restore_face(Entities& entities, FaceId id, Face face) {
   remove_face(entities, id);
   for_each_use(face, [&](EdgeUse use) {
     Edge* edge = entities.edges.get_mut(use.edge);
-    if (edge && !lists(edge->faces, id)) add_link(edge->faces, id);
+    if (edge && !lists(edge->faces, id)) edge->faces.push_back(id);
   });
   entities.faces.insert(id, std::move(face));
 }
@@ -66,15 +57,15 @@ void reattach_edge(Entities& entities, EdgeId edge, VertexId from, VertexId to) 
   if (!record || !record->touches(from) || from == to) return;
   std::ranges::replace(entities.edges.at_mut(edge).v, from, to);
   unlink_edge(entities, from, edge);
-  std::vector<EdgeId>& links = entities.vertices.at_mut(to).edges;
-  if (!lists(links, edge)) add_link(links, edge);
+  auto& links = entities.vertices.at_mut(to).edges;
+  if (!lists(links, edge)) links.push_back(edge);
 }
 
 std::optional<Face> remove_face(Entities& entities, FaceId face) {
   std::optional<Face> removed = entities.faces.remove(face);
   if (!removed) return std::nullopt;
   for_each_use(*removed, [&](EdgeUse use) {
-    if (Edge* edge = entities.edges.get_mut(use.edge)) std::erase(edge->faces, face);
+    if (Edge* edge = entities.edges.get_mut(use.edge)) erase(edge->faces, face);
   });
   return removed;
 }
