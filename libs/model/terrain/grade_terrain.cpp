@@ -312,9 +312,8 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
     const auto pa = placed.find(kept.at(a));
     const auto pb = placed.find(kept.at(b));
     if (pa == placed.end() || pb == placed.end()) continue;
-    const auto stored = terrain.edge_attrs.find({a, b});
-    graded.edge_attrs[terrain_pair(pa->second, pb->second)] =
-        stored != terrain.edge_attrs.end() ? stored->second : kTerrainEdgeDefault;
+    const EdgeAttrs* stored = terrain.edge_attrs.find({a, b});
+    graded.edge_attrs[terrain_pair(pa->second, pb->second)] = stored ? *stored : kTerrainEdgeDefault;
   }
   if (graded.triangles.empty()) return fail(ModelError::degenerate("nothing to grade"));
   return graded;

@@ -157,16 +157,17 @@ ModelResult<TerrainMesh> terrain_from_grid(double width, double depth, double sp
       QM_TRY(add_terrain_triangle(mesh, {A, C, D}));
     }
   }
-  // Each point's edges to later points, in the order of their ends, so every edge lands at the end of the map: the
+  // Each point's edges to later points, in the order of their ends, so that the table is laid in ascending order: the
   // grid line along, the one across and the diagonal to the far corner of its square.
+  mesh.edge_attrs.reserve(3 * nx * ny + nx + ny);
   for (std::uint64_t j = 0; j <= ny; ++j) {
     for (std::uint64_t i = 0; i <= nx; ++i) {
       const auto a = static_cast<std::uint32_t>(j * (nx + 1) + i);
       const auto across = static_cast<std::uint32_t>(a + nx + 1);
-      if (i < nx) mesh.edge_attrs.emplace_hint(mesh.edge_attrs.end(), TerrainPair{a, a + 1}, kGridLine);
-      if (j < ny) mesh.edge_attrs.emplace_hint(mesh.edge_attrs.end(), TerrainPair{a, across}, kGridLine);
+      if (i < nx) mesh.edge_attrs.emplace(TerrainPair{a, a + 1}, kGridLine);
+      if (j < ny) mesh.edge_attrs.emplace(TerrainPair{a, across}, kGridLine);
       if (i < nx && j < ny) {
-        mesh.edge_attrs.emplace_hint(mesh.edge_attrs.end(), TerrainPair{a, across + 1}, kTerrainEdgeDefault);
+        mesh.edge_attrs.emplace(TerrainPair{a, across + 1}, kTerrainEdgeDefault);
       }
     }
   }

@@ -76,8 +76,8 @@ std::optional<FaceId> terrain_triangle_face(const TerrainMesh& mesh, std::size_t
 }
 
 EdgeAttrs terrain_edge_attrs(const TerrainMesh& mesh, std::uint32_t a, std::uint32_t b) {
-  const auto found = mesh.edge_attrs.find(terrain_pair(a, b));
-  return found == mesh.edge_attrs.end() ? kTerrainEdgeDefault : found->second;
+  const EdgeAttrs* found = mesh.edge_attrs.find(terrain_pair(a, b));
+  return found ? *found : kTerrainEdgeDefault;
 }
 
 std::unordered_map<std::uint64_t, std::uint32_t> terrain_edge_counts(const TerrainMesh& mesh) {
@@ -119,13 +119,12 @@ std::vector<SideUse> sorted_side_uses(const TerrainMesh& mesh) {
 
 void harden_terrain_border(TerrainMesh& mesh) {
   const std::vector<SideUse> uses = sorted_side_uses(mesh);
-  auto hint = mesh.edge_attrs.begin();
   for (std::size_t i = 0; i < uses.size(); ++i) {
     if (!side_used_once(uses, i)) continue;
-    const TerrainPair pair{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
-    hint = mesh.edge_attrs.try_emplace(hint, pair);
-    hint->second.soft = false;
-    hint->second.smooth = false;
+    EdgeAttrs& attrs =
+        mesh.edge_attrs[{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)}];
+    attrs.soft = false;
+    attrs.smooth = false;
   }
 }
 
@@ -173,20 +172,26 @@ namespace {
 
 /// One line for each side with the attributes stored for it, in the order of first use.
 std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
-  // Each side's first use, with the attributes stored for it, found by walking the sides and the stored map together
-  // in the order of both; then the sides in the order of first use. The first uses move to the front of the list of
-  // uses, each carrying its place among them beside its order, so that no second list of sides is made.
+  // Each side's first use, with the attributes stored for it; then the sides in the order of first use. Stored
+  // attributes laid in ascending order, as the generators lay them, are found by walking them beside the sorted
+  // sides. The first uses move to the front of the list of uses, each carrying its place among them beside its
+  // order, so that no second list of sides is made.
   std::vector<SideUse> uses = sorted_side_uses(mesh);
   std::vector<const EdgeAttrs*> stored_attrs;
+  stored_attrs.reserve(uses.size() / 2 + 1);
   std::size_t firsts = 0;
-  auto stored = mesh.edge_attrs.begin();
+  const std::span<const TerrainEdgeTable::Entry> entries = mesh.edge_attrs.entries();
+  auto stored = entries.begin();
   for (std::size_t i = 0; i < uses.size(); ++i) {
     const SideUse use = uses[i];
     if (firsts > 0 && uses[firsts - 1].key == use.key) continue;
     const TerrainPair side{static_cast<std::uint32_t>(use.key >> 32), static_cast<std::uint32_t>(use.key)};
-    while (stored != mesh.edge_attrs.end() && stored->first < side) ++stored;
-    const bool held = stored != mesh.edge_attrs.end() && stored->first == side;
-    stored_attrs.push_back(held ? &stored->second : nullptr);
+    if (mesh.edge_attrs.ascending()) {
+      while (stored != entries.end() && stored->first < side) ++stored;
+      stored_attrs.push_back(stored != entries.end() && stored->first == side ? &stored->second : nullptr);
+    } else {
+      stored_attrs.push_back(mesh.edge_attrs.find(side));
+    }
     // Orders count below 3 × the triangle limit, so both fit in 32 bits.
     uses[firsts] = {use.key, use.order << 32 | firsts};
     ++firsts;

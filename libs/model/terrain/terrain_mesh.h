@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 #include "model/core/ids.h"
 #include "model/core/model_error.h"
 #include "model/edit/indexed_mesh.h"
+#include "model/terrain/terrain_edge_table.h"
 
 // The working copy of a terrain: triangles over shared points, in the terrain's own frame (inches, z up), with the
 // attributes that the faces and edges rebuilt from it will get. Every terrain edit gathers one, changes it and writes
@@ -24,9 +24,6 @@
 namespace qm {
 
 struct Entities;
-
-/// The two points of a triangle side, the lower index first.
-using TerrainPair = std::pair<std::uint32_t, std::uint32_t>;
 
 inline constexpr std::size_t kMaxTerrainPoints = std::size_t{1} << 32;
 inline constexpr std::size_t kMaxTerrainTriangles = 500'000;
@@ -42,7 +39,7 @@ struct TerrainMesh {
   /// The face each triangle was gathered from; none for a new one, and for a missing entry.
   std::vector<std::optional<FaceId>> triangle_faces;
   /// The attributes of the edge between two points.
-  std::map<TerrainPair, EdgeAttrs> edge_attrs;
+  TerrainEdgeTable edge_attrs;
 };
 
 constexpr TerrainPair terrain_pair(std::uint32_t a, std::uint32_t b) {

@@ -164,7 +164,6 @@ void soften_by_angle(TerrainMesh& mesh, double angle) {
   const std::vector<std::optional<Vec3>> normals = triangle_normals(mesh);
   const std::vector<SideUse> uses = sorted_side_uses(mesh);
   const double c = std::cos(angle);
-  auto hint = mesh.edge_attrs.begin();
   for (std::size_t i = 0; i < uses.size();) {
     std::size_t end = i + 1;
     while (end < uses.size() && uses[end].key == uses[i].key) ++end;
@@ -175,7 +174,7 @@ void soften_by_angle(TerrainMesh& mesh, double angle) {
       soft = n0 && n1 && dot(*n0, *n1) >= c;
     }
     const TerrainPair side{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
-    hint = mesh.edge_attrs.insert_or_assign(hint, side, EdgeAttrs{.soft = soft, .smooth = soft});
+    mesh.edge_attrs[side] = EdgeAttrs{.soft = soft, .smooth = soft};
     i = end;
   }
 }
