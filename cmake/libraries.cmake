@@ -143,9 +143,9 @@ function(qm_library name)
 
   file(GLOB sources CONFIGURE_DEPENDS bench/*.cpp)
   if(QM_TESTS AND sources)
-    add_executable(${name}_bench EXCLUDE_FROM_ALL ${sources})
+    add_executable(${name}_bench EXCLUDE_FROM_ALL ${sources} ${PROJECT_SOURCE_DIR}/cmake/bench_main.cpp)
     qm_compile_with(${name}_bench ${pch})
-    target_link_libraries(${name}_bench PRIVATE ${name}_fixtures ${packages} benchmark::benchmark_main)
+    target_link_libraries(${name}_bench PRIVATE ${name}_fixtures ${packages} benchmark::benchmark)
     add_dependencies(benchmarks ${name}_bench)
   endif()
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "base/freed_memory.h"
 #include "base/log.h"
 #include "base/number_text.h"
 #include "base/text.h"
@@ -103,4 +104,7 @@ int run(std::span<char*> arguments) {
 }  // namespace
 }  // namespace qm::ui
 
-int main(int count, char** arguments) { return qm::ui::run({arguments, static_cast<std::size_t>(count)}); }
+int main(int count, char** arguments) {
+  qm::keep_freed_memory();
+  return qm::ui::run({arguments, static_cast<std::size_t>(count)});
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace qm {
+
+/// Has the allocator keep what the program frees, up to a bound, for what it allocates next, instead of handing it
+/// back to the system, which clears each page again as it is first written. An import, a large edit or an undo step
+/// on a model of a million faces frees and takes back hundreds of megabytes of small records and working lists.
+/// Called once, as a program starts.
+void keep_freed_memory();
+
+}  // namespace qm
