@@ -174,12 +174,6 @@ Painter Painter::clipped(const Rect& rect) const {
   return inner;
 }
 
-Painter Painter::on(ImDrawList* list) const {
-  Painter other = *this;
-  other.list_ = list;
-  return other;
-}
-
 Painter Painter::with_opacity(double opacity) const {
   Painter fainter = *this;
   fainter.opacity_ *= opacity;
@@ -190,7 +184,7 @@ double Painter::pixels_per_point() const { return context_->pixels_per_point(); 
 const Palette& Painter::palette() const { return context_->palette(); }
 
 void Painter::rect(const Rect& rect, double radius, Rgba8 fill, Stroke outline) const {
-  if (!paints() || !clip_.overlaps(rect) || !is_finite(rect.size())) return;
+  if (!clip_.overlaps(rect) || !is_finite(rect.size())) return;
   const Scope scope(*this);
   const ImVec2 min = scope.state.to_whole_pixels(rect.min);
   const ImVec2 max = scope.state.to_whole_pixels(rect.max);
@@ -204,7 +198,6 @@ void Painter::rect(const Rect& rect, double radius, Rgba8 fill, Stroke outline) 
 }
 
 void Painter::shadow(const Rect& rect, double radius) const {
-  if (!paints()) return;
   constexpr Vec2 kOffset{0, 4};
   constexpr double kBlur = 16;
   constexpr unsigned kCornerPoints = 6;
@@ -233,7 +226,6 @@ void Painter::shadow(const Rect& rect, double radius) const {
 }
 
 void Painter::gradient(const Rect& rect, Rgba8 top_left, Rgba8 top_right, Rgba8 bottom_right, Rgba8 bottom_left) const {
-  if (!paints()) return;
   const Scope scope(*this);
   scope.list.AddRectFilledMultiColor(scope.state.to_whole_pixels(rect.min), scope.state.to_whole_pixels(rect.max),
                                      scope.colour(top_left), scope.colour(top_right), scope.colour(bottom_right),
@@ -241,7 +233,7 @@ void Painter::gradient(const Rect& rect, Rgba8 top_left, Rgba8 top_right, Rgba8 
 }
 
 void Painter::circle(Vec2 centre, double radius, Rgba8 fill, Stroke outline) const {
-  if (!paints() || !is_finite(centre) || !(radius > 0 && radius < 1e6)) return;
+  if (!is_finite(centre) || !(radius > 0 && radius < 1e6)) return;
   if (!clip_.overlaps(Rect{centre, centre}.expanded(radius + outline.width))) return;
   const int count = std::clamp(static_cast<int>(7 * std::sqrt(radius * pixels_per_point())), 10, 256);
   std::vector<Vec2> ring(count);
@@ -252,23 +244,19 @@ void Painter::circle(Vec2 centre, double radius, Rgba8 fill, Stroke outline) con
 
 void Painter::line(Vec2 from, Vec2 to, Stroke stroke) const {
   // Cut to the clip first: far ends lose too much when they become floats.
-  if (!paints()) return;
   const auto part = part_within(from, to, clip_.expanded(stroke.width + 1));
   if (part) polyline({lerp(from, to, part->first), lerp(from, to, part->second)}, stroke);
 }
 
 void Painter::polyline(Points points, Stroke stroke) const {
-  if (!paints()) return;
   Scope(*this).stroke(pixel_path(points, pixels_per_point()), stroke, ImDrawFlags_None);
 }
 
 void Painter::closed_line(Points points, Stroke stroke) const {
-  if (!paints()) return;
   Scope(*this).stroke(pixel_ring(points, pixels_per_point()), stroke, ImDrawFlags_Closed);
 }
 
 void Painter::dashed_line(Points points, Stroke stroke, double dash, double gap) const {
-  if (!paints()) return;
   const double period = dash + gap;
   if (!(dash > 0 && gap > 0 && period >= 0.25)) return polyline(points, stroke);
   double phase = 0;
@@ -296,7 +284,6 @@ void Painter::vline(double x, double top, double bottom, Rgba8 colour) const {
 }
 
 void Painter::polygon(Points points, Rgba8 fill, Stroke outline) const {
-  if (!paints()) return;
   std::vector<Vec2> ring = pixel_ring(points, pixels_per_point());
   const Scope scope(*this);
   if (fill.a != 0 && ring.size() >= 3 && ring.size() <= kMaxShapePoints) {
@@ -307,7 +294,6 @@ void Painter::polygon(Points points, Rgba8 fill, Stroke outline) const {
 }
 
 void Painter::triangles(Points corners, Rgba8 fill) const {
-  if (!paints()) return;
   const Scope scope(*this);
   for (std::size_t first = 0; first + 3 <= corners.size(); first += 3) {
     if (!all_finite(corners.subspan(first, 3))) continue;
@@ -323,7 +309,7 @@ Rect Painter::text(Vec2 position, Anchor anchor, std::string_view text, Font fon
   const auto [glyphs, lines] = context_->state().glyphs.fit(font, text, fit.width * scale, fit.overflow);
   const Vec2 size = block_size(lines, glyphs);
   const Rect block = Rect::anchored(position, anchor, size / scale);
-  if (!paints() || !is_finite(position) || !clip_.overlaps(block)) return block;
+  if (!is_finite(position) || !clip_.overlaps(block)) return block;
 
   const Scope scope(*this);
   const ImVec2 corner = scope.state.to_whole_pixels(block.min);
@@ -347,14 +333,14 @@ Vec2 Painter::text_size(std::string_view text, Font font, TextFit fit) const {
 }
 
 void Painter::image(const Texture& texture, const Rect& rect, const Rect& uv, Rgba8 tint) const {
-  if (!paints() || !texture || !clip_.overlaps(rect)) return;
+  if (!texture || !clip_.overlaps(rect)) return;
   const Scope scope(*this);
   scope.list.AddImage(scope.use(texture), scope.state.to_whole_pixels(rect.min), scope.state.to_whole_pixels(rect.max),
                       to_toolkit(uv.min), to_toolkit(uv.max), scope.colour(tint));
 }
 
 void Painter::rounded_image(const Texture& texture, const Rect& rect, double radius) const {
-  if (!paints() || !texture || !clip_.overlaps(rect)) return;
+  if (!texture || !clip_.overlaps(rect)) return;
   const Scope scope(*this);
   scope.list.AddImageRounded(scope.use(texture), scope.state.to_whole_pixels(rect.min),
                              scope.state.to_whole_pixels(rect.max), {0, 0}, {1, 1}, scope.colour(kWhite),
@@ -404,7 +390,7 @@ void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
   using Corner = PaintedShapes::Corner;
   static_assert(sizeof(Corner) == sizeof(ImDrawVert) && offsetof(Corner, u) == offsetof(ImDrawVert, uv) &&
                 offsetof(Corner, colour) == offsetof(ImDrawVert, col));
-  if (!paints() || shapes.empty() || !is_finite(origin)) return;
+  if (shapes.empty() || !is_finite(origin)) return;
   const double ratio = pixels_per_point() / shapes.pixels_per_point_;
   if (!clip_.overlaps(Rect{shapes.bounds_.min * ratio, shapes.bounds_.max * ratio}.translated(origin))) return;
   const Scope scope(*this);
@@ -465,7 +451,7 @@ void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
 }
 
 void Painter::picture(const PaintedPicture& picture, const Rect& area, FunctionRef<void(const Painter&)> paint) const {
-  if (!paints() || !is_finite(area.min) || !is_finite(area.max) || !clip_.overlaps(area)) return;
+  if (!is_finite(area.min) || !is_finite(area.max) || !clip_.overlaps(area)) return;
   ContextState& state = context_->state();
   const ImVec2 corner = state.to_whole_pixels(area.min);
   const ImVec2 far_corner = state.to_whole_pixels(area.max);

@@ -117,11 +117,6 @@ class Painter {
   /// A painter whose colours are all faded by `opacity`.
   Painter with_opacity(double opacity) const;
 
-  /// For the kit's own sources: the same painter on another list, or on none, where it paints nothing at all.
-  Painter on(ImDrawList* list) const;
-  ImDrawList* list() const { return list_; }
-  bool paints() const { return list_ != nullptr; }
-
   const Rect& clip() const { return clip_; }
   double opacity() const { return opacity_; }
   double pixels_per_point() const;

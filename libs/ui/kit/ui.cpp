@@ -272,10 +272,4 @@ void Ui::clipped(const Rect& rect, Body body) {
   painter_ = outer;
 }
 
-void Ui::painted_by(const Painter& painter, Body body) {
-  const Painter outer = std::exchange(painter_, painter);
-  body(*this);
-  painter_ = outer;
-}
-
 }  // namespace qm::ui::kit

@@ -100,8 +100,6 @@ class Ui {
   void scope(Id key, Body body);
   void enabled_if(bool enabled, Body body);
   void clipped(const Rect& rect, Body body);
-  /// For containers: these go on in the same flow, painted by `painter`.
-  void painted_by(const Painter& painter, Body body);
 
   /// For containers: an area over `bounds` that inherits this one's id, painter, spacing and state.
   Ui child(const Rect& bounds, Flow flow) const;

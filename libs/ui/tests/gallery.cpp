@@ -74,7 +74,7 @@ void Gallery::draw_cards(Ui& ui) {
   for (const auto& [name, latin, chosen] :
        {std::tuple{"Field maple", "Acer campestre", true}, {"Common beech", "Fagus sylvatica", false}}) {
     const Stroke border = chosen ? Stroke{1.5, ui.palette().accent} : Stroke{0.5, ui.palette().border};
-    card(ui, border, 0, [&](Ui& inside) {
+    card(ui, border, [&](Ui& inside) {
       label(inside, Text(name).bold());
       label(inside, Text(latin).italic().weak());
     });

@@ -563,60 +563,6 @@ TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
   EXPECT_EQ(changing.picture(), fresh(Theme::Dark)) << "in the other theme";
 }
 
-TEST(Painting, ACardIsCopiedAsOnePieceUntilItsVersionChangesOrItIsInUse) {
-  std::uint64_t version = 1;
-  std::string name = "Field maple";
-  Vec2 at{10, 10};
-  int clicks = 0;
-  const auto draw = [&](Ui& ui) {
-    ui.place(Rect::from_size(at, {300, 110}), Flow::Column, [&](Ui& column) {
-      card(column, {1, column.palette().border}, version, [&](Ui& inside) {
-        label(inside, Text(name).bold());
-        inside.row([&](Ui& row) {
-          if (button(row, "Show", {.style = ButtonStyle::Small})) ++clicks;
-          bool checked = true;
-          checkbox(row, "Keep", checked);
-        });
-      });
-    });
-  };
-  const Vec2 away{315, 135};
-  UiHarness changing(draw, {320, 140});
-  const auto fresh = [&](const std::optional<WidgetQuery>& hovered = std::nullopt) {
-    UiHarness h(draw, {320, 140});
-    h.move_to(away);
-    if (hovered) h.hover(*hovered);
-    return h.picture();
-  };
-  changing.move_to(away);
-  EXPECT_EQ(changing.picture(), fresh());
-  EXPECT_EQ(changing.picture(), fresh()) << "copied";
-  EXPECT_TRUE(changing.has("Keep")) << "its widgets are there while it is copied";
-
-  // What it shows is given by its version: a text changed under the same one still shows as it was.
-  const RgbaImage maple = changing.picture();
-  name = "Common beech";
-  EXPECT_EQ(changing.picture(), maple);
-  ++version;
-  EXPECT_EQ(changing.picture(), fresh()) << "another version";
-
-  changing.hover("Show");
-  EXPECT_EQ(changing.picture(), fresh(WidgetQuery("Show"))) << "under the pointer";
-  changing.click("Show");
-  EXPECT_EQ(clicks, 1);
-  changing.move_to(away);
-  EXPECT_EQ(changing.picture(), fresh()) << "the pointer gone";
-  at = {10.5, 12.25};
-  EXPECT_EQ(changing.picture(), fresh()) << "moved between pixels";
-  changing.set_theme(Theme::Dark);
-  EXPECT_EQ(changing.picture(), [&] {
-    UiHarness h(draw, {320, 140});
-    h.move_to(away);
-    h.set_theme(Theme::Dark);
-    return h.picture();
-  }()) << "in the other theme";
-}
-
 TEST(Painting, ATextIsLaidOutAgainWhenItOrItsRoomChanges) {
   std::string text = "A few words that wrap";
   double width = 60;

@@ -24,7 +24,6 @@ void FaceCache::prepare(std::uint64_t atlas_generation) {
 
 void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look,
                       FunctionRef<void(const Painter&, const Rect&)> paint) {
-  if (!painter.paints()) return;
   // A face is kept where it was painted: moved, it could round otherwise on the pixel grid.
   look.write_to(key_);
   for (const double measure : {rect.min.x, rect.min.y, rect.max.x, rect.max.y, painter.pixels_per_point()}) {

@@ -29,7 +29,6 @@ enum class FaceKind : std::uint8_t {
   CloseButton,
   Header,
   ScrollThumb,
-  Card,
 };
 
 /// All that a widget's face shows but its place, as bytes: its kind, size, state, colours, fonts and texts.
@@ -44,7 +43,6 @@ class Look {
   Look& with(double value) { return with(std::bit_cast<std::uint64_t>(value)); }
   Look& with(bool value) { return with(static_cast<std::uint8_t>(value)); }
   Look& with(Vec2 value) { return with(value.x).with(value.y); }
-  Look& with(const Rect& value) { return with(value.min).with(value.max); }
   Look& with(const Font& font) { return with(font.size).with(font.face).with(font.hinting); }
   Look& with(std::string_view text) { return with(text.size()).append(text); }
 

@@ -99,7 +99,6 @@ void sense_input(Response& response, Sense sense) {
   // The right and bottom edges belong to the neighbour.
   response.contains_pointer = input.pointer && seen.contains(*input.pointer) && input.pointer->x < seen.max.x &&
                               input.pointer->y < seen.max.y && layer_has_pointer();
-  if (response.contains_pointer) ++state.stirs;
   if (!response.enabled) return;
 
   const bool reachable = response.contains_pointer && !state.beneath_popup();
@@ -110,7 +109,6 @@ void sense_input(Response& response, Sense sense) {
   }
   sense_primary_button(state, response, sense);
   sense_keyboard(state, response);
-  if (response.held || response.focused) ++state.stirs;
 }
 
 void route_to_focus(ContextState& state) {

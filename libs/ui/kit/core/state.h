@@ -114,11 +114,6 @@ struct ContextState {
   int unsettled_frames = 0;
   /// The last frame was final, and so the window showed it.
   bool last_frame_final = false;
-  /// How often in this frame a widget was under the pointer, held or focused, or something asked for another frame:
-  /// widgets painted as one piece are painted afresh after any of these among them.
-  std::uint64_t stirs = 0;
-  /// The key of the widgets being painted as one piece, kept so that its room is made once.
-  std::string piece_key;
 
   desktop::FrameOutput output;
   std::unordered_map<const void*, std::shared_ptr<const desktop::TextureData>> painted_textures;

@@ -1,6 +1,5 @@
 #include "ui/panels/design/proposal_cards.h"
 
-#include <atomic>
 #include <limits>
 
 #include "base/text.h"
@@ -13,8 +12,6 @@
 
 namespace qm::ui {
 namespace {
-
-std::atomic<std::uint64_t> sections_made{0};
 
 std::string text_of(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
@@ -65,13 +62,12 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
   return card;
 }
 
-kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const ProposalSection& section,
+kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const CardButtonTexts& texts,
                     std::optional<DesignAction>& action) {
-  const CardButtonTexts& texts = section.buttons;
   const kit::Palette& palette = ui.palette();
   const kit::Stroke border = card.visible ? kit::Stroke{1.5, palette.accent} : kit::Stroke{0.5, palette.border};
   const auto show = [&] { action = DesignAction{"activate_scene", {{"scene", card.name}}}; };
-  return kit::card(ui, border, section.version, [&](kit::Ui& inside) {
+  return kit::card(ui, border, [&](kit::Ui& inside) {
     inside.row([&](kit::Ui& row) {
       if (draw_proposal_sketch(row, card.sketch, card.painted_sketch, kSketchSize).tooltip(texts.show_hint).clicked) {
         show();
@@ -113,8 +109,7 @@ ProposalSection proposal_section(const Json& list, kit::Theme theme) {
                                       .use = tr("design.use"),
                                       .use_hint = tr("design.use_hint"),
                                       .remove_hint = tr("design.remove_hint")},
-                          .used = std::nullopt,
-                          .version = ++sections_made};
+                          .used = std::nullopt};
   if (const Json& proposals = json_member(list, "proposals"); proposals.is_array()) {
     for (const Json& proposal : proposals) section.cards.push_back(card_of(proposal, theme));
   }
@@ -159,8 +154,9 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
     }
     pass_over();
     ui.space(kGap);
-    ui.scope(kit::Id("card").with(std::uint64_t{i}),
-             [&](kit::Ui& scoped) { heights[i] = draw_card(scoped, section.cards[i], section, action).height(); });
+    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
+      heights[i] = draw_card(scoped, section.cards[i], section.buttons, action).height();
+    });
   }
   pass_over();
 }

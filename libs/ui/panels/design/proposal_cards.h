@@ -45,8 +45,6 @@ struct ProposalSection {
   std::vector<ProposalCard> cards;
   CardButtonTexts buttons;
   std::optional<std::string> used;  ///< With no cards: the style of the proposal that became the design.
-  /// Another for each section made, so that cards painted as they were are painted anew when it is made again.
-  std::uint64_t version = 0;
 };
 
 /// The section in the current language and theme. A list of another form shows nothing.
