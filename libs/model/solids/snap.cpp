@@ -56,14 +56,15 @@ class NearestBoundary {
   double side_distance_ = kInfinity;
 };
 
-/// The point moved into the first plane and, where that is near, onto its line with the next that crosses it.
-Vec3 snap_to_planes(const Vec3& point, std::span<const Plane> planes) {
+/// The point moved into the first plane and, where that lies within `reach`, onto its line with the next that crosses
+/// it.
+Vec3 snap_to_planes(const Vec3& point, std::span<const Plane> planes, double reach) {
   if (planes.empty()) return point;
   for (const Plane& other : planes.subspan(1)) {
     const auto line = plane_meeting(planes.front(), other);
     if (!line) continue;
     const Vec3 foot = line->at(dot(point - line->origin, line->direction));
-    if (distance(foot, point) <= kLooseTolerance) return foot;
+    if (distance(foot, point) <= reach) return foot;
     break;
   }
   return planes.front().project(point);
@@ -119,8 +120,8 @@ class OperandSnapper {
     const std::vector<std::uint32_t> near = target_.faces_near({point, point});
     for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
     // A face laid into a plane stays in it, also where its points go onto the target's corners and sides.
-    if (nearest.corner) return snap_to_planes(*nearest.corner, entry.planes);
-    if (nearest.side) return snap_to_planes(nearest.foot(), entry.planes);
+    if (nearest.corner) return snap_to_planes(*nearest.corner, entry.planes, laying_);
+    if (nearest.side) return snap_to_planes(nearest.foot(), entry.planes, laying_);
     // A face that runs along one of the target's is laid into it as a whole or not at all: moving some of its points
     // alone would bend it.
     const auto runs_along = [&](const Plane& plane) {
@@ -134,7 +135,7 @@ class OperandSnapper {
       if (std::abs(face.plane.signed_distance(point)) > kTolerance || runs_along(face.plane)) continue;
       if (face.holds(point)) all.push_back(face.plane);
     }
-    return snap_to_planes(point, all);
+    return snap_to_planes(point, all, laying_);
   }
 
   const SolidOperand& target_;
