@@ -195,8 +195,8 @@ class Rebuilder {
     return uses;
   }
 
-  /// Whether a face with these outer edges, facing `normal`, meets one already built back to back: the two are a fin
-  /// of no volume, and go together.
+  /// Whether a face with these outer edges is built already. Facing the same way as `normal`, it stands for this one;
+  /// back to back, the two are a fin of no volume and go together.
   bool cancels_twin(const Loop& outer_uses, const Vec3& normal) {
     const auto twin = find_face_with_outer_edges(entities_, outer_uses);
     if (!twin) return false;
