@@ -115,6 +115,42 @@ template <class T>
   return state.reader.here();
 }
 
+// The geometry lists grow by the hundred thousand. Once one has a few thousand entries, it takes room at once for as
+// many as the rest of the file would bring at the rate read so far, so that it is written once instead of being copied
+// at each doubling. Such room, for all lists together, is at most a few times the file's size: a file that begins with
+// one kind only cannot make them claim more.
+constexpr std::size_t kGrowByRateFrom = 4'096;
+
+template <class T>
+[[gnu::cold, gnu::noinline]] void grow_by_rate(SkpObjectReader& state, At p, std::vector<T>& list) {
+  const std::uint64_t size = list.size();
+  std::uint64_t room = std::max<std::uint64_t>(2 * size, 16);
+  if (size >= kGrowByRateFrom) {
+    // At most 2^27 objects in a file of at most 2^30 bytes: the product fits.
+    const std::uint64_t read = std::max<std::uint64_t>(state.reader.offset_of(p), 1);
+    const std::uint64_t expected = size * state.reader.offset_of(state.reader.end()) / read + size / 8;
+    const std::uint64_t allowed = size + state.geometry_room / sizeof(T);
+    if (const std::uint64_t rate_room = std::min(expected, allowed); rate_room > room) {
+      room = rate_room;
+      state.geometry_room -= (room - size) * sizeof(T);
+    }
+  }
+  list.reserve(room);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void make_room(SkpObjectReader& state, At p, std::vector<T>& list) {
+  if (list.size() == list.capacity()) [[unlikely]]
+    grow_by_rate(state, p, list);
+}
+
+template <class T>
+[[gnu::always_inline]] inline std::uint32_t reserve_geometry_slot(SkpObjectReader& state, At p, std::vector<T>& list,
+                                                                  std::size_t entry) {
+  make_room(state, p, list);
+  return reserve_slot(state, list, T{}, entry);
+}
+
 At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
@@ -220,7 +256,7 @@ template <SkpClass K, SkpClass Also = K>
 }
 
 At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
-  slot = reserve_slot(state, state.objects.vertices, Vec3{}, entry);
+  slot = reserve_geometry_slot(state, p, state.objects.vertices, entry);
   std::optional<SkpRef> attributes;
   std::array<double, 3> point;
   p = entity_base(state, p, attributes);
@@ -230,7 +266,7 @@ At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& s
 }
 
 At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
-  slot = reserve_slot(state, state.objects.edges, SkpEdge{}, entry);
+  slot = reserve_geometry_slot(state, p, state.objects.edges, entry);
   SkpEdge edge;
   p = drawing_base(state, p, edge.base);
   if (p) p = take_slot<SkpClass::Vertex>(state, p, edge.start);
@@ -241,7 +277,7 @@ At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
 }
 
 At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
-  slot = reserve_slot(state, state.objects.edge_uses, SkpEdgeUse{}, entry);
+  slot = reserve_geometry_slot(state, p, state.objects.edge_uses, entry);
   SkpEdgeUse use;
   std::optional<SkpRef> attributes;
   std::uint8_t reversed = 0;
@@ -256,7 +292,7 @@ At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t&
 }
 
 At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
-  slot = reserve_slot(state, state.objects.loops, SkpLoop{}, entry);
+  slot = reserve_geometry_slot(state, p, state.objects.loops, entry);
   std::optional<SkpRef> attributes;
   p = entity_base(state, p, attributes);
   if (p) p = skip(state, p, 2);
@@ -274,6 +310,7 @@ At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
       (void)state.reader.over_limit(state.reader.offset_of(at), "edges in one loop", kMaxLoopEdgeUses);
       return nullptr;
     }
+    make_room(state, p, state.objects.loop_uses);
     list.push(*use);
     const auto& uses = state.objects.edge_uses;
     if (*use >= uses.size() || uses[*use].loop_slot != slot) ++state.objects.counters.loop_mismatches;
@@ -283,7 +320,7 @@ At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
 }
 
 At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
-  slot = reserve_slot(state, state.objects.faces, SkpFace{}, entry);
+  slot = reserve_geometry_slot(state, p, state.objects.faces, entry);
   SkpFace face;
   std::uint64_t count = 0;
   p = drawing_base(state, p, face.base);
@@ -295,7 +332,9 @@ At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
     SkpSlot loop;
     p = take_slot<SkpClass::Loop>(state, p, loop);
     if (!p) return nullptr;
-    if (loop) list.push(*loop);
+    if (!loop) continue;
+    make_room(state, p, state.objects.face_loops);
+    list.push(*loop);
   }
   p = take_slot<SkpClass::Material>(state, p, face.back_material);
   if (!p) return nullptr;

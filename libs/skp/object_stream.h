@@ -21,6 +21,8 @@ inline constexpr std::uint64_t kMaxSkpObjectDepth = 160;
 inline constexpr std::uint64_t kMaxSkpClasses = 512;
 inline constexpr std::uint64_t kMaxSkpObjects = 134'217'728;
 inline constexpr std::uint64_t kMaxSkpVersionMapEntries = 1'024;
+/// The room that the geometry lists may take ahead of their entries, all together, per byte of the file.
+inline constexpr std::uint64_t kSkpGeometryRoomPerByte = 4;
 
 /// The set bits of each byte, looked up: without the instruction in the target, std::popcount is a library call.
 inline constexpr std::array<std::uint8_t, 256> kSkpSetBits = [] {
@@ -115,7 +117,8 @@ using SkpTag = std::variant<SkpTagNull, SkpTagExisting, SkpTagNew>;
 
 /// The state of one read of the object stream.
 struct SkpObjectReader {
-  explicit SkpObjectReader(ByteView bytes, bool with_images) : reader(bytes), with_images(with_images) {}
+  explicit SkpObjectReader(ByteView bytes, bool with_images)
+      : reader(bytes), with_images(with_images), geometry_room(kSkpGeometryRoomPerByte * bytes.size()) {}
 
   SkpReader reader;
   SkpObjectTable table;
@@ -125,6 +128,8 @@ struct SkpObjectReader {
   ModelClassVersions versions;
   bool with_images = false;
   SkpObjects objects;
+  /// Bytes that the geometry lists may still take ahead of their entries, from the rate at which a file brings them.
+  std::uint64_t geometry_room = 0;
   /// The slots of lists that a record read inside them interrupted, stacked in the order they were opened.
   std::vector<std::uint32_t> open_lists;
 };

@@ -65,5 +65,36 @@ TEST(SkpModel, SampleAssemblesInEveryLayoutVersion) {
   }
 }
 
+// Long geometry lists take room ahead at the rate their first part brings: a component's strip, written first, sets
+// a rate that the root's longer strip outruns, so the lists grow again. Every face keeps its corners.
+TEST(SkpModel, LongStripsOfFacesReadWhole) {
+  const auto strip = [](std::size_t triangles, double z) {
+    SkpFixtureContents contents;
+    for (std::size_t i = 0; i < triangles / 2 + 1; ++i) {
+      contents.points.push_back({static_cast<double>(i), 0, z});
+      contents.points.push_back({static_cast<double>(i), 1, z});
+    }
+    for (std::size_t i = 0; i < triangles; ++i) contents.faces.push_back({.outer = {i, i + 1, i + 2}});
+    return contents;
+  };
+  SkpFixtureModel fixture;
+  fixture.definitions.push_back({.name = "Strip", .contents = strip(6'000, 5)});
+  fixture.root = strip(20'000, 0);
+  const SkpModel model = read_ok(write_skp_file(fixture));
+  ASSERT_EQ(model.components.size(), 1u);
+  const auto expect_strip = [](const SkpContents& read, const SkpFixtureContents& written) {
+    ASSERT_EQ(read.faces.size(), written.faces.size());
+    for (std::size_t f = 0; f < read.faces.size(); ++f) {
+      const std::span<const SkpRange> loops = read.loops_of(read.faces[f]);
+      ASSERT_EQ(loops.size(), 1u);
+      const std::span<const std::uint32_t> corners = read.corners_of(loops[0]);
+      ASSERT_EQ(corners.size(), 3u);
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(read.vertices.at(corners[k]), written.points[f + k]) << f;
+    }
+  };
+  expect_strip(model.components[0].contents, fixture.definitions[0].contents);
+  expect_strip(model.root, fixture.root);
+}
+
 }  // namespace
 }  // namespace qm
