@@ -149,7 +149,10 @@ class Assembly {
         first_sections_(o.section_planes.size()),
         coords_index_(o.texture_coords.size()),
         unreserved_faces_(o.faces.size()),
-        unreserved_edges_(o.edges.size()) {}
+        unreserved_edges_(o.edges.size()),
+        unreserved_loops_(o.face_loops.size()),
+        unreserved_corners_(o.loop_uses.size()),
+        unreserved_vertices_(o.vertices.size()) {}
 
   SkpResult<SkpContents> collect(const SkpEntities& list, SkpOwner owner) {
     ++pass_;
@@ -228,9 +231,10 @@ class Assembly {
   std::vector<SkpFaceTextureCoords> take_texture_coords() { return std::move(texture_coords_); }
 
  private:
-  /// Room for the faces the list names, and for about as many edges as they and the list's own edges have. All
-  /// containers together claim no more room than there are stored faces and edges, so that lists that name the same
-  /// elements over and over, or elements that are left out, cannot make the assembly claim more than the file holds.
+  /// Room for the faces the list names, and for about as many edges, corners and vertices as they and the list's own
+  /// edges have (as in a mesh of triangles). All containers together claim no more room than there are stored faces,
+  /// edges, loops, loop corners and vertices, so that lists that name the same elements over and over, or elements
+  /// that are left out, cannot make the assembly claim more than the file holds.
   void reserve_for(SkpContents& c, const SkpEntities& list) {
     std::size_t faces = 0;
     std::size_t edges = 0;
@@ -238,12 +242,16 @@ class Assembly {
       faces += kind == SkpClass::Face;
       edges += kind == SkpClass::Edge;
     }
-    const std::size_t face_room = std::min(faces, unreserved_faces_);
-    const std::size_t edge_room = std::min(edges + 2 * faces, unreserved_edges_);
-    c.faces.reserve(face_room);
-    c.edges.reserve(edge_room);
-    unreserved_faces_ -= face_room;
-    unreserved_edges_ -= edge_room;
+    const auto claim = [](std::size_t wanted, std::size_t& unclaimed) {
+      const std::size_t room = std::min(wanted, unclaimed);
+      unclaimed -= room;
+      return room;
+    };
+    c.faces.reserve(claim(faces, unreserved_faces_));
+    c.edges.reserve(claim(edges + 2 * faces, unreserved_edges_));
+    c.face_loops.reserve(claim(faces, unreserved_loops_));
+    c.corners.reserve(claim(3 * faces, unreserved_corners_));
+    c.vertices.reserve(claim(2 * edges + faces, unreserved_vertices_));
   }
 
   SkpPlacedBase place_base(const SkpDrawingBase& base) const {
@@ -443,6 +451,9 @@ class Assembly {
   std::vector<SkpFaceTextureCoords> texture_coords_;
   std::size_t unreserved_faces_;
   std::size_t unreserved_edges_;
+  std::size_t unreserved_loops_;
+  std::size_t unreserved_corners_;
+  std::size_t unreserved_vertices_;
   std::vector<SkpRange> cycles_;
   std::vector<std::uint32_t> cycle_corners_;
   std::uint64_t broken_loops_ = 0;
