@@ -6,12 +6,6 @@
 #include "base/check.h"
 
 namespace qm {
-namespace {
-
-std::uint64_t key_of(TerrainPair pair) { return (std::uint64_t{pair.first} << 32) | pair.second; }
-
-}  // namespace
-
 void TerrainEdgeTable::clear() {
   entries_.clear();
   slots_.clear();
@@ -27,7 +21,7 @@ void TerrainEdgeTable::emplace(TerrainPair pair, const EdgeAttrs& attrs) {
 }
 
 const EdgeAttrs* TerrainEdgeTable::find(TerrainPair pair) const {
-  const std::uint64_t key = key_of(pair);
+  const std::uint64_t key = terrain_pair_key(pair);
   if (ascending_) {
     const Entry* found = search(key);
     return found ? &found->second : nullptr;
@@ -37,8 +31,9 @@ const EdgeAttrs* TerrainEdgeTable::find(TerrainPair pair) const {
 }
 
 const TerrainEdgeTable::Entry* TerrainEdgeTable::search(std::uint64_t key) const {
-  const auto at = std::ranges::lower_bound(entries_, key, {}, [](const Entry& entry) { return key_of(entry.first); });
-  return at != entries_.end() && key_of(at->first) == key ? &*at : nullptr;
+  const auto at =
+      std::ranges::lower_bound(entries_, key, {}, [](const Entry& entry) { return terrain_pair_key(entry.first); });
+  return at != entries_.end() && terrain_pair_key(at->first) == key ? &*at : nullptr;
 }
 
 std::size_t TerrainEdgeTable::slot_of(std::uint64_t key) const {
@@ -46,15 +41,15 @@ std::size_t TerrainEdgeTable::slot_of(std::uint64_t key) const {
   // Fibonacci hashing spreads the pairs of neighbouring points, which differ in few low bits, over the whole table.
   for (auto at = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ULL) >> 32) & mask;; at = (at + 1) & mask) {
     const std::uint32_t held = slots_[at];
-    if (held == kEmpty || key_of(entries_[held - 1].first) == key) return at;
+    if (held == kEmpty || terrain_pair_key(entries_[held - 1].first) == key) return at;
   }
 }
 
 std::size_t TerrainEdgeTable::place_of(TerrainPair pair) {
   QM_CHECK(entries_.size() < std::size_t{UINT32_MAX});
-  const std::uint64_t key = key_of(pair);
+  const std::uint64_t key = terrain_pair_key(pair);
   if (ascending_) {
-    if (entries_.empty() || key_of(entries_.back().first) < key) {
+    if (entries_.empty() || terrain_pair_key(entries_.back().first) < key) {
       entries_.push_back({pair, EdgeAttrs{}});
       return entries_.size() - 1;
     }
@@ -74,7 +69,7 @@ std::size_t TerrainEdgeTable::place_of(TerrainPair pair) {
 void TerrainEdgeTable::rehash(std::size_t slots) {
   slots_.assign(slots, kEmpty);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    slots_[slot_of(key_of(entries_[i].first))] = static_cast<std::uint32_t>(i + 1);
+    slots_[slot_of(terrain_pair_key(entries_[i].first))] = static_cast<std::uint32_t>(i + 1);
   }
 }
 

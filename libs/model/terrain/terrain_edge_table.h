@@ -13,6 +13,16 @@ namespace qm {
 /// The two points of a triangle side, the lower index first.
 using TerrainPair = std::pair<std::uint32_t, std::uint32_t>;
 
+/// A side as one number that sorts as the pair does.
+constexpr std::uint64_t terrain_pair_key(TerrainPair pair) {
+  return (std::uint64_t{pair.first} << 32) | std::uint64_t{pair.second};
+}
+
+/// The side of a `terrain_pair_key`.
+constexpr TerrainPair terrain_pair_of_key(std::uint64_t key) {
+  return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+}
+
 /// The attributes stored for the sides of a terrain mesh, by their pair of points: one list of entries in the order
 /// they were stored. While they come in ascending order, as a generator lays them, the list is searched as it is; from
 /// the first that does not, through a hashed table of their places. A large terrain has a million sides, and a block

@@ -121,8 +121,7 @@ void harden_terrain_border(TerrainMesh& mesh) {
   const std::vector<SideUse> uses = sorted_side_uses(mesh);
   for (std::size_t i = 0; i < uses.size(); ++i) {
     if (!side_used_once(uses, i)) continue;
-    EdgeAttrs& attrs =
-        mesh.edge_attrs[{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)}];
+    EdgeAttrs& attrs = mesh.edge_attrs[terrain_pair_of_key(uses[i].key)];
     attrs.soft = false;
     attrs.smooth = false;
   }
@@ -185,7 +184,7 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   for (std::size_t i = 0; i < uses.size(); ++i) {
     const SideUse use = uses[i];
     if (firsts > 0 && uses[firsts - 1].key == use.key) continue;
-    const TerrainPair side{static_cast<std::uint32_t>(use.key >> 32), static_cast<std::uint32_t>(use.key)};
+    const TerrainPair side = terrain_pair_of_key(use.key);
     if (mesh.edge_attrs.ascending()) {
       while (stored != entries.end() && stored->first < side) ++stored;
       stored_attrs.push_back(stored != entries.end() && stored->first == side ? &stored->second : nullptr);
@@ -202,9 +201,8 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   lines.reserve(firsts);
   for (const SideUse& first : uses) {
     const EdgeAttrs* attrs = stored_attrs[static_cast<std::uint32_t>(first.order)];
-    lines.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault,
-                     .a = static_cast<std::uint32_t>(first.key >> 32),
-                     .b = static_cast<std::uint32_t>(first.key)});
+    const TerrainPair side = terrain_pair_of_key(first.key);
+    lines.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault, .a = side.first, .b = side.second});
   }
   return lines;
 }

@@ -73,11 +73,6 @@ EdgeAttrs terrain_edge_attrs(const TerrainMesh& mesh, std::uint32_t a, std::uint
 /// How many triangles use each side: one on the border, two inside.
 std::unordered_map<std::uint64_t, std::uint32_t> terrain_edge_counts(const TerrainMesh& mesh);
 
-/// The key of a side in `terrain_edge_counts`.
-constexpr std::uint64_t terrain_pair_key(TerrainPair pair) {
-  return (std::uint64_t{pair.first} << 32) | std::uint64_t{pair.second};
-}
-
 /// One use of a triangle side: the side's `terrain_pair_key`, and the use's place in first-use order, 3 × triangle +
 /// side, the sides of a triangle running from corner 0 to 1, 1 to 2 and 0 to 2.
 struct SideUse {

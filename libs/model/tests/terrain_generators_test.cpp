@@ -76,8 +76,8 @@ TEST(ContourTerrain, KeepsTheContoursAsSidesAndHardensTheBorder) {
   const auto counts = terrain_edge_counts(mesh);
   EXPECT_EQ(counts.at(terrain_pair_key(terrain_pair(index_of({4, 5, 5}), index_of({6, 5, 5})))), 2);
   for (const auto& [key, count] : counts) {
-    const EdgeAttrs attrs =
-        terrain_edge_attrs(mesh, static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key));
+    const auto [a, b] = terrain_pair_of_key(key);
+    const EdgeAttrs attrs = terrain_edge_attrs(mesh, a, b);
     EXPECT_EQ(attrs.soft, count == 2);
   }
   const TerrainMesh sampled = terrain_from_contours(contours, 2.5).value();

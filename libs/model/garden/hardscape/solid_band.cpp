@@ -173,7 +173,7 @@ void soften_by_angle(TerrainMesh& mesh, double angle) {
       const std::optional<Vec3>& n1 = normals[uses[i + 1].order / 3];
       soft = n0 && n1 && dot(*n0, *n1) >= c;
     }
-    const TerrainPair side{static_cast<std::uint32_t>(uses[i].key >> 32), static_cast<std::uint32_t>(uses[i].key)};
+    const TerrainPair side = terrain_pair_of_key(uses[i].key);
     mesh.edge_attrs[side] = EdgeAttrs{.soft = soft, .smooth = soft};
     i = end;
   }
