@@ -9,7 +9,6 @@ namespace qm {
 void TerrainEdgeTable::clear() {
   entries_.clear();
   slots_.clear();
-  ascending_ = true;
 }
 
 EdgeAttrs& TerrainEdgeTable::operator[](TerrainPair pair) { return entries_[place_of(pair)].second; }
@@ -22,7 +21,7 @@ void TerrainEdgeTable::emplace(TerrainPair pair, const EdgeAttrs& attrs) {
 
 const EdgeAttrs* TerrainEdgeTable::find(TerrainPair pair) const {
   const std::uint64_t key = terrain_pair_key(pair);
-  if (ascending_) {
+  if (ascending()) {
     const Entry* found = search(key);
     return found ? &found->second : nullptr;
   }
@@ -48,13 +47,12 @@ std::size_t TerrainEdgeTable::slot_of(std::uint64_t key) const {
 std::size_t TerrainEdgeTable::place_of(TerrainPair pair) {
   QM_CHECK(entries_.size() < std::size_t{UINT32_MAX});
   const std::uint64_t key = terrain_pair_key(pair);
-  if (ascending_) {
+  if (ascending()) {
     if (entries_.empty() || terrain_pair_key(entries_.back().first) < key) {
       entries_.push_back({pair, EdgeAttrs{}});
       return entries_.size() - 1;
     }
     if (const Entry* found = search(key)) return static_cast<std::size_t>(found - entries_.data());
-    ascending_ = false;
     rehash(std::max<std::size_t>(64, std::bit_ceil(4 * (entries_.size() + 1))));
   } else if (2 * (entries_.size() + 1) > slots_.size()) {
     rehash(2 * slots_.size());

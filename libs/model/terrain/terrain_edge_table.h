@@ -40,8 +40,9 @@ class TerrainEdgeTable {
   std::span<const Entry> entries() const { return entries_; }
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
-  /// Whether the entries were stored in ascending order of their pairs, as a generator lays them.
-  bool ascending() const { return ascending_; }
+  /// Whether the entries were stored in ascending order of their pairs, as a generator lays them. Read from the index
+  /// itself, so that a table emptied in any way, a moved one too, starts ascending again.
+  bool ascending() const { return slots_.empty(); }
 
   /// The attributes of a pair, stored as the default `EdgeAttrs` when it had none.
   EdgeAttrs& operator[](TerrainPair pair);
@@ -65,7 +66,6 @@ class TerrainEdgeTable {
   /// For each slot, one past the place of its entry, or `kEmpty`; a power of two long, at most half full. Empty while
   /// the entries are ascending.
   std::vector<std::uint32_t> slots_;
-  bool ascending_ = true;
 };
 
 }  // namespace qm

@@ -46,6 +46,23 @@ TEST(TerrainEdgeTable, FindsWhatAMapWouldBeforeAndAfterPairsComeOutOfOrder) {
   EXPECT_TRUE(table.empty() && table.ascending() && !table.find(order.back()));
 }
 
+TEST(TerrainEdgeTable, ATableMovedAwayCanBeFilledAgain) {
+  TerrainEdgeTable table;
+  table[{5, 6}] = numbered(1);
+  table[{1, 2}] = numbered(2);
+  ASSERT_FALSE(table.ascending());
+  const TerrainEdgeTable kept = std::move(table);
+  EXPECT_EQ(kept.size(), 2);
+  // A mesh handed on may be filled again, as a map that gave up its nodes could be.
+  EXPECT_FALSE(table.find({5, 6}));
+  table[{3, 4}] = numbered(3);
+  table[{0, 9}] = numbered(4);
+  ASSERT_EQ(table.size(), 2);
+  EXPECT_EQ(*table.find({3, 4}), numbered(3));
+  EXPECT_EQ(*table.find({0, 9}), numbered(4));
+  EXPECT_FALSE(table.find({5, 6}));
+}
+
 TEST(TerrainEdgeTable, GivesTheSameLinesWhateverOrderTheAttributesWereStoredIn) {
   const TerrainMesh grid = terrain_from_grid(40, 30, 10).value();
   ASSERT_TRUE(grid.edge_attrs.ascending());
