@@ -29,12 +29,16 @@ TEST(TerrainEdgeTable, FindsWhatAMapWouldBeforeAndAfterPairsComeOutOfOrder) {
       table[pair] = numbered(step);
       expected[pair] = numbered(step);
     }
-    if (step < 1000) EXPECT_TRUE(table.ascending()) << step;
+    if (step < 1000) {
+      EXPECT_TRUE(table.ascending()) << step;
+    }
     const TerrainPair probe{random() % 400, random() % 2000};
     const auto found = expected.find(probe);
     const EdgeAttrs* held = table.find(probe);
     ASSERT_EQ(held != nullptr, found != expected.end()) << step;
-    if (held) EXPECT_EQ(*held, found->second);
+    if (held) {
+      EXPECT_EQ(*held, found->second);
+    }
   }
   EXPECT_FALSE(table.ascending());
   ASSERT_EQ(table.size(), expected.size());
