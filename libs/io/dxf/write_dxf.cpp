@@ -310,13 +310,14 @@ class DxfWriter {
 
   void write_layers() {
     layers_ = "0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n";
+    // Readers take a layer's name whatever its case, so names that differ in case alone would make one layer.
     std::set<std::string> used{"0"};
     for (const auto& [id, tag] : model_.tags.tags) {
       std::string base(trim(dxf_name_chars(tag.name, kMaxLayerNameChars)));
       if (base.empty()) base = "Layer";
       std::string name = base;
-      for (std::uint64_t n = 2; used.contains(name); ++n) name = fmt::format("{}_{}", base, n);
-      used.insert(name);
+      for (std::uint64_t n = 2; used.contains(to_lower(name)); ++n) name = fmt::format("{}_{}", base, n);
+      used.insert(to_lower(name));
       std::int64_t color = nearest_color_number(tag.color);
       if (!tag.visible || !tag_folder_visible(model_.tags, tag.folder)) color = -color;
       const std::string layer = dxf_code_page_name(name);

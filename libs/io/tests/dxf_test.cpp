@@ -360,6 +360,22 @@ TEST(DxfWriter, NamesOutsideTheCodePageAreEscaped) {
   EXPECT_THAT(text, HasSubstr("2\na_b_2\n"));
 }
 
+TEST(DxfWriter, LayerNamesDifferInMoreThanCase) {
+  // Readers of drawings take layer names whatever their case: Trees and trees would be one layer.
+  Model model;
+  for (const std::string_view name : {"Trees", "trees", "a/b", "A:B", "A_B_2", "Été", "ÉTÉ"}) {
+    ASSERT_TRUE(add_tag(model.tags, name, {}));
+  }
+  add_box(model.root, {0, 0, 0}, {1, 1, 1});
+  const std::string text = exported(model);
+  for (const std::string_view layer : {"Trees", "trees_2", "a_b", "A_B_2", "A_B_2_2", "\xC9t\xE9", "\xC9T\xC9_2"}) {
+    EXPECT_THAT(text, HasSubstr(fmt::format("0\nLAYER\n2\n{}\n70\n", layer)));
+  }
+  const ImportResult back = sound(text);
+  EXPECT_TRUE(find_tag(back.model.tags, "trees_2"));
+  EXPECT_TRUE(find_tag(back.model.tags, "ÉTÉ_2"));
+}
+
 TEST(DxfWriter, ASquareIsTwoTrianglesWithTheDiagonalHidden) {
   Model model;
   IndexedMesh mesh;
