@@ -150,7 +150,9 @@ class DocumentBuilder {
       DaeNode child{.matrix = dae_matrix(instance.transform)};
       if (library_.contains(instance.definition)) {
         child.name = instance.name.empty() ? definition->name : instance.name;
-        const std::string node_id = QM_TRY(library_node(instance.definition, painted));
+        // The unpainted library nodes are written in the order of their definitions; a painted one when first placed.
+        const std::string node_id = library_node_id(instance.definition, painted);
+        if (painted) QM_TRY(library_node(instance.definition, painted));
         child.instance_nodes.push_back({node_id, instance.name.empty() ? std::nullopt : std::optional(instance.name)});
       } else {
         child.name = definition->name;

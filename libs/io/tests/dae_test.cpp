@@ -105,6 +105,34 @@ TEST(DaeFiles, AGluedWindowKeepsItsOpeningAndTheWallItsTexture) {
   EXPECT_TRUE(holder->faces.at(holed->id).attrs.uv);
 }
 
+TEST(DaeExport, LibraryNodesComeByDefinitionAndEachPaintedOnceAfter) {
+  // The shelf was made first and the box later put inside it, so the outer definition has the lower id.
+  Model model;
+  const MaterialId oak = add_material(model.materials, "Oak", {150, 100, 50}).value();
+  const DefinitionId shelf = put_component(model, "Shelf");
+  const DefinitionId box = put_component(model, "Box");
+  put_instance(model, Owner{shelf}, box, mat4_translation({0, 0, 2}));
+  put_instance(model, Owner::root(), shelf);
+  model.root.instances.at_mut(put_instance(model, Owner::root(), shelf, mat4_translation({5, 0, 0}))).material = oak;
+
+  const DaeDocument document = build_dae_document(model, Visibility::VisibleOnly).value();
+  std::vector<std::string> nodes;
+  for (const DaeNode& node : document.library_nodes) nodes.push_back(node.id.value_or(""));
+  const std::string plain_shelf = fmt::format("component{}", shelf.value);
+  const std::string plain_box = fmt::format("component{}", box.value);
+  const std::string oak_box = fmt::format("component{}-material{}", box.value, oak.value);
+  const std::string oak_shelf = fmt::format("component{}-material{}", shelf.value, oak.value);
+  EXPECT_THAT(nodes, ElementsAre(plain_shelf, plain_box, oak_box, oak_shelf));
+  std::vector<std::string> geometries;
+  for (const DaeGeometry& geometry : document.geometries) geometries.push_back(geometry.id);
+  EXPECT_THAT(geometries, ElementsAre(fmt::format("geometry{}", shelf.value), fmt::format("geometry{}", box.value),
+                                      fmt::format("geometry{}-material{}", shelf.value, oak.value),
+                                      fmt::format("geometry{}-material{}", box.value, oak.value)));
+  // The plain shelf places the plain box; the painted one the box painted alike.
+  EXPECT_EQ(document.library_nodes[0].children.at(0).instance_nodes.at(0).node, plain_box);
+  EXPECT_EQ(document.library_nodes[3].children.at(0).instance_nodes.at(0).node, oak_box);
+}
+
 TEST(DaeImport, UnitsAxesNamesAndReferences) {
   const std::string body =
       R"(<asset><unit meter="1"/><up_axis>Y_UP</up_axis></asset>
