@@ -193,22 +193,23 @@ class GeometryReader {
     };
     // The vectors of most sources are all of their array's values, one after another, as its count says: they are
     // read straight into their place. Any other source, and one whose text says other than its count, is read
-    // through a list of its values, and so are its errors.
-    const DaeResult<Accessor<N>> whole = read_accessor<N>(source, source_context);
+    // through a list of its values, and so are its errors. The accessor and the count are read once, their errors
+    // held until the values have been read.
+    const DaeResult<Accessor<N>> described = read_accessor<N>(source, source_context);
     const DaeResult<std::optional<std::uint64_t>> stated = unsigned_attribute(*array, "count", array_context);
     const std::uint64_t stated_count = stated && *stated ? **stated : 0;
-    // Each value takes a byte of the array's text and a separator: a count beyond that is not believed.
-    if (whole && whole->is_whole_array() && first + whole->count <= kMaxDaeArray && stated_count > 0 &&
-        stated_count == whole->count * N && stated_count <= array->text.size() / 2 + 1 &&
+    // The list holds at most `kMaxDaeArray` vectors, so that the count of values below does not wrap; each value
+    // takes a byte of the array's text and a separator: a count beyond that is not believed.
+    if (described && described->is_whole_array() && described->count <= kMaxDaeArray - first && stated_count > 0 &&
+        stated_count == described->count * N && stated_count <= array->text.size() / 2 + 1 &&
         stated_count <= budget_.left) {
-      if (QM_TRY(read_in_place(target, *array, array_context, whole->count))) return taken(whole->count);
+      if (QM_TRY(read_in_place(target, *array, array_context, described->count))) return taken(described->count);
     }
     const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context, stated_count));
-    if (const auto count = QM_TRY(unsigned_attribute(*array, "count", array_context));
-        count && *count != values.size()) {
+    if (const std::optional<std::uint64_t> count = QM_TRY(stated); count && *count != values.size()) {
       return fail(DaeCountMismatch{array_context, *count, values.size()});
     }
-    const Accessor<N> accessor = QM_TRY(read_accessor<N>(source, source_context));
+    const Accessor<N> accessor = QM_TRY(described);
     const std::string accessor_context = source_context + "/technique_common/accessor";
     const std::uint64_t count = accessor.count;
     const std::uint64_t stride = accessor.stride;

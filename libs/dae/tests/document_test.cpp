@@ -102,7 +102,7 @@ TEST(DaeValues, AListHoldsWhatItsTokensSay) {
 
 TEST(DaeReader, ASourceReadsAsItsArrayAndAccessorSayWhereverItsValuesGo) {
   // A triangle of positions from an array of `count` values, `accessor` vectors taken from it.
-  const auto triangle = [](std::string_view values, std::string_view count, int accessor) {
+  const auto triangle = [](std::string_view values, std::string_view count, std::string_view accessor) {
     return collada(fmt::format(R"(<library_geometries><geometry id="G"><mesh>
       <source id="P"><float_array id="PA" count="{}">{}</float_array><technique_common>
       <accessor source="#PA" count="{}" stride="3"><param name="X" type="float"/><param name="Y" type="float"/>
@@ -119,19 +119,27 @@ TEST(DaeReader, ASourceReadsAsItsArrayAndAccessorSayWhereverItsValuesGo) {
   const struct {
     std::string values;
     std::string count;
-    int accessor;
+    std::string accessor;
     std::string error;
   } cases[]{
-      {"1 2 3 4 5 6 7 8 9", "9", 3, ""},
-      {"1 2 3 4 5 6 7 8 9", " 9 ", 3, ""},
+      {"1 2 3 4 5 6 7 8 9", "9", "3", ""},
+      {"1 2 3 4 5 6 7 8 9", " 9 ", "3", ""},
       // Past the accessor's reach a value is read but not checked.
-      {"1 2 3 4 5 6 7 8 9 nan 1 1", "12", 3, ""},
-      {"1 2 3 4 5 6 7 8 9 10", "9", 3, array + ": count mismatch: expected 9, found 10"},
-      {"1 2 3 4 5 6 7 8", "9", 3, array + ": count mismatch: expected 9, found 8"},
-      {"1 2 3 4 x 6 7 8 9 10", "9", 3, array + ": invalid number \"x\""},
-      {"1 2 3 4 1e16 6 7 8 9", "9", 3, array + ": value array element is not finite or out of range"},
-      {"1 2 3 4 5 6 7 8 9", "nine", 3, array + ": invalid number \"nine\""},
-      {"1 2 3 4 5 6 7 8 9", "9", 4, source + "/technique_common/accessor: count mismatch: expected 12, found 9"},
+      {"1 2 3 4 5 6 7 8 9 nan 1 1", "12", "3", ""},
+      {"1 2 3 4 5 6 7 8 9 10", "9", "3", array + ": count mismatch: expected 9, found 10"},
+      {"1 2 3 4 5 6 7 8", "9", "3", array + ": count mismatch: expected 9, found 8"},
+      {"1 2 3 4 x 6 7 8 9 10", "9", "3", array + ": invalid number \"x\""},
+      {"1 2 3 4 1e16 6 7 8 9", "9", "3", array + ": value array element is not finite or out of range"},
+      {"1 2 3 4 5 6 7 8 9", "nine", "3", array + ": invalid number \"nine\""},
+      {"1 2 3 4 5 6 7 8 9", "9", "4", source + "/technique_common/accessor: count mismatch: expected 12, found 9"},
+      // The array's values, then its count, then the accessor: an unreadable accessor fails last.
+      {"1 2 3 4 x 6 7 8 9", "9", "three", array + ": invalid number \"x\""},
+      {"1 2 3 4 5 6 7 8 9", "nine", "three", array + ": invalid number \"nine\""},
+      {"1 2 3 4 5 6 7 8", "9", "three", array + ": count mismatch: expected 9, found 8"},
+      {"1 2 3 4 5 6 7 8 9", "9", "three", source + "/technique_common/accessor: invalid number \"three\""},
+      // Vectors whose number of values wraps past 2^64 to the array's count are no whole array.
+      {"1 2", "2", "6148914691236517206",
+       source + "/technique_common/accessor: count mismatch: expected 18446744073709551615, found 2"},
   };
   for (const auto& [values, count, accessor, error] : cases) {
     const DaeResult<DaeDocument> document = read_dae(bytes_of(triangle(values, count, accessor)));

@@ -74,6 +74,7 @@ float material_alpha(const DaeMaterial& material) {
 /// three corners as triangles, the others as faces, and its lines.
 struct ConvertedGeometry {
   static constexpr std::uint32_t kNoCoordinate = UINT32_MAX;
+  static constexpr std::array kNoCoordinates{kNoCoordinate, kNoCoordinate, kNoCoordinate};
 
   struct Face {
     std::vector<std::uint32_t> outer;
@@ -367,10 +368,7 @@ class DocumentImport {
       std::array<std::uint32_t, 3> found{};
       for (std::size_t k = 0; k < 3; ++k) {
         const std::optional<std::uint32_t> texcoord = corners[k].texcoord;
-        if (!texcoord || *texcoord >= converted.coordinates.size()) {
-          return std::array{ConvertedGeometry::kNoCoordinate, ConvertedGeometry::kNoCoordinate,
-                            ConvertedGeometry::kNoCoordinate};
-        }
+        if (!texcoord || *texcoord >= converted.coordinates.size()) return ConvertedGeometry::kNoCoordinates;
         found[k] = *texcoord;
       }
       return found;
@@ -413,13 +411,10 @@ class DocumentImport {
         }
         const bool has_uv = coordinates.size() == polygon.outer.size();
         if (outer.size() == 3 && polygon.holes.empty()) {
+          // A polygon cut down to a triangle by corners out of range, which leaves it no coordinates.
           converted.add_triangle({outer[0], outer[1], outer[2]}, number);
-          if (!converted.coordinates.empty()) {
-            converted.triangle_coordinates.push_back(has_uv ? std::array{coordinates[0], coordinates[1], coordinates[2]}
-                                                            : std::array{ConvertedGeometry::kNoCoordinate,
-                                                                         ConvertedGeometry::kNoCoordinate,
-                                                                         ConvertedGeometry::kNoCoordinate});
-          }
+          if (!converted.coordinates.empty())
+            converted.triangle_coordinates.push_back(ConvertedGeometry::kNoCoordinates);
           continue;
         }
         ConvertedGeometry::Face& face =
