@@ -17,6 +17,10 @@ inline ByteView bytes_of(std::string_view text) {
 /// The same bytes seen as characters; whether they are UTF-8 is not checked.
 inline std::string_view text_of(ByteView bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
-inline Bytes to_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+/// A copy of the text's bytes, made as one block copy: a copy from characters to bytes is made byte by byte.
+inline Bytes to_bytes(std::string_view text) {
+  const ByteView bytes = bytes_of(text);
+  return {bytes.begin(), bytes.end()};
+}
 
 }  // namespace qm
