@@ -221,24 +221,20 @@ class GeometryReader {
     // The values come before the list's length and the budget: only a list that takes them is grown.
     const bool fits = first + count <= kMaxDaeArray;
     const bool affordable = count * N <= budget_.left;
-    const double* row = values.data() + accessor.offset;
+    std::array<double, N>* kept = nullptr;
     if (target.kept && fits && affordable) {
       target.kept->resize(first + count);
-      for (std::uint64_t k = 0; k < count; ++k, row += stride) {
-        std::array<double, N>& vector = (*target.kept)[first + k];
-        for (std::size_t c = 0; c < N; ++c) vector[c] = row[accessor.components[c]];
-        if (!std::ranges::all_of(vector, [](double v) { return std::abs(v) <= kMaxDaeValue; })) {
-          target.kept->resize(first);
+      kept = target.kept->data() + first;
+    }
+    const double* row = values.data() + accessor.offset;
+    for (std::uint64_t k = 0; k < count; ++k, row += stride) {
+      for (std::size_t c = 0; c < N; ++c) {
+        const double value = row[accessor.components[c]];
+        if (!(std::abs(value) <= kMaxDaeValue)) {
+          if (kept) target.kept->resize(first);
           return fail(DaeNotFinite{array_context, "array element"});
         }
-      }
-    } else {
-      for (std::uint64_t k = 0; k < count; ++k, row += stride) {
-        for (std::size_t c = 0; c < N; ++c) {
-          if (!(std::abs(row[accessor.components[c]]) <= kMaxDaeValue)) {
-            return fail(DaeNotFinite{array_context, "array element"});
-          }
-        }
+        if (kept) kept[k][c] = value;
       }
     }
     if (!fits) return fail(array_length_error(context));

@@ -151,6 +151,34 @@ TEST(DaeReader, ASourceReadsAsItsArrayAndAccessorSayWhereverItsValuesGo) {
   }
 }
 
+TEST(DaeReader, AnAccessorTakesItsComponentsOutOfEachStrideAndChecksThemAlone) {
+  // Positions of stride 4 whose second param has no name, normals of stride 3 from offset 2 without params: the
+  // values outside the accessors' reach, nan among them, are never checked.
+  const auto document = [](std::string_view normals) {
+    return collada(fmt::format(R"(<library_geometries><geometry id="G"><mesh>
+      <source id="P"><float_array id="PA" count="12">1 nan 2 3 4 nan 5 6 7 nan 8 9</float_array><technique_common>
+      <accessor source="#PA" count="3" stride="4"><param name="X" type="float"/><param type="float"/>
+      <param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+      <source id="N"><float_array id="NA" count="8">{}</float_array><technique_common>
+      <accessor source="#NA" count="2" offset="2" stride="3"/></technique_common></source>
+      <vertices id="V"><input semantic="POSITION" source="#P"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#V" offset="0"/>
+      <input semantic="NORMAL" source="#N" offset="1"/><p>0 0 1 1 2 0</p></triangles>
+      </mesh></geometry></library_geometries>)",
+                               normals));
+  };
+  const std::string sound = document("nan nan 0 0 1 0 1 0");
+  for (const bool keep : {true, false}) {
+    const DaeDocument read = read_dae(bytes_of(sound), {.keep_normals = keep}).value();
+    EXPECT_THAT(read.geometries[0].positions, ElementsAre(DaeVec3{1, 2, 3}, DaeVec3{4, 5, 6}, DaeVec3{7, 8, 9}));
+    if (keep) EXPECT_THAT(read.geometries[0].normals, ElementsAre(DaeVec3{0, 0, 1}, DaeVec3{0, 1, 0}));
+    const DaeResult<DaeDocument> bad = read_dae(bytes_of(document("nan nan 0 0 1 0 nan 0")), {.keep_normals = keep});
+    ASSERT_FALSE(bad);
+    EXPECT_THAT(fmt_dae_error(bad.error()),
+                HasSubstr("/float_array[@id='NA']: value array element is not finite or out of range"));
+  }
+}
+
 TEST(DaeReader, NormalsThatAreNotKeptAreCheckedAllTheSame) {
   const auto with_normals = [](std::string_view values, std::string_view indices) {
     return collada(mesh_with(fmt::format(
