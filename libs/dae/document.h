@@ -132,6 +132,8 @@ class DaePolygons {
 
   std::size_t size() const { return polygon_ends_.size(); }
   bool empty() const { return polygon_ends_.empty(); }
+  /// The corners of every loop.
+  std::size_t corner_count() const { return corners_.size(); }
   Polygon operator[](std::size_t polygon) const {
     const std::uint32_t first_loop = polygon == 0 ? 0 : polygon_ends_[polygon - 1];
     const std::uint32_t start = first_loop == 0 ? 0 : loop_ends_[first_loop - 1];

@@ -56,6 +56,17 @@ void DaeTextWriter::number_element(std::string_view name, const XmlAttributes& a
   text_ += ">\n";
 }
 
+DaeResult<> DaeTextWriter::number_element(std::string_view name, const XmlAttributes& attributes,
+                                          FunctionRef<DaeResult<>(std::string&)> write) {
+  open_tag(name, attributes);
+  text_ += '>';
+  QM_TRY(write(text_));
+  text_ += "</";
+  text_ += name;
+  text_ += ">\n";
+  return {};
+}
+
 void DaeTextWriter::end_element(std::string_view name) {
   if (depth_ > 0) --depth_;
   text_.append(2 * depth_, ' ');
@@ -79,24 +90,24 @@ void append_dae_float(std::string& out, double value) {
 }  // namespace
 
 template <std::size_t N>
-DaeResult<std::string> format_float_list(std::span<const std::array<double, N>> tuples, std::string_view what,
-                                         std::string_view context) {
-  std::string out;
-  out.reserve(tuples.size() * N * 8);
+DaeResult<> format_float_list(std::string& out, std::span<const std::array<double, N>> tuples, std::string_view what,
+                              std::string_view context) {
+  bool first = true;
   for (const auto& tuple : tuples) {
     for (const double value : tuple) {
       if (!(std::abs(value) <= kMaxWritten)) return fail(DaeNotFinite{std::string(context), std::string(what)});
-      if (!out.empty()) out += ' ';
+      if (!first) out += ' ';
+      first = false;
       append_dae_float(out, value);
     }
   }
-  return out;
+  return {};
 }
 
-template DaeResult<std::string> format_float_list<2>(std::span<const std::array<double, 2>>, std::string_view,
-                                                     std::string_view);
-template DaeResult<std::string> format_float_list<3>(std::span<const std::array<double, 3>>, std::string_view,
-                                                     std::string_view);
+template DaeResult<> format_float_list<2>(std::string&, std::span<const std::array<double, 2>>, std::string_view,
+                                          std::string_view);
+template DaeResult<> format_float_list<3>(std::string&, std::span<const std::array<double, 3>>, std::string_view,
+                                          std::string_view);
 
 std::string format_index_list(std::span<const std::uint32_t> values) {
   std::string out;

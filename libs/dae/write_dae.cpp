@@ -99,6 +99,7 @@ class DocumentWriter {
     }
     QM_TRY(check_instance_nodes(document_));
     QM_TRY(allocate_ids());
+    out_.reserve(estimated_bytes());
 
     out_.raw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
     out_.start_element("COLLADA", {{"xmlns", std::string(kNamespace)}, {"version", "1.4.1"}});
@@ -159,6 +160,31 @@ class DocumentWriter {
     }
     scene_id_ = ids_.make("scene");
     return {};
+  }
+
+  /// About the size of the text, rather more than less: room that stays unused is never touched, while a text that
+  /// outgrows its room is copied.
+  std::size_t estimated_bytes() const {
+    constexpr std::size_t kFixedBytes = 4096;
+    constexpr std::size_t kRecordBytes = 1024;
+    constexpr std::size_t kFloatBytes = 20;
+    constexpr std::size_t kIndexBytes = 8;
+    std::size_t bytes = kFixedBytes + kRecordBytes * (document_.images.size() + document_.materials.size() +
+                                                      node_ids_.size() + document_.geometries.size());
+    for (const DaeGeometry& geometry : document_.geometries) {
+      bytes +=
+          kFloatBytes * (3 * geometry.positions.size() + 3 * geometry.normals.size() + 2 * geometry.texcoords.size());
+      for (const DaePrimitive& primitive : geometry.primitives) {
+        if (const auto* lines = std::get_if<DaeLines>(&primitive.shape)) {
+          bytes += 2 * kIndexBytes * lines->size();
+        } else {
+          const DaePolygons& polygons = std::get<DaePolygons>(primitive.shape);
+          // A polygon's count in `vcount`, and up to three indices a corner.
+          bytes += kIndexBytes * (polygons.size() + 3 * polygons.corner_count());
+        }
+      }
+    }
+    return bytes;
   }
 
   void write_asset() {
@@ -273,20 +299,23 @@ class DocumentWriter {
     return {};
   }
 
-  void write_source(const std::string& id, const std::string& floats, std::size_t tuples,
-                    std::span<const std::string_view> params) {
+  template <std::size_t N>
+  DaeResult<> write_source(const std::string& id, std::span<const std::array<double, N>> tuples,
+                           std::span<const std::string_view, N> params, std::string_view what,
+                           const std::string& context) {
     out_.start_element("source", {{"id", id}});
-    out_.number_element("float_array", {{"id", id + "-array"}, {"count", std::to_string(tuples * params.size())}},
-                        floats);
+    QM_TRY(out_.number_element("float_array", {{"id", id + "-array"}, {"count", std::to_string(tuples.size() * N)}},
+                               [&](std::string& out) { return format_float_list(out, tuples, what, context); }));
     out_.start_element("technique_common");
-    out_.start_element("accessor", {{"source", "#" + id + "-array"},
-                                    {"count", std::to_string(tuples)},
-                                    {"stride", std::to_string(params.size())}});
+    out_.start_element(
+        "accessor",
+        {{"source", "#" + id + "-array"}, {"count", std::to_string(tuples.size())}, {"stride", std::to_string(N)}});
     for (const std::string_view param : params)
       out_.empty_element("param", {{"name", std::string(param)}, {"type", "float"}});
     out_.end_element("accessor");
     out_.end_element("technique_common");
     out_.end_element("source");
+    return {};
   }
 
   /// Which of a polygon primitive's corners all have normals and texture coordinates.
@@ -315,9 +344,9 @@ class DocumentWriter {
     return any ? data : CornerData{};
   }
 
-  /// Appends the loop's corner indices to `out`, after a space unless `out` is empty.
+  /// Appends the loop's corner indices to `out`, after a space unless `first`.
   DaeResult<> append_loop_indices(std::string& out, DaePolygons::Loop loop, CornerData data,
-                                  const DaeGeometry& geometry, const std::string& context) const {
+                                  const DaeGeometry& geometry, const std::string& context, bool first = true) const {
     // A corner's indices are made in a buffer and appended at once: a string grows by one check per append.
     char text[3 * 11];
     for (const DaeVertex& v : loop) {
@@ -342,17 +371,18 @@ class DocumentWriter {
         }
         put(*v.texcoord);
       }
-      const std::size_t skip = out.empty() ? 1 : 0;
+      const std::size_t skip = first ? 1 : 0;
+      first = false;
       out.append(text + skip, static_cast<std::size_t>(at - text) - skip);
     }
     return {};
   }
 
-  DaeResult<std::string> loop_indices(DaePolygons::Loop loop, CornerData data, const DaeGeometry& geometry,
-                                      const std::string& context) const {
-    std::string out;
-    QM_TRY(append_loop_indices(out, loop, data, geometry, context));
-    return out;
+  /// An element of the loop's corner indices.
+  DaeResult<> loop_element(std::string_view name, DaePolygons::Loop loop, CornerData data, const DaeGeometry& geometry,
+                           const std::string& context) {
+    return out_.number_element(
+        name, {}, [&](std::string& out) { return append_loop_indices(out, loop, data, geometry, context); });
   }
 
   DaeResult<> write_geometry(const DaeGeometry& geometry, const std::string& id, const GeometryIds& derived) {
@@ -372,17 +402,15 @@ class DocumentWriter {
     out_.start_element("mesh");
     constexpr std::string_view kXyz[]{"X", "Y", "Z"};
     constexpr std::string_view kSt[]{"S", "T"};
-    const std::string positions =
-        QM_TRY(format_float_list(std::span<const DaeVec3>(geometry.positions), "position", context));
-    write_source(derived.positions, positions, geometry.positions.size(), kXyz);
+    QM_TRY(write_source(derived.positions, std::span<const DaeVec3>(geometry.positions), std::span(kXyz), "position",
+                        context));
     if (normals) {
-      const std::string text = QM_TRY(format_float_list(std::span<const DaeVec3>(geometry.normals), "normal", context));
-      write_source(derived.normals, text, geometry.normals.size(), kXyz);
+      QM_TRY(write_source(derived.normals, std::span<const DaeVec3>(geometry.normals), std::span(kXyz), "normal",
+                          context));
     }
     if (texcoords) {
-      const std::string text =
-          QM_TRY(format_float_list(std::span<const DaeVec2>(geometry.texcoords), "texcoord", context));
-      write_source(derived.texcoords, text, geometry.texcoords.size(), kSt);
+      QM_TRY(write_source(derived.texcoords, std::span<const DaeVec2>(geometry.texcoords), std::span(kSt), "texcoord",
+                          context));
     }
     out_.start_element("vertices", {{"id", derived.vertices}});
     out_.empty_element("input", {{"semantic", "POSITION"}, {"source", "#" + derived.positions}});
@@ -440,26 +468,30 @@ class DocumentWriter {
     }
     if (!has_holes) {
       std::vector<std::uint32_t> counts;
-      std::string indices;
       for (const DaePolygons::Polygon polygon : polygons) {
-        if (polygon.outer.size() < 3) continue;
-        counts.push_back(static_cast<std::uint32_t>(polygon.outer.size()));
-        QM_TRY(append_loop_indices(indices, polygon.outer, data, geometry, context));
+        if (polygon.outer.size() >= 3) counts.push_back(static_cast<std::uint32_t>(polygon.outer.size()));
       }
       out_.number_element("vcount", {}, format_index_list(counts));
-      out_.number_element("p", {}, indices);
+      QM_TRY(out_.number_element("p", {}, [&](std::string& out) -> DaeResult<> {
+        bool first = true;
+        for (const DaePolygons::Polygon polygon : polygons) {
+          if (polygon.outer.size() < 3) continue;
+          QM_TRY(append_loop_indices(out, polygon.outer, data, geometry, context, first));
+          first = false;
+        }
+        return {};
+      }));
     } else {
       for (const DaePolygons::Polygon polygon : polygons) {
         if (polygon.outer.size() < 3) continue;
-        const std::string outer = QM_TRY(loop_indices(polygon.outer, data, geometry, context));
         if (std::ranges::none_of(polygon.holes, [](const auto& h) { return h.size() >= 3; })) {
-          out_.number_element("p", {}, outer);
+          QM_TRY(loop_element("p", polygon.outer, data, geometry, context));
           continue;
         }
         out_.start_element("ph");
-        out_.number_element("p", {}, outer);
+        QM_TRY(loop_element("p", polygon.outer, data, geometry, context));
         for (const DaePolygons::Loop hole : polygon.holes) {
-          if (hole.size() >= 3) out_.number_element("h", {}, QM_TRY(loop_indices(hole, data, geometry, context)));
+          if (hole.size() >= 3) QM_TRY(loop_element("h", hole, data, geometry, context));
         }
         out_.end_element("ph");
       }

@@ -221,7 +221,11 @@ class DocumentBuilder {
   class MeshBuilder {
    public:
     MeshBuilder(const Model& model, const Entities& entities, DaeGeometry& geometry)
-        : model_(model), entities_(entities), geometry_(geometry) {}
+        : model_(model), entities_(entities), geometry_(geometry) {
+      positions_.reserve(entities.vertices.size());
+      geometry_.positions.reserve(entities.vertices.size());
+      geometry_.normals.reserve(entities.faces.size());
+    }
 
     std::optional<std::uint32_t> position(VertexId id) {
       if (const auto known = positions_.find(id); known != positions_.end()) return known->second;
@@ -260,7 +264,7 @@ class DocumentBuilder {
                             std::isfinite(painted->texture->width) && std::isfinite(painted->texture->height) &&
                             painted->texture->width >= 1e-6 && painted->texture->width <= 1e9 &&
                             painted->texture->height >= 1e-6 && painted->texture->height <= 1e9;
-      const UvMap map = face_uv(face, side);
+      const UvMap map = textured ? face_uv(face, side) : UvMap{};
 
       std::vector<DaeVertex> corners;
       corners.reserve(face.outer.size());
