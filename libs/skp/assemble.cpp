@@ -70,6 +70,9 @@ SkpResult<> check_component_graph(const SkpObjects& o) {
 
 // The membership of elements in the container being collected.
 
+/// A vertex that is not in the container, or cannot be placed in it.
+constexpr std::uint32_t kNotPlaced = UINT32_MAX;
+
 class Membership {
  public:
   explicit Membership(std::size_t count) : entries_(count) {}
@@ -78,6 +81,11 @@ class Membership {
   std::optional<std::uint32_t> find(std::size_t slot, std::uint32_t pass) const {
     if (entries_[slot].stamp != pass) return std::nullopt;
     return entries_[slot].position;
+  }
+  /// The same as a plain number, `kNotPlaced` when it is not in it; no vertex's position reaches that.
+  std::uint32_t position(std::size_t slot, std::uint32_t pass) const {
+    const Entry entry = entries_[slot];
+    return entry.stamp == pass ? entry.position : kNotPlaced;
   }
   bool contains(std::size_t slot, std::uint32_t pass) const { return entries_[slot].stamp == pass; }
   void enter(std::size_t slot, std::uint32_t pass, std::uint64_t at) {
@@ -129,7 +137,7 @@ class FirstPlacements {
 
 class Assembly {
  public:
-  Assembly(const SkpObjects& o, std::vector<std::uint64_t> layer_remap, const SkpPlacementLimits& limits)
+  Assembly(const SkpObjects& o, std::vector<std::uint32_t> layer_remap, const SkpPlacementLimits& limits)
       : o_(o),
         stored_vertices_(o.vertices),
         stored_edges_(o.edges),
@@ -222,7 +230,7 @@ class Assembly {
     return notes;
   }
 
-  std::optional<std::uint64_t> layer_index(SkpSlot layer) const {
+  std::optional<std::uint32_t> layer_index(SkpSlot layer) const {
     if (!layer || *layer >= layer_remap_.size()) return std::nullopt;
     return layer_remap_[*layer];
   }
@@ -266,13 +274,15 @@ class Assembly {
     return false;
   }
 
-  [[gnu::always_inline]] std::optional<std::uint32_t> place_vertex(SkpContents& c, std::uint32_t v) {
-    if (v >= stored_vertices_.size()) return std::nullopt;
-    if (const std::optional<std::uint32_t> position = vertices_.find(v, pass_)) return position;
-    if (!is_finite(stored_vertices_[v])) return std::nullopt;
-    vertices_.enter(v, pass_, c.vertices.size());
+  /// The vertex's position in the container, placing it there if it is not yet; `kNotPlaced` when it cannot be.
+  [[gnu::always_inline]] std::uint32_t place_vertex(SkpContents& c, std::uint32_t v) {
+    if (v >= stored_vertices_.size()) return kNotPlaced;
+    if (const std::uint32_t position = vertices_.position(v, pass_); position != kNotPlaced) return position;
+    if (!is_finite(stored_vertices_[v])) return kNotPlaced;
+    const std::uint32_t position = narrow_position(c.vertices.size());
+    vertices_.enter(v, pass_, position);
     c.vertices.push_back(stored_vertices_[v]);
-    return narrow_position(c.vertices.size() - 1);
+    return position;
   }
 
   /// False when the placed edges go past their limit.
@@ -282,32 +292,36 @@ class Assembly {
 
   bool place_new_edge(SkpContents& c, std::uint32_t e) {
     const SkpEdge& edge = stored_edges_[e];
-    if (!edge.start || !edge.end) {
+    if (edge.start == kSkpNoSlot || edge.end == kSkpNoSlot) {
       ++bad_vertices_;
       return true;
     }
-    const std::optional<std::uint32_t> start = place_vertex(c, *edge.start);
-    const std::optional<std::uint32_t> end = start ? place_vertex(c, *edge.end) : std::nullopt;
-    if (!start || !end) {
+    const std::uint32_t start = place_vertex(c, edge.start);
+    const std::uint32_t end = start == kNotPlaced ? kNotPlaced : place_vertex(c, edge.end);
+    if (end == kNotPlaced) {
       ++bad_vertices_;
       return true;
     }
     if (!within(++placed_edges_, limits_.edges, "placed edges")) return false;
-    std::optional<std::uint64_t> curve;
+    std::optional<std::uint32_t> curve;
     if (edge.curve && *edge.curve < o_.curves.size()) {
       const std::uint32_t k = *edge.curve;
       curve = curves_.find(k, pass_);
       if (!curve) {
-        curve = c.curves.size();
+        curve = narrow_position(c.curves.size());
         curves_.enter(k, pass_, *curve);
         c.curves.push_back({o_.curves[k], {}});
       }
     }
     const std::uint64_t position = c.edges.size();
     if (curve) c.curves[*curve].edges.push_back(position);
-    const auto flags_byte = [&](int i) { return ((edge.base.display_flags >> (8 * i)) & 0xFF) != 0; };
-    c.edges.push_back(
-        {curve, place_base(edge.base), *start, *end, flags_byte(3), (edge.base.display_flags2 & 0xFF) != 0});
+    SkpPlacedEdge& placed = c.edges.emplace_back();
+    placed.curve = curve;
+    placed.base = place_base(edge.base);
+    placed.start = start;
+    placed.end = end;
+    placed.soft = (edge.base.display_flags >> 24) != 0;
+    placed.smooth = (edge.base.display_flags2 & 0xFF) != 0;
     edges_.enter(e, pass_, position);
     first_edges_.record(e, owner_code_, position);
     return true;
@@ -323,11 +337,11 @@ class Assembly {
     for (std::size_t i = 0; i < uses.size(); ++i) {
       if (uses[i] >= stored_uses_.size()) return false;
       const SkpEdgeUse& use = stored_uses_[uses[i]];
-      if (!use.edge || *use.edge >= stored_edges_.size()) return false;
-      const SkpEdge& edge = stored_edges_[*use.edge];
-      if (!edge.start || !edge.end) return false;
-      const std::uint32_t from = use.reversed ? *edge.end : *edge.start;
-      const std::uint32_t to = use.reversed ? *edge.start : *edge.end;
+      if (use.edge >= stored_edges_.size()) return false;
+      const SkpEdge& edge = stored_edges_[use.edge];
+      if (edge.start == kSkpNoSlot || edge.end == kSkpNoSlot) return false;
+      const std::uint32_t from = use.reversed ? edge.end : edge.start;
+      const std::uint32_t to = use.reversed ? edge.start : edge.end;
       if (i == 0) {
         first = from;
       } else if (from != last) {
@@ -390,13 +404,14 @@ class Assembly {
     for (const SkpRange cycle : cycles_) {
       c.face_loops.push_back({narrow_position(c.corners.size()), cycle.count});
       for (const std::uint32_t v : std::span(cycle_corners_).subspan(cycle.first, cycle.count)) {
-        c.corners.push_back(*place_vertex(c, v));
+        c.corners.push_back(place_vertex(c, v));
       }
     }
     for (const std::uint32_t l : loops) {
       if (l >= stored_loops_.size()) continue;
       for (const std::uint32_t u : o_.uses_of(stored_loops_[l])) {
-        if (u < stored_uses_.size() && stored_uses_[u].edge && !place_edge(c, *stored_uses_[u].edge)) return false;
+        // An absent edge is beyond the stored ones, which `place_edge` passes over.
+        if (u < stored_uses_.size() && !place_edge(c, stored_uses_[u].edge)) return false;
       }
     }
     const std::uint64_t position = c.faces.size();
@@ -441,7 +456,7 @@ class Assembly {
   std::span<const SkpLoop> stored_loops_;
   std::span<const SkpFace> stored_faces_;
   SkpPlacementLimits limits_;
-  std::vector<std::uint64_t> layer_remap_;
+  std::vector<std::uint32_t> layer_remap_;
   std::uint32_t pass_ = 0;
   std::uint32_t owner_code_ = 1;
   Membership vertices_, edges_, faces_, curves_, instances_;
@@ -467,19 +482,19 @@ class Assembly {
 
 // Layers, materials and images.
 
-std::vector<std::uint64_t> merge_layers(const SkpObjects& o, std::vector<SkpLayer>& layers) {
-  std::vector<std::optional<std::uint64_t>> remap(o.layers.size());
-  std::unordered_map<std::string, std::uint64_t> by_name;
+std::vector<std::uint32_t> merge_layers(const SkpObjects& o, std::vector<SkpLayer>& layers) {
+  std::vector<std::optional<std::uint32_t>> remap(o.layers.size());
+  std::unordered_map<std::string, std::uint32_t> by_name;
   const auto visit = [&](std::uint32_t slot) {
     if (slot >= o.layers.size() || remap[slot]) return;
     const SkpLayer& layer = o.layers[slot];
-    const auto [it, added] = by_name.try_emplace(layer.name, layers.size());
+    const auto [it, added] = by_name.try_emplace(layer.name, narrow_position(layers.size()));
     if (added) layers.push_back(layer);
     remap[slot] = it->second;
   };
   for (const std::uint32_t slot : o.model_layers) visit(slot);
   for (std::uint32_t slot = 0; slot < o.layers.size(); ++slot) visit(slot);
-  std::vector<std::uint64_t> result;
+  std::vector<std::uint32_t> result;
   result.reserve(remap.size());
   for (const auto& index : remap) result.push_back(index.value_or(0));
   return result;
@@ -607,7 +622,7 @@ SkpResult<SkpModel> assemble_skp_model(SkpObjects o, const SkpPlacementLimits& l
   QM_TRY(check_component_graph(o));
   SkpModel model;
   compact_images(o, model);
-  std::vector<std::uint64_t> layer_remap = merge_layers(o, model.layers);
+  std::vector<std::uint32_t> layer_remap = merge_layers(o, model.layers);
 
   Assembly assembly(o, std::move(layer_remap), limits);
   model.root = QM_TRY(assembly.collect(o.root, SkpOwner{}));

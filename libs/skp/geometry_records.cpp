@@ -194,9 +194,22 @@ template <SkpClass K>
   return p;
 }
 
-/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` that opens here.
-template <SkpClass K, SkpClass Also = K>
-[[gnu::always_inline]] inline At take_slot(SkpObjectReader& state, At p, SkpSlot& slot) {
+/// A slot kept as `kSkpNoSlot` when absent, read by the general reader.
+[[gnu::noinline]] At ref_at(SkpObjectReader& state, At p, SkpClass expected, std::optional<SkpClass> also,
+                            std::uint32_t& slot) {
+  SkpSlot read;
+  p = ref_at(state, p, expected, also, read);
+  if (p) slot = read.value_or(kSkpNoSlot);
+  return p;
+}
+
+inline void clear_slot(SkpSlot& slot) { slot.reset(); }
+inline void clear_slot(std::uint32_t& slot) { slot = kSkpNoSlot; }
+
+/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` that opens here. The slot
+/// is a `SkpSlot` or a plain number that keeps `kSkpNoSlot` for none.
+template <SkpClass K, SkpClass Also = K, class Slot>
+[[gnu::always_inline]] inline At take_slot(SkpObjectReader& state, At p, Slot& slot) {
   if (left(state, p) >= 2) [[likely]] {
     const SkpObjectTable& table = state.table;
     const auto tag = load_le<std::uint16_t>(p);
@@ -205,7 +218,7 @@ template <SkpClass K, SkpClass Also = K>
              (table[index].kind == K || table[index].kind == Also);
     };
     if (tag == 0) {
-      slot.reset();
+      clear_slot(slot);
       return p + 2;
     }
     if (tag < 0x7FFF) {

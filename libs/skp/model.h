@@ -21,10 +21,12 @@ struct SkpOwner {
   auto operator<=>(const SkpOwner&) const = default;
 };
 
+// The placed records keep indices in 32 bits: a container holds fewer elements than the file's 2^27 objects.
+
 struct SkpPlacedBase {
   SkpSlot material;
   /// Into `SkpModel::layers`.
-  std::optional<std::uint64_t> layer;
+  std::optional<std::uint32_t> layer;
   bool hidden = false;
   bool flag_1 = false;
   bool flag_2 = false;
@@ -32,10 +34,10 @@ struct SkpPlacedBase {
 
 struct SkpPlacedEdge {
   /// Into the container's `curves`.
-  std::optional<std::uint64_t> curve;
+  std::optional<std::uint32_t> curve;
   SkpPlacedBase base;
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
   bool soft = false;
   bool smooth = false;
 };

@@ -71,16 +71,20 @@ struct SkpDrawingBase {
   SkpSlot layer;
 };
 
+/// In the edges and edge uses, which the assembly walks by the hundred thousand, the slot of a null reference: beyond
+/// every list, so that one comparison with a list's size tells both absent and out of range.
+inline constexpr std::uint32_t kSkpNoSlot = UINT32_MAX;
+
 struct SkpEdge {
-  SkpSlot start;
-  SkpSlot end;
+  std::uint32_t start = kSkpNoSlot;
+  std::uint32_t end = kSkpNoSlot;
   SkpSlot curve;
   SkpDrawingBase base;
 };
 
 struct SkpEdgeUse {
-  SkpSlot edge;
-  SkpSlot loop_slot;
+  std::uint32_t edge = kSkpNoSlot;
+  std::uint32_t loop_slot = kSkpNoSlot;
   /// The loop runs from the edge's end to its start.
   bool reversed = false;
 };
