@@ -1,6 +1,8 @@
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <ranges>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,41 @@ TEST(PlanSheetCommand, TheShownSunHoursMapGivesAKeyAndEachZonesHours) {
   s.run("plan_sheet", {{"path", "hidden.pdf"}, {"dpi", 72}});
   EXPECT_THAT(sheet_text(s, "hidden.pdf"), Not(HasSubstr("Hours of sun")));
   EXPECT_THAT(sheet_text(s, "hidden.pdf"), Not(HasSubstr("(6.5 h) Tj")));
+}
+
+/// The numbers of the content line that holds `at`, in their order.
+std::vector<double> numbers_of_line(const std::string& pdf, std::size_t at) {
+  const std::size_t start = pdf.rfind('\n', at) + 1;
+  std::istringstream line(pdf.substr(start, pdf.find('\n', at) - start));
+  std::vector<double> numbers;
+  for (std::string word; line >> word;) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error == std::errc() && end == word.data() + word.size()) numbers.push_back(value);
+  }
+  return numbers;
+}
+
+TEST(PlanSheetCommand, TheSunKeysHeadingStandsClearOfItsRamp) {
+  Model model = small_garden();
+  put_sun_hours_map(model, "season", {"6.50\tFront lawn"});
+  TestSession s(std::move(model));
+  s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}});
+  const std::string pdf = sheet_text(s, "p.pdf");
+  const std::size_t heading = pdf.find("(Hours of sun a day");
+  ASSERT_NE(heading, std::string::npos);
+  // "BT /F1 7.5 Tf x y Td (…) Tj ET": the baseline is its last number, in points.
+  const double baseline = numbers_of_line(pdf, heading).back();
+  // The ramp's outline is the first closed path stroked after the heading; its corners' largest y is its top.
+  const std::size_t outline = pdf.find(" h\nS\n", heading);
+  ASSERT_NE(outline, std::string::npos);
+  const std::vector<double> corners = numbers_of_line(pdf, outline);
+  ASSERT_EQ(corners.size(), 8u);
+  const double top = std::max({corners[1], corners[3], corners[5], corners[7]});
+  // Helvetica's descenders reach 0.207 em below the baseline: "day (growing season)" must not dip into the colours.
+  EXPECT_GT(baseline - 0.207 * 7.5, top);
+  // And the heading stays near its ramp, under the legend's rows above it.
+  EXPECT_LT(baseline - top, 7.5);
 }
 
 TEST(PlanSheetCommand, HiddenZonesStayOffTheSheet) {

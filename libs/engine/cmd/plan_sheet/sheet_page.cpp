@@ -9,6 +9,7 @@
 #include "engine/cmd/plan_sheet/sheet_text.h"
 #include "engine/cmd/sun_hours/map_image.h"
 #include "io/pdf/helvetica_metrics.h"
+#include "io/pdf/pdf_syntax.h"
 #include "model/view/units.h"
 
 namespace qm {
@@ -23,6 +24,12 @@ constexpr double kMargin = 10;
 constexpr double kRowStep = 4.5;
 constexpr int kRampCells = 48;
 constexpr double kRampHours = 12;
+constexpr double kRampHeight = 3;
+constexpr double kKeyHeadingPoints = 7.5;
+/// How far Helvetica's g, p and y reach below the baseline, in ems.
+constexpr double kHelveticaDescentEm = 0.207;
+/// Room between the lowest stroke of the key's heading and its colour ramp, in millimetres.
+constexpr double kKeyHeadingGap = 0.3;
 constexpr std::size_t kMaxCredits = 20;
 constexpr std::size_t kMaxCreditLines = 12;
 
@@ -173,15 +180,19 @@ class SheetPainter {
     const double x = layout_.panel_x(), width = layout_.panel - 8;
     const std::string heading =
         fmt::format("{} ({})", labels_.hours_of_sun, sheet_day_name(sheet_.sun->days, sheet_.language));
-    pdf_text(page_, false, PdfAlign::Left, fit_text(heading, false, layout_.panel, 7.5), x, y - 1.5, 7.5);
     y -= kRowStep;
+    // The heading stands on the ramp, its descenders clear of the colours drawn after it.
+    const double baseline =
+        y + kRampHeight + kHelveticaDescentEm * kKeyHeadingPoints / kPdfPointsPerMm + kKeyHeadingGap;
+    pdf_text(page_, false, PdfAlign::Left, fit_text(heading, false, layout_.panel, kKeyHeadingPoints), x, baseline,
+             kKeyHeadingPoints);
     for (int i = 0; i < kRampCells; ++i) {
       const Rgb8 colour = sun_hours_colour(i / 4.0);
       pdf_fill_color(page_, {colour[0] / 255.0, colour[1] / 255.0, colour[2] / 255.0});
-      pdf_rect(page_, PdfPaint::Fill, x + i * width / kRampCells, y, width / kRampCells + 0.05, 3);
+      pdf_rect(page_, PdfPaint::Fill, x + i * width / kRampCells, y, width / kRampCells + 0.05, kRampHeight);
     }
     pdf_stroke_style(page_, kGrey, {}, 0.2);
-    pdf_rect(page_, PdfPaint::Stroke, x, y, width, 3);
+    pdf_rect(page_, PdfPaint::Stroke, x, y, width, kRampHeight);
     // After the ramp's colours, the texts go back to dark.
     pdf_fill_color(page_, kDark);
     for (const int hours : {0, 3, 6, 9, 12})
