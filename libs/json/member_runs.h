@@ -31,15 +31,16 @@ inline constexpr std::size_t kRunsAtOnce = 64;
 const char* find_numbered_member(const char* from, const char* end, std::string_view first_key, std::size_t window);
 
 /// Reads what is left of an open object whose members are numbered records whose first key is `first_key`, and closes
-/// it. `read_member(reader)` reads one member from its key on and returns it; `put(member)` takes the members in the
-/// order of the text, one call at a time, on any thread.
-template <class Member, class ReadMember, class Put>
+/// it. `read_member(reader, batch)` reads one member from its key on and adds it to `batch`, which gathers the members
+/// of a stretch of the text on the thread that reads it; `put(batch)` takes the batches in the order of the text, one
+/// call at a time, on any thread.
+template <class Batch, class ReadMember, class Put>
 void read_numbered_members(Reader& reader, std::string_view first_key, ReadMember read_member, Put put) {
   constexpr std::size_t kSearchWindow = std::size_t{16} << 10;
   struct Run {
     Reader::Mark from;
     const char* to = nullptr;
-    std::vector<Member> members;
+    Batch members;
     std::optional<Reader::Mark> closed;  ///< Where the object's end left the run's reader.
     bool reached = false;                ///< Whether the run ended exactly at `to`.
   };
@@ -49,10 +50,14 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
   for (;;) {
     if (alone) {
       const char* start = reader.mark().position;
-      do {
-        if (!reader.next_member()) return;
-        put(read_member(reader));
-      } while (!reader.runs_allowed() || static_cast<std::size_t>(reader.mark().position - start) < kRunBytes);
+      Batch members;
+      bool more = true;
+      while (more && (!reader.runs_allowed() || static_cast<std::size_t>(reader.mark().position - start) < kRunBytes)) {
+        more = reader.next_member();
+        if (more) read_member(reader, members);
+      }
+      put(std::move(members));
+      if (!more) return;
     }
 
     std::vector<Run> runs;
@@ -82,8 +87,7 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
           Run& run = runs[handed];
           stopped = !run.reached;
           if (!run.reached && !run.closed) break;
-          for (Member& member : run.members) put(std::move(member));
-          std::vector<Member>().swap(run.members);
+          put(std::exchange(run.members, Batch{}));
           if (run.closed) break;
         }
       } catch (...) {
@@ -100,12 +104,12 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
             if (!own.failed()) run.closed = own.mark();
             break;
           }
-          run.members.push_back(read_member(own));
+          read_member(own, run.members);
         }
         run.reached = !run.closed && !own.failed() && own.mark().position == run.to;
       } catch (...) {
         // A run that starts at a wrong guess may meet anything; the reader itself reads it again.
-        run.members.clear();
+        run.members = Batch{};
         run.closed.reset();
       }
       read[i].store(true, std::memory_order_release);

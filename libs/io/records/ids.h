@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "json/choice.h"
 #include "json/codec.h"
@@ -64,8 +65,25 @@ struct Codec<Map> {
         map.insert(member.first, std::move(member.second));
       }
     };
-    if constexpr (HasRecord<Mapped>) {
-      read_numbered_members<Member>(reader, std::get<0>(Record<Mapped>::fields).key, read_member, put);
+    if constexpr (HasRecord<Mapped> && requires { typename Map::Batch; }) {
+      // The records are laid out as the store keeps them on the threads that read them.
+      using Batch = typename Map::Batch;
+      read_numbered_members<Batch>(
+          reader, std::get<0>(Record<Mapped>::fields).key,
+          [](Reader& from, Batch& batch) {
+            const Key id{from.numeric_key()};
+            from.colon();
+            batch.add(id, read_new<Mapped>(from));
+          },
+          [&](Batch&& batch) { map.insert(std::move(batch)); });
+    } else if constexpr (HasRecord<Mapped>) {
+      using Batch = std::vector<Member>;
+      read_numbered_members<Batch>(
+          reader, std::get<0>(Record<Mapped>::fields).key,
+          [&](Reader& from, Batch& batch) { batch.push_back(read_member(from)); },
+          [&](Batch&& batch) {
+            for (Member& member : batch) put(std::move(member));
+          });
     } else {
       while (reader.next_member()) put(read_member(reader));
     }

@@ -58,7 +58,7 @@ ChunkTree::Position ChunkTree::first_from(const Node& node, int level, std::uint
   return {};
 }
 
-ChunkTree::Node& ChunkTree::writable(std::uint64_t id, Node* (*make_chunk)()) {
+ChunkTree::Node*& ChunkTree::place_of(std::uint64_t id) {
   for (; !covers(id); ++height_) {
     if (!root_) continue;
     auto* taller = new Table;
@@ -73,9 +73,21 @@ ChunkTree::Node& ChunkTree::writable(std::uint64_t id, Node* (*make_chunk)()) {
     (*node)->used |= 1u << slot_of(id, level);
     node = &static_cast<Table*>(*node)->children[slot_of(id, level)];
   }
-  if (!*node) *node = make_chunk();
-  make_private(*node);
-  return **node;
+  return *node;
+}
+
+ChunkTree::Node& ChunkTree::writable(std::uint64_t id, Node* (*make_chunk)()) {
+  Node*& node = place_of(id);
+  if (!node) node = make_chunk();
+  make_private(node);
+  return *node;
+}
+
+bool ChunkTree::adopt(std::uint64_t id, Node* chunk) {
+  Node*& node = place_of(id);
+  if (node) return false;
+  node = chunk;
+  return true;
 }
 
 ChunkTree::Node* ChunkTree::private_chunk(std::uint64_t id) {

@@ -71,6 +71,10 @@ class ChunkTree {
   /// The chunk for `id`, held by this tree alone. When there is none, `make_chunk` makes it.
   Node& writable(std::uint64_t id, Node* (*make_chunk)());
 
+  /// Makes `chunk`, which nothing else holds, the chunk for `id` and returns true, where the tree has none; otherwise
+  /// returns false and leaves it to the caller.
+  bool adopt(std::uint64_t id, Node* chunk);
+
   /// The chunk for `id` when it and every table above it are held by this tree alone, or else null.
   Node* private_chunk(std::uint64_t id);
 
@@ -94,6 +98,9 @@ class ChunkTree {
   struct Subtree;
 
   bool covers(std::uint64_t id) const { return (id >> (kBits * height_)) < kWidth; }
+
+  /// Where the chunk for `id` hangs, with every table above it made and held by this tree alone.
+  Node*& place_of(std::uint64_t id);
 
   static Node* hold(Node* node);
   static void release(Node* node);

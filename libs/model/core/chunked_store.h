@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -71,6 +72,39 @@ class ChunkedStore {
     std::uint32_t remaining_ = 0;
   };
 
+  /// Records gathered apart from any store, on any thread, and then put into one at once, as `insert` would put them
+  /// one by one in the order they came. While their ids ascend they are laid out in chunks as they come; from the
+  /// first that does not, they are kept in a list.
+  class Batch {
+   public:
+    void add(Key id, Record record) {
+      if (loose_.empty() && (chunks_.empty() || id.value > last_id_)) {
+        const unsigned slot = ChunkTree::slot_of(id.value);
+        const std::uint64_t first_id = id.value - slot;
+        if (chunks_.empty() || chunks_.back().first_id != first_id) {
+          if (!chunks_.empty()) chunks_.back().chunk->records.shrink_to_fit();
+          chunks_.push_back({first_id, std::make_unique<Chunk>()});
+          chunks_.back().chunk->records.reserve(ChunkTree::kWidth - slot);
+        }
+        chunks_.back().chunk->add(slot, std::move(record));
+        last_id_ = id.value;
+      } else {
+        loose_.emplace_back(id, std::move(record));
+      }
+    }
+
+   private:
+    friend class ChunkedStore;
+    struct Laid {
+      std::uint64_t first_id;
+      std::unique_ptr<Chunk> chunk;
+    };
+
+    std::vector<Laid> chunks_;
+    std::uint64_t last_id_ = 0;
+    std::vector<std::pair<Key, Record>> loose_;
+  };
+
   ChunkedStore() = default;
   ChunkedStore(const ChunkedStore&) = default;
   ChunkedStore(ChunkedStore&& other) noexcept
@@ -125,12 +159,7 @@ class ChunkedStore {
     const unsigned slot = ChunkTree::slot_of(id.value);
     const std::uint64_t first_id = id.value - slot;
     const bool opens_chunk = first_id > filling_ && !contains(id);
-    if (opens_chunk) {
-      // New records mostly come in ascending order, so the highest chunk that took one is full once one arrives beyond
-      // it: it gives back the room it kept for more.
-      if (ChunkTree::Node* left = tree_.private_chunk(filling_)) static_cast<Chunk*>(left)->records.shrink_to_fit();
-      filling_ = first_id;
-    }
+    if (opens_chunk) fill_from(first_id);
     Chunk& chunk = writable(id);
     // A chunk that new records open keeps room for every slot above, so that it is laid out once as it fills.
     if (opens_chunk) chunk.records.reserve(chunk.records.size() + ChunkTree::kWidth - slot);
@@ -140,6 +169,30 @@ class ChunkedStore {
       chunk.add(slot, std::move(record));
       ++size_;
     }
+  }
+
+  /// Stores the records of `batch`, as `insert` would one by one in the order they were added. A chunk laid out in the
+  /// batch is taken as it is where the store has none for its ids.
+  void insert(Batch&& batch) {
+    for (auto& [first_id, laid] : batch.chunks_) {
+      Chunk& chunk = *laid;
+      if (!tree_.adopt(first_id, &chunk)) {
+        for (std::uint32_t slots = chunk.used; slots; slots &= slots - 1) {
+          const int slot = std::countr_zero(slots);
+          insert(Key{first_id + slot}, std::move(chunk.record(slot)));
+        }
+        continue;
+      }
+      static_cast<void>(laid.release());
+      size_ += chunk.records.size();
+      // As `insert` would have, the chunk keeps its room only when it is the highest so far.
+      if (first_id > filling_) {
+        fill_from(first_id);
+      } else {
+        chunk.records.shrink_to_fit();
+      }
+    }
+    for (auto& [id, record] : batch.loose_) insert(id, std::move(record));
   }
 
   /// Takes the record out and returns it.
@@ -210,6 +263,13 @@ class ChunkedStore {
 
   static const Record* find_in(const ChunkTree::Node* node, unsigned slot) {
     return node && as_chunk(node)->holds(slot) ? &as_chunk(node)->record(slot) : nullptr;
+  }
+
+  /// New records mostly come in ascending order, so the highest chunk that took one is full once one arrives beyond it:
+  /// it gives back the room it kept for more, and the chunk at `first_id` is the one being filled.
+  void fill_from(std::uint64_t first_id) {
+    if (ChunkTree::Node* left = tree_.private_chunk(filling_)) static_cast<Chunk*>(left)->records.shrink_to_fit();
+    filling_ = first_id;
   }
 
   Chunk& writable(Key id) {

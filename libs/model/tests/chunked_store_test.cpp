@@ -93,5 +93,32 @@ TEST(ChunkedStore, MovingOnToANewChunkLeavesASharedOneWhereItIs) {
   for (std::uint64_t id = 0; id < 70; ++id) EXPECT_EQ(alone.at(EdgeId{id * 3 % 70}), static_cast<int>(id));
 }
 
+TEST(ChunkedStore, ABatchStoresWhatInsertingItsRecordsOneByOneWould) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 200; ++round) {
+    // The store already holds scattered records, and a copy shares its chunks.
+    Store one_by_one;
+    for (int i = 0; i < 40; ++i) one_by_one.insert(EdgeId{random() % 400}, -1);
+    Store batched = one_by_one;
+    const Store copy = one_by_one;
+    const Plain copied = contents(copy.begin());
+    // Mostly ascending runs, as a file brings them, now and then jumping back or repeating an id.
+    Store::Batch batch;
+    std::uint64_t id = random() % 300;
+    for (int i = 0; i < 150; ++i) {
+      const int step = static_cast<int>(random() % 20);
+      id = step == 0 ? random() % 400 : id + (step == 1 ? 0 : step < 15 ? 1 : step);
+      one_by_one.insert(EdgeId{id}, i);
+      batch.add(EdgeId{id}, i);
+    }
+    batched.insert(std::move(batch));
+    ASSERT_EQ(contents(batched.begin()), contents(one_by_one.begin())) << round;
+    EXPECT_EQ(batched.size(), one_by_one.size());
+    EXPECT_TRUE(batched == one_by_one);
+    EXPECT_EQ(contents(copy.begin()), copied);
+    EXPECT_EQ(batched.changed_ids(copy), one_by_one.changed_ids(copy));
+  }
+}
+
 }  // namespace
 }  // namespace qm
