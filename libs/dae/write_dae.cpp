@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "dae/percent_coding.h"
 #include "dae/read_node.h"
+#include "dae/schema_name.h"
 #include "dae/text_writer.h"
 
 namespace qm {
@@ -46,38 +47,6 @@ class WriteIds {
  private:
   std::unordered_set<std::string> used_;
 };
-
-bool is_name_start(char32_t c) {
-  return is_ascii_letter(c) || c == '_' || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
-         (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
-         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool is_name_char(char32_t c) {
-  return is_name_start(c) || is_ascii_digit(c) || c == '-' || c == '.' || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-         (c >= 0x203F && c <= 0x2040);
-}
-
-/// The schema holds names to what an XML name without a colon may be: other characters become "_".
-std::string schema_name(std::string_view text) {
-  std::string name;
-  while (!text.empty()) {
-    const char32_t c = take_char(text);
-    if (is_control(c)) continue;
-    if (name.empty() && !is_name_start(c)) {
-      name += '_';
-      if (c == '_' || !is_name_char(c)) continue;
-    }
-    if (is_name_char(c)) {
-      append_char(name, c);
-    } else {
-      name += '_';
-    }
-  }
-  return name;
-}
 
 std::string quoted_context(std::string_view kind, std::string_view id) {
   return fmt::format("{} {}", kind, quoted_text(id));

@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/tests/fixtures/temp_folder.h"
 #include "base/text.h"
+#include "dae/write_dae.h"
 #include "geom/polygon.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
@@ -22,6 +23,21 @@ struct DaePeers : testing::Test {
   void write_ours(const std::string& name) const {
     const auto files = export_file(wall_and_lamps(), name).value();
     for (const ExportFile& file : files) folder.write(&file == &files[0] ? name : file.name, text_of(file.bytes));
+  }
+
+  /// What the schema check says of a file in the folder.
+  std::string schema_check(const std::string& name) const {
+    // The schema imports the one of the xml namespace from the web: a catalog points at a copy on this machine.
+    folder.write("catalog.xml", R"(<?xml version="1.0"?>
+<catalog xmlns="urn:oasis:names:tc:entity:xmlns:xml:catalog">
+  <system systemId="http://www.w3.org/2001/03/xml.xsd"
+          uri="file:///usr/lib/python3/dist-packages/collada/resources/xsd.xml"/>
+</catalog>
+)");
+    return run(
+        fmt::format("XML_CATALOG_FILES=catalog.xml xmllint --nonet --noout --schema "
+                    "/usr/lib/opencollada/collada_schema_1_4_1.xsd {}",
+                    name));
   }
 
   std::string run(const std::string& command) const {
@@ -41,16 +57,7 @@ double world_area(const Model& model) {
 
 TEST_F(DaePeers, OurFileMeetsTheSchemaAndOthersCountItsTriangles) {
   write_ours("ours.dae");
-  // The schema imports the one of the xml namespace from the web: a catalog points at a copy on this machine.
-  folder.write("catalog.xml", R"(<?xml version="1.0"?>
-<catalog xmlns="urn:oasis:names:tc:entity:xmlns:xml:catalog">
-  <system systemId="http://www.w3.org/2001/03/xml.xsd"
-          uri="file:///usr/lib/python3/dist-packages/collada/resources/xsd.xml"/>
-</catalog>
-)");
-  EXPECT_THAT(run("XML_CATALOG_FILES=catalog.xml xmllint --nonet --noout --schema "
-                  "/usr/lib/opencollada/collada_schema_1_4_1.xsd ours.dae"),
-              HasSubstr("ours.dae validates"));
+  EXPECT_THAT(schema_check("ours.dae"), HasSubstr("ours.dae validates"));
   EXPECT_THAT(run("opencolladavalidator ours.dae --check-links --check-unique-ids"), HasSubstr("is valid"));
   EXPECT_THAT(run("assimp info ours.dae"), testing::ContainsRegex("Faces: +36\n"));
   folder.write("count.py", R"(import collada
@@ -58,6 +65,25 @@ document = collada.Collada("ours.dae")
 print(sum(len(list(p.triangleset())) for g in document.scene.objects("geometry") for p in g.primitives()))
 )");
   EXPECT_EQ(run("/usr/bin/python3 count.py"), "36\n");
+}
+
+TEST_F(DaePeers, NamesInAnyScriptMeetTheSchema) {
+  // Names of every character, a run of them each; what a name of the schema cannot hold goes out as "_".
+  DaeDocument document;
+  std::string name;
+  const auto add_material = [&] {
+    document.materials.push_back({fmt::format("m{}", document.materials.size()), name});
+    name.clear();
+  };
+  for (char32_t c = 0x20; c < 0x30000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    append_char(name, c);
+    if (c % 2048 == 0) add_material();
+  }
+  add_material();
+  document.scene_nodes.push_back({.name = "Quillmere"});
+  folder.write("names.dae", write_dae(document).value());
+  EXPECT_THAT(schema_check("names.dae"), HasSubstr("names.dae validates"));
 }
 
 TEST_F(DaePeers, WeReadWhatPyColladaWritesWithHolesStripsAndFans) {
