@@ -148,7 +148,11 @@ template <class T>
 [[gnu::always_inline]] inline std::uint32_t reserve_geometry_slot(SkpObjectReader& state, At p, std::vector<T>& list,
                                                                   std::size_t entry) {
   make_room(state, p, list);
-  return reserve_slot(state, list, T{}, entry);
+  // The placeholder is made where it is kept, field by field.
+  const auto slot = static_cast<std::uint32_t>(list.size());
+  list.emplace_back();
+  state.table[entry].value = slot;
+  return slot;
 }
 
 At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
@@ -173,14 +177,13 @@ At body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   if constexpr (K == Face) return face_body(state, p, entry, slot);
 }
 
-/// Whether `tag` opens a new object of `K` in the short class tag that can be read here: anything else, a full object
-/// table and the deepest nesting among them, is the general reader's, with its errors.
+/// Whether `tag` opens a new object of `K` through the short tag of its first class entry, which can be read here:
+/// anything else (another class entry of `K` among them), a full object table and the deepest nesting are the general
+/// reader's, with its errors. Table entries never change, so the tag keeps naming that class entry.
 template <SkpClass K>
 [[gnu::always_inline]] inline bool opens_here(const SkpObjectReader& state, std::uint16_t tag) {
-  const SkpObjectTable& table = state.table;
-  const std::size_t index = tag & 0x7FFFu;
-  return tag > 0x7FFF && tag != 0xFFFF && index < table.size() && table[index].type == SkpTableEntry::Type::Class &&
-         table[index].kind == K && table.size() <= kMaxSkpObjects - 1 && state.depth < kMaxSkpObjectDepth;
+  return tag == state.short_class_tags[static_cast<std::size_t>(K)] && tag != 0 &&
+         state.table.size() <= kMaxSkpObjects - 1 && state.depth < kMaxSkpObjectDepth;
 }
 
 /// Opens the new object at `p` whose tag `opens_here`, as the general reader does: its table entry, the nesting
@@ -334,10 +337,13 @@ At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
 
 At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   slot = reserve_geometry_slot(state, p, state.objects.faces, entry);
-  SkpFace face;
+  // The parts are read apart and the record written once at the end, over its placeholder.
+  SkpDrawingBase base;
+  std::array<double, 4> plane{};
+  SkpSlot back_material;
   std::uint64_t count = 0;
-  p = drawing_base(state, p, face.base);
-  if (p) p = take(state, p, face.plane);
+  p = drawing_base(state, p, base);
+  if (p) p = take(state, p, plane);
   if (p) p = take_count(state, p, "face loops", kMaxFaceLoops, count);
   if (!p) return nullptr;
   SkpSlotList list(state.objects.face_loops, state.open_lists);
@@ -349,10 +355,13 @@ At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
     make_room(state, p, state.objects.face_loops);
     list.push(*loop);
   }
-  p = take_slot<SkpClass::Material>(state, p, face.back_material);
+  p = take_slot<SkpClass::Material>(state, p, back_material);
   if (!p) return nullptr;
+  SkpFace& face = state.objects.faces[slot];
   face.loops = list.close();
-  state.objects.faces[slot] = face;
+  face.back_material = back_material;
+  face.plane = plane;
+  face.base = base;
   return p;
 }
 

@@ -207,6 +207,10 @@ SkpStep<SkpTagNew> new_class_tag(SkpObjectReader& state, std::uint64_t at) {
   }
   if (++state.classes > kMaxSkpClasses) return state.reader.over_limit(at, "classes", kMaxSkpClasses);
   QM_TRY(append_entry(state, {SkpTableEntry::Type::Class, *kind, version}, at));
+  if (const std::size_t index = state.table.size() - 1; index < 0x7FFF) {
+    std::uint16_t& tag = state.short_class_tags[static_cast<std::size_t>(*kind)];
+    if (tag == 0) tag = static_cast<std::uint16_t>(0x8000u | index);
+  }
   QM_TRY(append_entry(state, {SkpTableEntry::Type::Object, *kind, 0}, at));
   return SkpTagNew{*kind, version, state.table.size() - 1, at};
 }

@@ -132,6 +132,9 @@ struct SkpObjectReader {
   std::uint64_t geometry_room = 0;
   /// The slots of lists that a record read inside them interrupted, stacked in the order they were opened.
   std::vector<std::uint32_t> open_lists;
+  /// By class, the short tag that opens a new object of it through its first class entry, when that entry's index
+  /// fits one; 0 when there is none.
+  std::array<std::uint16_t, kSkpClassCount> short_class_tags{};
 };
 
 /// A list of slots being read (a loop's edge uses, a face's loops), written straight to the end of `list`, where it
