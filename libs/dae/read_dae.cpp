@@ -81,7 +81,11 @@ DaeResult<std::optional<DaeColorOrTexture>> read_color_or_texture(const XmlEleme
 class DocumentReader {
  public:
   DocumentReader(const XmlElement& root, const DaeIdIndex& ids, std::uint64_t text_bytes, const DaeReadOptions& options)
-      : root_(root), ids_(ids), options_(options), values_{.limit = text_bytes, .left = text_bytes} {}
+      : root_(root),
+        ids_(ids),
+        options_(options),
+        budgets_{.values{.limit = text_bytes, .left = text_bytes},
+                 .primitives{.limit = options.max_primitives, .left = options.max_primitives}} {}
 
   DaeResult<DaeDocument> run() && {
     QM_TRY(read_asset());
@@ -91,7 +95,7 @@ class DocumentReader {
     for (const auto& [path, element] : library_items(root_, "library_geometries", "geometry")) {
       const std::string* id = find_attribute(*element, "id");
       if (!id || !geometry_ids.insert(*id).second) continue;
-      document_.geometries.push_back(QM_TRY(read_geometry(path, *element, ids_, values_, options_.keep_normals)));
+      document_.geometries.push_back(QM_TRY(read_geometry(path, *element, ids_, budgets_, options_.keep_normals)));
     }
     for (const auto& [path, element] : library_items(root_, "library_nodes", "node")) {
       document_.library_nodes.push_back(QM_TRY(read_node(ids_, *element, path, seen_nodes_)));
@@ -241,9 +245,9 @@ class DocumentReader {
   const XmlElement& root_;
   const DaeIdIndex& ids_;
   const DaeReadOptions& options_;
-  /// A value takes two bytes of text at least, so this lets every value be copied twice, never a source into
-  /// thousands of geometries.
-  DaeValueBudget values_;
+  /// A value takes two bytes of text at least, so the values' budget lets every value be copied twice, never a source
+  /// into thousands of geometries.
+  DaeGeometryBudgets budgets_;
   DaeDocument document_;
   ImageIds images_;
   std::set<std::string, std::less<>> seen_nodes_;

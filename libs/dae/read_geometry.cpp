@@ -11,6 +11,7 @@
 
 #include "base/numeric.h"
 #include "base/text.h"
+#include "dae/read_dae.h"
 
 namespace qm {
 namespace {
@@ -49,10 +50,11 @@ struct VectorList {
 
 class GeometryReader {
  public:
-  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry, DaeValueBudget& budget, bool keep_normals)
+  GeometryReader(const DaeIdIndex& ids, DaeGeometry& geometry, DaeGeometryBudgets& budgets, bool keep_normals)
       : ids_(ids),
         geometry_(geometry),
-        budget_(budget),
+        values_(budgets.values),
+        primitives_(budgets.primitives),
         positions_{&geometry.positions},
         normals_{keep_normals ? &geometry.normals : nullptr},
         texcoords_{&geometry.texcoords} {}
@@ -185,7 +187,7 @@ class GeometryReader {
     const std::string array_context = child_context(source_context, *array);
     const std::size_t first = target.size;
     const auto taken = [&](std::uint64_t count) -> DaeResult<SourceRange> {
-      budget_.left -= count * N;
+      values_.left -= count * N;
       const SourceRange range{QM_TRY(index_to_u32(first, context)), QM_TRY(index_to_u32(count, context))};
       target.size = first + count;
       cache.emplace(std::string(reference), range);
@@ -202,7 +204,7 @@ class GeometryReader {
     // takes a byte of the array's text and a separator: a count beyond that is not believed.
     if (described && described->is_whole_array() && described->count <= kMaxDaeArray - first && stated_count > 0 &&
         stated_count == described->count * N && stated_count <= array->text.size() / 2 + 1 &&
-        stated_count <= budget_.left) {
+        stated_count <= values_.left) {
       if (QM_TRY(read_in_place(target, *array, array_context, described->count))) return taken(described->count);
     }
     const std::vector<double> values = QM_TRY(parse_float_list(array->text, array_context, stated_count));
@@ -220,7 +222,7 @@ class GeometryReader {
     if (needed > values.size()) return fail(DaeCountMismatch{accessor_context, needed, values.size()});
     // The values come before the list's length and the budget: only a list that takes them is grown.
     const bool fits = first + count <= kMaxDaeArray;
-    const bool affordable = count * N <= budget_.left;
+    const bool affordable = count * N <= values_.left;
     std::array<double, N>* kept = nullptr;
     if (target.kept && fits && affordable) {
       target.kept->resize(first + count);
@@ -238,7 +240,7 @@ class GeometryReader {
       }
     }
     if (!fits) return fail(array_length_error(context));
-    if (!affordable) return fail(DaeLimitExceeded{std::string(context), "values read", budget_.limit});
+    if (!affordable) return fail(DaeLimitExceeded{std::string(context), "values read", values_.limit});
     return taken(count);
   }
 
@@ -349,8 +351,15 @@ class GeometryReader {
     return resolve(stride, layout, indices, context);
   }
 
+  /// Takes `count` polygons or line segments from the document's budget before they are made.
+  DaeResult<> take_primitives(std::uint64_t count, const std::string& path) {
+    if (count > primitives_.left) return fail(DaeLimitExceeded{path, std::string(kDaePrimitives), primitives_.limit});
+    primitives_.left -= count;
+    return {};
+  }
+
   DaeResult<> read_shape(const std::string& path, const XmlElement& primitive, std::uint64_t stride,
-                         const InputLayout& layout, std::optional<std::uint64_t> count, DaePrimitive& result) const {
+                         const InputLayout& layout, std::optional<std::uint64_t> count, DaePrimitive& result) {
     const std::string_view kind = primitive.name;
     DaePolygons polygons;
     DaeLines lines;
@@ -367,7 +376,7 @@ class GeometryReader {
         if (child.name != "p") continue;
         ++n;
         const std::string context = child_context(path, child);
-        visit(QM_TRY(resolve_child(stride, layout, child, context)));
+        QM_TRY(visit(QM_TRY(resolve_child(stride, layout, child, context))));
       }
       return n;
     };
@@ -380,15 +389,20 @@ class GeometryReader {
       std::vector<DaeVertex> v = QM_TRY(first_p(saturating_mul(count.value_or(0), 3)));
       if (v.size() % 3 != 0) return fail(DaeCountMismatch{path, v.size() / 3 * 3, v.size()});
       QM_TRY(check_count(path, count, v.size() / 3));
+      QM_TRY(take_primitives(v.size() / 3, path));
       polygons = DaePolygons::triangles(std::move(v));
     } else if (kind == "lines") {
       const std::vector<DaeVertex> v = QM_TRY(first_p(saturating_mul(count.value_or(0), 2)));
       if (v.size() % 2 != 0) return fail(DaeCountMismatch{path, v.size() - 1, v.size()});
       QM_TRY(check_count(path, count, v.size() / 2));
+      QM_TRY(take_primitives(v.size() / 2, path));
       for (std::size_t i = 0; i < v.size(); i += 2) lines.push_back({v[i].position, v[i + 1].position});
     } else if (kind == "linestrips") {
-      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
+      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) -> DaeResult<> {
+        if (v.size() < 2) return {};
+        QM_TRY(take_primitives(v.size() - 1, path));
         for (std::size_t i = 1; i < v.size(); ++i) lines.push_back({v[i - 1].position, v[i].position});
+        return {};
       }));
       QM_TRY(check_count(path, count, n));
     } else if (kind == "polylist") {
@@ -403,6 +417,8 @@ class GeometryReader {
       std::vector<DaeVertex> v = QM_TRY(first_p(overflow ? 0 : sum));
       if (overflow) return fail(array_length_error(path));
       if (sum != v.size()) return fail(DaeCountMismatch{path + "/vcount", sum, v.size()});
+      const auto made = std::ranges::count_if(counts, [](std::uint64_t c) { return c >= 3; });
+      QM_TRY(take_primitives(static_cast<std::uint64_t>(made), path));
       polygons = DaePolygons::runs(std::move(v), counts);
     } else if (kind == "polygons") {
       std::uint64_t n = 0;
@@ -410,7 +426,9 @@ class GeometryReader {
         if (child.name == "p") {
           ++n;
           const std::vector<DaeVertex> v = QM_TRY(resolve_child(stride, layout, child, child_context(path, child)));
-          if (v.size() >= 3) polygons.add(v);
+          if (v.size() < 3) continue;
+          QM_TRY(take_primitives(1, path));
+          polygons.add(v);
         } else if (child.name == "ph") {
           ++n;
           const std::string ph_path = child_context(path, child);
@@ -424,18 +442,24 @@ class GeometryReader {
             if (hole.size() >= 3) holes.push_back(std::move(hole));
           }
           if (outer.size() < 3) continue;
+          QM_TRY(take_primitives(1, path));
           polygons.add(outer);
           for (const std::vector<DaeVertex>& hole : holes) polygons.add_hole(hole);
         }
       }
       QM_TRY(check_count(path, count, n));
     } else if (kind == "trifans") {
-      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
+      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) -> DaeResult<> {
+        if (v.size() < 3) return {};
+        QM_TRY(take_primitives(v.size() - 2, path));
         for (std::size_t k = 2; k < v.size(); ++k) triangle(v[0], v[k - 1], v[k]);
+        return {};
       }));
       QM_TRY(check_count(path, count, n));
     } else if (kind == "tristrips") {
-      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) {
+      const std::uint64_t n = QM_TRY(each_p([&](const std::vector<DaeVertex>& v) -> DaeResult<> {
+        if (v.size() < 3) return {};
+        QM_TRY(take_primitives(v.size() - 2, path));
         for (std::size_t k = 2; k < v.size(); ++k) {
           if (k % 2 == 0) {
             triangle(v[k - 2], v[k - 1], v[k]);
@@ -443,6 +467,7 @@ class GeometryReader {
             triangle(v[k - 1], v[k - 2], v[k]);
           }
         }
+        return {};
       }));
       QM_TRY(check_count(path, count, n));
     }
@@ -456,7 +481,8 @@ class GeometryReader {
 
   const DaeIdIndex& ids_;
   DaeGeometry& geometry_;
-  DaeValueBudget& budget_;
+  DaeBudget& values_;
+  DaeBudget& primitives_;
   const XmlElement* mesh_ = nullptr;
   VectorList<3> positions_;
   VectorList<3> normals_;
@@ -466,12 +492,12 @@ class GeometryReader {
 }  // namespace
 
 DaeResult<DaeGeometry> read_geometry(std::string_view path, const XmlElement& element, const DaeIdIndex& ids,
-                                     DaeValueBudget& budget, bool keep_normals) {
+                                     DaeGeometryBudgets& budgets, bool keep_normals) {
   DaeGeometry geometry{*find_attribute(element, "id")};
   if (const std::string* name = find_attribute(element, "name")) geometry.name = *name;
   const XmlElement* mesh = find_child(element, "mesh");
   if (!mesh) return geometry;
-  GeometryReader reader(ids, geometry, budget, keep_normals);
+  GeometryReader reader(ids, geometry, budgets, keep_normals);
   QM_TRY(reader.read_mesh(child_context(path, *mesh), *mesh));
   return geometry;
 }

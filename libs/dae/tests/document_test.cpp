@@ -15,6 +15,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 using testing::Not;
 
 bool is_separator_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -74,6 +75,51 @@ TEST(DaeReader, ReadsEveryPrimitiveAsPolygonsOrSegments) {
   EXPECT_EQ(corners(polygons_of(document, 4)), (C{{0, 1, 2}, {0, 2, 3}, {0, 3, 0}}));
   EXPECT_THAT(std::get<DaeLines>(document.geometries[0].primitives[5].shape),
               ElementsAre(DaeSegment{0, 1}, DaeSegment{1, 2}));
+}
+
+TEST(DaeReader, StopsAsSoonAsTheMeshesHoldMorePrimitivesThanAllowed) {
+  // Each kind of primitive with the polygons or segments it makes: a strip or fan one a corner past the second, a
+  // polylist's runs of three corners or more, a polygons element's loops of three or more.
+  const std::pair<std::string_view, std::uint64_t> kinds[]{
+      {R"(<triangles><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 0 2 3</p></triangles>)", 2},
+      {R"(<polylist><input semantic="VERTEX" source="#V" offset="0"/><vcount>4 2 3</vcount><p>0 1 2 3 0 1 0 1 2</p>
+        </polylist>)",
+       2},
+      {R"(<polygons><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 3</p><p>0 1</p>
+        <ph><p>0 1 2 3</p><h>0 1 2</h></ph></polygons>)",
+       2},
+      {R"(<tristrips><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 3 0</p><p>0 1</p><p>3 2 1</p>
+        </tristrips>)",
+       4},
+      {R"(<trifans><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2 3 0</p><p>1 2 3</p></trifans>)", 4},
+      {R"(<lines><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 1 2 2 3</p></lines>)", 3},
+      {R"(<linestrips><input semantic="VERTEX" source="#V" offset="0"/><p>0 1 2</p><p>3</p><p>3 0</p></linestrips>)",
+       3},
+  };
+  const auto read_within = [](const std::string& text, std::uint64_t limit) {
+    const DaeResult<DaeDocument> document = read_dae(bytes_of(text), {.max_primitives = limit});
+    return document ? "" : fmt_dae_error(document.error());
+  };
+  std::string all;
+  std::uint64_t total = 0;
+  for (const auto& [primitive, made] : kinds) {
+    const std::string text = collada(mesh_with(primitive));
+    EXPECT_EQ(read_within(text, made), "") << primitive;
+    EXPECT_THAT(read_within(text, made - 1),
+                MatchesRegex(fmt::format(".*/mesh/[a-z]+\\[2\\]: primitives exceeds the limit of {}", made - 1)))
+        << primitive;
+    all += primitive;
+    total += made;
+  }
+  // The limit holds for the whole document, geometries and primitives together.
+  const std::string one = mesh_with(all);
+  std::string two = one;
+  two.replace(two.find("id=\"G\""), 6, "id=\"H\"");
+  two.replace(0, std::string_view("<library_geometries>").size(), "");
+  const std::string both = collada(one.substr(0, one.size() - std::string_view("</library_geometries>").size()) + two);
+  EXPECT_EQ(read_within(both, 2 * total), "");
+  EXPECT_THAT(read_within(both, 2 * total - 1), HasSubstr("geometry[@id='H']/mesh/linestrips[8]: primitives exceeds"));
+  EXPECT_EQ(read_error(both), "");
 }
 
 TEST(DaeValues, AListHoldsWhatItsTokensSay) {
@@ -171,7 +217,9 @@ TEST(DaeReader, AnAccessorTakesItsComponentsOutOfEachStrideAndChecksThemAlone) {
   for (const bool keep : {true, false}) {
     const DaeDocument read = read_dae(bytes_of(sound), {.keep_normals = keep}).value();
     EXPECT_THAT(read.geometries[0].positions, ElementsAre(DaeVec3{1, 2, 3}, DaeVec3{4, 5, 6}, DaeVec3{7, 8, 9}));
-    if (keep) EXPECT_THAT(read.geometries[0].normals, ElementsAre(DaeVec3{0, 0, 1}, DaeVec3{0, 1, 0}));
+    if (keep) {
+      EXPECT_THAT(read.geometries[0].normals, ElementsAre(DaeVec3{0, 0, 1}, DaeVec3{0, 1, 0}));
+    }
     const DaeResult<DaeDocument> bad = read_dae(bytes_of(document("nan nan 0 0 1 0 nan 0")), {.keep_normals = keep});
     ASSERT_FALSE(bad);
     EXPECT_THAT(fmt_dae_error(bad.error()),

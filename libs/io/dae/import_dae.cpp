@@ -36,6 +36,8 @@ constexpr int kMaxImportDepth = 64;
 constexpr std::size_t kMaxIndexedNodeDepth = 256;
 constexpr std::size_t kMaxDescriptionChars = 4096;
 
+IoError too_many_primitives() { return IoError::limit(kFormat, "primitives", kMaxDaePrimitives); }
+
 Mat4 rows_of(const DaeMatrix& matrix) {
   Mat4 m;
   for (std::size_t r = 0; r < 4; ++r) {
@@ -478,7 +480,7 @@ class DocumentImport {
     QM_CHECK(uses > 0);
     const bool last = --uses == 0;
     primitives_ = saturating_add(primitives_, geometry.triangle_count + geometry.faces.size() + geometry.edges.size());
-    if (primitives_ > kMaxDaePrimitives) return fail(IoError::limit(kFormat, "primitives", kMaxDaePrimitives));
+    if (primitives_ > kMaxDaePrimitives) return fail(too_many_primitives());
     std::vector<std::optional<MaterialId>> materials;
     std::vector<std::optional<Vec2>> repeats;
     for (const std::optional<std::string>& symbol : geometry.symbols) {
@@ -557,8 +559,15 @@ namespace {
 /// The model takes no normals. `file`, where it is given, holds `bytes`, and goes once the document is read.
 IoResult<ImportResult> read_dae_of(ByteView bytes, Bytes* file, const FileAccess& access,
                                    const ImportOptions& options) {
-  DaeDocument document = QM_TRY(map_error(read_dae(bytes, {.keep_normals = false}),
-                                          [](const DaeError& error) { return IoError::collada(error); }));
+  // The reader counts primitives against the import's limit as it makes them, so that a text of strips stops before
+  // its document outgrows the memory; its breach is the import's own.
+  const auto import_error = [](const DaeError& error) {
+    const auto* limit = std::get_if<DaeLimitExceeded>(&error);
+    if (limit && limit->what == kDaePrimitives) return too_many_primitives();
+    return IoError::collada(error);
+  };
+  DaeDocument document =
+      QM_TRY(map_error(read_dae(bytes, {.keep_normals = false, .max_primitives = kMaxDaePrimitives}), import_error));
   if (file) std::exchange(*file, {});
   QM_TRY(fetch_images(document, access));
   return convert_dae_document(std::move(document), options);
