@@ -14,6 +14,7 @@
 #include "model/core/drawables.h"
 #include "model/core/nesting.h"
 #include "model/core/placement_graph.h"
+#include "model/core/store_runs.h"
 #include "model/terrain/stored_ground.h"
 #include "model/topology/container_check.h"
 #include "model/topology/invalid_record.h"
@@ -40,25 +41,25 @@ std::optional<std::string> broken_reference(const Model& model, const Attrs& att
   return finding;
 }
 
-/// The first record of `store`, in id order, whose references name nothing, with what is wrong. A large store is looked
+/// The first record of `store`, in id order, whose references name nothing, with what is wrong. The store is looked
 /// through in runs side by side.
 template <class Key, class Record>
-std::optional<std::pair<Key, std::string>> first_broken_reference(const Model& model,
+std::optional<std::pair<Key, std::string>> first_broken_reference(const Model& model, const Entities& entities,
                                                                   const ChunkedStore<Key, Record>& store) {
   constexpr std::size_t kRunLength = 4096;
   using Finding = std::optional<std::pair<Key, std::string>>;
-  if (store.size() <= kRunLength) {
+  const StoreRuns runs(store, entities.next_id, kRunLength);
+  if (runs.size() == 1) {
     for (const auto& [id, record] : store) {
       if (auto finding = broken_reference(model, attrs_of(record))) return Finding{{id, *std::move(finding)}};
     }
     return std::nullopt;
   }
-  const std::vector<Key> ids = store.ids();
-  std::vector<Finding> findings((ids.size() + kRunLength - 1) / kRunLength);
-  parallel_runs(ids.size(), kRunLength, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (auto finding = broken_reference(model, attrs_of(store.at(ids[i])))) {
-        findings[begin / kRunLength].emplace(ids[i], *std::move(finding));
+  std::vector<Finding> findings(runs.size());
+  parallel_for(runs.size(), [&](std::size_t run) {
+    for (const auto& [id, record] : runs.records(run)) {
+      if (auto finding = broken_reference(model, attrs_of(record))) {
+        findings[run].emplace(id, *std::move(finding));
         return;
       }
     }
@@ -74,7 +75,7 @@ ModelResult<> check_references(const Model& model, Owner owner, const Entities& 
   ModelResult<> verdict;
   const auto check = [&](const auto& store) {
     if (!verdict) return;
-    if (const auto broken = first_broken_reference(model, store)) {
+    if (const auto broken = first_broken_reference(model, entities, store)) {
       verdict = invalid_record("{} {}: {}", owner_text(owner), broken->first, broken->second);
     }
   };

@@ -100,6 +100,21 @@ TEST(ContainerCheck, ALargeContainerNamesItsFirstFaultInOrder) {
   EXPECT_EQ(first_fault(damaged), fmt::format("invalid model: v{} non-finite", vertices[3100].value));
 }
 
+TEST(ContainerCheck, ALargeContainerNamesTheFirstEdgeThatNamesAMissingCurve) {
+  Entities damaged;
+  add_face_grid(damaged, 100, 60);
+  const std::vector<EdgeId> edges = damaged.edges.ids();
+  ASSERT_GT(edges.size(), 12'000u);
+  // Edges far apart, in both orders of their curves' ids.
+  const CurveId first{damaged.next_id + 1};
+  const CurveId second{damaged.next_id + 2};
+  damaged.edges.at_mut(edges[11'500]).curve = first;
+  damaged.edges.at_mut(edges[9'000]).curve = second;
+  damaged.edges.at_mut(edges[4'000]).curve = first;
+  EXPECT_EQ(first_fault(damaged),
+            fmt::format("invalid model: e{} names missing curve c{}", edges[4'000].value, first.value));
+}
+
 void damage_at_random(Entities& e, std::mt19937& random) {
   const auto any = [&](const auto& store) { return store.ids()[random() % store.size()]; };
   const VertexId vertex = any(e.vertices);

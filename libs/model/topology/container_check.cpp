@@ -10,6 +10,7 @@
 
 #include "base/parallel.h"
 #include "model/core/id_lists.h"
+#include "model/core/store_runs.h"
 #include "model/core/tolerances.h"
 #include "model/topology/curve_check.h"
 #include "model/topology/face_check.h"
@@ -170,14 +171,12 @@ bool has_ids_from(const Entities& entities, std::uint64_t first) {
 template <class Key, class Record>
 bool all_sound(const Entities& entities, const ChunkedStore<Key, Record>& store) {
   constexpr std::size_t kRunLength = 2048;
-  const std::vector<Key> ids = store.ids();
+  const StoreRuns runs(store, entities.next_id, kRunLength);
   std::atomic<bool> sound = true;
-  parallel_runs(ids.size(), kRunLength, [&](std::size_t begin, std::size_t end) {
+  parallel_for(runs.size(), [&](std::size_t run) {
     RecordCheck check(entities);
     try {
-      if (sound.load(std::memory_order_relaxed) && !check.some(store, std::span(ids).subspan(begin, end - begin))) {
-        sound = false;
-      }
+      if (sound.load(std::memory_order_relaxed) && !check.all(runs.records(run))) sound = false;
     } catch (...) {
       sound = false;
     }

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
+#include "base/parallel.h"
 #include "model/core/id_lists.h"
+#include "model/core/store_runs.h"
 #include "model/topology/curve_chain.h"
 #include "model/topology/invalid_record.h"
 #include "model/topology/lookups.h"
@@ -78,8 +81,23 @@ std::vector<EdgeId> whole_curve(const Entities& valid, CurveId curve, std::span<
 ModelResult<> check_curves(const Entities& entities) {
   CurveMembers members;
   for (const auto& [id, curve] : entities.curves) members[id];
-  for (const auto& [id, edge] : entities.edges) {
-    if (edge.curve) members[*edge.curve].push_back(id);
+  // The edges are looked through side by side, and what each run finds is taken in id order.
+  constexpr std::size_t kRunLength = 8192;
+  const StoreRuns runs(entities.edges, entities.next_id, kRunLength);
+  if (runs.size() == 1) {
+    for (const auto& [id, edge] : entities.edges) {
+      if (edge.curve) members[*edge.curve].push_back(id);
+    }
+    return check_members(entities, members);
+  }
+  std::vector<std::vector<std::pair<CurveId, EdgeId>>> named(runs.size());
+  parallel_for(runs.size(), [&](std::size_t run) {
+    for (const auto& [id, edge] : runs.records(run)) {
+      if (edge.curve) named[run].emplace_back(*edge.curve, id);
+    }
+  });
+  for (const auto& run : named) {
+    for (const auto& [curve, edge] : run) members[curve].push_back(edge);
   }
   return check_members(entities, members);
 }
