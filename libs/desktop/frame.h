@@ -36,13 +36,15 @@ struct TextureData {
   std::uint32_t gl_name = 0;
 };
 
-/// A corner of a triangle: position in pixels, texture coordinates from 0 to 1.
+/// A corner of a triangle: position in pixels, texture coordinates from 0 to 1, and its colour as
+/// `Rgba8::packed` gives it (its bytes in the order red, green, blue, alpha). It has no defaults, so that a frame's
+/// corners are copied into place in one block.
 struct Vertex {
-  float x = 0;
-  float y = 0;
-  float u = 0;
-  float v = 0;
-  Rgba8 colour;
+  float x;
+  float y;
+  float u;
+  float v;
+  std::uint32_t colour;
 };
 
 /// The pixels from (left, top) up to, but not including, (right, bottom).

@@ -79,7 +79,9 @@ class Triangle {
     const bool one_texel = a->u == b->u && a->u == c->u && a->v == b->v && a->v == c->v;
     const bool plain = one_texel && a->colour == b->colour && a->colour == c->colour;
     const Channels texel = sample(texture, a->u, a->v);
-    const Channels plain_colour = tinted(texel, channels_of(a->colour));
+    const Rgba8 colours[] = {Rgba8::from_packed(a->colour), Rgba8::from_packed(b->colour),
+                             Rgba8::from_packed(c->colour)};
+    const Channels plain_colour = tinted(texel, channels_of(colours[0]));
 
     for (int y = first_pixel(a->y, clip.top, clip.bottom), end = first_pixel(c->y, clip.top, clip.bottom); y < end;
          ++y) {
@@ -101,7 +103,7 @@ class Triangle {
           return at_a + (at_b - at_a) * of_b + (at_c - at_a) * of_c;
         };
         const auto channel = [&](std::uint8_t Rgba8::*which) {
-          return std::clamp(blended(a->colour.*which, b->colour.*which, c->colour.*which), 0.0F, 255.0F);
+          return std::clamp(blended(colours[0].*which, colours[1].*which, colours[2].*which), 0.0F, 255.0F);
         };
         blend(image.at(x, y),
               tinted(one_texel ? texel : sample(texture, blended(a->u, b->u, c->u), blended(a->v, b->v, c->v)),

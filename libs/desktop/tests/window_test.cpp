@@ -32,13 +32,15 @@ class OffscreenWindow : public testing::Test {
 DrawData test_picture() {
   const auto texture =
       std::make_shared<TextureData>(2, 1, std::vector<std::uint8_t>{255, 255, 255, 255, 0, 255, 0, 255});
-  return {
-      64,
-      48,
-      {10, 20, 30},
-      {{8, 4, 0, 0, {255, 0, 0}}, {56, 4, 1, 0, {255, 255, 0}}, {56, 44, 1, 1, {0, 255, 255, 100}}, {8, 44, 0, 1, {}}},
-      {0, 1, 2, 0, 2, 3},
-      {{texture, {0, 0, 50, 30}, 0, 0, 6}}};
+  return {64,
+          48,
+          {10, 20, 30},
+          {{8, 4, 0, 0, Rgba8{255, 0, 0}.packed()},
+           {56, 4, 1, 0, Rgba8{255, 255, 0}.packed()},
+           {56, 44, 1, 1, Rgba8{0, 255, 255, 100}.packed()},
+           {8, 44, 0, 1, Rgba8{0, 0, 0}.packed()}},
+          {0, 1, 2, 0, 2, 3},
+          {{texture, {0, 0, 50, 30}, 0, 0, 6}}};
 }
 
 TEST_F(OffscreenWindow, TheGpuAndTheProcessorPaintTheSamePicture) {
@@ -61,7 +63,10 @@ TEST_F(OffscreenWindow, APicturePaintedOnNothingLooksAsPaintedDirectlyOnceShownO
   const DrawData shown{64,
                        48,
                        {10, 20, 30},
-                       {{0, 0, 0, 0, kWhite}, {64, 0, 1, 0, kWhite}, {64, 48, 1, 1, kWhite}, {0, 48, 0, 1, kWhite}},
+                       {{0, 0, 0, 0, kWhite.packed()},
+                        {64, 0, 1, 0, kWhite.packed()},
+                        {64, 48, 1, 1, kWhite.packed()},
+                        {0, 48, 0, 1, kWhite.packed()}},
                        {0, 1, 2, 0, 2, 3},
                        {{layer, {0, 0, 64, 48}, 0, 0, 6}}};
   const RgbaImage direct = paint_in_software(test_picture());

@@ -138,8 +138,8 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
   if (list.VtxBuffer.empty()) return;
   const auto first_vertex = static_cast<std::uint32_t>(picture.vertices.size());
   const auto first_index = static_cast<std::uint32_t>(picture.indices.size());
-  // The two are laid out alike, so the vertices are copied as they are, without first being set to their defaults.
-  static_assert(std::is_trivially_copyable_v<desktop::Vertex> && std::is_trivially_copyable_v<ImDrawVert>);
+  // The two are laid out alike, and neither has defaults to set, so the vertices are copied as they are in one block.
+  static_assert(std::is_trivial_v<desktop::Vertex> && std::is_trivially_copyable_v<ImDrawVert>);
   const auto* vertices = reinterpret_cast<const desktop::Vertex*>(list.VtxBuffer.Data);
   picture.vertices.insert(picture.vertices.end(), vertices, vertices + list.VtxBuffer.size());
   picture.indices.insert(picture.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
@@ -175,13 +175,6 @@ void raise_layers(ContextState& state) {
   for (const auto& [tier, window] : state.raised_layers) ImGui::BringWindowToDisplayFront(window);
   state.raised_layers.clear();
 }
-
-struct Fade {
-  bool started = false;
-  bool on = false;
-  double from = 0;
-  double since = 0;
-};
 
 struct NamedTexture {
   std::optional<std::uint64_t> version;
@@ -256,8 +249,9 @@ desktop::FrameOutput Context::end_frame() {
   if (state.frame % kFramesBetweenSweeps == 0) {
     std::erase_if(state.memory,
                   [&](const auto& slot) { return slot.second.used_frame + kFramesRemembered < state.frame; });
-    std::erase_if(state.id_uses,
-                  [&](const auto& uses) { return uses.second.frame + kFramesBetweenSweeps < state.frame; });
+    state.fades.keep_if([&](const Fade& fade) { return fade.used_frame + kFramesRemembered >= state.frame; });
+    state.id_uses.keep_if(
+        [&](const ContextState::IdUses& uses) { return uses.frame + kFramesBetweenSweeps >= state.frame; });
   }
   return std::exchange(state.output, {});
 }
@@ -292,11 +286,12 @@ void Context::request_repaint(double seconds) {
 }
 
 double Context::animate(Id id, bool on, double seconds) {
-  Fade& fade = memory<Fade>(id);
-  if (!fade.started) fade = {true, on, on ? 1.0 : 0.0, time()};
+  Fade& fade = state_->fades[id.value()];
+  fade.used_frame = state_->frame;
+  if (!fade.started) fade = {true, on, on ? 1.0 : 0.0, time(), state_->frame};
   const double travelled = (time() - fade.since) / seconds;
   const double value = clamp01(fade.on ? fade.from + travelled : fade.from - travelled);
-  if (fade.on != on) fade = {true, on, value, time()};
+  if (fade.on != on) fade = {true, on, value, time(), state_->frame};
   if (value != (on ? 1 : 0)) request_repaint();
   return value;
 }

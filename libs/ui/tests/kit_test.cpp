@@ -1,10 +1,14 @@
 #include "ui/kit/kit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "ui/kit/core/id_table.h"
 #include "ui/tests/fixtures/ui_harness.h"
 #include "ui/tests/gallery.h"
 
@@ -561,6 +565,22 @@ TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
   EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "moved between pixels";
   changing.set_theme(Theme::Dark);
   EXPECT_EQ(changing.picture(), fresh(Theme::Dark)) << "in the other theme";
+}
+
+TEST(IdTable, KeepsEveryValueAsItGrowsAndForgetsOnlyThoseLetGo) {
+  IdTable<std::uint64_t> table;
+  // Ids that differ only in their high bits or only in their low ones, and the id 0.
+  std::vector<std::uint64_t> ids;
+  for (std::uint64_t i = 0; i < 600; ++i) ids.insert(ids.end(), {i << 52, i, Id("row").with(i).value()});
+  std::ranges::sort(ids);
+  ids.erase(std::ranges::unique(ids).begin(), ids.end());
+  for (const std::uint64_t id : ids) table[id] = id + 1;
+  ASSERT_EQ(table.size(), ids.size());
+  for (const std::uint64_t id : ids) ASSERT_EQ(table[id], id + 1) << id;
+
+  table.keep_if([](std::uint64_t value) { return value % 2 == 0; });
+  EXPECT_EQ(table.size(), static_cast<std::size_t>(std::ranges::count_if(ids, [](auto id) { return id % 2 == 1; })));
+  for (const std::uint64_t id : ids) EXPECT_EQ(table[id], id % 2 == 1 ? id + 1 : 0) << id;
 }
 
 TEST(Painting, ATextIsLaidOutAgainWhenItOrItsRoomChanges) {

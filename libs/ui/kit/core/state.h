@@ -11,6 +11,7 @@
 
 #include "ui/kit/core/faces.h"
 #include "ui/kit/core/glyphs.h"
+#include "ui/kit/core/id_table.h"
 #include "ui/kit/core/input_queue.h"
 #include "ui/kit/ui.h"
 
@@ -63,6 +64,15 @@ struct DraggedItem {
   std::string payload;
 };
 
+/// A value moving between 0 and 1, `from` at `since` towards `on`.
+struct Fade {
+  bool started = false;
+  bool on = false;
+  double from = 0;
+  double since = 0;
+  std::uint64_t used_frame = 0;
+};
+
 struct MemorySlot {
   std::any value;
   std::uint64_t used_frame = 0;
@@ -108,7 +118,9 @@ struct ContextState {
     std::uint64_t frame = 0;
     std::uint64_t count = 0;
   };
-  std::unordered_map<std::uint64_t, IdUses> id_uses;
+  IdTable<IdUses> id_uses;
+  /// The fades of `Context::animate`, by id, apart from other memory because every widget under the pointer has one.
+  IdTable<Fade> fades;
   /// How many measures differed from the remembered ones in this frame, and for how many frames some have.
   int surprises = 0;
   int unsettled_frames = 0;
