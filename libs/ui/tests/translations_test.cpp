@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -104,6 +106,24 @@ TEST(Translations, LookupsFollowTheThreadsLanguageAndFallBack) {
   EXPECT_EQ(tr_label("no_such_command", "Prune…"), "Prune…");
   EXPECT_EQ(tr_menu("No Such Menu"), "No Such Menu");
   std::jthread([] { EXPECT_EQ(tr("chooser.save"), "Save"); });
+}
+
+TEST(Translations, AKeyMadeWhereAnotherOneLayFindsItsOwnText) {
+  const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
+  std::string key;
+  key.reserve(32);
+  const char* const place = key.data();
+  for (const auto& [language, name, expected] : {std::tuple{UiLanguage::English, "chooser.save", "Save"},
+                                                 {UiLanguage::English, "chooser.open", "Open"},
+                                                 {UiLanguage::French, "chooser.open", "Ouvrir"},
+                                                 {UiLanguage::French, "chooser.save", "Enregistrer"},
+                                                 {UiLanguage::French, "chooser.sav", "chooser.sav"},
+                                                 {UiLanguage::Dutch, "chooser.save", "Opslaan"}}) {
+    set_ui_language(language);
+    key.assign(name);
+    ASSERT_EQ(key.data(), place);
+    EXPECT_EQ(tr(key), expected) << name;
+  }
 }
 
 TEST(Translations, TextsThatNameAMenuEntryUseItsLabel) {

@@ -1,6 +1,9 @@
 #include "ui/translations/tr.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -11,6 +14,28 @@ namespace qm::ui {
 namespace {
 
 thread_local UiLanguage current_language = UiLanguage::English;
+
+/// A row found by a key that lay at `key`. Most keys are texts of the program, looked up from the same place in frame
+/// after frame, so a row found once is found again by where its key lies, in any language.
+struct FoundRow {
+  const char* key = nullptr;
+  const TranslationRow* row = nullptr;
+};
+constexpr std::size_t kFoundRows = 512;
+thread_local std::array<FoundRow, kFoundRows> found_rows;
+
+const TranslationRow* find_row(std::string_view key) {
+  const auto place = std::bit_cast<std::uintptr_t>(key.data());
+  FoundRow& found = found_rows[((place >> 3) ^ (place >> 12) ^ key.size()) % kFoundRows];
+  // A key made at run time may lie where another one did: the row's own key says whether it is the same text.
+  if (found.key == key.data() && found.row && found.row->key == key) return found.row;
+  const auto rows = translation_rows();
+  const auto row =
+      std::ranges::lower_bound(rows, key, {}, [](const TranslationRow& r) { return std::string_view(r.key); });
+  if (row == rows.end() || row->key != key) return nullptr;
+  found = {key.data(), &*row};
+  return &*row;
+}
 
 constexpr std::string_view kCodes[] = {"en", "nl", "fr"};
 constexpr std::string_view kNames[] = {"English", "Nederlands", "Français"};
@@ -71,18 +96,21 @@ UiLanguage ui_language() { return current_language; }
 void set_ui_language(UiLanguage language) { current_language = language; }
 
 std::optional<std::string_view> tr_in_language(UiLanguage language, std::string_view key) {
-  const auto rows = translation_rows();
-  const auto row =
-      std::ranges::lower_bound(rows, key, {}, [](const TranslationRow& r) { return std::string_view(r.key); });
-  if (row == rows.end() || row->key != key) return std::nullopt;
+  const TranslationRow* row = find_row(key);
+  if (!row) return std::nullopt;
   const std::string& text = row->texts[std::to_underlying(language)];
   if (text.empty()) return std::nullopt;
   return text;
 }
 
 std::optional<std::string_view> tr_opt(std::string_view key) {
-  const auto text = tr_in_language(current_language, key);
-  return text ? text : tr_in_language(UiLanguage::English, key);
+  const TranslationRow* row = find_row(key);
+  if (!row) return std::nullopt;
+  const std::string& text = row->texts[std::to_underlying(current_language)];
+  const std::string& english = row->texts[std::to_underlying(UiLanguage::English)];
+  if (!text.empty()) return text;
+  if (!english.empty()) return english;
+  return std::nullopt;
 }
 
 std::string_view tr(std::string_view key) { return tr_opt(key).value_or(key); }

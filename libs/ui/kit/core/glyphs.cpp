@@ -20,6 +20,8 @@ constexpr double kMaxGlyphPixels = 256;
 constexpr double kLineSpacing = 1.3;
 /// The height of a capital letter as a part of the size. Capitals are centred in their line.
 constexpr double kCapitalHeight = 0.727;
+/// Texts fitted but not shown lately that are kept before they are swept out.
+constexpr std::size_t kSpareFittedTexts = 256;
 
 /// In the order of `Face`, then the face that fills their gaps.
 constexpr std::string_view kFontFiles[] = {"Inter-Medium.otf",   "Inter-Regular.otf", "Inter-SemiBold.otf",
@@ -158,8 +160,12 @@ GlyphCache::GlyphCache() : faces_(std::make_unique<Faces>()) {}
 GlyphCache::~GlyphCache() = default;
 
 void GlyphCache::prepare(double scale, TextTransfer transfer) {
-  // What was not shown in the last frame is forgotten.
-  fitted_before_ = std::exchange(fitted_, {});
+  // What was not shown in the last frame is forgotten, once there is much of it.
+  if (fitted_.size() > 2 * fitted_in_frame_ + kSpareFittedTexts) {
+    std::erase_if(fitted_, [&](const auto& fitted) { return fitted.second.used_frame != frame_; });
+  }
+  ++frame_;
+  fitted_in_frame_ = 0;
   last_fitted_ = nullptr;
   fresh_ = full_ || scale != scale_ || transfer != transfer_;
   if (!fresh_) return;
@@ -175,7 +181,6 @@ void GlyphCache::prepare(double scale, TextTransfer transfer) {
 void GlyphCache::clear() {
   ++generation_;
   fitted_.clear();
-  fitted_before_.clear();
   last_fitted_ = nullptr;
   fonts_.clear();
   atlas_.ClearFonts();
@@ -220,37 +225,27 @@ ImFont& GlyphCache::font_for(const Font& font, std::string_view text) {
 }
 
 FittedText GlyphCache::fit(const Font& font, std::string_view text, double width, Overflow overflow) {
-  const auto hash_for = [&](const ImFont& sized) {
-    std::size_t hash = std::hash<std::string_view>{}(text);
-    for (const std::size_t part :
-         {std::hash<const void*>{}(&sized), std::hash<double>{}(width), static_cast<std::size_t>(overflow)}) {
-      hash ^= part + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
-    }
-    return hash;
-  };
   const Key key = key_of(font);
   const auto same = [&](const Fitted& fitted) {
     return fitted.key == key && fitted.width == width && fitted.overflow == overflow && fitted.text == text;
   };
-  const auto shown = [&](const Fitted& fitted) {
+  const auto shown = [&](Fitted& fitted) {
+    if (std::exchange(fitted.used_frame, frame_) != frame_) ++fitted_in_frame_;
     last_fitted_ = &fitted;
     return FittedText{*fitted.font, fitted.lines};
   };
   if (last_fitted_ && same(*last_fitted_)) return shown(*last_fitted_);
-  // A text fitted before in its font has its glyphs there already.
-  if (const auto known = fonts_.find(key); known != fonts_.end() && known->second.font) {
-    const std::size_t hash = hash_for(*known->second.font);
-    if (const auto found = fitted_.find(hash); found != fitted_.end() && same(found->second)) {
-      return shown(found->second);
-    }
-    if (const auto found = fitted_before_.find(hash); found != fitted_before_.end() && same(found->second)) {
-      if (const auto moved = fitted_.insert(fitted_before_.extract(found)); moved.inserted) {
-        return shown(moved.position->second);
-      }
-    }
+
+  std::size_t hash = std::hash<std::string_view>{}(text);
+  for (const std::size_t part :
+       {std::hash<double>{}(key.pixels), static_cast<std::size_t>(key.face), static_cast<std::size_t>(key.hinting),
+        std::hash<double>{}(width), static_cast<std::size_t>(overflow)}) {
+    hash ^= part + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
   }
+  Fitted& fitted = fitted_[hash];
+  if (fitted.font && same(fitted)) return shown(fitted);
+  // A text fitted before in its font has its glyphs there already; another one may bring new glyphs.
   const ImFont& sized = font_for(font, text);
-  Fitted& fitted = fitted_[hash_for(sized)];
   fitted.text.assign(text);
   fitted.key = key;
   fitted.font = const_cast<ImFont*>(&sized);

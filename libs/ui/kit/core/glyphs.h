@@ -84,6 +84,8 @@ class GlyphCache {
     double width = 0;
     Overflow overflow = Overflow::Wrap;
     std::vector<TextLine> lines;
+    /// The last frame that showed it.
+    std::uint64_t used_frame = 0;
   };
   using FittedTexts = std::unordered_map<std::size_t, Fitted>;
 
@@ -97,11 +99,14 @@ class GlyphCache {
   ImFontAtlas atlas_;
   std::shared_ptr<desktop::TextureData> texture_;
   std::map<Key, SizedFont> fonts_;
-  /// The texts fitted in this frame and in the one before, by a hash of what they were fitted for.
+  /// The texts fitted lately, by a hash of what they were fitted for. Most are shown in frame after frame, so those
+  /// that were not shown in the frame before are swept out only once there are many.
   FittedTexts fitted_;
-  FittedTexts fitted_before_;
+  std::uint64_t frame_ = 0;
+  /// Of the frame being drawn.
+  std::size_t fitted_in_frame_ = 0;
   /// The one fitted last in this frame, which a widget measures and then paints.
-  const Fitted* last_fitted_ = nullptr;
+  Fitted* last_fitted_ = nullptr;
   double scale_ = 0;
   std::uint64_t generation_ = 0;
   TextTransfer transfer_;
