@@ -1,10 +1,12 @@
 // Each benchmark has two sizes, the second four times the first. It should take at most six times as long.
 
 #include <cmath>
+#include <random>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "model/core/tolerances.h"
 #include "model/edit/arcs.h"
 #include "model/edit/follow_me.h"
 #include "model/edit/import.h"
@@ -101,6 +103,32 @@ void WeldLineEnds(benchmark::State& state) {
   measure_welding(state, ends, ends.size());
 }
 BENCHMARK(WeldLineEnds)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+/// `state.range()` new points strewn over a field, each at its own place within its cell.
+void WeldScatteredPoints(benchmark::State& state) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> along(0, 1000);
+  std::vector<Vec3> points;
+  for (std::int64_t i = 0; i < state.range(); ++i) {
+    points.push_back({along(random), along(random), along(random) / 100});
+  }
+  measure_welding(state, points, points.size());
+}
+BENCHMARK(WeldScatteredPoints)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
+
+/// About `state.range()` new points in a cube, each a little over the tolerance from the next along every axis: as
+/// crowded as points can stand, as a hostile file can make them.
+void WeldCrowdedPoints(benchmark::State& state) {
+  const auto side = std::lround(std::cbrt(static_cast<double>(state.range())));
+  std::vector<Vec3> points;
+  for (long x = 0; x < side; ++x) {
+    for (long y = 0; y < side; ++y) {
+      for (long z = 0; z < side; ++z) points.push_back(Vec3{1.1 * x, 1.1 * y, 1.1 * z} * kTolerance);
+    }
+  }
+  measure_welding(state, points, points.size());
+}
+BENCHMARK(WeldCrowdedPoints)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 /// The corners of `state.range()` triangles of rolling ground, each triangle with its own, as a file of loose
 /// triangles gives them: most positions repeat a point.

@@ -10,10 +10,19 @@
 namespace qm {
 namespace {
 
-constexpr double kCellsPerInch = 64;
+/// A cell is four times as wide as the tolerance. Points stand further apart than the tolerance, so a cell holds a few
+/// dozen at most: with cells of 1/64 inch, a file of points a little over the tolerance apart had each new point
+/// measured against thousands.
+constexpr double kCellsPerInch = 1 / (4 * kTolerance);
 
 /// The cell walls are kept away from round coordinates, where a search would have to look into eight cells.
 constexpr double kCellShift = 0.37;
+
+/// Below this a scaled coordinate's fraction tells within `kReachRounding` how near it lies to its cell's walls.
+constexpr double kFractionRange = 0x1p40;
+constexpr double kReachRounding = 0x1p-10;
+/// How far the tolerance reaches in cells, with room for the rounding of the scaled coordinates.
+constexpr double kReach = kTolerance * kCellsPerInch + kReachRounding;
 
 /// Points per slot that the table may hold: fuller, its runs grow long; emptier, it takes more of the caches.
 constexpr double kMaxLoad = 0.8;
@@ -94,10 +103,23 @@ void VertexWelder::search_cell(const Cell& cell, const Vec3& position, std::pair
 
 void VertexWelder::search_neighbours(const Cell& cell, const Vec3& position,
                                      std::pair<double, std::uint32_t>& best) const {
-  const Vec3 reach{kTolerance, kTolerance, kTolerance};
-  const Cell low = cell_of(position - reach);
-  const Cell high = cell_of(position + reach);
-  // The own cell lies between them, and mostly is both.
+  // The cells within reach lie from `low` to `high`: the own cell, and on each axis the next one on a side whose
+  // wall is nearer than the tolerance. A cell searched in vain costs time, never a result.
+  Cell low = cell;
+  Cell high = cell;
+  const std::array scaled{position.x * kCellsPerInch + kCellShift, position.y * kCellsPerInch + kCellShift,
+                          position.z * kCellsPerInch + kCellShift};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!(std::abs(scaled[axis]) < kFractionRange)) {
+      const Vec3 reach{kTolerance, kTolerance, kTolerance};
+      low = cell_of(position - reach);
+      high = cell_of(position + reach);
+      break;
+    }
+    const double fraction = scaled[axis] - static_cast<double>(cell[axis]);
+    if (fraction < kReach) --low[axis];
+    if (fraction >= 1 - kReach) ++high[axis];
+  }
   if (low == high) return;
   for (std::int64_t x = low[0];; ++x) {
     for (std::int64_t y = low[1];; ++y) {

@@ -45,7 +45,7 @@ TEST(VertexWelder, WeldsAsTheRuleSaysWhereverPointsCrowdAndHoweverFarItGrows) {
   std::uniform_real_distribution<double> jitter(-0.0025, 0.0025);
   std::uniform_int_distribution<int> corner(-3, 3);
   std::uniform_int_distribution<int> kind(0, 9);
-  const double wall = (1 - 0.37) / 64;
+  const double wall = (1 - 0.37) * 4 * kTolerance;
   std::vector<Vec3> positions;
   for (int i = 0; i < 6000; ++i) {
     const Vec3 centre{corner(random) * wall, corner(random) * 0.25, corner(random) == 0 ? 1e7 : 0.0};
@@ -68,6 +68,37 @@ TEST(VertexWelder, WeldsAsTheRuleSaysWhereverPointsCrowdAndHoweverFarItGrows) {
     }
     EXPECT_EQ(welder.positions(), by_hand.points());
   }
+}
+
+TEST(VertexWelder, WeldsPointsAsCrowdedAsTheyCanStandAsTheRuleSays) {
+  // A cube of points a little over the tolerance apart across many cells, each followed now and then by a repeat of an
+  // earlier position or by one halfway between two points, which is as near to both.
+  std::mt19937 random(11);
+  std::vector<Vec3> positions;
+  const double step = 1.1 * kTolerance;
+  for (int x = 0; x < 12; ++x) {
+    for (int y = 0; y < 12; ++y) {
+      for (int z = 0; z < 12; ++z) {
+        positions.push_back(Vec3{x * step, y * step, z * step} + Vec3{0.0003, -0.0007, 0.0011});
+        if (random() % 4 == 0) positions.push_back(positions[random() % positions.size()]);
+        if (random() % 4 == 0 && x > 0) positions.push_back(positions.back() - Vec3{step / 2, 0, 0});
+      }
+    }
+  }
+  // Pairs a hair within the tolerance of each other in any direction, across a cell wall as often as not.
+  std::uniform_real_distribution<double> anywhere(-0.05, 0.05);
+  std::normal_distribution<double> direction;
+  for (int i = 0; i < 1500; ++i) {
+    const Vec3 a{anywhere(random), anywhere(random), anywhere(random)};
+    const Vec3 towards{direction(random), direction(random), direction(random)};
+    positions.insert(positions.end(), {a, a + towards * (0.999 * kTolerance / length(towards))});
+  }
+  VertexWelder welder(16);
+  WeldingByHand by_hand;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    ASSERT_EQ(welder.insert(positions[i]), by_hand.insert(positions[i])) << "position " << i;
+  }
+  EXPECT_EQ(welder.positions(), by_hand.points());
 }
 
 TEST(VertexWelder, OfTwoPointsAsNearTheOlderWins) {
