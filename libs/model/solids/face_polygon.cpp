@@ -53,6 +53,13 @@ bool lies_in_plane(const FacePolygon& polygon, const Plane& plane) {
   return polygon_lies_in_plane(polygon.outer, polygon.inner, plane);
 }
 
+double polygon_bend(const FacePolygon& polygon) {
+  double bend = 0;
+  for_each_point(polygon,
+                 [&](const Vec3& point) { bend = std::max(bend, std::abs(polygon.plane.signed_distance(point))); });
+  return bend;
+}
+
 double polygon_perimeter(const FacePolygon& polygon) {
   double perimeter = 0;
   for_each_side(polygon, [&](const Vec3& from, const Vec3& to) { perimeter += distance(from, to); });

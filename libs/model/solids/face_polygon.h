@@ -62,6 +62,13 @@ bool all_points_finite(const FacePolygon& polygon);
 /// Whether each point is within `kTolerance` of `plane`.
 bool lies_in_plane(const FacePolygon& polygon, const Plane& plane);
 
+/// Inches. The farthest a point of a face may lie from its plane for the face to have one volume: the volume between
+/// a bent face and its plane moves by about the bend times the area with the corner that one measures from.
+inline constexpr double kMostFaceBend = 1e-6;
+
+/// How far the farthest point lies from the polygon's plane.
+double polygon_bend(const FacePolygon& polygon);
+
 /// The length of all loops together.
 double polygon_perimeter(const FacePolygon& polygon);
 

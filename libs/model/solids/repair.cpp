@@ -42,11 +42,23 @@ bool has_odd_faces(const Edge& edge) { return edge.faces.size() % 2 == 1; }
 /// For a long, thin shape, the distance between its long sides.
 double mean_width(const FacePolygon& polygon) { return 2 * polygon.area() / polygon_perimeter(polygon); }
 
+/// Whether two flat faces would make one bent face, as the parts of a face that snapping bent do.
+bool would_bend(const Entities& entities, const Face& first, const Face& second) {
+  const FacePolygon one = face_polygon_of(entities, first);
+  const FacePolygon other = face_polygon_of(entities, second);
+  if (polygon_bend(one) > kMostFaceBend || polygon_bend(other) > kMostFaceBend) return false;
+  bool bent = false;
+  for_each_point(other,
+                 [&](const Vec3& point) { bent = bent || std::abs(one.plane.signed_distance(point)) > kMostFaceBend; });
+  return bent;
+}
+
 bool mergeable_edge(const Entities& entities, const Edge& edge) {
   if (edge.faces.size() != 2) return false;
   const Face& first = entities.faces.at(edge.faces[0]);
   const Face& second = entities.faces.at(edge.faces[1]);
-  return planes_coincide(first.plane, second.plane, kTolerance) && first.attrs == second.attrs;
+  return planes_coincide(first.plane, second.plane, kTolerance) && first.attrs == second.attrs &&
+         !would_bend(entities, first, second);
 }
 
 /// False, with nothing changed, unless exactly one face took the place of the two.

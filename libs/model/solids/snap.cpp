@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "model/core/tolerances.h"
@@ -146,6 +147,12 @@ class OperandSnapper {
   std::map<std::array<double, 3>, KnownPoint> points_;
 };
 
+/// The plane through the outer loop, where it faces the same way as the one the face had.
+void refit_plane(FacePolygon& face) {
+  const auto fitted = polygon_normal(face.outer);
+  if (fitted && dot(fitted->normal, face.plane.normal) > 0) face.plane = *fitted;
+}
+
 /// True when a point moved.
 ModelResult<bool> snap_loop(std::vector<Vec3>& loop, OperandSnapper& snapper) {
   bool moved = false;
@@ -182,10 +189,7 @@ ModelResult<bool> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand
   }
   if (!moved) return false;
 
-  for (FacePolygon& face : faces) {
-    const auto fitted = polygon_normal(face.outer);
-    if (fitted && dot(fitted->normal, face.plane.normal) > 0) face.plane = *fitted;
-  }
+  for (FacePolygon& face : faces) refit_plane(face);
   return true;
 }
 
@@ -202,15 +206,141 @@ ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, W
   return true;
 }
 
+/// Whether the face was flat before the snap and is bent now, the snap having moved one corner of its outer loop and
+/// nothing else of it: that corner, cut off as a triangle, leaves the rest in the plane the face had.
+std::optional<std::size_t> corner_bent_off(const FacePolygon& face, const FacePolygon& unsnapped) {
+  if (!face.inner.empty() || face.outer.size() <= 3 || polygon_bend(face) <= kMostFaceBend ||
+      polygon_bend(unsnapped) > kMostFaceBend) {
+    return std::nullopt;
+  }
+  std::optional<std::size_t> moved;
+  for (std::size_t i = 0; i < face.outer.size(); ++i) {
+    if (face.outer[i] == unsnapped.outer[i]) continue;
+    if (moved) return std::nullopt;
+    moved = i;
+  }
+  return moved;
+}
+
+/// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
+/// snap never saw a side that parting adds, so nothing made the two meet where they pass close.
+bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other) {
+  for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
+    bool clear = true;
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      const SegmentApproach approach = segment_segment_closest(from, to, a, b);
+      clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
+                         distance(approach.on_first, to) > kTolerance);
+    });
+    if (!clear) return false;
+  }
+  return true;
+}
+
+/// The triangle that the corner at `tip` cuts off the face, where it is an ear of it: the loop turns left there, the
+/// corner stands clear of the side that closes the rest, no other point lies in it, and its sides pass clear of
+/// `other`.
+std::optional<FacePolygon> ear_of(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
+  const std::size_t n = face.outer.size();
+  const std::size_t before = (tip + n - 1) % n;
+  const std::size_t after = (tip + 1) % n;
+  const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
+  const Vec2 a = flat[before];
+  const Vec2 b = flat[tip];
+  const Vec2 c = flat[after];
+  if (!(orientation(a, b, c) > kTolerance * length(c - a))) return std::nullopt;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == before || i == tip || i == after) continue;
+    const Vec2 p = flat[i];
+    if (orientation(a, b, p) >= 0 && orientation(b, c, p) >= 0 && orientation(c, a, p) >= 0) return std::nullopt;
+  }
+  FacePolygon ear{
+      .attrs = face.attrs, .outer = {face.outer[before], face.outer[tip], face.outer[after]}, .plane = face.plane};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!passes_clear(ear.outer[i], ear.outer[(i + 1) % 3], other)) return std::nullopt;
+  }
+  refit_plane(ear);
+  return ear;
+}
+
+/// Whether the face runs along a face of `other` near it.
+bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other) {
+  return std::ranges::any_of(
+      other.face_tree.find_overlapping(aabb_of(face.outer).grown(kFarthestLaying)), [&](std::uint32_t index) {
+        return std::abs(dot(face.plane.normal, other.faces[index].plane.normal)) >= kParallelNormalCosine;
+      });
+}
+
+/// For each face of a snapped operand, the corner by which the snap bent it, if any.
+std::vector<std::optional<std::size_t>> corners_bent_off(const SolidOperand& operand,
+                                                         std::span<const FacePolygon> unsnapped) {
+  std::vector<std::optional<std::size_t>> bent;
+  for (std::size_t i = 0; i < operand.faces.size(); ++i) {
+    bent.push_back(corner_bent_off(operand.faces[i], unsnapped[i]));
+  }
+  return bent;
+}
+
+/// The faces of `operand` with each that the snap bent by a corner parted into the ear of that corner and the flat
+/// rest, unless a face of `other` near it is bent as well: there the cuts of each lean on the bend of the other. None
+/// when no face is parted.
+std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand,
+                                                     std::span<const std::optional<std::size_t>> bent,
+                                                     const SolidOperand& other,
+                                                     std::span<const std::optional<std::size_t>> other_bent) {
+  std::vector<FacePolygon> faces;
+  bool parted = false;
+  for (std::size_t i = 0; i < operand.faces.size(); ++i) {
+    const FacePolygon& face = operand.faces[i];
+    std::optional<FacePolygon> ear;
+    if (bent[i] && std::ranges::none_of(other.faces_near(aabb_of(face.outer)),
+                                        [&](std::uint32_t index) { return other_bent[index].has_value(); })) {
+      ear = ear_of(face, *bent[i], other);
+    }
+    if (!ear) {
+      faces.push_back(face);
+      continue;
+    }
+    FacePolygon rest = face;
+    rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(*bent[i]));
+    refit_plane(rest);
+    faces.push_back(*std::move(ear));
+    faces.push_back(std::move(rest));
+    parted = true;
+  }
+  if (!parted) return std::nullopt;
+  return faces;
+}
+
+/// Parts the faces of both operands that the snap bent by a corner, where that is safe: a bent face has no one volume.
+/// Where faces of the two run along each other, the laying and the cuts decide them by their bent planes, so there
+/// nothing is parted.
+ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
+                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped) {
+  if (std::ranges::any_of(earlier.faces, [&](const FacePolygon& face) { return runs_along_face_of(face, later); })) {
+    return {};
+  }
+  const auto earlier_bent = corners_bent_off(earlier, earlier_unsnapped);
+  const auto later_bent = corners_bent_off(later, later_unsnapped);
+  auto earlier_faces = parted_faces(earlier, earlier_bent, later, later_bent);
+  auto later_faces = parted_faces(later, later_bent, earlier, earlier_bent);
+  if (earlier_faces) earlier = QM_TRY(build_solid_operand(*std::move(earlier_faces), std::move(earlier.edges)));
+  if (later_faces) later = QM_TRY(build_solid_operand(*std::move(later_faces), std::move(later.edges)));
+  return {};
+}
+
 }  // namespace
 
 ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget) {
   // A point moved onto the other solid can bring that solid's points within reach of its own, so the two take turns
   // until neither moves.
+  const std::vector<FacePolygon> earlier_unsnapped = earlier.faces;
+  const std::vector<FacePolygon> later_unsnapped = later.faces;
   QM_TRY(snap_onto(later, earlier, budget));
   for (int turn = 0; turn < kMaxSnapTurns; ++turn) {
     if (!QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget))) break;
   }
+  QM_TRY(part_bent_faces(earlier, earlier_unsnapped, later, later_unsnapped));
   return SnappedPair{std::move(earlier), std::move(later)};
 }
 

@@ -112,6 +112,17 @@ TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
   EXPECT_EQ(cube_topped_by(top).faces.size(), 7);
 }
 
+TEST(SolidRebuild, KeepsFlatNeighboursApartWhereTogetherTheyWouldBeBent) {
+  // The top is two flat triangles that meet along a diagonal, one corner 0.0005 above the others: one face of the
+  // two would have no one volume.
+  const Vec3 lifted{10, 10, 10.0005};
+  const Entities tented =
+      cube_topped_by({polygon({{0, 0, 10}, {10, 0, 10}, lifted}), polygon({{0, 0, 10}, lifted, {0, 10, 10}})});
+  EXPECT_SOUND(tented);
+  EXPECT_EQ(tented.faces.size(), 7);
+  EXPECT_NEAR(signed_volume(tented), 1000 + 2 * 50 * 0.0005 / 3, 1e-9);
+}
+
 TEST(IndexLoops, ArePartedWhereTheyTouchAndLoseTheirSpikes) {
   using Loops = std::vector<IndexLoop>;
   EXPECT_EQ(split_index_loop({1, 2, 3, 4, 2, 5}), (Loops{{1, 2, 5}, {2, 3, 4}}));

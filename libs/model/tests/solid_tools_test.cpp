@@ -9,6 +9,7 @@
 #include "model/core/walk_items.h"
 #include "model/edit/faces.h"
 #include "model/solids/boolean.h"
+#include "model/solids/snap.h"
 #include "model/solids/volume.h"
 #include "model/tests/expectations.h"
 #include "model/tests/fixtures/placing.h"
@@ -75,6 +76,30 @@ TEST_F(SolidTools, AnEdgeThatRestsOnTheMiddleOfAPieceDoesNotDecideWhereThatLies)
 TEST_F(SolidTools, ACornerWithinTheToleranceOfAFaceIsMovedOntoIt) {
   const SolidTrial trial = run_solid_trial(1804, SolidPose::Free);
   EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+}
+
+TEST_F(SolidTools, ACornerSnappedOntoAnotherSolidBendsNoFaceSoTheVolumesAddUp) {
+  for (const std::uint32_t seed : {2068, 2274, 5520, 8056, 9158}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST(SolidSnap, AFaceBentByOneSnappedCornerIsPartedIntoFlatFaces) {
+  // A cube stands on one corner 0.0005 above the top of a box; the corner goes down onto the top and bends the three
+  // faces around it.
+  const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
+  const Mat4 tilted = mat4_rotation(vec3_normalize_checked(cross(down, -kUnitZ)).value(), std::acos(-down.z)).value();
+  const Vec3 corner = mat4_transform_point(tilted, {-2, -2, -2});
+  const Mat4 placed = mat4_translation(Vec3{5, 5, 10.0005} - corner) * tilted;
+  WorkBudget budget;
+  const SnappedPair pair = snap_solid_pair(solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+                                           solid_check(make_box({-2, -2, -2}, {2, 2, 2}), placed, {}).value(), budget)
+                               .value();
+  EXPECT_EQ(pair.earlier.faces.size(), 6);
+  EXPECT_EQ(pair.later.faces.size(), 9);
+  for (const FacePolygon& face : pair.later.faces) EXPECT_LE(polygon_bend(face), kMostFaceBend);
+  EXPECT_NEAR(polygons_volume(pair.later.faces), 64, 0.01);
 }
 
 TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
