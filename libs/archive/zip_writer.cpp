@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <libdeflate.h>
@@ -85,20 +86,95 @@ bool add_entry(zip_t* archive, const std::string& name, PackedSource& packed) {
          zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, kRegularFileMode << 16) == 0;
 }
 
-/// A new archive that is written to `buffer` when it is closed.
-ZipHandle create_archive(zip_source_t* buffer) {
-  ZipHandle archive(buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, nullptr) : nullptr);
-  if (!archive) throw std::bad_alloc();
-  zip_source_keep(buffer);
-  return archive;
-}
+/// Where libzip writes the archive: straight into the bytes that are returned, reserved at the size the entries will
+/// take, so that nothing is copied out or cleared first.
+class ArchiveSink {
+ public:
+  explicit ArchiveSink(std::span<const NewZipEntry> entries) {
+    constexpr std::size_t kLocalHeader = 30, kDirectoryRecord = 46, kEndRecord = 22;
+    std::size_t size = kEndRecord;
+    for (const NewZipEntry& entry : entries) {
+      size += kLocalHeader + kDirectoryRecord + 2 * entry.name.size() + entry.compressed_size();
+    }
+    bytes_.reserve(size);
+    zip_error_init(&error_);
+  }
+  ~ArchiveSink() { zip_error_fini(&error_); }
+  ArchiveSink(const ArchiveSink&) = delete;
+  ArchiveSink& operator=(const ArchiveSink&) = delete;
 
-Bytes content_of(zip_source_t* buffer) {
-  zip_stat_t stat;
-  QM_CHECK(zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0);
-  Bytes bytes(stat.size);
-  QM_CHECK(zip_source_read(buffer, bytes.data(), bytes.size()) == std::ssize(bytes));
-  return bytes;
+  Bytes take() { return std::move(bytes_); }
+
+  static zip_int64_t serve(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& sink = *static_cast<ArchiveSink*>(self);
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
+      case ZIP_SOURCE_STAT: return sink.describe(*static_cast<zip_stat_t*>(data));
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink.error_, data, length);
+      case ZIP_SOURCE_OPEN: sink.read_at_ = 0; return 0;
+      case ZIP_SOURCE_READ: return sink.read({static_cast<std::uint8_t*>(data), length});
+      case ZIP_SOURCE_SEEK: return sink.seek(sink.read_at_, data, length);
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(sink.read_at_);
+      case ZIP_SOURCE_BEGIN_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        sink.bytes_.clear();
+        sink.write_at_ = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE: return sink.write({static_cast<const std::uint8_t*>(data), length});
+      case ZIP_SOURCE_SEEK_WRITE: return sink.seek(sink.write_at_, data, length);
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(sink.write_at_);
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_COMMIT_WRITE:
+      case ZIP_SOURCE_FREE: return 0;
+      default: zip_error_set(&sink.error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+ private:
+  zip_int64_t describe(zip_stat_t& stat) const {
+    zip_stat_init(&stat);
+    stat.valid = ZIP_STAT_SIZE;
+    stat.size = bytes_.size();
+    return sizeof stat;
+  }
+
+  zip_int64_t read(std::span<std::uint8_t> out) {
+    const std::size_t count = std::min(out.size(), bytes_.size() - std::min(read_at_, bytes_.size()));
+    if (count != 0) std::memcpy(out.data(), bytes_.data() + read_at_, count);
+    read_at_ += count;
+    return static_cast<zip_int64_t>(count);
+  }
+
+  /// Headers are written again over their first form once an entry's sizes are known; the rest goes on the end.
+  zip_int64_t write(ByteView data) {
+    if (write_at_ > bytes_.size()) bytes_.resize(write_at_);
+    const std::size_t over = std::min(data.size(), bytes_.size() - write_at_);
+    if (over != 0) std::memcpy(bytes_.data() + write_at_, data.data(), over);
+    bytes_.insert(bytes_.end(), data.begin() + static_cast<std::ptrdiff_t>(over), data.end());
+    write_at_ += data.size();
+    return static_cast<zip_int64_t>(data.size());
+  }
+
+  zip_int64_t seek(std::size_t& position, void* data, zip_uint64_t length) {
+    const zip_int64_t to = zip_source_seek_compute_offset(position, bytes_.size(), data, length, &error_);
+    if (to < 0) return -1;
+    position = static_cast<std::size_t>(to);
+    return 0;
+  }
+
+  Bytes bytes_;
+  std::size_t read_at_ = 0;
+  std::size_t write_at_ = 0;
+  zip_error_t error_;
+};
+
+/// A new archive that is written to `sink` when it is closed.
+ZipHandle create_archive(zip_source_t* sink) {
+  ZipHandle archive(sink ? zip_open_from_source(sink, ZIP_TRUNCATE, nullptr) : nullptr);
+  if (!archive) throw std::bad_alloc();
+  zip_source_keep(sink);
+  return archive;
 }
 
 }  // namespace
@@ -119,14 +195,15 @@ Bytes deflate_bytes(ByteView content) {
 Result<Bytes> write_zip(std::span<const NewZipEntry> entries) {
   QM_CHECK(!entries.empty());
   std::vector<PackedSource> sources(entries.begin(), entries.end());
-  const SourceHandle buffer(zip_source_buffer_create(nullptr, 0, 0, nullptr), zip_source_free);
-  ZipHandle archive = create_archive(buffer.get());
+  ArchiveSink sink(entries);
+  const SourceHandle sink_source(zip_source_function_create(ArchiveSink::serve, &sink, nullptr), zip_source_free);
+  ZipHandle archive = create_archive(sink_source.get());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!add_entry(archive.get(), entries[i].name, sources[i])) return fail(std::string(zip_strerror(archive.get())));
   }
   if (zip_close(archive.get()) != 0) return fail(std::string(zip_strerror(archive.get())));
   static_cast<void>(archive.release());  // Closing has freed it.
-  return content_of(buffer.get());
+  return sink.take();
 }
 
 }  // namespace qm
