@@ -24,10 +24,12 @@ constexpr zip_uint32_t kRegularFileMode = 0100644;
 
 using SourceHandle = std::unique_ptr<zip_source_t, void (*)(zip_source_t*)>;
 
-/// Hands libzip an entry in its finished form, so that it copies the bytes and packs nothing itself.
+/// Hands libzip an entry in its finished form, so that it copies the bytes and packs nothing itself. libzip works out
+/// the checksum of a stored entry itself as it copies it, whatever it is told, so only a packed one's is given.
 class PackedSource {
  public:
-  explicit PackedSource(const NewZipEntry& entry) : entry_(entry), checksum_(crc32_of(entry.content)) {}
+  explicit PackedSource(const NewZipEntry& entry)
+      : entry_(entry), checksum_(entry.deflated ? crc32_of(entry.content) : 0) {}
 
   zip_int32_t method() const { return entry_.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE; }
 
@@ -47,7 +49,7 @@ class PackedSource {
  private:
   zip_int64_t describe(zip_stat_t& stat) const {
     zip_stat_init(&stat);
-    stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | (entry_.deflated ? ZIP_STAT_CRC : 0);
     stat.size = entry_.content.size();
     stat.comp_size = entry_.compressed_size();
     stat.comp_method = static_cast<zip_uint16_t>(method());
