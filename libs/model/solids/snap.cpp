@@ -283,11 +283,13 @@ std::vector<std::optional<std::size_t>> corners_bent_off(const SolidOperand& ope
 
 /// The faces of `operand` with each that the snap bent by a corner parted into the ear of that corner and the flat
 /// rest, unless a face of `other` near it is bent as well: there the cuts of each lean on the bend of the other. None
-/// when no face is parted.
+/// when no face is parted. The side that parts a face is added to `marked` as soft and smooth: the face looked flat
+/// and still does, with no line across it.
 std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand,
                                                      std::span<const std::optional<std::size_t>> bent,
                                                      const SolidOperand& other,
-                                                     std::span<const std::optional<std::size_t>> other_bent) {
+                                                     std::span<const std::optional<std::size_t>> other_bent,
+                                                     std::vector<SolidEdge>& marked) {
   std::vector<FacePolygon> faces;
   bool parted = false;
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
@@ -301,6 +303,7 @@ std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand
       faces.push_back(face);
       continue;
     }
+    marked.push_back({.attrs = {.soft = true, .smooth = true}, .ends = {ear->outer[2], ear->outer[0]}});
     FacePolygon rest = face;
     rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(*bent[i]));
     refit_plane(rest);
@@ -322,8 +325,8 @@ ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon
   }
   const auto earlier_bent = corners_bent_off(earlier, earlier_unsnapped);
   const auto later_bent = corners_bent_off(later, later_unsnapped);
-  auto earlier_faces = parted_faces(earlier, earlier_bent, later, later_bent);
-  auto later_faces = parted_faces(later, later_bent, earlier, earlier_bent);
+  auto earlier_faces = parted_faces(earlier, earlier_bent, later, later_bent, earlier.edges);
+  auto later_faces = parted_faces(later, later_bent, earlier, earlier_bent, later.edges);
   if (earlier_faces) earlier = QM_TRY(build_solid_operand(*std::move(earlier_faces), std::move(earlier.edges)));
   if (later_faces) later = QM_TRY(build_solid_operand(*std::move(later_faces), std::move(later.edges)));
   return {};

@@ -80,10 +80,11 @@ class SolidOperation {
   ModelResult<LooseSolid> combine(const SolidInstance& first, std::span<const SolidInstance> others, BooleanMode mode) {
     SolidOperand so_far = QM_TRY(prepare_solid(first, first));
     for (const SolidInstance& other : others) {
-      SolidOperand next = QM_TRY(prepare_solid(other, first));
-      std::vector<SolidEdge> edges = std::move(so_far.edges);
-      edges.insert(edges.end(), next.edges.begin(), next.edges.end());
-      std::vector<FacePolygon> kept = QM_TRY(solid_boolean_pair(std::move(so_far), std::move(next), mode, budget_));
+      // The snap may part faces it bends, and marks the sides it adds: the edges are taken after it.
+      SnappedPair pair = QM_TRY(snap_solid_pair(std::move(so_far), QM_TRY(prepare_solid(other, first)), budget_));
+      std::vector<FacePolygon> kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_));
+      std::vector<SolidEdge> edges = std::move(pair.earlier.edges);
+      edges.insert(edges.end(), pair.later.edges.begin(), pair.later.edges.end());
       so_far = QM_TRY(build_solid_operand(std::move(kept), std::move(edges)));
       if (so_far.faces.empty()) break;
     }

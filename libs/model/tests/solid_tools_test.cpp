@@ -85,13 +85,17 @@ TEST_F(SolidTools, ACornerSnappedOntoAnotherSolidBendsNoFaceSoTheVolumesAddUp) {
   }
 }
 
-TEST(SolidSnap, AFaceBentByOneSnappedCornerIsPartedIntoFlatFaces) {
-  // A cube stands on one corner 0.0005 above the top of a box; the corner goes down onto the top and bends the three
-  // faces around it.
+/// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
+Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
   const Mat4 tilted = mat4_rotation(vec3_normalize_checked(cross(down, -kUnitZ)).value(), std::acos(-down.z)).value();
   const Vec3 corner = mat4_transform_point(tilted, {-2, -2, -2});
-  const Mat4 placed = mat4_translation(Vec3{5, 5, 10.0005} - corner) * tilted;
+  return mat4_translation(Vec3{5, 5, 10.0005} - corner) * tilted;
+}
+
+TEST(SolidSnap, AFaceBentByOneSnappedCornerIsPartedIntoFlatFaces) {
+  // The corner goes down onto the top and bends the three faces around it.
+  const Mat4 placed = cube_on_its_corner_over_a_box();
   WorkBudget budget;
   const SnappedPair pair = snap_solid_pair(solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
                                            solid_check(make_box({-2, -2, -2}, {2, 2, 2}), placed, {}).value(), budget)
@@ -100,6 +104,18 @@ TEST(SolidSnap, AFaceBentByOneSnappedCornerIsPartedIntoFlatFaces) {
   EXPECT_EQ(pair.later.faces.size(), 9);
   for (const FacePolygon& face : pair.later.faces) EXPECT_LE(polygon_bend(face), kMostFaceBend);
   EXPECT_NEAR(polygons_volume(pair.later.faces), 64, 0.01);
+}
+
+TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
+  // The cube less the box: the three faces around the snapped corner are each parted along a side that shows no line.
+  const InstanceId cube = box({-2, -2, -2}, {2, 2, 2}, cube_on_its_corner_over_a_box());
+  const InstanceId rest = one(Subtract, box({0, 0, 0}, {10, 10, 10}), cube);
+  EXPECT_EQ(contents(rest).faces.size(), 9);
+  const std::vector<SolidEdge> marked = marked_edges(contents(rest));
+  ASSERT_EQ(marked.size(), 3);
+  for (const SolidEdge& edge : marked) {
+    EXPECT_TRUE(edge.attrs.soft && edge.attrs.smooth && !edge.attrs.hidden);
+  }
 }
 
 TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
