@@ -287,11 +287,11 @@ void Context::request_repaint(double seconds) {
 
 double Context::animate(Id id, bool on, double seconds) {
   Fade& fade = state_->fades[id.value()];
-  fade.used_frame = state_->frame;
-  if (!fade.started) fade = {true, on, on ? 1.0 : 0.0, time(), state_->frame};
+  if (!fade.started) fade = {true, on, on ? 1.0 : 0.0, time()};
   const double travelled = (time() - fade.since) / seconds;
   const double value = clamp01(fade.on ? fade.from + travelled : fade.from - travelled);
-  if (fade.on != on) fade = {true, on, value, time(), state_->frame};
+  if (fade.on != on) fade = {true, on, value, time()};
+  fade.used_frame = state_->frame;
   if (value != (on ? 1 : 0)) request_repaint();
   return value;
 }
