@@ -64,6 +64,30 @@ TEST(Zip, EntriesArePlainFilesWithAFixedDate) {
   EXPECT_EQ(record.substr(38, 4), "\0\0\xa4\x81"sv) << "mode 0100644";
 }
 
+TEST(Zip, EveryEntryCarriesTheChecksumOfItsContent) {
+  const std::vector<NewZipEntry> entries{{"packed", bytes_of(kText), deflate_bytes(bytes_of(kText))},
+                                         {"stored", bytes_of(kText)}};
+  const Bytes archive = write_zip(entries).value();
+  const auto number_at = [&](std::size_t offset, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;) value = value << 8 | archive[offset + i];
+    return value;
+  };
+  const auto expected = static_cast<std::uint32_t>(crc32(0, bytes_of(kText).data(), static_cast<uInt>(kText.size())));
+  std::size_t record = number_at(archive.size() - 6, 4);  // where the end record says the directory begins
+  for (const NewZipEntry& entry : entries) {
+    EXPECT_EQ(number_at(record + 16, 4), expected) << entry.name;
+    record += 46 + number_at(record + 28, 2);
+  }
+}
+
+TEST(Zip, ARepeatedNameIsRefused) {
+  const NewZipEntry entries[]{{"a.txt", bytes_of(kText)}, {"a.txt", bytes_of(kText)}};
+  const Result<Bytes> archive = write_zip(entries);
+  ASSERT_FALSE(archive);
+  EXPECT_FALSE(archive.error().empty());
+}
+
 TEST(Zip, ADirectoryThatLiesIsFoundOut) {
   constexpr std::size_t kChecksum = 16, kSize = 24;
   const auto with_byte = [](std::size_t offset, std::uint8_t value) {
