@@ -259,6 +259,64 @@ std::optional<Mat4> object_placement(const Object3ds& object, double scale) {
   return m;
 }
 
+/// The faces of an object that name vertices it has, read from its lists as they are asked for.
+class ObjectTriangles final : public TriangleSource {
+ public:
+  /// `faces` are the object's faces that are taken, in order; `to_object` carries the file's points, scaled to inches,
+  /// into the object's own frame.
+  ObjectTriangles(const Object3ds& object, std::vector<std::uint16_t> faces,
+                  std::span<const std::optional<MaterialId>> group_materials, const Mat4& to_object, double scale)
+      : object_(object),
+        faces_(std::move(faces)),
+        group_materials_(group_materials),
+        to_object_(to_object),
+        scale_(scale),
+        every_vertex_mapped_(object.uvs.size() >= object.vertices.size()) {}
+
+  std::size_t size() const override { return faces_.size(); }
+  std::array<Vec3, 3> corners(std::size_t i) const override {
+    std::array<Vec3, 3> corners;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const auto& [x, y, z] = object_.vertices[face(i)[c]];
+      corners[c] = mat4_transform_point(to_object_, Vec3{x, y, z} * scale_);
+    }
+    return corners;
+  }
+  std::optional<std::array<Vec2, 3>> uv(std::size_t i) const override {
+    if (!is_mapped(i)) return std::nullopt;
+    std::array<Vec2, 3> uv;
+    for (std::size_t c = 0; c < 3; ++c) uv[c] = coordinates(face(i)[c]);
+    return uv;
+  }
+  std::optional<Vec2> corner_uv(std::size_t i, std::size_t corner) const override {
+    if (!is_mapped(i)) return std::nullopt;
+    return coordinates(face(i)[corner]);
+  }
+  std::optional<MaterialId> material(std::size_t i) const override {
+    const std::optional<std::uint32_t> name = object_.face_materials[faces_[i]];
+    return name ? group_materials_[*name] : std::nullopt;
+  }
+  std::uint32_t smoothing(std::size_t i) const override {
+    return faces_[i] < object_.smoothing.size() ? object_.smoothing[faces_[i]] : 0;
+  }
+
+ private:
+  const std::array<std::uint16_t, 3>& face(std::size_t i) const { return object_.faces[faces_[i]]; }
+  /// Whether each corner has coordinates: always, where every vertex has them.
+  bool is_mapped(std::size_t i) const {
+    return every_vertex_mapped_ ||
+           std::ranges::all_of(face(i), [&](std::uint16_t v) { return v < object_.uvs.size(); });
+  }
+  Vec2 coordinates(std::uint16_t vertex) const { return {object_.uvs[vertex][0], object_.uvs[vertex][1]}; }
+
+  const Object3ds& object_;
+  std::vector<std::uint16_t> faces_;
+  std::span<const std::optional<MaterialId>> group_materials_;
+  Mat4 to_object_;
+  double scale_;
+  bool every_vertex_mapped_;
+};
+
 class SceneImport {
  public:
   SceneImport(const FileAccess& access, const ImportOptions& options)
@@ -312,33 +370,22 @@ class SceneImport {
 
   IoResult<std::size_t> add_object(const Object3ds& object, bool grouped, Owner holder) {
     const std::optional<Mat4> placement = grouped ? object_placement(object, scale_) : std::nullopt;
-    const Mat4 to_object = placement ? *mat4_inverse(*placement) : Mat4{};
     std::vector<std::optional<MaterialId>> group_materials;
     for (const std::string& name : object.material_names) {
       const auto found = materials_.find(name);
       group_materials.push_back(found == materials_.end() ? std::nullopt : std::optional(found->second));
     }
-    std::vector<ImportTriangle> triangles;
-    triangles.reserve(object.faces.size());
+    std::vector<std::uint16_t> faces;
+    faces.reserve(object.faces.size());
     for (std::size_t i = 0; i < object.faces.size(); ++i) {
-      const std::array<std::uint16_t, 3>& face = object.faces[i];
-      if (std::ranges::any_of(face, [&](std::uint16_t v) { return v >= object.vertices.size(); })) {
+      if (std::ranges::any_of(object.faces[i], [&](std::uint16_t v) { return v >= object.vertices.size(); })) {
         ++counters_.degenerate_faces;
-        continue;
+      } else {
+        faces.push_back(static_cast<std::uint16_t>(i));
       }
-      ImportTriangle& triangle = triangles.emplace_back();
-      for (std::size_t c = 0; c < 3; ++c) {
-        const auto& [x, y, z] = object.vertices[face[c]];
-        triangle.corners[c] = mat4_transform_point(to_object, Vec3{x, y, z} * scale_);
-      }
-      if (std::ranges::all_of(face, [&](std::uint16_t v) { return v < object.uvs.size(); })) {
-        std::array<Vec2, 3> uv;
-        for (std::size_t c = 0; c < 3; ++c) uv[c] = {object.uvs[face[c]][0], object.uvs[face[c]][1]};
-        triangle.uv = uv;
-      }
-      if (const auto name = object.face_materials[i]) triangle.material = group_materials[*name];
-      triangle.smoothing = i < object.smoothing.size() ? object.smoothing[i] : 0;
     }
+    const ObjectTriangles triangles(object, std::move(faces), group_materials,
+                                    placement ? *mat4_inverse(*placement) : Mat4{}, scale_);
 
     Model& model = result_.model;
     if (!grouped)

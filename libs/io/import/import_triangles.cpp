@@ -103,9 +103,7 @@ class TriangleFaces {
   /// The file's coordinates at a corner of a welded triangle, whose corners keep the file's order.
   std::optional<Vec2> coordinates_at(std::uint32_t triangle, std::uint32_t corner) const {
     if (!mapped_) return std::nullopt;
-    const auto uv = triangles_.uv(soup_.sources[triangle]);
-    if (!uv) return std::nullopt;
-    return (*uv)[corner];
+    return triangles_.corner_uv(soup_.sources[triangle], corner);
   }
 
   std::optional<UvMap> texture_map(std::span<const std::uint32_t> triangles, Vec2 repeat) const {

@@ -33,6 +33,11 @@ class TriangleSource {
   virtual std::size_t size() const = 0;
   virtual std::array<Vec3, 3> corners(std::size_t triangle) const = 0;
   virtual std::optional<std::array<Vec2, 3>> uv(std::size_t triangle) const = 0;
+  /// The coordinates at one corner, where the triangle has them.
+  virtual std::optional<Vec2> corner_uv(std::size_t triangle, std::size_t corner) const {
+    const std::optional<std::array<Vec2, 3>> all = uv(triangle);
+    return all ? std::optional((*all)[corner]) : std::nullopt;
+  }
   virtual std::optional<MaterialId> material(std::size_t triangle) const = 0;
   virtual TagId tag(std::size_t) const { return kUntagged; }
   virtual std::uint32_t smoothing(std::size_t) const { return 0; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <utility>
 
 #include "geom/polygon.h"
@@ -174,6 +175,13 @@ void append_seamless_regions(const WeldedSoup& soup, std::span<const std::uint32
     return agree(coordinates_at(first, a.corner), coordinates_at(second, b.next_corner())) &&
            agree(coordinates_at(first, a.next_corner()), coordinates_at(second, b.corner));
   };
+  // The members are all the triangles in their order, as where one material paints the whole mesh: no copy of them
+  // and their regions is needed.
+  if (regions.empty() && std::ranges::equal(members, std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(
+                                                                                            soup.triangles.size())))) {
+    regions = merge_coplanar_triangles(soup.positions, soup.triangles, has_no_seam);
+    return;
+  }
   std::vector<TriangleIndices> triangles;
   triangles.reserve(members.size());
   for (const std::uint32_t member : members) triangles.push_back(soup.triangles[member]);
