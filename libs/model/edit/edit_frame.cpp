@@ -56,9 +56,11 @@ void OpenEdit::finish_edit() {
     const TouchedCurves touched(entities_, before_);
     if (!touched.curves.empty()) curve_upkeep(entities_, touched.curves, touched.edges);
   }
+  finished_ = true;
+  // The state before goes first, so that an index that nothing else shares catches up where it is, without a copy.
+  before_ = Entities();
   // Caught up now, the index serves every copy that is made of this state; otherwise each would catch up on its own.
   if (entities_.index.is_built()) entities_.index.current(entities_);
-  finished_ = true;
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "model/topology/proximity.h"
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -58,6 +59,58 @@ TEST(Proximity, AgreesWithAScanThroughWritesCopiesAndUndos) {
       EXPECT_TRUE(check_spatial_index(*state));
     }
   }
+}
+
+TEST(Proximity, AKindFirstSearchedAfterWritesAndUndosAgreesWithAScan) {
+  // Each kind is filed at its first search: here faces first, then edges, then vertices, each after writes, copies
+  // and an undo that the others did not see.
+  std::mt19937 random(3);
+  const auto any_point = [&] { return Vec3{random() % 200 * 1.0, random() % 200 * 1.0, 0}; };
+  Entities entities;
+  add_face_grid(entities, 18, 18);
+  const auto write = [&] {
+    const auto any_id = [&](const auto& store) { return store.ids()[random() % store.size()]; };
+    move_vertex(entities, any_id(entities.vertices), any_point());
+    remove_edge(entities, any_id(entities.edges));
+    const VertexId anchor = any_id(entities.vertices);
+    add_edge_between(entities, anchor, insert_vertex(entities, any_point())).value();
+  };
+  const auto position = [&](const Entities& e, VertexId id) { return e.vertices.at(id).position; };
+  const std::vector<std::function<void(const Entities&, Vec3, Vec3)>> searches{
+      [&](const Entities& e, Vec3 p, Vec3 q) {
+        const Aabb box = aabb_of(p, q).grown(1);
+        EXPECT_EQ(index_query_box(e, aabb_of(p, q), 1),
+                  scan(e.faces, [&](FaceId id) { return face_bounds(e, id).overlaps(box); }));
+      },
+      [&](const Entities& e, Vec3 p, Vec3 q) {
+        const auto is_touched = [&](EdgeId id) {
+          const Segment ends = edge_points(e, id).value();
+          return segment_segment_closest(p, q, ends.a, ends.b).distance <= kLooseTolerance;
+        };
+        EXPECT_TRUE(std::ranges::includes(index_query_segment(e, p, q), scan(e.edges, is_touched)));
+      },
+      [&](const Entities& e, Vec3 p, Vec3 q) {
+        const Aabb box = aabb_of(p, q).grown(1);
+        EXPECT_EQ(vertices_near_box(e, aabb_of(p, q), 1),
+                  scan(e.vertices, [&](VertexId id) { return box.contains(position(e, id)); }));
+      }};
+  for (const bool keep_copies : {false, true}) {
+    entities.index = {};
+    entities.index.current(entities);
+    for (const auto& search : searches) {
+      const auto search_about = [&] {
+        for (int i = 0; i < 20; ++i) search(entities, any_point(), any_point());
+      };
+      const Entities kept = keep_copies ? entities : Entities();
+      for (int i = 0; i < 5; ++i) write();
+      search_about();
+      for (int i = 0; i < 5; ++i) write();
+      if (keep_copies) entities = kept;
+      search_about();
+      EXPECT_TRUE(check_spatial_index(entities));
+    }
+  }
+  for (int round = 0; round < 3; ++round) expect_answers_of_a_scan(entities, any_point(), any_point());
 }
 
 TEST(Proximity, AnIndexBuiltAfterASnapshotServesTheSnapshotToo) {

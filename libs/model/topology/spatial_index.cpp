@@ -61,12 +61,31 @@ ModelResult<> check_filing(const BoxIndex& index, const Entities& entities, cons
 
 }  // namespace
 
-SpatialIndex::SpatialIndex(const Entities& entities)
-    : vertices_(file_all(entities, entities.vertices)),
-      edges_(file_all(entities, entities.edges)),
-      faces_(file_all(entities, entities.faces)) {
-  remember(entities);
+SpatialIndex::SpatialIndex(const Entities& entities) { remember(entities); }
+
+SpatialIndex::SpatialIndex(const SpatialIndex& other) {
+  // The copy follows a container on from what `other` describes, which copies of the container that stay behind, an
+  // undo step's say, share. Filed there, a kind serves them all; filed in the copy, it would be filed again for each.
+  other.vertices();
+  other.edges();
+  other.faces();
+  const std::lock_guard lock(other.mutex_);
+  filed_ = other.filed_;
+  vertices_ = other.vertices_;
+  edges_ = other.edges_;
+  faces_ = other.faces_;
 }
+
+template <class Store>
+const BoxIndex& SpatialIndex::filed(std::optional<BoxIndex>& index, const Store& store) const {
+  const std::lock_guard lock(mutex_);
+  if (!index) index = file_all(filed_, store);
+  return *index;
+}
+
+const BoxIndex& SpatialIndex::vertices() const { return filed(vertices_, filed_.vertices); }
+const BoxIndex& SpatialIndex::edges() const { return filed(edges_, filed_.edges); }
+const BoxIndex& SpatialIndex::faces() const { return filed(faces_, filed_.faces); }
 
 bool SpatialIndex::describes(const Entities& entities) const {
   return filed_.vertices.shares_all_with(entities.vertices) && filed_.edges.shares_all_with(entities.edges) &&
@@ -74,10 +93,13 @@ bool SpatialIndex::describes(const Entities& entities) const {
 }
 
 void SpatialIndex::catch_up(const Entities& entities) {
+  const std::lock_guard lock(mutex_);
   const GeometryChanges changes = geometry_changes(entities, filed_);
-  if (!refile(vertices_, changes.vertices, filed_, entities)) vertices_ = file_all(entities, entities.vertices);
-  if (!refile(edges_, changes.edges, filed_, entities)) edges_ = file_all(entities, entities.edges);
-  if (!refile(faces_, changes.faces, filed_, entities)) faces_ = file_all(entities, entities.faces);
+  // A kind not yet searched is filed from the records as they are when it first is.
+  if (vertices_ && !refile(*vertices_, changes.vertices, filed_, entities))
+    vertices_ = file_all(entities, entities.vertices);
+  if (edges_ && !refile(*edges_, changes.edges, filed_, entities)) edges_ = file_all(entities, entities.edges);
+  if (faces_ && !refile(*faces_, changes.faces, filed_, entities)) faces_ = file_all(entities, entities.faces);
   remember(entities);
 }
 
@@ -88,9 +110,12 @@ void SpatialIndex::remember(const Entities& entities) {
 }
 
 ModelResult<> SpatialIndex::check() const {
-  QM_TRY(check_filing(vertices_, filed_, filed_.vertices, "vertices", "position"));
-  QM_TRY(check_filing(edges_, filed_, filed_.edges, "edges", "position"));
-  return check_filing(faces_, filed_, filed_.faces, "faces", "box");
+  // A kind not yet filed will be filed from the records it remembers, which is right by construction.
+  const std::lock_guard lock(mutex_);
+  if (vertices_) QM_TRY(check_filing(*vertices_, filed_, filed_.vertices, "vertices", "position"));
+  if (edges_) QM_TRY(check_filing(*edges_, filed_, filed_.edges, "edges", "position"));
+  if (faces_) QM_TRY(check_filing(*faces_, filed_, filed_.faces, "faces", "box"));
+  return {};
 }
 
 ModelResult<> check_spatial_index(const Entities& entities) {
