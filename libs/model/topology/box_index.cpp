@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <iterator>
@@ -35,10 +36,17 @@ struct CompactBox {
   }
 };
 
+/// The float just below `x`, as `std::nextafter` towards the lowest gives it, for a finite `x` above the lowest.
+float next_below(float x) {
+  if (x == 0) return -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  return std::bit_cast<float>(x > 0 ? bits - 1 : bits + 1);
+}
+
 float round_down(double value) {
   constexpr float kLargest = std::numeric_limits<float>::max();
   const auto nearest = static_cast<float>(std::clamp<double>(value, -kLargest, kLargest));
-  return nearest > value ? std::nextafter(nearest, -kLargest) : nearest;
+  return nearest > value && nearest != -kLargest ? next_below(nearest) : nearest;
 }
 
 CompactBox compact(const Aabb& box) {
@@ -69,7 +77,11 @@ std::uint64_t spread_bits(std::uint64_t bits) {
 /// make their node's box useless.
 std::uint64_t size_class(const Aabb& box) {
   const Vec3 size = box.size();
-  return std::min(std::ilogb(std::max({size.x, size.y, size.z, 1.0})) / 2, kLargestSizeClass);
+  const double largest = std::max({size.x, size.y, size.z, 1.0});
+  // The exponent of a normal number is its binary logarithm, which saves a call for every box.
+  const int exponent = static_cast<int>(std::bit_cast<std::uint64_t>(largest) >> 52 & 0x7ff);
+  const int logarithm = exponent != 0 && exponent != 0x7ff ? exponent - 1023 : std::ilogb(largest);
+  return std::min(logarithm / 2, kLargestSizeClass);
 }
 
 /// A box in a leaf, or the lowest key and the bounds of a subtree.
