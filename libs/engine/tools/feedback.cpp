@@ -64,8 +64,9 @@ std::string format_model_length(const Session& session, double inches) {
 
 std::string format_degrees(double radians) { return fixed_text(to_degrees(radians), 1); }
 
-std::string format_position(const Vec3& point) {
-  return fmt::format("[{}, {}, {}]", fixed_text(point.x, 2), fixed_text(point.y, 2), fixed_text(point.z, 2));
+std::string format_position(const Session& session, const Vec3& point) {
+  return fmt::format("[{}, {}, {}]", format_model_length(session, point.x), format_model_length(session, point.y),
+                     format_model_length(session, point.z));
 }
 
 }  // namespace qm

@@ -35,7 +35,7 @@ class PasteTool final : public Tool {
 
   void cancel(Session&) override { inference_.reset(); }
 
-  ToolView view(const Session&) const override {
+  ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Position",
                   .status = "Click to paste. Type [x,y,z] to paste at a point; Escape cancels.",
                   .cursor = ToolCursor::Move};
@@ -43,7 +43,7 @@ class PasteTool final : public Tool {
     const Vec3& point = inference_->point;
     show_inference(view, *inference_);
     preview_carried(view.preview, clipboard_->preview_segments, mat4_translation(point - clipboard_->min_corner));
-    view.vcb_value = format_position(point);
+    view.vcb_value = format_position(session, point);
     return view;
   }
 
