@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -257,6 +258,45 @@ TEST_F(SiteCapture, TooFewHeightsGiveNoTerrainAndANote) {
   EXPECT_EQ(result["existing"]["trees"], 0);  // Trees need the terrain they stand on.
 }
 
+TEST_F(SiteCapture, WhereTheHeightsHaveNoDataTheBoundaryAndTheHouseStayOnTheTerrain) {
+  SiteDownload download = scene(request());
+  // No heights north of 50 m nor around the house; the terrain is filled in there at the middle of the heights
+  // that are known, which here lies 0.25 m below the address.
+  download.terrain = grid_of(60, 0.5, [](double x, double y) {
+    return y > 50 || inside(x, y, 18, 18, 32, 29) ? NAN : 10 + 0.1 * x + 0.05 * y;
+  });
+  capture(download, {{"relief", true}});
+  const auto terrain = named("Site terrain");
+  const auto boundary = named("Plot boundary (indicative, cadastre)");
+  ASSERT_EQ(terrain.size(), 1u);
+  ASSERT_EQ(boundary.size(), 1u);
+  const auto entities_of = [&](InstanceId id) -> const Entities& {
+    return find_definition(s.model, s.model.root.instances.at(id).definition)->entities;
+  };
+  // The terrain's corners lie on every whole metre, and so do the boundary's.
+  std::map<std::pair<long, long>, double> ground;
+  for (const auto& [id, vertex] : entities_of(terrain[0]).vertices) {
+    ground[{std::lround(vertex.position.x / kM), std::lround(vertex.position.y / kM)}] = vertex.position.z / kM;
+  }
+  const auto ground_at = [&](double x, double y) {
+    const auto corner = ground.find({std::lround(x), std::lround(y)});
+    return corner == ground.end() ? NAN : corner->second;
+  };
+  std::size_t in_the_gap = 0;
+  for (const auto& [id, vertex] : entities_of(boundary[0]).vertices) {
+    const Vec3 p = vertex.position / kM;
+    EXPECT_NEAR(p.z - ground_at(p.x, p.y), 0.03, 1e-6) << p.x << ", " << p.y;
+    in_the_gap += p.y > 50;
+  }
+  EXPECT_GT(in_the_gap, 30u);
+
+  const auto house = named("House");
+  ASSERT_EQ(house.size(), 1u);
+  const double house_base = mat4_transform_point(s.model.root.instances.at(house[0]).transform, {0, 0, 0}).z / kM;
+  EXPECT_NEAR(house_base, ground_at(25, 24), 1e-6);
+  EXPECT_LT(house_base, -0.2);
+}
+
 TEST_F(SiteCapture, RefusalsLeaveTheModelAsItWas) {
   SiteDownload empty;
   empty.request = request();
@@ -283,17 +323,14 @@ TEST_F(SiteCapture, APreparedDownloadServesOnlyItsOwnRequest) {
 }
 
 TEST(SiteHelpers, ProfilesRunThreeCentimetresAboveTheGround) {
-  const geo::HeightGrid grid = grid_of(10, 1, ground);
-  const auto points = terrain_profile_points({0.5, 5}, {8.5, 5}, 4, {0, 0}, &grid, 10, 0, 4);
-  ASSERT_EQ(points.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    const double x = 0.5 + 2.0 * static_cast<double>(i);
+  const auto slope = [](Vec2 at) { return 0.1 * at.x * kM; };
+  const auto points = terrain_profile_points({0.5, 5}, {8.5, 5}, 4, {0, 0}, slope, 1, 4);
+  ASSERT_EQ(points.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double x = 2.5 + 2.0 * static_cast<double>(i);
     EXPECT_NEAR(points[i].x, x * kM, 1e-9);
-    EXPECT_NEAR(points[i].z, (0.1 * x + 0.03) * kM, 1e-4);  // The grid holds floats.
+    EXPECT_NEAR(points[i].z, (0.1 * x + 0.03) * kM, 1e-9);
   }
-  // Outside the grid the line runs at the datum; without a grid at 3 cm.
-  EXPECT_NEAR(terrain_profile_points({20, 5}, {30, 5}, 1, {0, 0}, &grid, 10, 1, 1).at(0).z, 1.1811023622047243, 1e-12);
-  EXPECT_EQ(terrain_profile_points({0, 0}, {1, 0}, 1, {0, 0}, nullptr, std::nullopt, 0, 0).at(0).z, 1.1811023622047243);
 
   const std::vector<geo::CanopyTree> trees{{.x = 0, .y = 0, .from_shadow = true},
                                            {.x = 10, .y = 10, .from_shadow = true},

@@ -144,10 +144,9 @@ EngineResult<Json> add_site_terrain(Session& session, SiteFrame& site, std::opti
   TerrainMesh mesh =
       QM_TRY(terrain_from_grid(side * kInchesPerMeter, side * kInchesPerMeter, spacing * kInchesPerMeter));
   const auto range = height_range(grid);
-  const double fill = range ? (range->first + range->second) / 2 : site.datum_z;
+  site.fill_z = range ? (range->first + range->second) / 2 : site.datum_z;
   for (Vec3& point : mesh.points) {
-    const double h = geo::height_at(grid, site.origin + Vec2{point.x, point.y} / kInchesPerMeter);
-    point.z = ((std::isnan(h) ? fill : h) - site.datum_z) * kInchesPerMeter;
+    point.z = site_ground_inches(site, site.origin + Vec2{point.x, point.y} / kInchesPerMeter);
   }
   mesh.edge_attrs.clear();  // Soft and smooth inside, hard along the border.
   harden_terrain_border(mesh);
@@ -201,13 +200,13 @@ EngineResult<Json> add_plot_boundary(Session& session, const SiteFrame& site, Ta
   Model& model = model_mut(session);
   const DefinitionId group = QM_TRY(add_definition(model, kPlotName, DefinitionKind::Group));
   const auto edges = geo::outline_edges(site.plot);
-  const std::optional<double> datum = site.terrain ? std::optional(site.datum_z) : std::nullopt;
+  const auto ground = [&](Vec2 point) { return site_ground_inches(site, point); };
   Entities* entities = QM_TRY(entities_of_mut(model, Owner{group}));
   for (const auto& [a, b] : edges) {
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     const auto pieces =
         static_cast<std::size_t>(std::clamp(std::ceil(length), 1.0, static_cast<double>(kMostBoundaryPieces)));
-    const auto points = terrain_profile_points(a, b, pieces, site.origin, site.terrain, datum, 0, pieces);
+    const auto points = terrain_profile_points(a, b, pieces, site.origin, ground, 0, pieces);
     QM_TRY(draw_polyline(*entities, points));
   }
   std::vector<EntityId> faces;
@@ -303,19 +302,20 @@ const geo::HeightGrid* usable_height_grid(const std::optional<geo::HeightGrid>& 
   return nullptr;
 }
 
+double site_ground_inches(const SiteFrame& site, Vec2 point) {
+  if (!site.terrain) return 0;
+  const double h = geo::height_at(*site.terrain, point);
+  return ((std::isnan(h) ? site.fill_z : h) - site.datum_z) * kInchesPerMeter;
+}
+
 std::vector<Vec3> terrain_profile_points(Vec2 from, Vec2 to, std::size_t pieces, Vec2 origin,
-                                         const geo::HeightGrid* grid, std::optional<double> datum, std::size_t first,
-                                         std::size_t last) {
+                                         FunctionRef<double(Vec2)> ground, std::size_t first, std::size_t last) {
   std::vector<Vec3> points;
   for (std::size_t i = first; i <= last; ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(pieces);
     const Vec2 at = from + (to - from) * t;
-    double z = kProfileLift;
-    if (grid && datum) {
-      const double h = geo::height_at(*grid, at);
-      z = (std::isnan(h) ? 0 : h - *datum) + kProfileLift;
-    }
-    points.push_back({(at.x - origin.x) * kInchesPerMeter, (at.y - origin.y) * kInchesPerMeter, z * kInchesPerMeter});
+    points.push_back({(at.x - origin.x) * kInchesPerMeter, (at.y - origin.y) * kInchesPerMeter,
+                      ground(at) + kProfileLift * kInchesPerMeter});
   }
   return points;
 }

@@ -38,13 +38,6 @@ bool on_plot(const SiteFrame& site, Vec2 point) {
   return std::ranges::any_of(site.plot, [&](const geo::Parcel& parcel) { return geo::parcel_contains(parcel, point); });
 }
 
-/// The model height of the terrain at a grid point, from the datum; 0 where the terrain has none.
-double ground_inches(const SiteFrame& site, Vec2 point) {
-  if (!site.terrain) return 0;
-  const double h = geo::height_at(*site.terrain, point);
-  return std::isnan(h) ? 0 : (h - site.datum_z) * kInchesPerMeter;
-}
-
 /// The lowest terrain height under the outline's corners; infinity where the terrain has none there.
 double footprint_base(const std::vector<Vec2>& outline, const geo::HeightGrid* terrain) {
   double lowest = std::numeric_limits<double>::infinity();
@@ -117,7 +110,9 @@ EngineResult<bool> place_building(Session& session, SiteFrame& site, const geo::
     kinds.push_back(roof_word(piece.shape));
   }
   height = std::round(height * 100) / 100;
-  const double lift = site.terrain && std::isfinite(base) ? (base - site.datum_z) * kInchesPerMeter : 0;
+  // Where no corner has a height, the building stands on the terrain as it was filled in there.
+  const double lift = std::isfinite(base) ? (base - site.datum_z) * kInchesPerMeter
+                                          : site_ground_inches(site, geo::footprint_centroid(building));
 
   const auto definition = building_definition(session, definition_name(building.kind, plot), *roof, site.origin);
   if (!definition) {
@@ -217,7 +212,7 @@ EngineResult<PlacedCounts> place_existing_trees(Session& session, SiteFrame& sit
     PlantPlacement placement{.planted = -years};
     if (std::isfinite(h) && h > 0 && std::isfinite(2 * r) && 2 * r > 0) placement.size = PlantSize{h, 2 * r};
     const Vec3 position{(at.x - site.origin.x) * kInchesPerMeter, (at.y - site.origin.y) * kInchesPerMeter,
-                        ground_inches(site, at)};
+                        site_ground_inches(site, at)};
     const InstanceId instance = QM_TRY(place_plant_instance(session, species, position, placement, 0));
     const bool plot = on_plot(site, at);
     Model& model = model_mut(session);
