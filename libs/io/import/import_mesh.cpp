@@ -1,6 +1,7 @@
 #include "io/import/import_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -241,6 +242,54 @@ ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, 
       QM_TRY(add_as_triangles(entities, std::move(mesh.positions), bent, counters));
   for (std::size_t i = 0; i < triangles.size(); ++i) made.faces[bent_entries[i]] = std::move(triangles[i]);
   return made;
+}
+
+ModelResult<> add_import_faces(Entities& entities, std::span<const Vec3> positions, std::size_t face_count,
+                               ImportFaceLoops loops, ImportFaceAttrs attrs, std::span<const IndexedEdge> edges,
+                               ImportCounters& counters) {
+  const auto face_loops = [&](std::size_t index, IndexedFace& into) {
+    loops(index, into);
+    open_keyholes(into, positions);
+  };
+  const auto fill_face = [&](std::size_t index, IndexedFace& into) {
+    face_loops(index, into);
+    into.attrs = attrs(index);
+  };
+  // The positions that the faces name once their keyholes are open, as the whole mesh's import finds them.
+  std::vector<bool> used(positions.size());
+  const auto mark = [&](std::span<const std::uint32_t> loop) {
+    for (const std::uint32_t index : loop) {
+      QM_CHECK(index < used.size());
+      used[index] = true;
+    }
+  };
+  IndexedFace face;
+  for (std::size_t i = 0; i < face_count; ++i) {
+    face_loops(i, face);
+    mark(face.outer);
+    for (const Indices& hole : face.holes) mark(hole);
+  }
+  for (const IndexedEdge& edge : edges) mark(std::array{edge.a, edge.b});
+
+  std::vector<IndexedFace> run;
+  const auto runs = [&](std::size_t first, std::size_t count) {
+    run.resize(count);
+    for (std::size_t i = 0; i < count; ++i) fill_face(first + i, run[i]);
+    return std::span<const IndexedFace>(run);
+  };
+  const FaceRunsResult added = QM_TRY(import_face_runs(entities, positions, face_count, runs, edges, used));
+  for (std::size_t i = 0; i < added.edges.size(); ++i) counters.degenerate_edges += added.edges[i].empty();
+
+  std::vector<IndexedFace> bent;
+  for (std::size_t i = 0; i < added.faces.size(); ++i) {
+    if (added.faces[i] == FaceFate::NotPlanar) {
+      fill_face(i, bent.emplace_back());
+    } else if (added.faces[i] == FaceFate::Skipped) {
+      ++counters.degenerate_faces;
+    }
+  }
+  if (!bent.empty()) QM_TRY(add_as_triangles(entities, {positions.begin(), positions.end()}, bent, counters));
+  return {};
 }
 
 std::optional<std::string_view> coordinate_problem(const Vec3& point) {

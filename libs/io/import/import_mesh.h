@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "io/import/reader.h"
 #include "io/io_error.h"
 #include "model/core/entities.h"
@@ -35,6 +37,16 @@ struct ImportedMesh {
 /// Adds `mesh` to the container, without the faces and edges that touch a position out of range. A face that is not
 /// planar is cut into triangles. Fails only at the model's limits, and for an index that names no position.
 ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, ImportCounters& counters);
+
+/// Gives `into` the loops of face `index` of a mesh; its lists keep their room from the face before.
+using ImportFaceLoops = FunctionRef<void(std::size_t index, IndexedFace& into)>;
+using ImportFaceAttrs = FunctionRef<FaceAttrs(std::size_t index)>;
+
+/// `add_import_mesh` for a mesh whose faces are made up as the import reaches them, so that a large file's polygons
+/// need not all be held at once. Its positions are in range and its indices name them, as its reader has checked.
+ModelResult<> add_import_faces(Entities& entities, std::span<const Vec3> positions, std::size_t face_count,
+                               ImportFaceLoops loops, ImportFaceAttrs attrs, std::span<const IndexedEdge> edges,
+                               ImportCounters& counters);
 
 /// Why an import cannot take a point, as messages word it: "NonFinite" or "OutOfRange". None when it can.
 std::optional<std::string_view> coordinate_problem(const Vec3& point);

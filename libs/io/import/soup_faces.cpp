@@ -214,13 +214,13 @@ ModelResult<> add_soup_faces(Entities& entities, const WeldedSoup& soup, PlanarR
     }
     return std::span<const IndexedFace>(room);
   };
-  const std::vector<bool> made =
-      QM_TRY(import_face_runs(entities, soup.positions, faces.size(), runs, lines, used, Spacing::Apart));
+  const std::vector<FaceFate> made =
+      QM_TRY(import_face_runs(entities, soup.positions, faces.size(), runs, lines, used, Spacing::Apart)).faces;
 
   PlanarRegions pieces;
   std::vector<FaceAttrs> piece_attrs;
   for (std::size_t i = 0; i < made.size(); ++i) {
-    if (made[i]) continue;
+    if (made[i] == FaceFate::Made) continue;
     const std::span<const std::uint32_t> triangles = faces.triangles(i);
     if (triangles.size() == 1) {
       ++counters.degenerate_faces;

@@ -12,6 +12,7 @@
 #include "io/import/import_mesh.h"
 #include "io/import/text_lines.h"
 #include "io/obj/statement.h"
+#include "model/core/tolerances.h"
 
 namespace qm {
 namespace {
@@ -19,8 +20,12 @@ namespace {
 /// Of vertices, of texture coordinates and of elements.
 constexpr std::size_t kMaxCount = 20'000'000;
 constexpr std::size_t kMaxCorners = 100'000;
+/// The most faces that the import takes into one container.
+constexpr std::size_t kMaxKeptFaces = kMaxEntitiesPerKind;
 
 using Arguments = std::span<const std::string_view>;
+
+enum class Element { Face, Line };
 
 std::optional<std::int64_t> leading_index(std::string_view corner) {
   return parse_i64(corner.substr(0, corner.find('/')));
@@ -64,15 +69,15 @@ class ObjParser {
     const std::string_view keyword = statement.keyword();
     if (keyword == "v") return add_vertex(statement.arguments());
     if (keyword == "vt") return add_texture_coordinate(statement.arguments());
-    if (keyword == "f" || keyword == "fo") return add_element(ObjElement::Kind::Face, statement.arguments());
-    if (keyword == "l") return add_element(ObjElement::Kind::Line, statement.arguments());
+    if (keyword == "f" || keyword == "fo") return add_element(Element::Face, statement.arguments());
+    if (keyword == "l") return add_element(Element::Line, statement.arguments());
     if (keyword == "mtllib") return read_libraries(statement);
     if (keyword == "usemtl") use_material(statement.name());
     return {};
   }
 
   IoResult<> add_vertex(Arguments arguments) {
-    QM_TRY(require_room(file_.vertices.size(), "vertex count"));
+    QM_TRY(require_room(vertices_.size(), "vertex count"));
     Vec3 point;
     for (std::size_t axis = 0; axis < 3; ++axis) {
       if (axis == arguments.size()) return refuse("v needs 3 coordinates");
@@ -82,7 +87,8 @@ class ObjParser {
     }
     point = mat4_transform_point(to_model_, point);
     if (const auto problem = coordinate_problem(point)) return refuse(fmt::format("coordinate {}", *problem));
-    file_.vertices.push_back(point);
+    vertices_.push_back(point);
+    positions_.push_back(kNotUsed);
     return {};
   }
 
@@ -98,8 +104,8 @@ class ObjParser {
   IoResult<std::uint32_t> vertex_of(std::string_view corner) const {
     const std::optional<std::int64_t> index = leading_index(corner);
     if (!index) return refuse(fmt::format("bad index {}", corner));
-    if (const auto vertex = resolve_index(*index, std::ssize(file_.vertices))) return *vertex;
-    return refuse(fmt::format("index {} out of range (1..={})", corner, file_.vertices.size()));
+    if (const auto vertex = resolve_index(*index, std::ssize(vertices_))) return *vertex;
+    return refuse(fmt::format("index {} out of range (1..={})", corner, vertices_.size()));
   }
 
   std::optional<Vec2> texture_coordinate_of(std::string_view corner) const {
@@ -111,27 +117,77 @@ class ObjParser {
     return texture_coordinates_[*index];
   }
 
-  IoResult<> add_element(ObjElement::Kind kind, Arguments corners) {
-    QM_TRY(require_room(file_.elements.size(), "face count"));
-    ObjElement element{kind, material_};
-    element.corners.reserve(corners.size());
+  IoResult<> add_element(Element kind, Arguments corners) {
+    QM_TRY(require_room(elements_, "face count"));
+    corners_.clear();
+    coordinates_.clear();
     for (const std::string_view corner : corners) {
-      QM_TRY(require_room(element.corners.size(), "corners per element", kMaxCorners));
-      element.corners.push_back(QM_TRY(vertex_of(corner)));
-      if (const auto coordinate = texture_coordinate_of(corner)) element.texture_coordinates.push_back(*coordinate);
+      QM_TRY(require_room(corners_.size(), "corners per element", kMaxCorners));
+      corners_.push_back(QM_TRY(vertex_of(corner)));
+      if (const auto coordinate = texture_coordinate_of(corner)) coordinates_.push_back(*coordinate);
     }
-    if (kind == ObjElement::Kind::Line && corners.size() < 2) return refuse("l needs at least 2 vertices");
-    if (kind == ObjElement::Kind::Face && corners.size() < 3) return refuse("f needs at least 3 vertices");
-    if (element.texture_coordinates.size() != corners.size()) element.texture_coordinates.clear();
-    file_.elements.push_back(std::move(element));
+    if (kind == Element::Line && corners.size() < 2) return refuse("l needs at least 2 vertices");
+    if (kind == Element::Face && corners.size() < 3) return refuse("f needs at least 3 vertices");
+    ++elements_;
+    if (kind == Element::Face) {
+      if (material_ && !material_in_use_[*material_]) {
+        material_in_use_[*material_] = true;
+        file_.materials_in_use_order.push_back(*material_);
+      }
+      // Past that many faces the import refuses the mesh, so the file is only read on for its errors.
+      if (++file_.face_count == kMaxKeptFaces + 1) drop_mesh();
+    }
+    if (file_.face_count > kMaxKeptFaces) return {};
+    if (kind == Element::Line) {
+      for (std::size_t i = 1; i < corners_.size(); ++i)
+        file_.lines.push_back({{}, position_of(corners_[i - 1]), position_of(corners_[i])});
+      return {};
+    }
+    for (std::uint32_t& corner : corners_) corner = position_of(corner);
+    file_.faces.append(corners_);
+    file_.face_materials.push_back(material_.value_or(ObjFile::kNoMaterial));
+    add_face_coordinates();
     return {};
+  }
+
+  /// The texture coordinates of the face just added, where it has one for each corner.
+  void add_face_coordinates() {
+    const bool has_them = coordinates_.size() == corners_.size();
+    std::vector<Vec2>& all = file_.corner_coordinates;
+    if (!has_them && all.empty()) return;
+    if (all.empty()) all.resize(file_.faces.values().size() - corners_.size(), kNoCoordinates);
+    if (has_them) {
+      all.insert(all.end(), coordinates_.begin(), coordinates_.end());
+    } else {
+      all.resize(all.size() + corners_.size(), kNoCoordinates);
+    }
+  }
+
+  void drop_mesh() {
+    std::exchange(file_.positions, {});
+    std::exchange(file_.faces, {});
+    std::exchange(file_.face_materials, {});
+    std::exchange(file_.corner_coordinates, {});
+    std::exchange(file_.lines, {});
+  }
+
+  /// Where a vertex stands in the mesh, which takes it when an element first uses it.
+  std::uint32_t position_of(std::uint32_t vertex) {
+    if (positions_[vertex] == kNotUsed) {
+      positions_[vertex] = static_cast<std::uint32_t>(file_.positions.size());
+      file_.positions.push_back(vertices_[vertex]);
+    }
+    return positions_[vertex];
   }
 
   void use_material(const std::string& name) {
     material_.reset();
     if (name.empty()) return;
     const auto [entry, is_new] = material_numbers_.try_emplace(name, file_.material_names.size());
-    if (is_new) file_.material_names.push_back(name);
+    if (is_new) {
+      file_.material_names.push_back(name);
+      material_in_use_.push_back(false);
+    }
     material_ = entry->second;
   }
 
@@ -159,10 +215,22 @@ class ObjParser {
   std::string joined_;
   std::size_t line_number_ = 0;
 
+  static constexpr std::uint32_t kNotUsed = UINT32_MAX;
+  static constexpr Vec2 kNoCoordinates{NAN, NAN};
+
   ObjFile file_;
   ByteBudget library_budget_{"OBJ", "material libraries"};
+  /// Every vertex of the file, and where the mesh has it.
+  std::vector<Vec3> vertices_;
+  std::vector<std::uint32_t> positions_;
   std::vector<Vec2> texture_coordinates_;
+  /// Faces and lines.
+  std::size_t elements_ = 0;
+  /// Room for the element being read: its vertices and texture coordinates.
+  std::vector<std::uint32_t> corners_;
+  std::vector<Vec2> coordinates_;
   std::unordered_map<std::string, std::uint32_t> material_numbers_;
+  std::vector<bool> material_in_use_;
   std::optional<std::uint32_t> material_;
 };
 

@@ -1,6 +1,8 @@
 #include "io/obj/read_obj.h"
 
+#include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "io/import/names.h"
 #include "io/obj/parse_obj.h"
 #include "model/core/materials.h"
+#include "model/edit/import.h"
 #include "model/edit/texture_placement.h"
 
 namespace qm {
@@ -19,44 +22,29 @@ namespace {
 
 constexpr std::string_view kFormat = "OBJ";
 
-/// Turns the elements of a file into one mesh. A vertex or a material comes in when an element first uses it.
-class ObjMeshBuilder {
+/// Paints the faces of a file: a material comes in when a face first uses it.
+class ObjPainter {
  public:
-  ObjMeshBuilder(const ObjFile& file, const FileAccess& access, ImportResult& result)
-      : file_(file),
-        access_(access),
-        result_(result),
-        adder_(result.model.materials),
-        positions_(file.vertices.size()),
-        materials_(file.material_names.size()) {}
+  ObjPainter(const ObjFile& file, const FileAccess& access, ImportResult& result)
+      : file_(file), access_(access), result_(result), adder_(result.model.materials) {}
 
-  IoResult<> add(ObjElement element) {
-    for (std::uint32_t& corner : element.corners) corner = position_of(corner);
-    if (element.kind == ObjElement::Kind::Line) {
-      const auto& corners = element.corners;
-      for (std::size_t i = 1; i < corners.size(); ++i) mesh_.edges.push_back({{}, corners[i - 1], corners[i]});
-      return {};
-    }
-    FaceAttrs attrs;
-    if (element.material) {
-      attrs.front_material = QM_TRY(material_of(*element.material));
-      if (const auto map = texture_map(element, *attrs.front_material)) attrs.uv = FaceUv{map, std::nullopt};
-    }
-    mesh_.faces.push_back({std::move(attrs), std::move(element.corners), {}});
+  /// Makes the materials in the order in which faces first use them.
+  IoResult<> add_materials() {
+    materials_.resize(file_.material_names.size());
+    for (const std::uint32_t number : file_.materials_in_use_order) QM_TRY(add_material(number));
     return {};
   }
 
-  IndexedMesh mesh() && { return std::move(mesh_); }
-
- private:
-  std::uint32_t position_of(std::uint32_t vertex) {
-    if (!positions_[vertex]) {
-      positions_[vertex] = mesh_.positions.size();
-      mesh_.positions.push_back(file_.vertices[vertex]);
-    }
-    return *positions_[vertex];
+  FaceAttrs attrs(std::size_t face) const {
+    FaceAttrs attrs;
+    const std::uint32_t number = file_.face_materials[face];
+    if (number == ObjFile::kNoMaterial) return attrs;
+    attrs.front_material = materials_[number];
+    if (const auto map = texture_map(face, *attrs.front_material)) attrs.uv = FaceUv{map, std::nullopt};
+    return attrs;
   }
 
+ private:
   IoResult<> fetch_images(const Material& material) {
     std::size_t fetched = 0;
     for_each_image_name(material, [&](const std::string& image) {
@@ -68,22 +56,27 @@ class ObjMeshBuilder {
     return image_budget_.spend(fetched);
   }
 
-  IoResult<MaterialId> material_of(std::uint32_t number) {
-    if (materials_[number]) return *materials_[number];
+  IoResult<> add_material(std::uint32_t number) {
     const std::string& name = file_.material_names[number];
     const auto defined = file_.library.find(name);
     const Material material = defined == file_.library.end() ? Material{name} : defined->second;
     QM_TRY(fetch_images(material));
-    return materials_[number].emplace(QM_TRY(in_file("OBJ materials", adder_.add(material))));
+    materials_[number] = QM_TRY(in_file("OBJ materials", adder_.add(material)));
+    return {};
   }
 
-  std::optional<UvMap> texture_map(const ObjElement& face, MaterialId material) const {
-    if (face.texture_coordinates.empty()) return std::nullopt;
+  std::optional<UvMap> texture_map(std::size_t face, MaterialId material) const {
+    const std::span<const std::uint32_t> corners = file_.faces[face];
+    const std::size_t first = corners.data() - file_.faces.values().data();
+    if (file_.corner_coordinates.empty() || std::isnan(file_.corner_coordinates[first].x)) return std::nullopt;
     const std::optional<Vec2> repeat = texture_repeat(result_.model.materials.materials.at(material));
     if (!repeat) return std::nullopt;
-    std::vector<Vec2> coordinates = face.texture_coordinates;
-    for (Vec2& at : coordinates) at = {at.x * repeat->x, at.y * repeat->y};
-    const std::vector<Vec3> points = indexed_points(mesh_.positions, face.corners);
+    std::vector<Vec2> coordinates(corners.size());
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const Vec2& at = file_.corner_coordinates[first + k];
+      coordinates[k] = {at.x * repeat->x, at.y * repeat->y};
+    }
+    const std::vector<Vec3> points = indexed_points(file_.positions, corners);
     return uv_map_from_coords(points, coordinates, polygon_area_vector(points));
   }
 
@@ -92,10 +85,8 @@ class ObjMeshBuilder {
   ImportResult& result_;
   MaterialAdder adder_;
   ByteBudget image_budget_{kFormat, "images"};
-  IndexedMesh mesh_;
-  /// What each vertex and each material name of the file has become.
-  std::vector<std::optional<std::uint32_t>> positions_;
-  std::vector<std::optional<MaterialId>> materials_;
+  /// What each material name of the file has become.
+  std::vector<MaterialId> materials_;
 };
 
 }  // namespace
@@ -105,10 +96,19 @@ IoResult<ImportResult> read_obj(ByteView bytes, const FileAccess& access, const 
   ObjFile file = QM_TRY(parse_obj(bytes, access, frame.to_model()));
 
   ImportResult result{.warnings = std::move(file.warnings)};
-  ObjMeshBuilder builder(file, access, result);
-  for (ObjElement& element : std::exchange(file.elements, {})) QM_TRY(builder.add(std::move(element)));
+  ObjPainter painter(file, access, result);
+  QM_TRY(painter.add_materials());
+  QM_TRY(in_file(kFormat, check_import_faces(result.model.root, file.face_count)));
+  QM_CHECK(file.face_count == file.faces.size());
+  const auto loops = [&](std::size_t face, IndexedFace& into) {
+    const std::span<const std::uint32_t> corners = file.faces[face];
+    into.outer.assign(corners.begin(), corners.end());
+    into.holes.clear();
+  };
+  const auto attrs = [&](std::size_t face) { return painter.attrs(face); };
   ImportCounters counters;
-  QM_TRY(in_file(kFormat, add_import_mesh(result.model.root, std::move(builder).mesh(), counters)));
+  QM_TRY(in_file(kFormat, add_import_faces(result.model.root, file.positions, file.face_count, loops, attrs, file.lines,
+                                           counters)));
   return finish_import(std::move(result), counters, options, kFormat, kFormat);
 }
 

@@ -217,6 +217,16 @@ std::vector<Hostile> kmz_files() {
   };
 }
 
+/// Files within the readers' own limits whose meshes a container cannot hold: the import must refuse them before their
+/// faces fill the memory. They take the sanitizer minutes, so only the bounded address space reads them.
+std::vector<Hostile> large_files() {
+  std::string faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 0; i < 16'000'000; ++i) faces += "f 1 2 3\n";
+  return {
+      {"16 million faces", "a.obj", bytes_from(faces), "OBJ: limit exceeded: entities per collection"},
+  };
+}
+
 /// What differs from the table, one line each; empty when every file failed as it should.
 std::string mismatches(const std::vector<Hostile>& files) {
   std::string report;
@@ -243,6 +253,7 @@ TEST(HostileFiles, EachFailsInItsOneLineWithinFourGibibytes) {
     EXPECT_EQ(mismatches(files), "");
     return;
   }
+  for (Hostile& hostile : large_files()) files.push_back(std::move(hostile));
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
   const pid_t child = fork();

@@ -1,6 +1,8 @@
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "io/import/import_mesh.h"
 #include "io/import/import_triangles.h"
 #include "io/import/names.h"
 #include "io/tests/importing.h"
@@ -62,6 +64,52 @@ TEST(ImportTriangles, ATextureLiesInThePlaneOfTheFileCorners) {
   EXPECT_NEAR(map.v.z, 0, 1e-12);
   // One repeat of 10 by 20 inches: the corner at x = 0.01 is at u = 0.001 repeats, that is 0.01 in the map's units.
   EXPECT_NEAR(dot(map.u, Vec3{0.01, 0, 0} - map.origin), 0.01, 1e-12);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(ImportMesh, FacesMadeUpAsTheImportReachesThemComeInAsTheWholeMeshDoes) {
+  // More faces than a run holds, each painted; a face that doubles one, a bent quad, a square whose outline bridges to
+  // a hole, a face that collapses; and lines, one of them of no length.
+  constexpr std::uint32_t kSide = 101;
+  IndexedMesh mesh;
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) mesh.positions.push_back({i % kSide * 1.0, i / kSide * 1.0, 0});
+  for (std::uint32_t i = 0; i < 9'000; ++i) {
+    const std::uint32_t corner = i % 100 + i / 100 * kSide;
+    IndexedFace& face = mesh.faces.emplace_back(IndexedFace{.outer = {corner, corner + 1, corner + kSide + 1}});
+    face.attrs.front_material = MaterialId{i % 3 + 1};
+  }
+  mesh.faces.push_back({{}, {kSide + 1, 1, 0}, {}});
+  const auto more = static_cast<std::uint32_t>(mesh.positions.size());
+  const auto add = [&](std::initializer_list<Vec3> points) { mesh.positions.insert(mesh.positions.end(), points); };
+  add({{200, 0, 0}, {201, 0, 0}, {201, 1, 1}, {200, 1, 0}});
+  add({{300, 0, 0}, {310, 0, 0}, {310, 10, 0}, {300, 10, 0}, {303, 3, 0}, {303, 7, 0}, {307, 7, 0}, {307, 3, 0}});
+  mesh.faces.push_back({{}, {more, more + 1, more + 2, more + 3}, {}});
+  const std::uint32_t k = more + 4;
+  mesh.faces.push_back({{}, {k, k + 1, k + 2, k + 3, k, k + 4, k + 5, k + 6, k + 7, k + 4}, {}});
+  mesh.faces.push_back({{}, {0, 1, 2}, {}});
+  mesh.edges = {{{.soft = true}, 0, 1}, {{}, 0, 7}, {{}, 5, 5}, {{}, more, more + 2}};
+
+  Entities whole, runs;
+  ImportCounters whole_counters, runs_counters;
+  ASSERT_OK(add_import_mesh(whole, mesh, whole_counters));
+  const auto loops = [&](std::size_t i, IndexedFace& into) {
+    into.outer = mesh.faces[i].outer;
+    into.holes.clear();
+  };
+  const auto attrs = [&](std::size_t i) { return mesh.faces[i].attrs; };
+  ASSERT_OK(add_import_faces(runs, mesh.positions, mesh.faces.size(), loops, attrs, mesh.edges, runs_counters));
+  EXPECT_TRUE(runs == whole);
+  EXPECT_EQ(runs.faces.size(), 9'000 + 2 + 1);
+  const auto counts = [](const ImportCounters& c) {
+    return std::tuple(c.degenerate_faces, c.split_faces, c.degenerate_edges);
+  };
+  EXPECT_EQ(counts(runs_counters), counts(whole_counters));
+  EXPECT_EQ(counts(runs_counters), std::tuple(1, 1, 1));
 }
 
 }  // namespace

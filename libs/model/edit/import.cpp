@@ -37,6 +37,11 @@ using Indices = std::span<const std::uint32_t>;
 
 ModelError too_many_entities() { return ModelError::limit_exceeded("entities per collection"); }
 
+FaceFate fate_of(const FaceOutcome& outcome) {
+  if (outcome) return FaceFate::Made;
+  return outcome.error().kind == ModelError::Kind::NotPlanar ? FaceFate::NotPlanar : FaceFate::Skipped;
+}
+
 /// Which positions a face or an edge names.
 ModelResult<std::vector<bool>> used_positions(const IndexedMesh& mesh) {
   std::vector<bool> used(mesh.positions.size());
@@ -161,8 +166,8 @@ struct MeshParts {
   FaceRuns faces;
   std::span<const IndexedEdge> edges;
   std::span<const IndexedFace> whole;
-  /// When set, each face is only marked here, made or found or not, and the result lists no faces.
-  std::vector<bool>* made = nullptr;
+  /// When set, what became of each face is only marked here, and the result lists no faces.
+  std::vector<FaceFate>* made = nullptr;
   /// The positions lie further apart than `kTolerance`, and the container has no vertices: none needs welding.
   bool positions_apart = false;
   Meeting meeting = Meeting::Anywhere;
@@ -252,7 +257,7 @@ class MeshImport {
     const std::vector<bool> edge_meets = which_meet_old_edges(mesh_.edges);
 
     if (mesh_.made) {
-      mesh_.made->assign(mesh_.face_count, false);
+      mesh_.made->assign(mesh_.face_count, FaceFate::Skipped);
     } else {
       result_.faces.resize(mesh_.face_count);
     }
@@ -462,7 +467,7 @@ class MeshImport {
 
   void record(std::size_t face, FaceOutcome outcome) {
     if (mesh_.made) {
-      (*mesh_.made)[face] = outcome.has_value();
+      (*mesh_.made)[face] = fate_of(outcome);
     } else {
       result_.faces[face] = std::move(outcome);
     }
@@ -782,10 +787,15 @@ ModelResult<> check_import_positions(const Entities& entities, std::size_t count
   return {};
 }
 
+ModelResult<> check_import_faces(const Entities& entities, std::size_t count) {
+  if (entities.faces.size() + count > kMaxEntitiesPerKind) return fail(too_many_entities());
+  return {};
+}
+
 ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const IndexedMesh& mesh, Meeting meeting) {
   QM_TRY(require_points(mesh.positions));
   const std::vector<bool> used = QM_TRY(used_positions(mesh));
-  if (entities.faces.size() + mesh.faces.size() > kMaxEntitiesPerKind) return fail(too_many_entities());
+  QM_TRY(check_import_faces(entities, mesh.faces.size()));
   QM_TRY(check_import_positions(entities, mesh.positions.size()));
   const std::span<const IndexedFace> faces(mesh.faces);
   const auto runs = [&](std::size_t first, std::size_t count) { return faces.subspan(first, count); };
@@ -793,19 +803,18 @@ ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const Inde
   return run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); });
 }
 
-ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<const Vec3> positions,
-                                                std::size_t face_count, FaceRuns faces,
-                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used,
-                                                Spacing spacing) {
+ModelResult<FaceRunsResult> import_face_runs(Entities& entities, std::span<const Vec3> positions,
+                                             std::size_t face_count, FaceRuns faces, std::span<const IndexedEdge> edges,
+                                             const std::vector<bool>& used, Spacing spacing) {
   QM_CHECK(used.size() == positions.size());
   QM_TRY(require_points(positions));
-  if (entities.faces.size() + face_count > kMaxEntitiesPerKind) return fail(too_many_entities());
+  QM_TRY(check_import_faces(entities, face_count));
   QM_TRY(check_import_positions(entities, positions.size()));
-  std::vector<bool> made;
+  FaceRunsResult made;
   if (entities.edges.empty()) {
     const MeshParts parts{
-        positions, face_count, faces, edges, {}, &made, spacing == Spacing::Apart && entities.vertices.empty()};
-    QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
+        positions, face_count, faces, edges, {}, &made.faces, spacing == Spacing::Apart && entities.vertices.empty()};
+    made.edges = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); })).edges;
     return made;
   }
   // The faces could meet the edges that are there, so they are all looked at first.
@@ -819,8 +828,10 @@ ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<co
   const std::span<const IndexedFace> all(whole);
   const auto runs = [&](std::size_t first, std::size_t count) { return all.subspan(first, count); };
   const MeshParts parts{positions, face_count, runs, edges, all};
-  const MeshImportResult added = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
-  for (const FaceOutcome& face : added.faces) made.push_back(face.has_value());
+  MeshImportResult added = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
+  made.faces.reserve(added.faces.size());
+  for (const FaceOutcome& face : added.faces) made.faces.push_back(fate_of(face));
+  made.edges = std::move(added.edges);
   return made;
 }
 

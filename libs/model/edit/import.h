@@ -60,6 +60,9 @@ ModelResult<MeshImportResult> import_indexed_mesh(Entities& entities, const Inde
 /// limit of each kind.
 ModelResult<> check_import_positions(const Entities& entities, std::size_t count);
 
+/// Whether `count` more faces may come into the container, as an import asks before it welds anything.
+ModelResult<> check_import_faces(const Entities& entities, std::size_t count);
+
 /// Faces `first` to `first + count` of a mesh, good until the next call.
 using FaceRuns = FunctionRef<std::span<const IndexedFace>(std::size_t first, std::size_t count)>;
 
@@ -68,12 +71,26 @@ using FaceRuns = FunctionRef<std::span<const IndexedFace>(std::size_t first, std
 /// do.
 enum class Spacing { MayBeNear, Apart };
 
-/// `used` marks each position that a face or an edge names; all their indices lie in range. Returns, for each face,
-/// whether a face of the container stands for it.
-ModelResult<std::vector<bool>> import_face_runs(Entities& entities, std::span<const Vec3> positions,
-                                                std::size_t face_count, FaceRuns faces,
-                                                std::span<const IndexedEdge> edges, const std::vector<bool>& used,
-                                                Spacing spacing = Spacing::MayBeNear);
+/// What became of a face of a mesh imported a run at a time.
+enum class FaceFate : std::uint8_t {
+  /// Left out: it collapsed in the welding, or was refused for its shape.
+  Skipped,
+  /// A face of the container stands for it.
+  Made,
+  /// Left out as not planar; cut into triangles, it may come in.
+  NotPlanar,
+};
+
+struct FaceRunsResult {
+  /// One for each face of the mesh.
+  std::vector<FaceFate> faces;
+  LineEdges edges;
+};
+
+/// `used` marks each position that a face or an edge names; all their indices lie in range.
+ModelResult<FaceRunsResult> import_face_runs(Entities& entities, std::span<const Vec3> positions,
+                                             std::size_t face_count, FaceRuns faces, std::span<const IndexedEdge> edges,
+                                             const std::vector<bool>& used, Spacing spacing = Spacing::MayBeNear);
 
 /// Takes over the records of `entities` as those that `import_indexed_mesh` would build of its faces and edges, given
 /// in ascending id with every position moved by `offset`, in a container of its own: the same ids, loops, planes and

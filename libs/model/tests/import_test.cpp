@@ -196,7 +196,8 @@ TEST(Import, AFaceFindsTheEdgesMadeLongBeforeIt) {
 }
 
 TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
-  // More faces than one run holds on a grid of points apart, a polygon that doubles one, one that collapses, and lines.
+  // More faces than one run holds on a grid of points apart, a polygon that doubles one, a bent one, one that
+  // collapses, and lines.
   constexpr std::uint32_t kSide = 101;
   IndexedMesh mesh;
   for (std::uint32_t i = 0; i < kSide * kSide; ++i) mesh.positions.push_back({i % kSide * 1.0, i / kSide * 1.0, 0});
@@ -205,6 +206,9 @@ TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
     mesh.faces.push_back({{}, {corner, corner + 1, corner + kSide + 1}, {}});
   }
   mesh.faces.push_back({{}, {1, 0, kSide + 1}, {}});
+  const auto bent = static_cast<std::uint32_t>(mesh.positions.size());
+  mesh.positions.insert(mesh.positions.end(), {{200, 0, 0}, {201, 0, 0}, {201, 1, 1}, {200, 1, 0}});
+  mesh.faces.push_back({{}, {bent, bent + 1, bent + 2, bent + 3}, {}});
   mesh.faces.push_back({{}, {0, 1, 2}, {}});
   mesh.faces[5].attrs.hidden = true;
   mesh.edges = {{{.soft = true}, 0, 1}, {{}, 0, 7}};
@@ -229,12 +233,22 @@ TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
     };
     for (const Spacing spacing : {Spacing::MayBeNear, Spacing::Apart}) {
       Entities runs = before;
-      const std::vector<bool> made =
+      const FaceRunsResult made =
           import_face_runs(runs, mesh.positions, mesh.faces.size(), copies, mesh.edges, used, spacing).value();
       EXPECT_TRUE(runs == whole);
-      ASSERT_EQ(made.size(), expected.faces.size());
-      for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i], expected.faces[i].has_value()) << i;
-      EXPECT_FALSE(made.back());
+      ASSERT_EQ(made.faces.size(), expected.faces.size());
+      for (std::size_t i = 0; i < made.faces.size(); ++i) {
+        const FaceOutcome& face = expected.faces[i];
+        const FaceFate fate = face                                               ? FaceFate::Made
+                              : face.error().kind == ModelError::Kind::NotPlanar ? FaceFate::NotPlanar
+                                                                                 : FaceFate::Skipped;
+        EXPECT_EQ(made.faces[i], fate) << i;
+      }
+      EXPECT_EQ(made.faces.end()[-2], FaceFate::NotPlanar);
+      EXPECT_EQ(made.faces.back(), FaceFate::Skipped);
+      ASSERT_EQ(made.edges.size(), expected.edges.size());
+      for (std::size_t i = 0; i < made.edges.size(); ++i)
+        EXPECT_THAT(made.edges[i], testing::ElementsAreArray(expected.edges[i]));
     }
   }
 }
