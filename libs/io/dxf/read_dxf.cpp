@@ -1,6 +1,8 @@
 #include "io/dxf/read_dxf.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -130,56 +132,88 @@ class DrawingBuilder {
     QM_TRY(add_import_triangles(entities, state_.model.materials, DrawingTriangles(primitives.triangles),
                                 state_.merge_coplanar, state_.counters));
 
-    IndexedMesh lines;
-    lines.positions.reserve(2 * primitives.segments.size());
-    lines.edges.reserve(primitives.segments.size());
-    for (const DxfSegment& segment : primitives.segments)
-      QM_TRY(append_line(lines, std::array{segment.start, segment.end}, segment.tag));
-    IndexedMesh curves;
-    std::vector<std::pair<std::size_t, std::size_t>> arc_edges;
-    std::vector<const DxfArc*> arcs;
+    // The points of the lines and the curves are counted against the container's room before any is made: a drawing
+    // of many arcs would otherwise fill the memory before the import could refuse them.
+    std::vector<const DxfArc*> plain_arcs, arcs;
+    std::size_t line_points = 2 * primitives.segments.size(), curve_points = 0;
     for (const DxfArc& arc : primitives.arcs) {
-      std::vector<Vec3> points = arc_data_points(arc.arc, dxf_arc_segments(arc.arc.sweep()));
-      if (arc.arc.sweep() >= kFullTurn && !points.empty()) points.push_back(points.front());
-      if (curves_made_ < kMaxDxfCurves && std::ranges::all_of(points, is_in_range)) {
+      const std::size_t points = 2 * (arc_point_count(arc.arc) - 1);
+      if (curves_made_ < kMaxDxfCurves && arc_in_range(arc.arc)) {
         ++curves_made_;
-        const std::size_t first = curves.edges.size();
-        QM_TRY(append_line(curves, points, arc.tag));
-        arc_edges.emplace_back(first, curves.edges.size());
         arcs.push_back(&arc);
+        curve_points += points;
       } else {
-        QM_TRY(append_line(lines, points, arc.tag));
+        plain_arcs.push_back(&arc);
+        line_points += points;
       }
     }
+    if (std::max(line_points, curve_points) > max_line_points_)
+      return fail(IoError::model(kFormat, ModelError::limit_exceeded("import positions")));
+    QM_TRY(in_file(kFormat, check_import_positions(entities, line_points)));
+
+    IndexedMesh lines;
+    lines.positions.reserve(line_points);
+    lines.edges.reserve(line_points / 2);
+    for (const DxfSegment& segment : primitives.segments)
+      append_line(lines, std::array{segment.start, segment.end}, segment.tag);
+    for (const DxfArc* arc : plain_arcs) append_line(lines, arc_points(arc->arc), arc->tag);
     QM_TRY(in_file(kFormat, add_import_mesh(entities, std::move(lines), state_.counters)));
-    if (!curves.edges.empty()) {
-      const MeshImportResult added = QM_TRY(in_file(kFormat, import_indexed_mesh(entities, curves)));
-      for (std::size_t e = 0; e < added.edges.size(); ++e) state_.counters.degenerate_edges += added.edges[e].empty();
-      for (std::size_t i = 0; i < arcs.size(); ++i) {
-        std::vector<EdgeId> edges;
-        for (std::size_t e = arc_edges[i].first; e < arc_edges[i].second; ++e) {
-          edges.insert(edges.end(), added.edges[e].begin(), added.edges[e].end());
-        }
-        const std::uint32_t segments = dxf_arc_segments(arcs[i]->arc.sweep());
-        if (!edges.empty()) (void)weld_curve(entities, edges, arcs[i]->arc, segments);
+    if (arcs.empty()) return entities.faces.size() + entities.edges.size() - before;
+
+    QM_TRY(in_file(kFormat, check_import_positions(entities, curve_points)));
+    IndexedMesh curves;
+    curves.positions.reserve(curve_points);
+    curves.edges.reserve(curve_points / 2);
+    std::vector<std::pair<std::size_t, std::size_t>> arc_edges;
+    for (const DxfArc* arc : arcs) {
+      const std::size_t first = curves.edges.size();
+      append_line(curves, arc_points(arc->arc), arc->tag);
+      arc_edges.emplace_back(first, curves.edges.size());
+    }
+    const MeshImportResult added = QM_TRY(in_file(kFormat, import_indexed_mesh(entities, curves)));
+    for (std::size_t e = 0; e < added.edges.size(); ++e) state_.counters.degenerate_edges += added.edges[e].empty();
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+      std::vector<EdgeId> edges;
+      for (std::size_t e = arc_edges[i].first; e < arc_edges[i].second; ++e) {
+        edges.insert(edges.end(), added.edges[e].begin(), added.edges[e].end());
       }
+      const std::uint32_t segments = dxf_arc_segments(arcs[i]->arc.sweep());
+      if (!edges.empty()) (void)weld_curve(entities, edges, arcs[i]->arc, segments);
     }
     return entities.faces.size() + entities.edges.size() - before;
   }
 
+  /// The points along an arc, the first again at the end where it turns full circle.
+  static std::vector<Vec3> arc_points(const ArcData& arc) {
+    std::vector<Vec3> points = arc_data_points(arc, dxf_arc_segments(arc.sweep()));
+    if (arc.sweep() >= kFullTurn && !points.empty()) points.push_back(points.front());
+    QM_CHECK(points.size() == arc_point_count(arc));
+    return points;
+  }
+
+  /// How many `arc_points` makes.
+  static std::size_t arc_point_count(const ArcData& arc) {
+    const std::size_t pieces = std::max(dxf_arc_segments(arc.sweep()), 1u);
+    return (arc.is_full_circle() ? pieces : pieces + 1) + (arc.sweep() >= kFullTurn ? 1 : 0);
+  }
+
+  /// Whether the import takes every point of the arc, which is plain without making them where it lies well inside.
+  static bool arc_in_range(const ArcData& arc) {
+    const Vec3& c = arc.center;
+    if (std::max({std::abs(c.x), std::abs(c.y), std::abs(c.z)}) + arc.radius <= kMaxCoordinate / 2) return true;
+    return std::ranges::all_of(arc_points(arc), is_in_range);
+  }
+
   /// Joins consecutive points by edges, each edge with two points of its own.
-  IoResult<> append_line(IndexedMesh& mesh, std::span<const Vec3> points, TagId tag) const {
+  static void append_line(IndexedMesh& mesh, std::span<const Vec3> points, TagId tag) {
     EdgeAttrs attrs;
     attrs.tag = tag;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-      if (mesh.positions.size() + 2 > max_line_points_)
-        return fail(IoError::model(kFormat, ModelError::limit_exceeded("import positions")));
       const auto first = static_cast<std::uint32_t>(mesh.positions.size());
       mesh.positions.push_back(points[i]);
       mesh.positions.push_back(points[i + 1]);
       mesh.edges.push_back({attrs, first, first + 1});
     }
-    return {};
   }
 
   /// Whether it placed an instance.

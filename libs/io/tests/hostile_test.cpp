@@ -218,12 +218,16 @@ std::vector<Hostile> kmz_files() {
 }
 
 /// Files within the readers' own limits whose meshes a container cannot hold: the import must refuse them before their
-/// faces fill the memory. They take the sanitizer minutes, so only the bounded address space reads them.
+/// faces and segments fill the memory. They take the sanitizer minutes, so only the bounded address space reads them.
 std::vector<Hostile> large_files() {
   std::string faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   for (int i = 0; i < 16'000'000; ++i) faces += "f 1 2 3\n";
+  std::string circles;
+  for (int i = 0; i < 800'000; ++i)
+    circles += fmt::format("0\nCIRCLE\n8\n0\n10\n{}\n20\n{}\n30\n0\n40\n0.4\n", i % 1000, i / 1000);
   return {
       {"16 million faces", "a.obj", bytes_from(faces), "OBJ: limit exceeded: entities per collection"},
+      {"800,000 circles", "a.dxf", bytes_from(dxf_drawing(circles)), "DXF: limit exceeded: entities per collection"},
   };
 }
 
