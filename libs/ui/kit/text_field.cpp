@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -23,6 +24,8 @@ struct TextEdit {
   std::string original;
   /// What the caller passed in the last frame.
   std::string offered;
+  /// How far the toolkit had scrolled a multi-line field's text by the end of the last frame.
+  std::optional<ImVec2> scrolled;
 };
 
 int resize_buffer(ImGuiInputTextCallbackData* data) {
@@ -77,6 +80,14 @@ class ToolkitField {
     ImGui::InputTextEx(kToolkitLabel, nullptr, text.data(), static_cast<int>(text.capacity()) + 1, size_, flags_,
                        resize_buffer, &text);
     GImGui->NavActivateInputId = 0;
+  }
+
+  /// How far the toolkit has scrolled a multi-line field's text; none before it has drawn the field.
+  std::optional<ImVec2> scrolled() const {
+    for (const ImGuiWindow* child : GImGui->CurrentWindow->DC.ChildWindows) {
+      if (child->ChildId == id_) return child->Scroll;
+    }
+    return std::nullopt;
   }
 
   void select_all() const {
@@ -166,6 +177,11 @@ void edit_text(Ui& ui, Response& response, std::string& text, const TextFieldOpt
   if (options.autofocus && edit.wants_keyboard && !was_editing) field.select_all();
 
   response.focused = edit.editing = field.active();
+  // The toolkit scrolls a field being edited by the wheel; what it could not scroll goes on to the areas around it.
+  const std::optional<ImVec2> scrolled = field.scrolled();
+  const bool wheel_scrolled =
+      scrolled && edit.scrolled && (scrolled->x != edit.scrolled->x || scrolled->y != edit.scrolled->y);
+  edit.scrolled = scrolled;
   // A window's first frame may still clip its fields, so one that missed the keyboard then tries again in the next.
   if (edit.editing || was_editing || (ui.painter().opacity() > 0 && !appeared)) edit.wants_keyboard = false;
   if (edit.wants_keyboard) ui.ctx().request_repaint();
@@ -173,7 +189,7 @@ void edit_text(Ui& ui, Response& response, std::string& text, const TextFieldOpt
     state.focus.widget = response.id;
     state.output.caret = response.rect.at(kBottomLeft);
     if (!was_editing) ++state.surprises;
-    if (options.lines > 1 && response.contains_pointer) state.input.consume_all<desktop::WheelEvent>();
+    if (wheel_scrolled && response.contains_pointer) state.input.consume_all<desktop::WheelEvent>();
   } else if (was_editing) {
     report_leaving(state, response, edit);
   }

@@ -372,6 +372,37 @@ TEST(Layout, AListInsideAScrollingPanelTakesTheWheelUntilItsEndThenThePanelScrol
   EXPECT_GT(list(), list_at_end);
 }
 
+TEST(Layout, AFieldBeingEditedTakesTheWheelOnlyWhileItsTextCanScroll) {
+  for (const int lines : {1, 30}) {
+    SCOPED_TRACE(fmt::format("{} lines", lines));
+    std::string notes = "Line";
+    for (int i = 1; i < lines; ++i) notes += fmt::format("\nLine {}", i);
+    UiHarness h(
+        [&](Ui& ui) {
+          scroll_area(ui, "panel", {}, [&](Ui& panel) {
+            panel.space(100);
+            button(panel, "Above");
+            text_field(panel, "Notes", notes, {.lines = 3});
+            panel.space(600);
+          });
+        },
+        {300, 300});
+    const auto panel = [&] { return h.widget("Above").rect.min.y; };
+    const double panel_at_rest = panel();
+    h.click("Notes");
+    ASSERT_TRUE(h.context().wants_keyboard()) << "the field is being edited";
+
+    h.wheel(-1);
+    if (lines > 3) {
+      EXPECT_EQ(panel(), panel_at_rest) << "the text scrolls first";
+      h.wheel(-100);
+      EXPECT_EQ(panel(), panel_at_rest);
+      h.wheel(-1);
+    }
+    EXPECT_LT(panel(), panel_at_rest) << "with nothing left to scroll in the field, the panel scrolls";
+  }
+}
+
 TEST(Painting, FillsConcaveShapesAndSurvivesWildCoordinates) {
   constexpr Rgba8 kRed{255, 0, 0};
   UiHarness h(
