@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gmock/gmock.h>
 
 #include "base/parallel.h"
@@ -431,16 +433,29 @@ TEST(DesignCommands, AProposalWithWaterIsRebuiltOnTheTerrain) {
   const InstanceId group = group_of(s.run("garden_design", {{"style", "natural"}, {"brief", {{"water", "pond"}}}}));
   s.run("toggle_relief", {{"on", false}});
   const Model flat_before = s.model;
+  // Either way what takes the proposal's place is selected: its own garden objects, and nothing else.
+  const auto new_at_root = [&](const Model& before) {
+    std::set<InstanceId> added;
+    for (const auto& [id, instance] : s.model.root.instances) {
+      if (!before.root.instances.contains(id)) added.insert(id);
+    }
+    return added;
+  };
   const Json flat = s.run("design_use", {{"id", id_text(group)}});
   EXPECT_EQ(flat["earthworks"], false);
   EXPECT_EQ(flat["notes"],
             Json::array({"the earthworks were not done: the model shows the flat plan (View ▸ Terrain Relief)"}));
+  EXPECT_EQ(s.selection.instances, new_at_root(flat_before));
   s.run("undo");
   EXPECT_TRUE(s.model == flat_before);
   s.run("toggle_relief", {{"on", true}});
+  const Model before = s.model;
   const Json rebuilt = s.run("design_use", {{"id", id_text(group)}});
   EXPECT_EQ(rebuilt["earthworks"], true);
   EXPECT_FALSE(s.model.root.instances.contains(group));
+  EXPECT_GT(new_at_root(before).size(), 10u);
+  EXPECT_EQ(s.selection.instances, new_at_root(before));
+  EXPECT_TRUE(s.selection.faces.empty() && s.selection.edges.empty() && s.selection.vertices.empty());
 }
 
 TEST(DesignCommands, OnSlopingGroundAProposalIsUsedWithItsEarthworks) {

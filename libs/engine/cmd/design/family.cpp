@@ -1,5 +1,7 @@
 // The garden design commands: wishes, site, proposals, prices, the AI designer's advice, and keeping one proposal.
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "base/scope_exit.h"
@@ -16,6 +18,7 @@
 #include "engine/execute.h"
 #include "engine/references.h"
 #include "engine/results.h"
+#include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
 #include "model/core/tags.h"
@@ -133,11 +136,20 @@ CommandResult design_use(Session& session, const Args& args) {
   bool rebuilt = false;
   if (plan && relief_shown(session.model)) {
     QM_TRY(remove_proposal(session, id));
+    std::set<InstanceId> kept;
+    for (const auto& [instance_id, placed] : session.model.root.instances) kept.insert(instance_id);
     build_earthworks(session, *site, *plan, notes);
     auto fresh = design_site(session, "design_use", frame);
     const DesignSite& ground = fresh ? *fresh : *site;
     std::uint64_t plants = 0;
     QM_TRY(apply_plan(session, ground, *plan, ApplyForm::Use, notes, plants));
+    // The rebuilt garden is selected, as the contents of a dissolved proposal are, rather than whatever the last of
+    // its commands selected.
+    EntitySet garden;
+    for (const auto& [instance_id, placed] : session.model.root.instances) {
+      if (!kept.contains(instance_id)) garden.instances.insert(instance_id);
+    }
+    commit_change(session, std::move(garden));
     rebuilt = true;
   } else {
     if (plan) notes.emplace_back("the earthworks were not done: the model shows the flat plan (View ▸ Terrain Relief)");
