@@ -351,6 +351,9 @@ struct LeafLists {
   std::uint32_t* source_index;
 };
 
+/// Runs this short are split into leaves in a few more steps.
+constexpr std::size_t kNearLeaves = 32;
+
 /// Moves the subtree of `count` nodes at `from` down to `to`, on all cores when it is long and moves either far or
 /// only a little. A short move goes in pieces, each written over its own place and the end of the piece before, whose
 /// ends are therefore set aside first.
@@ -437,6 +440,19 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
 
   *out = {corner(bounds.nodes.min), corner(bounds.nodes.max), 0, 0, static_cast<std::uint8_t>(axis)};
   const std::span<BuildPrimitive> lower = halves_run.first(half), upper = halves_run.subspan(half);
+  // The leaves read the corners of their triangles, which lie wherever the input put them: asked for while the short
+  // runs are still being split, they have come by the time the leaves want them. (Written out here, as the compiler
+  // drops a call that does nothing but ask.)
+  if (n > kNearLeaves) {
+    for (const std::span<BuildPrimitive> side : {lower, upper}) {
+      if (side.size() > kNearLeaves) continue;
+      for (const BuildPrimitive& p : side) {
+        const char* const corners = reinterpret_cast<const char*>(&leaves.triangles[p.index()]);
+        __builtin_prefetch(corners);
+        __builtin_prefetch(corners + sizeof(TraceTriangle) - 1);
+      }
+    }
+  }
   const Spare lower_spare = halves_spare.first(half), upper_spare = halves_spare.rest(half);
   const std::uint32_t upper_first = first + static_cast<std::uint32_t>(half);
   std::size_t lower_nodes = 0, upper_nodes = 0;
