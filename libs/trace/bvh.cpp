@@ -18,8 +18,12 @@ using bvh_detail::Int4;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-/// Runs at least this long take their boxes and bins from several threads, in pieces of this length.
+/// Runs at least this long take their boxes and bins from several threads.
 constexpr std::size_t kParallelPass = 65'536;
+
+/// The length of the pieces that such a pass hands out: short enough that eight threads share even the longest run
+/// evenly, while every other thread is still waiting for the first split.
+constexpr std::size_t kPiece = 16'384;
 
 /// Runs at least this long are partitioned in parallel.
 constexpr std::size_t kParallelPartition = 2 * kParallelPass;
@@ -71,11 +75,11 @@ struct Bounds {
 template <class T, class Pass, class Merge>
 T over_pieces(std::span<const BuildPrimitive> run, Pass&& pass, Merge&& merge) {
   if (run.size() < kParallelPass) return pass(run);
-  const std::size_t pieces = (run.size() + kParallelPass - 1) / kParallelPass;
+  const std::size_t pieces = (run.size() + kPiece - 1) / kPiece;
   std::vector<T> results(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
-    const std::size_t begin = piece * kParallelPass;
-    results[piece] = pass(run.subspan(begin, std::min(kParallelPass, run.size() - begin)));
+    const std::size_t begin = piece * kPiece;
+    results[piece] = pass(run.subspan(begin, std::min(kPiece, run.size() - begin)));
   });
   T total = results[0];
   for (std::size_t piece = 1; piece < pieces; ++piece) merge(total, results[piece]);
@@ -288,10 +292,8 @@ struct Spare {
 /// starts before the end L of the first half hops along s → place of rank s until it lands at or beyond L, and the
 /// hops add up to at most L.
 Halves parallel_partition(std::span<const BuildPrimitive> run, const Split& split, const Spare& into) {
-  const std::size_t n = run.size(), pieces = (n + kParallelPass - 1) / kParallelPass;
-  const auto piece_of = [&](std::size_t piece) {
-    return std::pair{piece * kParallelPass, std::min(n, (piece + 1) * kParallelPass)};
-  };
+  const std::size_t n = run.size(), pieces = (n + kPiece - 1) / kPiece;
+  const auto piece_of = [&](std::size_t piece) { return std::pair{piece * kPiece, std::min(n, (piece + 1) * kPiece)}; };
   const std::span<const std::uint8_t> bins = into.bins[split.axis];
   const auto lower = [&, plane = split.plane](std::size_t i) { return bins[i] <= plane; };
   std::vector<std::size_t> ranks(pieces + 1, 0);
@@ -520,21 +522,21 @@ struct UnsetList {
 
 /// The usable triangles as primitives, in input order.
 UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles) {
-  const std::size_t pieces = (triangles.size() + kParallelPass - 1) / kParallelPass;
+  const std::size_t pieces = (triangles.size() + kPiece - 1) / kPiece;
   std::vector<std::size_t> starts(pieces + 1, 0);
   const UnsetList<std::uint8_t> keep(triangles.size());
   parallel_for(pieces, [&](std::size_t piece) {
-    const std::size_t end = std::min(triangles.size(), (piece + 1) * kParallelPass);
+    const std::size_t end = std::min(triangles.size(), (piece + 1) * kPiece);
     std::size_t count = 0;
-    for (std::size_t i = piece * kParallelPass; i < end; ++i) count += keep.items[i] = usable(triangles[i]);
+    for (std::size_t i = piece * kPiece; i < end; ++i) count += keep.items[i] = usable(triangles[i]);
     starts[piece + 1] = count;
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
   UnsetList<BuildPrimitive> primitives(starts[pieces]);
   parallel_for(pieces, [&](std::size_t piece) {
-    const std::size_t end = std::min(triangles.size(), (piece + 1) * kParallelPass);
+    const std::size_t end = std::min(triangles.size(), (piece + 1) * kPiece);
     std::size_t at = starts[piece];
-    for (std::size_t i = piece * kParallelPass; i < end; ++i) {
+    for (std::size_t i = piece * kPiece; i < end; ++i) {
       if (keep.items[i]) primitives.items[at++] = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
     }
   });
