@@ -21,8 +21,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 /// Runs at least this long take their boxes and bins from several threads.
 constexpr std::size_t kParallelPass = 65'536;
 
-/// The length of the pieces that such a pass hands out: short enough that eight threads share even the longest run
-/// evenly, while every other thread is still waiting for the first split.
+/// The length of the pieces that the passes over long lists hand out: short enough that eight threads share them
+/// evenly, as they must at the top of the tree, where every thread waits for the first splits.
 constexpr std::size_t kPiece = 16'384;
 
 /// Runs at least this long are partitioned in parallel.
@@ -584,24 +584,24 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
   if (7 * (deepest / 3 + 1) >= static_cast<int>(kWideStackSize)) return wide;
   const auto is_root = [&](std::size_t i) { return depth[i] != kLeafDepth && depth[i] % 3 == 0; };
   // Each wide node's place is the number of roots before it, counted piece by piece.
-  const std::size_t pieces = (nodes.size() + kParallelPass - 1) / kParallelPass;
+  const std::size_t pieces = (nodes.size() + kPiece - 1) / kPiece;
   std::vector<std::uint32_t> starts(pieces + 1, 0);
   const UnsetList<std::uint32_t> indices(nodes.size());
   std::uint32_t* const index = indices.items.get();
-  parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
+  parallel_runs(nodes.size(), kPiece, [&](std::size_t begin, std::size_t end) {
     std::uint32_t count = 0;
     for (std::size_t i = begin; i < end; ++i) count += is_root(i);
-    starts[begin / kParallelPass + 1] = count;
+    starts[begin / kPiece + 1] = count;
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
-  parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
-    std::uint32_t count = starts[begin / kParallelPass];
+  parallel_runs(nodes.size(), kPiece, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t count = starts[begin / kPiece];
     for (std::size_t i = begin; i < end; ++i) {
       if (is_root(i)) index[i] = count++;
     }
   });
   size_fresh(wide, starts[pieces]);
-  parallel_runs(nodes.size(), kParallelPass, [&](std::size_t begin, std::size_t end) {
+  parallel_runs(nodes.size(), kPiece, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (!is_root(i)) continue;
       WideBvhNode& w = wide[index[i]];
