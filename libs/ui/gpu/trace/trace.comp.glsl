@@ -210,63 +210,66 @@ uint node_offset(uvec4 low) { return low.w; }
 uint node_count_of(uvec4 high) { return high.w & 0xFFFFu; }
 uint node_axis(uvec4 high) { return min(high.w >> 16u, 2u); }
 
-vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool blocked);
+// The walk of the hierarchy that both ray queries share, nearer child first. It stops at each triangle that the ray
+// meets before `limit` and goes on from there when asked again, so that what a shadow ray does at a surface stays out
+// of the walk's loops: a device that runs many rays in step runs a loop's whole body for each of them.
+uint walk_stack[STACK_SIZE];
+int walk_depth, walk_steps;
+uint walk_at, walk_next, walk_end;  // The node to visit, and the leaf's triangles still to test.
+bool walk_have;
+vec3 walk_inv;
+bvec3 walk_along;
 
-// The walk of the hierarchy that both ray queries share, nearer child first. For the closest hit each hit narrows
-// `limit`, and the nearest is answered; a shadow ray keeps its `limit` and multiplies into `tr` what each surface
-// before it lets through, until nothing is let through.
-Hit walk(vec3 o, vec3 d, float limit, bool shadow, inout vec3 tr) {
-  Hit hit = Hit(limit, 0.0, 0.0, NONE);
+void walk_begin(vec3 o, vec3 d) {
+  walk_have = node_count() != 0u && finite3(o) && finite3(d);
+  walk_inv = inverse_direction(d);
+  walk_along = equal(d, vec3(0.0));
+  walk_depth = walk_steps = 0;
+  walk_at = walk_next = walk_end = 0u;
+}
+
+// The next triangle that the ray meets before `limit`, in the walk's order; false when there is none.
+bool walk_on(vec3 o, vec3 d, float limit, out Hit hit) {
+  hit = Hit(limit, 0.0, 0.0, NONE);
   uint nodes = node_count();
-  if (nodes == 0u || !finite3(o) || !finite3(d)) return hit;
-  vec3 inv = inverse_direction(d);
-  bvec3 along = equal(d, vec3(0.0));
-  uint stack[STACK_SIZE];
-  int depth = 0;
-  uint at = 0u;
-  int hits = 0;
-  bool have = true;
-  for (int steps = 0; steps < MAX_STEPS && have; ++steps) {
+  while (true) {
+    while (walk_next < walk_end) {
+      uint k = walk_next++;
+      float t;
+      vec3 uv = triangle_hit(k, o, d, limit, t);
+      if (t > 0.0) {
+        hit = Hit(t, uv.x, uv.y, k);
+        return true;
+      }
+    }
+    if (!walk_have || walk_steps >= MAX_STEPS) return false;
+    ++walk_steps;
+    uint at = walk_at;
     uvec4 low = uvec4(0u), high = uvec4(0u);
     if (at < nodes) {
       low = bvh_at(2u * at);
       high = bvh_at(2u * at + 1u);
     }
-    if (at < nodes && enters(f3(low), f3(high), o, inv, along, limit)) {
+    if (at < nodes && enters(f3(low), f3(high), o, walk_inv, walk_along, limit)) {
       uint count = node_count_of(high);
       if (count == 0u) {
         uint first = at + 1u, second = at + node_offset(low);
-        if (inv[node_axis(high)] < 0.0) {
+        if (walk_inv[node_axis(high)] < 0.0) {
           uint swap = first;
           first = second;
           second = swap;
         }
-        if (depth < STACK_SIZE) stack[depth++] = second;
-        at = first;
+        if (walk_depth < STACK_SIZE) walk_stack[walk_depth++] = second;
+        walk_at = first;
         continue;
       }
-      uint begin = node_offset(low);
-      for (uint k = begin; k < begin + count; ++k) {
-        float t;
-        vec3 uv = triangle_hit(k, o, d, limit, t);
-        if (!(t > 0.0)) continue;
-        if (!shadow) {
-          limit = t;
-          hit = Hit(t, uv.x, uv.y, k);
-          continue;
-        }
-        bool blocked = ++hits > MAX_SHADOW_HITS;
-        if (!blocked) tr *= shadow_hit_transmittance(k, d, uv.x, uv.y, blocked);
-        if (blocked || max3(tr) <= MIN_TRANSMITTANCE) {
-          tr = vec3(0.0);
-          return hit;
-        }
-      }
+      walk_next = node_offset(low);
+      walk_end = walk_next + count;
     }
-    have = depth > 0;
-    if (have) at = stack[--depth];
+    walk_have = walk_depth > 0;
+    if (walk_have) walk_at = walk_stack[--walk_depth];
   }
-  return hit;
+  return false;
 }
 
 // Where a ray going down meets the plain ground, or a negative distance.
@@ -279,8 +282,9 @@ float ground_hit(vec3 o, vec3 d) {
 Hit closest(vec3 o, vec3 d) {
   float tg = ground_hit(o, d);
   Hit ground = tg > 0.0 ? Hit(tg, 0.0, 0.0, GROUND) : Hit(BIG, 0.0, 0.0, NONE);
-  vec3 unused = vec3(1.0);
-  Hit hit = walk(o, d, ground.t, false, unused);
+  Hit hit = Hit(ground.t, 0.0, 0.0, NONE), next;
+  walk_begin(o, d);
+  while (walk_on(o, d, hit.t, next)) hit = next;
   return hit.index == NONE ? ground : hit;
 }
 
@@ -963,8 +967,16 @@ vec3 shadow_hit_transmittance(uint slot, vec3 d, float u, float v, inout bool bl
 vec3 transmittance(vec3 o, vec3 d, float tmax) {
   float tg = ground_hit(o, d);
   if (tg > 0.0 && tg < tmax) return vec3(0.0);
+  // The ray keeps its limit, and each surface before it lets through a part of what passes, until nothing does.
   vec3 tr = vec3(1.0);
-  walk(o, d, tmax, true, tr);
+  int hits = 0;
+  Hit hit;
+  walk_begin(o, d);
+  while (walk_on(o, d, tmax, hit)) {
+    bool blocked = ++hits > MAX_SHADOW_HITS;
+    if (!blocked) tr *= shadow_hit_transmittance(hit.index, d, hit.u, hit.v, blocked);
+    if (blocked || max3(tr) <= MIN_TRANSMITTANCE) return vec3(0.0);
+  }
   return tr;
 }
 
