@@ -11,13 +11,23 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "geom/vec.h"
 
 // A COLLADA document as the reader gives it and the writer takes it: materials with their effects folded in, meshes
 // with flat vertex lists, and node trees. Ids are as the text has them, without "#".
 namespace qm {
 
-using DaeVec3 = std::array<double, 3>;
-using DaeVec2 = std::array<double, 2>;
+/// The components of a vector of a geometry's lists, in the order in which an array lists them.
+template <class Vector>
+struct DaeComponents;
+template <>
+struct DaeComponents<Vec3> {
+  static constexpr std::array<double Vec3::*, 3> of{&Vec3::x, &Vec3::y, &Vec3::z};
+};
+template <>
+struct DaeComponents<Vec2> {
+  static constexpr std::array<double Vec2::*, 2> of{&Vec2::x, &Vec2::y};
+};
 /// Column by column: elements 12, 13 and 14 are the translation.
 using DaeMatrix = std::array<double, 16>;
 
@@ -176,9 +186,9 @@ struct DaePrimitive {
 struct DaeGeometry {
   std::string id;
   std::optional<std::string> name{};
-  std::vector<DaeVec3> positions{};
-  std::vector<DaeVec3> normals{};
-  std::vector<DaeVec2> texcoords{};
+  std::vector<Vec3> positions{};
+  std::vector<Vec3> normals{};
+  std::vector<Vec2> texcoords{};
   std::vector<DaePrimitive> primitives{};
 };
 

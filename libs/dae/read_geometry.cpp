@@ -40,9 +40,11 @@ using SourceCache = std::map<std::string, SourceRange, std::less<>>;
 
 /// One of the geometry's vector lists. One that is not kept only counts the vectors it would hold, which are read and
 /// checked all the same.
-template <std::size_t N>
+template <class Vector>
 struct VectorList {
-  std::vector<std::array<double, N>>* kept = nullptr;
+  static constexpr std::size_t kComponents = DaeComponents<Vector>::of.size();
+
+  std::vector<Vector>* kept = nullptr;
   std::size_t size = 0;
   /// What each source that went in gave, so that one named by several inputs is read once.
   SourceCache cache{};
@@ -142,13 +144,14 @@ class GeometryReader {
 
   /// Reads the array's values as `count` vectors at the end of the target, checked there. False, with the target as
   /// it was, for a text that holds another number of values.
-  template <std::size_t N>
-  static DaeResult<bool> read_in_place(VectorList<N>& target, const XmlElement& array, const std::string& context,
+  template <class Vector>
+  static DaeResult<bool> read_in_place(VectorList<Vector>& target, const XmlElement& array, const std::string& context,
                                        std::uint64_t count) {
+    constexpr std::size_t N = VectorList<Vector>::kComponents;
     const std::size_t first = target.size;
     if (target.kept) target.kept->resize(first + count);
-    std::array<double, N>* vector = target.kept ? target.kept->data() + first : nullptr;
-    std::array<double, N>* const last = vector + (target.kept ? count : 0);
+    Vector* vector = target.kept ? target.kept->data() + first : nullptr;
+    Vector* const last = vector + (target.kept ? count : 0);
     std::size_t component = 0;
     std::uint64_t read = 0;
     bool in_range = true;
@@ -160,7 +163,7 @@ class GeometryReader {
       ++read;
       if (vector == last) return;
       in_range &= std::abs(value) <= kMaxDaeValue;
-      (*vector)[component] = value;
+      (*vector).*DaeComponents<Vector>::of[component] = value;
       if (++component == N) {
         component = 0;
         ++vector;
@@ -175,8 +178,9 @@ class GeometryReader {
     return whole;
   }
 
-  template <std::size_t N>
-  DaeResult<SourceRange> read_source(VectorList<N>& target, std::string_view reference, std::string_view context) {
+  template <class Vector>
+  DaeResult<SourceRange> read_source(VectorList<Vector>& target, std::string_view reference, std::string_view context) {
+    constexpr std::size_t N = VectorList<Vector>::kComponents;
     SourceCache& cache = target.cache;
     if (const auto cached = cache.find(reference); cached != cache.end()) return cached->second;
     const XmlElement& source = *QM_TRY(resolve_input_source(reference, context));
@@ -223,7 +227,7 @@ class GeometryReader {
     // The values come before the list's length and the budget: only a list that takes them is grown.
     const bool fits = first + count <= kMaxDaeArray;
     const bool affordable = count * N <= values_.left;
-    std::array<double, N>* kept = nullptr;
+    Vector* kept = nullptr;
     if (target.kept && fits && affordable) {
       target.kept->resize(first + count);
       kept = target.kept->data() + first;
@@ -236,7 +240,7 @@ class GeometryReader {
           if (kept) target.kept->resize(first);
           return fail(DaeNotFinite{array_context, "array element"});
         }
-        if (kept) kept[k][c] = value;
+        if (kept) kept[k].*DaeComponents<Vector>::of[c] = value;
       }
     }
     if (!fits) return fail(array_length_error(context));
@@ -484,9 +488,9 @@ class GeometryReader {
   DaeBudget& values_;
   DaeBudget& primitives_;
   const XmlElement* mesh_ = nullptr;
-  VectorList<3> positions_;
-  VectorList<3> normals_;
-  VectorList<2> texcoords_;
+  VectorList<Vec3> positions_;
+  VectorList<Vec3> normals_;
+  VectorList<Vec2> texcoords_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/number_text.h"
 #include "base/xml_text.h"
+#include "dae/document.h"
 
 namespace qm {
 namespace {
@@ -89,12 +90,13 @@ void append_dae_float(std::string& out, double value) {
 
 }  // namespace
 
-template <std::size_t N>
-DaeResult<> format_float_list(std::string& out, std::span<const std::array<double, N>> tuples, std::string_view what,
+template <class Vector>
+DaeResult<> format_float_list(std::string& out, std::span<const Vector> tuples, std::string_view what,
                               std::string_view context) {
   bool first = true;
-  for (const auto& tuple : tuples) {
-    for (const double value : tuple) {
+  for (const Vector& tuple : tuples) {
+    for (const auto component : DaeComponents<Vector>::of) {
+      const double value = tuple.*component;
       if (!(std::abs(value) <= kMaxWritten)) return fail(DaeNotFinite{std::string(context), std::string(what)});
       if (!first) out += ' ';
       first = false;
@@ -104,10 +106,8 @@ DaeResult<> format_float_list(std::string& out, std::span<const std::array<doubl
   return {};
 }
 
-template DaeResult<> format_float_list<2>(std::string&, std::span<const std::array<double, 2>>, std::string_view,
-                                          std::string_view);
-template DaeResult<> format_float_list<3>(std::string&, std::span<const std::array<double, 3>>, std::string_view,
-                                          std::string_view);
+template DaeResult<> format_float_list(std::string&, std::span<const Vec2>, std::string_view, std::string_view);
+template DaeResult<> format_float_list(std::string&, std::span<const Vec3>, std::string_view, std::string_view);
 
 std::string format_index_list(std::span<const std::uint32_t> values) {
   std::string out;

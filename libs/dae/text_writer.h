@@ -44,8 +44,8 @@ class DaeTextWriter {
 std::string format_dae_float(double value);
 
 /// Appends the values of the tuples, each at most 1e15 in magnitude, joined by spaces.
-template <std::size_t N>
-DaeResult<> format_float_list(std::string& out, std::span<const std::array<double, N>> tuples, std::string_view what,
+template <class Vector>
+DaeResult<> format_float_list(std::string& out, std::span<const Vector> tuples, std::string_view what,
                               std::string_view context);
 
 std::string format_index_list(std::span<const std::uint32_t> values);

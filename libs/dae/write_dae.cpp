@@ -268,8 +268,8 @@ class DocumentWriter {
     return {};
   }
 
-  template <std::size_t N>
-  DaeResult<> write_source(const std::string& id, std::span<const std::array<double, N>> tuples,
+  template <class Vector, std::size_t N>
+  DaeResult<> write_source(const std::string& id, std::span<const Vector> tuples,
                            std::span<const std::string_view, N> params, std::string_view what,
                            const std::string& context) {
     out_.start_element("source", {{"id", id}});
@@ -371,14 +371,14 @@ class DocumentWriter {
     out_.start_element("mesh");
     constexpr std::string_view kXyz[]{"X", "Y", "Z"};
     constexpr std::string_view kSt[]{"S", "T"};
-    QM_TRY(write_source(derived.positions, std::span<const DaeVec3>(geometry.positions), std::span(kXyz), "position",
+    QM_TRY(write_source(derived.positions, std::span<const Vec3>(geometry.positions), std::span(kXyz), "position",
                         context));
     if (normals) {
-      QM_TRY(write_source(derived.normals, std::span<const DaeVec3>(geometry.normals), std::span(kXyz), "normal",
-                          context));
+      QM_TRY(
+          write_source(derived.normals, std::span<const Vec3>(geometry.normals), std::span(kXyz), "normal", context));
     }
     if (texcoords) {
-      QM_TRY(write_source(derived.texcoords, std::span<const DaeVec2>(geometry.texcoords), std::span(kSt), "texcoord",
+      QM_TRY(write_source(derived.texcoords, std::span<const Vec2>(geometry.texcoords), std::span(kSt), "texcoord",
                           context));
     }
     out_.start_element("vertices", {{"id", derived.vertices}});

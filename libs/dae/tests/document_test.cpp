@@ -191,7 +191,7 @@ TEST(DaeReader, ASourceReadsAsItsArrayAndAccessorSayWhereverItsValuesGo) {
     const DaeResult<DaeDocument> document = read_dae(bytes_of(triangle(values, count, accessor)));
     EXPECT_EQ(document ? "" : fmt_dae_error(document.error()), error) << values << " / " << count;
     if (!document) continue;
-    EXPECT_THAT(document->geometries[0].positions, ElementsAre(DaeVec3{1, 2, 3}, DaeVec3{4, 5, 6}, DaeVec3{7, 8, 9}));
+    EXPECT_THAT(document->geometries[0].positions, ElementsAre(Vec3{1, 2, 3}, Vec3{4, 5, 6}, Vec3{7, 8, 9}));
     const DaeDocument dropped = read_dae(bytes_of(triangle(values, count, accessor)), {.keep_normals = false}).value();
     EXPECT_EQ(dropped.geometries[0].positions, document->geometries[0].positions);
   }
@@ -216,9 +216,9 @@ TEST(DaeReader, AnAccessorTakesItsComponentsOutOfEachStrideAndChecksThemAlone) {
   const std::string sound = document("nan nan 0 0 1 0 1 0");
   for (const bool keep : {true, false}) {
     const DaeDocument read = read_dae(bytes_of(sound), {.keep_normals = keep}).value();
-    EXPECT_THAT(read.geometries[0].positions, ElementsAre(DaeVec3{1, 2, 3}, DaeVec3{4, 5, 6}, DaeVec3{7, 8, 9}));
+    EXPECT_THAT(read.geometries[0].positions, ElementsAre(Vec3{1, 2, 3}, Vec3{4, 5, 6}, Vec3{7, 8, 9}));
     if (keep) {
-      EXPECT_THAT(read.geometries[0].normals, ElementsAre(DaeVec3{0, 0, 1}, DaeVec3{0, 1, 0}));
+      EXPECT_THAT(read.geometries[0].normals, ElementsAre(Vec3{0, 0, 1}, Vec3{0, 1, 0}));
     }
     const DaeResult<DaeDocument> bad = read_dae(bytes_of(document("nan nan 0 0 1 0 nan 0")), {.keep_normals = keep});
     ASSERT_FALSE(bad);

@@ -88,8 +88,8 @@ struct ConvertedGeometry {
 
   /// In the model's inches, in the document's own list: a large geometry's list goes back to the system once welded,
   /// instead of leaving its room in the heap.
-  std::vector<DaeVec3> positions;
-  std::vector<DaeVec2> coordinates;
+  std::vector<Vec3> positions;
+  std::vector<Vec2> coordinates;
   /// The corners of each triangle, which go once they are welded.
   std::vector<std::array<std::uint32_t, 3>> triangles;
   std::size_t triangle_count = 0;
@@ -136,19 +136,13 @@ class PlacedTriangles final : public TriangleSource {
     const std::array<std::uint32_t, 3>& coordinates = geometry_.triangle_coordinates[i];
     if (coordinates[0] == ConvertedGeometry::kNoCoordinate) return std::nullopt;
     std::array<Vec2, 3> uv;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto& [u, v] = geometry_.coordinates[coordinates[k]];
-      uv[k] = {u, v};
-    }
+    for (std::size_t k = 0; k < 3; ++k) uv[k] = geometry_.coordinates[coordinates[k]];
     return uv;
   }
   std::optional<MaterialId> material(std::size_t i) const override { return materials_[geometry_.primitive_of(i)]; }
 
  private:
-  Vec3 point(std::uint32_t index) const {
-    const auto& [x, y, z] = geometry_.positions[index];
-    return {x, y, z};
-  }
+  const Vec3& point(std::uint32_t index) const { return geometry_.positions[index]; }
 
   const ConvertedGeometry& geometry_;
   std::span<const std::optional<MaterialId>> materials_;
@@ -358,10 +352,7 @@ class DocumentImport {
     }
     ConvertedGeometry converted;
     converted.positions = std::exchange(geometry.positions, {});
-    for (DaeVec3& position : converted.positions) {
-      const Vec3 point = mat4_transform_point(to_model_, {position[0], position[1], position[2]});
-      position = {point.x, point.y, point.z};
-    }
+    for (Vec3& position : converted.positions) position = mat4_transform_point(to_model_, position);
     converted.coordinates = std::exchange(geometry.texcoords, {});
     const std::vector<DaePrimitive> primitives = std::exchange(geometry.primitives, {});
     const auto in_range = [&](std::uint32_t index) { return index < converted.positions.size(); };
@@ -428,10 +419,7 @@ class DocumentImport {
           }
         }
         if (has_uv && outer.size() >= 3) {
-          for (const std::uint32_t k : coordinates) {
-            const auto& [u, v] = converted.coordinates[k];
-            face.coordinates.push_back({u, v});
-          }
+          for (const std::uint32_t k : coordinates) face.coordinates.push_back(converted.coordinates[k]);
         }
       }
     }
@@ -442,12 +430,8 @@ class DocumentImport {
   /// geometry's positions and lines instead of copies.
   IndexedMesh placed_mesh(ConvertedGeometry& geometry, bool last, std::span<const std::optional<MaterialId>> materials,
                           std::span<const std::optional<Vec2>> repeats) const {
-    std::vector<Vec3> positions;
-    positions.reserve(geometry.positions.size());
-    for (const auto& [x, y, z] : geometry.positions) positions.push_back({x, y, z});
-    if (last) std::exchange(geometry.positions, {});
-    IndexedMesh mesh = last ? IndexedMesh{std::move(positions), {}, std::move(geometry.edges)}
-                            : IndexedMesh{std::move(positions), {}, geometry.edges};
+    IndexedMesh mesh = last ? IndexedMesh{std::exchange(geometry.positions, {}), {}, std::move(geometry.edges)}
+                            : IndexedMesh{geometry.positions, {}, geometry.edges};
     mesh.faces.reserve(geometry.faces.size());
     for (const ConvertedGeometry::Face& from : geometry.faces) {
       IndexedFace& face = mesh.faces.emplace_back(IndexedFace{.outer = from.outer, .holes = from.holes});
