@@ -69,4 +69,13 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
   QM_UNREACHABLE();
 }
 
+std::optional<LengthUnit> unit_read_by_default(FormatKind kind) {
+  switch (kind) {
+    case FormatKind::Stl: return LengthUnit::Millimeter;
+    case FormatKind::Obj: return LengthUnit::Meter;
+    case FormatKind::ThreeDs: return LengthUnit::Inch;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "io/formats.h"
 #include "io/io_error.h"
 #include "io/native/model_file.h"
 #include "model/core/model.h"
@@ -42,5 +43,9 @@ struct ExportFile {
 /// of a material library or an image, whatever the model calls its images, and no two are alike.
 IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_view path,
                                               const ExportOptions& options = {});
+
+/// The unit that a file of `kind` is read in when none is given, for the formats that state none (STL millimetres,
+/// OBJ metres, 3DS inches): written in it, such a file comes back at its size. None for the formats that carry theirs.
+std::optional<LengthUnit> unit_read_by_default(FormatKind kind);
 
 }  // namespace qm

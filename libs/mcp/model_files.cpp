@@ -31,13 +31,6 @@ IoResult<OpenedModel> read_exchange(Bytes&& file, const FileFormat* format, cons
   return OpenedModel{std::move(imported.model), format, std::move(imported.warnings)};
 }
 
-/// The unit that a file is read in when none is given, so that it comes back at its size.
-std::optional<LengthUnit> usual_unit(FormatKind kind) {
-  if (kind == FormatKind::Stl) return LengthUnit::Millimeter;
-  if (kind == FormatKind::Obj) return LengthUnit::Meter;
-  return std::nullopt;
-}
-
 std::optional<Bytes> thumbnail_of(const Model& model) {
   if (model_bounds(model).empty()) return std::nullopt;
   auto png = render_view_png(model, kThumbnail);
@@ -70,8 +63,9 @@ Result<std::vector<std::string>> export_model_file(const Model& model, const std
 
   const auto naming_path = [&](const IoError& error) { return fmt::format("{}: {}", path, error.message()); };
   const FormatKind kind = QM_TRY(map_error(resolve_format(extension, Transfer::Export), naming_path))->kind;
-  ExportOptions settings{
-      .name = file_stem_or_model(path), .ascii = options.ascii, .unit = options.unit ? options.unit : usual_unit(kind)};
+  ExportOptions settings{.name = file_stem_or_model(path),
+                         .ascii = options.ascii,
+                         .unit = options.unit ? options.unit : unit_read_by_default(kind)};
   if (kind == FormatKind::Native) settings.native.thumbnail = thumbnail_of(model);
   return write_export_files(QM_TRY(map_error(export_file(model, extension, settings), naming_path)), path, write);
 }

@@ -67,6 +67,8 @@ TEST_F(Batch, AModelKeepsItsSizeThroughEveryFormat) {
   cli("convert b.OBJ c.glb");
   cli("convert c.glb d.qmo");
   EXPECT_THAT(info("d.qmo"), has_size({2, 1, 3}));
+  cli("convert d.qmo e.3ds");
+  EXPECT_THAT(info("e.3ds"), has_size({2, 1, 3}));
 
   cli("convert box.qmo cm.stl --unit cm");
   EXPECT_THAT(info("cm.stl"), has_size({0.2, 0.1, 0.3}));

@@ -38,6 +38,18 @@ TEST(ExportModel, CompanionFilesGoBesideTheMainFile) {
   EXPECT_EQ(s.run("import_model", {{"path", "box.stl"}, {"unit", "ft"}})["size"], (Json{12, 12, 12}));
 }
 
+TEST(ExportModel, AFileThatStatesNoUnitComesBackAtItsSize) {
+  // A metric model: its own unit is none of the units that these files are read in.
+  for (const std::string path : {"box.stl", "box.3ds", "box.obj"}) {
+    TestSession s;
+    s.run("units", {{"length", "m"}});
+    s.box({0, 0, 0}, {10, 20, 30});
+    s.run("export_model", {{"path", path}});
+    s.run("new");
+    EXPECT_EQ(s.run("import_model", {{"path", path}})["size"], (Json{10, 20, 30})) << path;
+  }
+}
+
 TEST(ExportModel, TooMuchGeometryIsRefusedWhileTheModelStillSaves) {
   // 1,600 placements of 10,000 faces: a small file whose mesh would take some 6 GB.
   TestSession s;
