@@ -64,6 +64,11 @@ struct Box {
 
 struct Bounds {
   Box nodes, centroids;
+  void grow(const BuildPrimitive& p) {
+    const Float4 lo = p.lower(), c = (lo + p.max) * 0.5f;
+    nodes.grow(lo, p.max);
+    centroids.grow(c, c);
+  }
   void grow(const Bounds& other) {
     nodes.grow(other.nodes);
     centroids.grow(other.centroids);
@@ -91,12 +96,7 @@ Bounds bounds_of(std::span<const BuildPrimitive> run) {
       run,
       [](std::span<const BuildPrimitive> piece) {
         Bounds bounds;
-        for (const BuildPrimitive& p : piece) {
-          const Float4 lo = p.lower();
-          bounds.nodes.grow(lo, p.max);
-          const Float4 c = (lo + p.max) * 0.5f;
-          bounds.centroids.grow(c, c);
-        }
+        for (const BuildPrimitive& p : piece) bounds.grow(p);
         return bounds;
       },
       [](Bounds& total, const Bounds& more) { total.grow(more); });
@@ -520,8 +520,14 @@ struct UnsetList {
   std::span<T> all() const { return {items.get(), size}; }
 };
 
-/// The usable triangles as primitives, in input order.
-UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles) {
+/// The usable triangles as primitives, in input order, with their bounds, which the root would otherwise gather in a
+/// pass of its own.
+struct Primitives {
+  UnsetList<BuildPrimitive> list;
+  Bounds bounds;
+};
+
+Primitives primitives_of(std::span<const TraceTriangle> triangles) {
   const std::size_t pieces = (triangles.size() + kPiece - 1) / kPiece;
   std::vector<std::size_t> starts(pieces + 1, 0);
   const UnsetList<std::uint8_t> keep(triangles.size());
@@ -532,14 +538,21 @@ UnsetList<BuildPrimitive> primitives_of(std::span<const TraceTriangle> triangles
     starts[piece + 1] = count;
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
-  UnsetList<BuildPrimitive> primitives(starts[pieces]);
+  Primitives primitives{UnsetList<BuildPrimitive>(starts[pieces]), {}};
+  std::vector<Bounds> bounds(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
     const std::size_t end = std::min(triangles.size(), (piece + 1) * kPiece);
     std::size_t at = starts[piece];
+    Bounds piece_bounds;
     for (std::size_t i = piece * kPiece; i < end; ++i) {
-      if (keep.items[i]) primitives.items[at++] = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
+      if (!keep.items[i]) continue;
+      const BuildPrimitive p = primitive_of(triangles[i], static_cast<std::uint32_t>(i));
+      piece_bounds.grow(p);
+      primitives.list.items[at++] = p;
     }
+    bounds[piece] = piece_bounds;
   });
+  for (const Bounds& piece_bounds : bounds) primitives.bounds.grow(piece_bounds);
   return primitives;
 }
 
@@ -648,8 +661,8 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
 /// The nodes of `bvh`, its prepared triangles and their sources, over the usable `triangles`; none if there are none.
 /// The working lists are given back before the wide layout is made.
 void build_nodes(TraceBvh& bvh, std::span<const TraceTriangle> triangles) {
-  const UnsetList<BuildPrimitive> primitives = primitives_of(triangles);
-  const std::size_t n = primitives.size;
+  const Primitives primitives = primitives_of(triangles);
+  const std::size_t n = primitives.list.size;
   if (n == 0) return;
   // A hierarchy of n primitives has at most 2n - 1 nodes.
   size_fresh(bvh.nodes, 2 * n - 1);
@@ -663,7 +676,7 @@ void build_nodes(TraceBvh& bvh, std::span<const TraceTriangle> triangles) {
   const UnsetList<std::uint32_t> places(spare_size);
   const Spare spare{spare_primitives.all(), {bins[0].all(), bins[1].all(), bins[2].all()}, places.all()};
   const LeafLists leaves{triangles, bvh.prepared.data(), bvh.source_index.data()};
-  bvh.nodes.resize(build(primitives.all(), spare, leaves, 0, 0, bvh.nodes.data()));
+  bvh.nodes.resize(build(primitives.list.all(), spare, leaves, 0, 0, bvh.nodes.data(), primitives.bounds));
 }
 
 }  // namespace
