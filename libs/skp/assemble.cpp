@@ -78,7 +78,7 @@ class Membership {
   explicit Membership(std::size_t count) : entries_(count) {}
 
   /// The element's position in the container of `pass`, if it is in it.
-  std::optional<std::uint32_t> find(std::size_t slot, std::uint32_t pass) const {
+  SkpSlot find(std::size_t slot, std::uint32_t pass) const {
     if (entries_[slot].stamp != pass) return std::nullopt;
     return entries_[slot].position;
   }
@@ -230,8 +230,8 @@ class Assembly {
     return notes;
   }
 
-  std::optional<std::uint32_t> layer_index(SkpSlot layer) const {
-    if (!layer || *layer >= layer_remap_.size()) return std::nullopt;
+  SkpSlot layer_index(SkpSlot layer) const {
+    if (*layer >= layer_remap_.size()) return std::nullopt;
     return layer_remap_[*layer];
   }
 
@@ -292,19 +292,19 @@ class Assembly {
 
   bool place_new_edge(SkpContents& c, std::uint32_t e) {
     const SkpEdge& edge = stored_edges_[e];
-    if (edge.start == kSkpNoSlot || edge.end == kSkpNoSlot) {
+    if (!edge.start || !edge.end) {
       ++bad_vertices_;
       return true;
     }
-    const std::uint32_t start = place_vertex(c, edge.start);
-    const std::uint32_t end = start == kNotPlaced ? kNotPlaced : place_vertex(c, edge.end);
+    const std::uint32_t start = place_vertex(c, *edge.start);
+    const std::uint32_t end = start == kNotPlaced ? kNotPlaced : place_vertex(c, *edge.end);
     if (end == kNotPlaced) {
       ++bad_vertices_;
       return true;
     }
     if (!within(++placed_edges_, limits_.edges, "placed edges")) return false;
-    std::optional<std::uint32_t> curve;
-    if (edge.curve && *edge.curve < o_.curves.size()) {
+    SkpSlot curve;
+    if (*edge.curve < o_.curves.size()) {
       const std::uint32_t k = *edge.curve;
       curve = curves_.find(k, pass_);
       if (!curve) {
@@ -337,11 +337,11 @@ class Assembly {
     for (std::size_t i = 0; i < uses.size(); ++i) {
       if (uses[i] >= stored_uses_.size()) return false;
       const SkpEdgeUse& use = stored_uses_[uses[i]];
-      if (use.edge >= stored_edges_.size()) return false;
-      const SkpEdge& edge = stored_edges_[use.edge];
-      if (edge.start == kSkpNoSlot || edge.end == kSkpNoSlot) return false;
-      const std::uint32_t from = use.reversed ? edge.end : edge.start;
-      const std::uint32_t to = use.reversed ? edge.start : edge.end;
+      if (*use.edge >= stored_edges_.size()) return false;
+      const SkpEdge& edge = stored_edges_[*use.edge];
+      if (!edge.start || !edge.end) return false;
+      const std::uint32_t from = use.reversed ? *edge.end : *edge.start;
+      const std::uint32_t to = use.reversed ? *edge.start : *edge.end;
       if (i == 0) {
         first = from;
       } else if (from != last) {
@@ -353,12 +353,12 @@ class Assembly {
     return last == first;
   }
 
-  std::optional<std::uint32_t> face_coords(const SkpFace& face) {
-    const std::optional<SkpRef>& attributes = face.base.attributes;
-    if (!attributes || attributes->slot >= o_.attribute_containers.size()) return std::nullopt;
-    const SkpSlot coords = o_.attribute_containers[attributes->slot];
-    if (!coords || *coords >= o_.texture_coords.size() || !o_.texture_coords[*coords]) return std::nullopt;
-    std::optional<std::uint32_t>& index = coords_index_[*coords];
+  SkpSlot face_coords(const SkpFace& face) {
+    const SkpSlot attributes = face.base.attributes;
+    if (*attributes >= o_.attribute_containers.size()) return std::nullopt;
+    const SkpSlot coords = o_.attribute_containers[*attributes];
+    if (*coords >= o_.texture_coords.size() || !o_.texture_coords[*coords]) return std::nullopt;
+    SkpSlot& index = coords_index_[*coords];
     if (!index) {
       index = narrow_position(texture_coords_.size());
       texture_coords_.push_back(*o_.texture_coords[*coords]);
@@ -411,7 +411,7 @@ class Assembly {
       if (l >= stored_loops_.size()) continue;
       for (const std::uint32_t u : o_.uses_of(stored_loops_[l])) {
         // An absent edge is beyond the stored ones, which `place_edge` passes over.
-        if (u < stored_uses_.size() && !place_edge(c, stored_uses_[u].edge)) return false;
+        if (u < stored_uses_.size() && !place_edge(c, *stored_uses_[u].edge)) return false;
       }
     }
     const std::uint64_t position = c.faces.size();
@@ -462,7 +462,7 @@ class Assembly {
   Membership vertices_, edges_, faces_, curves_, instances_;
   FirstPlacements first_edges_, first_faces_, first_instances_, first_sections_;
   /// By stored slot, the index of the texture coordinates in `texture_coords_`.
-  std::vector<std::optional<std::uint32_t>> coords_index_;
+  std::vector<SkpSlot> coords_index_;
   std::vector<SkpFaceTextureCoords> texture_coords_;
   std::size_t unreserved_faces_;
   std::size_t unreserved_edges_;
@@ -548,7 +548,7 @@ std::optional<SkpModelScene> build_scene(SkpObjects& o, const Assembly& assembly
   if (!page.properties || !page.complete) return scene;
   const SkpSceneProperties& stored = *page.properties;
   SkpModelSceneProperties& p = scene.properties.emplace();
-  if (stored.style && *stored.style < o.styles.size()) p.style = stored.style;
+  if (*stored.style < o.styles.size()) p.style = *stored.style;
   p.shadow_info = stored.shadow;
   p.byte_after_shadow = stored.byte_after_shadow;
   p.flag_after_axes = stored.flag_after_axes;
@@ -613,7 +613,8 @@ std::uint32_t version_major(std::string_view version) {
 }
 
 std::optional<std::uint32_t> style_in_list(SkpSlot slot, std::size_t styles) {
-  return slot && *slot < styles ? slot : std::nullopt;
+  if (*slot >= styles) return std::nullopt;
+  return *slot;
 }
 
 }  // namespace

@@ -197,22 +197,9 @@ template <SkpClass K>
   return p;
 }
 
-/// A slot kept as `kSkpNoSlot` when absent, read by the general reader.
-[[gnu::noinline]] At ref_at(SkpObjectReader& state, At p, SkpClass expected, std::optional<SkpClass> also,
-                            std::uint32_t& slot) {
-  SkpSlot read;
-  p = ref_at(state, p, expected, also, read);
-  if (p) slot = read.value_or(kSkpNoSlot);
-  return p;
-}
-
-inline void clear_slot(SkpSlot& slot) { slot.reset(); }
-inline void clear_slot(std::uint32_t& slot) { slot = kSkpNoSlot; }
-
-/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` that opens here. The slot
-/// is a `SkpSlot` or a plain number that keeps `kSkpNoSlot` for none.
-template <SkpClass K, SkpClass Also = K, class Slot>
-[[gnu::always_inline]] inline At take_slot(SkpObjectReader& state, At p, Slot& slot) {
+/// `read_ref` for `K` (or `Also`): a null tag, an object already read, or a new object of `K` that opens here.
+template <SkpClass K, SkpClass Also = K>
+[[gnu::always_inline]] inline At take_slot(SkpObjectReader& state, At p, SkpSlot& slot) {
   if (left(state, p) >= 2) [[likely]] {
     const SkpObjectTable& table = state.table;
     const auto tag = load_le<std::uint16_t>(p);
@@ -221,7 +208,7 @@ template <SkpClass K, SkpClass Also = K, class Slot>
              (table[index].kind == K || table[index].kind == Also);
     };
     if (tag == 0) {
-      clear_slot(slot);
+      slot.reset();
       return p + 2;
     }
     if (tag < 0x7FFF) {
@@ -249,13 +236,9 @@ template <SkpClass K, SkpClass Also = K, class Slot>
   return ref_at(state, p, K, K == Also ? std::nullopt : std::optional(Also), slot);
 }
 
-[[gnu::always_inline]] inline At entity_base(SkpObjectReader& state, At p, std::optional<SkpRef>& attributes) {
-  SkpSlot slot;
-  p = take_slot<SkpClass::AttributeContainer>(state, p, slot);
-  if (!p) return nullptr;
-  attributes.reset();
-  if (slot) attributes = SkpRef{SkpClass::AttributeContainer, *slot};
-  if (state.versions.entity < 5) return p;
+[[gnu::always_inline]] inline At entity_base(SkpObjectReader& state, At p, SkpSlot& attributes) {
+  p = take_slot<SkpClass::AttributeContainer>(state, p, attributes);
+  if (!p || state.versions.entity < 5) return p;
   // One byte follows for each flag that is set; most entities set none.
   std::uint8_t flags = 0;
   p = take(state, p, flags);
@@ -273,7 +256,7 @@ template <SkpClass K, SkpClass Also = K, class Slot>
 
 At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   slot = reserve_geometry_slot(state, p, state.objects.vertices, entry);
-  std::optional<SkpRef> attributes;
+  SkpSlot attributes;
   std::array<double, 3> point;
   p = entity_base(state, p, attributes);
   if (p) p = take(state, p, point);
@@ -295,7 +278,7 @@ At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
 At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   slot = reserve_geometry_slot(state, p, state.objects.edge_uses, entry);
   SkpEdgeUse use;
-  std::optional<SkpRef> attributes;
+  SkpSlot attributes;
   std::uint8_t reversed = 0;
   p = entity_base(state, p, attributes);
   if (p) p = take_slot<SkpClass::Edge>(state, p, use.edge);
@@ -309,7 +292,7 @@ At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t&
 
 At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   slot = reserve_geometry_slot(state, p, state.objects.loops, entry);
-  std::optional<SkpRef> attributes;
+  SkpSlot attributes;
   p = entity_base(state, p, attributes);
   if (p) p = skip(state, p, 2);
   if (!p) return nullptr;

@@ -26,7 +26,7 @@ struct SkpOwner {
 struct SkpPlacedBase {
   SkpSlot material;
   /// Into `SkpModel::layers`.
-  std::optional<std::uint32_t> layer;
+  SkpSlot layer;
   bool hidden = false;
   bool flag_1 = false;
   bool flag_2 = false;
@@ -34,7 +34,7 @@ struct SkpPlacedBase {
 
 struct SkpPlacedEdge {
   /// Into the container's `curves`.
-  std::optional<std::uint32_t> curve;
+  SkpSlot curve;
   SkpPlacedBase base;
   std::uint32_t start = 0;
   std::uint32_t end = 0;
@@ -49,7 +49,7 @@ struct SkpPlacedFace {
   SkpRange loops;
   std::array<double, 4> plane{};
   /// Into `SkpModel::texture_coords`, shared by every face that reaches the same record.
-  std::optional<std::uint32_t> texture_coords;
+  SkpSlot texture_coords;
 };
 
 struct SkpPlacedCurve {

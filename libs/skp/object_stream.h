@@ -282,11 +282,8 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
 }
 
 /// The entity base, its attribute container into `attributes`; false when the read stopped.
-[[gnu::always_inline]] inline bool take_entity_base(SkpObjectReader& state, std::optional<SkpRef>& attributes) {
-  SkpSlot slot;
-  if (!take_ref(state, SkpClass::AttributeContainer, slot)) return false;
-  attributes.reset();
-  if (slot) attributes = SkpRef{SkpClass::AttributeContainer, *slot};
+[[gnu::always_inline]] inline bool take_entity_base(SkpObjectReader& state, SkpSlot& attributes) {
+  if (!take_ref(state, SkpClass::AttributeContainer, attributes)) return false;
   if (state.versions.entity < 5) return true;
   // One byte follows for each flag that is set; most entities set none.
   std::uint8_t flags = 0;
@@ -300,8 +297,8 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
 }
 
 /// The attribute container of an entity.
-inline SkpStep<std::optional<SkpRef>> read_entity_base(SkpObjectReader& state) {
-  std::optional<SkpRef> attributes;
+inline SkpStep<SkpSlot> read_entity_base(SkpObjectReader& state) {
+  SkpSlot attributes;
   if (!take_entity_base(state, attributes)) return skp_stopped();
   return attributes;
 }

@@ -61,30 +61,50 @@ struct SkpRef {
   bool operator==(const SkpRef&) const = default;
 };
 
-using SkpSlot = std::optional<std::uint32_t>;
+/// A slot or position in a list, or none, in four bytes, where `std::optional` takes eight: the records that carry
+/// them are read and placed by the hundred thousand. The lists of a file stay far below 2^32 entries, so the largest
+/// value says none; it is beyond every list, so that one comparison with a list's size tells both absent and out of
+/// range.
+class SkpSlot {
+ public:
+  constexpr SkpSlot() = default;
+  constexpr SkpSlot(std::nullopt_t) {}
+  constexpr SkpSlot(std::uint32_t value) : value_(value) {}
 
-struct SkpDrawingBase {
-  std::optional<SkpRef> attributes;
-  SkpSlot material;
-  std::uint32_t display_flags = 0;
-  std::uint16_t display_flags2 = 0;
-  SkpSlot layer;
+  constexpr bool has_value() const { return value_ != kNone; }
+  constexpr explicit operator bool() const { return has_value(); }
+  /// The slot; beyond every list when there is none.
+  constexpr std::uint32_t operator*() const { return value_; }
+  constexpr std::uint32_t value_or(std::uint32_t none) const { return has_value() ? value_ : none; }
+  constexpr void reset() { value_ = kNone; }
+
+  constexpr bool operator==(const SkpSlot&) const = default;
+  constexpr bool operator==(std::uint32_t value) const { return has_value() && value_ == value; }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::uint32_t value_ = kNone;
 };
 
-/// In the edges and edge uses, which the assembly walks by the hundred thousand, the slot of a null reference: beyond
-/// every list, so that one comparison with a list's size tells both absent and out of range.
-inline constexpr std::uint32_t kSkpNoSlot = UINT32_MAX;
+struct SkpDrawingBase {
+  /// The attribute container.
+  SkpSlot attributes;
+  SkpSlot material;
+  SkpSlot layer;
+  std::uint32_t display_flags = 0;
+  std::uint16_t display_flags2 = 0;
+};
 
 struct SkpEdge {
-  std::uint32_t start = kSkpNoSlot;
-  std::uint32_t end = kSkpNoSlot;
+  SkpSlot start;
+  SkpSlot end;
   SkpSlot curve;
   SkpDrawingBase base;
 };
 
 struct SkpEdgeUse {
-  std::uint32_t edge = kSkpNoSlot;
-  std::uint32_t loop_slot = kSkpNoSlot;
+  SkpSlot edge;
+  SkpSlot loop_slot;
   /// The loop runs from the edge's end to its start.
   bool reversed = false;
 };
@@ -105,9 +125,9 @@ struct SkpFace {
   /// Into `SkpObjects::face_loops`: the slots of its loops, in stored order.
   SkpRange loops;
   SkpSlot back_material;
+  SkpDrawingBase base;
   /// a, b, c, d of a·x + b·y + c·z + d = 0.
   std::array<double, 4> plane{};
-  SkpDrawingBase base;
 };
 
 struct SkpCurve {

@@ -51,10 +51,12 @@ struct SkpImportContext {
   std::uint64_t invalid_annotations = 0;
   std::vector<std::string> scene_notes{};
 
-  std::optional<TagId> tag(std::optional<std::uint64_t> layer) const {
-    if (!layer || *layer >= tag_of_layer.size()) return std::nullopt;
-    return tag_of_layer[*layer];
+  /// The tag of a layer of `SkpModel::layers`.
+  std::optional<TagId> tag(std::uint64_t layer) const {
+    if (layer >= tag_of_layer.size()) return std::nullopt;
+    return tag_of_layer[layer];
   }
+  std::optional<TagId> tag(SkpSlot layer) const { return layer ? tag(std::uint64_t{*layer}) : std::nullopt; }
   std::optional<MaterialId> material(SkpSlot slot) const {
     if (!slot || *slot >= material_of.size()) return std::nullopt;
     return material_of[*slot];
