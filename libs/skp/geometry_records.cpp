@@ -57,17 +57,34 @@ template <class T>
 
 std::ptrdiff_t left(const SkpObjectReader& state, At p) { return state.reader.end() - p; }
 
+/// What the general reader read for these records, and where it left them: a null pointer when it stopped. The value
+/// comes back by value, so that the records' own fields never have their address taken and stay in registers.
 template <class T>
-[[gnu::cold, gnu::noinline]] At read_value_at(SkpObjectReader& state, At p, T& value) {
+struct ReadAt {
+  At p = nullptr;
+  T value{};
+};
+
+/// Keeps what `read` brought when the read went through.
+template <class T>
+[[gnu::always_inline]] inline At keep(const ReadAt<T>& read, T& value) {
+  if (read.p) value = read.value;
+  return read.p;
+}
+
+template <class T>
+[[gnu::cold, gnu::noinline]] ReadAt<T> read_value_at(SkpObjectReader& state, At p) {
   state.reader.move_to(p);
-  return state.reader.read_into(value) ? state.reader.here() : nullptr;
+  ReadAt<T> read;
+  if (state.reader.read_into(read.value)) read.p = state.reader.here();
+  return read;
 }
 
 /// A plain value, or `N` doubles one after the other.
 template <class T>
 [[gnu::always_inline]] inline At take(SkpObjectReader& state, At p, T& value) {
   if (left(state, p) < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
-    return read_value_at(state, p, value);
+    return keep(read_value_at<T>(state, p), value);
   std::memcpy(&value, p, sizeof(T));
   return p + sizeof(T);
 }
@@ -83,13 +100,12 @@ template <class T>
   return p + count;
 }
 
-[[gnu::noinline]] At count_at(SkpObjectReader& state, At p, std::string_view what, std::uint64_t max,
-                              std::uint64_t& count) {
+[[gnu::noinline]] ReadAt<std::uint64_t> count_at(SkpObjectReader& state, At p, std::string_view what,
+                                                 std::uint64_t max) {
   state.reader.move_to(p);
   const SkpStep<std::uint64_t> read = read_any_count(state.reader, what, max, 2);
-  if (!read) return nullptr;
-  count = *read;
-  return state.reader.here();
+  if (!read) return {};
+  return {state.reader.here(), *read};
 }
 
 /// `read_count` of elements of at least two bytes.
@@ -103,16 +119,15 @@ template <class T>
       return p + 4;
     }
   }
-  return count_at(state, p, what, max, count);
+  return keep(count_at(state, p, what, max), count);
 }
 
-[[gnu::noinline]] At ref_at(SkpObjectReader& state, At p, SkpClass expected, std::optional<SkpClass> also,
-                            SkpSlot& slot) {
+[[gnu::noinline]] ReadAt<SkpSlot> ref_at(SkpObjectReader& state, At p, SkpClass expected,
+                                         std::optional<SkpClass> also) {
   state.reader.move_to(p);
   const SkpStep<SkpSlot> read = read_tagged_ref(state, expected, also);
-  if (!read) return nullptr;
-  slot = *read;
-  return state.reader.here();
+  if (!read) return {};
+  return {state.reader.here(), *read};
 }
 
 // The geometry lists grow by the hundred thousand. Once one has a few thousand entries, it takes room at once for as
@@ -233,7 +248,7 @@ template <SkpClass K, SkpClass Also = K>
       }
     }
   }
-  return ref_at(state, p, K, K == Also ? std::nullopt : std::optional(Also), slot);
+  return keep(ref_at(state, p, K, K == Also ? std::nullopt : std::optional(Also)), slot);
 }
 
 [[gnu::always_inline]] inline At entity_base(SkpObjectReader& state, At p, SkpSlot& attributes) {
