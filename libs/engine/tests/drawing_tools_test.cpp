@@ -302,7 +302,7 @@ TEST_P(PasteTool, PastesWhatItPreviewsAndHandsOverToSelect) {
   s.start("paste");
   s.run("copy", {{"id", other}});
   const ToolView shown = s.hover({30, 25, 0});
-  EXPECT_EQ(shown.vcb_value, "[30.000\", 25.000\", 0.000\"]");
+  EXPECT_EQ(shown.vcb_value, "[30.00, 25.00, 0.00]");
   EXPECT_EQ(std::ranges::count(shown.preview.lines, kCarriedColor, &PreviewLine::color), 12);
   EXPECT_EQ(s.type_error("2"), "type [x,y,z] to paste at a point");
   EXPECT_EQ(s.send(PointerKind::Down, {30, 25, 0}).tool, "select");

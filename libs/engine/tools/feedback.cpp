@@ -65,8 +65,9 @@ std::string format_model_length(const Session& session, double inches) {
 std::string format_degrees(double radians) { return fixed_text(to_degrees(radians), 1); }
 
 std::string format_position(const Session& session, const Vec3& point) {
-  return fmt::format("[{}, {}, {}]", format_model_length(session, point.x), format_model_length(session, point.y),
-                     format_model_length(session, point.z));
+  // Bare numbers, which a typed point reads in the same unit, keep the box's text short enough to show whole.
+  const Vec3 shown = point / inches_per_unit(session.model.units.length);
+  return fmt::format("[{}, {}, {}]", fixed_text(shown.x, 2), fixed_text(shown.y, 2), fixed_text(shown.z, 2));
 }
 
 }  // namespace qm
