@@ -10,7 +10,6 @@
 #include "engine/results.h"
 #include "engine/session.h"
 #include "image/encode.h"
-#include "io/export_file.h"
 #include "io/formats.h"
 #include "render/render_image.h"
 
@@ -29,13 +28,11 @@ EngineResult<std::string> export_path(const Session& session, const Args& args) 
 
 CommandResult export_model(Session& session, const Args& args) {
   const std::string path = QM_TRY(export_path(session, args));
-  const FileFormat* format = format_from_extension(lower_extension(path));
-  if (!format || !format->can_export) {
+  if (const FileFormat* format = format_from_extension(lower_extension(path)); !format || !format->can_export) {
     return args.invalid("{}: not a 3D model format that can be exported", path_excerpt(path_display_name(path)));
   }
   ExportOptions options;
-  // Written in the model's unit, a file that states none would be read back at another size.
-  options.unit = QM_TRY(optional_file_unit(args)).or_else([&] { return unit_read_by_default(format->kind); });
+  options.unit = QM_TRY(optional_file_unit(args));
   options.ascii = QM_TRY(args.flag_or("ascii", false));
   const auto files = QM_TRY(
       map_error(write_exported_model(session.model, path, std::move(options), session.file_output), failed_error));

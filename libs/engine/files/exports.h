@@ -18,7 +18,8 @@ namespace qm {
 Result<std::vector<std::string>> write_export_files(const std::vector<ExportFile>& files, const std::string& path,
                                                     const FileOutput& write);
 
-/// The same for the files of the format that `path` names, which are named after it.
+/// The same for the files of the format that `path` names, which are named after it. Without a unit, a format that
+/// states none is written in the unit that it is read in.
 Result<std::vector<std::string>> write_exported_model(const Model& model, const std::string& path,
                                                       ExportOptions options, const FileOutput& write);
 

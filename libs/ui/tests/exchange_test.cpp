@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "image/decode.h"
+#include "model/view/units.h"
 #include "ui/app/documents.h"
 #include "ui/tests/fixtures/test_app.h"
 
@@ -29,6 +30,16 @@ TEST_F(Exchange, AnOpenedFileOfAnotherFormatIsNeverSavedOver) {
   choose_action("export_model");
   EXPECT_EQ(status(), "Exported copy.dae");
   EXPECT_THAT(folder.read("copy.dae"), HasSubstr("<color>1 0 0 1</color>"));
+}
+
+TEST_F(Exchange, AnExportedStlComesBackAtItsSize) {
+  run("open", {{"path", folder.write("tree.obj", fmt::format(kRedTriangle, "red.mtl"))}});
+  run("units", {{"length", "m"}});
+  file_answers = {folder / "tree.stl"};
+  choose_action("export_model");
+  run("new");
+  const Json size = run("import_model", {{"path", folder / "tree.stl"}})["size"];
+  EXPECT_NEAR(size[0].get<double>(), kInchesPerMeter, 1e-4) << size;
 }
 
 TEST_F(Exchange, CompanionFilesAreNotReadFromAboveTheModel) {
