@@ -17,16 +17,20 @@
 // with flat vertex lists, and node trees. Ids are as the text has them, without "#".
 namespace qm {
 
-/// The components of a vector of a geometry's lists, in the order in which an array lists them.
+/// A vector of a geometry's lists as the numbers of an array, in the order in which the array lists them.
 template <class Vector>
 struct DaeComponents;
 template <>
 struct DaeComponents<Vec3> {
-  static constexpr std::array<double Vec3::*, 3> of{&Vec3::x, &Vec3::y, &Vec3::z};
+  static constexpr std::size_t count = 3;
+  static constexpr Vec3 from(const std::array<double, 3>& v) { return {v[0], v[1], v[2]}; }
+  static constexpr std::array<double, 3> of(const Vec3& v) { return {v.x, v.y, v.z}; }
 };
 template <>
 struct DaeComponents<Vec2> {
-  static constexpr std::array<double Vec2::*, 2> of{&Vec2::x, &Vec2::y};
+  static constexpr std::size_t count = 2;
+  static constexpr Vec2 from(const std::array<double, 2>& v) { return {v[0], v[1]}; }
+  static constexpr std::array<double, 2> of(const Vec2& v) { return {v.x, v.y}; }
 };
 /// Column by column: elements 12, 13 and 14 are the translation.
 using DaeMatrix = std::array<double, 16>;

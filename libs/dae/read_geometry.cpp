@@ -42,7 +42,7 @@ using SourceCache = std::map<std::string, SourceRange, std::less<>>;
 /// checked all the same.
 template <class Vector>
 struct VectorList {
-  static constexpr std::size_t kComponents = DaeComponents<Vector>::of.size();
+  static constexpr std::size_t kComponents = DaeComponents<Vector>::count;
 
   std::vector<Vector>* kept = nullptr;
   std::size_t size = 0;
@@ -152,6 +152,7 @@ class GeometryReader {
     if (target.kept) target.kept->resize(first + count);
     Vector* vector = target.kept ? target.kept->data() + first : nullptr;
     Vector* const last = vector + (target.kept ? count : 0);
+    std::array<double, N> parts{};
     std::size_t component = 0;
     std::uint64_t read = 0;
     bool in_range = true;
@@ -163,10 +164,10 @@ class GeometryReader {
       ++read;
       if (vector == last) return;
       in_range &= std::abs(value) <= kMaxDaeValue;
-      (*vector).*DaeComponents<Vector>::of[component] = value;
+      parts[component] = value;
       if (++component == N) {
         component = 0;
-        ++vector;
+        *vector++ = DaeComponents<Vector>::from(parts);
       }
     };
     const DaeResult<> listed = target.kept ? read_number_list<double>(array.text, context, keep)
@@ -234,14 +235,15 @@ class GeometryReader {
     }
     const double* row = values.data() + accessor.offset;
     for (std::uint64_t k = 0; k < count; ++k, row += stride) {
+      std::array<double, N> parts{};
       for (std::size_t c = 0; c < N; ++c) {
-        const double value = row[accessor.components[c]];
-        if (!(std::abs(value) <= kMaxDaeValue)) {
+        parts[c] = row[accessor.components[c]];
+        if (!(std::abs(parts[c]) <= kMaxDaeValue)) {
           if (kept) target.kept->resize(first);
           return fail(DaeNotFinite{array_context, "array element"});
         }
-        if (kept) kept[k].*DaeComponents<Vector>::of[c] = value;
       }
+      if (kept) kept[k] = DaeComponents<Vector>::from(parts);
     }
     if (!fits) return fail(array_length_error(context));
     if (!affordable) return fail(DaeLimitExceeded{std::string(context), "values read", values_.limit});

@@ -95,8 +95,7 @@ DaeResult<> format_float_list(std::string& out, std::span<const Vector> tuples, 
                               std::string_view context) {
   bool first = true;
   for (const Vector& tuple : tuples) {
-    for (const auto component : DaeComponents<Vector>::of) {
-      const double value = tuple.*component;
+    for (const double value : DaeComponents<Vector>::of(tuple)) {
       if (!(std::abs(value) <= kMaxWritten)) return fail(DaeNotFinite{std::string(context), std::string(what)});
       if (!first) out += ' ';
       first = false;
