@@ -51,7 +51,8 @@ SkpStep<SkpEntities> read_entities(SkpObjectReader& state) {
   entities.entities.reserve(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t at = state.reader.pos();
-    const std::optional<SkpRef> ref = QM_TRY(read_listed_object(state));
+    std::optional<SkpRef> ref;
+    if (!read_listed_object(state, ref)) return skp_stopped();
     if (!ref) continue;
     if (!may_stand_in_entity_list(ref->kind)) {
       return state.reader.damaged(at, fmt::format("{} in an entity list", skp_class_name(ref->kind)));

@@ -395,16 +395,20 @@ SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t, std::siz
   return read_from_reader<face_body>(state, entry);
 }
 
-SkpStep<std::optional<SkpRef>> read_listed_object(SkpObjectReader& state) {
+bool read_listed_object(SkpObjectReader& state, std::optional<SkpRef>& ref) {
   const At p = state.reader.here();
   if (left(state, p) >= 2 && opens_here<SkpClass::Face>(state, load_le<std::uint16_t>(p))) {
     std::uint32_t slot = 0;
     const At next = open_object<SkpClass::Face>(state, p, slot);
-    if (!next) return skp_stopped();
+    if (!next) return false;
     state.reader.move_to(next);
-    return std::optional(SkpRef{SkpClass::Face, slot});
+    ref = SkpRef{SkpClass::Face, slot};
+    return true;
   }
-  return read_object(state);
+  const SkpStep<std::optional<SkpRef>> read = read_object(state);
+  if (!read) return false;
+  ref = *read;
+  return true;
 }
 
 SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc) {

@@ -17,8 +17,10 @@ SkpStep<std::uint32_t> read_edge(SkpObjectReader& state, std::uint32_t version, 
 SkpStep<std::uint32_t> read_edge_use(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
 SkpStep<std::uint32_t> read_loop(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
 SkpStep<std::uint32_t> read_face(SkpObjectReader& state, std::uint32_t version, std::size_t entry);
-/// `read_object` for an entry of an entity list, where most are new faces.
-SkpStep<std::optional<SkpRef>> read_listed_object(SkpObjectReader& state);
+/// `read_object` for an entry of an entity list, where most are new faces, into `ref`; false when the read stopped.
+/// The entry comes back through `ref` rather than as a result, which the compiler would assemble on the stack and read
+/// back whole.
+bool read_listed_object(SkpObjectReader& state, std::optional<SkpRef>& ref);
 SkpStep<> read_curve(SkpObjectReader& state, std::uint32_t slot, bool is_arc);
 SkpStep<> read_face_texture_coords(SkpObjectReader& state, std::uint32_t slot);
 
