@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "model/core/tolerances.h"
@@ -104,9 +105,21 @@ std::optional<Plane> across(const FacePolygon& face, const Ray& line) {
   return plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
 }
 
+/// A cut that carries on from a corner of one face across the other face, where the other face's cuts would otherwise
+/// end loose at that corner.
+struct CarriedCut {
+  bool parts_first = false;  ///< Whether the face that it parts is of the first solid.
+  std::size_t face = 0;
+  Vec3 corner;
+  Segment cut;
+};
+
 class CutMaker {
  public:
   CutMaker(const SolidOperand& first, const SolidOperand& second) : first_(first), second_(second) {}
+
+  /// The cuts that carry on from a corner, as found so far, for `cut_surfaces` to add where they are wanted.
+  std::span<const CarriedCut> carried_cuts() const { return carried_; }
 
   /// The cuts of face `i` of the first solid with face `k` of the second.
   std::vector<Segment> cuts_between(std::size_t i, std::size_t k) {
@@ -114,7 +127,7 @@ class CutMaker {
     const FacePolygon& b = second_.faces[k];
     std::vector<Segment> cuts;
     if (const auto line = plane_meeting(a.plane, b.plane)) {
-      crossing_cuts(a, b, *line, cuts);
+      crossing_cuts(i, k, *line, cuts);
       if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts);
     } else if (!b.outer.empty() && lies_in_plane(b.outer.front(), a.plane)) {
       add_flush_sides(a, b, cuts);
@@ -136,10 +149,12 @@ class CutMaker {
     });
   }
 
-  void crossing_cuts(const FacePolygon& a, const FacePolygon& b, const Ray& line, std::vector<Segment>& cuts) {
+  void crossing_cuts(std::size_t index_a, std::size_t index_b, const Ray& line, std::vector<Segment>& cuts) {
+    const FacePolygon& a = first_.faces[index_a];
+    const FacePolygon& b = second_.faces[index_b];
     const std::vector<Stop> stops_a = crossing_stops(a, b.plane, line);
     const std::vector<Stretch> in_a = stretches_within(a, line, stops_a);
-    if (in_a.empty()) return;
+    if (in_a.empty() && std::ranges::all_of(stops_a, [](const Stop& stop) { return stop.side.has_value(); })) return;
     const std::vector<Stop> stops_b = crossing_stops(b, a.plane, line);
     const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
     const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
@@ -157,6 +172,47 @@ class CutMaker {
                                 : end_point(stops_b[k->to], &stops_a[i->to], false, a);
       cuts.push_back({start, end});
     }
+    carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
+    carry_on_from_lone_corners({stops_b, in_b, b, false}, {stops_a, in_a, a, true}, index_a);
+  }
+
+  /// A face along the line: where its boundary passes, and the stretches of the line within it.
+  struct Along {
+    std::span<const Stop> stops;
+    std::span<const Stretch> stretches;
+    const FacePolygon& face;
+    bool is_first;
+
+    bool stretch_holds(double t) const {
+      return std::ranges::any_of(stretches, [&](const Stretch& stretch) {
+        return stops[stretch.from].t - kTolerance <= t && t <= stops[stretch.to].t + kTolerance;
+      });
+    }
+  };
+
+  /// A face whose boundary only touches the other face's plane at a corner has no stretch of the line. Yet the line
+  /// can run on from that corner within the tolerance of the face, along a side of it, to where a side of the other
+  /// face passes that side: the other face's surface passes the face there, and the other face is parted along that
+  /// stretch. Such a cut is kept aside for the other face, `other_index` of its solid: it is wanted only where nothing
+  /// else carries that face's cuts on from the corner.
+  void carry_on_from_lone_corners(const Along& along, const Along& other, std::size_t other_index) {
+    for (const Stop& corner : along.stops) {
+      if (corner.side || along.stretch_holds(corner.t)) continue;
+      for (const Stretch& stretch : other.stretches) {
+        if (!(other.stops[stretch.from].t < corner.t && corner.t < other.stops[stretch.to].t)) continue;
+        for (const std::size_t end : {stretch.from, stretch.to}) {
+          const Stop& stop = other.stops[end];
+          if (!stop.side || !(std::abs(stop.t - corner.t) > kTolerance) || !along.face.holds(stop.point) ||
+              !along.face.holds((stop.point + corner.point) / 2)) {
+            continue;
+          }
+          const auto far = side_crossing_at(stop, nullptr, other.is_first, along.face);
+          if (!far) continue;
+          const Segment cut = end == stretch.to ? Segment{corner.point, *far} : Segment{*far, corner.point};
+          carried_.push_back({other.is_first, other_index, corner.point, cut});
+        }
+      }
+    }
   }
 
   /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the end
@@ -169,6 +225,12 @@ class CutMaker {
         distance(near->point, ending.point) <= kTolerance) {
       return near->point;
     }
+    return side_crossing_at(ending, near, ending_is_first, other).value_or(ending.point);
+  }
+
+  /// The point where the side that `ending` lies on passes a side of `other` within the tolerance, if it does.
+  std::optional<Vec3> side_crossing_at(const Stop& ending, const Stop* near, bool ending_is_first,
+                                       const FacePolygon& other) {
     const auto key = [&](const Side& passed) {
       return ending_is_first ? std::pair{ending.side->key(), passed.key()}
                              : std::pair{passed.key(), ending.side->key()};
@@ -191,7 +253,7 @@ class CutMaker {
       known->second = ending_is_first ? sides_crossing(*ending.side, passed) : sides_crossing(passed, *ending.side);
       return *known->second;
     }
-    return ending.point;
+    return std::nullopt;
   }
 
   /// The sides of each face that lie within the other, for faces that lie on each other.
@@ -228,7 +290,19 @@ class CutMaker {
   const SolidOperand& second_;
   /// Whether two sides, one of each solid, cross where the faces around them meet, decided once for all those faces.
   std::map<std::pair<SideKey, SideKey>, std::optional<Vec3>> crossings_;
+  std::vector<CarriedCut> carried_;
 };
+
+/// How many of the cuts end at the point, each way from it counted once.
+std::size_t ends_at(std::span<const Segment> cuts, const Vec3& point) {
+  std::vector<PointKey> ways;
+  for (const Segment& cut : cuts) {
+    if (cut.a == point) ways.push_back(key_of(cut.b));
+    if (cut.b == point) ways.push_back(key_of(cut.a));
+  }
+  std::ranges::sort(ways);
+  return std::ranges::unique(ways).begin() - ways.begin();
+}
 
 }  // namespace
 
@@ -248,6 +322,12 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
         cuts.of_second[k].push_back(cut);
       }
     }
+  }
+  // A cut that ends loose inside a face at a corner of the other solid is carried on from it, once. Two faces around
+  // the corner can give the same cut, which leaves the corner no way further.
+  for (const CarriedCut& carried : maker.carried_cuts()) {
+    std::vector<Segment>& of_face = carried.parts_first ? cuts.of_first[carried.face] : cuts.of_second[carried.face];
+    if (ends_at(of_face, carried.corner) % 2 == 1) of_face.push_back(carried.cut);
   }
   return cuts;
 }

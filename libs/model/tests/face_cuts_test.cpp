@@ -68,3 +68,52 @@ TEST(SurfaceCuts, TheFacesOfBothSolidsEndTheirCutsInTheVerySamePoints) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SurfaceCuts, ACutEndingAtACornerInsideTheOtherFaceCarriesOnToThatFacesSide) {
+  // A strip of a lying cylinder, whose lowest side runs along the bottom of an upright one, and two walls of the
+  // upright one around the corner that the snap lifted onto the strip. One wall crosses the strip up to the corner;
+  // the other only touches the strip's plane there, and its bottom side runs on within the tolerance of the strip
+  // until it passes the strip's lowest side 0.0027 further on.
+  const Vec3 corner{7.9999999462055857, 0.00011935212418846736, -11.999244131451931};
+  const FacePolygon touching = polygon({corner,
+                                        {7.7274066103125465, 2.0705523608201659, -12},
+                                        {7.7274066103125465, 2.0705523608201659, 12},
+                                        {8, 0, 12}});
+  const FacePolygon crossing = polygon({{7.7274066103125447, -2.0705523608201726, -12},
+                                        corner,
+                                        {8, 0, 12},
+                                        {7.7274066103125447, -2.0705523608201726, 12}});
+  const Vec3 low_start{0.0020652576631278604, 0.0026610880268175302, -11.999968489216069};
+  const Vec3 low_end{8.0020651950803554, 0.0027994532155871674, -11.999897706161757};
+  const FacePolygon strip = polygon({{0.0020623541976636517, -1.2334304431932854, -11.80526557199874},
+                                     low_start,
+                                     low_end,
+                                     {8.0020622913692758, -1.2332920780045158, -11.804272541644011}});
+  const FacePolygon above = polygon({low_start,
+                                     {0.0020195600702539451, 1.2387054935309492, -11.804968037247802},
+                                     {8.0020194972418661, 1.2388438587197188, -11.803975006893072},
+                                     low_end});
+  const SolidOperand walls = build_solid_operand({touching, crossing}, {}).value();
+  const SolidOperand cylinder = build_solid_operand({strip, above}, {}).value();
+  WorkBudget budget{1'000};
+  const std::vector<Segment> cuts = cut_surfaces(walls, cylinder, budget).value().of_second.front();
+  // Every end of a cut across the strip meets another cut or the strip's side: none ends loose at the corner.
+  ASSERT_FALSE(cuts.empty());
+  for (const Segment& cut : cuts) {
+    for (const Vec3& end : {cut.a, cut.b}) {
+      const auto meets =
+          std::ranges::count_if(cuts, [&](const Segment& other) { return other.a == end || other.b == end; });
+      bool on_side = false;
+      for_each_side(strip, [&](const Vec3& p, const Vec3& q) {
+        on_side = on_side || point_segment_distance(end, p, q) <= kTolerance;
+      });
+      EXPECT_TRUE(meets == 2 || on_side) << end.x << " " << end.y << " " << end.z;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qm
