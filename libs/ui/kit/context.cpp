@@ -247,8 +247,14 @@ desktop::FrameOutput Context::end_frame() {
   state.record_to_reveal.reset();
   state.scroll_target.reset();
   if (state.frame % kFramesBetweenSweeps == 0) {
-    std::erase_if(state.memory,
-                  [&](const auto& slot) { return slot.second.used_frame + kFramesRemembered < state.frame; });
+    std::deque<MemorySlot> kept;
+    state.memory_by_id = {};
+    for (MemorySlot& slot : state.memory) {
+      if (slot.used_frame + kFramesRemembered < state.frame) continue;
+      kept.push_back(std::move(slot));
+      state.memory_by_id[kept.back().id] = static_cast<std::uint32_t>(kept.size());
+    }
+    state.memory = std::move(kept);
     state.fades.keep_if([&](const Fade& fade) { return fade.used_frame + kFramesRemembered >= state.frame; });
     state.id_uses.keep_if(
         [&](const ContextState::IdUses& uses) { return uses.frame + kFramesBetweenSweeps >= state.frame; });
@@ -307,8 +313,14 @@ std::span<const WidgetRecord> Context::widgets() const { return state_->finished
 void Context::reveal_widget(std::size_t record) { state_->record_to_reveal = record; }
 
 std::any& Context::memory_slot(Id id) {
-  MemorySlot& slot = state_->memory[id.value()];
-  slot.used_frame = state_->frame;
+  ContextState& state = *state_;
+  std::uint32_t& place = state.memory_by_id[id.value()];
+  if (place == 0) {
+    state.memory.push_back({.id = id.value()});
+    place = static_cast<std::uint32_t>(state.memory.size());
+  }
+  MemorySlot& slot = state.memory[place - 1];
+  slot.used_frame = state.frame;
   return slot.value;
 }
 

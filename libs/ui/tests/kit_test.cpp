@@ -609,6 +609,10 @@ TEST(IdTable, KeepsEveryValueAsItGrowsAndForgetsOnlyThoseLetGo) {
   ASSERT_EQ(table.size(), ids.size());
   for (const std::uint64_t id : ids) ASSERT_EQ(table[id], id + 1) << id;
 
+  EXPECT_EQ(*table.find(ids.back()), ids.back() + 1);
+  EXPECT_EQ(table.find(ids.back() + 1), nullptr);
+  EXPECT_EQ(table.size(), ids.size());
+
   table.keep_if([](std::uint64_t value) { return value % 2 == 0; });
   EXPECT_EQ(table.size(), static_cast<std::size_t>(std::ranges::count_if(ids, [](auto id) { return id % 2 == 1; })));
   for (const std::uint64_t id : ids) EXPECT_EQ(table[id], id % 2 == 1 ? id + 1 : 0) << id;
@@ -626,6 +630,25 @@ TEST(Painting, ATextIsLaidOutAgainWhenItOrItsRoomChanges) {
   EXPECT_EQ(changing.picture(), fresh());
   width = 110;
   EXPECT_EQ(changing.picture(), fresh());
+}
+
+TEST(Painting, TextsAndFacesLeftAfterManyAreSweptOutLookAsPaintedAfresh) {
+  // Enough texts and faces to move their stores several times, then so few that the rest are swept out, then more
+  // again above them, so that those that stayed move in their stores and on the screen, where they are painted anew.
+  int lines = 320;
+  int others = 0;
+  const auto draw = [&](Ui& ui) {
+    ui.column(70, [&](Ui& column) {
+      for (int i = 0; i < others; ++i) label(column, fmt::format("Another {} in a list", i));
+      for (int i = lines; i > 0; --i) label(column, fmt::format("Line {} of the list", i));
+    });
+  };
+  UiHarness kept(draw, {100, 12000});
+  lines = 4;
+  for (int i = 0; i < 3; ++i) kept.frame();
+  EXPECT_EQ(kept.picture(), UiHarness(draw, {100, 12000}).picture());
+  others = 150;
+  EXPECT_EQ(kept.picture(), UiHarness(draw, {100, 12000}).picture());
 }
 
 }  // namespace

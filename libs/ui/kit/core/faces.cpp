@@ -11,11 +11,13 @@ constexpr std::size_t kSpareFaces = 256;
 }  // namespace
 
 void FaceCache::prepare(std::uint64_t atlas_generation) {
-  if (atlas_generation != std::exchange(atlas_generation_, atlas_generation)) faces_.clear();
-  // A face is mostly painted in frame after frame, so those that were not are swept out only now and then.
-  if (faces_.size() > 2 * painted_ + kSpareFaces) {
-    std::erase_if(faces_, [&](const auto& face) { return face.second.painted_frame != frame_; });
+  if (atlas_generation != std::exchange(atlas_generation_, atlas_generation)) {
+    faces_.clear();
+    faces_by_hash_ = {};
+    keys_.clear();
   }
+  // A face is mostly painted in frame after frame, so those that were not are swept out only now and then.
+  if (faces_.size() > 2 * painted_ + kSpareFaces) sweep();
   ++frame_;
   painted_ = 0;
   std::swap(unkept_before_, unkept_);
@@ -30,18 +32,41 @@ void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look
     const auto bits = std::bit_cast<std::uint64_t>(measure);
     key_.append(reinterpret_cast<const char*>(&bits), sizeof bits);
   }
-  auto found = faces_.find(key_);
-  if (found == faces_.end()) {
-    if (const std::size_t hash = std::hash<std::string>{}(key_); !unkept_before_.contains(hash)) {
+  const std::size_t hash = std::hash<std::string>{}(key_);
+  const std::uint32_t* const place = faces_by_hash_.find(hash);
+  Face* face = place ? &faces_[*place - 1] : nullptr;
+  if (!face || std::string_view(keys_).substr(face->key_at, face->key_size) != key_) {
+    if (!unkept_before_.contains(hash)) {
       unkept_.insert(hash);
       return paint(painter, rect);
     }
-    PaintedShapes shapes =
-        PaintedShapes::record(painter.context(), [&](const Painter& recording) { paint(recording, rect); });
-    found = faces_.emplace(key_, Face{std::move(shapes)}).first;
+    // Another look under the same hash gives way to this one.
+    faces_.push_back(
+        {PaintedShapes::record(painter.context(), [&](const Painter& recording) { paint(recording, rect); }), hash,
+         static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key_.size())});
+    keys_.append(key_);
+    faces_by_hash_[hash] = static_cast<std::uint32_t>(faces_.size());
+    face = &faces_.back();
   }
-  if (std::exchange(found->second.painted_frame, frame_) != frame_) ++painted_;
-  painter.shapes(found->second.shapes, {0, 0});
+  if (std::exchange(face->painted_frame, frame_) != frame_) ++painted_;
+  painter.shapes(face->shapes, {0, 0});
+}
+
+void FaceCache::sweep() {
+  std::vector<Face> kept;
+  std::string keys;
+  faces_by_hash_ = {};
+  for (Face& face : faces_) {
+    if (face.painted_frame != frame_) continue;
+    const std::string_view key = std::string_view(keys_).substr(face.key_at, face.key_size);
+    face.key_at = static_cast<std::uint32_t>(keys.size());
+    keys.append(key);
+    kept.push_back(std::move(face));
+    // Of two under one hash, the later one holds it, as it did.
+    faces_by_hash_[kept.back().hash] = static_cast<std::uint32_t>(kept.size());
+  }
+  faces_ = std::move(kept);
+  keys_ = std::move(keys);
 }
 
 }  // namespace qm::ui::kit

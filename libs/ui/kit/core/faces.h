@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/function_ref.h"
+#include "ui/kit/core/id_table.h"
 #include "ui/kit/painter.h"
 
 namespace qm::ui::kit {
@@ -80,12 +81,22 @@ class FaceCache {
              FunctionRef<void(const Painter&, const Rect&)> paint);
 
  private:
+  /// A face, with its key as a part of `keys_`.
   struct Face {
     PaintedShapes shapes;
+    std::size_t hash = 0;
+    std::uint32_t key_at = 0;
+    std::uint32_t key_size = 0;
     std::uint64_t painted_frame = 0;
   };
 
-  std::unordered_map<std::string, Face> faces_;
+  /// Keeps the faces painted in the last frame, in their order, and lets the rest go.
+  void sweep();
+
+  /// The faces in the order they were first kept, and where each is by the hash of its key: one past its place.
+  std::vector<Face> faces_;
+  IdTable<std::uint32_t> faces_by_hash_;
+  std::string keys_;
   /// The hashes of the looks that were painted without a kept face in the frame before, and in this one: a face is
   /// kept from the second frame in a row that paints it in one place, so that what moves in every frame is only
   /// painted.

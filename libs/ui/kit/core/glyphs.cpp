@@ -161,12 +161,10 @@ GlyphCache::~GlyphCache() = default;
 
 void GlyphCache::prepare(double scale, TextTransfer transfer) {
   // What was not shown in the last frame is forgotten, once there is much of it.
-  if (fitted_.size() > 2 * fitted_in_frame_ + kSpareFittedTexts) {
-    std::erase_if(fitted_, [&](const auto& fitted) { return fitted.second.used_frame != frame_; });
-  }
+  if (fitted_.size() > 2 * fitted_in_frame_ + kSpareFittedTexts) sweep_fitted();
   ++frame_;
   fitted_in_frame_ = 0;
-  last_fitted_ = nullptr;
+  last_fitted_.reset();
   fresh_ = full_ || scale != scale_ || transfer != transfer_;
   if (!fresh_) return;
   scale_ = scale;
@@ -181,7 +179,10 @@ void GlyphCache::prepare(double scale, TextTransfer transfer) {
 void GlyphCache::clear() {
   ++generation_;
   fitted_.clear();
-  last_fitted_ = nullptr;
+  fitted_by_hash_ = {};
+  texts_.clear();
+  lines_.clear();
+  last_fitted_.reset();
   fonts_.clear();
   atlas_.ClearFonts();
   // A new texture, because the frame that is on screen may be painted again with the old one.
@@ -227,14 +228,9 @@ ImFont& GlyphCache::font_for(const Font& font, std::string_view text) {
 FittedText GlyphCache::fit(const Font& font, std::string_view text, double width, Overflow overflow) {
   const Key key = key_of(font);
   const auto same = [&](const Fitted& fitted) {
-    return fitted.key == key && fitted.width == width && fitted.overflow == overflow && fitted.text == text;
+    return fitted.key == key && fitted.width == width && fitted.overflow == overflow && text_of(fitted) == text;
   };
-  const auto shown = [&](Fitted& fitted) {
-    if (std::exchange(fitted.used_frame, frame_) != frame_) ++fitted_in_frame_;
-    last_fitted_ = &fitted;
-    return FittedText{*fitted.font, fitted.lines};
-  };
-  if (last_fitted_ && same(*last_fitted_)) return shown(*last_fitted_);
+  if (last_fitted_ && same(fitted_[*last_fitted_])) return show(*last_fitted_);
 
   std::size_t hash = std::hash<std::string_view>{}(text);
   for (const std::size_t part :
@@ -242,17 +238,68 @@ FittedText GlyphCache::fit(const Font& font, std::string_view text, double width
         std::hash<double>{}(width), static_cast<std::size_t>(overflow)}) {
     hash ^= part + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
   }
-  Fitted& fitted = fitted_[hash];
-  if (fitted.font && same(fitted)) return shown(fitted);
+  std::uint32_t& slot = fitted_by_hash_[hash];
+  if (slot != 0 && same(fitted_[slot - 1])) return show(slot - 1);
+  // Another text under the same hash takes its place; its characters and lines stay behind until the next sweep.
   // A text fitted before in its font has its glyphs there already; another one may bring new glyphs.
   const ImFont& sized = font_for(font, text);
-  fitted.text.assign(text);
-  fitted.key = key;
-  fitted.font = const_cast<ImFont*>(&sized);
-  fitted.width = width;
-  fitted.overflow = overflow;
-  fitted.lines = fit_lines(sized, fitted.text, width, overflow);
-  return shown(fitted);
+  Fitted fitted{.key = key,
+                .font = const_cast<ImFont*>(&sized),
+                .width = width,
+                .hash = hash,
+                .text_at = static_cast<std::uint32_t>(texts_.size()),
+                .text_size = static_cast<std::uint32_t>(text.size()),
+                .first_line = static_cast<std::uint32_t>(lines_.size()),
+                .overflow = overflow};
+  const char* const before = texts_.data();
+  texts_.append(text);
+  // The lines kept so far are parts of the characters, which may have moved to make room.
+  if (texts_.data() != before) {
+    for (TextLine& line : lines_) line.text = {texts_.data() + (line.text.data() - before), line.text.size()};
+  }
+  const std::vector<TextLine> lines = fit_lines(sized, text_of(fitted), width, overflow);
+  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  fitted.line_count = static_cast<std::uint32_t>(lines_.size()) - fitted.first_line;
+  slot = static_cast<std::uint32_t>(fitted_.size()) + 1;
+  fitted_.push_back(fitted);
+  return show(slot - 1);
+}
+
+FittedText GlyphCache::show(std::uint32_t index) {
+  Fitted& fitted = fitted_[index];
+  if (std::exchange(fitted.used_frame, frame_) != frame_) ++fitted_in_frame_;
+  last_fitted_ = index;
+  return {*fitted.font, std::span(lines_).subspan(fitted.first_line, fitted.line_count)};
+}
+
+void GlyphCache::sweep_fitted() {
+  std::vector<Fitted> kept;
+  std::size_t characters = 0;
+  for (const Fitted& fitted : fitted_) {
+    if (fitted.used_frame == frame_) characters += fitted.text_size;
+  }
+  // Room made at once, so that the lines can be pointed at the characters as they are copied.
+  std::string texts;
+  texts.reserve(characters);
+  std::vector<TextLine> lines;
+  fitted_by_hash_ = {};
+  for (Fitted fitted : fitted_) {
+    if (fitted.used_frame != frame_) continue;
+    const char* const was = texts_.data() + fitted.text_at;
+    const char* const is = texts.data() + texts.size();
+    fitted.text_at = static_cast<std::uint32_t>(texts.size());
+    texts.append(was, fitted.text_size);
+    for (const TextLine& line : std::span(lines_).subspan(fitted.first_line, fitted.line_count)) {
+      lines.push_back({{is + (line.text.data() - was), line.text.size()}, line.width, line.ellipsis});
+    }
+    fitted.first_line = static_cast<std::uint32_t>(lines.size() - fitted.line_count);
+    // Of two under one hash, the later one holds it, as it did.
+    fitted_by_hash_[fitted.hash] = static_cast<std::uint32_t>(kept.size()) + 1;
+    kept.push_back(fitted);
+  }
+  fitted_ = std::move(kept);
+  texts_ = std::move(texts);
+  lines_ = std::move(lines);
 }
 
 ImFont* GlyphCache::make_font(const Key& key) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <imgui.h>
 
 #include "desktop/frame.h"
+#include "ui/kit/core/id_table.h"
 #include "ui/kit/font.h"
 #include "ui/kit/painter.h"
 
@@ -76,19 +78,25 @@ class GlyphCache {
     std::set<char32_t> tried;
   };
   struct Coverage;
-  /// A fitted text, its lines as parts of `text`. It stays where it was made, so that they do.
+  /// A fitted text, its characters and lines kept in the stores below in the order that texts were first fitted, so
+  /// that a frame that shows them again reads them nearly in sequence rather than from all over the heap.
   struct Fitted {
-    std::string text;
     Key key;
     ImFont* font = nullptr;
     double width = 0;
-    Overflow overflow = Overflow::Wrap;
-    std::vector<TextLine> lines;
     /// The last frame that showed it.
     std::uint64_t used_frame = 0;
+    std::size_t hash = 0;
+    std::uint32_t text_at = 0;
+    std::uint32_t text_size = 0;
+    std::uint32_t first_line = 0;
+    std::uint32_t line_count = 0;
+    Overflow overflow = Overflow::Wrap;
   };
-  using FittedTexts = std::unordered_map<std::size_t, Fitted>;
-
+  std::string_view text_of(const Fitted& fitted) const { return {texts_.data() + fitted.text_at, fitted.text_size}; }
+  FittedText show(std::uint32_t index);
+  /// Keeps those shown in the last frame, in their order, and lets the rest go.
+  void sweep_fitted();
   Key key_of(const Font& font) const;
   void clear();
   ImFont* make_font(const Key& key);
@@ -99,14 +107,18 @@ class GlyphCache {
   ImFontAtlas atlas_;
   std::shared_ptr<desktop::TextureData> texture_;
   std::map<Key, SizedFont> fonts_;
-  /// The texts fitted lately, by a hash of what they were fitted for. Most are shown in frame after frame, so those
-  /// that were not shown in the frame before are swept out only once there are many.
-  FittedTexts fitted_;
+  /// The texts fitted lately, and where each is by a hash of what it was fitted for. Most are shown in frame after
+  /// frame, so those that were not shown in the frame before are swept out only once there are many.
+  std::vector<Fitted> fitted_;
+  IdTable<std::uint32_t> fitted_by_hash_;  ///< One past the index in `fitted_`; 0 for none.
+  /// The characters of the texts, and their lines as parts of them.
+  std::string texts_;
+  std::vector<TextLine> lines_;
   std::uint64_t frame_ = 0;
   /// Of the frame being drawn.
   std::size_t fitted_in_frame_ = 0;
   /// The one fitted last in this frame, which a widget measures and then paints.
-  Fitted* last_fitted_ = nullptr;
+  std::optional<std::uint32_t> last_fitted_;
   double scale_ = 0;
   std::uint64_t generation_ = 0;
   TextTransfer transfer_;

@@ -18,12 +18,18 @@ class IdTable {
   /// The value under `id`, made with its defaults on first use.
   Value& operator[](std::uint64_t id) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    Slot& slot = slots_[find(id)];
+    Slot& slot = slots_[find_slot(id)];
     if (!slot.used) {
       slot = {id, true, Value{}};
       ++count_;
     }
     return slot.value;
+  }
+
+  /// The value under `id`, or none.
+  Value* find(std::uint64_t id) {
+    Slot& slot = slots_[find_slot(id)];
+    return slot.used ? &slot.value : nullptr;
   }
 
   /// Forgets the values for which `keep` does not hold.
@@ -50,7 +56,7 @@ class IdTable {
   static constexpr std::size_t kFirstCapacity = 64;
 
   /// The slot that holds `id`, or the free one where it goes.
-  std::size_t find(std::uint64_t id) const {
+  std::size_t find_slot(std::uint64_t id) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = static_cast<std::size_t>((id * kStir) >> 32) & mask;
     while (slots_[at].used && slots_[at].id != id) at = (at + 1) & mask;
@@ -58,7 +64,7 @@ class IdTable {
   }
 
   void place(Slot&& slot) {
-    slots_[find(slot.id)] = std::move(slot);
+    slots_[find_slot(slot.id)] = std::move(slot);
     ++count_;
   }
 

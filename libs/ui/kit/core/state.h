@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -74,6 +75,7 @@ struct Fade {
 };
 
 struct MemorySlot {
+  std::uint64_t id = 0;
   std::any value;
   std::uint64_t used_frame = 0;
 };
@@ -111,7 +113,10 @@ struct ContextState {
   TooltipState tooltip;
   std::optional<Rect> scroll_target;
 
-  std::unordered_map<std::uint64_t, MemorySlot> memory;
+  /// The values of `Context::memory` in the order they were first asked for, each where it was made until it is swept
+  /// out, and where each lies by id: one past its place, 0 for none.
+  std::deque<MemorySlot> memory;
+  IdTable<std::uint32_t> memory_by_id;
   /// How many times each id was given out in the frame `frame`, kept from frame to frame so that a steady one makes no
   /// room for them.
   struct IdUses {
