@@ -74,4 +74,10 @@ EntryResult<TypedEntry> parse_typed_point(const Model& model, std::string_view t
   return entry;
 }
 
+Vec3 along_drawing_axes(const Model& model, const Vec3& point) {
+  const DrawingAxes& axes = model.annotations.axes;
+  const Vec3 reach = point - axes.origin;
+  return {dot(reach, axes.x), dot(reach, axes.y), dot(reach, axes.z)};
+}
+
 }  // namespace qm

@@ -72,4 +72,7 @@ EntryResult<Vec3> parse_three_lengths(std::string_view text, LengthUnit unit);
 /// Reads an entry in the model's unit. A point or an offset is taken along the drawing axes and given in the world.
 EntryResult<TypedEntry> parse_typed_point(const Model& model, std::string_view text);
 
+/// The coordinates of `point` along the drawing axes, in inches: what a typed point names to land on `point`.
+Vec3 along_drawing_axes(const Model& model, const Vec3& point);
+
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include "engine/drawing_plane.h"
 #include "engine/edit_context.h"
 #include "engine/session.h"
+#include "engine/typed_entry.h"
 #include "geom/polygon.h"
 #include "infer/curves.h"
 #include "model/core/tolerances.h"
@@ -80,9 +81,7 @@ const ArcData* arc_of_edge(const Entities& entities, EdgeId id) {
 }
 
 std::string coordinates_text(const Model& model, const Vec3& point) {
-  const DrawingAxes& axes = model.annotations.axes;
-  const Vec3 reach = point - axes.origin;
-  return format_point_with_units({dot(reach, axes.x), dot(reach, axes.y), dot(reach, axes.z)}, model.units);
+  return format_point_with_units(along_drawing_axes(model, point), model.units);
 }
 
 }  // namespace

@@ -302,13 +302,26 @@ TEST_P(PasteTool, PastesWhatItPreviewsAndHandsOverToSelect) {
   s.start("paste");
   s.run("copy", {{"id", other}});
   const ToolView shown = s.hover({30, 25, 0});
-  EXPECT_EQ(shown.vcb_value, "[30.00, 25.00, 0.00]");
+  // In the open group's own coordinates, as a typed point is read.
+  EXPECT_EQ(shown.vcb_value, GetParam() ? "[-12.50, -32.50, -6.00]" : "[30.00, 25.00, 0.00]");
   EXPECT_EQ(std::ranges::count(shown.preview.lines, kCarriedColor, &PreviewLine::color), 12);
   EXPECT_EQ(s.type_error("2"), "type [x,y,z] to paste at a point");
   EXPECT_EQ(s.send(PointerKind::Down, {30, 25, 0}).tool, "select");
   EXPECT_TRUE(near(extent(), {{2, 5, 0}, {34, 28, 2}}));
   EXPECT_EQ(s.selection.instances.size(), 1u);
   EXPECT_EQ(last_step(), "Paste");
+}
+
+TEST_P(PasteTool, ThePositionShownTypesBackToThatPlace) {
+  s.run("units", {{"length", "cm"}});
+  s.run("axes", {{"origin", Vec3{40, -25, 0}}, {"x", Vec3{1, 1, 0}}});
+  s.run("select", {{"ids", {box_group({{10, 10, 0}, {14, 13, 2}})}}});
+  s.run("copy");
+  s.start("paste");
+  const std::string shown = s.hover({30, 25, 0}).vcb_value;
+  s.type(shown);
+  EXPECT_LT(distance(extent().max, {34, 28, 2}), 0.1)
+      << shown << ": within the twentieth of a millimetre shown, which the open group stretches up to fourfold";
 }
 
 }  // namespace

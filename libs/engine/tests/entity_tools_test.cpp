@@ -181,7 +181,8 @@ TEST_P(GluingTools, AComponentIsGluedToTheFaceThatItIsPlacedOn) {
   EXPECT_NE(s.hover(kOnGroup).tooltip, "Glue") << "that face is in a closed group";
   const ToolView over_box = s.hover(kOnBox);
   EXPECT_EQ(over_box.tooltip, "Glue");
-  EXPECT_EQ(over_box.vcb_value, "[13.00, 16.00, 5.00]");
+  // In the open group's own coordinates, as a typed point is read.
+  EXPECT_EQ(over_box.vcb_value, GetParam() ? "[-17.00, -28.25, 4.00]" : "[13.00, 16.00, 5.00]");
   EXPECT_EQ(s.send(PointerKind::Down, kOnBox).tool, "select");
   EXPECT_EQ(placed().glued_to, top);
   EXPECT_TRUE(near(origin(), kOnBox));
@@ -197,12 +198,13 @@ TEST_P(GluingTools, AComponentIsGluedToTheFaceThatItIsPlacedOn) {
 TEST_P(GluingTools, ThePositionShownIsInTheModelsUnitsAndTypesBackToThatPlace) {
   s.run("units", {{"length", "m"}, {"precision", 3}});
   s.start("place_component");
+  EXPECT_EQ(s.hover(kOnBox).vcb_value, GetParam() ? "[-0.43, -0.72, 0.10]" : "[0.33, 0.41, 0.13]");
+  // Drawing axes turned and moved, as Site from Map lays them along the plot.
+  s.run("axes", {{"origin", Vec3{40, -25, 0}}, {"x", Vec3{1, 1, 0}}});
   const std::string shown = s.hover(kOnBox).vcb_value;
-  EXPECT_EQ(shown, "[0.33, 0.41, 0.13]");
-  // The box shows the world's coordinates, and a typed point counts in the open context.
-  if (GetParam()) return;
   s.type(shown);
-  EXPECT_LT(distance(origin(), kOnBox), kInchesPerMeter / 200) << "within the half centimetre shown";
+  EXPECT_LT(distance(origin(), kOnBox), kInchesPerMeter / 40)
+      << shown << ": within the half centimetre shown, which the open group stretches up to fourfold";
 }
 
 TEST_P(GluingTools, AComponentThatIsMovedOntoAFaceIsGluedInTheSameStep) {

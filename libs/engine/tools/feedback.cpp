@@ -5,6 +5,7 @@
 #include "base/number_text.h"
 #include "engine/session.h"
 #include "engine/tools/picking.h"
+#include "engine/typed_entry.h"
 #include "model/view/length_format.h"
 
 namespace qm {
@@ -66,7 +67,7 @@ std::string format_degrees(double radians) { return fixed_text(to_degrees(radian
 
 std::string format_position(const Session& session, const Vec3& point) {
   // Bare numbers, which a typed point reads in the same unit, keep the box's text short enough to show whole.
-  const Vec3 shown = point / inches_per_unit(session.model.units.length);
+  const Vec3 shown = along_drawing_axes(session.model, point) / inches_per_unit(session.model.units.length);
   return fmt::format("[{}, {}, {}]", fixed_text(shown.x, 2), fixed_text(shown.y, 2), fixed_text(shown.z, 2));
 }
 

@@ -56,8 +56,8 @@ std::string format_model_length(const Session& session, double inches);
 /// An angle for the measurements box: degrees with one decimal.
 std::string format_degrees(double radians);
 
-/// A point for the measurements box: "[x, y, z]" in the model's length unit, with two decimals, as it can be typed
-/// back.
+/// A point of the open context for the measurements box: "[x, y, z]" along the drawing axes in the model's length
+/// unit, with two decimals, as a typed point is read there.
 std::string format_position(const Session& session, const Vec3& point);
 
 }  // namespace qm

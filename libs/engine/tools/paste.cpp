@@ -43,7 +43,7 @@ class PasteTool final : public Tool {
     const Vec3& point = inference_->point;
     show_inference(view, *inference_);
     preview_carried(view.preview, clipboard_->preview_segments, mat4_translation(point - clipboard_->min_corner));
-    view.vcb_value = format_position(session, point);
+    view.vcb_value = format_position(session, world_to_context(session, point));
     return view;
   }
 

@@ -116,7 +116,7 @@ class PlaceComponentTool final : public Tool {
     preview_carried(view.preview, first_edges(definition.entities), edit_context_transform(session) * placement,
                     spot_->face ? kGluedColor : kCarriedColor);
     if (spot_->face) view.tooltip = "Glue";
-    view.vcb_value = format_position(session, context_to_world(session, spot_->point));
+    view.vcb_value = format_position(session, spot_->point);
   }
 
   std::optional<DefinitionId> definition_;
