@@ -75,7 +75,6 @@ class SkpSlot {
   constexpr explicit operator bool() const { return has_value(); }
   /// The slot; beyond every list when there is none.
   constexpr std::uint32_t operator*() const { return value_; }
-  constexpr std::uint32_t value_or(std::uint32_t none) const { return has_value() ? value_ : none; }
   constexpr void reset() { value_ = kNone; }
 
   constexpr bool operator==(const SkpSlot&) const = default;
