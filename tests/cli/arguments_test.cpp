@@ -20,6 +20,9 @@ TEST_F(Arguments, VersionAndHelpGoToStandardOutput) {
     EXPECT_THAT(usage, HasSubstr("\n  quillmere-cli " + name));
     EXPECT_THAT(cli(name + " -h"), StartsWith("quillmere-cli " + name));
   }
+  EXPECT_THAT(cli("convert -h"),
+              HasSubstr("Read any importable format (.qmo, .dae, .obj, .stl, .glb, .gltf, .skp, .3ds, "
+                        ".dxf, .kmz) and write any\n"));
 
   const Ran bare = shell("cli");
   EXPECT_EQ(bare.status, 2);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kUsage = R"(quillmere-cli convert IN OUT [--unit U] [--ascii]
 
-Read any importable format (.qmo, .dae, .obj, .stl, .glb, .gltf, .3ds, .dxf, .kmz, .skp) and write any
+Read any importable format (.qmo, .dae, .obj, .stl, .glb, .gltf, .skp, .3ds, .dxf, .kmz) and write any
 export format (.qmo, .dae, .obj + .mtl, .stl, .glb, .3ds, .dxf, .kmz, .png) chosen by OUT's extension.
 --unit sets the unit of unit-less formats on both sides (STL defaults to mm, OBJ to m, 3DS and DXF
 to in); --ascii writes ASCII STL.)";
