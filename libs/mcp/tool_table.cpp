@@ -142,7 +142,7 @@ std::vector<McpTool> make_tools() {
        .description =
            "Import a model file into the open model as one component named after the file (one undo "
            "step): .gltf (with its .bin buffers and textures resolved next to it), .glb, .obj (+ "
-           ".mtl), .dae, .stl, .qmo, .3ds, .dxf, .kmz, .skp. Materials, PBR maps and textures come along (name "
+           ".mtl), .dae, .stl, .qmo, .skp, .3ds, .dxf, .kmz. Materials, PBR maps and textures come along (name "
            "clashes get unique "
            "names, identical images are shared); glTF is metres and arrives at its real size. "
            R"(position: [x, y, z] in inches (or length strings like "2m"), default the origin; rotation: )"

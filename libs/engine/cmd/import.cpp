@@ -141,7 +141,7 @@ CommandList import_commands() {
        .label = "Import Model",
        .menu = {"File", "Import"},
        .doc =
-           R"({"path": "chair.gltf" (.gltf + .bin + textures, .glb, .obj, .dae, .stl, .qmo, .3ds, .dxf, .kmz, .skp), "position"?: [x,y,z] )"
+           R"({"path": "chair.gltf" (.gltf + .bin + textures, .glb, .obj, .dae, .stl, .qmo, .skp, .3ds, .dxf, .kmz), "position"?: [x,y,z] )"
            R"((default the origin), "rotation"?: degrees about the blue axis or [rx, ry, rz] degrees, )"
            R"("scale"?: n or [sx, sy, sz], "as_component"?: true (false: a group), "name"?: component name )"
            R"((default the file name), "origin"?: "file" (default) | "bottom_center", "place"?: true (false: add )"

@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "base/text.h"
+#include "engine/registry.h"
 #include "mcp/tests/scripted_backend.h"
 
 namespace qm::mcp {
@@ -51,6 +52,14 @@ TEST_F(Server, AgreesOnAVersionAndListsWhatTheBackendCanServe) {
     EXPECT_EQ(serve(request("resources/read", json::compact(resource)))["result"]["contents"][0]["text"], "{}");
   }
   EXPECT_THAT(backend.calls, ElementsAre("model.inspect {}", "engine.commands {}"));
+}
+
+TEST_F(Server, ImportTextsNameTheReadableFormatsInOneOrder) {
+  const Json tools = serve(request("tools/list"))["result"]["tools"];
+  const auto import = std::ranges::find_if(tools, [](const Json& tool) { return tool["name"] == "import"; });
+  ASSERT_NE(import, tools.end());
+  EXPECT_THAT((*import)["description"].get<std::string>(), testing::HasSubstr(".stl, .qmo, .skp, .3ds, .dxf, .kmz. "));
+  EXPECT_THAT(find_command("import_model")->doc, testing::HasSubstr(".stl, .qmo, .skp, .3ds, .dxf, .kmz), "));
 }
 
 TEST_F(Server, RepliesOnlyToRequestsAndInTheirOrder) {
