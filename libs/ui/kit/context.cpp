@@ -251,9 +251,9 @@ desktop::FrameOutput Context::end_frame() {
     state.memory_by_id = {};
     for (MemorySlot& slot : state.memory) {
       if (slot.used_frame + kFramesRemembered < state.frame) continue;
-      kept.push_back(std::move(slot));
-      state.memory_by_id[kept.back().id] = static_cast<std::uint32_t>(kept.size());
+      state.memory_by_id[slot.id] = &kept.emplace_back(std::move(slot));
     }
+    // The slots stay where they are as the store moves.
     state.memory = std::move(kept);
     state.fades.keep_if([&](const Fade& fade) { return fade.used_frame + kFramesRemembered >= state.frame; });
     state.id_uses.keep_if(
@@ -314,14 +314,10 @@ void Context::reveal_widget(std::size_t record) { state_->record_to_reveal = rec
 
 std::any& Context::memory_slot(Id id) {
   ContextState& state = *state_;
-  std::uint32_t& place = state.memory_by_id[id.value()];
-  if (place == 0) {
-    state.memory.push_back({.id = id.value()});
-    place = static_cast<std::uint32_t>(state.memory.size());
-  }
-  MemorySlot& slot = state.memory[place - 1];
-  slot.used_frame = state.frame;
-  return slot.value;
+  MemorySlot*& slot = state.memory_by_id[id.value()];
+  if (!slot) slot = &state.memory.emplace_back(MemorySlot{.id = id.value()});
+  slot->used_frame = state.frame;
+  return slot->value;
 }
 
 }  // namespace qm::ui::kit

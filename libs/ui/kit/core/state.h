@@ -114,9 +114,9 @@ struct ContextState {
   std::optional<Rect> scroll_target;
 
   /// The values of `Context::memory` in the order they were first asked for, each where it was made until it is swept
-  /// out, and where each lies by id: one past its place, 0 for none.
+  /// out, and where each lies by id.
   std::deque<MemorySlot> memory;
-  IdTable<std::uint32_t> memory_by_id;
+  IdTable<MemorySlot*> memory_by_id;
   /// How many times each id was given out in the frame `frame`, kept from frame to frame so that a steady one makes no
   /// room for them.
   struct IdUses {
