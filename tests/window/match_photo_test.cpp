@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "fixtures/running_window.h"
+#include "model/view/units.h"
 
 // A photo of a box, matched in the window: chosen in the file dialog, its lines dragged with real input, and kept with
 // a scene whose view lines the model up with the photo.
@@ -143,7 +144,8 @@ TEST(MatchPhoto, APhotoOfABoxIsMatchedDraggedAndKeptWithItsView) {
   const Json pane = window.run("line", {{"points", corners}});
   const Json painted = window.run("match_photo_project_textures", {{"ids", pane["faces"]}});
   EXPECT_EQ(painted["faces"], 1);
-  window.run("export_model", {{"path", desktop.home / "box.obj"}, {"unit", "in"}});
+  // The window writes OBJ, which states no unit, in the metres that it is read in.
+  window.run("export_model", {{"path", desktop.home / "box.obj"}});
   std::vector<Vec3> points;
   std::vector<Vec2> coordinates;
   int checked = 0;
@@ -152,7 +154,9 @@ TEST(MatchPhoto, APhotoOfABoxIsMatchedDraggedAndKeptWithItsView) {
     const auto words = split_words(line);
     const auto number = [&](std::size_t i) { return std::stod(std::string(words.at(i))); };
     if (words.empty()) continue;
-    if (words[0] == "v") points.push_back({number(1), -number(3), number(2)});  // The file's y is up.
+    if (words[0] == "v") {
+      points.push_back(Vec3{number(1), -number(3), number(2)} * kInchesPerMeter);  // The file's y is up.
+    }
     if (words[0] == "vt") coordinates.push_back({number(1), number(2)});
     if (words[0] != "f") continue;
     for (std::size_t i = 1; i < words.size(); ++i) {
