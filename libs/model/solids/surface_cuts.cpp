@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <utility>
 
 #include "model/core/tolerances.h"
+#include "model/solids/bent_cut_ends.h"
 #include "model/solids/face_cuts.h"
 #include "model/topology/coplanar.h"
 
@@ -20,6 +22,10 @@ namespace {
 
 using PointKey = std::array<double, 3>;
 using SideKey = std::array<double, 6>;
+
+/// The sine of the angle under which a side that passes within the tolerance of a plane stays that near it for a fifth
+/// of an inch: it then runs along the plane rather than through it.
+constexpr double kRunningAlongSine = 0.01;
 
 PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
 
@@ -40,11 +46,71 @@ Vec3 crossing_of(const Side& side, const Plane& plane) {
   return lerp(side.from, side.to, from / (from - to));
 }
 
-/// Where a side of the first solid and a side of the second cross: halfway between the points where each passes
-/// nearest the other, so that the faces around the one and those around the other bend alike to reach it.
-Vec3 sides_crossing(const Side& of_first, const Side& of_second) {
-  const auto closest = segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to);
-  return (closest.on_first + closest.on_second) / 2;
+/// A side of one solid with the faces of that solid along it.
+struct SideWithFaces {
+  const SolidOperand& solid;
+  Side side;
+  std::span<const std::uint32_t> faces;
+};
+
+/// How many planes of the faces along the two sides the point leaves, and how far it leaves the farthest.
+std::pair<int, double> planes_left(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
+  std::pair<int, double> left{0, 0.0};
+  for (const SideWithFaces* along : {&a, &b}) {
+    for (const std::uint32_t f : along->faces) {
+      const double off = std::abs(along->solid.faces[f].plane.signed_distance(point));
+      left.first += off > kMostFaceBend;
+      left.second = std::max(left.second, off);
+    }
+  }
+  return left;
+}
+
+/// Whether the side runs along a face along the other side, within the tolerance of it for a long stretch, and so
+/// meets it nowhere in particular.
+bool runs_along(const Side& side, const SideWithFaces& other) {
+  const auto along = vec3_normalize_checked(side.to - side.from);
+  return !along || std::ranges::any_of(other.faces, [&](std::uint32_t f) {
+    return std::abs(dot(other.solid.faces[f].plane.normal, *along)) < kRunningAlongSine;
+  });
+}
+
+/// Where the line of the side passes through the plane.
+std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
+  const Vec3 along = side.to - side.from;
+  const double rate = dot(plane.normal, along);
+  if (!(std::abs(rate) > 1e-12)) return std::nullopt;
+  const Vec3 hit = side.from - along * (plane.signed_distance(side.from) / rate);
+  return is_finite(hit) ? std::optional{hit} : std::nullopt;
+}
+
+/// Where two sides that pass within the tolerance of each other cross. The faces along them lie in four planes, which
+/// meet in one point only where two of them coincide; so of the points where the line of one side passes through a
+/// plane along the other, and which lie on both sides, the one that leaves the fewest of the planes is taken, and of
+/// those the one that leaves them least. Near a corner of either side, and where a side runs along a face of the
+/// other, other faces meet there too, and the point stays halfway between the sides.
+Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const Vec3& halfway) {
+  const auto near_an_end = [&](const Vec3& point) {
+    return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
+                               [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
+  };
+  if (near_an_end(halfway) || runs_along(first.side, second) || runs_along(second.side, first)) return halfway;
+  Vec3 best = halfway;
+  auto least_left = planes_left(halfway, first, second);
+  for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+    for (const std::uint32_t f : across->faces) {
+      const auto hit = line_through(line->side, across->solid.faces[f].plane);
+      if (!hit || point_segment_distance(*hit, first.side.from, first.side.to) > kTolerance ||
+          point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
+        continue;
+      }
+      if (const auto left = planes_left(*hit, first, second); left < least_left) {
+        least_left = left;
+        best = *hit;
+      }
+    }
+  }
+  return best;
 }
 
 /// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
@@ -120,6 +186,10 @@ class CutMaker {
 
   /// The cuts that carry on from a corner, as found so far, for `cut_surfaces` to add where they are wanted.
   std::span<const CarriedCut> carried_cuts() const { return carried_; }
+
+  /// The faces of each solid that a point where two sides cross leaves, with the point.
+  std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
+  std::span<const BentEnd> bent_of_second() const { return bent_of_second_; }
 
   /// The cuts of face `i` of the first solid with face `k` of the second.
   std::vector<Segment> cuts_between(std::size_t i, std::size_t k) {
@@ -286,8 +356,48 @@ class CutMaker {
     });
   }
 
+  /// The faces of a solid along each of its sides, found when two sides are first seen to cross.
+  using FacesAlong = std::map<SideKey, std::vector<std::uint32_t>>;
+
+  static std::span<const std::uint32_t> faces_along(std::optional<FacesAlong>& sides, const SolidOperand& solid,
+                                                    const Side& side) {
+    if (!sides) {
+      sides.emplace();
+      for (std::uint32_t f = 0; f < solid.faces.size(); ++f) {
+        for_each_side(solid.faces[f],
+                      [&](const Vec3& p, const Vec3& q) { (*sides)[side_of(p, q).key()].push_back(f); });
+      }
+    }
+    const auto found = sides->find(side.key());
+    return found == sides->end() ? std::span<const std::uint32_t>{} : found->second;
+  }
+
+  /// Where a side of the first solid and a side of the second cross: where they pass within the tolerance, in as
+  /// many of the planes of the faces along them as can be, and the faces whose planes it leaves are parted around it;
+  /// elsewhere halfway between the points where each passes nearest the other.
+  Vec3 sides_crossing(const Side& of_first, const Side& of_second) {
+    const auto closest = segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to);
+    const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
+    if (!(closest.distance <= kTolerance)) return halfway;
+    const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
+    const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
+    const Vec3 crossing = crossing_in_most_planes(first, second, halfway);
+    for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
+      for (const std::uint32_t f : along->faces) {
+        if (std::abs(along->solid.faces[f].plane.signed_distance(crossing)) > kMostFaceBend) {
+          bent->push_back({f, crossing});
+        }
+      }
+    }
+    return crossing;
+  }
+
   const SolidOperand& first_;
   const SolidOperand& second_;
+  std::optional<FacesAlong> first_sides_;
+  std::optional<FacesAlong> second_sides_;
+  std::vector<BentEnd> bent_of_first_;
+  std::vector<BentEnd> bent_of_second_;
   /// Whether two sides, one of each solid, cross where the faces around them meet, decided once for all those faces.
   std::map<std::pair<SideKey, SideKey>, std::optional<Vec3>> crossings_;
   std::vector<CarriedCut> carried_;
@@ -308,8 +418,9 @@ std::size_t ends_at(std::span<const Segment> cuts, const Vec3& point) {
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget) {
   CutMaker maker(first, second);
-  SurfaceCuts cuts{FaceCuts(first.faces.size()), FaceCuts(second.faces.size())};
-  for (std::size_t i = 0; i < first.faces.size(); ++i) {
+  std::vector<MadeCuts> of_first(first.faces.size());
+  std::vector<MadeCuts> of_second(second.faces.size());
+  for (std::uint32_t i = 0; i < first.faces.size(); ++i) {
     const FacePolygon& a = first.faces[i];
     for (const std::uint32_t k : second.faces_near(aabb_of(a.outer))) {
       const FacePolygon& b = second.faces[k];
@@ -318,11 +429,24 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
         QM_TRY(budget.charge(a.outer.size() + b.outer.size()));
         if (!(distance(cut.a, cut.b) > kTolerance)) continue;
         // Both faces take the very same cut, even where they lie a hair apart: their pieces meet in its points.
-        cuts.of_first[i].push_back(cut);
-        cuts.of_second[k].push_back(cut);
+        of_first[i].cuts.push_back(cut);
+        of_first[i].with.push_back(k);
+        of_second[k].cuts.push_back(cut);
+        of_second[k].with.push_back(i);
       }
     }
   }
+  part_around_bent_ends(first, second, maker.bent_of_first(), of_first, of_second);
+  part_around_bent_ends(second, first, maker.bent_of_second(), of_second, of_first);
+  const auto all_of = [](std::vector<MadeCuts>& made) {
+    FaceCuts cuts;
+    for (MadeCuts& face : made) {
+      face.cuts.insert(face.cuts.end(), face.parting.begin(), face.parting.end());
+      cuts.push_back(std::move(face.cuts));
+    }
+    return cuts;
+  };
+  SurfaceCuts cuts{all_of(of_first), all_of(of_second)};
   // A cut that ends loose inside a face at a corner of the other solid is carried on from it, once. Two faces around
   // the corner can give the same cut, which leaves the corner no way further.
   for (const CarriedCut& carried : maker.carried_cuts()) {

@@ -1,0 +1,192 @@
+#include "model/solids/bent_cut_ends.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "model/core/tolerances.h"
+#include "model/solids/face_cuts.h"
+#include "model/solids/operand.h"
+
+namespace qm {
+namespace {
+
+/// Inches. How far from a bent end its face is parted. The triangles left at the end lean by the bend over this, and
+/// the volume moves by the bend times their area, a few millionths of a cubic inch at most.
+constexpr double kPartingReach = 0.02;
+
+/// Inches. How far the bend that a cut takes at the parting may lead it from the straight line between its ends.
+constexpr double kMostCutBend = 4 * kTolerance;
+
+using PointKey = std::array<double, 3>;
+
+PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
+
+/// A line that leaves the end, along a cut of the face or along the side that the end lies on, with the point where
+/// the parting crosses it.
+struct Way {
+  Vec3 parting;
+  double room = 0;                 ///< How far the line runs from the end.
+  std::optional<std::size_t> cut;  ///< The cut, by its place among the face's cuts.
+};
+
+/// The lines that leave `end` in the face, the parting `reach` along each: the cuts that end there, each on the line
+/// where the face meets the other face that made it, and the side that the end lies on, both ways. None where the end
+/// lies on a corner, or on a cut made with a face that the face lies on, since no line runs there that both share.
+std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                          const Vec3& end, double reach) {
+  std::vector<Way> ways;
+  for (std::size_t c = 0; c < made.cuts.size(); ++c) {
+    const Segment& cut = made.cuts[c];
+    const bool from_a = key_of(cut.a) == key_of(end);
+    if (!from_a && key_of(cut.b) != key_of(end)) continue;
+    const Vec3& far = from_a ? cut.b : cut.a;
+    const auto line = plane_meeting(face.plane, other.faces[made.with[c]].plane);
+    if (!line) return std::nullopt;
+    const double at = dot(line->direction, end - line->origin);
+    const double away = dot(line->direction, far - end) < 0 ? -reach : reach;
+    ways.push_back({line->at(at + away), distance(end, far), c});
+  }
+  bool at_corner = false;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    const SegmentPoint foot = closest_point_on_segment(end, p, q);
+    if (distance(foot.point, end) > kTolerance) return;
+    for (const Vec3& target : {p, q}) {
+      const auto direction = vec3_normalize_checked(target - foot.point);
+      at_corner = at_corner || !direction;
+      if (direction) ways.push_back({foot.point + *direction * reach, distance(foot.point, target), std::nullopt});
+    }
+  });
+  if (at_corner) return std::nullopt;
+  return ways;
+}
+
+/// The short cuts that part the face around `end`, one across each corner that its pieces have there, and the ways
+/// that they part.
+struct Parting {
+  std::vector<Segment> across;
+  std::vector<Way> ways;
+  /// Whether every parting point lies clear of the faces of the other solid that its way does not run in: one within
+  /// the tolerance of such a face is on it, neither in nor out.
+  bool clear = true;
+};
+
+/// The parting `reach` out along every way, or none where a cut would have to bend too far to run on where its faces
+/// meet.
+std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                      const Vec3& end, double reach) {
+  auto ways = ways_from(face, made, other, end, reach);
+  if (!ways) return std::nullopt;
+  for (const Way& way : *ways) {
+    if (way.cut && point_segment_distance(way.parting, made.cuts[*way.cut].a, made.cuts[*way.cut].b) > kMostCutBend) {
+      return std::nullopt;
+    }
+  }
+  Parting parting;
+  for (const Way& way : *ways) {
+    const std::optional<std::uint32_t> runs_in = way.cut ? std::optional{made.with[*way.cut]} : std::nullopt;
+    for (const std::uint32_t near : other.faces_near(Aabb{way.parting, way.parting}.grown(kLooseTolerance))) {
+      const FacePolygon& other_face = other.faces[near];
+      parting.clear = parting.clear &&
+                      !(near != runs_in && std::abs(other_face.plane.signed_distance(way.parting)) <= kLooseTolerance &&
+                        other_face.locate(way.parting, kTolerance) != PointInPolygon::Outside);
+    }
+  }
+
+  const PlaneBasis basis(face.plane);
+  const Vec2 centre = basis.to_2d(end);
+  std::vector<std::pair<double, std::size_t>> spokes;
+  for (std::size_t w = 0; w < ways->size(); ++w) {
+    const Vec2 out = basis.to_2d((*ways)[w].parting) - centre;
+    spokes.emplace_back(std::atan2(out.y, out.x), w);
+  }
+  std::ranges::sort(spokes);
+
+  for (std::size_t i = 0; i < spokes.size(); ++i) {
+    const std::size_t next = (i + 1) % spokes.size();
+    const double turn = spokes[next].first - spokes[i].first + (next == 0 ? kTau : 0);
+    // The half-plane beyond the side that the end lies on is no corner of the face.
+    if (!(turn < kPi - 1e-6)) continue;
+    const Segment across{(*ways)[spokes[i].second].parting, (*ways)[spokes[next].second].parting};
+    if (face.locate((across.a + across.b) / 2, 1e-9) == PointInPolygon::Inside) parting.across.push_back(across);
+  }
+  // Where no cut of the face ends there, the end comes into the face's side from the faces around: the side is parted
+  // on both sides of it, so that it bends the face only between them.
+  const bool by_sides_alone = std::ranges::none_of(*ways, [](const Way& way) { return way.cut.has_value(); });
+  if (by_sides_alone && ways->size() == 2) parting.across.push_back({(*ways)[0].parting, (*ways)[1].parting});
+  parting.ways = std::move(*ways);
+  return parting;
+}
+
+/// The parting as near the end as the narrowest corner there allows, and short of anything else along the ways.
+std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                  const Vec3& end) {
+  const auto ways = ways_from(face, made, other, end, kPartingReach);
+  if (!ways) return std::nullopt;
+  double room = kInfinity;
+  for (const Way& way : *ways) room = std::min(room, way.room);
+  double reach = std::min(kPartingReach, room / 3);
+  while (reach >= 3 * kTolerance && reach <= room / 3) {
+    auto parting = parting_within(face, made, other, end, reach);
+    if (!parting) return std::nullopt;
+    double shortest = kInfinity;
+    for (const Segment& across : parting->across) shortest = std::min(shortest, distance(across.a, across.b));
+    if (parting->across.empty() || !(shortest > 0)) return std::nullopt;
+    if (parting->clear && shortest > 2 * kTolerance) return parting;
+    // Across a narrow corner the parting is shorter than a side may be, and near the end a way that leaves a face of
+    // the other solid at a small angle is still on it: go out as far as it takes.
+    reach *= std::max(parting->clear ? 1.0 : 2.0, 3 * kTolerance / shortest);
+  }
+  return std::nullopt;
+}
+
+/// Replaces the cut in the list by the two from its end to `bend` and on to its other end.
+void bend_cut(MadeCuts& made, std::size_t c, const Vec3& end, const Vec3& bend) {
+  const Segment cut = made.cuts[c];
+  const bool from_a = key_of(cut.a) == key_of(end);
+  made.cuts[c] = from_a ? Segment{cut.a, bend} : Segment{bend, cut.b};
+  made.cuts.push_back(from_a ? Segment{bend, cut.b} : Segment{cut.a, bend});
+  made.with.push_back(made.with[c]);
+}
+
+}  // namespace
+
+void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
+                           std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other) {
+  std::vector<BentEnd> ends(crossings.begin(), crossings.end());
+  for (std::uint32_t f = 0; f < made.size(); ++f) {
+    for (const Segment& cut : made[f].cuts) {
+      for (const Vec3& end : {cut.a, cut.b}) {
+        if (std::abs(solid.faces[f].plane.signed_distance(end)) > kMostFaceBend) ends.push_back({f, end});
+      }
+    }
+  }
+  const auto order = [](const BentEnd& end) { return std::pair{end.face, key_of(end.point)}; };
+  std::ranges::sort(ends, {}, order);
+  const auto repeats = std::ranges::unique(ends, {}, order);
+  ends.erase(repeats.begin(), repeats.end());
+
+  for (const auto& [f, end] : ends) {
+    const FacePolygon& face = solid.faces[f];
+    const double off = std::abs(face.plane.signed_distance(end));
+    if (!(off > kMostFaceBend && off <= kTolerance)) continue;
+    const auto parting = parting_at(face, made[f], other, end);
+    if (!parting) continue;
+    for (const Way& way : parting->ways) {
+      if (!way.cut) continue;
+      const Segment cut = made[f].cuts[*way.cut];
+      MadeCuts& with = made_by_other[made[f].with[*way.cut]];
+      for (std::size_t k = 0; k < with.cuts.size(); ++k) {
+        if (with.with[k] == f && key_of(with.cuts[k].a) == key_of(cut.a) && key_of(with.cuts[k].b) == key_of(cut.b)) {
+          bend_cut(with, k, end, way.parting);
+          break;
+        }
+      }
+      bend_cut(made[f], *way.cut, end, way.parting);
+    }
+    made[f].parting.insert(made[f].parting.end(), parting->across.begin(), parting->across.end());
+  }
+}
+
+}  // namespace qm

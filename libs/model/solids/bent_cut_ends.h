@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/solids/operand.h"
+
+namespace qm {
+
+/// A face's cuts, each with the index of the face of the other solid that it was made with, and those that part it
+/// around its bent ends.
+struct MadeCuts {
+  std::vector<Segment> cuts;
+  std::vector<std::uint32_t> with;
+  std::vector<Segment> parting;
+};
+
+/// A point where a face meets others, a hair off the face's plane.
+struct BentEnd {
+  std::uint32_t face = 0;
+  Vec3 point;
+};
+
+/// Where a cut ends a hair off its face's plane, every piece of the face around that end is bent, and the volume moves
+/// by the bend times their area. That happens where a side of each solid passes the other's within the tolerance: the
+/// faces around the two sides lie in four planes, and the point where they meet can lie in only three. So the face is
+/// parted by short cuts across the corners at that end, through points on the lines that it shares with its
+/// neighbours: only small triangles there lean out of its plane, and the rest of its pieces, and those of the faces
+/// around, keep their planes. A cut from the end runs on the line where its two faces meet from the parting on, in the
+/// cuts of both.
+void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
+                           std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other);
+
+}  // namespace qm
