@@ -85,6 +85,40 @@ TEST_F(SolidTools, ACornerSnappedOntoAnotherSolidBendsNoFaceSoTheVolumesAddUp) {
   }
 }
 
+TEST_F(SolidTools, SidesThatPassWithinTheToleranceMeetWhereNoFaceIsBentSoTheVolumesAddUp) {
+  // The box's edge along z, turned and tilted, passes the cube's top front edge by `gap` at (5, 0, 10): the faces along
+  // the two edges lie in four planes, which no one point lies in.
+  const Mat4 turned = mat4_rotation(kUnitX, 0.5).value() * mat4_rotation(kUnitZ, 0.4).value();
+  const Vec3 apart = vec3_normalize_checked(cross(mat4_transform_vector(turned, kUnitZ), kUnitX)).value();
+  for (const double gap : {0.0004, 0.0008}) {
+    const auto volume_of = [&](SolidToolMode mode) {
+      model = {};
+      const SolidResult result =
+          run(mode, box({0, 0, 0}, {10, 10, 10}),
+              box({0, 0, -8}, {4, 4, 8}, mat4_translation(Vec3{5, 0, 10} + apart * gap) * turned));
+      EXPECT_FALSE(result.issue) << "gap " << gap;
+      double total = 0;
+      for (const InstanceId id : result.results) {
+        total += volume(id);
+        for (const auto& [face_id, face] : contents(id).faces) {
+          EXPECT_LE(polygon_bend(face_polygon_of(contents(id), face)), kMostFaceBend) << "gap " << gap;
+        }
+      }
+      return total;
+    };
+    const double shared = volume_of(Intersect);
+    EXPECT_NEAR(volume_of(Union) + shared, 1000 + 256, 1256e-9) << "gap " << gap;
+    EXPECT_NEAR(volume_of(Subtract) + shared, 256, 256e-9) << "gap " << gap;
+  }
+}
+
+TEST_F(SolidTools, SidesThatPassWithinTheToleranceBendNoPieceSoTheVolumesAddUp) {
+  for (const std::uint32_t seed : {2732, 3658, 7686, 8918, 9138, 9922}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
