@@ -22,13 +22,13 @@ struct BentEnd {
   Vec3 point;
 };
 
-/// Where a cut ends a hair off its face's plane, every piece of the face around that end is bent, and the volume moves
-/// by the bend times their area. That happens where a side of each solid passes the other's within the tolerance: the
-/// faces around the two sides lie in four planes, and the point where they meet can lie in only three. So the face is
-/// parted by short cuts across the corners at that end, through points on the lines that it shares with its
-/// neighbours: only small triangles there lean out of its plane, and the rest of its pieces, and those of the faces
-/// around, keep their planes. A cut from the end runs on the line where its two faces meet from the parting on, in the
-/// cuts of both.
+/// Where a cut ends a hair off its face's plane, or the faces around bring such a point into its side, every piece of
+/// the face around that point is bent, and the volume moves by the bend times their area. That happens where a side
+/// of each solid passes the other's within the tolerance: the faces along the two sides lie in four planes, and the
+/// point where they meet can lie in only three (`crossings` names the faces it leaves). So the face is parted by short
+/// cuts across the corners at that point, through points on the lines that it shares with its neighbours: only small
+/// triangles there lean out of its plane, and the rest of its pieces, and those of the faces around, keep their
+/// planes. A cut from the point runs on the line where its two faces meet from the parting on, in the cuts of both.
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
                            std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other);
 

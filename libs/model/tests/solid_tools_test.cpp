@@ -112,7 +112,7 @@ TEST_F(SolidTools, SidesThatPassWithinTheToleranceMeetWhereNoFaceIsBentSoTheVolu
   }
 }
 
-TEST_F(SolidTools, SidesThatPassWithinTheToleranceBendNoPieceSoTheVolumesAddUp) {
+TEST_F(SolidTools, RandomPairsWithSidesPassingWithinTheToleranceHaveVolumesThatAddUp) {
   for (const std::uint32_t seed : {2732, 3658, 7686, 8918, 9138, 9922}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
