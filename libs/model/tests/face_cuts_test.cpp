@@ -100,7 +100,8 @@ TEST(SurfaceCuts, ACutEndingAtACornerInsideTheOtherFaceCarriesOnToThatFacesSide)
   const SolidOperand cylinder = build_solid_operand({strip, above}, {}).value();
   WorkBudget budget{1'000};
   const std::vector<Segment> cuts = cut_surfaces(walls, cylinder, budget).value().of_second.front();
-  // Every end of a cut across the strip meets another cut or the strip's side: none ends loose at the corner.
+  // Every end of a cut across the strip meets another cut or the strip's side: none ends loose at the corner. Where the
+  // strip is parted around a cut's end that lies a hair off its plane, the parting meets the cut from both sides.
   ASSERT_FALSE(cuts.empty());
   for (const Segment& cut : cuts) {
     for (const Vec3& end : {cut.a, cut.b}) {
@@ -110,7 +111,7 @@ TEST(SurfaceCuts, ACutEndingAtACornerInsideTheOtherFaceCarriesOnToThatFacesSide)
       for_each_side(strip, [&](const Vec3& p, const Vec3& q) {
         on_side = on_side || point_segment_distance(end, p, q) <= kTolerance;
       });
-      EXPECT_TRUE(meets == 2 || on_side) << end.x << " " << end.y << " " << end.z;
+      EXPECT_TRUE((meets >= 2 && meets % 2 == 0) || on_side) << end.x << " " << end.y << " " << end.z;
     }
   }
 }
