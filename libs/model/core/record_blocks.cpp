@@ -140,8 +140,23 @@ class Slabs {
 /// The slabs of one block size that have room, most recently emptied first.
 class SizeClass {
  public:
-  void* allocate(std::size_t block_bytes, Slabs& slabs) {
+  /// Takes up to `count` blocks into `out`, the first of them at once and the rest while the slab in use has them.
+  std::size_t allocate(std::size_t block_bytes, Slabs& slabs, void** out, std::size_t count) {
     const std::lock_guard lock(mutex_);
+    std::size_t taken = 0;
+    do {
+      out[taken++] = take_one(block_bytes, slabs);
+    } while (taken < count && with_room_);
+    return taken;
+  }
+
+  void free(void* block, Slabs& slabs) {
+    const std::lock_guard lock(mutex_);
+    free_one(block, slabs);
+  }
+
+ private:
+  void* take_one(std::size_t block_bytes, Slabs& slabs) {
     if (!with_room_) link(slabs.take(block_bytes));
     Slab& slab = *with_room_;
     std::byte* block = nullptr;
@@ -157,9 +172,10 @@ class SizeClass {
     return block;
   }
 
-  void free(void* block, Slabs& slabs) {
+  void free_one(void* block, Slabs& slabs) {
     Slab* const slab = slab_of(block);
-    const std::lock_guard lock(mutex_);
+    // A block that a thread held may already be marked free.
+    mark_used(block, slab->block_bytes);
     *static_cast<void**>(block) = slab->freed;
     slab->freed = block;
     mark_free(block, slab->block_bytes);
@@ -171,7 +187,6 @@ class SizeClass {
     }
   }
 
- private:
   void link(Slab* slab) {
     slab->prev = nullptr;
     slab->next = with_room_;
@@ -204,18 +219,81 @@ std::size_t size_index(std::size_t bytes) {
   return (std::max<std::size_t>(bytes, 1) + kRecordBlockAlignment - 1) / kRecordBlockAlignment - 1;
 }
 
+/// Set as a thread's blocks go back, for records that the destructors of statics and later thread-locals free.
+thread_local bool thread_ended = false;
+
+/// A few blocks of each size held by one thread, so that threads filling stores side by side take the sizes' locks
+/// once for several blocks. What a thread holds when it ends goes back to the slabs.
+class ThreadBlocks {
+ public:
+  static constexpr std::size_t kHeld = 8;
+
+  ~ThreadBlocks() {
+    thread_ended = true;
+    for (std::size_t index = 0; index < kSizes; ++index) {
+      for (; held_[index].count > 0; --held_[index].count) {
+        pool().sizes[index].free(held_[index].blocks[held_[index].count - 1], pool().slabs);
+      }
+    }
+  }
+
+  void* allocate(std::size_t index) {
+    Held& held = held_[index];
+    if (held.count == 0) {
+      held.count =
+          pool().sizes[index].allocate((index + 1) * kRecordBlockAlignment, pool().slabs, held.blocks.data(), kHeld);
+      // Handed out last first, so that a lone request gets the block the slab would have given.
+      std::reverse(held.blocks.begin(), held.blocks.begin() + static_cast<std::ptrdiff_t>(held.count));
+    }
+    return held.blocks[--held.count];
+  }
+
+  void free(void* block, std::size_t index) {
+    Held& held = held_[index];
+    if (held.count == kHeld) {
+      pool().sizes[index].free(block, pool().slabs);
+      return;
+    }
+    mark_free(block, (index + 1) * kRecordBlockAlignment);
+    held.blocks[held.count++] = block;
+  }
+
+ private:
+  struct Held {
+    std::array<void*, kHeld> blocks{};
+    std::size_t count = 0;
+  };
+  std::array<Held, kSizes> held_{};
+};
+
+ThreadBlocks* thread_blocks() {
+  thread_local ThreadBlocks blocks;
+  return thread_ended ? nullptr : &blocks;
+}
+
 }  // namespace
 
 void* allocate_record_block(std::size_t bytes) {
   if (bytes > kLargestPooled) return ::operator new(bytes);
   const std::size_t index = size_index(bytes);
-  return pool().sizes[index].allocate((index + 1) * kRecordBlockAlignment, pool().slabs);
+  void* block = nullptr;
+  if (ThreadBlocks* const held = thread_blocks()) {
+    block = held->allocate(index);
+  } else {
+    pool().sizes[index].allocate((index + 1) * kRecordBlockAlignment, pool().slabs, &block, 1);
+  }
+  mark_used(block, (index + 1) * kRecordBlockAlignment);
+  return block;
 }
 
 void free_record_block(void* block, std::size_t bytes) noexcept {
   if (!block) return;
   if (bytes > kLargestPooled) return ::operator delete(block, bytes);
-  pool().sizes[size_index(bytes)].free(block, pool().slabs);
+  if (ThreadBlocks* const held = thread_blocks()) {
+    held->free(block, size_index(bytes));
+  } else {
+    pool().sizes[size_index(bytes)].free(block, pool().slabs);
+  }
 }
 
 }  // namespace qm
