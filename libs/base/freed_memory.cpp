@@ -19,20 +19,16 @@ constexpr std::size_t kLargestKeptBlock = std::size_t{32} << 20;
 
 }  // namespace
 
-std::size_t kept_freed_bytes() {
+void keep_freed_memory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   std::size_t kept = kMaxKeptBytes;
   if (pages > 0 && page_size > 0) {
     kept = std::min(kept, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / kKeptShareOfMemory);
   }
-  return kept;
-}
-
-void keep_freed_memory() {
   // Fixing either setting stops the allocator from moving both by itself, so both are set.
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestKeptBlock));
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept_freed_bytes()));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
 }
 
 }  // namespace qm

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 namespace qm {
 
 /// Has the allocator keep what the program frees, up to a bound, for what it allocates next, instead of handing it
@@ -9,8 +7,5 @@ namespace qm {
 /// on a model of a million faces frees and takes back hundreds of megabytes of small records and working lists.
 /// Called once, as a program starts.
 void keep_freed_memory();
-
-/// The most freed memory that the program keeps: 1 GiB, or an eighth of the machine's where that is less.
-std::size_t kept_freed_bytes();
 
 }  // namespace qm

@@ -12,7 +12,6 @@
 
 #include "base/check.h"
 #include "model/core/chunk_tree.h"
-#include "model/core/record_blocks.h"
 
 namespace qm {
 
@@ -231,13 +230,10 @@ class ChunkedStore {
   }
 
  private:
-  /// Holds only the records it has, in the order of their arrival, in memory kept for records.
+  /// Holds only the records it has, in the order of their arrival.
   struct Chunk final : ChunkTree::Node {
     std::array<std::uint8_t, ChunkTree::kWidth> places{};
-    std::vector<Record, RecordAllocator<Record>> records;
-
-    static void* operator new(std::size_t bytes) { return allocate_record_block(bytes); }
-    static void operator delete(void* chunk, std::size_t bytes) { free_record_block(chunk, bytes); }
+    std::vector<Record> records;
 
     Node* clone() const override { return new Chunk(*this); }
     bool holds(unsigned slot) const { return (used >> slot) & 1; }
