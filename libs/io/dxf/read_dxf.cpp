@@ -133,18 +133,25 @@ class DrawingBuilder {
                                 state_.merge_coplanar, state_.counters));
 
     // The points of the lines and the curves are counted against the container's room before any is made: a drawing
-    // of many arcs would otherwise fill the memory before the import could refuse them.
+    // of many arcs would otherwise fill the memory before the import could refuse them. A piece with an end out of
+    // range is left out and counted here, as the mesh import would leave it out, so that it takes no room.
     std::vector<const DxfArc*> plain_arcs, arcs;
-    std::size_t line_points = 2 * primitives.segments.size(), curve_points = 0;
+    std::size_t line_points = 0, curve_points = 0;
+    const auto take_plain = [&](std::size_t pieces, std::size_t kept) {
+      line_points += 2 * kept;
+      state_.counters.degenerate_edges += pieces - kept;
+    };
+    for (const DxfSegment& segment : primitives.segments) take_plain(1, is_kept({segment.start, segment.end}));
     for (const DxfArc& arc : primitives.arcs) {
-      const std::size_t points = 2 * (arc_point_count(arc.arc) - 1);
-      if (curves_made_ < kMaxDxfCurves && arc_in_range(arc.arc)) {
+      const bool in_range = arc_in_range(arc.arc);
+      const std::size_t pieces = arc_point_count(arc.arc) - 1;
+      if (curves_made_ < kMaxDxfCurves && in_range) {
         ++curves_made_;
         arcs.push_back(&arc);
-        curve_points += points;
+        curve_points += 2 * pieces;
       } else {
         plain_arcs.push_back(&arc);
-        line_points += points;
+        take_plain(pieces, in_range ? pieces : kept_pieces(arc_points(arc.arc)));
       }
     }
     if (std::max(line_points, curve_points) > max_line_points_)
@@ -204,11 +211,22 @@ class DrawingBuilder {
     return std::ranges::all_of(arc_points(arc), is_in_range);
   }
 
-  /// Joins consecutive points by edges, each edge with two points of its own.
+  /// Whether the import keeps a piece of a line: both its ends are in range.
+  static bool is_kept(const std::array<Vec3, 2>& ends) { return is_in_range(ends[0]) && is_in_range(ends[1]); }
+
+  /// How many pieces between consecutive points the import keeps.
+  static std::size_t kept_pieces(std::span<const Vec3> points) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) kept += is_kept({points[i], points[i + 1]});
+    return kept;
+  }
+
+  /// Joins consecutive points by edges, each edge with two points of its own, where the import keeps the piece.
   static void append_line(IndexedMesh& mesh, std::span<const Vec3> points, TagId tag) {
     EdgeAttrs attrs;
     attrs.tag = tag;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+      if (!is_kept({points[i], points[i + 1]})) continue;
       const auto first = static_cast<std::uint32_t>(mesh.positions.size());
       mesh.positions.push_back(points[i]);
       mesh.positions.push_back(points[i + 1]);

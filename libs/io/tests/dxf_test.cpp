@@ -292,6 +292,10 @@ TEST(DxfReader, EachContainerHandsOverAtMostItsBudgetOfLinePoints) {
   const std::string three = two + line({0, 2, 0}, {1, 2, 0});
   // A circle is 24 segments, each with two points of its own.
   const std::string circle = "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n30\n0\n40\n5\n";
+  // Pieces with an end out of range are left out, and take no room: the line, and the 12 of the circle's 24 pieces
+  // that touch its 11 points past x = 1e9.
+  const std::string far_line = line({0, 3, 0}, {2e9, 3, 0});
+  const std::string edge_circle = "0\nCIRCLE\n8\n0\n10\n999999999.9\n20\n0\n30\n0\n40\n1\n";
   const struct {
     std::string file;
     std::uint64_t budget;
@@ -302,8 +306,15 @@ TEST(DxfReader, EachContainerHandsOverAtMostItsBudgetOfLinePoints) {
       {drawing(insert("Three", {}), block("Three", three)), 4, "DXF: limit exceeded: import positions"},
       {drawing(circle), 48, ""},
       {drawing(circle), 47, "DXF: limit exceeded: import positions"},
+      {drawing(two + far_line), 4, ""},
+      {drawing(edge_circle), 24, ""},
+      {drawing(edge_circle), 23, "DXF: limit exceeded: import positions"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_text(read_dxf(bytes_of(c.file), {}, c.budget)), c.error) << c.budget;
+
+  const ImportResult kept = read_dxf(bytes_of(drawing(two + far_line + edge_circle)), {}, 28).value();
+  EXPECT_EQ(kept.model.root.edges.size(), 2 + 12);
+  EXPECT_THAT(kept.warnings, ElementsAre("13 degenerate edge(s) skipped"));
 }
 
 TEST(DxfReader, NamesInTheWesternCodePageOrEscapedKeepTheirAccents) {
