@@ -177,24 +177,21 @@ class Assembly {
           break;
         case SkpClass::ComponentInstance:
         case SkpClass::Group:
-        case SkpClass::Image: place_instance(c, slot); break;
+        case SkpClass::Image:
+          if (!place_instance(c, slot)) return fail(SkpError{limit_hit_});
+          break;
         case SkpClass::Text:
-          if (slot < o_.texts.size()) {
-            const SkpText& text = o_.texts[slot];
-            c.texts.push_back({place_base(text.base), text.text, text.point, text.offset});
-          }
+          if (!place_text(c, slot)) return fail(SkpError{limit_hit_});
           break;
         case SkpClass::ConstructionLine:
-          if (slot < o_.guide_lines.size()) c.guide_lines.push_back(o_.guide_lines[slot]);
+          if (!place_copy(c.guide_lines, o_.guide_lines, slot)) return fail(SkpError{limit_hit_});
           break;
         case SkpClass::ConstructionPoint:
-          if (slot < o_.guide_points.size()) c.guide_points.push_back(o_.guide_points[slot]);
+          if (!place_copy(c.guide_points, o_.guide_points, slot)) return fail(SkpError{limit_hit_});
           break;
         case SkpClass::SectionPlane:
-          if (slot < o_.section_planes.size()) {
-            first_sections_.record(slot, owner_code_, c.section_planes.size());
-            c.section_planes.push_back(o_.section_planes[slot]);
-          }
+          if (slot < o_.section_planes.size()) first_sections_.record(slot, owner_code_, c.section_planes.size());
+          if (!place_copy(c.section_planes, o_.section_planes, slot)) return fail(SkpError{limit_hit_});
           break;
         default: break;
       }
@@ -421,12 +418,13 @@ class Assembly {
     return true;
   }
 
-  void place_instance(SkpContents& c, std::uint32_t slot) {
-    if (slot >= o_.instances.size() || instances_.contains(slot, pass_)) return;
+  /// False when the placed instances or their names go past their limits.
+  bool place_instance(SkpContents& c, std::uint32_t slot) {
+    if (slot >= o_.instances.size() || instances_.contains(slot, pass_)) return true;
     const SkpInstance& instance = o_.instances[slot];
     if (!instance.definition) {
       ++skipped_instances_;
-      return;
+      return true;
     }
     const std::array<double, 13>& f = instance.transform;
     const double w = f[12];
@@ -434,7 +432,11 @@ class Assembly {
                         std::all_of(f.begin(), f.begin() + 12, [&](double v) { return std::isfinite(v / w); });
     if (!finite) {
       ++skipped_instances_;
-      return;
+      return true;
+    }
+    if (!within(++placed_instances_, limits_.instances, "placed instances") ||
+        !within(placed_name_bytes_ += instance.name.size(), limits_.name_bytes, "placed instance name bytes")) {
+      return false;
     }
     std::array<double, 16> m{};
     for (std::size_t r = 0; r < 3; ++r) {
@@ -446,7 +448,31 @@ class Assembly {
     c.instances.push_back({place_base(instance.base), instance.name, *instance.definition, m, instance.kind});
     instances_.enter(slot, pass_, position);
     first_instances_.record(slot, owner_code_, position);
+    return true;
   }
+
+  /// False when the placed annotations or the texts' strings go past their limits.
+  bool place_text(SkpContents& c, std::uint32_t slot) {
+    if (slot >= o_.texts.size()) return true;
+    const SkpText& text = o_.texts[slot];
+    if (!within(++placed_annotations_, limits_.annotations, kAnnotationsWhat) ||
+        !within(placed_text_bytes_ += text.text.size(), limits_.text_bytes, "placed text bytes")) {
+      return false;
+    }
+    c.texts.push_back({place_base(text.base), text.text, text.point, text.offset});
+    return true;
+  }
+
+  /// A guide or a section plane, copied as read; false when the placed annotations go past their limit.
+  template <class Annotation>
+  bool place_copy(std::vector<Annotation>& placed, const std::vector<Annotation>& stored, std::uint32_t slot) {
+    if (slot >= stored.size()) return true;
+    if (!within(++placed_annotations_, limits_.annotations, kAnnotationsWhat)) return false;
+    placed.push_back(stored[slot]);
+    return true;
+  }
+
+  static constexpr std::string_view kAnnotationsWhat = "placed texts, guides and section planes";
 
   const SkpObjects& o_;
   // The stored geometry, as spans that keep their sizes at hand.
@@ -477,6 +503,10 @@ class Assembly {
   std::uint64_t placed_faces_ = 0;
   std::uint64_t placed_edges_ = 0;
   std::uint64_t placed_corners_ = 0;
+  std::uint64_t placed_instances_ = 0;
+  std::uint64_t placed_name_bytes_ = 0;
+  std::uint64_t placed_annotations_ = 0;
+  std::uint64_t placed_text_bytes_ = 0;
   SkpLimitExceeded limit_hit_;
 };
 
@@ -532,13 +562,27 @@ bool page_list_used(const SkpObjects& o) {
   return o.declared_scenes && o.scenes_read && *o.declared_scenes == o.scene_list.size();
 }
 
-std::optional<SkpModelScene> build_scene(SkpObjects& o, const Assembly& assembly, std::uint32_t slot) {
-  if (slot >= o.scenes.size() || !o.scenes[slot].header_read) return std::nullopt;
-  SkpScene& page = o.scenes[slot];
+/// What the lists of a scene's properties hold for this many placements and layers.
+std::uint64_t list_bytes(std::uint64_t placements, std::uint64_t layers) {
+  return placements * sizeof(SkpPlacement) + layers * sizeof(std::uint64_t);
+}
+
+/// What a scene holds outside its own record: its texts, its image and its lists.
+std::uint64_t held_bytes(const SkpModelScene& scene) {
+  std::uint64_t bytes = scene.name.size() + scene.description.size() + (scene.image ? scene.image->bytes.size() : 0);
+  if (const auto& p = scene.properties) {
+    bytes += p->shadow_info.city.size() + p->shadow_info.country.size() +
+             list_bytes(p->hidden_entities.size() + p->active_section_planes.size(), p->hidden_layers.size());
+  }
+  return bytes;
+}
+
+/// The scene of a read page, taking over the page's texts and image.
+SkpModelScene build_scene(SkpScene& page, const SkpObjects& o, const Assembly& assembly) {
   SkpModelScene scene;
-  scene.name = page.name;
-  scene.description = page.description;
-  scene.image = page.image;
+  scene.name = std::move(page.name);
+  scene.description = std::move(page.description);
+  scene.image = std::move(page.image);
   if (page.camera && *page.camera < o.cameras.size()) scene.camera = o.cameras[*page.camera];
   scene.transition_time = page.transition_time;
   scene.delay = page.delay_time;
@@ -546,10 +590,10 @@ std::optional<SkpModelScene> build_scene(SkpObjects& o, const Assembly& assembly
   scene.complete = page.complete;
   scene.include_in_animation = page.include_in_animation;
   if (!page.properties || !page.complete) return scene;
-  const SkpSceneProperties& stored = *page.properties;
+  SkpSceneProperties& stored = *page.properties;
   SkpModelSceneProperties& p = scene.properties.emplace();
   if (*stored.style < o.styles.size()) p.style = *stored.style;
-  p.shadow_info = stored.shadow;
+  p.shadow_info = std::move(stored.shadow);
   p.byte_after_shadow = stored.byte_after_shadow;
   p.flag_after_axes = stored.flag_after_axes;
   p.axes = stored.axes;
@@ -577,21 +621,44 @@ std::optional<SkpModelScene> build_scene(SkpObjects& o, const Assembly& assembly
   return scene;
 }
 
-void build_scenes(SkpObjects& o, const Assembly& assembly, SkpModel& model) {
+/// The scenes of the page order. A page that the order names again repeats the scene it gave first; what the scenes
+/// hold beyond what they take over from the pages is bounded by `limit` bytes.
+SkpResult<> build_scenes(SkpObjects& o, const Assembly& assembly, std::uint64_t limit, SkpModel& model) {
   const bool listed = page_list_used(o);
-  const auto add = [&](std::uint32_t slot) {
-    if (auto scene = build_scene(o, assembly, slot)) model.scenes.push_back(std::move(*scene));
+  std::vector<SkpSlot> first_scene(o.scenes.size());
+  std::uint64_t held = 0;
+  const auto hold = [&](std::uint64_t bytes) -> SkpResult<> {
+    held += bytes;
+    if (held > limit) return skp_limit(o.root_end, "placed scene bytes", limit);
+    return {};
+  };
+  const auto add = [&](std::uint32_t slot) -> SkpResult<> {
+    if (slot >= o.scenes.size() || !o.scenes[slot].header_read) return {};
+    if (const SkpSlot first = first_scene[slot]) {
+      QM_TRY(hold(held_bytes(model.scenes[*first])));
+      SkpModelScene repeat = model.scenes[*first];
+      model.scenes.push_back(std::move(repeat));
+      return {};
+    }
+    SkpScene& page = o.scenes[slot];
+    if (page.properties && page.complete) {
+      const SkpSceneProperties& p = *page.properties;
+      QM_TRY(hold(list_bytes(p.hidden_entities.size() + p.active_section_planes.size(), p.hidden_layers.size())));
+    }
+    first_scene[slot] = narrow_position(model.scenes.size());
+    model.scenes.push_back(build_scene(page, o, assembly));
+    return {};
   };
   if (listed) {
-    for (const std::uint32_t slot : o.scene_list) add(slot);
+    for (const std::uint32_t slot : o.scene_list) QM_TRY(add(slot));
     if (o.selected_scene) {
       const auto found = std::ranges::find(o.scene_list, *o.selected_scene);
       model.active_scene = static_cast<std::uint64_t>(found - o.scene_list.begin());
     }
   } else if (o.scenes.size() <= UINT32_MAX) {
-    for (std::uint32_t slot = 0; slot < o.scenes.size(); ++slot) add(slot);
+    for (std::uint32_t slot = 0; slot < o.scenes.size(); ++slot) QM_TRY(add(slot));
   }
-  if (!o.tail_error) return;
+  if (!o.tail_error) return {};
   if (!o.declared_scenes) {
     model.notes.push_back(fmt::format("scenes not read: {}", *o.tail_error));
   } else if (listed) {
@@ -601,6 +668,7 @@ void build_scenes(SkpObjects& o, const Assembly& assembly, SkpModel& model) {
     model.notes.push_back(fmt::format("scenes: read {} of {} completely; the rest of the model tail was not read: {}",
                                       complete, *o.declared_scenes, *o.tail_error));
   }
+  return {};
 }
 
 std::uint32_t version_major(std::string_view version) {
@@ -660,7 +728,7 @@ SkpResult<SkpModel> assemble_skp_model(SkpObjects o, const SkpPlacementLimits& l
   model.texture_coords = assembly.take_texture_coords();
   model.notes = std::move(o.warnings);
   for (std::string& note : assembly.counter_notes()) model.notes.push_back(std::move(note));
-  build_scenes(o, assembly, model);
+  QM_TRY(build_scenes(o, assembly, limits.scene_bytes, model));
   if (o.active_section_plane)
     model.active_section_plane = assembly.placement(SkpClass::SectionPlane, *o.active_section_plane);
 

@@ -190,12 +190,22 @@ struct SkpModel {
   bool tail_complete = false;
 };
 
-/// How much the assembly places in all containers together, so that a small file cannot fill memory by listing its
-/// elements many times.
+/// How much the assembly places in all containers and scenes together, so that a small file cannot fill memory by
+/// listing its elements many times.
 struct SkpPlacementLimits {
   std::uint64_t faces = 20'000'000;
   std::uint64_t edges = 20'000'000;
   std::uint64_t loop_corners = 80'000'000;
+  std::uint64_t instances = 2'000'000;
+  /// Of the placed instances' names.
+  std::uint64_t name_bytes = 67'108'864;
+  /// Texts, guide lines, guide points and section planes together.
+  std::uint64_t annotations = 1'000'000;
+  /// Of the placed texts' strings.
+  std::uint64_t text_bytes = 67'108'864;
+  /// What the scenes hold beyond what they take over from the pages they are made of: the placements of each
+  /// scene's lists, and all of a scene that repeats a page the page list names before.
+  std::uint64_t scene_bytes = 268'435'456;
 };
 inline constexpr std::uint64_t kMaxSkpComponentNesting = 64;
 

@@ -169,10 +169,23 @@ TEST(SkpAssembly, PlacementsOfAllContainersAreBounded) {
 
 TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
   // The root and one component each hold a square with a square hole: 2 faces, 16 edges, 16 loop corners in all.
+  // The root lists its text, guide line and section plane twice, the component its text and guide point once: 8
+  // annotations, 2 × 7 + 6 text bytes. Each places an instance with a 6-byte name.
   SkpFixtureModel m = square_model();
-  m.definitions = {{.name = "Part", .contents = square_model().root}};
-  m.root.instances = {{.definition = 0}};
-  m.tail = false;
+  SkpFixtureContents part = square_model().root;
+  part.instances = {{.definition = 1, .name = "Leaf 1"}};
+  part.texts = {{.text = "inside"}};
+  part.guide_points = {{1, 2, 3}};
+  m.definitions = {{.name = "Part", .contents = part}, {.name = "Leaf"}};
+  m.root.instances = {{.definition = 0, .name = "Part 1"}};
+  m.root.texts = {{.text = "Terrace"}};
+  m.root.guide_lines = {{.point = {0, 0, 0}, .direction = {1, 0, 0}}};
+  m.root.section_planes = {{0, 0, 1, -5}};
+  m.root.listings = 2;
+  // A page listed twice, hiding one face: its placement in both scenes, and the repeated scene's 4-byte name.
+  m.scenes = {{.name = "Plan", .hidden_faces = {{.index = 0}}}};
+  m.page_list = std::vector<std::size_t>{0, 0};
+  const std::uint64_t scene_bytes = 2 * sizeof(SkpPlacement) + 4;
   const Bytes file = write_skp_file(m);
   const auto assemble = [&](const SkpPlacementLimits& limits) {
     SkpResult<SkpObjects> objects = read_skp_objects(file, true);
@@ -183,16 +196,48 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
   const struct {
     SkpPlacementLimits at_count;
     SkpPlacementLimits under_count;
-    std::string_view error;
+    std::string error;
   } cases[] = {
       {{.faces = 2}, {.faces = 1}, ": placed faces exceeds the limit of 1"},
       {{.edges = 16}, {.edges = 15}, ": placed edges exceeds the limit of 15"},
       {{.loop_corners = 16}, {.loop_corners = 15}, ": placed loop corners exceeds the limit of 15"},
+      {{.instances = 2}, {.instances = 1}, ": placed instances exceeds the limit of 1"},
+      {{.name_bytes = 12}, {.name_bytes = 11}, ": placed instance name bytes exceeds the limit of 11"},
+      {{.annotations = 8}, {.annotations = 7}, ": placed texts, guides and section planes exceeds the limit of 7"},
+      {{.text_bytes = 20}, {.text_bytes = 19}, ": placed text bytes exceeds the limit of 19"},
+      {{.scene_bytes = scene_bytes},
+       {.scene_bytes = scene_bytes - 1},
+       fmt::format(": placed scene bytes exceeds the limit of {}", scene_bytes - 1)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(assemble(c.at_count), "read") << c.error;
-    EXPECT_THAT(assemble(c.under_count), testing::EndsWith(std::string(c.error)));
+    EXPECT_THAT(assemble(c.under_count), testing::EndsWith(c.error));
   }
+}
+
+TEST(SkpAssembly, ScenesTakeTheirPageImagesAndRepeatThemForARepeatedPage) {
+  SkpFixtureModel fixture = sample_skp_model();
+  fixture.page_list = std::vector<std::size_t>{0, 1, 0};
+  fixture.selected_scene = 0;
+  SkpObjects objects = read_skp_objects(write_skp_file(fixture), true).value();
+  ASSERT_TRUE(objects.scenes[0].image);
+  const std::uint8_t* image = objects.scenes[0].image->bytes.data();
+  const SkpModel model = assemble_skp_model(std::move(objects)).value();
+  ASSERT_EQ(model.scenes.size(), 3u);
+  EXPECT_EQ(model.active_scene, 0u);
+  // The first scene of the page holds the very bytes that were read; the repeat holds a copy.
+  const SkpModelScene& first = model.scenes[0];
+  const SkpModelScene& repeat = model.scenes[2];
+  ASSERT_TRUE(first.image && repeat.image);
+  EXPECT_EQ(first.image->bytes.data(), image);
+  EXPECT_EQ(repeat.image, first.image);
+  EXPECT_EQ(repeat.name, "Front");
+  EXPECT_EQ(repeat.description, "From the street");
+  ASSERT_TRUE(repeat.properties);
+  EXPECT_EQ(repeat.properties->hidden_entities, first.properties->hidden_entities);
+  EXPECT_EQ(repeat.properties->hidden_layers, first.properties->hidden_layers);
+  EXPECT_EQ(repeat.properties->active_section_planes, first.properties->active_section_planes);
+  EXPECT_EQ(repeat.properties->style, first.properties->style);
 }
 
 TEST(SkpAssembly, ModelTailIsReadLeniently) {

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include <gmock/gmock.h>
@@ -50,25 +52,105 @@ bool survives_damage(const Bytes& file, std::size_t changed) {
   return messages_ok;
 }
 
+/// Whether `check` holds in a process limited to 2 GiB of address space; a crash or an exception fails it.
+/// Under the address sanitizer, which reserves more than that, it runs unlimited and finds overruns itself.
+bool holds_within_two_gibibytes(const std::function<bool()>& check) {
+  if (under_address_sanitizer()) return check();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const rlimit limit{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    // The child ends here whatever happens, so that it never goes on with the tests.
+    try {
+      _exit(check() ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "status %d\n", status);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(SkpDamagedFile, EveryPrefixAndChangedByteFailsCleanlyWithinTwoGibibytes) {
   SkpFixtureModel fixture = sample_skp_model();
   fixture.thumbnail.reset();
   const Bytes file = write_skp_file(fixture);
-  if (under_address_sanitizer()) {
-    // The sanitizer reserves more address space than the limit allows, and finds overruns itself.
-    EXPECT_TRUE(survives_damage(file, 3000));
-    return;
+  EXPECT_TRUE(holds_within_two_gibibytes([&] { return survives_damage(file, 3000); }));
+}
+
+/// Small files that list one element over and over, and the limit of what the assembly places that they meet first.
+struct RepeatedListing {
+  std::string_view what;
+  SkpFixtureModel (*model)();
+  std::string_view error;
+};
+
+const RepeatedListing kRepeatedListings[]{
+    {"a scene page of 50 MB named 10,000 times by the page list",
+     [] {
+       SkpFixtureModel m;
+       m.scenes = {{.name = "Big", .image = Bytes(50'000'000, 7)}};
+       m.page_list = std::vector<std::size_t>(10'000, 0);
+       return m;
+     },
+     "placed scene bytes exceeds the limit of 268435456"},
+    {"a text of 4,000,000 characters listed 5,001 times",
+     [] {
+       SkpFixtureModel m;
+       m.root.texts = {{.text = std::string(4'000'000, 'a')}};
+       m.root.listings = 5'001;
+       m.tail = false;
+       return m;
+     },
+     "placed text bytes exceeds the limit of 67108864"},
+    {"a guide line listed 1,000,001 times",
+     [] {
+       SkpFixtureModel m;
+       m.root.guide_lines = {{.point = {0, 0, 0}, .direction = {1, 0, 0}}};
+       m.root.listings = 1'000'001;
+       m.tail = false;
+       return m;
+     },
+     "placed texts, guides and section planes exceeds the limit of 1000000"},
+    {"an instance with a name of 4,000,000 characters listed by 2,000 components",
+     [] {
+       SkpFixtureModel m;
+       m.definitions = {{.name = "Empty"}, {.name = "Holder"}};
+       m.definitions[1].contents.instances = {{.definition = 0, .name = std::string(4'000'000, 'n')}};
+       m.definitions.resize(2'002, {.name = "Lister", .contents = {.listed_instances = {{.definition = 1}}}});
+       m.tail = false;
+       return m;
+     },
+     "placed instance name bytes exceeds the limit of 67108864"},
+    {"1,500 instances listed by 1,400 components each",
+     [] {
+       SkpFixtureModel m;
+       m.definitions = {{.name = "Empty"}, {.name = "Holder"}};
+       m.definitions[1].contents.instances.resize(1'500, {.definition = 0});
+       SkpFixtureDefinition lister{.name = "Lister"};
+       for (std::size_t i = 0; i < 1'500; ++i)
+         lister.contents.listed_instances.push_back({.definition = 1, .index = i});
+       m.definitions.resize(1'402, lister);
+       m.tail = false;
+       return m;
+     },
+     "placed instances exceeds the limit of 2000000"},
+};
+
+TEST(SkpDamagedFile, ElementsListedOverAndOverFailBeforeFillingMemory) {
+  for (const RepeatedListing& listing : kRepeatedListings) {
+    const Bytes file = write_skp_file(listing.model());
+    EXPECT_TRUE(holds_within_two_gibibytes([&] {
+      const SkpResult<SkpModel> model = skp_read_model(file, true);
+      const std::string message = model ? "read" : fmt_skp_error(model.error());
+      if (message.ends_with(listing.error)) return true;
+      std::fprintf(stderr, "%s\n", message.c_str());
+      return false;
+    })) << listing.what;
   }
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
-    setrlimit(RLIMIT_AS, &limit);
-    _exit(survives_damage(file, 3000) ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
