@@ -414,6 +414,17 @@ std::size_t ends_at(std::span<const Segment> cuts, const Vec3& point) {
   return std::ranges::unique(ways).begin() - ways.begin();
 }
 
+/// How many ways the cuts carried on from the corner of `carried` lead across its face, each counted once.
+std::size_t carried_ways(std::span<const CarriedCut> all, const CarriedCut& carried) {
+  std::vector<Segment> cuts;
+  for (const CarriedCut& other : all) {
+    if (other.parts_first == carried.parts_first && other.face == carried.face && other.corner == carried.corner) {
+      cuts.push_back(other.cut);
+    }
+  }
+  return ends_at(cuts, carried.corner);
+}
+
 }  // namespace
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget) {
@@ -448,10 +459,12 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
   };
   SurfaceCuts cuts{all_of(of_first), all_of(of_second)};
   // A cut that ends loose inside a face at a corner of the other solid is carried on from it, once. Two faces around
-  // the corner can give the same cut, which leaves the corner no way further.
+  // the corner can give the same cut, which leaves the corner no way further. Where no cut ends at the corner and more
+  // than one way is carried on from it, the other face's cut passes the corner along those alone.
   for (const CarriedCut& carried : maker.carried_cuts()) {
     std::vector<Segment>& of_face = carried.parts_first ? cuts.of_first[carried.face] : cuts.of_second[carried.face];
-    if (ends_at(of_face, carried.corner) % 2 == 1) of_face.push_back(carried.cut);
+    const std::size_t ways = ends_at(of_face, carried.corner);
+    if (ways % 2 == 1 || (ways == 0 && carried_ways(maker.carried_cuts(), carried) > 1)) of_face.push_back(carried.cut);
   }
   return cuts;
 }
