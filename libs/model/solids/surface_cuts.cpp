@@ -236,10 +236,10 @@ class CutMaker {
       if (!(to - from > kTolerance)) continue;
       const bool start_by_a = t_a(i->from) >= t_b(k->from);
       const bool end_by_a = t_a(i->to) <= t_b(k->to);
-      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true, b)
-                                    : end_point(stops_b[k->from], &stops_a[i->from], false, a);
-      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, b)
-                                : end_point(stops_b[k->to], &stops_a[i->to], false, a);
+      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true, a.plane, b)
+                                    : end_point(stops_b[k->from], &stops_a[i->from], false, b.plane, a);
+      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, a.plane, b)
+                                : end_point(stops_b[k->to], &stops_a[i->to], false, b.plane, a);
       cuts.push_back({start, end});
     }
     carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
@@ -276,7 +276,7 @@ class CutMaker {
               !along.face.holds((stop.point + corner.point) / 2)) {
             continue;
           }
-          const auto far = side_crossing_at(stop, nullptr, other.is_first, along.face);
+          const auto far = side_crossing_at(stop, nullptr, other.is_first, other.face.plane, along.face);
           if (!far) continue;
           const Segment cut = end == stretch.to ? Segment{corner.point, *far} : Segment{*far, corner.point};
           carried_.push_back({other.is_first, other_index, corner.point, cut});
@@ -289,18 +289,19 @@ class CutMaker {
   /// is a side of the one passing a side of the other within the tolerance, the point is named for both sides: the
   /// faces around the two sides each come to it through another plane, and would put it a hair elsewhere. Whether
   /// two sides pass each other so is decided once, by the first face that asks, for all faces around them.
-  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first, const FacePolygon& other) {
+  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first, const Plane& own_plane,
+                 const FacePolygon& other) {
     if (!ending.side) return ending.point;
     if (near && !near->side && std::abs(near->t - ending.t) <= kTolerance &&
         distance(near->point, ending.point) <= kTolerance) {
       return near->point;
     }
-    return side_crossing_at(ending, near, ending_is_first, other).value_or(ending.point);
+    return side_crossing_at(ending, near, ending_is_first, own_plane, other).value_or(ending.point);
   }
 
   /// The point where the side that `ending` lies on passes a side of `other` within the tolerance, if it does.
   std::optional<Vec3> side_crossing_at(const Stop& ending, const Stop* near, bool ending_is_first,
-                                       const FacePolygon& other) {
+                                       const Plane& own_plane, const FacePolygon& other) {
     const auto key = [&](const Side& passed) {
       return ending_is_first ? std::pair{ending.side->key(), passed.key()}
                              : std::pair{passed.key(), ending.side->key()};
@@ -315,7 +316,15 @@ class CutMaker {
       const bool by_near = near && near->side && near->side->key() == passed.key() &&
                            std::abs(near->t - ending.t) <= kTolerance &&
                            distance(near->point, ending.point) <= kTolerance;
-      return by_near || point_segment_distance(ending.point, passed.from, passed.to) <= kTolerance;
+      const double reach = point_segment_distance(ending.point, passed.from, passed.to);
+      if (by_near || reach <= kTolerance) return true;
+      // The faces around the passed side come to the two sides where it passes this face's own plane, and must find
+      // the same as this face, or the two solids would meet in two points a hair apart. So the sides also meet where
+      // that point lies within the tolerance of this side, and this end within the loose tolerance of the other.
+      const double from = own_plane.signed_distance(passed.from);
+      const double to = own_plane.signed_distance(passed.to);
+      return reach <= kLooseTolerance && (from < 0) != (to < 0) &&
+             point_segment_distance(crossing_of(passed, own_plane), ending.side->from, ending.side->to) <= kTolerance;
     };
     for (const Side& passed : sides) {
       const auto [known, is_new] = crossings_.try_emplace(key(passed));
