@@ -58,11 +58,18 @@ TEST_F(SolidTools, RandomPairsComeOutClosedAndTheirVolumesAddUp) {
 }
 
 TEST_F(SolidTools, AnyTwoRandomSolidsFlushOrNotCombineIntoClosedSolidsWhoseVolumesAddUp) {
+  // Solids that misfit by a hair are snapped onto each other: a face that runs along one of the other solid's is laid
+  // into its plane corner by corner, and a cut may end a hair off a face's plane. A face bent so, by up to the
+  // tolerance, has no one volume, so for these the volumes add up to one part in ten thousand, as the trial holds them,
+  // rather than one in a million.
   std::mt19937 draw(37);
   for (int pair = 0; pair < 100; ++pair) {
     const std::uint32_t seed = draw();
-    const SolidTrial trial = run_solid_trial(seed, seed % 2 ? SolidPose::OnGrid : SolidPose::Free);
-    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+    for (const SolidPose pose : {seed % 2 ? SolidPose::OnGrid : SolidPose::Free, SolidPose::NearGrid}) {
+      const SolidTrial trial = run_solid_trial(seed, pose);
+      EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching)
+          << "seed " << seed << (pose == SolidPose::NearGrid ? " misfit" : "") << ": " << trial.details;
+    }
   }
 }
 
