@@ -69,13 +69,9 @@ IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_vi
   QM_UNREACHABLE();
 }
 
-std::optional<LengthUnit> unit_read_by_default(FormatKind kind) {
-  switch (kind) {
-    case FormatKind::Stl: return LengthUnit::Millimeter;
-    case FormatKind::Obj: return LengthUnit::Meter;
-    case FormatKind::ThreeDs: return LengthUnit::Inch;
-    default: return std::nullopt;
-  }
+std::optional<LengthUnit> default_export_unit(FormatKind kind) {
+  const FileFormat& format = file_format(kind);
+  return format.states_unit ? std::nullopt : format.default_unit;
 }
 
 }  // namespace qm

@@ -44,8 +44,8 @@ struct ExportFile {
 IoResult<std::vector<ExportFile>> export_file(const Model& model, std::string_view path,
                                               const ExportOptions& options = {});
 
-/// The unit that a file of `kind` is read in when none is given, for the formats that state none (STL millimetres,
-/// OBJ metres, 3DS inches): written in it, such a file comes back at its size. None for the formats that carry theirs.
-std::optional<LengthUnit> unit_read_by_default(FormatKind kind);
+/// The unit that a file of `kind` is written in when none is given: for the formats whose files state none, the unit
+/// they are read in, so that such a file comes back at its size; none, the model's own, for the others.
+std::optional<LengthUnit> default_export_unit(FormatKind kind);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/check.h"
 #include "base/text.h"
 
 namespace qm {
@@ -25,11 +26,16 @@ constexpr std::string_view kKmz[]{"kmz"};
 constexpr std::string_view kSkp[]{"skp", "skb"};
 
 constexpr FileFormat kFormats[]{
-    {FormatKind::Native, "Quillmere Model", kNative, true, true}, {FormatKind::Dae, "COLLADA", kDae, true, true},
-    {FormatKind::Obj, "Wavefront OBJ", kObj, true, true},         {FormatKind::Stl, "STL", kStl, true, true},
-    {FormatKind::Glb, "glTF Binary", kGlb, true, true},           {FormatKind::Gltf, "glTF", kGltf, true, false},
-    {FormatKind::ThreeDs, "3D Studio", kThreeDs, true, true},     {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true},
-    {FormatKind::Kmz, "Google Earth (KMZ)", kKmz, true, true},    {FormatKind::Skp, "SKP", kSkp, true, false},
+    {FormatKind::Native, "Quillmere Model", kNative, true, true, {}, true},
+    {FormatKind::Dae, "COLLADA", kDae, true, true, {}, true},
+    {FormatKind::Obj, "Wavefront OBJ", kObj, true, true, LengthUnit::Meter, false},
+    {FormatKind::Stl, "STL", kStl, true, true, LengthUnit::Millimeter, false},
+    {FormatKind::Glb, "glTF Binary", kGlb, true, true, {}, true},
+    {FormatKind::Gltf, "glTF", kGltf, true, false, {}, true},
+    {FormatKind::ThreeDs, "3D Studio", kThreeDs, true, true, LengthUnit::Inch, false},
+    {FormatKind::Dxf, "AutoCAD DXF", kDxf, true, true, LengthUnit::Inch, true},
+    {FormatKind::Kmz, "Google Earth (KMZ)", kKmz, true, true, {}, true},
+    {FormatKind::Skp, "SKP", kSkp, true, false, {}, true},
 };
 
 std::string after_last_dot(std::string_view path) { return ascii_lower(path.substr(path.rfind('.') + 1)); }
@@ -37,6 +43,18 @@ std::string after_last_dot(std::string_view path) { return ascii_lower(path.subs
 }  // namespace
 
 std::span<const FileFormat> file_formats() { return kFormats; }
+
+const FileFormat& file_format(FormatKind kind) {
+  const auto row = std::ranges::find(kFormats, kind, &FileFormat::kind);
+  QM_CHECK(row != std::end(kFormats));
+  return *row;
+}
+
+LengthUnit unit_of_numbers(FormatKind kind, std::optional<LengthUnit> given) {
+  const std::optional<LengthUnit> unit = given ? given : file_format(kind).default_unit;
+  QM_CHECK(unit.has_value());
+  return *unit;
+}
 
 std::span<const std::string_view> legacy_extensions(const FileFormat& format) {
   if (format.kind != FormatKind::Native) return {};

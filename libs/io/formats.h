@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "io/io_error.h"
+#include "model/view/units.h"
 
 // The file formats that models are read from and written to, and which of them a path names.
 namespace qm {
@@ -19,6 +21,11 @@ struct FileFormat {
   std::span<const std::string_view> extensions;
   bool can_import;
   bool can_export;
+  /// The unit of the numbers of a file that states none: an STL file's are millimetres, an OBJ file's metres, a 3DS
+  /// file's inches, and so are those of a DXF drawing without a unit in its header. None where every file states it.
+  std::optional<LengthUnit> default_unit;
+  /// Whether the files written state their unit, so that they read back at their size in any unit.
+  bool states_unit;
 
   /// The extension that written files get.
   std::string_view ext() const { return extensions.front(); }
@@ -26,6 +33,12 @@ struct FileFormat {
 
 /// Every row, in the order that file dialogs list them.
 std::span<const FileFormat> file_formats();
+
+/// The row of `kind`.
+const FileFormat& file_format(FormatKind kind);
+
+/// The unit of the numbers of a file of `kind`: `given`, else the format's default, which it must have.
+LengthUnit unit_of_numbers(FormatKind kind, std::optional<LengthUnit> given);
 
 /// The extensions of `format` that its files are still read with but never written with.
 std::span<const std::string_view> legacy_extensions(const FileFormat& format);

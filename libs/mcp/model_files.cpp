@@ -65,7 +65,7 @@ Result<std::vector<std::string>> export_model_file(const Model& model, const std
   const FormatKind kind = QM_TRY(map_error(resolve_format(extension, Transfer::Export), naming_path))->kind;
   ExportOptions settings{.name = file_stem_or_model(path),
                          .ascii = options.ascii,
-                         .unit = options.unit ? options.unit : unit_read_by_default(kind)};
+                         .unit = options.unit ? options.unit : default_export_unit(kind)};
   if (kind == FormatKind::Native) settings.native.thumbnail = thumbnail_of(model);
   return write_export_files(QM_TRY(map_error(export_file(model, extension, settings), naming_path)), path, write);
 }

@@ -26,7 +26,7 @@ Result<std::vector<std::string>> write_exported_model(const Model& model, const 
   options.name = file_stem_or_model(path);
   // Written in the model's unit, a file that states none would be read back at another size.
   if (const FileFormat* format = format_from_extension(path); format && !options.unit) {
-    options.unit = unit_read_by_default(format->kind);
+    options.unit = default_export_unit(format->kind);
   }
   const auto files = export_file(model, path, options);
   if (!files) return fail(files.error().message());

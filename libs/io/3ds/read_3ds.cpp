@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "io/3ds/chunks.h"
 #include "io/file_material.h"
+#include "io/formats.h"
 #include "io/import/byte_budget.h"
 #include "io/import/import_triangles.h"
 #include "io/import/names.h"
@@ -320,7 +321,9 @@ class ObjectTriangles final : public TriangleSource {
 class SceneImport {
  public:
   SceneImport(const FileAccess& access, const ImportOptions& options)
-      : access_(access), options_(options), scale_(inches_per_unit(options.unit.value_or(LengthUnit::Inch))) {}
+      : access_(access),
+        options_(options),
+        scale_(inches_per_unit(unit_of_numbers(FormatKind::ThreeDs, options.unit))) {}
 
   IoResult<ImportResult> run(const Scene3ds& scene) && {
     if (scene.objects.empty()) return fail(IoError::nothing_to_import(kFormat));

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "io/dxf/code_page.h"
 #include "io/dxf/dxf_import.h"
+#include "io/formats.h"
 #include "io/import/names.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
@@ -293,7 +294,7 @@ IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options, st
     return found == sections.end() ? std::span<const DxfGroup>() : found->second;
   };
 
-  const LengthUnit option_unit = options.unit.value_or(LengthUnit::Inch);
+  const LengthUnit option_unit = unit_of_numbers(FormatKind::Dxf, options.unit);
   DxfImport state;
   state.merge_coplanar = options.merge_coplanar;
   state.unit_scale = inches_per_unit(option_unit);

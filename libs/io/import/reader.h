@@ -32,7 +32,7 @@ struct ImportOptions {
   bool as_component = false;
   /// Whether up is +y in an OBJ file.
   bool y_up = true;
-  /// Of the file's numbers. By default an OBJ file is in metres and an STL file in millimetres.
+  /// Of the file's numbers, where the file states none. By default the format's own (`FileFormat::default_unit`).
   std::optional<LengthUnit> unit{};
 };
 

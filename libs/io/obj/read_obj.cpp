@@ -9,6 +9,7 @@
 #include "geom/polygon.h"
 #include "io/file_frame.h"
 #include "io/file_material.h"
+#include "io/formats.h"
 #include "io/import/byte_budget.h"
 #include "io/import/import_mesh.h"
 #include "io/import/names.h"
@@ -92,7 +93,7 @@ class ObjPainter {
 }  // namespace
 
 IoResult<ImportResult> read_obj(ByteView bytes, const FileAccess& access, const ImportOptions& options) {
-  const FileFrame frame{options.unit.value_or(LengthUnit::Meter), options.y_up};
+  const FileFrame frame{unit_of_numbers(FormatKind::Obj, options.unit), options.y_up};
   ObjFile file = QM_TRY(parse_obj(bytes, access, frame.to_model()));
 
   ImportResult result{.warnings = std::move(file.warnings)};

@@ -10,6 +10,7 @@
 
 #include "base/number_text.h"
 #include "base/text.h"
+#include "io/formats.h"
 #include "io/import/names.h"
 #include "io/import/soup_faces.h"
 #include "io/import/text_lines.h"
@@ -152,7 +153,7 @@ PlanarRegions regions_of(const WeldedSoup& soup, const ImportOptions& options) {
 IoResult<ImportResult> read_stl_of(ByteView bytes, const ImportOptions& options, Bytes* file) {
   StlData data = QM_TRY(parse_stl(bytes));
   ImportCounters counters;
-  const double scale = inches_per_unit(options.unit.value_or(LengthUnit::Millimeter));
+  const double scale = inches_per_unit(unit_of_numbers(FormatKind::Stl, options.unit));
   const WeldedSoup soup = QM_TRY(weld_triangles(data, scale, counters));
   const std::string name = clean_import_name(data.name, kFormat);
   data = {};
