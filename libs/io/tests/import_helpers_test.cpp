@@ -7,6 +7,7 @@
 #include "io/import/names.h"
 #include "io/tests/importing.h"
 #include "model/core/materials.h"
+#include "model/tests/fixtures/import_mesh.h"
 
 namespace qm {
 namespace {
@@ -73,26 +74,17 @@ namespace qm {
 namespace {
 
 TEST(ImportMesh, FacesMadeUpAsTheImportReachesThemComeInAsTheWholeMeshDoes) {
-  // More faces than a run holds, each painted; a face that doubles one, a bent quad, a square whose outline bridges to
-  // a hole, a face that collapses; and lines, one of them of no length.
-  constexpr std::uint32_t kSide = 101;
-  IndexedMesh mesh;
-  for (std::uint32_t i = 0; i < kSide * kSide; ++i) mesh.positions.push_back({i % kSide * 1.0, i / kSide * 1.0, 0});
-  for (std::uint32_t i = 0; i < 9'000; ++i) {
-    const std::uint32_t corner = i % 100 + i / 100 * kSide;
-    IndexedFace& face = mesh.faces.emplace_back(IndexedFace{.outer = {corner, corner + 1, corner + kSide + 1}});
-    face.attrs.front_material = MaterialId{i % 3 + 1};
-  }
-  mesh.faces.push_back({{}, {kSide + 1, 1, 0}, {}});
-  const auto more = static_cast<std::uint32_t>(mesh.positions.size());
-  const auto add = [&](std::initializer_list<Vec3> points) { mesh.positions.insert(mesh.positions.end(), points); };
-  add({{200, 0, 0}, {201, 0, 0}, {201, 1, 1}, {200, 1, 0}});
-  add({{300, 0, 0}, {310, 0, 0}, {310, 10, 0}, {300, 10, 0}, {303, 3, 0}, {303, 7, 0}, {307, 7, 0}, {307, 3, 0}});
-  mesh.faces.push_back({{}, {more, more + 1, more + 2, more + 3}, {}});
-  const std::uint32_t k = more + 4;
+  // More faces than a run holds, each painted; a face that doubles one, a bent quad, a face that collapses, a square
+  // whose outline bridges to a hole; and lines, one of them of no length and one across the bent quad.
+  IndexedMesh mesh = mixed_import_mesh();
+  for (std::uint32_t i = 0; i < 9'000; ++i) mesh.faces[i].attrs.front_material = MaterialId{i % 3 + 1};
+  const std::uint32_t bent = mesh.faces.end()[-2].outer.front();
+  const auto k = static_cast<std::uint32_t>(mesh.positions.size());
+  mesh.positions.insert(
+      mesh.positions.end(),
+      {{300, 0, 0}, {310, 0, 0}, {310, 10, 0}, {300, 10, 0}, {303, 3, 0}, {303, 7, 0}, {307, 7, 0}, {307, 3, 0}});
   mesh.faces.push_back({{}, {k, k + 1, k + 2, k + 3, k, k + 4, k + 5, k + 6, k + 7, k + 4}, {}});
-  mesh.faces.push_back({{}, {0, 1, 2}, {}});
-  mesh.edges = {{{.soft = true}, 0, 1}, {{}, 0, 7}, {{}, 5, 5}, {{}, more, more + 2}};
+  mesh.edges.insert(mesh.edges.end(), {{{}, 5, 5}, {{}, bent, bent + 2}});
 
   Entities whole, runs;
   ImportCounters whole_counters, runs_counters;

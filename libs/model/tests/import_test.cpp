@@ -10,6 +10,7 @@
 
 #include "model/edit/edges.h"
 #include "model/tests/expectations.h"
+#include "model/tests/fixtures/import_mesh.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
 
@@ -196,22 +197,10 @@ TEST(Import, AFaceFindsTheEdgesMadeLongBeforeIt) {
 }
 
 TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
-  // More faces than one run holds on a grid of points apart, a polygon that doubles one, a bent one, one that
-  // collapses, and lines.
-  constexpr std::uint32_t kSide = 101;
-  IndexedMesh mesh;
-  for (std::uint32_t i = 0; i < kSide * kSide; ++i) mesh.positions.push_back({i % kSide * 1.0, i / kSide * 1.0, 0});
-  for (std::uint32_t i = 0; i < 9'000; ++i) {
-    const std::uint32_t corner = i % 100 + i / 100 * kSide;
-    mesh.faces.push_back({{}, {corner, corner + 1, corner + kSide + 1}, {}});
-  }
-  mesh.faces.push_back({{}, {1, 0, kSide + 1}, {}});
-  const auto bent = static_cast<std::uint32_t>(mesh.positions.size());
-  mesh.positions.insert(mesh.positions.end(), {{200, 0, 0}, {201, 0, 0}, {201, 1, 1}, {200, 1, 0}});
-  mesh.faces.push_back({{}, {bent, bent + 1, bent + 2, bent + 3}, {}});
-  mesh.faces.push_back({{}, {0, 1, 2}, {}});
+  // More faces than one run holds, one of them hidden, a polygon that doubles one, a bent one, one that collapses,
+  // and lines.
+  IndexedMesh mesh = mixed_import_mesh();
   mesh.faces[5].attrs.hidden = true;
-  mesh.edges = {{{.soft = true}, 0, 1}, {{}, 0, 7}};
   std::vector<bool> used(mesh.positions.size());
   for (const IndexedFace& face : mesh.faces) {
     for (const std::uint32_t index : face.outer) used[index] = true;
