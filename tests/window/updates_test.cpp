@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fixtures/running_window.h"
@@ -29,9 +30,15 @@ struct Updates : ::testing::Test {
     write_program(image, "old");
   }
 
-  /// A program that only says which it is, in "started" beside it.
+  /// A program that only says which it is, in "started" beside it. It writes the file whole and then gives it its
+  /// name, so that the file is never seen before it says so.
+  static std::string program(std::string_view name) {
+    return fmt::format(
+        "#!/bin/sh\nd=$(dirname \"$0\")\necho {} > \"$d/started.part\" && mv \"$d/started.part\" \"$d/started\"\n",
+        name);
+  }
   static void write_program(const std::string& path, std::string_view name) {
-    std::ofstream(path) << "#!/bin/sh\necho " << name << " > \"$(dirname \"$0\")/started\"\n";
+    std::ofstream(path) << program(name);
     fs::permissions(path, fs::perms::owner_all);
   }
   std::vector<std::string> environment(std::string key, std::string no_updates = "") const {
@@ -122,8 +129,7 @@ TEST_F(Updates, AnAppImageUpdatesItselfAtExit) {
   // A package of the release's own name, and one that bears the running program's file name.
   for (const std::string file : {"Quillmere-0.2.0-x86_64.AppImage", "Quillmere.AppImage"}) {
     write_program(image, "old");
-    server.publish(
-        ReleaseServer::feed("0.2.0", {server.package(file, "#!/bin/sh\necho new > \"$(dirname \"$0\")/started\"\n")}));
+    server.publish(ReleaseServer::feed("0.2.0", {server.package(file, program("new"))}));
     RunningWindow window(desktop, {}, environment(), kProgram);
     window.run("check_for_update");
     await_phase(window, "checked");
