@@ -117,6 +117,19 @@ TEST(Zip, ChecksumsOfLargeDataJoinTheirPieces) {
   }
 }
 
+TEST(Zip, ChecksumsAgreeAtEveryLengthAndStart) {
+  // Across the sizes where the wide steps begin, end and leave a tail, and from starts that no step is aligned to.
+  Bytes data(2'000);
+  std::uint32_t state = 7;
+  for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>((state = state * 1'103'515'245 + 12'345) >> 24);
+  for (std::size_t start = 0; start < 4; ++start) {
+    for (std::size_t size = 0; start + size <= data.size(); ++size) {
+      const ByteView part = ByteView(data).subspan(start, size);
+      ASSERT_EQ(crc32_of(part), crc32(0, part.data(), static_cast<uInt>(part.size()))) << start << " " << size;
+    }
+  }
+}
+
 TEST(EntryName, OnlyPlainRelativePathsAreSafe) {
   for (const char* name : {"a.png", "sub/b.png", "..a", "été"}) EXPECT_TRUE(is_safe_entry_name(name)) << name;
   for (const char* name : {"", "/a", "a/", "a//b", ".", "a/../b", "a\\b", "a\nb", "a\u0085"}) {
