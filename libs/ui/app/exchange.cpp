@@ -26,6 +26,11 @@ constexpr double kMaxImageSide = 8192;
 constexpr ImageSize kSizeWithoutViewport{1600, 1000};
 constexpr std::string_view kPlacingTool = "place_component";
 
+/// The message that asks the user to click to place an import, while it is shown.
+struct PlacingHint {
+  std::optional<StatusMessage> shown;
+};
+
 Outcome write_image(GuiApp& app, const std::string& path, ImageSize size) {
   const Bytes png = QM_TRY(render_window_png(app, size));
   QM_TRY(write_model_to_path(app, path, png));
@@ -100,9 +105,18 @@ Outcome run_import(GuiApp& app, const Json& params) {
   if (const Json* warnings = find_param(answer, "warnings"); warnings && !warnings->empty()) {
     message += " (" + count_text(warnings->size(), "warning", "warnings") + ")";
   }
-  if (param_flag(params, "place") == false && start_placing(app)) message += " — click to place it";
+  const bool placing = param_flag(params, "place") == false && start_placing(app);
+  if (placing) message += " — click to place it";
   set_status_quiet(app, std::move(message));
+  app.state<PlacingHint>().shown = placing ? app.status : std::nullopt;
   return answer;
+}
+
+void end_placing_hint(GuiApp& app) {
+  std::optional<StatusMessage>& hint = app.state<PlacingHint>().shown;
+  if (!hint) return;
+  if (app.status == hint && active_tool_id(app.session) != kPlacingTool) app.status.reset();
+  if (app.status != hint) hint.reset();
 }
 
 Outcome export_document(GuiApp& app, const std::string& path, ImageSize size) {

@@ -34,6 +34,9 @@ Outcome import_path(GuiApp& app, const std::string& path, ImportPlacement placem
 /// Takes the parameters of the command "import_model".
 Outcome run_import(GuiApp& app, const Json& params);
 
+/// Once the import is placed, or the placing given up, its "click to place it" message goes.
+void end_placing_hint(GuiApp& app);
+
 /// Writes the format that the extension names; for ".png", the present view at `size`.
 Outcome export_document(GuiApp& app, const std::string& path, ImageSize size);
 

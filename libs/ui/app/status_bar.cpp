@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/app/exchange.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
 
@@ -70,6 +71,7 @@ bool draw_items(GuiApp& app, kit::Ui& bar) {
 }  // namespace
 
 void status_bar(GuiApp& app, kit::Ui& ui) {
+  end_placing_hint(app);
   expire_message(app, ui.ctx());
   bool entered = false;
   kit::panel(ui, "hxd_status", kit::Side::Bottom, {.size = kBarHeight, .margin = kit::Margin::symmetric(kGap, 3)},

@@ -66,6 +66,18 @@ TEST_F(Exchange, AnImportIsOneUndoStepAndADroppedFileWaitsToBePlaced) {
   EXPECT_THAT(status(), StartsWith("Import: "));
 }
 
+TEST_F(Exchange, TheHintToPlaceAnImportGoesWhenItIsPlaced) {
+  folder.write("red.mtl", kRedLibrary);
+  send({desktop::FileDropped{folder.write("tree.obj", fmt::format(kRedTriangle, "red.mtl"))}});
+  EXPECT_EQ(status(), "Imported tree.obj — click to place it");
+  call("tool.pointer", {{"x", 300}, {"y", 300}, {"kind", "move"}});
+  EXPECT_EQ(status(), "Imported tree.obj — click to place it");
+
+  call("tool.pointer", {{"x", 300}, {"y", 300}, {"kind", "down"}});
+  EXPECT_EQ(model().root.instances.size(), 1u);
+  EXPECT_EQ(status(), "");
+}
+
 TEST_F(Exchange, PicturesAndSlicesLeaveTheDocumentAlone) {
   EXPECT_EQ(error("export_section_slice", {{"path", folder / "cut.svg"}}), "there is no section plane");
   EXPECT_EQ(error("export_section_slice", {{"path", folder / "cut.svg"}, {"id", "s999"}}), "no section plane `s999`");
