@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <variant>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -85,8 +87,14 @@ TEST(Translations, EveryCommandMenuAndToolOptionHasItsText) {
   for (const CommandSpec& spec : registry()) {
     Session session{Model{}};
     if (!spec.tool || !run_request(session, spec.id)) continue;
-    for (const ToolOption& option : tool_options(session))
+    for (const ToolOption& option : tool_options(session)) {
       EXPECT_TRUE(tr_opt("tool_opt." + option.name)) << option.name;
+      const auto* choices = std::get_if<ChoiceOption>(&option.value);
+      for (const std::string& choice : choices ? choices->choices : std::vector<std::string>{}) {
+        const std::string key = "tool_choice." + option.name + "." + choice;
+        for (const UiLanguage language : kUiLanguages) EXPECT_TRUE(tr_in_language(language, key)) << key;
+      }
+    }
   }
 }
 
@@ -101,6 +109,7 @@ TEST(Translations, LookupsFollowTheThreadsLanguageAndFallBack) {
   set_ui_language(UiLanguage::French);
   const ScopeExit restore([] { set_ui_language(UiLanguage::English); });
   EXPECT_EQ(tr("chooser.save"), "Enregistrer");
+  EXPECT_EQ(tr("tool_choice.mode.row"), "Rangée");
   EXPECT_EQ(tr("no.such_key"), "no.such_key");
   EXPECT_EQ(tr_args("chooser.not_found", {{"name", "{n}"}, {"n", 5}, {"unused", 1}}), "« 5 » n’existe pas.");
   EXPECT_EQ(tr_label("no_such_command", "Prune…"), "Prune…");
