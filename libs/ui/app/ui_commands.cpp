@@ -40,6 +40,7 @@ std::vector<UiCommand> command_table() {
       {"panel_scenes", "Scenes", {"Window", "Default Tray", "Scenes"}},
       {"exit", "Exit", {"File", "Exit"}, "Ctrl+Q"},
       {"toggle_toolbar", "Getting Started", {"View", "Toolbars", "Getting Started"}},
+      {"toggle_sandbox_toolbar", "Sandbox", {"View", "Toolbars", "Sandbox"}},
       {"toolbar_style", "Ribbon", {"View", "Toolbars", "Ribbon"}},
       {"toggle_ribbon", "Collapse Ribbon", {"View", "Toolbars", "Collapse Ribbon"}, "Ctrl+F1"},
       {"ribbon_pin", "Pin the Ribbon"},

@@ -76,6 +76,7 @@ UiActions view_option_actions() {
       toggle<&UiState::show_status_bar>("toggle_status_bar"),
       toggle<&UiState::show_scene_tabs>("toggle_scene_tabs"),
       toggle<&UiState::show_toolbar>("toggle_toolbar", needs_classic_toolbars),
+      toggle<&UiState::show_sandbox_toolbar>("toggle_sandbox_toolbar", needs_classic_toolbars),
       toggle<&UiState::show_tray>("toggle_tray"),
       toggle<&UiState::hide_rest_of_model>("hide_rest_of_model"),
       toggle<&UiState::hide_similar_components>("hide_similar_components"),

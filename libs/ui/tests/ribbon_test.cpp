@@ -6,6 +6,7 @@
 #include "engine/registry.h"
 #include "engine/tool.h"
 #include "engine/tool_input.h"
+#include "ui/menus/dispatch.h"
 #include "ui/ribbon/groups.h"
 #include "ui/ribbon/layout.h"
 #include "ui/tests/fixtures/test_app.h"
@@ -396,7 +397,16 @@ TEST_F(Ribbon, TheClassicToolbarTakesItsPlace) {
   EXPECT_THAT(redo["tooltip"].get<std::string>(), StartsWith("Redo (Ctrl+Y)\nUnavailable: "));
   EXPECT_EQ(redo["rect"][2], 32);
 
+  EXPECT_EQ(call("menu.invoke", {{"path", "View > Toolbars > Sandbox"}})["error"], nullptr);
+  settle();
+  const Json flip_edge = call("ui.inspect")["toolbar"].back();
+  EXPECT_EQ(flip_edge["id"], "sandbox_flip_edge");
+  EXPECT_TRUE(flip_edge.contains("rect"));
+  EXPECT_EQ(run("toggle_sandbox_toolbar")["on"], false);
+
   EXPECT_EQ(run("toolbar_style", {{"style", 5}})["style"], "ribbon");
+  EXPECT_EQ(menu_command_refusal(app, "toggle_sandbox_toolbar"),
+            "the ribbon is on (Preferences ▸ General ▸ Toolbar style)");
   EXPECT_FALSE(call("ui.inspect")["toolbar"].back().contains("rect"));
 }
 
