@@ -73,6 +73,14 @@ TEST_F(Batch, AModelKeepsItsSizeThroughEveryFormat) {
   cli("convert box.qmo cm.stl --unit cm");
   EXPECT_THAT(info("cm.stl"), has_size({0.2, 0.1, 0.3}));
   EXPECT_THAT(info("cm.stl --unit cm"), has_size({2, 1, 3}));
+
+  // A drawing states its unit: the model's, or the one given.
+  cli("convert box.qmo m.dxf");
+  EXPECT_THAT(folder.read("m.dxf"), HasSubstr("$INSUNITS\n70\n6\n"));
+  EXPECT_THAT(info("m.dxf"), has_size({2, 1, 3}));
+  cli("convert box.qmo mm.dxf --unit mm");
+  EXPECT_THAT(folder.read("mm.dxf"), HasSubstr("$INSUNITS\n70\n4\n"));
+  EXPECT_THAT(info("mm.dxf"), has_size({2000, 1000, 3000}));
 }
 
 TEST_F(Batch, ConvertWarnsOfWhatItCouldNotRead) {
