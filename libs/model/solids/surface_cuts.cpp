@@ -412,12 +412,14 @@ class CutMaker {
   std::vector<CarriedCut> carried_;
 };
 
-/// How many of the cuts end at the point, each way from it counted once.
+/// How many of the cuts end at the point, each way from it counted once. An end within the tolerance of the point
+/// ends there: a cut whose end was found where a side passes a plane, not at the corner itself, can end a hair beside
+/// it.
 std::size_t ends_at(std::span<const Segment> cuts, const Vec3& point) {
   std::vector<PointKey> ways;
   for (const Segment& cut : cuts) {
-    if (cut.a == point) ways.push_back(key_of(cut.b));
-    if (cut.b == point) ways.push_back(key_of(cut.a));
+    if (distance(cut.a, point) <= kTolerance) ways.push_back(key_of(cut.b));
+    if (distance(cut.b, point) <= kTolerance) ways.push_back(key_of(cut.a));
   }
   std::ranges::sort(ways);
   return std::ranges::unique(ways).begin() - ways.begin();
