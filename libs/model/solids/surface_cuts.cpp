@@ -27,6 +27,11 @@ using SideKey = std::array<double, 6>;
 /// of an inch: it then runs along the plane rather than through it.
 constexpr double kRunningAlongSine = 0.01;
 
+/// Inches. How far from a side of the other solid the end of a cut may lie, where that side passes the plane of the
+/// cut's face within the tolerance of the side the end lies on, for the two sides to meet there. A side that passes the
+/// other face's plane at a slant ends the cut farther along it than the tolerance.
+constexpr double kMeetingReach = 0.003;
+
 PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
 
 /// A side of a face, with its ends in the same order whichever face around it names it.
@@ -320,10 +325,10 @@ class CutMaker {
       if (by_near || reach <= kTolerance) return true;
       // The faces around the passed side come to the two sides where it passes this face's own plane, and must find
       // the same as this face, or the two solids would meet in two points a hair apart. So the sides also meet where
-      // that point lies within the tolerance of this side, and this end within the loose tolerance of the other.
+      // that point lies within the tolerance of this side, and this end within `kMeetingReach` of the other.
       const double from = own_plane.signed_distance(passed.from);
       const double to = own_plane.signed_distance(passed.to);
-      return reach <= kLooseTolerance && (from < 0) != (to < 0) &&
+      return reach <= kMeetingReach && (from < 0) != (to < 0) &&
              point_segment_distance(crossing_of(passed, own_plane), ending.side->from, ending.side->to) <= kTolerance;
     };
     for (const Side& passed : sides) {
