@@ -61,9 +61,9 @@ bool is_made_of_points(std::string_view type) {
 
 /// The distinct corners of a face, or the two ends of a line, in the owner's coordinates, from the entity alone: so
 /// worked out ahead, side by side with other entities.
-FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform) {
+FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, DxfRecentNumbers& recent) {
   if (!is_made_of_points(entity.type)) return {};
-  const std::array<std::optional<Vec3>, 4> points = entity.points();
+  const std::array<std::optional<Vec3>, 4> points = entity.points(recent);
   FaceCorners corners;
   if (entity.type == "LINE") {
     if (points[0] && points[1]) {
@@ -383,7 +383,9 @@ IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> e
   for (std::size_t first = 0; first < entities.size(); first += kBlock) {
     const std::span<const DxfEntity> block = entities.subspan(first, std::min(kBlock, entities.size() - first));
     parallel_runs(block.size(), kRun, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) ahead[i] = points_ahead(block[i], transform);
+      // Neighbouring faces share corners, so a run reads most of its numbers once.
+      DxfRecentNumbers recent;
+      for (std::size_t i = begin; i < end; ++i) ahead[i] = points_ahead(block[i], transform, recent);
     });
     for (std::size_t i = 0; i < block.size(); ++i) QM_TRY(reader.read(block[i], ahead[i]));
   }

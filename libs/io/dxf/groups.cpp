@@ -81,7 +81,20 @@ std::string_view take_line(const char*& at, const char* end) {
 
 /// Reads a code line of the usual form (blanks, a sign, at most nine digits, blanks or a carriage return) and moves
 /// `at` past it. None for any other line, which the full rules then read.
-std::optional<std::int32_t> read_plain_code(const char*& at) {
+std::optional<std::int32_t> read_plain_code(const char*& at, const char* end) {
+  // Most writers put the code right-aligned in three places: "  0", " 10", "330".
+  if (end - at >= 4 && at[3] == '\n') {
+    const auto digit = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c - '0')); };
+    const std::uint32_t ones = digit(at[2]), tens = digit(at[1]), hundreds = digit(at[0]);
+    std::optional<std::uint32_t> aligned;
+    if (ones < 10 && at[1] == ' ' && at[0] == ' ') aligned = ones;
+    if (ones < 10 && tens < 10 && at[0] == ' ') aligned = tens * 10 + ones;
+    if (ones < 10 && tens < 10 && hundreds < 10) aligned = hundreds * 100 + tens * 10 + ones;
+    if (aligned) {
+      at += 4;
+      return static_cast<std::int32_t>(*aligned);
+    }
+  }
   const char* next = at;
   while (*next == ' ') ++next;
   const bool negative = *next == '-';
@@ -98,16 +111,12 @@ std::optional<std::int32_t> read_plain_code(const char*& at) {
   return negative ? -code : code;
 }
 
-/// The line feed at or after `at`, eight bytes at a time while they lie before `end`.
+/// The line feed at or after `at`, sixteen bytes at a time while they lie before `end`.
 const char* next_feed(const char* at, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (std::uint64_t chunk = 0; end - at >= 8; at += 8) {
-      std::memcpy(&chunk, at, 8);
-      // The lowest byte that was a line feed is the lowest with its top bit set.
-      const std::uint64_t x = chunk ^ 0x0A0A0A0A0A0A0A0A;
-      const std::uint64_t feeds = (x - 0x0101010101010101) & ~x & 0x8080808080808080;
-      if (feeds != 0) return at + std::countr_zero(feeds) / 8;
-    }
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; end - at >= 16; at += 16) {
+    const int feeds = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed));
+    if (feeds != 0) return at + std::countr_zero(static_cast<unsigned>(feeds));
   }
   while (*at != '\n') ++at;
   return at;
@@ -145,11 +154,12 @@ std::optional<double> finite_real(std::optional<std::string_view> text) {
 }
 
 /// x and y must read; z is 0 when it does not.
-std::optional<Vec3> point_of(const std::array<std::optional<std::string_view>, 3>& xyz) {
-  const std::optional<double> x = finite_real(xyz[0]);
-  const std::optional<double> y = finite_real(xyz[1]);
+template <class Read>
+std::optional<Vec3> point_of(const std::array<std::optional<std::string_view>, 3>& xyz, Read read) {
+  const std::optional<double> x = read(xyz[0]);
+  const std::optional<double> y = read(xyz[1]);
   if (!x || !y) return std::nullopt;
-  return Vec3{*x, *y, finite_real(xyz[2]).value_or(0)};
+  return Vec3{*x, *y, read(xyz[2]).value_or(0)};
 }
 
 /// Why the groups end before the lines do.
@@ -221,7 +231,7 @@ class GroupLines {
     const char* at = run.start;
     while (at < next.start) {
       const char* const code_line = at;
-      std::optional<std::int32_t> code = last_feed_ && at <= last_feed_ ? read_plain_code(at) : std::nullopt;
+      std::optional<std::int32_t> code = last_feed_ && at <= last_feed_ ? read_plain_code(at, end_) : std::nullopt;
       if (!code) {
         const std::string_view code_text = trim_line(take_line(at, end_));
         // A blank line ends the drawing only as its last line.
@@ -257,20 +267,20 @@ class GroupLines {
 
 /// The places of the groups with code 0, where entities start, in order: looked for side by side, for a drawing
 /// holds millions of groups and a few of them start entities.
-std::vector<std::size_t> entity_starts(std::span<const DxfGroup> groups) {
+std::vector<std::uint32_t> entity_starts(std::span<const DxfGroup> groups) {
   constexpr std::size_t kRunGroups = std::size_t{1} << 16;
-  std::vector<std::vector<std::size_t>> found((groups.size() + kRunGroups - 1) / kRunGroups);
+  std::vector<std::vector<std::uint32_t>> found((groups.size() + kRunGroups - 1) / kRunGroups);
   parallel_runs(groups.size(), kRunGroups, [&](std::size_t begin, std::size_t end) {
-    std::vector<std::size_t>& starts = found[begin / kRunGroups];
+    std::vector<std::uint32_t>& starts = found[begin / kRunGroups];
     for (std::size_t i = begin; i < end; ++i) {
-      if (groups[i].code == 0) starts.push_back(i);
+      if (groups[i].code == 0) starts.push_back(static_cast<std::uint32_t>(i));
     }
   });
-  std::vector<std::size_t> starts;
+  std::vector<std::uint32_t> starts;
   std::size_t count = 0;
-  for (const std::vector<std::size_t>& run : found) count += run.size();
+  for (const std::vector<std::uint32_t>& run : found) count += run.size();
   starts.reserve(count);
-  for (const std::vector<std::size_t>& run : found) starts.insert(starts.end(), run.begin(), run.end());
+  for (const std::vector<std::uint32_t>& run : found) starts.insert(starts.end(), run.begin(), run.end());
   return starts;
 }
 
@@ -314,7 +324,8 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
 }
 
 IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups) {
-  const std::vector<std::size_t> starts = entity_starts(groups);
+  static_assert(kMaxDxfGroups <= UINT32_MAX);
+  const std::vector<std::uint32_t> starts = entity_starts(groups);
   const auto value_at = [&](std::size_t start) { return groups[starts[start]].value(); };
   DxfSections sections;
   bool found = false;
@@ -329,7 +340,14 @@ IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups) {
       ++stop;
     }
     const std::size_t end = stop < starts.size() ? starts[stop] : groups.size();
-    sections.emplace(name, groups.subspan(begin, end - begin));
+    if (const auto [placed, fresh] = sections.try_emplace(name); fresh) {
+      // The section's own starts, from its first group on.
+      const auto last = starts.begin() + static_cast<std::ptrdiff_t>(stop);
+      const auto first = std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(start) + 1, last, begin);
+      placed->second.groups = groups.subspan(begin, end - begin);
+      placed->second.starts.reserve(static_cast<std::size_t>(last - first));
+      for (auto at = first; at != last; ++at) placed->second.starts.push_back(static_cast<std::uint32_t>(*at - begin));
+    }
     start = stop;
   }
   if (!found) return fail(IoError::model(kFormat, ModelError::invalid_model("no SECTION found (not a DXF file)")));
@@ -362,10 +380,33 @@ std::optional<Vec3> DxfEntity::point(std::int32_t base) const {
     std::optional<std::string_view>& value = xyz[static_cast<std::size_t>(offset / 10 - 1)];
     if (!value) value = group.value();
   }
-  return point_of(xyz);
+  return point_of(xyz, finite_real);
 }
 
-std::array<std::optional<Vec3>, 4> DxfEntity::points() const {
+std::optional<double> DxfRecentNumbers::real(std::string_view text) {
+  if (text.empty() || text.size() > kMaxText) return finite_real(text);
+  Key key{.size = text.size()};
+  const char* const at = text.data();
+  if (key.size >= 8) {
+    std::memcpy(&key.head, at, 8);
+    if (key.size > 16) std::memcpy(&key.middle, at + 8, 8);
+    std::memcpy(&key.tail, at + key.size - 8, 8);
+  } else if (key.size >= 4) {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, at, 4);
+    std::memcpy(&last, at + key.size - 4, 4);
+    key.head = std::uint64_t{first} << 32 | last;
+  } else {
+    for (const char c : text) key.head = key.head << 8 | static_cast<unsigned char>(c);
+  }
+  const std::uint64_t hash = (key.head * 0x9E3779B97F4A7C15 ^ key.tail * 0xC2B2AE3D27D4EB4F) + key.size;
+  Slot& slot = slots_[hash >> (64 - kSlotBits)];
+  if (slot.key != key) slot = {key, finite_real(text)};
+  return slot.value;
+}
+
+std::array<std::optional<Vec3>, 4> DxfEntity::points(DxfRecentNumbers& recent) const {
   // Codes 10 to 13, 20 to 23 and 30 to 33: the axis in the tens, the point in the ones.
   std::array<std::array<std::optional<std::string_view>, 3>, 4> values;
   for (const DxfGroup& group : groups) {
@@ -374,7 +415,15 @@ std::array<std::optional<Vec3>, 4> DxfEntity::points() const {
     std::optional<std::string_view>& value = values[offset % 10][offset / 10];
     if (!value) value = group.value();
   }
-  return {point_of(values[0]), point_of(values[1]), point_of(values[2]), point_of(values[3])};
+  // A triangle is written as a face whose last corner repeats the one before it: the same texts read the same.
+  std::array<std::optional<Vec3>, 4> points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = i > 0 && values[i] == values[i - 1] ? points[i - 1]
+                                                    : point_of(values[i], [&](std::optional<std::string_view> text) {
+                                                        return text ? recent.real(*text) : std::nullopt;
+                                                      });
+  }
+  return points;
 }
 
 Vec3 DxfEntity::extrusion() const {
@@ -387,8 +436,9 @@ Vec3 DxfEntity::extrusion() const {
   return unit;
 }
 
-std::vector<DxfEntity> split_dxf_entities(std::span<const DxfGroup> groups) {
-  const std::vector<std::size_t> starts = entity_starts(groups);
+std::vector<DxfEntity> split_dxf_entities(const DxfSection& section) {
+  const std::span<const DxfGroup> groups = section.groups;
+  const std::span<const std::uint32_t> starts = section.starts;
   std::size_t next = 0;
   // The entity that starts at the next start, which it moves past.
   const auto next_entity = [&] {

@@ -42,10 +42,44 @@ struct DxfGroups {
 /// The groups up to the end of the file or its 0/EOF group. They may borrow from `bytes`.
 IoResult<DxfGroups> read_dxf_groups(ByteView bytes);
 
-/// The groups inside each section, by section name; the first of a name counts.
-using DxfSections = std::map<std::string_view, std::span<const DxfGroup>>;
+/// The groups inside one section, and where its entities start: the places of its code 0 groups among them.
+struct DxfSection {
+  std::span<const DxfGroup> groups;
+  std::vector<std::uint32_t> starts;
+};
+
+/// The sections by name; the first of a name counts.
+using DxfSections = std::map<std::string_view, DxfSection>;
 
 IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups);
+
+/// The numbers of the texts read last, by text: a mesh's faces name each corner several times over. A text reads as
+/// the same number however it was found.
+class DxfRecentNumbers {
+ public:
+  /// A finite real, as `DxfEntity::real` reads it.
+  std::optional<double> real(std::string_view text);
+
+ private:
+  static constexpr std::size_t kSlotBits = 9;
+  static constexpr std::size_t kMaxText = 24;
+  /// A text of up to 24 bytes as the words that cover it: its first, middle and last eight bytes, or in the first
+  /// word its first and last four bytes, or its bytes when it is shorter than four.
+  struct Key {
+    std::uint64_t head = 0;
+    std::uint64_t middle = 0;
+    std::uint64_t tail = 0;
+    /// None when 0.
+    std::size_t size = 0;
+
+    bool operator==(const Key&) const = default;
+  };
+  struct Slot {
+    Key key;
+    std::optional<double> value;
+  };
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
 
 /// The groups from one code 0 group to the next. Values that are missing or unusable read as none.
 struct DxfEntity {
@@ -64,12 +98,12 @@ struct DxfEntity {
   /// x, y and z from `base` + 10, 20, 30. x and y must be there; z is 0 when it is not.
   std::optional<Vec3> point(std::int32_t base) const;
   /// The points of bases 0 to 3, as `point` reads them, in one walk over the groups.
-  std::array<std::optional<Vec3>, 4> points() const;
+  std::array<std::optional<Vec3>, 4> points(DxfRecentNumbers& recent) const;
   /// The unit extrusion direction (210, 220, 230), +z when there is none.
   Vec3 extrusion() const;
 };
 
 /// The entities of a section. A POLYLINE, and an INSERT with attributes, take the VERTEX entities that follow.
-std::vector<DxfEntity> split_dxf_entities(std::span<const DxfGroup> groups);
+std::vector<DxfEntity> split_dxf_entities(const DxfSection& section);
 
 }  // namespace qm

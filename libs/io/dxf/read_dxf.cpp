@@ -73,7 +73,7 @@ std::optional<DrawingUnit> header_unit(std::span<const DxfGroup> header) {
   return kDrawingUnits[static_cast<std::size_t>(*code - 1)];
 }
 
-std::map<std::string_view, DxfBlock> read_blocks(std::span<const DxfGroup> section) {
+std::map<std::string_view, DxfBlock> read_blocks(const DxfSection& section) {
   std::map<std::string_view, DxfBlock> blocks;
   std::optional<std::pair<std::string_view, DxfBlock>> open;
   for (DxfEntity& entity : split_dxf_entities(section)) {
@@ -289,9 +289,10 @@ std::string unsupported_line(const std::map<std::string, std::uint64_t>& counts)
 IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options, std::uint64_t max_line_points) {
   const DxfGroups groups = QM_TRY(read_dxf_groups(bytes));
   const DxfSections sections = QM_TRY(index_dxf_sections(groups.groups));
-  const auto section = [&](std::string_view name) {
+  const DxfSection none;
+  const auto section = [&](std::string_view name) -> const DxfSection& {
     const auto found = sections.find(name);
-    return found == sections.end() ? std::span<const DxfGroup>() : found->second;
+    return found == sections.end() ? none : found->second;
   };
 
   const LengthUnit option_unit = unit_of_numbers(FormatKind::Dxf, options.unit);
@@ -299,7 +300,7 @@ IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options, st
   state.merge_coplanar = options.merge_coplanar;
   state.unit_scale = inches_per_unit(option_unit);
   state.model.units.length = option_unit;
-  if (const std::optional<DrawingUnit> unit = header_unit(section("HEADER"))) {
+  if (const std::optional<DrawingUnit> unit = header_unit(section("HEADER").groups)) {
     state.unit_scale = unit->scale;
     state.model.units.length = unit->unit.value_or(Model{}.units.length);
   }

@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "geom/polygon.h"
+#include "io/dxf/groups.h"
 #include "io/dxf/layers.h"
 #include "io/dxf/read_dxf.h"
 #include "io/export_file.h"
@@ -114,6 +117,42 @@ TEST(DxfReader, FramingToleratesBlankLinesWindowsLineEndsAndWhatFollowsTheEnd) {
   for (const std::string& file : {drawing(square) + "\n", drawing(square) + "\x1a", drawing(square) + "\n\n\n", windows,
                                   "  +0\n SECTION \n2\nENTITIES\n" + square}) {
     EXPECT_NEAR(world_area(sound(file).model), 1, 1e-9);
+  }
+}
+
+TEST(DxfReader, CodesRightAlignedInThreePlacesReadAsAnyOther) {
+  // Most writers lay codes out so; lines that only look alike are read by the full rules.
+  const std::string plain = drawing(face3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+  const std::vector<std::string_view> lines = split(plain, '\n');
+  std::string aligned;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    aligned += i % 2 == 0 ? fmt::format("{:>3}\n", lines[i]) : fmt::format("{}\n", lines[i]);
+  }
+  EXPECT_NEAR(world_area(sound(aligned).model), 1, 1e-9);
+  EXPECT_NEAR(world_area(sound(replace_all(aligned, "\n 10\n", "\n010\n")).model), 1, 1e-9);
+  const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
+  EXPECT_EQ(failure_text(read(head + "1 0\n5\n")), "DXF line 5: bad group code \"1 0\"");
+  EXPECT_EQ(failure_text(read(head + " 1a\n5\n")), "DXF line 5: bad group code \"1a\"");
+}
+
+TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
+  // Texts of every length, each apart from the one before it in a single byte, read twice through one memory.
+  std::vector<std::string> texts{"", "x", "inf", "-0", "1e400", "+.5"};
+  for (std::size_t size = 1; size <= 30; ++size) {
+    const std::string digits = std::string(size, '7');
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string text = digits;
+      text[at] = '3';
+      texts.push_back(text);
+      if (size > 2) texts.push_back(text.substr(0, size / 2) + "." + text.substr(size / 2 + 1));
+    }
+  }
+  DxfRecentNumbers recent;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& text : texts) {
+      const std::optional<double> alone = parse_double(text);
+      EXPECT_EQ(recent.real(text), alone && std::isfinite(*alone) ? alone : std::nullopt) << text;
+    }
   }
 }
 
