@@ -168,33 +168,7 @@ class Assembly {
     SkpContents c;
     reserve_for(c, list);
     for (const auto& [slot, kind] : list.entities) {
-      switch (kind) {
-        case SkpClass::Edge:
-          if (!place_edge(c, slot)) return fail(SkpError{limit_hit_});
-          break;
-        case SkpClass::Face:
-          if (!place_face(c, slot)) return fail(SkpError{limit_hit_});
-          break;
-        case SkpClass::ComponentInstance:
-        case SkpClass::Group:
-        case SkpClass::Image:
-          if (!place_instance(c, slot)) return fail(SkpError{limit_hit_});
-          break;
-        case SkpClass::Text:
-          if (!place_text(c, slot)) return fail(SkpError{limit_hit_});
-          break;
-        case SkpClass::ConstructionLine:
-          if (!place_copy(c.guide_lines, o_.guide_lines, slot)) return fail(SkpError{limit_hit_});
-          break;
-        case SkpClass::ConstructionPoint:
-          if (!place_copy(c.guide_points, o_.guide_points, slot)) return fail(SkpError{limit_hit_});
-          break;
-        case SkpClass::SectionPlane:
-          if (slot < o_.section_planes.size()) first_sections_.record(slot, owner_code_, c.section_planes.size());
-          if (!place_copy(c.section_planes, o_.section_planes, slot)) return fail(SkpError{limit_hit_});
-          break;
-        default: break;
-      }
+      if (!place(c, kind, slot)) return fail(SkpError{limit_hit_});
     }
     return c;
   }
@@ -257,6 +231,24 @@ class Assembly {
     c.face_loops.reserve(claim(faces, unreserved_loops_));
     c.corners.reserve(claim(3 * faces, unreserved_corners_));
     c.vertices.reserve(claim(2 * edges + faces, unreserved_vertices_));
+  }
+
+  /// Places one entry of the container's list; false when a placement goes past its limit.
+  [[gnu::always_inline]] bool place(SkpContents& c, SkpClass kind, std::uint32_t slot) {
+    switch (kind) {
+      case SkpClass::Edge: return place_edge(c, slot);
+      case SkpClass::Face: return place_face(c, slot);
+      case SkpClass::ComponentInstance:
+      case SkpClass::Group:
+      case SkpClass::Image: return place_instance(c, slot);
+      case SkpClass::Text: return place_text(c, slot);
+      case SkpClass::ConstructionLine: return place_copy(c.guide_lines, o_.guide_lines, slot);
+      case SkpClass::ConstructionPoint: return place_copy(c.guide_points, o_.guide_points, slot);
+      case SkpClass::SectionPlane:
+        if (slot < o_.section_planes.size()) first_sections_.record(slot, owner_code_, c.section_planes.size());
+        return place_copy(c.section_planes, o_.section_planes, slot);
+      default: return true;
+    }
   }
 
   SkpPlacedBase place_base(const SkpDrawingBase& base) const {

@@ -81,75 +81,70 @@ TEST(SkpDamagedFile, EveryPrefixAndChangedByteFailsCleanlyWithinTwoGibibytes) {
   EXPECT_TRUE(holds_within_two_gibibytes([&] { return survives_damage(file, 3000); }));
 }
 
-/// Small files that list one element over and over, and the limit of what the assembly places that they meet first.
-struct RepeatedListing {
-  std::string_view what;
-  SkpFixtureModel (*model)();
-  std::string_view error;
-};
+/// A model whose root lists its contents this often.
+SkpFixtureModel root_listing(SkpFixtureContents root, std::size_t listings) {
+  SkpFixtureModel m;
+  m.root = std::move(root);
+  m.root.listings = listings;
+  m.tail = false;
+  return m;
+}
 
-const RepeatedListing kRepeatedListings[]{
-    {"a scene page of 50 MB named 10,000 times by the page list",
-     [] {
-       SkpFixtureModel m;
-       m.scenes = {{.name = "Big", .image = Bytes(50'000'000, 7)}};
-       m.page_list = std::vector<std::size_t>(10'000, 0);
-       return m;
-     },
-     "placed scene bytes exceeds the limit of 268435456"},
-    {"a text of 4,000,000 characters listed 5,001 times",
-     [] {
-       SkpFixtureModel m;
-       m.root.texts = {{.text = std::string(4'000'000, 'a')}};
-       m.root.listings = 5'001;
-       m.tail = false;
-       return m;
-     },
-     "placed text bytes exceeds the limit of 67108864"},
-    {"a guide line listed 1,000,001 times",
-     [] {
-       SkpFixtureModel m;
-       m.root.guide_lines = {{.point = {0, 0, 0}, .direction = {1, 0, 0}}};
-       m.root.listings = 1'000'001;
-       m.tail = false;
-       return m;
-     },
-     "placed texts, guides and section planes exceeds the limit of 1000000"},
-    {"an instance with a name of 4,000,000 characters listed by 2,000 components",
-     [] {
-       SkpFixtureModel m;
-       m.definitions = {{.name = "Empty"}, {.name = "Holder"}};
-       m.definitions[1].contents.instances = {{.definition = 0, .name = std::string(4'000'000, 'n')}};
-       m.definitions.resize(2'002, {.name = "Lister", .contents = {.listed_instances = {{.definition = 1}}}});
-       m.tail = false;
-       return m;
-     },
-     "placed instance name bytes exceeds the limit of 67108864"},
-    {"1,500 instances listed by 1,400 components each",
-     [] {
-       SkpFixtureModel m;
-       m.definitions = {{.name = "Empty"}, {.name = "Holder"}};
-       m.definitions[1].contents.instances.resize(1'500, {.definition = 0});
-       SkpFixtureDefinition lister{.name = "Lister"};
-       for (std::size_t i = 0; i < 1'500; ++i)
-         lister.contents.listed_instances.push_back({.definition = 1, .index = i});
-       m.definitions.resize(1'402, lister);
-       m.tail = false;
-       return m;
-     },
-     "placed instances exceeds the limit of 2000000"},
-};
+/// A model of `listers` components that each list the instances of another.
+SkpFixtureModel listed_by_components(std::vector<SkpFixtureInstance> instances, std::size_t listers) {
+  SkpFixtureModel m;
+  m.definitions = {{.name = "Empty"}, {.name = "Holder"}};
+  m.definitions[1].contents.instances = std::move(instances);
+  SkpFixtureDefinition lister{.name = "Lister"};
+  for (std::size_t i = 0; i < m.definitions[1].contents.instances.size(); ++i) {
+    lister.contents.listed_instances.push_back({.definition = 1, .index = i});
+  }
+  m.definitions.resize(2 + listers, lister);
+  m.tail = false;
+  return m;
+}
+
+/// A model whose page list names its one page, which holds `image`, this often.
+SkpFixtureModel page_listed(Bytes image, std::size_t listings) {
+  SkpFixtureModel m;
+  m.scenes = {{.name = "Big", .image = std::move(image)}};
+  m.page_list = std::vector<std::size_t>(listings, 0);
+  return m;
+}
 
 TEST(SkpDamagedFile, ElementsListedOverAndOverFailBeforeFillingMemory) {
-  for (const RepeatedListing& listing : kRepeatedListings) {
-    const Bytes file = write_skp_file(listing.model());
+  // Small files that list one element over and over, and the limit of what the assembly places that they meet first.
+  const struct {
+    std::string_view what;
+    SkpFixtureModel (*model)();
+    std::string_view error;
+  } cases[]{
+      {"a scene page of 50 MB named 10,000 times by the page list",
+       [] { return page_listed(Bytes(50'000'000, 7), 10'000); }, "placed scene bytes exceeds the limit of 268435456"},
+      {"a text of 4,000,000 characters listed 5,001 times",
+       [] { return root_listing({.texts = {{.text = std::string(4'000'000, 'a')}}}, 5'001); },
+       "placed text bytes exceeds the limit of 67108864"},
+      {"a guide line listed 1,000,001 times",
+       [] {
+         return root_listing({.guide_lines = {{.direction = {1, 0, 0}}}}, 1'000'001);
+       },
+       "placed texts, guides and section planes exceeds the limit of 1000000"},
+      {"an instance with a name of 4,000,000 characters listed by 2,000 components",
+       [] { return listed_by_components({{.definition = 0, .name = std::string(4'000'000, 'n')}}, 2'000); },
+       "placed instance name bytes exceeds the limit of 67108864"},
+      {"1,500 instances listed by 1,400 components each",
+       [] { return listed_by_components(std::vector<SkpFixtureInstance>(1'500, {.definition = 0}), 1'400); },
+       "placed instances exceeds the limit of 2000000"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = write_skp_file(c.model());
     EXPECT_TRUE(holds_within_two_gibibytes([&] {
       const SkpResult<SkpModel> model = skp_read_model(file, true);
       const std::string message = model ? "read" : fmt_skp_error(model.error());
-      if (message.ends_with(listing.error)) return true;
+      if (message.ends_with(c.error)) return true;
       std::fprintf(stderr, "%s\n", message.c_str());
       return false;
-    })) << listing.what;
+    })) << c.what;
   }
 }
 
