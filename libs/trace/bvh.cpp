@@ -18,15 +18,27 @@ using bvh_detail::Int4;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-/// Runs at least this long take their boxes and bins from several threads.
-constexpr std::size_t kParallelPass = 65'536;
+/// Runs at least this long are binned by several threads, as their halves are built side by side; one thread builds a
+/// shorter run's whole subtree.
+constexpr std::size_t kParallelRun = kBvhParallelRun;
+
+/// Runs at least this long are partitioned by several threads, into the spare list. A shorter run is partitioned in
+/// place, where it stays in the cache: written to the spare list and read back from it, it costs a thread more than
+/// the partition's share of the longest chain comes to.
+constexpr std::size_t kParallelPartition = 131'072;
 
 /// The length of the pieces that the passes over long lists hand out: short enough that eight threads share them
 /// evenly, as they must at the top of the tree, where every thread waits for the first splits.
 constexpr std::size_t kPiece = 16'384;
 
-/// Runs at least this long are partitioned in parallel.
-constexpr std::size_t kParallelPartition = 2 * kParallelPass;
+/// The shortest piece of a run's passes. A run hands out at least eight pieces where it can, so that threads which
+/// have run out of work help to bin the runs of middling length too, which lie on the longest chain of the build.
+constexpr std::size_t kShortestPiece = 2'048;
+
+std::size_t piece_length(std::size_t n) { return std::clamp(n / 8, kShortestPiece, kPiece); }
+
+/// Lists of at least this many nodes are walked and moved by several threads.
+constexpr std::size_t kParallelNodes = 65'536;
 
 /// Runs up to this long find their split by testing the planes between their own primitives, which gives what the
 /// bins give without filling and sweeping all of them.
@@ -79,12 +91,12 @@ struct Bounds {
 /// so that the result does not depend on the threads.
 template <class T, class Pass, class Merge>
 T over_pieces(std::span<const BuildPrimitive> run, Pass&& pass, Merge&& merge) {
-  if (run.size() < kParallelPass) return pass(run);
-  const std::size_t pieces = (run.size() + kPiece - 1) / kPiece;
+  if (run.size() < kParallelRun) return pass(run);
+  const std::size_t length = piece_length(run.size()), pieces = (run.size() + length - 1) / length;
   std::vector<T> results(pieces);
   parallel_for(pieces, [&](std::size_t piece) {
-    const std::size_t begin = piece * kPiece;
-    results[piece] = pass(run.subspan(begin, std::min(kPiece, run.size() - begin)));
+    const std::size_t begin = piece * length;
+    results[piece] = pass(run.subspan(begin, std::min(length, run.size() - begin)));
   });
   T total = results[0];
   for (std::size_t piece = 1; piece < pieces; ++piece) merge(total, results[piece]);
@@ -292,8 +304,8 @@ struct Spare {
 /// starts before the end L of the first half hops along s → place of rank s until it lands at or beyond L, and the
 /// hops add up to at most L.
 Halves parallel_partition(std::span<const BuildPrimitive> run, const Split& split, const Spare& into) {
-  const std::size_t n = run.size(), pieces = (n + kPiece - 1) / kPiece;
-  const auto piece_of = [&](std::size_t piece) { return std::pair{piece * kPiece, std::min(n, (piece + 1) * kPiece)}; };
+  const std::size_t n = run.size(), length = piece_length(n), pieces = (n + length - 1) / length;
+  const auto piece_of = [&](std::size_t piece) { return std::pair{piece * length, std::min(n, (piece + 1) * length)}; };
   const std::span<const std::uint8_t> bins = into.bins[split.axis];
   const auto lower = [&, plane = split.plane](std::size_t i) { return bins[i] <= plane; };
   std::vector<std::size_t> ranks(pieces + 1, 0);
@@ -362,30 +374,30 @@ constexpr std::size_t kNearLeaves = 32;
 void move_nodes(BvhNode* from, std::size_t count, BvhNode* to) {
   if (from == to) return;
   const std::size_t distance = static_cast<std::size_t>(from - to);
-  if (count >= kParallelPass && distance >= count) {
-    parallel_runs(count, kParallelPass,
+  if (count >= kParallelNodes && distance >= count) {
+    parallel_runs(count, kParallelNodes,
                   [&](std::size_t begin, std::size_t end) { std::copy(from + begin, from + end, to + begin); });
     return;
   }
-  const std::size_t pieces = count / kParallelPass;
-  if (pieces < 2 || distance > kParallelPass / 4) {
+  const std::size_t pieces = count / kParallelNodes;
+  if (pieces < 2 || distance > kParallelNodes / 4) {
     std::memmove(to, from, count * sizeof(BvhNode));
     return;
   }
   const auto ends = std::make_unique_for_overwrite<BvhNode[]>((pieces - 1) * distance);
   parallel_for(pieces - 1, [&](std::size_t piece) {
-    const BvhNode* const end = from + (piece + 1) * kParallelPass;
+    const BvhNode* const end = from + (piece + 1) * kParallelNodes;
     std::copy(end - distance, end, ends.get() + piece * distance);
   });
   parallel_for(pieces, [&](std::size_t piece) {
-    const std::size_t begin = piece * kParallelPass;
+    const std::size_t begin = piece * kParallelNodes;
     if (piece + 1 == pieces) {
       std::memmove(to + begin, from + begin, (count - begin) * sizeof(BvhNode));
       return;
     }
-    std::memmove(to + begin, from + begin, (kParallelPass - distance) * sizeof(BvhNode));
+    std::memmove(to + begin, from + begin, (kParallelNodes - distance) * sizeof(BvhNode));
     std::copy(ends.get() + piece * distance, ends.get() + (piece + 1) * distance,
-              to + begin + kParallelPass - distance);
+              to + begin + kParallelNodes - distance);
   });
 }
 
@@ -465,9 +477,19 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
     // The second half starts beyond the most nodes that the first can have, and moves up behind them once both are
     // done, so that the two can be written side by side.
     BvhNode* const upper_out = out + 2 * half;
-    parallel_join(
-        [&] { lower_nodes = build(lower, lower_spare, leaves, depth + 1, first, out + 1, lower_bounds); },
-        [&] { upper_nodes = build(upper, upper_spare, leaves, depth + 1, upper_first, upper_out, upper_bounds); });
+    const auto build_lower = [&] {
+      lower_nodes = build(lower, lower_spare, leaves, depth + 1, first, out + 1, lower_bounds);
+    };
+    const auto build_upper = [&] {
+      upper_nodes = build(upper, upper_spare, leaves, depth + 1, upper_first, upper_out, upper_bounds);
+    };
+    // The longer half first: this thread starts on it at once, while the shorter waits for a free thread. So the
+    // longest runs start earliest, and what is left for the end, when the threads run out of work, is short.
+    if (upper.size() > lower.size()) {
+      parallel_join(build_upper, build_lower);
+    } else {
+      parallel_join(build_lower, build_upper);
+    }
     move_nodes(upper_out, upper_nodes, out + 1 + lower_nodes);
   }
   out->offset = static_cast<std::uint32_t>(1 + lower_nodes);
@@ -564,7 +586,7 @@ constexpr std::uint8_t kLeafDepth = 0xFF;
 /// with `kLeafDepth` and returns the deepest depth. Children follow their parent, so one pass over a subtree finds all
 /// of its depths; large subtrees split in two.
 int assign_depths(const BvhList<BvhNode>& nodes, std::size_t begin, std::size_t end, std::uint8_t* depth) {
-  if (end - begin < kParallelPass) {
+  if (end - begin < kParallelNodes) {
     int deepest = depth[begin];
     for (std::size_t i = begin; i < end; ++i) {
       if (nodes[i].count != 0) {
