@@ -44,7 +44,7 @@ void draw_group_items(GuiApp& app, kit::Ui& ui, const RibbonGroup& group, GroupM
 void paint_collapsed_group(const kit::Painter& painter, const RibbonGroup& group, const kit::Rect& rect) {
   const kit::Palette& palette = painter.palette();
   const kit::Rect icon = kit::Rect::anchored(rect.at(kit::kTopCentre) + Vec2{0, 6}, kit::kTopCentre, {32, 32});
-  icon_or_monogram(painter, icon, command_icon(group.icon_command), group.label, palette);
+  icon_or_monogram(painter, icon, group.icon, group.label, palette);
   painter.text(icon.at(kit::kBottomCentre) + Vec2{0, 6}, kit::kTopCentre, group.label, kit::kSmallFont, palette.text);
   kit::paint_triangle(painter, rect.at(kit::kBottomCentre) - Vec2{0, 9}, kit::Direction::Down, palette.text_secondary);
 }

@@ -1,9 +1,11 @@
 #include "ui/ribbon/tabs.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <fmt/format.h>
 
+#include "engine/host.h"
 #include "engine/tool_input.h"
 #include "ui/app/ui_commands.h"
 #include "ui/ribbon/contexts.h"
@@ -71,7 +73,32 @@ RibbonItem build_ribbon_item(const GuiApp& app, const ItemDef& item) {
 }
 
 RibbonGroup empty_group(std::string_view id, int priority, std::string_view icon_command) {
-  return {std::string(id), layout_text("group", id), priority, std::string(icon_command), {}};
+  return {std::string(id),           layout_text("group", id),   priority,
+          std::string(icon_command), command_icon(icon_command), {}};
+}
+
+constexpr std::size_t kMaxExtensionGroups = 32;
+constexpr int kExtensionGroupPriority = 2;
+
+/// A group for each extension menu that the extensions' commands are in, else for each extension, in the order the
+/// commands come; commands that are neither in a menu nor on a toolbar stay out.
+std::vector<RibbonGroup> extension_groups(const GuiApp& app) {
+  std::vector<RibbonGroup> groups;
+  if (!app.session.host) return groups;
+  const std::optional<Icon> icon = command_icon("extension_manager");
+  for (const HostCommand& command : app.session.host->commands()) {
+    if (command.menu.empty() && !command.toolbar) continue;
+    const std::string& name = command.menu.size() > 2 ? command.menu[1] : command.owner;
+    auto group = std::ranges::find(groups, "ext:" + name, &RibbonGroup::id);
+    if (group == groups.end()) {
+      if (groups.size() == kMaxExtensionGroups) continue;
+      group = groups.insert(groups.end(), {"ext:" + name, name, kExtensionGroupPriority, command.id, icon, {}});
+    }
+    const CommandState state{.id = command.id, .label = command.label, .icon = icon};
+    group->items.push_back(
+        {command.id, command.label, command.toolbar ? ItemSize::Large : ItemSize::Small, ButtonItem{state}});
+  }
+  return groups;
 }
 
 std::vector<RibbonGroup> layout_groups(const GuiApp& app, const TabDef& tab) {
@@ -152,6 +179,7 @@ const RibbonTab& active_ribbon_tab(const GuiApp& app, std::span<const RibbonTab>
 
 std::vector<RibbonGroup> tab_groups(const GuiApp& app, const RibbonTab& tab) {
   auto groups = tab.layout->context == ContextKind::Tool ? tool_groups(app) : layout_groups(app, *tab.layout);
+  if (tab.id() == "extensions") std::ranges::move(extension_groups(app), std::back_inserter(groups));
   std::erase_if(groups, [](const RibbonGroup& group) { return group.items.empty(); });
   return groups;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,7 @@ struct RibbonGroup {
   std::string label;
   int priority = 0;
   std::string icon_command;
+  std::optional<Icon> icon;       ///< Shown while the group is folded into one button.
   std::vector<RibbonItem> items;  ///< Never empty.
 };
 

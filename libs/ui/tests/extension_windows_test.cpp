@@ -237,6 +237,28 @@ TEST_F(ExtensionWindows, AnExtensionWithoutAFolderCanBeReloadedButNotUninstalled
   EXPECT_FALSE(t.has({WidgetKind::Button, "Uninstall"}));
 }
 
+TEST_F(ExtensionWindows, TheirCommandsGetAGroupOfTheExtensionOnTheExtensionsTab) {
+  attach();
+  install_extension_from_ui(t.app, source());
+  t.run("toggle_toolbar", {{"on", false}});
+  t.run("ribbon_tab", {{"tab", "extensions"}});
+  const auto groups = [&] { return t.call("ui.inspect")["ribbon"]["groups"]; };
+  ASSERT_EQ(groups().size(), 2);
+  const Json borders = groups()[1];
+  EXPECT_EQ(borders["id"], "ext:Borders");
+  EXPECT_EQ(borders["label"], "Borders");
+  ASSERT_EQ(borders["items"].size(), 2);
+  EXPECT_EQ(borders["items"][0]["id"], "ext.borders.edge");
+  EXPECT_EQ(borders["items"][0]["size"], "large") << "it asked for a place on the toolbar";
+  EXPECT_EQ(borders["items"][1]["id"], "ext.borders.quiet");
+  EXPECT_EQ(borders["items"][1]["size"], "small");
+
+  t.click({WidgetKind::Button, "Draw Edge"});
+  EXPECT_EQ(t.app.session.model.root.edges.size(), 1);
+  t.run("extensions.disable", {{"id", "borders"}});
+  EXPECT_EQ(groups().size(), 1);
+}
+
 TEST_F(ExtensionWindows, ToolbarCommandsGetAStripAndMenuCommandsAnEntry) {
   attach();
   EXPECT_FALSE(t.has({WidgetKind::Button, "Draw Edge"}));
