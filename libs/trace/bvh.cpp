@@ -636,7 +636,8 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
     }
   });
   size_fresh(wide, starts[pieces]);
-  parallel_runs(nodes.size(), kPiece, [&](std::size_t begin, std::size_t end) {
+  // The fill costs the most of these passes, and its pieces are shorter, so that none is left long at the end.
+  parallel_runs(nodes.size(), kPiece / 4, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (!is_root(i)) continue;
       WideBvhNode& w = wide[index[i]];
