@@ -274,7 +274,7 @@ class Assembly {
     return position;
   }
 
-  /// False when the placed edges go past their limit.
+  /// False when the placed edges or curves go past their limits.
   [[gnu::always_inline]] bool place_edge(SkpContents& c, std::uint32_t e) {
     return e >= stored_edges_.size() || edges_.contains(e, pass_) || place_new_edge(c, e);
   }
@@ -297,6 +297,7 @@ class Assembly {
       const std::uint32_t k = *edge.curve;
       curve = curves_.find(k, pass_);
       if (!curve) {
+        if (!within(++placed_curves_, limits_.curves, "placed curves")) return false;
         curve = narrow_position(c.curves.size());
         curves_.enter(k, pass_, *curve);
         c.curves.push_back({o_.curves[k], {}});
@@ -355,7 +356,7 @@ class Assembly {
     return index;
   }
 
-  /// False when the placed faces, edges or loop corners go past their limits.
+  /// False when the placed faces, edges, curves or loop corners go past their limits.
   bool place_face(SkpContents& c, std::uint32_t f) {
     if (f >= stored_faces_.size() || faces_.contains(f, pass_)) return true;
     const SkpFace& face = stored_faces_[f];
@@ -495,6 +496,7 @@ class Assembly {
   std::uint64_t placed_faces_ = 0;
   std::uint64_t placed_edges_ = 0;
   std::uint64_t placed_corners_ = 0;
+  std::uint64_t placed_curves_ = 0;
   std::uint64_t placed_instances_ = 0;
   std::uint64_t placed_name_bytes_ = 0;
   std::uint64_t placed_annotations_ = 0;

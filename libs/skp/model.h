@@ -196,6 +196,7 @@ struct SkpPlacementLimits {
   std::uint64_t faces = 20'000'000;
   std::uint64_t edges = 20'000'000;
   std::uint64_t loop_corners = 80'000'000;
+  std::uint64_t curves = 4'000'000;
   std::uint64_t instances = 2'000'000;
   /// Of the placed instances' names.
   std::uint64_t name_bytes = 67'108'864;

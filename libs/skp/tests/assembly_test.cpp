@@ -168,11 +168,13 @@ TEST(SkpAssembly, PlacementsOfAllContainersAreBounded) {
 }
 
 TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
-  // The root and one component each hold a square with a square hole: 2 faces, 16 edges, 16 loop corners in all.
-  // The root lists its text, guide line and section plane twice, the component its text and guide point once: 8
-  // annotations, 2 × 7 + 6 text bytes. Each places an instance with a 6-byte name.
+  // The root and one component each hold a square with a square hole and a diagonal on a curve: 2 faces, 18 edges,
+  // 2 curves, 16 loop corners in all. The root lists its text, guide line and section plane twice, the component its
+  // text and guide point once: 8 annotations, 2 × 7 + 6 text bytes. Each places an instance with a 6-byte name.
   SkpFixtureModel m = square_model();
-  SkpFixtureContents part = square_model().root;
+  m.root.curves = {{}};
+  m.root.edges = {{.a = 0, .b = 2, .curve = 0}};
+  SkpFixtureContents part = m.root;
   part.instances = {{.definition = 1, .name = "Leaf 1"}};
   part.texts = {{.text = "inside"}};
   part.guide_points = {{1, 2, 3}};
@@ -199,7 +201,8 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
     std::string error;
   } cases[] = {
       {{.faces = 2}, {.faces = 1}, ": placed faces exceeds the limit of 1"},
-      {{.edges = 16}, {.edges = 15}, ": placed edges exceeds the limit of 15"},
+      {{.edges = 18}, {.edges = 17}, ": placed edges exceeds the limit of 17"},
+      {{.curves = 2}, {.curves = 1}, ": placed curves exceeds the limit of 1"},
       {{.loop_corners = 16}, {.loop_corners = 15}, ": placed loop corners exceeds the limit of 15"},
       {{.instances = 2}, {.instances = 1}, ": placed instances exceeds the limit of 1"},
       {{.name_bytes = 12}, {.name_bytes = 11}, ": placed instance name bytes exceeds the limit of 11"},

@@ -90,18 +90,32 @@ SkpFixtureModel root_listing(SkpFixtureContents root, std::size_t listings) {
   return m;
 }
 
-/// A model of `listers` components that each list the instances of another.
-SkpFixtureModel listed_by_components(std::vector<SkpFixtureInstance> instances, std::size_t listers) {
+/// A model of `listers` components that each list the edges and instances of another, which holds `held`.
+SkpFixtureModel listed_by_components(SkpFixtureContents held, std::size_t listers) {
   SkpFixtureModel m;
-  m.definitions = {{.name = "Empty"}, {.name = "Holder"}};
-  m.definitions[1].contents.instances = std::move(instances);
+  m.definitions = {{.name = "Empty"}, {.name = "Holder", .contents = std::move(held)}};
   SkpFixtureDefinition lister{.name = "Lister"};
+  for (std::size_t i = 0; i < m.definitions[1].contents.edges.size(); ++i) {
+    lister.contents.listed_edges.push_back({.definition = 1, .index = i});
+  }
   for (std::size_t i = 0; i < m.definitions[1].contents.instances.size(); ++i) {
     lister.contents.listed_instances.push_back({.definition = 1, .index = i});
   }
   m.definitions.resize(2 + listers, lister);
   m.tail = false;
   return m;
+}
+
+/// Edges of their own curve each.
+SkpFixtureContents curved_edges(std::size_t count) {
+  SkpFixtureContents c;
+  for (std::size_t i = 0; i < count; ++i) {
+    c.points.push_back({static_cast<double>(i), 0, 0});
+    c.points.push_back({static_cast<double>(i), 1, 0});
+    c.curves.push_back({.arc = SkpFixtureArc{}});
+    c.edges.push_back({.a = 2 * i, .b = 2 * i + 1, .curve = i});
+  }
+  return c;
 }
 
 /// A model whose page list names its one page, which holds `image`, this often.
@@ -130,11 +144,17 @@ TEST(SkpDamagedFile, ElementsListedOverAndOverFailBeforeFillingMemory) {
        },
        "placed texts, guides and section planes exceeds the limit of 1000000"},
       {"an instance with a name of 4,000,000 characters listed by 2,000 components",
-       [] { return listed_by_components({{.definition = 0, .name = std::string(4'000'000, 'n')}}, 2'000); },
+       [] {
+         return listed_by_components({.instances = {{.definition = 0, .name = std::string(4'000'000, 'n')}}}, 2'000);
+       },
        "placed instance name bytes exceeds the limit of 67108864"},
       {"1,500 instances listed by 1,400 components each",
-       [] { return listed_by_components(std::vector<SkpFixtureInstance>(1'500, {.definition = 0}), 1'400); },
+       [] {
+         return listed_by_components({.instances = std::vector<SkpFixtureInstance>(1'500, {.definition = 0})}, 1'400);
+       },
        "placed instances exceeds the limit of 2000000"},
+      {"5,000 edges of a curve each listed by 801 components",
+       [] { return listed_by_components(curved_edges(5'000), 801); }, "placed curves exceeds the limit of 4000000"},
   };
   for (const auto& c : cases) {
     const Bytes file = write_skp_file(c.model());
