@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/host.h"
 #include "engine/tool_input.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
@@ -10,17 +11,26 @@
 namespace qm::ui {
 namespace {
 
-std::string button_label(std::string_view id) {
-  if (const auto own = tr_opt(fmt::format("ribbon.cmd.{}", id))) return std::string(*own);
-  return command_label(id);
+/// The label of the window's or the engine's command, or else of the one that the session's host offers.
+std::optional<std::string> button_label(const GuiApp& app, std::string_view id) {
+  if (command_known(id)) {
+    if (const auto own = tr_opt(fmt::format("ribbon.cmd.{}", id))) return std::string(*own);
+    return command_label(id);
+  }
+  if (!app.session.host) return std::nullopt;
+  for (HostCommand& offered : app.session.host->commands()) {
+    if (offered.id == id) return std::move(offered.label);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<CommandState> command_state(const GuiApp& app, std::string_view id) {
-  if (!command_known(id)) return std::nullopt;
+  std::optional<std::string> label = button_label(app, id);
+  if (!label) return std::nullopt;
   return CommandState{.id = std::string(id),
-                      .label = button_label(id),
+                      .label = std::move(*label),
                       .icon = command_icon(id),
                       .shortcut = command_shortcut(app.ui_state.prefs, id),
                       .reason = menu_command_refusal(app, id),

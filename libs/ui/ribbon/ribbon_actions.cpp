@@ -77,7 +77,7 @@ Outcome ribbon_keytips(GuiApp& app, const Json& params) {
 
 Result<void> add_to_quick_access(GuiApp& app, const std::string& id) {
   const CommandSpec* spec = find_command(id);
-  if (!command_known(id) || (spec && spec->id != id)) {
+  if (!command_known(app, id) || (spec && spec->id != id)) {
     return fail(fmt::format("unknown command `{}`", first_chars(id, kMaxEchoedIdChars)));
   }
   std::vector<std::string>& added = app.ui_state.ribbon.quick_access;

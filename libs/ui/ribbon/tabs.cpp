@@ -187,7 +187,7 @@ std::vector<RibbonGroup> tab_groups(const GuiApp& app, const RibbonTab& tab) {
 std::vector<std::string> quick_access_ids(const GuiApp& app) {
   std::vector<std::string> ids(std::begin(kDefaultQuickAccess), std::end(kDefaultQuickAccess));
   std::ranges::copy(app.ui_state.ribbon.quick_access, std::back_inserter(ids));
-  std::erase_if(ids, [&](const std::string& id) { return !command_known(id); });
+  std::erase_if(ids, [&](const std::string& id) { return !command_known(app, id); });
   return ids;
 }
 

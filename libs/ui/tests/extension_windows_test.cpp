@@ -255,8 +255,13 @@ TEST_F(ExtensionWindows, TheirCommandsGetAGroupOfTheExtensionOnTheExtensionsTab)
 
   t.click({WidgetKind::Button, "Draw Edge"});
   EXPECT_EQ(t.app.session.model.root.edges.size(), 1);
+  const Json bar = t.run("ribbon_quick_access", {{"add", "ext.borders.quiet"}})["quickAccess"];
+  EXPECT_EQ(bar, Json({"save", "undo", "redo", "ext.borders.quiet"}));
+  EXPECT_TRUE(t.has({WidgetKind::Button, "Quiet"})) << "on the quick-access bar";
+
   t.run("extensions.disable", {{"id", "borders"}});
   EXPECT_EQ(groups().size(), 1);
+  EXPECT_EQ(t.run("ribbon_quick_access")["quickAccess"].size(), 3) << "left out while no extension offers it";
 }
 
 TEST_F(ExtensionWindows, ToolbarCommandsGetAStripAndMenuCommandsAnEntry) {
