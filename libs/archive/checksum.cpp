@@ -42,6 +42,7 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) __m256i load_lane(const std::u
 __attribute__((target("avx2,pclmul,vpclmulqdq"))) std::uint32_t crc32_wide(ByteView data) {
   const std::uint8_t* at = data.data();
   __m256i lanes[kLanes];
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kLanes; ++i) lanes[i] = load_lane(at + 32 * i);
   // The register starts as all ones, which is the same as complementing the first four bytes.
   lanes[0] = _mm256_xor_si256(lanes[0], _mm256_set_epi64x(0, 0, 0, 0xFFFFFFFF));
@@ -49,6 +50,8 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) std::uint32_t crc32_wide(ByteV
   const __m256i step = _mm256_set_epi64x(kStepHigh, kStepLow, kStepHigh, kStepLow);
   for (std::size_t s = 1; s < steps; ++s) {
     at += kStepBytes;
+    // Unrolled, so that the lanes stay in registers.
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kLanes; ++i) {
       const __m256i low = _mm256_clmulepi64_epi128(lanes[i], step, 0x00);
       const __m256i high = _mm256_clmulepi64_epi128(lanes[i], step, 0x11);
@@ -58,6 +61,7 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) std::uint32_t crc32_wide(ByteV
   // The sixteen 16-byte halves in the order of the data, each carried onto the next.
   const __m128i half = _mm_set_epi64x(kHalfHigh, kHalfLow);
   __m128i folded = _mm256_castsi256_si128(lanes[0]);
+#pragma GCC unroll 16
   for (std::size_t j = 1; j < 2 * kLanes; ++j) {
     const __m256i lane = lanes[j / 2];
     const __m128i next = j % 2 != 0 ? _mm256_extracti128_si256(lane, 1) : _mm256_castsi256_si128(lane);
