@@ -63,9 +63,11 @@ bool is_made_of_points(std::string_view type) {
 /// worked out ahead, side by side with other entities.
 FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, DxfRecentNumbers& recent) {
   if (!is_made_of_points(entity.type)) return {};
-  const std::array<std::optional<Vec3>, 4> points = entity.points(recent);
+  // A mesh's faces share their corners; lines are as often apart, and a number then costs less read afresh.
+  const bool is_line = entity.type == "LINE";
+  const std::array<std::optional<Vec3>, 4> points = is_line ? entity.points() : entity.points(recent);
   FaceCorners corners;
-  if (entity.type == "LINE") {
+  if (is_line) {
     if (points[0] && points[1]) {
       corners.push_back(carry(transform, *points[0]));
       corners.push_back(carry(transform, *points[1]));

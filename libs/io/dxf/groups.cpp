@@ -82,17 +82,26 @@ std::string_view take_line(const char*& at, const char* end) {
 /// Reads a code line of the usual form (blanks, a sign, at most nine digits, blanks or a carriage return) and moves
 /// `at` past it. None for any other line, which the full rules then read.
 std::optional<std::int32_t> read_plain_code(const char*& at, const char* end) {
-  // Most writers put the code right-aligned in three places: "  0", " 10", "330".
-  if (end - at >= 4 && at[3] == '\n') {
+  // Most codes are of one to three digits, right-aligned in three places or not aligned at all: "  0", "10", "330".
+  if (end - at >= 4) {
     const auto digit = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c - '0')); };
-    const std::uint32_t ones = digit(at[2]), tens = digit(at[1]), hundreds = digit(at[0]);
-    std::optional<std::uint32_t> aligned;
-    if (ones < 10 && at[1] == ' ' && at[0] == ' ') aligned = ones;
-    if (ones < 10 && tens < 10 && at[0] == ' ') aligned = tens * 10 + ones;
-    if (ones < 10 && tens < 10 && hundreds < 10) aligned = hundreds * 100 + tens * 10 + ones;
-    if (aligned) {
-      at += 4;
-      return static_cast<std::int32_t>(*aligned);
+    const auto blank_or_digit = [&](char c) { return c == ' ' ? 0 : digit(c) < 10 ? digit(c) : 10; };
+    std::size_t size = 0;
+    std::uint32_t code = 0;
+    if (at[1] == '\n' && digit(at[0]) < 10) {
+      size = 1;
+      code = digit(at[0]);
+    } else if (at[2] == '\n' && digit(at[1]) < 10 && blank_or_digit(at[0]) < 10) {
+      size = 2;
+      code = blank_or_digit(at[0]) * 10 + digit(at[1]);
+    } else if (at[3] == '\n' && digit(at[2]) < 10 && blank_or_digit(at[1]) < 10 && blank_or_digit(at[0]) < 10 &&
+               !(at[0] != ' ' && at[1] == ' ')) {
+      size = 3;
+      code = blank_or_digit(at[0]) * 100 + blank_or_digit(at[1]) * 10 + digit(at[2]);
+    }
+    if (size != 0) {
+      at += size + 1;
+      return static_cast<std::int32_t>(code);
     }
   }
   const char* next = at;
@@ -160,6 +169,25 @@ std::optional<Vec3> point_of(const std::array<std::optional<std::string_view>, 3
   const std::optional<double> y = read(xyz[1]);
   if (!x || !y) return std::nullopt;
   return Vec3{*x, *y, read(xyz[2]).value_or(0)};
+}
+
+/// The points of bases 0 to 3, each number read by `read`.
+template <class Read>
+std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> groups, Read read) {
+  // Codes 10 to 13, 20 to 23 and 30 to 33: the axis in the tens, the point in the ones.
+  std::array<std::array<std::optional<std::string_view>, 3>, 4> values;
+  for (const DxfGroup& group : groups) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(group.code) - 10;
+    if (offset >= 24 || offset % 10 > 3) continue;
+    std::optional<std::string_view>& value = values[offset % 10][offset / 10];
+    if (!value) value = group.value();
+  }
+  // A triangle is written as a face whose last corner repeats the one before it: the same texts read the same.
+  std::array<std::optional<Vec3>, 4> points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = i > 0 && values[i] == values[i - 1] ? points[i - 1] : point_of(values[i], read);
+  }
+  return points;
 }
 
 /// Why the groups end before the lines do.
@@ -384,46 +412,40 @@ std::optional<Vec3> DxfEntity::point(std::int32_t base) const {
 }
 
 std::optional<double> DxfRecentNumbers::real(std::string_view text) {
-  if (text.empty() || text.size() > kMaxText) return finite_real(text);
-  Key key{.size = text.size()};
+  const std::size_t size = text.size();
+  if (size == 0 || size > kMaxText) return finite_real(text);
   const char* const at = text.data();
-  if (key.size >= 8) {
-    std::memcpy(&key.head, at, 8);
-    if (key.size > 16) std::memcpy(&key.middle, at + 8, 8);
-    std::memcpy(&key.tail, at + key.size - 8, 8);
-  } else if (key.size >= 4) {
+  std::uint64_t head = 0;
+  std::uint64_t middle = 0;
+  std::uint64_t tail = 0;
+  if (size >= 8) {
+    std::memcpy(&head, at, 8);
+    if (size > 16) std::memcpy(&middle, at + 8, 8);
+    std::memcpy(&tail, at + size - 8, 8);
+  } else if (size >= 4) {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     std::memcpy(&first, at, 4);
-    std::memcpy(&last, at + key.size - 4, 4);
-    key.head = std::uint64_t{first} << 32 | last;
+    std::memcpy(&last, at + size - 4, 4);
+    head = std::uint64_t{first} << 32 | last;
   } else {
-    for (const char c : text) key.head = key.head << 8 | static_cast<unsigned char>(c);
+    for (const char c : text) head = head << 8 | static_cast<unsigned char>(c);
   }
-  const std::uint64_t hash = (key.head * 0x9E3779B97F4A7C15 ^ key.tail * 0xC2B2AE3D27D4EB4F) + key.size;
-  Slot& slot = slots_[hash >> (64 - kSlotBits)];
-  if (slot.key != key) slot = {key, finite_real(text)};
-  return slot.value;
+  const std::size_t index = ((head * 0x9E3779B97F4A7C15 ^ tail * 0xC2B2AE3D27D4EB4F) + size) >> (64 - kSlotBits);
+  Slot& slot = slots_[index];
+  if (sizes_[index] != size || slot.head != head || slot.middle != middle || slot.tail != tail) {
+    const std::optional<double> value = finite_real(text);
+    sizes_[index] = static_cast<std::uint8_t>(size);
+    slot = {head, middle, tail, value.value_or(0), value.has_value()};
+  }
+  return slot.finite ? std::optional(slot.value) : std::nullopt;
 }
 
+std::array<std::optional<Vec3>, 4> DxfEntity::points() const { return corner_points(groups, finite_real); }
+
 std::array<std::optional<Vec3>, 4> DxfEntity::points(DxfRecentNumbers& recent) const {
-  // Codes 10 to 13, 20 to 23 and 30 to 33: the axis in the tens, the point in the ones.
-  std::array<std::array<std::optional<std::string_view>, 3>, 4> values;
-  for (const DxfGroup& group : groups) {
-    const std::uint32_t offset = static_cast<std::uint32_t>(group.code) - 10;
-    if (offset >= 24 || offset % 10 > 3) continue;
-    std::optional<std::string_view>& value = values[offset % 10][offset / 10];
-    if (!value) value = group.value();
-  }
-  // A triangle is written as a face whose last corner repeats the one before it: the same texts read the same.
-  std::array<std::optional<Vec3>, 4> points;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    points[i] = i > 0 && values[i] == values[i - 1] ? points[i - 1]
-                                                    : point_of(values[i], [&](std::optional<std::string_view> text) {
-                                                        return text ? recent.real(*text) : std::nullopt;
-                                                      });
-  }
-  return points;
+  return corner_points(groups,
+                       [&](std::optional<std::string_view> text) { return text ? recent.real(*text) : std::nullopt; });
 }
 
 Vec3 DxfEntity::extrusion() const {

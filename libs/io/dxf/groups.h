@@ -63,22 +63,19 @@ class DxfRecentNumbers {
  private:
   static constexpr std::size_t kSlotBits = 9;
   static constexpr std::size_t kMaxText = 24;
-  /// A text of up to 24 bytes as the words that cover it: its first, middle and last eight bytes, or in the first
-  /// word its first and last four bytes, or its bytes when it is shorter than four.
-  struct Key {
-    std::uint64_t head = 0;
-    std::uint64_t middle = 0;
-    std::uint64_t tail = 0;
-    /// None when 0.
-    std::size_t size = 0;
-
-    bool operator==(const Key&) const = default;
-  };
+  /// A text of up to 24 bytes as the words that cover it, with its size: its first, middle and last eight bytes, or
+  /// in the first word its first and last four bytes, or its bytes when it is shorter than four. Left unset until
+  /// its size is set.
   struct Slot {
-    Key key;
-    std::optional<double> value;
+    std::uint64_t head;
+    std::uint64_t middle;
+    std::uint64_t tail;
+    double value;
+    bool finite;
   };
-  std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+  /// Of each slot's text; 0 for an empty slot. Only these are cleared when a memory is made.
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> sizes_{};
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_;
 };
 
 /// The groups from one code 0 group to the next. Values that are missing or unusable read as none.
@@ -98,6 +95,8 @@ struct DxfEntity {
   /// x, y and z from `base` + 10, 20, 30. x and y must be there; z is 0 when it is not.
   std::optional<Vec3> point(std::int32_t base) const;
   /// The points of bases 0 to 3, as `point` reads them, in one walk over the groups.
+  std::array<std::optional<Vec3>, 4> points() const;
+  /// The same, the numbers of texts that `recent` holds taken from it.
   std::array<std::optional<Vec3>, 4> points(DxfRecentNumbers& recent) const;
   /// The unit extrusion direction (210, 220, 230), +z when there is none.
   Vec3 extrusion() const;

@@ -120,19 +120,25 @@ TEST(DxfReader, FramingToleratesBlankLinesWindowsLineEndsAndWhatFollowsTheEnd) {
   }
 }
 
-TEST(DxfReader, CodesRightAlignedInThreePlacesReadAsAnyOther) {
-  // Most writers lay codes out so; lines that only look alike are read by the full rules.
+TEST(DxfReader, CodesLaidOutInOneToThreePlacesReadAsAnyOther) {
+  // Writers right-align codes in three places or not at all; lines that only look alike are read by the full rules.
   const std::string plain = drawing(face3d({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
   const std::vector<std::string_view> lines = split(plain, '\n');
-  std::string aligned;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    aligned += i % 2 == 0 ? fmt::format("{:>3}\n", lines[i]) : fmt::format("{}\n", lines[i]);
+  for (const int places : {2, 3, 4}) {
+    std::string aligned;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      aligned += i % 2 == 0 ? fmt::format("{:>{}}\n", lines[i], places) : fmt::format("{}\n", lines[i]);
+    }
+    EXPECT_NEAR(world_area(sound(aligned).model), 1, 1e-9) << places;
+    EXPECT_NEAR(world_area(sound(replace_all(aligned, "\n 10\n", "\n010\n")).model), 1, 1e-9) << places;
   }
-  EXPECT_NEAR(world_area(sound(aligned).model), 1, 1e-9);
-  EXPECT_NEAR(world_area(sound(replace_all(aligned, "\n 10\n", "\n010\n")).model), 1, 1e-9);
+  EXPECT_NEAR(world_area(sound(replace_all(plain, "\n10\n", "\n10 \n")).model), 1, 1e-9);
   const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
-  EXPECT_EQ(failure_text(read(head + "1 0\n5\n")), "DXF line 5: bad group code \"1 0\"");
-  EXPECT_EQ(failure_text(read(head + " 1a\n5\n")), "DXF line 5: bad group code \"1a\"");
+  for (const std::string_view code : {"1 0", " 1a", "0 1", "1-"}) {
+    EXPECT_EQ(failure_text(read(head + std::string(code) + "\n5\n6\n")),
+              fmt::format("DXF line 5: bad group code \"{}\"", trim(code)))
+        << code;
+  }
 }
 
 TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
