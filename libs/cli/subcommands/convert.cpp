@@ -10,8 +10,7 @@ constexpr const char* kUsage = R"(quillmere-cli convert IN OUT [--unit U] [--asc
 Read any importable format (.qmo, .dae, .obj, .stl, .glb, .gltf, .skp, .3ds, .dxf, .kmz) and write any
 export format (.qmo, .dae, .obj + .mtl, .stl, .glb, .3ds, .dxf, .kmz, .png) chosen by OUT's extension.
 --unit sets the unit of unit-less formats on both sides (STL defaults to mm, OBJ to m, 3DS and DXF
-without $INSUNITS to in), and the unit a DXF is written in (the model's by default); --ascii writes
-ASCII STL.)";
+to in); --ascii writes ASCII STL.)";
 
 CliOutcome convert(const ParsedArgs& args) {
   if (args.positionals.size() != 2) return usage_error("convert needs IN and OUT");
