@@ -29,7 +29,7 @@ constexpr std::size_t kParallelPartition = 131'072;
 
 /// The length of the pieces that the passes over long lists hand out: short enough that eight threads share them
 /// evenly, as they must at the top of the tree, where every thread waits for the first splits.
-constexpr std::size_t kPiece = 16'384;
+constexpr std::size_t kPiece = 8'192;
 
 /// The shortest piece of a run's passes. A run hands out at least eight pieces where it can, so that threads which
 /// have run out of work help to bin the runs of middling length too, which lie on the longest chain of the build.
