@@ -23,8 +23,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr std::size_t kParallelRun = kBvhParallelRun;
 
 /// Runs at least this long are partitioned by several threads, into the spare list. A shorter run is partitioned in
-/// place, where it stays in the cache: written to the spare list and read back from it, it costs a thread more than
-/// the partition's share of the longest chain comes to.
+/// place, where it stays in the cache: moved into the spare list and back at every level, it would cost every thread
+/// more in cache misses than it takes off the longest chain of the build.
 constexpr std::size_t kParallelPartition = 131'072;
 
 /// The length of the pieces that the passes over long lists hand out: short enough that eight threads share them
