@@ -287,6 +287,7 @@ void Context::set_cursor(Cursor cursor) { state_->output.cursor = cursor; }
 void Context::copy_text(std::string text) { state_->output.copied_text = std::move(text); }
 
 void Context::request_repaint(double seconds) {
+  ++state_->repaint_requests;
   auto& after = state_->output.repaint_after;
   after = std::min(after.value_or(kInfinity), std::max(seconds, 0.0));
 }

@@ -161,6 +161,7 @@ class Painter {
 
  private:
   class Scope;
+  friend class Ui;  // Which shows blocks of widgets again as they were painted.
 
   Context* context_;
   ImDrawList* list_;

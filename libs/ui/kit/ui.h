@@ -13,6 +13,7 @@
 namespace qm::ui::kit {
 
 class Ui;
+class KeptBlock;
 struct GridCells;
 
 /// Fills an area with widgets. It is called at once, or not at all.
@@ -100,6 +101,9 @@ class Ui {
   void scope(Id key, Body body);
   void enabled_if(bool enabled, Body body);
   void clipped(const Rect& rect, Body body);
+  /// These go on in the same flow, painted once and shown again as they were while nothing they show or sense can have
+  /// changed: `block` belongs to what they show, and its owner makes a new one when that changes.
+  void kept(const KeptBlock& block, Body body);
 
   /// For containers: an area over `bounds` that inherits this one's id, painter, spacing and state.
   Ui child(const Rect& bounds, Flow flow) const;

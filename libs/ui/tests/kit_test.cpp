@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "ui/kit/core/id_table.h"
+#include "ui/kit/kept_block.h"
 #include "ui/tests/fixtures/ui_harness.h"
 #include "ui/tests/gallery.h"
 
@@ -596,6 +599,71 @@ TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
   EXPECT_EQ(changing.picture(), fresh(Theme::Light)) << "moved between pixels";
   changing.set_theme(Theme::Dark);
   EXPECT_EQ(changing.picture(), fresh(Theme::Dark)) << "in the other theme";
+}
+
+TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
+  // A card with a heading above it that may grow, which moves the card down.
+  std::string heading = "Heading";
+  int paints = 0;
+  int clicks = 0;
+  bool keeps = true;
+  std::optional<KeptBlock> block(std::in_place);
+  const auto card = [&](Ui& ui) {
+    ++paints;
+    ui.frame({.margin = Margin::all(6), .outline = {1, ui.palette().border}, .radius = 4}, [&](Ui& inside) {
+      label(inside, "Inside the card");
+      inside.row([&](Ui& row) {
+        if (button(row, "Press").tooltip("Presses it")) ++clicks;
+        button(row, "Other", {.style = ButtonStyle::Small});
+      });
+    });
+  };
+  const auto draw = [&](Ui& ui) {
+    label(ui, heading);
+    if (keeps) return ui.kept(*block, card);
+    card(ui);
+  };
+  const auto fresh = [&](Theme theme = Theme::Light) {
+    const bool kept = std::exchange(keeps, false);
+    const int painted = paints;
+    UiHarness h(draw, {300, 200});
+    h.set_theme(theme);
+    RgbaImage shown = h.picture();
+    keeps = kept;
+    paints = painted;
+    return shown;
+  };
+  UiHarness h(draw, {300, 200});
+  h.move_to({290, 190});
+  EXPECT_EQ(h.picture(), fresh());
+  const int painted = paints;
+  for (int i = 0; i < 3; ++i) h.frame();
+  EXPECT_EQ(paints, painted) << "shown again without being painted";
+  EXPECT_EQ(h.picture(), fresh());
+  EXPECT_TRUE(h.has("Press")) << "its widgets are still recorded";
+
+  h.hover("Press");
+  h.wait(1);
+  EXPECT_TRUE(h.has("Presses it"));
+  h.click("Press");
+  EXPECT_EQ(clicks, 1);
+  h.move_to({290, 190});
+  h.wait(1);
+  const int settled = paints;
+  h.frame();
+  EXPECT_EQ(paints, settled) << "kept again once the pointer has gone and the fades have ended";
+  EXPECT_EQ(h.picture(), fresh());
+
+  heading = "A heading\non two lines";
+  EXPECT_EQ(h.picture(), fresh()) << "moved down";
+  h.click("Press");
+  EXPECT_EQ(clicks, 2);
+  h.move_to({290, 190});
+  h.set_theme(Theme::Dark);
+  EXPECT_EQ(h.picture(), fresh(Theme::Dark)) << "in the other theme";
+  h.set_theme(Theme::Light);
+  block.emplace();
+  EXPECT_EQ(h.picture(), fresh()) << "a new block is painted afresh";
 }
 
 TEST(IdTable, KeepsEveryValueAsItGrowsAndForgetsOnlyThoseLetGo) {

@@ -38,6 +38,7 @@ void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look
   if (!face || std::string_view(keys_).substr(face->key_at, face->key_size) != key_) {
     if (!unkept_before_.contains(hash)) {
       unkept_.insert(hash);
+      ++unkept_paints_;
       return paint(painter, rect);
     }
     // Another look under the same hash gives way to this one.

@@ -80,6 +80,9 @@ class FaceCache {
   void paint(const Painter& painter, const Rect& rect, const Look& look,
              FunctionRef<void(const Painter&, const Rect&)> paint);
 
+  /// How many faces were painted without being kept, which look a little different once they are.
+  std::uint64_t unkept_paints() const { return unkept_paints_; }
+
  private:
   /// A face, with its key as a part of `keys_`.
   struct Face {
@@ -105,6 +108,7 @@ class FaceCache {
   /// The key being looked up, kept so that its room is made once.
   std::string key_;
   std::uint64_t frame_ = 0;
+  std::uint64_t unkept_paints_ = 0;
   /// Of the frame before.
   std::size_t painted_ = 0;
   std::uint64_t atlas_generation_ = 0;

@@ -99,6 +99,9 @@ void sense_input(Response& response, Sense sense) {
   // The right and bottom edges belong to the neighbour.
   response.contains_pointer = input.pointer && seen.contains(*input.pointer) && input.pointer->x < seen.max.x &&
                               input.pointer->y < seen.max.y && layer_has_pointer();
+  if (std::optional<Rect>* reach = state.sensing_reach; reach && seen.min.x <= seen.max.x && seen.min.y <= seen.max.y) {
+    *reach = *reach ? (*reach)->united(seen) : seen;
+  }
   if (!response.enabled) return;
 
   const bool reachable = response.contains_pointer && !state.beneath_popup();

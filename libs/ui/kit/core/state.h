@@ -128,6 +128,10 @@ struct ContextState {
   IdTable<Fade> fades;
   /// How many measures differed from the remembered ones in this frame, and for how many frames some have.
   int surprises = 0;
+  /// How many times more frames were asked for, so that a kept block sees whether its widgets are still moving.
+  std::uint64_t repaint_requests = 0;
+  /// While a kept block is painted: where its widgets sense the pointer, so far.
+  std::optional<Rect>* sensing_reach = nullptr;
   int unsettled_frames = 0;
   /// The last frame was final, and so the window showed it.
   bool last_frame_final = false;

@@ -154,8 +154,11 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
     }
     pass_over();
     ui.space(kGap);
+    const ProposalCard& card = section.cards[i];
     ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
-      heights[i] = draw_card(scoped, section.cards[i], section.buttons, action).height();
+      // A card that nothing moved over or changed since it was last painted is shown as it was then.
+      scoped.kept(card.painted_card,
+                  [&](kit::Ui& inside) { heights[i] = draw_card(inside, card, section.buttons, action).height(); });
     });
   }
   pass_over();

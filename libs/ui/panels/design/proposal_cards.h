@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "ui/kit/kept_block.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/design/proposal_figures.h"
 #include "ui/panels/design/proposal_sketch.h"
@@ -34,6 +35,7 @@ struct ProposalCard {
   std::vector<std::string> notes;  ///< The design's remarks and what its building could not make, one line each.
   SketchPicture sketch;
   kit::PaintedPicture painted_sketch;  ///< The sketch's card as last painted.
+  kit::KeptBlock painted_card;         ///< The whole card as last painted.
 };
 
 /// What every card's buttons say.

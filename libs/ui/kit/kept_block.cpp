@@ -1,0 +1,209 @@
+#include "ui/kit/kept_block.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/kit/core/state.h"
+
+namespace qm::ui::kit {
+namespace {
+
+/// A kept block is painted afresh at least this often, so that the memory, faces and fades of its widgets are used
+/// often enough not to be swept out.
+constexpr std::uint64_t kFramesBetweenPaints = 4096;
+/// The toolkit indexes one run of vertices with 16 bits.
+constexpr std::size_t kMaxCorners = std::size_t{1} << 16U;
+
+/// Whether widgets in this frame may be shown as kept: nothing is held or dragged, no popup or keyboard focus needs
+/// its widgets to be drawn, and no widget is to be found by its record.
+bool may_keep(const ContextState& state) {
+  return GImGui->ActiveId == 0 && state.popups.empty() && !state.dragged_widget && !state.dragged_item &&
+         !state.focus.in_keyboard_layer && !state.record_to_reveal;
+}
+
+bool pointer_within(const ContextState& state, const std::optional<Rect>& reach) {
+  return state.input.pointer && reach && reach->contains(*state.input.pointer);
+}
+
+/// What the toolkit does outside the painter: an item of its own or a window of its own.
+struct ToolkitMarks {
+  ImVec2 cursor;
+  int windows = 0;
+
+  static ToolkitMarks now() { return {GImGui->CurrentWindow->DC.CursorPos, GImGui->WindowsActiveCount}; }
+  bool operator==(const ToolkitMarks& other) const {
+    return cursor.x == other.cursor.x && cursor.y == other.cursor.y && windows == other.windows;
+  }
+};
+
+/// Gathers where the widgets of a block sense the pointer, for the block and the one around it.
+class SensingReach {
+ public:
+  explicit SensingReach(ContextState& state) : state_(state), outer_(std::exchange(state.sensing_reach, &reach_)) {}
+  ~SensingReach() {
+    state_.sensing_reach = outer_;
+    if (outer_ && reach_) *outer_ = *outer_ ? (*outer_)->united(*reach_) : reach_;
+  }
+  SensingReach(const SensingReach&) = delete;
+  SensingReach& operator=(const SensingReach&) = delete;
+
+  const std::optional<Rect>& reach() const { return reach_; }
+
+ private:
+  ContextState& state_;
+  std::optional<Rect> reach_;
+  std::optional<Rect>* outer_;
+};
+
+}  // namespace
+
+void Ui::kept(const KeptBlock& block, Body body) {
+  using Corner = KeptBlock::Corner;
+  static_assert(sizeof(Corner) == sizeof(ImDrawVert) && offsetof(Corner, u) == offsetof(ImDrawVert, uv) &&
+                offsetof(Corner, colour) == offsetof(ImDrawVert, col));
+  static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
+  ContextState& state = ctx().state();
+  ImDrawList& list = *painter_.list_;
+  std::optional<KeptBlock::Piece>& piece = block.piece_;
+
+  const auto same_area = [](const Ui& a, const Ui& b) {
+    const Painter& p = a.painter_;
+    const Painter& q = b.painter_;
+    return p.context_ == q.context_ && p.list_ == q.list_ && p.clip_ == q.clip_ && p.opacity_ == q.opacity_ &&
+           a.id_ == b.id_ && a.bounds_ == b.bounds_ && a.flow_ == b.flow_ && a.cursor_ == b.cursor_ &&
+           a.used_ == b.used_ && a.spacing_ == b.spacing_ && a.row_height_ == b.row_height_ &&
+           a.tallest_ == b.tallest_ && a.enabled_ == b.enabled_ && a.measuring_ == b.measuring_ &&
+           a.stretches_fields_ == b.stretches_fields_ && !a.grid_ && !b.grid_;
+  };
+  const bool keeping = may_keep(state);
+  if (piece && keeping && piece->shown_frame + 1 == state.frame &&
+      state.frame - piece->painted_frame < kFramesBetweenPaints && piece->scale == state.scale &&
+      piece->theme == state.theme && piece->atlas_generation == state.glyphs.generation() &&
+      piece->list_flags == list.Flags && piece->with_records == state.keeps_records &&
+      same_area(piece->before, *this) && !pointer_within(state, piece->reach)) {
+    for (const auto& [id, texture] : piece->textures) state.painted_textures.try_emplace(id, texture);
+    std::optional<unsigned> base;
+    for (const KeptBlock::Segment& segment : piece->segments) {
+      list.PushClipRect({segment.clip[0], segment.clip[1]}, {segment.clip[2], segment.clip[3]});
+      list.PushTextureID(segment.texture);
+      if (!base) {
+        const auto count = static_cast<int>(piece->corners.size());
+        list.PrimReserve(static_cast<int>(segment.index_count), count);
+        std::memcpy(static_cast<void*>(list._VtxWritePtr), piece->corners.data(), count * sizeof(Corner));
+        base = list._VtxCurrentIdx;
+        list._VtxWritePtr += count;
+        list._VtxCurrentIdx += count;
+        if (piece->placed_at != base) {
+          // The reserved room keeps every index below 2^16, so four are counted at a time without a carry.
+          const std::uint64_t first = *base * 0x0001'0001'0001'0001ULL;
+          const std::size_t total = piece->indices.size();
+          piece->placed_indices.resize(total);
+          std::size_t i = 0;
+          for (; i + 4 <= total; i += 4) {
+            std::uint64_t four = 0;
+            std::memcpy(&four, &piece->indices[i], sizeof four);
+            four += first;
+            std::memcpy(&piece->placed_indices[i], &four, sizeof four);
+          }
+          for (; i < total; ++i) piece->placed_indices[i] = static_cast<std::uint16_t>(piece->indices[i] + *base);
+          piece->placed_at = base;
+        }
+      } else {
+        list.PrimReserve(static_cast<int>(segment.index_count), 0);
+      }
+      std::memcpy(list._IdxWritePtr, &piece->placed_indices[segment.first_index],
+                  segment.index_count * sizeof(ImDrawIdx));
+      list._IdxWritePtr += segment.index_count;
+      list.PopTextureID();
+      list.PopClipRect();
+    }
+    if (state.keeps_records) state.records.insert(state.records.end(), piece->records.begin(), piece->records.end());
+    piece->shown_frame = state.frame;
+    *this = piece->after;
+    return;
+  }
+  piece.reset();
+  if (!keeping) return body(*this);
+
+  // Painted as ever, while marking what the widgets do besides painting.
+  const Ui before = *this;
+  const int first_corner = list.VtxBuffer.Size;
+  const int first_index = list.IdxBuffer.Size;
+  const int first_command = std::max(list.CmdBuffer.Size - 2, 0);
+  const std::size_t first_record = state.records.size();
+  const int surprises = state.surprises;
+  const std::uint64_t repaints = state.repaint_requests;
+  const std::uint64_t unkept_faces = state.faces.unkept_paints();
+  const ToolkitMarks marks = ToolkitMarks::now();
+  std::optional<Rect> reach;
+  {
+    const SensingReach sensing(state);
+    body(*this);
+    reach = sensing.reach();
+  }
+
+  const auto corner_count = static_cast<std::size_t>(list.VtxBuffer.Size - first_corner);
+  const bool settled = state.surprises == surprises && state.repaint_requests == repaints &&
+                       state.faces.unkept_paints() == unkept_faces && ToolkitMarks::now() == marks && may_keep(state) &&
+                       !pointer_within(state, reach) && corner_count < kMaxCorners;
+  if (!settled) return;
+
+  KeptBlock::Piece kept{
+      .before = before,
+      .after = *this,
+      .painted_frame = state.frame,
+      .shown_frame = state.frame,
+      .atlas_generation = state.glyphs.generation(),
+      .scale = state.scale,
+      .theme = state.theme,
+      .list_flags = list.Flags,
+      .with_records = state.keeps_records,
+      .reach = reach,
+      .corners = {},
+      .indices = {},
+      .segments = {},
+      .textures = {},
+      .records = {state.records.begin() + static_cast<std::ptrdiff_t>(first_record), state.records.end()},
+      .placed_indices = {},
+      .placed_at = std::nullopt};
+  kept.corners.resize(corner_count);
+  if (corner_count > 0) {
+    std::memcpy(static_cast<void*>(kept.corners.data()), list.VtxBuffer.Data + first_corner,
+                corner_count * sizeof(Corner));
+  }
+  // The block's triangles by the commands that hold them, which may have begun before it.
+  const auto last_index = static_cast<unsigned>(list.IdxBuffer.Size);
+  for (const ImDrawCmd& command : std::span(list.CmdBuffer.Data, list.CmdBuffer.Size).subspan(first_command)) {
+    const unsigned from = std::max(command.IdxOffset, static_cast<unsigned>(first_index));
+    const unsigned to = std::min(command.IdxOffset + command.ElemCount, last_index);
+    if (from >= to) continue;
+    if (command.UserCallback) return;
+    const auto texture = state.painted_textures.find(command.TextureId);
+    if (texture == state.painted_textures.end()) return;
+    if (std::ranges::find(kept.textures, command.TextureId, &decltype(kept.textures)::value_type::first) ==
+        kept.textures.end()) {
+      kept.textures.emplace_back(command.TextureId, texture->second);
+    }
+    kept.segments.push_back({{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w},
+                             command.TextureId,
+                             static_cast<std::uint32_t>(kept.indices.size()),
+                             to - from});
+    for (unsigned i = from; i < to; ++i) {
+      // Counted from the command's run of vertices, which is where the block's corners begin or before them.
+      const auto corner =
+          static_cast<std::int64_t>(command.VtxOffset) + list.IdxBuffer[static_cast<int>(i)] - first_corner;
+      if (corner < 0 || corner >= static_cast<std::int64_t>(corner_count)) return;
+      kept.indices.push_back(static_cast<std::uint16_t>(corner));
+    }
+  }
+  if (kept.segments.empty() != kept.corners.empty()) return;
+  piece = std::move(kept);
+}
+
+}  // namespace qm::ui::kit

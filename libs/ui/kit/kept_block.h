@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/kit/response.h"
+#include "ui/kit/ui.h"
+
+namespace qm::desktop {
+struct TextureData;
+}  // namespace qm::desktop
+
+namespace qm::ui::kit {
+
+/// A block of widgets as `Ui::kept` last painted it, so that a later frame in which the pointer stays away from it and
+/// it would be laid out in the same place shows it for the cost of copying its triangles. Its owner holds one for as
+/// long as what the widgets show stays the same, and makes a new one when that changes.
+class KeptBlock {
+ private:
+  friend class Ui;
+
+  /// In pixels, laid out as the toolkit's own vertices so that they are copied as they are.
+  struct Corner {
+    float x = 0;
+    float y = 0;
+    float u = 0;
+    float v = 0;
+    std::uint32_t colour = 0;
+  };
+  /// Triangles painted within one clip rectangle from one texture, their indices counted from the block's first corner.
+  struct Segment {
+    std::array<float, 4> clip{};  ///< In pixels: left, top, right, bottom.
+    void* texture = nullptr;
+    std::uint32_t first_index = 0;
+    std::uint32_t index_count = 0;
+  };
+
+  struct Piece {
+    /// The area as the widgets found it and as they left it.
+    Ui before;
+    Ui after;
+    std::uint64_t painted_frame = 0;
+    std::uint64_t shown_frame = 0;
+    std::uint64_t atlas_generation = 0;
+    double scale = 1;
+    Theme theme = Theme::Light;
+    int list_flags = 0;
+    bool with_records = false;
+    /// Where the widgets sense the pointer.
+    std::optional<Rect> reach;
+    std::vector<Corner> corners;
+    std::vector<std::uint16_t> indices;
+    std::vector<Segment> segments;
+    std::vector<std::pair<void*, std::shared_ptr<const desktop::TextureData>>> textures;
+    std::vector<WidgetRecord> records;
+    /// The indices as last counted from where the corners then went, so that a block shown again where it was in the
+    /// frame before is copied in one go.
+    std::vector<std::uint16_t> placed_indices;
+    std::optional<unsigned> placed_at;
+  };
+
+  mutable std::optional<Piece> piece_;
+};
+
+}  // namespace qm::ui::kit
