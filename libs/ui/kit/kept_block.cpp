@@ -21,9 +21,11 @@ constexpr std::uint64_t kFramesBetweenPaints = 4096;
 constexpr std::size_t kMaxCorners = std::size_t{1} << 16U;
 
 /// Whether widgets in this frame may be shown as kept: nothing is held or dragged, no popup or keyboard focus needs
-/// its widgets to be drawn, and no widget is to be found by its record.
+/// its widgets to be drawn, and no widget is to be found by its record. A text field may be edited elsewhere: a block
+/// that holds one is never kept, since the field is the toolkit's own item.
 bool may_keep(const ContextState& state) {
-  return GImGui->ActiveId == 0 && state.popups.empty() && !state.dragged_widget && !state.dragged_item &&
+  const bool nothing_held = GImGui->ActiveId == 0 || GImGui->ActiveId == GImGui->InputTextState.ID;
+  return nothing_held && state.popups.empty() && !state.dragged_widget && !state.dragged_item &&
          !state.focus.in_keyboard_layer && !state.record_to_reveal;
 }
 
@@ -124,6 +126,10 @@ void Ui::kept(const KeptBlock& block, Body body) {
       list.PopClipRect();
     }
     if (state.keeps_records) state.records.insert(state.records.end(), piece->records.begin(), piece->records.end());
+    // A block around this one that is being kept must see where these widgets would sense the pointer.
+    if (std::optional<Rect>* outer = state.sensing_reach; outer && piece->reach) {
+      *outer = *outer ? (*outer)->united(*piece->reach) : piece->reach;
+    }
     piece->shown_frame = state.frame;
     *this = piece->after;
     return;

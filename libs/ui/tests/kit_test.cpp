@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -602,12 +601,13 @@ TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
 }
 
 TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
-  // A card with a heading above it that may grow, which moves the card down.
+  // A card within a section, each kept, below a heading that may grow and move them down.
   std::string heading = "Heading";
   int paints = 0;
   int clicks = 0;
   bool keeps = true;
-  std::optional<KeptBlock> block(std::in_place);
+  KeptBlock block;
+  KeptBlock around;
   const auto card = [&](Ui& ui) {
     ++paints;
     ui.frame({.margin = Margin::all(6), .outline = {1, ui.palette().border}, .radius = 4}, [&](Ui& inside) {
@@ -618,10 +618,15 @@ TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
       });
     });
   };
+  const auto section = [&](Ui& ui) {
+    button(ui, "Around");
+    if (keeps) return ui.kept(block, card);
+    card(ui);
+  };
   const auto draw = [&](Ui& ui) {
     label(ui, heading);
-    if (keeps) return ui.kept(*block, card);
-    card(ui);
+    if (keeps) return ui.kept(around, section);
+    section(ui);
   };
   const auto fresh = [&](Theme theme = Theme::Light) {
     const bool kept = std::exchange(keeps, false);
@@ -662,8 +667,13 @@ TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
   h.set_theme(Theme::Dark);
   EXPECT_EQ(h.picture(), fresh(Theme::Dark)) << "in the other theme";
   h.set_theme(Theme::Light);
-  block.emplace();
-  EXPECT_EQ(h.picture(), fresh()) << "a new block is painted afresh";
+
+  // The block around is kept while the one inside is shown again as kept, and still leaves the pointer to it.
+  h.hover("Around");
+  h.move_to({290, 190});
+  h.wait(1);
+  h.click("Press");
+  EXPECT_EQ(clicks, 3);
 }
 
 TEST(IdTable, KeepsEveryValueAsItGrowsAndForgetsOnlyThoseLetGo) {

@@ -98,6 +98,41 @@ kit::Rect draw_card(kit::Ui& ui, const ProposalCard& card, const CardButtonTexts
   });
 }
 
+/// The heading and the cards in sight.
+void draw_cards(kit::Ui& ui, const ProposalSection& section, std::optional<DesignAction>& action) {
+  ui.space(8);
+  kit::separator(ui);
+  kit::label(ui, kit::Text(tr("design.proposals")).bold());
+  // A card scrolled out of sight takes the room it took when it was last drawn, and costs nothing more: those in a
+  // row are passed over at once.
+  constexpr double kGap = 4;
+  std::vector<double>& heights = ui.ctx().memory<std::vector<double>>(ui.id().with(kit::Id("card_heights").value()));
+  heights.resize(section.cards.size());
+  const double step = kGap + ui.spacing().y;
+  double passed = 0;
+  const auto pass_over = [&] {
+    if (passed == 0) return;
+    ui.space(kGap);
+    ui.allocate({ui.available_width(), passed - step});
+    passed = 0;
+  };
+  for (std::size_t i = 0; i < section.cards.size(); ++i) {
+    const Vec2 at = ui.available().min + Vec2{0, passed + kGap};
+    if (heights[i] > 0 && !ui.is_visible({at, at + Vec2{ui.available_width(), heights[i]}})) {
+      passed += heights[i] + step;
+      continue;
+    }
+    pass_over();
+    ui.space(kGap);
+    const ProposalCard& card = section.cards[i];
+    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
+      scoped.kept(card.painted_card,
+                  [&](kit::Ui& inside) { heights[i] = draw_card(inside, card, section.buttons, action).height(); });
+    });
+  }
+  pass_over();
+}
+
 }  // namespace
 
 ProposalSection proposal_section(const Json& list, kit::Theme theme) {
@@ -130,38 +165,8 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
     }
     return;
   }
-  ui.space(8);
-  kit::separator(ui);
-  kit::label(ui, kit::Text(tr("design.proposals")).bold());
-  // A card scrolled out of sight takes the room it took when it was last drawn, and costs nothing more: those in a
-  // row are passed over at once.
-  constexpr double kGap = 4;
-  std::vector<double>& heights = ui.ctx().memory<std::vector<double>>(ui.id().with(kit::Id("card_heights").value()));
-  heights.resize(section.cards.size());
-  const double step = kGap + ui.spacing().y;
-  double passed = 0;
-  const auto pass_over = [&] {
-    if (passed == 0) return;
-    ui.space(kGap);
-    ui.allocate({ui.available_width(), passed - step});
-    passed = 0;
-  };
-  for (std::size_t i = 0; i < section.cards.size(); ++i) {
-    const Vec2 at = ui.available().min + Vec2{0, passed + kGap};
-    if (heights[i] > 0 && !ui.is_visible({at, at + Vec2{ui.available_width(), heights[i]}})) {
-      passed += heights[i] + step;
-      continue;
-    }
-    pass_over();
-    ui.space(kGap);
-    const ProposalCard& card = section.cards[i];
-    ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
-      // A card that nothing moved over or changed since it was last painted is shown as it was then.
-      scoped.kept(card.painted_card,
-                  [&](kit::Ui& inside) { heights[i] = draw_card(inside, card, section.buttons, action).height(); });
-    });
-  }
-  pass_over();
+  // The section is shown as it was painted while nothing moves over it, and so is each card that the pointer leaves.
+  ui.kept(section.painted, [&](kit::Ui& inside) { draw_cards(inside, section, action); });
 }
 
 void run_design_action(GuiApp& app, const DesignAction& action) {

@@ -47,6 +47,7 @@ struct ProposalSection {
   std::vector<ProposalCard> cards;
   CardButtonTexts buttons;
   std::optional<std::string> used;  ///< With no cards: the style of the proposal that became the design.
+  kit::KeptBlock painted;           ///< The heading and the cards as last painted.
 };
 
 /// The section in the current language and theme. A list of another form shows nothing.
