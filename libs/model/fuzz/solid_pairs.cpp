@@ -1,5 +1,6 @@
 // Lets the input choose a run of random solid pairs; every union, intersection and difference of them must leave the
-// model sound and must not end in a broken invariant.
+// model sound, must not end in a broken invariant, and must not hand back as closed a result whose volumes do not add
+// up. A result that is reported open is no finding: the tools say so.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qm::SolidPose pose =
         misfit ? qm::SolidPose::NearGrid : (seed % 2 ? qm::SolidPose::OnGrid : qm::SolidPose::Free);
     const qm::SolidTrial trial = qm::run_solid_trial(seed, pose);
-    if (!trial.sound) {
+    if (trial.outcome == qm::SolidTrial::Outcome::Wrong) {  // also where the model was left unsound
       fmt::print(stderr, "seed {}: {}\n", seed, trial.details);
       std::abort();
     }
