@@ -63,9 +63,9 @@ class DxfRecentNumbers {
  private:
   static constexpr std::size_t kSlotBits = 9;
   static constexpr std::size_t kMaxText = 24;
-  /// A text of up to 24 bytes as the words that cover it, with its size: its first, middle and last eight bytes, or
-  /// in the first word its first and last four bytes, or its bytes when it is shorter than four. Left unset until
-  /// its size is set.
+  /// A text of up to 24 bytes as the words that cover it, which with its size tell it apart: its first, middle and
+  /// last eight bytes, or in the first word its first and last four bytes, or its bytes when it is shorter than four.
+  /// Left unset until its size is set.
   struct Slot {
     std::uint64_t head;
     std::uint64_t middle;
