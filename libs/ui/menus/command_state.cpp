@@ -19,7 +19,7 @@ std::optional<std::string> button_label(const GuiApp& app, std::string_view id) 
   }
   if (!app.session.host) return std::nullopt;
   for (HostCommand& offered : app.session.host->commands()) {
-    if (offered.id == id) return std::move(offered.label);
+    if (offered.id == id) return std::string(without_ellipsis(offered.label));
   }
   return std::nullopt;
 }

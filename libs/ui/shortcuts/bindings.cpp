@@ -17,12 +17,6 @@ using RowsById = std::map<std::string_view, ShortcutRow>;
 
 constexpr std::string_view kAnswerOnly[]{"garden_report"};
 
-std::string_view without_ellipsis(std::string_view label) {
-  constexpr std::string_view kEllipsis = "…";
-  while (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
-  return label;
-}
-
 /// Writes what `command` says of itself into its row, over what is there.
 template <class Command>
 ShortcutRow& describe(RowsById& rows, const Command& command) {
@@ -48,6 +42,12 @@ const RowsById& default_rows() {
 }
 
 }  // namespace
+
+std::string_view without_ellipsis(std::string_view label) {
+  constexpr std::string_view kEllipsis = "…";
+  while (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
+  return label;
+}
 
 bool answers_only_its_caller(std::string_view id) {
   return std::ranges::find(kAnswerOnly, id) != std::end(kAnswerOnly);

@@ -50,4 +50,7 @@ void apply_shortcuts(GuiApp& app);
 /// The name of any command in the current language; its id when there is no such command.
 std::string command_label(std::string_view id);
 
+/// A label as buttons show it, without the trailing "…" that a menu entry may end in.
+std::string_view without_ellipsis(std::string_view label);
+
 }  // namespace qm::ui

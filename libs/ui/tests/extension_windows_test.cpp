@@ -264,6 +264,15 @@ TEST_F(ExtensionWindows, TheirCommandsGetAGroupOfTheExtensionOnTheExtensionsTab)
   EXPECT_EQ(t.run("ribbon_quick_access")["quickAccess"].size(), 3) << "left out while no extension offers it";
 }
 
+TEST_F(ExtensionWindows, OnTheQuickAccessBarTheirLabelsLoseTheEllipsisAsAllButtonLabelsDo) {
+  attach();
+  install_extension_from_ui(t.app, source("1.0.0", R"(command(#{id: "tidy", label: "Tidy Beds…", run: |p| 1});)"));
+  t.run("ribbon_quick_access", {{"add", "ext.borders.tidy"}});
+  t.settle();
+  EXPECT_TRUE(t.has({WidgetKind::Button, "Tidy Beds"}));
+  EXPECT_FALSE(t.has({WidgetKind::Button, "Tidy Beds…"}));
+}
+
 TEST_F(ExtensionWindows, ToolbarCommandsGetAStripAndMenuCommandsAnEntry) {
   attach();
   EXPECT_FALSE(t.has({WidgetKind::Button, "Draw Edge"}));
