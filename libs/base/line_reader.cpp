@@ -38,6 +38,7 @@ Result<bool, int> LineReader::read_more() {
   const ssize_t count = ::read(descriptor_, block.data(), block.size());
   if (count < 0 && errno != EINTR) return fail(errno);
   if (count > 0) unread_.append(block.data(), static_cast<std::size_t>(count));
+  ended_ = count == 0;
   return count != 0;
 }
 

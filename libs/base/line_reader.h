@@ -23,6 +23,9 @@ class LineReader {
   /// Drops all up to and including the next "\n": the way to go on after `kTooLong`.
   Result<void, int> skip_line();
 
+  /// True once the stream has ended, as it has after a last line that lacked its end.
+  bool ended() const { return ended_; }
+
  private:
   /// False at the end of the stream.
   Result<bool, int> read_more();
@@ -30,6 +33,7 @@ class LineReader {
   int descriptor_;
   std::size_t max_line_bytes_;
   std::string unread_;
+  bool ended_ = false;
 };
 
 }  // namespace qm

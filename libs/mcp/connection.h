@@ -20,6 +20,9 @@ class Connection {
   /// Gives up after 90 seconds of silence.
   Result<std::string> receive_line();
 
+  /// True once the window has hung up.
+  bool closed() const { return lines_.ended(); }
+
  private:
   explicit Connection(FileDescriptor socket);
 

@@ -85,7 +85,8 @@ class RemoteSession final : public McpBackend {
     return fail(fmt::format("{}; the reply was lost, so {}", failure, outcome_unknown(method)));
   }
 
-  /// Keeps the connection only if all went well: a late reply must never be taken for that of the next request.
+  /// Keeps the connection only if all went well and the window still holds it: a late reply must never be taken for
+  /// that of the next request, nor a request sent where nobody reads it any more.
   Result<std::string, SendError> exchange(std::string_view line) {
     const auto unsent = [](std::string message) { return SendError{std::move(message)}; };
     const auto lost = [](std::string message) { return SendError{std::move(message), true}; };
@@ -93,7 +94,7 @@ class RemoteSession final : public McpBackend {
     if (!connection) connection = QM_TRY(map_error(Connection::open(address_), unsent));
     QM_TRY(map_error(connection->send_line(line), unsent));
     std::string reply = QM_TRY(map_error(connection->receive_line(), lost));
-    connection_ = std::move(connection);
+    if (!connection->closed()) connection_ = std::move(connection);
     return reply;
   }
 

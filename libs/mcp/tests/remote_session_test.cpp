@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "base/check.h"
@@ -17,13 +18,32 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 constexpr std::nullopt_t kHangUp = std::nullopt;
+
+/// What the port does with a request: answers it with a line, or hangs up without a word, or sends bytes that end
+/// no line and then hangs up.
+struct Reply {
+  Reply(std::nullopt_t) {}
+  Reply(const char* line) : bytes(std::string(line) + "\n") {}
+  static Reply cut_short(std::string bytes) {
+    Reply reply(kHangUp);
+    reply.bytes = std::move(bytes);
+    reply.hang_up = true;
+    return reply;
+  }
+
+  std::optional<std::string> bytes;
+  bool hang_up = !bytes;
+};
 
 /// A control port that gives these replies, one to each request, and then closes.
 class ScriptedPort {
  public:
-  explicit ScriptedPort(std::vector<std::optional<std::string>> replies) : replies_(std::move(replies)) {
+  /// With `flood`, the first request is answered with that many bytes of "x" and no line end, as long as they are read.
+  explicit ScriptedPort(std::vector<Reply> replies, std::size_t flood = 0)
+      : replies_(std::move(replies)), flood_(flood) {
     sockaddr_in place{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
     socklen_t size = sizeof place;
     QM_CHECK(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&place), size) == 0);
@@ -43,20 +63,42 @@ class ScriptedPort {
 
  private:
   void serve() {
+    if (flood_) return serve_flood();
     for (auto reply = replies_.begin(); reply != replies_.end();) {
-      const FileDescriptor socket(::accept(listener_.get(), nullptr, nullptr));
+      const FileDescriptor socket = next_connection();
+      if (!socket) break;
       for (LineReader lines(socket.get(), 1000); reply != replies_.end();) {
         requests_.push_back(lines.next().value().value());
-        const std::optional<std::string>& text = *reply++;
-        if (!text) break;
-        write_all(socket.get(), bytes_of(*text + "\n")).value();
+        const Reply& answer = *reply++;
+        if (answer.bytes) write_all(socket.get(), bytes_of(*answer.bytes)).value();
+        if (answer.hang_up) break;
       }
     }
     listener_ = {};
   }
 
+  void serve_flood() {
+    const FileDescriptor socket = next_connection();
+    if (!socket) return;
+    LineReader lines(socket.get(), 1000);
+    requests_.push_back(lines.next().value().value());
+    const std::string block(1 << 20, 'x');
+    // The reader hangs up once it has had enough, which ends the writes.
+    for (std::size_t sent = 0; sent < flood_ && write_all(socket.get(), bytes_of(block)); sent += block.size()) {
+    }
+    listener_ = {};
+  }
+
+  /// The next connection, or none when nobody comes within a minute: a client that gave up leaves no thread behind.
+  FileDescriptor next_connection() {
+    pollfd waiting{.fd = listener_.get(), .events = POLLIN, .revents = 0};
+    if (::poll(&waiting, 1, 60'000) != 1) return {};
+    return FileDescriptor(::accept(listener_.get(), nullptr, nullptr));
+  }
+
   FileDescriptor listener_{::socket(AF_INET, SOCK_STREAM, 0)};
-  std::vector<std::optional<std::string>> replies_;
+  std::vector<Reply> replies_;
+  std::size_t flood_ = 0;
   std::vector<std::string> requests_;
   std::jthread thread_;
 };
@@ -96,8 +138,27 @@ TEST(RemoteSession, ExplainsTheWindowsFailures) {
   }
 }
 
+TEST(RemoteSession, AReplyCutShortIsABadReplyAndTheNextCallConnectsAnew) {
+  ScriptedPort port({Reply::cut_short(R"({"ok": true, "result": [1, 2)"), R"({"ok": true, "result": 3})"});
+  const auto remote = remote_connect(port.address, {}).value();
+  EXPECT_THAT(remote->call("app.save", nullptr).error(), StartsWith("bad reply from Quillmere: "));
+  // The window hung up after it, so the next request goes out on a new connection and is answered.
+  EXPECT_EQ(remote->call("app.save", nullptr).value(), 3);
+  EXPECT_EQ(port.requests().size(), 2u);
+}
+
+TEST(RemoteSession, AReplyAboveTheLimitIsLost) {
+  ScriptedPort port({}, (std::size_t{256} << 20) + (1 << 20));
+  const auto remote = remote_connect(port.address, {}).value();
+  EXPECT_EQ(remote->call("engine.execute", nullptr).error(),
+            "Quillmere at " + port.address +
+                ": reply too large; the reply was lost, so `engine.execute` may or may not have been applied. "
+                "Inspect the model first");
+  EXPECT_EQ(port.requests().size(), 1u);
+}
+
 TEST(RemoteSession, SendsPointerEventsInTheWindowsWords) {
-  ScriptedPort port(std::vector<std::optional<std::string>>(4, R"({"ok": true})"));
+  ScriptedPort port(std::vector<Reply>(4, R"({"ok": true})"));
   const auto remote = remote_connect(port.address, {}).value();
   EXPECT_TRUE(remote->call("tool.pointer", {{"x", 1}}));
   EXPECT_TRUE(remote->call("tool.pointer", {{"kind", "Double-Click"}}));
