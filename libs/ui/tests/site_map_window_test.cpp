@@ -18,6 +18,7 @@ namespace qm::ui {
 namespace {
 
 using testing::HasSubstr;
+using testing::StartsWith;
 
 constexpr double kX = 150000;  // The address, in the Belgian grid.
 constexpr double kY = 170000;
@@ -249,7 +250,7 @@ TEST(SiteMapWindow, TheCaptureIsOneUndoStepAndClosesTheWindow) {
   EXPECT_EQ(t.run("site_from_map", {{"query", "Kerkstraat 2"}, {"search", true}})["busy"], Json());
 }
 
-TEST(SiteMapWindow, ACaptureOfHostileAnswersSaysWhyAndLeavesTheModelAndTheWindow) {
+TEST(SiteMapWindow, ACaptureOrSearchOfHostileAnswersSaysWhyAndLeavesTheModelAndTheWindow) {
   const Json kinds[]{
       {{"do", "hang"}},
       {{"do", "garbage"}},
@@ -282,6 +283,17 @@ TEST(SiteMapWindow, ACaptureOfHostileAnswersSaysWhyAndLeavesTheModelAndTheWindow
     EXPECT_EQ(t.app.session.model_revision, revision);
     EXPECT_EQ(t.app.session.undo.size(), steps);
     EXPECT_EQ(t.run("model_info"), model);
+
+    // A search answered so says why as well, and the address found before stays with its parcels and its map.
+    const Json found = t.run("site_from_map");
+    t.run("site_from_map", {{"query", "Kerkstraat 2"}, {"search", true}});
+    t.await_task();
+    const Json searched = t.run("site_from_map");
+    ASSERT_TRUE(searched["error"].is_string());
+    EXPECT_THAT(searched["error"].get<std::string>(), StartsWith("network: "));
+    EXPECT_TRUE(t.has(searched["error"].get<std::string>()));
+    for (const char* kept : {"places", "chosen", "parcels", "centre"}) EXPECT_EQ(searched[kept], found[kept]) << kept;
+    EXPECT_TRUE(t.has("site_map_preview"));
     for (const std::string& line : site.services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
   }
 }
