@@ -1,5 +1,8 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "base/tests/fixtures/scoped_variable.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "geo/tests/fixtures/geo_services.h"
 
@@ -76,6 +79,33 @@ TEST_F(SiteMapCommands, ParcelAtPicksTheParcelThatHoldsThePoint) {
 
   services.server.clear_routes();
   EXPECT_TRUE(refusal("parcel_at", {{"region", "fr"}, {"x", 1}, {"y", 2}}).starts_with("network: "));
+}
+
+TEST_F(SiteMapCommands, HostileAnswersAreNetworkErrorsAndChangeNothing) {
+  const std::pair<Json, std::string_view> kinds[]{
+      {{{"do", "hang"}}, "network: "},
+      {{{"do", "garbage"}}, "network: "},
+      {{{"do", "half"}, {"size", 100000}}, "network: transfer closed with "},
+      {{{"do", "redirect"}, {"location", "{http}/elsewhere"}}, "network: Protocol \"http\" not supported"},
+      {{{"size", (16 << 20) + 1}, {"do", "chunked"}}, "network: the answer is longer than "},
+  };
+  const std::pair<std::string_view, Json> commands[]{
+      {"geocode", {{"query", "1 rue de la Paix, 75002 Paris"}, {"region", "fr"}}},
+      {"parcel_at", {{"region", "fr"}, {"x", 652000}, {"y", 6862000}}},
+  };
+  for (const auto& [kind, why] : kinds) {
+    services.server.clear_routes();
+    services.server.route("/", kind, true);
+    // Only the hang waits out a short time: under load a handshake alone can take a second.
+    std::optional<ScopedVariable> quick;
+    if (kind.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "1");
+    for (const auto& [command, arguments] : commands) {
+      const std::string error = refusal(command, arguments);
+      EXPECT_TRUE(error.starts_with(why) && error.size() > why.size()) << command << " " << kind << ": " << error;
+    }
+  }
+  for (const std::string& line : services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
+  EXPECT_TRUE(s.undo.empty() && !s.modified);
 }
 
 }  // namespace
