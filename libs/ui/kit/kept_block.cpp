@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/kit/core/indices.h"
 #include "ui/kit/core/state.h"
 
 namespace qm::ui::kit {
@@ -66,7 +67,7 @@ class SensingReach {
 }  // namespace
 
 void Ui::kept(const KeptBlock& block, Body body) {
-  using Corner = KeptBlock::Corner;
+  using Corner = desktop::Vertex;
   static_assert(sizeof(Corner) == sizeof(ImDrawVert) && offsetof(Corner, u) == offsetof(ImDrawVert, uv) &&
                 offsetof(Corner, colour) == offsetof(ImDrawVert, col));
   static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
@@ -102,18 +103,9 @@ void Ui::kept(const KeptBlock& block, Body body) {
         list._VtxWritePtr += count;
         list._VtxCurrentIdx += count;
         if (piece->placed_at != base) {
-          // The reserved room keeps every index below 2^16, so four are counted at a time without a carry.
-          const std::uint64_t first = *base * 0x0001'0001'0001'0001ULL;
-          const std::size_t total = piece->indices.size();
-          piece->placed_indices.resize(total);
-          std::size_t i = 0;
-          for (; i + 4 <= total; i += 4) {
-            std::uint64_t four = 0;
-            std::memcpy(&four, &piece->indices[i], sizeof four);
-            four += first;
-            std::memcpy(&piece->placed_indices[i], &four, sizeof four);
-          }
-          for (; i < total; ++i) piece->placed_indices[i] = static_cast<std::uint16_t>(piece->indices[i] + *base);
+          // The reserved room keeps every index below 2^16.
+          piece->placed_indices.resize(piece->indices.size());
+          offset_indices(piece->indices, piece->placed_indices.data(), *base);
           piece->placed_at = base;
         }
       } else {

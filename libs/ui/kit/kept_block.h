@@ -6,12 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/frame.h"
 #include "ui/kit/response.h"
 #include "ui/kit/ui.h"
-
-namespace qm::desktop {
-struct TextureData;
-}  // namespace qm::desktop
 
 namespace qm::ui::kit {
 
@@ -22,14 +19,6 @@ class KeptBlock {
  private:
   friend class Ui;
 
-  /// In pixels, laid out as the toolkit's own vertices so that they are copied as they are.
-  struct Corner {
-    float x = 0;
-    float y = 0;
-    float u = 0;
-    float v = 0;
-    std::uint32_t colour = 0;
-  };
   /// Triangles painted within one clip rectangle from one texture, their indices counted from the block's first corner.
   struct Segment {
     std::array<float, 4> clip{};  ///< In pixels: left, top, right, bottom.
@@ -51,7 +40,7 @@ class KeptBlock {
     bool with_records = false;
     /// Where the widgets sense the pointer.
     std::optional<Rect> reach;
-    std::vector<Corner> corners;
+    std::vector<desktop::Vertex> corners;  ///< In pixels, laid out as the toolkit's own vertices.
     std::vector<std::uint16_t> indices;
     std::vector<Segment> segments;
     std::vector<std::pair<void*, std::shared_ptr<const desktop::TextureData>>> textures;

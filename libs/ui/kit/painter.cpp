@@ -9,6 +9,7 @@
 #include "desktop/software_painter.h"
 #include "geom/polygon.h"
 #include "geom/triangulate.h"
+#include "ui/kit/core/indices.h"
 #include "ui/kit/core/state.h"
 #include "ui/kit/texture.h"
 
@@ -426,20 +427,11 @@ void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
     }
 
     // The corners mostly go where they went in the frame before, and then so can the indices. Elsewhere they are
-    // counted again, four at a time: the reserved room keeps every index below 2^16, so that no sum carries into the
-    // next one.
+    // counted again: the reserved room keeps every index below 2^16.
     std::uint16_t* indices = &placed.indices[run.first_index];
     if (placed.first_corners[r] != list._VtxCurrentIdx) {
-      const std::uint64_t first = list._VtxCurrentIdx * 0x0001'0001'0001'0001ULL;
-      const std::uint16_t* from = &shapes.indices_[run.first_index];
-      std::size_t i = 0;
-      for (; i + 4 <= run.index_count; i += 4) {
-        std::uint64_t four = 0;
-        std::memcpy(&four, from + i, sizeof four);
-        four += first;
-        std::memcpy(indices + i, &four, sizeof four);
-      }
-      for (; i < run.index_count; ++i) indices[i] = static_cast<std::uint16_t>(from[i] + list._VtxCurrentIdx);
+      offset_indices(std::span(shapes.indices_).subspan(run.first_index, run.index_count), indices,
+                     list._VtxCurrentIdx);
       placed.first_corners[r] = list._VtxCurrentIdx;
     }
     std::memcpy(list._IdxWritePtr, indices, run.index_count * sizeof(ImDrawIdx));
