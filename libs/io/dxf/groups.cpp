@@ -39,6 +39,16 @@ std::size_t count_line_feeds(std::string_view text) {
   return count;
 }
 
+/// `text` from its first block of 32 bytes that is not all ASCII, which a drawing mostly is, on.
+std::string_view after_ascii(std::string_view text) {
+  std::size_t at = 0;
+  for (; text.size() - at >= 32; at += 32) {
+    const auto* block = reinterpret_cast<const __m128i*>(text.data() + at);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1))) != 0) break;
+  }
+  return text.substr(at);
+}
+
 /// Whether `text` is UTF-8, a megabyte at a time side by side. Each piece starts where a character does, so a
 /// character that a piece's end cuts short is cut short in the text.
 bool is_utf8(std::string_view text) {
@@ -50,8 +60,9 @@ bool is_utf8(std::string_view text) {
     starts[i] = at;
   }
   std::vector<char> valid(pieces);
-  parallel_for(pieces,
-               [&](std::size_t i) { valid[i] = is_valid_utf8(text.substr(starts[i], starts[i + 1] - starts[i])); });
+  parallel_for(pieces, [&](std::size_t i) {
+    valid[i] = is_valid_utf8(after_ascii(text.substr(starts[i], starts[i + 1] - starts[i])));
+  });
   return std::ranges::all_of(valid, [](char piece) { return piece != 0; });
 }
 
@@ -171,21 +182,44 @@ std::optional<Vec3> point_of(const std::array<std::optional<std::string_view>, 3
   return Vec3{*x, *y, read(xyz[2]).value_or(0)};
 }
 
+/// Where codes 10 to 33 less 10 keep their value among a face's twelve corner numbers, three to a corner (x, y, z);
+/// `kNoCorner` for the codes between, such as 14 to 19.
+constexpr std::uint8_t kNoCorner = 0xFF;
+constexpr auto kCornerSlots = [] {
+  std::array<std::uint8_t, 24> slots{};
+  for (std::size_t offset = 0; offset < slots.size(); ++offset) {
+    slots[offset] = offset % 10 > 3 ? kNoCorner : static_cast<std::uint8_t>(offset % 10 * 3 + offset / 10);
+  }
+  return slots;
+}();
+
 /// The points of bases 0 to 3, each number read by `read`.
 template <class Read>
 std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> groups, Read read) {
-  // Codes 10 to 13, 20 to 23 and 30 to 33: the axis in the tens, the point in the ones.
-  std::array<std::array<std::optional<std::string_view>, 3>, 4> values;
+  // The first group of each code counts: once all twelve are found, the rest of the groups cannot change them.
+  std::array<const DxfGroup*, 12> found{};
+  std::size_t count = 0;
   for (const DxfGroup& group : groups) {
     const std::uint32_t offset = static_cast<std::uint32_t>(group.code) - 10;
-    if (offset >= 24 || offset % 10 > 3) continue;
-    std::optional<std::string_view>& value = values[offset % 10][offset / 10];
-    if (!value) value = group.value();
+    if (offset >= kCornerSlots.size()) continue;
+    const std::uint8_t slot = kCornerSlots[offset];
+    if (slot == kNoCorner || found[slot] != nullptr) continue;
+    found[slot] = &group;
+    if (++count == found.size()) break;
   }
+  const auto text = [&](std::size_t slot) -> std::optional<std::string_view> {
+    return found[slot] ? std::optional(found[slot]->value()) : std::nullopt;
+  };
+  const auto same_text = [&](std::size_t a, std::size_t b) {
+    return found[a] == nullptr ? found[b] == nullptr : found[b] != nullptr && found[a]->value() == found[b]->value();
+  };
   // A triangle is written as a face whose last corner repeats the one before it: the same texts read the same.
   std::array<std::optional<Vec3>, 4> points;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    points[i] = i > 0 && values[i] == values[i - 1] ? points[i - 1] : point_of(values[i], read);
+    const std::size_t first = 3 * i;
+    const bool repeats =
+        i > 0 && same_text(first, first - 3) && same_text(first + 1, first - 2) && same_text(first + 2, first - 1);
+    points[i] = repeats ? points[i - 1] : point_of({text(first), text(first + 1), text(first + 2)}, read);
   }
   return points;
 }
@@ -210,6 +244,12 @@ struct LineRun {
 struct RunEnd {
   std::size_t groups = 0;
   std::optional<GroupStop> stop{};
+};
+
+/// What reading a run of lines gave: where it ended, and the places of its groups with code 0.
+struct RunGroups {
+  RunEnd end;
+  std::vector<std::uint32_t> starts;
 };
 
 /// The lines of a drawing, read as groups in runs, each run from a code line to the next run's start, side by side.
@@ -253,8 +293,10 @@ class GroupLines {
     return runs;
   }
 
-  /// Reads the groups of the lines from `run` to `next` into their places in `groups`.
-  RunEnd read(const LineRun& run, const LineRun& next, std::span<DxfGroup> groups) const {
+  /// Reads the groups of the lines from `run` to `next` into their places in `groups`, and adds the places of those
+  /// with code 0 to `starts`.
+  RunEnd read(const LineRun& run, const LineRun& next, std::span<DxfGroup> groups,
+              std::vector<std::uint32_t>& starts) const {
     std::size_t index = run.first_group;
     const char* at = run.start;
     while (at < next.start) {
@@ -274,6 +316,7 @@ class GroupLines {
       const std::string_view value =
           last_feed_ && at <= last_feed_ ? read_value(at, end_) : trim_line(take_line(at, end_));
       if (index >= kMaxDxfGroups) return {index, GroupStop{GroupStop::Kind::TooMany}};
+      if (*code == 0) starts.push_back(static_cast<std::uint32_t>(index));
       groups[index++] = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
       // What follows the end of the drawing (a DOS end byte, blank lines) is no part of it.
       if (*code == 0 && value == "EOF") return {index, GroupStop{}};
@@ -292,25 +335,6 @@ class GroupLines {
   /// Every line that starts before it ends with a line feed.
   const char* last_feed_;
 };
-
-/// The places of the groups with code 0, where entities start, in order: looked for side by side, for a drawing
-/// holds millions of groups and a few of them start entities.
-std::vector<std::uint32_t> entity_starts(std::span<const DxfGroup> groups) {
-  constexpr std::size_t kRunGroups = std::size_t{1} << 16;
-  std::vector<std::vector<std::uint32_t>> found((groups.size() + kRunGroups - 1) / kRunGroups);
-  parallel_runs(groups.size(), kRunGroups, [&](std::size_t begin, std::size_t end) {
-    std::vector<std::uint32_t>& starts = found[begin / kRunGroups];
-    for (std::size_t i = begin; i < end; ++i) {
-      if (groups[i].code == 0) starts.push_back(static_cast<std::uint32_t>(i));
-    }
-  });
-  std::vector<std::uint32_t> starts;
-  std::size_t count = 0;
-  for (const std::vector<std::uint32_t>& run : found) count += run.size();
-  starts.reserve(count);
-  for (const std::vector<std::uint32_t>& run : found) starts.insert(starts.end(), run.begin(), run.end());
-  return starts;
-}
 
 }  // namespace
 
@@ -333,27 +357,36 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
   result.storage = std::make_unique_for_overwrite<DxfGroup[]>(places);
   advise_large_pages(result.storage.get(), places * sizeof(DxfGroup));
   const std::span<DxfGroup> groups(result.storage.get(), places);
-  std::vector<RunEnd> ends(runs.size() - 1);
-  parallel_for(ends.size(), [&](std::size_t i) { ends[i] = lines.read(runs[i], runs[i + 1], groups); });
+  std::vector<RunGroups> read(runs.size() - 1);
+  parallel_for(read.size(),
+               [&](std::size_t i) { read[i].end = lines.read(runs[i], runs[i + 1], groups, read[i].starts); });
   result.groups = groups;
 
   // The first run that stopped short tells where the groups end; the runs after it count for nothing.
-  const auto stopped = std::ranges::find_if(ends, [](const RunEnd& end) { return end.stop.has_value(); });
-  if (stopped == ends.end()) return result;
-  const GroupStop& stop = *stopped->stop;
+  const auto stopped = std::ranges::find_if(read, [](const RunGroups& run) { return run.end.stop.has_value(); });
+  const auto last = stopped == read.end() ? read.end() : stopped + 1;
+  std::size_t starts = 0;
+  for (auto run = read.begin(); run != last; ++run) starts += run->starts.size();
+  result.starts.reserve(starts);
+  for (auto run = read.begin(); run != last; ++run) {
+    result.starts.insert(result.starts.end(), run->starts.begin(), run->starts.end());
+  }
+  if (stopped == read.end()) return result;
+  const GroupStop& stop = *stopped->end.stop;
   switch (stop.kind) {
     case GroupStop::Kind::TooMany: return fail(IoError::limit(kFormat, "group count", kMaxDxfGroups));
     case GroupStop::Kind::BadCode: return fail(bad_code(lines.line_number(stop.line), stop.code_text));
     case GroupStop::Kind::NoValue: return fail(value_missing(lines.line_number(stop.line)));
     case GroupStop::Kind::End: break;
   }
-  result.groups = groups.first(stopped->groups);
+  result.groups = groups.first(stopped->end.groups);
   return result;
 }
 
-IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups) {
+IoResult<DxfSections> index_dxf_sections(const DxfGroups& drawing) {
   static_assert(kMaxDxfGroups <= UINT32_MAX);
-  const std::vector<std::uint32_t> starts = entity_starts(groups);
+  const std::span<const DxfGroup> groups = drawing.groups;
+  const std::span<const std::uint32_t> starts = drawing.starts;
   const auto value_at = [&](std::size_t start) { return groups[starts[start]].value(); };
   DxfSections sections;
   bool found = false;

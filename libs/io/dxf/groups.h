@@ -37,6 +37,8 @@ struct DxfGroups {
   std::unique_ptr<const std::string> decoded;
   std::unique_ptr<DxfGroup[]> storage;
   std::span<const DxfGroup> groups;
+  /// The places of the groups with code 0, where entities start, in order.
+  std::vector<std::uint32_t> starts;
 };
 
 /// The groups up to the end of the file or its 0/EOF group. They may borrow from `bytes`.
@@ -51,7 +53,7 @@ struct DxfSection {
 /// The sections by name; the first of a name counts.
 using DxfSections = std::map<std::string_view, DxfSection>;
 
-IoResult<DxfSections> index_dxf_sections(std::span<const DxfGroup> groups);
+IoResult<DxfSections> index_dxf_sections(const DxfGroups& drawing);
 
 /// The numbers of the texts read last, by text: a mesh's faces name each corner several times over. A text reads as
 /// the same number however it was found.

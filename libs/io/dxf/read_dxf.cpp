@@ -288,7 +288,7 @@ std::string unsupported_line(const std::map<std::string, std::uint64_t>& counts)
 
 IoResult<ImportResult> read_dxf(ByteView bytes, const ImportOptions& options, std::uint64_t max_line_points) {
   const DxfGroups groups = QM_TRY(read_dxf_groups(bytes));
-  const DxfSections sections = QM_TRY(index_dxf_sections(groups.groups));
+  const DxfSections sections = QM_TRY(index_dxf_sections(groups));
   const DxfSection none;
   const auto section = [&](std::string_view name) -> const DxfSection& {
     const auto found = sections.find(name);

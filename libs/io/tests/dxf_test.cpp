@@ -162,6 +162,60 @@ TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
   }
 }
 
+TEST(DxfReader, CornersReadInOneWalkAsEachPointAlone) {
+  // Codes in any order, the first of a code counting, neighbours of the corner codes, a corner without z or y, and a
+  // last corner whose texts repeat the one before but for one.
+  const std::vector<std::vector<std::pair<std::int32_t, std::string_view>>> faces{
+      {{10, "1"},
+       {20, "2"},
+       {30, "3"},
+       {11, "4"},
+       {21, "5"},
+       {31, "6"},
+       {12, "7"},
+       {22, "8"},
+       {32, "9"},
+       {13, "7"},
+       {23, "8"},
+       {33, "9"}},
+      {{33, "1"},
+       {8, "0"},
+       {13, "2"},
+       {23, "3"},
+       {10, "4"},
+       {10, "5"},
+       {20, "6"},
+       {14, "9"},
+       {24, "9"},
+       {34, "9"},
+       {19, "9"},
+       {40, "9"},
+       {9, "9"},
+       {11, "1"},
+       {21, "x"},
+       {31, "2"},
+       {12, "1"},
+       {22, "1e3"},
+       {20, "7"}},
+      {{10, "1"}, {20, "2"}, {11, "1"}, {21, "2"}, {31, "0"}, {12, "5"}, {22, "5"}, {32, "5"}, {13, "5"}, {23, "5"}},
+      {{10, "1"}, {20, "2"}, {30, "3"}, {11, "1"}, {21, "2"}, {12, "1"}, {32, "3"}, {13, "1"}, {23, "2"}, {33, "3"}},
+      {{210, "0"}, {30, "1"}, {0, "2"}},
+  };
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    std::vector<DxfGroup> groups;
+    for (const auto& [code, text] : faces[f])
+      groups.push_back({code, static_cast<std::uint32_t>(text.size()), text.data()});
+    const DxfEntity entity{"3DFACE", groups};
+    DxfRecentNumbers recent;
+    const std::array<std::optional<Vec3>, 4> walked = entity.points();
+    const std::array<std::optional<Vec3>, 4> remembered = entity.points(recent);
+    for (std::int32_t base = 0; base < 4; ++base) {
+      EXPECT_EQ(walked[base], entity.point(base)) << f << " " << base;
+      EXPECT_EQ(remembered[base], entity.point(base)) << f << " " << base;
+    }
+  }
+}
+
 TEST(DxfReader, ADrawingOfManyMegabytesReadsAsOneOfAFewLines) {
   // Lines of 38 lines each: 100,000 of them span several megabytes, which are read a piece at a time.
   std::string lines;
