@@ -16,12 +16,17 @@ std::uint32_t PointTable::key(const Vec3& position, const std::function<bool(std
       keys_.try_emplace(std::array{position.x, position.y, position.z}, std::uint32_t(positions_.size()));
   if (!is_new) return known->second;
   const Cell cell = cell_of(position);
+  // The neighbouring cell along one axis; the cells at the ends of the range are their own neighbours.
+  const auto beside = [](std::int64_t at, std::int64_t by) {
+    std::int64_t next = 0;
+    return __builtin_add_overflow(at, by, &next) ? at : next;
+  };
   std::optional<std::uint32_t> nearest;
   double least = reach_;
   for (const std::int64_t dx : {-1, 0, 1}) {
     for (const std::int64_t dy : {-1, 0, 1}) {
       for (const std::int64_t dz : {-1, 0, 1}) {
-        const auto filed = cells_.find({cell[0] + dx, cell[1] + dy, cell[2] + dz});
+        const auto filed = cells_.find({beside(cell[0], dx), beside(cell[1], dy), beside(cell[2], dz)});
         if (filed == cells_.end()) continue;
         for (const std::uint32_t other : filed->second) {
           const double apart = distance(positions_[other], position);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "model/core/tolerances.h"
@@ -22,6 +24,21 @@ namespace {
 
 using PointKey = std::array<double, 3>;
 using SideKey = std::array<double, 6>;
+/// A side of the first solid, then a side of the second.
+using SidePairKey = std::array<double, 12>;
+
+/// Hashes coordinates as they compare: 0 and -0 alike.
+struct CoordinatesHash {
+  template <std::size_t N>
+  std::size_t operator()(const std::array<double, N>& coordinates) const {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const double coordinate : coordinates) {
+      hash = (hash ^ std::bit_cast<std::uint64_t>(coordinate == 0 ? 0.0 : coordinate)) * 0x100000001b3;
+      hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
 
 /// The sine of the angle under which a side that passes within the tolerance of a plane stays that near it for a fifth
 /// of an inch: it then runs along the plane rather than through it.
@@ -308,8 +325,11 @@ class CutMaker {
   std::optional<Vec3> side_crossing_at(const Stop& ending, const Stop* near, bool ending_is_first,
                                        const Plane& own_plane, const FacePolygon& other) {
     const auto key = [&](const Side& passed) {
-      return ending_is_first ? std::pair{ending.side->key(), passed.key()}
-                             : std::pair{passed.key(), ending.side->key()};
+      const Side& of_first = ending_is_first ? *ending.side : passed;
+      const Side& of_second = ending_is_first ? passed : *ending.side;
+      return SidePairKey{of_first.from.x,  of_first.from.y, of_first.from.z,  of_first.to.x,
+                         of_first.to.y,    of_first.to.z,   of_second.from.x, of_second.from.y,
+                         of_second.from.z, of_second.to.x,  of_second.to.y,   of_second.to.z};
     };
     std::vector<Side> sides;
     for_each_side(other, [&](const Vec3& p, const Vec3& q) { sides.push_back(side_of(p, q)); });
@@ -371,7 +391,7 @@ class CutMaker {
   }
 
   /// The faces of a solid along each of its sides, found when two sides are first seen to cross.
-  using FacesAlong = std::map<SideKey, std::vector<std::uint32_t>>;
+  using FacesAlong = std::unordered_map<SideKey, std::vector<std::uint32_t>, CoordinatesHash>;
 
   static std::span<const std::uint32_t> faces_along(std::optional<FacesAlong>& sides, const SolidOperand& solid,
                                                     const Side& side) {
@@ -413,7 +433,7 @@ class CutMaker {
   std::vector<BentEnd> bent_of_first_;
   std::vector<BentEnd> bent_of_second_;
   /// Whether two sides, one of each solid, cross where the faces around them meet, decided once for all those faces.
-  std::map<std::pair<SideKey, SideKey>, std::optional<Vec3>> crossings_;
+  std::unordered_map<SidePairKey, std::optional<Vec3>, CoordinatesHash> crossings_;
   std::vector<CarriedCut> carried_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "model/solids/index_loops.h"
 #include "model/solids/interior.h"
+#include "model/solids/point_table.h"
 #include "model/solids/rebuild.h"
 #include "model/solids/shells.h"
 #include "model/tests/expectations.h"
@@ -152,6 +153,17 @@ TEST(IndexLoops, ShortSidesAreDrawnTogetherUnlessTheyCloseAThinWedge) {
   const std::vector<std::uint32_t> wedge = joined({strip, {1, 0, 8, 9}, {2, 3, 9, 8}});
   EXPECT_EQ(wedge[2], 2);
   EXPECT_EQ(wedge[3], 3);
+}
+
+TEST(PointTable, JoinsPointsInTheCellsAtTheEndsOfTheRange) {
+  // Far enough out that the cells saturate: their neighbours are looked for without going past the range.
+  for (const double far : {1e300, -1e300}) {
+    PointTable points(1e-3);
+    const std::uint32_t first = points.key({far, far, far});
+    EXPECT_EQ(points.key({far, far, far}), first);
+    EXPECT_EQ(points.key({far, far, 5e-4}), points.key({far, far, 0}));
+    EXPECT_NE(points.key({far, far, 1}), first);
+  }
 }
 
 TEST(SolidInterior, AgreesWithTheWindingNumberThoughAFaceIsMissing) {
