@@ -28,6 +28,14 @@ struct IndexedPolygon {
   std::vector<IndexLoop> inner;
 };
 
+/// Whether a point `off` from the side from `a` to `b`, beside it at `t` along it, makes with it a triangle too small
+/// to be a face. Such a point goes into the side even where it lies within the tolerance of an end that the weld kept
+/// it apart from: no face can part the two, so the pieces on either side of the triangle meet along it.
+bool makes_no_face(const Vec3& a, const Vec3& b, double t, double off) {
+  const double length = distance(a, b);
+  return length * std::min(t, 1 - t) > kSamePoint && length * off / 2 <= kMinFaceArea;
+}
+
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
@@ -56,8 +64,10 @@ class JunctionFinder {
     for (const std::uint32_t key : near) {
       const Vec3& point = points_[key];
       const SegmentPoint foot = closest_point_on_segment(point, a, b);
-      if (distance(point, foot.point) > kTolerance) continue;
-      if (distance(point, a) > kTolerance && distance(point, b) > kTolerance) stops.emplace_back(foot.t, key);
+      const double off = distance(point, foot.point);
+      if (off > kTolerance) continue;
+      const bool apart_from_ends = distance(point, a) > kTolerance && distance(point, b) > kTolerance;
+      if (apart_from_ends || makes_no_face(a, b, foot.t, off)) stops.emplace_back(foot.t, key);
     }
     std::ranges::sort(stops);
     for (const auto& [t, key] : stops) loop.push_back(key);

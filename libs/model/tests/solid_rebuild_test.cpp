@@ -106,6 +106,24 @@ TEST(SolidRebuild, AThinGapAlongAnEdgeWhereTheSolidTouchesItselfIsClosed) {
   EXPECT_NEAR(signed_volume(rebuilt), 1200, 1e-9);
 }
 
+TEST(SolidRebuild, AWedgeWhoseEndIsTooSmallForAFaceClosesAtThatEnd) {
+  // A thin wedge, as a cut leaves where an edge of one solid runs a hair outside a face of the other. At the near end
+  // its section is a triangle of 4.1e-7 square inches, less than a face may have, so the pieces come without it; there
+  // `a` stands 0.0005 from the slanted side and 0.00052 from `b`, which the weld keeps apart from it because joining
+  // the two would fold the wedge's walls onto each other.
+  const Vec3 a{0, 0, 0};
+  const Vec3 b{0.00052, 0, 0};
+  const Vec3 c{0, 0, -0.00158};
+  const auto far = [](const Vec3& p) { return Vec3{p.x * 10, 10, p.z * 10}; };
+  const std::vector<FacePolygon> faces{polygon({a, b, far(b), far(a)}), polygon({a, far(a), far(c), c}),
+                                       polygon({b, c, far(c), far(b)}), polygon({far(a), far(b), far(c)})};
+  const Entities wedge = boolean_rebuild(faces, {}).value();
+  EXPECT_SOUND(wedge);
+  EXPECT_EQ(solid_issue(wedge), std::nullopt);
+  // The section grows from its area at the near end tenfold in each direction over the length of 10.
+  EXPECT_NEAR(signed_volume(wedge), 0.00052 * 0.00158 / 2 * (1000 - 1) / 2.7, 1e-8);
+}
+
 TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
   std::vector top{strip(0, 3), strip(3, 6), strip(6, 10)};
   EXPECT_EQ(cube_topped_by(top).faces.size(), 6);

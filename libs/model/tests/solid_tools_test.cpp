@@ -171,7 +171,7 @@ TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
                                    304,  312,  342,  384,  387,  412,  450,  536,  540,  545,  562,  578,  580,
                                    584,  692,  717,  766,  937,  1008, 1032, 1217, 1249, 1377, 1393, 1418, 1614,
                                    1618, 1663, 1760, 2124, 2145, 2249, 2572, 3041, 3115, 3415, 3725, 3846, 3889,
-                                   3992, 4164, 5498, 6302, 6335, 6820, 7064, 7351, 7994, 8624, 9795};
+                                   3992, 4164, 4898, 5498, 6302, 6335, 6820, 7064, 7351, 7994, 8624, 9795};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
