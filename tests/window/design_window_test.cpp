@@ -90,7 +90,7 @@ TEST_F(DesignWindow, ACardShownAsItWasPaintedStillTakesAClick) {
 
   // The first proposal's scene was saved before the second was made, so it shows both.
   window.click(plans[0]);
-  wait_until("the first proposal shown", [&] { return visible() == std::vector<bool>{true, true}; });
+  wait_until("the first proposal shown", [&] { return visible() == std::vector<bool>{true, false}; });
   window.move_pointer({20, 600});
   for (int i = 0; i < 3; ++i) window.settle();
   window.click(plans[1]);

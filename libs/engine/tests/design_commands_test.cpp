@@ -208,6 +208,13 @@ TEST(DesignCommands, AProposalIsOneGroupOnItsTagWithItsSceneAndOneUndoStep) {
   EXPECT_EQ(listed["proposals"][1]["seed"], 2);
   EXPECT_TRUE(listed["proposals"][1]["sketch"].contains("elements"));
   EXPECT_EQ(listed["used"], nullptr);
+  // Each proposal's scene shows that proposal alone, the one made before the other as well.
+  for (const int shown : {0, 1}) {
+    s.run("activate_scene", {{"scene", listed["proposals"][shown]["name"]}});
+    const Json now = s.run("design_list");
+    EXPECT_EQ(now["proposals"][0]["visible"], shown == 0) << shown;
+    EXPECT_EQ(now["proposals"][1]["visible"], shown == 1) << shown;
+  }
 
   s.run("undo");
   s.run("undo");

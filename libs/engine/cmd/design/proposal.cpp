@@ -27,6 +27,7 @@
 #include "model/core/assign.h"
 #include "model/core/tags.h"
 #include "model/garden/plant_library.h"
+#include "model/view/scene.h"
 
 namespace qm::design {
 namespace {
@@ -154,6 +155,11 @@ EngineResult<Json> finish_proposal(Session& session, const ProposalInputs& in, c
     const ComponentInstance* record = session.model.root.instances.get(other);
     if (other == group || !record || record->tag == tag) continue;
     QM_TRY(set_tag_visible(model_mut(session).tags, record->tag, false));
+    // Its scene was saved before this proposal's tag was made: it shows that proposal alone only if it hides this one.
+    if (const Tag* its = session.model.tags.tags.get(record->tag)) {
+      for (Scene& scene : model_mut(session).scenes.list)
+        if (scene.name == its->name) scene.hidden_tags.insert(tag);
+    }
   }
   QM_TRY(set_tag_visible(model_mut(session).tags, tag, true));
 
