@@ -287,11 +287,13 @@ class Assembly {
     }
     const std::uint32_t start = place_vertex(c, *edge.start);
     const std::uint32_t end = start == kNotPlaced ? kNotPlaced : place_vertex(c, *edge.end);
+    // An edge whose end cannot be placed leaves its start placed, so it counts against the edges as well: listed by
+    // many containers, such edges would otherwise place vertices without bound.
+    if (start != kNotPlaced && !within(++placed_edges_, limits_.edges, "placed edges")) return false;
     if (end == kNotPlaced) {
       ++bad_vertices_;
       return true;
     }
-    if (!within(++placed_edges_, limits_.edges, "placed edges")) return false;
     SkpSlot curve;
     if (*edge.curve < o_.curves.size()) {
       const std::uint32_t k = *edge.curve;

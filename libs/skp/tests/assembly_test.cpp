@@ -218,6 +218,24 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
   }
 }
 
+TEST(SkpAssembly, AnEdgeWhoseEndCannotBePlacedCountsAgainstThePlacedEdges) {
+  // Its start stays placed in each container that lists it, so it is bounded as an edge is.
+  SkpFixtureContents held;
+  held.points = {{1, 0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0, 0}};
+  held.edges = {{.a = 0, .b = 1}};
+  SkpFixtureModel m;
+  m.root = held;
+  m.definitions = {{.name = "Part", .contents = held}};
+  m.root.instances = {{.definition = 0, .name = "Part 1"}};
+  const Bytes file = write_skp_file(m);
+  const auto assemble = [&](std::uint64_t edges) {
+    const SkpResult<SkpModel> model = assemble_skp_model(read_skp_objects(file, true).value(), {.edges = edges});
+    return model ? std::string("read") : fmt_skp_error(model.error());
+  };
+  EXPECT_EQ(assemble(2), "read");
+  EXPECT_THAT(assemble(1), testing::EndsWith(": placed edges exceeds the limit of 1"));
+}
+
 TEST(SkpAssembly, ScenesTakeTheirPageImagesAndRepeatThemForARepeatedPage) {
   SkpFixtureModel fixture = sample_skp_model();
   fixture.page_list = std::vector<std::size_t>{0, 1, 0};
