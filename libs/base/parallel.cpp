@@ -136,7 +136,8 @@ void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
   // Not isolated, unlike the loops: a join nests as deep as a tree, and a thread that waits for its pair must be free
   // to take up the tasks of the pairs below, or the threads idle while one subtree is still being built.
-  tbb::parallel_invoke([&] { first(); }, [&] { second(); });
+  // The pool starts the calling thread on the last of the functions it is given, so `first` goes last.
+  tbb::parallel_invoke([&] { second(); }, [&] { first(); });
 }
 
 void with_threads(int threads, FunctionRef<void()> work) { tbb::task_arena(threads).execute(work); }
