@@ -2,16 +2,11 @@
 
 #include <cstdint>
 
+#include "base/hash.h"
+
 // The random sequences of the path tracer: each pixel of each pass has its own, so that an image does not depend on
 // the order in which its pixels are traced.
 namespace qm {
-
-constexpr std::uint64_t split_mix64(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 /// The 64-bit-state generator with the XSH-RR output.
 class Pcg32 {
@@ -40,10 +35,10 @@ class Pcg32 {
 
 /// The sequence of one pixel in one pass.
 constexpr Pcg32 pixel_sequence(std::uint64_t seed, std::uint32_t pass, std::uint64_t pixel) {
-  const std::uint64_t z = split_mix64(pass);
-  std::uint64_t h = split_mix64((pixel * 0x2545F4914F6CDD1Dull) ^ z);
-  h = split_mix64(seed ^ h);
-  return Pcg32(h, split_mix64(h ^ 0xDA3E39CB94B95BDBull));
+  const std::uint64_t z = splitmix64(pass);
+  std::uint64_t h = splitmix64((pixel * 0x2545F4914F6CDD1Dull) ^ z);
+  h = splitmix64(seed ^ h);
+  return Pcg32(h, splitmix64(h ^ 0xDA3E39CB94B95BDBull));
 }
 
 }  // namespace qm

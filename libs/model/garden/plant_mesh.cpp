@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/hash.h"
 #include "geom/polygon.h"
 
 namespace qm {
@@ -35,7 +36,6 @@ constexpr double kAxisRadius = 1e-9;
 constexpr double kLineMin = 0.01;
 constexpr double kSymbolZ = 0.4;
 constexpr double kSymbolLineZ = 0.6;
-constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15;
 
 double unit(std::uint64_t x) { return static_cast<double>(splitmix64(x) >> 11) * 0x1p-53; }
 
@@ -366,22 +366,6 @@ void add_symbol(PlantSketch& sketch, const PlantRecord& species, const Frame& f)
 }
 
 }  // namespace
-
-std::uint64_t fnv1a_64(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3;
-  }
-  return hash;
-}
-
-std::uint64_t splitmix64(std::uint64_t x) {
-  std::uint64_t z = x + kGolden;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-  return z ^ (z >> 31);
-}
 
 ModelResult<IndexedMesh> build_plant_mesh(const PlantRecord& species, const PlantAppearance& look,
                                           const PlantMeshStyle& style) {

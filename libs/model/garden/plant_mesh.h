@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "model/core/ids.h"
 #include "model/core/model_error.h"
 #include "model/edit/indexed_mesh.h"
@@ -20,12 +17,6 @@ struct PlantMeshStyle {
   TagId plants;   ///< The three-dimensional shape.
   TagId symbols;  ///< The plan symbol.
 };
-
-/// 64-bit FNV-1a of the bytes.
-std::uint64_t fnv1a_64(std::string_view bytes);
-
-/// The output of the SplitMix64 generator for the state `x`.
-std::uint64_t splitmix64(std::uint64_t x);
 
 /// The plant as it looks in `look`: faces carry their material and tag; positions repeat, for the import to weld.
 ModelResult<IndexedMesh> build_plant_mesh(const PlantRecord& species, const PlantAppearance& look,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hash.h"
 #include "geom/polygon.h"
 
 namespace qm {
@@ -119,11 +120,7 @@ std::vector<Interval> reachable_spans(const ActiveSides& sides, double y, double
 }  // namespace
 
 double scatter_random(std::uint64_t seed, std::uint64_t key) {
-  std::uint64_t z = (seed ^ key) + 0x9e3779b97f4a7c15;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-  z ^= z >> 31;
-  return static_cast<double>(z) * 0x1p-64;
+  return static_cast<double>(splitmix64(seed ^ key)) * 0x1p-64;
 }
 
 bool inside_in_plan(std::span<const Vec3> polygon, Vec2 p) {

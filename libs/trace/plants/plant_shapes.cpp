@@ -17,7 +17,7 @@ namespace {
 /// Stable for an unchanged model, so that a plant looks the same in every render.
 std::uint64_t path_seed(const InstancePath& path) {
   std::uint64_t h = 0x2545F4914F6CDD1Dull;
-  for (const InstanceId id : path) h = split_mix64(h ^ id.value);
+  for (const InstanceId id : path) h = splitmix64(h ^ id.value);
   return h;
 }
 

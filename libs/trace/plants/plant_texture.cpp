@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <string_view>
 
+#include "base/hash.h"
 #include "model/garden/plant_growth.h"
 #include "model/garden/plant_library.h"
 
@@ -14,15 +14,6 @@ namespace {
 constexpr Rgba8 kDefaultFlower{240, 240, 235, 255};
 constexpr Rgba8 kFlowerHeart{230, 190, 60, 255};
 constexpr double kPi = std::numbers::pi;
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const char c : bytes) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 Rgba8 scaled(double k, Rgba8 c) {
   const auto channel = [&](std::uint8_t v) {
@@ -122,7 +113,7 @@ RgbaImage plant_texture(const PlantRecord& species, const PlantAppearance& look,
     const double s = i / 400.0;
     for (const double dx : {-1.0, 0.0, 1.0}) canvas.paint(twig_x(s) + dx, twig_y(s), twig);
   }
-  ShapeRandom random(fnv1a(species.id) ^ static_cast<std::uint64_t>(kind));
+  ShapeRandom random(fnv1a_64(species.id) ^ static_cast<std::uint64_t>(kind));
   const Rgba8 flower = species.flower_color.value_or(kDefaultFlower);
   if (kind != PlantQuadKind::BareFlower) {
     if (species.habit == PlantHabit::Conical && species.foliage != Foliage::Deciduous) {
