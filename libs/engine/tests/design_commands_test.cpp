@@ -99,9 +99,10 @@ TEST(DesignCommands, WishesAreKeptAndChangedOnlyWhereGiven) {
 TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
   DesignGarden s;
   const Json site = s.run("garden_site");
-  // The plot keeps to the captured ground: the terrain less 0.1 m at each side.
+  // Without a plot boundary the plot is the ground itself, kept 0.1 m inside its edge, and no part of it lies
+  // beyond the ground.
   EXPECT_NEAR(site["plot_m2"].get<double>(), 24.8 * 39.8, 1e-3);
-  EXPECT_THAT(site["notes"].dump(), HasSubstr("13 m² of the plot lies beyond the captured ground"));
+  EXPECT_THAT(site["notes"].dump(), Not(HasSubstr("beyond the captured ground")));
   EXPECT_NEAR(site["house"].get<double>(), 80, 0.5);
   EXPECT_EQ(site["trees"], 0);
   EXPECT_FALSE(site["street_edge"].is_null());
@@ -112,6 +113,22 @@ TEST(DesignCommands, TheSiteIsReadInThePlotsOwnFrame) {
   EXPECT_GT(site["full_sun_share"].get<double>(), 0.3);
   EXPECT_LT(site["full_sun_share"].get<double>(), 1);
   EXPECT_THAT(TestSession().error("garden_site"), HasSubstr("the model is empty: there is no garden to measure"));
+}
+
+TEST(DesignCommands, APlotReachingBeyondTheGroundIsToldByWhatLiesBeyondTheGroundItself) {
+  DesignGarden s;
+  // A plot boundary 2 m longer than the 25 x 40 m ground: 50 m² of it lies beyond.
+  Entities edges;
+  const std::vector<Vec3> ring{
+      {0, 0, 0}, {25 * kMetre, 0, 0}, {25 * kMetre, 42 * kMetre, 0}, {0, 42 * kMetre, 0}, {0, 0, 0}};
+  ASSERT_TRUE(draw_polyline(edges, ring));
+  const DefinitionId boundary = put_definition(s.model, std::move(edges));
+  s.model.definitions.get_mut(boundary)->name = "Plot boundary";
+  put_instance(s.model, Owner::root(), boundary);
+  const Json site = s.run("garden_site");
+  EXPECT_THAT(site["notes"].dump(), HasSubstr("\"50 m² of the plot lies beyond the captured ground"));
+  // The design still keeps 0.1 m inside the ground.
+  EXPECT_NEAR(site["plot_m2"].get<double>(), 24.8 * 39.8, 1e-3);
 }
 
 TEST(DesignCommands, AHouseAndAShedTracedAsLooseFacesOnTheTagExistingStandOnTheSite) {

@@ -347,17 +347,25 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
     const TerrainBox& found = terrains[*terrain];
     const Aabb2& box = found.box;
     if (box.max.x - box.min.x > kInchesPerMeter && std::isfinite(box.min.x)) {
-      const Aabb2 inner = box.grown(-0.1 * kInchesPerMeter);
-      Ring ring;
-      for (const Vec2& c : {inner.min, Vec2{inner.max.x, inner.min.y}, inner.max, Vec2{inner.min.x, inner.max.y}})
-        ring.push_back(model_to_site(site.frame, found.back(c)));
-      terrain_box = Shapes{Shape{ring_ccw(std::move(ring))}};
+      const auto in_site = [&](const Aabb2& corners) {
+        Ring ring;
+        for (const Vec2& c :
+             {corners.min, Vec2{corners.max.x, corners.min.y}, corners.max, Vec2{corners.min.x, corners.max.y}})
+          ring.push_back(model_to_site(site.frame, found.back(c)));
+        return Shapes{Shape{ring_ccw(std::move(ring))}};
+      };
+      terrain_box = in_site(box.grown(-0.1 * kInchesPerMeter));
       const double a = outline_area(plot);
       const Shapes covered = outline_boolean(plot, *terrain_box, OutlineRule::Intersection);
       const double b = outline_area(covered);
       if (b > 1 && b < a - 0.5) {
-        site.notes.push_back(
-            fmt::format("{:.0f} m² of the plot lies beyond the captured ground: the design stays on it", a - b));
+        // The design keeps 0.1 m inside the ground, but only the plot beyond the ground itself is worth telling: a
+        // plot drawn to the ground's edge, as the ground's own extent is, lies wholly on it.
+        const double beyond = a - outline_area(outline_boolean(plot, in_site(box), OutlineRule::Intersection));
+        if (beyond > 0.5) {
+          site.notes.push_back(
+              fmt::format("{:.0f} m² of the plot lies beyond the captured ground: the design stays on it", beyond));
+        }
         const Shape* largest = largest_shape(covered);
         if (largest && !largest->empty()) {
           site.plot = largest->front();
