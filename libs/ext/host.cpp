@@ -1,6 +1,7 @@
 #include "ext/host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 
 #include "base/file.h"
 #include "base/log.h"
+#include "base/scope_exit.h"
 #include "base/text.h"
 #include "engine/selection.h"
 #include "engine/session.h"
@@ -72,7 +74,14 @@ bool undo_observer_change(Session& session, Model snapshot, std::uint64_t revisi
 }  // namespace
 
 ExtensionHost::ExtensionHost(std::optional<std::string> folder, ScriptLimits limits)
-    : folder_(std::move(folder)), limits_(limits) {}
+    : folder_(std::move(folder)), limits_(limits) {
+  commands_may_change();
+}
+
+void ExtensionHost::commands_may_change() {
+  static std::atomic<std::uint64_t> last_mark{0};
+  commands_mark_ = ++last_mark;
+}
 
 void ExtensionHost::push_log(std::string_view source, bool error, std::string_view text) {
   if (error) log_warn("quillmere_ext::host", "extension {}: {}", source, text);
@@ -86,10 +95,12 @@ void ExtensionHost::log_output(std::string_view source, ScriptRuntime& runtime) 
 
 void ExtensionHost::stop(ExtensionRecord& record, Session& session) {
   record.runtime.reset();
+  commands_may_change();
   set_extension_overlay(session, record.manifest.id, {});
 }
 
 void ExtensionHost::sort_records() {
+  commands_may_change();
   std::ranges::sort(extensions_, {}, [](const ExtensionRecord& r) { return r.manifest.id; });
 }
 
@@ -171,6 +182,7 @@ Result<void> ExtensionHost::load_extension(Session& session, ExtensionManifest m
 }
 
 void ExtensionHost::start_extension(std::size_t index, Session& session) {
+  const ScopeExit started_or_not([this] { commands_may_change(); });
   ExtensionRecord& record = extensions_[index];
   record.runtime.reset();
   record.error.reset();
@@ -393,6 +405,8 @@ Result<Json> ExtensionHost::eval_console(Session& session, std::string_view code
 }
 
 CommandResult ExtensionHost::run(Session& session, std::string_view command, const Json& arguments) {
+  // A script command may register others, and the host's own commands start and stop extensions.
+  const ScopeExit ran([this] { commands_may_change(); });
   auto plain = [](auto result) -> CommandResult {
     if (!result) return std::unexpected(failed_error(result.error()));
     return *std::move(result);
@@ -456,6 +470,7 @@ CommandResult ExtensionHost::run(Session& session, std::string_view command, con
 }
 
 void ExtensionHost::notify(Session& session, std::span<const EngineEvent> events) {
+  const ScopeExit observed([this] { commands_may_change(); });
   for (const EngineEvent& event : events) {
     Json payload;
     ObserverEvent kind{};

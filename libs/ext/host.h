@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ class ExtensionHost final : public EngineHost {
   ExtensionHost(std::optional<std::string> folder, ScriptLimits limits);
 
   std::vector<HostCommand> commands() const override;
+  /// New whenever what `commands` gives may have changed, and never the mark of another list, in any host of the
+  /// process: a caller may keep the list while the mark stays.
+  std::uint64_t commands_mark() const { return commands_mark_; }
   CommandResult run(Session& session, std::string_view command, const Json& arguments) override;
   void notify(Session& session, std::span<const EngineEvent> events) override;
 
@@ -82,7 +86,11 @@ class ExtensionHost final : public EngineHost {
   std::vector<ExtensionRecord> extensions_;
   std::vector<BrokenExtension> broken_;
   std::deque<ExtensionLogEntry> log_;
+  /// New whenever an extension starts or stops, the records are reordered or a script has run, which may have
+  /// registered a command.
+  std::uint64_t commands_mark_ = 0;
 
+  void commands_may_change();
   void start_extension(std::size_t index, Session& session);
   void stop(ExtensionRecord& record, Session& session);
   void add_installed_extension(Session& session, const ExtensionManifest& manifest);

@@ -555,6 +555,33 @@ TEST_F(HostFixture, AReloadReadsTheManifestOfAnExtensionLoadedWithItsScriptInHan
   EXPECT_EQ(*std::prev(log_texts().end(), 2), "loose: held");
 }
 
+TEST_F(HostFixture, ItsMarkChangesWhenItsCommandsMayHaveChanged) {
+  attach();
+  temp.write("package/extension.toml", manifest_text("beds", ""));
+  temp.write("package/main.rhai", R"(command(#{id: "more", label: "More", run: |p| {
+    command(#{id: "later", label: "Later", run: |q| 1}); 1 }});)");
+  ASSERT_TRUE(install_extension_via_host(session, temp / "package"));
+  const auto ids = [&] {
+    std::vector<std::string> found;
+    for (const HostCommand& command : host().commands())
+      if (command.owner == "beds") found.push_back(command.id);
+    return found;
+  };
+  EXPECT_EQ(ids(), std::vector<std::string>{"ext.beds.more"});
+  const std::uint64_t before = host().commands_mark();
+  EXPECT_EQ(host().commands_mark(), before) << "asking changes nothing";
+
+  // A script command that registers another.
+  ASSERT_TRUE(execute_command(session, "ext.beds.more", {}));
+  EXPECT_EQ(ids(), (std::vector<std::string>{"ext.beds.more", "ext.beds.later"}));
+  const std::uint64_t after = host().commands_mark();
+  EXPECT_NE(after, before);
+
+  ASSERT_TRUE(execute_command(session, "extensions.disable", {{"id", "beds"}}));
+  EXPECT_TRUE(ids().empty());
+  EXPECT_NE(host().commands_mark(), after);
+}
+
 struct OtherKindOfHost final : EngineHost {
   std::vector<HostCommand> commands() const override { return {}; }
   CommandResult run(Session&, std::string_view, const Json&) override { return Json(); }

@@ -5,6 +5,7 @@
 
 #include "base/check.h"
 #include "engine/registry.h"
+#include "ui/app/host_commands.h"
 #include "ui/app/params.h"
 
 namespace qm::ui {
@@ -145,8 +146,7 @@ bool command_known(std::string_view id) { return find_ui_command(id) || find_com
 
 bool command_known(const GuiApp& app, std::string_view id) {
   if (command_known(id)) return true;
-  if (!app.session.host) return false;
-  const std::vector<HostCommand> offered = app.session.host->commands();
+  const std::vector<HostCommand>& offered = host_commands(app);
   return std::ranges::find(offered, id, &HostCommand::id) != offered.end();
 }
 

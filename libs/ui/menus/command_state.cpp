@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/host.h"
 #include "engine/tool_input.h"
+#include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
 #include "ui/shortcuts/bindings.h"
@@ -17,8 +17,7 @@ std::optional<std::string> button_label(const GuiApp& app, std::string_view id) 
     if (const auto own = tr_opt(fmt::format("ribbon.cmd.{}", id))) return std::string(*own);
     return command_label(id);
   }
-  if (!app.session.host) return std::nullopt;
-  for (HostCommand& offered : app.session.host->commands()) {
+  for (const HostCommand& offered : host_commands(app)) {
     if (offered.id == id) return std::string(without_ellipsis(offered.label));
   }
   return std::nullopt;

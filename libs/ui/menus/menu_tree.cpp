@@ -11,6 +11,7 @@
 #include "engine/registry.h"
 #include "engine/results.h"
 #include "ui/app/documents.h"
+#include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
 #include "ui/embedded.h"
 #include "ui/menus/dispatch.h"
@@ -63,8 +64,7 @@ std::vector<MenuNode> recent_files(const GuiApp& app) {
 /// A submenu for each extension that has commands in the menu, after the window's own entries.
 std::vector<MenuNode> extension_menus(const GuiApp& app) {
   std::vector<MenuNode> menus;
-  if (!app.session.host) return menus;
-  for (const HostCommand& command : app.session.host->commands()) {
+  for (const HostCommand& command : host_commands(app)) {
     if (command.menu.size() != 3) continue;
     const std::string& name = command.menu[1];
     auto menu = std::ranges::find(menus, name, &MenuNode::label);

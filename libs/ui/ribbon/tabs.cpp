@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/host.h"
 #include "engine/tool_input.h"
+#include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
 #include "ui/ribbon/contexts.h"
 #include "ui/ribbon/state.h"
@@ -84,9 +84,8 @@ constexpr int kExtensionGroupPriority = 2;
 /// commands come; commands that are neither in a menu nor on a toolbar stay out.
 std::vector<RibbonGroup> extension_groups(const GuiApp& app) {
   std::vector<RibbonGroup> groups;
-  if (!app.session.host) return groups;
   const std::optional<Icon> icon = command_icon("extension_manager");
-  for (const HostCommand& command : app.session.host->commands()) {
+  for (const HostCommand& command : host_commands(app)) {
     if (command.menu.empty() && !command.toolbar) continue;
     const std::string& name = command.menu.size() > 2 ? command.menu[1] : command.owner;
     auto group = std::ranges::find(groups, "ext:" + name, &RibbonGroup::id);

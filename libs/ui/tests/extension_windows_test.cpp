@@ -264,6 +264,22 @@ TEST_F(ExtensionWindows, TheirCommandsGetAGroupOfTheExtensionOnTheExtensionsTab)
   EXPECT_EQ(t.run("ribbon_quick_access")["quickAccess"].size(), 3) << "left out while no extension offers it";
 }
 
+TEST_F(ExtensionWindows, TheExtensionsTabFollowsTheCommandsThatAScriptRegistersLater) {
+  attach();
+  install_extension_from_ui(t.app, source("1.0.0", R"(
+command(#{id: "more", label: "More Beds", run: |p| { command(#{id: "later", label: "Later Beds", run: |q| 1}); 1 }});
+)"));
+  t.run("ribbon_tab", {{"tab", "extensions"}});
+  const auto items = [&] { return t.call("ui.inspect")["ribbon"]["groups"][1]["items"].size(); };
+  ASSERT_EQ(items(), 1);
+  for (int i = 0; i < 3; ++i) t.frame();
+  t.click({WidgetKind::Button, "More Beds"});
+  EXPECT_EQ(items(), 2);
+  EXPECT_TRUE(t.has({WidgetKind::Button, "Later Beds"}));
+  t.run("extensions.disable", {{"id", "borders"}});
+  EXPECT_EQ(t.call("ui.inspect")["ribbon"]["groups"].size(), 1);
+}
+
 TEST_F(ExtensionWindows, OnTheQuickAccessBarTheirLabelsLoseTheEllipsisAsAllButtonLabelsDo) {
   attach();
   install_extension_from_ui(t.app, source("1.0.0", R"(command(#{id: "tidy", label: "Tidy Beds…", run: |p| 1});)"));

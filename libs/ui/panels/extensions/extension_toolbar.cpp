@@ -1,9 +1,9 @@
+#include <algorithm>
 #include <optional>
 #include <ranges>
 
-#include "engine/host.h"
-#include "engine/session.h"
 #include "ui/app/after_drawing.h"
+#include "ui/app/host_commands.h"
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
 #include "ui/panels/extensions/extension_windows.h"
@@ -13,16 +13,6 @@ namespace {
 
 constexpr kit::Margin kStripMargin = kit::Margin::symmetric(6, 3);
 
-std::vector<HostCommand> toolbar_commands(const GuiApp& app) {
-  std::vector<HostCommand> commands;
-  if (app.session.host) {
-    for (HostCommand& command : app.session.host->commands()) {
-      if (command.toolbar) commands.push_back(std::move(command));
-    }
-  }
-  return commands;
-}
-
 std::string hover_text(const HostCommand& command) {
   return command.tooltip.empty() ? command.label : command.label + "\n" + command.tooltip;
 }
@@ -31,14 +21,15 @@ std::string hover_text(const HostCommand& command) {
 
 void extension_toolbar(GuiApp& app, kit::Ui& ui) {
   if (!app.ui_state.show_toolbar) return;
-  const std::vector<HostCommand> commands = toolbar_commands(app);
-  if (commands.empty()) return;
+  const std::vector<HostCommand>& offered = host_commands(app);
+  if (std::ranges::none_of(offered, &HostCommand::toolbar)) return;
   std::optional<std::string> clicked;
   kit::panel(ui, "hxd_ext_toolbar", kit::Side::Top, {.margin = kStripMargin}, [&](kit::Ui& strip) {
     strip.row([&](kit::Ui& row) {
       kit::label(row, kit::Text("Extensions").small().weak());
-      for (const HostCommand& command : commands) {
-        if (kit::button(row, command.label).tooltip(hover_text(command)).clicked) clicked = command.id;
+      for (const HostCommand& command : offered) {
+        if (command.toolbar && kit::button(row, command.label).tooltip(hover_text(command)).clicked)
+          clicked = command.id;
       }
     });
   });
