@@ -72,6 +72,8 @@ SkpResult<> check_component_graph(const SkpObjects& o) {
 
 /// A vertex that is not in the container, or cannot be placed in it.
 constexpr std::uint32_t kNotPlaced = UINT32_MAX;
+/// A vertex that would take the placed vertices past their limit.
+constexpr std::uint32_t kOverLimit = UINT32_MAX - 1;
 
 class Membership {
  public:
@@ -166,11 +168,19 @@ class Assembly {
     ++pass_;
     owner_code_ = FirstPlacements::code_of(owner);
     SkpContents c;
-    reserve_for(c, list);
+    if (!reserve_for(c, list)) return fail(SkpError{limit_hit_});
     for (const auto& [slot, kind] : list.entities) {
       if (!place(c, kind, slot)) return fail(SkpError{limit_hit_});
     }
     return c;
+  }
+
+  /// Counts what a scene holds against the scenes' limit and the assembly's.
+  SkpResult<> hold_scene_bytes(std::uint64_t bytes) {
+    if (!within(scene_bytes_ += bytes, limits_.scene_bytes, "placed scene bytes") || !hold(bytes)) {
+      return fail(SkpError{limit_hit_});
+    }
+    return {};
   }
 
   std::optional<SkpPlacement> placement(SkpClass kind, std::uint32_t slot) const {
@@ -214,7 +224,7 @@ class Assembly {
   /// edges have (as in a mesh of triangles). All containers together claim no more room than there are stored faces,
   /// edges, loops, loop corners and vertices, so that lists that name the same elements over and over, or elements
   /// that are left out, cannot make the assembly claim more than the file holds.
-  void reserve_for(SkpContents& c, const SkpEntities& list) {
+  bool reserve_for(SkpContents& c, const SkpEntities& list) {
     std::size_t faces = 0;
     std::size_t edges = 0;
     for (const auto& [slot, kind] : list.entities) {
@@ -226,12 +236,30 @@ class Assembly {
       unclaimed -= room;
       return room;
     };
-    c.faces.reserve(claim(faces, unreserved_faces_));
-    c.edges.reserve(claim(edges + 2 * faces, unreserved_edges_));
-    c.face_loops.reserve(claim(faces, unreserved_loops_));
-    c.corners.reserve(claim(3 * faces, unreserved_corners_));
-    c.vertices.reserve(claim(2 * edges + faces, unreserved_vertices_));
+    return make_room(c.faces, claim(faces, unreserved_faces_)) &&
+           make_room(c.edges, claim(edges + 2 * faces, unreserved_edges_)) &&
+           make_room(c.face_loops, claim(faces, unreserved_loops_)) &&
+           make_room(c.corners, claim(3 * faces, unreserved_corners_)) &&
+           make_room(c.vertices, claim(2 * edges + faces, unreserved_vertices_));
   }
+
+  /// Room for `more` entries in `list`, which grows as a vector does; false when what it takes then would go past the
+  /// assembly's limit. Every list the assembly fills grows through here, so that the bound counts what is allocated.
+  template <class T>
+  [[gnu::always_inline]] bool make_room(std::vector<T>& list, std::size_t more) {
+    return list.capacity() - list.size() >= more || grow(list, list.size() + more);
+  }
+
+  template <class T>
+  bool grow(std::vector<T>& list, std::size_t needed) {
+    const std::size_t capacity = std::max(needed, 2 * list.capacity());
+    if (!hold((capacity - list.capacity()) * sizeof(T))) return false;
+    list.reserve(capacity);
+    return true;
+  }
+
+  /// False, keeping the error, when what the assembly holds goes past its limit with `bytes` more.
+  bool hold(std::uint64_t bytes) { return within(held_bytes_ += bytes, limits_.bytes, "placed bytes"); }
 
   /// Places one entry of the container's list; false when a placement goes past its limit.
   [[gnu::always_inline]] bool place(SkpContents& c, SkpClass kind, std::uint32_t slot) {
@@ -263,18 +291,22 @@ class Assembly {
     return false;
   }
 
-  /// The vertex's position in the container, placing it there if it is not yet; `kNotPlaced` when it cannot be.
+  /// The vertex's position in the container, placing it there if it is not yet; `kNotPlaced` when it cannot be,
+  /// `kOverLimit` when the placed vertices or bytes would go past their limits.
   [[gnu::always_inline]] std::uint32_t place_vertex(SkpContents& c, std::uint32_t v) {
     if (v >= stored_vertices_.size()) return kNotPlaced;
     if (const std::uint32_t position = vertices_.position(v, pass_); position != kNotPlaced) return position;
     if (!is_finite(stored_vertices_[v])) return kNotPlaced;
+    if (!within(++placed_vertices_, limits_.vertices, "placed vertices") || !make_room(c.vertices, 1)) {
+      return kOverLimit;
+    }
     const std::uint32_t position = narrow_position(c.vertices.size());
     vertices_.enter(v, pass_, position);
     c.vertices.push_back(stored_vertices_[v]);
     return position;
   }
 
-  /// False when the placed edges or curves go past their limits.
+  /// False when the placed edges, curves, vertices or bytes go past their limits.
   [[gnu::always_inline]] bool place_edge(SkpContents& c, std::uint32_t e) {
     return e >= stored_edges_.size() || edges_.contains(e, pass_) || place_new_edge(c, e);
   }
@@ -286,7 +318,8 @@ class Assembly {
       return true;
     }
     const std::uint32_t start = place_vertex(c, *edge.start);
-    const std::uint32_t end = start == kNotPlaced ? kNotPlaced : place_vertex(c, *edge.end);
+    const std::uint32_t end = start >= kOverLimit ? start : place_vertex(c, *edge.end);
+    if (end == kOverLimit) return false;
     // An edge whose end cannot be placed leaves its start placed, so it counts against the edges as well: listed by
     // many containers, such edges would otherwise place vertices without bound.
     if (start != kNotPlaced && !within(++placed_edges_, limits_.edges, "placed edges")) return false;
@@ -294,19 +327,24 @@ class Assembly {
       ++bad_vertices_;
       return true;
     }
+    if (!make_room(c.edges, 1)) return false;
     SkpSlot curve;
     if (*edge.curve < o_.curves.size()) {
       const std::uint32_t k = *edge.curve;
       curve = curves_.find(k, pass_);
       if (!curve) {
-        if (!within(++placed_curves_, limits_.curves, "placed curves")) return false;
+        if (!within(++placed_curves_, limits_.curves, "placed curves") || !make_room(c.curves, 1)) return false;
         curve = narrow_position(c.curves.size());
         curves_.enter(k, pass_, *curve);
         c.curves.push_back({o_.curves[k], {}});
       }
     }
     const std::uint64_t position = c.edges.size();
-    if (curve) c.curves[*curve].edges.push_back(position);
+    if (curve) {
+      std::vector<std::uint64_t>& curve_edges = c.curves[*curve].edges;
+      if (!make_room(curve_edges, 1)) return false;
+      curve_edges.push_back(position);
+    }
     SkpPlacedEdge& placed = c.edges.emplace_back();
     placed.curve = curve;
     placed.base = place_base(edge.base);
@@ -319,7 +357,8 @@ class Assembly {
     return true;
   }
 
-  /// Appends the vertex slots around loop `l` to `cycle_corners_`; false when the loop does not close.
+  /// Appends the vertex slots around loop `l` to `cycle_corners_`, which must have room for them; false when the loop
+  /// does not close.
   bool append_cycle(std::uint32_t l) {
     if (l >= stored_loops_.size()) return false;
     const std::span<const std::uint32_t> uses = o_.uses_of(stored_loops_[l]);
@@ -358,7 +397,7 @@ class Assembly {
     return index;
   }
 
-  /// False when the placed faces, edges, curves or loop corners go past their limits.
+  /// False when the placed faces, edges, curves, loop corners, vertices or bytes go past their limits.
   bool place_face(SkpContents& c, std::uint32_t f) {
     if (f >= stored_faces_.size() || faces_.contains(f, pass_)) return true;
     const SkpFace& face = stored_faces_[f];
@@ -370,8 +409,11 @@ class Assembly {
     for (std::size_t i = 0; i < loops.size(); ++i) {
       const std::uint32_t l = loops[i];
       if (l < stored_loops_.size()) {
-        placed_corners_ += stored_loops_[l].edge_uses.count;
-        if (!within(placed_corners_, limits_.loop_corners, "placed loop corners")) return false;
+        const std::uint32_t corners = stored_loops_[l].edge_uses.count;
+        if (!within(placed_corners_ += corners, limits_.loop_corners, "placed loop corners") ||
+            !make_room(cycle_corners_, corners)) {
+          return false;
+        }
       }
       const std::size_t start = cycle_corners_.size();
       if (!append_cycle(l)) {
@@ -380,6 +422,7 @@ class Assembly {
         cycle_corners_.resize(start);
         continue;
       }
+      if (!make_room(cycles_, 1)) return false;
       cycles_.push_back({narrow_position(start), narrow_position(cycle_corners_.size() - start)});
     }
     for (const std::uint32_t v : cycle_corners_) {
@@ -389,14 +432,19 @@ class Assembly {
         return true;
       }
     }
-    if (!within(++placed_faces_, limits_.faces, "placed faces")) return false;
+    if (!within(++placed_faces_, limits_.faces, "placed faces") || !make_room(c.faces, 1) ||
+        !make_room(c.face_loops, cycles_.size()) || !make_room(c.corners, cycle_corners_.size())) {
+      return false;
+    }
     SkpPlacedFace placed{face.back_material, place_base(face.base),
                          SkpRange{narrow_position(c.face_loops.size()), narrow_position(cycles_.size())}, face.plane,
                          face_coords(face)};
     for (const SkpRange cycle : cycles_) {
       c.face_loops.push_back({narrow_position(c.corners.size()), cycle.count});
       for (const std::uint32_t v : std::span(cycle_corners_).subspan(cycle.first, cycle.count)) {
-        c.corners.push_back(place_vertex(c, v));
+        const std::uint32_t position = place_vertex(c, v);
+        if (position == kOverLimit) return false;
+        c.corners.push_back(position);
       }
     }
     for (const std::uint32_t l : loops) {
@@ -413,7 +461,7 @@ class Assembly {
     return true;
   }
 
-  /// False when the placed instances or their names go past their limits.
+  /// False when the placed instances, their names or the placed bytes go past their limits.
   bool place_instance(SkpContents& c, std::uint32_t slot) {
     if (slot >= o_.instances.size() || instances_.contains(slot, pass_)) return true;
     const SkpInstance& instance = o_.instances[slot];
@@ -430,7 +478,8 @@ class Assembly {
       return true;
     }
     if (!within(++placed_instances_, limits_.instances, "placed instances") ||
-        !within(placed_name_bytes_ += instance.name.size(), limits_.name_bytes, "placed instance name bytes")) {
+        !within(placed_name_bytes_ += instance.name.size(), limits_.name_bytes, "placed instance name bytes") ||
+        !make_room(c.instances, 1) || !hold(instance.name.size())) {
       return false;
     }
     std::array<double, 16> m{};
@@ -446,23 +495,24 @@ class Assembly {
     return true;
   }
 
-  /// False when the placed annotations or the texts' strings go past their limits.
+  /// False when the placed annotations, the texts' strings or the placed bytes go past their limits.
   bool place_text(SkpContents& c, std::uint32_t slot) {
     if (slot >= o_.texts.size()) return true;
     const SkpText& text = o_.texts[slot];
     if (!within(++placed_annotations_, limits_.annotations, kAnnotationsWhat) ||
-        !within(placed_text_bytes_ += text.text.size(), limits_.text_bytes, "placed text bytes")) {
+        !within(placed_text_bytes_ += text.text.size(), limits_.text_bytes, "placed text bytes") ||
+        !make_room(c.texts, 1) || !hold(text.text.size())) {
       return false;
     }
     c.texts.push_back({place_base(text.base), text.text, text.point, text.offset});
     return true;
   }
 
-  /// A guide or a section plane, copied as read; false when the placed annotations go past their limit.
+  /// A guide or a section plane, copied as read; false when the placed annotations or bytes go past their limits.
   template <class Annotation>
   bool place_copy(std::vector<Annotation>& placed, const std::vector<Annotation>& stored, std::uint32_t slot) {
     if (slot >= stored.size()) return true;
-    if (!within(++placed_annotations_, limits_.annotations, kAnnotationsWhat)) return false;
+    if (!within(++placed_annotations_, limits_.annotations, kAnnotationsWhat) || !make_room(placed, 1)) return false;
     placed.push_back(stored[slot]);
     return true;
   }
@@ -495,6 +545,7 @@ class Assembly {
   std::uint64_t broken_loops_ = 0;
   std::uint64_t bad_vertices_ = 0;
   std::uint64_t skipped_instances_ = 0;
+  std::uint64_t placed_vertices_ = 0;
   std::uint64_t placed_faces_ = 0;
   std::uint64_t placed_edges_ = 0;
   std::uint64_t placed_corners_ = 0;
@@ -503,6 +554,9 @@ class Assembly {
   std::uint64_t placed_name_bytes_ = 0;
   std::uint64_t placed_annotations_ = 0;
   std::uint64_t placed_text_bytes_ = 0;
+  std::uint64_t scene_bytes_ = 0;
+  /// What the lists the assembly fills take, with the placed names and texts and the scenes' bytes.
+  std::uint64_t held_bytes_ = 0;
   SkpLimitExceeded limit_hit_;
 };
 
@@ -537,11 +591,8 @@ void compact_images(SkpObjects& o, SkpModel& model) {
       material.texture = SkpTextureImage{*mapped[s]};
     } else if (s < o.images.size() && o.images[s]) {
       mapped[s] = static_cast<std::uint32_t>(model.images.size());
-      if (o.thumbnail == s) {
-        model.images.push_back(*o.images[s]);
-      } else {
-        model.images.push_back(std::move(*o.images[s]));
-      }
+      // The stored image keeps its bytes too, for the thumbnail, which may be this very image.
+      model.images.push_back(*o.images[s]);
       material.texture = SkpTextureImage{*mapped[s]};
     } else {
       material.texture = SkpTextureNoImage{};
@@ -563,9 +614,9 @@ std::uint64_t list_bytes(std::uint64_t placements, std::uint64_t layers) {
   return placements * sizeof(SkpPlacement) + layers * sizeof(std::uint64_t);
 }
 
-/// What a scene holds outside its own record: its texts, its image and its lists.
-std::uint64_t held_bytes(const SkpModelScene& scene) {
-  std::uint64_t bytes = scene.name.size() + scene.description.size() + (scene.image ? scene.image->bytes.size() : 0);
+/// What a copy of a scene holds outside its own record: its texts and its lists. Its image is shared.
+std::uint64_t copied_bytes(const SkpModelScene& scene) {
+  std::uint64_t bytes = scene.name.size() + scene.description.size();
   if (const auto& p = scene.properties) {
     bytes += p->shadow_info.city.size() + p->shadow_info.country.size() +
              list_bytes(p->hidden_entities.size() + p->active_section_planes.size(), p->hidden_layers.size());
@@ -589,6 +640,10 @@ SkpModelScene build_scene(SkpScene& page, const SkpObjects& o, const Assembly& a
   SkpSceneProperties& stored = *page.properties;
   SkpModelSceneProperties& p = scene.properties.emplace();
   if (*stored.style < o.styles.size()) p.style = *stored.style;
+  // The room that the scene's bytes count.
+  p.hidden_entities.reserve(stored.hidden_entities.size());
+  p.hidden_layers.reserve(stored.hidden_layers.size());
+  p.active_section_planes.reserve(stored.active_section_planes.size());
   p.shadow_info = std::move(stored.shadow);
   p.byte_after_shadow = stored.byte_after_shadow;
   p.flag_after_axes = stored.flag_after_axes;
@@ -618,20 +673,14 @@ SkpModelScene build_scene(SkpScene& page, const SkpObjects& o, const Assembly& a
 }
 
 /// The scenes of the page order. A page that the order names again repeats the scene it gave first; what the scenes
-/// hold beyond what they take over from the pages is bounded by `limit` bytes.
-SkpResult<> build_scenes(SkpObjects& o, const Assembly& assembly, std::uint64_t limit, SkpModel& model) {
+/// hold beyond what they take over from the pages counts against the assembly's limits.
+SkpResult<> build_scenes(SkpObjects& o, Assembly& assembly, SkpModel& model) {
   const bool listed = page_list_used(o);
   std::vector<SkpSlot> first_scene(o.scenes.size());
-  std::uint64_t held = 0;
-  const auto hold = [&](std::uint64_t bytes) -> SkpResult<> {
-    held += bytes;
-    if (held > limit) return skp_limit(o.root_end, "placed scene bytes", limit);
-    return {};
-  };
   const auto add = [&](std::uint32_t slot) -> SkpResult<> {
     if (slot >= o.scenes.size() || !o.scenes[slot].header_read) return {};
     if (const SkpSlot first = first_scene[slot]) {
-      QM_TRY(hold(held_bytes(model.scenes[*first])));
+      QM_TRY(assembly.hold_scene_bytes(copied_bytes(model.scenes[*first])));
       SkpModelScene repeat = model.scenes[*first];
       model.scenes.push_back(std::move(repeat));
       return {};
@@ -639,7 +688,8 @@ SkpResult<> build_scenes(SkpObjects& o, const Assembly& assembly, std::uint64_t 
     SkpScene& page = o.scenes[slot];
     if (page.properties && page.complete) {
       const SkpSceneProperties& p = *page.properties;
-      QM_TRY(hold(list_bytes(p.hidden_entities.size() + p.active_section_planes.size(), p.hidden_layers.size())));
+      QM_TRY(assembly.hold_scene_bytes(
+          list_bytes(p.hidden_entities.size() + p.active_section_planes.size(), p.hidden_layers.size())));
     }
     first_scene[slot] = narrow_position(model.scenes.size());
     model.scenes.push_back(build_scene(page, o, assembly));
@@ -724,7 +774,7 @@ SkpResult<SkpModel> assemble_skp_model(SkpObjects o, const SkpPlacementLimits& l
   model.texture_coords = assembly.take_texture_coords();
   model.notes = std::move(o.warnings);
   for (std::string& note : assembly.counter_notes()) model.notes.push_back(std::move(note));
-  QM_TRY(build_scenes(o, assembly, limits.scene_bytes, model));
+  QM_TRY(build_scenes(o, assembly, model));
   if (o.active_section_plane)
     model.active_section_plane = assembly.placement(SkpClass::SectionPlane, *o.active_section_plane);
 

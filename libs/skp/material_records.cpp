@@ -23,7 +23,8 @@ ImageKind kind_of_type_code(std::uint32_t code) {
 }
 
 SkpImage sniffed(ByteView bytes, std::uint32_t hint, std::uint32_t type_code, ImageKind fallback) {
-  SkpImage image{.bytes = Bytes(bytes.begin(), bytes.end()), .kind = fallback, .type_code = type_code};
+  SkpImage image{
+      .bytes = std::make_shared<Bytes>(bytes.begin(), bytes.end()), .kind = fallback, .type_code = type_code};
   if (const std::optional<SniffedImage> found = sniff_image(bytes, hint)) {
     image.kind = found->kind;
     image.has_size = found->has_size;

@@ -196,6 +196,7 @@ struct SkpPlacementLimits {
   std::uint64_t faces = 20'000'000;
   std::uint64_t edges = 20'000'000;
   std::uint64_t loop_corners = 80'000'000;
+  std::uint64_t vertices = 20'000'000;
   std::uint64_t curves = 4'000'000;
   std::uint64_t instances = 2'000'000;
   /// Of the placed instances' names.
@@ -207,6 +208,9 @@ struct SkpPlacementLimits {
   /// What the scenes hold beyond what they take over from the pages they are made of: the placements of each
   /// scene's lists, and all of a scene that repeats a page the page list names before.
   std::uint64_t scene_bytes = 268'435'456;
+  /// All that the assembly makes, together: its lists as they are allocated, with the room they grow into, the placed
+  /// names and texts, and the scenes' bytes. Each limit above bounds one kind; this one bounds them all at once.
+  std::uint64_t bytes = 1'073'741'824;
 };
 inline constexpr std::uint64_t kMaxSkpComponentNesting = 64;
 

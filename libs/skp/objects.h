@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -176,13 +177,18 @@ struct SkpInstance {
 };
 
 struct SkpImage {
-  Bytes bytes;
+  /// Never null. Every part of the model that shows the same stored image holds the same bytes.
+  std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
   ImageKind kind = ImageKind::Unknown;
   std::uint32_t type_code = 0;
   bool has_size = false;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  bool operator==(const SkpImage&) const = default;
+  /// By content.
+  bool operator==(const SkpImage& other) const {
+    return *bytes == *other.bytes && kind == other.kind && type_code == other.type_code && has_size == other.has_size &&
+           width == other.width && height == other.height;
+  }
 };
 
 struct SkpTextureNone {};

@@ -67,6 +67,8 @@ class SkpConversion {
   SkpConversion(SkpModel skp, const SkpImportOptions& options)
       : skp_(std::move(skp)), c_{.skp = skp_}, options_(options), shared_images_(skp_.images.size()) {
     if (options.face_limit) c_.faces_left = *options.face_limit;
+    // The thumbnail is not imported. It may hold the bytes of a texture, which then have one holder and move.
+    skp_.thumbnail.reset();
   }
 
   IoResult<ImportResult> run() && {
@@ -249,7 +251,7 @@ class SkpConversion {
   /// The bytes of an image, moved out of the file's model once and shared by all materials that use it.
   ImageBytes shared_image(std::uint32_t index) {
     std::optional<ImageBytes>& shared = shared_images_[index];
-    if (!shared) shared = ImageBytes(std::move(skp_.images[index].bytes));
+    if (!shared) shared = ImageBytes(std::move(*skp_.images[index].bytes));
     return *shared;
   }
 

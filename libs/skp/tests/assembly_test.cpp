@@ -91,6 +91,20 @@ TEST(SkpAssembly, LayersMergeByNameAndImagesByUse) {
   EXPECT_FALSE(without.thumbnail);
 }
 
+TEST(SkpAssembly, AThumbnailThatIsAlsoATextureHoldsTheSameBytes) {
+  SkpFixtureModel fixture = sample_skp_model();
+  fixture.materials[0].texture->thumbnail = true;
+  SkpObjects objects = read_skp_objects(write_skp_file(fixture), true).value();
+  ASSERT_TRUE(objects.thumbnail && objects.images.at(*objects.thumbnail));
+  const std::uint8_t* read = objects.images[*objects.thumbnail]->bytes->data();
+  const SkpModel model = assemble_skp_model(std::move(objects)).value();
+  ASSERT_TRUE(model.thumbnail);
+  EXPECT_EQ(model.thumbnail->width, 4u);
+  EXPECT_EQ(std::get<SkpTextureImage>(model.materials[0].texture).slot, 0u);
+  EXPECT_EQ(model.images.at(0).bytes->data(), read);
+  EXPECT_EQ(model.thumbnail->bytes, model.images[0].bytes);
+}
+
 TEST(SkpAssembly, ScenesMapTheirReferencesToPlacements) {
   const SkpModel model = read_ok(sample_skp_model());
   ASSERT_EQ(model.scenes.size(), 3u);
@@ -202,6 +216,7 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
   } cases[] = {
       {{.faces = 2}, {.faces = 1}, ": placed faces exceeds the limit of 1"},
       {{.edges = 18}, {.edges = 17}, ": placed edges exceeds the limit of 17"},
+      {{.vertices = 16}, {.vertices = 15}, ": placed vertices exceeds the limit of 15"},
       {{.curves = 2}, {.curves = 1}, ": placed curves exceeds the limit of 1"},
       {{.loop_corners = 16}, {.loop_corners = 15}, ": placed loop corners exceeds the limit of 15"},
       {{.instances = 2}, {.instances = 1}, ": placed instances exceeds the limit of 1"},
@@ -216,6 +231,39 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
     EXPECT_EQ(assemble(c.at_count), "read") << c.error;
     EXPECT_THAT(assemble(c.under_count), testing::EndsWith(c.error));
   }
+}
+
+TEST(SkpAssembly, PlacedBytesCountAllContainersAndScenesTogether) {
+  // The model of the table above. What its records take, by their sizes alone, is less than what the assembly holds.
+  SkpFixtureModel m = square_model();
+  m.root.curves = {{}};
+  m.root.edges = {{.a = 0, .b = 2, .curve = 0}};
+  SkpFixtureContents part = m.root;
+  part.instances = {{.definition = 1, .name = "Leaf 1"}};
+  part.texts = {{.text = "inside"}};
+  part.guide_points = {{1, 2, 3}};
+  m.definitions = {{.name = "Part", .contents = part}, {.name = "Leaf"}};
+  m.root.instances = {{.definition = 0, .name = "Part 1"}};
+  m.root.texts = {{.text = "Terrace"}};
+  m.root.guide_lines = {{.point = {0, 0, 0}, .direction = {1, 0, 0}}};
+  m.root.section_planes = {{0, 0, 1, -5}};
+  m.root.listings = 2;
+  m.scenes = {{.name = "Plan", .hidden_faces = {{.index = 0}}}};
+  m.page_list = std::vector<std::size_t>{0, 0};
+  const std::uint64_t records = 16 * sizeof(Vec3) + 18 * sizeof(SkpPlacedEdge) + 2 * sizeof(SkpPlacedFace) +
+                                4 * sizeof(SkpRange) + 16 * sizeof(std::uint32_t) +
+                                2 * (sizeof(SkpPlacedCurve) + sizeof(std::uint64_t)) + 2 * sizeof(SkpPlacedInstance) +
+                                12 + 3 * sizeof(SkpPlacedText) + 20 + 2 * sizeof(SkpGuideLine) + sizeof(SkpGuidePoint) +
+                                2 * sizeof(SkpSectionPlane) + 2 * sizeof(SkpPlacement) + 4;
+  const Bytes file = write_skp_file(m);
+  const auto assemble = [&](std::uint64_t bytes) {
+    const SkpResult<SkpModel> model = assemble_skp_model(read_skp_objects(file, true).value(), {.bytes = bytes});
+    return model ? std::string("read") : fmt_skp_error(model.error());
+  };
+  // Lists grow to at most twice what they hold, and the working lists hold one face's loops.
+  EXPECT_EQ(assemble(3 * records), "read");
+  EXPECT_THAT(assemble(records - 1),
+              testing::EndsWith(fmt::format(": placed bytes exceeds the limit of {}", records - 1)));
 }
 
 TEST(SkpAssembly, AnEdgeWhoseEndCannotBePlacedCountsAgainstThePlacedEdges) {
@@ -242,15 +290,16 @@ TEST(SkpAssembly, ScenesTakeTheirPageImagesAndRepeatThemForARepeatedPage) {
   fixture.selected_scene = 0;
   SkpObjects objects = read_skp_objects(write_skp_file(fixture), true).value();
   ASSERT_TRUE(objects.scenes[0].image);
-  const std::uint8_t* image = objects.scenes[0].image->bytes.data();
+  const std::uint8_t* image = objects.scenes[0].image->bytes->data();
   const SkpModel model = assemble_skp_model(std::move(objects)).value();
   ASSERT_EQ(model.scenes.size(), 3u);
   EXPECT_EQ(model.active_scene, 0u);
-  // The first scene of the page holds the very bytes that were read; the repeat holds a copy.
+  // The first scene of the page holds the very bytes that were read, and the repeat shares them.
   const SkpModelScene& first = model.scenes[0];
   const SkpModelScene& repeat = model.scenes[2];
   ASSERT_TRUE(first.image && repeat.image);
-  EXPECT_EQ(first.image->bytes.data(), image);
+  EXPECT_EQ(first.image->bytes->data(), image);
+  EXPECT_EQ(repeat.image->bytes, first.image->bytes);
   EXPECT_EQ(repeat.image, first.image);
   EXPECT_EQ(repeat.name, "Front");
   EXPECT_EQ(repeat.description, "From the street");

@@ -1,5 +1,7 @@
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -118,11 +120,37 @@ SkpFixtureContents curved_edges(std::size_t count) {
   return c;
 }
 
-/// A model whose page list names its one page, which holds `image`, this often.
-SkpFixtureModel page_listed(Bytes image, std::size_t listings) {
+/// Edges with ends of their own.
+SkpFixtureContents separate_edges(std::size_t count) {
+  SkpFixtureContents c;
+  for (std::size_t i = 0; i < count; ++i) {
+    c.points.push_back({static_cast<double>(i), 0, 0});
+    c.points.push_back({static_cast<double>(i), 1, 0});
+    c.edges.push_back({.a = 2 * i, .b = 2 * i + 1});
+  }
+  return c;
+}
+
+/// A model whose page list names its one page this often.
+SkpFixtureModel page_listed(SkpFixtureScene page, std::size_t listings) {
   SkpFixtureModel m;
-  m.scenes = {{.name = "Big", .image = std::move(image)}};
+  m.scenes = {std::move(page)};
   m.page_list = std::vector<std::size_t>(listings, 0);
+  return m;
+}
+
+/// Each count just under its own limit: 3,998,000 curved edges listed by 1,999 components, and a root face whose
+/// loop of 1,200 corners the face lists 65,536 times.
+SkpFixtureModel under_every_limit() {
+  SkpFixtureModel m = listed_by_components(curved_edges(2'000), 1'999);
+  SkpFixtureFace face;
+  for (std::size_t i = 0; i < 1'200; ++i) {
+    const double angle = 2 * std::numbers::pi * static_cast<double>(i) / 1'200;
+    m.root.points.push_back({std::cos(angle), std::sin(angle), 0});
+    face.outer.push_back(i);
+  }
+  face.outer_repeats = 65'536;
+  m.root.faces = {face};
   return m;
 }
 
@@ -133,8 +161,11 @@ TEST(SkpDamagedFile, ElementsListedOverAndOverFailBeforeFillingMemory) {
     SkpFixtureModel (*model)();
     std::string_view error;
   } cases[]{
-      {"a scene page of 50 MB named 10,000 times by the page list",
-       [] { return page_listed(Bytes(50'000'000, 7), 10'000); }, "placed scene bytes exceeds the limit of 268435456"},
+      {"a scene page of 50 MB named 10,000 times by the page list, its image shared",
+       [] { return page_listed({.name = "Big", .image = Bytes(50'000'000, 7)}, 10'000); }, "read"},
+      {"a scene page with a name of 4,000,000 characters named 10,000 times by the page list",
+       [] { return page_listed({.name = std::string(4'000'000, 's')}, 10'000); },
+       "placed scene bytes exceeds the limit of 268435456"},
       {"a text of 4,000,000 characters listed 5,001 times",
        [] { return root_listing({.texts = {{.text = std::string(4'000'000, 'a')}}}, 5'001); },
        "placed text bytes exceeds the limit of 67108864"},
@@ -153,8 +184,13 @@ TEST(SkpDamagedFile, ElementsListedOverAndOverFailBeforeFillingMemory) {
          return listed_by_components({.instances = std::vector<SkpFixtureInstance>(1'500, {.definition = 0})}, 1'400);
        },
        "placed instances exceeds the limit of 2000000"},
-      {"5,000 edges of a curve each listed by 801 components",
-       [] { return listed_by_components(curved_edges(5'000), 801); }, "placed curves exceeds the limit of 4000000"},
+      {"4,096 edges of a curve each listed by 977 components",
+       [] { return listed_by_components(curved_edges(4'096), 977); }, "placed curves exceeds the limit of 4000000"},
+      {"8,192 edges with their own ends listed by 1,300 components",
+       [] { return listed_by_components(separate_edges(8'192), 1'300); },
+       "placed vertices exceeds the limit of 20000000"},
+      {"curves and loop corners each just under their limits", under_every_limit,
+       "placed bytes exceeds the limit of 1073741824"},
   };
   for (const auto& c : cases) {
     const Bytes file = write_skp_file(c.model());
