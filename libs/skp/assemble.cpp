@@ -251,7 +251,7 @@ class Assembly {
   }
 
   template <class T>
-  bool grow(std::vector<T>& list, std::size_t needed) {
+  [[gnu::noinline]] bool grow(std::vector<T>& list, std::size_t needed) {
     const std::size_t capacity = std::max(needed, 2 * list.capacity());
     if (!hold((capacity - list.capacity()) * sizeof(T))) return false;
     list.reserve(capacity);
@@ -279,7 +279,7 @@ class Assembly {
     }
   }
 
-  SkpPlacedBase place_base(const SkpDrawingBase& base) const {
+  [[gnu::always_inline]] SkpPlacedBase place_base(const SkpDrawingBase& base) const {
     const auto byte = [&](int i) { return ((base.display_flags >> (8 * i)) & 0xFF) != 0; };
     return {base.material, layer_index(base.layer), byte(0), byte(1), byte(2)};
   }

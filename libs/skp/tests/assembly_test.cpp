@@ -183,8 +183,9 @@ TEST(SkpAssembly, PlacementsOfAllContainersAreBounded) {
 
 TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
   // The root and one component each hold a square with a square hole and a diagonal on a curve: 2 faces, 18 edges,
-  // 2 curves, 16 loop corners in all. The root lists its text, guide line and section plane twice, the component its
-  // text and guide point once: 8 annotations, 2 × 7 + 6 text bytes. Each places an instance with a 6-byte name.
+  // 16 vertices, 2 curves, 16 loop corners in all. The root lists its text, guide line and section plane twice, the
+  // component its text and guide point once: 8 annotations, 2 × 7 + 6 text bytes. Each places an instance with a 6-byte
+  // name.
   SkpFixtureModel m = square_model();
   m.root.curves = {{}};
   m.root.edges = {{.a = 0, .b = 2, .curve = 0}};
@@ -231,38 +232,15 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
     EXPECT_EQ(assemble(c.at_count), "read") << c.error;
     EXPECT_THAT(assemble(c.under_count), testing::EndsWith(c.error));
   }
-}
-
-TEST(SkpAssembly, PlacedBytesCountAllContainersAndScenesTogether) {
-  // The model of the table above. What its records take, by their sizes alone, is less than what the assembly holds.
-  SkpFixtureModel m = square_model();
-  m.root.curves = {{}};
-  m.root.edges = {{.a = 0, .b = 2, .curve = 0}};
-  SkpFixtureContents part = m.root;
-  part.instances = {{.definition = 1, .name = "Leaf 1"}};
-  part.texts = {{.text = "inside"}};
-  part.guide_points = {{1, 2, 3}};
-  m.definitions = {{.name = "Part", .contents = part}, {.name = "Leaf"}};
-  m.root.instances = {{.definition = 0, .name = "Part 1"}};
-  m.root.texts = {{.text = "Terrace"}};
-  m.root.guide_lines = {{.point = {0, 0, 0}, .direction = {1, 0, 0}}};
-  m.root.section_planes = {{0, 0, 1, -5}};
-  m.root.listings = 2;
-  m.scenes = {{.name = "Plan", .hidden_faces = {{.index = 0}}}};
-  m.page_list = std::vector<std::size_t>{0, 0};
+  // The placed bytes count what the lists take as they grow, to at most twice what they hold, and the working lists
+  // that hold one face's loops: more than all the records take by their sizes alone.
   const std::uint64_t records = 16 * sizeof(Vec3) + 18 * sizeof(SkpPlacedEdge) + 2 * sizeof(SkpPlacedFace) +
                                 4 * sizeof(SkpRange) + 16 * sizeof(std::uint32_t) +
                                 2 * (sizeof(SkpPlacedCurve) + sizeof(std::uint64_t)) + 2 * sizeof(SkpPlacedInstance) +
                                 12 + 3 * sizeof(SkpPlacedText) + 20 + 2 * sizeof(SkpGuideLine) + sizeof(SkpGuidePoint) +
-                                2 * sizeof(SkpSectionPlane) + 2 * sizeof(SkpPlacement) + 4;
-  const Bytes file = write_skp_file(m);
-  const auto assemble = [&](std::uint64_t bytes) {
-    const SkpResult<SkpModel> model = assemble_skp_model(read_skp_objects(file, true).value(), {.bytes = bytes});
-    return model ? std::string("read") : fmt_skp_error(model.error());
-  };
-  // Lists grow to at most twice what they hold, and the working lists hold one face's loops.
-  EXPECT_EQ(assemble(3 * records), "read");
-  EXPECT_THAT(assemble(records - 1),
+                                2 * sizeof(SkpSectionPlane) + scene_bytes;
+  EXPECT_EQ(assemble({.bytes = 3 * records}), "read");
+  EXPECT_THAT(assemble({.bytes = records - 1}),
               testing::EndsWith(fmt::format(": placed bytes exceeds the limit of {}", records - 1)));
 }
 
