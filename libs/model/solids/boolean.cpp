@@ -47,12 +47,6 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
   return std::nullopt;
 }
 
-bool lies_near_plane(const FacePolygon& piece, const Plane& plane, double reach) {
-  bool near = true;
-  for_each_point(piece, [&](const Vec3& point) { near = near && std::abs(plane.signed_distance(point)) <= reach; });
-  return near;
-}
-
 FaceClass across(FaceClass where) { return where == FaceClass::Inside ? FaceClass::Outside : FaceClass::Inside; }
 
 /// The pieces of the first solid, for the pieces of the second that lie on them. Where a piece of the first lies on the
@@ -76,7 +70,7 @@ class FirstPieces {
       const double facing = dot(own_normal(piece), other.plane.normal);
       if (std::abs(facing) < kMinFlushCosine) continue;
       // A piece turned by a hair from the one it lies on leaves its plane by more than the tolerance at a far corner.
-      if (!(std::abs(facing) >= kParallelNormalCosine ? lies_near_plane(piece, other.plane, kFollowingDistance)
+      if (!(std::abs(facing) >= kParallelNormalCosine ? farthest_from(piece, other.plane) <= kFollowingDistance
                                                       : lies_in_plane(piece, other.plane))) {
         continue;
       }

@@ -5,7 +5,6 @@
 
 #include "geom/triangulate.h"
 #include "model/core/tolerances.h"
-#include "model/topology/coplanar.h"
 #include "model/topology/lookups.h"
 
 namespace qm {
@@ -50,14 +49,16 @@ bool all_points_finite(const FacePolygon& polygon) {
 }
 
 bool lies_in_plane(const FacePolygon& polygon, const Plane& plane) {
-  return polygon_lies_in_plane(polygon.outer, polygon.inner, plane);
+  return farthest_from(polygon, plane) <= kTolerance;
 }
 
-double polygon_bend(const FacePolygon& polygon) {
-  double bend = 0;
-  for_each_point(polygon,
-                 [&](const Vec3& point) { bend = std::max(bend, std::abs(polygon.plane.signed_distance(point))); });
-  return bend;
+double farthest_from(const FacePolygon& polygon, const Plane& plane) {
+  double farthest = 0;
+  for_each_point(polygon, [&](const Vec3& point) {
+    const double off = std::abs(plane.signed_distance(point));
+    if (off > farthest || std::isnan(off)) farthest = off;
+  });
+  return farthest;
 }
 
 double polygon_perimeter(const FacePolygon& polygon) {
@@ -101,7 +102,10 @@ std::optional<FaceSample> face_sample_point(const FacePolygon& polygon) {
     if (!std::isfinite(radius) || (best && radius <= best->clearance)) continue;
     best = {(a * sides.x + b * sides.y + c * sides.z) / perimeter, radius};
   }
-  return best;
+  if (best) return best;
+  const auto inside = interior_point(polygon.outer, polygon.inner, polygon.plane.normal);
+  if (!inside) return std::nullopt;
+  return FaceSample{*inside, kTolerance};
 }
 
 }  // namespace qm

@@ -66,8 +66,11 @@ bool lies_in_plane(const FacePolygon& polygon, const Plane& plane);
 /// a bent face and its plane moves by about the bend times the area with the corner that one measures from.
 inline constexpr double kMostFaceBend = 1e-6;
 
-/// How far the farthest point lies from the polygon's plane.
-double polygon_bend(const FacePolygon& polygon);
+/// How far the polygon's farthest point lies from `plane`: NaN when a point has no distance from it.
+double farthest_from(const FacePolygon& polygon, const Plane& plane);
+
+/// How far the farthest point lies from the polygon's own plane.
+inline double polygon_bend(const FacePolygon& polygon) { return farthest_from(polygon, polygon.plane); }
 
 /// The length of all loops together.
 double polygon_perimeter(const FacePolygon& polygon);
@@ -91,7 +94,8 @@ struct FaceSample {
   double tolerance() const;
 };
 
-/// The centre of the largest circle in any of the polygon's triangles.
+/// The centre of the largest circle in any of the polygon's triangles. Where the triangles give none, a point inside
+/// the polygon with a clearance of `kTolerance`.
 std::optional<FaceSample> face_sample_point(const FacePolygon& polygon);
 
 }  // namespace qm

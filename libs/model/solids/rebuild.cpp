@@ -6,7 +6,6 @@
 #include <set>
 #include <utility>
 
-#include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/point_table.h"
@@ -229,26 +228,20 @@ class Rebuilder {
     return add_flat_triangles(source, outer, holes);
   }
 
+  /// The vertices of the loop, which are all made by then.
+  std::vector<VertexId> vertices_of(const IndexLoop& loop) {
+    std::vector<VertexId> vertices;
+    for (const std::uint32_t key : loop) vertices.push_back(make_vertex(key));
+    return vertices;
+  }
+
   ModelResult<> add_flat_triangles(const FacePolygon& source, const IndexLoop& outer,
                                    std::span<const IndexLoop> holes) {
-    IndexLoop corners = outer;
-    std::vector<std::vector<Vec3>> hole_points;
-    for (const IndexLoop& hole : holes) {
-      corners.insert(corners.end(), hole.begin(), hole.end());
-      hole_points.push_back(positions(hole));
-    }
-    const auto triangles = triangulate_polygon(positions(outer), hole_points, source.plane.normal);
-    if (!triangles) return {};
-    for (const TriangleIndices& indices : *triangles) {
-      const IndexLoop triangle{corners[indices[0]], corners[indices[1]], corners[indices[2]]};
-      Loop uses = QM_TRY(loop_edge_uses(triangle));
-      if (cancels_twin(uses, source.plane.normal)) continue;
-      const auto plane = polygon_normal(positions(triangle));
-      if (plane && dot(plane->normal, source.plane.normal) > 0) {
-        keep_face_if_valid(entities_, insert_face(entities_, std::move(uses), {}, *plane, source.attrs));
-      }
-    }
-    return {};
+    std::vector<std::vector<VertexId>> loops{vertices_of(outer)};
+    for (const IndexLoop& hole : holes) loops.push_back(vertices_of(hole));
+    const Vec3& normal = source.plane.normal;
+    return qm::add_flat_triangles(entities_, loops, normal, source.attrs,
+                                  [&](const Loop& uses) { return cancels_twin(uses, normal); });
   }
 
   Entities entities_;

@@ -47,10 +47,7 @@ bool would_bend(const Entities& entities, const Face& first, const Face& second)
   const FacePolygon one = face_polygon_of(entities, first);
   const FacePolygon other = face_polygon_of(entities, second);
   if (polygon_bend(one) > kMostFaceBend || polygon_bend(other) > kMostFaceBend) return false;
-  bool bent = false;
-  for_each_point(other,
-                 [&](const Vec3& point) { bent = bent || std::abs(one.plane.signed_distance(point)) > kMostFaceBend; });
-  return bent;
+  return farthest_from(other, one.plane) > kMostFaceBend;
 }
 
 bool mergeable_edge(const Entities& entities, const Edge& edge) {
@@ -270,7 +267,7 @@ void cap_thin_gaps(Entities& entities) {
 }
 
 ModelResult<> add_flat_triangles(Entities& entities, std::span<const std::vector<VertexId>> loops, const Vec3& normal,
-                                 const FaceAttrs& attrs) {
+                                 const FaceAttrs& attrs, const std::function<bool(const Loop&)>& settled) {
   if (loops.empty()) return {};
   std::vector<VertexId> corners;
   std::vector<std::vector<Vec3>> points;
@@ -293,6 +290,7 @@ ModelResult<> add_flat_triangles(Entities& entities, std::span<const std::vector
       uses.push_back(use_from(entities, edge, from));
       at.push_back(entities.vertices.at(from).position);
     }
+    if (settled && settled(uses)) continue;
     const auto plane = polygon_normal(at);
     if (plane && dot(plane->normal, normal) > 0) {
       keep_face_if_valid(entities, insert_face(entities, std::move(uses), {}, *plane, attrs));

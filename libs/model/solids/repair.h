@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -29,9 +30,10 @@ void cap_thin_gaps(Entities& entities);
 
 /// Puts flat triangles in the place of a face given by the vertices of its loops, the outer one first, which is bent
 /// out of its plane: they share its edges, so that the surface stays closed. Each looks to the side of `normal`, about
-/// which the outer loop runs counter-clockwise; those that have no area that way are left out.
+/// which the outer loop runs counter-clockwise; those that have no area that way are left out, and so is each whose
+/// edge uses `settled` answers for, when it is given.
 ModelResult<> add_flat_triangles(Entities& entities, std::span<const std::vector<VertexId>> loops, const Vec3& normal,
-                                 const FaceAttrs& attrs);
+                                 const FaceAttrs& attrs, const std::function<bool(const Loop&)>& settled = {});
 
 /// Gives each edge the soft, smooth and hidden flags of the first of `marked` that it lies along.
 void copy_edge_flags(Entities& entities, std::span<const SolidEdge> marked);

@@ -87,10 +87,7 @@ class OperandSnapper {
       const Plane& plane = target_.faces[index].plane;
       if (std::abs(dot(face.plane.normal, plane.normal)) < kParallelNormalCosine) continue;
       QM_TRY(budget_.charge(face.outer.size()));
-      bool near = true;
-      for_each_point(face,
-                     [&](const Vec3& point) { near = near && std::abs(plane.signed_distance(point)) <= laying_; });
-      if (!near) continue;
+      if (!(farthest_from(face, plane) <= laying_)) continue;
       for_each_point(face, [&](const Vec3& point) { known(point).planes.push_back(plane); });
     }
     return {};
@@ -166,12 +163,7 @@ ModelResult<bool> snap_loop(std::vector<Vec3>& loop, OperandSnapper& snapper) {
 
 /// Whether a point of a face lies farther from its plane than a laying may bend it.
 bool bends_past_laying(std::span<const FacePolygon> faces) {
-  return std::ranges::any_of(faces, [](const FacePolygon& face) {
-    bool bent = false;
-    for_each_point(
-        face, [&](const Vec3& point) { bent = bent || std::abs(face.plane.signed_distance(point)) > kMostLayingBend; });
-    return bent;
-  });
+  return std::ranges::any_of(faces, [](const FacePolygon& face) { return polygon_bend(face) > kMostLayingBend; });
 }
 
 /// Moves each point of the faces that is near `target` onto a vertex of it, else onto an edge, else onto the faces that

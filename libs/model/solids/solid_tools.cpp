@@ -60,18 +60,21 @@ class SolidOperation {
     return std::ranges::all_of(solids_, has_it) ? first : std::nullopt;
   }
 
+  /// The two solids in the frame of `reference`, snapped to each other in the order in which they were picked.
+  ModelResult<SnappedPair> snap_in_frame_of(const SolidInstance& reference) {
+    return snap_solid_pair(QM_TRY(prepare_solid(solids_.front(), reference)),
+                           QM_TRY(prepare_solid(solids_.back(), reference)), budget_);
+  }
+
   /// What is left of the solid `kept` of the two when the other is cut away from it, or what it shares with the
-  /// other, in the frame of `kept`. The two are snapped in the order in which they were picked, whichever is cut.
-  ModelResult<LooseSolid> combine_two(const SolidInstance& kept, BooleanMode mode) {
-    const SolidInstance& picked_first = solids_.front();
-    const SolidInstance& picked_second = solids_.back();
-    SnappedPair pair = QM_TRY(snap_solid_pair(QM_TRY(prepare_solid(picked_first, kept)),
-                                              QM_TRY(prepare_solid(picked_second, kept)), budget_));
-    const bool is_first = kept.id == picked_first.id;
-    SolidOperand& own = is_first ? pair.earlier : pair.later;
-    SolidOperand& other = is_first ? pair.later : pair.earlier;
+  /// other, from the pair as `snap_in_frame_of(kept)` gave it. The two are snapped in the order in which they were
+  /// picked, whichever is cut.
+  ModelResult<LooseSolid> combine_two(const SnappedPair& pair, const SolidInstance& kept, BooleanMode mode) {
+    const bool is_first = kept.id == solids_.front().id;
+    const SolidOperand& own = is_first ? pair.earlier : pair.later;
+    const SolidOperand& other = is_first ? pair.later : pair.earlier;
     std::vector<FacePolygon> faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_));
-    std::vector<SolidEdge> edges = std::move(own.edges);
+    std::vector<SolidEdge> edges = own.edges;
     edges.insert(edges.end(), other.edges.begin(), other.edges.end());
     return LooseSolid{&kept, std::move(faces), std::move(edges)};
   }
@@ -187,9 +190,15 @@ ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMo
   const std::span<const SolidInstance> b = operation.solids().last(1);
   const bool splits = mode == SolidToolMode::Split;
   std::vector<LooseSolid> results;
-  if (splits) results.push_back(QM_TRY(operation.combine_two(a.front(), BooleanMode::Difference)));
-  results.push_back(QM_TRY(operation.combine_two(b.front(), BooleanMode::Difference)));
-  if (splits) results.push_back(QM_TRY(operation.combine_two(a.front(), BooleanMode::Intersect)));
+  // The first less the second and what they share are both cut in the first's frame, from one snap.
+  std::optional<SnappedPair> in_first;
+  if (splits) {
+    in_first = QM_TRY(operation.snap_in_frame_of(a.front()));
+    results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Difference)));
+  }
+  results.push_back(
+      QM_TRY(operation.combine_two(QM_TRY(operation.snap_in_frame_of(b.front())), b.front(), BooleanMode::Difference)));
+  if (splits) results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Intersect)));
   if (results.back().faces.empty()) {
     return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));
   }
