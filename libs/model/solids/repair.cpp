@@ -11,6 +11,7 @@
 #include "model/edit/erase.h"
 #include "model/edit/faces.h"
 #include "model/edit/merge.h"
+#include "model/solids/edge_walks.h"
 #include "model/topology/face_check.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
@@ -121,41 +122,16 @@ bool split_face_along(Entities& entities, FaceId id, EdgeId chord) {
   return true;
 }
 
-/// Whether the faces around an edge take turns walking it one way and the other, as they do where a solid touches
-/// itself along it. Two neighbours around it that walk it the same way fold over each other there.
-bool faces_take_turns(const Entities& entities, EdgeId id) {
-  const auto [from, to] = edge_points(entities, id).value();
-  const auto along = vec3_normalize_checked(to - from);
-  if (!along) return true;
-  const Vec3 u = any_perpendicular(*along);
-  const Vec3 v = cross(*along, u);
-  std::vector<std::pair<double, bool>> turns;
-  for (const FaceId face_id : entities.edges.at(id).faces) {
-    const Face& face = entities.faces.at(face_id);
-    for_each_use(face, [&](EdgeUse use) {
-      if (use.edge != id) return;
-      const Vec3 into_face = cross(face.plane.normal, use.reversed ? -*along : *along);
-      turns.emplace_back(std::atan2(dot(v, into_face), dot(u, into_face)), use.reversed);
-    });
-  }
-  std::ranges::sort(turns);
-  for (std::size_t i = 0; i < turns.size(); ++i) {
-    if (turns[i].second == turns[(i + 1) % turns.size()].second) return false;
-  }
-  return true;
-}
-
 /// The edges that the faces do not walk as often one way as the other, or fold over at. Where more than two faces
 /// meet at an edge, walk it evenly and take turns around it, the solid touches itself there and is closed; taking a
 /// face away would open it.
 std::vector<EdgeId> open_or_folded_edges(const Entities& entities) {
-  std::map<EdgeId, int> balance;
-  for (const auto& [id, face] : entities.faces) {
-    for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
-  }
+  const auto walks = edge_walks(entities);
   std::vector<EdgeId> found;
   for (const auto& [id, edge] : entities.edges) {
-    const bool is_open = edge.faces.size() < 2 || (edge.faces.size() != 2 && balance[id] != 0);
+    const auto walked = walks.find(id);
+    const bool is_balanced = walked == walks.end() || walked->second.balance() == 0;
+    const bool is_open = edge.faces.size() < 2 || (edge.faces.size() != 2 && !is_balanced);
     if (is_open || (edge.faces.size() > 2 && !faces_take_turns(entities, id))) found.push_back(id);
   }
   return found;
@@ -181,17 +157,14 @@ std::optional<FaceId> thinnest_open_sliver(const Entities& entities) {
 using MissingUses = std::map<VertexId, std::vector<EdgeUse>>;
 
 MissingUses missing_uses(const Entities& entities) {
-  std::map<EdgeId, int> balance;
-  for (const auto& [id, face] : entities.faces) {
-    for_each_use(face, [&](EdgeUse use) { balance[use.edge] += use.reversed ? -1 : 1; });
-  }
+  auto walks = edge_walks(entities);
   MissingUses missing;
   for (const auto& [id, face] : entities.faces) {
     for_each_use(face, [&](EdgeUse use) {
-      int& lacking = balance.at(use.edge);
-      if (lacking == 0) return;
-      const EdgeUse partner{use.edge, lacking > 0};
-      lacking += lacking > 0 ? -1 : 1;
+      EdgeWalks& lacking = walks.at(use.edge);
+      if (lacking.balance() == 0) return;
+      const EdgeUse partner{use.edge, lacking.balance() > 0};
+      --(partner.reversed ? lacking.forward : lacking.backward);
       missing[partner.start(entities.edges.at(use.edge))].push_back(partner);
     });
   }

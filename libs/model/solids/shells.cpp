@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/disjoint_sets.h"
+#include "model/solids/edge_walks.h"
 #include "model/solids/interior.h"
 #include "model/solids/rebuild.h"
 #include "model/solids/repair.h"
@@ -17,22 +18,15 @@
 namespace qm {
 namespace {
 
-/// A face along an edge. Faces are numbered in id order.
-struct FaceUse {
-  std::size_t face = 0;
-  const Plane* plane = nullptr;
-  bool reversed = false;
-};
-
-std::map<EdgeId, std::vector<FaceUse>> uses_by_edge(const Entities& entities) {
-  std::map<EdgeId, std::vector<FaceUse>> uses;
+/// The walks of each edge, with faces numbered in id order.
+std::map<EdgeId, std::vector<EdgeWalk>> walks_by_edge(const Entities& entities) {
+  std::map<EdgeId, std::vector<EdgeWalk>> walks;
   std::size_t number = 0;
   for (const auto& [id, face] : entities.faces) {
-    const Plane* plane = &face.plane;
-    for_each_use(face, [&](EdgeUse use) { uses[use.edge].push_back({number, plane, use.reversed}); });
+    for_each_use(face, [&](EdgeUse use) { walks[use.edge].push_back({number, face.plane.normal, use.reversed}); });
     ++number;
   }
-  return uses;
+  return walks;
 }
 
 struct SolidShell {
@@ -69,18 +63,10 @@ std::vector<SolidShell> several_shells(const Entities& entities, DisjointSets& j
 }
 
 /// Joins each two faces around an edge that have the solid between them. False when they do not take turns.
-bool pair_radially(const Segment& edge, std::vector<FaceUse> uses, DisjointSets& joined) {
-  const Vec3 along = vec3_normalize_checked(edge.b - edge.a).value_or(kUnitZ);
-  const Vec3 u = any_perpendicular(along);
-  const Vec3 v = cross(along, u);
-  std::ranges::stable_sort(uses, {}, [&](const FaceUse& use) {
-    const Vec3 into_face = cross(use.plane->normal, use.reversed ? -along : along);
-    return std::atan2(dot(v, into_face), dot(u, into_face));
-  });
-  for (std::size_t i = 0; i < uses.size(); ++i) {
-    const FaceUse& next = uses[(i + 1) % uses.size()];
-    if (uses[i].reversed == next.reversed) return false;
-    if (uses[i].reversed) joined.unite(uses[i].face, next.face);
+bool pair_radially(const Segment& edge, std::vector<EdgeWalk> walks, DisjointSets& joined) {
+  if (!take_turns_around(edge, walks)) return false;
+  for (std::size_t i = 0; i < walks.size(); ++i) {
+    if (walks[i].reversed) joined.unite(walks[i].face, walks[(i + 1) % walks.size()].face);
   }
   return true;
 }
@@ -102,8 +88,8 @@ void return_cavities(std::vector<SolidShell>& shells) {
 
 std::size_t remove_inner_shells(Entities& entities) {
   DisjointSets joined(entities.faces.size());
-  for (const auto& [edge, uses] : uses_by_edge(entities)) {
-    for (std::size_t i = 1; i < uses.size(); ++i) joined.unite(uses[i - 1].face, uses[i].face);
+  for (const auto& [edge, walks] : walks_by_edge(entities)) {
+    for (std::size_t i = 1; i < walks.size(); ++i) joined.unite(walks[i - 1].face, walks[i].face);
   }
   const std::vector<SolidShell> shells = several_shells(entities, joined);
   std::size_t removed = 0;
@@ -119,10 +105,10 @@ std::size_t remove_inner_shells(Entities& entities) {
 std::optional<std::vector<Entities>> separate_solids(const Entities& entities) {
   if (is_solid(entities)) return std::nullopt;
   DisjointSets joined(entities.faces.size());
-  for (const auto& [edge, uses] : uses_by_edge(entities)) {
-    if (uses.size() == 2) {
-      joined.unite(uses[0].face, uses[1].face);
-    } else if (!pair_radially(edge_points(entities, edge).value(), uses, joined)) {
+  for (const auto& [edge, walks] : walks_by_edge(entities)) {
+    if (walks.size() == 2) {
+      joined.unite(walks[0].face, walks[1].face);
+    } else if (!pair_radially(edge_points(entities, edge).value(), walks, joined)) {
       return std::nullopt;
     }
   }
@@ -142,11 +128,9 @@ std::optional<std::vector<Entities>> separate_solids(const Entities& entities) {
 
 std::optional<SolidIssue> solid_issue(const Entities& entities) {
   if (is_solid(entities)) return std::nullopt;
-  const auto uses = uses_by_edge(entities);
-  const auto is_balanced = [](const auto& entry) {
-    return 2 * std::ranges::count_if(entry.second, &FaceUse::reversed) == std::ssize(entry.second);
-  };
-  const bool closed = uses.size() == entities.edges.size() && std::ranges::all_of(uses, is_balanced);
+  const auto walks = edge_walks(entities);
+  const bool closed = walks.size() == entities.edges.size() &&
+                      std::ranges::all_of(walks, [](const auto& entry) { return entry.second.balance() == 0; });
   return closed ? SolidIssue::SelfTouching : SolidIssue::Open;
 }
 

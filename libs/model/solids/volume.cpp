@@ -1,9 +1,9 @@
 #include "model/solids/volume.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "model/components/instances.h"
+#include "model/solids/edge_walks.h"
 #include "model/solids/face_polygon.h"
 
 namespace qm {
@@ -20,16 +20,10 @@ const Entities* solid_contents(const Model& model, Owner owner, InstanceId id) {
 
 bool is_solid(const Entities& entities) {
   if (entities.faces.empty() || !entities.instances.empty()) return false;
-  struct Walks {
-    int forward = 0;
-    int backward = 0;
-  };
-  std::unordered_map<EdgeId, Walks> walks;
-  for (const auto& [id, face] : entities.faces) {
-    for_each_use(face, [&](EdgeUse use) { ++(use.reversed ? walks[use.edge].backward : walks[use.edge].forward); });
-  }
+  const auto walks = edge_walks(entities);
   for (const auto& [id, edge] : entities.edges) {
-    if (edge.faces.size() != 2 || walks[id].forward != 1 || walks[id].backward != 1) return false;
+    const auto walked = walks.find(id);
+    if (edge.faces.size() != 2 || walked == walks.end() || !walked->second.once_each_way()) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/solids/edge_walks.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/interior.h"
 #include "model/solids/point_table.h"
@@ -140,6 +141,43 @@ TEST(SolidRebuild, KeepsFlatNeighboursApartWhereTogetherTheyWouldBeBent) {
   EXPECT_SOUND(tented);
   EXPECT_EQ(tented.faces.size(), 7);
   EXPECT_NEAR(signed_volume(tented), 1000 + 2 * 50 * 0.0005 / 3, 1e-9);
+}
+
+/// A face that leaves the upright edge through the origin towards `leaving`, walking it up or down.
+EdgeWalk walk_leaving(std::size_t face, const Vec3& leaving, bool down) {
+  const Vec3 normal = down ? cross(leaving, kUnitZ) : cross(kUnitZ, leaving);
+  return {face, normal, down};
+}
+
+TEST(EdgeWalks, FacesAroundAnEdgeTakeTurnsWhereTheSolidOnlyTouchesItself) {
+  const Segment edge{{0, 0, 0}, {0, 0, 1}};
+  const Vec3 x = kUnitX;
+  const Vec3 y = kUnitY;
+  const struct {
+    std::string_view name;
+    std::vector<EdgeWalk> walks;
+    bool takes_turns;
+    std::vector<std::size_t> order;
+  } cases[]{
+      {"two boxes meeting along it",
+       {walk_leaving(0, -x, true), walk_leaving(1, x, true), walk_leaving(2, -y, false), walk_leaving(3, y, false)},
+       true,
+       {1, 3, 0, 2}},
+      {"two faces folded onto one side",
+       {walk_leaving(0, x, true), walk_leaving(1, y, false), walk_leaving(2, -x, false), walk_leaving(3, -y, true)},
+       false,
+       {0, 1, 2, 3}},
+      {"back to back faces leaving it together, the one walking up first",
+       {walk_leaving(0, x, true), walk_leaving(1, x, false), walk_leaving(2, -x, false), walk_leaving(3, -x, true)},
+       true,
+       {1, 0, 2, 3}},
+  };
+  for (auto [name, walks, takes_turns, order] : cases) {
+    EXPECT_EQ(take_turns_around(edge, walks), takes_turns) << name;
+    std::vector<std::size_t> faces;
+    for (const EdgeWalk& walk : walks) faces.push_back(walk.face);
+    EXPECT_EQ(faces, order) << name;
+  }
 }
 
 TEST(IndexLoops, ArePartedWhereTheyTouchAndLoseTheirSpikes) {
