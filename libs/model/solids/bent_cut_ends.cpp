@@ -1,7 +1,6 @@
 #include "model/solids/bent_cut_ends.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 
@@ -18,10 +17,6 @@ constexpr double kPartingReach = 0.02;
 
 /// Inches. How far the bend that a cut takes at the parting may lead it from the straight line between its ends.
 constexpr double kMostCutBend = 4 * kTolerance;
-
-using PointKey = std::array<double, 3>;
-
-PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
 
 /// A line that leaves the end, along a cut of the face or along the side that the end lies on, with the point where
 /// the parting crosses it.

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "model/solids/face_cuts.h"
 #include "model/solids/operand.h"
 
 namespace qm {
@@ -14,12 +15,6 @@ struct MadeCuts {
   std::vector<Segment> cuts;
   std::vector<std::uint32_t> with;
   std::vector<Segment> parting;
-};
-
-/// A point where a face meets others, a hair off the face's plane.
-struct BentEnd {
-  std::uint32_t face = 0;
-  Vec3 point;
 };
 
 /// Where a cut ends a hair off its face's plane, or the faces around bring such a point into its side, every piece of

@@ -1,8 +1,12 @@
 #include "model/solids/face_cuts.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <span>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 
 #include "model/core/tolerances.h"
 #include "model/topology/coplanar.h"
@@ -10,84 +14,175 @@
 namespace qm {
 namespace {
 
+// Every end of a cut is made of what it lies on: a corner of either surface, a side of one passing through a face of
+// the other, or a side of each where they cross. Its place is worked out from that alone, so every face around the side
+// or the corner takes the very same point, to the last bit, and nothing has to be welded by distance afterwards.
+
+using SideKey = std::array<double, 6>;
+/// A side of the first surface, then a side of the second.
+using SidePairKey = std::array<double, 12>;
+
+/// Hashes coordinates as they compare: 0 and -0 alike.
+struct CoordinatesHash {
+  template <std::size_t N>
+  std::size_t operator()(const std::array<double, N>& coordinates) const {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const double coordinate : coordinates) {
+      hash = (hash ^ std::bit_cast<std::uint64_t>(coordinate == 0 ? 0.0 : coordinate)) * 0x100000001b3;
+      hash ^= hash >> 29;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+/// The sine of the angle under which a side that passes within the tolerance of a plane stays that near it for a fifth
+/// of an inch: it then runs along the plane rather than through it.
+constexpr double kRunningAlongSine = 0.01;
+
+/// Inches. How far from a side of the other surface the end of a cut may lie, where that side passes the plane of the
+/// cut's face within the tolerance of the side the end lies on, for the two sides to meet there. A side that passes the
+/// other face's plane at a slant ends the cut farther along it than the tolerance.
+constexpr double kMeetingReach = 0.003;
+
+/// A side of a face, with its ends in the same order whichever face around it names it.
+struct Side {
+  Vec3 from;
+  Vec3 to;
+
+  SideKey key() const { return {from.x, from.y, from.z, to.x, to.y, to.z}; }
+};
+
+Side side_of(const Vec3& p, const Vec3& q) { return key_of(p) < key_of(q) ? Side{p, q} : Side{q, p}; }
+
+/// Where a side that runs from one side of the plane to the other passes through it.
+Vec3 crossing_of(const Side& side, const Plane& plane) {
+  const double from = plane.signed_distance(side.from);
+  const double to = plane.signed_distance(side.to);
+  return lerp(side.from, side.to, from / (from - to));
+}
+
+/// A side of one surface with the faces of that surface along it.
+struct SideWithFaces {
+  std::span<const FacePolygon> surface;
+  Side side;
+  std::span<const std::uint32_t> faces;
+};
+
+/// How many planes of the faces along the two sides the point leaves, and how far it leaves the farthest.
+std::pair<int, double> planes_left(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
+  std::pair<int, double> left{0, 0.0};
+  for (const SideWithFaces* along : {&a, &b}) {
+    for (const std::uint32_t f : along->faces) {
+      const double off = std::abs(along->surface[f].plane.signed_distance(point));
+      left.first += off > kMostFaceBend;
+      left.second = std::max(left.second, off);
+    }
+  }
+  return left;
+}
+
+/// Whether the side runs along a face along the other side, within the tolerance of it for a long stretch, and so
+/// meets it nowhere in particular.
+bool runs_along(const Side& side, const SideWithFaces& other) {
+  const auto along = vec3_normalize_checked(side.to - side.from);
+  return !along || std::ranges::any_of(other.faces, [&](std::uint32_t f) {
+    return std::abs(dot(other.surface[f].plane.normal, *along)) < kRunningAlongSine;
+  });
+}
+
+/// Where the line of the side passes through the plane.
+std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
+  const Vec3 along = side.to - side.from;
+  const double rate = dot(plane.normal, along);
+  if (!(std::abs(rate) > 1e-12)) return std::nullopt;
+  const Vec3 hit = side.from - along * (plane.signed_distance(side.from) / rate);
+  return is_finite(hit) ? std::optional{hit} : std::nullopt;
+}
+
+/// Where two sides that pass within the tolerance of each other cross. The faces along them lie in four planes, which
+/// meet in one point only where two of them coincide; so of the points where the line of one side passes through a
+/// plane along the other, and which lie on both sides, the one that leaves the fewest of the planes is taken, and of
+/// those the one that leaves them least. Near a corner of either side, and where a side runs along a face of the
+/// other, other faces meet there too, and the point stays halfway between the sides.
+Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const Vec3& halfway) {
+  const auto near_an_end = [&](const Vec3& point) {
+    return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
+                               [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
+  };
+  if (near_an_end(halfway) || runs_along(first.side, second) || runs_along(second.side, first)) return halfway;
+  Vec3 best = halfway;
+  auto least_left = planes_left(halfway, first, second);
+  for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+    for (const std::uint32_t f : across->faces) {
+      const auto hit = line_through(line->side, across->surface[f].plane);
+      if (!hit || point_segment_distance(*hit, first.side.from, first.side.to) > kTolerance ||
+          point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
+        continue;
+      }
+      if (const auto left = planes_left(*hit, first, second); left < least_left) {
+        least_left = left;
+        best = *hit;
+      }
+    }
+  }
+  return best;
+}
+
+/// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
+struct Stop {
+  double t = 0;
+  Vec3 point;
+  std::optional<Side> side;  ///< None at a corner.
+};
+
 double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
 
-/// Calls `visit` with each corner of the face that lies in the plane and each point where a side crosses it.
-template <class Visit>
-void for_each_plane_crossing(const FacePolygon& face, const Plane& plane, Visit visit) {
+/// Where the face's boundary passes through `plane`, which holds the line, by the line: ascending and apart. A side
+/// from `p` to `q`, in the order of its loop, passes through at the place `crossing(p, q)` gives for it.
+template <class Crossing>
+std::vector<Stop> stops_of(const FacePolygon& face, const Plane& plane, const Ray& line, Crossing crossing) {
+  std::vector<Stop> stops;
   for_each_side(face, [&](const Vec3& p, const Vec3& q) {
     const double from = plane.signed_distance(p);
     const double to = plane.signed_distance(q);
     if (std::abs(from) <= kTolerance) {
-      visit(p);
+      if (is_finite(p)) stops.push_back({position_along(line, p), p, std::nullopt});
     } else if (std::abs(to) > kTolerance && (from < 0) != (to < 0)) {
-      visit(lerp(p, q, from / (from - to)));
+      const Vec3 point = crossing(p, q);
+      if (is_finite(point)) stops.push_back({position_along(line, point), point, side_of(p, q)});
     }
   });
-}
-
-/// Where along the line, which lies in `plane`, the face's boundary passes through that plane: ascending and apart.
-std::vector<double> boundary_stops(const FacePolygon& face, const Plane& plane, const Ray& line) {
-  std::vector<double> stops;
-  for_each_plane_crossing(face, plane, [&](const Vec3& point) {
-    if (is_finite(point)) stops.push_back(position_along(line, point));
-  });
-  std::ranges::sort(stops);
+  std::ranges::stable_sort(stops, {}, &Stop::t);
   std::size_t kept = 0;
-  for (const double stop : stops) {
-    if (kept == 0 || stop - stops[kept - 1] > kMinEdgeLength) stops[kept++] = stop;
+  for (const Stop& stop : stops) {
+    if (kept == 0 || stop.t - stops[kept - 1].t > kMinEdgeLength) stops[kept++] = stop;
   }
   stops.resize(kept);
   return stops;
 }
 
-/// The stretches between the stops whose middles lie in the face.
-std::vector<LineInterval> stretches_within(const FacePolygon& face, const Ray& line, std::span<const double> stops) {
-  std::vector<LineInterval> intervals;
+/// A stretch of the line within a face, from one of its stops to a later one.
+struct Stretch {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops) {
+  std::vector<Stretch> stretches;
   for (std::size_t i = 1; i < stops.size(); ++i) {
-    if (!face.holds(line.at((stops[i - 1] + stops[i]) / 2))) continue;
-    if (!intervals.empty() && stops[i - 1] - intervals.back().t1 <= kTolerance) {
-      intervals.back().t1 = stops[i];
+    if (!face.holds(line.at((stops[i - 1].t + stops[i].t) / 2))) continue;
+    if (!stretches.empty() && stops[i - 1].t - stops[stretches.back().to].t <= kTolerance) {
+      stretches.back().to = i;
     } else {
-      intervals.push_back({stops[i - 1], stops[i]});
+      stretches.push_back({i - 1, i});
     }
   }
-  return intervals;
+  return stretches;
 }
 
-/// The stretches of the line in both planes that lie in `face`. Where a side passes through the other plane is decided
-/// by how far its own ends lie from that plane, so the faces around the side agree on it even where snapping has bent
-/// them by a hair and their own planes would put the line a tolerance away from a corner. Along a side that lies on the
-/// other plane that tells nothing, and the line is clipped as it lies in the face's plane.
-std::vector<LineInterval> clip_meeting_to_face(const FacePolygon& face, const Plane& other, const Ray& line) {
-  if (has_side_in(face, other)) return clip_line_to_face(face, line);
-  return stretches_within(face, line, boundary_stops(face, other, line));
-}
-
-std::vector<Segment> crossing_segments(const FacePolygon& a, const FacePolygon& b, const Ray& line) {
-  const std::vector<LineInterval> in_a = clip_meeting_to_face(a, b.plane, line);
-  if (in_a.empty()) return {};
-  const std::vector<LineInterval> in_b = clip_meeting_to_face(b, a.plane, line);
-  std::vector<Segment> segments;
-  for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end(); k->t1 > i->t1 ? ++i : ++k) {
-    const double from = std::max(i->t0, k->t0);
-    const double to = std::min(i->t1, k->t1);
-    if (to - from > kTolerance) segments.push_back({line.at(from), line.at(to)});
-  }
-  return segments;
-}
-
-void add_sides_within(std::vector<Segment>& segments, const FacePolygon& outlined, const FacePolygon& face) {
-  const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
-  for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
-    const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
-    if (!line) return;
-    for (const LineInterval& inside : clip_line_to_face(face, *line)) {
-      const double from = std::max(inside.t0, 0.0);
-      const double to = std::min(inside.t1, distance(p, q));
-      if (to - from > kTolerance) segments.push_back({line->at(from), line->at(to)});
-    }
-  });
+/// The plane through the line that stands upright on the face.
+std::optional<Plane> across(const FacePolygon& face, const Ray& line) {
+  return plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
 }
 
 }  // namespace
@@ -107,19 +202,264 @@ std::optional<Ray> plane_meeting(const Plane& a, const Plane& b) {
   return ray_new((cross(a.normal, along) * b.d - cross(b.normal, along) * a.d) / length_squared(along), along);
 }
 
+class FaceCutter::Maker {
+ public:
+  Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second) : first_(first), second_(second) {}
+
+  std::span<const CarriedCut> carried_cuts() const { return carried_; }
+  std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
+  std::span<const BentEnd> bent_of_second() const { return bent_of_second_; }
+
+  std::vector<Segment> cuts_between(std::size_t i, std::size_t k) {
+    const FacePolygon& a = first_[i];
+    const FacePolygon& b = second_[k];
+    std::vector<Segment> cuts;
+    if (const auto line = plane_meeting(a.plane, b.plane)) {
+      crossing_cuts(i, k, *line, cuts);
+      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts);
+    } else if (!b.outer.empty() && lies_in_plane(b.outer.front(), a.plane)) {
+      add_flush_sides(a, b, cuts);
+    }
+    return cuts;
+  }
+
+ private:
+  /// Where the face's boundary passes through the other face's plane. Along a side that lies in that plane, that
+  /// tells nothing, and the line is clipped as it lies in the face's own plane.
+  std::vector<Stop> crossing_stops(const FacePolygon& face, const Plane& other, const Ray& line) const {
+    const auto through_other = [&](const Vec3& p, const Vec3& q) { return crossing_of(side_of(p, q), other); };
+    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other);
+    const auto upright = across(face, line);
+    if (!upright) return {};
+    return stops_of(face, *upright, line, [&](const Vec3& p, const Vec3& q) {
+      const Side side = side_of(p, q);
+      const bool passes_other = (other.signed_distance(side.from) < 0) != (other.signed_distance(side.to) < 0);
+      return passes_other ? crossing_of(side, other) : crossing_of(side, *upright);
+    });
+  }
+
+  void crossing_cuts(std::size_t index_a, std::size_t index_b, const Ray& line, std::vector<Segment>& cuts) {
+    const FacePolygon& a = first_[index_a];
+    const FacePolygon& b = second_[index_b];
+    const std::vector<Stop> stops_a = crossing_stops(a, b.plane, line);
+    const std::vector<Stretch> in_a = stretches_within(a, line, stops_a);
+    if (in_a.empty() && std::ranges::all_of(stops_a, [](const Stop& stop) { return stop.side.has_value(); })) return;
+    const std::vector<Stop> stops_b = crossing_stops(b, a.plane, line);
+    const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
+    const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
+    const auto t_b = [&](std::size_t stop) { return stops_b[stop].t; };
+    for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end();
+         t_b(k->to) > t_a(i->to) ? ++i : ++k) {
+      const double from = std::max(t_a(i->from), t_b(k->from));
+      const double to = std::min(t_a(i->to), t_b(k->to));
+      if (!(to - from > kTolerance)) continue;
+      const bool start_by_a = t_a(i->from) >= t_b(k->from);
+      const bool end_by_a = t_a(i->to) <= t_b(k->to);
+      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true, a.plane, b)
+                                    : end_point(stops_b[k->from], &stops_a[i->from], false, b.plane, a);
+      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, a.plane, b)
+                                : end_point(stops_b[k->to], &stops_a[i->to], false, b.plane, a);
+      cuts.push_back({start, end});
+    }
+    carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
+    carry_on_from_lone_corners({stops_b, in_b, b, false}, {stops_a, in_a, a, true}, index_a);
+  }
+
+  /// A face along the line: where its boundary passes, and the stretches of the line within it.
+  struct Along {
+    std::span<const Stop> stops;
+    std::span<const Stretch> stretches;
+    const FacePolygon& face;
+    bool is_first;
+
+    bool stretch_holds(double t) const {
+      return std::ranges::any_of(stretches, [&](const Stretch& stretch) {
+        return stops[stretch.from].t - kTolerance <= t && t <= stops[stretch.to].t + kTolerance;
+      });
+    }
+  };
+
+  /// A face whose boundary only touches the other face's plane at a corner has no stretch of the line. Yet the line
+  /// can run on from that corner within the tolerance of the face, along a side of it, to where a side of the other
+  /// face passes that side: the other face's surface passes the face there, and the other face is parted along that
+  /// stretch. Such a cut is kept aside for the other face, `other_index` of its surface: it is wanted only where
+  /// nothing else carries that face's cuts on from the corner.
+  void carry_on_from_lone_corners(const Along& along, const Along& other, std::size_t other_index) {
+    for (const Stop& corner : along.stops) {
+      if (corner.side || along.stretch_holds(corner.t)) continue;
+      for (const Stretch& stretch : other.stretches) {
+        if (!(other.stops[stretch.from].t < corner.t && corner.t < other.stops[stretch.to].t)) continue;
+        for (const std::size_t end : {stretch.from, stretch.to}) {
+          const Stop& stop = other.stops[end];
+          if (!stop.side || !(std::abs(stop.t - corner.t) > kTolerance) || !along.face.holds(stop.point) ||
+              !along.face.holds((stop.point + corner.point) / 2)) {
+            continue;
+          }
+          const auto far = side_crossing_at(stop, nullptr, other.is_first, other.face.plane, along.face);
+          if (!far) continue;
+          const Segment cut = end == stretch.to ? Segment{corner.point, *far} : Segment{*far, corner.point};
+          carried_.push_back({other.is_first, other_index, corner.point, cut});
+        }
+      }
+    }
+  }
+
+  /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the end
+  /// is a side of the one passing a side of the other within the tolerance, the point is named for both sides: the
+  /// faces around the two sides each come to it through another plane, and would put it a hair elsewhere. Whether
+  /// two sides pass each other so is decided once, by the first face that asks, for all faces around them.
+  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first, const Plane& own_plane,
+                 const FacePolygon& other) {
+    if (!ending.side) return ending.point;
+    if (near && !near->side && std::abs(near->t - ending.t) <= kTolerance &&
+        distance(near->point, ending.point) <= kTolerance) {
+      return near->point;
+    }
+    return side_crossing_at(ending, near, ending_is_first, own_plane, other).value_or(ending.point);
+  }
+
+  /// The point where the side that `ending` lies on passes a side of `other` within the tolerance, if it does.
+  std::optional<Vec3> side_crossing_at(const Stop& ending, const Stop* near, bool ending_is_first,
+                                       const Plane& own_plane, const FacePolygon& other) {
+    const auto key = [&](const Side& passed) {
+      const Side& of_first = ending_is_first ? *ending.side : passed;
+      const Side& of_second = ending_is_first ? passed : *ending.side;
+      return SidePairKey{of_first.from.x,  of_first.from.y, of_first.from.z,  of_first.to.x,
+                         of_first.to.y,    of_first.to.z,   of_second.from.x, of_second.from.y,
+                         of_second.from.z, of_second.to.x,  of_second.to.y,   of_second.to.z};
+    };
+    std::vector<Side> sides;
+    for_each_side(other, [&](const Vec3& p, const Vec3& q) { sides.push_back(side_of(p, q)); });
+    for (const Side& passed : sides) {
+      const auto known = crossings_.find(key(passed));
+      if (known != crossings_.end() && known->second) return *known->second;
+    }
+    const auto passes = [&](const Side& passed) {
+      const bool by_near = near && near->side && near->side->key() == passed.key() &&
+                           std::abs(near->t - ending.t) <= kTolerance &&
+                           distance(near->point, ending.point) <= kTolerance;
+      const double reach = point_segment_distance(ending.point, passed.from, passed.to);
+      if (by_near || reach <= kTolerance) return true;
+      // The faces around the passed side come to the two sides where it passes this face's own plane, and must find
+      // the same as this face, or the two surfaces would meet in two points a hair apart. So the sides also meet where
+      // that point lies within the tolerance of this side, and this end within `kMeetingReach` of the other.
+      const double from = own_plane.signed_distance(passed.from);
+      const double to = own_plane.signed_distance(passed.to);
+      return reach <= kMeetingReach && (from < 0) != (to < 0) &&
+             point_segment_distance(crossing_of(passed, own_plane), ending.side->from, ending.side->to) <= kTolerance;
+    };
+    for (const Side& passed : sides) {
+      const auto [known, is_new] = crossings_.try_emplace(key(passed));
+      if (!is_new || !passes(passed)) continue;
+      known->second = ending_is_first ? sides_crossing(*ending.side, passed) : sides_crossing(passed, *ending.side);
+      return *known->second;
+    }
+    return std::nullopt;
+  }
+
+  /// The sides of each face that lie within the other, for faces that lie on each other.
+  void add_flush_sides(const FacePolygon& a, const FacePolygon& b, std::vector<Segment>& cuts) {
+    add_sides_within(b, a, false, cuts);
+    add_sides_within(a, b, true, cuts);
+  }
+
+  void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, bool outlined_is_first,
+                        std::vector<Segment>& cuts) {
+    const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
+    for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
+      const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
+      const auto upright = line ? across(face, *line) : std::nullopt;
+      if (!upright) return;
+      const Side own = side_of(p, q);
+      const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Vec3& from, const Vec3& to) {
+        const Side side = side_of(from, to);
+        const Vec3 point = outlined_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
+        return is_finite(point) ? point : crossing_of(side, *upright);
+      });
+      const double length = distance(p, q);
+      for (const Stretch& inside : stretches_within(face, *line, stops)) {
+        const double from = std::max(stops[inside.from].t, 0.0);
+        const double to = std::min(stops[inside.to].t, length);
+        if (!(to - from > kTolerance)) continue;
+        const Vec3 start = from <= kTolerance ? p : stops[inside.from].point;
+        const Vec3 end = length - to <= kTolerance ? q : stops[inside.to].point;
+        cuts.push_back({start, end});
+      }
+    });
+  }
+
+  /// The faces of a surface along each of its sides, found when two sides are first seen to cross.
+  using FacesAlong = std::unordered_map<SideKey, std::vector<std::uint32_t>, CoordinatesHash>;
+
+  static std::span<const std::uint32_t> faces_along(std::optional<FacesAlong>& sides,
+                                                    std::span<const FacePolygon> surface, const Side& side) {
+    if (!sides) {
+      sides.emplace();
+      for (std::uint32_t f = 0; f < surface.size(); ++f) {
+        for_each_side(surface[f], [&](const Vec3& p, const Vec3& q) { (*sides)[side_of(p, q).key()].push_back(f); });
+      }
+    }
+    const auto found = sides->find(side.key());
+    return found == sides->end() ? std::span<const std::uint32_t>{} : found->second;
+  }
+
+  /// Where a side of the first solid and a side of the second cross: where they pass within the tolerance, in as
+  /// many of the planes of the faces along them as can be, and the faces whose planes it leaves are parted around it;
+  /// elsewhere halfway between the points where each passes nearest the other.
+  Vec3 sides_crossing(const Side& of_first, const Side& of_second) {
+    const auto closest = segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to);
+    const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
+    if (!(closest.distance <= kTolerance)) return halfway;
+    const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
+    const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
+    const Vec3 crossing = crossing_in_most_planes(first, second, halfway);
+    for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
+      for (const std::uint32_t f : along->faces) {
+        if (std::abs(along->surface[f].plane.signed_distance(crossing)) > kMostFaceBend) {
+          bent->push_back({f, crossing});
+        }
+      }
+    }
+    return crossing;
+  }
+
+  std::span<const FacePolygon> first_;
+  std::span<const FacePolygon> second_;
+  std::optional<FacesAlong> first_sides_;
+  std::optional<FacesAlong> second_sides_;
+  std::vector<BentEnd> bent_of_first_;
+  std::vector<BentEnd> bent_of_second_;
+  /// Whether two sides, one of each surface, cross where the faces around them meet, decided once for all those faces.
+  std::unordered_map<SidePairKey, std::optional<Vec3>, CoordinatesHash> crossings_;
+  std::vector<CarriedCut> carried_;
+};
+
+FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second)
+    : maker_(std::make_unique<Maker>(first, second)) {}
+
+FaceCutter::~FaceCutter() = default;
+
+std::vector<Segment> FaceCutter::cuts_between(std::size_t first_face, std::size_t second_face) {
+  return maker_->cuts_between(first_face, second_face);
+}
+
+std::span<const CarriedCut> FaceCutter::carried_cuts() const { return maker_->carried_cuts(); }
+std::span<const BentEnd> FaceCutter::bent_of_first() const { return maker_->bent_of_first(); }
+std::span<const BentEnd> FaceCutter::bent_of_second() const { return maker_->bent_of_second(); }
+
 std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line) {
-  const auto across = plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
-  if (!across) return {};
-  return stretches_within(face, line, boundary_stops(face, *across, line));
+  const auto upright = across(face, line);
+  if (!upright) return {};
+  const std::vector<Stop> stops = stops_of(face, *upright, line, [&](const Vec3& p, const Vec3& q) {
+    return crossing_of({p, q}, *upright);
+  });
+  std::vector<LineInterval> intervals;
+  for (const auto [from, to] : stretches_within(face, line, stops)) intervals.push_back({stops[from].t, stops[to].t});
+  return intervals;
 }
 
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b) {
-  if (const auto line = plane_meeting(a.plane, b.plane)) return crossing_segments(a, b, *line);
-  std::vector<Segment> segments;
-  if (b.outer.empty() || !lies_in_plane(b.outer.front(), a.plane)) return segments;
-  add_sides_within(segments, b, a);
-  add_sides_within(segments, a, b);
-  return segments;
+  return FaceCutter({&a, 1}, {&b, 1}).cuts_between(0, 0);
 }
 
 }  // namespace qm

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "geom/ray.h"
 #include "model/solids/face_polygon.h"
 
-// Where two flat faces meet. A line is given as a `Ray` with a unit direction, and runs both ways.
+// Where flat faces meet. A line is given as a `Ray` with a unit direction, and runs both ways.
 
 namespace qm {
 
 /// Unit normals whose cross product is no longer than this are parallel.
 inline constexpr double kParallelSine = 1e-4;
+
+/// A point by its exact coordinates, to compare and order points by.
+using PointKey = std::array<double, 3>;
+
+inline PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
 
 /// The line in both planes; none when they are parallel.
 std::optional<Ray> plane_meeting(const Plane& a, const Plane& b);
@@ -28,7 +38,48 @@ struct LineInterval {
 /// The stretches of a line in the face's plane that lie in the face or along its boundary, ascending.
 std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line);
 
-/// The segments that lie in both faces: where they cross or, in one plane, the sides of each within the other.
+/// A point where a face meets others, a hair off the face's plane.
+struct BentEnd {
+  std::uint32_t face = 0;
+  Vec3 point;
+};
+
+/// A cut that carries on from a corner of one face across the other face, where the other face's cuts would otherwise
+/// end loose at that corner.
+struct CarriedCut {
+  bool parts_first = false;  ///< Whether the face that it parts is of the first surface.
+  std::size_t face = 0;
+  Vec3 corner;
+  Segment cut;
+};
+
+/// Cuts faces of one surface with faces of another: where they cross, and where they lie on each other, also when
+/// they cross at a hair's angle, the sides of each that lie within the other. An end of a cut is made of what it lies
+/// on, a corner, a side passing through a face, or a side of each where they cross, and where two sides pass each other
+/// within the tolerance that is decided once for all faces around them: every face takes the very same point, to the
+/// last bit.
+class FaceCutter {
+ public:
+  /// The surfaces must outlive the cutter.
+  FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second);
+  ~FaceCutter();
+
+  /// The segments that lie in both faces, one of each surface.
+  std::vector<Segment> cuts_between(std::size_t first_face, std::size_t second_face);
+
+  /// The cuts that carry on from a corner, as found so far, for the caller to add where nothing else leads on.
+  std::span<const CarriedCut> carried_cuts() const;
+
+  /// The faces of each surface that a point where two sides cross leaves, with the point.
+  std::span<const BentEnd> bent_of_first() const;
+  std::span<const BentEnd> bent_of_second() const;
+
+ private:
+  class Maker;
+  std::unique_ptr<Maker> maker_;
+};
+
+/// The segments that lie in both faces, as a `FaceCutter` of the two alone cuts them.
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b);
 
 }  // namespace qm

@@ -1,441 +1,16 @@
 #include "model/solids/surface_cuts.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "model/core/tolerances.h"
 #include "model/solids/bent_cut_ends.h"
 #include "model/solids/face_cuts.h"
-#include "model/topology/coplanar.h"
 
 namespace qm {
 namespace {
-
-// Every end of a cut is made of what it lies on: a corner of either solid, a side of one passing through a face of the
-// other, or a side of each where they cross. Its place is worked out from that alone, so every face around the side or
-// the corner takes the very same point, to the last bit, and nothing has to be welded by distance afterwards.
-
-using PointKey = std::array<double, 3>;
-using SideKey = std::array<double, 6>;
-/// A side of the first solid, then a side of the second.
-using SidePairKey = std::array<double, 12>;
-
-/// Hashes coordinates as they compare: 0 and -0 alike.
-struct CoordinatesHash {
-  template <std::size_t N>
-  std::size_t operator()(const std::array<double, N>& coordinates) const {
-    std::uint64_t hash = 0xcbf29ce484222325;
-    for (const double coordinate : coordinates) {
-      hash = (hash ^ std::bit_cast<std::uint64_t>(coordinate == 0 ? 0.0 : coordinate)) * 0x100000001b3;
-      hash ^= hash >> 29;
-    }
-    return static_cast<std::size_t>(hash);
-  }
-};
-
-/// The sine of the angle under which a side that passes within the tolerance of a plane stays that near it for a fifth
-/// of an inch: it then runs along the plane rather than through it.
-constexpr double kRunningAlongSine = 0.01;
-
-/// Inches. How far from a side of the other solid the end of a cut may lie, where that side passes the plane of the
-/// cut's face within the tolerance of the side the end lies on, for the two sides to meet there. A side that passes the
-/// other face's plane at a slant ends the cut farther along it than the tolerance.
-constexpr double kMeetingReach = 0.003;
-
-PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; }
-
-/// A side of a face, with its ends in the same order whichever face around it names it.
-struct Side {
-  Vec3 from;
-  Vec3 to;
-
-  SideKey key() const { return {from.x, from.y, from.z, to.x, to.y, to.z}; }
-};
-
-Side side_of(const Vec3& p, const Vec3& q) { return key_of(p) < key_of(q) ? Side{p, q} : Side{q, p}; }
-
-/// Where a side that runs from one side of the plane to the other passes through it.
-Vec3 crossing_of(const Side& side, const Plane& plane) {
-  const double from = plane.signed_distance(side.from);
-  const double to = plane.signed_distance(side.to);
-  return lerp(side.from, side.to, from / (from - to));
-}
-
-/// A side of one solid with the faces of that solid along it.
-struct SideWithFaces {
-  const SolidOperand& solid;
-  Side side;
-  std::span<const std::uint32_t> faces;
-};
-
-/// How many planes of the faces along the two sides the point leaves, and how far it leaves the farthest.
-std::pair<int, double> planes_left(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
-  std::pair<int, double> left{0, 0.0};
-  for (const SideWithFaces* along : {&a, &b}) {
-    for (const std::uint32_t f : along->faces) {
-      const double off = std::abs(along->solid.faces[f].plane.signed_distance(point));
-      left.first += off > kMostFaceBend;
-      left.second = std::max(left.second, off);
-    }
-  }
-  return left;
-}
-
-/// Whether the side runs along a face along the other side, within the tolerance of it for a long stretch, and so
-/// meets it nowhere in particular.
-bool runs_along(const Side& side, const SideWithFaces& other) {
-  const auto along = vec3_normalize_checked(side.to - side.from);
-  return !along || std::ranges::any_of(other.faces, [&](std::uint32_t f) {
-    return std::abs(dot(other.solid.faces[f].plane.normal, *along)) < kRunningAlongSine;
-  });
-}
-
-/// Where the line of the side passes through the plane.
-std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
-  const Vec3 along = side.to - side.from;
-  const double rate = dot(plane.normal, along);
-  if (!(std::abs(rate) > 1e-12)) return std::nullopt;
-  const Vec3 hit = side.from - along * (plane.signed_distance(side.from) / rate);
-  return is_finite(hit) ? std::optional{hit} : std::nullopt;
-}
-
-/// Where two sides that pass within the tolerance of each other cross. The faces along them lie in four planes, which
-/// meet in one point only where two of them coincide; so of the points where the line of one side passes through a
-/// plane along the other, and which lie on both sides, the one that leaves the fewest of the planes is taken, and of
-/// those the one that leaves them least. Near a corner of either side, and where a side runs along a face of the
-/// other, other faces meet there too, and the point stays halfway between the sides.
-Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const Vec3& halfway) {
-  const auto near_an_end = [&](const Vec3& point) {
-    return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
-                               [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
-  };
-  if (near_an_end(halfway) || runs_along(first.side, second) || runs_along(second.side, first)) return halfway;
-  Vec3 best = halfway;
-  auto least_left = planes_left(halfway, first, second);
-  for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
-    for (const std::uint32_t f : across->faces) {
-      const auto hit = line_through(line->side, across->solid.faces[f].plane);
-      if (!hit || point_segment_distance(*hit, first.side.from, first.side.to) > kTolerance ||
-          point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
-        continue;
-      }
-      if (const auto left = planes_left(*hit, first, second); left < least_left) {
-        least_left = left;
-        best = *hit;
-      }
-    }
-  }
-  return best;
-}
-
-/// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
-struct Stop {
-  double t = 0;
-  Vec3 point;
-  std::optional<Side> side;  ///< None at a corner.
-};
-
-double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
-
-/// Where the face's boundary passes through `plane`, which holds the line, by the line: ascending and apart. A side
-/// passes through at the place `crossing` gives for it.
-template <class Crossing>
-std::vector<Stop> stops_of(const FacePolygon& face, const Plane& plane, const Ray& line, Crossing crossing) {
-  std::vector<Stop> stops;
-  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
-    const double from = plane.signed_distance(p);
-    const double to = plane.signed_distance(q);
-    if (std::abs(from) <= kTolerance) {
-      stops.push_back({position_along(line, p), p, std::nullopt});
-    } else if (std::abs(to) > kTolerance && (from < 0) != (to < 0)) {
-      const Side side = side_of(p, q);
-      const Vec3 point = crossing(side, plane);
-      if (is_finite(point)) stops.push_back({position_along(line, point), point, side});
-    }
-  });
-  std::ranges::stable_sort(stops, {}, &Stop::t);
-  std::size_t kept = 0;
-  for (const Stop& stop : stops) {
-    if (kept == 0 || stop.t - stops[kept - 1].t > kMinEdgeLength) stops[kept++] = stop;
-  }
-  stops.resize(kept);
-  return stops;
-}
-
-/// A stretch of the line within a face, from one of its stops to a later one.
-struct Stretch {
-  std::size_t from = 0;
-  std::size_t to = 0;
-};
-
-std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops) {
-  std::vector<Stretch> stretches;
-  for (std::size_t i = 1; i < stops.size(); ++i) {
-    if (!face.holds(line.at((stops[i - 1].t + stops[i].t) / 2))) continue;
-    if (!stretches.empty() && stops[i - 1].t - stops[stretches.back().to].t <= kTolerance) {
-      stretches.back().to = i;
-    } else {
-      stretches.push_back({i - 1, i});
-    }
-  }
-  return stretches;
-}
-
-/// The plane through the line that stands upright on the face.
-std::optional<Plane> across(const FacePolygon& face, const Ray& line) {
-  return plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
-}
-
-/// A cut that carries on from a corner of one face across the other face, where the other face's cuts would otherwise
-/// end loose at that corner.
-struct CarriedCut {
-  bool parts_first = false;  ///< Whether the face that it parts is of the first solid.
-  std::size_t face = 0;
-  Vec3 corner;
-  Segment cut;
-};
-
-class CutMaker {
- public:
-  CutMaker(const SolidOperand& first, const SolidOperand& second) : first_(first), second_(second) {}
-
-  /// The cuts that carry on from a corner, as found so far, for `cut_surfaces` to add where they are wanted.
-  std::span<const CarriedCut> carried_cuts() const { return carried_; }
-
-  /// The faces of each solid that a point where two sides cross leaves, with the point.
-  std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
-  std::span<const BentEnd> bent_of_second() const { return bent_of_second_; }
-
-  /// The cuts of face `i` of the first solid with face `k` of the second.
-  std::vector<Segment> cuts_between(std::size_t i, std::size_t k) {
-    const FacePolygon& a = first_.faces[i];
-    const FacePolygon& b = second_.faces[k];
-    std::vector<Segment> cuts;
-    if (const auto line = plane_meeting(a.plane, b.plane)) {
-      crossing_cuts(i, k, *line, cuts);
-      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts);
-    } else if (!b.outer.empty() && lies_in_plane(b.outer.front(), a.plane)) {
-      add_flush_sides(a, b, cuts);
-    }
-    return cuts;
-  }
-
- private:
-  /// Where the face's boundary passes through the other face's plane. Along a side that lies in that plane, that
-  /// tells nothing, and the line is clipped as it lies in the face's own plane.
-  std::vector<Stop> crossing_stops(const FacePolygon& face, const Plane& other, const Ray& line) const {
-    const auto through_other = [&](const Side& side, const Plane&) { return crossing_of(side, other); };
-    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other);
-    const auto upright = across(face, line);
-    if (!upright) return {};
-    return stops_of(face, *upright, line, [&](const Side& side, const Plane& plane) {
-      const bool passes_other = (other.signed_distance(side.from) < 0) != (other.signed_distance(side.to) < 0);
-      return passes_other ? crossing_of(side, other) : crossing_of(side, plane);
-    });
-  }
-
-  void crossing_cuts(std::size_t index_a, std::size_t index_b, const Ray& line, std::vector<Segment>& cuts) {
-    const FacePolygon& a = first_.faces[index_a];
-    const FacePolygon& b = second_.faces[index_b];
-    const std::vector<Stop> stops_a = crossing_stops(a, b.plane, line);
-    const std::vector<Stretch> in_a = stretches_within(a, line, stops_a);
-    if (in_a.empty() && std::ranges::all_of(stops_a, [](const Stop& stop) { return stop.side.has_value(); })) return;
-    const std::vector<Stop> stops_b = crossing_stops(b, a.plane, line);
-    const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
-    const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
-    const auto t_b = [&](std::size_t stop) { return stops_b[stop].t; };
-    for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end();
-         t_b(k->to) > t_a(i->to) ? ++i : ++k) {
-      const double from = std::max(t_a(i->from), t_b(k->from));
-      const double to = std::min(t_a(i->to), t_b(k->to));
-      if (!(to - from > kTolerance)) continue;
-      const bool start_by_a = t_a(i->from) >= t_b(k->from);
-      const bool end_by_a = t_a(i->to) <= t_b(k->to);
-      const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true, a.plane, b)
-                                    : end_point(stops_b[k->from], &stops_a[i->from], false, b.plane, a);
-      const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, a.plane, b)
-                                : end_point(stops_b[k->to], &stops_a[i->to], false, b.plane, a);
-      cuts.push_back({start, end});
-    }
-    carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
-    carry_on_from_lone_corners({stops_b, in_b, b, false}, {stops_a, in_a, a, true}, index_a);
-  }
-
-  /// A face along the line: where its boundary passes, and the stretches of the line within it.
-  struct Along {
-    std::span<const Stop> stops;
-    std::span<const Stretch> stretches;
-    const FacePolygon& face;
-    bool is_first;
-
-    bool stretch_holds(double t) const {
-      return std::ranges::any_of(stretches, [&](const Stretch& stretch) {
-        return stops[stretch.from].t - kTolerance <= t && t <= stops[stretch.to].t + kTolerance;
-      });
-    }
-  };
-
-  /// A face whose boundary only touches the other face's plane at a corner has no stretch of the line. Yet the line
-  /// can run on from that corner within the tolerance of the face, along a side of it, to where a side of the other
-  /// face passes that side: the other face's surface passes the face there, and the other face is parted along that
-  /// stretch. Such a cut is kept aside for the other face, `other_index` of its solid: it is wanted only where nothing
-  /// else carries that face's cuts on from the corner.
-  void carry_on_from_lone_corners(const Along& along, const Along& other, std::size_t other_index) {
-    for (const Stop& corner : along.stops) {
-      if (corner.side || along.stretch_holds(corner.t)) continue;
-      for (const Stretch& stretch : other.stretches) {
-        if (!(other.stops[stretch.from].t < corner.t && corner.t < other.stops[stretch.to].t)) continue;
-        for (const std::size_t end : {stretch.from, stretch.to}) {
-          const Stop& stop = other.stops[end];
-          if (!stop.side || !(std::abs(stop.t - corner.t) > kTolerance) || !along.face.holds(stop.point) ||
-              !along.face.holds((stop.point + corner.point) / 2)) {
-            continue;
-          }
-          const auto far = side_crossing_at(stop, nullptr, other.is_first, other.face.plane, along.face);
-          if (!far) continue;
-          const Segment cut = end == stretch.to ? Segment{corner.point, *far} : Segment{*far, corner.point};
-          carried_.push_back({other.is_first, other_index, corner.point, cut});
-        }
-      }
-    }
-  }
-
-  /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the end
-  /// is a side of the one passing a side of the other within the tolerance, the point is named for both sides: the
-  /// faces around the two sides each come to it through another plane, and would put it a hair elsewhere. Whether
-  /// two sides pass each other so is decided once, by the first face that asks, for all faces around them.
-  Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first, const Plane& own_plane,
-                 const FacePolygon& other) {
-    if (!ending.side) return ending.point;
-    if (near && !near->side && std::abs(near->t - ending.t) <= kTolerance &&
-        distance(near->point, ending.point) <= kTolerance) {
-      return near->point;
-    }
-    return side_crossing_at(ending, near, ending_is_first, own_plane, other).value_or(ending.point);
-  }
-
-  /// The point where the side that `ending` lies on passes a side of `other` within the tolerance, if it does.
-  std::optional<Vec3> side_crossing_at(const Stop& ending, const Stop* near, bool ending_is_first,
-                                       const Plane& own_plane, const FacePolygon& other) {
-    const auto key = [&](const Side& passed) {
-      const Side& of_first = ending_is_first ? *ending.side : passed;
-      const Side& of_second = ending_is_first ? passed : *ending.side;
-      return SidePairKey{of_first.from.x,  of_first.from.y, of_first.from.z,  of_first.to.x,
-                         of_first.to.y,    of_first.to.z,   of_second.from.x, of_second.from.y,
-                         of_second.from.z, of_second.to.x,  of_second.to.y,   of_second.to.z};
-    };
-    std::vector<Side> sides;
-    for_each_side(other, [&](const Vec3& p, const Vec3& q) { sides.push_back(side_of(p, q)); });
-    for (const Side& passed : sides) {
-      const auto known = crossings_.find(key(passed));
-      if (known != crossings_.end() && known->second) return *known->second;
-    }
-    const auto passes = [&](const Side& passed) {
-      const bool by_near = near && near->side && near->side->key() == passed.key() &&
-                           std::abs(near->t - ending.t) <= kTolerance &&
-                           distance(near->point, ending.point) <= kTolerance;
-      const double reach = point_segment_distance(ending.point, passed.from, passed.to);
-      if (by_near || reach <= kTolerance) return true;
-      // The faces around the passed side come to the two sides where it passes this face's own plane, and must find
-      // the same as this face, or the two solids would meet in two points a hair apart. So the sides also meet where
-      // that point lies within the tolerance of this side, and this end within `kMeetingReach` of the other.
-      const double from = own_plane.signed_distance(passed.from);
-      const double to = own_plane.signed_distance(passed.to);
-      return reach <= kMeetingReach && (from < 0) != (to < 0) &&
-             point_segment_distance(crossing_of(passed, own_plane), ending.side->from, ending.side->to) <= kTolerance;
-    };
-    for (const Side& passed : sides) {
-      const auto [known, is_new] = crossings_.try_emplace(key(passed));
-      if (!is_new || !passes(passed)) continue;
-      known->second = ending_is_first ? sides_crossing(*ending.side, passed) : sides_crossing(passed, *ending.side);
-      return *known->second;
-    }
-    return std::nullopt;
-  }
-
-  /// The sides of each face that lie within the other, for faces that lie on each other.
-  void add_flush_sides(const FacePolygon& a, const FacePolygon& b, std::vector<Segment>& cuts) {
-    add_sides_within(b, a, false, cuts);
-    add_sides_within(a, b, true, cuts);
-  }
-
-  void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, bool outlined_is_first,
-                        std::vector<Segment>& cuts) {
-    const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
-    for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
-      const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
-      const auto upright = line ? across(face, *line) : std::nullopt;
-      if (!upright) return;
-      const Side own = side_of(p, q);
-      const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Side& side, const Plane& plane) {
-        const Vec3 point = outlined_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
-        return is_finite(point) ? point : crossing_of(side, plane);
-      });
-      const double length = distance(p, q);
-      for (const Stretch& inside : stretches_within(face, *line, stops)) {
-        const double from = std::max(stops[inside.from].t, 0.0);
-        const double to = std::min(stops[inside.to].t, length);
-        if (!(to - from > kTolerance)) continue;
-        const Vec3 start = from <= kTolerance ? p : stops[inside.from].point;
-        const Vec3 end = length - to <= kTolerance ? q : stops[inside.to].point;
-        cuts.push_back({start, end});
-      }
-    });
-  }
-
-  /// The faces of a solid along each of its sides, found when two sides are first seen to cross.
-  using FacesAlong = std::unordered_map<SideKey, std::vector<std::uint32_t>, CoordinatesHash>;
-
-  static std::span<const std::uint32_t> faces_along(std::optional<FacesAlong>& sides, const SolidOperand& solid,
-                                                    const Side& side) {
-    if (!sides) {
-      sides.emplace();
-      for (std::uint32_t f = 0; f < solid.faces.size(); ++f) {
-        for_each_side(solid.faces[f],
-                      [&](const Vec3& p, const Vec3& q) { (*sides)[side_of(p, q).key()].push_back(f); });
-      }
-    }
-    const auto found = sides->find(side.key());
-    return found == sides->end() ? std::span<const std::uint32_t>{} : found->second;
-  }
-
-  /// Where a side of the first solid and a side of the second cross: where they pass within the tolerance, in as
-  /// many of the planes of the faces along them as can be, and the faces whose planes it leaves are parted around it;
-  /// elsewhere halfway between the points where each passes nearest the other.
-  Vec3 sides_crossing(const Side& of_first, const Side& of_second) {
-    const auto closest = segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to);
-    const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
-    if (!(closest.distance <= kTolerance)) return halfway;
-    const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
-    const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
-    const Vec3 crossing = crossing_in_most_planes(first, second, halfway);
-    for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
-      for (const std::uint32_t f : along->faces) {
-        if (std::abs(along->solid.faces[f].plane.signed_distance(crossing)) > kMostFaceBend) {
-          bent->push_back({f, crossing});
-        }
-      }
-    }
-    return crossing;
-  }
-
-  const SolidOperand& first_;
-  const SolidOperand& second_;
-  std::optional<FacesAlong> first_sides_;
-  std::optional<FacesAlong> second_sides_;
-  std::vector<BentEnd> bent_of_first_;
-  std::vector<BentEnd> bent_of_second_;
-  /// Whether two sides, one of each solid, cross where the faces around them meet, decided once for all those faces.
-  std::unordered_map<SidePairKey, std::optional<Vec3>, CoordinatesHash> crossings_;
-  std::vector<CarriedCut> carried_;
-};
 
 /// How many of the cuts end at the point, each way from it counted once. An end within the tolerance of the point
 /// ends there: a cut whose end was found where a side passes a plane, not at the corner itself, can end a hair beside
@@ -464,7 +39,7 @@ std::size_t carried_ways(std::span<const CarriedCut> all, const CarriedCut& carr
 }  // namespace
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget) {
-  CutMaker maker(first, second);
+  FaceCutter cutter(first.faces, second.faces);
   std::vector<MadeCuts> of_first(first.faces.size());
   std::vector<MadeCuts> of_second(second.faces.size());
   for (std::uint32_t i = 0; i < first.faces.size(); ++i) {
@@ -472,7 +47,7 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
     for (const std::uint32_t k : second.faces_near(aabb_of(a.outer))) {
       const FacePolygon& b = second.faces[k];
       QM_TRY(budget.charge(1));
-      for (const Segment& cut : maker.cuts_between(i, k)) {
+      for (const Segment& cut : cutter.cuts_between(i, k)) {
         QM_TRY(budget.charge(a.outer.size() + b.outer.size()));
         if (!(distance(cut.a, cut.b) > kTolerance)) continue;
         // Both faces take the very same cut, even where they lie a hair apart: their pieces meet in its points.
@@ -483,8 +58,8 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
       }
     }
   }
-  part_around_bent_ends(first, second, maker.bent_of_first(), of_first, of_second);
-  part_around_bent_ends(second, first, maker.bent_of_second(), of_second, of_first);
+  part_around_bent_ends(first, second, cutter.bent_of_first(), of_first, of_second);
+  part_around_bent_ends(second, first, cutter.bent_of_second(), of_second, of_first);
   const auto all_of = [](std::vector<MadeCuts>& made) {
     FaceCuts cuts;
     for (MadeCuts& face : made) {
@@ -497,10 +72,11 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
   // A cut that ends loose inside a face at a corner of the other solid is carried on from it, once. Two faces around
   // the corner can give the same cut, which leaves the corner no way further. Where no cut ends at the corner and more
   // than one way is carried on from it, the other face's cut passes the corner along those alone.
-  for (const CarriedCut& carried : maker.carried_cuts()) {
+  for (const CarriedCut& carried : cutter.carried_cuts()) {
     std::vector<Segment>& of_face = carried.parts_first ? cuts.of_first[carried.face] : cuts.of_second[carried.face];
     const std::size_t ways = ends_at(of_face, carried.corner);
-    if (ways % 2 == 1 || (ways == 0 && carried_ways(maker.carried_cuts(), carried) > 1)) of_face.push_back(carried.cut);
+    if (ways % 2 == 1 || (ways == 0 && carried_ways(cutter.carried_cuts(), carried) > 1))
+      of_face.push_back(carried.cut);
   }
   return cuts;
 }

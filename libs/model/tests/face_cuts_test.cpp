@@ -7,6 +7,7 @@
 
 #include "model/core/tolerances.h"
 #include "model/solids/surface_cuts.h"
+#include "model/tests/fixtures/shapes.h"
 #include "model/tests/fixtures/solids.h"
 
 namespace qm {
@@ -15,6 +16,49 @@ namespace {
 FacePolygon polygon(std::vector<Vec3> corners) {
   const Plane plane = polygon_normal(corners).value();
   return {.outer = std::move(corners), .plane = plane};
+}
+
+/// A square of side 10 on the ground, and others against it.
+FacePolygon square_at(const Mat4& placement, Vec2 from = {0, 0}, Vec2 to = {10, 10}) {
+  std::vector<Vec3> corners = rectangle_corners(from, to, 0);
+  for (Vec3& corner : corners) corner = mat4_transform_point(placement, corner);
+  return polygon(std::move(corners));
+}
+
+TEST(FacePairSegments, CutWhereFacesCrossAndAlongTheSidesOfFacesThatLieOnEachOther) {
+  const FacePolygon ground = square_at({});
+  const Mat4 upright_at_5 = mat4_translation({5, 0, -5}) * mat4_rotation(kUnitY, -kPi / 2).value();
+  // Turned about the line y = 5 by more than parallel faces may be, yet within the tolerance of the ground throughout.
+  const Mat4 tilted =
+      mat4_translation({0, 5, 0}) * mat4_rotation(kUnitX, 1.5e-4).value() * mat4_translation({0, -5, 0});
+  const struct {
+    std::string_view name;
+    FacePolygon other;
+    std::vector<Segment> cuts;
+  } cases[]{
+      {"an upright face across it", square_at(upright_at_5, {0, 2}, {10, 8}), {{{5, 2, 0}, {5, 8, 0}}}},
+      {"an upright face that overlaps it by a hair", square_at(upright_at_5, {0, 9.9995}, {10, 20}), {}},
+      {"a parallel face above it", square_at(mat4_translation({0, 0, 0.002})), {}},
+      {"a face beside it in its plane, its sides within first",
+       square_at({}, {5, 5}, {15, 15}),
+       {{{5, 5, 0}, {10, 5, 0}}, {{5, 10, 0}, {5, 5, 0}}, {{10, 5, 0}, {10, 10, 0}}, {{10, 10, 0}, {5, 10, 0}}}},
+      {"a face on it, turned by a hair",
+       square_at(tilted, {2, 2}, {8, 8}),
+       {{{2, 5, 0}, {8, 5, 0}},
+        {{2, 2, 0}, {8, 2, 0}},
+        {{8, 2, 0}, {8, 8, 0}},
+        {{8, 8, 0}, {2, 8, 0}},
+        {{2, 8, 0}, {2, 2, 0}}}},
+  };
+  for (const auto& [name, other, cuts] : cases) {
+    const std::vector<Segment> found = face_pair_segments(ground, other);
+    ASSERT_EQ(found.size(), cuts.size()) << name;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      const bool same_way = distance(found[i].a, cuts[i].a) <= kTolerance;
+      EXPECT_LE(distance(found[i].a, same_way ? cuts[i].a : cuts[i].b), kTolerance) << name << " " << i;
+      EXPECT_LE(distance(found[i].b, same_way ? cuts[i].b : cuts[i].a), kTolerance) << name << " " << i;
+    }
+  }
 }
 
 TEST(SurfaceCuts, ACutReachesTheCornerThatLiesOnTheOtherPlaneThoughTheFaceIsBentByAHair) {
