@@ -6,6 +6,7 @@
 #include <optional>
 #include <ranges>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -244,9 +245,18 @@ class MeshImport {
         keys_(mesh.positions.size()),
         last_old_id_(entities.next_id) {
     QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (used[i])
-        keys_[i] = mesh.positions_apart ? points_.add_apart(mesh.positions[i]) : points_.weld(mesh.positions[i]);
+    if (mesh.positions_apart) {
+      for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (used[i]) keys_[i] = points_.add_apart(mesh.positions[i]);
+      }
+    } else {
+      insert_looking_ahead(
+          points_, keys_.size(), [&](std::size_t i) { return mesh.positions[i]; },
+          [&](std::size_t i) { return used[i]; },
+          [&](std::size_t i, const VertexWelder::Lookup& lookup) {
+            keys_[i] = points_.weld(mesh.positions[i], lookup);
+            return true;
+          });
     }
     made_edges_ = MadeEdges(points_.size(), last_old_id_);
   }
@@ -538,18 +548,26 @@ class MeshImport {
 /// the checks it would make, and the ids it would hand out, which must be those the records have.
 class ImportReplay {
  public:
-  ImportReplay(const Entities& source, const Vec3& offset)
+  /// The attributes are worked out as the walk reaches each record, so that the records are read once.
+  ImportReplay(const Entities& source, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
+               FunctionRef<EdgeAttrs(const Edge&)> edge_attrs)
       : source_(source),
         offset_(offset),
+        face_attrs_(face_attrs),
+        edge_attrs_(edge_attrs),
         slots_(source.vertices.size() + source.edges.size() + source.faces.size() + 1) {}
 
-  /// The planes of the faces, in ascending id; none where the import would not give the records as they are.
-  std::optional<std::vector<Plane>> run() && {
-    if (!number_vertices() || !note_edge_ends() || !welds_nothing()) return std::nullopt;
-    std::optional<std::vector<Plane>> planes = face_planes();
-    if (!planes || !hands_out_the_same_ids()) return std::nullopt;
-    return planes;
+  /// Whether the import would give the records as they are, apart from what `face_writes` and `edge_writes` hold.
+  bool run() {
+    if (!number_vertices() || !note_edge_ends() || !welds_nothing()) return false;
+    const std::optional<std::vector<Plane>> planes = face_planes();
+    return planes && hands_out_the_same_ids(*planes);
   }
+
+  /// The faces whose plane or attributes the take-over changes, and what they become; in ascending id.
+  std::vector<std::tuple<FaceId, Plane, FaceAttrs>>& face_writes() { return face_writes_; }
+  /// The same for the edges, whose curve it also drops.
+  std::vector<std::pair<EdgeId, EdgeAttrs>>& edge_writes() { return edge_writes_; }
 
   /// The last id that the import hands out.
   std::uint64_t last_id() const { return last_id_; }
@@ -559,6 +577,12 @@ class ImportReplay {
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  /// Of an edge: how many faces it lists, and whether in ascending id.
+  struct EdgeFaces {
+    std::uint32_t count;
+    bool in_order;
+  };
 
   /// The place of an id among `slots_`, or none when no record of the container's faces and edges can have it.
   std::optional<std::size_t> slot(std::uint64_t id) const {
@@ -570,28 +594,40 @@ class ImportReplay {
     return at ? vertex_index_[*at] : kNone;
   }
 
+  /// Also keeps each vertex's list of edges, so that the last check needs no second walk over the records.
   bool number_vertices() {
     vertex_index_.assign(slots_.size(), kNone);
     positions_.reserve(source_.vertices.size());
+    vertex_edges_.reserve(source_.vertices.size() + 1);
+    edge_ids_.reserve(2 * source_.edges.size());
+    vertex_edges_.push_back(0);
     for (const auto& [id, vertex] : source_.vertices) {
       const std::optional<std::size_t> at = slot(id.value);
       const Vec3 position = vertex.position + offset_;
       if (!at || !is_in_range(position)) return false;
       vertex_index_[*at] = static_cast<std::uint32_t>(positions_.size());
       positions_.push_back(position);
+      edge_ids_.insert(edge_ids_.end(), vertex.edges.begin(), vertex.edges.end());
+      vertex_edges_.push_back(edge_ids_.size());
     }
     return true;
   }
 
+  /// Also keeps what the later walk over the edges asks of each record, its attributes among them, so that it needs
+  /// the records no more.
   bool note_edge_ends() {
     ends_.assign(slots_.size(), {});
     links_.assign(slots_.size(), 0);
+    edge_faces_.reserve(source_.edges.size());
     for (const auto& [id, edge] : source_.edges) {
       const std::optional<std::size_t> at = slot(id.value);
       if (!at || index_of(edge.v[0]) == kNone || index_of(edge.v[1]) == kNone || edge.v[0] == edge.v[1]) return false;
       ends_[*at] = edge.v;
       ++links_[edge.v[0].value];
       ++links_[edge.v[1].value];
+      edge_faces_.push_back({static_cast<std::uint32_t>(edge.faces.size()), in_order<FaceId>(edge.faces)});
+      EdgeAttrs attrs = edge_attrs_(edge);
+      if (attrs != edge.attrs || edge.curve) edge_writes_.emplace_back(id, std::move(attrs));
     }
     return true;
   }
@@ -606,10 +642,9 @@ class ImportReplay {
 
   bool welds_nothing() const {
     VertexWelder welder(positions_.size());
-    for (std::size_t i = 0; i < positions_.size(); ++i) {
-      if (welder.insert(positions_[i]) != i) return false;
-    }
-    return true;
+    return insert_looking_ahead(
+        welder, positions_.size(), [&](std::size_t i) { return positions_[i]; }, [](std::size_t) { return true; },
+        [&](std::size_t i, const VertexWelder::Lookup& lookup) { return welder.insert(positions_[i], lookup) == i; });
   }
 
   /// The ring of a loop as the import welds it: its corners in order, from the start of its first step.
@@ -722,37 +757,64 @@ class ImportReplay {
     return false;
   }
 
-  /// Whether a list of links runs in ascending id, as the import adds them, and holds as many as it should.
+  void note_face_attrs(FaceId id, const Face& face, const Plane& plane) {
+    FaceAttrs attrs = face_attrs_(face);
+    // Compared bit for bit, as a plane's d of -0 is written as such.
+    const bool same_plane = std::memcmp(&plane, &face.plane, sizeof(Plane)) == 0;
+    if (!same_plane || offset_ != Vec3{} || attrs != face.attrs) face_writes_.emplace_back(id, plane, std::move(attrs));
+  }
+
+  /// Whether a list of links runs in ascending id, as the import adds them.
+  template <class Key>
+  static bool in_order(std::span<const Key> links) {
+    return std::ranges::adjacent_find(links, std::greater_equal{}) == links.end();
+  }
+
+  /// The same, and whether it holds as many as it should.
   template <class Key>
   static bool lists_in_order(std::span<const Key> links, std::uint32_t count) {
-    return links.size() == count && std::ranges::adjacent_find(links, std::greater_equal{}) == links.end();
+    return links.size() == count && in_order(links);
   }
 
   /// The faces, then the edges, in ascending id, each taking its ids as the import hands them out; every list in the
   /// order in which the import fills it.
-  bool hands_out_the_same_ids() {
+  bool hands_out_the_same_ids(const std::vector<Plane>& planes) {
+    std::size_t i = 0;
     for (const auto& [id, face] : source_.faces) {
       if (!slot(id.value) || repeats_a_face(id, face) || !hand_out(id.value)) return false;
       if (!steps_of(face.outer) || !std::ranges::all_of(face.inner, [&](const Loop& hole) { return steps_of(hole); }))
         return false;
+      note_face_attrs(id, face, planes[i++]);
     }
-    for (const auto& [id, edge] : source_.edges) {
-      if (!step(id, edge.v[0], edge.v[1], false)) return false;
-      if (!lists_in_order<FaceId>(edge.faces, links_[id.value])) return false;
+    // From here on only the ids of the records are read, and what the first walks kept of them.
+    i = 0;
+    for (const auto& entry : source_.edges) {
+      const EdgeId id = entry.first;
+      const auto [a, b] = ends_[id.value];
+      const EdgeFaces faces = edge_faces_[i++];
+      if (!step(id, a, b, false) || !faces.in_order || faces.count != links_[id.value]) return false;
     }
+    i = 0;
     return std::ranges::all_of(source_.vertices, [&](const auto& entry) {
-      const auto [id, vertex] = entry;
+      const VertexId id = entry.first;
+      const std::span<const EdgeId> edges =
+          std::span(edge_ids_).subspan(vertex_edges_[i], vertex_edges_[i + 1] - vertex_edges_[i]);
+      ++i;
       const auto touches = [&](EdgeId edge) {
         const auto ends = ends_of({edge});
         return ends && (ends->first == id || ends->second == id);
       };
-      return !is_new(id.value) && lists_in_order<EdgeId>(vertex.edges, links_[id.value]) &&
-             std::ranges::all_of(vertex.edges, touches);
+      return !is_new(id.value) && lists_in_order<EdgeId>(edges, links_[id.value]) &&
+             std::ranges::all_of(edges, touches);
     });
   }
 
   const Entities& source_;
   Vec3 offset_;
+  FunctionRef<FaceAttrs(const Face&)> face_attrs_;
+  FunctionRef<EdgeAttrs(const Edge&)> edge_attrs_;
+  std::vector<std::tuple<FaceId, Plane, FaceAttrs>> face_writes_;
+  std::vector<std::pair<EdgeId, EdgeAttrs>> edge_writes_;
   /// For each id up to the number of vertices, edges and faces: whether the import has handed it out.
   std::vector<std::uint8_t> slots_;
   std::vector<std::uint32_t> vertex_index_;
@@ -761,6 +823,12 @@ class ImportReplay {
   /// For each vertex, how many edges end there; for each edge, how many steps of faces run along it.
   std::vector<std::uint32_t> links_;
   std::vector<Vec3> positions_;
+  /// The edges that the vertices list, one vertex after another in ascending id: those of the i-th vertex from
+  /// `vertex_edges_[i]` to `vertex_edges_[i + 1]`.
+  std::vector<EdgeId> edge_ids_;
+  std::vector<std::size_t> vertex_edges_;
+  /// Of each edge, in ascending id.
+  std::vector<EdgeFaces> edge_faces_;
   std::uint64_t last_id_ = 0;
 };
 
@@ -837,31 +905,20 @@ ModelResult<FaceRunsResult> import_face_runs(Entities& entities, std::span<const
 
 bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
                         FunctionRef<EdgeAttrs(const Edge&)> edge_attrs) {
-  ImportReplay replay(entities, offset);
-  const std::optional<std::vector<Plane>> planes = std::move(replay).run();
-  if (!planes) return false;
+  ImportReplay replay(entities, offset, face_attrs, edge_attrs);
+  if (!replay.run()) return false;
 
   if (offset != Vec3{}) {
     for (const VertexId id : entities.vertices.ids()) entities.vertices.at_mut(id).position = replay.position(id);
   }
-  std::size_t i = 0;
-  for (const FaceId id : entities.faces.ids()) {
-    const Face& face = entities.faces.at(id);
-    FaceAttrs attrs = face_attrs(face);
-    const Plane& plane = (*planes)[i++];
-    // Compared bit for bit, as a plane's d of -0 is written as such.
-    const bool same_plane = std::memcmp(&plane, &face.plane, sizeof(Plane)) == 0;
-    if (same_plane && offset == Vec3{} && attrs == face.attrs) continue;
+  for (auto& [id, plane, attrs] : replay.face_writes()) {
     Face& written = entities.faces.at_mut(id);
     written.attrs = std::move(attrs);
     written.plane = plane;
   }
-  for (const EdgeId id : entities.edges.ids()) {
-    const Edge& edge = entities.edges.at(id);
-    EdgeAttrs attrs = edge_attrs(edge);
-    if (attrs == edge.attrs && !edge.curve) continue;
+  for (auto& [id, attrs] : replay.edge_writes()) {
     Edge& written = entities.edges.at_mut(id);
-    written.attrs = attrs;
+    written.attrs = std::move(attrs);
     written.curve = std::nullopt;
   }
   entities.curves = {};

@@ -62,13 +62,27 @@ std::uint64_t hash_of(const std::array<std::int64_t, 3>& cell) {
 }  // namespace
 
 VertexWelder::VertexWelder(std::size_t expected)
-    : marks_(std::bit_ceil(expected + expected / 4 + 2)), points_(marks_.size()) {}
+    : marks_(std::bit_ceil(expected + expected / 4 + 2)), points_(marks_.size()) {
+  positions_.reserve(expected);
+}
 
-std::uint32_t VertexWelder::insert(const Vec3& position) {
+VertexWelder::Lookup VertexWelder::lookup_of(const Vec3& position) {
+  const Cell cell = cell_of(position);
+  return {cell, hash_of(cell)};
+}
+
+VertexWelder::Lookup VertexWelder::look_ahead(const Vec3& position) const {
+  const Lookup lookup = lookup_of(position);
+  const std::size_t at = lookup.hash & (marks_.size() - 1);
+  __builtin_prefetch(&marks_[at]);
+  __builtin_prefetch(&points_[at]);
+  return lookup;
+}
+
+std::uint32_t VertexWelder::insert(const Vec3& position, const Lookup& lookup) {
   // Most positions repeat a point exactly, as the corners of a mesh's triangles do. No other point is nearer, and
   // points lie further apart than the tolerance, so the point's own cell settles it.
-  const Cell cell = cell_of(position);
-  const std::uint64_t hash = hash_of(cell);
+  const auto& [cell, hash] = lookup;
   const std::size_t mask = marks_.size() - 1;
   const std::uint8_t mark = mark_of(hash);
   // By distance, then by age.

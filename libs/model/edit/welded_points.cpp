@@ -6,13 +6,16 @@
 
 namespace qm {
 
-WeldedPoints::WeldedPoints(Entities& entities, std::size_t expected) : entities_(entities), new_points_(expected) {}
+WeldedPoints::WeldedPoints(Entities& entities, std::size_t expected) : entities_(entities), new_points_(expected) {
+  points_.reserve(expected);
+  new_keys_.reserve(expected);
+}
 
-WeldedPoints::Key WeldedPoints::weld(const Vec3& position) {
+WeldedPoints::Key WeldedPoints::weld(const Vec3& position, const VertexWelder::Lookup& lookup) {
   if (!entities_.vertices.empty()) {
     if (const std::optional<VertexId> vertex = find_vertex_at(entities_, position)) return key_of_vertex(*vertex);
   }
-  const std::uint32_t index = new_points_.insert(position);
+  const std::uint32_t index = new_points_.insert(position, lookup);
   if (index == new_keys_.size()) {
     new_keys_.push_back(static_cast<Key>(points_.size()));
     points_.push_back({position, std::nullopt});

@@ -21,7 +21,12 @@ class WeldedPoints {
   /// For about `expected` positions. All are welded before anything is added to `entities`.
   WeldedPoints(Entities& entities, std::size_t expected);
 
-  Key weld(const Vec3& position);
+  Key weld(const Vec3& position) { return weld(position, VertexWelder::lookup_of(position)); }
+
+  /// The same with the position's lookup, made a few positions before by `look_ahead`.
+  Key weld(const Vec3& position, const VertexWelder::Lookup& lookup);
+
+  VertexWelder::Lookup look_ahead(const Vec3& position) const { return new_points_.look_ahead(position); }
 
   /// A point of its own for a position that lies further than `kTolerance` from all others, as a welded mesh's do,
   /// going into a container without vertices: what `weld` would give, without a search.

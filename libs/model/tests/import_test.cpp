@@ -383,6 +383,20 @@ TEST(SettleAsImported, LeavesAContainerThatWouldBeBuiltOtherwiseAsItWas) {
            if (e.edges.at(id).faces.size() == 2) return std::ranges::reverse(e.edges.at_mut(id).faces), void();
          }
        }},
+      {"an edge that lists one face fewer than use it",
+       [](Entities& e) {
+         for (const EdgeId id : e.edges.ids()) {
+           if (e.edges.at(id).faces.size() == 2) {
+             LinkList<FaceId, 2>& faces = e.edges.at_mut(id).faces;
+             return faces.erase(faces.end() - 1), void();
+           }
+         }
+       }},
+      {"a vertex that lists one edge fewer than end there",
+       [](Entities& e) {
+         LinkList<EdgeId, 6>& edges = e.vertices.at_mut(VertexId{2}).edges;
+         edges.erase(edges.end() - 1);
+       }},
       {"a vertex that lists an edge of others",
        [](Entities& e) { e.vertices.at_mut(VertexId{2}).edges.back() = e.edges.ids().back(); }},
       {"a vertex that lists its edges out of order",

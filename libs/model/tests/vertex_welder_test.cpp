@@ -67,6 +67,19 @@ TEST(VertexWelder, WeldsAsTheRuleSaysWhereverPointsCrowdAndHoweverFarItGrows) {
       ASSERT_EQ(welder.insert(positions[i]), by_hand.insert(positions[i])) << "position " << i << ", for " << expected;
     }
     EXPECT_EQ(welder.positions(), by_hand.points());
+
+    // With each lookup made some positions ahead, while the table grows in between, and some positions passed over.
+    VertexWelder ahead(expected);
+    WeldingByHand taken_by_hand;
+    const auto takes = [](std::size_t i) { return i % 5 != 3; };
+    const bool all = insert_looking_ahead(
+        ahead, positions.size(), [&](std::size_t i) { return positions[i]; }, takes,
+        [&](std::size_t i, const VertexWelder::Lookup& lookup) {
+          EXPECT_TRUE(takes(i));
+          return ahead.insert(positions[i], lookup) == taken_by_hand.insert(positions[i]);
+        });
+    EXPECT_TRUE(all) << "for " << expected;
+    EXPECT_EQ(ahead.positions(), taken_by_hand.points());
   }
 }
 
