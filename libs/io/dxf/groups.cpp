@@ -211,7 +211,8 @@ std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> group
     return found[slot] ? std::optional(found[slot]->value()) : std::nullopt;
   };
   const auto same_text = [&](std::size_t a, std::size_t b) {
-    return found[a] == nullptr ? found[b] == nullptr : found[b] != nullptr && found[a]->value() == found[b]->value();
+    return found[a] == nullptr ? found[b] == nullptr
+                               : found[b] != nullptr && same_dxf_text(found[a]->value(), found[b]->value());
   };
   // A triangle is written as a face whose last corner repeats the one before it: the same texts read the same.
   std::array<std::optional<Vec3>, 4> points;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,33 @@
 
 // A DXF drawing is a text of two-line groups: a code line, then a value line.
 namespace qm {
+
+/// Whether two values are the same text. Most values are numbers or names of a few bytes, told apart here by a few
+/// loads instead of a call for each: a drawing compares millions of them.
+inline bool same_dxf_text(std::string_view a, std::string_view b) {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const auto word = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  const auto half = [](const char* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  const char* const x = a.data();
+  const char* const y = b.data();
+  if (size > 24) return a == b;
+  if (size > 16) return word(x) == word(y) && word(x + 8) == word(y + 8) && word(x + size - 8) == word(y + size - 8);
+  if (size >= 8) return word(x) == word(y) && word(x + size - 8) == word(y + size - 8);
+  if (size >= 4) return half(x) == half(y) && half(x + size - 4) == half(y + size - 4);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
 
 /// The largest drawing read.
 inline constexpr std::uint64_t kMaxDxfBytes = std::uint64_t{512} << 20;

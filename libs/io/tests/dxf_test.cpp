@@ -162,6 +162,22 @@ TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
   }
 }
 
+TEST(DxfReader, ValuesAreTheSameTextWhereEveryByteIs) {
+  // Of every length up to beyond the longest told apart by loads, apart in a single byte at each place, or alike
+  // though stored apart.
+  for (std::size_t size = 0; size <= 30; ++size) {
+    const std::string text(size, '7');
+    const std::string copy = text;
+    EXPECT_TRUE(same_dxf_text(text, copy)) << size;
+    EXPECT_FALSE(same_dxf_text(text, text + "7")) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = text;
+      other[at] = '3';
+      EXPECT_FALSE(same_dxf_text(text, other)) << size << " at " << at;
+    }
+  }
+}
+
 TEST(DxfReader, CornersReadInOneWalkAsEachPointAlone) {
   // Codes in any order, the first of a code counting, neighbours of the corner codes, a corner without z or y, and a
   // last corner whose texts repeat the one before but for one.
