@@ -459,7 +459,17 @@ std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& 
 }
 
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b) {
-  return FaceCutter({&a, 1}, {&b, 1}).cuts_between(0, 0);
+  std::vector<Segment> cuts = FaceCutter({&a, 1}, {&b, 1}).cuts_between(0, 0);
+  // Of two faces that cross at a hair's angle, the cutter also gives the sides of each whose middle lies on the other,
+  // which the solid tools part and weld as they need. An edge drawn where two faces meet must lie on both.
+  if (plane_meeting(a.plane, b.plane)) {
+    std::erase_if(cuts, [&](const Segment& cut) {
+      return !std::ranges::all_of(std::array{cut.a, cut.b}, [&](const Vec3& end) {
+        return lies_in_plane(end, a.plane) && lies_in_plane(end, b.plane);
+      });
+    });
+  }
+  return cuts;
 }
 
 }  // namespace qm

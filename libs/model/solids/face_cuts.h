@@ -79,7 +79,7 @@ class FaceCutter {
   std::unique_ptr<Maker> maker_;
 };
 
-/// The segments that lie in both faces, as a `FaceCutter` of the two alone cuts them.
+/// The segments that lie in both faces, within `kTolerance`, as a `FaceCutter` of the two alone cuts them.
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b);
 
 }  // namespace qm

@@ -28,9 +28,9 @@ FacePolygon square_at(const Mat4& placement, Vec2 from = {0, 0}, Vec2 to = {10, 
 TEST(FacePairSegments, CutWhereFacesCrossAndAlongTheSidesOfFacesThatLieOnEachOther) {
   const FacePolygon ground = square_at({});
   const Mat4 upright_at_5 = mat4_translation({5, 0, -5}) * mat4_rotation(kUnitY, -kPi / 2).value();
-  // Turned about the line y = 5 by more than parallel faces may be, yet within the tolerance of the ground throughout.
-  const Mat4 tilted =
-      mat4_translation({0, 5, 0}) * mat4_rotation(kUnitX, 1.5e-4).value() * mat4_translation({0, -5, 0});
+  const auto tilted_by = [](double angle) {
+    return mat4_translation({0, 5, 0}) * mat4_rotation(kUnitX, angle).value() * mat4_translation({0, -5, 0});
+  };
   const struct {
     std::string_view name;
     FacePolygon other;
@@ -42,13 +42,16 @@ TEST(FacePairSegments, CutWhereFacesCrossAndAlongTheSidesOfFacesThatLieOnEachOth
       {"a face beside it in its plane, its sides within first",
        square_at({}, {5, 5}, {15, 15}),
        {{{5, 5, 0}, {10, 5, 0}}, {{5, 10, 0}, {5, 5, 0}}, {{10, 5, 0}, {10, 10, 0}}, {{10, 10, 0}, {5, 10, 0}}}},
-      {"a face on it, turned by a hair",
-       square_at(tilted, {2, 2}, {8, 8}),
+      {"a face on it, turned about y = 5 by more than parallel faces may be, yet within the tolerance throughout",
+       square_at(tilted_by(1.5e-4), {2, 2}, {8, 8}),
        {{{2, 5, 0}, {8, 5, 0}},
         {{2, 2, 0}, {8, 2, 0}},
         {{8, 2, 0}, {8, 8, 0}},
         {{8, 8, 0}, {2, 8, 0}},
         {{2, 8, 0}, {2, 2, 0}}}},
+      {"a face across it, turned by a hair but leaving it by more than the tolerance at its far sides",
+       square_at(tilted_by(0.005), {2, 2}, {8, 8}),
+       {{{2, 5, 0}, {8, 5, 0}}}},
   };
   for (const auto& [name, other, cuts] : cases) {
     const std::vector<Segment> found = face_pair_segments(ground, other);
