@@ -97,10 +97,6 @@ std::optional<EntityId> pick_in_context(const Session& session, const IndexSourc
 
 CommandFailure locked_refusal() { return failed("locked groups and components cannot be changed (Edit > Unlock)"); }
 
-EngineResult<> ensure_unlocked(const Session& session, std::span<const EntityId> ids) {
-  return ensure_unlocked(session, EntitySet::of(ids));
-}
-
 EngineResult<> ensure_unlocked(const Session& session, std::span<const InstanceId> ids) {
   return ensure_instances_unlocked(session, ids);
 }

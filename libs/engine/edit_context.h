@@ -49,7 +49,6 @@ std::optional<EntityId> pick_in_context(const Session& session, const IndexSourc
 CommandFailure locked_refusal();
 
 /// Each fails when one of the entities is a locked instance of the open context.
-EngineResult<> ensure_unlocked(const Session& session, std::span<const EntityId> ids);
 EngineResult<> ensure_unlocked(const Session& session, std::span<const InstanceId> ids);
 EngineResult<> ensure_unlocked(const Session& session, const EntitySet& set);
 

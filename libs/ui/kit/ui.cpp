@@ -155,7 +155,6 @@ Rect Ui::column(double width, Body body) { return nest("column", Flow::Column, w
 Rect Ui::row(Body body) { return nest("row", Flow::Row, kFill, body); }
 Rect Ui::wrapping_row(Body body) { return nest("row", Flow::WrappingRow, kFill, body); }
 Rect Ui::right(Body body) { return aligned_row("right", 1, body); }
-Rect Ui::centred(Body body) { return aligned_row("centred", 0.5, body); }
 
 Rect Ui::aligned_row(Id key, double alignment, Body body) {
   auto& last = ctx().memory<RowMeasures>(unique_id(key));

@@ -83,7 +83,6 @@ class Ui {
   /// A row at the right end of the available width, its widgets in reading order. Within a row, what is added
   /// afterwards still goes on the left and has that much less room.
   Rect right(Body body);
-  Rect centred(Body body);
   /// A column across the available width, with a margin and a background.
   Rect frame(const Frame& frame, Body body);
   Rect indent(Body body);

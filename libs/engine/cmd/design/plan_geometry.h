@@ -54,7 +54,4 @@ std::vector<Shape> hole_free_pieces(std::span<const Shape> shapes);
 /// The shape of the largest area, the later of equals; null for none.
 const Shape* largest_shape(std::span<const Shape> shapes);
 
-/// A new list of shapes.
-inline std::vector<Shape> shapes_of(const Shape& shape) { return {shape}; }
-
 }  // namespace qm::design

@@ -23,10 +23,6 @@ Stroke control_outline(const Palette& palette, const ControlState& state) {
   return {1, mix_colour(resting, palette.border_strong, state.hover)};
 }
 
-void paint_button_face(const Ui& ui, const Response& response) {
-  paint_button_face(ui.painter(), response.rect, ControlState(response));
-}
-
 void paint_button_face(const Painter& painter, const Rect& rect, const ControlState& state) {
   const Palette& palette = painter.palette();
   const Rgba8 fill = state.held ? palette.pressed : mix_colour(palette.control, palette.hover, state.hover);
@@ -41,10 +37,6 @@ void paint_flat_face(const Painter& painter, const Rect& rect, const ControlStat
   if (state.held) fill = palette.pressed;
   const Rgba8 outline = state.focused ? palette.accent : selected ? palette.selected_border : kTransparent;
   painter.rect(rect, radius, fill, {1, outline});
-}
-
-void paint_field_face(const Ui& ui, const Response& response) {
-  paint_field_face(ui.painter(), response.rect, ControlState(response));
 }
 
 void paint_field_face(const Painter& painter, const Rect& rect, const ControlState& state) {

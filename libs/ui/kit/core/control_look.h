@@ -25,14 +25,12 @@ Stroke control_outline(const Response& response);
 Stroke control_outline(const Palette& palette, const ControlState& state);
 
 /// The background of an ordinary button or a drop-down.
-void paint_button_face(const Ui& ui, const Response& response);
 void paint_button_face(const Painter& painter, const Rect& rect, const ControlState& state);
 
 /// The background of a flat button: lit as it is hovered, pressed or `selected`.
 void paint_flat_face(const Painter& painter, const Rect& rect, const ControlState& state, bool selected, double radius);
 
 /// The background of something that is typed into.
-void paint_field_face(const Ui& ui, const Response& response);
 void paint_field_face(const Painter& painter, const Rect& rect, const ControlState& state);
 
 /// Paints a widget's face at `rect` with `paint`, unless all of `rect` grown by `reach` is out of sight. While the
