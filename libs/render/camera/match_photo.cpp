@@ -71,9 +71,11 @@ std::optional<Vec2> orthocentre(Vec2 a, Vec2 b, Vec2 c) {
   const double det = cross(e1, e2);
   const double scale = std::max((std::abs(e1.x) + std::abs(e1.y)) * (std::abs(e2.x) + std::abs(e2.y)), 1e-300);
   if (!std::isfinite(det) || std::abs(det) <= 1e-12 * scale) return std::nullopt;
-  // The altitude from c is perpendicular to e1, the one from b to e2.
-  const double r1 = dot(c, e1), r2 = dot(b, e2);
-  const Vec2 h{(r1 * e2.y - r2 * e1.y) / det, (e1.x * r2 - e2.x * r1) / det};
+  // Solved about a: the altitude from c is perpendicular to e1 and the one from b to e2, so h − a has the same part
+  // along each. Far from the centre of a wide photo, solving about the image plane's origin instead loses digits
+  // that turn the axes off their vanishing points.
+  const double along = dot(e1, e2);
+  const Vec2 h = a + Vec2{along * (e2.y - e1.y), along * (e1.x - e2.x)} / det;
   if (!is_finite(h)) return std::nullopt;
   return h;
 }

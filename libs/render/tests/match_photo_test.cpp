@@ -290,5 +290,30 @@ TEST(MatchPhotoSolver, OnVeryWidePhotosNearlyParallelAxesStillGiveARotationThatS
   }
 }
 
+TEST(MatchPhotoSolver, OnAVeryWidePhotoEachAxisVanishesAtItsVanishingPointFarFromTheCentre) {
+  // Red and blue vanish near the right edge, almost 1,000 photo heights from the centre, and green far to the left:
+  // the principal point lies among them, where a coordinate's rounding is a thousand times that of one near the
+  // centre.
+  const auto lines = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return VanishingLines{{{a, b}, {c, d}}}; };
+  MatchPhoto photo{.width_px = 1961, .height_px = 1};
+  photo.red = lines({0.9913725490196077, 1.1847043564507516}, {0.9913725490196077, -0.2},
+                    {0.64848096437018365, 0.64551155870908672}, {0.25854886701762414, 0.9913725490196077});
+  photo.green = lines({0.074253452353704119, 0.98754863813229576}, {0.26948653391317606, -0.2},
+                      {-0.2, 0.64848096437018365}, {0.65098039215686265, 0.9913725490196077});
+  photo.blue = lines({0.9913725490196077, -0.15543755245288779}, {0.9913725490196077, 0.98673685816739143},
+                     {1.1890196078431372, -140.57526512550544}, {0.9913725490196077, 0.99002670328831921});
+  photo.principal_point = PrincipalFromVanishingPoints{};
+  photo.origin = {0.5, 0.5};
+
+  const PhotoSolve solve = solve_match_photo(photo).value();
+  ASSERT_TRUE(solve.fov_from_lines);
+  const double aspect = photo_aspect(photo.width_px, photo.height_px);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Vec2 vanishing = solve.vanishing[i].value();
+    const Vec3 ray{(vanishing.x - solve.principal.x) * aspect, solve.principal.y - vanishing.y, -solve.focal};
+    EXPECT_LE(length(cross(solve.axes[i], ray)) / length(ray), 1e-9) << "axis " << i;
+  }
+}
+
 }  // namespace
 }  // namespace qm
