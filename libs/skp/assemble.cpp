@@ -285,8 +285,12 @@ class Assembly {
   }
 
   /// False, keeping the error, when `count` goes past `limit`.
-  bool within(std::uint64_t count, std::uint64_t limit, std::string_view what) {
-    if (count <= limit) return true;
+  [[gnu::always_inline]] bool within(std::uint64_t count, std::uint64_t limit, std::string_view what) {
+    return count <= limit || exceeded(limit, what);
+  }
+
+  /// Keeps the error; false. Apart from the checks, which run for every element placed.
+  [[gnu::cold, gnu::noinline]] bool exceeded(std::uint64_t limit, std::string_view what) {
     limit_hit_ = {o_.root_end, what, limit};
     return false;
   }
