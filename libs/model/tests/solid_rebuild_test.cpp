@@ -174,8 +174,10 @@ TEST(EdgeWalks, FacesAroundAnEdgeTakeTurnsWhereTheSolidOnlyTouchesItself) {
   };
   for (auto [name, walks, takes_turns, order] : cases) {
     EXPECT_EQ(take_turns_around(edge, walks), takes_turns) << name;
+    // Which face comes first round the edge is only where the turning is measured from.
     std::vector<std::size_t> faces;
     for (const EdgeWalk& walk : walks) faces.push_back(walk.face);
+    std::ranges::rotate(faces, std::ranges::find(faces, order.front()));
     EXPECT_EQ(faces, order) << name;
   }
 }
