@@ -49,9 +49,7 @@ struct Codec<ui::update::FeedDate> {
     if (!parsed) return reader.fail("expected a date YYYY-MM-DD");
     date = *parsed;
   }
-  static void write(Writer& writer, const ui::update::FeedDate& date) {
-    writer.string(fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day));
-  }
+  static void write(Writer& writer, const ui::update::FeedDate& date) { writer.string(ui::update::date_text(date)); }
 };
 
 template <>
