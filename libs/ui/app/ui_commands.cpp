@@ -68,6 +68,7 @@ std::vector<UiCommand> command_table() {
       {"panel_plants", "Plants", {"Window", "Default Tray", "Plants"}},
       {"panel_garden_setup", "Garden Setup", {"Window", "Default Tray", "Garden Setup"}},
       {"place_plant", "Plant", {"Draw", "Garden", "Plant"}},
+      {"panel_match_photo", "Match Photo", {"Window", "Default Tray", "Match Photo"}},
       {"render_window", "Render…", {"Window", "Render"}},
       {"render_start", "Start Render"},
       {"render_stop", "Stop Render"},
@@ -76,6 +77,7 @@ std::vector<UiCommand> command_table() {
       {"hide_rest_of_model", "Hide Rest of Model", {"View", "Component Edit", "Hide Rest of Model"}},
       {"hide_similar_components", "Hide Similar Components", {"View", "Component Edit", "Hide Similar Components"}},
       {"toggle_tray", "Show Tray", {"Window", "Show Tray"}},
+      {"extension_manager", "Extension Manager", {"Extensions", "Extension Manager"}},
       {"preferences", "Preferences…", {"Window", "Preferences"}},
       {"preferences_set", "Set Preferences"},
       {"language", "Language"},
@@ -85,7 +87,6 @@ std::vector<UiCommand> command_table() {
       {"shortcuts_import", "Import Shortcuts"},
       {"panel_soften_edges", "Soften Edges", {"Window", "Default Tray", "Soften Edges"}},
       {"panel_instructor", "Instructor", {"Window", "Default Tray", "Instructor"}},
-      {"panel_match_photo", "Match Photo", {"Window", "Default Tray", "Match Photo"}},
       {"new_tray", "New Tray…", {"Window", "New Tray"}},
       {"manage_trays", "Manage Trays…", {"Window", "Manage Trays"}},
       {"tray_show", "Switch Tray"},
@@ -95,9 +96,8 @@ std::vector<UiCommand> command_table() {
       {"knowledge_center", "Knowledge Center", {"Help", "Knowledge Center"}},
       {"contact_us", "Contact Us", {"Help", "Contact Us"}},
       {"check_for_update", "Check for Update", {"Help", "Check for Update"}},
-      {"about", "About Quillmere", {"Help", "About Quillmere"}},
-      {"extension_manager", "Extension Manager", {"Extensions", "Extension Manager"}},
       {"script_console", "Script Console", {"Window", "Script Console"}},
+      {"about", "About Quillmere", {"Help", "About Quillmere"}},
   };
 }
 
