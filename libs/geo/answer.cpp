@@ -70,15 +70,4 @@ Vec2 vertex_mean(const std::vector<Vec2>& points) {
   return sum / static_cast<double>(points.size());
 }
 
-bool inside_even_odd(const std::vector<Vec2>& outline, Vec2 point) {
-  bool inside = false;
-  for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-    const Vec2 a = outline[i], b = outline[j];
-    if ((point.y < a.y) != (point.y < b.y) && point.x < (point.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x) {
-      inside = !inside;
-    }
-  }
-  return inside;
-}
-
 }  // namespace qm::geo

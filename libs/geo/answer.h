@@ -40,8 +40,4 @@ std::optional<std::vector<Vec2>> read_ring(const Json& ring);
 /// The mean of the points; (0, 0) for none.
 Vec2 vertex_mean(const std::vector<Vec2>& points);
 
-/// Whether `point` lies inside `outline` by the even-odd rule; an edge from point j to point i counts when it spans
-/// the point's y (a vertex exactly at that y is on the upper side) and crosses its line to the right of it.
-bool inside_even_odd(const std::vector<Vec2>& outline, Vec2 point);
-
 }  // namespace qm::geo

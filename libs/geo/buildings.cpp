@@ -7,6 +7,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "geo/answer.h"
+#include "geom/polygon.h"
 
 namespace qm::geo {
 namespace {
@@ -123,7 +124,7 @@ Result<std::vector<BuildingFootprint>, GeoError> fetch_buildings(std::string_vie
       const Vec2 centre = footprint_centroid(footprint);
       const bool known =
           std::any_of(collected.begin(), collected.begin() + static_cast<std::ptrdiff_t>(earlier),
-                      [&](const BuildingFootprint& other) { return inside_even_odd(other.outline, centre); });
+                      [&](const BuildingFootprint& other) { return ring_contains(other.outline, centre); });
       if (!known) collected.push_back(std::move(footprint));
     }
     if (collected.size() > kMaxBuildings) collected.resize(kMaxBuildings);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "geo/answer.h"
+#include "geom/polygon.h"
 
 namespace qm::geo {
 namespace {
@@ -23,7 +24,7 @@ void remove_buildings(const HeightGrid& grid, const std::vector<BuildingFootprin
     for (std::size_t row = block->first_row; row <= block->last_row; ++row) {
       for (std::size_t column = block->first_column; column <= block->last_column; ++column) {
         const Vec2 centre = cell_centre(grid, column, row);
-        if (std::ranges::any_of(kOffsets, [&](Vec2 d) { return inside_even_odd(building.outline, centre + d); })) {
+        if (std::ranges::any_of(kOffsets, [&](Vec2 d) { return ring_contains(building.outline, centre + d); })) {
           h[row * grid.width + column] = 0;
         }
       }

@@ -11,6 +11,7 @@
 #include "base/check.h"
 #include "base/text.h"
 #include "geo/answer.h"
+#include "geom/polygon.h"
 
 namespace qm::geo {
 namespace {
@@ -107,7 +108,7 @@ std::vector<Parcel> read_parcels(const Json& answer) {
   return parcels;
 }
 
-bool parcel_contains(const Parcel& parcel, Vec2 point) { return inside_even_odd(parcel.outline, point); }
+bool parcel_contains(const Parcel& parcel, Vec2 point) { return ring_contains(parcel.outline, point); }
 
 const Parcel* first_parcel_containing(std::span<const Parcel> parcels, Vec2 point) {
   const auto holder =

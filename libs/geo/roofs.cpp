@@ -7,6 +7,7 @@
 #include "base/overloaded.h"
 #include "geo/answer.h"
 #include "geom/grid_vote.h"
+#include "geom/polygon.h"
 
 namespace qm::geo {
 namespace {
@@ -150,7 +151,7 @@ std::optional<std::vector<RoofPart>> fit_roof(const BuildingFootprint& footprint
       const double z = surface.heights[row * surface.width + column] - ground_height;
       if (!std::isfinite(z)) continue;
       const Vec2 centre = cell_centre(surface, column, row);
-      if (!inside_even_odd(outline, centre)) continue;
+      if (!ring_contains(outline, centre)) continue;
       inside.push_back({centre.x, centre.y, z});
       if (distance_to_outline(outline, centre) >= wall_margin) clear_of_walls.push_back(inside.back());
     }

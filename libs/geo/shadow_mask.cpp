@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geo/answer.h"
+#include "geom/polygon.h"
 
 namespace qm::geo {
 namespace {
@@ -38,7 +39,7 @@ void mark_buildings(PhotoShadowMask& mask, const std::vector<BuildingFootprint>&
       for (std::size_t column = first_column; column <= last_column; ++column) {
         const Vec2 centre{mask.min.x + (static_cast<double>(column) + 0.5) * px,
                           mask.max.y - (static_cast<double>(row) + 0.5) * py};
-        if (std::ranges::any_of(offsets, [&](Vec2 d) { return inside_even_odd(building.outline, centre + d); })) {
+        if (std::ranges::any_of(offsets, [&](Vec2 d) { return ring_contains(building.outline, centre + d); })) {
           mask.cells[row * mask.width + column] = PhotoCell::Building;
         }
       }

@@ -7,6 +7,7 @@
 
 #include "base/parallel.h"
 #include "geo/answer.h"
+#include "geom/polygon.h"
 
 namespace qm::geo {
 namespace {
@@ -72,7 +73,7 @@ std::optional<std::vector<RoofPoint>> roof_points(const BuildingFootprint& build
     for (int i = 0;; ++i) {
       const double x = low.x + 0.25 + 0.5 * i;
       if (!(x < high.x)) break;
-      if (!inside_even_odd(building.outline, {x, y})) continue;
+      if (!ring_contains(building.outline, {x, y})) continue;
       const double column = std::floor((x - surface.left) / surface.cell_x);
       const double row = std::floor((surface.top - y) / surface.cell_y);
       double raised = NAN;
@@ -200,7 +201,7 @@ std::optional<double> building_height(const BuildingFootprint& building, const H
   for (std::size_t row = block->first_row; row <= block->last_row; ++row) {
     for (std::size_t column = block->first_column; column <= block->last_column; ++column) {
       const Vec2 centre = cell_centre(surface, column, row);
-      if (!inside_even_odd(building.outline, centre)) continue;
+      if (!ring_contains(building.outline, centre)) continue;
       const std::size_t at = row * surface.width + column;
       const double d = (at < surface.heights.size() ? surface.heights[at] : NAN) - height_at(terrain, centre);
       if (std::isfinite(d)) values.push_back(d);

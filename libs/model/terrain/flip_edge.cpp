@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/edit/edit_frame.h"
 #include "model/terrain/plan_rings.h"
@@ -22,10 +23,10 @@ double plan_cross(const Vec3& o, const Vec3& p, const Vec3& q) {
 
 bool on_face_in_plan(const FacePoints& points, Vec2 point) {
   const PlanRing outer = plan_ring_of(points.outer);
-  bool inside = outer.size() >= 3 && plan_ring_contains(outer, point);
+  bool inside = outer.size() >= 3 && ring_contains(outer, point);
   if (inside) {
     for (const auto& hole : points.holes) {
-      if (hole.size() >= 3 && plan_ring_contains(plan_ring_of(hole), point)) return false;
+      if (hole.size() >= 3 && ring_contains(plan_ring_of(hole), point)) return false;
     }
     return true;
   }

@@ -8,6 +8,7 @@
 
 #include "geom/aabb.h"
 #include "geom/delaunay.h"
+#include "geom/polygon.h"
 #include "geom/segment.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/terrain_generators.h"
@@ -30,7 +31,7 @@ bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurfa
 bool on_surfaced_pad(std::span<const GradingPad> pads, Vec2 p) {
   return std::ranges::any_of(pads, [&](const GradingPad& pad) {
     if (!has_surface(pad)) return false;
-    if (pad.outline.size() >= 3 && plan_ring_contains(pad.outline, p)) return true;
+    if (pad.outline.size() >= 3 && ring_contains(pad.outline, p)) return true;
     return plan_distance_to_polygon(pad.outline, p) <= kTolerance;
   });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/overloaded.h"
+#include "geom/polygon.h"
 #include "geom/segment.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/draped_area.h"
@@ -71,7 +72,7 @@ double distance_to_sides(const PlanRing& ring, Vec2 p) {
 }
 
 double basin_height(const BasinSurface& basin, Vec2 p) {
-  const bool inside = basin.ring.size() >= 3 && plan_ring_contains(basin.ring, p);
+  const bool inside = basin.ring.size() >= 3 && ring_contains(basin.ring, p);
   const double d = inside ? distance_to_sides(basin.ring, p) : 0;
   const double floor = basin.z0 + basin.gx * (p.x - basin.x0) + basin.gy * (p.y - basin.y0);
   const double bank = basin.rim - basin_depth(basin.depths, d);
@@ -130,7 +131,7 @@ ModelResult<GradingPad> checked_grading_pad(std::span<const Vec2> outline, Grade
 std::pair<double, double> pad_target(std::span<const GradingPad> pads, double batter, Vec2 p, double z) {
   if (pads.empty()) return {z, kInfinity};
   for (const GradingPad& pad : pads) {
-    const bool holds = pad.outline.size() >= 3 && plan_ring_contains(pad.outline, p);
+    const bool holds = pad.outline.size() >= 3 && ring_contains(pad.outline, p);
     if (holds || plan_distance_to_polygon(pad.outline, p) <= kTolerance) {
       return {grade_surface_height(pad.surface, p).value_or(z), 0};
     }

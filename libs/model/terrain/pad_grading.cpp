@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/mesh_overlay.h"
 #include "model/terrain/terrain_faces.h"
@@ -40,7 +41,7 @@ bool outline_meets_triangle(const PlanRing& outline, const Aabb2& outline_box, s
     const Vec2 a = outline[i];
     const Vec2 b = outline[(i + 1) % outline.size()];
     if (!box.overlaps({{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}})) continue;
-    if (plan_ring_contains(corners, a)) return true;
+    if (ring_contains(corners, a)) return true;
     for (int k = 0; k < 3; ++k) {
       if (sides_meet(a, b, corners[k], corners[(k + 1) % 3])) return true;
     }

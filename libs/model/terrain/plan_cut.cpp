@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/edit/edges.h"
 #include "model/terrain/plan_rings.h"
@@ -92,8 +93,8 @@ std::vector<Chord> chords_over(std::span<const PlanRing> rings, const Chord& lin
   std::vector<Chord> chords;
   const auto at = [&](double t) { return line.a + (line.b - line.a) * t; };
   const auto inside = [&](Vec2 p) {
-    return plan_ring_contains(rings.front(), p) &&
-           std::ranges::none_of(rings.subspan(1), [&](const PlanRing& hole) { return plan_ring_contains(hole, p); });
+    return ring_contains(rings.front(), p) &&
+           std::ranges::none_of(rings.subspan(1), [&](const PlanRing& hole) { return ring_contains(hole, p); });
   };
   for (const auto& [t0, t1] : clip_segment_to_polygon(rings.front(), rings.subspan(1), line.a, line.b)) {
     std::vector<double> places{t0, t1};
@@ -190,7 +191,7 @@ class FaceGraph {
     for (std::size_t h = 0; h < holes.size(); ++h) {
       std::optional<std::size_t> around;
       for (std::size_t p = 0; p < parts.size(); ++p) {
-        if (plan_ring_contains(outlines[p], hole_points[h]) && (!around || areas[p] < areas[*around])) around = p;
+        if (ring_contains(outlines[p], hole_points[h]) && (!around || areas[p] < areas[*around])) around = p;
       }
       if (!around) return std::vector<Part>{};
       parts[*around].holes.push_back(std::move(holes[h]));

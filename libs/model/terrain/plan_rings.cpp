@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geom/loop_union.h"
+#include "geom/polygon.h"
 #include "geom/segment.h"
 #include "model/core/tolerances.h"
 
@@ -86,18 +87,6 @@ double plane_height_at(const Plane& plane, Vec2 point) {
   return (-plane.d - n.x * point.x - n.y * point.y) / n.z;
 }
 
-bool plan_ring_contains(std::span<const Vec2> ring, Vec2 point) {
-  if (ring.size() < 3) return false;
-  bool inside = false;
-  const auto [x, y] = point;
-  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const Vec2 pi = ring[i];
-    const Vec2 pj = ring[j];
-    if ((y < pi.y) != (y < pj.y) && x < (pj.x - pi.x) * (y - pi.y) / (pj.y - pi.y) + pi.x) inside = !inside;
-  }
-  return inside;
-}
-
 double plan_ring_area(std::span<const Vec2> ring) {
   double sum = 0;
   for (std::size_t i = 0; i < ring.size(); ++i) sum += cross(ring[i], ring[(i + 1) % ring.size()]);
@@ -105,7 +94,7 @@ double plan_ring_area(std::span<const Vec2> ring) {
 }
 
 double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point) {
-  if (plan_ring_contains(ring, point)) return 0;
+  if (ring_contains(ring, point)) return 0;
   double best = kInfinity;
   for (std::size_t i = 0; i < ring.size(); ++i) {
     const double d = point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]);
@@ -211,8 +200,8 @@ std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const V
   }
   for (std::size_t i = 0; i + 1 < kept.size(); ++i) {
     const Vec2 m = a + d * ((kept[i] + kept[i + 1]) / 2);
-    bool inside = outer.size() >= 3 && plan_ring_contains(outer, m) &&
-                  std::ranges::none_of(holes, [&](const PlanRing& hole) { return plan_ring_contains(hole, m); });
+    bool inside = outer.size() >= 3 && ring_contains(outer, m) &&
+                  std::ranges::none_of(holes, [&](const PlanRing& hole) { return ring_contains(hole, m); });
     if (!inside) inside = point_near_rings(m, outer, holes);
     if (!inside) continue;
     if (!intervals.empty() && intervals.back().second >= kept[i] - gap) {

@@ -25,9 +25,6 @@ bool stands_upright(const Plane& plane);
 /// The height of a plane that does not stand upright above a plan point.
 double plane_height_at(const Plane& plane, Vec2 point);
 
-/// Whether the ring, of at least three points, holds the point by the even-odd rule.
-bool plan_ring_contains(std::span<const Vec2> ring, Vec2 point);
-
 /// Half the shoelace sum.
 double plan_ring_area(std::span<const Vec2> ring);
 

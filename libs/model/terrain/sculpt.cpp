@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/mesh_refinement.h"
 #include "model/terrain/plan_rings.h"
@@ -50,10 +51,10 @@ std::vector<FaceId> touched_faces(const TerrainMesh& mesh, const SculptStroke& s
     const std::vector<Vec2> corners = triangle_plan(mesh, mesh.triangles[i]);
     if (!aabb_of(corners).overlaps(reach)) continue;
     // An outline's own points are samples too, unless the samples were cut short on a long outline.
-    const bool hit = std::ranges::any_of(corners, [&](Vec2 p) { return stroke_distance(stroke, p) < r; }) ||
-                     std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < r; }) ||
-                     (stroke.outline &&
-                      std::ranges::any_of(*stroke.outline, [&](Vec2 p) { return plan_ring_contains(corners, p); }));
+    const bool hit =
+        std::ranges::any_of(corners, [&](Vec2 p) { return stroke_distance(stroke, p) < r; }) ||
+        std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < r; }) ||
+        (stroke.outline && std::ranges::any_of(*stroke.outline, [&](Vec2 p) { return ring_contains(corners, p); }));
     if (hit) touched.insert(*face);
   }
   return {touched.begin(), touched.end()};

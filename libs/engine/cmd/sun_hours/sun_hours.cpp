@@ -13,6 +13,7 @@
 #include "engine/command.h"
 #include "engine/selection.h"
 #include "engine/session.h"
+#include "geom/polygon.h"
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/garden/zones.h"
@@ -50,8 +51,8 @@ Json zone_sun_summaries(const Model& model, const SunHoursGrid& grid, std::span<
     double sum = 0;
     std::size_t count = 0, full = 0;
     for (const std::uint64_t cell : measured) {
-      if (!inside_even_odd(zone->outline,
-                           grid_cell_centre(grid.origin_x, grid.origin_y, grid.spacing, grid.columns, cell)))
+      if (!ring_contains(zone->outline,
+                         grid_cell_centre(grid.origin_x, grid.origin_y, grid.spacing, grid.columns, cell)))
         continue;
       const double hours = hours_of(grid, cell);
       sum += hours;

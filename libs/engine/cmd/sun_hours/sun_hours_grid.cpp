@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/parallel.h"
+#include "geom/polygon.h"
 #include "mesh/build_meshes.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
@@ -217,19 +218,8 @@ std::vector<std::uint8_t> grid_cell_mask(double x0, double y0, double size, std:
   std::vector<std::uint8_t> mask(last > first ? last - first : 0, 0);
   if (polygon.size() < 3) return mask;
   for (std::uint64_t i = first; i < last; ++i)
-    mask[i - first] = inside_even_odd(polygon, grid_cell_centre(x0, y0, size, columns, i)) ? 1 : 0;
+    mask[i - first] = ring_contains(polygon, grid_cell_centre(x0, y0, size, columns, i)) ? 1 : 0;
   return mask;
-}
-
-bool inside_even_odd(std::span<const Vec2> polygon, Vec2 point) {
-  if (polygon.size() < 3) return false;
-  bool inside = false;
-  for (std::size_t l = 0, j = polygon.size() - 1; l < polygon.size(); j = l++) {
-    const Vec2 a = polygon[l], b = polygon[j];
-    if ((point.y < a.y) != (point.y < b.y) && point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
-      inside = !inside;
-  }
-  return inside;
 }
 
 int sun_hours_day_of_year(MonthDay day) {

@@ -38,10 +38,6 @@ Vec2 grid_cell_centre(double x0, double y0, double size, std::uint64_t columns, 
 std::vector<std::uint8_t> grid_cell_mask(double x0, double y0, double size, std::uint64_t columns,
                                          std::span<const Vec2> polygon, std::uint64_t first, std::uint64_t last);
 
-/// Whether a ray from `point` towards +x crosses the edges of `polygon` (closed, at least three points) an odd number
-/// of times.
-bool inside_even_odd(std::span<const Vec2> polygon, Vec2 point);
-
 /// The day of the year, 1 to 365, of a month and day (a day past the month's end is its last).
 int sun_hours_day_of_year(MonthDay day);
 
