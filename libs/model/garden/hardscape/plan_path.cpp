@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/core/tolerances.h"
+#include "model/terrain/plan_rings.h"
 
 namespace qm {
 namespace {
@@ -135,11 +136,6 @@ std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far) 
   return outline;
 }
 
-double ring_plan_area(std::span<const Vec2> ring) {
-  if (ring.size() < 3) return 0;
-  double sum = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) sum += cross(ring[i], ring[(i + 1) % ring.size()]);
-  return std::abs(sum) / 2;
-}
+double ring_plan_area(std::span<const Vec2> ring) { return ring.size() < 3 ? 0 : std::abs(plan_ring_area(ring)); }
 
 }  // namespace qm
