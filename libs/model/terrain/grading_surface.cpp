@@ -63,17 +63,9 @@ double basin_depth(const std::vector<std::pair<double, double>>& depths, double 
   return z0 + (d - d0) / (d1 - d0) * (z1 - z0);
 }
 
-double distance_to_sides(const PlanRing& ring, Vec2 p) {
-  double best = kInfinity;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    best = std::min(best, point_segment_distance_2d(p, ring[i], ring[(i + 1) % ring.size()]));
-  }
-  return best;
-}
-
 double basin_height(const BasinSurface& basin, Vec2 p) {
   const bool inside = basin.ring.size() >= 3 && ring_contains(basin.ring, p);
-  const double d = inside ? distance_to_sides(basin.ring, p) : 0;
+  const double d = inside ? plan_distance_to_rim(basin.ring, p) : 0;
   const double floor = basin.z0 + basin.gx * (p.x - basin.x0) + basin.gy * (p.y - basin.y0);
   const double bank = basin.rim - basin_depth(basin.depths, d);
   if (std::isnan(floor)) return std::min(basin.rim, bank);

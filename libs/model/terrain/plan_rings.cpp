@@ -62,15 +62,6 @@ bool runs_against_its_sides(const PlanRing& ring, std::span<const Vec2> outline,
   return false;
 }
 
-/// The distance to the nearest side of a ring, inside or out.
-double distance_to_rim(std::span<const Vec2> ring, Vec2 point) {
-  double best = kInfinity;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    best = std::min(best, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
-  }
-  return best;
-}
-
 }  // namespace
 
 PlanRing plan_ring_of(std::span<const Vec3> points) {
@@ -93,14 +84,16 @@ double plan_ring_area(std::span<const Vec2> ring) {
   return sum / 2;
 }
 
-double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point) {
-  if (ring_contains(ring, point)) return 0;
+double plan_distance_to_rim(std::span<const Vec2> ring, Vec2 point) {
   double best = kInfinity;
   for (std::size_t i = 0; i < ring.size(); ++i) {
-    const double d = point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]);
-    if (d < best) best = d;
+    best = std::min(best, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
   }
   return best;
+}
+
+double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point) {
+  return ring_contains(ring, point) ? 0 : plan_distance_to_rim(ring, point);
 }
 
 std::vector<Vec2> resample_ring(std::span<const Vec2> ring, double spacing, std::size_t limit) {
@@ -215,7 +208,7 @@ std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const V
 
 bool point_near_rings(Vec2 point, std::span<const Vec2> outer, std::span<const PlanRing> inner) {
   // An empty ring is at no distance the rim could be within.
-  const auto near = [&](std::span<const Vec2> ring) { return distance_to_rim(ring, point) <= kTolerance; };
+  const auto near = [&](std::span<const Vec2> ring) { return plan_distance_to_rim(ring, point) <= kTolerance; };
   return near(outer) || std::ranges::any_of(inner, near);
 }
 

@@ -28,6 +28,9 @@ double plane_height_at(const Plane& plane, Vec2 point);
 /// Half the shoelace sum.
 double plan_ring_area(std::span<const Vec2> ring);
 
+/// The distance to the nearest side of a ring, inside or out; +infinity for an empty ring.
+double plan_distance_to_rim(std::span<const Vec2> ring, Vec2 point);
+
 /// 0 inside, else the distance to the nearest side; +infinity for an empty ring.
 double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point);
 
