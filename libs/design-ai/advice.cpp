@@ -8,6 +8,7 @@
 
 #include "base/number_text.h"
 #include "base/text.h"
+#include "json/member.h"
 #include "model/garden/plant_library.h"
 
 namespace qm::design {
@@ -18,9 +19,7 @@ constexpr double kClampSlack = 1e-9;
 constexpr double kMinPathWidth = 0.8;  ///< Metres; a narrower path is widened to this.
 
 const Json* member(const Json* object, std::string_view name) {
-  if (object == nullptr || !object->is_object()) return nullptr;
-  const auto found = object->find(name);
-  return found == object->end() ? nullptr : &*found;
+  return object == nullptr ? nullptr : json::member(*object, name);
 }
 
 /// Keeps line feeds and printable characters, cut to `limit` characters and trimmed.

@@ -3,13 +3,11 @@
 #include <fmt/format.h>
 
 #include "json/json.h"
+#include "json/member.h"
 
 namespace qm {
 
-const Json* find_param(const Json& params, std::string_view key) {
-  const auto member = params.find(key);
-  return member == params.end() ? nullptr : &*member;
-}
+const Json* find_param(const Json& params, std::string_view key) { return json::member(params, key); }
 
 std::optional<std::string> param_text(const Json& params, std::string_view key) {
   const Json* value = find_param(params, key);

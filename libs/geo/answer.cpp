@@ -4,20 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qm::geo {
+#include "json/member.h"
 
-const Json* member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(key);
-  return found == value.end() ? nullptr : &*found;
-}
+namespace qm::geo {
 
 const Json* at_pointer(const Json& value, std::string_view pointer) {
   const Json* at = &value;
   while (at && pointer.starts_with('/')) {
     pointer.remove_prefix(1);
     const std::size_t end = std::min(pointer.find('/'), pointer.size());
-    at = member(*at, pointer.substr(0, end));
+    at = json::member(*at, pointer.substr(0, end));
     pointer.remove_prefix(end);
   }
   return at;
@@ -44,7 +40,7 @@ std::optional<std::string> id_text(const Json* value) {
 }
 
 const Json* array_member(const Json& value, std::string_view key) {
-  const Json* found = member(value, key);
+  const Json* found = json::member(value, key);
   return found && found->is_array() ? found : nullptr;
 }
 

@@ -15,9 +15,6 @@ namespace qm::geo {
 /// The most characters of a parcel's or a building's identifier that are kept.
 inline constexpr std::size_t kMaxIdLength = 60;
 
-/// The member `key` of `value`, or null when `value` is no object or has none.
-const Json* member(const Json& value, std::string_view key);
-
 /// The value at a JSON pointer such as "/response/docs", or null.
 const Json* at_pointer(const Json& value, std::string_view pointer);
 

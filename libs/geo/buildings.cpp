@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "geo/answer.h"
 #include "geom/polygon.h"
+#include "json/member.h"
 
 namespace qm::geo {
 namespace {
@@ -18,8 +19,8 @@ bool touches_brussels(const SiteBox& box) {
 }
 
 bool is_gone_or_planned(const Json* properties) {
-  auto status = id_text(member(*properties, "status"));
-  if (!status) status = id_text(member(*properties, "etat_de_l_objet"));
+  auto status = id_text(json::member(*properties, "status"));
+  if (!status) status = id_text(json::member(*properties, "etat_de_l_objet"));
   if (!status) return false;
   const std::string lower = to_lower(*status);
   for (const std::string_view word :
@@ -30,23 +31,23 @@ bool is_gone_or_planned(const Json* properties) {
 }
 
 BuildingKind kind_of(const Json* properties) {
-  const std::string type = ascii_lower(id_text(member(*properties, "LBLTYPE")).value_or(""));
+  const std::string type = ascii_lower(id_text(json::member(*properties, "LBLTYPE")).value_or(""));
   if (type == "hoofdgebouw") return BuildingKind::MainBuilding;
-  if (const Json* light = member(*properties, "construction_legere"); light && light->is_boolean() && *light) {
+  if (const Json* light = json::member(*properties, "construction_legere"); light && light->is_boolean() && *light) {
     return BuildingKind::Annex;
   }
   if (type == "bijgebouw") return BuildingKind::Annex;
-  if (id_text(member(*properties, "usage_1")) == "Annexe") return BuildingKind::Annex;
+  if (id_text(json::member(*properties, "usage_1")) == "Annexe") return BuildingKind::Annex;
   return BuildingKind::Unclassified;
 }
 
 std::optional<std::int32_t> year_of(const Json* properties) {
   std::optional<std::int64_t> year;
-  if (const Json* built = member(*properties, "bouwjaar"); built && built->is_number_integer()) {
+  if (const Json* built = json::member(*properties, "bouwjaar"); built && built->is_number_integer()) {
     year = built->is_number_unsigned()
                ? static_cast<std::int64_t>(std::min<std::uint64_t>(built->get<std::uint64_t>(), INT64_MAX))
                : built->get<std::int64_t>();
-  } else if (const auto date = id_text(member(*properties, "date_d_apparition"))) {
+  } else if (const auto date = id_text(json::member(*properties, "date_d_apparition"))) {
     // The first four characters, which must end on a character boundary.
     if (date->size() >= 4 && (date->size() == 4 || (static_cast<unsigned char>((*date)[4]) & 0xC0) != 0x80)) {
       year = parse_i64(std::string_view(*date).substr(0, 4));
@@ -57,20 +58,21 @@ std::optional<std::int32_t> year_of(const Json* properties) {
 }
 
 BuildingSource source_of(const Json* properties) {
-  if (id_text(member(*properties, "OIDN")) || id_text(member(*properties, "LBLTYPE"))) return BuildingSource::Flanders;
-  if (id_text(member(*properties, "INSPIRE_ID")).value_or("").contains("databrussels")) {
+  if (id_text(json::member(*properties, "OIDN")) || id_text(json::member(*properties, "LBLTYPE")))
+    return BuildingSource::Flanders;
+  if (id_text(json::member(*properties, "INSPIRE_ID")).value_or("").contains("databrussels")) {
     return BuildingSource::Brussels;
   }
-  if (id_text(member(*properties, "cleabs"))) return BuildingSource::France;
+  if (id_text(json::member(*properties, "cleabs"))) return BuildingSource::France;
   return BuildingSource::Netherlands;
 }
 
 std::string id_of(const Json& feature, const Json* properties) {
   std::optional<std::string> id;
   for (const char* key : {"OIDN", "identificatie", "cleabs"}) {
-    if (!id) id = id_text(member(*properties, key));
+    if (!id) id = id_text(json::member(*properties, key));
   }
-  if (!id) id = text(member(feature, "id"));
+  if (!id) id = text(json::member(feature, "id"));
   return std::string(first_chars(id.value_or(""), kMaxIdLength));
 }
 
@@ -140,12 +142,12 @@ std::vector<BuildingFootprint> read_buildings(const Json& answer) {
   static const Json kNoProperties = Json::object();
   for (std::size_t i = 0; i < std::min(features->size(), kMaxBuildings) && footprints.size() < kMaxBuildings; ++i) {
     const Json& feature = (*features)[i];
-    const Json* found = member(feature, "properties");
+    const Json* found = json::member(feature, "properties");
     const Json* properties = found && found->is_object() ? found : &kNoProperties;
     if (is_gone_or_planned(properties)) continue;
-    const Json* geometry = member(feature, "geometry");
-    const Json* coordinates = geometry ? member(*geometry, "coordinates") : nullptr;
-    const auto type = geometry ? text(member(*geometry, "type")) : std::nullopt;
+    const Json* geometry = json::member(feature, "geometry");
+    const Json* coordinates = geometry ? json::member(*geometry, "coordinates") : nullptr;
+    const auto type = geometry ? text(json::member(*geometry, "type")) : std::nullopt;
     if (!coordinates || !type) continue;
     std::vector<const Json*> polygons;
     if (*type == "Polygon") {
@@ -159,7 +161,8 @@ std::vector<BuildingFootprint> read_buildings(const Json& answer) {
     attributes.kind = kind_of(properties);
     attributes.year = year_of(properties);
     attributes.source = source_of(properties);
-    if (const auto height = finite_number(member(*properties, "hauteur")); height && *height >= 1 && *height <= 300) {
+    if (const auto height = finite_number(json::member(*properties, "hauteur"));
+        height && *height >= 1 && *height <= 300) {
       attributes.height = height;
     }
     attributes.id = id_of(feature, properties);

@@ -8,6 +8,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "geo/answer.h"
+#include "json/member.h"
 
 namespace qm::geo {
 namespace {
@@ -109,12 +110,14 @@ std::vector<AddressHit> read_flemish_hits(const Json& answer) {
   const Json* items = array_member(answer, "LocationResult");
   if (!items) return hits;
   for (std::size_t i = 0; i < std::min(items->size(), kMaxItems); ++i) {
-    const Json* location = member((*items)[i], "Location");
+    const Json* location = json::member((*items)[i], "Location");
     if (!location) continue;
-    const auto lat = finite_number(member(*location, "Lat_WGS84")), lon = finite_number(member(*location, "Lon_WGS84"));
-    const auto x = finite_number(member(*location, "X_Lambert72")), y = finite_number(member(*location, "Y_Lambert72"));
+    const auto lat = finite_number(json::member(*location, "Lat_WGS84")),
+               lon = finite_number(json::member(*location, "Lon_WGS84"));
+    const auto x = finite_number(json::member(*location, "X_Lambert72")),
+               y = finite_number(json::member(*location, "Y_Lambert72"));
     if (!lat || !lon || !x || !y) continue;
-    hits.push_back({label_of(member((*items)[i], "FormattedAddress")), *lat, *lon, *x, *y, Region::BeFlanders});
+    hits.push_back({label_of(json::member((*items)[i], "FormattedAddress")), *lat, *lon, *x, *y, Region::BeFlanders});
   }
   return hits;
 }
@@ -125,10 +128,10 @@ std::vector<AddressHit> read_dutch_hits(const Json& answer) {
   if (!items || !items->is_array()) return hits;
   for (std::size_t i = 0; i < std::min(items->size(), kMaxItems); ++i) {
     const Json& item = (*items)[i];
-    const auto ll = text(member(item, "centroide_ll")), rd = text(member(item, "centroide_rd"));
+    const auto ll = text(json::member(item, "centroide_ll")), rd = text(json::member(item, "centroide_rd"));
     const auto wgs84 = ll ? wkt_point(*ll) : std::nullopt, grid = rd ? wkt_point(*rd) : std::nullopt;
     if (!wgs84 || !grid) continue;
-    hits.push_back({label_of(member(item, "weergavenaam")), wgs84->y, wgs84->x, grid->x, grid->y, Region::Nl});
+    hits.push_back({label_of(json::member(item, "weergavenaam")), wgs84->y, wgs84->x, grid->x, grid->y, Region::Nl});
   }
   return hits;
 }
@@ -142,16 +145,16 @@ std::vector<AddressHit> read_french_hits(const Json& answer) {
     const auto score = finite_number(at_pointer(feature, "/properties/score"));
     if (!score || *score < 0.5) continue;
     if (looked_at++ == kMaxItems) break;
-    const Json* properties = member(feature, "properties");
+    const Json* properties = json::member(feature, "properties");
     const Json* coordinates = at_pointer(feature, "/geometry/coordinates");
     if (!properties || !properties->is_object() || !coordinates || !coordinates->is_array() ||
         coordinates->size() < 2) {
       continue;
     }
     const auto lon = finite_number(&(*coordinates)[0]), lat = finite_number(&(*coordinates)[1]);
-    const auto x = finite_number(member(*properties, "x")), y = finite_number(member(*properties, "y"));
+    const auto x = finite_number(json::member(*properties, "x")), y = finite_number(json::member(*properties, "y"));
     if (!lon || !lat || !x || !y) continue;
-    hits.push_back({label_of(member(*properties, "label")), *lat, *lon, *x, *y, Region::Fr});
+    hits.push_back({label_of(json::member(*properties, "label")), *lat, *lon, *x, *y, Region::Fr});
   }
   return hits;
 }
@@ -163,15 +166,15 @@ std::vector<AddressHit> read_brussels_hits(const Json& grid_answer, const Json& 
   if (!grid_items) return hits;
   std::size_t looked_at = 0;
   for (const Json& item : *grid_items) {
-    const auto score = finite_number(member(item, "score"));
+    const auto score = finite_number(json::member(item, "score"));
     if (!item.is_object() || !score || *score < 80) continue;
     if (looked_at++ == kMaxItems) break;
     const auto x = finite_number(at_pointer(item, "/point/x")), y = finite_number(at_pointer(item, "/point/y"));
-    const auto key = text(member(item, "adNc"));
-    const Json* address = member(item, "address");
+    const auto key = text(json::member(item, "adNc"));
+    const Json* address = json::member(item, "address");
     if (!x || !y || !key || !address || !address->is_object() || !wgs84_items) continue;
     const auto partner = std::ranges::find_if(
-        *wgs84_items, [&](const Json& other) { return other.is_object() && text(member(other, "adNc")) == key; });
+        *wgs84_items, [&](const Json& other) { return other.is_object() && text(json::member(other, "adNc")) == key; });
     if (partner == wgs84_items->end()) continue;
     const auto lon = finite_number(at_pointer(*partner, "/point/x")),
                lat = finite_number(at_pointer(*partner, "/point/y"));

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "geo/answer.h"
 #include "geom/polygon.h"
+#include "json/member.h"
 
 namespace qm::geo {
 namespace {
@@ -19,19 +20,19 @@ namespace {
 constexpr std::size_t kMaxParcels = 500;
 
 std::string parcel_id(const Json& feature) {
-  const Json* properties = member(feature, "properties");
+  const Json* properties = json::member(feature, "properties");
   const auto id = [&]() -> std::optional<std::string> {
     if (properties) {
       for (const char* key : {"CAPAKEY", "nationalCadastralRef", "idu"}) {
-        if (auto found = id_text(member(*properties, key))) return found;
+        if (auto found = id_text(json::member(*properties, key))) return found;
       }
-      const auto municipality = id_text(member(*properties, "akr_kadastrale_gemeente_code_waarde"));
-      const auto section = id_text(member(*properties, "sectie"));
-      const auto number = id_text(member(*properties, "perceelnummer"));
+      const auto municipality = id_text(json::member(*properties, "akr_kadastrale_gemeente_code_waarde"));
+      const auto section = id_text(json::member(*properties, "sectie"));
+      const auto number = id_text(json::member(*properties, "perceelnummer"));
       if (municipality && section && number) return *municipality + " " + *section + " " + *number;
-      if (auto found = id_text(member(*properties, "identificatie_lokaal_id"))) return found;
+      if (auto found = id_text(json::member(*properties, "identificatie_lokaal_id"))) return found;
     }
-    return text(member(feature, "id"));
+    return text(json::member(feature, "id"));
   }();
   return std::string(first_chars(id.value_or(""), kMaxIdLength));
 }
@@ -87,9 +88,9 @@ std::vector<Parcel> read_parcels(const Json& answer) {
   if (!features) return parcels;
   for (std::size_t i = 0; i < std::min(features->size(), kMaxParcels); ++i) {
     const Json& feature = (*features)[i];
-    const Json* geometry = member(feature, "geometry");
-    const Json* coordinates = geometry ? member(*geometry, "coordinates") : nullptr;
-    const auto type = geometry ? text(member(*geometry, "type")) : std::nullopt;
+    const Json* geometry = json::member(feature, "geometry");
+    const Json* coordinates = geometry ? json::member(*geometry, "coordinates") : nullptr;
+    const auto type = geometry ? text(json::member(*geometry, "type")) : std::nullopt;
     if (!coordinates || !type || !coordinates->is_array() || coordinates->empty()) continue;
     const Json* ring = nullptr;
     if (*type == "Polygon") {

@@ -19,6 +19,7 @@
 #include "io/records/match_photo.h"
 #include "io/records/values.h"
 #include "json/convert.h"
+#include "json/member.h"
 #include "model/core/names.h"
 #include "model/core/texture_images.h"
 #include "model/view/scenes.h"
@@ -59,12 +60,6 @@ Refusal editing_or_photo_check(const Session& session) {
 }
 
 // Reading the marks.
-
-const Json* given(const Json& arguments, std::string_view key) {
-  if (!arguments.is_object()) return nullptr;
-  const auto found = arguments.find(key);
-  return found == arguments.end() ? nullptr : &*found;
-}
 
 bool is_photo_number(const Json& value) {
   return value.is_number() && std::isfinite(value.get<double>()) &&
@@ -115,15 +110,16 @@ std::optional<double> positive_length(const Json& value, LengthUnit unit) {
 }
 
 EngineResult<PhotoScale> parse_scale(std::string_view command, const Json& scale, LengthUnit unit) {
-  if (given(scale, "distance")) return PhotoDistance{QM_TRY(read_scale_length(scale, "distance", command, unit))};
-  const Json* axis_word = given(scale, "axis");
+  if (json::member(scale, "distance"))
+    return PhotoDistance{QM_TRY(read_scale_length(scale, "distance", command, unit))};
+  const Json* axis_word = json::member(scale, "axis");
   const auto axis = axis_word && axis_word->is_string() ? parse_axis_word(text_or_empty(*axis_word)) : std::nullopt;
   if (!axis) {
     return invalid_params(
         command,
         R"(`scale` needs {"distance": length} or {"axis": "red"|"green"|"blue", "point": [u, v], "length": length})");
   }
-  const Json* point = given(scale, "point");
+  const Json* point = json::member(scale, "point");
   const Vec2 at = QM_TRY(parse_photo_point(command, "scale.point", point ? *point : Json()));
   const double length = QM_TRY(read_scale_length(scale, "length", command, unit));
   return PhotoReference{*axis, at, length};
@@ -136,14 +132,14 @@ EngineResult<MatchPhoto> apply_photo_arguments(std::string_view command, MatchPh
   constexpr std::array<std::pair<std::string_view, std::optional<VanishingLines> MatchPhoto::*>, 3> kAxes{
       {{"red", &MatchPhoto::red}, {"green", &MatchPhoto::green}, {"blue", &MatchPhoto::blue}}};
   for (const auto& [name, lines] : kAxes) {
-    if (const Json* value = given(arguments, name)) {
+    if (const Json* value = json::member(arguments, name)) {
       photo.*lines = value->is_null() ? std::nullopt : std::optional(QM_TRY(parse_lines(command, name, *value)));
     }
   }
-  if (const Json* origin = given(arguments, "origin"); origin && !origin->is_null()) {
+  if (const Json* origin = json::member(arguments, "origin"); origin && !origin->is_null()) {
     photo.origin = QM_TRY(parse_photo_point(command, "origin", *origin));
   }
-  if (const Json* horizon = given(arguments, "horizon")) {
+  if (const Json* horizon = json::member(arguments, "horizon")) {
     if (horizon->is_null()) {
       photo.horizon.reset();
     } else if (is_photo_number(*horizon)) {
@@ -153,7 +149,7 @@ EngineResult<MatchPhoto> apply_photo_arguments(std::string_view command, MatchPh
                             fmt::format("`horizon` must be a photo height v, got {}", value_preview(*horizon)));
     }
   }
-  if (const Json* principal = given(arguments, "principal_point"); principal && !principal->is_null()) {
+  if (const Json* principal = json::member(arguments, "principal_point"); principal && !principal->is_null()) {
     photo.principal_point = QM_TRY(parse_principal_point(command, *principal));
   }
   const Args args(command, arguments, unit);
@@ -161,12 +157,12 @@ EngineResult<MatchPhoto> apply_photo_arguments(std::string_view command, MatchPh
     if (!(*fov >= kMinFovDeg && *fov <= kMaxFovDeg)) return args.invalid("`fov` must be 1…120 degrees");
     photo.fov_deg = *fov;
   }
-  if (const Json* turns = given(arguments, "axes_turns"); turns && !turns->is_null()) {
+  if (const Json* turns = json::member(arguments, "axes_turns"); turns && !turns->is_null()) {
     const auto count = parse_count_value(*turns);
     if (!count || *count > 3) return axes_turns_error(command, *turns);
     photo.axes_turns = static_cast<std::uint8_t>(*count);
   }
-  if (const Json* scale = given(arguments, "scale"); scale && !scale->is_null()) {
+  if (const Json* scale = json::member(arguments, "scale"); scale && !scale->is_null()) {
     photo.scale = QM_TRY(parse_scale(command, *scale, unit));
   }
   return photo;
@@ -556,7 +552,7 @@ CommandFailure grid_spacing_error(std::string_view command, const Json& value) {
 
 EngineResult<double> read_scale_length(const Json& scale, std::string_view key, std::string_view command,
                                        LengthUnit unit) {
-  const Json* value = given(scale, key);
+  const Json* value = json::member(scale, key);
   if (!value || value->is_null()) return invalid_params(command, fmt::format("`scale.{}` (length) is required", key));
   if (const auto inches = positive_length(*value, unit)) return *inches;
   return invalid_params(command,
@@ -571,7 +567,7 @@ EngineResult<std::size_t> resolve_photo_scene(std::string_view command, const Se
     if (!has_photo(*index)) return invalid_params(command, "that scene has no matched photo");
     return *index;
   };
-  const Json* value = given(arguments, "scene");
+  const Json* value = json::member(arguments, "scene");
   if (!value || value->is_null()) {
     if (scenes.selected && *scenes.selected < scenes.list.size() && has_photo(*scenes.selected)) {
       return *scenes.selected;

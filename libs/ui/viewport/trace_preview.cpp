@@ -9,6 +9,7 @@
 #include "base/check.h"
 #include "base/log.h"
 #include "json/json.h"
+#include "json/member.h"
 #include "model/view/sanitize.h"
 #include "render/light/environment.h"
 #include "render/light/tone_map.h"
@@ -106,11 +107,7 @@ TracePreview::~TracePreview() {
 }
 
 Result<Json> TracePreview::set_options(const Json& params) {
-  const auto member = [&](std::string_view key) -> const Json* {
-    if (!params.is_object()) return nullptr;
-    const auto found = params.find(key);
-    return found == params.end() ? nullptr : &*found;
-  };
+  const auto member = [&](std::string_view key) { return json::member(params, key); };
   if (const Json* samples = member("samples")) {
     options_.samples = QM_TRY(count_param(*samples, kPreviewMaxSamples, "`samples` must be 1…65536"));
     if (options_.samples == 0) return fail("`samples` must be 1…65536");

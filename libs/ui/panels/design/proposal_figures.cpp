@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "json/json.h"
+#include "json/member.h"
 #include "ui/translations/tr.h"
 
 namespace qm::ui {
@@ -65,9 +66,8 @@ std::string item_line(const Json& item) {
 
 const Json& json_member(const Json& object, std::string_view key) {
   static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
+  const Json* found = json::member(object, key);
+  return found ? *found : kNull;
 }
 
 std::string format_whole_euros(double amount) {

@@ -8,6 +8,7 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "json/json.h"
+#include "json/member.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/ui_commands.h"
@@ -157,11 +158,7 @@ Json state_json(const PlanSheetWindow& window) {
 
 Outcome plan_sheet_window(GuiApp& app, const Json& params) {
   PlanSheetWindow& window = plan_sheet(app);
-  const Json& args = params.is_object() ? params : Json::object();
-  const auto member = [&](std::string_view key) -> const Json* {
-    const auto found = args.find(key);
-    return found == args.end() ? nullptr : &*found;
-  };
+  const auto member = [&](std::string_view key) { return json::member(params, key); };
   const Json* open = member("open");
   window.open = open && open->is_boolean() ? open->get<bool>() : true;
   if (window.title.empty()) window.title = document_name(app);

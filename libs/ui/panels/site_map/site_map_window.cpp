@@ -9,6 +9,7 @@
 #include "base/words.h"
 #include "engine/cmd/site_map/site_credits.h"
 #include "geo/rasters.h"
+#include "json/member.h"
 #include "model/core/attributes.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
@@ -274,11 +275,7 @@ void show_site_map_window(GuiApp& app, kit::Context& context) {
 
 Json site_from_map_command(GuiApp& app, const Json& params) {
   SiteMapState& state = app.state<SiteMapState>();
-  const Json args = params.is_object() ? params : Json::object();
-  const auto member = [&](std::string_view key) -> const Json* {
-    const auto found = args.find(key);
-    return found == args.end() ? nullptr : &*found;
-  };
+  const auto member = [&](std::string_view key) { return json::member(params, key); };
   const Json* open = member("open");
   state.open = open && open->is_boolean() ? open->get<bool>() : true;
   if (const Json* query = member("query"); query && query->is_string()) {
