@@ -229,30 +229,100 @@ bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other) {
   return true;
 }
 
-/// The triangle that the corner at `tip` cuts off the face, where it is an ear of it: the loop turns left there, the
-/// corner stands clear of the side that closes the rest, no other point lies in it, and its sides pass clear of
-/// `other`.
-std::optional<FacePolygon> ear_of(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
+/// Whether the triangle of three corners of a face lies within it: it turns left, clear of the straight, and no other
+/// corner lies in it or on it, nor does a side of the face cross it.
+bool lies_within(std::span<const Vec2> loop, std::size_t a, std::size_t b, std::size_t c) {
+  const Vec2 p = loop[a];
+  const Vec2 q = loop[b];
+  const Vec2 r = loop[c];
+  if (!(orientation(p, q, r) > kTolerance * length(r - p))) return false;
+  const std::size_t n = loop.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == a || i == b || i == c) continue;
+    const Vec2 point = loop[i];
+    if (orientation(p, q, point) >= 0 && orientation(q, r, point) >= 0 && orientation(r, p, point) >= 0) return false;
+  }
+  const auto crosses = [](Vec2 u, Vec2 v, Vec2 w, Vec2 x) {
+    return orientation(u, v, w) * orientation(u, v, x) < 0 && orientation(w, x, u) * orientation(w, x, v) < 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 from = loop[i];
+    const Vec2 to = loop[(i + 1) % n];
+    if (crosses(p, q, from, to) || crosses(q, r, from, to) || crosses(r, p, from, to)) return false;
+  }
+  return true;
+}
+
+/// The pieces into which a face is parted so that only triangles hold the corner at `tip`, and the sides that part
+/// them. The rest keeps the plane that the face had.
+struct CornerParting {
+  std::vector<FacePolygon> pieces;
+  std::vector<Segment> partings;
+};
+
+/// Whether the sides of each triangle pass clear of `other`.
+bool triangles_pass_clear(std::span<const FacePolygon> pieces, std::size_t count, const SolidOperand& other) {
+  for (std::size_t t = 0; t < count; ++t) {
+    const std::vector<Vec3>& corners = pieces[t].outer;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!passes_clear(corners[i], corners[(i + 1) % 3], other)) return false;
+    }
+  }
+  return true;
+}
+
+/// A face part of the corners `from` to `to` along the loop, both included.
+FacePolygon part_of(const FacePolygon& face, std::size_t from, std::size_t to) {
+  FacePolygon part{.attrs = face.attrs, .plane = face.plane};
+  for (std::size_t i = from;; i = (i + 1) % face.outer.size()) {
+    part.outer.push_back(face.outer[i]);
+    if (i == to) break;
+  }
+  return part;
+}
+
+/// Where the corner at `tip` is an ear of the face (the loop turns left there, the corner stands clear of the side
+/// that closes the rest, no other point lies in it), the triangle that it cuts off and the flat rest. Where the loop
+/// turns right there, the face is parted along a diagonal from the corner first, into two parts that each have an ear
+/// there: two triangles and two flat rests. Either way the sides of the triangles pass clear of `other`.
+std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const std::size_t before = (tip + n - 1) % n;
   const std::size_t after = (tip + 1) % n;
   const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
-  const Vec2 a = flat[before];
-  const Vec2 b = flat[tip];
-  const Vec2 c = flat[after];
-  if (!(orientation(a, b, c) > kTolerance * length(c - a))) return std::nullopt;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i == before || i == tip || i == after) continue;
-    const Vec2 p = flat[i];
-    if (orientation(a, b, p) >= 0 && orientation(b, c, p) >= 0 && orientation(c, a, p) >= 0) return std::nullopt;
+  const bool turns_left = orientation(flat[before], flat[tip], flat[after]) > 0;
+  CornerParting parting;
+  if (turns_left) {
+    if (!lies_within(flat, before, tip, after)) return std::nullopt;
+    FacePolygon rest = face;
+    rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(tip));
+    parting.pieces = {part_of(face, before, after), std::move(rest)};
+    parting.partings = {{face.outer[after], face.outer[before]}};
+  } else {
+    std::optional<std::size_t> opposite;
+    for (std::size_t v = (after + 1) % n; v != before && !opposite; v = (v + 1) % n) {
+      if (lies_within(flat, before, tip, v) && lies_within(flat, v, tip, after)) opposite = v;
+    }
+    if (!opposite) return std::nullopt;
+    const std::size_t v = *opposite;
+    FacePolygon first = part_of(face, before, tip);
+    first.outer.push_back(face.outer[v]);
+    FacePolygon second = part_of(face, v, v);
+    second.outer.push_back(face.outer[tip]);
+    second.outer.push_back(face.outer[after]);
+    parting.pieces = {std::move(first), std::move(second)};
+    parting.partings = {{face.outer[tip], face.outer[v]}};
+    // Beyond the diagonals from `v` to the corners beside the tip lies the rest of each part, unless a side of the
+    // face runs there.
+    for (const auto& [from, to] : {std::pair{v, before}, std::pair{after, v}}) {
+      if ((from + 1) % n == to) continue;
+      parting.pieces.push_back(part_of(face, from, to));
+      parting.partings.push_back({face.outer[from], face.outer[to]});
+    }
   }
-  FacePolygon ear{
-      .attrs = face.attrs, .outer = {face.outer[before], face.outer[tip], face.outer[after]}, .plane = face.plane};
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!passes_clear(ear.outer[i], ear.outer[(i + 1) % 3], other)) return std::nullopt;
-  }
-  refit_plane(ear);
-  return ear;
+  if (!triangles_pass_clear(parting.pieces, turns_left ? 1 : 2, other)) return std::nullopt;
+  for (FacePolygon& piece : parting.pieces) refit_plane(piece);
+  return parting;
 }
 
 /// Whether the face runs along a face of `other` near it.
@@ -273,10 +343,10 @@ std::vector<std::optional<std::size_t>> corners_bent_off(const SolidOperand& ope
   return bent;
 }
 
-/// The faces of `operand` with each that the snap bent by a corner parted into the ear of that corner and the flat
-/// rest, unless a face of `other` near it is bent as well: there the cuts of each lean on the bend of the other. None
-/// when no face is parted. The side that parts a face is added to `marked` as soft and smooth: the face looked flat
-/// and still does, with no line across it.
+/// The faces of `operand` with each that the snap bent by a corner parted so that only triangles hold that corner,
+/// unless a face of `other` near it is bent as well: there the cuts of each lean on the bend of the other. None when no
+/// face is parted. The sides that part a face are added to `marked` as soft and smooth: the face looked flat and still
+/// does, with no line across it.
 std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand,
                                                      std::span<const std::optional<std::size_t>> bent,
                                                      const SolidOperand& other,
@@ -286,21 +356,18 @@ std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand
   bool parted = false;
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
     const FacePolygon& face = operand.faces[i];
-    std::optional<FacePolygon> ear;
+    std::optional<CornerParting> parting;
     if (bent[i] && std::ranges::none_of(other.faces_near(aabb_of(face.outer)),
                                         [&](std::uint32_t index) { return other_bent[index].has_value(); })) {
-      ear = ear_of(face, *bent[i], other);
+      parting = parting_at_corner(face, *bent[i], other);
     }
-    if (!ear) {
+    if (!parting) {
       faces.push_back(face);
       continue;
     }
-    marked.push_back({.attrs = {.soft = true, .smooth = true}, .ends = {ear->outer[2], ear->outer[0]}});
-    FacePolygon rest = face;
-    rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(*bent[i]));
-    refit_plane(rest);
-    faces.push_back(*std::move(ear));
-    faces.push_back(std::move(rest));
+    for (const Segment& side : parting->partings)
+      marked.push_back({.attrs = {.soft = true, .smooth = true}, .ends = side});
+    for (FacePolygon& piece : parting->pieces) faces.push_back(std::move(piece));
     parted = true;
   }
   if (!parted) return std::nullopt;

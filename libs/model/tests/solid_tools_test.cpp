@@ -86,7 +86,7 @@ TEST_F(SolidTools, ACornerWithinTheToleranceOfAFaceIsMovedOntoIt) {
 }
 
 TEST_F(SolidTools, ACornerSnappedOntoAnotherSolidBendsNoFaceSoTheVolumesAddUp) {
-  for (const std::uint32_t seed : {2068, 2274, 5520, 8056, 9158}) {
+  for (const std::uint32_t seed : {2068, 2274, 5520, 8056, 9158, 26652, 49268, 66368, 83236, 442391838}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
   }
@@ -145,6 +145,23 @@ TEST(SolidSnap, AFaceBentByOneSnappedCornerIsPartedIntoFlatFaces) {
   EXPECT_EQ(pair.later.faces.size(), 9);
   for (const FacePolygon& face : pair.later.faces) EXPECT_LE(polygon_bend(face), kMostFaceBend);
   EXPECT_NEAR(polygons_volume(pair.later.faces), 64, 0.01);
+}
+
+TEST(SolidSnap, AFaceBentAtACornerWhereItTurnsInwardIsPartedIntoFlatFaces) {
+  // An L-shaped block, tilted, whose inner top corner comes 0.0005 above the box's top: that corner goes down onto it
+  // and bends the top, which has no ear there, and the two sides beside it.
+  const std::vector<Vec3> ell{{-4, -4, 0}, {4, -4, 0}, {4, 0, 0}, {0, 0, 0}, {0, 4, 0}, {-4, 4, 0}};
+  const Mat4 tilted = mat4_rotation(vec3_normalize_checked({1, 2, 0}).value(), 0.3).value();
+  const Vec3 corner = mat4_transform_point(tilted, {0, 0, 8});
+  WorkBudget budget;
+  const SnappedPair pair =
+      snap_solid_pair(
+          solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+          solid_check(make_prism(ell, 8), mat4_translation(Vec3{5, 5, 10.0005} - corner) * tilted, {}).value(), budget)
+          .value();
+  EXPECT_EQ(pair.later.faces.size(), 13);
+  for (const FacePolygon& face : pair.later.faces) EXPECT_LE(polygon_bend(face), kMostFaceBend);
+  EXPECT_NEAR(polygons_volume(pair.later.faces), 384, 0.01);
 }
 
 TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
