@@ -25,6 +25,9 @@ struct IndexedPolygon {
   const FacePolygon* source = nullptr;
   IndexLoop outer;
   std::vector<IndexLoop> inner;
+  /// For each point of the outer loop, where the cut put it: a corner where the polygon had it, a point that a side
+  /// took in at its foot on that side.
+  std::vector<Vec3> outer_was;
 };
 
 /// Whether a point `off` from the side from `a` to `b`, beside it at `t` along it, makes with it a triangle too small
@@ -35,6 +38,20 @@ bool makes_no_face(const Vec3& a, const Vec3& b, double t, double off) {
   return length * std::min(t, 1 - t) > kSamePoint && length * off / 2 <= kMinFaceArea;
 }
 
+/// Inches. How far from a corner that the weld moved off its polygon's plane the polygon is parted, where its sides
+/// there allow it. The triangle left at the corner leans by the move over this alone, and moves the volume by the move
+/// times its area.
+constexpr double kPartingReach = 0.02;
+
+/// Inches. The farthest the parting is moved out where nearer the triangle would be too small.
+constexpr double kMaxPartingReach = 0.32;
+
+/// The sine of the least turn to the right at a corner that is cut off by two triangles.
+constexpr double kMinTurnSine = 0.05;
+
+/// Square inches. The least area of the triangle cut off at a bent corner, well clear of the least a face may have.
+constexpr double kMinPartedArea = 4 * kMinFaceArea;
+
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
@@ -44,19 +61,25 @@ class JunctionFinder {
     tree_ = BoxTree(boxes);
   }
 
-  ModelResult<> insert_t_junctions(IndexLoop& loop) {
+  /// Where `was` is given, it holds a place for each point of the loop, and a point put into a side gets its foot on
+  /// it.
+  ModelResult<> insert_t_junctions(IndexLoop& loop, std::vector<Vec3>* was = nullptr) {
     IndexLoop full;
+    std::vector<Vec3> full_was;
     for (std::size_t i = 0; i < loop.size(); ++i) {
       full.push_back(loop[i]);
+      if (was) full_was.push_back((*was)[i]);
       const std::uint32_t next = loop[(i + 1) % loop.size()];
-      if (next != loop[i]) QM_TRY(append_points_between(points_[loop[i]], points_[next], full));
+      if (next != loop[i])
+        QM_TRY(append_points_between(points_[loop[i]], points_[next], full, was ? &full_was : nullptr));
     }
     loop = std::move(full);
+    if (was) *was = std::move(full_was);
     return {};
   }
 
  private:
-  ModelResult<> append_points_between(const Vec3& a, const Vec3& b, IndexLoop& loop) {
+  ModelResult<> append_points_between(const Vec3& a, const Vec3& b, IndexLoop& loop, std::vector<Vec3>* feet) {
     const std::vector<std::uint32_t> near = tree_.find_along({a, b - a}, kTolerance, 1);
     QM_TRY(budget_.charge(near.size()));
     std::vector<std::pair<double, std::uint32_t>> stops;
@@ -69,7 +92,10 @@ class JunctionFinder {
       if (apart_from_ends || makes_no_face(a, b, foot.t, off)) stops.emplace_back(foot.t, key);
     }
     std::ranges::sort(stops);
-    for (const auto& [t, key] : stops) loop.push_back(key);
+    for (const auto& [t, key] : stops) {
+      loop.push_back(key);
+      if (feet) feet->push_back(lerp(a, b, t));
+    }
     return {};
   }
 
@@ -80,7 +106,7 @@ class JunctionFinder {
 
 class Rebuilder {
  public:
-  explicit Rebuilder(std::span<const FacePolygon> polygons) {
+  Rebuilder(std::span<const FacePolygon> polygons, BentCorners bent_corners) : bent_corners_(bent_corners) {
     PointTable named;
     const auto keys = [&](std::span<const Vec3> positions) {
       IndexLoop loop;
@@ -89,19 +115,23 @@ class Rebuilder {
     };
     for (const FacePolygon& polygon : polygons) {
       if (polygon.outer.size() < 3 || !all_points_finite(polygon)) continue;
-      IndexedPolygon indexed{&polygon, keys(polygon.outer)};
+      IndexedPolygon indexed{&polygon, keys(polygon.outer), {}, polygon.outer};
       for (const std::vector<Vec3>& hole : polygon.inner) indexed.inner.push_back(keys(hole));
       polygons_.push_back(std::move(indexed));
     }
     join_points(named.positions());
   }
 
+  /// The sides that part polygons around the corners that were bent, for the flags of the edges along them.
+  std::span<const SolidEdge> partings() const { return partings_; }
+
   ModelResult<Entities> build() && {
     JunctionFinder junctions(points_);
     for (IndexedPolygon& polygon : polygons_) {
-      QM_TRY(junctions.insert_t_junctions(polygon.outer));
+      QM_TRY(junctions.insert_t_junctions(polygon.outer, &polygon.outer_was));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
     }
+    if (bent_corners_ == BentCorners::CutOff) part_bent_corners();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
     for (const FaceId face : cancelled_) remove_face(entities_, face);
     return std::move(entities_);
@@ -144,6 +174,254 @@ class Rebuilder {
     }
     points_.assign(welder.positions().begin(), welder.positions().end());
     vertices_.resize(points_.size());
+  }
+
+  /// Where the weld moved a corner of a polygon off its plane, or a side took in a point off it, the polygon has no
+  /// one volume, and the volume moves by the move times its whole area. So a small triangle is cut off at that
+  /// corner, through points on its two sides measured from where the corner was: the rest of the polygon keeps its
+  /// plane, and only the triangle leans. The points go into the sides of the polygons along those sides as well, which
+  /// they keep flat only where the corner was on the side they share; along a side where they would not, or that is
+  /// too short, the triangle reaches to the next corner.
+  void part_bent_corners() {
+    if (std::ranges::none_of(polygons_, [&](const IndexedPolygon& polygon) { return is_bent(polygon); })) return;
+    // Found when the first corner is weighed, before any polygon is parted.
+    std::optional<Surroundings> found_around;
+    const auto around = [&]() -> const Surroundings& {
+      if (!found_around) found_around = surroundings();
+      return *found_around;
+    };
+    // The points that part a side, by the side's ends, with where they lie along it from the lesser end.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::pair<double, std::uint32_t>>> side_points;
+    // The point that parts a side near a corner, by the corner and the other end, for all polygons parted there; none
+    // where the first of them found that the side takes no point, and the others then reach to the other end too.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::optional<std::uint32_t>> parted_from;
+    std::vector<std::vector<IndexedPolygon>> corners(polygons_.size());
+    for (std::size_t p = 0; p < polygons_.size(); ++p) {
+      IndexedPolygon& polygon = polygons_[p];
+      const Plane& plane = polygon.source->plane;
+      const std::size_t n = polygon.outer.size();
+      const auto bent = [&](std::size_t i) {
+        return std::abs(plane.signed_distance(points_[polygon.outer[i]])) > kMostFaceBend;
+      };
+      if (n <= 3 || !is_bent(polygon)) continue;
+      // Whether a point on the side from corner `i` to `j` keeps the other polygons along it flat: each holds the point
+      // and the corner in its plane, and so is not parted there itself.
+      const auto flat_beside = [&](std::size_t i, std::size_t j, const Vec3& point) {
+        const auto [first, last] = around().along_side.equal_range(std::minmax(polygon.outer[i], polygon.outer[j]));
+        return std::all_of(first, last, [&](const auto& entry) {
+          const Plane& other = polygons_[entry.second].source->plane;
+          return entry.second == p || (std::abs(other.signed_distance(point)) <= kMostFaceBend &&
+                                       std::abs(other.signed_distance(points_[polygon.outer[i]])) <= kMostFaceBend);
+        });
+      };
+      IndexLoop outer;
+      std::vector<Vec3> outer_was;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t before = (i + n - 1) % n;
+        const std::size_t after = (i + 1) % n;
+        const std::uint32_t tip = polygon.outer[i];
+        // Where more than two polygons meet along a side at the corner, the solid touches itself there, and a triangle
+        // tilted by the corner could upset the turns that they take around it.
+        const auto two_along = [&](std::size_t j) {
+          return around().along_side.count(std::minmax(tip, polygon.outer[j])) == 2;
+        };
+        const bool parts = bent(i) && !bent(before) && !bent(after) && two_along(before) && two_along(after) &&
+                           std::ranges::count(polygon.outer, tip) == 1 &&
+                           std::abs(plane.signed_distance(polygon.outer_was[i])) <= kMostFaceBend;
+        const auto placed = [&](std::size_t j) -> std::optional<std::optional<Vec3>> {
+          const auto found = parted_from.find({tip, polygon.outer[j]});
+          if (found == parted_from.end()) return std::nullopt;
+          return found->second ? std::optional{points_[*found->second]} : std::optional<Vec3>{};
+        };
+        // A point of the cut stands clear of every point and side there was but the side it lies on, or the junctions
+        // that would have put it into the sides near it are missing.
+        const auto clear_but_of = [&](const Vec3& point, std::pair<std::uint32_t, std::uint32_t> own) {
+          const Aabb reach = Aabb{point, point}.grown(kLooseTolerance);
+          const Surroundings& near = around();
+          return near.points.find_overlapping(reach).empty() &&
+                 std::ranges::all_of(near.side_boxes.find_overlapping(reach), [&](std::uint32_t k) {
+                   const auto& [a, b] = near.sides[k];
+                   return near.sides[k] == own ||
+                          point_segment_distance(point, points_[a], points_[b]) > kLooseTolerance;
+                 });
+        };
+        const auto stands_clear = [&](const Vec3& point) { return clear_but_of(point, {}); };
+        const auto takes_point = [&](std::size_t j, const Vec3& point) {
+          return clear_but_of(point, std::minmax(tip, polygon.outer[j])) && flat_beside(i, j, point);
+        };
+        const auto cut = parts ? corner_cut(polygon, i, takes_point, placed, stands_clear) : std::nullopt;
+        if (!cut) {
+          outer.push_back(tip);
+          outer_was.push_back(polygon.outer_was[i]);
+          continue;
+        }
+        // The points of the cut, each with the side it lies on, if any: before, within the face, after.
+        std::array<std::optional<std::uint32_t>, 3> keys;
+        for (const std::size_t k : {0, 1, 2}) {
+          const std::uint32_t end = polygon.outer[k == 0 ? before : after];
+          const auto known = k == 1 ? parted_from.end() : parted_from.find({tip, end});
+          if (known != parted_from.end()) {
+            keys[k] = known->second;
+          } else if (cut->points[k]) {
+            keys[k] = static_cast<std::uint32_t>(points_.size());
+            points_.push_back(*cut->points[k]);
+            if (k != 1) {
+              const auto side = std::minmax(tip, end);
+              side_points[side].emplace_back(distance(points_[side.first], *cut->points[k]), *keys[k]);
+            }
+          }
+          if (k != 1 && known == parted_from.end()) parted_from.emplace(std::pair{tip, end}, keys[k]);
+          if (!keys[k]) continue;
+          outer.push_back(*keys[k]);
+          outer_was.push_back(points_[*keys[k]]);
+        }
+        const std::uint32_t from = keys[0].value_or(polygon.outer[before]);
+        const std::uint32_t to = keys[2].value_or(polygon.outer[after]);
+        const auto part = [&](std::uint32_t a, std::uint32_t b) {
+          corners[p].push_back({polygon.source, {a, tip, b}});
+          partings_.push_back({.attrs = {.soft = true, .smooth = true}, .ends = {points_[a], points_[b]}});
+        };
+        if (keys[1]) {
+          part(from, *keys[1]);
+          part(*keys[1], to);
+        } else {
+          part(from, to);
+        }
+      }
+      polygon.outer = std::move(outer);
+      polygon.outer_was = std::move(outer_was);
+    }
+    std::vector<IndexedPolygon> parted;
+    for (std::size_t p = 0; p < polygons_.size(); ++p) {
+      parted.push_back(std::move(polygons_[p]));
+      for (IndexedPolygon& corner : corners[p]) parted.push_back(std::move(corner));
+    }
+    polygons_ = std::move(parted);
+    for (auto& [side, points] : side_points) std::ranges::sort(points);
+    // The polygons along a parted side take its points too.
+    for (IndexedPolygon& polygon : polygons_) {
+      for_each_loop(polygon, [&](IndexLoop& loop) {
+        IndexLoop full;
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+          full.push_back(loop[i]);
+          const std::uint32_t next = loop[(i + 1) % loop.size()];
+          const auto found = side_points.find(std::minmax(loop[i], next));
+          if (found == side_points.end()) continue;
+          const bool forward = loop[i] < next;
+          const auto& points = found->second;
+          if (forward) {
+            for (const auto& [along, key] : points) full.push_back(key);
+          } else {
+            for (auto point = points.rbegin(); point != points.rend(); ++point) full.push_back(point->second);
+          }
+        }
+        loop = std::move(full);
+      });
+    }
+    vertices_.resize(points_.size());
+  }
+
+  /// The points and sides of the polygons, and the polygons along each side by its ends.
+  struct Surroundings {
+    BoxTree points;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+    BoxTree side_boxes;
+    std::multimap<std::pair<std::uint32_t, std::uint32_t>, std::size_t> along_side;
+  };
+
+  Surroundings surroundings() const {
+    Surroundings near;
+    std::vector<Aabb> boxes;
+    for (const Vec3& point : points_) boxes.push_back({point, point});
+    near.points = BoxTree(boxes);
+    boxes.clear();
+    for (std::size_t p = 0; p < polygons_.size(); ++p) {
+      for_each_loop(polygons_[p], [&](const IndexLoop& loop) {
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+          near.sides.push_back(std::minmax(loop[i], loop[(i + 1) % loop.size()]));
+          near.along_side.emplace(near.sides.back(), p);
+          boxes.push_back(aabb_of(points_[near.sides.back().first], points_[near.sides.back().second]));
+        }
+      });
+    }
+    near.side_boxes = BoxTree(boxes);
+    return near;
+  }
+
+  bool is_bent(const IndexedPolygon& polygon) const {
+    return std::ranges::any_of(polygon.outer, [&](std::uint32_t key) {
+      return std::abs(polygon.source->plane.signed_distance(points_[key])) > kMostFaceBend;
+    });
+  }
+
+  /// The points through which the corner at `tip` of a polygon is cut off.
+  struct CornerCut {
+    /// On the side before the corner, within the polygon, and on the side after it. None on a side where the cut
+    /// reaches to the next corner, and none within where one triangle cuts the corner off.
+    std::array<std::optional<Vec3>, 3> points;
+  };
+
+  /// How the corner `i` of the polygon is cut off: through a point on each side `reach` from where the corner was,
+  /// which lies in the polygon's plane, where the side is long enough and `takes_point` allows it, or through the
+  /// point, or the lack of one, that `placed` gives where a polygon along the side was parted there already; otherwise
+  /// the cut reaches to the next corner. A point within the polygon must be one that `stands_clear`. Where the corner
+  /// turns right, or so little left that one triangle would be too small, it is cut off by two triangles that meet at a
+  /// point within the polygon, as far out. None where the triangles cannot be faces that hold no other corner.
+  template <class TakesPoint, class Placed, class StandsClear>
+  std::optional<CornerCut> corner_cut(const IndexedPolygon& polygon, std::size_t i, TakesPoint takes_point,
+                                      Placed placed, StandsClear stands_clear) const {
+    const std::size_t n = polygon.outer.size();
+    const std::array<std::size_t, 2> beside{(i + n - 1) % n, (i + 1) % n};
+    const Vec3& was = polygon.outer_was[i];
+    const Vec3& tip = points_[polygon.outer[i]];
+    const Plane& plane = polygon.source->plane;
+    const auto point_at = [&](std::size_t k, double reach) -> std::optional<Vec3> {
+      if (const auto decided = placed(beside[k])) return *decided;
+      const Vec3& next = points_[polygon.outer[beside[k]]];
+      const double room = distance(was, next);
+      if (!(reach >= 3 * kTolerance && reach <= room / 3)) return std::nullopt;
+      const Vec3 point = was + (next - was) * (reach / room);
+      return takes_point(beside[k], point) ? std::optional{point} : std::nullopt;
+    };
+    const auto area_of = [&](const Vec3& from, const Vec3& to) {
+      return dot(cross(tip - from, to - tip), plane.normal) / 2;
+    };
+    const auto holds_no_corner = [&](const Vec3& from, const Vec3& to) {
+      const FacePolygon triangle{.outer = {from, tip, to}, .plane = plane};
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k != i && k != beside[0] && k != beside[1] &&
+            triangle.locate(points_[polygon.outer[k]], 0) != PointInPolygon::Outside) {
+          return false;
+        }
+      }
+      return true;
+    };
+    const auto is_face = [&](const Vec3& from, const Vec3& to) {
+      return area_of(from, to) > kMinPartedArea && distance(from, to) > 2 * kTolerance && holds_no_corner(from, to);
+    };
+    const Vec3 before = points_[polygon.outer[beside[0]]] - tip;
+    const Vec3 after = points_[polygon.outer[beside[1]]] - tip;
+    const bool turns_right = dot(cross(-before, after), plane.normal) < -kMinTurnSine * length(before) * length(after);
+    for (double reach = kPartingReach; reach <= kMaxPartingReach; reach *= 2) {
+      CornerCut cut{{point_at(0, reach), std::nullopt, point_at(1, reach)}};
+      const Vec3 from = cut.points[0].value_or(points_[polygon.outer[beside[0]]]);
+      const Vec3 to = cut.points[2].value_or(points_[polygon.outer[beside[1]]]);
+      if (is_face(from, to)) return cut;
+      // Where the corner turns right, the polygon lies to the left of the cut all round. A corner that runs on nearly
+      // straight is a point that a side took in from a polygon beside it, which is better left alone.
+      const auto inward = vec3_normalize_checked(cross(plane.normal, to - from));
+      if (turns_right && inward) {
+        const Vec3 within = was + *inward * reach;
+        const FacePolygon outline{.outer = positions(polygon.outer), .plane = plane};
+        if (stands_clear(within) && outline.locate(within, kTolerance) == PointInPolygon::Inside &&
+            is_face(from, within) && is_face(within, to)) {
+          cut.points[1] = within;
+          return cut;
+        }
+      }
+      if (!cut.points[0] && !cut.points[2]) return std::nullopt;
+    }
+    return std::nullopt;
   }
 
   VertexId make_vertex(std::uint32_t key) {
@@ -244,24 +522,30 @@ class Rebuilder {
                                   [&](const Loop& uses) { return cancels_twin(uses, normal); });
   }
 
+  BentCorners bent_corners_;
   Entities entities_;
   std::vector<Vec3> points_;
   std::vector<std::optional<VertexId>> vertices_;
   std::vector<IndexedPolygon> polygons_;
   std::set<FaceId> cancelled_;
+  std::vector<SolidEdge> partings_;
 };
 
 }  // namespace
 
-ModelResult<Entities> boolean_rebuild(std::span<const FacePolygon> polygons, std::span<const SolidEdge> marked) {
-  Entities entities = QM_TRY(Rebuilder(polygons).build());
+ModelResult<Entities> boolean_rebuild(std::span<const FacePolygon> polygons, std::span<const SolidEdge> marked,
+                                      BentCorners bent_corners) {
+  Rebuilder rebuilder(polygons, bent_corners);
+  Entities entities = QM_TRY(std::move(rebuilder).build());
+  std::vector<SolidEdge> flagged(marked.begin(), marked.end());
+  flagged.insert(flagged.end(), rebuilder.partings().begin(), rebuilder.partings().end());
   erase_faceless_edges(entities);
   merge_coplanar_faces(entities);
   erase_faceless_edges(entities);
   split_faces_at_open_edges(entities);
   remove_open_slivers(entities);
   cap_thin_gaps(entities);
-  copy_edge_flags(entities, marked);
+  copy_edge_flags(entities, flagged);
   return entities;
 }
 

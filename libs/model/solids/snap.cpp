@@ -375,13 +375,8 @@ std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand
 }
 
 /// Parts the faces of both operands that the snap bent by a corner, where that is safe: a bent face has no one volume.
-/// Where faces of the two run along each other, the laying and the cuts decide them by their bent planes, so there
-/// nothing is parted.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped) {
-  if (std::ranges::any_of(earlier.faces, [&](const FacePolygon& face) { return runs_along_face_of(face, later); })) {
-    return {};
-  }
   const auto earlier_bent = corners_bent_off(earlier, earlier_unsnapped);
   const auto later_bent = corners_bent_off(later, later_unsnapped);
   auto earlier_faces = parted_faces(earlier, earlier_bent, later, later_bent, earlier.edges);
@@ -402,8 +397,12 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
   for (int turn = 0; turn < kMaxSnapTurns; ++turn) {
     if (!QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget))) break;
   }
-  QM_TRY(part_bent_faces(earlier, earlier_unsnapped, later, later_unsnapped));
-  return SnappedPair{std::move(earlier), std::move(later)};
+  // Where faces of the two run along each other, the laying and the cuts decide them by their bent planes, so there
+  // nothing is parted.
+  const bool run_along =
+      std::ranges::any_of(earlier.faces, [&](const FacePolygon& face) { return runs_along_face_of(face, later); });
+  if (!run_along) QM_TRY(part_bent_faces(earlier, earlier_unsnapped, later, later_unsnapped));
+  return SnappedPair{std::move(earlier), std::move(later), run_along};
 }
 
 }  // namespace qm

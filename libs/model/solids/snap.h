@@ -14,6 +14,9 @@ namespace qm {
 struct SnappedPair {
   SolidOperand earlier;
   SolidOperand later;
+  /// Whether a face of the one runs along a face of the other, turned alike and near it. There the two surfaces are
+  /// laid into each other, and what the snap and the weld bend is left to that.
+  bool run_along = false;
 };
 
 ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand later, WorkBudget& budget);

@@ -30,7 +30,13 @@ struct LooseSolid {
   const SolidInstance* reference = nullptr;
   std::vector<FacePolygon> faces;
   std::vector<SolidEdge> edges;
+  BentCorners bent_corners = BentCorners::Kept;
 };
+
+/// Corners that the rebuild bends are cut off, unless the surfaces of a pair ran along each other.
+BentCorners bent_corners_of(const SnappedPair& pair) {
+  return pair.run_along ? BentCorners::Kept : BentCorners::CutOff;
+}
 
 struct SolidPiece {
   const SolidInstance* reference = nullptr;
@@ -76,22 +82,24 @@ class SolidOperation {
     std::vector<FacePolygon> faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_));
     std::vector<SolidEdge> edges = own.edges;
     edges.insert(edges.end(), other.edges.begin(), other.edges.end());
-    return LooseSolid{&kept, std::move(faces), std::move(edges)};
+    return LooseSolid{&kept, std::move(faces), std::move(edges), bent_corners_of(pair)};
   }
 
   /// `first` combined with each of `others` in turn. With no faces left, it stops.
   ModelResult<LooseSolid> combine(const SolidInstance& first, std::span<const SolidInstance> others, BooleanMode mode) {
     SolidOperand so_far = QM_TRY(prepare_solid(first, first));
+    BentCorners bent_corners = BentCorners::CutOff;
     for (const SolidInstance& other : others) {
       // The snap may part faces it bends, and marks the sides it adds: the edges are taken after it.
       SnappedPair pair = QM_TRY(snap_solid_pair(std::move(so_far), QM_TRY(prepare_solid(other, first)), budget_));
+      if (pair.run_along) bent_corners = BentCorners::Kept;
       std::vector<FacePolygon> kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_));
       std::vector<SolidEdge> edges = std::move(pair.earlier.edges);
       edges.insert(edges.end(), pair.later.edges.begin(), pair.later.edges.end());
       so_far = QM_TRY(build_solid_operand(std::move(kept), std::move(edges)));
       if (so_far.faces.empty()) break;
     }
-    return LooseSolid{&first, std::move(so_far.faces), std::move(so_far.edges)};
+    return LooseSolid{&first, std::move(so_far.faces), std::move(so_far.edges), bent_corners};
   }
 
  private:
@@ -110,7 +118,7 @@ class SolidOperation {
 ModelResult<std::vector<SolidPiece>> rebuild_all(std::span<const LooseSolid> results) {
   std::vector<SolidPiece> pieces;
   for (const LooseSolid& result : results) {
-    Entities entities = QM_TRY(boolean_rebuild(result.faces, result.edges));
+    Entities entities = QM_TRY(boolean_rebuild(result.faces, result.edges, result.bent_corners));
     if (!entities.faces.empty()) pieces.push_back({result.reference, std::move(entities)});
   }
   return pieces;

@@ -126,6 +126,15 @@ TEST_F(SolidTools, RandomPairsWithSidesPassingWithinTheToleranceHaveVolumesThatA
   }
 }
 
+TEST_F(SolidTools, ACornerThatJoiningPointsMovesOffItsFaceIsCutOffSoTheVolumesAddUp) {
+  // Where a cut ends a hair from where another does, joining the two moves a corner off the plane of a face, or a side
+  // takes in a point off it; a small triangle takes that corner, and the rest of the face keeps its plane.
+  for (const std::uint32_t seed : {25470, 31772, 37220, 94250}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
