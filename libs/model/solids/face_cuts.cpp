@@ -460,6 +460,9 @@ std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& 
 
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b) {
   std::vector<Segment> cuts = FaceCutter({&a, 1}, {&b, 1}).cuts_between(0, 0);
+  // A cut no longer than the tolerance is none. One can be left even shorter than its stretch of the line, down to a
+  // point, where both of its ends are named by the same crossing of two sides.
+  std::erase_if(cuts, [](const Segment& cut) { return !(distance(cut.a, cut.b) > kTolerance); });
   // Of two faces that cross at a hair's angle, the cutter also gives the sides of each whose middle lies on the other,
   // which the solid tools part and weld as they need. An edge drawn where two faces meet must lie on both.
   if (plane_meeting(a.plane, b.plane)) {

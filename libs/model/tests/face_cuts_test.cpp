@@ -52,6 +52,12 @@ TEST(FacePairSegments, CutWhereFacesCrossAndAlongTheSidesOfFacesThatLieOnEachOth
       {"a face across it, turned by a hair but leaving it by more than the tolerance at its far sides",
        square_at(tilted_by(0.005), {2, 2}, {8, 8}),
        {{{2, 5, 0}, {8, 5, 0}}}},
+      {"a face across a hair of it beside its side, where both ends of the cut are the crossing of the two sides",
+       polygon({{4.306721557661044, 14.64761705268428, 2.5519308511092094},
+                {3.0310286390021703, 8.9147676891138659, 5.528663937678103},
+                {3.0972321669146043, 6.8722679441362065, 1.6234135664602014},
+                {4.3729250855734785, 12.605117307706621, -1.3533195201086921}}),
+       {}},
   };
   for (const auto& [name, other, cuts] : cases) {
     const std::vector<Segment> found = face_pair_segments(ground, other);
