@@ -328,8 +328,13 @@ class FaceCutter::Maker {
                          of_first.to.y,    of_first.to.z,   of_second.from.x, of_second.from.y,
                          of_second.from.z, of_second.to.x,  of_second.to.y,   of_second.to.z};
     };
+    // Two sides meet only where they pass within the tolerance of each other, so a side of `other` farther from the
+    // ending's side has no crossing with it, and asking about it would decide nothing.
+    const Aabb reach = aabb_of(ending.side->from, ending.side->to).grown(kLooseTolerance);
     std::vector<Side> sides;
-    for_each_side(other, [&](const Vec3& p, const Vec3& q) { sides.push_back(side_of(p, q)); });
+    for_each_side(other, [&](const Vec3& p, const Vec3& q) {
+      if (reach.overlaps(aabb_of(p, q))) sides.push_back(side_of(p, q));
+    });
     for (const Side& passed : sides) {
       const auto known = crossings_.find(key(passed));
       if (known != crossings_.end() && known->second) return *known->second;
