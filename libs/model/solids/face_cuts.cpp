@@ -44,6 +44,11 @@ constexpr double kRunningAlongSine = 0.01;
 /// other face's plane at a slant ends the cut farther along it than the tolerance.
 constexpr double kMeetingReach = 0.003;
 
+/// Inches. How far from a side of the other solid the end of a cut may lie to take the crossing that a face around
+/// that side decided for it: the faces around the two sides come to them through other planes, and where these pass
+/// at a slant, their ends lie farther from the other side than the reach at which the sides are first found to meet.
+constexpr double kDecidedReach = 0.005;
+
 /// A side of a face, with its ends in the same order whichever face around it names it.
 struct Side {
   Vec3 from;
@@ -328,16 +333,23 @@ class FaceCutter::Maker {
                          of_first.to.y,    of_first.to.z,   of_second.from.x, of_second.from.y,
                          of_second.from.z, of_second.to.x,  of_second.to.y,   of_second.to.z};
     };
-    // Two sides meet only where they pass within the tolerance of each other, so a side of `other` farther from the
-    // ending's side has no crossing with it, and asking about it would decide nothing.
+    // Two sides meet only where they pass within the tolerance of each other, so a side of `other` whose box stays
+    // farther than the loose tolerance from the ending's side cannot meet it, and asking about it decides nothing.
     const Aabb reach = aabb_of(ending.side->from, ending.side->to).grown(kLooseTolerance);
     std::vector<Side> sides;
     for_each_side(other, [&](const Vec3& p, const Vec3& q) {
       if (reach.overlaps(aabb_of(p, q))) sides.push_back(side_of(p, q));
     });
+    // A crossing decided for a side of `other` by a face around it is this end's only where this end lies at that
+    // side, or where the ending's side runs along the face and so passes through its plane nowhere in particular.
+    const auto along = vec3_normalize_checked(ending.side->to - ending.side->from);
+    const bool runs_along_face = !along || std::abs(dot(*along, other.plane.normal)) < kRunningAlongSine;
     for (const Side& passed : sides) {
       const auto known = crossings_.find(key(passed));
-      if (known != crossings_.end() && known->second) return *known->second;
+      if (known != crossings_.end() && known->second &&
+          (runs_along_face || point_segment_distance(ending.point, passed.from, passed.to) <= kDecidedReach)) {
+        return *known->second;
+      }
     }
     const auto passes = [&](const Side& passed) {
       const bool by_near = near && near->side && near->side->key() == passed.key() &&

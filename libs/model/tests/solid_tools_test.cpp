@@ -204,6 +204,16 @@ TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
   }
 }
 
+TEST_F(SolidTools, ACutEndTakesNoCrossingDecidedForASideFarFromIt) {
+  // In each pair a cut ended at a crossing that faces around another side had decided, far from where the cut ends,
+  // and the volumes came out off by 3e-6 to 1.1e-5.
+  for (const std::uint32_t seed : {1194, 5297, 20391, 23789, 25844}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
