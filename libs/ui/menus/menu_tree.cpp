@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <ranges>
 
 #include <fmt/format.h>
 
@@ -28,25 +29,25 @@ constexpr std::size_t kMaxEchoedPathChars = 120;
 
 using MenuPath = std::vector<std::string_view>;
 
-/// Where the outline has a menu or an entry. What it lacks comes last.
-struct Place {
-  std::size_t line = SIZE_MAX;
-  std::size_t section = SIZE_MAX;
-};
+/// The place of what menu_order.txt lacks: after everything it lists, with a rule above it.
+constexpr MenuPlace kUnlisted{SIZE_MAX, SIZE_MAX};
 
-std::map<MenuPath, Place> read_outline() {
-  std::map<MenuPath, Place> places;
-  MenuPath path;
-  Place place{0, 0};
+/// Each line names a menu or an entry inside the nearest line above it that is indented less; "-" is a rule.
+std::map<std::string, MenuPlace, std::less<>> read_menu_order() {
+  std::map<std::string, MenuPlace, std::less<>> places;
+  std::vector<std::pair<std::size_t, std::string_view>> open;  // Indentation and label, from the top menu down.
+  MenuPlace place;
   for (const std::string_view line : split_lines(embedded_file(ui_embedded_files(), "menus/menu_order.txt"))) {
-    ++place.line;
-    if (trim(line) == "-") {
+    const std::string_view label = trim(line);
+    if (label == "-") {
       ++place.section;
-      continue;
+    } else if (!label.empty()) {
+      const std::size_t indentation = line.size() - trim_start(line).size();
+      while (!open.empty() && open.back().first >= indentation) open.pop_back();
+      open.emplace_back(indentation, label);
+      places[join(open | std::views::values, kPathSeparator)] = place;
     }
-    path.resize(line.find_first_not_of(' ') / 2);
-    path.push_back(trim(line));
-    places[path] = place;
+    ++place.line;
   }
   return places;
 }
@@ -132,9 +133,11 @@ class TreeBuilder {
   }
 
  private:
-  Place place_of(const MenuPath& path) const { return outline_.contains(path) ? outline_.at(path) : Place{}; }
+  static MenuPlace place_of(const MenuPath& path) {
+    const auto found = menu_order_map().find(join(path, kPathSeparator));
+    return found == menu_order_map().end() ? kUnlisted : found->second;
+  }
 
-  std::map<MenuPath, Place> outline_ = read_outline();
   std::vector<Placed> entries_ = gather_entries();
 };
 
@@ -177,6 +180,11 @@ Json menu_node_json(const GuiApp& app, const MenuNode& node) {
 }
 
 }  // namespace
+
+const std::map<std::string, MenuPlace, std::less<>>& menu_order_map() {
+  static const std::map<std::string, MenuPlace, std::less<>> places = read_menu_order();
+  return places;
+}
 
 std::span<const MenuNode> menu_tree() {
   static const std::vector<MenuNode> menus = build_menu_tree();

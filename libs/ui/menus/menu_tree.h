@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,15 @@ struct MenuNode {
 
   bool is_menu() const { return command.empty(); }
 };
+
+/// Where menu_order.txt puts a menu or an entry: its line, counted from 0, and how many rules stand above it.
+struct MenuPlace {
+  std::size_t line = 0;
+  std::size_t section = 0;
+};
+
+/// menu_order.txt, read once: the place of each menu and entry by its full path, such as "File > Export > 3D Model".
+const std::map<std::string, MenuPlace, std::less<>>& menu_order_map();
 
 /// The menus of the bar, from the left.
 std::span<const MenuNode> menu_tree();

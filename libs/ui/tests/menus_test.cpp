@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gmock/gmock.h>
 
 #include "base/text.h"
@@ -7,15 +9,14 @@
 #include "ui/menus/context_menu.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/menus/menu_tree.h"
 #include "ui/shortcuts/bindings.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {
 namespace {
 
-using testing::EndsWith;
 using testing::HasSubstr;
-using testing::StartsWith;
 
 constexpr kit::WidgetKind kItem = kit::WidgetKind::MenuItem;
 
@@ -48,16 +49,60 @@ void draw_square(TestApp& t) {
   t.run("line", {{"points", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}}});
 }
 
-TEST(Menus, FollowTheOutlineAndEndWithWhatItLacks) {
+/// The entries of the menu at `path` as the bar shows them, with "|" where a rule stands between two.
+std::string shown_in(TestApp& t, std::initializer_list<std::string_view> path) {
+  std::vector<MenuNode> entries(menu_tree().begin(), menu_tree().end());
+  for (const std::string_view label : path) {
+    const auto menu = std::ranges::find(entries, label, &MenuNode::label);
+    if (menu == entries.end()) throw std::runtime_error("no " + std::string(label));
+    entries = menu_children(t.app, *menu);
+  }
+  std::string shown;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) shown += entries[i].section == entries[i - 1].section ? ", " : " | ";
+    shown += menu_item_label(entries[i]);
+  }
+  return shown;
+}
+
+/// The full paths of the menus and entries in `nodes`, and inside them, that menu_order.txt does not place.
+void collect_unlisted(const Json& nodes, const std::string& above, const std::map<std::string, Json>& place_of,
+                      std::vector<std::string>& unlisted) {
+  for (const Json& node : nodes) {
+    std::string path;
+    if (node.contains("children")) {
+      path = above.empty() ? node["label"].get<std::string>() : above + " > " + node["label"].get<std::string>();
+      collect_unlisted(node["children"], path, place_of, unlisted);
+    } else if (const auto place = place_of.find(node["command"]); place != place_of.end()) {
+      path = join(place->second.get<std::vector<std::string>>(), " > ");
+    } else {
+      continue;  // A recent file or a template, listed when the menu opens.
+    }
+    if (!menu_order_map().contains(path)) unlisted.push_back(path);
+  }
+}
+
+TEST(Menus, FollowTheMenuOrderThatPlacesEveryEntry) {
   TestApp t(menu_bar);
+  std::map<std::string, Json> place_of;
+  for (const Json& row : t.call("engine.commands")) place_of[row["id"]] = row["menu"];
+  std::vector<std::string> unlisted;
+  collect_unlisted(t.call("menu.list"), "", place_of, unlisted);
+  EXPECT_THAT(unlisted, testing::IsEmpty()) << "each would trail its menu";
+
   EXPECT_EQ(labels_in(t, {}), "File, Edit, View, Camera, Draw, Tools, Window, Extensions, Help");
-  EXPECT_THAT(labels_in(t, {"File"}),
-              StartsWith("New, New from Template, Open…, Save, Save As…, Save a Copy As…, Save As Template…, Revert, "
-                         "Geo-location, Import…, Export, Recent Files, Exit, "));
-  EXPECT_THAT(labels_in(t, {"File"}), EndsWith("New Garden…, Site from Map…, Import Base Drawing…"));
-  EXPECT_THAT(labels_in(t, {"Tools"}), HasSubstr("Sandbox, Garden"));
+  EXPECT_EQ(shown_in(t, {"File"}),
+            "New, New Garden…, New from Template, Open… | Save, Save As…, Save a Copy As…, Save As Template…, Revert | "
+            "Geo-location | Import…, Site from Map…, Import Base Drawing…, Export | Recent Files | Exit");
+  EXPECT_EQ(shown_in(t, {"File", "Export"}),
+            "3D Model…, 2D Graphic…, Section Slice…, Animation… | Garden Quantities, Plan Sheet…, Plant Schedule…");
+  EXPECT_EQ(
+      shown_in(t, {"Draw", "Garden"}),
+      "Zone, Path, Paving, Patio, Decking, Lawn, Planting Bed | Steps, Ramp, Retaining Wall | Pond, Pool | Plant, "
+      "Hedge, Tree to Keep…");
+  EXPECT_EQ(shown_in(t, {"Help"}),
+            "Welcome to Quillmere, Knowledge Center, Contact Us, Check for Update | About Quillmere");
   EXPECT_EQ(labels_in(t, {"Draw", "Arcs"}), "Arc, 2 Point Arc, 3 Point Arc, Pie");
-  EXPECT_THAT(labels_in(t, {"View"}), HasSubstr("Animation, Theme, Color by Tag, Status Bar"));
 }
 
 TEST(Menus, HoldEveryCommandThatHasAPlaceOnce) {
