@@ -32,22 +32,31 @@ using MenuPath = std::vector<std::string_view>;
 /// The place of what menu_order.txt lacks: after everything it lists, with a rule above it.
 constexpr MenuPlace kUnlisted{SIZE_MAX, SIZE_MAX};
 
-/// Each line names a menu or an entry inside the nearest line above it that is indented less; "-" is a rule.
+/// A menu of menu_order.txt that the line being read may lie in.
+struct OpenMenu {
+  std::size_t indentation = 0;
+  std::string_view label;
+  std::size_t rules = 0;  ///< Between the lines of the menu read so far.
+};
+
+/// Each line names a menu or an entry inside the nearest line above it that is indented less; a "-" is a rule between
+/// the lines of that menu.
 std::map<std::string, MenuPlace, std::less<>> read_menu_order() {
   std::map<std::string, MenuPlace, std::less<>> places;
-  std::vector<std::pair<std::size_t, std::string_view>> open;  // Indentation and label, from the top menu down.
-  MenuPlace place;
-  for (const std::string_view line : split_lines(embedded_file(ui_embedded_files(), "menus/menu_order.txt"))) {
-    const std::string_view label = trim(line);
+  std::vector<OpenMenu> open{{}};  // The bar first, indented less than any line.
+  const std::vector<std::string_view> lines = split_lines(embedded_file(ui_embedded_files(), "menus/menu_order.txt"));
+  for (std::size_t number = 0; number < lines.size(); ++number) {
+    const std::string_view label = trim(lines[number]);
+    if (label.empty()) continue;
+    const std::size_t indentation = lines[number].size() - trim_start(lines[number]).size() + 1;
+    while (open.back().indentation >= indentation) open.pop_back();
     if (label == "-") {
-      ++place.section;
-    } else if (!label.empty()) {
-      const std::size_t indentation = line.size() - trim_start(line).size();
-      while (!open.empty() && open.back().first >= indentation) open.pop_back();
-      open.emplace_back(indentation, label);
-      places[join(open | std::views::values, kPathSeparator)] = place;
+      ++open.back().rules;
+      continue;
     }
-    ++place.line;
+    const MenuPlace place{number, open.back().rules};
+    open.push_back({indentation, label});
+    places[join(open | std::views::drop(1) | std::views::transform(&OpenMenu::label), kPathSeparator)] = place;
   }
   return places;
 }

@@ -30,7 +30,8 @@ struct MenuNode {
   bool is_menu() const { return command.empty(); }
 };
 
-/// Where menu_order.txt puts a menu or an entry: its line, counted from 0, and how many rules stand above it.
+/// Where menu_order.txt puts a menu or an entry: its line, counted from 0, and how many rules stand above it in its
+/// menu.
 struct MenuPlace {
   std::size_t line = 0;
   std::size_t section = 0;

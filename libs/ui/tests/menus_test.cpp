@@ -96,6 +96,9 @@ TEST(Menus, FollowTheMenuOrderThatPlacesEveryEntry) {
             "Geo-location | Import…, Site from Map…, Import Base Drawing…, Export | Recent Files | Exit");
   EXPECT_EQ(shown_in(t, {"File", "Export"}),
             "3D Model…, 2D Graphic…, Section Slice…, Animation… | Garden Quantities, Plan Sheet…, Plant Schedule…");
+  EXPECT_EQ(shown_in(t, {"View", "Toolbars"}), "Getting Started, Sandbox | Ribbon, Collapse Ribbon");
+  EXPECT_THAT(shown_in(t, {"View"}), testing::StartsWith("Toolbars, Scene Tabs, Status Bar, Theme | Hidden Geometry"))
+      << "a rule inside a submenu parts nothing around it";
   EXPECT_EQ(
       shown_in(t, {"Draw", "Garden"}),
       "Zone, Path, Paving, Patio, Decking, Lawn, Planting Bed | Steps, Ramp, Retaining Wall | Pond, Pool | Plant, "
