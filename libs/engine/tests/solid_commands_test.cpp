@@ -108,6 +108,9 @@ TEST(IntersectCommands, DrawTheCutsOfTheSelection) {
   EXPECT_EQ(report.at("segments"), 3);
   EXPECT_EQ(report.at("pairs"), 3);
   EXPECT_EQ(s.entities().faces.size(), 2);
+  s.run("undo");
+  EXPECT_EQ(s.entities().faces.size(), 1);
+  EXPECT_EQ(s.entities().edges.size(), 4);
 }
 
 }  // namespace

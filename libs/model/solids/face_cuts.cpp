@@ -172,10 +172,19 @@ struct Stretch {
   std::size_t to = 0;
 };
 
-std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops) {
+/// All of a line, both ways.
+constexpr LineInterval kWholeLine{-kInfinity, kInfinity};
+
+/// The stretches of the line between neighbouring stops that lie in the face, those that meet or nearly meet joined.
+/// Each is told in or out by the middle of its part within `tested`, or of all of it where it has none there.
+std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops,
+                                      const LineInterval& tested = kWholeLine) {
   std::vector<Stretch> stretches;
   for (std::size_t i = 1; i < stops.size(); ++i) {
-    if (!face.holds(line.at((stops[i - 1].t + stops[i].t) / 2))) continue;
+    const double from = std::max(stops[i - 1].t, tested.t0);
+    const double to = std::min(stops[i].t, tested.t1);
+    const double middle = from < to ? (from + to) / 2 : (stops[i - 1].t + stops[i].t) / 2;
+    if (!face.holds(line.at(middle))) continue;
     if (!stretches.empty() && stops[i - 1].t - stops[stretches.back().to].t <= kTolerance) {
       stretches.back().to = i;
     } else {
@@ -464,32 +473,71 @@ std::span<const CarriedCut> FaceCutter::carried_cuts() const { return maker_->ca
 std::span<const BentEnd> FaceCutter::bent_of_first() const { return maker_->bent_of_first(); }
 std::span<const BentEnd> FaceCutter::bent_of_second() const { return maker_->bent_of_second(); }
 
-std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line) {
+namespace {
+
+/// The stretches of a line in the face's plane that lie in the face, each told in or out within `tested`.
+std::vector<LineInterval> clip_to_face(const FacePolygon& face, const Ray& line, const LineInterval& tested) {
   const auto upright = across(face, line);
   if (!upright) return {};
   const std::vector<Stop> stops = stops_of(face, *upright, line, [&](const Vec3& p, const Vec3& q) {
     return crossing_of({p, q}, *upright);
   });
   std::vector<LineInterval> intervals;
-  for (const auto [from, to] : stretches_within(face, line, stops)) intervals.push_back({stops[from].t, stops[to].t});
+  for (const auto [from, to] : stretches_within(face, line, stops, tested)) {
+    intervals.push_back({stops[from].t, stops[to].t});
+  }
   return intervals;
 }
 
-std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b) {
-  std::vector<Segment> cuts = FaceCutter({&a, 1}, {&b, 1}).cuts_between(0, 0);
-  // A cut no longer than the tolerance is none. One can be left even shorter than its stretch of the line, down to a
-  // point, where both of its ends are named by the same crossing of two sides.
-  std::erase_if(cuts, [](const Segment& cut) { return !(distance(cut.a, cut.b) > kTolerance); });
-  // Of two faces that cross at a hair's angle, the cutter also gives the sides of each whose middle lies on the other,
-  // which the solid tools part and weld as they need. An edge drawn where two faces meet must lie on both.
-  if (plane_meeting(a.plane, b.plane)) {
-    std::erase_if(cuts, [&](const Segment& cut) {
-      return !std::ranges::all_of(std::array{cut.a, cut.b}, [&](const Vec3& end) {
-        return lies_in_plane(end, a.plane) && lies_in_plane(end, b.plane);
-      });
-    });
+/// Where the line in both planes runs within both faces.
+void add_crossing(const FacePolygon& a, const FacePolygon& b, const Ray& line, std::vector<Segment>& segments) {
+  const std::vector<LineInterval> in_a = clip_line_to_face(a, line);
+  if (in_a.empty()) return;
+  const std::vector<LineInterval> in_b = clip_line_to_face(b, line);
+  for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end(); k->t1 > i->t1 ? ++i : ++k) {
+    const double from = std::max(i->t0, k->t0);
+    const double to = std::min(i->t1, k->t1);
+    if (to - from > kTolerance) segments.push_back({line.at(from), line.at(to)});
   }
-  return cuts;
+}
+
+/// The parts of the outlined face's sides that lie on the face, which lies in the same plane within the tolerance.
+/// Each stretch of a side's line is told in or out where it runs along the side: beyond the side's ends the line of a
+/// face tilted by a hair leaves the other face's plane, and a side lying on the face would be lost, or one lying off it
+/// drawn, by a test made there.
+void add_sides_on(const FacePolygon& outlined, const FacePolygon& face, std::vector<Segment>& segments) {
+  // A side whose box stays farther than this from the face's has no point on the face.
+  const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
+  for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
+    const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
+    if (!line) return;
+    const double length = distance(p, q);
+    for (const LineInterval& inside : clip_to_face(face, *line, {0, length})) {
+      const double from = std::max(inside.t0, 0.0);
+      const double to = std::min(inside.t1, length);
+      if (to - from > kTolerance) segments.push_back({line->at(from), line->at(to)});
+      if (inside.t1 >= length) break;
+    }
+  });
+}
+
+}  // namespace
+
+std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line) {
+  return clip_to_face(face, line, kWholeLine);
+}
+
+std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b) {
+  std::vector<Segment> segments;
+  // Normals that are not numbers give a sine that is neither.
+  const double sine = length(cross(a.plane.normal, b.plane.normal));
+  if (sine > kParallelSine) {
+    if (const auto line = plane_meeting(a.plane, b.plane)) add_crossing(a, b, *line, segments);
+  } else if (sine <= kParallelSine && !b.outer.empty() && lies_in_plane(b.outer.front(), a.plane)) {
+    add_sides_on(b, a, segments);
+    add_sides_on(a, b, segments);
+  }
+  return segments;
 }
 
 }  // namespace qm

@@ -79,7 +79,9 @@ class FaceCutter {
   std::unique_ptr<Maker> maker_;
 };
 
-/// The segments that lie in both faces, within `kTolerance`, as a `FaceCutter` of the two alone cuts them.
+/// Where two faces meet, as edges to draw: where their planes cross, the stretches of the line in both planes that lie
+/// in both faces; where they are parallel and `b`'s first corner lies within `kTolerance` of `a`'s plane, the parts of
+/// each face's sides that lie on the other, `b`'s first. None is `kTolerance` long or shorter.
 std::vector<Segment> face_pair_segments(const FacePolygon& a, const FacePolygon& b);
 
 }  // namespace qm

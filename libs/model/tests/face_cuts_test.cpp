@@ -36,36 +36,64 @@ TEST(FacePairSegments, CutWhereFacesCrossAndAlongTheSidesOfFacesThatLieOnEachOth
     FacePolygon other;
     std::vector<Segment> cuts;
   } cases[]{
-      {"an upright face across it", square_at(upright_at_5, {0, 2}, {10, 8}), {{{5, 2, 0}, {5, 8, 0}}}},
+      {"an upright face across it", square_at(upright_at_5, {0, 2}, {10, 8}), {{{5, 8, 0}, {5, 2, 0}}}},
       {"an upright face that overlaps it by a hair", square_at(upright_at_5, {0, 9.9995}, {10, 20}), {}},
       {"a parallel face above it", square_at(mat4_translation({0, 0, 0.002})), {}},
       {"a face beside it in its plane, its sides within first",
        square_at({}, {5, 5}, {15, 15}),
        {{{5, 5, 0}, {10, 5, 0}}, {{5, 10, 0}, {5, 5, 0}}, {{10, 5, 0}, {10, 10, 0}}, {{10, 10, 0}, {5, 10, 0}}}},
+      // Faces whose planes cross, at however small an angle, meet along the line in both planes alone, even where
+      // the other's sides lie within the tolerance of it.
       {"a face on it, turned about y = 5 by more than parallel faces may be, yet within the tolerance throughout",
        square_at(tilted_by(1.5e-4), {2, 2}, {8, 8}),
-       {{{2, 5, 0}, {8, 5, 0}},
-        {{2, 2, 0}, {8, 2, 0}},
-        {{8, 2, 0}, {8, 8, 0}},
-        {{8, 8, 0}, {2, 8, 0}},
-        {{2, 8, 0}, {2, 2, 0}}}},
-      {"a face across it, turned by a hair but leaving it by more than the tolerance at its far sides",
+       {{{2, 5, 0}, {8, 5, 0}}}},
+      {"a face across it, turned by a hair and leaving it by more than the tolerance at its far sides",
        square_at(tilted_by(0.005), {2, 2}, {8, 8}),
        {{{2, 5, 0}, {8, 5, 0}}}},
-      {"a face across a hair of it beside its side, where both ends of the cut are the crossing of the two sides",
+      {"a face turned by a hair, whose side runs on within the tolerance of it past where it crosses its plane",
+       polygon({{5.1208070215858745, 1.2030067151229367, 0.0014080786127561296},
+                {8.9401672345544299, 1.203004465344566, -0.00032490928969730625},
+                {8.9401635485316131, 7.4605999107619914, -0.01657225396762569},
+                {5.1208033355630578, 7.4606021605403621, -0.014839266065172257}}),
+       {{{8.2240944, 1.2030049, 0}, {5.1208067, 1.7453222, 0}}}},
+      {"a face turned by a hair, across its corner",
+       polygon({{6.3344252633256, -2.3375295724078571, 0.00088337377795764537},
+                {11.59971661635567, -2.3375333595336545, -0.02601856827214756},
+                {11.599711326253965, 5.017461089045792, -0.028089356168055794},
+                {6.3344199732238966, 5.017464876171589, -0.0011874141179505869}}),
+       {{{6.3785090, 0, 0}, {6.3344230, 0.8000246, 0}}}},
+      {"a face across a hair of it beside its side",
        polygon({{4.306721557661044, 14.64761705268428, 2.5519308511092094},
                 {3.0310286390021703, 8.9147676891138659, 5.528663937678103},
                 {3.0972321669146043, 6.8722679441362065, 1.6234135664602014},
                 {4.3729250855734785, 12.605117307706621, -1.3533195201086921}}),
-       {}},
+       {{{3.7929537, 9.9987778, 0}, {3.7931591, 10, 0}}}},
+      // Parallel faces a hair apart and turned by less than a hair: each side of the other that lies on it, though
+      // the line of a side leaves the tolerance past its ends.
+      {"a small face lying on it throughout",
+       polygon({{6.4756572817680613, 8.4662646688908829, 0.00089346437701185539},
+                {7.7500680352364073, 8.4662646679664633, 0.00085027830752087193},
+                {7.7500680345180974, 9.4565299542757426, 0.00080788400820396347},
+                {6.4756572810497515, 9.456529955200164, 0.00085107007769494683}}),
+       {{{6.4756573, 8.4662647, 0.0008935}, {7.7500680, 8.4662647, 0.0008503}},
+        {{7.7500680, 8.4662647, 0.0008503}, {7.7500680, 9.4565300, 0.0008079}},
+        {{7.7500680, 9.4565300, 0.0008079}, {6.4756573, 9.4565300, 0.0008511}},
+        {{6.4756573, 9.4565300, 0.0008511}, {6.4756573, 8.4662647, 0.0008935}}}},
+      {"a face over its corner whose far side lies farther than the tolerance from it",
+       polygon({{7.3619044560903371, -6.0340810129999678, -0.00037185646960409861},
+                {11.721905884886526, -6.0340810160974243, -0.00045931083588344812},
+                {11.721905878313898, 3.2175964395784979, -0.0011146622020761264},
+                {7.3619044495177093, 3.2175964426759545, -0.0010272078357967771}}),
+       {{{7.3619044, 3.2175964, -0.0010272}, {7.3619045, 0, -0.0007993}},
+        {{7.3619045, 0, 0}, {10, 0, 0}},
+        {{10, 0, 0}, {10, 3.2175964, 0}}}},
   };
   for (const auto& [name, other, cuts] : cases) {
     const std::vector<Segment> found = face_pair_segments(ground, other);
-    ASSERT_EQ(found.size(), cuts.size()) << name;
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-      const bool same_way = distance(found[i].a, cuts[i].a) <= kTolerance;
-      EXPECT_LE(distance(found[i].a, same_way ? cuts[i].a : cuts[i].b), kTolerance) << name << " " << i;
-      EXPECT_LE(distance(found[i].b, same_way ? cuts[i].b : cuts[i].a), kTolerance) << name << " " << i;
+    EXPECT_EQ(found.size(), cuts.size()) << name;
+    for (std::size_t i = 0; i < std::min(cuts.size(), found.size()); ++i) {
+      EXPECT_LE(distance(found[i].a, cuts[i].a), 1e-6) << name << " " << i;
+      EXPECT_LE(distance(found[i].b, cuts[i].b), 1e-6) << name << " " << i;
     }
   }
 }
