@@ -1,8 +1,11 @@
 #include "model/terrain/terrain_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <span>
 #include <utility>
 
 #include "model/edit/arguments.h"
@@ -105,15 +108,49 @@ std::vector<std::optional<std::uint32_t>> triangle_neighbours(const TriangleIndi
 }
 
 std::vector<SideUse> sorted_side_uses(const TerrainMesh& mesh) {
-  std::vector<SideUse> uses;
-  uses.reserve(3 * mesh.triangles.size());
-  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
-    const auto [a, b, c] = mesh.triangles[k];
-    uses.push_back({terrain_pair_key(terrain_pair(a, b)), 3 * k});
-    uses.push_back({terrain_pair_key(terrain_pair(b, c)), 3 * k + 1});
-    uses.push_back({terrain_pair_key(terrain_pair(a, c)), 3 * k + 2});
+  const auto sides_of = [](const TriangleIndices& t) {
+    return std::array{terrain_pair(t[0], t[1]), terrain_pair(t[1], t[2]), terrain_pair(t[0], t[2])};
+  };
+  std::vector<SideUse> uses(3 * mesh.triangles.size());
+  const bool all_points_held = std::ranges::all_of(
+      mesh.triangles, [&](const TriangleIndices& t) { return std::ranges::max(t) < mesh.points.size(); });
+  if (!all_points_held) {
+    for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+      const auto sides = sides_of(mesh.triangles[k]);
+      for (std::size_t j = 0; j < 3; ++j) uses[3 * k + j] = {terrain_pair_key(sides[j]), 3 * k + j};
+    }
+    std::ranges::sort(uses, {}, [](const SideUse& use) { return std::pair(use.key, use.order); });
+    return uses;
   }
-  std::ranges::sort(uses, {}, [](const SideUse& use) { return std::pair(use.key, use.order); });
+  // The uses counted out by their lower point, in the order of use, and each point's few then put in order by the
+  // other point: the order of a sort by key and order, which on a large mesh reads and writes memory only near
+  // where the triangles lead.
+  std::vector<std::uint32_t> ends(mesh.points.size() + 1);
+  for (const TriangleIndices& t : mesh.triangles) {
+    for (const TerrainPair& side : sides_of(t)) ++ends[side.first + 1];
+  }
+  std::partial_sum(ends.begin(), ends.end(), ends.begin());
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    const auto sides = sides_of(mesh.triangles[k]);
+    for (std::size_t j = 0; j < 3; ++j) uses[ends[sides[j].first]++] = {terrain_pair_key(sides[j]), 3 * k + j};
+  }
+  // Each point's uses now end where the next point's begin, and stand in the order of use.
+  constexpr std::size_t kFewUses = 16;
+  std::size_t begin = 0;
+  for (const std::uint32_t end : ends) {
+    const std::span<SideUse> point_uses(uses.data() + begin, end - begin);
+    if (point_uses.size() <= kFewUses) {
+      for (std::size_t i = 1; i < point_uses.size(); ++i) {
+        const SideUse use = point_uses[i];
+        std::size_t at = i;
+        for (; at > 0 && point_uses[at - 1].key > use.key; --at) point_uses[at] = point_uses[at - 1];
+        point_uses[at] = use;
+      }
+    } else {
+      std::ranges::stable_sort(point_uses, {}, &SideUse::key);
+    }
+    begin = end;
+  }
   return uses;
 }
 
@@ -195,13 +232,16 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
     uses[firsts] = {use.key, use.order << 32 | firsts};
     ++firsts;
   }
-  uses.resize(firsts);
-  std::ranges::sort(uses, {}, &SideUse::order);
+  // Each order is one use's own, so the first uses are found in their order through a table by order.
+  constexpr std::uint32_t kNoFirst = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> first_by_order(uses.size(), kNoFirst);
+  for (std::size_t i = 0; i < firsts; ++i) first_by_order[uses[i].order >> 32] = static_cast<std::uint32_t>(i);
   std::vector<IndexedEdge> lines;
   lines.reserve(firsts);
-  for (const SideUse& first : uses) {
-    const EdgeAttrs* attrs = stored_attrs[static_cast<std::uint32_t>(first.order)];
-    const TerrainPair side = terrain_pair_of_key(first.key);
+  for (const std::uint32_t first : first_by_order) {
+    if (first == kNoFirst) continue;
+    const EdgeAttrs* attrs = stored_attrs[first];
+    const TerrainPair side = terrain_pair_of_key(uses[first].key);
     lines.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault, .a = side.first, .b = side.second});
   }
   return lines;

@@ -87,6 +87,29 @@ TEST(TerrainMesh, GeometryListsEachSideOnceInTheOrderOfFirstUse) {
   EXPECT_THAT(sides, ElementsAre(Pair(0, 1), Pair(1, 2), Pair(0, 2), Pair(2, 3), Pair(0, 3)));
 }
 
+TEST(TerrainMesh, SideUsesComeBySideAndEachSidesUsesInTriangleOrder) {
+  // A fan of 40 triangles around point 0, whose uses outnumber a point's usual few, a grid, and a triangle whose corner
+  // is no point of the mesh.
+  TerrainMesh fan;
+  fan.points.push_back({0, 0, 0});
+  for (int i = 0; i <= 40; ++i) fan.points.push_back({std::cos(0.1 * i), std::sin(0.1 * i), 0});
+  for (std::uint32_t i = 1; i <= 40; ++i) add_terrain_triangle(fan, {0, i, i + 1}).value();
+  TerrainMesh beyond = unit_square();
+  beyond.triangles.push_back({3, 9, 1});
+  for (const TerrainMesh& mesh : {fan, terrain_from_grid(50, 30, 10).value(), beyond}) {
+    std::vector<SideUse> expected;
+    for (std::uint64_t k = 0; k < mesh.triangles.size(); ++k) {
+      const auto [a, b, c] = mesh.triangles[k];
+      for (const auto& [side, j] :
+           {std::pair(terrain_pair(a, b), 0), {terrain_pair(b, c), 1}, {terrain_pair(a, c), 2}}) {
+        expected.push_back({(std::uint64_t{side.first} << 32) | side.second, 3 * k + static_cast<std::uint64_t>(j)});
+      }
+    }
+    std::ranges::sort(expected, {}, [](const SideUse& use) { return std::pair(use.key, use.order); });
+    EXPECT_EQ(sorted_side_uses(mesh), expected);
+  }
+}
+
 TEST(TerrainMesh, GeometryGivesEachSideWhatIsStoredForItAndTheDefaultElse) {
   TerrainMesh mesh = unit_square();
   mesh.edge_attrs[{0, 2}] = {.hidden = true};
