@@ -37,6 +37,34 @@ TEST(IntersectFaces, GroupsAreCutAgainstEachOtherButNeverWithinOrChanged) {
   EXPECT_TRUE(model.definitions == before);
 }
 
+TEST(IntersectFaces, ABoxOnTheGroundDrawsWhereItMeetsTheGround) {
+  // A box from (2, 2) to (8, 8) stands on the ground, tilted about y = 5.
+  const struct {
+    double tilt;
+    std::size_t segments;
+    std::size_t edges;
+    std::size_t faces;
+  } cases[]{
+      {0, 8, 4, 2},  // its outline, from the bottom and the four sides alike
+      // Within the tolerance throughout: the outline, from the sides, and the line where the bottom crosses the
+      // ground, which parts the face within and the two sides that it meets.
+      {1.5e-4, 5, 7, 3},
+      {0.005, 4, 4, 2},  // where it passes through the ground, from y = 2 to y = 5
+  };
+  for (const auto& [tilt, segments, edges, faces] : cases) {
+    Model model;
+    add_face_outline(model.root, rectangle_corners({-10, -10}, {20, 20}, 0)).value();
+    const Mat4 tilted =
+        mat4_translation({0, 5, 0}) * mat4_rotation(kUnitX, tilt).value() * mat4_translation({0, -5, 0});
+    const InstanceId box = put_group(model, make_box({2, 2, 0}, {8, 8, 4}), tilted);
+    const IntersectResult result = intersect_faces(model, {}, {.instances = {box}}, WithModel).value();
+    EXPECT_EQ(result.segments, segments) << tilt;
+    EXPECT_EQ(result.edges.size(), edges) << tilt;
+    EXPECT_EQ(model.root.faces.size(), faces) << tilt;
+    EXPECT_SOUND(model.root);
+  }
+}
+
 TEST(IntersectFaces, CutsLandInTheFrameOfTheOpenGroup) {
   Model model;
   add_face_outline(model.root, rectangle_corners({-99, -99}, {99, 99}, 12)).value();
