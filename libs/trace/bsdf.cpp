@@ -160,9 +160,10 @@ float spec_albedo_diel(const Bsdf& b, float mu) {
   return energy_schlick(b.roughness, mu, b.f0d);
 }
 
-float diffuse_weight(const Bsdf& b, float mu) {
+/// What the specular and transmitted lobes leave to the diffuse one, given the dielectric specular albedo.
+float diffuse_weight(const Bsdf& b, float spec_albedo) {
   if (b.inside) return 0;
-  return (1 - b.metallic) * (1 - b.transmission) * (1 - spec_albedo_diel(b, mu));
+  return (1 - b.metallic) * (1 - b.transmission) * (1 - spec_albedo);
 }
 
 float spec_albedo_metal(const Bsdf& b, float mu) {
@@ -248,8 +249,10 @@ Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
   const float f = f_diel(b, wo.z);
   const float lb = clamp01(luminance(b.base));
   b.e_o = b.delta ? 1.0f : energy(b.roughness, wo.z);
-  float spec = (1 - m) * spec_albedo_diel(b, wo.z) + m * spec_albedo_metal(b, wo.z);
-  float diff = diffuse_weight(b, wo.z) * lb;
+  const float spec_diel = spec_albedo_diel(b, wo.z);
+  b.diffuse_o = diffuse_weight(b, spec_diel);
+  float spec = (1 - m) * spec_diel + m * spec_albedo_metal(b, wo.z);
+  float diff = b.diffuse_o * lb;
   float trans = (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
   float ms = 0;
   if (m > 0 && b.e_o < 1) {
@@ -288,7 +291,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
   const float m = b.metallic;
   if (wi.z > 0) {
     if (b.diff > 0) {
-      f += b.base * (diffuse_weight(b, wo.z) * kInvPi);
+      f += b.base * (b.diffuse_o * kInvPi);
       pdf += b.diff * wi.z * kInvPi;
     }
     if (b.ms > 0) {

@@ -14,6 +14,7 @@ struct Bsdf {
   Vec3f prepared_for{};
   // Lobe probabilities for `prepared_for`, summing to 1, and the specular albedo in that direction.
   float spec = 1, diff = 0, trans = 0, ms = 0, e_o = 1;
+  float diffuse_o = 0;  ///< The diffuse lobe's weight for `prepared_for`, which every evaluation for it scales by.
   LinearRgb base{};
   float metallic = 0;
   float alpha = 0.25f;  ///< The GGX width, the square of `roughness`.
@@ -42,7 +43,7 @@ struct BsdfSample {
 Bsdf bsdf_new(const Shade& shade, bool entering, bool thin);
 /// The lobe probabilities for `wo`, reused when `bsdf` was prepared for it already.
 [[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
-/// The rough lobes only.
+/// The rough lobes only, for the `wo` that `bsdf` was prepared for.
 BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
 std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2);
 /// What the denoiser takes the surface's colour to be.
