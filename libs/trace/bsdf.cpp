@@ -134,10 +134,19 @@ AxisPlace place(float x) {
   return {i, f - static_cast<float>(i)};
 }
 
-float lerp_table(const std::array<std::array<float, kN>, kN>& table, float r, float mu) {
-  const AxisPlace pr = place(r), pm = place(mu);
+float lerp_table(const std::array<std::array<float, kN>, kN>& table, AxisPlace pr, AxisPlace pm) {
   const auto row = [&](int i) { return table[i][pm.i] * (1 - pm.f) + table[i][pm.i + 1] * pm.f; };
   return row(pr.i) * (1 - pr.f) + row(pr.i + 1) * pr.f;
+}
+
+/// The directional albedo of the lobe (`e`) and the part of it that the Schlick term scales (`b`), at one place.
+struct EnergyPair {
+  float e = 0, b = 0;
+};
+EnergyPair energy_pair(float r, float mu) {
+  const AxisPlace pr = place(r), pm = place(mu);
+  const EnergyTables& t = tables();
+  return {lerp_table(t.e, pr, pm), lerp_table(t.b, pr, pm)};
 }
 
 // The Fresnel terms of a BSDF.
@@ -168,7 +177,7 @@ float diffuse_weight(const Bsdf& b, float spec_albedo) {
 
 float spec_albedo_metal(const Bsdf& b, float mu) {
   if (b.delta) return luminance(schlick3(b.base, mu));
-  const float e = lerp_table(tables().e, b.roughness, mu), bb = lerp_table(tables().b, b.roughness, mu);
+  const auto [e, bb] = energy_pair(b.roughness, mu);
   return luminance(LinearRgb::grey(bb) + b.base * (e - bb));
 }
 
@@ -198,10 +207,10 @@ float fresnel_dielectric(float cos, float eta) {
   return std::isfinite(r) ? clamp01(r) : 1.0f;
 }
 
-float energy(float r, float mu) { return lerp_table(tables().e, r, mu); }
+float energy(float r, float mu) { return lerp_table(tables().e, place(r), place(mu)); }
 
 float energy_schlick(float r, float mu, float f0) {
-  const float e = lerp_table(tables().e, r, mu), b = lerp_table(tables().b, r, mu);
+  const auto [e, b] = energy_pair(r, mu);
   return clamp01(b + f0 * (e - b));
 }
 
@@ -251,7 +260,8 @@ Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
   b.e_o = b.delta ? 1.0f : energy(b.roughness, wo.z);
   const float spec_diel = spec_albedo_diel(b, wo.z);
   b.diffuse_o = diffuse_weight(b, spec_diel);
-  float spec = (1 - m) * spec_diel + m * spec_albedo_metal(b, wo.z);
+  // A lobe with no metal adds nothing for it, so its tables are not read.
+  float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z) : 0.0f);
   float diff = b.diffuse_o * lb;
   float trans = (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
   float ms = 0;
