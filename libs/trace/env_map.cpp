@@ -164,10 +164,13 @@ Result<EnvImage> load_env_image(ByteView bytes) {
   return out;
 }
 
-LinearRgb env_radiance(const EnvMap& map, Vec3f d) {
+LinearRgb env_radiance(const EnvMap& map, Vec2f uv) {
   if (map.empty()) return {};
-  const Vec2f uv = dir_to_uv(d);
   return texel(map, cell(uv.x, map.width) % map.width, cell(uv.y, map.height));
+}
+
+LinearRgb env_radiance(const EnvMap& map, Vec3f d) {
+  return map.empty() ? LinearRgb{} : env_radiance(map, dir_to_uv(d));
 }
 
 LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
@@ -188,9 +191,8 @@ LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
   return top * (1 - ty) + bottom * ty;
 }
 
-float env_pdf(const EnvMap& map, Vec3f d) {
+float env_pdf(const EnvMap& map, Vec2f uv) {
   if (map.empty() || map.rows.size() != map.height) return 0;
-  const Vec2f uv = dir_to_uv(d);
   const float s = std::sin(uv.y * kPiF);
   if (s <= kMinSinTheta) return 0;
   const std::size_t x = cell(uv.x, map.width), y = cell(uv.y, map.height);
@@ -198,6 +200,10 @@ float env_pdf(const EnvMap& map, Vec3f d) {
   const float pu = row.integral != 0 ? row.func[x] / row.integral : 1.0f;
   const float pv = map.marginal.integral != 0 ? map.marginal.func[y] / map.marginal.integral : 1.0f;
   return pu * pv / (kTwoPiSquared * s);
+}
+
+float env_pdf(const EnvMap& map, Vec3f d) {
+  return map.empty() || map.rows.size() != map.height ? 0.0f : env_pdf(map, dir_to_uv(d));
 }
 
 std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) {

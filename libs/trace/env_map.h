@@ -54,10 +54,13 @@ Result<EnvImage> load_env_image(ByteView bytes);
 
 /// The nearest texel: what a path that escapes is lit by.
 LinearRgb env_radiance(const EnvMap& map, Vec3f direction);
+/// The same at the place that `dir_to_uv` gives a direction, for a caller that needs the density there too.
+LinearRgb env_radiance(const EnvMap& map, Vec2f uv);
 /// The bilinear mix: what the camera sees.
 LinearRgb env_smooth(const EnvMap& map, Vec3f direction);
 /// The density per solid angle at which `env_sample` draws `direction`.
 float env_pdf(const EnvMap& map, Vec3f direction);
+float env_pdf(const EnvMap& map, Vec2f uv);
 
 struct EnvSample {
   Vec3f direction;

@@ -222,20 +222,18 @@ LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_
     if (in_sun) c += sun.radiance;
     return c;
   }
-  float w_env = 1, w_sun = 1;
-  if (bsdf_pdf > 0) {
-    switch (options_.strategy) {
-      case LightStrategy::Mis:
-        w_env = power_heuristic(bsdf_pdf, env_pdf(scene_.environment, d));
-        w_sun = power_heuristic(bsdf_pdf, sun_pdf_);
-        break;
-      case LightStrategy::LightOnly: w_env = w_sun = 0; break;
-      case LightStrategy::BsdfOnly: break;
-    }
-  }
+  // A light that the BSDF found by a direction it drew is weighed against the light's own samples, unless one of the
+  // two samples alone.
+  const bool weighed = bsdf_pdf > 0 && options_.strategy != LightStrategy::BsdfOnly;
+  const auto weight = [&](float light_pdf) {
+    return options_.strategy == LightStrategy::Mis ? power_heuristic(bsdf_pdf, light_pdf) : 0.0f;
+  };
   LinearRgb c{};
-  if (scene_.environment_lights && !scene_.environment.empty()) c += env_radiance(scene_.environment, d) * w_env;
-  if (in_sun) c += sun.radiance * w_sun;
+  if (scene_.environment_lights && !scene_.environment.empty()) {
+    const Vec2f uv = dir_to_uv(d);
+    c += env_radiance(scene_.environment, uv) * (weighed ? weight(env_pdf(scene_.environment, uv)) : 1.0f);
+  }
+  if (in_sun) c += sun.radiance * (weighed ? weight(sun_pdf_) : 1.0f);
   return c;
 }
 
