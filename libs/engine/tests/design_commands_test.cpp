@@ -172,6 +172,16 @@ TEST(DesignCommands, AProposalLeavesThePlantsTheUserChoseToPlant) {
   EXPECT_EQ(s.hedge_species, std::nullopt);
 }
 
+TEST(DesignCommands, AProposalLeavesTheHedgeTheUserSetUp) {
+  DesignGarden s;
+  s.run("garden_hedge", {{"species", "fagus-hedge"}, {"height", "1.2m"}, {"width", "0.5m"}});
+  s.run("garden_design", {{"style", "cottage"}});
+  const Json hedge = s.run("garden_hedge");
+  EXPECT_EQ(hedge["species"], "fagus-hedge");
+  EXPECT_NEAR(hedge["height"].get<double>(), 1.2, 1e-9);
+  EXPECT_NEAR(hedge["width"].get<double>(), 0.5, 1e-9);
+}
+
 TEST(DesignCommands, APlotTooLargeOrWithoutAnOutlineIsNoSite) {
   const auto outline = [](double w, double d) {
     return std::vector<Vec2>{{0, 0}, {w * kMetre, 0}, {w * kMetre, d * kMetre}, {0, d * kMetre}};

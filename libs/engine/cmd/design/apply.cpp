@@ -257,9 +257,10 @@ std::vector<InstanceId> root_instance_ids(const Model& model) {
 CommandResult run_garden_command(Session& session, std::string_view command, const Json& args) {
   // Each command takes its own snapshot inside the running step, so that a failure rolls it back whole. The model is
   // checked once, when the design's own step ends: its new containers are then checked side by side. The species
-  // that the user chose to plant stay chosen, whatever the design plants.
+  // that the user chose to plant, and the hedge's clipped size, stay chosen, whatever the design plants.
   const bool nested = session.nest_steps, checked = session.check_model;
   std::optional<std::string> plant_choice = session.plant_choice, hedge_species = session.hedge_species;
+  const std::optional<double> hedge_height = session.hedge_height, hedge_width = session.hedge_width;
   session.nest_steps = false;
   session.check_model = false;
   const ScopeExit restore([&] {
@@ -267,6 +268,8 @@ CommandResult run_garden_command(Session& session, std::string_view command, con
     session.check_model = checked;
     session.plant_choice = std::move(plant_choice);
     session.hedge_species = std::move(hedge_species);
+    session.hedge_height = hedge_height;
+    session.hedge_width = hedge_width;
   });
   return execute_command(session, command, args);
 }
