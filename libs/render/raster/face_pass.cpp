@@ -108,28 +108,29 @@ class BiasedDepth {
 /// The faces of one band while they are drawn.
 class BandFaces {
  public:
-  BandFaces(const RasterView& view, const Look& look, Band& band)
-      : view_(view), look_(look), band_(band), nearest_(band.pixel_count(), kNoPiece) {}
+  BandFaces(const RasterView& view, const Look& look, Band& band) : view_(view), look_(look), band_(band) {}
 
   void add(const Piece& piece) {
     if (look_.is_translucent(view_.mesh.faces[piece.seen.triangle->face], piece.seen.side)) {
       translucent_.push_back(piece);
     } else if (claim_pixels(piece, static_cast<std::uint32_t>(opaque_.size()))) {
+      // The band numbers its faces as `opaque_` does.
       opaque_.push_back(piece);
+      band_.add_face(piece.seen.linear_depth);
     }
   }
 
   void paint_background() {
     runs_.clear();
     for (int y = band_.rows().begin; y < band_.rows().end; ++y) {
-      add_runs(runs_, y, band_.columns(), [&](int x) { return nearest_[band_.index(x, y)] == kNoPiece; });
+      add_runs(runs_, y, band_.columns(), [&](int x) { return band_.seen_face(x, y) == Band::kNoFace; });
     }
     look_.paint_background(runs_, band_);
   }
 
   void paint_opaque() {
     for (std::uint32_t number = 0; number < opaque_.size(); ++number) {
-      paint_where(opaque_[number], [&](int x, int y) { return nearest_[band_.index(x, y)] == number; });
+      paint_where(opaque_[number], [&](int x, int y) { return band_.seen_face(x, y) == number; });
     }
   }
 
@@ -144,8 +145,6 @@ class BandFaces {
   }
 
  private:
-  static constexpr std::uint32_t kNoPiece = UINT32_MAX;
-
   /// Marks the pixels where the piece is nearer than all before it, and tells whether there were any.
   bool claim_pixels(const Piece& piece, std::uint32_t number) {
     const BiasedDepth depth(view_, piece.seen.linear_depth);
@@ -154,7 +153,7 @@ class BandFaces {
     for (int y = rows.begin; y < rows.end; ++y) {
       const PixelRange columns = piece.scan.columns(y, band_.columns());
       float* const depths = &band_.depth(0, y);
-      std::uint32_t* const nearest = &nearest_[band_.index(0, y)];
+      std::uint32_t* const nearest = &band_.seen_face(0, y);
       for (int x = columns.begin; x < columns.end; ++x) {
         if (const float here = depth.at(x, y); here < depths[x]) {
           depths[x] = here;
@@ -181,7 +180,6 @@ class BandFaces {
   Band& band_;
   std::vector<Piece> opaque_;
   std::vector<Piece> translucent_;
-  std::vector<std::uint32_t> nearest_;  ///< For each pixel, its place in `opaque_`.
   std::vector<PixelRun> runs_;
 };
 

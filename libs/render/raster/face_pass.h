@@ -13,7 +13,7 @@ class FacePass {
  public:
   FacePass(const RasterView& view, const Look& look);
 
-  /// Paints every pixel of the band and leaves the depth of the opaque faces in it.
+  /// Paints every pixel of the band and leaves in it which opaque face each pixel shows, with that face's depth.
   void draw(Band& band) const;
 
  private:

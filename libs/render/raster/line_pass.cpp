@@ -12,8 +12,11 @@
 namespace qm {
 namespace {
 
-/// How far a line is drawn in front of where it lies, in pixels at its depth.
+/// How far a line is drawn in front of where it lies, in pixels at its depth, so that rounding does not lose it in the
+/// faces it lies on...
 constexpr double kLineLift = 1.5;
+/// ...but never more than this, in inches: a face a centimetre above a line hides it however large the pixels are.
+constexpr double kMostLineLift = 0.0625;
 constexpr OnOffDash kBehindFacesDash{4, 4};
 
 /// A stroke cut to the screen.
@@ -70,18 +73,33 @@ bool pen_is_down(const LineDash& dash, const LineSteps& steps, int step, int sca
       });
 }
 
+/// Whether a line that passes `point` at `depth` is nearer there than the plane of the opaque face seen in a pixel, or
+/// no face is seen. Each pixel of a wide line is judged where the line runs, not at the pixel's centre, so that the
+/// faces it lies on or bounds take it in all its width, however steep they are.
+bool in_front_of_faces(const RasterView& view, const Band& band, int x, int y, Vec2 point, double depth) {
+  const ScreenPlane* face = band.seen_plane(x, y);
+  if (!face) return true;
+  const double linear = face->at(point);
+  if (!view.projector.perspective) return depth <= linear;
+  // The measure is the depth's inverse. A slanted face's plane, followed past where its pixel lies, may turn through
+  // the horizon: the face is far there.
+  return !(linear > 0) || depth * linear <= 1;
+}
+
 void draw_line(const RasterView& view, const ScreenLine& line, Band& band) {
   const Stroke& stroke = line.stroke;
   const Rgba8 colour = stroke.colour.with_alpha(255);
   const bool foggy = stroke.fogged && view.options.fog;
   const bool flat = line.steps.is_flat();
-  const double lift = kLineLift * view.projector.pixel_size_at(1);
+  const double pixel = view.projector.pixel_size_at(1);
 
   const PixelRange steps = line.steps.steps_in(line.rows_reaching(band.rows()));
   for (int step = steps.begin; step < steps.end; ++step) {
     const double depth = view.screen_linear(std::lerp(line.first_depth, line.last_depth, line.steps.fraction(step)));
     if (!std::isfinite(depth)) continue;
-    const double lifted = depth - (view.projector.perspective ? lift * std::abs(depth) : lift);
+    const double lift =
+        std::min(kLineLift * (view.projector.perspective ? pixel * std::abs(depth) : pixel), kMostLineLift);
+    const double lifted = depth - lift;
     const bool in_front = pen_is_down(stroke.dash, line.steps, step, view.scale);
     const bool behind =
         stroke.depth == LineDepth::Off
@@ -94,7 +112,7 @@ void draw_line(const RasterView& view, const ScreenLine& line, Band& band) {
       const int x = flat ? column : column + across;
       const int y = flat ? row + across : row;
       if (!band.columns().contains(x) || !band.rows().contains(y)) continue;
-      if (!(lifted <= band.depth(x, y) ? in_front : behind)) continue;
+      if (!(in_front_of_faces(view, band, x, y, point, lifted) ? in_front : behind)) continue;
       band.colour(x, y) =
           foggy ? view.fogged(colour, unproject_pixel(view.projector, pixel_centre(x, y), depth)) : colour;
     }

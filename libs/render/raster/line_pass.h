@@ -6,7 +6,8 @@
 
 namespace qm {
 
-/// Draws the axes, edges and section cuts over the faces, testing the depth that those left but never changing it.
+/// Draws the axes, edges and section cuts over the faces, testing them against the faces that the pixels show but
+/// never changing those.
 class LinePass {
  public:
   explicit LinePass(const RasterView& view);

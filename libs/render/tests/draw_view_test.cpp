@@ -121,15 +121,38 @@ TEST_F(Drawing, MonochromeSparesTheFillOfACut) {
   EXPECT_EQ(colour_at(5, 5), kGreen);
 }
 
-TEST_F(Drawing, AnEdgeOnASlantedFaceIsUnbroken) {
+TEST_F(Drawing, AnEdgeOnASlantedFaceIsUnbrokenInAllItsWidth) {
   add_floor(kRed);
-  add_mesh_line(mesh, {30, 20, 0}, {70, 90, 0});
+  MeshLine& line = add_mesh_line(mesh, {30, 20, 0}, {70, 90, 0});
+  line.kind = LineKind::Border;
+  for (const int width : {1, 4}) {
+    options.profile_width = width;
+    for (const Projection projection : {Projection::Perspective, Projection::Parallel}) {
+      view.camera = {.eye = {40, -150, 45}, .target = {50, 50, 0}, .projection = projection, .ortho_height = 100};
+      options.mode = DrawMode::Wireframe;
+      const std::size_t whole = count_pixels(draw(), kInk);
+      options.mode = DrawMode::Shaded;
+      EXPECT_EQ(count_pixels(draw(), kInk), whole) << width;
+    }
+  }
+}
+
+// A pixel here is an inch across, as on a plan of a garden, where a lawn lies a centimetre above the ground's lines.
+TEST_F(Drawing, AFaceACentimetreAboveALineHidesItHoweverLargeThePixels) {
+  add_floor(kRed);
+  add_rule();
+  add_mesh_slab(mesh, {0, 0}, {22, 100}, 0.4, kGreen);
+  EXPECT_EQ(rule_ink(), "............############");
+
+  // Seen at a slant, where the faces' slopes push them back.
+  RenderMesh uncovered;
+  add_mesh_line(uncovered, {22, 50.5, 0}, {89.5, 50.5, 0});
   for (const Projection projection : {Projection::Perspective, Projection::Parallel}) {
-    view.camera = {.eye = {40, -150, 45}, .target = {50, 50, 0}, .projection = projection, .ortho_height = 100};
+    view.camera = {.eye = {-100, -20, 60}, .target = {50, 50, 0}, .projection = projection, .ortho_height = 100};
     options.mode = DrawMode::Wireframe;
-    const std::size_t whole = count_pixels(draw(), kInk);
+    const auto expected = static_cast<double>(count_pixels(draw_view(uncovered, view, options).value(), kInk));
     options.mode = DrawMode::Shaded;
-    EXPECT_EQ(count_pixels(draw(), kInk), whole);
+    EXPECT_NEAR(static_cast<double>(count_pixels(draw(), kInk)), expected, 2);
   }
 }
 
