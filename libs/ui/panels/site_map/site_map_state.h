@@ -78,6 +78,8 @@ struct SiteMapState {
 
   /// By the arguments it is read from.
   Cached<std::optional<MapCaptureArgs>, Json> request;
+  /// Whether the model holds a captured site, by the session's revision.
+  Cached<bool> site_held;
 };
 
 /// The preview's parcels that are on the plot, in the order of the plot.

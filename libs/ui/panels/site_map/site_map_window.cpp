@@ -42,12 +42,14 @@ struct SiteMapActions {
   bool any() const { return choose || click || remove || search || capture; }
 };
 
-bool has_site(const GuiApp& app) {
-  return lookup_attribute(app.session.model.attributes, WholeModel{}, "quillmere.site", "region") != nullptr;
+bool has_site(GuiApp& app) {
+  return app.state<SiteMapState>().site_held.get(app.session.revision, [&] {
+    return lookup_attribute(app.session.model.attributes, WholeModel{}, "quillmere.site", "region") != nullptr;
+  });
 }
 
 /// Searches, choices and captures wait for the map services and for a model without a site.
-bool may_fetch(const GuiApp& app) { return app.ui_state.prefs.online_maps && !has_site(app); }
+bool may_fetch(GuiApp& app) { return app.ui_state.prefs.online_maps && !has_site(app); }
 
 std::string credits_line(geo::Region region) {
   return fmt::format("{} · {} · {} · {}", geo::photo_source(region).attribution, parcels_credit(region),
