@@ -145,15 +145,28 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
   picture.indices.insert(picture.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
 
   const auto within = [](float value, int limit) { return static_cast<int>(std::clamp<float>(value, 0, limit)); };
+  const auto box = [&](float left, float top, float right, float bottom) {
+    return desktop::PixelBox{within(left, picture.width), within(top, picture.height), within(right, picture.width),
+                             within(bottom, picture.height)};
+  };
   for (const ImDrawCmd& command : list.CmdBuffer) {
+    if (command.UserCallback == &show_kept_triangles) {
+      const auto& kept = *static_cast<const KeptTriangles*>(command.UserCallbackData);
+      const auto kept_vertex = static_cast<std::uint32_t>(picture.vertices.size());
+      const auto kept_index = static_cast<std::uint32_t>(picture.indices.size());
+      picture.vertices.insert(picture.vertices.end(), kept.corners.begin(), kept.corners.end());
+      picture.indices.insert(picture.indices.end(), kept.indices.begin(), kept.indices.end());
+      for (const KeptTriangles::Segment& segment : kept.segments) {
+        picture.calls.push_back({state.painted_textures.at(segment.texture),
+                                 box(segment.clip[0], segment.clip[1], segment.clip[2], segment.clip[3]), kept_vertex,
+                                 kept_index + segment.first_index, segment.index_count});
+      }
+      continue;
+    }
     if (command.ElemCount == 0) continue;
     const ImVec4& clip = command.ClipRect;
-    picture.calls.push_back({state.painted_textures.at(command.TextureId),
-                             {within(clip.x, picture.width), within(clip.y, picture.height),
-                              within(clip.z, picture.width), within(clip.w, picture.height)},
-                             first_vertex + command.VtxOffset,
-                             first_index + command.IdxOffset,
-                             command.ElemCount});
+    picture.calls.push_back({state.painted_textures.at(command.TextureId), box(clip.x, clip.y, clip.z, clip.w),
+                             first_vertex + command.VtxOffset, first_index + command.IdxOffset, command.ElemCount});
   }
 }
 
@@ -164,8 +177,20 @@ desktop::DrawData render(ContextState& state) {
   const ImDrawData& data = *ImGui::GetDrawData();
   desktop::DrawData picture{static_cast<int>(data.DisplaySize.x), static_cast<int>(data.DisplaySize.y),
                             palette_of(state.theme).tray};
-  picture.vertices.reserve(data.TotalVtxCount);
-  picture.indices.reserve(data.TotalIdxCount);
+  auto vertices = static_cast<std::size_t>(data.TotalVtxCount);
+  auto indices = static_cast<std::size_t>(data.TotalIdxCount);
+  std::size_t calls = 0;
+  for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) {
+    calls += static_cast<std::size_t>(list->CmdBuffer.size());
+  }
+  for (const auto& kept : state.shown_triangles) {
+    vertices += kept->corners.size();
+    indices += kept->indices.size();
+    calls += kept->segments.size();
+  }
+  picture.vertices.reserve(vertices);
+  picture.indices.reserve(indices);
+  picture.calls.reserve(calls);
   for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) append_draw_list(state, *list, picture);
   return picture;
 }
@@ -211,6 +236,7 @@ void Context::begin_frame(desktop::FrameInput input) {
   state.glyphs.prepare(state.scale, state.text_transfer.value_or(own_transfer(state.theme)));
   state.faces.prepare(state.glyphs.generation());
   state.painted_textures = {{state.glyphs.atlas().TexID, state.glyphs.texture()}};
+  state.shown_triangles.clear();  // In case a frame was cut short.
   feed_toolkit(state, elapsed);
   ImGui::NewFrame();
   begin_root_layer(state);
@@ -241,6 +267,7 @@ desktop::FrameOutput Context::end_frame() {
   if (surprised || state.output.provisional) request_repaint();
 
   state.output.picture = render(state);
+  state.shown_triangles.clear();
   ImGui::SetCurrentContext(state.outer_toolkit);
 
   state.finished_records = std::exchange(state.records, {});

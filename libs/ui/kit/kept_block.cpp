@@ -64,7 +64,41 @@ class SensingReach {
   std::optional<Rect>* outer_;
 };
 
+/// Copies the triangles into the draw list. `placed_indices` are their indices as last counted from where their corners
+/// went, `placed_at`: counted again only where the corners go elsewhere.
+void copy_into(ImDrawList& list, const KeptTriangles& triangles, std::vector<std::uint16_t>& placed_indices,
+               std::optional<unsigned>& placed_at) {
+  using Corner = desktop::Vertex;
+  std::optional<unsigned> base;
+  for (const KeptTriangles::Segment& segment : triangles.segments) {
+    list.PushClipRect({segment.clip[0], segment.clip[1]}, {segment.clip[2], segment.clip[3]});
+    list.PushTextureID(segment.texture);
+    if (!base) {
+      const auto count = static_cast<int>(triangles.corners.size());
+      list.PrimReserve(static_cast<int>(segment.index_count), count);
+      std::memcpy(static_cast<void*>(list._VtxWritePtr), triangles.corners.data(), count * sizeof(Corner));
+      base = list._VtxCurrentIdx;
+      list._VtxWritePtr += count;
+      list._VtxCurrentIdx += count;
+      if (placed_at != base) {
+        // The reserved room keeps every index below 2^16.
+        placed_indices.resize(triangles.indices.size());
+        offset_indices(triangles.indices, placed_indices.data(), *base);
+        placed_at = base;
+      }
+    } else {
+      list.PrimReserve(static_cast<int>(segment.index_count), 0);
+    }
+    std::memcpy(list._IdxWritePtr, &placed_indices[segment.first_index], segment.index_count * sizeof(ImDrawIdx));
+    list._IdxWritePtr += segment.index_count;
+    list.PopTextureID();
+    list.PopClipRect();
+  }
+}
+
 }  // namespace
+
+void show_kept_triangles(const ImDrawList* /*list*/, const ImDrawCmd* /*command*/) {}
 
 void Ui::kept(const KeptBlock& block, Body body) {
   using Corner = desktop::Vertex;
@@ -91,31 +125,14 @@ void Ui::kept(const KeptBlock& block, Body body) {
       piece->list_flags == list.Flags && piece->with_records == state.keeps_records &&
       same_area(piece->before, *this) && !pointer_within(state, piece->reach)) {
     for (const auto& [id, texture] : piece->textures) state.painted_textures.try_emplace(id, texture);
-    std::optional<unsigned> base;
-    for (const KeptBlock::Segment& segment : piece->segments) {
-      list.PushClipRect({segment.clip[0], segment.clip[1]}, {segment.clip[2], segment.clip[3]});
-      list.PushTextureID(segment.texture);
-      if (!base) {
-        const auto count = static_cast<int>(piece->corners.size());
-        list.PrimReserve(static_cast<int>(segment.index_count), count);
-        std::memcpy(static_cast<void*>(list._VtxWritePtr), piece->corners.data(), count * sizeof(Corner));
-        base = list._VtxCurrentIdx;
-        list._VtxWritePtr += count;
-        list._VtxCurrentIdx += count;
-        if (piece->placed_at != base) {
-          // The reserved room keeps every index below 2^16.
-          piece->placed_indices.resize(piece->indices.size());
-          offset_indices(piece->indices, piece->placed_indices.data(), *base);
-          piece->placed_at = base;
-        }
-      } else {
-        list.PrimReserve(static_cast<int>(segment.index_count), 0);
-      }
-      std::memcpy(list._IdxWritePtr, &piece->placed_indices[segment.first_index],
-                  segment.index_count * sizeof(ImDrawIdx));
-      list._IdxWritePtr += segment.index_count;
-      list.PopTextureID();
-      list.PopClipRect();
+    const KeptTriangles& triangles = *piece->triangles;
+    if (!state.sensing_reach && !triangles.segments.empty()) {
+      // Taken into the frame's picture from where the mark stands, rather than copied into the draw list first.
+      state.shown_triangles.push_back(piece->triangles);
+      list.AddCallback(&show_kept_triangles, const_cast<KeptTriangles*>(&triangles));
+    } else {
+      // A block around this one is being painted, and keeps what its draw list holds.
+      copy_into(list, triangles, piece->placed_indices, piece->placed_at);
     }
     if (state.keeps_records) state.records.insert(state.records.end(), piece->records.begin(), piece->records.end());
     // A block around this one that is being kept must see where these widgets would sense the pointer.
@@ -163,16 +180,15 @@ void Ui::kept(const KeptBlock& block, Body body) {
       .list_flags = list.Flags,
       .with_records = state.keeps_records,
       .reach = reach,
-      .corners = {},
-      .indices = {},
-      .segments = {},
+      .triangles = {},
       .textures = {},
       .records = {state.records.begin() + static_cast<std::ptrdiff_t>(first_record), state.records.end()},
       .placed_indices = {},
       .placed_at = std::nullopt};
-  kept.corners.resize(corner_count);
+  KeptTriangles triangles;
+  triangles.corners.resize(corner_count);
   if (corner_count > 0) {
-    std::memcpy(static_cast<void*>(kept.corners.data()), list.VtxBuffer.Data + first_corner,
+    std::memcpy(static_cast<void*>(triangles.corners.data()), list.VtxBuffer.Data + first_corner,
                 corner_count * sizeof(Corner));
   }
   // The block's triangles by the commands that hold them, which may have begun before it.
@@ -188,19 +204,20 @@ void Ui::kept(const KeptBlock& block, Body body) {
         kept.textures.end()) {
       kept.textures.emplace_back(command.TextureId, texture->second);
     }
-    kept.segments.push_back({{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w},
-                             command.TextureId,
-                             static_cast<std::uint32_t>(kept.indices.size()),
-                             to - from});
+    triangles.segments.push_back({{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w},
+                                  command.TextureId,
+                                  static_cast<std::uint32_t>(triangles.indices.size()),
+                                  to - from});
     for (unsigned i = from; i < to; ++i) {
       // Counted from the command's run of vertices, which is where the block's corners begin or before them.
       const auto corner =
           static_cast<std::int64_t>(command.VtxOffset) + list.IdxBuffer[static_cast<int>(i)] - first_corner;
       if (corner < 0 || corner >= static_cast<std::int64_t>(corner_count)) return;
-      kept.indices.push_back(static_cast<std::uint16_t>(corner));
+      triangles.indices.push_back(static_cast<std::uint16_t>(corner));
     }
   }
-  if (kept.segments.empty() != kept.corners.empty()) return;
+  if (triangles.segments.empty() != triangles.corners.empty()) return;
+  kept.triangles = std::make_shared<const KeptTriangles>(std::move(triangles));
   piece = std::move(kept);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "desktop/frame.h"
+#include "ui/kit/core/kept_triangles.h"
 #include "ui/kit/response.h"
 #include "ui/kit/ui.h"
 
@@ -18,14 +18,6 @@ namespace qm::ui::kit {
 class KeptBlock {
  private:
   friend class Ui;
-
-  /// Triangles painted within one clip rectangle from one texture, their indices counted from the block's first corner.
-  struct Segment {
-    std::array<float, 4> clip{};  ///< In pixels: left, top, right, bottom.
-    void* texture = nullptr;
-    std::uint32_t first_index = 0;
-    std::uint32_t index_count = 0;
-  };
 
   struct Piece {
     /// The area as the widgets found it and as they left it.
@@ -40,9 +32,8 @@ class KeptBlock {
     bool with_records = false;
     /// Where the widgets sense the pointer.
     std::optional<Rect> reach;
-    std::vector<desktop::Vertex> corners;  ///< In pixels, laid out as the toolkit's own vertices.
-    std::vector<std::uint16_t> indices;
-    std::vector<Segment> segments;
+    /// Shared with the frames that show them, which may end after the block has been painted anew.
+    std::shared_ptr<const KeptTriangles> triangles;
     std::vector<std::pair<void*, std::shared_ptr<const desktop::TextureData>>> textures;
     std::vector<WidgetRecord> records;
     /// The indices as last counted from where the corners then went, so that a block shown again where it was in the

@@ -3,6 +3,7 @@
 #include <any>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,11 +15,16 @@
 #include "ui/kit/core/glyphs.h"
 #include "ui/kit/core/id_table.h"
 #include "ui/kit/core/input_queue.h"
+#include "ui/kit/core/kept_triangles.h"
 #include "ui/kit/ui.h"
 
 struct ImGuiWindow;
 
 namespace qm::ui::kit {
+
+/// Marks the place in a draw list where the `KeptTriangles` it points to are shown; the frame's picture takes them
+/// from there. It draws nothing when called.
+void show_kept_triangles(const ImDrawList* list, const ImDrawCmd* command);
 
 /// Layers lie over each other in this order.
 enum class Tier : std::uint8_t { Root, Window, Modal, Popup, Tooltip };
@@ -138,6 +144,9 @@ struct ContextState {
 
   desktop::FrameOutput output;
   std::unordered_map<const void*, std::shared_ptr<const desktop::TextureData>> painted_textures;
+  /// The kept triangles that this frame's draw lists show through `show_kept_triangles` marks, held until the
+  /// frame's picture is made.
+  std::vector<std::shared_ptr<const KeptTriangles>> shown_triangles;
   bool keeps_records = false;
   std::vector<WidgetRecord> records;
   std::vector<WidgetRecord> finished_records;
