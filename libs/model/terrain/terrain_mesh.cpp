@@ -208,41 +208,69 @@ namespace {
 
 /// One line for each side with the attributes stored for it, in the order of first use.
 std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
-  // Each side's first use, with the attributes stored for it; then the sides in the order of first use. Stored
-  // attributes laid in ascending order, as the generators lay them, are found by walking them beside the sorted
-  // sides. The first uses move to the front of the list of uses, each carrying its place among them beside its
-  // order, so that no second list of sides is made.
-  std::vector<SideUse> uses = sorted_side_uses(mesh);
-  std::vector<const EdgeAttrs*> stored_attrs;
-  stored_attrs.reserve(uses.size() / 2 + 1);
-  std::size_t firsts = 0;
+  const auto sides_of = [](const TriangleIndices& t) {
+    return std::array{terrain_pair(t[0], t[1]), terrain_pair(t[1], t[2]), terrain_pair(t[0], t[2])};
+  };
+  const bool all_points_held = std::ranges::all_of(
+      mesh.triangles, [&](const TriangleIndices& t) { return std::ranges::max(t) < mesh.points.size(); });
   const std::span<const TerrainEdgeTable::Entry> entries = mesh.edge_attrs.entries();
-  auto stored = entries.begin();
-  for (std::size_t i = 0; i < uses.size(); ++i) {
-    const SideUse use = uses[i];
-    if (firsts > 0 && uses[firsts - 1].key == use.key) continue;
-    const TerrainPair side = terrain_pair_of_key(use.key);
-    if (mesh.edge_attrs.ascending()) {
-      while (stored != entries.end() && stored->first < side) ++stored;
-      stored_attrs.push_back(stored != entries.end() && stored->first == side ? &stored->second : nullptr);
-    } else {
-      stored_attrs.push_back(mesh.edge_attrs.find(side));
-    }
-    // Orders count below 3 × the triangle limit, so both fit in 32 bits.
-    uses[firsts] = {use.key, use.order << 32 | firsts};
-    ++firsts;
-  }
-  // Each order is one use's own, so the first uses are found in their order through a table by order.
-  constexpr std::uint32_t kNoFirst = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> first_by_order(uses.size(), kNoFirst);
-  for (std::size_t i = 0; i < firsts; ++i) first_by_order[uses[i].order >> 32] = static_cast<std::uint32_t>(i);
+  const auto line_of = [&](TerrainPair side, const EdgeAttrs* attrs) {
+    return IndexedEdge{.attrs = attrs ? *attrs : kTerrainEdgeDefault, .a = side.first, .b = side.second};
+  };
   std::vector<IndexedEdge> lines;
-  lines.reserve(firsts);
-  for (const std::uint32_t first : first_by_order) {
-    if (first == kNoFirst) continue;
-    const EdgeAttrs* attrs = stored_attrs[first];
-    const TerrainPair side = terrain_pair_of_key(uses[first].key);
-    lines.push_back({.attrs = attrs ? *attrs : kTerrainEdgeDefault, .a = side.first, .b = side.second});
+  if (!all_points_held) {
+    // Sides in the order of their first use, each named once.
+    const std::vector<SideUse> uses = sorted_side_uses(mesh);
+    std::vector<std::uint64_t> first_orders;
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      if (i == 0 || uses[i - 1].key != uses[i].key) first_orders.push_back(uses[i].order << 32 | i);
+    }
+    std::ranges::sort(first_orders);
+    for (const std::uint64_t first : first_orders) {
+      const TerrainPair side = terrain_pair_of_key(uses[static_cast<std::uint32_t>(first)].key);
+      lines.push_back(line_of(side, mesh.edge_attrs.find(side)));
+    }
+    return lines;
+  }
+  // The triangles are walked once, in order, and each side is looked for among the sides already met at its lower
+  // point, which are few and lie near each other: the first use of a side makes its line. Stored attributes laid in
+  // ascending order, as the generators lay them, are looked for among those of the same lower point.
+  const std::size_t points = mesh.points.size();
+  // The other points of the sides met at each point, from where that point's room begins up to its end so far.
+  std::vector<std::uint32_t> met_end(points + 1);
+  for (const TriangleIndices& t : mesh.triangles) {
+    for (const TerrainPair& side : sides_of(t)) ++met_end[side.first + 1];
+  }
+  std::partial_sum(met_end.begin(), met_end.end(), met_end.begin());
+  const std::vector<std::uint32_t> met_begin(met_end.begin(), met_end.end() - 1);
+  std::vector<std::uint32_t> met(3 * mesh.triangles.size());
+  std::vector<std::uint32_t> stored_begin;
+  if (mesh.edge_attrs.ascending()) {
+    stored_begin.assign(points + 1, 0);
+    for (const auto& [side, attrs] : entries) {
+      if (side.first < points) ++stored_begin[side.first + 1];
+    }
+    std::partial_sum(stored_begin.begin(), stored_begin.end(), stored_begin.begin());
+  }
+  lines.reserve(std::min(3 * points, met.size()));
+  for (const TriangleIndices& t : mesh.triangles) {
+    for (const TerrainPair& side : sides_of(t)) {
+      const auto first_met = met.begin() + met_begin[side.first];
+      const auto end_met = met.begin() + met_end[side.first];
+      if (std::find(first_met, end_met, side.second) != end_met) continue;
+      *end_met = side.second;
+      ++met_end[side.first];
+      const EdgeAttrs* attrs = nullptr;
+      if (!mesh.edge_attrs.ascending()) {
+        attrs = mesh.edge_attrs.find(side);
+      } else {
+        const auto from = entries.begin() + stored_begin[side.first];
+        const auto to = entries.begin() + stored_begin[side.first + 1];
+        const auto stored = std::find_if(from, to, [&](const auto& entry) { return entry.first == side; });
+        if (stored != to) attrs = &stored->second;
+      }
+      lines.push_back(line_of(side, attrs));
+    }
   }
   return lines;
 }

@@ -1,6 +1,7 @@
 #include "model/terrain/terrain_mesh.h"
 
 #include <cmath>
+#include <ranges>
 
 #include <gmock/gmock.h>
 
@@ -107,6 +108,18 @@ TEST(TerrainMesh, SideUsesComeBySideAndEachSidesUsesInTriangleOrder) {
     }
     std::ranges::sort(expected, {}, [](const SideUse& use) { return std::pair(use.key, use.order); });
     EXPECT_EQ(sorted_side_uses(mesh), expected);
+
+    // The geometry's lines are the sides in the order of first use.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> firsts;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i == 0 || expected[i - 1].key != expected[i].key) firsts.emplace_back(expected[i].order, expected[i].key);
+    }
+    std::ranges::sort(firsts);
+    std::vector<std::uint64_t> lines;
+    for (const IndexedEdge& edge : terrain_geometry(mesh).edges) {
+      lines.push_back((std::uint64_t{edge.a} << 32) | edge.b);
+    }
+    EXPECT_THAT(lines, testing::ElementsAreArray(firsts | std::views::values));
   }
 }
 
