@@ -53,8 +53,10 @@ std::optional<ScreenLine> screen_line(const RasterView& view, std::size_t index)
   const auto ends =
       stroke ? clip_and_project(projector, stroke->from, stroke->to, projector.depths.near) : std::nullopt;
   if (!ends) return std::nullopt;
-  Vec3 from = at_height((*ends)[0].pixel, view.screen_linear((*ends)[0].depth));
-  Vec3 to = at_height((*ends)[1].pixel, view.screen_linear((*ends)[1].depth));
+  // The lines of the open group are as much nearer as its faces, which would hide them otherwise.
+  const auto linear = [&](double depth) { return view.screen_linear(depth - stroke->nearer * std::abs(depth)); };
+  Vec3 from = at_height((*ends)[0].pixel, linear((*ends)[0].depth));
+  Vec3 to = at_height((*ends)[1].pixel, linear((*ends)[1].depth));
   if (stroke->extension > 0) extend(from, to, stroke->extension * view.scale, projector.perspective);
 
   const int width = stroke->width * view.scale;

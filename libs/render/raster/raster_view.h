@@ -62,6 +62,8 @@ class RasterView {
 
   /// Whether the face lies in the open group itself, whose faces are drawn over those of closed groups in their plane.
   bool in_open_context(const MeshFace& face) const { return face.source && open_paths_[face.source->path]; }
+  /// Whether the line lies in the open group itself, whose lines are drawn as much nearer as its faces.
+  bool in_open_context(const MeshLine& line) const { return line.source && open_paths_[line.source->path]; }
 
  private:
   DepthRange scene_depths_;

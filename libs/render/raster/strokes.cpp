@@ -91,7 +91,8 @@ Stroke edge(const RasterView& view, const MeshLine& line) {
           .extension = static_cast<double>(options.extension_length),
           .dash = line.hidden ? LineDash{OnOffDash{4, 3}} : LineDash{line.dash},
           .depth = line.hidden ? LineDepth::On : edge_depth(options.mode),
-          .fogged = true};
+          .fogged = true,
+          .nearer = view.in_open_context(line) ? kOpenContextDepthBias : 0};
 }
 
 }  // namespace

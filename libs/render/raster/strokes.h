@@ -34,6 +34,7 @@ struct Stroke {
   LineDash dash = DashStyle::Solid;
   LineDepth depth = LineDepth::On;
   bool fogged = false;
+  double nearer = 0;  ///< The fraction of its depth by which it is taken to be nearer than it is.
 };
 
 /// A wireframe and a hidden-line drawing have edges whatever the style says.

@@ -156,6 +156,17 @@ TEST_F(Drawing, AFaceACentimetreAboveALineHidesItHoweverLargeThePixels) {
   }
 }
 
+// The faces of the open group are drawn nearer, by a share of their depth that from afar outgrows the lines' lift.
+TEST_F(Drawing, AnEdgeOnAFaceShowsFromAfarInTheOpenGroupAndOutsideIt) {
+  add_floor(kRed);
+  add_rule();
+  view.camera.eye = {50, 50, 1e5};
+  for (const InstancePath& open : {InstancePath{}, InstancePath{InstanceId(4)}}) {
+    options.selection.path = open;
+    EXPECT_EQ(rule_ink(), "########################");
+  }
+}
+
 TEST_F(Drawing, LinesKeepTheirWidthWhenAntialiased) {
   MeshLine& line = add_rule();
   for (const bool antialias : {false, true}) {
