@@ -65,10 +65,8 @@ Mat4 matrix_of(const std::array<double, 16>& column_major) {
 class SkpConversion {
  public:
   SkpConversion(SkpModel skp, const SkpImportOptions& options)
-      : skp_(std::move(skp)), c_{.skp = skp_}, options_(options), shared_images_(skp_.images.size()) {
+      : skp_(std::move(skp)), c_{.skp = skp_}, options_(options) {
     if (options.face_limit) c_.faces_left = *options.face_limit;
-    // The thumbnail is not imported. It may hold the bytes of a texture, which then have one holder and move.
-    skp_.thumbnail.reset();
   }
 
   IoResult<ImportResult> run() && {
@@ -144,7 +142,10 @@ class SkpConversion {
       }
       const MaterialId id = QM_TRY(in_skp(adder.add(material)));
       const Material* added = material_by_id(c_.model.materials, id);
-      if (image && added && added->texture) images_.insert(added->texture->image, shared_image(*image));
+      // Shared with the file's model, and so with every material of that image.
+      if (image && added && added->texture) {
+        images_.insert(added->texture->image, ImageBytes(skp_.images[*image].bytes));
+      }
       c_.material_of.push_back(id);
     }
     return {};
@@ -248,17 +249,9 @@ class SkpConversion {
     return empty;
   }
 
-  /// The bytes of an image, moved out of the file's model once and shared by all materials that use it.
-  ImageBytes shared_image(std::uint32_t index) {
-    std::optional<ImageBytes>& shared = shared_images_[index];
-    if (!shared) shared = ImageBytes(std::move(*skp_.images[index].bytes));
-    return *shared;
-  }
-
   SkpModel skp_;
   SkpImportContext c_;
   const SkpImportOptions& options_;
-  std::vector<std::optional<ImageBytes>> shared_images_;
   std::vector<std::string> warnings_;
   TextureImages images_;
 };

@@ -159,6 +159,19 @@ TEST(SkpImport, SampleModelArrivesWhole) {
   EXPECT_EQ(plan.camera.ortho_height, 250);
 }
 
+TEST(SkpImport, TexturesShareTheFilesBytesWithEveryCopyOfItsModel) {
+  // The texture is the thumbnail too, so the file's model holds its bytes twice; a copy of it holds them once more.
+  SkpFixtureModel fixture = sample_skp_model();
+  fixture.materials[0].texture->thumbnail = true;
+  SkpModel read = skp_read_model(write_skp_file(fixture), true).value();
+  const SkpModel copy = read;
+  const ImportResult imported = convert_skp_model(std::move(read), {}).value();
+  const ImageBytes& texture = imported.images.at("skp-texture-0.png");
+  EXPECT_EQ(&*texture, copy.images.at(0).bytes.get());
+  EXPECT_EQ(*copy.thumbnail->bytes, fixture_png(4, 2));
+  EXPECT_EQ(*texture, fixture_png(4, 2));
+}
+
 TEST(SkpImport, AffineTextureMapGivesTheFilesCoordinates) {
   const ImportResult imported = sound(sample_skp_model());
   std::size_t checked = 0;

@@ -26,6 +26,9 @@ class Shared {
 
   Shared() : Shared(T{}) {}
   Shared(T value) : value_(std::make_shared<T>(std::move(value))) {}
+  /// Holds the value `value` points to, which must not be null, together with its other holders: `edit` copies it
+  /// while they hold it too.
+  explicit Shared(std::shared_ptr<T> value) : value_(std::move(value)) {}
   // No moves: a `Shared` always has a value.
   Shared(const Shared&) = default;
   Shared& operator=(const Shared&) = default;
