@@ -737,6 +737,25 @@ std::optional<std::uint32_t> style_in_list(SkpSlot slot, std::size_t styles) {
 
 }  // namespace
 
+SkpPlacementLimits skp_placement_limits(const SkpObjects& o, SkpPlacementLimits limits) {
+  // What the lists take when each stored element is placed once: a vertex; an edge, with its entry in its curve's
+  // list; a face, with a range for each loop it names and a corner for each edge use of its loops; a curve, of which
+  // only an edge places one; an instance; a text, guide or section plane.
+  const std::uint64_t once =
+      o.vertices.size() * sizeof(Vec3) + o.edges.size() * (sizeof(SkpPlacedEdge) + sizeof(std::uint64_t)) +
+      o.faces.size() * sizeof(SkpPlacedFace) + o.face_loops.size() * sizeof(SkpRange) +
+      o.loop_uses.size() * sizeof(std::uint32_t) + std::min(o.curves.size(), o.edges.size()) * sizeof(SkpPlacedCurve) +
+      o.instances.size() * sizeof(SkpPlacedInstance) + o.texts.size() * sizeof(SkpPlacedText) +
+      o.guide_lines.size() * sizeof(SkpGuideLine) + o.guide_points.size() * sizeof(SkpGuidePoint) +
+      o.section_planes.size() * sizeof(SkpSectionPlane);
+  // A list holds at most the room reserved for it, which all containers together take from the stored elements, and
+  // twice what it holds.
+  constexpr std::uint64_t kRoomPerPlacedByte = 3;
+  limits.vertices = std::max<std::uint64_t>(limits.vertices, o.vertices.size());
+  limits.bytes = std::max(limits.bytes, kRoomPerPlacedByte * once);
+  return limits;
+}
+
 SkpResult<SkpModel> assemble_skp_model(SkpObjects o, const SkpPlacementLimits& limits) {
   QM_TRY(check_component_graph(o));
   SkpModel model;

@@ -196,6 +196,7 @@ struct SkpPlacementLimits {
   std::uint64_t faces = 20'000'000;
   std::uint64_t edges = 20'000'000;
   std::uint64_t loop_corners = 80'000'000;
+  /// Raised for a file to the vertices it stores (`skp_placement_limits`).
   std::uint64_t vertices = 20'000'000;
   std::uint64_t curves = 4'000'000;
   std::uint64_t instances = 2'000'000;
@@ -210,9 +211,14 @@ struct SkpPlacementLimits {
   std::uint64_t scene_bytes = 268'435'456;
   /// All that the assembly makes, together: its lists as they are allocated, with the room they grow into, the placed
   /// names and texts, and the scenes' bytes. Each limit above bounds one kind; this one bounds them all at once.
+  /// Raised for a file to what its lists can take when it places each of its elements once (`skp_placement_limits`).
   std::uint64_t bytes = 1'073'741'824;
 };
 inline constexpr std::uint64_t kMaxSkpComponentNesting = 64;
+
+/// `limits` for the file the objects were read from: the placed vertices and bytes raised to what placing each stored
+/// element once can take, so that a file meets those two only by listing its elements over and over.
+SkpPlacementLimits skp_placement_limits(const SkpObjects& objects, SkpPlacementLimits limits = {});
 
 /// Checks the component graph and builds the model from the objects, which it consumes.
 SkpResult<SkpModel> assemble_skp_model(SkpObjects objects, const SkpPlacementLimits& limits = {});

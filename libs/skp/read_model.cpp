@@ -25,7 +25,9 @@ SkpResult<SkpModel> skp_read_model(ByteView bytes, bool with_images) {
   SkpReader header(bytes);
   if (!skp_read_header(header)) return fail(header.error());
   if (bytes.size() > kMaxSkpFileBytes) return skp_limit(0, "file size", kMaxSkpFileBytes);
-  return assemble_skp_model(QM_TRY(read_skp_objects(bytes, with_images)));
+  SkpObjects objects = QM_TRY(read_skp_objects(bytes, with_images));
+  const SkpPlacementLimits limits = skp_placement_limits(objects);
+  return assemble_skp_model(std::move(objects), limits);
 }
 
 }  // namespace qm
