@@ -32,6 +32,17 @@ std::int64_t cell_coordinate(double value, double cell) {
 
 ModelError too_many_points() { return ModelError::limit_exceeded("terrain points"); }
 
+/// The sides of a triangle in the order of `SideUse`: corner 0 to 1, 1 to 2 and 0 to 2.
+std::array<TerrainPair, 3> triangle_sides(const TriangleIndices& t) {
+  return {terrain_pair(t[0], t[1]), terrain_pair(t[1], t[2]), terrain_pair(t[0], t[2])};
+}
+
+/// Whether every corner of every triangle is a point of the mesh, so that sides can be counted out by point.
+bool corners_are_points(const TerrainMesh& mesh) {
+  return std::ranges::all_of(mesh.triangles,
+                             [&](const TriangleIndices& t) { return std::ranges::max(t) < mesh.points.size(); });
+}
+
 }  // namespace
 
 ModelResult<std::uint32_t> add_terrain_point(TerrainMesh& mesh, const Vec3& point) {
@@ -108,15 +119,10 @@ std::vector<std::optional<std::uint32_t>> triangle_neighbours(const TriangleIndi
 }
 
 std::vector<SideUse> sorted_side_uses(const TerrainMesh& mesh) {
-  const auto sides_of = [](const TriangleIndices& t) {
-    return std::array{terrain_pair(t[0], t[1]), terrain_pair(t[1], t[2]), terrain_pair(t[0], t[2])};
-  };
   std::vector<SideUse> uses(3 * mesh.triangles.size());
-  const bool all_points_held = std::ranges::all_of(
-      mesh.triangles, [&](const TriangleIndices& t) { return std::ranges::max(t) < mesh.points.size(); });
-  if (!all_points_held) {
+  if (!corners_are_points(mesh)) {
     for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
-      const auto sides = sides_of(mesh.triangles[k]);
+      const auto sides = triangle_sides(mesh.triangles[k]);
       for (std::size_t j = 0; j < 3; ++j) uses[3 * k + j] = {terrain_pair_key(sides[j]), 3 * k + j};
     }
     std::ranges::sort(uses, {}, [](const SideUse& use) { return std::pair(use.key, use.order); });
@@ -127,11 +133,11 @@ std::vector<SideUse> sorted_side_uses(const TerrainMesh& mesh) {
   // where the triangles lead.
   std::vector<std::uint32_t> ends(mesh.points.size() + 1);
   for (const TriangleIndices& t : mesh.triangles) {
-    for (const TerrainPair& side : sides_of(t)) ++ends[side.first + 1];
+    for (const TerrainPair& side : triangle_sides(t)) ++ends[side.first + 1];
   }
   std::partial_sum(ends.begin(), ends.end(), ends.begin());
   for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
-    const auto sides = sides_of(mesh.triangles[k]);
+    const auto sides = triangle_sides(mesh.triangles[k]);
     for (std::size_t j = 0; j < 3; ++j) uses[ends[sides[j].first]++] = {terrain_pair_key(sides[j]), 3 * k + j};
   }
   // Each point's uses now end where the next point's begin, and stand in the order of use.
@@ -208,17 +214,12 @@ namespace {
 
 /// One line for each side with the attributes stored for it, in the order of first use.
 std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
-  const auto sides_of = [](const TriangleIndices& t) {
-    return std::array{terrain_pair(t[0], t[1]), terrain_pair(t[1], t[2]), terrain_pair(t[0], t[2])};
-  };
-  const bool all_points_held = std::ranges::all_of(
-      mesh.triangles, [&](const TriangleIndices& t) { return std::ranges::max(t) < mesh.points.size(); });
   const std::span<const TerrainEdgeTable::Entry> entries = mesh.edge_attrs.entries();
   const auto line_of = [&](TerrainPair side, const EdgeAttrs* attrs) {
     return IndexedEdge{.attrs = attrs ? *attrs : kTerrainEdgeDefault, .a = side.first, .b = side.second};
   };
   std::vector<IndexedEdge> lines;
-  if (!all_points_held) {
+  if (!corners_are_points(mesh)) {
     // Sides in the order of their first use, each named once.
     const std::vector<SideUse> uses = sorted_side_uses(mesh);
     std::vector<std::uint64_t> first_orders;
@@ -239,7 +240,7 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   // The other points of the sides met at each point, from where that point's room begins up to its end so far.
   std::vector<std::uint32_t> met_end(points + 1);
   for (const TriangleIndices& t : mesh.triangles) {
-    for (const TerrainPair& side : sides_of(t)) ++met_end[side.first + 1];
+    for (const TerrainPair& side : triangle_sides(t)) ++met_end[side.first + 1];
   }
   std::partial_sum(met_end.begin(), met_end.end(), met_end.begin());
   const std::vector<std::uint32_t> met_begin(met_end.begin(), met_end.end() - 1);
@@ -254,7 +255,7 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   }
   lines.reserve(std::min(3 * points, met.size()));
   for (const TriangleIndices& t : mesh.triangles) {
-    for (const TerrainPair& side : sides_of(t)) {
+    for (const TerrainPair& side : triangle_sides(t)) {
       const auto first_met = met.begin() + met_begin[side.first];
       const auto end_met = met.begin() + met_end[side.first];
       if (std::find(first_met, end_met, side.second) != end_met) continue;
