@@ -13,6 +13,7 @@
 #include "geo/tests/fixtures/geo_services.h"
 #include "geom/vec.h"
 #include "io/native/model_file.h"
+#include "model/components/definitions.h"
 #include "model/core/attributes.h"
 
 // The day's work of examples/garden-day.txt, through the MCP server on its own and in the window.
@@ -172,6 +173,11 @@ assert quantity[("steps", "steps")] >= {}, quantity
     EXPECT_EQ(answer("open")["instances"], answer("model_info")["counts"]["instances"]);
     const Model saved = load_model_file(read_file_limited(folder / "garden-day.qmo", 1 << 30).value()).value().model;
     EXPECT_TRUE(design_proposals_in(saved).empty());
+    // The proposals that were removed or taken over leave nothing of theirs in the file.
+    const auto placed = placement_counts(saved);
+    for (const auto& [id, definition] : saved.definitions) {
+      EXPECT_TRUE(placed.contains(id) || !definition.is_group) << definition.name;
+    }
     EXPECT_EQ(
         std::get<std::string>(lookup_attribute(saved.attributes, WholeModel{}, "quillmere.design", "used")->value),
         "cottage");

@@ -17,6 +17,27 @@ TEST(EraseCommands, LockedGroupsSurvive) {
   EXPECT_TRUE(s.entities().instances.contains(group));
 }
 
+TEST(EraseCommands, AnErasedGroupLeavesTheModelWithTheGroupsOnlyItHeld) {
+  TestSession s;
+  const InstanceId inner = s.box_group({0, 0, 0}, {1, 1, 1});
+  const InstanceId kept = s.box_group({5, 0, 0}, {6, 1, 1});
+  const FaceId pane = s.face({{20, 0, 0}, {30, 0, 0}, {30, 10, 0}, {20, 10, 0}});
+  const InstanceId part = s.id<InstanceId>(s.run("make_component", {{"id", pane}, {"name", "Part"}})["instance"]);
+  const auto definition_of = [&](InstanceId id) { return s.entities().instances.at(id).definition; };
+  const DefinitionId kept_group = definition_of(kept), component = definition_of(part);
+  s.run("move", {{"ids", {kept}}, {"vector", Vec3{0, 5, 0}}, {"copy", true}});
+  const Json outer = s.run("make_group", {{"ids", {inner, kept, part}}})["instance"];
+  ASSERT_EQ(s.model.definitions.size(), 4u);
+
+  s.run("delete", {{"id", outer}});
+  // The outer group and the group only it held go; the component and the group placed outside it stay.
+  std::vector<DefinitionId> left;
+  for (const auto& [id, definition] : s.model.definitions) left.push_back(id);
+  EXPECT_THAT(left, testing::UnorderedElementsAre(kept_group, component));
+  s.run("undo");
+  EXPECT_EQ(s.model.definitions.size(), 4u);
+}
+
 TEST(EraseCommands, OnlyWhatHideHidLastComesBackAndOnlyWhereItWasHidden) {
   TestSession s;
   const BoxFaces box = s.box({0, 0, 0}, {1, 1, 1});

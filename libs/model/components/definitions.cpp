@@ -80,6 +80,27 @@ void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids) {
   }
 }
 
+void remove_unplaced_group_trees(Model& model, std::vector<DefinitionId> ids) {
+  auto counts = placement_counts(model);
+  std::vector<DefinitionId> unplaced;
+  for (std::size_t next = 0; next < ids.size(); ++next) {
+    const DefinitionId id = ids[next];
+    const ComponentDefinition* definition = find_definition(model, id);
+    if (!definition || !definition->is_group || counts.contains(id) ||
+        std::ranges::find(unplaced, id) != unplaced.end())
+      continue;
+    unplaced.push_back(id);
+    for (const auto& [instance_id, instance] : definition->entities.instances) {
+      const auto placed = counts.find(instance.definition);
+      if (placed != counts.end() && --placed->second == 0) {
+        counts.erase(placed);
+        ids.push_back(instance.definition);
+      }
+    }
+  }
+  for (const DefinitionId id : unplaced) erase_definition(model, id);
+}
+
 std::size_t purge_unused_definitions(Model& model) {
   auto counts = placement_counts(model);
   std::vector<DefinitionId> unused;

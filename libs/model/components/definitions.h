@@ -30,6 +30,10 @@ ModelResult<DefinitionId> store_definition(Model& model, ComponentDefinition def
 /// Removes those of the definitions that are groups and that nothing places any more.
 void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids);
 
+/// Removes those of the definitions that are groups and that nothing places any more, then the groups that only
+/// they placed, and so on down; components stay.
+void remove_unplaced_group_trees(Model& model, std::vector<DefinitionId> ids);
+
 /// Removes the definitions that nothing places, those that only they placed, and so on. Returns how many went.
 std::size_t purge_unused_definitions(Model& model);
 

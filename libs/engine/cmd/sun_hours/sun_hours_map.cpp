@@ -91,12 +91,18 @@ EngineResult<TerrainMesh> sun_hours_surface(const SunHoursGrid& grid, std::span<
 EngineResult<InstanceId> build_sun_hours_map(Session& session, Bytes png, const SunHoursGrid& grid, double mean_hours,
                                              const TerrainMesh& surface, const AnalysisDay& days) {
   std::vector<EntityId> earlier;
+  std::vector<DefinitionId> replaced;
   for (const auto& [id, instance] : session.model.root.instances) {
-    if (lookup_attribute(session.model.attributes, instance.definition, kSunHoursDictionary, "days"))
+    if (lookup_attribute(session.model.attributes, instance.definition, kSunHoursDictionary, "days")) {
       earlier.push_back(id);
+      replaced.push_back(instance.definition);
+    }
   }
   Model& model = model_mut(session);
-  if (!earlier.empty()) (void)erase_geometry(model.root, earlier);
+  if (!earlier.empty()) {
+    (void)erase_geometry(model.root, earlier);
+    remove_unplaced_group_trees(model, std::move(replaced));
+  }
 
   const std::optional<TagId> found_tag = find_tag(model.tags, kMapTag);
   const TagId tag = found_tag ? *found_tag : QM_TRY(add_tag(model.tags, kMapTag, kMapTagColour));
