@@ -124,8 +124,11 @@ void serve_control_requests(GuiApp& app, kit::Context& context) {
   for (const auto& request : due) as_drawn = serve(app, context, port, request) && as_drawn;
   if (as_drawn) serve_burst(app, context, port);
 
+  // A shot fails only once frames have gone on past its settling without one being shown: a frame that merely takes
+  // long, as one traced in software on a busy machine does, is waited for.
   std::erase_if(port.screenshots, [&](const PendingScreenshot& shot) {
-    if (app.frame_ms - shot.taken_ms < kScreenshotLimitMs) return false;
+    if (app.frame_ms - shot.taken_ms < kScreenshotLimitMs || app.frame_count - shot.taken_frame <= kSettleFrames + 1)
+      return false;
     shot.request->answer(fail("no frame was presented (window hidden or minimised); use ui.render"));
     return true;
   });
