@@ -752,6 +752,7 @@ SkpPlacementLimits skp_placement_limits(const SkpObjects& o, SkpPlacementLimits 
   // twice what it holds.
   constexpr std::uint64_t kRoomPerPlacedByte = 3;
   limits.vertices = std::max<std::uint64_t>(limits.vertices, o.vertices.size());
+  limits.curves = std::max<std::uint64_t>(limits.curves, std::min(o.curves.size(), o.edges.size()));
   limits.bytes = std::max(limits.bytes, kRoomPerPlacedByte * once);
   return limits;
 }

@@ -198,6 +198,7 @@ struct SkpPlacementLimits {
   std::uint64_t loop_corners = 80'000'000;
   /// Raised for a file to the vertices it stores (`skp_placement_limits`).
   std::uint64_t vertices = 20'000'000;
+  /// Raised for a file to the curves it stores, of which only an edge places one (`skp_placement_limits`).
   std::uint64_t curves = 4'000'000;
   std::uint64_t instances = 2'000'000;
   /// Of the placed instances' names.
@@ -216,8 +217,8 @@ struct SkpPlacementLimits {
 };
 inline constexpr std::uint64_t kMaxSkpComponentNesting = 64;
 
-/// `limits` for the file the objects were read from: the placed vertices and bytes raised to what placing each stored
-/// element once can take, so that a file meets those two only by listing its elements over and over.
+/// `limits` for the file the objects were read from: the placed vertices, curves and bytes raised to what placing each
+/// stored element once can take, so that a file meets those three only by listing its elements over and over.
 SkpPlacementLimits skp_placement_limits(const SkpObjects& objects, SkpPlacementLimits limits = {});
 
 /// Checks the component graph and builds the model from the objects, which it consumes.

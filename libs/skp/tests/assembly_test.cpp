@@ -244,22 +244,24 @@ TEST(SkpAssembly, EachPlacementBoundCountsAllContainersTogether) {
               testing::EndsWith(fmt::format(": placed bytes exceeds the limit of {}", records - 1)));
 }
 
-TEST(SkpAssembly, OnlyElementsPlacedAgainMeetTheVertexAndByteBoundsOfTheirFile) {
-  // With both bounds set as low as can be, a file still places each of its own elements once; listing them again is
-  // what the bounds stop.
-  const auto assemble = [](const SkpFixtureModel& fixture) {
+TEST(SkpAssembly, OnlyElementsPlacedAgainMeetTheBoundsThatGrowWithTheirFile) {
+  // With the placed vertices, curves and bytes bounded as low as can be, a file still places each of its own elements
+  // once; listing them again is what the bounds stop.
+  const SkpPlacementLimits lowest{.vertices = 1, .curves = 1, .bytes = 1};
+  const auto assemble = [](const SkpFixtureModel& fixture, const SkpPlacementLimits& floors) {
     SkpObjects objects = read_skp_objects(write_skp_file(fixture), true).value();
-    const SkpPlacementLimits limits = skp_placement_limits(objects, {.vertices = 1, .bytes = 1});
+    const SkpPlacementLimits limits = skp_placement_limits(objects, floors);
     const SkpResult<SkpModel> model = assemble_skp_model(std::move(objects), limits);
     return model ? std::string("read") : fmt_skp_error(model.error());
   };
-  // A component of four edges with ends of their own, placed once.
+  // A component of four edges, each with ends and a curve of its own, placed once.
   SkpFixtureModel edges;
   edges.definitions = {{.name = "Posts"}};
   for (std::size_t i = 0; i < 4; ++i) {
     edges.definitions[0].contents.points.push_back({static_cast<double>(i), 0, 0});
     edges.definitions[0].contents.points.push_back({static_cast<double>(i), 1, 0});
-    edges.definitions[0].contents.edges.push_back({.a = 2 * i, .b = 2 * i + 1});
+    edges.definitions[0].contents.curves.push_back({});
+    edges.definitions[0].contents.edges.push_back({.a = 2 * i, .b = 2 * i + 1, .curve = i});
   }
   edges.root.instances = {{.definition = 0}};
   SkpFixtureModel edges_again = edges;
@@ -268,10 +270,12 @@ TEST(SkpAssembly, OnlyElementsPlacedAgainMeetTheVertexAndByteBoundsOfTheirFile) 
     edges_again.definitions[1].contents.listed_edges.push_back({.definition = 0, .index = i});
   SkpFixtureModel loop_again = square_model();
   loop_again.root.faces[0].outer_repeats = 100;
-  EXPECT_EQ(assemble(edges), "read");
-  EXPECT_EQ(assemble(square_model()), "read");
-  EXPECT_THAT(assemble(edges_again), testing::EndsWith(": placed vertices exceeds the limit of 8"));
-  EXPECT_THAT(assemble(loop_again), testing::HasSubstr(": placed bytes exceeds the limit of "));
+  EXPECT_EQ(assemble(edges, lowest), "read");
+  EXPECT_EQ(assemble(square_model(), lowest), "read");
+  EXPECT_THAT(assemble(edges_again, lowest), testing::EndsWith(": placed vertices exceeds the limit of 8"));
+  EXPECT_THAT(assemble(edges_again, {.curves = 1, .bytes = 1}),
+              testing::EndsWith(": placed curves exceeds the limit of 4"));
+  EXPECT_THAT(assemble(loop_again, lowest), testing::HasSubstr(": placed bytes exceeds the limit of "));
 }
 
 TEST(SkpAssembly, AnEdgeWhoseEndCannotBePlacedCountsAgainstThePlacedEdges) {
