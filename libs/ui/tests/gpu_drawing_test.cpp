@@ -265,6 +265,28 @@ TEST(GpuStrokes, ALineThroughTheMiddleColumnOfTheViewIsDrawn) {
   EXPECT_GT(bluish_pixels(t.gpu_picture()), post / 2);
 }
 
+TEST(GpuStrokes, AFaceACentimetreAboveALineHidesItSeenFromAfar) {
+  // From 76 m above, as a garden's plan is seen, a pixel is 20 cm across; the slab stands 1 cm above the line.
+  GpuViewportApp t({320, 240});
+  t.app.ui_state.show_axes = false;
+  t.run("rectangle", {{"corner", {-1300, -1000, 0}}, {"size", {2600, 2000}}});
+  t.run("line", {{"points", {{-1200, 0, 0}, {1200, 0, 0}}}});
+  t.run("rectangle", {{"corner", {-1100, -300, 0.4}}, {"size", {1000, 600}}});
+  t.look({0, -1, 3000}, {0, 0, 0});
+  const auto pixels_between = [](const RgbaImage& picture, std::size_t from, std::size_t to, auto wanted) {
+    int count = 0;
+    for (std::size_t y = 116; y < 124; ++y) {
+      for (std::size_t x = from; x < to; ++x) count += wanted(picture.at(x, y)[0]);
+    }
+    return count;
+  };
+  // Over the slab the line's row is all slab; beside it the line is dark on the darker ground.
+  for (const RgbaImage& picture : {t.cpu_picture(), t.gpu_picture()}) {
+    EXPECT_EQ(pixels_between(picture, 50, 120, [](int red) { return red < 200; }), 0);
+    EXPECT_GT(pixels_between(picture, 200, 270, [](int red) { return red < 100; }), 60);
+  }
+}
+
 TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {
   // Some 300 kB on the GPU.
   t.change([](Model& model) {

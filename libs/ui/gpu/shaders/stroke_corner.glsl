@@ -2,8 +2,18 @@
 
 out STROKE_VARYINGS;
 
-// Lines are brought this much nearer, so that they win over the faces that they lie on.
+// Lines are brought this much nearer, so that they win over the faces that they lie on...
 const float kPerspectivePull = 2e-4, kParallelPull = 2e-5;
+// ...but by no more than this, in inches, so that a face a centimetre above a line hides it however far it lies, on top
+// of the share of their depth by which the faces of the open group are brought nearer (kOpenContextDepthBias).
+const float kMostPull = 0.0625, kOpenContextPull = 2e-5;
+
+// The clip depth of a point brought nearer, at `depth` along the view.
+float pulled(vec4 clip, float depth) {
+  if (!view.parallel) return clip.z * (1 + min(kPerspectivePull, kMostPull / max(clip.w, 1e-6) + kOpenContextPull));
+  const float per_inch = length(vec3(view.to_clip[0][2], view.to_clip[1][2], view.to_clip[2][2]));
+  return clip.z + min(kParallelPull, (kMostPull + kOpenContextPull * abs(depth)) * per_inch);
+}
 
 // How far inside the sides of a box twice as wide as the view a point lies.
 vec4 insideness(vec4 clip) { return 2 * clip.w + vec4(clip.xy, -clip.xy); }
@@ -40,9 +50,8 @@ void place_corner(vec3 start, vec3 end, float width, float extension) {
   const vec2 reach = vec2((at_end ? 1 : -1) * (extension + width / 2), side * (width / 2 + 0.5));
   vec4 clip = at_end ? b : a;
   clip.xy += (along * reach.x + vec2(-along.y, along.x) * reach.y) * 2 / view.size * clip.w;
-  clip.z += view.parallel ? kParallelPull : clip.z * kPerspectivePull;
-
   stroke.point = mix(start, end, at_end ? span.y : span.x);
+  clip.z = pulled(clip, dot(stroke.point, view.forward));
   // Interpolated with the perspective and then divided by w, `place` is linear on the screen. Mesa's software driver
   // gets `noperspective` wrong on a line that runs through the middle column of the view, and drops it.
   stroke.place = vec3(reach + vec2(at_end ? run_length : 0, 0), 1) * clip.w;
