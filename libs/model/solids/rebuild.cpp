@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -132,6 +133,7 @@ class Rebuilder {
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
     }
     if (bent_corners_ == BentCorners::CutOff) part_bent_corners();
+    cut_off_straight_bends();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
     for (const FaceId face : cancelled_) remove_face(entities_, face);
     return std::move(entities_);
@@ -321,12 +323,111 @@ class Rebuilder {
     vertices_.resize(points_.size());
   }
 
-  /// The points and sides of the polygons, and the polygons along each side by its ends.
+  /// A point that a side took in runs on nearly straight, yet it may lie off the polygon's plane by up to the
+  /// tolerance, and the whole polygon then leans on it. The thin triangle between the point and the line from its
+  /// neighbour before to its neighbour after goes apart as a face of its own: the rest of the polygon keeps its plane,
+  /// and the triangle, which moves next to no volume, shares its other two sides with the polygons beside it, or goes
+  /// together with one that holds it in its plane. Nothing is taken apart where more than two polygons meet along a
+  /// side there, where the new side is a side of polygons already, nor where more than one polygon would lose the point
+  /// between the same two neighbours, as those that lie on each other do, or the point would be left in none of them.
+  void cut_off_straight_bends() {
+    struct Bend {
+      std::size_t polygon;
+      std::uint32_t tip;
+      std::pair<std::uint32_t, std::uint32_t> beside;  ///< The neighbours before and after.
+      Plane triangle;
+    };
+    std::vector<Bend> bends;
+    for (std::size_t p = 0; p < polygons_.size(); ++p) {
+      // Where the cut put each point has served once bent corners are cut off, and the loops no longer follow it.
+      polygons_[p].outer_was.clear();
+      const IndexLoop& loop = polygons_[p].outer;
+      const std::size_t n = loop.size();
+      for (std::size_t i = 0; n > 3 && i < n; ++i) {
+        if (auto triangle = straight_bend(polygons_[p], i)) {
+          bends.push_back({p, loop[i], {loop[(i + n - 1) % n], loop[(i + 1) % n]}, *triangle});
+        }
+      }
+    }
+    if (bends.empty()) return;
+    const SidesAlong along = sides_along();
+    // Whether the side has just one polygon along it besides this one.
+    const auto one_beside = [&](std::size_t p, std::uint32_t a, std::uint32_t b) {
+      const auto [first, last] = along.equal_range(std::minmax(a, b));
+      return std::distance(first, last) == 2 && (first->second != p || std::next(first)->second != p);
+    };
+    using Between = std::array<std::uint32_t, 3>;
+    const auto between = [](const Bend& bend) {
+      const auto [a, b] = std::minmax(bend.beside.first, bend.beside.second);
+      return Between{bend.tip, a, b};
+    };
+    std::map<Between, int> polygons_bent;
+    for (const Bend& bend : bends) ++polygons_bent[between(bend)];
+    for (const Bend& bend : bends) {
+      const auto [before, after] = bend.beside;
+      if (polygons_bent[between(bend)] != 1 || along.contains(std::minmax(before, after))) continue;
+      if (!one_beside(bend.polygon, before, bend.tip) || !one_beside(bend.polygon, bend.tip, after)) continue;
+      IndexedPolygon& polygon = polygons_[bend.polygon];
+      std::erase(polygon.outer, bend.tip);
+      const FacePolygon& ear =
+          ears_.emplace_back(FacePolygon{.attrs = polygon.source->attrs,
+                                         .outer = {points_[before], points_[bend.tip], points_[after]},
+                                         .plane = bend.triangle});
+      polygons_.push_back({&ear, {before, bend.tip, after}, {}, {}});
+    }
+  }
+
+  /// The plane of the triangle that corner `i` of the polygon makes with its two neighbours, where the corner lies off
+  /// the polygon's plane and they do not, it runs on nearly straight, and the triangle is a face that no other point of
+  /// the polygon comes near.
+  std::optional<Plane> straight_bend(const IndexedPolygon& polygon, std::size_t i) const {
+    const Plane& plane = polygon.source->plane;
+    const IndexLoop& loop = polygon.outer;
+    const std::size_t n = loop.size();
+    const std::uint32_t before = loop[(i + n - 1) % n];
+    const std::uint32_t tip = loop[i];
+    const std::uint32_t after = loop[(i + 1) % n];
+    const auto bent = [&](std::uint32_t key) { return std::abs(plane.signed_distance(points_[key])) > kMostFaceBend; };
+    if (!bent(tip) || bent(before) || bent(after) || std::ranges::count(loop, tip) != 1) return std::nullopt;
+    const Vec3& from = points_[before];
+    const Vec3& to = points_[after];
+    const Vec3 foot_of_tip = plane.project(points_[tip]);
+    const SegmentPoint foot = closest_point_on_segment(foot_of_tip, from, to);
+    if (!(foot.t > 0 && foot.t < 1) || distance(foot.point, foot_of_tip) > kTolerance) return std::nullopt;
+    const std::array corners{from, points_[tip], to};
+    const auto triangle = polygon_normal(corners);
+    if (!triangle || !(polygon_area(corners) > kMinFaceArea)) return std::nullopt;
+    bool clear = true;
+    for_each_loop(polygon, [&](const IndexLoop& other) {
+      for (const std::uint32_t key : other) {
+        clear = clear && (key == before || key == tip || key == after ||
+                          point_segment_distance(points_[key], from, to) > kTolerance);
+      }
+    });
+    return clear ? triangle : std::nullopt;
+  }
+
+  /// The polygons along each side, by its ends.
+  using SidesAlong = std::multimap<std::pair<std::uint32_t, std::uint32_t>, std::size_t>;
+
+  SidesAlong sides_along() const {
+    SidesAlong along;
+    for (std::size_t p = 0; p < polygons_.size(); ++p) {
+      for_each_loop(polygons_[p], [&](const IndexLoop& loop) {
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+          along.emplace(std::minmax(loop[i], loop[(i + 1) % loop.size()]), p);
+        }
+      });
+    }
+    return along;
+  }
+
+  /// The points and sides of the polygons, and the polygons along each side.
   struct Surroundings {
     BoxTree points;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
     BoxTree side_boxes;
-    std::multimap<std::pair<std::uint32_t, std::uint32_t>, std::size_t> along_side;
+    SidesAlong along_side;
   };
 
   Surroundings surroundings() const {
@@ -334,15 +435,11 @@ class Rebuilder {
     std::vector<Aabb> boxes;
     for (const Vec3& point : points_) boxes.push_back({point, point});
     near.points = BoxTree(boxes);
+    near.along_side = sides_along();
     boxes.clear();
-    for (std::size_t p = 0; p < polygons_.size(); ++p) {
-      for_each_loop(polygons_[p], [&](const IndexLoop& loop) {
-        for (std::size_t i = 0; i < loop.size(); ++i) {
-          near.sides.push_back(std::minmax(loop[i], loop[(i + 1) % loop.size()]));
-          near.along_side.emplace(near.sides.back(), p);
-          boxes.push_back(aabb_of(points_[near.sides.back().first], points_[near.sides.back().second]));
-        }
-      });
+    for (const auto& [side, polygon] : near.along_side) {
+      near.sides.push_back(side);
+      boxes.push_back(aabb_of(points_[side.first], points_[side.second]));
     }
     near.side_boxes = BoxTree(boxes);
     return near;
@@ -529,6 +626,8 @@ class Rebuilder {
   std::vector<IndexedPolygon> polygons_;
   std::set<FaceId> cancelled_;
   std::vector<SolidEdge> partings_;
+  /// The triangles that `cut_off_straight_bends` takes apart, which their polygons point to.
+  std::deque<FacePolygon> ears_;
 };
 
 }  // namespace

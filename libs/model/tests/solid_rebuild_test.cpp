@@ -76,6 +76,22 @@ TEST(SolidRebuild, APieceBentFurtherThanAFaceMayBeIsLaidDownAsFlatTriangles) {
   EXPECT_TRUE(std::abs(tent - 0.5 / 3) < 1e-9 || std::abs(tent - 1 / 3.0) < 1e-9) << tent;
 }
 
+TEST(SolidRebuild, APointThatASideTakesInOffItsFaceBendsNoFace) {
+  // The front wall comes in two pieces that meet 0.0005 below the top's front side, which takes their corner in.
+  const Vec3 corner{5, 0, 9.9995};
+  std::vector<FacePolygon> faces{polygon({{0, 0, 0}, {5, 0, 0}, corner, {0, 0, 10}}),
+                                 polygon({{5, 0, 0}, {10, 0, 0}, {10, 0, 10}, corner})};
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (face.plane.normal.y > -0.5) faces.push_back(face);
+  }
+  const Entities rebuilt = boolean_rebuild(faces, {}).value();
+  EXPECT_SOUND(rebuilt);
+  EXPECT_EQ(solid_issue(rebuilt), std::nullopt);
+  for (const auto& [id, face] : rebuilt.faces) EXPECT_LE(polygon_bend(face_polygon_of(rebuilt, face)), kMostFaceBend);
+  EXPECT_NEAR(signed_volume(rebuilt), 1000, 1e-9);
+}
+
 TEST(SolidRebuild, AThinGapFoldedRoundAnEdgeIsClosedWithFlatTriangles) {
   // The top and the right wall each fall short of the front wall by a sliver 0.005 wide at one end, and the gap that
   // the two leave bends round the edge between them.

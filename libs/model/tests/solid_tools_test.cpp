@@ -135,6 +135,15 @@ TEST_F(SolidTools, ACornerThatJoiningPointsMovesOffItsFaceIsCutOffSoTheVolumesAd
   }
 }
 
+TEST_F(SolidTools, APointThatASideTakesInOffItsFaceBendsNoFaceSoTheVolumesAddUp) {
+  // A side takes in a corner of the pieces beside it that lies a hair off the side's own face, nearly straight along
+  // it; the thin triangle from that point to the side's ends is a face of its own, and the rest keeps its plane.
+  for (const std::uint32_t seed : {36242, 44508, 65850, 89860, 93960}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
