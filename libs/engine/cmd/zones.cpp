@@ -20,10 +20,10 @@
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "model/components/definitions.h"
 #include "model/core/assign.h"
 #include "model/core/materials.h"
 #include "model/core/tags.h"
-#include "model/edit/erase.h"
 #include "model/garden/garden_project.h"
 #include "model/garden/garden_words.h"
 #include "model/terrain/draped_area.h"
@@ -264,7 +264,7 @@ CommandResult zone_to_area(Session& session, const Args& args) {
   const bool keep = QM_TRY(args.flag_or("keep", true));
   if (!keep) {
     const EntityId erased[]{zone.instance};
-    QM_TRY(erase_geometry(open_entities_mut(session), erased));
+    QM_TRY(erase_with_unplaced_groups(model_mut(session), edit_context(session), erased));
   }
   made["zone"] = keep ? Json(id_text(zone.instance)) : Json(nullptr);
   return made;

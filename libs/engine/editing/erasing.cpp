@@ -6,7 +6,6 @@
 #include "engine/session.h"
 #include "model/components/definitions.h"
 #include "model/core/drawables.h"
-#include "model/edit/erase.h"
 
 namespace qm {
 namespace {
@@ -55,15 +54,7 @@ EngineResult<std::size_t> erase_by_ids(Session& session, std::span<const EntityI
   if (mode == EraseMode::Hide) return set_hidden_flags(session, ids, true);
   if (mode != EraseMode::Erase) return set_soft_flags(session, ids, mode == EraseMode::Soften);
   const std::vector<EntityId> unlocked = without_locked(session, ids);
-  // A group lives only while something places it: what the user erased is not kept, unseen, in the model and its file.
-  std::vector<DefinitionId> released;
-  for (const EntityId& id : unlocked) {
-    const InstanceId* instance_id = std::get_if<InstanceId>(&id);
-    const ComponentInstance* instance = instance_id ? open_entities(session).instances.get(*instance_id) : nullptr;
-    if (instance) released.push_back(instance->definition);
-  }
-  const std::size_t count = QM_TRY(erase_geometry(open_entities_mut(session), unlocked));
-  if (!released.empty()) remove_unplaced_group_trees(model_mut(session), std::move(released));
+  const std::size_t count = QM_TRY(erase_with_unplaced_groups(model_mut(session), edit_context(session), unlocked));
   purge_selection(session);
   return count;
 }

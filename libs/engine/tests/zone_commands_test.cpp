@@ -152,13 +152,17 @@ TEST(ZoneCommands, AZoneBecomesItsUsualGardenAreaOrGoesWithIt) {
   EXPECT_EQ(definition_of(s, patio["group"]).name, "Terrace");
 
   const std::size_t before = s.model.root.instances.size();
+  const DefinitionId zone_definition = s.model.root.instances.at(instance_of(zone["group"])).definition;
   const Json path = s.run("zone_to_area", {{"id", zone["group"]}, {"type", "path"}, {"keep", false}, {"name", "Way"}});
   EXPECT_EQ(path["zone"], nullptr);
   EXPECT_EQ(definition_of(s, path["group"]).name, "Way");
   EXPECT_FALSE(s.model.root.instances.contains(instance_of(zone["group"])));
   EXPECT_EQ(s.model.root.instances.size(), before);
+  // The zone that went leaves nothing of its own in the model, or in its file.
+  EXPECT_FALSE(s.model.definitions.contains(zone_definition));
   s.run("undo");
   EXPECT_TRUE(s.model.root.instances.contains(instance_of(zone["group"])));
+  EXPECT_TRUE(s.model.definitions.contains(zone_definition));
   EXPECT_FALSE(s.model.root.instances.contains(instance_of(path["group"])));
 }
 

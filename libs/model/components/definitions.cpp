@@ -9,6 +9,7 @@
 #include "model/core/entity_set.h"
 #include "model/core/id_counter.h"
 #include "model/core/names.h"
+#include "model/edit/erase.h"
 #include "model/edit/transform.h"
 
 namespace qm {
@@ -72,15 +73,6 @@ std::unordered_map<DefinitionId, std::size_t> placement_counts(const Model& mode
 }
 
 void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids) {
-  std::erase_if(ids, [&](DefinitionId id) { return !model.definitions.at(id).is_group; });
-  if (ids.empty()) return;
-  const auto placed = placement_counts(model);
-  for (const DefinitionId id : ids) {
-    if (!placed.contains(id)) erase_definition(model, id);
-  }
-}
-
-void remove_unplaced_group_trees(Model& model, std::vector<DefinitionId> ids) {
   auto counts = placement_counts(model);
   std::vector<DefinitionId> unplaced;
   for (std::size_t next = 0; next < ids.size(); ++next) {
@@ -99,6 +91,20 @@ void remove_unplaced_group_trees(Model& model, std::vector<DefinitionId> ids) {
     }
   }
   for (const DefinitionId id : unplaced) erase_definition(model, id);
+}
+
+ModelResult<std::size_t> erase_with_unplaced_groups(Model& model, Owner owner, std::span<const EntityId> ids) {
+  Entities& entities = *QM_TRY(entities_of_mut(model, owner));
+  std::vector<DefinitionId> released;
+  for (const EntityId& id : ids) {
+    const InstanceId* instance_id = std::get_if<InstanceId>(&id);
+    if (const ComponentInstance* instance = instance_id ? entities.instances.get(*instance_id) : nullptr) {
+      released.push_back(instance->definition);
+    }
+  }
+  const std::size_t count = QM_TRY(erase_geometry(entities, ids));
+  if (!released.empty()) remove_unplaced_groups(model, std::move(released));
+  return count;
 }
 
 std::size_t purge_unused_definitions(Model& model) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,12 +28,13 @@ ModelResult<DefinitionId> add_definition(Model& model, std::string_view name, De
 /// Stores a finished definition under the next id, checking nothing about it.
 ModelResult<DefinitionId> store_definition(Model& model, ComponentDefinition definition);
 
-/// Removes those of the definitions that are groups and that nothing places any more.
+/// Removes those of the definitions that are groups and that nothing places any more, then the groups that only
+/// they placed, and so on down; components stay until a purge.
 void remove_unplaced_groups(Model& model, std::vector<DefinitionId> ids);
 
-/// Removes those of the definitions that are groups and that nothing places any more, then the groups that only
-/// they placed, and so on down; components stay.
-void remove_unplaced_group_trees(Model& model, std::vector<DefinitionId> ids);
+/// Erases the entities from the container of `owner` as `erase_geometry` does. A group lives only while something
+/// places it: one whose last instance went goes too, as `remove_unplaced_groups` removes it. Returns how many went.
+ModelResult<std::size_t> erase_with_unplaced_groups(Model& model, Owner owner, std::span<const EntityId> ids);
 
 /// Removes the definitions that nothing places, those that only they placed, and so on. Returns how many went.
 std::size_t purge_unused_definitions(Model& model);

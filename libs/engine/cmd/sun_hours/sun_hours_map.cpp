@@ -15,7 +15,6 @@
 #include "model/core/materials.h"
 #include "model/core/tags.h"
 #include "model/core/texture_images.h"
-#include "model/edit/erase.h"
 #include "model/edit/texture_placement.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/view/units.h"
@@ -91,18 +90,12 @@ EngineResult<TerrainMesh> sun_hours_surface(const SunHoursGrid& grid, std::span<
 EngineResult<InstanceId> build_sun_hours_map(Session& session, Bytes png, const SunHoursGrid& grid, double mean_hours,
                                              const TerrainMesh& surface, const AnalysisDay& days) {
   std::vector<EntityId> earlier;
-  std::vector<DefinitionId> replaced;
   for (const auto& [id, instance] : session.model.root.instances) {
-    if (lookup_attribute(session.model.attributes, instance.definition, kSunHoursDictionary, "days")) {
+    if (lookup_attribute(session.model.attributes, instance.definition, kSunHoursDictionary, "days"))
       earlier.push_back(id);
-      replaced.push_back(instance.definition);
-    }
   }
   Model& model = model_mut(session);
-  if (!earlier.empty()) {
-    (void)erase_geometry(model.root, earlier);
-    remove_unplaced_group_trees(model, std::move(replaced));
-  }
+  if (!earlier.empty()) (void)erase_with_unplaced_groups(model, Owner::root(), earlier);
 
   const std::optional<TagId> found_tag = find_tag(model.tags, kMapTag);
   const TagId tag = found_tag ? *found_tag : QM_TRY(add_tag(model.tags, kMapTag, kMapTagColour));
