@@ -33,6 +33,8 @@ void forget_document(Session& session) {
   session.modified = false;
   session.edit_path.clear();
   session.selection = {};
+  session.selected_annotations.clear();
+  session.selected_section.reset();
   session.undo.clear();
   session.redo.clear();
   session.camera_history = {};

@@ -13,6 +13,7 @@
 #include "engine/tests/fixtures/test_session.h"
 #include "engine/tool_input.h"
 #include "model/core/tags.h"
+#include "model/view/sections.h"
 
 namespace qm {
 namespace {
@@ -57,6 +58,30 @@ TEST(Session, ANewDocumentForgetsAllThatNamedTheOldOne) {
   EXPECT_TRUE(s.undo.empty() && s.selection.empty() && s.edit_path.empty());
   EXPECT_FALSE(s.modified || s.document_path || s.paint_material || s.tag_tool_tag || s.place_definition);
   EXPECT_THAT(s.recent_files, ElementsAre("garden.qmo"));
+}
+
+// The texts and section planes of a new document have the same ids as those that were selected in the old one.
+TEST(Session, DeleteAfterOpenErasesNothingOfTheOpenedFile) {
+  TestSession s;
+  s.run("text", {{"point", Vec3{0, 0, 0}}, {"text", "keep me"}});
+  s.run("section_plane", {{"point", Vec3{0, 0, 5}}});
+  s.run("save", {{"path", "kept.qmo"}});
+  for (const bool plane : {false, true}) {
+    SCOPED_TRACE(plane ? "a section plane selected" : "a text selected");
+    s.run("new");
+    s.run("text", {{"point", Vec3{5, 5, 0}}, {"text", "scratch"}});
+    s.run("section_plane", {{"point", Vec3{0, 0, 9}}});
+    if (plane) {
+      s.selected_section = SectionId{1};
+    } else {
+      s.run("select", {{"ids", Json::array({"a1"})}});
+    }
+    s.run("open", {{"path", "kept.qmo"}});
+    EXPECT_FALSE(s.run("select").contains("annotations"));
+    s.error("delete");
+    EXPECT_EQ(s.model.annotations.items.size(), 1u);
+    EXPECT_TRUE(section_plane_by_id(s.model.sections, SectionId{1}));
+  }
 }
 
 TEST(Session, KeepsTheTenMostRecentFilesOnceEach) {
