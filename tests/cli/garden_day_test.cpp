@@ -173,7 +173,7 @@ assert quantity[("steps", "steps")] >= {}, quantity
     EXPECT_EQ(answer("open")["instances"], answer("model_info")["counts"]["instances"]);
     const Model saved = load_model_file(read_file_limited(folder / "garden-day.qmo", 1 << 30).value()).value().model;
     EXPECT_TRUE(design_proposals_in(saved).empty());
-    // The proposals that were removed or taken over leave nothing of theirs in the file.
+    // The proposals that were removed or taken over leave no group of theirs in the file.
     const auto placed = placement_counts(saved);
     for (const auto& [id, definition] : saved.definitions) {
       EXPECT_TRUE(placed.contains(id) || !definition.is_group) << definition.name;
