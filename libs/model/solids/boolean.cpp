@@ -141,8 +141,9 @@ ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, Sol
 }
 
 ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& a, const SolidOperand& b,
-                                                            BooleanMode mode, WorkBudget& budget) {
-  const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget));
+                                                            BooleanMode mode, WorkBudget& budget,
+                                                            SideMeetings meetings) {
+  const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget, meetings));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
   std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));
   const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) { return flush_class(piece, sample, b); };

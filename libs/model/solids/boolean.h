@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/solids/face_cuts.h"
 #include "model/solids/operand.h"
 #include "model/solids/work_budget.h"
 
@@ -19,8 +20,10 @@ ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, Sol
                                                          WorkBudget& budget);
 
 /// The same for two solids that `snap_solid_pair` has snapped to each other, in either order. Their faces are split
-/// where they meet, and each piece is kept or dropped by where it lies. `boolean_rebuild` makes edges and faces of it.
+/// where they meet, as `meetings` decides where sides of the two meet, and each piece is kept or dropped by where it
+/// lies. `boolean_rebuild` makes edges and faces of it.
 ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& first, const SolidOperand& second,
-                                                            BooleanMode mode, WorkBudget& budget);
+                                                            BooleanMode mode, WorkBudget& budget,
+                                                            SideMeetings meetings = SideMeetings::FirstAsked);
 
 }  // namespace qm

@@ -59,6 +59,11 @@ struct Side {
 
 Side side_of(const Vec3& p, const Vec3& q) { return key_of(p) < key_of(q) ? Side{p, q} : Side{q, p}; }
 
+SidePairKey pair_key(const Side& of_first, const Side& of_second) {
+  return {of_first.from.x,  of_first.from.y,  of_first.from.z,  of_first.to.x,  of_first.to.y,  of_first.to.z,
+          of_second.from.x, of_second.from.y, of_second.from.z, of_second.to.x, of_second.to.y, of_second.to.z};
+}
+
 /// Where a side that runs from one side of the plane to the other passes through it.
 Vec3 crossing_of(const Side& side, const Plane& plane) {
   const double from = plane.signed_distance(side.from);
@@ -218,7 +223,8 @@ std::optional<Ray> plane_meeting(const Plane& a, const Plane& b) {
 
 class FaceCutter::Maker {
  public:
-  Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second) : first_(first), second_(second) {}
+  Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings)
+      : first_(first), second_(second), meetings_(meetings) {}
 
   std::span<const CarriedCut> carried_cuts() const { return carried_; }
   std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
@@ -321,7 +327,7 @@ class FaceCutter::Maker {
   /// The end of a cut that `ending` of one face ends, where the other face's boundary passes at `near`. Where the end
   /// is a side of the one passing a side of the other within the tolerance, the point is named for both sides: the
   /// faces around the two sides each come to it through another plane, and would put it a hair elsewhere. Whether
-  /// two sides pass each other so is decided once, by the first face that asks, for all faces around them.
+  /// two sides pass each other so is decided once for all faces around them, as `SideMeetings` says.
   Vec3 end_point(const Stop& ending, const Stop* near, bool ending_is_first, const Plane& own_plane,
                  const FacePolygon& other) {
     if (!ending.side) return ending.point;
@@ -336,11 +342,7 @@ class FaceCutter::Maker {
   std::optional<Vec3> side_crossing_at(const Stop& ending, const Stop* near, bool ending_is_first,
                                        const Plane& own_plane, const FacePolygon& other) {
     const auto key = [&](const Side& passed) {
-      const Side& of_first = ending_is_first ? *ending.side : passed;
-      const Side& of_second = ending_is_first ? passed : *ending.side;
-      return SidePairKey{of_first.from.x,  of_first.from.y, of_first.from.z,  of_first.to.x,
-                         of_first.to.y,    of_first.to.z,   of_second.from.x, of_second.from.y,
-                         of_second.from.z, of_second.to.x,  of_second.to.y,   of_second.to.z};
+      return ending_is_first ? pair_key(*ending.side, passed) : pair_key(passed, *ending.side);
     };
     // Two sides meet only where they pass within the tolerance of each other, so a side of `other` whose box stays
     // farther than the loose tolerance from the ending's side cannot meet it, and asking about it decides nothing.
@@ -349,6 +351,7 @@ class FaceCutter::Maker {
     for_each_side(other, [&](const Vec3& p, const Vec3& q) {
       if (reach.overlaps(aabb_of(p, q))) sides.push_back(side_of(p, q));
     });
+    if (meetings_ == SideMeetings::ByPair) return nearest_meeting(ending, sides, ending_is_first);
     // A crossing decided for a side of `other` by a face around it is this end's only where this end lies at that
     // side, or where the ending's side runs along the face and so passes through its plane nowhere in particular.
     const auto along = vec3_normalize_checked(ending.side->to - ending.side->from);
@@ -381,6 +384,27 @@ class FaceCutter::Maker {
       return *known->second;
     }
     return std::nullopt;
+  }
+
+  /// Of the points where the ending's side meets one of `sides`, the nearest to the end. Each two sides are asked once,
+  /// whichever face asks.
+  std::optional<Vec3> nearest_meeting(const Stop& ending, std::span<const Side> sides, bool ending_is_first) {
+    std::optional<Vec3> nearest;
+    double least = kInfinity;
+    for (const Side& passed : sides) {
+      const Side& of_first = ending_is_first ? *ending.side : passed;
+      const Side& of_second = ending_is_first ? passed : *ending.side;
+      const auto [known, is_new] = crossings_.try_emplace(pair_key(of_first, of_second));
+      if (is_new &&
+          segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to).distance <= kTolerance) {
+        known->second = sides_crossing(of_first, of_second);
+      }
+      if (known->second && distance(*known->second, ending.point) < least) {
+        least = distance(*known->second, ending.point);
+        nearest = known->second;
+      }
+    }
+    return nearest;
   }
 
   /// The sides of each face that lie within the other, for faces that lie on each other.
@@ -451,6 +475,7 @@ class FaceCutter::Maker {
 
   std::span<const FacePolygon> first_;
   std::span<const FacePolygon> second_;
+  SideMeetings meetings_;
   std::optional<FacesAlong> first_sides_;
   std::optional<FacesAlong> second_sides_;
   std::vector<BentEnd> bent_of_first_;
@@ -460,8 +485,8 @@ class FaceCutter::Maker {
   std::vector<CarriedCut> carried_;
 };
 
-FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second)
-    : maker_(std::make_unique<Maker>(first, second)) {}
+FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings)
+    : maker_(std::make_unique<Maker>(first, second, meetings)) {}
 
 FaceCutter::~FaceCutter() = default;
 

@@ -53,6 +53,16 @@ struct CarriedCut {
   Segment cut;
 };
 
+/// How a cutter decides whether two sides, one of each surface, pass each other within the tolerance and so meet.
+enum class SideMeetings {
+  /// The first face that asks about the two decides for all faces around them, that they are apart included; an end
+  /// takes a crossing so decided only near the side it was decided with.
+  FirstAsked,
+  /// Every two sides that pass within the tolerance meet, each two in their own point; an end takes the nearest of the
+  /// points of its side.
+  ByPair,
+};
+
 /// Cuts faces of one surface with faces of another: where they cross, and where they lie on each other, also when
 /// they cross at a hair's angle, the sides of each that lie within the other. An end of a cut is made of what it lies
 /// on, a corner, a side passing through a face, or a side of each where they cross, and where two sides pass each other
@@ -61,7 +71,8 @@ struct CarriedCut {
 class FaceCutter {
  public:
   /// The surfaces must outlive the cutter.
-  FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second);
+  FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second,
+             SideMeetings meetings = SideMeetings::FirstAsked);
   ~FaceCutter();
 
   /// The segments that lie in both faces, one of each surface.

@@ -59,6 +59,9 @@ class SolidOperation {
 
   std::span<const SolidInstance> solids() const { return solids_; }
 
+  /// From now on, every two sides of the operands that pass within the tolerance meet, each two in their own point.
+  void meet_by_pair() { meetings_ = SideMeetings::ByPair; }
+
   /// The material that all operands are painted with, and which therefore stays on the results as a whole.
   std::optional<MaterialId> common_material() const {
     const std::optional<MaterialId> first = solids_.front().record.material;
@@ -79,7 +82,7 @@ class SolidOperation {
     const bool is_first = kept.id == solids_.front().id;
     const SolidOperand& own = is_first ? pair.earlier : pair.later;
     const SolidOperand& other = is_first ? pair.later : pair.earlier;
-    std::vector<FacePolygon> faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_));
+    std::vector<FacePolygon> faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_, meetings_));
     std::vector<SolidEdge> edges = own.edges;
     edges.insert(edges.end(), other.edges.begin(), other.edges.end());
     return LooseSolid{&kept, std::move(faces), std::move(edges), bent_corners_of(pair)};
@@ -93,7 +96,7 @@ class SolidOperation {
       // The snap may part faces it bends, and marks the sides it adds: the edges are taken after it.
       SnappedPair pair = QM_TRY(snap_solid_pair(std::move(so_far), QM_TRY(prepare_solid(other, first)), budget_));
       if (pair.run_along) bent_corners = BentCorners::Kept;
-      std::vector<FacePolygon> kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_));
+      std::vector<FacePolygon> kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_, meetings_));
       std::vector<SolidEdge> edges = std::move(pair.earlier.edges);
       edges.insert(edges.end(), pair.later.edges.begin(), pair.later.edges.end());
       so_far = QM_TRY(build_solid_operand(std::move(kept), std::move(edges)));
@@ -112,6 +115,7 @@ class SolidOperation {
 
   std::vector<SolidInstance> solids_;
   WorkBudget budget_;
+  SideMeetings meetings_ = SideMeetings::FirstAsked;
 };
 
 /// Those of the results that have faces when they are rebuilt.
@@ -124,25 +128,46 @@ ModelResult<std::vector<SolidPiece>> rebuild_all(std::span<const LooseSolid> res
   return pieces;
 }
 
-/// Parts the pieces that are several solids, and notes in `report` what was found.
-std::vector<SolidPiece> separate_and_diagnose(std::vector<SolidPiece> pieces, SolidResult& report) {
-  std::vector<SolidPiece> parted;
+/// The results of an operation, each a solid where it can be, and what was found about them.
+struct DiagnosedPieces {
+  std::vector<SolidPiece> pieces;
+  SolidResult report;
+};
+
+/// Parts the pieces that are several solids, and notes what was found.
+DiagnosedPieces separate_and_diagnose(std::vector<SolidPiece> pieces) {
+  DiagnosedPieces parted;
   for (SolidPiece& piece : pieces) {
     if (auto solids = separate_solids(piece.entities)) {
-      report.separated = true;
-      for (Entities& solid : *solids) parted.push_back({piece.reference, std::move(solid)});
+      parted.report.separated = true;
+      for (Entities& solid : *solids) parted.pieces.push_back({piece.reference, std::move(solid)});
     } else {
-      if (!report.issue) report.issue = solid_issue(piece.entities);
-      parted.push_back(std::move(piece));
+      if (!parted.report.issue) parted.report.issue = solid_issue(piece.entities);
+      parted.pieces.push_back(std::move(piece));
     }
   }
   return parted;
 }
 
-ModelResult<SolidResult> place_solid_results(Model& model, Owner owner, std::vector<SolidPiece> pieces,
+/// The results that `make` builds from the operation. Where the first asked of two sides found them apart, faces
+/// around them that lie nearer can still meet there, and a result may then not close; so where one is no solid, the
+/// operation is made once more with every two sides that pass within the tolerance meeting, and that is taken where it
+/// closes. Where the second making fails or does not close either, the first stands.
+template <class Make>
+ModelResult<DiagnosedPieces> closed_where_possible(SolidOperation& operation, Make make) {
+  DiagnosedPieces first = separate_and_diagnose(QM_TRY(make()));
+  if (!first.report.issue) return first;
+  operation.meet_by_pair();
+  auto again = make();
+  if (!again) return first;
+  DiagnosedPieces second = separate_and_diagnose(*std::move(again));
+  return second.report.issue ? std::move(first) : std::move(second);
+}
+
+ModelResult<SolidResult> place_solid_results(Model& model, Owner owner, DiagnosedPieces results,
                                              std::span<const SolidInstance> consumed,
                                              std::optional<MaterialId> material) {
-  SolidResult report;
+  SolidResult report = std::move(results.report);
   Model changed = model;
   std::vector<DefinitionId> released;
   for (const SolidInstance& solid : consumed) {
@@ -153,7 +178,7 @@ ModelResult<SolidResult> place_solid_results(Model& model, Owner owner, std::vec
   remove_unplaced_groups(changed, released);
 
   std::vector<ComponentInstance> groups;
-  for (SolidPiece& piece : separate_and_diagnose(std::move(pieces), report)) {
+  for (SolidPiece& piece : results.pieces) {
     const ComponentInstance& reference = piece.reference->record;
     const DefinitionId definition =
         QM_TRY(store_definition(changed, {.name = "Group", .is_group = true, .entities = std::move(piece.entities)}));
@@ -177,13 +202,16 @@ ModelResult<SolidResult> solid_merge(Model& model, Owner owner, MergeMode mode, 
   SolidOperation operation = QM_TRY(SolidOperation::load(model, owner, distinct));
   const std::span<const SolidInstance> solids = operation.solids();
   const BooleanMode boolean = mode == MergeMode::Intersect ? BooleanMode::Intersect : BooleanMode::Union;
-  const LooseSolid merged = QM_TRY(operation.combine(solids.front(), solids.subspan(1), boolean));
-  if (merged.faces.empty()) return fail(ModelError::not_allowed(kNoOverlap));
-
-  std::vector<SolidPiece> pieces = QM_TRY(rebuild_all({&merged, 1}));
-  if (pieces.empty()) return fail(ModelError::not_allowed(mode == MergeMode::Intersect ? kNoOverlap : kEmptyResult));
-  if (mode == MergeMode::OuterShell) remove_inner_shells(pieces.front().entities);
-  return place_solid_results(model, owner, std::move(pieces), solids, operation.common_material());
+  const auto make = [&]() -> ModelResult<std::vector<SolidPiece>> {
+    const LooseSolid merged = QM_TRY(operation.combine(solids.front(), solids.subspan(1), boolean));
+    if (merged.faces.empty()) return fail(ModelError::not_allowed(kNoOverlap));
+    std::vector<SolidPiece> pieces = QM_TRY(rebuild_all({&merged, 1}));
+    if (pieces.empty()) return fail(ModelError::not_allowed(mode == MergeMode::Intersect ? kNoOverlap : kEmptyResult));
+    if (mode == MergeMode::OuterShell) remove_inner_shells(pieces.front().entities);
+    return pieces;
+  };
+  DiagnosedPieces results = QM_TRY(closed_where_possible(operation, make));
+  return place_solid_results(model, owner, std::move(results), solids, operation.common_material());
 }
 
 ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMode mode, InstanceId first,
@@ -197,24 +225,27 @@ ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMo
   const std::span<const SolidInstance> a = operation.solids().first(1);
   const std::span<const SolidInstance> b = operation.solids().last(1);
   const bool splits = mode == SolidToolMode::Split;
-  std::vector<LooseSolid> results;
-  // The first less the second and what they share are both cut in the first's frame, from one snap.
-  std::optional<SnappedPair> in_first;
-  if (splits) {
-    in_first = QM_TRY(operation.snap_in_frame_of(a.front()));
-    results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Difference)));
-  }
-  results.push_back(
-      QM_TRY(operation.combine_two(QM_TRY(operation.snap_in_frame_of(b.front())), b.front(), BooleanMode::Difference)));
-  if (splits) results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Intersect)));
-  if (results.back().faces.empty()) {
-    return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));
-  }
-
-  std::vector<SolidPiece> pieces = QM_TRY(rebuild_all(results));
-  if (pieces.empty()) return fail(ModelError::not_allowed(kEmptyResult));
+  const auto make = [&]() -> ModelResult<std::vector<SolidPiece>> {
+    std::vector<LooseSolid> results;
+    // The first less the second and what they share are both cut in the first's frame, from one snap.
+    std::optional<SnappedPair> in_first;
+    if (splits) {
+      in_first = QM_TRY(operation.snap_in_frame_of(a.front()));
+      results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Difference)));
+    }
+    results.push_back(QM_TRY(
+        operation.combine_two(QM_TRY(operation.snap_in_frame_of(b.front())), b.front(), BooleanMode::Difference)));
+    if (splits) results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Intersect)));
+    if (results.back().faces.empty()) {
+      return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));
+    }
+    std::vector<SolidPiece> pieces = QM_TRY(rebuild_all(results));
+    if (pieces.empty()) return fail(ModelError::not_allowed(kEmptyResult));
+    return pieces;
+  };
+  DiagnosedPieces results = QM_TRY(closed_where_possible(operation, make));
   const std::span<const SolidInstance> consumed = mode == SolidToolMode::Trim ? b : operation.solids();
-  return place_solid_results(model, owner, std::move(pieces), consumed, operation.common_material());
+  return place_solid_results(model, owner, std::move(results), consumed, operation.common_material());
 }
 
 }  // namespace qm

@@ -38,8 +38,9 @@ std::size_t carried_ways(std::span<const CarriedCut> all, const CarriedCut& carr
 
 }  // namespace
 
-ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget) {
-  FaceCutter cutter(first.faces, second.faces);
+ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
+                                      SideMeetings meetings) {
+  FaceCutter cutter(first.faces, second.faces, meetings);
   std::vector<MadeCuts> of_first(first.faces.size());
   std::vector<MadeCuts> of_second(second.faces.size());
   for (std::uint32_t i = 0; i < first.faces.size(); ++i) {

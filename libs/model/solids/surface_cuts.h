@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/solids/face_cuts.h"
 #include "model/solids/operand.h"
 #include "model/solids/work_budget.h"
 
@@ -16,6 +17,7 @@ struct SurfaceCuts {
 };
 
 /// Where two surfaces meet. Ends of cuts within `kTolerance` of each other come out as the very same point.
-ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget);
+ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
+                                      SideMeetings meetings = SideMeetings::FirstAsked);
 
 }  // namespace qm

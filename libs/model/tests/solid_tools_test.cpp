@@ -223,6 +223,15 @@ TEST_F(SolidTools, ACutEndTakesNoCrossingDecidedForASideFarFromIt) {
   }
 }
 
+TEST_F(SolidTools, WhereSidesFoundApartLeaveAResultOpenEverySidesThatPassWithinTheToleranceMeet) {
+  // In each pair one operation came out open or folded: the first face to ask found two sides apart, and faces around
+  // them that lie nearer could then not meet there. Cut again with every two such sides meeting, it closes.
+  for (const std::uint32_t seed : {6736, 6894, 8163, 12873, 13442, 21314, 29148, 100800}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
