@@ -112,16 +112,33 @@ std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
 /// Where two sides that pass within the tolerance of each other cross. The faces along them lie in four planes, which
 /// meet in one point only where two of them coincide; so of the points where the line of one side passes through a
 /// plane along the other, and which lie on both sides, the one that leaves the fewest of the planes is taken, and of
-/// those the one that leaves them least. Near a corner of either side, and where a side runs along a face of the
-/// other, other faces meet there too, and the point stays halfway between the sides.
-Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const Vec3& halfway) {
+/// those the one that leaves them least. Near a corner of either side other faces meet there too, and the point stays
+/// halfway between the sides. A side that runs along a face of the other passes through no plane there in particular:
+/// the point stays halfway too, or, where every two near sides meet, it is whichever of the two points where the sides
+/// pass nearest each other leaves the fewest planes, as it lies in those along its own side.
+Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
+                             SideMeetings meetings) {
+  const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
   const auto near_an_end = [&](const Vec3& point) {
     return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
                                [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
   };
-  if (near_an_end(halfway) || runs_along(first.side, second) || runs_along(second.side, first)) return halfway;
+  if (near_an_end(halfway)) return halfway;
   Vec3 best = halfway;
   auto least_left = planes_left(halfway, first, second);
+  const auto take_if_fewer = [&](const Vec3& point) {
+    if (const auto left = planes_left(point, first, second); left < least_left) {
+      least_left = left;
+      best = point;
+    }
+  };
+  if (runs_along(first.side, second) || runs_along(second.side, first)) {
+    if (meetings == SideMeetings::ByPair) {
+      take_if_fewer(closest.on_first);
+      take_if_fewer(closest.on_second);
+    }
+    return best;
+  }
   for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
     for (const std::uint32_t f : across->faces) {
       const auto hit = line_through(line->side, across->surface[f].plane);
@@ -129,10 +146,7 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
           point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
         continue;
       }
-      if (const auto left = planes_left(*hit, first, second); left < least_left) {
-        least_left = left;
-        best = *hit;
-      }
+      take_if_fewer(*hit);
     }
   }
   return best;
@@ -462,7 +476,7 @@ class FaceCutter::Maker {
     if (!(closest.distance <= kTolerance)) return halfway;
     const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
     const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
-    const Vec3 crossing = crossing_in_most_planes(first, second, halfway);
+    const Vec3 crossing = crossing_in_most_planes(first, second, closest, meetings_);
     for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
       for (const std::uint32_t f : along->faces) {
         if (std::abs(along->surface[f].plane.signed_distance(crossing)) > kMostFaceBend) {

@@ -232,6 +232,15 @@ TEST_F(SolidTools, WhereSidesFoundApartLeaveAResultOpenEverySidesThatPassWithinT
   }
 }
 
+TEST_F(SolidTools, WhereEveryTwoNearSidesMeetASideRunningAlongAFaceMeetsTheOtherOnOneOfThem) {
+  // A side that runs along a face of the other solid within the tolerance meets a side of it nowhere in particular.
+  // Halfway between the two it leaves the planes of the faces along both, and these pairs stayed open or folded.
+  for (const std::uint32_t seed : {22191, 109881, 110307, 112818, 115881, 118978}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
