@@ -52,4 +52,6 @@ void GpuProgram::dispatch(std::array<unsigned, 3> groups) const {
   glMemoryBarrier(GL_ALL_BARRIER_BITS);
 }
 
+void flush_gpu_work() { glFlush(); }
+
 }  // namespace qm::desktop

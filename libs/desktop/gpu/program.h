@@ -31,4 +31,7 @@ class GpuProgram {
   GlObject object_;
 };
 
+/// Hands the driver all the work asked of it so far, without waiting for any of it.
+void flush_gpu_work();
+
 }  // namespace qm::desktop

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <functional>
 
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 

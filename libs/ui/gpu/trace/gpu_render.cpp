@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <epoxy/gl.h>
-
+#include "desktop/gpu/program.h"
 #include "ui/gpu/trace/device_check.h"
 #include "ui/gpu/trace/gpu_preview.h"
 
@@ -27,8 +26,7 @@ void GpuRender::finish_early() { target_ = std::max(std::min(target_, tracer_.sa
 
 Result<std::optional<RgbaImage>> GpuRender::step(bool preview_due, double now_ms) {
   if (failure_) return fail(*failure_);
-  // Hands the driver what it was asked, without waiting for it.
-  glFlush();
+  desktop::flush_gpu_work();
   std::optional<RgbaImage> arrived;
   if (pending_) {
     switch (pending_->readback.poll()) {
