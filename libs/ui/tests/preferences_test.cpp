@@ -90,11 +90,10 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
   t.click("English");
 }
 
-TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
-  // The update checker keeps its own bookkeeping.
-  const std::set<std::string> not_yet{"skippedUpdate", "lastUpdateCheck"};
-  // The licence that the Flemish parcels' credit names is set only through `preferences_set`.
-  const std::set<std::string> unshown{"parcelLicence"};
+TEST(PreferencesWindow, ShowsEveryPreferenceThatTheUserChooses) {
+  // The update checker keeps its own bookkeeping, and the licence that the Flemish parcels' credit names is set only
+  // through `preferences_set`.
+  const std::set<std::string> unshown{"skippedUpdate", "lastUpdateCheck", "parcelLicence"};
   const std::map<std::string, std::pair<std::string, std::string>> shown{
       {"autosaveMinutes", {"general", "prefs.autosave"}},
       {"backup", {"general", "prefs.backup"}},
@@ -122,8 +121,8 @@ TEST(PreferencesWindow, ShowsEveryPreferenceThatActsYet) {
   TestApp t(preferences_only);
   const Json keys = preferences_to_json(Preferences{});
   for (const auto& [key, value] : keys.items()) {
-    if (not_yet.contains(key) || unshown.contains(key)) continue;
-    ASSERT_TRUE(shown.contains(key)) << key << " is neither shown nor waiting for its feature";
+    if (unshown.contains(key)) continue;
+    ASSERT_TRUE(shown.contains(key)) << key << " is not shown";
     const auto& [section, label] = shown.at(key);
     t.run("preferences", {{"open", true}, {"section", section}});
     EXPECT_TRUE(t.has(std::string(tr(label)))) << key;
