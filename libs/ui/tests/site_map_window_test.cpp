@@ -17,7 +17,9 @@
 namespace qm::ui {
 namespace {
 
+using testing::AnyOf;
 using testing::HasSubstr;
+using testing::Matcher;
 using testing::StartsWith;
 
 constexpr double kX = 150000;  // The address, in the Belgian grid.
@@ -250,15 +252,15 @@ TEST(SiteMapWindow, TheCaptureIsOneUndoStepAndClosesTheWindow) {
   EXPECT_EQ(t.run("site_from_map", {{"query", "Kerkstraat 2"}, {"search", true}})["busy"], Json());
 }
 
-TEST(SiteMapWindow, ACaptureOrSearchOfHostileAnswersSaysWhyAndLeavesTheModelAndTheWindow) {
-  const Json kinds[]{
-      {{"do", "hang"}},
-      {{"do", "garbage"}},
-      {{"do", "half"}, {"size", 100000}},
-      {{"do", "redirect"}, {"location", "{http}/elsewhere"}},
-      {{"size", (64 << 20) + 1}, {"do", "chunked"}},
+TEST(SiteMapWindow, ACaptureSearchOrPreviewOfHostileAnswersSaysWhyAndLeavesTheModelAndTheWindow) {
+  const std::pair<Json, Matcher<std::string>> kinds[]{
+      {{{"do", "hang"}}, AnyOf(HasSubstr("timed out"), HasSubstr("no answer within"))},
+      {{{"do", "garbage"}}, HasSubstr("HTTP/0.9")},
+      {{{"do", "half"}, {"size", 100000}}, HasSubstr("transfer closed with ")},
+      {{{"do", "redirect"}, {"location", "{http}/elsewhere"}}, HasSubstr("Protocol \"http\" not supported")},
+      {{{"size", (64 << 20) + 1}, {"do", "chunked"}}, HasSubstr("the answer is longer than ")},
   };
-  for (const Json& kind : kinds) {
+  for (const auto& [kind, why] : kinds) {
     SCOPED_TRACE(kind.dump());
     SiteServices site;
     site.hits(1);
@@ -277,6 +279,7 @@ TEST(SiteMapWindow, ACaptureOrSearchOfHostileAnswersSaysWhyAndLeavesTheModelAndT
     t.await_task();
     ASSERT_TRUE(t.state().error);
     EXPECT_THAT(*t.state().error, HasSubstr("nothing could be fetched: aerial photo: network: "));
+    EXPECT_THAT(*t.state().error, why);
     EXPECT_TRUE(t.has(*t.state().error));
     EXPECT_TRUE(t.state().open);
     EXPECT_EQ(t.state().selected, parcels);
@@ -291,9 +294,24 @@ TEST(SiteMapWindow, ACaptureOrSearchOfHostileAnswersSaysWhyAndLeavesTheModelAndT
     const Json searched = t.run("site_from_map");
     ASSERT_TRUE(searched["error"].is_string());
     EXPECT_THAT(searched["error"].get<std::string>(), StartsWith("network: "));
+    EXPECT_THAT(searched["error"].get<std::string>(), why);
     EXPECT_TRUE(t.has(searched["error"].get<std::string>()));
     for (const char* kept : {"places", "chosen", "parcels", "centre"}) EXPECT_EQ(searched[kept], found[kept]) << kept;
     EXPECT_TRUE(t.has("site_map_preview"));
+
+    // The address chosen again loads its preview from such answers: that says why too, and the address stays
+    // chosen, so that Capture still takes its point.
+    t.run("site_from_map", {{"choose", 0}});
+    t.await_task();
+    const Json previewed = t.run("site_from_map");
+    ASSERT_TRUE(previewed["error"].is_string());
+    EXPECT_THAT(previewed["error"].get<std::string>(), StartsWith("network: "));
+    EXPECT_THAT(previewed["error"].get<std::string>(), why);
+    EXPECT_TRUE(t.has(previewed["error"].get<std::string>()));
+    for (const char* kept : {"places", "chosen", "centre"}) EXPECT_EQ(previewed[kept], found[kept]) << kept;
+    EXPECT_TRUE(t.has("Capture"));
+    EXPECT_EQ(t.app.session.model_revision, revision);
+    EXPECT_EQ(t.run("model_info"), model);
     for (const std::string& line : site.services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
   }
 }

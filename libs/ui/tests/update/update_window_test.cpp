@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "base/version.h"
 #include "json/json.h"
@@ -14,6 +14,12 @@ namespace qm::ui::update {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AllOf;
+using testing::AnyOf;
+using testing::Eq;
+using testing::HasSubstr;
+using testing::Matcher;
+using testing::StartsWith;
 
 /// The whole window, its update checker on against the local server, as an AppImage in a folder of the test's.
 struct UpdateWindow : ::testing::Test {
@@ -173,6 +179,84 @@ TEST_F(UpdateWindow, FailuresAndUpToDateShowInTheWindowOnlyWhenAskedFor) {
   EXPECT_EQ(until("failed")["error"], "the release feed's signature does not verify");
   t.settle();
   EXPECT_TRUE(t.has("Couldn't check for updates: the release feed's signature does not verify"));
+}
+
+TEST_F(UpdateWindow, HostileAnswersToTheFeedOrThePackageSayWhyAndKeepWhatWasThere) {
+  const Download package = publish("0.2.0", std::string(100'000, 'n'));
+  const std::string feed_failed = "network: " + server.feed_address() + ": ";
+  const std::string package_failed = "network: " + package.url + ": ";
+  const std::string mismatch = package.file + " does not match the release feed (size or SHA-256)";
+  const Matcher<std::string> hung = AnyOf(HasSubstr("timed out"), HasSubstr("no answer within"));
+  const struct {
+    Json answer;
+    Matcher<std::string> feed_error;
+    Json package_answer;
+    Matcher<std::string> package_error;
+  } kinds[]{
+      {{{"do", "hang"}},
+       AllOf(StartsWith(feed_failed), hung),
+       {{"do", "hang"}},
+       AllOf(StartsWith(package_failed), hung)},
+      {{{"do", "garbage"}},
+       AllOf(StartsWith(feed_failed), HasSubstr("HTTP/0.9")),
+       {{"do", "garbage"}},
+       AllOf(StartsWith(package_failed), HasSubstr("HTTP/0.9"))},
+      {{{"do", "half"}, {"size", 4000}},
+       AllOf(StartsWith(feed_failed), HasSubstr("transfer closed with ")),
+       {{"file", package.file}, {"do", "half"}},
+       AllOf(StartsWith(package_failed), HasSubstr("transfer closed with "))},
+      {{{"do", "redirect"}, {"location", "{http}/releases/latest.json"}},
+       AllOf(StartsWith(feed_failed), HasSubstr("http")),
+       {{"do", "redirect"}, {"location", "{http}/packages/" + package.file}},
+       AllOf(StartsWith(package_failed), HasSubstr("http"))},
+      {{{"size", 300'000}, {"do", "chunked"}},
+       AllOf(StartsWith(feed_failed), HasSubstr("the answer is longer than ")),
+       {{"size", 300'000}, {"do", "chunked"}},
+       Eq(mismatch)},
+  };
+  // What the user has: their settings, the running program and a download of an earlier run.
+  t.run("preferences_set", {{"updateUrl", "https://example.org/get"}, {"checkUpdates", false}});
+  t.app.ui_state.prefs.skipped_update = "0.1.9";
+  // Each check notes when it began; nothing else changes.
+  const auto settings = [&] {
+    Json prefs = t.run("preferences");
+    prefs.erase("lastUpdateCheck");
+    return prefs;
+  };
+  const Json prefs = settings();
+  t.folder.write("Quillmere.AppImage.new", "an earlier download");
+  const ScopedVariable patience("QUILLMERE_HTTP_TIMEOUT", "2");
+  const auto shown = [&](const std::string& error) {
+    t.settle();
+    return t.has("Couldn't check for updates: " + error);
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.answer.dump());
+    publish("0.2.0", std::string(100'000, 'n'));
+    server.https.route("/releases/latest.json", kind.answer);
+    t.run("check_for_update");
+    const std::string feed_error = until("failed")["error"].get<std::string>();
+    EXPECT_THAT(feed_error, kind.feed_error);
+    EXPECT_TRUE(shown(feed_error)) << feed_error;
+
+    publish("0.2.0", std::string(100'000, 'n'));
+    server.https.route("/packages/" + package.file, kind.package_answer);
+    t.run("check_for_update");
+    until("checked");
+    t.settle();
+    t.click("Update Now");
+    const Json failed = until("failed");
+    const std::string package_error = failed["error"].get<std::string>();
+    EXPECT_THAT(package_error, kind.package_error);
+    EXPECT_TRUE(failed["open"].get<bool>());
+    EXPECT_TRUE(shown(package_error)) << package_error;
+
+    EXPECT_EQ(settings(), prefs);
+    EXPECT_EQ(t.folder.read("Quillmere.AppImage"), "the running program");
+    EXPECT_EQ(t.folder.read("Quillmere.AppImage.new"), "an earlier download");
+    EXPECT_FALSE(ui().pending_installer);
+  }
+  for (const std::string& line : server.https.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
 }
 
 TEST_F(UpdateWindow, ACopyThatCannotUpdateItselfPointsToTheDownloadPage) {
