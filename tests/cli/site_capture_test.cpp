@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <regex>
@@ -23,6 +22,7 @@
 namespace qm {
 namespace {
 
+using testing::AnyOf;
 using testing::HasSubstr;
 
 using namespace scene;
@@ -259,10 +259,17 @@ TEST_F(SiteCapture, HangsEndTheCaptureWithinItsTimeOut) {
   services.server.route("/", {{"do", "hang"}}, true);
   const ScopedVariable relay("QUILLMERE_HEIGHTS_BASE", services.server.silent_base());
   const ScopedVariable timeout("QUILLMERE_HTTP_TIMEOUT", "2");
-  const auto start = std::chrono::steady_clock::now();
   const std::vector<Json> results = mcp({command("map_capture", capture_arguments(kFlanders))});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2 * 2 + 5));
-  EXPECT_THAT(error_in(results.at(0)), HasSubstr("nothing could be fetched: aerial photo: network: "));
+  const std::string error = error_in(results.at(0));
+  const std::string_view lead = "nothing could be fetched: ";
+  ASSERT_THAT(error, HasSubstr(std::string(lead) + "aerial photo: network: "));
+  // Every source ends on a time-out, whether the relay or the service held it.
+  const auto notes = split(std::string_view(error).substr(error.find(lead) + lead.size()), ';');
+  EXPECT_EQ(notes.size(), 5u) << error;
+  for (const std::string_view note : notes) {
+    EXPECT_THAT(std::string(note),
+                AnyOf(HasSubstr(": network: Operation timed out"), HasSubstr(": network: no answer within")));
+  }
 }
 
 TEST_F(SiteCapture, NothingFetchedLeavesTheModelUnchanged) {

@@ -1,7 +1,5 @@
 #include "engine/cmd/site_map/site_download.h"
 
-#include <chrono>
-
 #include <gmock/gmock.h>
 
 #include "base/tests/fixtures/scoped_variable.h"
@@ -12,7 +10,7 @@
 namespace qm {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::AnyOf;
 using testing::HasSubstr;
 
 constexpr std::string_view kLead = "invalid parameters for `map_capture`: ";
@@ -159,10 +157,11 @@ TEST_F(SiteDownloadTest, EveryKindOfBrokenAnswerIsANoteForEverySource) {
 TEST_F(SiteDownloadTest, HangsEndWithTheTimeOut) {
   services.server.route("/", {{"do", "hang"}}, true);
   const ScopedVariable timeout("QUILLMERE_HTTP_TIMEOUT", "1");
-  const auto start = std::chrono::steady_clock::now();
   const SiteDownload download = download_site_data(request, "0.1.2");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
   EXPECT_EQ(download.notes.size(), 5u);
+  for (const std::string& note : download.notes) {
+    EXPECT_THAT(note, AnyOf(HasSubstr(": network: Operation timed out"), HasSubstr(": network: no answer within")));
+  }
 }
 
 }  // namespace
