@@ -23,7 +23,7 @@ using testing::StartsWith;
 constexpr std::nullopt_t kHangUp = std::nullopt;
 
 /// What the port does with a request: answers it with a line, or hangs up without a word, or sends bytes that end
-/// no line and then hangs up.
+/// no line and then hangs up, or says nothing until the client hangs up.
 struct Reply {
   Reply(std::nullopt_t) {}
   Reply(const char* line) : bytes(std::string(line) + "\n") {}
@@ -33,9 +33,15 @@ struct Reply {
     reply.hang_up = true;
     return reply;
   }
+  static Reply silence() {
+    Reply reply(kHangUp);
+    reply.silent = true;
+    return reply;
+  }
 
   std::optional<std::string> bytes;
   bool hang_up = !bytes;
+  bool silent = false;
 };
 
 /// A control port that gives these replies, one to each request, and then closes.
@@ -70,6 +76,12 @@ class ScriptedPort {
       for (LineReader lines(socket.get(), 1000); reply != replies_.end();) {
         requests_.push_back(lines.next().value().value());
         const Reply& answer = *reply++;
+        if (answer.silent) {
+          // Holds the connection open until the client gives up on it.
+          while (lines.next().value_or(std::nullopt)) {
+          }
+          break;
+        }
         if (answer.bytes) write_all(socket.get(), bytes_of(*answer.bytes)).value();
         if (answer.hang_up) break;
       }
@@ -155,6 +167,18 @@ TEST(RemoteSession, AReplyAboveTheLimitIsLost) {
                 ": reply too large; the reply was lost, so `engine.execute` may or may not have been applied. "
                 "Inspect the model first");
   EXPECT_EQ(port.requests().size(), 1u);
+}
+
+TEST(RemoteSession, AWindowThatSaysNothingIsGivenUpAfterItsWaitAndTheNextCallConnectsAnew) {
+  // The wait is fixed at 90 seconds, so this takes as long.
+  ScriptedPort port({Reply::silence(), R"({"ok": true, "result": 3})"});
+  const auto remote = remote_connect(port.address, {}).value();
+  EXPECT_EQ(remote->call("engine.execute", nullptr).error(),
+            "Quillmere at " + port.address +
+                ": Resource temporarily unavailable (os error 11); the reply was lost, so `engine.execute` may or may "
+                "not have been applied. Inspect the model first");
+  EXPECT_EQ(remote->call("engine.execute", nullptr).value(), 3);
+  EXPECT_EQ(port.requests().size(), 2u);
 }
 
 TEST(RemoteSession, SendsPointerEventsInTheWindowsWords) {
