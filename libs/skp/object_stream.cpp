@@ -340,11 +340,6 @@ SkpStep<SkpSlot> read_tagged_ref(SkpObjectReader& state, SkpClass expected, std:
       at, fmt::format("expected {}, found {}", skp_class_name(expected), skp_class_name(ref->kind)));
 }
 
-std::unexpected<SkpStopped> wrong_class(SkpObjectReader& state, std::uint64_t at, SkpClass expected, SkpClass found) {
-  return state.reader.damaged(at,
-                              fmt::format("expected {}, found {}", skp_class_name(expected), skp_class_name(found)));
-}
-
 void push_skp_warning(SkpObjectReader& state, std::uint64_t at, std::string_view message) {
   if (state.objects.warnings.size() >= kMaxSkpWarnings) return;
   state.objects.warnings.push_back(fmt::format("unsupported model-tail value at byte {}: {} (ignored)", at, message));
