@@ -17,6 +17,7 @@
 namespace qm::ui {
 namespace {
 
+using testing::AllOf;
 using testing::AnyOf;
 using testing::HasSubstr;
 using testing::Matcher;
@@ -287,27 +288,23 @@ TEST(SiteMapWindow, ACaptureSearchOrPreviewOfHostileAnswersSaysWhyAndLeavesTheMo
     EXPECT_EQ(t.app.session.undo.size(), steps);
     EXPECT_EQ(t.run("model_info"), model);
 
-    // A search answered so says why as well, and the address found before stays with its parcels and its map.
+    // A search or a preview answered so says why as well, in the window.
     const Json found = t.run("site_from_map");
-    t.run("site_from_map", {{"query", "Kerkstraat 2"}, {"search", true}});
-    t.await_task();
-    const Json searched = t.run("site_from_map");
-    ASSERT_TRUE(searched["error"].is_string());
-    EXPECT_THAT(searched["error"].get<std::string>(), StartsWith("network: "));
-    EXPECT_THAT(searched["error"].get<std::string>(), why);
-    EXPECT_TRUE(t.has(searched["error"].get<std::string>()));
+    const auto fetched = [&](const Json& asked) {
+      t.run("site_from_map", asked);
+      t.await_task();
+      const Json state = t.run("site_from_map");
+      const std::string error = state["error"].is_string() ? state["error"].get<std::string>() : "";
+      EXPECT_THAT(error, AllOf(StartsWith("network: "), why)) << asked;
+      EXPECT_TRUE(t.has(error)) << asked;
+      return state;
+    };
+    // The address found before stays with its parcels and its map.
+    const Json searched = fetched({{"query", "Kerkstraat 2"}, {"search", true}});
     for (const char* kept : {"places", "chosen", "parcels", "centre"}) EXPECT_EQ(searched[kept], found[kept]) << kept;
     EXPECT_TRUE(t.has("site_map_preview"));
-
-    // The address chosen again loads its preview from such answers: that says why too, and the address stays
-    // chosen, so that Capture still takes its point.
-    t.run("site_from_map", {{"choose", 0}});
-    t.await_task();
-    const Json previewed = t.run("site_from_map");
-    ASSERT_TRUE(previewed["error"].is_string());
-    EXPECT_THAT(previewed["error"].get<std::string>(), StartsWith("network: "));
-    EXPECT_THAT(previewed["error"].get<std::string>(), why);
-    EXPECT_TRUE(t.has(previewed["error"].get<std::string>()));
+    // The address chosen again stays chosen without its preview, so that Capture still takes its point.
+    const Json previewed = fetched({{"choose", 0}});
     for (const char* kept : {"places", "chosen", "centre"}) EXPECT_EQ(previewed[kept], found[kept]) << kept;
     EXPECT_TRUE(t.has("Capture"));
     EXPECT_EQ(t.app.session.model_revision, revision);
