@@ -17,12 +17,14 @@ constexpr std::uint64_t fnv1a_64(std::string_view bytes) {
   return hash;
 }
 
-/// The output of the SplitMix64 generator for the state `x`: `x` advanced once, then mixed.
-constexpr std::uint64_t splitmix64(std::uint64_t x) {
-  std::uint64_t z = x + 0x9e3779b97f4a7c15;
+/// SplitMix64's mixing of an advanced state into its output.
+constexpr std::uint64_t splitmix64_mix(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
   z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
   return z ^ (z >> 31);
 }
+
+/// The output of the SplitMix64 generator for the state `x`: `x` advanced once, then mixed.
+constexpr std::uint64_t splitmix64(std::uint64_t x) { return splitmix64_mix(x + 0x9e3779b97f4a7c15); }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/hash.h"
 #include "model/garden/plant_growth.h"
 #include "model/garden/plant_library.h"
 #include "model/view/units.h"
@@ -16,12 +17,6 @@ constexpr double kClippedQuadArea = 39.68007936015872;
 constexpr double kGoldenAngle = 2.399963229728653;
 constexpr double kFourPi = 12.566370614359172;
 constexpr double kTwoPi = 2 * std::numbers::pi;
-
-std::uint64_t finalise(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  return z ^ (z >> 31);
-}
 
 std::optional<Vec3> normalised(const Vec3& v) {
   const double l = length(v);
@@ -404,7 +399,7 @@ bool has_shape(const PlantRecord& species) {
 }  // namespace
 
 double ShapeRandom::next() {
-  state_ = finalise(state_ + 0x3c6ef372fe94f82aull);
+  state_ = splitmix64_mix(state_ + 0x3c6ef372fe94f82aull);
   return static_cast<double>(state_ >> 11) * 0x1p-53;
 }
 
