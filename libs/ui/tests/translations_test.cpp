@@ -74,7 +74,8 @@ TEST(Translations, EveryKeyThatTheSourcesLookUpExists) {
 
 void expect_translated(const MenuNode& node) {
   if (!node.is_menu()) return;
-  EXPECT_TRUE(tr_opt("menu." + node.label)) << node.label;
+  // The Garden submenu keeps its English name in every language.
+  EXPECT_EQ(tr_opt("menu." + node.label).has_value(), node.label != "Garden") << node.label;
   for (const MenuNode& child : node.children) expect_translated(child);
 }
 
@@ -114,6 +115,8 @@ TEST(Translations, LookupsFollowTheThreadsLanguageAndFallBack) {
   EXPECT_EQ(tr_args("chooser.not_found", {{"name", "{n}"}, {"n", 5}, {"unused", 1}}), "« 5 » n’existe pas.");
   EXPECT_EQ(tr_label("no_such_command", "Prune…"), "Prune…");
   EXPECT_EQ(tr_menu("No Such Menu"), "No Such Menu");
+  EXPECT_EQ(tr_menu("Garden"), "Garden");
+  EXPECT_EQ(tr_menu("Sandbox"), "Bac à sable");
   std::jthread([] { EXPECT_EQ(tr("chooser.save"), "Save"); });
 }
 
