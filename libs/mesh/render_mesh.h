@@ -77,7 +77,8 @@ enum class LineKind : std::uint8_t {
 struct MeshLine {
   Vec3f start{};
   Vec3f end{};
-  std::array<Vec3f, 2> normals{};  ///< Of the edge's first two faces; zero where there is none.
+  /// Of the edge's first two faces, or of the section plane for a section cut; zero where there is none.
+  std::array<Vec3f, 2> normals{};
   Rgba8 color{};
   LineKind kind = LineKind::Free;
   DashStyle dash = DashStyle::Solid;

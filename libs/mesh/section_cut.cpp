@@ -107,7 +107,11 @@ class MeshCutter {
 
   void add_outline(const CutGroup& group, Rgba8 color) {
     for (const auto& [a, b] : group.segments) {
-      mesh_.lines.push_back({.start = to_vec3f(a), .end = to_vec3f(b), .color = color, .kind = LineKind::SectionCut});
+      mesh_.lines.push_back({.start = to_vec3f(a),
+                             .end = to_vec3f(b),
+                             .normals = {to_vec3f(group.section->plane.normal), {}},
+                             .color = color,
+                             .kind = LineKind::SectionCut});
     }
   }
 

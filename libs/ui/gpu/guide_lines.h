@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "color/color.h"
@@ -17,6 +18,8 @@ struct GuideRecord {
   float width;        ///< This and the rest are pixels.
   float dash_period;  ///< 0 for a solid line.
   float dash_phase;
+  /// Of the planes that it lies in, so that it is drawn over faces there however they slant; zero for none.
+  std::array<Vec3f, 2> normals{};
 };
 
 /// The three axes, dashed on their negative sides.

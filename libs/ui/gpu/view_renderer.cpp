@@ -28,10 +28,10 @@ using desktop::record_bytes;
 constexpr int kAntialiasingSamples = 4;
 constexpr std::uint32_t kSmallestTextureLimit = 256;
 
-// Depth is reversed, but for the shadow map's. Faces are pushed back a little, so that their edges lie in front of
-// them.
+// Depth is reversed, but for the shadow map's. Faces are pushed back by a few steps of depth, and no more however they
+// slant: their edges lie on their planes (stroke_corner.glsl), so that a face a centimetre above a line hides it.
 constexpr Pipeline kCasters{.depth_test = DepthTest::Less, .writes_depth = true, .bias = {2, 2}};
-constexpr Pipeline kOpaque{.depth_test = DepthTest::Greater, .writes_depth = true, .bias = {-4, -1.5}};
+constexpr Pipeline kOpaque{.depth_test = DepthTest::Greater, .writes_depth = true, .bias = {-4, 0}};
 constexpr Pipeline kBackground{.depth_test = DepthTest::GreaterOrEqual};
 constexpr Pipeline kGuides{.depth_test = DepthTest::GreaterOrEqual, .blend = Blend::Over, .clamps_depth = true};
 constexpr Pipeline kLinesOnTop{.blend = Blend::Over};
@@ -71,7 +71,9 @@ class GuideBuffer {
                                  {{Float, 3, offsetof(GuideRecord, start)},
                                   {Float, 3, offsetof(GuideRecord, end)},
                                   {Unorm8, 4, offsetof(GuideRecord, colour)},
-                                  {Float, 3, offsetof(GuideRecord, width)}}}};
+                                  {Float, 3, offsetof(GuideRecord, width)},
+                                  {Float, 3, offsetof(GuideRecord, normals)},
+                                  {Float, 3, offsetof(GuideRecord, normals) + sizeof(Vec3f)}}}};
 };
 
 }  // namespace

@@ -37,7 +37,10 @@ Mat4 to_clip(const Projector& view) {
 }
 
 void set_camera(ViewUniforms& u, const Projector& view) {
-  u.to_clip = by_columns(to_clip(view));
+  const Mat4 clip = to_clip(view);
+  u.to_clip = by_columns(clip);
+  // All zero when there is none, which makes a line follow no plane.
+  u.from_clip = by_columns(mat4_inverse(clip).value_or(Mat4{{}}));
   u.eye = to_vec3f(view.frame.eye);
   u.right = to_vec3f(view.frame.right);
   u.up = to_vec3f(view.frame.up);

@@ -21,7 +21,7 @@ struct ViewUniforms {
   enum class Lighting : std::uint32_t { Camera, Sun, Unlit };
   enum class Colouring : std::uint32_t { Own, Monochrome, Blank };
 
-  Mat4f to_clip, world_to_light;
+  Mat4f to_clip, from_clip, world_to_light;
   Vec3f eye;
   std::uint32_t parallel;
   Vec3f right;

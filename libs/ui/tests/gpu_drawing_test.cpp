@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -285,6 +286,112 @@ TEST(GpuStrokes, AFaceACentimetreAboveALineHidesItSeenFromAfar) {
     EXPECT_EQ(pixels_between(picture, 50, 120, [](int red) { return red < 200; }), 0);
     EXPECT_GT(pixels_between(picture, 200, 270, [](int red) { return red < 100; }), 60);
   }
+}
+
+/// How many pixels of a picture are dark, within the convex outline that the points are seen at, or anywhere.
+int dark_pixels(const RgbaImage& picture, const std::vector<Vec2>& outline = {}) {
+  const auto inside = [&](Vec2 pixel) {
+    int left = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+      const Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+      left += (b.x - a.x) * (pixel.y - a.y) - (b.y - a.y) * (pixel.x - a.x) < 0;
+    }
+    return left == 0 || left == static_cast<int>(outline.size());
+  };
+  int count = 0;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) count += picture.at(x, y)[0] < 90 && inside({x + 0.5, y + 0.5});
+  }
+  return count;
+}
+
+struct Slant {
+  std::string name;
+  double rise_deg;  ///< Of the ground, away from the eye.
+  const char* projection;
+};
+
+void PrintTo(const Slant& slant, std::ostream* out) { *out << slant.name; }
+
+class SlabOverAGrid : public testing::TestWithParam<Slant> {};
+
+TEST_P(SlabOverAGrid, HidesTheGridSeenObliquelyFromAfar) {
+  // A ground of metre squares, and on it a slab whose top stands 2 cm above them, as a lawn lies on the ground. From
+  // 50 m a pixel is some 10 cm across.
+  GpuViewportApp t({320, 240});
+  t.app.ui_state.show_axes = false;
+  const double rise = GetParam().rise_deg * kPi / 180;
+  const Mat4 ground_frame =
+      mat4_from_axes({}, kUnitX, {0, std::cos(rise), std::sin(rise)}, {0, -std::sin(rise), std::cos(rise)}) *
+      mat4_translation({-480, -480, 0});
+  t.change([&](Model& model) {
+    Entities ground;
+    add_face_grid(ground, 24, 24, 40);
+    add_box(ground, {200, 200, 0.5}, {760, 760, 0.8});
+    put_instance(model, Owner::root(), put_definition(model, ground), ground_frame);
+  });
+  t.run("set_camera", {{"camera",
+                        {{"eye", {300, -1732, 1000}},
+                         {"target", {0, 0, 0}},
+                         {"up", {0, 0, 1}},
+                         {"projection", GetParam().projection},
+                         {"fov_deg", 35},
+                         {"ortho_height", 1200}}}});
+  std::vector<Vec2> slab;
+  for (const Vec2 corner : {Vec2{230, 230}, Vec2{730, 230}, Vec2{730, 730}, Vec2{230, 730}})
+    slab.push_back(t.place_of(mat4_transform_point(ground_frame, {corner.x, corner.y, 0.8})));
+  const RgbaImage cpu = t.cpu_picture();
+  const RgbaImage gpu = t.gpu_picture();
+  keep(gpu, "gpu_slab_" + GetParam().name);
+  ASSERT_EQ(dark_pixels(cpu, slab), 0);
+  EXPECT_EQ(dark_pixels(gpu, slab), 0);
+  // The grid and the slab's edges are all drawn where they are seen.
+  EXPECT_GT(dark_pixels(gpu), 0.6 * dark_pixels(cpu));
+}
+
+INSTANTIATE_TEST_SUITE_P(, SlabOverAGrid,
+                         testing::Values(Slant{"level", 0, "Perspective"}, Slant{"on_a_slope", 6, "Perspective"},
+                                         Slant{"steeply", 25, "Perspective"}, Slant{"level_parallel", 0, "Parallel"},
+                                         Slant{"on_a_slope_parallel", 6, "Parallel"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(GpuStrokes, AnEdgeOnAFaceOfAnotherPlacementShowsSeenAtAGlance) {
+  // Boxes in a row like the plants of a hedge: the front faces lie in one plane, and the corners of each lie on the
+  // front face of the next.
+  GpuViewportApp t({320, 240});
+  t.app.ui_state.show_axes = false;
+  t.change([](Model& model) {
+    Entities box;
+    add_box(box, {0, 0, 0}, {30, 20, 40});
+    const DefinitionId definition = put_definition(model, box);
+    for (int i = 0; i < 8; ++i) put_instance(model, Owner::root(), definition, mat4_translation({i * 20.0, 0, 0}));
+  });
+  t.look({-250, -60, 60}, {80, 0, 20});
+  std::vector<Vec2> front;
+  for (const Vec3 corner : {Vec3{30, 0, 5}, Vec3{150, 0, 5}, Vec3{150, 0, 35}, Vec3{30, 0, 35}})
+    front.push_back(t.place_of(corner));
+  const RgbaImage gpu = t.gpu_picture();
+  keep(gpu, "gpu_hedge");
+  keep(t.cpu_picture(), "cpu_hedge");
+  const int cpu_lines = dark_pixels(t.cpu_picture(), front);
+  ASSERT_GT(cpu_lines, 100);
+  EXPECT_GT(dark_pixels(gpu, front), 0.8 * cpu_lines);
+}
+
+TEST(GpuStrokes, TheAxesOnTheGroundAreDrawnInAllTheirWidth) {
+  GpuViewportApp t({320, 240});
+  t.run("rectangle", {{"corner", {-3000, -3000, 0}}, {"size", {6000, 6000}}});
+  t.look({-900, -1400, 500}, {300, 300, 0});
+  const auto reddish = [](const RgbaImage& picture) {
+    int count = 0;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+      for (std::uint32_t x = 0; x < picture.width; ++x) count += picture.at(x, y)[0] > picture.at(x, y)[1] + 60;
+    }
+    return count;
+  };
+  const int cpu = reddish(t.cpu_picture());
+  ASSERT_GT(cpu, 100);
+  EXPECT_GT(reddish(t.gpu_picture()), 0.8 * cpu);
 }
 
 TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {

@@ -35,7 +35,9 @@ void main() {
   const bool is_cut = (edge.flags & kKindMask) == kSectionCut;
   const bool selected = is_selected(edge.item);
   const float width = is_cut ? view.cut_width : width_of(edge, (start + end) / 2) + (selected ? 1 : 0);
-  place_corner(start, end, max(width, 1) * view.pixels_per_point, is_cut ? 0 : view.extension * view.pixels_per_point);
+  const vec3 normals[2] = {placed_normal(edge.normals[0]), placed_normal(edge.normals[1])};
+  place_corner(start, end, normals, max(width, 1) * view.pixels_per_point,
+               is_cut ? 0 : view.extension * view.pixels_per_point);
 
   stroke.colour = vec4(is_cut ? edge.colour.rgb : selected ? view.highlight.rgb : colour_of(edge, end - start), 1);
 #ifdef BACK_EDGES

@@ -31,8 +31,22 @@ vec2 visible_span(vec4 a, vec4 b) {
   return span;
 }
 
-// Places this vertex, one of six, around the line between two points. The measures are in pixels.
-void place_corner(vec3 start, vec3 end, float width, float extension) {
+// The depth that the nearer of the planes across `normals` through `point` has at a place of the screen where it lies
+// in front of the eye; `own` where neither does. A zero normal is no plane.
+float depth_on_planes(vec3 point, vec3 normals[2], vec2 place, float own) {
+  float nearest = 0;
+  for (int i = 0; i < 2; ++i) {
+    const vec4 plane = vec4(normals[i], -dot(normals[i], point)) * view.from_clip;
+    const float depth = plane.z == 0 ? 0 : -dot(plane.xyw, vec3(place, 1)) / plane.z;
+    if (depth > 0 && depth <= 1) nearest = max(nearest, depth);
+  }
+  return nearest > 0 ? nearest : own;
+}
+
+// Places this vertex, one of six, around the line between two points. The measures are in pixels. Each corner takes
+// the depth of the nearer of the planes that the line lies in, across `normals`, where the screen shows it: so a line
+// is as near as the faces that it bounds in all its width however they slant, and in front of both faces of a crease.
+void place_corner(vec3 start, vec3 end, vec3 normals[2], float width, float extension) {
   const int corner = gl_VertexID % 6;
   const bool at_end = (0x34 >> corner & 1) != 0;
   const float side = (0x16 >> corner & 1) != 0 ? 1 : -1;
@@ -51,6 +65,7 @@ void place_corner(vec3 start, vec3 end, float width, float extension) {
   vec4 clip = at_end ? b : a;
   clip.xy += (along * reach.x + vec2(-along.y, along.x) * reach.y) * 2 / view.size * clip.w;
   stroke.point = mix(start, end, at_end ? span.y : span.x);
+  clip.z = depth_on_planes(stroke.point, normals, clip.xy / clip.w, clip.z / clip.w) * clip.w;
   clip.z = pulled(clip, dot(stroke.point, view.forward));
   // Interpolated with the perspective and then divided by w, `place` is linear on the screen. Mesa's software driver
   // gets `noperspective` wrong on a line that runs through the middle column of the view, and drops it.

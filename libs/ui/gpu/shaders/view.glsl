@@ -3,6 +3,7 @@
 
 layout(std140, binding = 0) uniform View {
   mat4 to_clip;
+  mat4 from_clip;       // Its inverse, which carries planes to clip space.
   mat4 world_to_light;  // To the shadow map's clip space, with ordinary depth.
   vec3 eye;             // In the world.
   bool parallel;
