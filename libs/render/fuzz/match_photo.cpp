@@ -100,9 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the eye's coordinates over that depth.
   const double grazing = qm::length(frame.eye) / std::max(qm::dot(-frame.eye, frame.forward), 1e-300);
   const double turn_tolerance = 1e-9 + 1e-13 * grazing;
-  const auto origin = qm::project_to_photo(solve->principal, solve->focal, solve->camera, {0, 0, 0}, aspect);
-  require(origin && sine_between(seen_from_camera(frame, -frame.eye), ray_through(*solve, photo.origin, aspect)) <=
-                        turn_tolerance,
+  // In front of the eye, though not always as deep as the overlay draws: a scale that puts the eye a millionth of
+  // an inch from the origin, seen at a grazing angle, leaves it nearer than that.
+  require(qm::dot(-frame.eye, frame.forward) > 0 &&
+              sine_between(seen_from_camera(frame, -frame.eye), ray_through(*solve, photo.origin, aspect)) <=
+                  turn_tolerance,
           "the origin is not where the photo has it");
 
   const std::array lines{&photo.red, &photo.green, &photo.blue};
