@@ -17,6 +17,14 @@ struct Pen {
   double dash_period;
 };
 
+/// The normals of the level plane and of the upright plane through a line, where the ground or a wall that it lies on
+/// would be; of two upright planes for an upright line.
+std::array<Vec3f, 2> level_and_upright_normals(const Vec3& direction) {
+  const auto across = vec3_normalize_checked(cross(kUnitZ, direction));
+  if (!across) return {Vec3f{1, 0, 0}, Vec3f{0, 1, 0}};
+  return {to_vec3f(vec3_normalize_checked(cross(direction, *across)).value_or(kUnitZ)), to_vec3f(*across)};
+}
+
 class GuideCutter {
  public:
   GuideCutter(const Projector& view, double pixels_per_point) : view_(view), scale_(pixels_per_point) {
@@ -34,7 +42,7 @@ class GuideCutter {
       add_plane(view.frame.eye + view.frame.forward * (4 * gpu_near_depth(view)), -view.frame.forward);
   }
 
-  void add(const Segment& whole, const Pen& pen, const std::array<Vec3f, 2>& normals = {}) {
+  void add(const Segment& whole, const Pen& pen) {
     const auto part = clip_segment_by_planes(whole, planes_);
     if (!part) return;
     // Dashes are counted from the line's own start where that is in front of the eye, so that they stay in place.
@@ -43,7 +51,7 @@ class GuideCutter {
     const double phase = skipped && period > 0 ? std::fmod(distance((*skipped)[0], (*skipped)[1]), period) : 0;
     records.push_back({to_vec3f(part->a - view_.frame.eye), to_vec3f(part->b - view_.frame.eye), pen.colour,
                        static_cast<float>(pen.width * scale_), static_cast<float>(period), static_cast<float>(phase),
-                       normals});
+                       level_and_upright_normals(whole.b - whole.a)});
   }
 
   std::vector<GuideRecord> records;
@@ -61,17 +69,14 @@ class GuideCutter {
 }  // namespace
 
 std::vector<GuideRecord> axis_lines(const Projector& view, double pixels_per_point, const Aabb& scene) {
-  constexpr std::array kUnits{Vec3f{1, 0, 0}, Vec3f{0, 1, 0}, Vec3f{0, 0, 1}};
   const double length =
       std::clamp(4 * std::max(distance(view.camera.eye, view.camera.target), aabb_diagonal(scene)), 100.0, 1e8);
   GuideCutter cutter(view, pixels_per_point);
   for (std::size_t axis = 0; axis < 3; ++axis) {
     Vec3 end;
     end[axis] = length;
-    // An axis lies in the two planes of the others, where the ground or a wall often is.
-    const std::array normals{kUnits[(axis + 1) % 3], kUnits[(axis + 2) % 3]};
-    cutter.add({{}, end}, {kAxisColours[axis], 1.5, 0}, normals);
-    cutter.add({{}, -end}, {kAxisColours[axis].with_alpha(200), 1.5, 7}, normals);
+    cutter.add({{}, end}, {kAxisColours[axis], 1.5, 0});
+    cutter.add({{}, -end}, {kAxisColours[axis].with_alpha(200), 1.5, 7});
   }
   return std::move(cutter.records);
 }

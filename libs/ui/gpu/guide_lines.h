@@ -18,7 +18,7 @@ struct GuideRecord {
   float width;        ///< This and the rest are pixels.
   float dash_period;  ///< 0 for a solid line.
   float dash_phase;
-  /// Of the planes that it lies in, so that it is drawn over faces there however they slant; zero for none.
+  /// Of two planes that it lies in, so that it is drawn over faces there however they slant.
   std::array<Vec3f, 2> normals{};
 };
 

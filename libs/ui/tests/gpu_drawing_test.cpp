@@ -378,20 +378,38 @@ TEST(GpuStrokes, AnEdgeOnAFaceOfAnotherPlacementShowsSeenAtAGlance) {
   EXPECT_GT(dark_pixels(gpu, front), 0.8 * cpu_lines);
 }
 
-TEST(GpuStrokes, TheAxesOnTheGroundAreDrawnInAllTheirWidth) {
+TEST(GpuStrokes, TheAxesAndAGuideOnTheGroundAreDrawnInAllTheirWidth) {
   GpuViewportApp t({320, 240});
+  t.app.ui_state.show_axes = false;
   t.run("rectangle", {{"corner", {-3000, -3000, 0}}, {"size", {6000, 6000}}});
   t.look({-900, -1400, 500}, {300, 300, 0});
-  const auto reddish = [](const RgbaImage& picture) {
+  const auto pixels_that_differ = [](const RgbaImage& a, const RgbaImage& b) {
     int count = 0;
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-      for (std::uint32_t x = 0; x < picture.width; ++x) count += picture.at(x, y)[0] > picture.at(x, y)[1] + 60;
+    for (std::uint32_t y = 0; y < a.height; ++y) {
+      for (std::uint32_t x = 0; x < a.width; ++x) count += std::abs(a.at(x, y)[1] - b.at(x, y)[1]) > 30;
     }
     return count;
   };
-  const int cpu = reddish(t.cpu_picture());
-  ASSERT_GT(cpu, 100);
-  EXPECT_GT(reddish(t.gpu_picture()), 0.8 * cpu);
+  const auto drawn = [&](const std::function<void()>& deed, const std::function<void()>& undo) {
+    std::array<int, 2> counts{};
+    for (const bool gpu : {false, true}) {
+      const RgbaImage without = gpu ? t.gpu_picture() : t.cpu_picture();
+      deed();
+      counts[gpu] = pixels_that_differ(gpu ? t.gpu_picture() : t.cpu_picture(), without);
+      undo();
+    }
+    return counts;
+  };
+  const auto axes = drawn([&] { t.app.ui_state.show_axes = true; }, [&] { t.app.ui_state.show_axes = false; });
+  const auto guide = drawn(
+      [&] {
+        t.run("add_guide", {{"point", {0, 400, 0}}, {"direction", {1, 0.3, 0}}});
+      },
+      [&] { t.run("delete_guides"); });
+  for (const auto& [cpu, gpu] : {axes, guide}) {
+    ASSERT_GT(cpu, 80);
+    EXPECT_GT(gpu, 0.8 * cpu);
+  }
 }
 
 TEST_F(GpuDrawing, EachChangeCostsWhatItChanges) {

@@ -5,7 +5,7 @@ layout(location = 0) in vec3 start;
 layout(location = 1) in vec3 end;
 layout(location = 2) in vec4 colour;
 layout(location = 3) in vec3 pen;  // The width and the period of the dashes, in pixels, and how far into one it starts.
-layout(location = 4) in vec3 first_normal;  // Of the planes that it lies in; zero for none.
+layout(location = 4) in vec3 first_normal;  // Of two planes that it lies in.
 layout(location = 5) in vec3 second_normal;
 
 void main() {
