@@ -17,14 +17,6 @@ struct Pen {
   double dash_period;
 };
 
-/// The normals of the level plane and of the upright plane through a line, where the ground or a wall that it lies on
-/// would be; of two upright planes for an upright line.
-std::array<Vec3f, 2> level_and_upright_normals(const Vec3& direction) {
-  const auto across = vec3_normalize_checked(cross(kUnitZ, direction));
-  if (!across) return {Vec3f{1, 0, 0}, Vec3f{0, 1, 0}};
-  return {to_vec3f(vec3_normalize_checked(cross(direction, *across)).value_or(kUnitZ)), to_vec3f(*across)};
-}
-
 class GuideCutter {
  public:
   GuideCutter(const Projector& view, double pixels_per_point) : view_(view), scale_(pixels_per_point) {
@@ -50,8 +42,7 @@ class GuideCutter {
     const double period = pen.dash_period * scale_;
     const double phase = skipped && period > 0 ? std::fmod(distance((*skipped)[0], (*skipped)[1]), period) : 0;
     records.push_back({to_vec3f(part->a - view_.frame.eye), to_vec3f(part->b - view_.frame.eye), pen.colour,
-                       static_cast<float>(pen.width * scale_), static_cast<float>(period), static_cast<float>(phase),
-                       level_and_upright_normals(whole.b - whole.a)});
+                       static_cast<float>(pen.width * scale_), static_cast<float>(period), static_cast<float>(phase)});
   }
 
   std::vector<GuideRecord> records;

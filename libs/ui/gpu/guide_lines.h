@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "color/color.h"
@@ -18,8 +17,6 @@ struct GuideRecord {
   float width;        ///< This and the rest are pixels.
   float dash_period;  ///< 0 for a solid line.
   float dash_phase;
-  /// Of two planes that it lies in, so that it is drawn over faces there however they slant.
-  std::array<Vec3f, 2> normals{};
 };
 
 /// The three axes, dashed on their negative sides.

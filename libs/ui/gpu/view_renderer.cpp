@@ -71,9 +71,7 @@ class GuideBuffer {
                                  {{Float, 3, offsetof(GuideRecord, start)},
                                   {Float, 3, offsetof(GuideRecord, end)},
                                   {Unorm8, 4, offsetof(GuideRecord, colour)},
-                                  {Float, 3, offsetof(GuideRecord, width)},
-                                  {Float, 3, offsetof(GuideRecord, normals)},
-                                  {Float, 3, offsetof(GuideRecord, normals) + sizeof(Vec3f)}}}};
+                                  {Float, 3, offsetof(GuideRecord, width)}}}};
 };
 
 }  // namespace

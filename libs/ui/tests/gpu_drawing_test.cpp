@@ -286,6 +286,21 @@ TEST(GpuStrokes, AFaceACentimetreAboveALineHidesItSeenFromAfar) {
     EXPECT_EQ(pixels_between(picture, 50, 120, [](int red) { return red < 200; }), 0);
     EXPECT_GT(pixels_between(picture, 200, 270, [](int red) { return red < 100; }), 60);
   }
+
+  // Nor do the axes and a guide beneath it, which lie on the ground beside it.
+  const RgbaImage bare = t.gpu_picture();
+  t.app.ui_state.show_axes = true;
+  t.run("add_guide", {{"point", {0, 100, 0}}, {"direction", {1, 0, 0}}});
+  const RgbaImage marked = t.gpu_picture();
+  const auto marks_between = [&](std::size_t from, std::size_t to) {
+    int count = 0;
+    for (std::size_t y = 90; y < 150; ++y) {
+      for (std::size_t x = from; x < to; ++x) count += std::abs(marked.at(x, y)[1] - bare.at(x, y)[1]) > 30;
+    }
+    return count;
+  };
+  EXPECT_EQ(marks_between(50, 120), 0);
+  EXPECT_GT(marks_between(200, 270), 20);
 }
 
 /// How many pixels of a picture are dark, within the convex outline that the points are seen at, or anywhere.
@@ -378,7 +393,7 @@ TEST(GpuStrokes, AnEdgeOnAFaceOfAnotherPlacementShowsSeenAtAGlance) {
   EXPECT_GT(dark_pixels(gpu, front), 0.8 * cpu_lines);
 }
 
-TEST(GpuStrokes, TheAxesAndAGuideOnTheGroundAreDrawnInAllTheirWidth) {
+TEST(GpuStrokes, TheAxesAGuideAndALooseLineOnTheGroundAreDrawnInAllTheirWidth) {
   GpuViewportApp t({320, 240});
   t.app.ui_state.show_axes = false;
   t.run("rectangle", {{"corner", {-3000, -3000, 0}}, {"size", {6000, 6000}}});
@@ -406,7 +421,12 @@ TEST(GpuStrokes, TheAxesAndAGuideOnTheGroundAreDrawnInAllTheirWidth) {
         t.run("add_guide", {{"point", {0, 400, 0}}, {"direction", {1, 0.3, 0}}});
       },
       [&] { t.run("delete_guides"); });
-  for (const auto& [cpu, gpu] : {axes, guide}) {
+  const auto loose = drawn(
+      [&] {
+        t.run("line", {{"points", {{-600, 300, 0}, {1500, 900, 0}}}});
+      },
+      [&] { t.run("undo"); });
+  for (const auto& [cpu, gpu] : {axes, guide, loose}) {
     ASSERT_GT(cpu, 80);
     EXPECT_GT(gpu, 0.8 * cpu);
   }

@@ -35,7 +35,9 @@ void main() {
   const bool is_cut = (edge.flags & kKindMask) == kSectionCut;
   const bool selected = is_selected(edge.item);
   const float width = is_cut ? view.cut_width : width_of(edge, (start + end) / 2) + (selected ? 1 : 0);
-  const vec3 normals[2] = {placed_normal(edge.normals[0]), placed_normal(edge.normals[1])};
+  const bool is_free = (edge.flags & kKindMask) == kFree;
+  const vec3 normals[2] = is_free ? level_normals(end - start)
+                                  : vec3[2](placed_normal(edge.normals[0]), placed_normal(edge.normals[1]));
   place_corner(start, end, normals, max(width, 1) * view.pixels_per_point,
                is_cut ? 0 : view.extension * view.pixels_per_point);
 

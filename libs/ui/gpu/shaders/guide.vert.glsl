@@ -5,11 +5,9 @@ layout(location = 0) in vec3 start;
 layout(location = 1) in vec3 end;
 layout(location = 2) in vec4 colour;
 layout(location = 3) in vec3 pen;  // The width and the period of the dashes, in pixels, and how far into one it starts.
-layout(location = 4) in vec3 first_normal;  // Of two planes that it lies in.
-layout(location = 5) in vec3 second_normal;
 
 void main() {
-  place_corner(start, end, vec3[2](first_normal, second_normal), pen.x, 0);
+  place_corner(start, end, level_normals(end - start), pen.x, 0);
   stroke.place.x += pen.z * stroke.place.z;
   stroke.colour = colour;
   stroke.dashes = vec4(pen.y, pen.y, 0, 0) / 2;

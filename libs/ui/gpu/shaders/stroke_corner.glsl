@@ -43,6 +43,15 @@ float depth_on_planes(vec3 point, vec3 normals[2], vec2 place, float own) {
   return nearest > 0 ? nearest : own;
 }
 
+// For a line that bounds no face: the normal of the level plane through it, where the ground that it lies on would be,
+// and no other. An upright plane could be a wall as well, but it may be seen edge on, and would bring the line in front
+// of all that stands near it; an upright line takes no plane.
+vec3[2] level_normals(vec3 direction) {
+  const vec3 across = cross(vec3(0, 0, 1), direction);
+  const bool upright = dot(across, across) <= 1e-12 * dot(direction, direction);
+  return vec3[2](upright ? vec3(0) : cross(direction, across), vec3(0));
+}
+
 // Places this vertex, one of six, around the line between two points. The measures are in pixels. Each corner takes
 // the depth of the nearer of the planes that the line lies in, across `normals`, where the screen shows it: so a line
 // is as near as the faces that it bounds in all its width however they slant, and in front of both faces of a crease.
