@@ -1,6 +1,8 @@
 #include "model/solids/boolean.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <utility>
 
@@ -35,13 +37,36 @@ Vec3 own_normal(const FacePolygon& piece) {
   return normal && dot(*normal, piece.plane.normal) > 0 ? *normal : piece.plane.normal;
 }
 
-std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other) {
+/// Inches. A piece whose box has a diagonal no longer than this lies within the tolerance of planes turned well away
+/// from its own merely for being small.
+constexpr double kSmallPieceDiagonal = 10 * kTolerance;
+
+bool is_small(const FacePolygon& piece) {
+  const Aabb box = aabb_of(piece.outer);
+  return distance(box.min, box.max) <= kSmallPieceDiagonal;
+}
+
+/// Whether the pieces of a face of the other solid have the piece on that face too: one of them lies in the piece's
+/// plane where the piece is. A small piece where an edge of the other solid comes through its face lies within the
+/// tolerance of a face along that edge, while that face's pieces run across the piece's plane; were the piece taken
+/// for flush, the result would keep both it and the piece of the other face over it.
+bool agrees_on_flush(const FacePolygon& piece, const FaceSample& sample, std::span<const FacePolygon> pieces) {
+  return std::ranges::any_of(pieces, [&](const FacePolygon& own) {
+    return lies_in_plane(own, piece.plane) && own.locate(sample.point, sample.tolerance()) != PointInPolygon::Outside;
+  });
+}
+
+/// `pieces_of` gives the pieces of each face of `other`.
+std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other,
+                                     std::span<const std::vector<FacePolygon>> pieces_of) {
   const Vec3 normal = own_normal(piece);
   for (const std::uint32_t index : other.faces_near({sample.point, sample.point})) {
     const FacePolygon& face = other.faces[index];
     const double facing = dot(normal, face.plane.normal);
     if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, face.plane)) continue;
     if (face.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
+    const bool turned_away = std::abs(facing) < kParallelNormalCosine;
+    if (turned_away && is_small(piece) && !agrees_on_flush(piece, sample, pieces_of[index])) continue;
     return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
   }
   return std::nullopt;
@@ -145,9 +170,13 @@ ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& 
                                                             SideMeetings meetings) {
   const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget, meetings));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
-  std::vector<FacePolygon> pieces_of_b = QM_TRY(split_faces_along_cuts(b.faces, cuts.of_second));
-  const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) { return flush_class(piece, sample, b); };
+  std::vector<std::vector<FacePolygon>> pieces_of_b_faces = QM_TRY(split_each_face_along_cuts(b.faces, cuts.of_second));
+  const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) {
+    return flush_class(piece, sample, b, pieces_of_b_faces);
+  };
   std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, on_b, budget));
+  std::vector<FacePolygon> pieces_of_b;
+  for (std::vector<FacePolygon>& pieces : pieces_of_b_faces) std::ranges::move(pieces, std::back_inserter(pieces_of_b));
   const FirstPieces first_pieces(of_a);
   const auto on_a = [&](const FacePolygon& piece, const FaceSample& sample) {
     return first_pieces.class_on(piece, sample);

@@ -161,14 +161,19 @@ ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segm
 
 }  // namespace
 
+ModelResult<std::vector<Pieces>> split_each_face_along_cuts(std::span<const FacePolygon> faces,
+                                                            std::span<const std::vector<Segment>> cuts) {
+  QM_CHECK(faces.size() == cuts.size());
+  std::vector<Pieces> each;
+  for (std::size_t i = 0; i < faces.size(); ++i) each.push_back(QM_TRY(split_with_retries(faces[i], cuts[i])));
+  return each;
+}
+
 ModelResult<Pieces> split_faces_along_cuts(std::span<const FacePolygon> faces,
                                            std::span<const std::vector<Segment>> cuts) {
-  QM_CHECK(faces.size() == cuts.size());
   Pieces all;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    Pieces pieces = QM_TRY(split_with_retries(faces[i], cuts[i]));
+  for (Pieces& pieces : QM_TRY(split_each_face_along_cuts(faces, cuts)))
     std::ranges::move(pieces, std::back_inserter(all));
-  }
   return all;
 }
 

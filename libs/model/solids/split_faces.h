@@ -12,4 +12,8 @@ namespace qm {
 ModelResult<std::vector<FacePolygon>> split_faces_along_cuts(std::span<const FacePolygon> faces,
                                                              std::span<const std::vector<Segment>> cuts);
 
+/// The same pieces, kept apart by the face that they come from.
+ModelResult<std::vector<std::vector<FacePolygon>>> split_each_face_along_cuts(
+    std::span<const FacePolygon> faces, std::span<const std::vector<Segment>> cuts);
+
 }  // namespace qm

@@ -138,7 +138,39 @@ TEST_F(SolidTools, ACornerThatJoiningPointsMovesOffItsFaceIsCutOffSoTheVolumesAd
 TEST_F(SolidTools, APointThatASideTakesInOffItsFaceBendsNoFaceSoTheVolumesAddUp) {
   // A side takes in a corner of the pieces beside it that lies a hair off the side's own face, nearly straight along
   // it; the thin triangle from that point to the side's ends is a face of its own, and the rest keeps its plane.
-  for (const std::uint32_t seed : {36242, 44508, 65850, 89860, 93960}) {
+  for (const std::uint32_t seed : {36242, 44508, 65850, 89860, 93960, 2104630}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST_F(SolidTools, WhereARidgeComesUpThroughAFaceNearItsSideTheSolidsAgreeWhatLiesOnWhat) {
+  // A wedge of 54 whose ridge rises through the top of the box a few thousandths in from its front side and passes
+  // over that side a hair above it. The sliver of the top between the wedge's faces there lies within the tolerance of
+  // the gentler face, yet that face's pieces cross the top: the sliver is inside the wedge, not on it.
+  struct Ridge {
+    double inset;
+    double rise;  ///< Along the ridge, for each inch towards the front.
+  };
+  for (const auto& [inset, rise] :
+       {Ridge{0.003, 0.2}, Ridge{0.003, 0.3}, Ridge{0.004, 0.1}, Ridge{0.004, 0.2}, Ridge{0.005, 0.1}}) {
+    const Vec3 along = vec3_normalize_checked({0, -1, rise}).value();
+    const Mat4 placed = mat4_from_axes({5, inset, 10}, kUnitX, cross(along, kUnitX), along);
+    const double gentle = 20 * kPi / 180;
+    const std::vector<Vec3> section{{0, 0, -6},
+                                    {-3 * std::sin(gentle), -3 * std::cos(gentle), -6},
+                                    {3 * std::cos(gentle), -3 * std::sin(gentle), -6}};
+    double total = 0;
+    for (const SolidToolMode mode : {Union, Intersect}) {
+      model = Model{};
+      const InstanceId block = box({0, 0, 0}, {10, 10, 10});
+      const SolidResult result = run(mode, block, put_group(model, make_prism(section, 12), placed));
+      EXPECT_EQ(result.issue, std::nullopt) << "inset " << inset << ", rise " << rise;
+      for (const InstanceId id : result.results) total += volume(id);
+    }
+    EXPECT_NEAR(total, 1000 + 54, 1e-9) << "inset " << inset << ", rise " << rise;
+  }
+  for (const std::uint32_t seed : {2022658u, 4278193982u}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
   }
