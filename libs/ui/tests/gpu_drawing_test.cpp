@@ -385,12 +385,9 @@ TEST(GpuStrokes, AnEdgeOnAFaceOfAnotherPlacementShowsSeenAtAGlance) {
   std::vector<Vec2> front;
   for (const Vec3 corner : {Vec3{30, 0, 5}, Vec3{150, 0, 5}, Vec3{150, 0, 35}, Vec3{30, 0, 35}})
     front.push_back(t.place_of(corner));
-  const RgbaImage gpu = t.gpu_picture();
-  keep(gpu, "gpu_hedge");
-  keep(t.cpu_picture(), "cpu_hedge");
   const int cpu_lines = dark_pixels(t.cpu_picture(), front);
   ASSERT_GT(cpu_lines, 100);
-  EXPECT_GT(dark_pixels(gpu, front), 0.8 * cpu_lines);
+  EXPECT_GT(dark_pixels(t.gpu_picture(), front), 0.8 * cpu_lines);
 }
 
 TEST(GpuStrokes, TheAxesAGuideAndALooseLineOnTheGroundAreDrawnInAllTheirWidth) {
