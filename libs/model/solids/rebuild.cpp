@@ -251,7 +251,27 @@ class Rebuilder {
         const auto takes_point = [&](std::size_t j, const Vec3& point) {
           return clear_but_of(point, std::minmax(tip, polygon.outer[j])) && flat_beside(i, j, point);
         };
-        const auto cut = parts ? corner_cut(polygon, i, takes_point, placed, stands_clear) : std::nullopt;
+        // The foot of the corner on a side of the polygon's own outline lies a hair from the corner and the sides at
+        // it, which the cut takes away here, and clear of all else; the two polygons along that side hold it in their
+        // planes.
+        const auto takes_within = [&](std::pair<std::uint32_t, std::uint32_t> side, const Vec3& point) {
+          const std::pair<std::uint32_t, std::uint32_t> own = std::minmax(side.first, side.second);
+          const Aabb reach = Aabb{point, point}.grown(kLooseTolerance);
+          const Surroundings& near = around();
+          const auto beside_tip = [&](std::uint32_t k) {
+            const auto& [a, b] = near.sides[k];
+            return near.sides[k] == own || a == tip || b == tip ||
+                   point_segment_distance(point, points_[a], points_[b]) > kLooseTolerance;
+          };
+          const auto [first, last] = near.along_side.equal_range(own);
+          return std::ranges::all_of(near.points.find_overlapping(reach),
+                                     [&](std::uint32_t key) { return key == tip; }) &&
+                 std::ranges::all_of(near.side_boxes.find_overlapping(reach), beside_tip) &&
+                 std::distance(first, last) == 2 && std::all_of(first, last, [&](const auto& entry) {
+                   return std::abs(polygons_[entry.second].source->plane.signed_distance(point)) <= kMostFaceBend;
+                 });
+        };
+        const auto cut = parts ? corner_cut(polygon, i, takes_point, placed, stands_clear, takes_within) : std::nullopt;
         if (!cut) {
           outer.push_back(tip);
           outer_was.push_back(polygon.outer_was[i]);
@@ -267,8 +287,9 @@ class Rebuilder {
           } else if (cut->points[k]) {
             keys[k] = static_cast<std::uint32_t>(points_.size());
             points_.push_back(*cut->points[k]);
-            if (k != 1) {
-              const auto side = std::minmax(tip, end);
+            const auto ends = k != 1 ? std::optional{std::pair{tip, end}} : cut->within_on;
+            if (ends) {
+              const std::pair<std::uint32_t, std::uint32_t> side = std::minmax(ends->first, ends->second);
               side_points[side].emplace_back(distance(points_[side.first], *cut->points[k]), *keys[k]);
             }
           }
@@ -456,17 +477,50 @@ class Rebuilder {
     /// On the side before the corner, within the polygon, and on the side after it. None on a side where the cut
     /// reaches to the next corner, and none within where one triangle cuts the corner off.
     std::array<std::optional<Vec3>, 3> points;
+    /// The side of the polygon's own outline on which the point within lies, where the outline passes the corner so
+    /// near that the two triangles meet on it.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> within_on;
   };
+
+  /// A side of a polygon's own outline that passes one of its corners, and the corner's foot on it.
+  struct PassingSide {
+    std::pair<std::uint32_t, std::uint32_t> ends;
+    Vec3 foot;
+  };
+
+  /// The side of the polygon's outer loop away from corner `i` that passes `was`, where the corner was, nearest and
+  /// nearer than `reach`, where the foot stands clear of the side's ends.
+  std::optional<PassingSide> side_passing(const IndexedPolygon& polygon, std::size_t i, const Vec3& was,
+                                          double reach) const {
+    const IndexLoop& loop = polygon.outer;
+    std::optional<PassingSide> nearest;
+    double nearest_off = reach;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const std::uint32_t a = loop[k];
+      const std::uint32_t b = loop[(k + 1) % loop.size()];
+      if (a == loop[i] || b == loop[i]) continue;
+      const Vec3 foot = closest_point_on_segment(was, points_[a], points_[b]).point;
+      const double off = distance(foot, was);
+      if (off < nearest_off && distance(foot, points_[a]) > kLooseTolerance &&
+          distance(foot, points_[b]) > kLooseTolerance) {
+        nearest_off = off;
+        nearest = PassingSide{{a, b}, foot};
+      }
+    }
+    return nearest;
+  }
 
   /// How the corner `i` of the polygon is cut off: through a point on each side `reach` from where the corner was,
   /// which lies in the polygon's plane, where the side is long enough and `takes_point` allows it, or through the
   /// point, or the lack of one, that `placed` gives where a polygon along the side was parted there already; otherwise
   /// the cut reaches to the next corner. A point within the polygon must be one that `stands_clear`. Where the corner
   /// turns right, or so little left that one triangle would be too small, it is cut off by two triangles that meet at a
-  /// point within the polygon, as far out. None where the triangles cannot be faces that hold no other corner.
-  template <class TakesPoint, class Placed, class StandsClear>
+  /// point within the polygon, as far out; where the polygon's own outline passes the corner nearer than that, the
+  /// corner is a neck between two parts of the polygon, and the triangles meet at the corner's foot on that side, if
+  /// `takes_within` allows it there. None where the triangles cannot be faces that hold no other corner.
+  template <class TakesPoint, class Placed, class StandsClear, class TakesWithin>
   std::optional<CornerCut> corner_cut(const IndexedPolygon& polygon, std::size_t i, TakesPoint takes_point,
-                                      Placed placed, StandsClear stands_clear) const {
+                                      Placed placed, StandsClear stands_clear, TakesWithin takes_within) const {
     const std::size_t n = polygon.outer.size();
     const std::array<std::size_t, 2> beside{(i + n - 1) % n, (i + 1) % n};
     const Vec3& was = polygon.outer_was[i];
@@ -513,6 +567,13 @@ class Rebuilder {
         if (stands_clear(within) && outline.locate(within, kTolerance) == PointInPolygon::Inside &&
             is_face(from, within) && is_face(within, to)) {
           cut.points[1] = within;
+          return cut;
+        }
+        // Only small triangles part a neck: where a side reaches to its next corner, it runs on beside the outline.
+        const auto neck = cut.points[0] && cut.points[2] ? side_passing(polygon, i, was, reach) : std::nullopt;
+        if (neck && is_face(from, neck->foot) && is_face(neck->foot, to) && takes_within(neck->ends, neck->foot)) {
+          cut.points[1] = neck->foot;
+          cut.within_on = neck->ends;
           return cut;
         }
       }

@@ -1,6 +1,7 @@
 #include "model/solids/solid_tools.h"
 
 #include <random>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,20 @@ struct SolidTools : testing::Test {
 
   /// A cube of 1000 with a cavity of 8.
   InstanceId hollow_cube() { return one(Subtract, box({1, 1, 1}, {3, 3, 3}), box({0, 0, 0}, {10, 10, 10})); }
+
+  /// The volumes of the union and of the intersection of the box from (0, 0, 0) to (10, 10, 10) and a prism of height
+  /// 12 on `section` placed by `placed`, added up; each is made in a model of its own and must come out closed.
+  double united_and_shared(std::span<const Vec3> section, const Mat4& placed) {
+    double total = 0;
+    for (const SolidToolMode mode : {Union, Intersect}) {
+      model = Model{};
+      const InstanceId block = box({0, 0, 0}, {10, 10, 10});
+      const SolidResult result = run(mode, block, put_group(model, make_prism(section, 12), placed));
+      EXPECT_EQ(result.issue, std::nullopt);
+      for (const InstanceId id : result.results) total += volume(id);
+    }
+    return total;
+  }
 
   Model model;
 };
@@ -135,6 +150,33 @@ TEST_F(SolidTools, ACornerThatJoiningPointsMovesOffItsFaceIsCutOffSoTheVolumesAd
   }
 }
 
+TEST_F(SolidTools, ACornerThatTurnsInwardBesideItsPiecesOwnOutlineIsCutOffSoTheVolumesAddUp) {
+  // A wedge whose edge runs past the box's top front edge a hair outside it, its faces reaching into the box. Each
+  // face crosses the box's edge, and the two cut ends there lie a hair apart and are joined: the piece of a face left
+  // outside turns inward at that corner, with the wedge's own edge passing beside it, too near for a point between.
+  struct Pass {
+    double off;
+    double half_angle;  ///< Degrees, of the wedge.
+    double lean;        ///< Of its edge, towards the back and up, for each inch along the box's edge.
+    double turn;        ///< Degrees, of the wedge about its edge.
+  };
+  for (const auto& [off, half_angle, lean, turn] :
+       {Pass{0.0011, 10, 0.6, 0}, Pass{0.0012, 15, 0.8, 0}, Pass{0.0013, 10, 0.5, 0}, Pass{0.0014, 10, 0.8, 10}}) {
+    const Vec3 along = vec3_normalize_checked({1, lean, lean}).value();
+    const Vec3 inward = rotate_vector(vec3_normalize_checked({0, 1, -1}).value(), along, turn * kPi / 180);
+    const Mat4 placed = mat4_from_axes(Vec3{5, 0, 10} - inward * off, cross(inward, along), inward, along);
+    const double half = half_angle * kPi / 180;
+    const std::vector<Vec3> section{
+        {0, 0, -6}, {4 * std::sin(half), 4 * std::cos(half), -6}, {-4 * std::sin(half), 4 * std::cos(half), -6}};
+    EXPECT_NEAR(united_and_shared(section, placed), 1000 + 96 * std::sin(2 * half), 1e-6)
+        << "off " << off << ", lean " << lean;
+  }
+  for (const std::uint32_t seed : {39666, 41916}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, APointThatASideTakesInOffItsFaceBendsNoFaceSoTheVolumesAddUp) {
   // A side takes in a corner of the pieces beside it that lies a hair off the side's own face, nearly straight along
   // it; the thin triangle from that point to the side's ends is a face of its own, and the rest keeps its plane.
@@ -160,15 +202,7 @@ TEST_F(SolidTools, WhereARidgeComesUpThroughAFaceNearItsSideTheSolidsAgreeWhatLi
     const std::vector<Vec3> section{{0, 0, -6},
                                     {-3 * std::sin(gentle), -3 * std::cos(gentle), -6},
                                     {3 * std::cos(gentle), -3 * std::sin(gentle), -6}};
-    double total = 0;
-    for (const SolidToolMode mode : {Union, Intersect}) {
-      model = Model{};
-      const InstanceId block = box({0, 0, 0}, {10, 10, 10});
-      const SolidResult result = run(mode, block, put_group(model, make_prism(section, 12), placed));
-      EXPECT_EQ(result.issue, std::nullopt) << "inset " << inset << ", rise " << rise;
-      for (const InstanceId id : result.results) total += volume(id);
-    }
-    EXPECT_NEAR(total, 1000 + 54, 1e-9) << "inset " << inset << ", rise " << rise;
+    EXPECT_NEAR(united_and_shared(section, placed), 1000 + 54, 1e-9) << "inset " << inset << ", rise " << rise;
   }
   for (const std::uint32_t seed : {2022658u, 4278193982u}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
