@@ -35,9 +35,11 @@ void main() {
   const bool is_cut = (edge.flags & kKindMask) == kSectionCut;
   const bool selected = is_selected(edge.item);
   const float width = is_cut ? view.cut_width : width_of(edge, (start + end) / 2) + (selected ? 1 : 0);
-  const bool is_free = (edge.flags & kKindMask) == kFree;
-  const vec3 normals[2] = is_free ? level_normals(end - start)
-                                  : vec3[2](placed_normal(edge.normals[0]), placed_normal(edge.normals[1]));
+  // A plane's side does not matter, so the normals need no handedness.
+  const mat3 to_placed = normal_turning();
+  const vec3 normals[2] = (edge.flags & kKindMask) == kFree
+                              ? level_normals(end - start)
+                              : vec3[2](to_placed * edge.normals[0], to_placed * edge.normals[1]);
   place_corner(start, end, normals, max(width, 1) * view.pixels_per_point,
                is_cut ? 0 : view.extension * view.pixels_per_point);
 

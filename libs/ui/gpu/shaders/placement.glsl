@@ -16,11 +16,14 @@ mat3 turning() { return transpose(mat3(transform_x.xyz, transform_y.xyz, transfo
 
 float handedness() { return determinant(turning()) < 0 ? -1.0 : 1.0; }
 
-// Not of unit length.
-vec3 placed_normal(vec3 normal) {
+// What carries a normal, up to its length and its sign.
+mat3 normal_turning() {
   const mat3 m = turning();
-  return mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * normal * handedness();
+  return mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
 }
+
+// Not of unit length.
+vec3 placed_normal(vec3 normal) { return normal_turning() * normal * handedness(); }
 
 bool is_hovered(uint item) {
   return (placement_flags & kHovered) != 0 || ((placement_flags & kOpen) != 0 && item == view.hovered_item);
