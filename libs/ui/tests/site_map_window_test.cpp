@@ -275,7 +275,8 @@ TEST(SiteMapWindow, ACaptureSearchOrPreviewOfHostileAnswersSaysWhyAndLeavesTheMo
 
     site.services.server.clear_routes();
     site.services.server.route("/", kind, true);
-    const ScopedVariable patience("QUILLMERE_HTTP_TIMEOUT", "2");
+    // A hang is told by its time-out; the others must not meet one, however slow the machine.
+    const ScopedVariable patience("QUILLMERE_HTTP_TIMEOUT", kind.value("do", "") == "hang" ? "2" : "600");
     t.click("Capture");
     t.await_task();
     ASSERT_TRUE(t.state().error);
