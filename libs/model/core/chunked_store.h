@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/check.h"
+#include "model/core/chunk_memory.h"
 #include "model/core/chunk_tree.h"
 
 namespace qm {
@@ -233,7 +234,7 @@ class ChunkedStore {
   /// Holds only the records it has, in the order of their arrival.
   struct Chunk final : ChunkTree::Node {
     std::array<std::uint8_t, ChunkTree::kWidth> places{};
-    std::vector<Record> records;
+    std::vector<Record, ChunkAllocator<Record>> records;
 
     Node* clone() const override { return new Chunk(*this); }
     bool holds(unsigned slot) const { return (used >> slot) & 1; }
