@@ -38,23 +38,14 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-void hide(FreeBlock* block, std::size_t bytes) {
+// Under AddressSanitizer a kept block stays poisoned, so that a record read after its chunk let it go is still caught.
 #ifdef QM_POISONS_KEPT_BLOCKS
-  ASAN_POISON_MEMORY_REGION(block, bytes);
+void hide(void* block, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }
+void show(void* block, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
 #else
-  static_cast<void>(block);
-  static_cast<void>(bytes);
+void hide(void*, std::size_t) {}
+void show(void*, std::size_t) {}
 #endif
-}
-
-void show(FreeBlock* block, std::size_t bytes) {
-#ifdef QM_POISONS_KEPT_BLOCKS
-  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#else
-  static_cast<void>(block);
-  static_cast<void>(bytes);
-#endif
-}
 
 /// The blocks that one thread has freed, a stack for each size, the last freed on top.
 class Shelf {
