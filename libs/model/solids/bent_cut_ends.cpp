@@ -122,7 +122,7 @@ std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made,
   double room = kInfinity;
   for (const Way& way : *ways) room = std::min(room, way.room);
   double reach = std::min(kPartingReach, room / 3);
-  while (reach >= 3 * kTolerance && reach <= room / 3) {
+  while (reach >= kLeastPartingReach && reach <= room / 3) {
     auto parting = parting_within(face, made, other, end, reach);
     if (!parting) return std::nullopt;
     double shortest = kInfinity;

@@ -109,13 +109,54 @@ std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
   return is_finite(hit) ? std::optional{hit} : std::nullopt;
 }
 
+double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
+
+/// How far the ways run from `point` in the face `f` along `own`, which the point leaves, for the face to be parted
+/// around it: both ways along the side, and along each cut with a face along `other` that starts or ends at the point.
+double parting_room(const Vec3& point, const SideWithFaces& own, std::uint32_t f, const SideWithFaces& other) {
+  const FacePolygon& face = own.surface[f];
+  double room = std::min(distance(point, own.side.from), distance(point, own.side.to));
+  for (const std::uint32_t g : other.faces) {
+    const auto line = plane_meeting(face.plane, other.surface[g].plane);
+    if (!line) continue;
+    const double at = position_along(*line, point);
+    const std::vector<LineInterval> in_face = clip_line_to_face(face, *line);
+    const std::vector<LineInterval> in_other = clip_line_to_face(other.surface[g], *line);
+    for (const LineInterval& i : in_face) {
+      for (const LineInterval& k : in_other) {
+        const double from = std::max(i.t0, k.t0);
+        const double to = std::min(i.t1, k.t1);
+        if (!(to - from > kTolerance && std::min(std::abs(from - at), std::abs(to - at)) <= kLooseTolerance)) continue;
+        room = std::min(room, to - from);
+      }
+    }
+  }
+  return room;
+}
+
+/// The least room that a face along the two sides whose plane the point leaves has to be parted around it: none where
+/// it leaves one by more than the tolerance, which no parting mends.
+double least_parting_room(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
+  double least = kInfinity;
+  for (const auto& [along, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    for (const std::uint32_t f : along->faces) {
+      const double off = std::abs(along->surface[f].plane.signed_distance(point));
+      if (!(off <= kTolerance)) return 0;
+      if (off > kMostFaceBend) least = std::min(least, parting_room(point, *along, f, *other));
+    }
+  }
+  return least;
+}
+
 /// Where two sides that pass within the tolerance of each other cross. The faces along them lie in four planes, which
 /// meet in one point only where two of them coincide; so of the points where the line of one side passes through a
 /// plane along the other, and which lie on both sides, the one that leaves the fewest of the planes is taken, and of
-/// those the one that leaves them least. Near a corner of either side other faces meet there too, and the point stays
-/// halfway between the sides. A side that runs along a face of the other passes through no plane there in particular:
-/// the point stays halfway too, or, where every two near sides meet, it is whichever of the two points where the sides
-/// pass nearest each other leaves the fewest planes, as it lies in those along its own side.
+/// those the one that leaves them least; but where a face that it leaves has no room to be parted around it, and so
+/// would stay bent and move the volume, the least leaving of those as good that leave only faces with room to spare.
+/// Near a corner of either side other faces meet there too, and the point stays halfway between the sides. A side that
+/// runs along a face of the other passes through no plane there in particular: the point stays halfway too, or, where
+/// every two near sides meet, it is whichever of the two points where the sides pass nearest each other leaves the
+/// fewest planes, as it lies in those along its own side.
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
                              SideMeetings meetings) {
   const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
@@ -139,6 +180,7 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     }
     return best;
   }
+  std::vector<std::pair<Vec3, std::pair<int, double>>> hits;
   for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
     for (const std::uint32_t f : across->faces) {
       const auto hit = line_through(line->side, across->surface[f].plane);
@@ -146,10 +188,21 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
           point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
         continue;
       }
+      hits.emplace_back(*hit, planes_left(*hit, first, second));
       take_if_fewer(*hit);
     }
   }
-  return best;
+  if (least_parting_room(best, first, second) >= kLeastPartingRoom) return best;
+  // The room is told from the faces before their cuts: another point as good is taken only where it leaves room to
+  // spare.
+  std::optional<std::pair<Vec3, std::pair<int, double>>> parted;
+  for (const auto& [hit, left] : hits) {
+    if (left.first == least_left.first && (!parted || left < parted->second) &&
+        least_parting_room(hit, first, second) >= 2 * kLeastPartingRoom) {
+      parted.emplace(hit, left);
+    }
+  }
+  return parted ? parted->first : best;
 }
 
 /// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
@@ -158,8 +211,6 @@ struct Stop {
   Vec3 point;
   std::optional<Side> side;  ///< None at a corner.
 };
-
-double position_along(const Ray& line, const Vec3& point) { return dot(line.direction, point - line.origin); }
 
 /// Where the face's boundary passes through `plane`, which holds the line, by the line: ascending and apart. A side
 /// from `p` to `q`, in the order of its loop, passes through at the place `crossing(p, q)` gives for it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom/ray.h"
+#include "model/core/tolerances.h"
 #include "model/solids/face_polygon.h"
 
 // Where flat faces meet. A line is given as a `Ray` with a unit direction, and runs both ways.
@@ -37,6 +38,13 @@ struct LineInterval {
 
 /// The stretches of a line in the face's plane that lie in the face or along its boundary, ascending.
 std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line);
+
+/// Inches. How near a point a hair off a face's plane the face is parted around it at the least.
+inline constexpr double kLeastPartingReach = 3 * kTolerance;
+
+/// Inches. How far every way from such a point, along the face's side or a cut of it, must run for the face to be
+/// parted around it: the parting lies a third of the way out.
+inline constexpr double kLeastPartingRoom = 3 * kLeastPartingReach;
 
 /// A point where a face meets others, a hair off the face's plane.
 struct BentEnd {

@@ -210,6 +210,17 @@ TEST_F(SolidTools, WhereARidgeComesUpThroughAFaceNearItsSideTheSolidsAgreeWhatLi
   }
 }
 
+TEST_F(SolidTools, WhereTwoSidesCrossTheFaceLeftOffItsPlaneIsOneThatCanBePartedAroundThePoint) {
+  // 61506: a side of each solid passes the other's 0.0006 away; the point that leaves a face least leaves one whose
+  // cut from it runs only 0.0057, too short to part it around the point, and another point leaves a face with room.
+  // 36072: the face left has room enough, if barely, and no other point is taken.
+  for (const std::uint32_t seed : {61506, 36072}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-9) << "seed " << seed;
+  }
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
