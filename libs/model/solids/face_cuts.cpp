@@ -478,6 +478,9 @@ class FaceCutter::Maker {
     add_sides_within(a, b, true, cuts);
   }
 
+  /// The parts of the outlined face's sides that lie within the face, which lies on it. Each stretch of a side's line
+  /// is told in or out where it runs along the side: beyond the side's ends the line of a face turned by a hair leaves
+  /// the other's plane, and a side lying on the face would be lost, or one lying off it taken, by a test made there.
   void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, bool outlined_is_first,
                         std::vector<Segment>& cuts) {
     const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
@@ -492,7 +495,7 @@ class FaceCutter::Maker {
         return is_finite(point) ? point : crossing_of(side, *upright);
       });
       const double length = distance(p, q);
-      for (const Stretch& inside : stretches_within(face, *line, stops)) {
+      for (const Stretch& inside : stretches_within(face, *line, stops, {0, length})) {
         const double from = std::max(stops[inside.from].t, 0.0);
         const double to = std::min(stops[inside.to].t, length);
         if (!(to - from > kTolerance)) continue;

@@ -199,3 +199,30 @@ TEST(SurfaceCuts, ACutEndingAtACornerInsideTheOtherFaceCarriesOnToThatFacesSide)
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(FaceCutter, TheSidesOfAFaceLyingFlushOnAnotherAreToldWhereTheyRun) {
+  // A small face turned by less than a hair and lying 0.0008 to 0.0009 above a large one. The line of each of its
+  // sides leaves the tolerance of the ground well before it reaches the ground's sides, so the middle of the line's
+  // stretch across the ground says nothing about the side.
+  const FacePolygon ground = square_at({});
+  const std::vector<Vec3> corners{{6.4756572817680613, 8.4662646688908829, 0.00089346437701185539},
+                                  {7.7500680352364073, 8.4662646679664633, 0.00085027830752087193},
+                                  {7.7500680345180974, 9.4565299542757426, 0.00080788400820396347},
+                                  {6.4756572810497515, 9.456529955200164, 0.00085107007769494683}};
+  const FacePolygon lying = polygon(corners);
+  const std::vector<Segment> cuts = FaceCutter({&ground, 1}, {&lying, 1}).cuts_between(0, 0);
+  ASSERT_EQ(cuts.size(), corners.size());
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Vec3& from = corners[i];
+    const Vec3& to = corners[(i + 1) % corners.size()];
+    EXPECT_TRUE(std::ranges::any_of(
+        cuts, [&](const Segment& cut) { return (cut.a == from && cut.b == to) || (cut.a == to && cut.b == from); }))
+        << "side " << i;
+  }
+}
+
+}  // namespace
+}  // namespace qm

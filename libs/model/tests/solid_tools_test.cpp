@@ -318,6 +318,16 @@ TEST_F(SolidTools, WhereEveryTwoNearSidesMeetASideRunningAlongAFaceMeetsTheOther
   }
 }
 
+TEST_F(SolidTools, ASideLyingOnAFaceOfTheOtherSolidIsToldOnItselfWhetherItLiesThere) {
+  // In each pair a face lies on one of the other solid turned by a hair, and a side of one was told to lie on the
+  // other, or not, by a point on its line beyond its ends, where the line has left the other's plane. One operation
+  // came out open.
+  for (const std::uint32_t seed : {5112, 12790, 29248}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
