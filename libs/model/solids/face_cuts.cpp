@@ -264,6 +264,12 @@ std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, 
   return stretches;
 }
 
+/// Whether a face parallel to the plane lies on it, told by its first corner. Of two faces lying on each other, one
+/// turned by a hair can have its first corner off the other's plane while the other's lies on its own: each is asked.
+bool lies_on(const FacePolygon& face, const Plane& plane) {
+  return !face.outer.empty() && lies_in_plane(face.outer.front(), plane);
+}
+
 /// The plane through the line that stands upright on the face.
 std::optional<Plane> across(const FacePolygon& face, const Ray& line) {
   return plane_from_point_normal(line.origin, cross(face.plane.normal, line.direction));
@@ -302,7 +308,7 @@ class FaceCutter::Maker {
     if (const auto line = plane_meeting(a.plane, b.plane)) {
       crossing_cuts(i, k, *line, cuts);
       if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts);
-    } else if (!b.outer.empty() && lies_in_plane(b.outer.front(), a.plane)) {
+    } else if (lies_on(b, a.plane) || lies_on(a, b.plane)) {
       add_flush_sides(a, b, cuts);
     }
     return cuts;

@@ -213,14 +213,19 @@ TEST(FaceCutter, TheSidesOfAFaceLyingFlushOnAnotherAreToldWhereTheyRun) {
                                   {7.7500680345180974, 9.4565299542757426, 0.00080788400820396347},
                                   {6.4756572810497515, 9.456529955200164, 0.00085107007769494683}};
   const FacePolygon lying = polygon(corners);
-  const std::vector<Segment> cuts = FaceCutter({&ground, 1}, {&lying, 1}).cuts_between(0, 0);
-  ASSERT_EQ(cuts.size(), corners.size());
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    const Vec3& from = corners[i];
-    const Vec3& to = corners[(i + 1) % corners.size()];
-    EXPECT_TRUE(std::ranges::any_of(
-        cuts, [&](const Segment& cut) { return (cut.a == from && cut.b == to) || (cut.a == to && cut.b == from); }))
-        << "side " << i;
+  // The ground's first corner lies 0.0015 off the small face's plane: the two lie on each other whichever is cut first.
+  for (const bool lying_first : {false, true}) {
+    const FacePolygon& first = lying_first ? lying : ground;
+    const FacePolygon& second = lying_first ? ground : lying;
+    const std::vector<Segment> cuts = FaceCutter({&first, 1}, {&second, 1}).cuts_between(0, 0);
+    ASSERT_EQ(cuts.size(), corners.size()) << "lying first " << lying_first;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const Vec3& from = corners[i];
+      const Vec3& to = corners[(i + 1) % corners.size()];
+      EXPECT_TRUE(std::ranges::any_of(
+          cuts, [&](const Segment& cut) { return (cut.a == from && cut.b == to) || (cut.a == to && cut.b == from); }))
+          << "lying first " << lying_first << ", side " << i;
+    }
   }
 }
 

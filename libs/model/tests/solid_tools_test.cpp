@@ -328,6 +328,16 @@ TEST_F(SolidTools, ASideLyingOnAFaceOfTheOtherSolidIsToldOnItselfWhetherItLiesTh
   }
 }
 
+TEST_F(SolidTools, FacesLyingOnEachOtherArePartedAlongEachOthersSidesWhicheverSolidComesFirst) {
+  // In each pair two parallel faces lie on each other, but the first corner of the second solid's face lies off the
+  // first's plane, while the first's lies on the second's, and neither was parted along the other's sides. One
+  // operation came out folded.
+  for (const std::uint32_t seed : {27623, 37935, 131917, 144355}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
