@@ -343,7 +343,7 @@ class FaceCutter::Maker {
          t_b(k->to) > t_a(i->to) ? ++i : ++k) {
       const double from = std::max(t_a(i->from), t_b(k->from));
       const double to = std::min(t_a(i->to), t_b(k->to));
-      if (!(to - from > kTolerance)) continue;
+      if (!(to - from > kMinEdgeLength)) continue;
       const bool start_by_a = t_a(i->from) >= t_b(k->from);
       const bool end_by_a = t_a(i->to) <= t_b(k->to);
       const Vec3 start = start_by_a ? end_point(stops_a[i->from], &stops_b[k->from], true, a.plane, b)

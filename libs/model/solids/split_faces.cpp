@@ -146,10 +146,27 @@ bool is_worth_another_try(const ModelResult<Pieces>& outcome) {
   return !outcome && (outcome.error().kind == Degenerate || outcome.error().kind == NotPlanar);
 }
 
+/// The cuts to part a face along. One no longer than the tolerance is none, unless it joins two longer ones end to end:
+/// two faces of the other solid that meet at a corner lying just beyond the tolerance of the face end their cuts a hair
+/// apart, each where its side passes the face, and the short cut between those ends is all that closes the chain.
+std::vector<Segment> cuts_to_part_along(std::vector<Segment> cuts) {
+  std::erase_if(cuts, [](const Segment& cut) { return !is_finite(cut.a) || !is_finite(cut.b); });
+  const auto is_long = [](const Segment& cut) { return distance(cut.a, cut.b) > kTolerance; };
+  const auto ends_a_long_one = [&](const Vec3& end) {
+    return std::ranges::any_of(cuts,
+                               [&](const Segment& cut) { return is_long(cut) && (cut.a == end || cut.b == end); });
+  };
+  std::vector<Segment> kept;
+  for (const Segment& cut : cuts) {
+    if (is_long(cut) || (distance(cut.a, cut.b) > kMinEdgeLength && ends_a_long_one(cut.a) && ends_a_long_one(cut.b))) {
+      kept.push_back(cut);
+    }
+  }
+  return kept;
+}
+
 ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segment> cuts) {
-  std::erase_if(cuts, [](const Segment& cut) {
-    return !is_finite(cut.a) || !is_finite(cut.b) || distance(cut.a, cut.b) <= kTolerance;
-  });
+  cuts = cuts_to_part_along(std::move(cuts));
   if (cuts.empty()) return Pieces{face};
   if (auto pieces = arrange_face(face, cuts)) return *std::move(pieces);
   ModelResult<Pieces> outcome = split_face_pressed_where_loose(face, cuts);

@@ -50,7 +50,9 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
       QM_TRY(budget.charge(1));
       for (const Segment& cut : cutter.cuts_between(i, k)) {
         QM_TRY(budget.charge(a.outer.size() + b.outer.size()));
-        if (!(distance(cut.a, cut.b) > kTolerance)) continue;
+        // A cut shorter than the tolerance can be the link between two others that closes their chain; the split
+        // takes it only as such.
+        if (!(distance(cut.a, cut.b) > kMinEdgeLength)) continue;
         // Both faces take the very same cut, even where they lie a hair apart: their pieces meet in its points.
         of_first[i].cuts.push_back(cut);
         of_first[i].with.push_back(k);

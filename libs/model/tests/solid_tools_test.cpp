@@ -338,6 +338,17 @@ TEST_F(SolidTools, FacesLyingOnEachOtherArePartedAlongEachOthersSidesWhicheverSo
   }
 }
 
+TEST_F(SolidTools, AFaceIsPartedAlongAChainOfCutsThatAShortLinkCloses) {
+  // In each pair the chain of cuts across a face has a link shorter than the tolerance between two longer cuts, as
+  // where two faces of the other solid meet at a corner just beyond the tolerance of the face and each ends its cut
+  // where its own side passes it. Without the link the face was left whole, and a result came out open.
+  for (const std::uint32_t seed : {15209, 21641, 102118, 116441}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
