@@ -31,4 +31,6 @@ void keep_freed_memory() {
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
 }
 
+void give_back_freed_memory() { malloc_trim(0); }
+
 }  // namespace qm

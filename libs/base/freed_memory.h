@@ -8,4 +8,8 @@ namespace qm {
 /// Called once, as a program starts.
 void keep_freed_memory();
 
+/// Hands the freed memory that is kept back to the system, for when the work it was kept for is gone: a document
+/// closed or replaced. Costs a walk over the free lists, a few milliseconds for a gigabyte.
+void give_back_freed_memory();
+
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "base/file.h"
+#include "base/freed_memory.h"
 #include "base/log.h"
 #include "desktop/portal.h"
 #include "desktop/window.h"
@@ -78,6 +79,7 @@ void run_frames(GuiApp& app, desktop::Window& window, std::optional<StoredState>
   const desktop::SystemTheme system_theme(app.wake);
   kit::Context context;
   std::string title;
+  std::uint64_t document_drawn = app.session.document_generation;
   while (!app.quit_requested) {
     context.begin_frame(window.next_frame());
     app.system_theme = system_theme.scheme() == desktop::ColourScheme::Dark ? kit::Theme::Dark : kit::Theme::Light;
@@ -85,6 +87,11 @@ void run_frames(GuiApp& app, desktop::Window& window, std::optional<StoredState>
     if (const auto seconds = stored ? stored->tick(app) : std::nullopt) context.request_repaint(*seconds);
     if (title != window_title(app)) window.set_title(title = window_title(app));
     if (window.present(context.end_frame())) answer_screenshots(app, [&] { return window.screenshot(); });
+    // The frame that first drew a new document has let the old one's meshes go, on both sides of the driver.
+    if (document_drawn != app.session.document_generation) {
+      document_drawn = app.session.document_generation;
+      give_back_freed_memory();
+    }
   }
 }
 
