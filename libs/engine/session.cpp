@@ -46,6 +46,8 @@ void forget_document(Session& session) {
   session.last_offset.reset();
   session.hidden_last.reset();
   session.without_orphans = {};
+  // It keeps the last model that passed, which a new document shares nothing with.
+  session.validator = {};
   session.scene_transition.reset();
   session.match_photo_edit.reset();
 }

@@ -3,8 +3,10 @@
 #include <functional>
 
 #include <gmock/gmock.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include "base/tests/fixtures/sanitizers.h"
 #include "base/tests/fixtures/temp_folder.h"
 #include "engine/edit_context.h"
 #include "engine/guard.h"
@@ -58,6 +60,20 @@ TEST(Session, ANewDocumentForgetsAllThatNamedTheOldOne) {
   EXPECT_TRUE(s.undo.empty() && s.selection.empty() && s.edit_path.empty());
   EXPECT_FALSE(s.modified || s.document_path || s.paint_material || s.tag_tool_tag || s.place_definition);
   EXPECT_THAT(s.recent_files, ElementsAre("garden.qmo"));
+}
+
+TEST(Session, ANewDocumentKeepsNoneOfTheOldOnesRecords) {
+  if (under_address_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator counts apart";
+  const auto in_use = [] { return static_cast<std::int64_t>(mallinfo2().uordblks); };
+  TestSession s;
+  const std::int64_t empty = in_use();
+  // A ground of 80,000 triangles, checked after its command as every edit is.
+  s.run("sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {"100m", "100m"}}, {"spacing", "0.5m"}});
+  const std::int64_t ground = in_use() - empty;
+
+  // What stays is the few megabytes of chunk memory that the thread keeps for the next edit.
+  replace_document(s, Model{});
+  EXPECT_LT(in_use() - empty, ground / 3) << ground << " bytes for the ground";
 }
 
 // The texts and section planes of a new document have the same ids as those that were selected in the old one.
