@@ -4,15 +4,11 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define QM_POISONS_KEPT_BLOCKS 1
+#define QM_UNDER_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define QM_POISONS_KEPT_BLOCKS 1
+#define QM_UNDER_ADDRESS_SANITIZER 1
 #endif
-#endif
-
-#ifdef QM_POISONS_KEPT_BLOCKS
-#include <sanitizer/asan_interface.h>
 #endif
 
 namespace qm {
@@ -28,7 +24,16 @@ constexpr std::size_t kSizes = (kLargestKept - kCachedByAllocator) / kStep;
 /// The most that one thread keeps: more than an edit of a few thousand faces lets go.
 constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
 
-bool is_kept_size(std::size_t bytes) { return bytes > kCachedByAllocator && bytes <= kLargestKept; }
+// Under AddressSanitizer every block goes straight back to the allocator: its quarantine catches a record read after
+// its chunk let it go, and its leak check sees every block, where the blocks kept by a thread that is still running
+// at exit would be reported as lost.
+#ifdef QM_UNDER_ADDRESS_SANITIZER
+constexpr bool kKeepsBlocks = false;
+#else
+constexpr bool kKeepsBlocks = true;
+#endif
+
+bool is_kept_size(std::size_t bytes) { return kKeepsBlocks && bytes > kCachedByAllocator && bytes <= kLargestKept; }
 
 /// The slot of a kept size; every size within one step of the allocator shares it, and takes the slot's largest.
 std::size_t slot_of(std::size_t bytes) { return (bytes - kCachedByAllocator - 1) / kStep; }
@@ -37,15 +42,6 @@ std::size_t slot_bytes(std::size_t slot) { return kCachedByAllocator + (slot + 1
 struct FreeBlock {
   FreeBlock* next;
 };
-
-// Under AddressSanitizer a kept block stays poisoned, so that a record read after its chunk let it go is still caught.
-#ifdef QM_POISONS_KEPT_BLOCKS
-void hide(void* block, std::size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }
-void show(void* block, std::size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
-#else
-void hide(void*, std::size_t) {}
-void show(void*, std::size_t) {}
-#endif
 
 /// The blocks that one thread has freed, a stack for each size, the last freed on top.
 class Shelf {
@@ -58,7 +54,6 @@ class Shelf {
   void* take(std::size_t slot) {
     FreeBlock* block = tops_[slot];
     if (!block) return nullptr;
-    show(block, slot_bytes(slot));
     tops_[slot] = block->next;
     kept_bytes_ -= slot_bytes(slot);
     return block;
@@ -68,7 +63,6 @@ class Shelf {
     const std::size_t bytes = slot_bytes(slot);
     if (kept_bytes_ + bytes > kMostKeptBytes) return false;
     auto* block = new (memory) FreeBlock{tops_[slot]};
-    hide(block, bytes);
     tops_[slot] = block;
     kept_bytes_ += bytes;
     return true;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tests/fixtures/sanitizers.h"
+
 namespace qm {
 namespace {
 
@@ -15,6 +17,7 @@ namespace {
 constexpr std::size_t kChunkBytes = 1500;
 
 TEST(ChunkMemory, AFreedBlockIsHandedOutAgainOnlyOnTheThreadThatFreedIt) {
+  if (under_address_sanitizer()) GTEST_SKIP() << "under the sanitizer every block goes back to its allocator";
   void* block = take_chunk_memory(kChunkBytes);
   std::memset(block, 1, kChunkBytes);
   give_chunk_memory(block, kChunkBytes);
@@ -34,6 +37,7 @@ TEST(ChunkMemory, AFreedBlockIsHandedOutAgainOnlyOnTheThreadThatFreedIt) {
 }
 
 TEST(ChunkMemory, AThreadKeepsABoundedAmount) {
+  if (under_address_sanitizer()) GTEST_SKIP() << "under the sanitizer every block goes back to its allocator";
   // Far more than one thread keeps: the blocks freed last go back to the allocator, and the first handed out again
   // is the last one kept.
   constexpr std::size_t kBlocks = 20'000;
