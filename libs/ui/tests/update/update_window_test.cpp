@@ -225,13 +225,15 @@ TEST_F(UpdateWindow, HostileAnswersToTheFeedOrThePackageSayWhyAndKeepWhatWasTher
   };
   const Json prefs = settings();
   t.folder.write("Quillmere.AppImage.new", "an earlier download");
-  const ScopedVariable patience("QUILLMERE_HTTP_TIMEOUT", "2");
   const auto shown = [&](const std::string& error) {
     t.settle();
     return t.has("Couldn't check for updates: " + error);
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.answer.dump());
+    // A hang is told by its time-out; the others must not meet one, however slow the machine.
+    std::optional<ScopedVariable> quick;
+    if (kind.answer.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "2");
     publish("0.2.0", std::string(100'000, 'n'));
     server.https.route("/releases/latest.json", kind.answer);
     t.run("check_for_update");
