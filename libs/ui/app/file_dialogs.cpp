@@ -21,13 +21,13 @@ using desktop::FileFilter;
 using desktop::FilePurpose;
 using desktop::FileRequest;
 
-/// Starts in the open model's folder, else in the one the preferences name.
+/// Starts in the folder that the preferences name, else in the open model's folder.
 FileRequest make_request(const GuiApp& app, FilePurpose purpose, FileDialogKind kind) {
   FileRequest request{.purpose = purpose, .filters = file_filters(kind)};
   const std::filesystem::path document_folder =
       app.session.document_path ? std::filesystem::path(*app.session.document_path).parent_path() : "";
   for (const std::filesystem::path& folder :
-       {document_folder, std::filesystem::path(trim(app.ui_state.prefs.models_folder))}) {
+       {std::filesystem::path(trim(app.ui_state.prefs.models_folder)), document_folder}) {
     if (std::error_code error; !folder.empty() && std::filesystem::is_directory(folder, error)) {
       request.folder = folder;
       break;

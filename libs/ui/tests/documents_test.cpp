@@ -138,6 +138,14 @@ TEST_F(Documents, TheChoosersStartInThePreferredFolderOnceItExists) {
     choose_action(command);
     EXPECT_EQ(file_requests.back().folder, folder / "models") << command;
   }
+
+  // The open model's folder is only the next best.
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  choose_action("open");
+  EXPECT_EQ(file_requests.back().folder, folder / "models");
+  run("preferences_set", {{"modelsFolder", ""}});
+  choose_action("open");
+  EXPECT_EQ(file_requests.back().folder, folder.path());
 }
 
 TEST_F(Documents, RevertAsksAndReloads) {
