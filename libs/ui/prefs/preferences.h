@@ -40,12 +40,12 @@ struct Preferences {
   bool check_updates = true;
   bool online_maps = true;
   bool online_ai = true;
-  std::string parcel_licence{kFlemishParcelLicence};  ///< Named in the credit of the Flemish parcels.
   TwoFingerDrag two_finger_drag = TwoFingerDrag::Orbit;
   std::string skipped_update;
   std::uint64_t last_update_check = 0;  ///< Seconds since 1970; 0 is never.
   /// The user's own shortcuts by command id. An empty one takes the command's default away.
   std::map<std::string, std::string, std::less<>> shortcuts;
+  std::string parcel_licence{kFlemishParcelLicence};  ///< Named in the credit of the Flemish parcels.
 
   bool operator==(const Preferences&) const = default;
 };

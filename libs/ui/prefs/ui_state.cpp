@@ -38,11 +38,12 @@ struct json::Record<ui::Preferences> {
       defaulted("checkUpdates", &P::check_updates),
       defaulted("onlineMaps", &P::online_maps),
       defaulted("onlineAi", &P::online_ai),
-      defaulted("parcelLicence", &P::parcel_licence),
       defaulted("twoFingerDrag", &P::two_finger_drag),
       defaulted("skippedUpdate", &P::skipped_update),
       defaulted("lastUpdateCheck", &P::last_update_check),
       defaulted("shortcuts", &P::shortcuts),
+      // Last, so that the others keep their places in the array form.
+      defaulted("parcelLicence", &P::parcel_licence),
   };
 };
 

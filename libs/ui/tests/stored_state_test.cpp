@@ -44,5 +44,29 @@ TEST(Preferences, AreReadStrictlyAndThenBroughtWithinTheirLimits) {
   EXPECT_EQ(prefs, (Preferences{.autosave_minutes = 120, .max_texture_size = 512}));
 }
 
+TEST(Preferences, AreReadByPositionFromAnArray) {
+  const Json by_position = Json::parse(R"(["nl", 5, false, true, true, "classic", "click_drag", false, "cm", "", false,
+      1024, false, "", "", "", "", false, false, false, "pan", "1.2", 7, {"line": "K"}])");
+  EXPECT_EQ(preferences_from_json(by_position).value(), (Preferences{.language = "nl",
+                                                                     .autosave_minutes = 5,
+                                                                     .backup = false,
+                                                                     .toolbar_style = ToolbarStyle::Classic,
+                                                                     .draw_style = DrawStyle::ClickDrag,
+                                                                     .continue_lines = false,
+                                                                     .default_units = "cm",
+                                                                     .antialiasing = false,
+                                                                     .max_texture_size = 1024,
+                                                                     .use_gpu = false,
+                                                                     .update_url = "",
+                                                                     .check_updates = false,
+                                                                     .online_maps = false,
+                                                                     .online_ai = false,
+                                                                     .two_finger_drag = TwoFingerDrag::Pan,
+                                                                     .skipped_update = "1.2",
+                                                                     .last_update_check = 7,
+                                                                     .shortcuts = {{"line", "K"}}}));
+  EXPECT_EQ(preferences_from_json(Json::array({"fr"})).value(), Preferences{.language = "fr"});
+}
+
 }  // namespace
 }  // namespace qm::ui
