@@ -94,15 +94,17 @@ class FirstPieces {
       const auto& [other, where] = pieces_[index];
       const double facing = dot(own_normal(piece), other.plane.normal);
       if (std::abs(facing) < kMinFlushCosine) continue;
+      const bool flush = where == FaceClass::OnSame || where == FaceClass::OnOpposite;
       // A piece turned by a hair from the one it lies on leaves its plane by more than the tolerance at a far corner.
-      if (!(std::abs(facing) >= kParallelNormalCosine ? farthest_from(piece, other.plane) <= kFollowingDistance
-                                                      : lies_in_plane(piece, other.plane))) {
-        continue;
-      }
+      const bool lies_on_other = std::abs(facing) >= kParallelNormalCosine
+                                     ? farthest_from(piece, other.plane) <= kFollowingDistance
+                                     : lies_in_plane(piece, other.plane);
+      // A piece of the first was found flush where it lies within the tolerance of the face of the second that this
+      // piece comes from, whose plane this piece keeps. Where it is turned away from that face, this piece can be wider
+      // than the tolerance leaves room for across its plane, yet the two lie on each other as the first decided.
+      if (!lies_on_other && !(flush && lies_in_plane(other, piece.plane))) continue;
       if (other.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
-      if (where == FaceClass::OnSame || where == FaceClass::OnOpposite) {
-        return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
-      }
+      if (flush) return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
       // A sliver lies within the tolerance of planes turned well away from its own.
       if (!following && std::abs(facing) >= kParallelNormalCosine) following = facing > 0 ? across(where) : where;
     }

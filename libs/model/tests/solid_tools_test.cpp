@@ -328,6 +328,17 @@ TEST_F(SolidTools, ASideLyingOnAFaceOfTheOtherSolidIsToldOnItselfWhetherItLiesTh
   }
 }
 
+TEST_F(SolidTools, APieceOfTheSecondSolidUnderAFlushPieceOfTheFirstIsFlushToo) {
+  // In each pair an edge of one solid lies a hair inside a face of the other, and the faces along the edge cut a strip
+  // out of that face. The pieces along the edge lie within the tolerance of the face and were found flush on it, but
+  // the strip under them, wider than the tolerance across their planes, was told by where it lies: one operation kept
+  // it alone and came out open.
+  for (const std::uint32_t seed : {3820, 21556, 29916, 109645, 110215}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, FacesLyingOnEachOtherArePartedAlongEachOthersSidesWhicheverSolidComesFirst) {
   // In each pair two parallel faces lie on each other, but the first corner of the second solid's face lies off the
   // first's plane, while the first's lies on the second's, and neither was parted along the other's sides. One
