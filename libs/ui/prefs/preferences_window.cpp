@@ -18,6 +18,7 @@ namespace qm::ui {
 namespace {
 
 constexpr double kSectionListWidth = 130;
+constexpr double kLocationFieldWidth = 300;
 constexpr Vec2 kGridSpacing{8, 6};
 constexpr std::uint32_t kTextureSizes[]{0, 512, 1024, 2048, 4096, 8192, 16'384};
 
@@ -145,7 +146,9 @@ void files_section(GuiApp& app, kit::Ui& ui) {
   Preferences& prefs = app.ui_state.prefs;
   const auto rows = [&](kit::Ui& grid) {
     const auto row = [&](std::string_view label, std::string& text, std::string_view hint) {
-      grid.field(label, [&](kit::Ui& cell) { kit::text_field(cell, label, text, {.hint = hint}); });
+      grid.field(label, [&](kit::Ui& cell) {
+        kit::text_field(cell, label, text, {.hint = hint, .width = kLocationFieldWidth});
+      });
     };
     row(tr("prefs.models_folder"), prefs.models_folder, tr("prefs.system_default"));
     row(tr("prefs.templates_folder"), prefs.templates_folder, app.data_folder ? *app.data_folder + "/templates" : "");

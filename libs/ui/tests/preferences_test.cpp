@@ -77,6 +77,13 @@ TEST(PreferencesWindow, EveryChangeIsLive) {
   EXPECT_FALSE(prefs.online_ai);
   t.click("Online map services (Site from Map)");
   EXPECT_FALSE(prefs.online_maps);
+  for (const char* field : {"Open and save in", "Templates folder", "Knowledge Center address", "Releases page"}) {
+    EXPECT_EQ(t.widget({kit::WidgetKind::TextField, field}).rect.width(), 300) << field;
+  }
+  for (const char* code : {"fr", "nl", "en"}) {
+    t.run("language", {{"language", code}});
+    EXPECT_THAT(t.widgets_outside_window(tr("prefs.title")), testing::IsEmpty()) << code;
+  }
   t.fill("Templates folder", t.folder / "mine");
   t.click("Template");
   t.choose("prefs_template", "Patio");
