@@ -315,7 +315,8 @@ class Assembly {
     return e >= stored_edges_.size() || edges_.contains(e, pass_) || place_new_edge(c, e);
   }
 
-  bool place_new_edge(SkpContents& c, std::uint32_t e) {
+  /// Inline, since it runs once for each edge of the file.
+  [[gnu::always_inline]] bool place_new_edge(SkpContents& c, std::uint32_t e) {
     const SkpEdge& edge = stored_edges_[e];
     if (!edge.start || !edge.end) {
       ++bad_vertices_;

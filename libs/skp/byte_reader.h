@@ -32,7 +32,7 @@ inline std::unexpected<SkpStopped> skp_stopped() { return std::unexpected(SkpSto
 class SkpReader {
  public:
   /// `bytes` must outlive the reader; it is never copied.
-  explicit SkpReader(ByteView bytes) : bytes_(bytes) {}
+  explicit SkpReader(ByteView bytes) : bytes_(bytes), end_(bytes.data() + bytes.size()) {}
 
   std::uint64_t pos() const { return pos_; }
   std::uint64_t size() const { return bytes_.size(); }
@@ -99,7 +99,7 @@ class SkpReader {
   /// The next byte and the end of the file, for the records that read from a pointer of their own; `move_to` hands
   /// the position back, inside the file.
   const std::uint8_t* here() const { return bytes_.data() + pos_; }
-  const std::uint8_t* end() const { return bytes_.data() + bytes_.size(); }
+  const std::uint8_t* end() const { return end_; }
   void move_to(const std::uint8_t* at) { pos_ = offset_of(at); }
   std::uint64_t offset_of(const std::uint8_t* at) const { return static_cast<std::uint64_t>(at - bytes_.data()); }
 
@@ -151,6 +151,8 @@ class SkpReader {
   [[gnu::cold]] std::unexpected<SkpStopped> stop_at_end(std::uint64_t count);
 
   ByteView bytes_;
+  /// Past the last byte: the records that read from a pointer of their own compare with it at every value.
+  const std::uint8_t* end_;
   std::uint64_t pos_ = 0;
   std::optional<SkpError> error_;
 };

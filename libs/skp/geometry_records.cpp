@@ -170,9 +170,12 @@ template <class T>
   return slot;
 }
 
+// Edge uses, and the new edges inside them, open by the hundred thousand inside the loops, whose body takes them in
+// rather than calling them, saving the registers each call would save and restore. A vertex stays a call: taken in
+// as well, it makes the loop's body keep more registers than it saves.
 At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
-At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
-At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+[[gnu::always_inline]] inline At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
+[[gnu::always_inline]] inline At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 At loop_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 At face_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot);
 
@@ -279,7 +282,7 @@ At vertex_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& s
   return p;
 }
 
-At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+inline At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   slot = reserve_geometry_slot(state, p, state.objects.edges, entry);
   SkpEdge edge;
   p = drawing_base(state, p, edge.base);
@@ -290,7 +293,7 @@ At edge_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slo
   return p;
 }
 
-At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
+inline At edge_use_body(SkpObjectReader& state, At p, std::size_t entry, std::uint32_t& slot) {
   slot = reserve_geometry_slot(state, p, state.objects.edge_uses, entry);
   SkpEdgeUse use;
   SkpSlot attributes;
