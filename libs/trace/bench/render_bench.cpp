@@ -29,7 +29,9 @@ SharedTraceScene showroom() {
 }
 
 /// One pass over the image: 8 threads should take a seventh of the time of 1, and 4 times the pixels at most 4.4
-/// times as long.
+/// times as long. The image is large enough that a pass on 8 threads lasts more than ten of the system's time slices
+/// of a few milliseconds: in a pass of a few slices, one thread taken off its core while it holds a row keeps the
+/// other seven waiting, and that decides the figure.
 void trace_passes(benchmark::State& state) {
   const SharedTraceScene scene = showroom();
   Camera camera;
@@ -46,11 +48,13 @@ void trace_passes(benchmark::State& state) {
 }
 BENCHMARK(trace_passes)
     ->ArgNames({"height", "threads"})
-    ->Args({160, 1})
-    ->Args({160, 8})
+    ->Args({320, 1})
     ->Args({320, 8})
+    ->Args({640, 8})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace qm
