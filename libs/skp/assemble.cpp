@@ -350,13 +350,8 @@ class Assembly {
       if (!make_room(curve_edges, 1)) return false;
       curve_edges.push_back(position);
     }
-    SkpPlacedEdge& placed = c.edges.emplace_back();
-    placed.curve = curve;
-    placed.base = place_base(edge.base);
-    placed.start = start;
-    placed.end = end;
-    placed.soft = (edge.base.display_flags >> 24) != 0;
-    placed.smooth = (edge.base.display_flags2 & 0xFF) != 0;
+    c.edges.push_back({curve, place_base(edge.base), start, end, (edge.base.display_flags >> 24) != 0,
+                       (edge.base.display_flags2 & 0xFF) != 0});
     edges_.enter(e, pass_, position);
     first_edges_.record(e, owner_code_, position);
     return true;

@@ -163,9 +163,10 @@ template <class T>
 [[gnu::always_inline]] inline std::uint32_t reserve_geometry_slot(SkpObjectReader& state, At p, std::vector<T>& list,
                                                                   std::size_t entry) {
   make_room(state, p, list);
-  // The placeholder is made where it is kept, field by field.
+  // The placeholder goes in as a value: inside the loop's body, which takes in the edge uses and edges, the compiler
+  // calls out for an empty emplace_back but keeps this inline.
   const auto slot = static_cast<std::uint32_t>(list.size());
-  list.emplace_back();
+  list.push_back(T{});
   state.table[entry].value = slot;
   return slot;
 }
