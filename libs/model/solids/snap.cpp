@@ -281,47 +281,59 @@ FacePolygon part_of(const FacePolygon& face, std::size_t from, std::size_t to) {
   return part;
 }
 
-/// Where the corner at `tip` is an ear of the face (the loop turns left there, the corner stands clear of the side
-/// that closes the rest, no other point lies in it), the triangle that it cuts off and the flat rest. Where the loop
-/// turns right there, the face is parted along a diagonal from the corner first, into two parts that each have an ear
-/// there: two triangles and two flat rests. Either way the sides of the triangles pass clear of `other`.
+/// The corner at `tip` cut off as an ear of the face (the loop turns left there, the corner stands clear of the side
+/// that closes the rest, no other point lies in it): the triangle and the flat rest.
+std::optional<CornerParting> ear_at(const FacePolygon& face, std::span<const Vec2> flat, std::size_t tip) {
+  const std::size_t n = face.outer.size();
+  const std::size_t before = (tip + n - 1) % n;
+  const std::size_t after = (tip + 1) % n;
+  if (!lies_within(flat, before, tip, after)) return std::nullopt;
+  FacePolygon rest = face;
+  rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(tip));
+  return CornerParting{{part_of(face, before, after), std::move(rest)}, {{face.outer[after], face.outer[before]}}};
+}
+
+/// The face parted along the diagonal from the corner at `tip` to the corner `v` into two parts that each have an ear
+/// there: two triangles, and the flat rest of each where a side of the face does not run there.
+std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<const Vec2> flat, std::size_t tip,
+                                         std::size_t v) {
+  const std::size_t n = face.outer.size();
+  const std::size_t before = (tip + n - 1) % n;
+  const std::size_t after = (tip + 1) % n;
+  if (!lies_within(flat, before, tip, v) || !lies_within(flat, v, tip, after)) return std::nullopt;
+  FacePolygon first = part_of(face, before, tip);
+  first.outer.push_back(face.outer[v]);
+  FacePolygon second = part_of(face, v, v);
+  second.outer.push_back(face.outer[tip]);
+  second.outer.push_back(face.outer[after]);
+  CornerParting parting{{std::move(first), std::move(second)}, {{face.outer[tip], face.outer[v]}}};
+  for (const auto& [from, to] : {std::pair{v, before}, std::pair{after, v}}) {
+    if ((from + 1) % n == to) continue;
+    parting.pieces.push_back(part_of(face, from, to));
+    parting.partings.push_back({face.outer[from], face.outer[to]});
+  }
+  return parting;
+}
+
+/// The face parted so that only triangles hold the corner at `tip`, each with sides that pass clear of `other`: the
+/// ear there where the loop turns left and its side passes clear, else along the first diagonal from the corner that
+/// gives two such triangles. A side of the other solid that passes near the ear's side can pass a diagonal far off.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const std::size_t before = (tip + n - 1) % n;
   const std::size_t after = (tip + 1) % n;
   const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
-  const bool turns_left = orientation(flat[before], flat[tip], flat[after]) > 0;
-  CornerParting parting;
-  if (turns_left) {
-    if (!lies_within(flat, before, tip, after)) return std::nullopt;
-    FacePolygon rest = face;
-    rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(tip));
-    parting.pieces = {part_of(face, before, after), std::move(rest)};
-    parting.partings = {{face.outer[after], face.outer[before]}};
-  } else {
-    std::optional<std::size_t> opposite;
-    for (std::size_t v = (after + 1) % n; v != before && !opposite; v = (v + 1) % n) {
-      if (lies_within(flat, before, tip, v) && lies_within(flat, v, tip, after)) opposite = v;
-    }
-    if (!opposite) return std::nullopt;
-    const std::size_t v = *opposite;
-    FacePolygon first = part_of(face, before, tip);
-    first.outer.push_back(face.outer[v]);
-    FacePolygon second = part_of(face, v, v);
-    second.outer.push_back(face.outer[tip]);
-    second.outer.push_back(face.outer[after]);
-    parting.pieces = {std::move(first), std::move(second)};
-    parting.partings = {{face.outer[tip], face.outer[v]}};
-    // Beyond the diagonals from `v` to the corners beside the tip lies the rest of each part, unless a side of the
-    // face runs there.
-    for (const auto& [from, to] : {std::pair{v, before}, std::pair{after, v}}) {
-      if ((from + 1) % n == to) continue;
-      parting.pieces.push_back(part_of(face, from, to));
-      parting.partings.push_back({face.outer[from], face.outer[to]});
-    }
+  std::optional<CornerParting> parting;
+  if (orientation(flat[before], flat[tip], flat[after]) > 0) {
+    parting = ear_at(face, flat, tip);
+    if (parting && !triangles_pass_clear(parting->pieces, 1, other)) parting.reset();
   }
-  if (!triangles_pass_clear(parting.pieces, turns_left ? 1 : 2, other)) return std::nullopt;
-  for (FacePolygon& piece : parting.pieces) refit_plane(piece);
+  for (std::size_t v = (after + 1) % n; v != before && !parting; v = (v + 1) % n) {
+    parting = diagonal_at(face, flat, tip, v);
+    if (parting && !triangles_pass_clear(parting->pieces, 2, other)) parting.reset();
+  }
+  if (!parting) return std::nullopt;
+  for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;
 }
 

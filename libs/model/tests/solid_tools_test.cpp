@@ -107,6 +107,14 @@ TEST_F(SolidTools, ACornerSnappedOntoAnotherSolidBendsNoFaceSoTheVolumesAddUp) {
   }
 }
 
+TEST_F(SolidTools, ACornerSnappedOntoAnotherSolidWhoseEarPassesNearItsSidesIsPartedAlongADiagonal) {
+  // The side that would cut off the snapped corner of a four-sided face passes 0.0035 from an edge of the other
+  // solid; the diagonal from the corner passes clear of it, and the face goes into two flat triangles there.
+  const SolidTrial trial = run_solid_trial(70830, SolidPose::Free);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-6);
+}
+
 TEST_F(SolidTools, SidesThatPassWithinTheToleranceMeetWhereNoFaceIsBentSoTheVolumesAddUp) {
   // The box's edge along z, turned and tilted, passes the cube's top front edge by `gap` at (5, 0, 10): the faces along
   // the two edges lie in four planes, which no one point lies in.
