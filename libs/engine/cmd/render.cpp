@@ -61,8 +61,6 @@ EngineResult<std::uint32_t> count_within(const Args& args, std::string_view key,
   return static_cast<std::uint32_t>(*count);
 }
 
-Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
-
 CommandResult render_photo(Session& session, const Args& args) {
   const Model& model = session.model;
   const std::string path = QM_TRY(photo_path(args));
@@ -137,11 +135,11 @@ CommandResult render_photo(Session& session, const Args& args) {
 
   const SunPosition sun = shadow_sun_position(model.rendering.shadows, model.rendering.location);
   return Json{{"path", path},
-              {"sun", {{"elevation_deg", finite_or_null(sun.altitude)}, {"azimuth_deg", finite_or_null(sun.azimuth)}}},
+              {"sun", {{"elevation_deg", number_to_json(sun.altitude)}, {"azimuth_deg", number_to_json(sun.azimuth)}}},
               {"width", render.width},
               {"height", render.height},
               {"samples", render.samples},
-              {"seconds", finite_or_null(render.seconds)},
+              {"seconds", number_to_json(render.seconds)},
               {"triangles", photo->stats.triangles},
               {"emissive_triangles", photo->stats.emissive_triangles},
               {"denoised", render.denoised},

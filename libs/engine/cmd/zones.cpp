@@ -17,6 +17,7 @@
 #include "engine/edit_context.h"
 #include "engine/editing/hardscape_element.h"
 #include "engine/editing/terrain_below.h"
+#include "engine/results.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
@@ -40,8 +41,6 @@ constexpr std::size_t kShownWordChars = 30;
 constexpr std::size_t kMaxListedZones = 10'000;
 constexpr std::uint8_t kZoneAlpha = 120;
 constexpr std::string_view kZonesTag = "Zones";
-
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 std::string zone_kind_ids() {
   std::string ids;
@@ -83,7 +82,7 @@ Json zone_json(const Session& session, const ZoneFacts& zone) {
   return {{"id", id_text(zone.instance)},
           {"name", definition ? definition->name : std::string()},
           {"kind", word_of(zone.kind)},
-          {"area_m2", number_or_null(zone.area_m2)},
+          {"area_m2", number_to_json(zone.area_m2)},
           {"color", hex_colour_text(zone_kind_colour(zone.kind))}};
 }
 
@@ -176,7 +175,7 @@ CommandResult garden_zone(Session& session, const Args& args) {
   return Json{{"group", id_text(made.instance)},
               {"kind", word_of(kind)},
               {"name", name},
-              {"area_m2", number_or_null(zone_area_m2(plan_area, frame.transform))}};
+              {"area_m2", number_to_json(zone_area_m2(plan_area, frame.transform))}};
 }
 
 CommandResult zone_list(Session& session, const Args&) {
@@ -197,7 +196,7 @@ CommandResult zone_list(Session& session, const Args&) {
     total += key;
     list.push_back(std::move(entry));
   }
-  return Json{{"zones", std::move(list)}, {"total_m2", number_or_null(total)}};
+  return Json{{"zones", std::move(list)}, {"total_m2", number_to_json(total)}};
 }
 
 CommandResult zone_edit(Session& session, const Args& args) {
@@ -231,7 +230,7 @@ Json plan_points_json(std::span<const Vec2> points, const Mat4& transform, doubl
   Json list = Json::array();
   for (const Vec2 point : points) {
     const Vec3 at = mat4_transform_point(transform, {point.x, point.y, 0});
-    list.push_back({number_or_null(at.x), number_or_null(at.y), number_or_null(height)});
+    list.push_back({number_to_json(at.x), number_to_json(at.y), number_to_json(height)});
   }
   return list;
 }

@@ -9,6 +9,7 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/params.h"
+#include "engine/results.h"
 #include "image/encode.h"
 #include "trace/settings.h"
 #include "ui/app/after_drawing.h"
@@ -139,8 +140,6 @@ void close_window(RenderWindow& window) {
   if (window.job) window.job->stop();
 }
 
-Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
-
 std::optional<std::uint32_t> side_param(const Json& params, std::string_view key) {
   const Json* value = find_param(params, key);
   if (!value || !value->is_number_integer() || *value < 0) return std::nullopt;
@@ -245,7 +244,7 @@ Json render_status_value(const GuiApp& app) {
           {"running", job_running(window)},
           {"samples", window.samples},
           {"target", window.target},
-          {"seconds", finite_or_null(window.seconds)},
+          {"seconds", number_to_json(window.seconds)},
           {"done", window.finished},
           {"error", window.error ? Json(*window.error) : Json()},
           {"quality", kRenderQualities.at(window.quality).name},

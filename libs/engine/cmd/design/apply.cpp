@@ -23,8 +23,6 @@ namespace {
 constexpr std::string_view kLogTarget = "quillmere_engine::cmd::design";
 constexpr double kCleanTolerance = 0.005;  ///< Metres.
 
-Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
 Json points_json(const DesignSite& site, std::span<const Vec2> points) {
   Json list = Json::array();
   for (const Vec2& p : points) list.push_back(site_point_json(site, p));
@@ -245,7 +243,7 @@ bool near_a_wall(const Plan& plan, const Ring& ring) {
 Json site_point_json(const DesignSite& site, Vec2 point) {
   const Vec2 plan = site_to_model(site.frame, point);
   const double z = site.grid.height_at(point).value_or(0) * kInchesPerMeter;
-  return Json::array({finite_or_null(plan.x), finite_or_null(plan.y), finite_or_null(z)});
+  return Json::array({number_to_json(plan.x), number_to_json(plan.y), number_to_json(z)});
 }
 
 std::vector<InstanceId> root_instance_ids(const Model& model) {
@@ -299,10 +297,10 @@ void build_earthworks(Session& session, const DesignSite& site, const Plan& plan
     Json outline = Json::array();
     for (const Vec2& p : pad.ring) {
       const Vec2 m = site_to_model(site.frame, p);
-      outline.push_back(Json::array({finite_or_null(m.x), finite_or_null(m.y), finite_or_null(level)}));
+      outline.push_back(Json::array({number_to_json(m.x), number_to_json(m.y), number_to_json(level)}));
     }
     Json args{
-        {"outline", outline}, {"height", finite_or_null(level)}, {"batter", near_a_wall(plan, pad.ring) ? 0.5 : 2.0}};
+        {"outline", outline}, {"height", number_to_json(level)}, {"batter", near_a_wall(plan, pad.ring) ? 0.5 : 2.0}};
     if (site.terrain) args["terrain"] = id_text(*site.terrain);
     if (const CommandResult graded = run_garden_command(session, "garden_grade", args); !graded)
       notes.push_back(

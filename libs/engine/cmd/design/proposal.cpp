@@ -39,7 +39,6 @@ constexpr std::string_view kLogTarget = "quillmere_engine::cmd::design";
 constexpr Rgba8 kProposalTagColour{120, 170, 90, 255};
 constexpr double kMarginInches = 78.74015748031496;  ///< 2 m around the plot when the view is framed.
 
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 double round1(double value) { return std::round(value * 10) / 10; }
 double round2(double value) { return std::round(value * 100) / 100; }
 
@@ -74,7 +73,7 @@ const Element* first_of(const Plan& plan, std::initializer_list<ElementKind> kin
 
 Json sketch_point(const DesignSite& site, Vec2 p) {
   const Vec2 m = site_to_model(site.frame, p) / kInchesPerMeter;
-  return Json::array({number(round1(m.x)), number(round1(m.y))});
+  return Json::array({number_to_json(round1(m.x)), number_to_json(round1(m.y))});
 }
 
 Json sketch_ring(const DesignSite& site, std::span<const Vec2> ring, bool simplified = true) {
@@ -170,8 +169,9 @@ EngineResult<Json> finish_proposal(Session& session, const ProposalInputs& in, c
     if (!std::isnan(m.x)) x0 = std::min(x0, m.x), x1 = std::max(x1, m.x);
     if (!std::isnan(m.y)) y0 = std::min(y0, m.y), y1 = std::max(y1, m.y);
   }
-  const Json corners = Json::array({Json::array({number(x0 - kMarginInches), number(y0 - kMarginInches), 0}),
-                                    Json::array({number(x1 + kMarginInches), number(y1 + kMarginInches), 0})});
+  const Json corners =
+      Json::array({Json::array({number_to_json(x0 - kMarginInches), number_to_json(y0 - kMarginInches), 0}),
+                   Json::array({number_to_json(x1 + kMarginInches), number_to_json(y1 + kMarginInches), 0})});
   if (!execute_command(session, "zoom_window", Json{{"corners", corners}}))
     QM_TRY(execute_command(session, "zoom_extents", Json::object()));
   QM_TRY(execute_command(
@@ -254,7 +254,7 @@ Json proposal_figures(const DesignSite& site, const Plan& plan, const std::vecto
     double sum = 0;
     for (const Element& element : plan.elements)
       if (element.kind == kind) sum += outline_area(element.shapes);
-    if (sum > 0) areas[kind_word(variant_name(kind))] = number(round1(sum));
+    if (sum > 0) areas[kind_word(variant_name(kind))] = number_to_json(round1(sum));
   }
   double built_on = 0;
   for (const Element& element : plan.elements)
@@ -265,7 +265,7 @@ Json proposal_figures(const DesignSite& site, const Plan& plan, const std::vecto
       std::max(outline_area(outline_boolean(plot_shapes(site), site.built, OutlineRule::Difference)), 1.0);
   const auto sun_of = [&](std::initializer_list<ElementKind> kinds) -> Json {
     const Element* element = first_of(plan, kinds);
-    return element ? number(round1(mean_sun_hours_in(site, element->shapes))) : Json(nullptr);
+    return element ? number_to_json(round1(mean_sun_hours_in(site, element->shapes))) : Json(nullptr);
   };
   double cut = 0, fill = 0;
   for (const Pad& pad : plan.earthworks.pads) {
@@ -281,14 +281,14 @@ Json proposal_figures(const DesignSite& site, const Plan& plan, const std::vecto
               {"dropped", plan.dropped},
               {"earthworks",
                {{"pads", plan.earthworks.pads.size()},
-                {"cut_m3", number(round1(cut))},
-                {"fill_m3", number(round1(fill))},
+                {"cut_m3", number_to_json(round1(cut))},
+                {"fill_m3", number_to_json(round1(fill))},
                 {"walls_m", walls >= 0 ? walls : 0.0},
                 {"steps", plan.earthworks.steps.size()}}},
               {"explanation", explanation ? Json(*explanation) : Json(nullptr)},
               {"kitchen_sun_hours", sun_of({Kitchen, RaisedBed})},
               {"notes", all_notes},
-              {"paved_share", number(round2(built_on / garden))},
+              {"paved_share", number_to_json(round2(built_on / garden))},
               {"plants", plants},
               {"terrace_sun_hours", sun_of({Terrace})}};
 }
@@ -307,7 +307,7 @@ Json proposal_sketch(const DesignSite& site, const Plan& plan) {
   Json trees = Json::array();
   for (const DesignTree& tree : site.trees) {
     Json entry = sketch_point(site, tree.at);
-    entry.push_back(number(round1(tree.crown)));
+    entry.push_back(number_to_json(round1(tree.crown)));
     trees.push_back(entry);
   }
   Json hedges = Json::array();

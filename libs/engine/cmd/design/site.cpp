@@ -12,6 +12,7 @@
 #include "engine/cmd/design/sun_measurement.h"
 #include "engine/cmd/sun_hours/analysis_day.h"
 #include "engine/cmd/sun_hours/garden_outline.h"
+#include "engine/results.h"
 #include "engine/session.h"
 #include "geom/outline_boolean.h"
 #include "geom/outline_shaping.h"
@@ -421,7 +422,6 @@ EngineResult<DesignSite> design_site(const Session& session, std::string_view co
 
 namespace {
 
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 double round1(double value) { return std::round(value * 10) / 10; }
 
 Json depth_pair(const DesignSite& site, const Ring& ring) {
@@ -429,7 +429,7 @@ Json depth_pair(const DesignSite& site, const Ring& ring) {
   const std::optional<StreetFrame> street = street_frame(site);
   const auto [near, far] =
       street ? street->depth_span(ring) : std::pair{ring.empty() ? kInfinity : 0.0, ring.empty() ? -kInfinity : 0.0};
-  return Json::array({number(round1(near)), number(round1(far))});
+  return Json::array({number_to_json(round1(near)), number_to_json(round1(far))});
 }
 
 }  // namespace
@@ -439,7 +439,7 @@ Json design_site_json(const DesignSite& site) {
   Json annexes = Json::array();
   for (const Ring& annex : site.annexes)
     annexes.push_back(
-        {{"m2", number(round1(std::abs(polygon_area_2d(annex))))}, {"from_street_m", depth_pair(site, annex)}});
+        {{"m2", number_to_json(round1(std::abs(polygon_area_2d(annex))))}, {"from_street_m", depth_pair(site, annex)}});
   std::size_t garden = 0, sunny = 0;
   for (std::size_t k = 0; k < site.grid.inside.size(); ++k) {
     if (!site.grid.garden_cell(k)) continue;
@@ -449,18 +449,19 @@ Json design_site_json(const DesignSite& site) {
   Json notes = Json::array();
   for (const std::string& note : site.notes) notes.push_back(note);
   return Json{
-      {"plot_m2", number(outline_area(plot))},
-      {"built_m2", number(outline_area(site.built))},
-      {"house", site.house ? number(site.house->size() < 2 ? 0 : std::abs(polygon_area_2d(*site.house))) : Json()},
+      {"plot_m2", number_to_json(outline_area(plot))},
+      {"built_m2", number_to_json(outline_area(site.built))},
+      {"house",
+       site.house ? number_to_json(site.house->size() < 2 ? 0 : std::abs(polygon_area_2d(*site.house))) : Json()},
       {"annexes", annexes},
       {"house_from_street_m", site.house ? depth_pair(site, *site.house) : Json()},
       {"trees", site.trees.size()},
       {"kept_trees", std::ranges::count_if(site.trees, [](const DesignTree& t) { return t.kept; })},
       {"street_edge", site.street_edge ? Json(*site.street_edge) : Json()},
-      {"full_sun_share", number(garden > 0 ? static_cast<double>(sunny) / static_cast<double>(garden) : 0)},
-      {"mean_sun_hours", number(mean_sun_hours_in(site, plot))},
-      {"slope_percent", number(site_slope_percent(site.grid, plot))},
-      {"angle_deg", number(std::atan2(site.frame.x_axis.y, site.frame.x_axis.x) * 57.29577951308232)},
+      {"full_sun_share", number_to_json(garden > 0 ? static_cast<double>(sunny) / static_cast<double>(garden) : 0)},
+      {"mean_sun_hours", number_to_json(mean_sun_hours_in(site, plot))},
+      {"slope_percent", number_to_json(site_slope_percent(site.grid, plot))},
+      {"angle_deg", number_to_json(std::atan2(site.frame.x_axis.y, site.frame.x_axis.x) * 57.29577951308232)},
       {"notes", notes},
   };
 }

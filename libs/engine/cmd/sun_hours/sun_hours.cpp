@@ -11,6 +11,7 @@
 #include "engine/cmd/sun_hours/sun_hours_map.h"
 #include "engine/cmd/sun_hours/sun_hours_result.h"
 #include "engine/command.h"
+#include "engine/results.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "geom/polygon.h"
@@ -27,8 +28,6 @@ constexpr double kMinSpacing = 9.842518685039371;  // 0.25 m, and a little
 constexpr double kMaxSpacing = 196.8503947007874;  // 5 m, and a little
 constexpr std::uint64_t kMinStep = 5, kMaxStep = 60;
 constexpr double kFullSun = 6, kPartSun = 3;
-
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 double hours_of(const SunHoursGrid& grid, std::uint64_t cell) {
   return cell < grid.hours.size() ? grid.hours[cell] : 0.0;
@@ -62,8 +61,8 @@ Json zone_sun_summaries(const Model& model, const SunHoursGrid& grid, std::span<
     if (count == 0) continue;
     zones.push_back({{"name", zone->name},
                      {"kind", word_of(zone->kind)},
-                     {"mean_hours", number_or_null(sum / static_cast<double>(count))},
-                     {"full_sun", number_or_null(static_cast<double>(full) / static_cast<double>(count))}});
+                     {"mean_hours", number_to_json(sum / static_cast<double>(count))},
+                     {"full_sun", number_to_json(static_cast<double>(full) / static_cast<double>(count))}});
   }
   return zones;
 }
@@ -108,13 +107,13 @@ CommandResult sun_hours(Session& session, const Args& args) {
 
   return Json{{"group", id_text(map)},
               {"cells", measured.size()},
-              {"spacing_m", number_or_null(spacing / kInchesPerMeter)},
+              {"spacing_m", number_to_json(spacing / kInchesPerMeter)},
               {"days", days.label},
-              {"mean_hours", number_or_null(mean)},
-              {"full_sun", number_or_null(share_of_cells(grid, measured, [](double h) { return h >= kFullSun; }))},
+              {"mean_hours", number_to_json(mean)},
+              {"full_sun", number_to_json(share_of_cells(grid, measured, [](double h) { return h >= kFullSun; }))},
               {"part_sun",
-               number_or_null(share_of_cells(grid, measured, [](double h) { return h >= kPartSun && h < kFullSun; }))},
-              {"shade", number_or_null(share_of_cells(grid, measured, [](double h) { return h < kPartSun; }))},
+               number_to_json(share_of_cells(grid, measured, [](double h) { return h >= kPartSun && h < kFullSun; }))},
+              {"shade", number_to_json(share_of_cells(grid, measured, [](double h) { return h < kPartSun; }))},
               {"zones", zones},
               {"note", note}};
 }

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "engine/cmd/match_photo.h"
 #include "engine/execute.h"
+#include "engine/results.h"
 #include "engine/session.h"
 #include "model/view/length_format.h"
 #include "ui/app/after_drawing.h"
@@ -44,8 +45,6 @@ void send(GuiApp& app, std::string command, Json params) {
 void set_lines(GuiApp& app, Json params) { send(app, "match_photo_set_lines", std::move(params)); }
 
 Json photo_point(Vec2 point) { return Json{point.x, point.y}; }
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
-
 /// Where a model point shows on the photo of a solved camera.
 std::optional<Vec2> on_photo(const MatchPhoto& photo, const Vec3& point) {
   if (!photo.solution) return std::nullopt;
@@ -93,7 +92,7 @@ void photo_display_rows(GuiApp& app, kit::Ui& ui, const PhotoDisplay& display) {
     const kit::Response slider = kit::slider(
         row, "opacity", opacity,
         {.min = 0, .max = 1, .step = 0.01, .format = [](double v) { return fmt::format("{:.0f}%", v * 100); }});
-    if (slider.committed || (slider.changed && !slider.held)) settings({{"opacity", number_or_null(opacity)}});
+    if (slider.committed || (slider.changed && !slider.held)) settings({{"opacity", number_to_json(opacity)}});
   });
   ui.row([&](kit::Ui& row) {
     kit::label(row, "Grid");
@@ -238,7 +237,7 @@ void edit_state(GuiApp& app, kit::Ui& ui, const MatchPhotoEdit& edit) {
     if (edit.solve && edit.solve->vanishing[0] && edit.solve->vanishing[1]) {
       v = (edit.solve->vanishing[0]->y + edit.solve->vanishing[1]->y) / 2;
     }
-    set_lines(app, {{"horizon", level ? number_or_null(v) : Json()}});
+    set_lines(app, {{"horizon", level ? number_to_json(v) : Json()}});
   }
   if (photo.red && photo.green && photo.horizon) {
     if (kit::button(ui, "Use only the red lines with the horizon").clicked) set_lines(app, {{"green", nullptr}});
@@ -255,7 +254,7 @@ void edit_state(GuiApp& app, kit::Ui& ui, const MatchPhotoEdit& edit) {
       if (kit::drag_value(row, "match_photo_fov", fov,
                           {.min = 1, .max = 120, .speed = 0.2, .decimals = 1, .suffix = "°"})
               .changed) {
-        set_lines(app, {{"fov", number_or_null(fov)}});
+        set_lines(app, {{"fov", number_to_json(fov)}});
       }
     });
   }

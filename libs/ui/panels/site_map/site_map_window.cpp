@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/words.h"
 #include "engine/cmd/site_map/site_credits.h"
+#include "engine/results.h"
 #include "geo/rasters.h"
 #include "json/member.h"
 #include "model/core/attributes.h"
@@ -212,8 +213,6 @@ void carry_out(GuiApp& app, const SiteMapActions& actions) {
   if (actions.capture) spawn_site_capture(app);
 }
 
-Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
-
 Json state_value(const GuiApp& app) {
   const SiteMapState& state = app.state<SiteMapState>();
   Json places = Json::array();
@@ -226,9 +225,9 @@ Json state_value(const GuiApp& app) {
           {"error", state.error ? Json(*state.error) : Json()},
           {"places", std::move(places)},
           {"chosen", state.chosen ? Json(*state.chosen) : Json()},
-          {"centre", state.centre ? Json{finite_or_null(state.centre->x), finite_or_null(state.centre->y)} : Json()},
+          {"centre", state.centre ? Json{number_to_json(state.centre->x), number_to_json(state.centre->y)} : Json()},
           {"parcels", std::move(parcels)},
-          {"side", finite_or_null(state.side)}};
+          {"side", number_to_json(state.side)}};
 }
 
 void open_site_map(GuiApp& app) { app.state<SiteMapState>().open = true; }
@@ -252,10 +251,10 @@ void site_map_photo_detail_list(kit::Ui& ui, double& resolution) {
 Json place_value(const geo::AddressHit& hit) {
   return {{"label", hit.label},
           {"region", word_of(hit.region)},
-          {"latitude", finite_or_null(hit.latitude)},
-          {"longitude", finite_or_null(hit.longitude)},
-          {"x", finite_or_null(hit.x)},
-          {"y", finite_or_null(hit.y)}};
+          {"latitude", number_to_json(hit.latitude)},
+          {"longitude", number_to_json(hit.longitude)},
+          {"x", number_to_json(hit.x)},
+          {"y", number_to_json(hit.y)}};
 }
 
 void show_site_map_window(GuiApp& app, kit::Context& context) {
