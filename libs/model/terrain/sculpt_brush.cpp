@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/text.h"
+#include "geom/easing.h"
 #include "geom/segment.h"
 #include "model/terrain/plan_rings.h"
 
@@ -30,8 +31,6 @@ std::int64_t lattice(double value) {
   if (std::isnan(f)) return 0;
   return static_cast<std::int64_t>(std::clamp(f, -1e15, 1e15));
 }
-
-double smoothstep(double t) { return t * t * (3 - 2 * t); }
 
 }  // namespace
 
@@ -114,8 +113,8 @@ double relief_noise(std::uint64_t seed, Vec2 point, double cell) {
     const double fy = y * frequency;
     const auto i = static_cast<std::uint64_t>(lattice(fx));
     const auto j = static_cast<std::uint64_t>(lattice(fy));
-    const double u = fx - std::floor(fx);
-    const double v = fy - std::floor(fy);
+    const double u = fract(fx);
+    const double v = fract(fy);
     const std::uint64_t hx0 = i * kStepX;
     const std::uint64_t hx1 = hx0 + kStepX;
     const std::uint64_t hy0 = j * kStepY;
