@@ -199,6 +199,17 @@ assert len(drawing.modelspace()) > 1000, len(drawing.modelspace()))");
         << kml;
     EXPECT_NEAR(std::stod(place[2]), 50.85 - 30.0 / 111'250, 1e-5);
     EXPECT_NEAR(std::stod(place[1]), 4.35 - 30.0 / (111'320 * std::cos(50.85 * scene::kPi / 180)), 1e-5);
+
+    // Each export, read on its own and read back by the program, against the model as the answers describe it.
+    const Json day{{"model_info", answer("model_info")},
+                   {"wall", answer("garden_retaining_wall")},
+                   {"steps", steps},
+                   {"path", answer("garden_path")},
+                   {"scale", sheet["scale"]}};
+    folder.write("day.json", day.dump());
+    const Ran exports = shell(
+        fmt::format(R"(/usr/bin/python3 "{}" "$0")", std::filesystem::absolute("cli/garden_day_exports.py").string()));
+    EXPECT_EQ(exports.status, 0) << exports.output << exports.errors;
   }
 
   GeoServices services;
@@ -216,11 +227,35 @@ TEST_F(GardenDay, InTheWindowTheSameAndARenderOnTheGraphicsCard) {
   const VirtualDesktop desktop;
   RunningWindow window(desktop, {}, services.environment());
   const std::string connect = fmt::format("--root . --connect 127.0.0.1:{}", window.port);
+  const auto at = [&](std::string_view command) { return calls.begin() + (&call_of(command) - calls.data()); };
+  const auto more = [&](std::vector<ToolCall>::const_iterator from, std::vector<ToolCall>::const_iterator to) {
+    for (Json& result : call_tools(connect, {from, to})) results.push_back(std::move(result));
+  };
+  // The agent's step is the newest step of the window's history: the user takes it back, and forward again, with
+  // the keys.
+  const auto extension_step = at("ext.stair_generator.make_stairs");
+  more(calls.begin(), extension_step);
+  const Json before = window.call("model.inspect");
+  more(extension_step, extension_step + 1);
+  const Json made = window.call("model.inspect");
+  EXPECT_EQ(made["undo"].size(), before["undo"].size() + 1);
+  EXPECT_NE(made["counts"], before["counts"]);
+  const auto model_of = [](const Json& inspected) {
+    Json model;
+    for (const char* part : {"counts", "bounds", "definitions", "materials", "tags"}) model[part] = inspected[part];
+    return model.dump();
+  };
+  window.press_keys({"ctrl+z"});
+  window.settle();
+  EXPECT_EQ(model_of(window.call("model.inspect")), model_of(before));
+  window.press_keys({"ctrl+y"});
+  window.settle();
+  EXPECT_EQ(model_of(window.call("model.inspect")), model_of(made));
   // The picture is kept once the render window has finished it.
-  const auto save = calls.begin() + (&call_of("render_save") - calls.data());
-  results = call_tools(connect, {calls.begin(), save});
+  const auto save = at("render_save");
+  more(extension_step + 1, save);
   wait_until("the end of the render", [&] { return !window.run("render_status")["running"].get<bool>(); });
-  for (Json& result : call_tools(connect, {save, calls.end()})) results.push_back(std::move(result));
+  more(save, calls.end());
   check_the_day(true);
 
   // The render on the graphics card is of the garden with the proposal taken over.
