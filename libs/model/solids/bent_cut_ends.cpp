@@ -57,6 +57,24 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
   return ways;
 }
 
+/// Whether the way runs from `end` to its parting along a side that `face` shares with `cut_with`, the face of the
+/// other solid that its cut was made with, away from that side's ends: the cut then lies on both faces all the way
+/// out, as the end does, and the parting point is no nearer the one than the other. Near a corner of the other solid
+/// other faces meet as well.
+bool along_shared_side(const Way& way, const Vec3& end, const FacePolygon& face, const FacePolygon& cut_with) {
+  bool along = false;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    if (along || point_segment_distance(end, p, q) > kTolerance ||
+        point_segment_distance(way.parting, p, q) > kTolerance || distance(end, p) <= kLooseTolerance ||
+        distance(end, q) <= kLooseTolerance) {
+      return;
+    }
+    for_each_side(cut_with,
+                  [&](const Vec3& a, const Vec3& b) { along = along || (a == q && b == p) || (a == p && b == q); });
+  });
+  return along;
+}
+
 /// The short cuts that part the face around `end`, one across each corner that its pieces have there, and the ways
 /// that they part.
 struct Parting {
@@ -83,9 +101,10 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
     const std::optional<std::uint32_t> runs_in = way.cut ? std::optional{made.with[*way.cut]} : std::nullopt;
     for (const std::uint32_t near : other.faces_near(Aabb{way.parting, way.parting}.grown(kLooseTolerance))) {
       const FacePolygon& other_face = other.faces[near];
-      parting.clear = parting.clear &&
-                      !(near != runs_in && std::abs(other_face.plane.signed_distance(way.parting)) <= kLooseTolerance &&
-                        other_face.locate(way.parting, kTolerance) != PointInPolygon::Outside);
+      parting.clear = parting.clear && !(near != runs_in &&
+                                         !(runs_in && along_shared_side(way, end, other_face, other.faces[*runs_in])) &&
+                                         std::abs(other_face.plane.signed_distance(way.parting)) <= kLooseTolerance &&
+                                         other_face.locate(way.parting, kTolerance) != PointInPolygon::Outside);
     }
   }
 

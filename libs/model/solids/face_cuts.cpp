@@ -154,9 +154,12 @@ double least_parting_room(const Vec3& point, const SideWithFaces& a, const SideW
 /// those the one that leaves them least; but where a face that it leaves has no room to be parted around it, and so
 /// would stay bent and move the volume, the least leaving of those as good that leave only faces with room to spare.
 /// Near a corner of either side other faces meet there too, and the point stays halfway between the sides. A side that
-/// runs along a face of the other passes through no plane there in particular: the point stays halfway too, or, where
-/// every two near sides meet, it is whichever of the two points where the sides pass nearest each other leaves the
-/// fewest planes, as it lies in those along its own side.
+/// runs along a face of the other passes through that plane nowhere in particular, and where both do, the point stays
+/// halfway too. Where only one does, it still passes through the other planes where they cross it, and the other side
+/// through those along the first: the point is taken from those alike where the faces that it leaves have room to be
+/// parted around it, since halfway it would leave all four; where none has, it stays halfway. Where every two near
+/// sides meet, a side running along is met at whichever of the two points where the sides pass nearest each other
+/// leaves the fewest planes, as it lies in those along its own side.
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
                              SideMeetings meetings) {
   const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
@@ -173,7 +176,10 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
       best = point;
     }
   };
-  if (runs_along(first.side, second) || runs_along(second.side, first)) {
+  const bool first_along = runs_along(first.side, second);
+  const bool second_along = runs_along(second.side, first);
+  const bool along = first_along || second_along;
+  if (along && (meetings == SideMeetings::ByPair || (first_along && second_along))) {
     if (meetings == SideMeetings::ByPair) {
       take_if_fewer(closest.on_first);
       take_if_fewer(closest.on_second);
@@ -202,7 +208,8 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
       parted.emplace(hit, left);
     }
   }
-  return parted ? parted->first : best;
+  if (parted) return parted->first;
+  return along ? halfway : best;
 }
 
 /// A place along a line where the boundary of a face passes: a corner of it, or a side of it.

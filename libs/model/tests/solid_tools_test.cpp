@@ -229,6 +229,16 @@ TEST_F(SolidTools, WhereTwoSidesCrossTheFaceLeftOffItsPlaneIsOneThatCanBePartedA
   }
 }
 
+TEST_F(SolidTools, WhereASideRunsAlongAFaceOfTheOtherSolidTheSidesMeetInThreeOfTheirPlanes) {
+  // The inner edge of an L-shaped prism runs up a side of a cylinder at a slant of 0.009 and passes the cylinder's
+  // bottom edge 0.0004 away. Halfway between the two edges the point where they meet left all four planes along them;
+  // on the prism's edge in the cylinder's bottom it leaves only the side, which is parted around it along the cut that
+  // runs up the prism's edge.
+  const SolidTrial trial = run_solid_trial(44120, SolidPose::Free);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-6);
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
