@@ -199,6 +199,10 @@ assert len(drawing.modelspace()) > 1000, len(drawing.modelspace()))");
         << kml;
     EXPECT_NEAR(std::stod(place[2]), 50.85 - 30.0 / 111'250, 1e-5);
     EXPECT_NEAR(std::stod(place[1]), 4.35 - 30.0 / (111'320 * std::cos(50.85 * scene::kPi / 180)), 1e-5);
+    // North on the Flemish grid turns from true north by the cone constant of its projection times the longitude
+    // east of its central meridian, 4°22'02.952" E; the placemark turns the model back by as much.
+    ASSERT_TRUE(std::regex_search(kml, place, std::regex("<heading>([-0-9.e]+)</heading>"))) << kml;
+    EXPECT_NEAR(std::stod(place[1]), 0.7716421928 * (4.35 - (4 + 22 / 60.0 + 2.952 / 3600)), 1e-9);
 
     // Each export, read on its own and read back by the program, against the model as the answers describe it.
     const Json day{{"model_info", answer("model_info")},
