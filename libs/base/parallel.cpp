@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/check.h"
+#include "base/pool_idle.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <exception>
@@ -18,6 +19,7 @@
 #include <tbb/parallel_invoke.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_scheduler_observer.h>
 #endif
 
 namespace qm {
@@ -104,9 +106,36 @@ void with_threads(int threads, FunctionRef<void()> work) {
 
 #else
 
+namespace {
+
+/// Calls the idle hook on each pool thread as it leaves the work of the loops that one thread starts.
+class PoolIdleWatch final : public tbb::task_scheduler_observer {
+ public:
+  PoolIdleWatch() { observe(true); }
+  PoolIdleWatch(const PoolIdleWatch&) = delete;
+  PoolIdleWatch& operator=(const PoolIdleWatch&) = delete;
+  ~PoolIdleWatch() override { observe(false); }
+
+  void on_scheduler_exit(bool pool_thread) override {
+    if (!pool_thread) return;
+    if (const PoolIdleHook hook = pool_thread_idle_hook()) hook();
+  }
+};
+
+/// The pool takes up the loops of each thread that starts them in a work area of that thread's own, so each such
+/// thread watches its own. The pool's threads, which start loops only inside the work of another, hold the places
+/// after the first in a work area and are watched already.
+void watch_pool_going_idle() {
+  if (tbb::this_task_arena::current_thread_index() > 0 || !pool_thread_idle_hook()) return;
+  thread_local PoolIdleWatch watch;
+}
+
+}  // namespace
+
 void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (count == 0) return;
   if (count == 1) return body(0);
+  watch_pool_going_idle();
   // Isolated, so that a thread which waits here while it holds a lock takes up no outer task that wants the same lock.
   tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
 }
@@ -114,6 +143,7 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
 void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body) {
   if (order.empty()) return;
   if (order.size() == 1) return body(order[0]);
+  watch_pool_going_idle();
   // One task for each thread, each taking the next index until none is left: the pool's own partitioning hands out
   // runs of neighbouring indices, and would leave the order to the threads that steal them.
   std::atomic<std::size_t> next = 0;
@@ -137,10 +167,16 @@ void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
   // Not isolated, unlike the loops: a join nests as deep as a tree, and a thread that waits for its pair must be free
   // to take up the tasks of the pairs below, or the threads idle while one subtree is still being built.
   // The pool starts the calling thread on the last of the functions it is given, so `first` goes last.
+  watch_pool_going_idle();
   tbb::parallel_invoke([&] { second(); }, [&] { first(); });
 }
 
-void with_threads(int threads, FunctionRef<void()> work) { tbb::task_arena(threads).execute(work); }
+void with_threads(int threads, FunctionRef<void()> work) {
+  // The calling thread's watch is made first, for its own work area, which outlives this one. The pool's threads in
+  // this one are not watched, and the hook is not called for them.
+  watch_pool_going_idle();
+  tbb::task_arena(threads).execute(work);
+}
 
 #endif
 

@@ -1,6 +1,8 @@
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <benchmark/benchmark.h>
@@ -130,6 +132,19 @@ void open_on_threads(benchmark::State& state, const Subject& s) {
                [&] { measure(state, [&] { return load_model_file(s.file).value(); }); });
 }
 
+/// What the allocator still counts as handed out once a file has been opened on all cores and its model dropped, and
+/// the threads that read it have gone idle: the blocks of records that the threads keep for their next edit.
+void held_after_open(benchmark::State& state, const Subject& s) {
+  const auto before = static_cast<double>(mallinfo2().uordblks);
+  for (auto _ : state) {
+    static_cast<void>(load_model_file(s.file).value());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    state.counters["held MB"] = (static_cast<double>(mallinfo2().uordblks) - before) / 1e6;
+    state.ResumeTiming();
+  }
+}
+
 #define QM_FILE_BENCHMARK(step)                                                                   \
   BENCHMARK_CAPTURE(step, groups, subject<ten_thousand_groups>())->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(step, faces, subject<two_hundred_thousand_faces>())->Unit(benchmark::kMillisecond)
@@ -148,6 +163,9 @@ BENCHMARK_CAPTURE(open_on_threads, faces, subject<two_hundred_thousand_faces>())
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 QM_FILE_BENCHMARK(inflate);
+BENCHMARK_CAPTURE(held_after_open, faces, subject<two_hundred_thousand_faces>())
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 QM_FILE_BENCHMARK(open);
 QM_FILE_BENCHMARK(write_document);
 QM_FILE_BENCHMARK(deflate);

@@ -3,6 +3,8 @@
 #include <array>
 #include <new>
 
+#include "base/pool_idle.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_UNDER_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -43,13 +45,25 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+/// Set once the thread's shelf is gone: what the thread frees after that goes straight back to the allocator.
+thread_local bool shelf_closed = false;
+
 /// The blocks that one thread has freed, a stack for each size, the last freed on top.
 class Shelf {
  public:
   Shelf() = default;
   Shelf(const Shelf&) = delete;
   Shelf& operator=(const Shelf&) = delete;
-  ~Shelf();
+  ~Shelf() {
+    shelf_closed = true;
+    empty();
+  }
+
+  void empty() {
+    for (std::size_t slot = 0; slot < kSizes; ++slot) {
+      while (void* block = take(slot)) ::operator delete(block);
+    }
+  }
 
   void* take(std::size_t slot) {
     FreeBlock* block = tops_[slot];
@@ -73,21 +87,20 @@ class Shelf {
   std::size_t kept_bytes_ = 0;
 };
 
-/// Set once the thread's shelf is gone: what the thread frees after that goes straight back to the allocator.
-thread_local bool shelf_closed = false;
-
-Shelf::~Shelf() {
-  shelf_closed = true;
-  for (std::size_t slot = 0; slot < kSizes; ++slot) {
-    while (void* block = take(slot)) ::operator delete(block);
-  }
-}
-
 Shelf* open_shelf() {
   if (shelf_closed) return nullptr;
   thread_local Shelf shelf;
   return &shelf;
 }
+
+/// Hands the blocks that the calling thread keeps back to the allocator.
+void give_back_chunk_memory() {
+  if (Shelf* shelf = open_shelf()) shelf->empty();
+}
+
+// A pool thread that has gone idle has no edit coming that would take its blocks again; kept, the blocks of the records
+// it read or let go would stay with every thread of the pool, up to the bound each, for as long as the program runs.
+[[maybe_unused]] const bool pool_threads_give_back = (on_pool_thread_idle(&give_back_chunk_memory), true);
 
 }  // namespace
 

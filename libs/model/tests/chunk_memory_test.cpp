@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
@@ -267,6 +268,33 @@ TEST(ChunkMemory, ModelsBuiltAndLetGoOnOtherThreadsStayWhole) {
     EXPECT_EQ(read_fault, "");
   }
   EXPECT_DOUBLE_EQ(total_area(document), kSide * kSide / 3 * kFaceArea);
+}
+
+TEST(ChunkMemory, ThePoolsThreadsGiveTheirBlocksBackWhenTheyGoIdle) {
+  if (!heap_is_counted()) GTEST_SKIP() << "the sanitizer's allocator counts apart";
+  // Each piece of work takes far more blocks than a thread keeps and lets them go, as a large edit does; each lasts
+  // long enough for the pool's threads to take up a share.
+  const std::int64_t before = heap_in_use();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> pool_took_part = false;
+  parallel_for(64, [&](std::size_t) {
+    if (std::this_thread::get_id() != caller) pool_took_part = true;
+    std::vector<void*> blocks;
+    for (std::int64_t bytes = 0; bytes < 2 * kKeptAtMost; bytes += static_cast<std::int64_t>(kChunkBytes))
+      blocks.push_back(take_chunk_memory(kChunkBytes));
+    for (void* block : blocks) give_chunk_memory(block, kChunkBytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  if (!pool_took_part) GTEST_SKIP() << "no thread of the pool took part";
+
+  // A thread leaves the loop's work moments after the loop ends; then only the thread that started it keeps blocks.
+  const std::int64_t kept = heap_in_use() - before;
+  std::int64_t still_kept = kept;
+  for (int wait = 0; wait < 100 && still_kept > kKeptAtMost; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    still_kept = heap_in_use() - before;
+  }
+  EXPECT_LE(still_kept, kKeptAtMost) << kept << " bytes kept after the loop";
 }
 
 }  // namespace
