@@ -17,8 +17,6 @@ namespace qm {
 /// The word that stands for "no index".
 inline constexpr std::uint32_t kGpuNone = 0xFFFF'FFFF;
 
-/// The vec4s of one triangle slot in `GpuScene::bvh`, of a shading record, a material and a light in `shade`.
-inline constexpr std::uint32_t kGpuTriangleVec4s = 3, kGpuShadingVec4s = 7, kGpuMaterialVec4s = 4, kGpuLightVec4s = 3;
 /// The sky view of a physical sky: rows from the zenith (0) over the horizon (128) to the nadir (256).
 inline constexpr std::uint32_t kGpuSkyViewRows = 257, kGpuSkyViewColumns = 512;
 /// The most texture pixels that are uploaded; larger textures go down their levels of detail.
