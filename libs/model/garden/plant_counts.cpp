@@ -1,17 +1,13 @@
 #include "model/garden/plant_counts.h"
 
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
+#include "base/numeric.h"
 #include "model/core/instance_path.h"
 
 namespace qm {
 namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 /// How often each definition is placed, from the root down. Rather than walking every placement, each container's
 /// own count is handed to what it holds, layer by layer down to the deepest nesting a walk goes.
