@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "geom/vec.h"
 
 namespace qm {
 namespace {
@@ -51,30 +52,22 @@ DaeResult<std::vector<double>> fixed_values(const XmlElement& element, std::size
   return values;
 }
 
-using Axis = std::array<double, 3>;
-
-Axis cross(const Axis& a, const Axis& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double norm(const Axis& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-Rows lookat_matrix(const Axis& eye, const Axis& interest, const Axis& up) {
+Rows lookat_matrix(const Vec3& eye, const Vec3& interest, const Vec3& up) {
   Rows translation = kIdentityRows;
-  translation[3] = eye[0];
-  translation[7] = eye[1];
-  translation[11] = eye[2];
-  Axis back{eye[0] - interest[0], eye[1] - interest[1], eye[2] - interest[2]};
-  const double back_length = norm(back);
+  translation[3] = eye.x;
+  translation[7] = eye.y;
+  translation[11] = eye.z;
+  Vec3 back = eye - interest;
+  const double back_length = length(back);
   if (!(back_length * back_length > 0) || !std::isfinite(back_length)) return translation;
-  for (double& v : back) v /= back_length;
-  Axis right = cross(up, back);
-  const double right_length = norm(right);
+  back /= back_length;
+  Vec3 right = cross(up, back);
+  const double right_length = length(right);
   if (!(right_length * right_length > 0) || !std::isfinite(right_length)) return translation;
-  for (double& v : right) v /= right_length;
-  const Axis true_up = cross(back, right);
-  return {right[0], true_up[0], back[0], eye[0], right[1], true_up[1], back[1], eye[1],
-          right[2], true_up[2], back[2], eye[2], 0,        0,          0,       1};
+  right /= right_length;
+  const Vec3 true_up = cross(back, right);
+  return {right.x, true_up.x, back.x, eye.x, right.y, true_up.y, back.y, eye.y,
+          right.z, true_up.z, back.z, eye.z, 0,       0,         0,      1};
 }
 
 DaeResult<Rows> transform_of(const XmlElement& element, std::string_view context) {

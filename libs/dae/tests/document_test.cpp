@@ -1,3 +1,4 @@
+#include <array>
 #include <random>
 #include <string>
 
@@ -303,6 +304,29 @@ TEST(DaeReader, ReadsMaterialsThroughTheirEffectsAndNodesWithTheirTransforms) {
   EXPECT_EQ(lamp.extra_params[0].value, "any");
   EXPECT_EQ(lamp.extra_params[1].name, "name");
   EXPECT_EQ(lamp.extra_params[1].value, "Lamp 1");
+}
+
+TEST(DaeReader, ALookAtPlacesTheNodeAtItsEyeLookingAtItsInterestWithItsUpUpward) {
+  const std::string body = R"(<library_visual_scenes><visual_scene id="S">
+      <node id="A"><lookat>3 0 0  0 0 0  0 0 1</lookat></node>
+      <node id="B"><lookat>1 2 3  1 2 3  0 0 1</lookat></node></visual_scene></library_visual_scenes>
+    <scene><instance_visual_scene url="#S"/></scene>)";
+  const DaeDocument document = read_dae(bytes_of(collada(body))).value();
+  // Where the node's matrix carries a point of its own.
+  const auto carried = [](const DaeMatrix& m, double x, double y, double z) {
+    return std::array{m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                      m[2] * x + m[6] * y + m[10] * z + m[14]};
+  };
+  const DaeMatrix& a = document.scene_nodes.at(0).matrix;
+  // The node looks down its own -z: three ahead of the eye is the interest, and its y is the world's up.
+  const std::array<std::array<double, 3>, 3> points{carried(a, 0, 0, 0), carried(a, 0, 0, -3), carried(a, 0, 1, 0)};
+  const std::array<std::array<double, 3>, 3> expected{{{3, 0, 0}, {0, 0, 0}, {3, 0, 1}}};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(points[i][k], expected[i][k], 1e-12) << i << ", " << k;
+  }
+  // An eye on its interest has no direction to look in: the node only moves there.
+  const DaeMatrix& b = document.scene_nodes.at(1).matrix;
+  EXPECT_EQ(b, (DaeMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}));
 }
 
 TEST(DaeReader, RefusesWhatDoesNotAddUpInOneLine) {
