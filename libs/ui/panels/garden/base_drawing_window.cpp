@@ -69,12 +69,10 @@ Result<void> load_file(BaseDrawing& state, const std::string& path) {
 
 double pixel_distance(const std::vector<Vec2>& points) { return length(points[1] - points[0]); }
 
-Json point_json(Vec2 point) { return Json::array({number_to_json(point.x), number_to_json(point.y)}); }
-
 Json import_args(const BaseDrawing& state, Placement placement) {
   Json args{{"data", base64_encode(state.bytes)}, {"name", state.name}};
   if (placement == Placement::Scaled && state.points.size() == 2) {
-    args["points"] = Json::array({point_json(state.points[0]), point_json(state.points[1])});
+    args["points"] = Json::array({Json(state.points[0]), Json(state.points[1])});
     args["distance"] = std::string(trim(state.distance));
   }
   return args;
@@ -101,7 +99,7 @@ Outcome place(GuiApp& app, Placement placement) {
 
 Json state_json(const BaseDrawing& state) {
   Json points = Json::array();
-  for (const Vec2 point : state.points) points.push_back(point_json(point));
+  for (const Vec2 point : state.points) points.push_back(Json(point));
   return {{"open", state.open}, {"name", state.name},         {"size", {state.width, state.height}},
           {"points", points},   {"distance", state.distance}, {"error", state.error ? Json(*state.error) : Json()}};
 }
