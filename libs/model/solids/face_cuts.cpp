@@ -314,7 +314,7 @@ class FaceCutter::Maker {
     std::vector<Segment> cuts;
     if (const auto line = plane_meeting(a.plane, b.plane)) {
       crossing_cuts(i, k, *line, cuts);
-      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts);
+      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts, true);
     } else if (lies_on(b, a.plane) || lies_on(a, b.plane)) {
       add_flush_sides(a, b, cuts);
     }
@@ -486,35 +486,58 @@ class FaceCutter::Maker {
   }
 
   /// The sides of each face that lie within the other, for faces that lie on each other.
-  void add_flush_sides(const FacePolygon& a, const FacePolygon& b, std::vector<Segment>& cuts) {
-    add_sides_within(b, a, false, cuts);
-    add_sides_within(a, b, true, cuts);
+  void add_flush_sides(const FacePolygon& a, const FacePolygon& b, std::vector<Segment>& cuts, bool turned = false) {
+    add_sides_within(b, a, false, cuts, turned);
+    add_sides_within(a, b, true, cuts, turned);
   }
 
   /// The parts of the outlined face's sides that lie within the face, which lies on it. Each stretch of a side's line
   /// is told in or out where it runs along the side: beyond the side's ends the line of a face turned by a hair leaves
   /// the other's plane, and a side lying on the face would be lost, or one lying off it taken, by a test made there.
   void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, bool outlined_is_first,
-                        std::vector<Segment>& cuts) {
+                        std::vector<Segment>& cuts, bool turned = false) {
     const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
-    for_each_side(outlined, [&](const Vec3& p, const Vec3& q) {
-      const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
-      const auto upright = line ? across(face, *line) : std::nullopt;
-      if (!upright) return;
-      const Side own = side_of(p, q);
-      const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Vec3& from, const Vec3& to) {
-        const Side side = side_of(from, to);
-        const Vec3 point = outlined_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
-        return is_finite(point) ? point : crossing_of(side, *upright);
-      });
-      const double length = distance(p, q);
-      for (const Stretch& inside : stretches_within(face, *line, stops, {0, length})) {
-        const double from = std::max(stops[inside.from].t, 0.0);
-        const double to = std::min(stops[inside.to].t, length);
-        if (!(to - from > kTolerance)) continue;
-        const Vec3 start = from <= kTolerance ? p : stops[inside.from].point;
-        const Vec3 end = length - to <= kTolerance ? q : stops[inside.to].point;
-        cuts.push_back({start, end});
+    const auto near = [&](const Vec3& point) { return std::abs(face.plane.signed_distance(point)) <= kTolerance; };
+    for_each_loop(outlined, [&](const std::vector<Vec3>& loop) {
+      const std::size_t n = loop.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const Vec3& p = loop[i];
+        const Vec3& q = loop[(i + 1) % n];
+        const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
+        const auto upright = line ? across(face, *line) : std::nullopt;
+        if (!upright) continue;
+        const Side own = side_of(p, q);
+        const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Vec3& from, const Vec3& to) {
+          const Side side = side_of(from, to);
+          const Vec3 point = outlined_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
+          return is_finite(point) ? point : crossing_of(side, *upright);
+        });
+        const double length = distance(p, q);
+        LineInterval tested{0, length};
+        // Of two faces turned by a hair, which lie within the tolerance of each other only near the line where they
+        // cross, a side that passes through the face's plane there can lie off it at its middle, and would not part
+        // the face. Where one end of it lies on the face and the side beyond that end lies on it too, the two close a
+        // corner piece of the outlined face that the face must have as well: the side parts it from where it passes
+        // through the plane to that end.
+        const double at_p = face.plane.signed_distance(p);
+        const double at_q = face.plane.signed_distance(q);
+        const bool corner_closes = near(p) ? near(loop[(i + n - 1) % n]) : near(loop[(i + 2) % n]);
+        if (turned && (at_p < 0) != (at_q < 0) && near(p) != near(q) && corner_closes &&
+            !face.holds(line->at(length / 2))) {
+          const double through = at_p / (at_p - at_q) * length;
+          tested = near(p) ? LineInterval{0, through} : LineInterval{through, length};
+        }
+        for (const Stretch& inside : stretches_within(face, *line, stops, tested)) {
+          const double from = std::max(stops[inside.from].t, tested.t0);
+          const double to = std::min(stops[inside.to].t, tested.t1);
+          if (!(to - from > kTolerance)) continue;
+          const auto point_at = [&](std::size_t stop, double t) {
+            return stops[stop].t == t ? stops[stop].point : line->at(t);
+          };
+          const Vec3 start = from <= kTolerance ? p : point_at(inside.from, from);
+          const Vec3 end = length - to <= kTolerance ? q : point_at(inside.to, to);
+          cuts.push_back({start, end});
+        }
       }
     });
   }

@@ -357,6 +357,14 @@ TEST_F(SolidTools, APieceOfTheSecondSolidUnderAFlushPieceOfTheFirstIsFlushToo) {
   }
 }
 
+TEST_F(SolidTools, FacesTurnedByAHairArePartedAlongASideThatClosesACornerNearWhereTheyCross) {
+  // Two faces lie on each other turned by a hair and cross along a line. A side of the first passes through the
+  // second's plane near that line and lies off it at its middle, so it did not part the second face: the first face
+  // had a corner piece by the line that the second lacked, and the union kept both and came out open.
+  const SolidTrial trial = run_solid_trial(6426, SolidPose::NearGrid);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+}
+
 TEST_F(SolidTools, FacesLyingOnEachOtherArePartedAlongEachOthersSidesWhicheverSolidComesFirst) {
   // In each pair two parallel faces lie on each other, but the first corner of the second solid's face lies off the
   // first's plane, while the first's lies on the second's, and neither was parted along the other's sides. One
