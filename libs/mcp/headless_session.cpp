@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.h"
+#include "base/freed_memory.h"
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/execute.h"
@@ -311,7 +312,12 @@ HeadlessSession::HeadlessSession(RootFolder root) : root_(std::move(root)) {
 Result<Json> HeadlessSession::call(std::string_view method, const Json& params) {
   const Method* found = std::ranges::find(kMethods, method, &Method::name);
   if (found == std::end(kMethods)) return fail(fmt::format("unknown method `{}`", first_chars(method, 64)));
-  return found->run({*this, session_, method, params});
+  const std::uint64_t document = session_.document_generation;
+  Result<Json> answer = found->run({*this, session_, method, params});
+  // The old document's records and what reading the new one took are freed by now, so the memory kept for the next
+  // edit, sized to the old document, goes back to the system.
+  if (session_.document_generation != document) give_back_freed_memory();
+  return answer;
 }
 
 std::string HeadlessSession::describe() const {

@@ -1,24 +1,16 @@
 #include "base/freed_memory.h"
 
 #include <cstddef>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/tests/fixtures/resident_memory.h"
 #include "base/tests/fixtures/sanitizers.h"
 
 namespace qm {
 namespace {
-
-/// The program's resident size, in bytes.
-std::size_t resident_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4096;
-}
 
 TEST(FreedMemory, WhatIsKeptForTheNextEditIsGivenBackOnRequest) {
   if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps memory its own way";

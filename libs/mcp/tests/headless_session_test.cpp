@@ -1,9 +1,22 @@
 #include "mcp/headless_session.h"
 
-#include <gmock/gmock.h>
+#include <algorithm>
+#include <filesystem>
 
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <malloc.h>
+
+#include "base/freed_memory.h"
+#include "base/tests/fixtures/resident_memory.h"
+#include "base/tests/fixtures/sanitizers.h"
+#include "base/tests/fixtures/temp_folder.h"
 #include "json/json.h"
 #include "mcp/line_script.h"
+#include "model/components/definitions.h"
+#include "model/components/instances.h"
+#include "model/edit/draw.h"
+#include "model/edit/push_pull.h"
 
 namespace qm::mcp {
 namespace {
@@ -49,6 +62,61 @@ TEST(HeadlessSession, MeasuresTheModelOnlyAfterAChange) {
   session.model = drawn;
   run("command undo");
   EXPECT_TRUE(headless.view().extent.empty());
+}
+
+/// `side` by `side` boxes of a metre, each a group of its own, as a large model holds them.
+Model grid_of_boxes(int side) {
+  Model model;
+  for (int row = 0; row < side; ++row) {
+    for (int column = 0; column < side; ++column) {
+      const DefinitionId box =
+          add_definition(model, fmt::format("Box {},{}", row, column), DefinitionKind::Group).value();
+      Entities& entities = *entities_of_mut(model, Owner{box}).value();
+      const FaceId base = draw_rectangle(entities, {}, kUnitX * 40, kUnitY * 40).value().face.value();
+      EXPECT_TRUE(push_pull_face(entities, base, -40));
+      EXPECT_TRUE(add_instance(model, Owner{}, box, mat4_translation({row * 60.0, column * 60.0, 0})));
+    }
+  }
+  return model;
+}
+
+TEST(HeadlessSession, GivesBackTheMemoryOfADocumentItReplaces) {
+  if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps memory its own way";
+  keep_freed_memory();
+  const TempFolder folder;
+  const std::string grid = folder / "grid.qmo", empty = folder / "empty.qmo";
+  {
+    HeadlessSession writer;
+    writer.open(grid_of_boxes(64), "");
+    ASSERT_TRUE(writer.call("app.save", {{"path", grid}}));
+    writer.open({}, "");
+    ASSERT_TRUE(writer.call("app.save", {{"path", empty}}));
+  }
+  struct Case {
+    std::string_view method;
+    Json params;
+  };
+  for (const auto& [method, params] :
+       {Case{"engine.execute", {{"command", "new"}}}, Case{"app.open", {{"path", empty}}},
+        Case{"engine.execute", {{"command", "revert"}}}}) {
+    HeadlessSession headless;
+    ASSERT_TRUE(headless.call("app.open", {{"path", empty}}));
+    const std::size_t heap_before = mallinfo2().uordblks;
+    ASSERT_TRUE(headless.call("app.open", {{"path", grid}}));
+    const std::size_t document = mallinfo2().uordblks - heap_before;
+    if (method == "engine.execute" && params["command"] == "revert") {
+      // Reverting reads the document's file again: the grid is saved to one that an empty model then overwrites.
+      ASSERT_TRUE(headless.call("app.save", {{"path", folder / "reverted.qmo"}}));
+      std::filesystem::copy_file(empty, folder / "reverted.qmo", std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::size_t opened = resident_bytes();
+    ASSERT_TRUE(headless.call(method, params)) << method;
+    // Not all of it, since the threads that read the file keep the tops of their own heaps; without the hand-back
+    // none of it goes.
+    const std::size_t given_back = opened - std::min(opened, resident_bytes());
+    EXPECT_GT(given_back, document / 8) << method << ": " << given_back << " bytes given back of a document of "
+                                        << document;
+  }
 }
 
 }  // namespace
