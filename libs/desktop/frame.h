@@ -55,6 +55,13 @@ struct PixelBox {
   int bottom = 0;
 };
 
+/// Triangles that stay as they are from frame to frame, which the pictures that show them share rather than copy.
+/// Their indices count from the first vertex.
+struct TriangleBlock {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint16_t> indices;
+};
+
 /// A run of triangles with one texture and one clip box. Its indices count from `first_vertex`.
 struct DrawCall {
   std::shared_ptr<const TextureData> texture;
@@ -62,6 +69,8 @@ struct DrawCall {
   std::uint32_t first_vertex = 0;
   std::uint32_t first_index = 0;
   std::uint32_t index_count = 0;
+  /// Which of the picture's `blocks` holds the vertices and indices; none: the picture's own.
+  std::optional<std::uint32_t> block = std::nullopt;
 };
 
 /// The picture of one frame as triangles, back to front.
@@ -72,6 +81,15 @@ struct DrawData {
   std::vector<Vertex> vertices;
   std::vector<std::uint16_t> indices;
   std::vector<DrawCall> calls;
+  std::vector<std::shared_ptr<const TriangleBlock>> blocks = {};
+
+  /// The vertices and indices that `call` counts in.
+  const std::vector<Vertex>& vertices_of(const DrawCall& call) const {
+    return call.block ? blocks.at(*call.block)->vertices : vertices;
+  }
+  const std::vector<std::uint16_t>& indices_of(const DrawCall& call) const {
+    return call.block ? blocks.at(*call.block)->indices : indices;
+  }
 };
 
 /// What a frame hands to the window.

@@ -140,8 +140,8 @@ void paint_band(const DrawData& picture, RgbaImage& image, int top, int bottom) 
     const PixelBox clip{call.clip.left, std::max(call.clip.top, top), call.clip.right,
                         std::min(call.clip.bottom, bottom)};
     if (clip.top >= clip.bottom || clip.left >= clip.right || call.texture->pixels.empty()) continue;
-    const Vertex* vertices = &picture.vertices[call.first_vertex];
-    const auto indices = std::span(picture.indices).subspan(call.first_index, call.index_count);
+    const Vertex* vertices = &picture.vertices_of(call)[call.first_vertex];
+    const auto indices = std::span(picture.indices_of(call)).subspan(call.first_index, call.index_count);
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
       const Vertex& a = vertices[indices[i]];
       const Vertex& b = vertices[indices[i + 1]];

@@ -82,14 +82,15 @@ RgbaImage FramePainter::read(const DrawData& picture) {
 }
 
 void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture) {
-  release_unused_textures();
+  release_unused_uploads();
   reset_state();
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, picture.width, picture.height);
   const RgbaF background = rgba8_to_floats(picture.background.with_alpha(255));
   glClearBufferfv(GL_COLOR, 0, background.data());
 
-  // Fresh buffers, because the GPU may still be reading those of the last frame.
+  // Fresh buffers, because the GPU may still be reading those of the last frame. A shared block is never written
+  // again once sent.
   GpuBuffer vertices;
   GpuBuffer indices;
   vertices.write(0, record_bytes(picture.vertices));
@@ -97,12 +98,22 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
   program_.use();
   glUniform2f(kScreenSizeUniform, static_cast<float>(picture.width), static_cast<float>(picture.height));
   layout_.bind({&vertices}, &indices);
+  std::optional<std::uint32_t> bound_block;
   glBindSampler(0, sampler_);
   glEnable(GL_SCISSOR_TEST);
   for (const DrawCall& call : picture.calls) {
     const PixelBox& clip = call.clip;
     const GLuint texture = name_of(call.texture);
     if (clip.left >= clip.right || clip.top >= clip.bottom || !glIsTexture(texture)) continue;
+    if (call.block != bound_block) {
+      if (call.block) {
+        const BlockUpload& block = upload_of(picture.blocks.at(*call.block));
+        layout_.bind({&block.vertices}, &block.indices);
+      } else {
+        layout_.bind({&vertices}, &indices);
+      }
+      bound_block = call.block;
+    }
     glScissor(clip.left, picture.height - clip.bottom, clip.right - clip.left, clip.bottom - clip.top);
     glBindTextureUnit(0, texture);
     glUniform1i(kPremultipliedUniform, call.texture->gl_name != 0);
@@ -131,12 +142,25 @@ std::uint32_t FramePainter::name_of(const std::shared_ptr<const TextureData>& te
   return upload.name;
 }
 
-void FramePainter::release_unused_textures() {
+FramePainter::BlockUpload& FramePainter::upload_of(const std::shared_ptr<const TriangleBlock>& block) {
+  const auto [entry, is_new] = block_uploads_.try_emplace(block.get());
+  BlockUpload& upload = entry->second;
+  if (is_new) {
+    upload.source = block;
+    upload.vertices.write(0, record_bytes(block->vertices));
+    upload.indices.write(0, record_bytes(block->indices));
+  }
+  return upload;
+}
+
+void FramePainter::release_unused_uploads() {
   std::erase_if(uploads_, [](const auto& entry) {
     if (!entry.second.source.expired()) return false;
     glDeleteTextures(1, &entry.second.name);
     return true;
   });
+  // A block that has gone may leave its address to a new one, which must not find its buffers.
+  std::erase_if(block_uploads_, [](const auto& entry) { return entry.second.source.expired(); });
 }
 
 }  // namespace qm::desktop

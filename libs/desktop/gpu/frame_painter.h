@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "desktop/frame.h"
+#include "desktop/gpu/buffer.h"
 #include "desktop/gpu/pipeline.h"
 #include "desktop/gpu/program.h"
 #include "image/image.h"
@@ -31,15 +32,24 @@ class FramePainter {
     std::uint32_t name = 0;
   };
 
+  /// A block of triangles that frames share, sent to the GPU once.
+  struct BlockUpload {
+    std::weak_ptr<const TriangleBlock> source;
+    GpuBuffer vertices;
+    GpuBuffer indices;
+  };
+
   FramePainter();
   void paint_into(std::uint32_t framebuffer, const DrawData& picture);
   std::uint32_t name_of(const std::shared_ptr<const TextureData>& texture);
-  void release_unused_textures();
+  BlockUpload& upload_of(const std::shared_ptr<const TriangleBlock>& block);
+  void release_unused_uploads();
 
   GpuProgram program_;
   VertexLayout layout_;
   std::uint32_t sampler_ = 0;
   std::unordered_map<const TextureData*, Upload> uploads_;
+  std::unordered_map<const TriangleBlock*, BlockUpload> block_uploads_;
 };
 
 }  // namespace qm::desktop

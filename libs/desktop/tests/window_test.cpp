@@ -1,5 +1,6 @@
 #include "desktop/window.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -78,6 +79,48 @@ TEST_F(OffscreenWindow, APicturePaintedOnNothingLooksAsPaintedDirectlyOnceShownO
   ASSERT_TRUE(window->present({.picture = shown}));
   const RgbaImage gpu = window->screenshot().value();
   for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], direct.pixels[i], 3) << "byte " << i;
+}
+
+/// The square of `test_picture` with the corners' colours given, its triangles in a block that pictures share, and
+/// a small opaque square over it from the picture's own lists; or the same with all triangles in the picture's own.
+DrawData picture_with_block(std::array<Rgba8, 4> colours, bool shared) {
+  DrawData square = test_picture();
+  for (std::size_t i = 0; i < 4; ++i) square.vertices[i].colour = colours[i].packed();
+  const std::vector<Vertex> over{{20, 10, 0, 0, Rgba8{0, 0, 255}.packed()},
+                                 {30, 10, 0, 0, Rgba8{0, 0, 255}.packed()},
+                                 {30, 20, 0, 0, Rgba8{0, 0, 255}.packed()},
+                                 {20, 20, 0, 0, Rgba8{0, 0, 255}.packed()}};
+  const std::vector<std::uint16_t> over_indices{0, 1, 2, 0, 2, 3};
+  DrawData picture{64, 48, square.background, over, over_indices, {}};
+  DrawCall square_call = square.calls.at(0);
+  DrawCall over_call{square_call.texture, {0, 0, 64, 48}, 0, 0, 6};
+  if (shared) {
+    picture.blocks.push_back(std::make_shared<const TriangleBlock>(TriangleBlock{square.vertices, square.indices}));
+    square_call.block = 0;
+  } else {
+    picture.vertices.insert(picture.vertices.begin(), square.vertices.begin(), square.vertices.end());
+    picture.indices.insert(picture.indices.begin(), square.indices.begin(), square.indices.end());
+    over_call.first_vertex = 4;
+    over_call.first_index = 6;
+  }
+  picture.calls = {square_call, over_call};
+  return picture;
+}
+
+TEST_F(OffscreenWindow, TrianglesThatFramesShareArePaintedAsThePicturesOwn) {
+  ASSERT_TRUE(window->has_gpu());
+  const std::array<Rgba8, 4> first{Rgba8{255, 0, 0}, {255, 255, 0}, {0, 255, 255, 100}, {0, 0, 0}};
+  const std::array<Rgba8, 4> second{Rgba8{0, 255, 0}, {0, 0, 255}, {255, 0, 255, 200}, {255, 255, 255}};
+  // Each frame's block is a new one with the same triangles or others: a block is sent once, and never mistaken.
+  for (const auto& colours : {first, first, second}) {
+    const RgbaImage own = paint_in_software(picture_with_block(colours, false));
+    const RgbaImage cpu = paint_in_software(picture_with_block(colours, true));
+    ASSERT_EQ(cpu.pixels, own.pixels);
+    ASSERT_TRUE(window->present({.picture = picture_with_block(colours, true)}));
+    const RgbaImage gpu = window->screenshot().value();
+    ASSERT_EQ(gpu.pixels.size(), own.pixels.size());
+    for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], own.pixels[i], 3) << "byte " << i;
+  }
 }
 
 TEST_F(OffscreenWindow, SleepsUntilItIsWokenOrARepaintIsDue) {

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/check.h"
 #include "desktop/frame.h"
 #include "ui/kit/core/state.h"
 
@@ -151,15 +152,16 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
   };
   for (const ImDrawCmd& command : list.CmdBuffer) {
     if (command.UserCallback == &show_kept_triangles) {
-      const auto& kept = *static_cast<const KeptTriangles*>(command.UserCallbackData);
-      const auto kept_vertex = static_cast<std::uint32_t>(picture.vertices.size());
-      const auto kept_index = static_cast<std::uint32_t>(picture.indices.size());
-      picture.vertices.insert(picture.vertices.end(), kept.corners.begin(), kept.corners.end());
-      picture.indices.insert(picture.indices.end(), kept.indices.begin(), kept.indices.end());
-      for (const KeptTriangles::Segment& segment : kept.segments) {
+      // The picture shares the kept triangles rather than copying them.
+      const auto shown = std::ranges::find(state.shown_triangles, command.UserCallbackData,
+                                           [](const auto& kept) { return static_cast<const void*>(kept.get()); });
+      QM_CHECK(shown != state.shown_triangles.end());
+      const auto block = static_cast<std::uint32_t>(picture.blocks.size());
+      picture.blocks.push_back(*shown);
+      for (const KeptTriangles::Segment& segment : (*shown)->segments) {
         picture.calls.push_back({state.painted_textures.at(segment.texture),
-                                 box(segment.clip[0], segment.clip[1], segment.clip[2], segment.clip[3]), kept_vertex,
-                                 kept_index + segment.first_index, segment.index_count});
+                                 box(segment.clip[0], segment.clip[1], segment.clip[2], segment.clip[3]), 0,
+                                 segment.first_index, segment.index_count, block});
       }
       continue;
     }
@@ -177,20 +179,17 @@ desktop::DrawData render(ContextState& state) {
   const ImDrawData& data = *ImGui::GetDrawData();
   desktop::DrawData picture{static_cast<int>(data.DisplaySize.x), static_cast<int>(data.DisplaySize.y),
                             palette_of(state.theme).tray};
-  auto vertices = static_cast<std::size_t>(data.TotalVtxCount);
-  auto indices = static_cast<std::size_t>(data.TotalIdxCount);
+  const auto vertices = static_cast<std::size_t>(data.TotalVtxCount);
+  const auto indices = static_cast<std::size_t>(data.TotalIdxCount);
   std::size_t calls = 0;
   for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) {
     calls += static_cast<std::size_t>(list->CmdBuffer.size());
   }
-  for (const auto& kept : state.shown_triangles) {
-    vertices += kept->corners.size();
-    indices += kept->indices.size();
-    calls += kept->segments.size();
-  }
+  for (const auto& kept : state.shown_triangles) calls += kept->segments.size();
   picture.vertices.reserve(vertices);
   picture.indices.reserve(indices);
   picture.calls.reserve(calls);
+  picture.blocks.reserve(state.shown_triangles.size());
   for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) append_draw_list(state, *list, picture);
   return picture;
 }

@@ -74,9 +74,9 @@ void copy_into(ImDrawList& list, const KeptTriangles& triangles, std::vector<std
     list.PushClipRect({segment.clip[0], segment.clip[1]}, {segment.clip[2], segment.clip[3]});
     list.PushTextureID(segment.texture);
     if (!base) {
-      const auto count = static_cast<int>(triangles.corners.size());
+      const auto count = static_cast<int>(triangles.vertices.size());
       list.PrimReserve(static_cast<int>(segment.index_count), count);
-      std::memcpy(static_cast<void*>(list._VtxWritePtr), triangles.corners.data(), count * sizeof(Corner));
+      std::memcpy(static_cast<void*>(list._VtxWritePtr), triangles.vertices.data(), count * sizeof(Corner));
       base = list._VtxCurrentIdx;
       list._VtxWritePtr += count;
       list._VtxCurrentIdx += count;
@@ -127,7 +127,8 @@ void Ui::kept(const KeptBlock& block, Body body) {
     for (const auto& [id, texture] : piece->textures) state.painted_textures.try_emplace(id, texture);
     const KeptTriangles& triangles = *piece->triangles;
     if (!state.sensing_reach && !triangles.segments.empty()) {
-      // Taken into the frame's picture from where the mark stands, rather than copied into the draw list first.
+      // Shared by the frame's picture from where the mark stands, rather than copied into the draw list and from
+      // there into the picture.
       state.shown_triangles.push_back(piece->triangles);
       list.AddCallback(&show_kept_triangles, const_cast<KeptTriangles*>(&triangles));
     } else {
@@ -186,9 +187,9 @@ void Ui::kept(const KeptBlock& block, Body body) {
       .placed_indices = {},
       .placed_at = std::nullopt};
   KeptTriangles triangles;
-  triangles.corners.resize(corner_count);
+  triangles.vertices.resize(corner_count);
   if (corner_count > 0) {
-    std::memcpy(static_cast<void*>(triangles.corners.data()), list.VtxBuffer.Data + first_corner,
+    std::memcpy(static_cast<void*>(triangles.vertices.data()), list.VtxBuffer.Data + first_corner,
                 corner_count * sizeof(Corner));
   }
   // The block's triangles by the commands that hold them, which may have begun before it.
@@ -216,7 +217,7 @@ void Ui::kept(const KeptBlock& block, Body body) {
       triangles.indices.push_back(static_cast<std::uint16_t>(corner));
     }
   }
-  if (triangles.segments.empty() != triangles.corners.empty()) return;
+  if (triangles.segments.empty() != triangles.vertices.empty()) return;
   kept.triangles = std::make_shared<const KeptTriangles>(std::move(triangles));
   piece = std::move(kept);
 }

@@ -8,8 +8,9 @@
 
 namespace qm::ui::kit {
 
-/// The triangles of a kept block as it was painted, to be shown again as they are.
-struct KeptTriangles {
+/// The triangles of a kept block as it was painted, to be shown again as they are. Their vertices are in pixels, laid
+/// out as the toolkit's own, and the frame's picture shares them.
+struct KeptTriangles : desktop::TriangleBlock {
   /// Triangles painted within one clip rectangle from one texture, their indices counted from the first corner.
   struct Segment {
     std::array<float, 4> clip{};  ///< In pixels: left, top, right, bottom.
@@ -18,8 +19,6 @@ struct KeptTriangles {
     std::uint32_t index_count = 0;
   };
 
-  std::vector<desktop::Vertex> corners;  ///< In pixels, laid out as the toolkit's own vertices.
-  std::vector<std::uint16_t> indices;
   std::vector<Segment> segments;
 };
 

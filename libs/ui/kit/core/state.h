@@ -22,7 +22,7 @@ struct ImGuiWindow;
 
 namespace qm::ui::kit {
 
-/// Marks the place in a draw list where the `KeptTriangles` it points to are shown; the frame's picture takes them
+/// Marks the place in a draw list where the `KeptTriangles` it points to are shown; the frame's picture shares them
 /// from there. It draws nothing when called.
 void show_kept_triangles(const ImDrawList* list, const ImDrawCmd* command);
 
@@ -145,7 +145,7 @@ struct ContextState {
   desktop::FrameOutput output;
   std::unordered_map<const void*, std::shared_ptr<const desktop::TextureData>> painted_textures;
   /// The kept triangles that this frame's draw lists show through `show_kept_triangles` marks, held until the
-  /// frame's picture is made.
+  /// frame's picture, which then shares them, is made.
   std::vector<std::shared_ptr<const KeptTriangles>> shown_triangles;
   bool keeps_records = false;
   std::vector<WidgetRecord> records;
