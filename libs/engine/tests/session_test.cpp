@@ -63,7 +63,7 @@ TEST(Session, ANewDocumentForgetsAllThatNamedTheOldOne) {
 }
 
 TEST(Session, ANewDocumentKeepsNoneOfTheOldOnesRecords) {
-  if (under_address_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator counts apart";
+  if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator counts apart";
   const auto in_use = [] { return static_cast<std::int64_t>(mallinfo2().uordblks); };
   TestSession s;
   const std::int64_t empty = in_use();
