@@ -71,16 +71,37 @@ class Arrangement {
     for (const Line& line : lines_) boxes.push_back(box_of(line).grown(kTolerance));
     const BoxTree tree(boxes);
     std::vector<std::vector<std::pair<double, std::uint32_t>>> stops(lines_.size());
+    // A point within the tolerance of a line is a stop on it. But where two cuts run side by side less than the
+    // tolerance apart and a short line links an end of each, each end lies beside the other's and would be a stop on
+    // the other cut: the two would then cross. Such a stop is made only where the other end is none on this cut.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> linked;
+    for (const Line& line : lines_) linked.insert(std::minmax(line.from, line.to));
+    struct BesideEnd {
+      std::uint32_t line;
+      double t;
+      std::uint32_t point;
+      std::uint32_t end;
+    };
+    std::vector<BesideEnd> beside_ends;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> beside;
     const std::size_t given = positions_.size();
     for (std::uint32_t p = 0; p < given; ++p) {
       tree.visit_overlapping({positions_[p], positions_[p]}, [&](std::uint32_t n) {
         const Line& line = lines_[n];
         if (p == line.from || p == line.to) return;
         const SegmentPoint foot = closest_point_on_segment(positions_[p], positions_[line.from], positions_[line.to]);
-        if (foot.t > 0 && foot.t < 1 && distance(foot.point, positions_[p]) <= kTolerance) {
+        if (!(foot.t > 0 && foot.t < 1 && distance(foot.point, positions_[p]) <= kTolerance)) return;
+        const std::uint32_t end = foot.t < 0.5 ? line.from : line.to;
+        if (linked.contains(std::minmax(p, end)) && distance(positions_[p], positions_[end]) <= kTolerance) {
+          beside_ends.push_back({n, foot.t, p, end});
+          beside.insert({p, end});
+        } else {
           stops[n].emplace_back(foot.t, p);
         }
       });
+    }
+    for (const BesideEnd& stop : beside_ends) {
+      if (!beside.contains({stop.end, stop.point})) stops[stop.line].emplace_back(stop.t, stop.point);
     }
     for (std::uint32_t n = 0; n < lines_.size(); ++n) {
       tree.visit_overlapping(box_of(lines_[n]), [&](std::uint32_t m) {

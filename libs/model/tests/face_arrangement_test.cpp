@@ -53,6 +53,24 @@ TEST(FaceArrangement, ACutThatEndsAHairOffASideIsLeftToTheDrawing) {
   }
 }
 
+TEST(FaceArrangement, TwoCutsSideBySideWithinTheToleranceLinkedAtTheirEndsPartOffTheStripBetweenThem) {
+  // As where an edge of another solid comes through the face a hair from its side: the two faces along the edge cut
+  // the face less than the tolerance apart, and short cuts link them at the top and along the side at the bottom. At
+  // the bottom each cut's end lies within the tolerance of the other cut, just short of its end.
+  const Vec3 bottom_left{5, 0, 0};
+  const Vec3 bottom_right{5.0009, 0, 0};
+  const Vec3 top_left{5.0001, 8, 0};
+  const Vec3 top_right{5.0008, 8, 0};
+  const std::vector<Segment> cuts{
+      {bottom_left, top_left}, {top_right, bottom_right}, {top_left, top_right}, {bottom_right, bottom_left}};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
+  ASSERT_EQ(pieces.size(), 2);
+  const double strip = 8 * (0.0007 + 0.0009) / 2;
+  const auto [least, most] = std::ranges::minmax(pieces, {}, &FacePolygon::area);
+  EXPECT_NEAR(least.area(), strip, 1e-9);
+  EXPECT_NEAR(most.area(), 100 - strip, 1e-9);
+}
+
 TEST(FaceArrangement, ACutThatHangsLooseLeavesTheFaceWhole) {
   const std::vector<Segment> cuts{{{5, 0, 0}, {5, 6, 0}}};
   const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();

@@ -386,6 +386,16 @@ TEST_F(SolidTools, AFaceIsPartedAlongAChainOfCutsThatAShortLinkCloses) {
   }
 }
 
+TEST_F(SolidTools, AStripThatTwoCutsSideBySideLeaveInAFaceIsPartedOff) {
+  // In each pair a sharp edge of a prism comes through a face of the other solid a hair inside its side, and the two
+  // faces along the edge cut the face less than the tolerance apart, linked at their ends. Each cut took the other's
+  // end beside its own as a point on it, the two crossed, and a piece of the face came out twisted and was lost.
+  for (const std::uint32_t seed : {110807, 110919}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
