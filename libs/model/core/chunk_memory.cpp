@@ -100,7 +100,9 @@ void give_back_chunk_memory() {
 
 // A pool thread that has gone idle has no edit coming that would take its blocks again; kept, the blocks of the records
 // it read or let go would stay with every thread of the pool, up to the bound each, for as long as the program runs.
-[[maybe_unused]] const bool pool_threads_give_back = (on_pool_thread_idle(&give_back_chunk_memory), true);
+// Where no block is kept there is nothing to give back, and the pool is left unwatched.
+[[maybe_unused]] const bool pool_threads_give_back =
+    kKeepsBlocks && (on_pool_thread_idle(&give_back_chunk_memory), true);
 
 }  // namespace
 
