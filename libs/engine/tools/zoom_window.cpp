@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
+#include <variant>
 
 #include "engine/session.h"
 #include "engine/tools/camera_drag.h"
@@ -27,6 +27,7 @@ struct Corner {
   Vec3 point;  ///< As deep in the view as the camera's target.
 };
 
+/// The rectangle while the button is held: where it was pressed, and where the pointer is.
 struct Window {
   Corner first;
   Corner second;
@@ -76,24 +77,28 @@ class ZoomWindowTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     const Corner corner = corner_at(session.model.camera, event);
-    if (event.kind == PointerKind::Down) window_ = {corner, corner};
-    if (!window_) return {};
-    window_->second = corner;
+    if (event.kind == PointerKind::Down) phase_ = Window{corner, corner};
+    auto* window = std::get_if<Window>(&phase_);
+    if (!window) return {};
+    window->second = corner;
     if (event.kind == PointerKind::Up) {
-      move_view(session, zoomed_to(session.model.camera, *std::exchange(window_, std::nullopt), event));
+      const Window dragged = *window;
+      phase_ = Idle{};
+      move_view(session, zoomed_to(session.model.camera, dragged, event));
     }
     return {};
   }
 
   EngineResult<> value(Session&, std::string_view) override { return failed("Zoom Window takes no typed value"); }
 
-  void cancel(Session&) override { window_.reset(); }
+  void cancel(Session&) override { phase_ = Idle{}; }
 
   ToolView view(const Session& session) const override {
     ToolView view{.status = "Drag a rectangle to zoom into.", .cursor = ToolCursor::Zoom};
-    if (!window_) return view;
-    const Vec3& from = window_->first.point;
-    const Vec3& to = window_->second.point;
+    const auto* window = std::get_if<Window>(&phase_);
+    if (!window) return view;
+    const Vec3& from = window->first.point;
+    const Vec3& to = window->second.point;
     const Vec3 right = camera_basis(session.model.camera).right;
     const Vec3 across = right * dot(to - from, right);
     preview_loop(view.preview, std::array{from, from + across, to, to - across}, kWindowColor);
@@ -101,7 +106,11 @@ class ZoomWindowTool final : public Tool {
   }
 
  private:
-  std::optional<Window> window_;  ///< While the button is held.
+  struct Idle {};
+
+  using Phase = std::variant<Idle, Window>;
+
+  Phase phase_;
 };
 
 }  // namespace
