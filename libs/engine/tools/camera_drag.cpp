@@ -15,19 +15,23 @@ void move_view(Session& session, const std::optional<Camera>& camera) {
 EngineResult<> CameraDragTool::pointer(Session& session, const PointerEvent& event) {
   constexpr double kLongestStepPixels = 1e5;
   const Vec2 position{event.x, event.y};
-  if (event.kind == PointerKind::Down) last_ = position;
-  if (event.kind == PointerKind::Up) last_.reset();
+  if (event.kind == PointerKind::Down) phase_ = Dragging{position};
+  if (event.kind == PointerKind::Up) phase_ = Idle{};
   if (event.kind != PointerKind::Drag) return {};
 
-  const std::optional<Vec2> before = std::exchange(last_, position);
-  if (!before) return {};
-  const Vec2 step = position - *before;
+  // A drag that began elsewhere is taken up here, and moves from its next step on.
+  auto* dragging = std::get_if<Dragging>(&phase_);
+  if (!dragging) {
+    phase_ = Dragging{position};
+    return {};
+  }
+  const Vec2 step = position - std::exchange(dragging->last, position);
   if (std::abs(step.x) <= kLongestStepPixels && std::abs(step.y) <= kLongestStepPixels) {
     move_view(session, dragged(session.model.camera, step, event));
   }
   return {};
 }
 
-void CameraDragTool::cancel(Session&) { last_.reset(); }
+void CameraDragTool::cancel(Session&) { phase_ = Idle{}; }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <variant>
 
 #include "engine/tool.h"
 #include "model/view/camera.h"
@@ -24,7 +25,15 @@ class CameraDragTool : public Tool {
   /// `camera` after the pointer has gone `step` pixels to the right and down.
   virtual std::optional<Camera> dragged(const Camera& camera, Vec2 step, const PointerEvent& event) const = 0;
 
-  std::optional<Vec2> last_;  ///< Where the pointer was, while the button is held.
+  struct Idle {};
+  /// While the button is held.
+  struct Dragging {
+    Vec2 last;  ///< Where the pointer was at the latest step.
+  };
+
+  using Phase = std::variant<Idle, Dragging>;
+
+  Phase phase_;
 };
 
 }  // namespace qm
