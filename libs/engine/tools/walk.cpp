@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include "engine/lengths.h"
 #include "engine/session.h"
@@ -45,9 +46,12 @@ class PositionCameraTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     inference_ = pick_inference(session, event);
     const Spot here{{event.x, event.y}, inference_->point};
-    if (event.kind == PointerKind::Down) press_ = here;
-    if (event.kind != PointerKind::Up || !press_) return {};
-    return stand(session, *std::exchange(press_, std::nullopt), here);
+    if (event.kind == PointerKind::Down) phase_ = Pressed{here};
+    const auto* pressed = std::get_if<Pressed>(&phase_);
+    if (event.kind != PointerKind::Up || !pressed) return {};
+    const Spot press = pressed->at;
+    phase_ = Idle{};
+    return stand(session, press, here);
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
@@ -57,13 +61,14 @@ class PositionCameraTool final : public Tool {
     return {};
   }
 
-  void cancel(Session&) override { press_.reset(); }
+  void cancel(Session&) override { phase_ = Idle{}; }
 
   ToolView view(const Session& session) const override {
     ToolView view = eye_height_view(session, eye_height_, ToolCursor::Pencil,
                                     "Click to stand at a point, or press and drag to look at another point.");
     if (inference_) show_inference(view, *inference_);
-    if (press_) view.preview.points.push_back({press_->point, kOutlineColor});
+    if (const auto* pressed = std::get_if<Pressed>(&phase_))
+      view.preview.points.push_back({pressed->at.point, kOutlineColor});
     return view;
   }
 
@@ -72,6 +77,14 @@ class PositionCameraTool final : public Tool {
     Vec2 pixel;
     Vec3 point;
   };
+
+  struct Idle {};
+  /// The button is held.
+  struct Pressed {
+    Spot at;
+  };
+
+  using Phase = std::variant<Idle, Pressed>;
 
   EngineResult<> stand(Session& session, const Spot& press, const Spot& release) const {
     const bool dragged =
@@ -85,7 +98,7 @@ class PositionCameraTool final : public Tool {
   }
 
   std::optional<InferenceResult> inference_;
-  std::optional<Spot> press_;
+  Phase phase_;
   double eye_height_ = kDefaultEyeHeight;  ///< Above the point that is clicked.
 };
 
