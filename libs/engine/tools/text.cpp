@@ -1,6 +1,6 @@
 // The Text tool: places texts on leaders or on the screen, and asks the window to edit them.
 
-#include <utility>
+#include <variant>
 
 #include "base/overloaded.h"
 #include "engine/editing/annotating.h"
@@ -47,15 +47,19 @@ class TextTool final : public Tool {
     if (event.kind == PointerKind::DoubleClick) edit_label_under(session, event);
     if (event.kind != PointerKind::Down) return {};
     request_.reset();
-    if (const std::optional<Leader> leader = std::exchange(leader_, std::nullopt)) {
-      return add(session, {.text = leader->text(session.model),
-                           .point = leader->point,
-                           .leader = inference_->point - leader->point,
-                           .attached = leader->entity});
+    if (const auto* placed = std::get_if<Leader>(&phase_)) {
+      const Leader leader = *placed;
+      phase_ = Idle{};
+      return add(session, {.text = leader.text(session.model),
+                           .point = leader.point,
+                           .leader = inference_->point - leader.point,
+                           .attached = leader.entity});
     }
     if (edit_label_under(session, event)) return {};
-    leader_ = leader_from(*inference_);
-    if (leader_) return {};
+    if (const std::optional<Leader> leader = leader_from(*inference_)) {
+      phase_ = *leader;
+      return {};
+    }
     return add(session, {.text = "Text", .screen = Vec2{event.x, event.y}});
   }
 
@@ -64,11 +68,14 @@ class TextTool final : public Tool {
   }
 
   void cancel(Session&) override {
-    leader_.reset();
+    phase_ = Idle{};
     request_.reset();
   }
 
-  std::optional<Vec3> anchor() const override { return leader_ ? std::optional(leader_->point) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const auto* leader = std::get_if<Leader>(&phase_);
+    return leader ? std::optional(leader->point) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
     ToolView view{
@@ -76,20 +83,25 @@ class TextTool final : public Tool {
         .cursor = ToolCursor::Text};
     if (request_) view.request = *request_;
     if (inference_) show_inference(view, *inference_);
-    if (leader_) {
-      preview_line(view.preview, {leader_->point, inference_->point});
-      view.tooltip = leader_->text(session.model);
+    if (const auto* leader = std::get_if<Leader>(&phase_)) {
+      preview_line(view.preview, {leader->point, inference_->point});
+      view.tooltip = leader->text(session.model);
       view.status = "Move to place the text, then click.";
     }
     return view;
   }
 
  private:
+  struct Idle {};
+
+  /// Between the click on the leader's start and the click that places the text.
+  using Phase = std::variant<Idle, Leader>;
+
   /// False when there is no label there.
   bool edit_label_under(const Session& session, const PointerEvent& event) {
     const std::optional<AnnotationId> label = label_at_pointer(session, event);
     if (!label) return false;
-    leader_.reset();
+    phase_ = Idle{};
     request_ = label_edit_request(session.model, *label);
     return true;
   }
@@ -101,7 +113,7 @@ class TextTool final : public Tool {
   }
 
   std::optional<InferenceResult> inference_;
-  std::optional<Leader> leader_;
+  Phase phase_;
   std::optional<EditTextRequest> request_;
 };
 
