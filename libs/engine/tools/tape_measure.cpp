@@ -42,12 +42,6 @@ TapeStart start_at(const Model& model, const InferenceResult& inference) {
   return start;
 }
 
-/// A finished measurement, from which the model can be resized.
-struct Measurement {
-  double length;
-  Entities of;  ///< The open context as it was. Once that has changed, by a resize above all, the length is stale.
-};
-
 class TapeMeasureTool final : public Tool {
  public:
   std::string_view id() const override { return "tape_measure"; }
@@ -55,13 +49,14 @@ class TapeMeasureTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     inference_ = pick_inference(session, event, anchor());
     const Vec3 point = inference_->point;
-    if (event.kind == PointerKind::Drag && start_ && distance(start_->point, point) > kTolerance) dragged_ = true;
-    if (event.kind == PointerKind::Up && dragged_) return finish(session, point);
+    auto* measuring = std::get_if<Measuring>(&phase_);
+    if (measuring && event.kind == PointerKind::Drag && distance(measuring->start.point, point) > kTolerance) {
+      measuring->dragged = true;
+    }
+    if (measuring && event.kind == PointerKind::Up && measuring->dragged) return finish(session, point);
     if (event.kind != PointerKind::Down) return {};
-    request_.reset();
-    if (start_) return finish(session, point);
-    start_ = start_at(session.model, *inference_);
-    last_.reset();
+    if (measuring) return finish(session, point);
+    phase_ = Measuring{start_at(session.model, *inference_)};
     return {};
   }
 
@@ -71,32 +66,40 @@ class TapeMeasureTool final : public Tool {
     const std::optional<double> length = single_length(QM_TRY(parse_typed_point(session.model, text)));
     if (!length) return failed("type a length");
     if (!(std::abs(*length) > kTolerance)) return failed("the length must not be zero");
-    if (!start_) return offer_resize(session, *length);
+    const auto* measuring = std::get_if<Measuring>(&phase_);
+    if (!measuring) return offer_resize(session, *length);
 
-    const Vec3 foot = start_->foot(inference_->point);
+    const TapeStart& start = measuring->start;
+    const Vec3 foot = start.foot(inference_->point);
     const std::optional<Vec3> direction = vec3_normalize_checked(inference_->point - foot);
     if (direction) return finish(session, foot + *direction * *length);
-    return start_->line ? failed("move the cursor off the line first") : failed("move the cursor to set the direction");
+    return start.line ? failed("move the cursor off the line first") : failed("move the cursor to set the direction");
   }
 
+  /// A measurement in progress is dropped; a finished one stays, without its request.
   void cancel(Session&) override {
-    start_.reset();
-    dragged_ = false;
-    request_.reset();
+    if (auto* measured = std::get_if<Measured>(&phase_)) {
+      measured->request.reset();
+    } else {
+      phase_ = Idle{};
+    }
   }
 
-  std::optional<Vec3> anchor() const override { return start_ ? std::optional(start_->point) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const auto* measuring = std::get_if<Measuring>(&phase_);
+    return measuring ? std::optional(measuring->start.point) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Length", .cursor = ToolCursor::TapeMeasure};
     if (inference_) show_inference(view, *inference_);
     std::string_view prompt = "Select a start point: an edge makes a parallel guide line, a point a guide point";
-    if (start_) {
-      show_tape(session, view);
+    if (const auto* measuring = std::get_if<Measuring>(&phase_)) {
+      show_tape(session, view, measuring->start);
       prompt = "Select the end point, or type a length";
-    } else if (const std::optional<double> measured = last_length(session)) {
-      view.vcb_value = format_model_length(session, *measured);
-      if (request_) view.request = *request_;
+    } else if (const Measured* measured = still_measured(session)) {
+      view.vcb_value = format_model_length(session, measured->length);
+      if (measured->request) view.request = *measured->request;
       prompt = "Select a start point, or type a new length to resize the model";
     }
     view.status = fmt::format("{} ({}; Ctrl toggles).", prompt, guides_.text());
@@ -104,16 +107,33 @@ class TapeMeasureTool final : public Tool {
   }
 
  private:
-  std::optional<double> last_length(const Session& session) const {
-    return last_ && last_->of.shares_all_with(open_entities(session)) ? std::optional(last_->length) : std::nullopt;
+  struct Idle {};
+  /// A start is set.
+  struct Measuring {
+    TapeStart start;
+    bool dragged = false;  ///< Away from the start, so that the release ends the measurement.
+  };
+  /// The last measurement, from which the model can be resized.
+  struct Measured {
+    double length;
+    Entities of;  ///< The open context as it was. Once that has changed, by a resize above all, the length is stale.
+    std::optional<ConfirmRequest> request{};
+  };
+
+  using Phase = std::variant<Idle, Measuring, Measured>;
+
+  /// The last measurement, while the open context is as it was measured.
+  const Measured* still_measured(const Session& session) const {
+    const auto* measured = std::get_if<Measured>(&phase_);
+    return measured && measured->of.shares_all_with(open_entities(session)) ? measured : nullptr;
   }
 
   EngineResult<> finish(Session& session, const Vec3& end) {
-    const TapeStart start = *start_;
-    cancel(session);
+    const TapeStart start = std::get<Measuring>(phase_).start;
+    phase_ = Idle{};
     const double length = distance(start.foot(end), end);
     if (!(length > kTolerance)) return {};
-    last_ = {length, open_entities(session)};
+    phase_ = Measured{length, open_entities(session)};
     if (!guides_.on || !(start.line || start.snapped)) return {};
 
     AnnotationKind guide = GuidePoint{end, start.point};
@@ -123,36 +143,33 @@ class TapeMeasureTool final : public Tool {
   }
 
   EngineResult<> offer_resize(const Session& session, double length) {
-    const std::optional<double> measured = last_length(session);
+    const Measured* measured = still_measured(session);
     if (!measured) return failed("measure a distance first");
     if (length <= 0) return failed("the new length must be positive");
-    request_ = resize_confirmation(session, *measured, length);
+    std::get<Measured>(phase_).request = resize_confirmation(session, measured->length, length);
     return {};
   }
 
-  void show_tape(const Session& session, ToolView& view) const {
+  void show_tape(const Session& session, ToolView& view, const TapeStart& start) const {
     const Vec3& end = inference_->point;
-    const Segment tape{start_->foot(end), end};
+    const Segment tape{start.foot(end), end};
     const double length = distance(tape.a, tape.b);
     view.vcb_value = format_model_length(session, length);
     view.tooltip = fmt::format("Length {}", view.vcb_value);
 
-    const bool makes_point = guides_.on && start_->snapped;
+    const bool makes_point = guides_.on && start.snapped;
     preview_line(view.preview, tape, kOutlineColor, makes_point ? LineStyle::Dashed : LineStyle::Solid);
     if (makes_point) view.preview.points.push_back({end, kGuidePreviewColor});
-    if (!guides_.on || !start_->line) return;
-    if (const auto guide = parallel_guide(*start_->line, end)) {
-      const double size = std::max(length, distance(start_->line->a, start_->line->b));
+    if (!guides_.on || !start.line) return;
+    if (const auto guide = parallel_guide(*start.line, end)) {
+      const double size = std::max(length, distance(start.line->a, start.line->b));
       const Vec3 half = guide->direction * std::clamp(50 * size, 1e2, 1e6);
       preview_line(view.preview, {end - half, end + half}, kGuidePreviewColor, LineStyle::Dashed);
     }
   }
 
   std::optional<InferenceResult> inference_;
-  std::optional<TapeStart> start_;
-  bool dragged_ = false;  ///< Away from the start, so that the release ends the measurement.
-  std::optional<Measurement> last_;
-  std::optional<ConfirmRequest> request_;
+  Phase phase_;
   GuideMode guides_;
 };
 
