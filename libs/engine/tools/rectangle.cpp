@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -69,10 +70,12 @@ class RectangleTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     cursor_ = track_pointer_from(session, event, start());
     if (event.kind != PointerKind::Down) return {};
-    if (start_) return in_progress().has_area() ? commit(session, in_progress()) : EngineResult<>();
+    if (const auto* drawing = std::get_if<Drawing>(&phase_)) {
+      const GrownRectangle rectangle = in_progress(*drawing);
+      return rectangle.has_area() ? commit(session, rectangle) : EngineResult<>();
+    }
     from_center_ |= event.ctrl;
-    drawing_axes_ = session.model.annotations.axes;
-    start_ = lock_.place(cursor_->inference);
+    phase_ = Drawing{lock_.place(cursor_->inference), session.model.annotations.axes};
     return {};
   }
 
@@ -82,8 +85,10 @@ class RectangleTool final : public Tool {
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
-    const GrownRectangle typed = QM_TRY(with_typed_size(session.model, text, start_ ? in_progress() : last_));
-    if (start_) return commit(session, typed);
+    const auto* drawing = std::get_if<Drawing>(&phase_);
+    const GrownRectangle typed =
+        QM_TRY(with_typed_size(session.model, text, drawing ? std::optional(in_progress(*drawing)) : last_));
+    if (drawing) return commit(session, typed);
     QM_TRY(step_.amend(session, unusable_value_text("the last rectangle can no longer be changed"),
                        [&] { return draw_rectangle(session, typed); }));
     last_ = typed;
@@ -91,17 +96,20 @@ class RectangleTool final : public Tool {
   }
 
   void cancel(Session&) override {
-    start_.reset();
+    phase_ = Idle{};
     from_center_ = false;
   }
 
-  std::optional<Vec3> anchor() const override { return start_ ? std::optional(start_->point) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const auto* drawing = std::get_if<Drawing>(&phase_);
+    return drawing ? std::optional(drawing->start.point) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Dimensions", .status = status(), .cursor = ToolCursor::Rectangle};
     if (cursor_) show_inference(view, cursor_->inference);
-    if (start_) {
-      const GrownRectangle rectangle = in_progress();
+    if (const auto* drawing = std::get_if<Drawing>(&phase_)) {
+      const GrownRectangle rectangle = in_progress(*drawing);
       preview_shape(view.preview, rectangle.corners());
       view.vcb_value = fmt::format("{}, {}", format_model_length(session, std::abs(rectangle.size.x)),
                                    format_model_length(session, std::abs(rectangle.size.y)));
@@ -110,39 +118,52 @@ class RectangleTool final : public Tool {
   }
 
  private:
-  PlacedPoint* start() { return start_ ? &*start_ : nullptr; }
+  struct Idle {};
+  /// The first corner, or the centre, is placed.
+  struct Drawing {
+    PlacedPoint start;
+    DrawingAxes axes;  ///< As they were at the first click.
+  };
+
+  using Phase = std::variant<Idle, Drawing>;
+
+  PlacedPoint* start() {
+    auto* drawing = std::get_if<Drawing>(&phase_);
+    return drawing ? &drawing->start : nullptr;
+  }
 
   std::string status() const {
-    if (start_) return "Select opposite corner or enter value.";
+    if (std::holds_alternative<Drawing>(phase_)) return "Select opposite corner or enter value.";
     return fmt::format("{}; arrow keys choose the plane (Up blue, Right red, Left green).",
                        from_center_ ? "Select the center. Ctrl draws from a corner again"
                                     : "Select first corner. Ctrl draws from the center");
   }
 
   /// In the plane of the drawing axes, the sides follow those.
-  PlaneAxes axes_of(const Vec3& normal) const {
-    if (vectors_parallel(normal, drawing_axes_.z, 1e-6)) return {drawing_axes_.x, drawing_axes_.y};
+  static PlaneAxes axes_of(const Drawing& drawing) {
+    const Vec3& normal = drawing.start.normal;
+    if (vectors_parallel(normal, drawing.axes.z, 1e-6)) return {drawing.axes.x, drawing.axes.y};
     return plane_axes_for_normal(normal);
   }
 
-  GrownRectangle in_progress() const {
-    const PlaneAxes axes = axes_of(start_->normal);
-    const Vec3 diagonal = (cursor_.value().point - start_->point) * (from_center_ ? 2 : 1);
-    return {start_->point, from_center_, axes, {dot(diagonal, axes.x), dot(diagonal, axes.y)}};
+  GrownRectangle in_progress(const Drawing& drawing) const {
+    const PlaneAxes axes = axes_of(drawing);
+    const Vec3& start = drawing.start.point;
+    const Vec3 diagonal = (cursor_.value().point - start) * (from_center_ ? 2 : 1);
+    return {start, from_center_, axes, {dot(diagonal, axes.x), dot(diagonal, axes.y)}};
   }
 
   EngineResult<> commit(Session& session, const GrownRectangle& rectangle) {
     QM_TRY(step_.commit(session, "Rectangle", [&] { return draw_rectangle(session, rectangle); }));
     last_ = rectangle;
-    start_.reset();
+    phase_ = Idle{};
     return {};
   }
 
-  DrawingAxes drawing_axes_;  ///< As they were at the first click.
   PlaneLock lock_;
   bool from_center_ = false;
   std::optional<DrawingCursor> cursor_;
-  std::optional<PlacedPoint> start_;
+  Phase phase_;
   std::optional<GrownRectangle> last_;
   AmendableStep step_;
 };
