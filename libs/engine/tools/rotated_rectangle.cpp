@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
+#include "base/overloaded.h"
 #include "engine/editing/drawing.h"
 #include "engine/history.h"
 #include "engine/lengths.h"
@@ -62,13 +64,17 @@ class RotatedRectangleTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     // The third point is free of the plane, so that pointing at something above it tilts the rectangle.
-    cursor_ = end_ ? track_pointer(session, event, end_) : track_pointer_from(session, event, lone_corner());
+    const auto* base = std::get_if<TwoCorners>(&phase_);
+    cursor_ = base ? track_pointer(session, event, base->end) : track_pointer_from(session, event, lone_corner());
     if (event.kind != PointerKind::Down) return {};
-    if (end_) return in_progress().corners() ? commit(session, in_progress()) : EngineResult<>();
-    if (!start_) {
-      start_ = lock_.place(cursor_->inference);
-    } else if (distance(start_->point, cursor_->point) > kTolerance) {
-      end_ = cursor_->point;
+    if (base) {
+      const TiltedRectangle rectangle = in_progress(*base);
+      return rectangle.corners() ? commit(session, rectangle) : EngineResult<>();
+    }
+    if (const PlacedPoint* start = lone_corner()) {
+      if (distance(start->point, cursor_->point) > kTolerance) phase_ = TwoCorners{*start, cursor_->point};
+    } else {
+      phase_ = OneCorner{lock_.place(cursor_->inference)};
     }
     return {};
   }
@@ -76,53 +82,76 @@ class RotatedRectangleTool final : public Tool {
   EngineResult<KeyOutcome> key(Session&, const KeyEvent& event) override { return lock_.key(event, lone_corner()); }
 
   EngineResult<> value(Session& session, std::string_view text) override {
-    if (lone_corner()) return type_base_edge(session, text);
-    const TiltedRectangle typed = QM_TRY(with_typed_side(session.model, text, end_ ? in_progress() : last_));
-    if (end_) return commit(session, typed);
+    if (const PlacedPoint* start = lone_corner()) return type_base_edge(session, *start, text);
+    const auto* base = std::get_if<TwoCorners>(&phase_);
+    const TiltedRectangle typed =
+        QM_TRY(with_typed_side(session.model, text, base ? std::optional(in_progress(*base)) : last_));
+    if (base) return commit(session, typed);
     QM_TRY(step_.amend(session, unusable_value_text("the last rectangle can no longer be changed"),
                        [&] { return draw_tilted(session, typed); }));
     last_ = typed;
     return {};
   }
 
-  void cancel(Session&) override {
-    start_.reset();
-    end_.reset();
-  }
+  void cancel(Session&) override { phase_ = NoCorner{}; }
 
-  std::optional<Vec3> anchor() const override { return start_ && !end_ ? start_->point : end_; }
+  std::optional<Vec3> anchor() const override {
+    return match(
+        phase_, [](const NoCorner&) -> std::optional<Vec3> { return std::nullopt; },
+        [](const OneCorner& corner) -> std::optional<Vec3> { return corner.start.point; },
+        [](const TwoCorners& base) -> std::optional<Vec3> { return base.end; });
+  }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Width, Angle",
                   .status = "Select first corner. Arrow keys choose the plane.",
                   .cursor = ToolCursor::Rectangle};
     if (cursor_) show_inference(view, cursor_->inference);
-    if (end_) {
+    if (const auto* base = std::get_if<TwoCorners>(&phase_)) {
       view.status = "Select the width, or type width,angle.";
-      const TiltedRectangle rectangle = in_progress();
+      const TiltedRectangle rectangle = in_progress(*base);
       if (const auto corners = rectangle.corners()) {
         preview_shape(view.preview, *corners);
         view.vcb_value =
             fmt::format("{}, {}", format_model_length(session, rectangle.width), format_degrees(rectangle.angle));
       }
-    } else if (start_) {
+    } else if (const auto* corner = std::get_if<OneCorner>(&phase_)) {
+      const Vec3& start = corner->start.point;
       view.status = "Select second corner (the base edge), or type its length.";
-      preview_rubber_band(view.preview, {start_->point, cursor_->point}, cursor_->inference);
+      preview_rubber_band(view.preview, {start, cursor_->point}, cursor_->inference);
       view.vcb_label = "Length";
-      view.vcb_value = format_model_length(session, distance(start_->point, cursor_->point));
+      view.vcb_value = format_model_length(session, distance(start, cursor_->point));
     }
     return view;
   }
 
  private:
+  struct NoCorner {};
+  struct OneCorner {
+    PlacedPoint start;
+  };
+  /// The base edge is placed.
+  struct TwoCorners {
+    PlacedPoint start;
+    Vec3 end;
+  };
+
+  using Phase = std::variant<NoCorner, OneCorner, TwoCorners>;
+
   /// The first corner, while it is the only one.
-  PlacedPoint* lone_corner() { return start_ && !end_ ? &*start_ : nullptr; }
+  PlacedPoint* lone_corner() {
+    auto* corner = std::get_if<OneCorner>(&phase_);
+    return corner ? &corner->start : nullptr;
+  }
 
-  TiltedRectangle in_progress() const { return reaching(*start_, *end_, cursor_.value().point); }
+  TiltedRectangle in_progress(const TwoCorners& base) const {
+    return reaching(base.start, base.end, cursor_.value().point);
+  }
 
-  EngineResult<> type_base_edge(const Session& session, std::string_view text) {
-    end_ = QM_TRY(typed_end_point(session.model, text, {start_->point, cursor_.value().point},
-                                  "type the length of the base edge"));
+  EngineResult<> type_base_edge(const Session& session, const PlacedPoint& start, std::string_view text) {
+    const Vec3 end = QM_TRY(
+        typed_end_point(session.model, text, {start.point, cursor_.value().point}, "type the length of the base edge"));
+    phase_ = TwoCorners{start, end};
     return {};
   }
 
@@ -135,8 +164,7 @@ class RotatedRectangleTool final : public Tool {
 
   PlaneLock lock_;
   std::optional<DrawingCursor> cursor_;
-  std::optional<PlacedPoint> start_;
-  std::optional<Vec3> end_;  ///< Of the base edge.
+  Phase phase_;
   std::optional<TiltedRectangle> last_;
   AmendableStep step_;
 };
