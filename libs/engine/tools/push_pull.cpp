@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
+#include "base/overloaded.h"
 #include "engine/edit_context.h"
 #include "engine/history.h"
 #include "engine/tools/drawing_cursor.h"
@@ -38,8 +40,14 @@ Vec3 world_step(const Session& session, FaceId face) {
   return mat4_transform_vector(edit_context_transform(session), open_entities(session).faces.at(face).plane.normal);
 }
 
-/// A face that follows the pointer, in the world.
-struct PushInProgress {
+/// The phase in which no face follows the pointer.
+struct Idle {
+  bool press_committed = false;            ///< The latest press pushed a face, and the pointer has not moved since.
+  std::optional<double> earlier_distance;  ///< That of the session's last push/pull before that press.
+};
+
+/// The phase in which a face follows the pointer, in the world.
+struct Operating {
   FaceId face;
   std::vector<Vec3> outline;
   Vec3 start;    ///< Where it was taken hold of.
@@ -82,7 +90,9 @@ class PushPullTool final : public Tool {
   std::string_view id() const override { return "pushpull"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    return active_ ? pointer_while_pushing(session, event) : pointer_while_idle(session, event);
+    return match(
+        phase_, [&](Idle& idle) { return pointer_while_idle(session, event, idle); },
+        [&](Operating& push) { return pointer_while_pushing(session, event, push); });
   }
 
   EngineResult<KeyOutcome> key(Session&, const KeyEvent& event) override {
@@ -93,7 +103,7 @@ class PushPullTool final : public Tool {
   EngineResult<> value(Session& session, std::string_view text) override {
     const double typed =
         QM_TRY(parse_typed_distance(session.model, text, fmt::format("type a distance, not `{}`", text)));
-    if (active_) return finish(session, typed * active_->typed_side());
+    if (const auto* push = std::get_if<Operating>(&phase_)) return finish(session, *push, typed * push->typed_side());
     if (!last_) return failed("click a face first");
     last_ = QM_TRY(step_.amend(session, "the last push/pull can no longer be changed", [&] {
       const double scale = length(world_step(session, last_->face));
@@ -102,19 +112,23 @@ class PushPullTool final : public Tool {
     return {};
   }
 
+  /// An idle tool keeps what its latest press did, for a double click that follows.
   void cancel(Session&) override {
-    active_.reset();
+    if (std::holds_alternative<Operating>(phase_)) phase_ = Idle{};
     missed_ = new_face_ = stretch_ = false;
   }
 
-  std::optional<Vec3> anchor() const override { return active_ ? std::optional(active_->start) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const auto* push = std::get_if<Operating>(&phase_);
+    return push ? std::optional(push->start) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Distance", .status = status(), .cursor = ToolCursor::PushPull, .hover = hover_};
-    if (active_) {
-      active_->show(view.preview);
-      view.inference = active_->inference;
-      view.vcb_value = format_model_length(session, std::abs(active_->distance));
+    if (const auto* push = std::get_if<Operating>(&phase_)) {
+      push->show(view.preview);
+      view.inference = push->inference;
+      view.vcb_value = format_model_length(session, std::abs(push->distance));
     }
     return view;
   }
@@ -131,58 +145,64 @@ class PushPullTool final : public Tool {
   }
 
  private:
+  using Phase = std::variant<Idle, Operating>;
+
   PushPullMode mode() const {
     return stretch_ ? PushPullMode::Stretch : new_face_ ? PushPullMode::NewFace : PushPullMode::Plain;
   }
 
   std::string status() const {
-    std::string status = active_ ? "Move to set the distance, click or type a value."
-                                 : "Click a face to push or pull. Double-click repeats the last distance.";
+    std::string status = std::holds_alternative<Operating>(phase_)
+                             ? "Move to set the distance, click or type a value."
+                             : "Click a face to push or pull. Double-click repeats the last distance.";
     if (mode() == PushPullMode::Stretch) status += " (stretch)";
     if (mode() == PushPullMode::NewFace) status += " (new starting face)";
     if (missed_) status += " (Push/pull works on faces of the open context)";
     return status;
   }
 
-  EngineResult<> pointer_while_idle(Session& session, const PointerEvent& event) {
-    if (event.kind == PointerKind::DoubleClick) return repeat(session, event);
+  EngineResult<> pointer_while_idle(Session& session, const PointerEvent& event, Idle& idle) {
+    if (event.kind == PointerKind::DoubleClick) return repeat(session, event, idle);
     const std::optional<PickHit> hit = pick_face(session, event);
     const std::optional<FaceId> face = context_face_of(session, hit);
     if (event.kind == PointerKind::Move) hover_ = source_of(hit);
-    if (event.kind != PointerKind::Up) press_committed_ = false;
+    if (event.kind != PointerKind::Up) idle.press_committed = false;
     if (event.kind == PointerKind::Down && !face) missed_ = true;
     if (event.kind == PointerKind::Down && face) begin(session, event, *face, hit->point);
     return {};
   }
 
   /// If the pointer slipped between the two clicks, they have made a sliver of their own, which gives way.
-  EngineResult<> repeat(Session& session, const PointerEvent& event) {
-    if (std::exchange(press_committed_, false) && step_.take_back(session)) session.last_pushpull = earlier_distance_;
+  EngineResult<> repeat(Session& session, const PointerEvent& event, Idle& idle) {
+    if (std::exchange(idle.press_committed, false) && step_.take_back(session)) {
+      session.last_pushpull = idle.earlier_distance;
+    }
     const std::optional<FaceId> face = context_face_of(session, pick_face(session, event));
     if (!face || !session.last_pushpull) return {};
     return commit(session, {*face, *session.last_pushpull, mode()});
   }
 
-  EngineResult<> press_again(Session& session, const PointerEvent& event) {
-    active_->follow(session, event);
-    if (active_->has_moved()) {
-      earlier_distance_ = session.last_pushpull;
-      QM_TRY(finish(session, active_->distance));
-      press_committed_ = true;
+  EngineResult<> press_again(Session& session, const PointerEvent& event, Operating& push) {
+    push.follow(session, event);
+    if (!push.has_moved()) {
+      phase_ = Idle{};
+      return {};
     }
-    active_.reset();
+    const std::optional<double> earlier = session.last_pushpull;
+    QM_TRY(finish(session, push, push.distance));
+    phase_ = Idle{true, earlier};
     return {};
   }
 
-  EngineResult<> pointer_while_pushing(Session& session, const PointerEvent& event) {
+  EngineResult<> pointer_while_pushing(Session& session, const PointerEvent& event, Operating& push) {
     switch (event.kind) {
-      case PointerKind::Drag: active_->dragged = true; [[fallthrough]];
-      case PointerKind::Move: active_->follow(session, event); return {};
-      case PointerKind::Down: return press_again(session, event);
+      case PointerKind::Drag: push.dragged = true; [[fallthrough]];
+      case PointerKind::Move: push.follow(session, event); return {};
+      case PointerKind::Down: return press_again(session, event, push);
       case PointerKind::Up:
-        if (!active_->dragged || !active_->has_moved()) return {};
-        active_->follow(session, event);
-        return finish(session, active_->distance);
+        if (!push.dragged || !push.has_moved()) return {};
+        push.follow(session, event);
+        return finish(session, push, push.distance);
       default: return {};
     }
   }
@@ -194,26 +214,25 @@ class PushPullTool final : public Tool {
     const std::optional<Vec3> normal = vec3_normalize_checked(step);
     if (!normal) return;
     FacePoints points = transformed(face_points(open_entities(session), face).value(), edit_context_transform(session));
-    active_ = PushInProgress{face, std::move(points.outer), start, *normal, length(step)};
+    phase_ = Operating{face, std::move(points.outer), start, *normal, length(step)};
   }
 
-  EngineResult<> finish(Session& session, double world_distance) {
-    return commit(session, {active_->face, world_distance / active_->scale, mode()});
+  /// Pushes the face of `push`, which then no longer follows the pointer.
+  EngineResult<> finish(Session& session, const Operating& push, double world_distance) {
+    return commit(session, {push.face, world_distance / push.scale, mode()});
   }
 
   EngineResult<> commit(Session& session, const Push& push) {
     last_ = QM_TRY(step_.commit(session, "Push/Pull", [&] { return run_push(session, push); }));
-    active_.reset();
+    phase_ = Idle{};
     return {};
   }
 
   bool new_face_ = false;
   bool stretch_ = false;
-  bool missed_ = false;                     ///< A click has found no face to push.
-  bool press_committed_ = false;            ///< The latest press pushed a face, and the pointer has not moved since.
-  std::optional<double> earlier_distance_;  ///< That of the session's last push/pull before that press.
+  bool missed_ = false;  ///< A click has found no face to push.
   std::optional<IndexSource> hover_;
-  std::optional<PushInProgress> active_;
+  Phase phase_;
   std::optional<Push> last_;
   AmendableStep step_;
 };
