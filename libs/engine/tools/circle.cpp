@@ -1,9 +1,11 @@
 // The circle and the polygon tool: a centre, and then a radius.
 
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
+#include "base/overloaded.h"
 #include "engine/drawing_plane.h"
 #include "engine/edit_context.h"
 #include "engine/editing/drawing.h"
@@ -43,67 +45,90 @@ class CircleTool final : public Tool {
   std::string_view id() const override { return polygon_ ? "polygon" : "circle"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    cursor_ = track_pointer_from(session, event, centre());
+    Drawing* drawing = std::get_if<Drawing>(&phase_);
+    cursor_ = track_pointer_from(session, event, drawing ? &drawing->centre : nullptr);
     if (event.kind != PointerKind::Down) return {};
-    if (centre_) return reach() > kTolerance ? commit(session, reach()) : EngineResult<>();
-    centre_ = lock_.place(cursor_->inference);
-    return {};
+    if (!drawing) {
+      phase_ = Drawing{lock_.place(cursor_->inference)};
+      return {};
+    }
+    const double radius = reach(*drawing);
+    return radius > kTolerance ? commit(session, *drawing, radius) : EngineResult<>();
   }
 
   EngineResult<KeyOutcome> key(Session&, const KeyEvent& event) override {
     if (polygon_ && toggle_on_key(event, "ctrl", circumscribed_) == KeyOutcome::Handled) return KeyOutcome::Handled;
-    return lock_.key(event, centre());
+    Drawing* drawing = std::get_if<Drawing>(&phase_);
+    return lock_.key(event, drawing ? &drawing->centre : nullptr);
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
     const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
+    const Drawing* drawing = std::get_if<Drawing>(&phase_);
     if (const auto* typed = std::get_if<TypedSides>(&entry)) {
       sides_ = typed->count;
-      return !centre_ && step_.is_newest(session) ? redraw(session, last_.value().radius) : EngineResult<>();
+      return !drawing && step_.is_newest(session) ? redraw(session, last_.value().radius) : EngineResult<>();
     }
     const std::optional<double> typed = length_or_radius(entry);
     if (!typed) return unusable_value(text);
     const double radius = std::abs(*typed);
     if (radius <= kTolerance) return unusable_value("zero radius");
-    if (centre_) return commit(session, radius);
+    if (drawing) return commit(session, *drawing, radius);
     if (!last_) return unusable_value("click the center first");
     return redraw(session, radius);
   }
 
-  void cancel(Session&) override { centre_.reset(); }
+  void cancel(Session&) override { phase_ = Idle{}; }
 
-  std::optional<Vec3> anchor() const override { return centre_ ? std::optional(centre_->point) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const auto* drawing = std::get_if<Drawing>(&phase_);
+    return drawing ? std::optional(drawing->centre.point) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
-    ToolView view{.vcb_label = centre_ ? "Radius" : "Sides",
-                  .vcb_value = centre_ ? format_model_length(session, reach()) : fmt::to_string(sides_),
-                  .status = status(),
-                  .cursor = polygon_ ? ToolCursor::Polygon : ToolCursor::Circle};
+    ToolView view{.cursor = polygon_ ? ToolCursor::Polygon : ToolCursor::Circle};
     if (cursor_) show_inference(view, cursor_->inference);
-    if (centre_) {
-      if (const auto corners = circle_points(shape_of(in_progress(reach())))) preview_shape(view.preview, *corners);
-      preview_rubber_band(view.preview, {centre_->point, cursor_->point}, cursor_->inference, LineStyle::Dashed);
-    }
+    match(
+        phase_,
+        [&](const Idle&) {
+          view.vcb_label = "Sides";
+          view.vcb_value = fmt::to_string(sides_);
+          view.status = idle_status();
+        },
+        [&](const Drawing& drawing) {
+          view.vcb_label = "Radius";
+          view.vcb_value = format_model_length(session, reach(drawing));
+          view.status = "Select edge point, or type the radius.";
+          const Round round = in_progress(drawing, reach(drawing));
+          if (const auto corners = circle_points(shape_of(round))) preview_shape(view.preview, *corners);
+          preview_rubber_band(view.preview, {drawing.centre.point, cursor_->point}, cursor_->inference,
+                              LineStyle::Dashed);
+        });
     return view;
   }
 
  private:
-  PlacedPoint* centre() { return centre_ ? &*centre_ : nullptr; }
+  struct Idle {};
+  /// The centre is placed and fixes the plane; the pointer gives the radius.
+  struct Drawing {
+    PlacedPoint centre;
+  };
+  using Phase = std::variant<Idle, Drawing>;
 
   /// From the centre to the pointer.
-  double reach() const { return distance(centre_->point, cursor_.value().point); }
+  double reach(const Drawing& drawing) const { return distance(drawing.centre.point, cursor_.value().point); }
 
-  std::string status() const {
-    if (centre_) return "Select edge point, or type the radius.";
+  std::string idle_status() const {
     const std::string hint = "Select center point. Type a number followed by s to change the sides.";
     if (!polygon_) return hint;
     return fmt::format("{} Ctrl: {}.", hint,
                        circumscribed_ ? "circumscribed (back to inscribed)" : "inscribed (switch to circumscribed)");
   }
 
-  Round in_progress(double radius) const {
-    const bool aimed = reach() > kTolerance;
-    return {*centre_, aimed ? (cursor_->point - centre_->point) / reach() : plane_axes_for_normal(centre_->normal).x,
+  Round in_progress(const Drawing& drawing, double radius) const {
+    const double aim = reach(drawing);
+    const PlacedPoint& centre = drawing.centre;
+    return {centre, aim > kTolerance ? (cursor_->point - centre.point) / aim : plane_axes_for_normal(centre.normal).x,
             radius};
   }
 
@@ -112,12 +137,12 @@ class CircleTool final : public Tool {
     return circumscribed_ ? circumscribed(shape) : shape;
   }
 
-  EngineResult<> commit(Session& session, double radius) {
-    const Round round = in_progress(radius);
+  EngineResult<> commit(Session& session, const Drawing& drawing, double radius) {
+    const Round round = in_progress(drawing, radius);
     QM_TRY(step_.commit(session, polygon_ ? "Polygon" : "Circle",
                         [&] { return draw_in_world(session, shape_of(round)); }));
     last_ = round;
-    centre_.reset();
+    phase_ = Idle{};
     return {};
   }
 
@@ -134,7 +159,8 @@ class CircleTool final : public Tool {
   bool circumscribed_ = false;  ///< The radius reaches the middle of a side.
   PlaneLock lock_;
   std::optional<DrawingCursor> cursor_;
-  std::optional<PlacedPoint> centre_;
+  Phase phase_;
+  /// What the newest step drew, while typed values may still change it: in every phase, as the step is.
   std::optional<Round> last_;
   AmendableStep step_;
 };
