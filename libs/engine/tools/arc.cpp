@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
+#include "base/overloaded.h"
 #include "base/text.h"
 #include "engine/drawing_plane.h"
 #include "engine/edit_context.h"
@@ -53,46 +55,62 @@ class ArcTool : public Tool {
   std::string_view id() const final { return kind_.id; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) final {
-    cursor_ = track_pointer(session, event, anchor(), first_ ? pointer_plane() : std::nullopt);
-    if (second_) size_ = size_at_pointer();
+    cursor_ = track_pointer(session, event, anchor(), pointer_plane());
+    auto* two = std::get_if<TwoPoints>(&phase_);
+    if (two) two->size = size_at_pointer(*two);
     if (event.kind != PointerKind::Down) return {};
-    if (second_) return commit(session, size_);
-    if (!first_) {
-      first_ = lock_.place(cursor_->inference);
-    } else if (distance(first_->point, cursor_->point) > kTolerance) {
-      second_ = cursor_->point;
+    if (two) return commit(session, *two, two->size);
+    if (const auto* one = std::get_if<OnePoint>(&phase_)) {
+      if (distance(one->first.point, cursor_->point) > kTolerance) phase_ = TwoPoints{one->first, cursor_->point};
+    } else {
+      phase_ = OnePoint{lock_.place(cursor_->inference)};
     }
     return {};
   }
 
   EngineResult<KeyOutcome> key(Session&, const KeyEvent& event) final {
-    return lock_.key(event, first_ && !second_ ? &*first_ : nullptr);
+    auto* one = std::get_if<OnePoint>(&phase_);
+    return lock_.key(event, one ? &one->first : nullptr);
   }
 
   EngineResult<> value(Session& session, std::string_view text) final {
     const std::optional<std::uint32_t> segments = typed_segments(text);
     if (!segments) return take_value(session, text);
     segments_ = *segments;
-    return first_ || !last_ ? EngineResult<>() : redraw(session, last_->size);
+    return std::holds_alternative<NoPoint>(phase_) && last_ ? redraw(session, last_->size) : EngineResult<>();
   }
 
-  void cancel(Session&) final {
-    first_.reset();
-    second_.reset();
-    size_ = 0;
-  }
+  void cancel(Session&) final { phase_ = NoPoint{}; }
 
-  std::optional<Vec3> anchor() const final { return first_ && !second_ ? first_->point : second_; }
+  std::optional<Vec3> anchor() const final {
+    return match(
+        phase_, [](const NoPoint&) -> std::optional<Vec3> { return std::nullopt; },
+        [](const OnePoint& one) -> std::optional<Vec3> { return one.first.point; },
+        [](const TwoPoints& two) -> std::optional<Vec3> { return two.second; });
+  }
 
   ToolView view(const Session& session) const final {
     ToolView view{.vcb_label = "Segments", .vcb_value = fmt::to_string(segments_), .cursor = ToolCursor::Arc};
     if (cursor_) show_inference(view, cursor_->inference);
-    if (second_) preview_arc(view.preview);
+    if (const auto* two = std::get_if<TwoPoints>(&phase_)) preview_arc(view.preview, *two);
     describe(session, view);
     return view;
   }
 
  protected:
+  struct NoPoint {};
+  /// The first point fixes the plane: the centre of an arc or a pie, or the start of the others.
+  struct OnePoint {
+    PlacedPoint first;
+  };
+  /// The second point is placed too, and the pointer gives the size.
+  struct TwoPoints {
+    PlacedPoint first;
+    Vec3 second;
+    double size = 0;  ///< Signed: the sweep in radians, or the bulge.
+  };
+  using Phase = std::variant<NoPoint, OnePoint, TwoPoints>;
+
   /// All that an arc is made from.
   struct Clicks {
     PlacedPoint first;
@@ -104,10 +122,10 @@ class ArcTool : public Tool {
   /// None when the clicks give no arc.
   virtual std::optional<ArcPlacement> arc_of(const Clicks& clicks) const = 0;
 
-  /// The plane that holds the pointer once the first point is placed.
+  /// The plane that holds the pointer in the present phase.
   virtual std::optional<Plane> pointer_plane() const { return std::nullopt; }
 
-  virtual double size_at_pointer() const { return 0; }
+  virtual double size_at_pointer(const TwoPoints&) const { return 0; }
 
   /// Takes a typed value that is no number of segments.
   virtual EngineResult<> take_value(Session& session, std::string_view text) = 0;
@@ -125,8 +143,8 @@ class ArcTool : public Tool {
     return arc_through_points(point_at(0), point_at(0.5), point_at(1)).value_or(same);
   }
 
-  EngineResult<> commit(Session& session, double size) {
-    const Clicks clicks = clicks_with(size);
+  EngineResult<> commit(Session& session, const TwoPoints& two, double size) {
+    const Clicks clicks = clicks_with(two, size);
     const std::optional<ArcPlacement> arc = arc_of(clicks);
     if (!arc) return unusable_value("the arc has no size");
     QM_TRY(step_.commit(session, kind_.label, [&] { return draw(session, *arc); }));
@@ -148,26 +166,27 @@ class ArcTool : public Tool {
   }
 
   /// Shows the line from the first point to the pointer, and gives its length.
-  double show_first_leg(ToolView& view, LineStyle style) const {
-    preview_rubber_band(view.preview, {first_->point, cursor_->point}, cursor_->inference, style);
-    return distance(first_->point, cursor_->point);
+  double show_first_leg(ToolView& view, const OnePoint& one, LineStyle style) const {
+    preview_rubber_band(view.preview, {one.first.point, cursor_->point}, cursor_->inference, style);
+    return distance(one.first.point, cursor_->point);
   }
 
   std::optional<DrawingCursor> cursor_;
-  std::optional<PlacedPoint> first_;
-  std::optional<Vec3> second_;
-  double size_ = 0;  ///< Signed: the sweep in radians, or the bulge.
+  Phase phase_;
+  /// What the newest step drew, while typed values may still change it: in every phase, as the step is.
   std::optional<Clicks> last_;
 
  private:
-  Clicks clicks_with(double size) const { return {*first_, *second_, cursor_.value().point, size}; }
+  Clicks clicks_with(const TwoPoints& two, double size) const {
+    return {two.first, two.second, cursor_.value().point, size};
+  }
 
   EngineResult<Drawn> draw(Session& session, const ArcPlacement& arc) const {
     return add_arc(session, carried(arc, world_to_context_transform(session)), segments_, kind_.form);
   }
 
-  void preview_arc(ToolPreview& preview) const {
-    const std::optional<ArcPlacement> arc = arc_of(clicks_with(size_));
+  void preview_arc(ToolPreview& preview, const TwoPoints& two) const {
+    const std::optional<ArcPlacement> arc = arc_of(clicks_with(two, two.size));
     if (!arc) return;
     auto points = arc_points(*arc, segments_);
     if (!points) return;
@@ -200,52 +219,62 @@ class CentreArcTool final : public ArcTool {
     return local;
   }
 
-  std::optional<Plane> pointer_plane() const override { return first_->plane(); }
+  std::optional<Plane> pointer_plane() const override {
+    return match(
+        phase_, [](const NoPoint&) -> std::optional<Plane> { return std::nullopt; },
+        [](const auto& placed) { return placed.first.plane(); });
+  }
 
   /// The sweep follows the pointer past half a turn, and never snaps to no turn or a whole one.
-  double size_at_pointer() const override {
-    const auto [centre, normal] = *first_;
-    const double angle = signed_angle_about_axis(*second_ - centre, cursor_->point - centre, normal);
-    const double sweep = std::clamp(angle + kTau * std::round((size_ - angle) / kTau), -kLargestSweep, kLargestSweep);
+  double size_at_pointer(const TwoPoints& two) const override {
+    const auto [centre, normal] = two.first;
+    const double angle = signed_angle_about_axis(two.second - centre, cursor_->point - centre, normal);
+    const double sweep =
+        std::clamp(angle + kTau * std::round((two.size - angle) / kTau), -kLargestSweep, kLargestSweep);
     const double snapped = snapped_angle(sweep, cursor_->inference);
     return snapped == 0 || std::abs(snapped) > kLargestSweep ? sweep : snapped;
   }
 
   EngineResult<> take_value(Session& session, std::string_view text) override {
-    if (first_ && !second_) return type_radius(session, text);
+    if (const auto* one = std::get_if<OnePoint>(&phase_)) return type_radius(session, *one, text);
     const double degrees = QM_TRY(parse_angle(text));
     if (!(std::abs(degrees) > 1e-6 && std::abs(degrees) < 360)) {
       return unusable_value("the angle must be between -360 and 360 degrees");
     }
-    if (second_) return commit(session, to_radians(size_ < 0 ? -degrees : degrees));
+    if (const auto* two = std::get_if<TwoPoints>(&phase_))
+      return commit(session, *two, to_radians(two->size < 0 ? -degrees : degrees));
     if (!last_) return unusable_value(kNoArcYet);
     const double sweep = to_radians(last_->size < 0 ? -degrees : degrees);
     return std::abs(sweep) > kSmallestSweep ? redraw(session, sweep) : unusable_value("the arc has no size");
   }
 
-  EngineResult<> type_radius(const Session& session, std::string_view text) {
+  EngineResult<> type_radius(const Session& session, const OnePoint& one, std::string_view text) {
     const std::optional<double> radius = length_or_radius(QM_TRY(parse_typed_point(session.model, text)));
     if (!radius) return unusable_value(text);
     if (std::abs(*radius) <= kTolerance) return unusable_value("zero radius");
-    const auto [centre, normal] = *first_;
+    const auto [centre, normal] = one.first;
     const auto direction = vec3_normalize_checked(perpendicular_part(cursor_->point - centre, normal));
-    second_ = centre + direction.value_or(plane_axes_for_normal(normal).x) * std::abs(*radius);
+    phase_ = TwoPoints{one.first, centre + direction.value_or(plane_axes_for_normal(normal).x) * std::abs(*radius)};
     return {};
   }
 
   void describe(const Session& session, ToolView& view) const override {
-    if (second_) {
-      preview_line(view.preview, {first_->point, *second_}, kOutlineColor, LineStyle::Dashed);
-      view.vcb_label = "Angle";
-      view.vcb_value = format_degrees(size_);
-      view.status = "Select end point, or type the angle.";
-    } else if (first_) {
-      view.vcb_label = "Radius";
-      view.vcb_value = format_model_length(session, show_first_leg(view, LineStyle::Dashed));
-      view.status = "Select start point, or type the radius.";
-    } else {
-      view.status = "Select center point. Arrow keys choose the plane; type 12s to change the segments.";
-    }
+    match(
+        phase_,
+        [&](const NoPoint&) {
+          view.status = "Select center point. Arrow keys choose the plane; type 12s to change the segments.";
+        },
+        [&](const OnePoint& one) {
+          view.vcb_label = "Radius";
+          view.vcb_value = format_model_length(session, show_first_leg(view, one, LineStyle::Dashed));
+          view.status = "Select start point, or type the radius.";
+        },
+        [&](const TwoPoints& two) {
+          preview_line(view.preview, {two.first.point, two.second}, kOutlineColor, LineStyle::Dashed);
+          view.vcb_label = "Angle";
+          view.vcb_value = format_degrees(two.size);
+          view.status = "Select end point, or type the angle.";
+        });
   }
 };
 
@@ -259,33 +288,39 @@ class TwoPointArcTool final : public ArcTool {
     return arc_from_bulge(clicks.first.point, clicks.second, clicks.first.normal, clicks.size);
   }
 
-  std::optional<ChordFrame> frame() const {
-    return second_ ? chord_frame(first_->point, *second_, first_->normal) : std::nullopt;
+  static std::optional<ChordFrame> frame(const TwoPoints& two) {
+    return chord_frame(two.first.point, two.second, two.first.normal);
   }
 
-  double half_chord() const { return distance(first_->point, *second_) / 2; }
+  static double half_chord(const TwoPoints& two) { return distance(two.first.point, two.second) / 2; }
 
   std::optional<Plane> pointer_plane() const override {
-    return frame() ? plane_from_point_normal(first_->point, frame()->normal) : std::nullopt;
+    const auto* two = std::get_if<TwoPoints>(&phase_);
+    const std::optional<ChordFrame> chord = two ? frame(*two) : std::nullopt;
+    return chord ? plane_from_point_normal(two->first.point, chord->normal) : std::nullopt;
   }
 
-  double size_at_pointer() const override {
-    if (!frame()) return size_;
-    const double bulge = dot(cursor_->point - midpoint(first_->point, *second_), frame()->side);
-    const bool near_half_circle = std::abs(std::abs(bulge) - half_chord()) <= kHalfCirclePixels * cursor_->pixel_size;
-    return near_half_circle && !is_point_snap(cursor_->inference.kind) ? std::copysign(half_chord(), bulge) : bulge;
+  double size_at_pointer(const TwoPoints& two) const override {
+    const std::optional<ChordFrame> chord = frame(two);
+    if (!chord) return two.size;
+    const double half = half_chord(two);
+    const double bulge = dot(cursor_->point - midpoint(two.first.point, two.second), chord->side);
+    const bool near_half_circle = std::abs(std::abs(bulge) - half) <= kHalfCirclePixels * cursor_->pixel_size;
+    return near_half_circle && !is_point_snap(cursor_->inference.kind) ? std::copysign(half, bulge) : bulge;
   }
 
   EngineResult<> take_value(Session& session, std::string_view text) override {
-    if (first_ && !second_) {
-      second_ = QM_TRY(typed_end_point(session.model, text, {first_->point, cursor_->point}, "type one length"));
+    if (const auto* one = std::get_if<OnePoint>(&phase_)) {
+      const Vec3 end =
+          QM_TRY(typed_end_point(session.model, text, {one->first.point, cursor_->point}, "type one length"));
+      phase_ = TwoPoints{one->first, end};
       return {};
     }
     const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
     if (!length_or_radius(entry)) return unusable_value(text);
-    if (second_) {
-      const std::optional<double> bulge = typed_bulge(entry, 2 * half_chord(), size_);
-      return bulge ? commit(session, *bulge) : unusable_value("the radius is shorter than half the chord");
+    if (const auto* two = std::get_if<TwoPoints>(&phase_)) {
+      const std::optional<double> bulge = typed_bulge(entry, 2 * half_chord(*two), two->size);
+      return bulge ? commit(session, *two, *bulge) : unusable_value("the radius is shorter than half the chord");
     }
     if (!last_) return unusable_value(kNoArcYet);
     const std::optional<double> bulge = typed_bulge(entry, distance(last_->first.point, last_->second), last_->size);
@@ -299,18 +334,22 @@ class TwoPointArcTool final : public ArcTool {
   }
 
   void describe(const Session& session, ToolView& view) const override {
-    if (second_) {
-      if (std::abs(std::abs(size_) - half_chord()) <= kTolerance) view.tooltip = "Half Circle";
-      view.vcb_label = "Bulge";
-      view.vcb_value = format_model_length(session, std::abs(size_));
-      view.status = "Select bulge amount, or type a bulge, a radius (2r) or segments (12s).";
-    } else if (first_) {
-      view.vcb_label = "Length";
-      view.vcb_value = format_model_length(session, show_first_leg(view, LineStyle::Solid));
-      view.status = "Select end point, or type the chord length.";
-    } else {
-      view.status = "Select start point. Arrow keys choose the plane; type 12s to change the segments.";
-    }
+    match(
+        phase_,
+        [&](const NoPoint&) {
+          view.status = "Select start point. Arrow keys choose the plane; type 12s to change the segments.";
+        },
+        [&](const OnePoint& one) {
+          view.vcb_label = "Length";
+          view.vcb_value = format_model_length(session, show_first_leg(view, one, LineStyle::Solid));
+          view.status = "Select end point, or type the chord length.";
+        },
+        [&](const TwoPoints& two) {
+          if (std::abs(std::abs(two.size) - half_chord(two)) <= kTolerance) view.tooltip = "Half Circle";
+          view.vcb_label = "Bulge";
+          view.vcb_value = format_model_length(session, std::abs(two.size));
+          view.status = "Select bulge amount, or type a bulge, a radius (2r) or segments (12s).";
+        });
   }
 };
 
@@ -329,8 +368,13 @@ class ThreePointArcTool final : public ArcTool {
   }
 
   void describe(const Session&, ToolView& view) const override {
-    if (first_ && !second_) show_first_leg(view, LineStyle::Dashed);
-    view.status = second_ ? "Select end point." : first_ ? "Select a point on the arc." : "Select start point.";
+    match(
+        phase_, [&](const NoPoint&) { view.status = "Select start point."; },
+        [&](const OnePoint& one) {
+          show_first_leg(view, one, LineStyle::Dashed);
+          view.status = "Select a point on the arc.";
+        },
+        [&](const TwoPoints&) { view.status = "Select end point."; });
   }
 };
 
