@@ -1,7 +1,9 @@
 // The Eraser tool: gathers edges and groups while the button is held, and changes them when it is released.
 
 #include <utility>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "engine/edit_context.h"
 #include "engine/editing/erasing.h"
 #include "engine/history.h"
@@ -62,21 +64,32 @@ class EraserTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     if (event.kind == PointerKind::Move) hover_ = source_of(pick_entity(session, event));
     if (event.kind == PointerKind::Down) return press(session, event);
-    if (event.kind == PointerKind::Drag && stroke_) stroke_->pass_over(session, event);
+    if (auto* collecting = std::get_if<Collecting>(&phase_); collecting && event.kind == PointerKind::Drag) {
+      collecting->stroke.pass_over(session, event);
+    }
     if (event.kind == PointerKind::Up) return release(session, event);
     return {};
   }
 
-  void cancel(Session&) override { stroke_.reset(); }
+  void cancel(Session&) override { phase_ = Idle{}; }
 
   ToolView view(const Session&) const override {
     return {.status = "Click or drag over edges to erase. Shift hides, Ctrl softens, Ctrl+Shift unsoftens.",
             .cursor = ToolCursor::Eraser,
             .hover = hover_,
-            .marked = stroke_ ? stroke_->marked() : std::vector<IndexSource>()};
+            .marked = match(
+                phase_, [](const Idle&) { return std::vector<IndexSource>(); },
+                [](const Collecting& collecting) { return collecting.stroke.marked(); })};
   }
 
  private:
+  struct Idle {};
+  /// While the button is held.
+  struct Collecting {
+    Stroke stroke;
+  };
+  using Phase = std::variant<Idle, Collecting>;
+
   EngineResult<> press(Session& session, const PointerEvent& event) {
     if (!event.shift && !event.ctrl) {
       if (const auto plane = section_plane_before(session, event, pick_entity(session, event))) {
@@ -86,12 +99,13 @@ class EraserTool final : public Tool {
         });
       }
     }
-    stroke_.emplace().pass_over(session, event);
-    if (event.shift || event.ctrl || !stroke_->targets().empty()) return {};
+    Stroke& stroke = phase_.emplace<Collecting>().stroke;
+    stroke.pass_over(session, event);
+    if (event.shift || event.ctrl || !stroke.targets().empty()) return {};
     std::optional<AnnotationId> annotation = label_at_pointer(session, event);
     if (!annotation) annotation = guide_at_pointer(session, event);
     if (!annotation) return {};
-    stroke_.reset();
+    phase_ = Idle{};
     return transact(session, "Erase", [&]() -> EngineResult<> {
       model_mut(session).annotations.items.erase(*annotation);
       return {};
@@ -99,15 +113,17 @@ class EraserTool final : public Tool {
   }
 
   EngineResult<> release(Session& session, const PointerEvent& event) {
-    const std::optional<Stroke> stroke = std::exchange(stroke_, std::nullopt);
-    if (!stroke || stroke->targets().empty()) return {};
+    const Phase released = std::exchange(phase_, Idle{});
+    const auto* collecting = std::get_if<Collecting>(&released);
+    if (!collecting || collecting->stroke.targets().empty()) return {};
     const Effect effect = effect_of(event);
-    QM_TRY(transact(session, effect.label, [&] { return erase_by_ids(session, stroke->targets(), effect.mode); }));
+    const std::vector<EntityId>& targets = collecting->stroke.targets();
+    QM_TRY(transact(session, effect.label, [&] { return erase_by_ids(session, targets, effect.mode); }));
     return {};
   }
 
   std::optional<IndexSource> hover_;
-  std::optional<Stroke> stroke_;  ///< While the button is held.
+  Phase phase_;
 };
 
 }  // namespace
