@@ -1,6 +1,7 @@
 // The Tree to Keep tool: click the trunk of a tree that stays, then the edge of its crown.
 
 #include <cmath>
+#include <variant>
 
 #include "base/text.h"
 #include "engine/edit_context.h"
@@ -50,9 +51,10 @@ class ExistingTreeTool final : public Tool {
   std::string_view id() const override { return "existing_tree"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    hover_ = pick_in_context(session, event, trunk_, inference_);
+    const Trunk* trunk = std::get_if<Trunk>(&phase_);
+    hover_ = pick_in_context(session, event, trunk ? std::optional(trunk->point) : std::nullopt, inference_);
     if (event.kind != PointerKind::Down || event.button != PointerButton::Left || !hover_) return {};
-    if (trunk_) return place(session, plan_distance(*trunk_, *hover_));
+    if (trunk) return place(session, *trunk, plan_distance(trunk->point, *hover_));
     if (!chosen_species(session)) return failed(kNoSpecies);
     set_trunk(session, *hover_);
     return {};
@@ -61,25 +63,28 @@ class ExistingTreeTool final : public Tool {
   EngineResult<> value(Session& session, std::string_view text) override {
     const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
     if (const auto* typed = std::get_if<TypedPoint>(&entry)) {
-      if (trunk_) return failed("type the crown's radius (e.g. 3.5m)");
+      if (std::holds_alternative<Trunk>(phase_)) return failed("type the crown's radius (e.g. 3.5m)");
       set_trunk(session, typed->point);
       return {};
     }
     const auto* lengths = std::get_if<TypedLengths>(&entry);
-    if (!trunk_) return failed("click the trunk first, or type [x,y,z]");
+    const Trunk* trunk = std::get_if<Trunk>(&phase_);
+    if (!trunk) return failed("click the trunk first, or type [x,y,z]");
     if (!lengths) return failed("type the crown's radius (e.g. 3.5m)");
     if (lengths->lengths.size() != 1) return failed("type the crown's radius (one length)");
-    return place(session, lengths->lengths.front());
+    return place(session, *trunk, lengths->lengths.front());
   }
 
   void cancel(Session&) override {
-    trunk_.reset();
-    anchor_.reset();
+    phase_ = NoTrunk{};
     hover_.reset();
     inference_.reset();
   }
 
-  std::optional<Vec3> anchor() const override { return anchor_; }
+  std::optional<Vec3> anchor() const override {
+    const Trunk* trunk = std::get_if<Trunk>(&phase_);
+    return trunk ? std::optional(trunk->anchor) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Radius", .cursor = ToolCursor::Pencil};
@@ -89,20 +94,21 @@ class ExistingTreeTool final : public Tool {
     }
     const PlantRecord* species = chosen_species(session);
     const std::string name = species ? to_lower(species->common) : "tree";
-    if (!trunk_) {
+    const Trunk* trunk = std::get_if<Trunk>(&phase_);
+    if (!trunk) {
       view.status = fmt::format("Click the trunk of the {} to keep.", name);
       return view;
     }
     view.status = fmt::format("Click the edge of the {}'s crown, or type its radius. Esc starts over.", name);
-    view.preview.points.push_back({context_to_world(session, *trunk_), kTreeColor});
+    view.preview.points.push_back({context_to_world(session, trunk->point), kTreeColor});
     if (!hover_) return view;
-    const double d = plan_distance(*trunk_, *hover_);
+    const double d = plan_distance(trunk->point, *hover_);
     view.vcb_value = format_model_length(session, d);
     if (!(d > 0) || !species) return view;
     std::vector<Vec3> crown;
     for (int i = 0; i <= kCrownSegments; ++i) {
       const double angle = kTau * i / kCrownSegments;
-      crown.push_back(context_to_world(session, *trunk_ + Vec3{d * std::cos(angle), d * std::sin(angle), 0}));
+      crown.push_back(context_to_world(session, trunk->point + Vec3{d * std::cos(angle), d * std::sin(angle), 0}));
     }
     preview_polyline(view.preview, crown, kTreeColor);
     const KeptTree tree = kept_tree(session, *species, d);
@@ -113,28 +119,29 @@ class ExistingTreeTool final : public Tool {
   }
 
  private:
-  void set_trunk(const Session& session, const Vec3& point) {
-    trunk_ = point;
-    anchor_ = context_to_world(session, point);
-  }
+  struct NoTrunk {};
+  struct Trunk {
+    Vec3 point;   ///< In the open context.
+    Vec3 anchor;  ///< The same point in the world.
+  };
+  using Phase = std::variant<NoTrunk, Trunk>;
 
-  EngineResult<> place(Session& session, double radius) {
-    if (!trunk_) return {};
+  void set_trunk(const Session& session, const Vec3& point) { phase_ = Trunk{point, context_to_world(session, point)}; }
+
+  EngineResult<> place(Session& session, const Trunk& trunk, double radius) {
     if (!(radius > 0) || !std::isfinite(radius)) return failed("the crown must be wider than zero");
     const PlantRecord* species = chosen_species(session);
     if (!species) return failed(kNoSpecies);
     const KeptTree tree = kept_tree(session, *species, radius);
     const InstanceId id = QM_TRY(transact(session, "Tree to Keep", [&] {
-      return place_plant_instance(session, *species, *trunk_, {tree.size, -tree.age}, 0);
+      return place_plant_instance(session, *species, trunk.point, {tree.size, -tree.age}, 0);
     }));
     select_plants(session, {&id, 1});
-    trunk_.reset();
-    anchor_.reset();
+    phase_ = NoTrunk{};
     return {};
   }
 
-  std::optional<Vec3> trunk_;  ///< In the open context.
-  std::optional<Vec3> anchor_;
+  Phase phase_;
   std::optional<Vec3> hover_;
   std::optional<InferenceResult> inference_;
 };
