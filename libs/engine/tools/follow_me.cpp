@@ -3,6 +3,7 @@
 #include "model/edit/follow_me.h"
 
 #include <set>
+#include <variant>
 
 #include "engine/edit_context.h"
 #include "engine/editing/curve_picks.h"
@@ -33,7 +34,7 @@ class FollowMeTool final : public Tool {
     if (event.kind != PointerKind::Down || !hit || hit->source.path != session.edit_path) return {};
 
     if (const std::optional<FaceId> face = hit->face()) return click_face(session, *face, event);
-    if (profile_) add_to_path(session, hit->source.id);
+    if (auto* picking = std::get_if<PickingPath>(&phase_)) add_to_path(session, *picking, hit->source.id);
     return {};
   }
 
@@ -44,8 +45,7 @@ class FollowMeTool final : public Tool {
   }
 
   void cancel(Session&) override {
-    profile_.reset();
-    clicked_.clear();
+    phase_ = NoProfile{};
     hover_.reset();
   }
 
@@ -54,47 +54,56 @@ class FollowMeTool final : public Tool {
                                                       : "Click the profile face (or select the path edges first).",
                   .cursor = ToolCursor::PushPull,
                   .hover = hover_};
-    if (!profile_) return view;
+    const auto* picking = std::get_if<PickingPath>(&phase_);
+    if (!picking) return view;
     view.status = "Click path edges (double-click or Enter to finish), or Alt-click a face to follow its perimeter.";
     view.cursor = ToolCursor::Select;
-    for (const EdgeId edge : clicked_) view.marked.push_back({session.edit_path, edge});
-    view.marked.push_back({session.edit_path, *profile_});
+    for (const EdgeId edge : picking->path) view.marked.push_back({session.edit_path, edge});
+    view.marked.push_back({session.edit_path, picking->profile});
     return view;
   }
 
  private:
+  struct NoProfile {};
+  /// The profile is clicked first, and then the edges of the path.
+  struct PickingPath {
+    FaceId profile;
+    std::vector<EdgeId> path;  ///< In the order clicked, each edge once.
+  };
+  using Phase = std::variant<NoProfile, PickingPath>;
+
   /// In another group or document the same ids would name other edges.
   bool has_preselection(const Session& session) const {
     return !preselected_.empty() && preselected_in_ == session.edit_path && document_ == session.document_generation;
   }
 
   EngineResult<> click_face(Session& session, FaceId face, const PointerEvent& event) {
-    if (profile_) {
-      if (!event.alt || face == *profile_) return {};
-      return sweep(session, *profile_, face_outer_loop_edges(session, face));
+    if (const auto* picking = std::get_if<PickingPath>(&phase_)) {
+      if (!event.alt || face == picking->profile) return {};
+      return sweep(session, picking->profile, face_outer_loop_edges(session, face));
     }
     if (has_preselection(session)) return sweep(session, face, preselected_);
-    profile_ = face;
+    phase_ = PickingPath{face};
     return {};
   }
 
-  void add_to_path(const Session& session, EntityId picked) {
+  static void add_to_path(const Session& session, PickingPath& picking, EntityId picked) {
     for (const EntityId id : curve_edges_of(session, picked)) {
-      if (const EdgeId edge = std::get<EdgeId>(id); !lists(clicked_, edge)) clicked_.push_back(edge);
+      if (const EdgeId edge = std::get<EdgeId>(id); !lists(picking.path, edge)) picking.path.push_back(edge);
     }
   }
 
   EngineResult<> sweep_along_clicked(Session& session) {
-    if (!profile_ || clicked_.empty()) return {};
-    return sweep(session, *profile_, clicked_);
+    const auto* picking = std::get_if<PickingPath>(&phase_);
+    if (!picking || picking->path.empty()) return {};
+    return sweep(session, picking->profile, picking->path);
   }
 
   EngineResult<> sweep(Session& session, FaceId profile, std::vector<EdgeId> path) {
     const std::set<EdgeId> own = selection_edges({.faces = {profile}}, open_entities(session));
     std::erase_if(path, [&](EdgeId edge) { return own.contains(edge); });
     if (path.empty()) return failed("pick the path edges first");
-    profile_.reset();
-    clicked_.clear();
+    phase_ = NoProfile{};
     preselected_.clear();
     QM_TRY(transact(session, "Follow Me", [&] { return follow_me_sweep(open_entities_mut(session), profile, path); }));
     return {};
@@ -103,8 +112,7 @@ class FollowMeTool final : public Tool {
   std::vector<EdgeId> preselected_;
   InstancePath preselected_in_;
   std::uint64_t document_;
-  std::optional<FaceId> profile_;
-  std::vector<EdgeId> clicked_;
+  Phase phase_;
   std::optional<IndexSource> hover_;
 };
 
