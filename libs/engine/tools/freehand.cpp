@@ -1,7 +1,9 @@
 // The freehand tool: a stroke of the pointer becomes a chain of edges or, when it comes back to its start, a face.
 
 #include <utility>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "engine/editing/drawing.h"
 #include "engine/history.h"
 #include "engine/tools/drawing_cursor.h"
@@ -33,54 +35,68 @@ class FreehandTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     using enum PointerKind;
-    cursor_ = track_pointer(session, event, std::nullopt, plane_);
-    const bool drawing = points_.size() > 1;
-    if (event.kind == Move || event.kind == Drag) sample();
-    if ((event.kind == Down || event.kind == Up) && drawing) return finish(session);
+    Stroke* stroke = std::get_if<Stroke>(&phase_);
+    cursor_ = track_pointer(session, event, std::nullopt, stroke ? stroke->plane : std::nullopt);
+    const bool drawing = stroke && stroke->points.size() > 1;
+    if (stroke && (event.kind == Move || event.kind == Drag)) sample(*stroke);
+    if ((event.kind == Down || event.kind == Up) && drawing) return finish(session, *stroke);
     if (event.kind == Down) {
       const PlacedPoint first = lock_.place(cursor_->inference);
-      plane_ = first.plane();
-      points_ = {first.point};
+      phase_ = Stroke{first.plane(), {first.point}};
     }
     return {};
   }
 
   EngineResult<KeyOutcome> key(Session&, const KeyEvent& event) override { return lock_.key(event); }
 
-  void cancel(Session&) override {
-    points_.clear();
-    plane_.reset();
+  void cancel(Session&) override { phase_ = Idle{}; }
+
+  std::optional<Vec3> anchor() const override {
+    const Stroke* stroke = std::get_if<Stroke>(&phase_);
+    return stroke ? std::optional(stroke->points.back()) : std::nullopt;
   }
 
-  std::optional<Vec3> anchor() const override { return points_.empty() ? std::nullopt : std::optional(points_.back()); }
-
   ToolView view(const Session&) const override {
-    ToolView view{.status = points_.empty() ? "Click and drag to draw a freehand curve. Arrow keys choose the plane."
-                                            : "Release (or click) to finish; end on the start point to make a face.",
-                  .cursor = ToolCursor::Pencil};
-    if (cursor_ && points_.empty()) show_inference(view, cursor_->inference);
-    preview_polyline(view.preview, points_);
+    ToolView view{.cursor = ToolCursor::Pencil};
+    match(
+        phase_,
+        [&](const Idle&) {
+          view.status = "Click and drag to draw a freehand curve. Arrow keys choose the plane.";
+          if (cursor_) show_inference(view, cursor_->inference);
+        },
+        [&](const Stroke& stroke) {
+          view.status = "Release (or click) to finish; end on the start point to make a face.";
+          preview_polyline(view.preview, stroke.points);
+        });
     return view;
   }
 
  private:
-  void sample() {
-    if (!plane_ || points_.size() >= kMaxStrokePoints) return;
-    if (distance(points_.back(), cursor_->point) >= kSamplePixels * cursor_->pixel_size) {
-      points_.push_back(cursor_->point);
+  struct Idle {};
+  /// From the press on, the pointer leaves samples on the plane of the first one.
+  struct Stroke {
+    std::optional<Plane> plane;
+    std::vector<Vec3> points;  ///< Never empty.
+  };
+  using Phase = std::variant<Idle, Stroke>;
+
+  void sample(Stroke& stroke) const {
+    if (!stroke.plane || stroke.points.size() >= kMaxStrokePoints) return;
+    if (distance(stroke.points.back(), cursor_->point) >= kSamplePixels * cursor_->pixel_size) {
+      stroke.points.push_back(cursor_->point);
     }
   }
 
-  EngineResult<> finish(Session& session) {
-    sample();
-    plane_.reset();
-    return draw_samples(session, std::exchange(points_, {}), cursor_->pixel_size);
+  EngineResult<> finish(Session& session, Stroke& stroke) {
+    sample(stroke);
+    std::vector<Vec3> points = std::move(stroke.points);
+    phase_ = Idle{};
+    return draw_samples(session, std::move(points), cursor_->pixel_size);
   }
 
   PlaneLock lock_;
   std::optional<DrawingCursor> cursor_;
-  std::optional<Plane> plane_;  ///< Of the stroke in progress.
-  std::vector<Vec3> points_;
+  Phase phase_;
 };
 
 }  // namespace
