@@ -1,7 +1,9 @@
 // The Hedge tool: a chain of straight runs, each planted with the hedge species as it is drawn.
 
 #include <cmath>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "base/text.h"
 #include "engine/edit_context.h"
 #include "engine/editing/planting.h"
@@ -32,16 +34,13 @@ class GardenHedgeTool final : public Tool {
   std::string_view id() const override { return "garden_hedge"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    hover_ = pick_in_context(session, event, start_, inference_);
+    const RunStart* start = run_start();
+    hover_ = pick_in_context(session, event, start ? std::optional(start->point) : std::nullopt, inference_);
     // A point that is not finite in the open context plants nothing.
     if (event.kind == PointerKind::Down && event.button == PointerButton::Left) {
       return hover_ ? click(session, *hover_) : EngineResult<>{};
     }
-    if (event.kind == PointerKind::DoubleClick) {
-      start_.reset();
-      anchor_.reset();
-      continuing_ = false;
-    }
+    if (event.kind == PointerKind::DoubleClick) phase_ = NoStart{};
     return {};
   }
 
@@ -51,23 +50,25 @@ class GardenHedgeTool final : public Tool {
     const auto* lengths = std::get_if<TypedLengths>(&entry);
     if (!lengths) return failed("type the length of the run (e.g. 12m) or [x,y,z]");
     if (lengths->lengths.size() != 1) return failed("type the length of the run (e.g. 12m)");
-    if (!start_) return failed("click the start of the hedge first");
+    const RunStart* start = run_start();
+    if (!start) return failed("click the start of the hedge first");
     const double length = lengths->lengths.front();
     if (!hover_ || !(length > 0) || !std::isfinite(length)) return failed("type the length of the run (e.g. 12m)");
-    const auto direction = vec3_normalize_checked(*hover_ - *start_);
+    const auto direction = vec3_normalize_checked(*hover_ - start->point);
     if (!direction) return failed("move the cursor the way the hedge goes");
-    return click(session, *start_ + *direction * length);
+    return click(session, start->point + *direction * length);
   }
 
   void cancel(Session&) override {
-    start_.reset();
-    anchor_.reset();
-    continuing_ = false;
+    phase_ = NoStart{};
     inference_.reset();
     hover_.reset();
   }
 
-  std::optional<Vec3> anchor() const override { return anchor_; }
+  std::optional<Vec3> anchor() const override {
+    const RunStart* start = run_start();
+    return start ? std::optional(start->anchor) : std::nullopt;
+  }
 
   std::vector<ToolOption> options(const Session& session) const override {
     const PlantRecord* species = default_hedge_species(session);
@@ -124,15 +125,18 @@ class GardenHedgeTool final : public Tool {
       size_text = fmt::format("{} high, {} wide", format_model_length(session, size.first * kInchesPerMeter),
                               format_model_length(session, size.second * kInchesPerMeter));
     }
-    const std::string run = start_ && hover_ ? format_model_length(session, distance(*start_, *hover_)) : "";
+    const RunStart* start = run_start();
+    const std::string run = start && hover_ ? format_model_length(session, distance(start->point, *hover_)) : "";
     view.vcb_value = run;
-    view.status = start_ ? fmt::format("Click the end of the run, or type its length. Esc ends the {}.", name)
-                         : fmt::format("Click the start of the {} ({}).", name, size_text);
+    view.status = start ? fmt::format("Click the end of the run, or type its length. Esc ends the {}.", name)
+                        : fmt::format("Click the start of the {} ({}).", name, size_text);
     if (inference_) show_inference(view, *inference_);
-    if (!species || !start_ || !hover_) return view;
-    preview_line(view.preview, {context_to_world(session, *start_), context_to_world(session, *hover_)}, kRunColor);
-    const std::array<Vec3, 2> line{*start_, *hover_};
-    const auto positions = hedge_positions(*species, line, continuing_, species->spacing_m * kInchesPerMeter);
+    if (!species || !start || !hover_) return view;
+    preview_line(view.preview, {context_to_world(session, start->point), context_to_world(session, *hover_)},
+                 kRunColor);
+    const std::array<Vec3, 2> line{start->point, *hover_};
+    const auto positions =
+        hedge_positions(*species, line, std::holds_alternative<Chaining>(phase_), species->spacing_m * kInchesPerMeter);
     if (!positions) return view;
     view.tooltip = fmt::format("{} plants \u00b7 {}", positions->size(), run);
     for (std::size_t i = 0; i < positions->size() && i < kMaxPreviewPlants; ++i) {
@@ -142,36 +146,56 @@ class GardenHedgeTool final : public Tool {
   }
 
  private:
+  /// Where the next run starts.
+  struct RunStart {
+    Vec3 point;   ///< In the open context.
+    Vec3 anchor;  ///< The same point in the world.
+  };
+  struct NoStart {};
+  /// Nothing is planted yet, so the first run plants its start too.
+  struct StartSet {
+    RunStart start;
+  };
+  /// A run ends at the start, so its plant is there already.
+  struct Chaining {
+    RunStart start;
+  };
+  using Phase = std::variant<NoStart, StartSet, Chaining>;
+
+  const RunStart* run_start() const {
+    return match(
+        phase_, [](const NoStart&) -> const RunStart* { return nullptr; },
+        [](const auto& started) { return &started.start; });
+  }
+
   EngineResult<> click(Session& session, const Vec3& point) {
     if (!is_finite(point)) return {};
-    if (!start_) {
-      set_start(session, point);
+    const RunStart* start = run_start();
+    if (!start) {
+      phase_ = StartSet{run_start_at(session, point)};
       return {};
     }
-    if (distance(*start_, point) < kSamePoint) return {};
+    if (distance(start->point, point) < kSamePoint) return {};
     const PlantRecord* species = default_hedge_species(session);
     if (!species) return failed(kNoHedges);
     const PlantPlacement placement = hedge_plant_settings(session, *species);
-    const std::array<Vec3, 2> line{*start_, point};
+    const std::array<Vec3, 2> line{start->point, point};
+    const bool continuing = std::holds_alternative<Chaining>(phase_);
     const auto ids = QM_TRY(transact(session, "Hedge", [&] {
-      return plant_hedge(session, *species, line, placement, species->spacing_m * kInchesPerMeter, continuing_);
+      return plant_hedge(session, *species, line, placement, species->spacing_m * kInchesPerMeter, continuing);
     }));
     select_plants(session, ids);
-    set_start(session, point);
-    continuing_ = true;
+    phase_ = Chaining{run_start_at(session, point)};
     return {};
   }
 
-  void set_start(const Session& session, const Vec3& point) {
-    start_ = point;
-    anchor_ = context_to_world(session, point);
+  static RunStart run_start_at(const Session& session, const Vec3& point) {
+    return {point, context_to_world(session, point)};
   }
 
-  std::optional<Vec3> start_;  ///< Of the next run, in the open context.
-  std::optional<Vec3> anchor_;
+  Phase phase_;
   std::optional<Vec3> hover_;
   std::optional<InferenceResult> inference_;
-  bool continuing_ = false;  ///< A run ends at the start, so its plant is there already.
 };
 
 }  // namespace
