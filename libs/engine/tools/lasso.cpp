@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "engine/edit_context.h"
 #include "engine/tools/feedback.h"
 #include "engine/tools/picking.h"
@@ -97,14 +99,16 @@ class LassoTool final : public Tool {
     using enum PointerKind;
     op_ = select_op_of(event);
     if (event.kind == DoubleClick || event.kind == TripleClick) return {};
-    if (event.kind == Down) loop_ = DraggedLoop{depth_under(session, event)};
-    if (!loop_) {
+    if (event.kind == Down) phase_ = Dragging{DraggedLoop{depth_under(session, event)}};
+    auto* dragging = std::get_if<Dragging>(&phase_);
+    if (!dragging) {
       if (event.kind == Move) hover_ = source_of(pick_entity(session, event));
       return {};
     }
-    loop_->add(event);
+    dragging->loop.add(event);
     if (event.kind != Up) return {};
-    const DraggedLoop loop = *std::exchange(loop_, std::nullopt);
+    const DraggedLoop loop = std::move(dragging->loop);
+    phase_ = NotDragging{};
     if (const auto hits = loop.is_click() ? clicked_entity(session, event) : loop.hits(session)) {
       lasso_apply(session, *hits, op_);
     }
@@ -114,25 +118,37 @@ class LassoTool final : public Tool {
   void cancel(Session&) override { *this = {}; }
 
   ToolView view(const Session&) const override {
-    if (!loop_) {
-      return {.status =
-                  "Drag a loop: clockwise selects what is inside, counter-clockwise what it touches. Ctrl adds, Shift "
-                  "toggles, Ctrl+Shift subtracts.",
-              .cursor = select_cursor(op_),
-              .hover = hover_};
-    }
-    ToolView view{.status = loop_->mode() == LassoMode::Window
-                                ? "Clockwise: selects what is entirely inside the loop. Release to select."
-                                : "Counter-clockwise: selects everything the loop touches. Release to select.",
-                  .cursor = select_cursor(op_)};
-    loop_->show(view.preview);
-    return view;
+    return match(
+        phase_,
+        [&](const NotDragging&) -> ToolView {
+          return {.status =
+                      "Drag a loop: clockwise selects what is inside, counter-clockwise what it touches. Ctrl "
+                      "adds, Shift toggles, Ctrl+Shift subtracts.",
+                  .cursor = select_cursor(op_),
+                  .hover = hover_};
+        },
+        [&](const Dragging& dragging) {
+          const DraggedLoop& loop = dragging.loop;
+          ToolView view{.status = loop.mode() == LassoMode::Window
+                                      ? "Clockwise: selects what is entirely inside the loop. Release to select."
+                                      : "Counter-clockwise: selects everything the loop touches. Release to select.",
+                        .cursor = select_cursor(op_)};
+          loop.show(view.preview);
+          return view;
+        });
   }
 
  private:
+  struct NotDragging {};
+  /// From the press to the release.
+  struct Dragging {
+    DraggedLoop loop;
+  };
+  using Phase = std::variant<NotDragging, Dragging>;
+
   SelectOp op_ = SelectOp::Replace;
-  std::optional<IndexSource> hover_;
-  std::optional<DraggedLoop> loop_;
+  std::optional<IndexSource> hover_;  ///< Shown while not dragging, and kept through a drag.
+  Phase phase_;
 };
 
 }  // namespace
