@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "engine/edit_context.h"
 #include "engine/editing/drawing.h"
 #include "engine/history.h"
@@ -40,7 +42,7 @@ class LineTool final : public Tool {
         if (press_ && distance(press_->on_screen, on_screen) > kDragPixels) press_->dragged = true;
         [[fallthrough]];
       case PointerKind::Move:
-        if (chain_ && moved) chain_->aimed = true;
+        if (auto* drawing = std::get_if<Drawing>(&phase_); drawing && moved) drawing->aimed = true;
         return {};
       default: return {};
     }
@@ -56,43 +58,50 @@ class LineTool final : public Tool {
     const TypedEntry entry = QM_TRY(parse_typed_point(session.model, text));
     if (const auto* typed = std::get_if<TypedPoint>(&entry))
       return place(session, context_to_world(session, typed->point));
+    const auto* drawing = std::get_if<Drawing>(&phase_);
     if (const auto* typed = std::get_if<TypedOffset>(&entry)) {
-      if (!chain_) return unusable_value("click a start point first");
-      return draw_to(session, chain_->end + typed->offset);
+      if (!drawing) return unusable_value("click a start point first");
+      return draw_to(session, *drawing, drawing->end + typed->offset);
     }
     const std::optional<double> length = single_length(entry);
     if (!length) return unusable_value(text);
     if (std::abs(*length) <= kTolerance) return unusable_value("zero length");
-    return chain_ && chain_->aimed ? draw_towards_cursor(session, *length) : redraw_last(session, *length);
+    return drawing && drawing->aimed ? draw_towards_cursor(session, *drawing, *length) : redraw_last(session, *length);
   }
 
   void cancel(Session&) override {
-    chain_.reset();
+    phase_ = Idle{};
     press_.reset();
   }
 
-  std::optional<Vec3> anchor() const override { return chain_ ? std::optional(chain_->end) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const auto* drawing = std::get_if<Drawing>(&phase_);
+    return drawing ? std::optional(drawing->end) : std::nullopt;
+  }
 
   ToolView view(const Session& session) const override {
-    ToolView view{
-        .vcb_label = "Length",
-        .status = chain_ ? "Select end point, or type a length. Arrow keys lock an axis, Shift locks the inference."
-                         : "Select start point.",
-        .cursor = ToolCursor::Pencil};
+    ToolView view{.vcb_label = "Length", .cursor = ToolCursor::Pencil};
     if (cursor_) show_inference(view, cursor_->inference);
-    if (cursor_ && chain_) {
-      preview_rubber_band(view.preview, {chain_->end, cursor_->point}, cursor_->inference);
-      view.vcb_value = format_model_length(session, distance(chain_->end, cursor_->point));
-    }
+    match(
+        phase_, [&](const Idle&) { view.status = "Select start point."; },
+        [&](const Drawing& drawing) {
+          view.status = "Select end point, or type a length. Arrow keys lock an axis, Shift locks the inference.";
+          if (!cursor_) return;
+          preview_rubber_band(view.preview, {drawing.end, cursor_->point}, cursor_->inference);
+          view.vcb_value = format_model_length(session, distance(drawing.end, cursor_->point));
+        });
     return view;
   }
 
  private:
-  struct Chain {
+  struct Idle {};
+  /// A chain of segments is under way.
+  struct Drawing {
     std::optional<Vec3> first;  ///< Coming back to it ends the chain.
     Vec3 end;                   ///< Where the next segment starts.
     bool aimed = false;         ///< The pointer has moved since, so a typed length is for that segment.
   };
+  using Phase = std::variant<Idle, Drawing>;
 
   struct Press {
     Vec2 on_screen;
@@ -106,36 +115,39 @@ class LineTool final : public Tool {
 
   EngineResult<> press(Session& session, Vec2 on_screen) {
     press_ = Press{on_screen};
-    if (session.line_flag == DrawStyle::ClickDrag) chain_.reset();
+    if (session.line_flag == DrawStyle::ClickDrag) phase_ = Idle{};
     return place(session, cursor_->point);
   }
 
   EngineResult<> release(Session& session) {
     const bool dragged = press_ && press_->dragged;
     press_.reset();
-    if (chain_ && dragged && session.line_flag != DrawStyle::ClickMoveClick) QM_TRY(draw_to(session, cursor_->point));
-    if (session.line_flag == DrawStyle::ClickDrag) chain_.reset();
+    const auto* drawing = std::get_if<Drawing>(&phase_);
+    if (drawing && dragged && session.line_flag != DrawStyle::ClickMoveClick) {
+      QM_TRY(draw_to(session, *drawing, cursor_->point));
+    }
+    if (session.line_flag == DrawStyle::ClickDrag) phase_ = Idle{};
     return {};
   }
 
   EngineResult<> place(Session& session, const Vec3& point) {
-    if (chain_) return draw_to(session, point);
-    chain_ = Chain{point, point};
+    if (const auto* drawing = std::get_if<Drawing>(&phase_)) return draw_to(session, *drawing, point);
+    phase_ = Drawing{point, point};
     return {};
   }
 
-  EngineResult<> draw_to(Session& session, const Vec3& point) {
-    const Segment segment{chain_->end, point};
+  EngineResult<> draw_to(Session& session, const Drawing& drawing, const Vec3& point) {
+    const Segment segment{drawing.end, point};
     if (distance(segment.a, segment.b) <= kTolerance) return {};
     const bool made_face = QM_TRY(step_.commit(session, "Line", [&] { return draw_segment(session, segment); }));
     go_on(session, segment, !made_face);
     return {};
   }
 
-  EngineResult<> draw_towards_cursor(Session& session, double length) {
-    const std::optional<Vec3> direction = vec3_normalize_checked(cursor_.value().point - chain_->end);
+  EngineResult<> draw_towards_cursor(Session& session, const Drawing& drawing, double length) {
+    const std::optional<Vec3> direction = vec3_normalize_checked(cursor_.value().point - drawing.end);
     if (!direction) return unusable_value("move the cursor to set the direction");
-    return draw_to(session, chain_->end + *direction * length);
+    return draw_to(session, drawing, drawing.end + *direction * length);
   }
 
   EngineResult<> redraw_last(Session& session, double length) {
@@ -150,18 +162,24 @@ class LineTool final : public Tool {
 
   /// Continues the chain from the end of a segment that was just drawn, or ends it.
   void go_on(const Session& session, const Segment& drawn, bool may_continue) {
-    const std::optional<Vec3> first = chain_ ? chain_->first : std::nullopt;
+    const auto* drawing = std::get_if<Drawing>(&phase_);
+    const std::optional<Vec3> first = drawing ? drawing->first : std::nullopt;
     const bool closes_loop = first && distance(*first, drawn.b) <= kTolerance;
     const bool continued =
         may_continue && !closes_loop && session.continue_lines && session.line_flag != DrawStyle::ClickDrag;
     last_ = LastSegment{drawn, continued};
-    chain_ = continued ? std::optional(Chain{first, drawn.b}) : std::nullopt;
+    if (continued) {
+      phase_ = Drawing{first, drawn.b};
+    } else {
+      phase_ = Idle{};
+    }
   }
 
   std::optional<Ray> ray_;  ///< Of the latest pointer event.
   std::optional<DrawingCursor> cursor_;
-  std::optional<Chain> chain_;
-  std::optional<Press> press_;
+  Phase phase_;
+  std::optional<Press> press_;  ///< While the button is held, in either phase.
+  /// What the newest step drew, while typed values may still change it: in every phase, as the step is.
   std::optional<LastSegment> last_;
   AmendableStep step_;
 };
