@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include "engine/edit_context.h"
 #include "engine/history.h"
@@ -86,7 +87,7 @@ class OffsetTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     if (event.kind == PointerKind::DoubleClick) return repeat(session, event);
     if (event.kind == PointerKind::Move) press_committed_ = false;
-    if (active_) return pointer_while_offsetting(session, event);
+    if (auto* operating = std::get_if<Operating>(&phase_)) return pointer_while_offsetting(session, *operating, event);
     if (event.kind == PointerKind::Move) hover_ = source_of(pick_face(session, event));
     return event.kind == PointerKind::Down ? begin(session, event) : EngineResult<>();
   }
@@ -99,7 +100,9 @@ class OffsetTool final : public Tool {
 
   EngineResult<> value(Session& session, std::string_view text) override {
     const double typed = QM_TRY(parse_typed_distance(session.model, text, "type a distance"));
-    if (active_) return commit(session, active_->target, typed * side_of(active_->distance));
+    if (const auto* operating = std::get_if<Operating>(&phase_)) {
+      return commit(session, operating->target, typed * side_of(operating->distance));
+    }
     if (!last_) return failed("click a face first");
     last_ = QM_TRY(step_.amend(session, "the last offset can no longer be changed", [&] {
       return run_offset(session, {last_->target, typed * side_of(last_->distance), last_->overlap});
@@ -108,7 +111,7 @@ class OffsetTool final : public Tool {
   }
 
   void cancel(Session&) override {
-    active_.reset();
+    phase_ = Idle{};
     allow_overlap_ = false;
   }
 
@@ -119,11 +122,11 @@ class OffsetTool final : public Tool {
                       "Alt allows overlap.",
                   .cursor = ToolCursor::Offset,
                   .hover = hover_};
-    if (active_) {
-      for (const Segment& line : active_->preview) preview_line(view.preview, line);
-      view.vcb_value = format_model_length(session, std::abs(active_->distance));
+    if (const auto* operating = std::get_if<Operating>(&phase_)) {
+      for (const Segment& line : operating->preview) preview_line(view.preview, line);
+      view.vcb_value = format_model_length(session, std::abs(operating->distance));
       view.status = "Move to set the offset, click or type a distance.";
-      view.inference = active_->snap;
+      view.inference = operating->snap;
     }
     if (allow_overlap_) view.status += " (allow overlap)";
     return view;
@@ -141,6 +144,11 @@ class OffsetTool final : public Tool {
   }
 
  private:
+  struct Idle {};
+  /// The offset follows the pointer until a click, a release after a drag or a typed distance.
+  using Operating = OffsetInProgress;
+  using Phase = std::variant<Idle, Operating>;
+
   OffsetOverlap overlap() const { return allow_overlap_ ? OffsetOverlap::Allow : OffsetOverlap::Trim; }
 
   EngineResult<> begin(Session& session, const PointerEvent& event) {
@@ -148,38 +156,38 @@ class OffsetTool final : public Tool {
     press_committed_ = false;
     allow_overlap_ |= event.alt;
     if (const std::optional<PlanarChain> chain = selected_chain(session)) {
-      active_ = QM_TRY(begin_offset(*chain, {chain->points, {}}, chain->normal));
+      phase_ = QM_TRY(begin_offset(*chain, {chain->points, {}}, chain->normal));
     } else {
       const std::optional<PickHit> hit = pick_face(session, event);
       hover_ = source_of(hit);
       const std::optional<FaceId> id = context_face_of(session, hit);
       if (!id) return failed("click a face of the open context (or select coplanar edges)");
       const Face& face = open_entities(session).faces.at(*id);
-      active_ = QM_TRY(begin_offset(*id, face_points(open_entities(session), face), face.plane.normal));
+      phase_ = QM_TRY(begin_offset(*id, face_points(open_entities(session), face), face.plane.normal));
     }
-    follow(session, event);
+    follow(session, std::get<Operating>(phase_), event);
     return {};
   }
 
-  EngineResult<> pointer_while_offsetting(Session& session, const PointerEvent& event) {
+  EngineResult<> pointer_while_offsetting(Session& session, Operating& operating, const PointerEvent& event) {
     switch (event.kind) {
-      case PointerKind::Drag: active_->dragged = true; [[fallthrough]];
-      case PointerKind::Move: follow(session, event); return {};
-      case PointerKind::Down: return press_again(session, event);
+      case PointerKind::Drag: operating.dragged = true; [[fallthrough]];
+      case PointerKind::Move: follow(session, operating, event); return {};
+      case PointerKind::Down: return press_again(session, operating, event);
       case PointerKind::Up:
-        if (!active_->dragged) return {};
-        follow(session, event);
-        return active_->has_moved() ? commit(session, active_->target, active_->distance) : EngineResult<>();
+        if (!operating.dragged) return {};
+        follow(session, operating, event);
+        return operating.has_moved() ? commit(session, operating.target, operating.distance) : EngineResult<>();
       default: return {};
     }
   }
 
-  EngineResult<> press_again(Session& session, const PointerEvent& event) {
-    follow(session, event);
-    if (!active_->has_moved()) {
-      active_.reset();
-    } else if (!active_->preview.empty()) {
-      QM_TRY(commit(session, active_->target, active_->distance));
+  EngineResult<> press_again(Session& session, Operating& operating, const PointerEvent& event) {
+    follow(session, operating, event);
+    if (!operating.has_moved()) {
+      phase_ = Idle{};
+    } else if (!operating.preview.empty()) {
+      QM_TRY(commit(session, operating.target, operating.distance));
       press_committed_ = true;
     }
     return {};
@@ -192,34 +200,36 @@ class OffsetTool final : public Tool {
       if (!step_.take_back(session)) return {};
       session.last_offset = repeat_distance_;
     }
-    active_.reset();
+    phase_ = Idle{};
     const std::optional<FaceId> face = context_face_of(session, pick_face(session, event));
     return face ? commit(session, *face, *repeat_distance_) : EngineResult<>();
   }
 
-  void follow(Session& session, const PointerEvent& event) {
+  void follow(Session& session, Operating& operating, const PointerEvent& event) {
     const InferenceResult inference = pick_inference(session, event);
-    if (const auto point = active_->point_for(session, inference, event.ray)) active_->measure_to(*point);
-    active_->snap = is_point_snap(inference.kind) ? std::optional(inference) : std::nullopt;
+    if (const auto point = operating.point_for(session, inference, event.ray)) operating.measure_to(*point);
+    operating.snap = is_point_snap(inference.kind) ? std::optional(inference) : std::nullopt;
     update_preview(session);
   }
 
   void update_preview(const Session& session) {
-    if (!active_) return;
-    active_->preview.clear();
-    const auto lines = offset_polylines(session, active_->target, active_->distance, overlap());
+    auto* operating = std::get_if<Operating>(&phase_);
+    if (!operating) return;
+    operating->preview.clear();
+    const auto lines = offset_polylines(session, operating->target, operating->distance, overlap());
     if (!lines) return;
     const Mat4 to_world = edit_context_transform(session);
     for (const auto& [points, closed] : *lines) {
       for (const auto& [a, b] : polyline_segments(points, closed)) {
-        active_->preview.push_back({mat4_transform_point(to_world, a), mat4_transform_point(to_world, b)});
+        operating->preview.push_back({mat4_transform_point(to_world, a), mat4_transform_point(to_world, b)});
       }
     }
   }
 
+  /// Ends the operation in progress, if any, when the offset is made.
   EngineResult<> commit(Session& session, const OffsetTarget& target, double distance) {
     last_ = QM_TRY(step_.commit(session, "Offset", [&] { return run_offset(session, {target, distance, overlap()}); }));
-    active_.reset();
+    phase_ = Idle{};
     return {};
   }
 
@@ -227,7 +237,8 @@ class OffsetTool final : public Tool {
   bool press_committed_ = false;           ///< The latest press drew an offset, and the pointer has not moved since.
   std::optional<double> repeat_distance_;  ///< That of the session's last offset, as of the press that began this one.
   std::optional<IndexSource> hover_;
-  std::optional<OffsetInProgress> active_;
+  Phase phase_;
+  /// What the newest step made, while a typed distance may still change it: in every phase, as the step is.
   std::optional<Offset> last_;
   AmendableStep step_;
 };
