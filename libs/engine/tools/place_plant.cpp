@@ -1,6 +1,9 @@
 // The Plant tool: plants one at a click, a row between two clicks, or a bed inside clicked corners.
 
 #include <cmath>
+#include <span>
+#include <utility>
+#include <variant>
 
 #include "base/number_text.h"
 #include "base/text.h"
@@ -49,15 +52,16 @@ class PlacePlantTool final : public Tool {
   std::string_view id() const override { return "place_plant"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    const std::optional<Vec3> last = points_.empty() ? std::nullopt : std::optional(points_.back());
+    const std::span<const Vec3> points = collected();
+    const std::optional<Vec3> last = points.empty() ? std::nullopt : std::optional(points.back());
     point_ = pick_in_context(session, event, last, inference_);
     pixel_ = pixel_size_at(effective_pick_scale(event), inference_->point);
     // A point that is not finite in the open context plants nothing.
     if (event.kind == PointerKind::Down && event.button == PointerButton::Left) {
       return point_ ? click(session, *point_) : EngineResult<>{};
     }
-    if (event.kind == PointerKind::DoubleClick && mode_ == PlantMode::Area && points_.size() > 2) {
-      return scatter(session, PlantBed{points_});
+    if (event.kind == PointerKind::DoubleClick && mode_ == PlantMode::Area && points.size() > 2) {
+      return scatter(session, PlantBed{{points.begin(), points.end()}});
     }
     return {};
   }
@@ -67,11 +71,12 @@ class PlacePlantTool final : public Tool {
     const std::string key = normalize_key_name(event);
     if (key == "alt" || key == "option") {
       mode_ = static_cast<PlantMode>((static_cast<int>(mode_) + 1) % 3);
-      clear_points();
+      phase_ = NoPoints{};
       return KeyOutcome::Handled;
     }
-    if ((key == "enter" || key == "return") && mode_ == PlantMode::Area && points_.size() > 2) {
-      QM_TRY(scatter(session, PlantBed{points_}));
+    const std::span<const Vec3> points = collected();
+    if ((key == "enter" || key == "return") && mode_ == PlantMode::Area && points.size() > 2) {
+      QM_TRY(scatter(session, PlantBed{{points.begin(), points.end()}}));
       return KeyOutcome::Handled;
     }
     return KeyOutcome::Ignored;
@@ -89,21 +94,25 @@ class PlacePlantTool final : public Tool {
     spacing_ = lengths->lengths[0];
     // Only this tool's own newest row or bed is planted again; when that fails, it stays as it was.
     if (!last_ || !step_.is_newest(session)) return {};
-    const std::vector<Vec3> kept = points_;
-    clear_points();
+    Phase kept = std::exchange(phase_, NoPoints{});
     QM_TRY(step_.amend(session, "", [&] { return plant_scatter(session, *last_); }));
-    points_ = kept;
-    update_anchor(session);
+    if (auto* collecting = std::get_if<Collecting>(&kept)) {
+      collecting->anchor = context_to_world(session, collecting->points.back());
+    }
+    phase_ = std::move(kept);
     return {};
   }
 
   void cancel(Session&) override {
-    clear_points();
+    phase_ = NoPoints{};
     inference_.reset();
     point_.reset();
   }
 
-  std::optional<Vec3> anchor() const override { return anchor_; }
+  std::optional<Vec3> anchor() const override {
+    const auto* collecting = std::get_if<Collecting>(&phase_);
+    return collecting ? std::optional(collecting->anchor) : std::nullopt;
+  }
 
   std::vector<ToolOption> options(const Session& session) const override {
     const auto inches = [](std::optional<double> metres) {
@@ -130,7 +139,7 @@ class PlacePlantTool final : public Tool {
         if (!equal_ignoring_ascii_case(value.get_ref<const std::string&>(), kModeWords[mode])) continue;
         if (static_cast<PlantMode>(mode) != mode_) {
           mode_ = static_cast<PlantMode>(mode);
-          clear_points();
+          phase_ = NoPoints{};
         }
         return {};
       }
@@ -176,7 +185,8 @@ class PlacePlantTool final : public Tool {
       view.inference = inference_;
       preview_push_segment(view.preview, *inference_);
     }
-    std::vector<Vec3> outline = points_;
+    const std::span<const Vec3> points = collected();
+    std::vector<Vec3> outline(points.begin(), points.end());
     if (point_) outline.push_back(*point_);
     std::vector<Vec3> world;
     for (const Vec3& p : outline) world.push_back(context_to_world(session, p));
@@ -201,6 +211,29 @@ class PlacePlantTool final : public Tool {
   }
 
  private:
+  struct NoPoints {};
+  /// The ends of a row or the corners of a bed, clicked so far.
+  struct Collecting {
+    std::vector<Vec3> points;  ///< In the open context; never empty.
+    Vec3 anchor;               ///< The last point, in the world.
+  };
+  using Phase = std::variant<NoPoints, Collecting>;
+
+  std::span<const Vec3> collected() const {
+    const auto* collecting = std::get_if<Collecting>(&phase_);
+    return collecting ? std::span<const Vec3>(collecting->points) : std::span<const Vec3>();
+  }
+
+  void add_point(const Session& session, const Vec3& point) {
+    const Vec3 anchor = context_to_world(session, point);
+    if (auto* collecting = std::get_if<Collecting>(&phase_)) {
+      collecting->points.push_back(point);
+      collecting->anchor = anchor;
+    } else {
+      phase_ = Collecting{{point}, anchor};
+    }
+  }
+
   const PlantRecord* plant_in_use(const Session& session) const {
     if (session.plant_choice) {
       if (const PlantRecord* chosen = find_plant(*session.plant_choice)) return chosen;
@@ -221,23 +254,24 @@ class PlacePlantTool final : public Tool {
 
   EngineResult<> click(Session& session, const Vec3& point) {
     if (!is_finite(point)) return {};
+    const std::span<const Vec3> points = collected();
     switch (mode_) {
       case PlantMode::Single: return plant_one(session, point);
-      case PlantMode::Row:
-        if (points_.empty() || distance(point, points_.front()) >= kSamePoint) points_.push_back(point);
-        update_anchor(session);
-        if (points_.size() == 2) return scatter(session, PlantRow{points_});
+      case PlantMode::Row: {
+        if (points.empty() || distance(point, points.front()) >= kSamePoint) add_point(session, point);
+        const std::span<const Vec3> ends = collected();
+        if (ends.size() == 2) return scatter(session, PlantRow{{ends.begin(), ends.end()}});
         return {};
+      }
       case PlantMode::Area: {
         const double tolerance = std::max(pixel_ * kClosePixels, kSamePoint);
-        if (points_.size() >= 3 && distance(point, points_.front()) <= tolerance) {
-          return scatter(session, PlantBed{points_});
+        if (points.size() >= 3 && distance(point, points.front()) <= tolerance) {
+          return scatter(session, PlantBed{{points.begin(), points.end()}});
         }
-        if ((!points_.empty() && distance(point, points_.back()) <= tolerance) || points_.size() >= kMaxCorners) {
+        if ((!points.empty() && distance(point, points.back()) <= tolerance) || points.size() >= kMaxCorners) {
           return {};
         }
-        points_.push_back(point);
-        update_anchor(session);
+        add_point(session, point);
         return {};
       }
     }
@@ -259,7 +293,7 @@ class PlacePlantTool final : public Tool {
   }
 
   EngineResult<> scatter(Session& session, const ScatterShape& request) {
-    clear_points();
+    phase_ = NoPoints{};
     if (!plant_in_use(session)) return failed(kNoPlant);
     QM_TRY(step_.commit(session, "Scatter Plants", [&] { return plant_scatter(session, request); }));
     last_ = request;
@@ -274,15 +308,6 @@ class PlacePlantTool final : public Tool {
     counter_ += ids.size();
     select_plants(session, ids);
     return {};
-  }
-
-  void clear_points() {
-    points_.clear();
-    anchor_.reset();
-  }
-
-  void update_anchor(const Session& session) {
-    anchor_ = points_.empty() ? std::nullopt : std::optional(context_to_world(session, points_.back()));
   }
 
   void show_footprint(const Session& session, ToolView& view, const PlantRecord& plant) const {
@@ -302,9 +327,8 @@ class PlacePlantTool final : public Tool {
 
   const PlantRecord* plant_;
   PlantMode mode_ = PlantMode::Single;
-  std::vector<Vec3> points_;  ///< Of the row or bed, in the open context.
+  Phase phase_;
   std::optional<Vec3> point_;
-  std::optional<Vec3> anchor_;
   std::optional<InferenceResult> inference_;
   double pixel_ = 1;
   std::optional<double> spacing_;  ///< Typed, in inches.
