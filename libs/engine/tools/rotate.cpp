@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
+#include "base/overloaded.h"
 #include "engine/lengths.h"
 #include "engine/tools/dial.h"
 #include "engine/tools/feedback.h"
@@ -37,27 +39,38 @@ class RotateTool final : public TransformTool {
   std::string_view id() const override { return "rotate"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    cursor_ = track_pointer_from(session, event, centre());
-    hover_ = placed_ ? std::nullopt : hover_pick(session, event);
+    const Placed* placed = placed_protractor();
+    cursor_ = track_pointer_from(session, event, placed ? &placed->centre : nullptr);
+    hover_ = placed ? std::nullopt : hover_pick(session, event);
     if (event.kind != PointerKind::Down) return {};
-    if (!placed_) return place_protractor(session, event);
-    if (!placed_->start) {
-      placed_->start = vec3_normalize_checked(perpendicular_part(spoke(), placed_->centre.normal));
-      return {};
-    }
-    copy_ |= event.ctrl;
-    fold_ |= event.alt;
-    return finish(session, swept());
+    return match(
+        phase_, [&](const NotPlaced&) { return place_protractor(session, event); },
+        [&](Placed& protractor) -> EngineResult<> {
+          const std::optional<Vec3> start =
+              vec3_normalize_checked(perpendicular_part(spoke(protractor), protractor.centre.normal));
+          if (start) phase_ = Rotating{std::move(protractor), *start};
+          return {};
+        },
+        [&](const Rotating& rotating) {
+          copy_ |= event.ctrl;
+          fold_ |= event.alt;
+          return finish(session, rotating, swept(rotating));
+        });
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    if (!rotating() && lock_.key(event, centre()) == KeyOutcome::Handled) return KeyOutcome::Handled;
+    if (!std::holds_alternative<Rotating>(phase_)) {
+      auto* placed = std::get_if<Placed>(&phase_);
+      if (lock_.key(event, placed ? &placed->centre : nullptr) == KeyOutcome::Handled) return KeyOutcome::Handled;
+    }
     return TransformTool::key(session, event);
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
-    if (rotating()) return finish(session, QM_TRY(with_typed_angle(swept(), text)));
-    if (placed_) return unusable_value("click the start of the rotation first");
+    if (const auto* rotating = std::get_if<Rotating>(&phase_)) {
+      return finish(session, *rotating, QM_TRY(with_typed_angle(swept(*rotating), text)));
+    }
+    if (std::holds_alternative<Placed>(phase_)) return unusable_value("click the start of the rotation first");
     if (!last()) return failed("rotate something first");
     if (const auto entry = parse_typed_point(session.model, text)) {
       if (const std::optional<CopyArray> copies = typed_array(*entry)) return change_copies(session, *copies);
@@ -66,80 +79,100 @@ class RotateTool final : public TransformTool {
   }
 
   void cancel(Session&) override {
-    placed_.reset();
+    phase_ = NotPlaced{};
     copy_ = fold_ = false;
   }
 
-  std::optional<Vec3> anchor() const override { return placed_ ? std::optional(placed_->centre.point) : std::nullopt; }
+  std::optional<Vec3> anchor() const override {
+    const Placed* placed = placed_protractor();
+    return placed ? std::optional(placed->centre.point) : std::nullopt;
+  }
 
   ToolView view(const Session&) const override {
-    ToolView view{.vcb_label = "Angle",
-                  .vcb_value = rotating() ? format_degrees(swept().angle) : "",
-                  .status = status(),
-                  .cursor = copy_ ? ToolCursor::RotateCopy : ToolCursor::Rotate,
-                  .hover = hover_};
-    if (!cursor_) return view;
-    show_inference(view, cursor_->inference);
-    if (!placed_) {
-      preview_dial(view.preview, lock_.place(cursor_->inference), cursor_->pixel_size);
-      return view;
-    }
-    preview_dial(view.preview, placed_->centre, cursor_->pixel_size, placed_->start);
-    if (rotating()) {
-      preview_sweep(view.preview);
-    } else {
-      preview_line(view.preview, {placed_->centre.point, cursor_->point}, kOutlineColor, LineStyle::Dashed);
-    }
+    ToolView view{.vcb_label = "Angle", .cursor = copy_ ? ToolCursor::RotateCopy : ToolCursor::Rotate, .hover = hover_};
+    match(
+        phase_,
+        [&](const NotPlaced&) {
+          view.status =
+              "Select the center of rotation. Arrow keys lock the protractor plane; Ctrl copies; after a copy type 5x "
+              "or /5.";
+          if (!cursor_) return;
+          show_inference(view, cursor_->inference);
+          preview_dial(view.preview, lock_.place(cursor_->inference), cursor_->pixel_size);
+        },
+        [&](const Placed& placed) {
+          view.status = "Select the start of the rotation.";
+          if (!cursor_) return;
+          show_inference(view, cursor_->inference);
+          preview_dial(view.preview, placed.centre, cursor_->pixel_size);
+          preview_line(view.preview, {placed.centre.point, cursor_->point}, kOutlineColor, LineStyle::Dashed);
+        },
+        [&](const Rotating& rotating) {
+          view.vcb_value = format_degrees(swept(rotating).angle);
+          view.status = rotating_status();
+          if (!cursor_) return;
+          show_inference(view, cursor_->inference);
+          preview_dial(view.preview, rotating.placed.centre, cursor_->pixel_size, rotating.start);
+          preview_sweep(view.preview, rotating);
+        });
     return view;
   }
 
  private:
+  struct NotPlaced {};
+  /// The protractor lies at the centre, and the set that it turns is fixed.
   struct Placed {
     PlacedPoint centre;
-    std::vector<Segment> edges;
+    std::vector<Segment> edges;  ///< Shown turned along, in the world.
     EntitySet set;
-    std::optional<Vec3> start{};  ///< The unit vector that the angle is measured from.
   };
+  /// The start of the angle is set too, and the pointer gives its end.
+  struct Rotating {
+    Placed placed;
+    Vec3 start;  ///< The unit vector that the angle is measured from.
+  };
+  using Phase = std::variant<NotPlaced, Placed, Rotating>;
 
-  bool rotating() const { return placed_ && placed_->start; }
-  PlacedPoint* centre() { return placed_ ? &placed_->centre : nullptr; }
-  Vec3 spoke() const { return cursor_.value().point - placed_->centre.point; }
-
-  /// The turn from the start to the pointer.
-  Turn swept() const {
-    const auto [centre, axis] = placed_->centre;
-    return {centre, axis, snapped_angle(signed_angle_about_axis(*placed_->start, spoke(), axis), cursor_->inference)};
+  /// The protractor, once it is placed.
+  const Placed* placed_protractor() const {
+    return match(
+        phase_, [](const NotPlaced&) -> const Placed* { return nullptr; }, [](const Placed& placed) { return &placed; },
+        [](const Rotating& rotating) { return &rotating.placed; });
   }
 
-  const char* status() const {
-    if (!placed_) {
-      return "Select the center of rotation. Arrow keys lock the protractor plane; Ctrl copies; after a copy type 5x "
-             "or /5.";
-    }
-    if (!rotating()) return "Select the start of the rotation.";
+  Vec3 spoke(const Placed& placed) const { return cursor_.value().point - placed.centre.point; }
+
+  /// The turn from the start to the pointer.
+  Turn swept(const Rotating& rotating) const {
+    const auto [centre, axis] = rotating.placed.centre;
+    const double angle = signed_angle_about_axis(rotating.start, spoke(rotating.placed), axis);
+    return {centre, axis, snapped_angle(angle, cursor_->inference)};
+  }
+
+  const char* rotating_status() const {
     if (fold_) return "Auto-fold: faces bent by the rotation are folded. Select the angle or type it.";
     return copy_ ? "Copy: select the angle or type it (degrees or rise:run)."
                  : "Select the angle or type it (degrees or rise:run). Ctrl copies.";
   }
 
-  void preview_sweep(ToolPreview& preview) const {
-    const auto [centre, axis, angle] = swept();
-    const Vec3 arm = *placed_->start * std::max(length(spoke()), kDialPixels * cursor_->pixel_size);
+  void preview_sweep(ToolPreview& preview, const Rotating& rotating) const {
+    const auto [centre, axis, angle] = swept(rotating);
+    const Vec3 arm = rotating.start * std::max(length(spoke(rotating.placed)), kDialPixels * cursor_->pixel_size);
     preview_line(preview, {centre, centre + arm}, kOutlineColor, LineStyle::Dashed);
     preview_line(preview, {centre, centre + rotate_vector(arm, axis, angle)}, kOutlineColor, LineStyle::Dashed);
-    preview_carried(preview, placed_->edges, mat4_rotation_about_line(centre, axis, angle).value());
+    preview_carried(preview, rotating.placed.edges, mat4_rotation_about_line(centre, axis, angle).value());
   }
 
   EngineResult<> place_protractor(Session& session, const PointerEvent& event) {
     EntitySet set = tool_target_set(session, event);
     if (set.empty()) return failed("select something to rotate");
-    placed_ = Placed{lock_.place(cursor_->inference), collect_preview_edges(session, set), std::move(set)};
+    phase_ = Placed{lock_.place(cursor_->inference), collect_preview_edges(session, set), std::move(set)};
     copy_ |= event.ctrl;
     return {};
   }
 
-  EngineResult<> finish(Session& session, const Turn& turn) {
-    if (std::abs(turn.angle) > kSmallestTurn) QM_TRY(commit(session, placed_->set, turn));
+  EngineResult<> finish(Session& session, const Rotating& rotating, const Turn& turn) {
+    if (std::abs(turn.angle) > kSmallestTurn) QM_TRY(commit(session, rotating.placed.set, turn));
     cancel(session);
     return {};
   }
@@ -147,7 +180,7 @@ class RotateTool final : public TransformTool {
   PlaneLock lock_;
   std::optional<DrawingCursor> cursor_;
   std::optional<IndexSource> hover_;
-  std::optional<Placed> placed_;
+  Phase phase_;
 };
 
 }  // namespace
