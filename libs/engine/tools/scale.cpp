@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -133,7 +134,7 @@ class ScaleTool final : public Tool {
   std::string_view id() const override { return "scale"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    if (drag_) return pointer_while_dragging(session, event);
+    if (auto* dragging = std::get_if<Dragging>(&phase_)) return pointer_while_dragging(session, *dragging, event);
     const std::vector<Grip> grips = grips_of(box_.of(session));
     hovered_grip_ = grip_under(session, grips, event);
     hover_ = hover_pick(session, event);
@@ -141,10 +142,10 @@ class ScaleTool final : public Tool {
     if (hovered_grip_) {
       about_centre_ |= event.ctrl;
       const Grip& grip = grips[*hovered_grip_];
-      drag_ = Drag{session.selection,
-                   collect_preview_edges(session, session.selection),
-                   box_.of(session),
-                   {grip.position, uniform_ ? all_axes() : grip.axes}};
+      phase_ = Dragging{session.selection,
+                        collect_preview_edges(session, session.selection),
+                        box_.of(session),
+                        {grip.position, uniform_ ? all_axes() : grip.axes}};
     } else if (session.selection.empty()) {
       tool_target_set(session, event);
     }
@@ -157,8 +158,8 @@ class ScaleTool final : public Tool {
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
-    if (drag_) {
-      const Scaling scaling = dragged_scaling();
+    if (const auto* dragging = std::get_if<Dragging>(&phase_)) {
+      const Scaling scaling = dragged_scaling(*dragging);
       return commit(session, scaling, QM_TRY(typed_factors(session.model, text, scaling)));
     }
     if (!last_) return scale_whole_selection(session, text);
@@ -168,14 +169,14 @@ class ScaleTool final : public Tool {
   }
 
   void cancel(Session&) override {
-    drag_.reset();
+    phase_ = Idle{};
     about_centre_ = uniform_ = false;
   }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Scale", .cursor = ToolCursor::Scale};
-    if (drag_) {
-      show_drag(session, view);
+    if (const auto* dragging = std::get_if<Dragging>(&phase_)) {
+      show_drag(session, view, *dragging);
       return view;
     }
     const Aabb& box = box_.of(session);
@@ -199,7 +200,9 @@ class ScaleTool final : public Tool {
   }
 
  private:
-  struct Drag {
+  struct Idle {};
+  /// A grip was picked; the pointer slides it until a click, or a release after a drag.
+  struct Dragging {
     EntitySet targets;
     std::vector<Segment> edges;  ///< In the world.
     Aabb box;
@@ -207,35 +210,38 @@ class ScaleTool final : public Tool {
     double factor = 1;
     bool dragged = false;
   };
+  using Phase = std::variant<Idle, Dragging>;
 
   /// What stays in place: the middle of the box, or the opposite grip.
-  Vec3 origin() const { return about_centre_ ? drag_->box.center() : 2 * drag_->box.center() - drag_->grip.position; }
-
-  double grip_distance() const { return distance(origin(), drag_->grip.position); }
-
-  Scaling dragged_scaling() const {
-    return {drag_->targets, origin(), drag_->grip.axes, grip_distance(), drag_->box.size()};
+  Vec3 origin(const Dragging& dragging) const {
+    return about_centre_ ? dragging.box.center() : 2 * dragging.box.center() - dragging.grip.position;
   }
 
-  EngineResult<> pointer_while_dragging(Session& session, const PointerEvent& event) {
-    follow(session, event.ray);
-    drag_->dragged |= event.kind == PointerKind::Drag;
-    if (event.kind != PointerKind::Down && !(event.kind == PointerKind::Up && drag_->dragged)) return {};
-    if (std::abs(drag_->factor - 1) > 1e-9) {
-      return commit(session, dragged_scaling(), factors_along(drag_->grip.axes, drag_->factor));
+  double grip_distance(const Dragging& dragging) const { return distance(origin(dragging), dragging.grip.position); }
+
+  Scaling dragged_scaling(const Dragging& dragging) const {
+    return {dragging.targets, origin(dragging), dragging.grip.axes, grip_distance(dragging), dragging.box.size()};
+  }
+
+  EngineResult<> pointer_while_dragging(Session& session, Dragging& dragging, const PointerEvent& event) {
+    follow(session, dragging, event.ray);
+    dragging.dragged |= event.kind == PointerKind::Drag;
+    if (event.kind != PointerKind::Down && !(event.kind == PointerKind::Up && dragging.dragged)) return {};
+    if (std::abs(dragging.factor - 1) > 1e-9) {
+      return commit(session, dragged_scaling(dragging), factors_along(dragging.grip.axes, dragging.factor));
     }
-    drag_.reset();
+    phase_ = Idle{};
     return {};
   }
 
   /// Slides the grip along its line through the origin, to where the ray passes closest.
-  void follow(const Session& session, const Ray& ray) {
-    const Vec3 from = context_to_world(session, origin());
-    const Vec3 arm = context_to_world(session, drag_->grip.position) - from;
+  void follow(const Session& session, Dragging& dragging, const Ray& ray) const {
+    const Vec3 from = context_to_world(session, origin(dragging));
+    const Vec3 arm = context_to_world(session, dragging.grip.position) - from;
     const auto nearest = closest_line_parameters(from, arm, ray.origin, ray.direction);
     if (length(arm) <= kTolerance || !nearest) return;
     if (std::abs(nearest->s) > kSmallestDraggedFactor && std::abs(nearest->s) < kLargestFactor) {
-      drag_->factor = nearest->s;
+      dragging.factor = nearest->s;
     }
   }
 
@@ -253,7 +259,7 @@ class ScaleTool final : public Tool {
   EngineResult<> commit(Session& session, const Scaling& scaling, const Vec3& factors) {
     QM_TRY(step_.commit(session, "Scale", [&] { return run_scaling(session, scaling, factors); }));
     last_ = scaling;
-    drag_.reset();
+    phase_ = Idle{};
     return {};
   }
 
@@ -269,16 +275,17 @@ class ScaleTool final : public Tool {
     }
   }
 
-  void show_drag(const Session& session, ToolView& view) const {
-    const double factor = drag_->factor;
+  void show_drag(const Session& session, ToolView& view, const Dragging& dragging) const {
+    const double factor = dragging.factor;
+    const Vec3 fixed = origin(dragging);
     const Mat4 scaled =
-        edit_context_transform(session) * mat4_scale_about_point(origin(), factors_along(drag_->grip.axes, factor));
-    preview_box(view.preview, drag_->box, scaled);
-    preview_carried(view.preview, drag_->edges, scaled * world_to_context_transform(session));
-    view.preview.points.push_back({context_to_world(session, origin()), kOutlineColor});
+        edit_context_transform(session) * mat4_scale_about_point(fixed, factors_along(dragging.grip.axes, factor));
+    preview_box(view.preview, dragging.box, scaled);
+    preview_carried(view.preview, dragging.edges, scaled * world_to_context_transform(session));
+    view.preview.points.push_back({context_to_world(session, fixed), kOutlineColor});
     view.vcb_value = fixed_text(factor, 2);
-    view.tooltip = fmt::format("Scale {} ({})", drag_->grip.axes == all_axes() ? "uniform" : "along the grip",
-                               format_model_length(session, std::abs(factor) * grip_distance()));
+    view.tooltip = fmt::format("Scale {} ({})", dragging.grip.axes == all_axes() ? "uniform" : "along the grip",
+                               format_model_length(session, std::abs(factor) * grip_distance(dragging)));
     view.status =
         "Move to scale, click or type a factor (2, -1 mirrors) or a length (3m). Ctrl: about the centre; Shift: "
         "uniform.";
@@ -289,7 +296,8 @@ class ScaleTool final : public Tool {
   SelectionBox box_;
   std::optional<std::size_t> hovered_grip_;
   std::optional<IndexSource> hover_;
-  std::optional<Drag> drag_;
+  Phase phase_;
+  /// What the newest step scaled, while typed values may still change it: in every phase, as the step is.
   std::optional<Scaling> last_;
   AmendableStep step_;
 };
