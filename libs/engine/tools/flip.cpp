@@ -46,6 +46,7 @@ std::optional<Axis> mirror_under(const Session& session, const Aabb& box, const 
 
 std::string_view axis_name(Axis axis) { return axis == Axis::X ? "Red" : axis == Axis::Y ? "Green" : "Blue"; }
 
+/// Each flip is whole in one event, so the tool has one phase and no variant of phases.
 class FlipTool final : public Tool {
  public:
   std::string_view id() const override { return "flip"; }

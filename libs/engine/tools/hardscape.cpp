@@ -87,6 +87,7 @@ std::optional<std::string> built_message(const Json& result) {
   return std::nullopt;
 }
 
+/// The outline only grows until it is sent, so the tool has one phase and no variant of phases.
 class HardscapeTool final : public Tool {
  public:
   explicit HardscapeTool(const HardscapeKind& kind) : kind_(kind) {}

@@ -24,6 +24,7 @@ EngineResult<std::size_t> paint(Session& session, EntityId target, FaceSide side
   return paint_entities(session, with_selection_if_part(session, target), side, current_paint(session));
 }
 
+/// Each click is whole in itself, so the tool has one phase and no variant of phases.
 class PaintTool final : public Tool {
  public:
   std::string_view id() const override { return "paint"; }

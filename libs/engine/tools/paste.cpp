@@ -14,6 +14,8 @@
 namespace qm {
 namespace {
 
+/// The clipboard follows the pointer until one click puts it down, so the tool has one phase and no variant of
+/// phases.
 class PasteTool final : public Tool {
  public:
   explicit PasteTool(std::shared_ptr<const EntityClipboard> clipboard) : clipboard_(std::move(clipboard)) {}

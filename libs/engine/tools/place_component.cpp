@@ -42,6 +42,7 @@ std::vector<Segment> first_edges(const Entities& entities) {
   return lines;
 }
 
+/// The component follows the pointer until one click places it, so the tool has one phase and no variant of phases.
 class PlaceComponentTool final : public Tool {
  public:
   explicit PlaceComponentTool(std::optional<DefinitionId> definition) : definition_(definition) {}
