@@ -41,6 +41,25 @@ for name, tag in tags.items():
 assert set(on_layer) <= set(layers), set(on_layer) - set(layers)
 assert sum(on_layer.values()) == sum(entities.values())
 assert set(entities) == {"LINE", "3DFACE"} and entities["3DFACE"] > 100_000, entities
+# The first three corners of each 3DFACE; the fourth repeats the third.
+CORNER_CODES, face_corners = {"10", "20", "30", "11", "21", "31", "12", "22", "32"}, []
+for n, (code, value) in enumerate(pairs):
+    if code == "0" and value == "3DFACE":
+        fields = {}
+        for c, v in pairs[n + 1:n + 16]:
+            if c == "0": break
+            fields[c] = float(v) if c in CORNER_CODES else v
+        face_corners.append([[fields[f"{axis}{corner}"] for axis in (1, 2, 3)] for corner in range(3)])
+assert len(face_corners) == entities["3DFACE"]
+# Every face stands wider than the model's tolerance, 0.001", at each corner: a corner nearer to the side across it
+# than that lies on the side, and the face has no area that a drawing can keep.
+TOLERANCE_M = 0.001 * INCH
+def narrowest(a, b, c):
+    u, v = [q - p for p, q in zip(a, b)], [q - p for p, q in zip(a, c)]
+    doubled = sum(x * x for x in (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])) ** 0.5
+    return doubled / max(sum((q - p) ** 2 for p, q in zip(start, end)) ** 0.5 for start, end in ((a, b), (b, c), (c, a)))
+thin = [face for face in face_corners if narrowest(*face) <= TOLERANCE_M]
+assert not thin, (len(thin), thin[:3])
 extents = [[float(header[corner][code]) for code in ("10", "20", "30")] for corner in ("$EXTMIN", "$EXTMAX")]
 dxf_back = read_back("garden-day.dxf")
 assert sorted(dxf_back["tags"]) == sorted(tags), dxf_back["tags"]
@@ -94,6 +113,8 @@ assert written > 1000 and abs(written - rewritten) < 1e-9 * written, (written, r
 kmz = zipfile.ZipFile("garden-day.kmz")
 names = kmz.namelist()
 assert names[:2] == ["doc.kml", "models/garden-day.dae"], names[:3]
+assert all(entry.compress_type == zipfile.ZIP_DEFLATED for entry in kmz.infolist()), "every entry is packed"
+assert len(names) > 2, "the textures are there"
 kml = ET.fromstring(kmz.read("doc.kml"))
 K = "{http://www.opengis.net/kml/2.2}"
 assert kml.find(f"{K}Placemark/{K}Model/{K}Link/{K}href").text == "models/garden-day.dae"

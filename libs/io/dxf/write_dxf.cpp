@@ -21,6 +21,7 @@
 #include "io/dxf/code_page.h"
 #include "io/dxf/layers.h"
 #include "model/core/tags.h"
+#include "model/core/tolerances.h"
 #include "model/core/walk_items.h"
 #include "model/view/length_format.h"
 
@@ -96,6 +97,15 @@ std::int64_t nearest_color_number(Rgba8 color) {
     }
   }
   return best;
+}
+
+/// Whether a corner of the triangle stands within `tolerance` of the side across it. The model holds such a corner to
+/// lie on that side, so the triangle has no width that a reader welding at the model's tolerance could keep: the
+/// faces around it meet without it, and its sides are written as lines all the same.
+bool is_sliver(const Vec3& a, const Vec3& b, const Vec3& c, double tolerance) {
+  const double longest = std::sqrt(std::max({distance_squared(a, b), distance_squared(b, c), distance_squared(c, a)}));
+  // The height over the longest side is the least of the three.
+  return length(cross(b - a, c - a)) <= tolerance * longest;
 }
 
 void append_point(std::string& out, int axis, const Vec3& p) {
@@ -420,6 +430,7 @@ class DxfWriter {
       if (count_ >= kMaxDxfExportEntities) return fail(too_many());
       ++count_;
       if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
+      if (is_sliver(points[a], points[b], points[c], kTolerance * factor_)) continue;
       const int flags = (sides.joins(a, b) ? 0 : 1) | (sides.joins(b, c) ? 0 : 2) | (sides.joins(c, a) ? 0 : 8);
       entities_.append("0\n3DFACE\n8\n");
       entities_.append(layer(face.tag));

@@ -534,13 +534,14 @@ TEST(DxfWriter, VisibleOnlyLeavesOutSoftAndHiddenEdges) {
 }
 
 // The drawing's room is estimated from its counts of edges and faces; one face of many corners makes far more
-// triangles than that, so the text outgrows the room and moves while it is written.
+// triangles than that, so the text outgrows the room and moves while it is written. The circle is wide enough that
+// none of its triangles is thinner than the tolerance.
 TEST(DxfWriter, AFaceOfManyCornersOutgrowsTheEstimateIntact) {
   constexpr int kCorners = 3000;
   std::vector<Vec3> circle;
   for (int i = 0; i < kCorners; ++i) {
     const double angle = 2 * std::numbers::pi * i / kCorners;
-    circle.push_back({100 * std::cos(angle), 100 * std::sin(angle), 1.0 / 3});
+    circle.push_back({1000 * std::cos(angle), 1000 * std::sin(angle), 1.0 / 3});
   }
   Model model;
   IndexedMesh mesh;
@@ -557,6 +558,31 @@ TEST(DxfWriter, AFaceOfManyCornersOutgrowsTheEstimateIntact) {
   EXPECT_THAT(text, testing::StartsWith("999\nQuillmere DXF export\n"));
   EXPECT_THAT(text, testing::EndsWith("0\nENDSEC\n0\nEOF\n"));
   EXPECT_NEAR(world_area(sound(text).model), world_area(model), 1e-9 * world_area(model));
+}
+
+// Edits of a terrain can leave a triangle with a corner that stands within the tolerance of the side across it. The
+// model keeps it, but a drawing read at that tolerance cannot: its sides are written as lines, and no face.
+TEST(DxfWriter, ATriangleThinnerThanTheToleranceIsWrittenAsItsSidesAlone) {
+  Model model;
+  IndexedMesh mesh;
+  mesh.positions = {{0, 0, 0}, {10, 0, 0}, {5, 5, 0}, {5, -0.0008, 0}};
+  mesh.faces = {{.outer = {0, 1, 2}}, {.outer = {1, 0, 3}}};
+  ASSERT_TRUE(import_indexed_mesh(model.root, mesh));
+  ASSERT_EQ(model.root.faces.size(), 2);
+  const auto count = [](const std::string& text, std::string_view entity) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  for (const LengthUnit unit : {LengthUnit::Inch, LengthUnit::Meter}) {
+    const std::string text = exported(model, {.unit = unit});
+    EXPECT_EQ(count(text, "\n3DFACE\n"), 1);
+    EXPECT_EQ(count(text, "\nLINE\n"), 5);
+    const ImportResult back = sound(text);
+    EXPECT_THAT(back.warnings, testing::IsEmpty());
+    // The other face takes in the corner, so that nothing of the model's area is lost.
+    EXPECT_NEAR(world_area(back.model), 10 * 5 / 2.0 + 10 * 0.0008 / 2, 1e-9);
+  }
 }
 
 TEST(DxfWriter, WhatIsWrittenReadsBackWithItsAreaAndTags) {
