@@ -72,11 +72,13 @@ IoResult<Bytes> write_kmz(const Model& model, std::string_view name, Visibility 
   const std::string entry = fmt::format("models/{}.dae", model_stem(name));
   const std::string kml = kml_document(model, name, entry);
 
-  // Texts shrink well; images are packed already.
   std::vector<NewZipEntry> entries;
-  entries.push_back({"doc.kml", bytes_of(kml), deflate_bytes(bytes_of(kml))});
-  entries.push_back({entry, bytes_of(collada), deflate_bytes(bytes_of(collada))});
-  for (const ExportFile& image : images) entries.push_back({fmt::format("models/{}", image.name), image.bytes, {}});
+  const auto add = [&](std::string name, ByteView content) {
+    entries.push_back({std::move(name), content, deflate_bytes(content)});
+  };
+  add("doc.kml", bytes_of(kml));
+  add(entry, bytes_of(collada));
+  for (const ExportFile& image : images) add(fmt::format("models/{}", image.name), image.bytes);
   return map_error(write_zip(entries), [](const std::string& error) { return kmz_archive_error(error); });
 }
 

@@ -28,7 +28,7 @@ TEST(KmzPeers, UnzipAndGdalReadOurArchive) {
   const std::string listing = run(folder, "zipinfo ours.kmz");
   EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* defN 80-Jan-01 00:00 doc.kml"));
   EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* defN 80-Jan-01 00:00 models/Garden.dae"));
-  EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* stor 80-Jan-01 00:00 models/brick.png"));
+  EXPECT_THAT(listing, testing::ContainsRegex("-rw-r--r-- .* defN 80-Jan-01 00:00 models/brick.png"));
   EXPECT_THAT(run(folder, "ogrinfo -al -q ours.kmz"), HasSubstr("Name (String) = Garden"));
   // GDAL gives a placemark's model no geometry, so its location is read back with libxml2.
   EXPECT_EQ(
