@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <variant>
 
 #include "engine/edit_context.h"
 #include "engine/history.h"
@@ -68,9 +68,19 @@ class Squares {
   std::vector<SectionPlaneQuad> quads_;
 };
 
-struct Slide {
+/// The phase in which nothing is under the pointer, and a click places a plane.
+struct Placing {};
+
+/// The pointer is over a square.
+struct Hovering {
+  SquareName square;
+};
+
+/// A square follows the pointer along its normal while the button is held.
+struct Dragging {
   SectionPlaneQuad quad;
   Vec3 grip;            ///< Where the square was pressed.
+  SquareName square;    ///< As it was pressed; it is hovered again once the drag ends.
   double distance = 0;  ///< Along its normal.
 
   /// Goes as near to the ray as it can. A ray along the normal leaves it at the start.
@@ -102,16 +112,20 @@ class SectionPlaneTool final : public Tool {
   std::string_view id() const override { return "section_plane"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
-    if (slide_) {
-      slide_->follow(event.ray);
+    if (auto* drag = std::get_if<Dragging>(&phase_)) {
+      drag->follow(event.ray);
       return event.kind == PointerKind::Up ? drop(session) : EngineResult<>();
     }
-    const std::optional<SectionQuadHit> hit = squares(session).under(event.ray);
-    hovered_ = hit ? std::optional(name_of(session, *hit->quad)) : std::nullopt;
-    if (hit) {
-      if (event.kind == PointerKind::Down) slide_ = Slide{*hit->quad, hit->point};
+    if (const std::optional<SectionQuadHit> hit = squares(session).under(event.ray)) {
+      const SquareName square = name_of(session, *hit->quad);
+      if (event.kind == PointerKind::Down) {
+        phase_ = Dragging{*hit->quad, hit->point, square};
+      } else {
+        phase_ = Hovering{square};
+      }
       return event.kind == PointerKind::DoubleClick ? toggle_cut(session, *hit->quad) : EngineResult<>();
     }
+    phase_ = Placing{};
     inference_ = pick_inference(session, event);
     return event.kind == PointerKind::Down ? place(session, lock_.place(*inference_)) : EngineResult<>();
   }
@@ -122,30 +136,30 @@ class SectionPlaneTool final : public Tool {
   /// or selected last moves along its normal.
   EngineResult<> value(Session& session, std::string_view text) override {
     const double distance = QM_TRY(parse_length(text, session.model.units.length));
-    if (slide_) {
-      const Slide slide = *std::exchange(slide_, std::nullopt);
-      last_ = name_of(session, slide.quad);
-      return move_section_plane(session, slide.quad, slide.distance < 0 ? -distance : distance);
+    if (std::holds_alternative<Dragging>(phase_)) {
+      const Dragging drag = end_drag();
+      last_ = name_of(session, drag.quad);
+      return move_section_plane(session, drag.quad, drag.distance < 0 ? -distance : distance);
     }
     const Squares& all = squares(session);
     const SectionPlaneQuad* quad = all.find(session, last_);
-    if (!quad) quad = all.find(session, hovered_);
+    if (!quad) quad = all.find(session, hovered());
     if (!quad) quad = all.first_of(selected_section_plane(session));
     if (!quad) return failed("place a section plane first, then type a distance to move it");
     return move_section_plane(session, *quad, distance);
   }
 
   void cancel(Session&) override {
-    slide_.reset();
+    if (std::holds_alternative<Dragging>(phase_)) end_drag();
     inference_.reset();
     lock_ = {};
   }
 
   ToolView view(const Session& session) const override {
     ToolView view{.vcb_label = "Distance", .cursor = ToolCursor::Pencil};
-    if (slide_) {
-      show_slide(session, view);
-    } else if (const SectionPlaneQuad* quad = squares(session).find(session, hovered_)) {
+    if (const auto* drag = std::get_if<Dragging>(&phase_)) {
+      show_drag(session, view, *drag);
+    } else if (const SectionPlaneQuad* quad = squares(session).find(session, hovered())) {
       preview_loop(view.preview, quad->corners, kSectionColor);
       view.tooltip = quad->name;
       view.status = "Drag to move this section plane; double-click to turn its cut on or off.";
@@ -157,6 +171,20 @@ class SectionPlaneTool final : public Tool {
   }
 
  private:
+  using Phase = std::variant<Placing, Hovering, Dragging>;
+
+  std::optional<SquareName> hovered() const {
+    const auto* hovering = std::get_if<Hovering>(&phase_);
+    return hovering ? std::optional(hovering->square) : std::nullopt;
+  }
+
+  /// The drag that was in progress; its square is hovered again.
+  Dragging end_drag() {
+    Dragging drag = std::get<Dragging>(phase_);
+    phase_ = Hovering{drag.square};
+    return drag;
+  }
+
   const Squares& squares(const Session& session) const {
     if (!squares_ || !squares_->describe(session)) squares_.emplace(session);
     return *squares_;
@@ -174,19 +202,19 @@ class SectionPlaneTool final : public Tool {
   }
 
   EngineResult<> drop(Session& session) {
-    const Slide slide = *std::exchange(slide_, std::nullopt);
-    if (std::abs(slide.distance) > kShortestSlide) QM_TRY(move_section_plane(session, slide.quad, slide.distance));
-    last_ = name_of(session, slide.quad);
+    const Dragging drag = end_drag();
+    if (std::abs(drag.distance) > kShortestSlide) QM_TRY(move_section_plane(session, drag.quad, drag.distance));
+    last_ = name_of(session, drag.quad);
     return {};
   }
 
-  void show_slide(const Session& session, ToolView& view) const {
-    const SectionPlaneQuad& quad = slide_->quad;
-    const Vec3 centre = quad.origin + quad.normal * slide_->distance;
+  void show_drag(const Session& session, ToolView& view, const Dragging& drag) const {
+    const SectionPlaneQuad& quad = drag.quad;
+    const Vec3 centre = quad.origin + quad.normal * drag.distance;
     preview_loop(view.preview, section_square(centre, quad.normal, squares(session).half_size()), kSectionColor,
                  LineStyle::Dashed);
     view.tooltip = "Move";
-    view.vcb_value = format_model_length(session, slide_->distance);
+    view.vcb_value = format_model_length(session, drag.distance);
     view.status = "Move the section plane along its normal; release to place.";
   }
 
@@ -200,9 +228,8 @@ class SectionPlaneTool final : public Tool {
 
   mutable std::optional<Squares> squares_;
   std::optional<InferenceResult> inference_;
-  std::optional<SquareName> hovered_;
+  Phase phase_;
   std::optional<SquareName> last_;  ///< Placed or dragged last; a typed distance moves it.
-  std::optional<Slide> slide_;
   PlaneLock lock_;
 };
 
