@@ -1,6 +1,8 @@
 // The Add Detail tool: click a terrain to add a vertex and move it up or down, or subdivide the selected faces.
 
 #include <cmath>
+#include <utility>
+#include <variant>
 
 #include "engine/edit_context.h"
 #include "engine/editing/sandbox.h"
@@ -21,7 +23,9 @@ class AddDetailTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     switch (event.kind) {
       case PointerKind::Down: {
-        if (active_) return commit(session, active_->rise.height_at(event.ray));
+        if (const auto* placing = std::get_if<PlacingVertex>(&phase_)) {
+          return commit(session, placing->rise.height_at(event.ray));
+        }
         std::optional<TerrainPick> pick = pick_terrain(session, event);
         if (!pick) {
           message_ = "click a terrain face";
@@ -29,17 +33,19 @@ class AddDetailTool final : public Tool {
         }
         const auto* face = std::get_if<FaceId>(&pick->face.id);
         if (!pick->frame.instance && face && session.selection.faces.contains(*face)) return subdivide(session);
-        active_ = Active{pick->frame, {pick->point}};
+        phase_ = PlacingVertex{pick->frame, {pick->point}};
         message_.reset();
         return {};
       }
-      case PointerKind::Up:
-        if (active_ && active_->rise.dragged) return commit(session, active_->rise.height);
+      case PointerKind::Up: {
+        const auto* placing = std::get_if<PlacingVertex>(&phase_);
+        if (placing && placing->rise.dragged) return commit(session, placing->rise.height);
         return {};
+      }
       case PointerKind::Move:
       case PointerKind::Drag:
-        if (active_) {
-          active_->rise.follow(event);
+        if (auto* placing = std::get_if<PlacingVertex>(&phase_)) {
+          placing->rise.follow(event);
         } else {
           hover_ = pick_terrain(session, event);
         }
@@ -50,29 +56,30 @@ class AddDetailTool final : public Tool {
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
     if (event.released || normalize_key_name(event) != "enter") return KeyOutcome::Ignored;
-    QM_TRY(active_ ? commit(session, active_->rise.height) : subdivide(session));
+    const auto* placing = std::get_if<PlacingVertex>(&phase_);
+    QM_TRY(placing ? commit(session, placing->rise.height) : subdivide(session));
     return KeyOutcome::Handled;
   }
 
   EngineResult<> value(Session& session, std::string_view text) override {
     const double typed = QM_TRY(parse_typed_length(session, text));
-    if (!active_) return failed("click the terrain first, then type the height");
+    if (!std::holds_alternative<PlacingVertex>(phase_)) return failed("click the terrain first, then type the height");
     return commit(session, typed);
   }
 
   void cancel(Session&) override {
-    active_.reset();
+    phase_ = Idle{};
     message_.reset();
   }
 
   ToolView view(const Session& session) const override {
     ToolView view{.cursor = ToolCursor::Pencil};
     view.vcb_label = "Offset";
-    if (active_) {
-      const Vec3 top = active_->rise.top();
-      view.preview.lines.push_back({active_->rise.anchor, top, kPreviewBlue, true});
+    if (const auto* placing = std::get_if<PlacingVertex>(&phase_)) {
+      const Vec3 top = placing->rise.top();
+      view.preview.lines.push_back({placing->rise.anchor, top, kPreviewBlue, true});
       view.preview.points.push_back({top, kPreviewRed});
-      view.vcb_value = format_model_length(session, active_->rise.height);
+      view.vcb_value = format_model_length(session, placing->rise.height);
       view.status = status_with("Move up or down and click to place the new vertex (or type the offset).", message_);
       return view;
     }
@@ -89,10 +96,14 @@ class AddDetailTool final : public Tool {
   }
 
  private:
-  struct Active {
+  struct Idle {};
+  /// A new vertex follows the pointer up and down.
+  struct PlacingVertex {
     TerrainFrame frame;
     RisingPoint rise;
   };
+
+  using Phase = std::variant<Idle, PlacingVertex>;
 
   EngineResult<> subdivide(Session& session) {
     const std::vector<FaceId> faces(session.selection.faces.begin(), session.selection.faces.end());
@@ -103,21 +114,22 @@ class AddDetailTool final : public Tool {
     return {};
   }
 
+  /// Ends the placing, also when it fails.
   EngineResult<> commit(Session& session, double height) {
-    std::optional<Active> active = std::move(active_);
-    active_.reset();
-    if (!active) return failed("click the terrain first");
-    const Vec3 point = local_point(active->frame, world_to_context(session, active->rise.anchor));
-    const double dz = local_height(active->frame, context_height(session, height));
+    const Phase ended = std::exchange(phase_, Idle{});
+    const auto* placing = std::get_if<PlacingVertex>(&ended);
+    if (!placing) return failed("click the terrain first");
+    const Vec3 point = local_point(placing->frame, world_to_context(session, placing->rise.anchor));
+    const double dz = local_height(placing->frame, context_height(session, height));
     QM_TRY(transact(session, "Add Detail", [&]() -> EngineResult<VertexId> {
-      Entities* terrain = QM_TRY(terrain_entities_mut(session, active->frame));
+      Entities* terrain = QM_TRY(terrain_entities_mut(session, placing->frame));
       return QM_TRY(insert_terrain_vertex(*terrain, point, dz));
     }));
     return {};
   }
 
   std::optional<TerrainPick> hover_;
-  std::optional<Active> active_;
+  Phase phase_;
   std::optional<std::string> message_;
 };
 
