@@ -1,6 +1,8 @@
 // The Smoove tool: click a terrain, move up or down, and click again to raise a smooth hill or sink a hollow.
 
 #include <cmath>
+#include <utility>
+#include <variant>
 
 #include "engine/edit_context.h"
 #include "engine/editing/sandbox.h"
@@ -41,18 +43,22 @@ class SmooveTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     switch (event.kind) {
       case PointerKind::Down:
-        if (active_) return commit(session, active_->rise.height_at(event.ray));
+        if (const auto* picked = std::get_if<TerrainPicked>(&phase_)) {
+          return commit(session, picked->rise.height_at(event.ray));
+        }
         pick(session, event);
         return {};
-      case PointerKind::Up:
-        if (active_ && active_->rise.dragged && std::abs(active_->rise.height) > kTolerance) {
-          return commit(session, active_->rise.height);
+      case PointerKind::Up: {
+        const auto* picked = std::get_if<TerrainPicked>(&phase_);
+        if (picked && picked->rise.dragged && std::abs(picked->rise.height) > kTolerance) {
+          return commit(session, picked->rise.height);
         }
         return {};
+      }
       case PointerKind::Move:
       case PointerKind::Drag:
-        if (active_) {
-          active_->rise.follow(event);
+        if (auto* picked = std::get_if<TerrainPicked>(&phase_)) {
+          picked->rise.follow(event);
         } else {
           hover_ = pick_terrain(session, event);
         }
@@ -63,21 +69,22 @@ class SmooveTool final : public Tool {
 
   EngineResult<> value(Session& session, std::string_view text) override {
     const double typed = QM_TRY(parse_typed_length(session, text));
-    if (active_) return commit(session, typed);
+    if (std::holds_alternative<TerrainPicked>(phase_)) return commit(session, typed);
     if (typed <= kTolerance) return failed("the radius must be positive");
     radius_ = typed;
     return {};
   }
 
   void cancel(Session&) override {
-    active_.reset();
+    phase_ = NoTerrain{};
     message_.reset();
   }
 
   ToolView view(const Session& session) const override {
     ToolView view{.cursor = ToolCursor::Move};
-    view.vcb_label = active_ ? "Offset" : "Radius";
-    if (!active_) {
+    const auto* picked = std::get_if<TerrainPicked>(&phase_);
+    view.vcb_label = picked ? "Offset" : "Radius";
+    if (!picked) {
       view.vcb_value = format_model_length(session, radius_);
       view.status = status_with("Click the terrain to smoove it (type the radius first).", message_);
       if (hover_) {
@@ -93,7 +100,7 @@ class SmooveTool final : public Tool {
       }
       return view;
     }
-    const Active& active = *active_;
+    const TerrainPicked& active = *picked;
     const Mat4 to_world = terrain_to_world(session, active.frame);
     TerrainMesh moved = active.mesh;
     smoove_terrain_points(moved, active.local_centre, active.local_radius,
@@ -119,7 +126,9 @@ class SmooveTool final : public Tool {
   }
 
  private:
-  struct Active {
+  struct NoTerrain {};
+  /// The terrain under the centre is picked, and the centre follows the pointer up and down.
+  struct TerrainPicked {
     TerrainFrame frame;
     TerrainMesh mesh;
     RisingPoint rise;  ///< Over the centre.
@@ -127,42 +136,45 @@ class SmooveTool final : public Tool {
     double local_radius = 0;
   };
 
+  using Phase = std::variant<NoTerrain, TerrainPicked>;
+
   void pick(Session& session, const PointerEvent& event) {
     std::optional<TerrainPick> pick = pick_terrain(session, event);
     if (!pick) {
       message_ = "click a terrain (a group of triangles) or a face of the open group";
       return;
     }
-    Active active{pick->frame,
-                  {},
-                  {pick->point},
-                  local_point(pick->frame, world_to_context(session, pick->point)),
-                  transform_axis_scale(pick->frame, context_length(session, radius_))};
+    TerrainPicked active{pick->frame,
+                         {},
+                         {pick->point},
+                         local_point(pick->frame, world_to_context(session, pick->point)),
+                         transform_axis_scale(pick->frame, context_length(session, radius_))};
     if (const auto entities = entities_of(session.model, active.frame.owner)) {
       const std::vector<FaceId> faces =
           faces_within_plan_radius(**entities, active.local_centre, active.local_radius, kMaxPreviewFaces);
       active.mesh = terrain_mesh_from_faces(**entities, faces).value_or(TerrainMesh{});
     }
-    active_ = std::move(active);
+    phase_ = std::move(active);
     message_.reset();
   }
 
+  /// Ends the pick, also when it fails or the height is too small to apply.
   EngineResult<> commit(Session& session, double height) {
-    std::optional<Active> active = std::move(active_);
-    active_.reset();
-    if (!active) return failed("click the terrain first");
+    const Phase ended = std::exchange(phase_, NoTerrain{});
+    const auto* picked = std::get_if<TerrainPicked>(&ended);
+    if (!picked) return failed("click the terrain first");
     if (std::abs(height) <= kTolerance) return {};
-    const Vec3 centre = world_to_context(session, active->rise.anchor);
+    const Vec3 centre = world_to_context(session, picked->rise.anchor);
     const double radius = context_length(session, radius_);
     const double rise = context_height(session, height);
     const std::size_t moved = QM_TRY(
-        transact(session, "Smoove", [&] { return smoove_in_frame(session, active->frame, centre, radius, rise); }));
+        transact(session, "Smoove", [&] { return smoove_in_frame(session, picked->frame, centre, radius, rise); }));
     message_ = moved == 0 ? std::optional<std::string>("no terrain vertex within the radius") : std::nullopt;
     return {};
   }
 
   std::optional<TerrainPick> hover_;
-  std::optional<Active> active_;
+  Phase phase_;
   std::optional<std::string> message_;
   double radius_;
 };
