@@ -46,6 +46,21 @@ TEST_P(SculptTools, ADragIsOneStrokeAlongItsPath) {
   EXPECT_NEAR(height_at({50, 50}), 0, 1e-9);
 }
 
+TEST_P(SculptTools, ADragWhoseStrokeWasCancelledDrawsAndDoesNothing) {
+  grid();
+  s.start("garden_raise_lower");
+  s.type("10,4");
+  s.send(PointerKind::Down, {20, 30, 0});
+  s.send(PointerKind::Drag, {40, 30, 0});
+  s.press("Escape");
+  s.send(PointerKind::Drag, {60, 30, 0});
+  const ToolView view = s.send(PointerKind::Drag, {80, 30, 0});
+  EXPECT_TRUE(std::ranges::none_of(view.preview.lines, [](const PreviewLine& line) { return line.dashed; }));
+  s.send(PointerKind::Up, {80, 30, 0});
+  EXPECT_TRUE(s.undo.empty());
+  EXPECT_NEAR(height_at({60, 30}), 0, 1e-9);
+}
+
 TEST_P(SculptTools, LevelFlattensToATypedHeight) {
   grid();
   s.start("garden_level");

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -83,23 +86,22 @@ class SculptTool final : public Tool {
     const Vec3 point = pick_inference(session, event).point;
     if (!is_finite(point)) return {};
     hover_ = point;
+    if (event.kind == PointerKind::Down) {
+      phase_ = Stroking{{point}};
+      return {};
+    }
+    // A drag that was not pressed here, or whose stroke was cancelled, draws nothing.
+    auto* stroking = std::get_if<Stroking>(&phase_);
+    if (!stroking) return {};
+    std::vector<Vec3>& stroke = stroking->stroke;
     switch (event.kind) {
-      case PointerKind::Down:
-        stroke_ = {point};
-        dragging_ = true;
-        return {};
       case PointerKind::Drag:
       case PointerKind::Move:
-        if (event.kind == PointerKind::Move && !dragging_) return {};
-        if (!stroke_.empty() &&
-            (distance(point, stroke_.back()) <= kStepShare * radius_ || stroke_.size() >= kMaxStrokePoints)) {
-          return {};
+        if (distance(point, stroke.back()) > kStepShare * radius_ && stroke.size() < kMaxStrokePoints) {
+          stroke.push_back(point);
         }
-        stroke_.push_back(point);
         return {};
-      case PointerKind::Up:
-        if (!dragging_) return {};
-        return finish(session, point);
+      case PointerKind::Up: return finish(session, point);
       default: return {};
     }
   }
@@ -150,8 +152,7 @@ class SculptTool final : public Tool {
   }
 
   void cancel(Session&) override {
-    stroke_.clear();
-    dragging_ = false;
+    phase_ = Idle{};
     outline_.reset();
     message_.reset();
   }
@@ -167,8 +168,11 @@ class SculptTool final : public Tool {
         return Vec3{c.x + radius_ * std::cos(angle), c.y + radius_ * std::sin(angle), c.z};
       };
       for (int i = 0; i < kCircleSides; ++i) view.preview.lines.push_back({corner(i), corner(i + 1), kPreviewOrange});
-      for (std::size_t i = 1; i < stroke_.size(); ++i) {
-        view.preview.lines.push_back({stroke_[i - 1], stroke_[i], kPreviewOrange, true});
+      if (const auto* stroking = std::get_if<Stroking>(&phase_)) {
+        const std::vector<Vec3>& stroke = stroking->stroke;
+        for (std::size_t i = 1; i < stroke.size(); ++i) {
+          view.preview.lines.push_back({stroke[i - 1], stroke[i], kPreviewOrange, true});
+        }
       }
       view.preview.points.push_back({c, kPreviewOrange});
     }
@@ -182,6 +186,14 @@ class SculptTool final : public Tool {
   }
 
  private:
+  struct Idle {};
+  /// The button is held over the terrain with a brush.
+  struct Stroking {
+    std::vector<Vec3> stroke;  ///< In the world; never empty.
+  };
+
+  using Phase = std::variant<Idle, Stroking>;
+
   Json base_args(const Session& session) const {
     Json args{{"mode", word_of(mode_)}, {"radius", number_to_json(context_length(session, radius_))}};
     args["strength"] = number_to_json(
@@ -192,10 +204,10 @@ class SculptTool final : public Tool {
   }
 
   EngineResult<> finish(Session& session, const Vec3& point) {
-    if (!stroke_.empty() && distance(point, stroke_.back()) > kReleaseShare * radius_) stroke_.push_back(point);
-    Json path = points_to_context_json(session, stroke_);
-    stroke_.clear();
-    dragging_ = false;
+    std::vector<Vec3> stroke = std::move(std::get<Stroking>(phase_).stroke);
+    phase_ = Idle{};
+    if (distance(point, stroke.back()) > kReleaseShare * radius_) stroke.push_back(point);
+    Json path = points_to_context_json(session, stroke);
     if (path.empty()) return {};
     Json args = base_args(session);
     args["path"] = std::move(path);
@@ -225,8 +237,7 @@ class SculptTool final : public Tool {
   std::uint64_t seed_ = 1;
   std::optional<double> level_height_;
   std::optional<Vec3> hover_;
-  std::vector<Vec3> stroke_;
-  bool dragging_ = false;
+  Phase phase_;  ///< Of the brushes; Relief in Area keeps its points in `outline_`.
   std::optional<std::string> message_;
 };
 
