@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <variant>
 
 #include <fmt/core.h>
 
@@ -25,12 +26,13 @@ class SolidTool final : public Tool {
     hover_ = hover_at(session, event);
     if (event.kind != PointerKind::Down || !hover_ || !hover_->solid) return {};
     const InstanceId clicked = *hover_->solid;
-    if (!first_ || !is_usable_solid(solid_operand_check(session, *first_))) {
-      first_ = clicked;
+    const auto* waiting = std::get_if<WaitingForSecond>(&phase_);
+    if (!waiting || !is_usable_solid(solid_operand_check(session, waiting->first))) {
+      phase_ = WaitingForSecond{clicked};
       message_.reset();
       return {};
     }
-    return clicked == *first_ ? EngineResult<>() : combine(session, {*first_, clicked});
+    return clicked == waiting->first ? EngineResult<>() : combine(session, {waiting->first, clicked});
   }
 
   void cancel(Session&) override { *this = SolidTool(mode_); }
@@ -38,13 +40,22 @@ class SolidTool final : public Tool {
   ToolView view(const Session& session) const override {
     ToolView view{.status = message_ ? *message_ + " " + prompt() : prompt(),
                   .cursor = hover_ && !hover_->solid ? ToolCursor::NotAllowed : ToolCursor::Select};
-    if (first_) view.marked.push_back({session.edit_path, *first_});
+    if (const auto* waiting = std::get_if<WaitingForSecond>(&phase_)) {
+      view.marked.push_back({session.edit_path, waiting->first});
+    }
     if (hover_) view.tooltip = word_of(hover_->verdict);
     if (hover_ && hover_->solid) view.hover = {session.edit_path, *hover_->solid};
     return view;
   }
 
  private:
+  struct WaitingForFirst {};
+  struct WaitingForSecond {
+    InstanceId first;
+  };
+
+  using Phase = std::variant<WaitingForFirst, WaitingForSecond>;
+
   /// What is under the pointer.
   struct Hover {
     SolidVerdict verdict = SolidVerdict::NotSolid;
@@ -81,21 +92,22 @@ class SolidTool final : public Tool {
     cancel(session);
     message_ = solid_result_message(mode_, result);
     const bool goes_on = mode_ == SolidMode::Union || mode_ == SolidMode::OuterShell;
-    if (goes_on && !result.results.empty()) first_ = result.results.front();
+    if (goes_on && !result.results.empty()) phase_ = WaitingForSecond{result.results.front()};
     return {};
   }
 
   std::string prompt() const {
-    if (first_ && mode_ == SolidMode::Subtract) {
+    const bool second = std::holds_alternative<WaitingForSecond>(phase_);
+    if (second && mode_ == SolidMode::Subtract) {
       return "Subtract: click the second solid; the first one is removed from it.";
     }
-    if (first_ && mode_ == SolidMode::Trim) return "Trim: click the second solid; the first one trims it and is kept.";
+    if (second && mode_ == SolidMode::Trim) return "Trim: click the second solid; the first one trims it and is kept.";
     return fmt::format("{}: click the {} solid group or component.", solid_mode_label(mode_),
-                       first_ ? "second" : "first");
+                       second ? "second" : "first");
   }
 
   SolidMode mode_;
-  std::optional<InstanceId> first_;
+  Phase phase_;
   std::optional<Hover> hover_;
   std::optional<Checked> checked_;
   std::optional<std::string> message_;  ///< The warning about the last result.
