@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <variant>
 
 #include "engine/edit_context.h"
 #include "engine/history.h"
@@ -84,15 +86,17 @@ class TexturePositionTool final : public Tool {
   std::string_view id() const override { return "texture_position"; }
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
+    auto* drag = std::get_if<TextureDrag>(&phase_);
     if (event.kind == PointerKind::Down) {
       step_.forget();
-      drag_ = drag_from(session, event);
+      std::optional<TextureDrag> pressed = drag_from(session, event);
+      phase_ = pressed ? Phase(std::move(*pressed)) : Phase(Idle{});
     } else if (event.kind == PointerKind::Drag) {
-      if (const auto point = dragged_point(session, event)) return apply(session, *point);
+      if (const auto point = dragged_point(session, event, drag)) return apply(session, *drag, *point);
     } else if (event.kind == PointerKind::Up) {
       // A click that never moved leaves the face as it was.
-      const auto point = dragged_point(session, event);
-      if (point && distance(*point, drag_->last) > kShortestDrag) QM_TRY(apply(session, *point));
+      const auto point = dragged_point(session, event, drag);
+      if (point && distance(*point, drag->last) > kShortestDrag) QM_TRY(apply(session, *drag, *point));
       end_drag();
     } else {
       hover_ = source_of(pick_entity(session, event));
@@ -101,7 +105,7 @@ class TexturePositionTool final : public Tool {
   }
 
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
-    if (!drag_ || !is_key_press(event, "escape")) return KeyOutcome::Ignored;
+    if (!std::holds_alternative<TextureDrag>(phase_) || !is_key_press(event, "escape")) return KeyOutcome::Ignored;
     cancel(session);
     return KeyOutcome::Handled;
   }
@@ -122,10 +126,10 @@ class TexturePositionTool final : public Tool {
                       "centre).",
                   .cursor = ToolCursor::Move,
                   .hover = hover_};
-    if (drag_) {
-      view.vcb_label = drag_->measure();
-      view.preview.lines.push_back({.a = context_to_world(session, drag_->moves() ? drag_->start : drag_->centre),
-                                    .b = context_to_world(session, drag_->last),
+    if (const auto* drag = std::get_if<TextureDrag>(&phase_)) {
+      view.vcb_label = drag->measure();
+      view.preview.lines.push_back({.a = context_to_world(session, drag->moves() ? drag->start : drag->centre),
+                                    .b = context_to_world(session, drag->last),
                                     .color = kDragLineColour,
                                     .dashed = true});
     }
@@ -133,26 +137,32 @@ class TexturePositionTool final : public Tool {
   }
 
  private:
-  std::optional<Vec3> dragged_point(const Session& session, const PointerEvent& event) const {
-    return drag_ ? ray_plane_hit(ray_to_context(session, event.ray), drag_->plane) : std::nullopt;
+  struct Idle {};
+
+  /// While a drag is in progress, whether it has been applied yet is whether its undo step is the newest.
+  using Phase = std::variant<Idle, TextureDrag>;
+
+  /// None while no drag is in progress.
+  static std::optional<Vec3> dragged_point(const Session& session, const PointerEvent& event, const TextureDrag* drag) {
+    return drag ? ray_plane_hit(ray_to_context(session, event.ray), drag->plane) : std::nullopt;
   }
 
-  EngineResult<> apply(Session& session, const Vec3& point) {
-    drag_->last = point;
-    const auto transform = drag_->transform();
-    const auto map = transform ? transform_uv_map(drag_->start_map, *transform) : std::nullopt;
+  EngineResult<> apply(Session& session, TextureDrag& drag, const Vec3& point) {
+    drag.last = point;
+    const auto transform = drag.transform();
+    const auto map = transform ? transform_uv_map(drag.start_map, *transform) : std::nullopt;
     if (!map) return {};
 
-    const auto place = [&] { return set_face_uv(open_entities_mut(session), drag_->face, drag_->side, map); };
+    const auto place = [&] { return set_face_uv(open_entities_mut(session), drag.face, drag.side, map); };
     return step_.is_newest(session) ? step_.amend(session, {}, place) : step_.commit(session, kStepLabel, place);
   }
 
   void end_drag() {
-    drag_.reset();
+    phase_ = Idle{};
     step_.forget();
   }
 
-  std::optional<TextureDrag> drag_;
+  Phase phase_;
   std::optional<IndexSource> hover_;
   AmendableStep step_;  ///< Of the drag in progress.
 };
