@@ -277,6 +277,32 @@ TEST(SolidSnap, AFaceBentAtACornerWhereItTurnsInwardIsPartedIntoFlatFaces) {
   EXPECT_NEAR(polygons_volume(pair.later.faces), 384, 0.01);
 }
 
+TEST(SolidSnap, ACornerLaidIntoThreePlanesGoesWhereTheyMeet) {
+  // The small box's three faces at its corner lie 0.0015 inside the large box's faces, too far for the corner to go
+  // onto the large box's corner or sides, and each face is laid into the plane it runs along.
+  WorkBudget budget;
+  const SnappedPair pair =
+      snap_solid_pair(solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+                      solid_check(make_box(Vec3{1, 1, 1} * 0.0015, {5, 5, 5}), {}, {}).value(), budget)
+          .value();
+  for (const SolidOperand* operand : {&pair.earlier, &pair.later}) {
+    for (const FacePolygon& face : operand->faces) EXPECT_LE(polygon_bend(face), kMostFaceBend);
+  }
+  EXPECT_NEAR(polygons_volume(pair.earlier.faces), 1000, 1e-9);
+  EXPECT_NEAR(polygons_volume(pair.later.faces), 125, 1e-9);
+}
+
+TEST_F(SolidTools, ACornerOfFacesLaidIntoThreePlanesKeepsTheSolidsFromCreepingApart) {
+  // In each pair faces of one solid run along three faces of the other around a corner, turned by a hair. The corner
+  // went into two of the planes only, the face along the third was bent, the other solid's face was laid into that
+  // bent face's plane in turn, and the two crept apart with every turn of the snap, up to seven thousandths: a result
+  // came out open.
+  for (const std::uint32_t seed : {4090, 6957, 8308, 14773, 26712, 29944, 107897, 107967}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
   // The cube less the box: the three faces around the snapped corner are each parted along a side that shows no line.
   const InstanceId cube = box({-2, -2, -2}, {2, 2, 2}, cube_on_its_corner_over_a_box());
