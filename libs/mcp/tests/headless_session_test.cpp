@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include "base/freed_memory.h"
+#include "base/parallel.h"
 #include "base/tests/fixtures/resident_memory.h"
 #include "base/tests/fixtures/sanitizers.h"
 #include "base/tests/fixtures/temp_folder.h"
@@ -102,7 +103,11 @@ TEST(HeadlessSession, GivesBackTheMemoryOfADocumentItReplaces) {
     HeadlessSession headless;
     ASSERT_TRUE(headless.call("app.open", {{"path", empty}}));
     const std::size_t heap_before = mallinfo2().uordblks;
-    ASSERT_TRUE(headless.call("app.open", {{"path", grid}}));
+    // Read on one thread: what the pool's threads allocate stays in the tops of their own heaps, which no hand-back
+    // reaches, and how much of the document lands there depends on the machine's load.
+    bool read = false;
+    with_threads(1, [&] { read = static_cast<bool>(headless.call("app.open", {{"path", grid}})); });
+    ASSERT_TRUE(read);
     const std::size_t document = mallinfo2().uordblks - heap_before;
     if (method == "engine.execute" && params["command"] == "revert") {
       // Reverting reads the document's file again: the grid is saved to one that an empty model then overwrites.
@@ -111,8 +116,7 @@ TEST(HeadlessSession, GivesBackTheMemoryOfADocumentItReplaces) {
     }
     const std::size_t opened = resident_bytes();
     ASSERT_TRUE(headless.call(method, params)) << method;
-    // Not all of it, since the threads that read the file keep the tops of their own heaps; without the hand-back
-    // none of it goes.
+    // Not all of it, since the allocator keeps some for itself; without the hand-back none of it goes.
     const std::size_t given_back = opened - std::min(opened, resident_bytes());
     EXPECT_GT(given_back, document / 8) << method << ": " << given_back << " bytes given back of a document of "
                                         << document;
