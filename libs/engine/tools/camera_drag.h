@@ -15,7 +15,8 @@ inline constexpr double kCameraClickPixels = 4;
 /// Takes the result of a camera motion. One that gave no camera leaves the view as it is, without complaint.
 void move_view(Session& session, const std::optional<Camera>& camera);
 
-/// A tool that moves the camera a little with each step of a drag.
+/// A tool that moves the camera a little with each step of a drag. It is idle or dragging; the tools made on it
+/// keep no phases of their own.
 class CameraDragTool : public Tool {
  public:
   EngineResult<> pointer(Session& session, const PointerEvent& event) final;

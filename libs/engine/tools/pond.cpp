@@ -22,6 +22,7 @@ constexpr std::size_t kMinPondPoints = 3;
 constexpr double kNaturalDepth = 31.496062992125985;  // 0.8 m
 constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
 
+/// The outline only grows until it is dug, so the tool has one phase and no variant of phases.
 class PondTool final : public Tool {
  public:
   explicit PondTool(bool pool) : formal_(pool), pool_(pool) {}

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxPreviewEdges = 500;
 
+/// Each click drapes the selected edges at once, so the tool has one phase and no variant of phases.
 class DrapeTool final : public Tool {
  public:
   std::string_view id() const override { return "sandbox_drape"; }

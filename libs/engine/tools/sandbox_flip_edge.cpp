@@ -51,6 +51,7 @@ std::optional<FlipCandidate> find_flip_candidate(const Session& session, const P
   return candidate;
 }
 
+/// Each click flips the edge under the pointer at once, so the tool has one phase and no variant of phases.
 class FlipEdgeTool final : public Tool {
  public:
   std::string_view id() const override { return "sandbox_flip_edge"; }

@@ -26,6 +26,7 @@ std::vector<EntityId> with_neighbours(const Entities& entities, EntityId target)
   return ids;
 }
 
+/// Each click is whole in itself, so the tool has one phase and no variant of phases.
 class SelectTool final : public Tool {
  public:
   std::string_view id() const override { return kSelectToolId; }

@@ -31,6 +31,7 @@ struct Aim {
   bool operator==(const Aim&) const = default;
 };
 
+/// Each click tags or picks up a tag at once, so the tool has one phase and no variant of phases.
 class TagTool final : public Tool {
  public:
   std::string_view id() const override { return "tag_tool"; }

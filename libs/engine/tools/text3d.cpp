@@ -18,6 +18,7 @@ std::optional<Mat4> frame_at(const InferenceResult& inference) {
   return plane_axes_aligned(inference.point, inference.face_normal.value_or(kUnitZ));
 }
 
+/// Each click places a text at once, so the tool has one phase and no variant of phases.
 class Text3dTool final : public Tool {
  public:
   std::string_view id() const override { return "text3d"; }
