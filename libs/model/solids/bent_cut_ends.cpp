@@ -24,6 +24,11 @@ struct Way {
   Vec3 parting;
   double room = 0;                 ///< How far the line runs from the end.
   std::optional<std::size_t> cut;  ///< The cut, by its place among the face's cuts.
+  /// Whether the parting meets the cut at its far end. Where the face and the other face that made the cut meet at a
+  /// small angle, the end, on that face and a hair off this one's plane, lies farther from their line than the cut may
+  /// bend; where the cut is too short to be parted along, there is no room for it to bend. The cut then stays straight,
+  /// and the parting runs on to its far end: the thin triangle it leaves is flat, and holds the end.
+  bool to_far_end = false;
 };
 
 /// The lines that leave `end` in the face, the parting `reach` along each: the cuts that end there, each on the line
@@ -40,8 +45,14 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
     const auto line = plane_meeting(face.plane, other.faces[made.with[c]].plane);
     if (!line) return std::nullopt;
     const double at = dot(line->direction, end - line->origin);
+    const double room = distance(end, far);
+    if (distance(line->at(at), end) > kMostCutBend || room < 3 * kLeastPartingReach) {
+      if (!(std::abs(face.plane.signed_distance(far)) <= kMostFaceBend)) return std::nullopt;
+      ways.push_back({far, room, c, true});
+      continue;
+    }
     const double away = dot(line->direction, far - end) < 0 ? -reach : reach;
-    ways.push_back({line->at(at + away), distance(end, far), c});
+    ways.push_back({line->at(at + away), room, c});
   }
   bool at_corner = false;
   for_each_side(face, [&](const Vec3& p, const Vec3& q) {
@@ -92,12 +103,15 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
   auto ways = ways_from(face, made, other, end, reach);
   if (!ways) return std::nullopt;
   for (const Way& way : *ways) {
-    if (way.cut && point_segment_distance(way.parting, made.cuts[*way.cut].a, made.cuts[*way.cut].b) > kMostCutBend) {
+    if (way.cut && !way.to_far_end &&
+        point_segment_distance(way.parting, made.cuts[*way.cut].a, made.cuts[*way.cut].b) > kMostCutBend) {
       return std::nullopt;
     }
   }
   Parting parting;
   for (const Way& way : *ways) {
+    // The far end of a cut is a corner of the face's pieces already.
+    if (way.to_far_end) continue;
     const std::optional<std::uint32_t> runs_in = way.cut ? std::optional{made.with[*way.cut]} : std::nullopt;
     for (const std::uint32_t near : other.faces_near(Aabb{way.parting, way.parting}.grown(kLooseTolerance))) {
       const FacePolygon& other_face = other.faces[near];
@@ -139,7 +153,9 @@ std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made,
   const auto ways = ways_from(face, made, other, end, kPartingReach);
   if (!ways) return std::nullopt;
   double room = kInfinity;
-  for (const Way& way : *ways) room = std::min(room, way.room);
+  for (const Way& way : *ways) {
+    if (!way.to_far_end) room = std::min(room, way.room);
+  }
   double reach = std::min(kPartingReach, room / 3);
   while (reach >= kLeastPartingReach && reach <= room / 3) {
     auto parting = parting_within(face, made, other, end, reach);
@@ -188,7 +204,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     const auto parting = parting_at(face, made[f], other, end);
     if (!parting) continue;
     for (const Way& way : parting->ways) {
-      if (!way.cut) continue;
+      if (!way.cut || way.to_far_end) continue;
       const Segment cut = made[f].cuts[*way.cut];
       MadeCuts& with = made_by_other[made[f].with[*way.cut]];
       for (std::size_t k = 0; k < with.cuts.size(); ++k) {

@@ -23,7 +23,8 @@ struct MadeCuts {
 /// point where they meet can lie in only three (`crossings` names the faces it leaves). So the face is parted by short
 /// cuts across the corners at that point, through points on the lines that it shares with its neighbours: only small
 /// triangles there lean out of its plane, and the rest of its pieces, and those of the faces around, keep their
-/// planes. A cut from the point runs on the line where its two faces meet from the parting on, in the cuts of both.
+/// planes. A cut from the point runs on the line where its two faces meet from the parting on, in the cuts of both;
+/// where it cannot bend onto that line, it stays straight, and the parting runs on to its far end.
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
                            std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other);
 

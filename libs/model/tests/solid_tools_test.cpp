@@ -239,6 +239,17 @@ TEST_F(SolidTools, WhereASideRunsAlongAFaceOfTheOtherSolidTheSidesMeetInThreeOfT
   EXPECT_LE(trial.volume_error, 1e-6);
 }
 
+TEST_F(SolidTools, AFaceThatACutCannotBendInIsPartedOnToTheCutsFarEnd) {
+  // Where two sides pass each other within the tolerance, the point where they meet leaves a face by 0.0009, and the
+  // cut from it runs along another face that meets this one at 3.4 degrees (87950), or only 0.0083 (100666): the cut
+  // cannot bend onto the line of the two faces near the point. The parting runs on to the cut's far end instead.
+  for (const std::uint32_t seed : {87950, 100666}) {
+    const SolidTrial trial = run_solid_trial(seed, seed % 2 ? SolidPose::OnGrid : SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
+  }
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
