@@ -1,7 +1,9 @@
 #include "base/freed_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <new>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -17,6 +19,14 @@ constexpr std::size_t kKeptShareOfMemory = 8;
 /// It is the largest that the allocator would reach by itself as it sees such blocks freed.
 constexpr std::size_t kLargestKeptBlock = std::size_t{32} << 20;
 
+/// How far a thread's heap is opened at once: a block that its heap serves, and that it keeps once it is freed.
+constexpr std::size_t kThreadHeapOpening = kLargestKeptBlock - (std::size_t{1} << 20);
+
+/// How much the first thread's heap grows by at least, each time it has to grow.
+constexpr std::size_t kHeapGrowth = std::size_t{16} << 20;
+
+std::atomic<bool> keeping = false;
+
 }  // namespace
 
 void keep_freed_memory() {
@@ -29,6 +39,21 @@ void keep_freed_memory() {
   // Fixing either setting stops the allocator from moving both by itself, so both are set.
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestKeptBlock));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
+  mallopt(M_TOP_PAD, static_cast<int>(kHeapGrowth));
+  keeping.store(true, std::memory_order_relaxed);
+}
+
+void open_thread_heap() {
+  thread_local bool opened = false;
+  if (opened || !keeping.load(std::memory_order_relaxed)) return;
+  opened = true;
+  // Taken and given back at once, the block stays with the heap as free room, and no page of it is touched but its
+  // first and last. The write keeps the compiler from leaving out the pair; where the room cannot be had, the heap
+  // grows as it would have.
+  void* block = ::operator new(kThreadHeapOpening, std::nothrow);
+  if (!block) return;
+  *static_cast<volatile char*>(block) = 0;
+  ::operator delete(block);
 }
 
 void give_back_freed_memory() { malloc_trim(0); }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/check.h"
+#include "base/freed_memory.h"
 #include "base/pool_idle.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -15,6 +16,7 @@
 
 #include "base/scope_exit.h"
 #else
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/partitioner.h>
@@ -137,7 +139,12 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (count == 1) return body(0);
   watch_pool_going_idle();
   // Isolated, so that a thread which waits here while it holds a lock takes up no outer task that wants the same lock.
-  tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& range) {
+      open_thread_heap();
+      for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
+    });
+  });
 }
 
 void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body) {
@@ -148,6 +155,7 @@ void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(
   // runs of neighbouring indices, and would leave the order to the threads that steal them.
   std::atomic<std::size_t> next = 0;
   const auto take = [&](int) {
+    open_thread_heap();
     for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < order.size();
          i = next.fetch_add(1, std::memory_order_relaxed)) {
       try {
@@ -168,7 +176,12 @@ void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
   // to take up the tasks of the pairs below, or the threads idle while one subtree is still being built.
   // The pool starts the calling thread on the last of the functions it is given, so `first` goes last.
   watch_pool_going_idle();
-  tbb::parallel_invoke([&] { second(); }, [&] { first(); });
+  tbb::parallel_invoke(
+      [&] {
+        open_thread_heap();
+        second();
+      },
+      [&] { first(); });
 }
 
 void with_threads(int threads, FunctionRef<void()> work) {
