@@ -42,6 +42,9 @@ void trace_passes(benchmark::State& state) {
   TraceRender render = trace_render_start(scene, camera, settings).value();
   const std::atomic<bool> cancel = false;
   with_threads(static_cast<int>(state.range(1)), [&] {
+    // A first pass untimed: it brings the pool's threads into the work area of this case, and it times the rows, so
+    // that every timed pass hands them out costliest first.
+    trace_next_pass(render, cancel);
     for (auto _ : state) trace_next_pass(render, cancel);
   });
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * settings.width * settings.height);
