@@ -220,16 +220,24 @@ struct Stop {
 };
 
 /// Where the face's boundary passes through `plane`, which holds the line, by the line: ascending and apart. A side
-/// from `p` to `q`, in the order of its loop, passes through at the place `crossing(p, q)` gives for it.
+/// from `p` to `q`, in the order of its loop, passes through at the place `crossing(p, q)` gives for it. Where the
+/// plane is that of `other`, a corner within the tolerance of it is where the line passes only where it lies on
+/// `other` as well, as the snap has it, which moves a corner into a face's plane only there: where the planes cross at
+/// a shallow angle, a corner beside the other face can lie within the tolerance of its plane yet farther from the line,
+/// and a cut that ended there would end outside the other face, which it would then part short of its end.
 template <class Crossing>
-std::vector<Stop> stops_of(const FacePolygon& face, const Plane& plane, const Ray& line, Crossing crossing) {
+std::vector<Stop> stops_of(const FacePolygon& face, const Plane& plane, const Ray& line, Crossing crossing,
+                           const FacePolygon* other = nullptr) {
   std::vector<Stop> stops;
+  const auto on = [&](const Vec3& point, double off) {
+    return std::abs(off) <= kTolerance && (!other || other->holds(point));
+  };
   for_each_side(face, [&](const Vec3& p, const Vec3& q) {
     const double from = plane.signed_distance(p);
     const double to = plane.signed_distance(q);
-    if (std::abs(from) <= kTolerance) {
+    if (on(p, from)) {
       if (is_finite(p)) stops.push_back({position_along(line, p), p, std::nullopt});
-    } else if (std::abs(to) > kTolerance && (from < 0) != (to < 0)) {
+    } else if (!on(q, to) && (from < 0) != (to < 0)) {
       const Vec3 point = crossing(p, q);
       if (is_finite(point)) stops.push_back({position_along(line, point), point, side_of(p, q)});
     }
@@ -324,9 +332,10 @@ class FaceCutter::Maker {
  private:
   /// Where the face's boundary passes through the other face's plane. Along a side that lies in that plane, that
   /// tells nothing, and the line is clipped as it lies in the face's own plane.
-  std::vector<Stop> crossing_stops(const FacePolygon& face, const Plane& other, const Ray& line) const {
+  std::vector<Stop> crossing_stops(const FacePolygon& face, const FacePolygon& other_face, const Ray& line) const {
+    const Plane& other = other_face.plane;
     const auto through_other = [&](const Vec3& p, const Vec3& q) { return crossing_of(side_of(p, q), other); };
-    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other);
+    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other, &other_face);
     const auto upright = across(face, line);
     if (!upright) return {};
     return stops_of(face, *upright, line, [&](const Vec3& p, const Vec3& q) {
@@ -339,10 +348,10 @@ class FaceCutter::Maker {
   void crossing_cuts(std::size_t index_a, std::size_t index_b, const Ray& line, std::vector<Segment>& cuts) {
     const FacePolygon& a = first_[index_a];
     const FacePolygon& b = second_[index_b];
-    const std::vector<Stop> stops_a = crossing_stops(a, b.plane, line);
+    const std::vector<Stop> stops_a = crossing_stops(a, b, line);
     const std::vector<Stretch> in_a = stretches_within(a, line, stops_a);
     if (in_a.empty() && std::ranges::all_of(stops_a, [](const Stop& stop) { return stop.side.has_value(); })) return;
-    const std::vector<Stop> stops_b = crossing_stops(b, a.plane, line);
+    const std::vector<Stop> stops_b = crossing_stops(b, a, line);
     const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
     const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
     const auto t_b = [&](std::size_t stop) { return stops_b[stop].t; };

@@ -433,6 +433,16 @@ TEST_F(SolidTools, AStripThatTwoCutsSideBySideLeaveInAFaceIsPartedOff) {
   }
 }
 
+TEST_F(SolidTools, ACutEndsAtACornerNearAFacesPlaneOnlyWhereTheCornerLiesOnTheFace) {
+  // In each pair two faces cross at a shallow angle, and a corner of one lies within the tolerance of the other's plane
+  // but beside the other face, farther from the line where they cross. The cut along that line ended at the corner,
+  // outside the other face, which was parted only up to where the cut left it, and a result came out open or folded.
+  for (const std::uint32_t seed : {7521, 11329, 14790, 21261, 29520, 106911, 115828, 116177, 117891}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
