@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -240,6 +241,12 @@ Result<Focal, MatchPhotoError> focal_length(const MatchPhoto& photo,
   constexpr std::array<std::array<std::size_t, 2>, 3> kPairs{{{0, 1}, {0, 2}, {1, 2}}};
   double sum = 0;
   int estimates = 0;
+  // About the orthocentre of the three points every pair gives the same estimate, but the rounding of the centre
+  // reaches each one scaled by how far its pair's midpoint lies from it: with one point far off, the two pairs that
+  // hold it would turn the axes of the other two off their vanishing points. The pair least touched stands for all
+  // three.
+  const bool centred = std::holds_alternative<PrincipalFromVanishingPoints>(photo.principal_point);
+  double steadiest = 0, least_reach = std::numeric_limits<double>::infinity();
   for (const auto& [i, j] : kPairs) {
     const Vec2* first = vanishing[i] ? std::get_if<Vec2>(&*vanishing[i]) : nullptr;
     const Vec2* second = vanishing[j] ? std::get_if<Vec2>(&*vanishing[j]) : nullptr;
@@ -250,9 +257,15 @@ Result<Focal, MatchPhotoError> focal_length(const MatchPhoto& photo,
     if (!(product < -1e-12)) return error(Kind::NotPerpendicular, axis, other);
     sum -= product;
     ++estimates;
+    if (const double reach = length((*first - principal) + (*second - principal)); reach < least_reach) {
+      least_reach = reach;
+      steadiest = -product;
+    }
   }
   Focal result;
-  if (estimates > 0) {
+  if (centred && estimates == 3) {
+    result = {std::sqrt(steadiest), true};
+  } else if (estimates > 0) {
     result = {std::sqrt(sum / estimates), true};
   } else {
     if (!(photo.fov_deg >= kMinFovDeg && photo.fov_deg <= kMaxFovDeg)) return field_of_view(photo.fov_deg);

@@ -290,28 +290,48 @@ TEST(MatchPhotoSolver, OnVeryWidePhotosNearlyParallelAxesStillGiveARotationThatS
   }
 }
 
-TEST(MatchPhotoSolver, OnAVeryWidePhotoEachAxisVanishesAtItsVanishingPointFarFromTheCentre) {
-  // Red and blue vanish near the right edge, almost 1,000 photo heights from the centre, and green far to the left:
-  // the principal point lies among them, where a coordinate's rounding is a thousand times that of one near the
-  // centre.
+TEST(MatchPhotoSolver, EachAxisVanishesAtItsVanishingPointFarFromTheCentre) {
   const auto lines = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return VanishingLines{{{a, b}, {c, d}}}; };
-  MatchPhoto photo{.width_px = 1961, .height_px = 1};
-  photo.red = lines({0.9913725490196077, 1.1847043564507516}, {0.9913725490196077, -0.2},
-                    {0.64848096437018365, 0.64551155870908672}, {0.25854886701762414, 0.9913725490196077});
-  photo.green = lines({0.074253452353704119, 0.98754863813229576}, {0.26948653391317606, -0.2},
-                      {-0.2, 0.64848096437018365}, {0.65098039215686265, 0.9913725490196077});
-  photo.blue = lines({0.9913725490196077, -0.15543755245288779}, {0.9913725490196077, 0.98673685816739143},
-                     {1.1890196078431372, -140.57526512550544}, {0.9913725490196077, 0.99002670328831921});
-  photo.principal_point = PrincipalFromVanishingPoints{};
-  photo.origin = {0.5, 0.5};
-
-  const PhotoSolve solve = solve_match_photo(photo).value();
-  ASSERT_TRUE(solve.fov_from_lines);
-  const double aspect = photo_aspect(photo.width_px, photo.height_px);
-  for (std::size_t i = 0; i < 3; ++i) {
-    const Vec2 vanishing = solve.vanishing[i].value();
-    const Vec3 ray{(vanishing.x - solve.principal.x) * aspect, solve.principal.y - vanishing.y, -solve.focal};
-    EXPECT_LE(length(cross(solve.axes[i], ray)) / length(ray), 1e-9) << "axis " << i;
+  const struct {
+    std::string_view name;
+    MatchPhoto photo;
+  } cases[]{
+      // Red and blue vanish near the right edge, almost 1,000 photo heights from the centre, and green far to the
+      // left: the principal point lies among them, where a coordinate's rounding is a thousand times that of one near
+      // the centre.
+      {"a very wide photo",
+       {.width_px = 1961,
+        .height_px = 1,
+        .red = lines({0.9913725490196077, 1.1847043564507516}, {0.9913725490196077, -0.2},
+                     {0.64848096437018365, 0.64551155870908672}, {0.25854886701762414, 0.9913725490196077}),
+        .green = lines({0.074253452353704119, 0.98754863813229576}, {0.26948653391317606, -0.2},
+                       {-0.2, 0.64848096437018365}, {0.65098039215686265, 0.9913725490196077}),
+        .blue = lines({0.9913725490196077, -0.15543755245288779}, {0.9913725490196077, 0.98673685816739143},
+                      {1.1890196078431372, -140.57526512550544}, {0.9913725490196077, 0.99002670328831921})}},
+      // Red's lines are nearly parallel and vanish some 480 photo widths off to the right, while green and blue
+      // vanish near the photo: the two focal estimates that hold red carry the rounding of the principal point
+      // four hundred times over.
+      {"one point far off",
+       {.width_px = 6081,
+        .height_px = 7921,
+        .red = lines({-0.19908140688181888, -0.065500877393759066}, {0.039389639124132125, 0.039389639124132125},
+                     {0.62032501716639965, 0.88607614251926448}, {0.039389639124132125, 0.63126268406195152}),
+        .green = lines({0.63288624399175997, 0.63450980392156864}, {-0.2, 0.88607614251926448},
+                       {0.88374761577782857, -0.2}, {0.63177538719768056, 0.88374761577782857}),
+        .blue = lines({-0.2, 0.63450980392156864}, {-0.19128404669260701, 0.88607614251926448},
+                      {1.1495628290226596, 0.036078431372549014}, {0.39388113221942472, 1.0359777218280308})}},
+  };
+  for (auto [name, photo] : cases) {
+    photo.principal_point = PrincipalFromVanishingPoints{};
+    photo.origin = {0.5, 0.5};
+    const PhotoSolve solve = solve_match_photo(photo).value();
+    ASSERT_TRUE(solve.fov_from_lines) << name;
+    const double aspect = photo_aspect(photo.width_px, photo.height_px);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Vec2 vanishing = solve.vanishing[i].value();
+      const Vec3 ray{(vanishing.x - solve.principal.x) * aspect, solve.principal.y - vanishing.y, -solve.focal};
+      EXPECT_LE(length(cross(solve.axes[i], ray)) / length(ray), 1e-9) << name << ", axis " << i;
+    }
   }
 }
 
