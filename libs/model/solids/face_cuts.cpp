@@ -49,6 +49,10 @@ constexpr double kMeetingReach = 0.003;
 /// at a slant, their ends lie farther from the other side than the reach at which the sides are first found to meet.
 constexpr double kDecidedReach = 0.005;
 
+/// Inches. How far from a side that lies on the other face both ends of a cut along the planes' meeting may lie for the
+/// cut to run beside the side, a hair away, rather than across the face.
+constexpr double kBesideSideReach = 2 * kLooseTolerance;
+
 /// A side of a face, with its ends in the same order whichever face around it names it.
 struct Side {
   Vec3 from;
@@ -316,15 +320,35 @@ class FaceCutter::Maker {
   std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
   std::span<const BentEnd> bent_of_second() const { return bent_of_second_; }
 
+  std::vector<SupersededCut> superseded_cuts() const {
+    std::vector<SupersededCut> superseded;
+    // A cut takes the place of a part where each lies beside the other all along; the faces that made the part may
+    // also have made the same cut, where they cross at a hair's angle.
+    const auto beside = [](const Segment& a, const Segment& b) {
+      return point_segment_distance(a.a, b.a, b.b) <= kBesideSideReach &&
+             point_segment_distance(a.b, b.a, b.b) <= kBesideSideReach;
+    };
+    for (const auto& [key, part] : flush_parts_) {
+      const auto found = cuts_beside_.find(key);
+      if (found != cuts_beside_.end() && std::ranges::any_of(found->second, [&](const SupersededCut& cut) {
+            const bool same_faces = cut.first_face == part.first_face && cut.second_face == part.second_face;
+            return !same_faces && beside(cut.cut, part.cut) && beside(part.cut, cut.cut);
+          })) {
+        superseded.push_back(part);
+      }
+    }
+    return superseded;
+  }
+
   std::vector<Segment> cuts_between(std::size_t i, std::size_t k) {
     const FacePolygon& a = first_[i];
     const FacePolygon& b = second_[k];
     std::vector<Segment> cuts;
     if (const auto line = plane_meeting(a.plane, b.plane)) {
       crossing_cuts(i, k, *line, cuts);
-      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(a, b, cuts, true);
+      if (std::abs(dot(a.plane.normal, b.plane.normal)) >= kParallelNormalCosine) add_flush_sides(i, k, cuts, true);
     } else if (lies_on(b, a.plane) || lies_on(a, b.plane)) {
-      add_flush_sides(a, b, cuts);
+      add_flush_sides(i, k, cuts);
     }
     return cuts;
   }
@@ -353,6 +377,7 @@ class FaceCutter::Maker {
     if (in_a.empty() && std::ranges::all_of(stops_a, [](const Stop& stop) { return stop.side.has_value(); })) return;
     const std::vector<Stop> stops_b = crossing_stops(b, a, line);
     const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
+    const std::size_t made = cuts.size();
     const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
     const auto t_b = [&](std::size_t stop) { return stops_b[stop].t; };
     for (auto i = in_a.begin(), k = in_b.begin(); i != in_a.end() && k != in_b.end();
@@ -368,6 +393,7 @@ class FaceCutter::Maker {
                                 : end_point(stops_b[k->to], &stops_a[i->to], false, b.plane, a);
       cuts.push_back({start, end});
     }
+    note_cuts_beside_sides(index_a, index_b, made, cuts);
     carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
     carry_on_from_lone_corners({stops_b, in_b, b, false}, {stops_a, in_a, a, true}, index_a);
   }
@@ -495,16 +521,17 @@ class FaceCutter::Maker {
   }
 
   /// The sides of each face that lie within the other, for faces that lie on each other.
-  void add_flush_sides(const FacePolygon& a, const FacePolygon& b, std::vector<Segment>& cuts, bool turned = false) {
-    add_sides_within(b, a, false, cuts, turned);
-    add_sides_within(a, b, true, cuts, turned);
+  void add_flush_sides(std::size_t i, std::size_t k, std::vector<Segment>& cuts, bool turned = false) {
+    add_sides_within(second_[k], first_[i], i, k, false, cuts, turned);
+    add_sides_within(first_[i], second_[k], i, k, true, cuts, turned);
   }
 
-  /// The parts of the outlined face's sides that lie within the face, which lies on it. Each stretch of a side's line
-  /// is told in or out where it runs along the side: beyond the side's ends the line of a face turned by a hair leaves
-  /// the other's plane, and a side lying on the face would be lost, or one lying off it taken, by a test made there.
-  void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, bool outlined_is_first,
-                        std::vector<Segment>& cuts, bool turned = false) {
+  /// The parts of the outlined face's sides that lie within the face, `face_index` of the other surface, which lies on
+  /// it. Whether a side lies on the face is decided once for all faces along the side, as `parts_on` says.
+  void add_sides_within(const FacePolygon& outlined, const FacePolygon& face, std::size_t first_index,
+                        std::size_t second_index, bool outlined_is_first, std::vector<Segment>& cuts,
+                        bool turned = false) {
+    const std::size_t face_index = outlined_is_first ? second_index : first_index;
     const Aabb reach = aabb_of(face.outer).grown(kLooseTolerance);
     const auto near = [&](const Vec3& point) { return std::abs(face.plane.signed_distance(point)) <= kTolerance; };
     for_each_loop(outlined, [&](const std::vector<Vec3>& loop) {
@@ -512,17 +539,7 @@ class FaceCutter::Maker {
       for (std::size_t i = 0; i < n; ++i) {
         const Vec3& p = loop[i];
         const Vec3& q = loop[(i + 1) % n];
-        const auto line = reach.overlaps(aabb_of(p, q)) ? ray_new(p, q - p) : std::nullopt;
-        const auto upright = line ? across(face, *line) : std::nullopt;
-        if (!upright) continue;
-        const Side own = side_of(p, q);
-        const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Vec3& from, const Vec3& to) {
-          const Side side = side_of(from, to);
-          const Vec3 point = outlined_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
-          return is_finite(point) ? point : crossing_of(side, *upright);
-        });
-        const double length = distance(p, q);
-        LineInterval tested{0, length};
+        if (!reach.overlaps(aabb_of(p, q))) continue;
         // Of two faces turned by a hair, which lie within the tolerance of each other only near the line where they
         // cross, a side that passes through the face's plane there can lie off it at its middle, and would not part
         // the face. Where one end of it lies on the face and the side beyond that end lies on it too, the two close a
@@ -531,24 +548,128 @@ class FaceCutter::Maker {
         const double at_p = face.plane.signed_distance(p);
         const double at_q = face.plane.signed_distance(q);
         const bool corner_closes = near(p) ? near(loop[(i + n - 1) % n]) : near(loop[(i + 2) % n]);
-        if (turned && (at_p < 0) != (at_q < 0) && near(p) != near(q) && corner_closes &&
-            !face.holds(line->at(length / 2))) {
+        const double length = distance(p, q);
+        if (turned && (at_p < 0) != (at_q < 0) && near(p) != near(q) && corner_closes && !face.holds(lerp(p, q, 0.5))) {
           const double through = at_p / (at_p - at_q) * length;
-          tested = near(p) ? LineInterval{0, through} : LineInterval{through, length};
+          const LineInterval tested = near(p) ? LineInterval{0, through} : LineInterval{through, length};
+          side_parts_within(p, q, outlined_is_first, face, tested, cuts);
+          continue;
         }
-        for (const Stretch& inside : stretches_within(face, *line, stops, tested)) {
-          const double from = std::max(stops[inside.from].t, tested.t0);
-          const double to = std::min(stops[inside.to].t, tested.t1);
-          if (!(to - from > kTolerance)) continue;
-          const auto point_at = [&](std::size_t stop, double t) {
-            return stops[stop].t == t ? stops[stop].point : line->at(t);
-          };
-          const Vec3 start = from <= kTolerance ? p : point_at(inside.from, from);
-          const Vec3 end = length - to <= kTolerance ? q : point_at(inside.to, to);
-          cuts.push_back({start, end});
+        const Side own = side_of(p, q);
+        const std::size_t made = cuts.size();
+        const std::vector<Segment>& parts = parts_on(own, outlined_is_first, face_index);
+        if (own.from == p) {
+          cuts.insert(cuts.end(), parts.begin(), parts.end());
+        } else {
+          for (auto part = parts.rbegin(); part != parts.rend(); ++part) cuts.push_back({part->b, part->a});
+        }
+        if (!leaves_plane_along(p, q, face.plane)) continue;
+        // A part that ends on the face's boundary ends where the face's own side passes, which its neighbours take
+        // too; only one that runs to the side's end off the plane can give way to a cut beside it.
+        const Vec3& off = near(p) ? q : p;
+        for (auto part = cuts.begin() + static_cast<std::ptrdiff_t>(made); part != cuts.end(); ++part) {
+          if (part->a != off && part->b != off) continue;
+          flush_parts_.push_back({on_face_key(own, outlined_is_first, face_index), {first_index, second_index, *part}});
         }
       }
     });
+  }
+
+  /// The parts of the side from `p` to `q` that lie within the face, which lies on it, from `p` on. Each stretch of
+  /// the side's line is told in or out where it runs along the side within `tested`: beyond the side's ends the line
+  /// of a face turned by a hair leaves the other's plane, and a side lying on the face would be lost, or one lying off
+  /// it taken, by a test made there.
+  void side_parts_within(const Vec3& p, const Vec3& q, bool side_is_first, const FacePolygon& face,
+                         const LineInterval& tested, std::vector<Segment>& cuts) {
+    const auto line = ray_new(p, q - p);
+    const auto upright = line ? across(face, *line) : std::nullopt;
+    if (!upright) return;
+    const Side own = side_of(p, q);
+    const std::vector<Stop> stops = stops_of(face, *upright, *line, [&](const Vec3& from, const Vec3& to) {
+      const Side side = side_of(from, to);
+      const Vec3 point = side_is_first ? sides_crossing(own, side) : sides_crossing(side, own);
+      return is_finite(point) ? point : crossing_of(side, *upright);
+    });
+    const double length = distance(p, q);
+    for (const Stretch& inside : stretches_within(face, *line, stops, tested)) {
+      const double from = std::max(stops[inside.from].t, tested.t0);
+      const double to = std::min(stops[inside.to].t, tested.t1);
+      if (!(to - from > kTolerance)) continue;
+      const auto point_at = [&](std::size_t stop, double t) {
+        return stops[stop].t == t ? stops[stop].point : line->at(t);
+      };
+      const Vec3 start = from <= kTolerance ? p : point_at(inside.from, from);
+      const Vec3 end = length - to <= kTolerance ? q : point_at(inside.to, to);
+      cuts.push_back({start, end});
+    }
+  }
+
+  /// A side of one surface and a face of the other: the side's ends, then the face's index, doubled, with one added
+  /// for a side of the first surface.
+  using SideOnFaceKey = std::array<double, 7>;
+
+  static SideOnFaceKey on_face_key(const Side& side, bool side_is_first, std::size_t face_index) {
+    const SideKey ends = side.key();
+    return {ends[0],
+            ends[1],
+            ends[2],
+            ends[3],
+            ends[4],
+            ends[5],
+            static_cast<double>(2 * face_index + (side_is_first ? 1 : 0))};
+  }
+
+  /// The parts of the side, of the first surface or of the second, that lie on the face `face_index` of the other,
+  /// from the side's first end on. The first face that asks decides for every face along the side and for the face
+  /// it lies on: where a side starts on the face and leaves the tolerance of its plane before its end, tests made
+  /// from each face could tell it differently.
+  const std::vector<Segment>& parts_on(const Side& side, bool side_is_first, std::size_t face_index) {
+    const auto [known, is_new] = on_faces_.try_emplace(on_face_key(side, side_is_first, face_index));
+    if (is_new) {
+      const FacePolygon& face = side_is_first ? second_[face_index] : first_[face_index];
+      std::vector<Segment> parts;
+      side_parts_within(side.from, side.to, side_is_first, face, {0, distance(side.from, side.to)}, parts);
+      known->second = std::move(parts);
+    }
+    return known->second;
+  }
+
+  /// Whether the side has one end within the tolerance of the plane and the other beyond it, and runs along the plane:
+  /// the line where the plane meets a face along the side then runs beside the side a hair away.
+  static bool leaves_plane_along(const Vec3& p, const Vec3& q, const Plane& plane) {
+    const bool p_on = std::abs(plane.signed_distance(p)) <= kTolerance;
+    const bool q_on = std::abs(plane.signed_distance(q)) <= kTolerance;
+    if (p_on == q_on) return false;
+    const auto along = vec3_normalize_checked(q - p);
+    return along && std::abs(dot(*along, plane.normal)) < kRunningAlongSine;
+  }
+
+  /// Notes the cuts of the two faces, from `made` on, that run beside a side of either face which leaves the other's
+  /// plane along it and lies on the other face. Such a cut and the part of the side on the other face would part that
+  /// face along two lines a hair apart, and every face along the side takes the cut, where the planes meet, alone.
+  void note_cuts_beside_sides(std::size_t index_a, std::size_t index_b, std::size_t made,
+                              std::span<const Segment> cuts) {
+    if (cuts.size() == made) return;
+    for (const bool of_first : {true, false}) {
+      const FacePolygon& own = of_first ? first_[index_a] : second_[index_b];
+      const FacePolygon& other = of_first ? second_[index_b] : first_[index_a];
+      const std::size_t other_index = of_first ? index_b : index_a;
+      for_each_side(own, [&](const Vec3& p, const Vec3& q) {
+        if (!leaves_plane_along(p, q, other.plane)) return;
+        const Side side = side_of(p, q);
+        const auto beside = [&](const Segment& cut) {
+          return distance(cut.a, cut.b) > kTolerance &&
+                 point_segment_distance(cut.a, side.from, side.to) <= kBesideSideReach &&
+                 point_segment_distance(cut.b, side.from, side.to) <= kBesideSideReach;
+        };
+        if (std::none_of(cuts.begin() + made, cuts.end(), beside)) return;
+        if (parts_on(side, of_first, other_index).empty()) return;
+        std::vector<SupersededCut>& noted = cuts_beside_[on_face_key(side, of_first, other_index)];
+        for (auto cut = cuts.begin() + made; cut != cuts.end(); ++cut) {
+          if (beside(*cut)) noted.push_back({index_a, index_b, *cut});
+        }
+      });
+    }
   }
 
   /// The faces of a surface along each of its sides, found when two sides are first seen to cross.
@@ -595,6 +716,13 @@ class FaceCutter::Maker {
   std::vector<BentEnd> bent_of_second_;
   /// Whether two sides, one of each surface, cross where the faces around them meet, decided once for all those faces.
   std::unordered_map<SidePairKey, std::optional<Vec3>, CoordinatesHash> crossings_;
+  /// Where a side of one surface lies on a face of the other, decided once for all faces along the side.
+  std::unordered_map<SideOnFaceKey, std::vector<Segment>, CoordinatesHash> on_faces_;
+  /// The cuts where two planes meet that run beside a side lying on a face of the other surface, by side and face.
+  std::unordered_map<SideOnFaceKey, std::vector<SupersededCut>, CoordinatesHash> cuts_beside_;
+  /// The parts of sides that leave the plane of the face they lie on along it and run to their end off it, as the
+  /// faces lying on each other took them, by side and face.
+  std::vector<std::pair<SideOnFaceKey, SupersededCut>> flush_parts_;
   std::vector<CarriedCut> carried_;
 };
 
@@ -610,6 +738,7 @@ std::vector<Segment> FaceCutter::cuts_between(std::size_t first_face, std::size_
 std::span<const CarriedCut> FaceCutter::carried_cuts() const { return maker_->carried_cuts(); }
 std::span<const BentEnd> FaceCutter::bent_of_first() const { return maker_->bent_of_first(); }
 std::span<const BentEnd> FaceCutter::bent_of_second() const { return maker_->bent_of_second(); }
+std::vector<SupersededCut> FaceCutter::superseded_cuts() const { return maker_->superseded_cuts(); }
 
 namespace {
 

@@ -61,6 +61,15 @@ struct CarriedCut {
   Segment cut;
 };
 
+/// A cut of a face of each surface. As one that two faces lying on each other made along a side of one of them, it is
+/// replaced by a cut where another face along that side meets the other face: the side leaves the other face's plane
+/// before its end, and both faces along it take the cut where the planes meet, so the other face is parted once.
+struct SupersededCut {
+  std::size_t first_face = 0;
+  std::size_t second_face = 0;
+  Segment cut;
+};
+
 /// How a cutter decides whether two sides, one of each surface, pass each other within the tolerance and so meet.
 enum class SideMeetings {
   /// The first face that asks about the two decides for all faces around them, that they are apart included; an end
@@ -88,6 +97,9 @@ class FaceCutter {
 
   /// The cuts that carry on from a corner, as found so far, for the caller to add where nothing else leads on.
   std::span<const CarriedCut> carried_cuts() const;
+
+  /// The cuts made so far that others replace, for the caller to take out of both faces' cuts.
+  std::vector<SupersededCut> superseded_cuts() const;
 
   /// The faces of each surface that a point where two sides cross leaves, with the point.
   std::span<const BentEnd> bent_of_first() const;

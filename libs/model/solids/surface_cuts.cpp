@@ -61,6 +61,20 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
       }
     }
   }
+  // Where a side runs on a face of the other solid and out of its plane's tolerance, the face lying on it made a cut
+  // along the side and the face crossing it one where the planes meet, a hair beside it: both faces keep the latter.
+  for (const SupersededCut& superseded : cutter.superseded_cuts()) {
+    const auto take_out = [&](MadeCuts& made, std::size_t with) {
+      for (std::size_t c = made.cuts.size(); c-- > 0;) {
+        if (made.with[c] == with && made.cuts[c] == superseded.cut) {
+          made.cuts.erase(made.cuts.begin() + static_cast<std::ptrdiff_t>(c));
+          made.with.erase(made.with.begin() + static_cast<std::ptrdiff_t>(c));
+        }
+      }
+    };
+    take_out(of_first[superseded.first_face], superseded.second_face);
+    take_out(of_second[superseded.second_face], superseded.first_face);
+  }
   part_around_bent_ends(first, second, cutter.bent_of_first(), of_first, of_second);
   part_around_bent_ends(second, first, cutter.bent_of_second(), of_second, of_first);
   const auto all_of = [](std::vector<MadeCuts>& made) {

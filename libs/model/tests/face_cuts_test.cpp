@@ -231,3 +231,36 @@ TEST(FaceCutter, TheSidesOfAFaceLyingFlushOnAnotherAreToldWhereTheyRun) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SurfaceCuts, ASideThatLeavesTheFacesPlaneBeforeItsEndPartsTheFaceOnce) {
+  // The bottom of the second solid lies on the ground turned by a hair: its side at x = 2 starts on the ground at
+  // y = 4 and runs 0.0018 below it at y = 0. The wall along that side rises through the ground, which it meets along
+  // x = 2 a hair beside the side. The bottom found the side on the ground and the wall met it there: the ground was
+  // parted along both, and the thin wedge between them was kept on both solids.
+  const FacePolygon ground = polygon({{0, -4, 0}, {8, -4, 0}, {8, 8, 0}, {0, 8, 0}});
+  const Vec3 on{2, 4, 0};
+  const Vec3 off{2, 0, -0.0018};
+  const FacePolygon bottom = polygon({on, {6, 4, 0}, {6, 0, -0.0018}, off});
+  const FacePolygon wall = polygon({{2, 0, 3}, {2, 4, 3}, on, off});
+  const SolidOperand grounds = build_solid_operand({ground}, {}).value();
+  const SolidOperand others = build_solid_operand({bottom, wall}, {}).value();
+  WorkBudget budget{1'000};
+  const std::vector<Segment> cuts = cut_surfaces(grounds, others, budget).value().of_first.front();
+  std::vector<Segment> along;
+  for (const Segment& cut : cuts) {
+    if (point_segment_distance(cut.a, on, off) <= 0.004 && point_segment_distance(cut.b, on, off) <= 0.004) {
+      along.push_back(cut);
+    }
+  }
+  ASSERT_EQ(along.size(), 1);
+  const Vec3 through{2, 0, 0};
+  EXPECT_LE(std::min(distance(along[0].a, through) + distance(along[0].b, on),
+                     distance(along[0].a, on) + distance(along[0].b, through)),
+            1e-9);
+}
+
+}  // namespace
+}  // namespace qm
