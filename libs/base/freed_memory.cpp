@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <malloc.h>
 #include <unistd.h>
+
+#include "base/pool_idle.h"
 
 namespace qm {
 namespace {
@@ -25,7 +30,36 @@ constexpr std::size_t kThreadHeapOpening = kLargestKeptBlock - (std::size_t{1} <
 /// How much the first thread's heap grows by at least, each time it has to grow.
 constexpr std::size_t kHeapGrowth = std::size_t{16} << 20;
 
-std::atomic<bool> keeping = false;
+/// While memory is given back, a heap's top is shortened once it is longer than this, with no room kept above the
+/// heap's last block in use.
+constexpr std::size_t kTrimmedTopBytes = std::size_t{128} << 10;
+constexpr std::size_t kTrimmedTopPad = 0;
+
+/// A block this large, freed, has the allocator see whether the top of the heap it lies in can shrink: the only way
+/// to reach the heaps of threads other than the first, which `malloc_trim` empties but does not shorten.
+constexpr std::size_t kHeapProbeBytes = std::size_t{64} << 10;
+
+/// What `keep_freed_memory` set the allocator to keep, or 0 where it kept its own settings.
+std::atomic<std::size_t> kept_bytes = 0;
+
+/// One block from the heap of each pool thread that has gone idle since memory was last given back; freeing them is
+/// what shortens those heaps. `probe_round` counts the hand-backs, so that each thread leaves one block a round.
+std::mutex probes_lock;
+std::vector<void*> heap_probes;
+std::atomic<unsigned> probe_round = 1;
+
+/// On a pool thread that has gone idle: leaves a block of its own heap to be freed when memory is given back. Only
+/// once a round, so that a thread going idle costs an atomic read.
+void leave_heap_probe() {
+  thread_local unsigned round_left = 0;
+  const unsigned round = probe_round.load(std::memory_order_acquire);
+  if (round_left == round) return;
+  void* probe = std::malloc(kHeapProbeBytes);
+  if (!probe) return;
+  const std::scoped_lock lock(probes_lock);
+  heap_probes.push_back(probe);
+  round_left = round;
+}
 
 }  // namespace
 
@@ -40,12 +74,15 @@ void keep_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestKeptBlock));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
   mallopt(M_TOP_PAD, static_cast<int>(kHeapGrowth));
-  keeping.store(true, std::memory_order_relaxed);
+  kept_bytes.store(kept, std::memory_order_release);
+  // The kept size is one for the whole program, but only the first thread's heap is trimmed on request; the pool's
+  // threads, which read and render, would keep the tops of theirs for as long as the program runs.
+  on_pool_thread_idle(&leave_heap_probe);
 }
 
 void open_thread_heap() {
   thread_local bool opened = false;
-  if (opened || !keeping.load(std::memory_order_relaxed)) return;
+  if (opened || kept_bytes.load(std::memory_order_relaxed) == 0) return;
   opened = true;
   // Taken and given back at once, the block stays with the heap as free room, and no page of it is touched but its
   // first and last. The write keeps the compiler from leaving out the pair; where the room cannot be had, the heap
@@ -56,6 +93,30 @@ void open_thread_heap() {
   ::operator delete(block);
 }
 
-void give_back_freed_memory() { malloc_trim(0); }
+void give_back_freed_memory() {
+  std::vector<void*> probes;
+  {
+    const std::scoped_lock lock(probes_lock);
+    probes.swap(heap_probes);
+    probe_round.fetch_add(1, std::memory_order_acq_rel);
+  }
+  if (!probes.empty()) {
+    // For as long as the probes take to free, each heap that one lies in is trimmed as if nothing were kept, and
+    // without the room a heap grows by. A thread that frees meanwhile may trim its own too, which costs it no more
+    // than clearing those pages again. A heap opened once stays open: shortened, it takes its pages in again without
+    // opening them anew.
+    const std::size_t kept = kept_bytes.load(std::memory_order_acquire);
+    if (kept != 0) {
+      mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTrimmedTopBytes));
+      mallopt(M_TOP_PAD, static_cast<int>(kTrimmedTopPad));
+    }
+    for (void* probe : probes) std::free(probe);
+    if (kept != 0) {
+      mallopt(M_TOP_PAD, static_cast<int>(kHeapGrowth));
+      mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
+    }
+  }
+  malloc_trim(0);
+}
 
 }  // namespace qm

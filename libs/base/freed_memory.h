@@ -15,7 +15,8 @@ void keep_freed_memory();
 void open_thread_heap();
 
 /// Hands the freed memory that is kept back to the system, for when the work it was kept for is gone: a document
-/// closed or replaced. Costs a walk over the free lists, a few milliseconds for a gigabyte.
+/// closed or replaced, from the heaps of every thread of the pool too. Costs a walk over the free lists, a few
+/// milliseconds for a gigabyte.
 void give_back_freed_memory();
 
 }  // namespace qm

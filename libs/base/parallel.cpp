@@ -110,7 +110,7 @@ void with_threads(int threads, FunctionRef<void()> work) {
 
 namespace {
 
-/// Calls the idle hook on each pool thread as it leaves the work of the loops that one thread starts.
+/// Calls the idle hooks on each pool thread as it leaves the work of the loops that one thread starts.
 class PoolIdleWatch final : public tbb::task_scheduler_observer {
  public:
   PoolIdleWatch() { observe(true); }
@@ -119,8 +119,7 @@ class PoolIdleWatch final : public tbb::task_scheduler_observer {
   ~PoolIdleWatch() override { observe(false); }
 
   void on_scheduler_exit(bool pool_thread) override {
-    if (!pool_thread) return;
-    if (const PoolIdleHook hook = pool_thread_idle_hook()) hook();
+    if (pool_thread) run_pool_thread_idle_hooks();
   }
 };
 
@@ -128,7 +127,7 @@ class PoolIdleWatch final : public tbb::task_scheduler_observer {
 /// thread watches its own. The pool's threads, which start loops only inside the work of another, hold the places
 /// after the first in a work area and are watched already.
 void watch_pool_going_idle() {
-  if (tbb::this_task_arena::current_thread_index() > 0 || !pool_thread_idle_hook()) return;
+  if (tbb::this_task_arena::current_thread_index() > 0 || !pool_thread_idle_watched()) return;
   thread_local PoolIdleWatch watch;
 }
 

@@ -1,11 +1,16 @@
 #include "base/freed_memory.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/parallel.h"
 #include "base/tests/fixtures/resident_memory.h"
 #include "base/tests/fixtures/sanitizers.h"
 
@@ -28,6 +33,43 @@ TEST(FreedMemory, WhatIsKeptForTheNextEditIsGivenBackOnRequest) {
   give_back_freed_memory();
   const std::size_t given_back = resident_bytes();
   EXPECT_GT(kept, given_back + kBlock * kBlocks / 2) << kept << " resident before, " << given_back << " after";
+}
+
+TEST(FreedMemory, WhatThePoolsThreadsFreedIsGivenBackToo) {
+  if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps memory its own way";
+  keep_freed_memory();
+  // Each piece of work writes and frees 8 MB of small records on whichever thread takes it, as a reader or a render
+  // does, and lasts long enough for the pool's threads to take up a share.
+  constexpr std::size_t kBlock = 4096, kBlocks = 2048;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex lock;
+  std::set<std::thread::id> pool_threads;
+  parallel_for(64, [&](std::size_t) {
+    if (std::this_thread::get_id() != caller) {
+      const std::scoped_lock taken(lock);
+      pool_threads.insert(std::this_thread::get_id());
+    }
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      blocks.emplace_back(new std::byte[kBlock]);
+      blocks.back()[0] = blocks.back()[kBlock - 1] = std::byte{1};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  if (pool_threads.empty()) GTEST_SKIP() << "no thread of the pool took part";
+
+  // Each pool thread that took part keeps at least one piece's 8 MB; they leave the loop's work moments after it ends.
+  const std::size_t kept = resident_bytes();
+  const std::size_t expected_back = pool_threads.size() * kBlock * kBlocks / 2;
+  std::size_t given_back = kept;
+  for (int wait = 0; wait < 100 && given_back + expected_back > kept; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    give_back_freed_memory();
+    given_back = resident_bytes();
+  }
+  EXPECT_LE(given_back + expected_back, kept)
+      << kept << " resident before, " << given_back << " after, " << pool_threads.size() << " pool threads";
 }
 
 }  // namespace
