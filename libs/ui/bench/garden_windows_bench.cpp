@@ -1,6 +1,9 @@
 // What a frame of the garden windows costs should not depend on the proposals the model holds.
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +49,8 @@ struct OpenGardenWindows : TestApp {
   }
 };
 
-/// Target: with eight proposals at most 1.1 times as long as with none, with everything in sight.
+/// Target: with eight proposals at most 1.1 times as long as with none, with everything in sight (measured in turns
+/// below).
 void FrameOfGardenWindows(benchmark::State& state, int rounds) {
   OpenGardenWindows windows(rounds, OnTop::DesignProposals);
   for (auto _ : state) windows.frame();
@@ -61,6 +65,44 @@ void FrameOfGardenWindowsBeneathSiteMap(benchmark::State& state, int rounds) {
 }
 BENCHMARK_CAPTURE(FrameOfGardenWindowsBeneathSiteMap, NoProposals, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FrameOfGardenWindowsBeneathSiteMap, EightProposals, 2)->Unit(benchmark::kMicrosecond);
+
+double thread_cpu_seconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+/// Frames in one turn of a window: long enough for the clock, shorter than the time slice that another program on the
+/// same core may take.
+constexpr int kFramesInATurn = 20;
+
+/// The target's ratio, with both windows open side by side and drawn in turns, a turn of one then a turn of the other,
+/// so that both see the same load and the same state of the machine; timed separately, a burst of load that falls on
+/// one benchmark alone moves the ratio by a tenth and more. `ratio` is the median over all pairs of turns of the
+/// time of eight proposals' turn against that of none; an iteration is one pair of turns.
+void FrameOfGardenWindowsInTurns(benchmark::State& state, OnTop on_top) {
+  OpenGardenWindows none(0, on_top);
+  OpenGardenWindows eight(2, on_top);
+  const auto turn = [](OpenGardenWindows& windows) {
+    const double start = thread_cpu_seconds();
+    for (int i = 0; i < kFramesInATurn; ++i) windows.frame();
+    return thread_cpu_seconds() - start;
+  };
+  // Which goes first changes with each pair, so that neither always finds the caches as the other left them.
+  std::vector<double> ratios;
+  bool eight_first = false;
+  for (auto _ : state) {
+    const double first = turn(eight_first ? eight : none);
+    const double second = turn(eight_first ? none : eight);
+    ratios.push_back(eight_first ? first / second : second / first);
+    eight_first = !eight_first;
+  }
+  const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+  std::ranges::nth_element(ratios, middle);
+  state.counters["ratio"] = *middle;
+}
+BENCHMARK_CAPTURE(FrameOfGardenWindowsInTurns, Raised, OnTop::DesignProposals)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameOfGardenWindowsInTurns, BeneathSiteMap, OnTop::SiteFromMap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qm::ui
