@@ -62,6 +62,7 @@ thin = [face for face in face_corners if narrowest(*face) <= TOLERANCE_M]
 assert not thin, (len(thin), thin[:3])
 extents = [[float(header[corner][code]) for code in ("10", "20", "30")] for corner in ("$EXTMIN", "$EXTMAX")]
 dxf_back = read_back("garden-day.dxf")
+assert not dxf_back["warnings"], dxf_back["warnings"]
 assert sorted(dxf_back["tags"]) == sorted(tags), dxf_back["tags"]
 for mine, its in zip(extents, (dxf_back["bounds"]["min"], dxf_back["bounds"]["max"])):
     assert all(abs(a - b) < 1e-5 for a, b in zip(mine, its)), (mine, its)

@@ -82,13 +82,31 @@ std::optional<FaceId> face_within(const Entities& entities, std::span<const Vec3
   return inside ? face_at_point(entities, *inside) : std::nullopt;
 }
 
+/// Takes out every step that goes along an edge and straight back. A vertex within the tolerance of both sides at a
+/// corner splits them both, and the loop then runs out to the corner and back over one edge: the tip beyond that
+/// vertex is narrower than the tolerance, so the face without it is the same face.
+Loop without_spurs(Loop loop) {
+  for (bool found = true; found && loop.size() > 2;) {
+    found = false;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const std::size_t next = (i + 1) % loop.size();
+      if (loop[i].edge != loop[next].edge) continue;
+      loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(std::max(i, next)));
+      loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(std::min(i, next)));
+      found = true;
+      break;
+    }
+  }
+  return loop;
+}
+
 /// The loops of an outline whose edges are in place.
 ModelResult<Face> collect_loops(Entities& entities, std::span<const Vec3> outer, HoleLoops holes) {
   for (int pass = 0; pass < kMaxOutlinePasses; ++pass) {
     Face face;
-    face.outer = QM_TRY(outline_loop(entities, outer));
+    face.outer = without_spurs(QM_TRY(outline_loop(entities, outer)));
     for (const std::vector<Vec3>& hole : holes) {
-      if (hole.size() > 2) face.inner.push_back(QM_TRY(outline_loop(entities, hole)));
+      if (hole.size() > 2) face.inner.push_back(without_spurs(QM_TRY(outline_loop(entities, hole))));
     }
     if (std::ranges::all_of(face_edges(face), [&](EdgeId edge) { return entities.edges.contains(edge); })) return face;
   }

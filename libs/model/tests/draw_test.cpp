@@ -12,6 +12,7 @@
 #include "model/tests/fixtures/shapes.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -62,6 +63,19 @@ TEST(Draw, ALineFromJustInsideASharpCornerCostsTheFaceOnlyItsTip) {
   ASSERT_OK(draw_edge(entities, {0.1, 0.0005, 0}, {0.1, 0, 9}));
   EXPECT_NEAR(total_area(entities), 50, 0.1);
   EXPECT_SOUND(entities);
+}
+
+TEST(Draw, AnOutlineLosesOnlyTheTipBeyondAVertexThatLiesOnBothItsSides) {
+  // A vertex 0.005 from the sharp corner at (10, 0) and 0.00025 from both sides: it splits them both, and the outline
+  // would run out to the corner and back along one edge.
+  Entities entities;
+  const Vec3 corner{10, 0, 0}, near_corner{9.99501, 0.00025, 0};
+  ASSERT_TRUE(draw_edge(entities, near_corner, {20, 5, 0}));
+  const FaceId face = add_face_outline(entities, Points{{0, 0, 0}, corner, {0, 1, 0}}).value();
+  EXPECT_EQ(entities.faces.at(face).outer.size(), 3u);
+  // The face runs (0, 0), the vertex, (0, 1): every side stays within 0.00025 of where it was drawn.
+  EXPECT_NEAR(face_area(entities, face).value(), near_corner.x / 2, 1e-9);
+  EXPECT_TRUE(find_vertex_at(entities, corner)) << "the edge to the corner stays, with no face on it";
 }
 
 TEST(Draw, APolylineThatCrossesItselfReturnsTheEdgesThatRemain) {
