@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "base/disjoint_sets.h"
 #include "model/core/tolerances.h"
 #include "model/edit/draw.h"
 #include "model/edit/intersection_edges.h"
@@ -146,9 +147,10 @@ bool is_worth_another_try(const ModelResult<Pieces>& outcome) {
   return !outcome && (outcome.error().kind == Degenerate || outcome.error().kind == NotPlanar);
 }
 
-/// The cuts to part a face along. One no longer than the tolerance is none, unless it joins two longer ones end to end:
-/// two faces of the other solid that meet at a corner lying just beyond the tolerance of the face end their cuts a hair
-/// apart, each where its side passes the face, and the short cut between those ends is all that closes the chain.
+/// The cuts to part a face along. One no longer than the tolerance is none, unless it is of a run of such cuts, end to
+/// end, that joins two longer ones: two faces of the other solid that meet at a corner lying just beyond the tolerance
+/// of the face end their cuts a hair apart, each where its side passes the face, and the short cuts between those ends
+/// are all that close the chain.
 std::vector<Segment> cuts_to_part_along(std::vector<Segment> cuts) {
   std::erase_if(cuts, [](const Segment& cut) { return !is_finite(cut.a) || !is_finite(cut.b); });
   const auto is_long = [](const Segment& cut) { return distance(cut.a, cut.b) > kTolerance; };
@@ -156,11 +158,31 @@ std::vector<Segment> cuts_to_part_along(std::vector<Segment> cuts) {
     return std::ranges::any_of(cuts,
                                [&](const Segment& cut) { return is_long(cut) && (cut.a == end || cut.b == end); });
   };
-  std::vector<Segment> kept;
-  for (const Segment& cut : cuts) {
-    if (is_long(cut) || (distance(cut.a, cut.b) > kMinEdgeLength && ends_a_long_one(cut.a) && ends_a_long_one(cut.b))) {
-      kept.push_back(cut);
+  // The short cuts that share ends are one run; a run is kept where it touches the ends of long cuts twice or more.
+  std::vector<std::size_t> shorts;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (!is_long(cuts[i]) && distance(cuts[i].a, cuts[i].b) > kMinEdgeLength) shorts.push_back(i);
+  }
+  DisjointSets runs(shorts.size());
+  for (std::size_t i = 0; i < shorts.size(); ++i) {
+    for (std::size_t k = i + 1; k < shorts.size(); ++k) {
+      const Segment& a = cuts[shorts[i]];
+      const Segment& b = cuts[shorts[k]];
+      if (a.a == b.a || a.a == b.b || a.b == b.a || a.b == b.b) runs.unite(i, k);
     }
+  }
+  std::vector<std::vector<PointKey>> long_ends(shorts.size());
+  for (std::size_t i = 0; i < shorts.size(); ++i) {
+    for (const Vec3& end : {cuts[shorts[i]].a, cuts[shorts[i]].b}) {
+      std::vector<PointKey>& of_run = long_ends[runs.find(i)];
+      if (ends_a_long_one(end) && std::ranges::find(of_run, key_of(end)) == of_run.end()) of_run.push_back(key_of(end));
+    }
+  }
+  std::vector<bool> kept_short(cuts.size(), false);
+  for (std::size_t i = 0; i < shorts.size(); ++i) kept_short[shorts[i]] = long_ends[runs.find(i)].size() >= 2;
+  std::vector<Segment> kept;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (is_long(cuts[i]) || kept_short[i]) kept.push_back(cuts[i]);
   }
   return kept;
 }

@@ -443,6 +443,17 @@ TEST_F(SolidTools, ACutEndsAtACornerNearAFacesPlaneOnlyWhereTheCornerLiesOnTheFa
   }
 }
 
+TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatPartsAFace) {
+  // In each pair the chain of cuts around the other solid's section through a face is closed by a run of cuts end to
+  // end, each shorter than the tolerance, where the faces around a corner of the other solid end their cuts a hair
+  // apart. A short cut was kept only between two long ones, so the chain broke, the face stayed whole, and every
+  // result came out open.
+  for (const std::uint32_t seed : {16607, 29240, 100409}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
