@@ -171,8 +171,9 @@ ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& 
                                                             BooleanMode mode, WorkBudget& budget,
                                                             SideMeetings meetings) {
   const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget, meetings));
-  std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first));
-  std::vector<std::vector<FacePolygon>> pieces_of_b_faces = QM_TRY(split_each_face_along_cuts(b.faces, cuts.of_second));
+  std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first, ShortCuts::AsGiven));
+  std::vector<std::vector<FacePolygon>> pieces_of_b_faces =
+      QM_TRY(split_each_face_along_cuts(b.faces, cuts.of_second, ShortCuts::AsGiven));
   const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) {
     return flush_class(piece, sample, b, pieces_of_b_faces);
   };

@@ -147,13 +147,35 @@ bool is_worth_another_try(const ModelResult<Pieces>& outcome) {
   return !outcome && (outcome.error().kind == Degenerate || outcome.error().kind == NotPlanar);
 }
 
-/// The cuts to part a face along. One no longer than the tolerance is none, unless it is of a run of such cuts, end to
-/// end, that joins two longer ones: two faces of the other solid that meet at a corner lying just beyond the tolerance
-/// of the face end their cuts a hair apart, each where its side passes the face, and the short cuts between those ends
-/// are all that close the chain.
-std::vector<Segment> cuts_to_part_along(std::vector<Segment> cuts) {
+bool is_long(const Segment& cut) { return distance(cut.a, cut.b) > kTolerance; }
+
+/// The cuts to part a face along: the long ones, and those no longer than the tolerance that `short_cuts` keeps.
+std::vector<Segment> cuts_to_part_along(std::vector<Segment> cuts, ShortCuts short_cuts) {
   std::erase_if(cuts, [](const Segment& cut) { return !is_finite(cut.a) || !is_finite(cut.b); });
-  const auto is_long = [](const Segment& cut) { return distance(cut.a, cut.b) > kTolerance; };
+  const std::vector<bool> linking = short_cuts == ShortCuts::AsGiven ? std::vector<bool>{} : short_cuts_that_link(cuts);
+  std::vector<Segment> kept;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const bool parts =
+        short_cuts == ShortCuts::AsGiven ? distance(cuts[i].a, cuts[i].b) > kMinEdgeLength : bool{linking[i]};
+    if (is_long(cuts[i]) || parts) kept.push_back(cuts[i]);
+  }
+  return kept;
+}
+
+ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segment> cuts, ShortCuts short_cuts) {
+  cuts = cuts_to_part_along(std::move(cuts), short_cuts);
+  if (cuts.empty()) return Pieces{face};
+  if (auto pieces = arrange_face(face, cuts)) return *std::move(pieces);
+  ModelResult<Pieces> outcome = split_face_pressed_where_loose(face, cuts);
+  if (!is_worth_another_try(outcome)) return outcome;
+  cuts = with_chords(face, std::move(cuts));
+  outcome = split_face(face, cuts);
+  return is_worth_another_try(outcome) ? split_pressed_flat(face, std::move(cuts)) : outcome;
+}
+
+}  // namespace
+
+std::vector<bool> short_cuts_that_link(std::span<const Segment> cuts) {
   const auto ends_a_long_one = [&](const Vec3& end) {
     return std::ranges::any_of(cuts,
                                [&](const Segment& cut) { return is_long(cut) && (cut.a == end || cut.b == end); });
@@ -178,40 +200,26 @@ std::vector<Segment> cuts_to_part_along(std::vector<Segment> cuts) {
       if (ends_a_long_one(end) && std::ranges::find(of_run, key_of(end)) == of_run.end()) of_run.push_back(key_of(end));
     }
   }
-  std::vector<bool> kept_short(cuts.size(), false);
-  for (std::size_t i = 0; i < shorts.size(); ++i) kept_short[shorts[i]] = long_ends[runs.find(i)].size() >= 2;
-  std::vector<Segment> kept;
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    if (is_long(cuts[i]) || kept_short[i]) kept.push_back(cuts[i]);
-  }
-  return kept;
+  std::vector<bool> linking(cuts.size(), false);
+  for (std::size_t i = 0; i < shorts.size(); ++i) linking[shorts[i]] = long_ends[runs.find(i)].size() >= 2;
+  return linking;
 }
-
-ModelResult<Pieces> split_with_retries(const FacePolygon& face, std::vector<Segment> cuts) {
-  cuts = cuts_to_part_along(std::move(cuts));
-  if (cuts.empty()) return Pieces{face};
-  if (auto pieces = arrange_face(face, cuts)) return *std::move(pieces);
-  ModelResult<Pieces> outcome = split_face_pressed_where_loose(face, cuts);
-  if (!is_worth_another_try(outcome)) return outcome;
-  cuts = with_chords(face, std::move(cuts));
-  outcome = split_face(face, cuts);
-  return is_worth_another_try(outcome) ? split_pressed_flat(face, std::move(cuts)) : outcome;
-}
-
-}  // namespace
 
 ModelResult<std::vector<Pieces>> split_each_face_along_cuts(std::span<const FacePolygon> faces,
-                                                            std::span<const std::vector<Segment>> cuts) {
+                                                            std::span<const std::vector<Segment>> cuts,
+                                                            ShortCuts short_cuts) {
   QM_CHECK(faces.size() == cuts.size());
   std::vector<Pieces> each;
-  for (std::size_t i = 0; i < faces.size(); ++i) each.push_back(QM_TRY(split_with_retries(faces[i], cuts[i])));
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    each.push_back(QM_TRY(split_with_retries(faces[i], cuts[i], short_cuts)));
+  }
   return each;
 }
 
 ModelResult<Pieces> split_faces_along_cuts(std::span<const FacePolygon> faces,
-                                           std::span<const std::vector<Segment>> cuts) {
+                                           std::span<const std::vector<Segment>> cuts, ShortCuts short_cuts) {
   Pieces all;
-  for (Pieces& pieces : QM_TRY(split_each_face_along_cuts(faces, cuts)))
+  for (Pieces& pieces : QM_TRY(split_each_face_along_cuts(faces, cuts, short_cuts)))
     std::ranges::move(pieces, std::back_inserter(all));
   return all;
 }

@@ -8,6 +8,7 @@
 #include "model/core/tolerances.h"
 #include "model/solids/bent_cut_ends.h"
 #include "model/solids/face_cuts.h"
+#include "model/solids/split_faces.h"
 
 namespace qm {
 namespace {
@@ -36,6 +37,50 @@ std::size_t carried_ways(std::span<const CarriedCut> all, const CarriedCut& carr
   return ends_at(cuts, carried.corner);
 }
 
+/// A cut no longer than the tolerance, with the two faces that made it.
+struct ShortCut {
+  std::uint32_t first_face = 0;
+  std::uint32_t second_face = 0;
+  Segment cut;
+};
+
+/// A cut no longer than the tolerance parts a face only where it links two longer cuts end to end. The two faces that
+/// made it decide that together: where it closes a chain of cuts across one of them, the pieces of that face meet at
+/// its ends, and the other face is parted along it too, though it only cuts off a corner there. A face that no longer
+/// cut parts is left whole all the same: the corner would lie within the tolerance of the other solid all round, and
+/// nothing would tell it apart from the rest of the face.
+void keep_short_cuts_that_link(std::span<const ShortCut> made, SurfaceCuts& cuts) {
+  const auto is_long = [](const Segment& cut) { return distance(cut.a, cut.b) > kTolerance; };
+  const auto linking_of = [](const FaceCuts& faces) {
+    std::vector<std::vector<Segment>> linking(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      const std::vector<bool> links = short_cuts_that_link(faces[f]);
+      for (std::size_t c = 0; c < faces[f].size(); ++c) {
+        if (links[c]) linking[f].push_back(faces[f][c]);
+      }
+    }
+    return linking;
+  };
+  std::vector<std::vector<Segment>> linking_first = linking_of(cuts.of_first);
+  std::vector<std::vector<Segment>> linking_second = linking_of(cuts.of_second);
+  const auto parted = [&](const std::vector<Segment>& of_face) { return std::ranges::any_of(of_face, is_long); };
+  const auto holds = [](const std::vector<Segment>& list, const Segment& cut) {
+    return std::ranges::find(list, cut) != list.end();
+  };
+  for (const auto& [i, k, cut] : made) {
+    const bool by_first = holds(linking_first[i], cut);
+    const bool by_second = holds(linking_second[k], cut);
+    if (by_first && !by_second && parted(cuts.of_second[k])) linking_second[k].push_back(cut);
+    if (by_second && !by_first && parted(cuts.of_first[i])) linking_first[i].push_back(cut);
+  }
+  for (const auto& [faces, linking] :
+       {std::pair{&cuts.of_first, &linking_first}, std::pair{&cuts.of_second, &linking_second}}) {
+    for (std::size_t f = 0; f < faces->size(); ++f) {
+      std::erase_if((*faces)[f], [&](const Segment& cut) { return !is_long(cut) && !holds((*linking)[f], cut); });
+    }
+  }
+}
+
 }  // namespace
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
@@ -43,6 +88,7 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
   FaceCutter cutter(first.faces, second.faces, meetings);
   std::vector<MadeCuts> of_first(first.faces.size());
   std::vector<MadeCuts> of_second(second.faces.size());
+  std::vector<ShortCut> short_ones;
   for (std::uint32_t i = 0; i < first.faces.size(); ++i) {
     const FacePolygon& a = first.faces[i];
     for (const std::uint32_t k : second.faces_near(aabb_of(a.outer))) {
@@ -50,9 +96,10 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
       QM_TRY(budget.charge(1));
       for (const Segment& cut : cutter.cuts_between(i, k)) {
         QM_TRY(budget.charge(a.outer.size() + b.outer.size()));
-        // A cut shorter than the tolerance can be the link between two others that closes their chain; the split
-        // takes it only as such.
+        // A cut shorter than the tolerance can be the link between two others that closes their chain; it is kept
+        // only as such, as the two faces decide below.
         if (!(distance(cut.a, cut.b) > kMinEdgeLength)) continue;
+        if (!(distance(cut.a, cut.b) > kTolerance)) short_ones.push_back({i, k, cut});
         // Both faces take the very same cut, even where they lie a hair apart: their pieces meet in its points.
         of_first[i].cuts.push_back(cut);
         of_first[i].with.push_back(k);
@@ -95,6 +142,7 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
     if (ways % 2 == 1 || (ways == 0 && carried_ways(cutter.carried_cuts(), carried) > 1))
       of_face.push_back(carried.cut);
   }
+  keep_short_cuts_that_link(short_ones, cuts);
   return cuts;
 }
 

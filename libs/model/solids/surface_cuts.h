@@ -16,7 +16,9 @@ struct SurfaceCuts {
   FaceCuts of_second;
 };
 
-/// Where two surfaces meet. Ends of cuts within `kTolerance` of each other come out as the very same point.
+/// Where two surfaces meet. Ends of cuts within `kTolerance` of each other come out as the very same point. A cut no
+/// longer than the tolerance is among them only where it parts the faces, as `links_longer_cuts` tells of one of the
+/// two faces that made it.
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
                                       SideMeetings meetings = SideMeetings::FirstAsked);
 

@@ -454,6 +454,15 @@ TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatP
   }
 }
 
+TEST_F(SolidTools, AShortCutThatLinksTwoCutsInOneFacePartsTheOtherFaceThatMadeItToo) {
+  // A sharp edge of a prism comes through a face of the other solid a hair inside its side, and the strip between the
+  // edge's two faces is closed at the prism's end by a cut shorter than the tolerance, made with the prism's end face.
+  // There it only cut off the corner at the prism's tip, so that face kept the corner with its piece inside the other
+  // solid: the union lost it, and four faces met at the strip's side.
+  const SolidTrial trial = run_solid_trial(119977, SolidPose::NearGrid);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
