@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "base/address_sanitizer.h"
 #include "base/pool_idle.h"
 
 namespace qm {
@@ -64,6 +65,9 @@ void leave_heap_probe() {
 }  // namespace
 
 void keep_freed_memory() {
+  // Under AddressSanitizer its own allocator serves every block, and the blocks left for the hand-back by pool threads
+  // still running at exit would be reported as lost.
+  if constexpr (kUnderAddressSanitizer) return;
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   std::size_t kept = kMaxKeptBytes;

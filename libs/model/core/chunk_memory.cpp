@@ -3,15 +3,8 @@
 #include <array>
 #include <new>
 
+#include "base/address_sanitizer.h"
 #include "base/pool_idle.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace qm {
 namespace {
@@ -29,11 +22,7 @@ constexpr std::size_t kMostKeptBytes = std::size_t{8} << 20;
 // Under AddressSanitizer every block goes straight back to the allocator: its quarantine catches a record read after
 // its chunk let it go, and its leak check sees every block, where the blocks kept by a thread that is still running
 // at exit would be reported as lost.
-#ifdef QM_UNDER_ADDRESS_SANITIZER
-constexpr bool kKeepsBlocks = false;
-#else
-constexpr bool kKeepsBlocks = true;
-#endif
+constexpr bool kKeepsBlocks = !kUnderAddressSanitizer;
 
 bool is_kept_size(std::size_t bytes) { return kKeepsBlocks && bytes > kCachedByAllocator && bytes <= kLargestKept; }
 
