@@ -1,0 +1,3 @@
+import "lib" as lib;
+lib::call();
+export let shared = 1;

@@ -1,0 +1,2 @@
+fn deep(n) { deep(n + 1) }
+deep(0)

@@ -1,0 +1,4 @@
+let x = 1 +* 2;
+fn f( { }
+let = ;
+"open

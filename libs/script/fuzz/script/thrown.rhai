@@ -1,0 +1,3 @@
+fn check(v) { if v < 0 { throw `negative: ${v}`; } v }
+check(3);
+check(-1)
