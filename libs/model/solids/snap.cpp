@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -57,22 +58,24 @@ class NearestBoundary {
   double side_distance_ = kInfinity;
 };
 
-/// The point moved into the first plane and, where that lies within `reach`, onto its line with the next that crosses
+/// The point moved into the first plane and, where that lies within reach, onto its line with the next that crosses
 /// it, and on to where a third plane that crosses that line meets it. A corner whose three faces are each laid into a
 /// plane goes where the three meet: left in two of them, it bends the face along the third, and the other solid's face
 /// that is laid into that face's plane in turn is moved by as much again, so that the two creep apart with every turn.
+/// A point within `reach` of each of two planes that cross at right angles lies up to √2 times as far from their line,
+/// and √3 times from the corner of three: that is the reach there. Planes that cross at a slant meet farther off.
 Vec3 snap_to_planes(const Vec3& point, std::span<const Plane> planes, double reach) {
   if (planes.empty()) return point;
   for (std::size_t second = 1; second < planes.size(); ++second) {
     const auto line = plane_meeting(planes.front(), planes[second]);
     if (!line) continue;
     const Vec3 foot = line->at(dot(point - line->origin, line->direction));
-    if (!(distance(foot, point) <= reach)) break;
+    if (!(distance(foot, point) <= std::numbers::sqrt2 * reach)) break;
     for (const Plane& third : planes.subspan(second + 1)) {
       const double rate = dot(third.normal, line->direction);
       if (!(std::abs(rate) > kParallelSine)) continue;
       const Vec3 corner = line->at(-third.signed_distance(line->origin) / rate);
-      return distance(corner, point) <= reach ? corner : foot;
+      return distance(corner, point) <= std::numbers::sqrt3 * reach ? corner : foot;
     }
     return foot;
   }

@@ -303,12 +303,39 @@ TEST(SolidSnap, ACornerLaidIntoThreePlanesGoesWhereTheyMeet) {
   EXPECT_NEAR(polygons_volume(pair.later.faces), 125, 1e-9);
 }
 
+TEST(SolidSnap, ACornerLaidIntoPlanesFartherThanTheLayingFromItsCornerStillGoesWhereTheyMeet) {
+  // Each of the small box's faces lies 0.003 inside one of the large box's, within the laying's reach of it, so the
+  // corner of three lies 0.0052 from where their planes meet and a corner of two 0.0042 from their line. Left in one
+  // plane, each face would be bent at its corners.
+  WorkBudget budget;
+  const SnappedPair pair =
+      snap_solid_pair(solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+                      solid_check(make_box(Vec3{1, 1, 1} * 0.003, {5, 5, 5}), {}, {}).value(), budget)
+          .value();
+  for (const SolidOperand* operand : {&pair.earlier, &pair.later}) {
+    for (const FacePolygon& face : operand->faces) EXPECT_LE(polygon_bend(face), kMostFaceBend);
+  }
+  EXPECT_NEAR(polygons_volume(pair.earlier.faces), 1000, 1e-9);
+  EXPECT_NEAR(polygons_volume(pair.later.faces), 125, 1e-9);
+}
+
 TEST_F(SolidTools, ACornerOfFacesLaidIntoThreePlanesKeepsTheSolidsFromCreepingApart) {
   // In each pair faces of one solid run along three faces of the other around a corner, turned by a hair. The corner
   // went into two of the planes only, the face along the third was bent, the other solid's face was laid into that
   // bent face's plane in turn, and the two crept apart with every turn of the snap, up to seven thousandths: a result
   // came out open.
   for (const std::uint32_t seed : {4090, 6957, 8308, 14773, 26712, 29944, 107897, 107967}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST_F(SolidTools, ACornerLaidIntoPlanesAtRightAnglesGoesWhereTheyMeetThoughFartherThanTheLaying) {
+  // In 104067 faces of an L-shaped prism run along three faces of a box around its corner, each within the laying's
+  // reach of its plane, and the prism's corner lies 0.0045 from where the planes meet. It went into one plane only,
+  // which bent a face by more than a laying may; then only the faces within 0.002 were laid, and of two faces 0.002
+  // apart at one end the union kept both. The other pairs were open as well and close with it.
+  for (const std::uint32_t seed : {12864, 35725, 55481, 56462, 57650, 104067}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
   }
