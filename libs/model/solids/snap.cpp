@@ -282,6 +282,27 @@ bool triangles_pass_clear(std::span<const FacePolygon> pieces, std::size_t count
   return true;
 }
 
+/// Whether no parting side passes through the plane of a face of `other`, within that face, nearer than
+/// `kFarthestLaying` to an end of it that lies beyond the tolerance of that plane: the face's own sides from that end
+/// pass through the plane just beside it, and the parting side would cross it between them, so that the cuts there
+/// would end a hair apart with nothing long enough between them to join them.
+bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& other) {
+  return std::ranges::all_of(partings, [&](const Segment& parting) {
+    const auto& [from, to] = parting;
+    return std::ranges::none_of(other.faces_near(aabb_of(from, to)), [&](std::uint32_t index) {
+      const FacePolygon& face = other.faces[index];
+      const double at_from = face.plane.signed_distance(from);
+      const double at_to = face.plane.signed_distance(to);
+      if (!((at_from < 0) != (at_to < 0))) return false;
+      const Vec3 through = lerp(from, to, at_from / (at_from - at_to));
+      const auto just_beyond = [&](const Vec3& end, double off) {
+        return std::abs(off) > kTolerance && distance(through, end) <= kFarthestLaying;
+      };
+      return (just_beyond(from, at_from) || just_beyond(to, at_to)) && face.holds(through);
+    });
+  });
+}
+
 /// A face part of the corners `from` to `to` along the loop, both included.
 FacePolygon part_of(const FacePolygon& face, std::size_t from, std::size_t to) {
   FacePolygon part{.attrs = face.attrs, .plane = face.plane};
@@ -329,20 +350,28 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// The face parted so that only triangles hold the corner at `tip`, each with sides that pass clear of `other`: the
 /// ear there where the loop turns left and its side passes clear, else along the first diagonal from the corner that
 /// gives two such triangles. A side of the other solid that passes near the ear's side can pass a diagonal far off.
+/// Of those, the first whose parting sides also pass clear of the other solid's faces near their ends is taken where
+/// there is one.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const std::size_t before = (tip + n - 1) % n;
   const std::size_t after = (tip + 1) % n;
   const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
+  std::optional<CornerParting> fallback;
   std::optional<CornerParting> parting;
-  if (orientation(flat[before], flat[tip], flat[after]) > 0) {
-    parting = ear_at(face, flat, tip);
-    if (parting && !triangles_pass_clear(parting->pieces, 1, other)) parting.reset();
-  }
+  const auto offer = [&](std::optional<CornerParting> candidate, std::size_t triangles) {
+    if (!candidate || !triangles_pass_clear(candidate->pieces, triangles, other)) return;
+    if (partings_pass_clear(candidate->partings, other)) {
+      parting = std::move(candidate);
+    } else if (!fallback) {
+      fallback = std::move(candidate);
+    }
+  };
+  if (orientation(flat[before], flat[tip], flat[after]) > 0) offer(ear_at(face, flat, tip), 1);
   for (std::size_t v = (after + 1) % n; v != before && !parting; v = (v + 1) % n) {
-    parting = diagonal_at(face, flat, tip, v);
-    if (parting && !triangles_pass_clear(parting->pieces, 2, other)) parting.reset();
+    offer(diagonal_at(face, flat, tip, v), 2);
   }
+  if (!parting) parting = std::move(fallback);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;

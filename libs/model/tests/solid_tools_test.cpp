@@ -341,6 +341,18 @@ TEST_F(SolidTools, ACornerLaidIntoPlanesAtRightAnglesGoesWhereTheyMeetThoughFart
   }
 }
 
+TEST_F(SolidTools, ABentFaceIsPartedAlongADiagonalWhereItsEarsSideWouldCrossTheOtherSolidBesideACorner) {
+  // In 103921 a snapped corner of a cylinder bent two of its side faces, which were parted into triangles by sides
+  // from the far corner, one that lies 0.0014 off a face of the other solid. That face's plane crosses three sides
+  // from that corner within 0.0007 of each other: the cuts between the crossings, shorter than any edge may be, were
+  // dropped, the rest ended a hair apart, and the face stayed whole, so that every result came out open round it.
+  // Parted along the diagonals from the bent corner instead, the faces add no crossing there.
+  for (const std::uint32_t seed : {17324, 103921, 106090}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
   // The cube less the box: the three faces around the snapped corner are each parted along a side that shows no line.
   const InstanceId cube = box({-2, -2, -2}, {2, 2, 2}, cube_on_its_corner_over_a_box());
