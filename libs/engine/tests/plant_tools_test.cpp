@@ -29,7 +29,36 @@ std::string option_error(TestSession& s, std::string_view name, const Json& valu
   return view ? "" : view.error().message();
 }
 
-class PlantTool : public ToolTest {
+/// The planting tools, over a bed 20" high with a lime 8 m tall standing on it, whose crown hides the bed at
+/// (200, 200) from above.
+class PlantingTest : public ToolTest {
+ protected:
+  static constexpr double kBedTop = 20;
+
+  void lime_on_a_bed() {
+    box({{0, 0, 0}, {400, 400, kBedTop}});
+    s.run("place_plant",
+          {{"species", "tilia-cordata"}, {"position", local(Vec3{200, 200, kBedTop})}, {"height", "8m"}});
+    lime_ = *s.selection.instances.begin();
+  }
+
+  /// The heights of the plants in the world, the lime's left out.
+  std::vector<double> heights_but_the_lime() const {
+    std::vector<double> heights;
+    for (const auto& [id, instance] : s.entities().instances) {
+      if (id != lime_ && plant_of(s.model, instance.definition)) {
+        heights.push_back(context_to_world(s, instance.transform.translation()).z);
+      }
+    }
+    return heights;
+  }
+
+  static auto all_on_the_bed() { return testing::Each(testing::DoubleNear(kBedTop, 1e-6)); }
+
+  InstanceId lime_;
+};
+
+class PlantTool : public PlantingTest {
  protected:
   PlantTool() {
     s.run("choose_plant", {{"species", "buxus-sempervirens"}});
@@ -127,7 +156,20 @@ TEST_P(PlantTool, TakesItsOptions) {
   EXPECT_EQ(option_error(s, "mode", "ring"), R"(`mode` takes "single", "row" or "area")");
 }
 
-class TreeToKeepTool : public ToolTest {
+TEST_P(PlantTool, PlantsUnderACrownOnWhatItHides) {
+  lime_on_a_bed();
+  s.run("choose_plant", {{"species", "buxus-sempervirens"}});
+  s.click({210, 200, 0});
+  s.press("alt");
+  s.press("alt");
+  for (const Vec3& corner : {Vec3{150, 150, 0}, Vec3{350, 150, 0}, Vec3{350, 250, 0}, Vec3{150, 250, 0}})
+    s.click(corner);
+  s.press("enter");
+  EXPECT_GT(plants(s), 5u);
+  EXPECT_THAT(heights_but_the_lime(), all_on_the_bed());
+}
+
+class TreeToKeepTool : public PlantingTest {
  protected:
   TreeToKeepTool() { s.start("existing_tree"); }
 };
@@ -166,7 +208,17 @@ TEST_P(TreeToKeepTool, KeepsATreeAsOldAsItsCrownSays) {
   EXPECT_EQ(plants(s), 2u);
 }
 
-class HedgeTool : public ToolTest {
+TEST_P(TreeToKeepTool, StandsUnderAnotherTreesCrownOnWhatItHides) {
+  lime_on_a_bed();
+  s.run("choose_plant", {{"species", "betula-pendula"}, {"planted", -5}});
+  s.start("existing_tree");
+  s.click({210, 200, 0});
+  s.click({240, 200, 0});
+  EXPECT_EQ(last_step(), "Tree to Keep");
+  EXPECT_THAT(heights_but_the_lime(), testing::ElementsAre(testing::DoubleNear(kBedTop, 1e-6)));
+}
+
+class HedgeTool : public PlantingTest {
  protected:
   HedgeTool() { s.start("garden_hedge"); }
 };
@@ -190,6 +242,15 @@ TEST_P(HedgeTool, PlantsEachRunAndLeavesTheJointsOnce) {
   s.hover({300, 50, 0});
   s.type(fmt::format("{}\"", spacing * 4));
   EXPECT_EQ(plants(s), chained + 5);
+}
+
+TEST_P(HedgeTool, RunsUnderACrownOnWhatItHides) {
+  lime_on_a_bed();
+  s.start("garden_hedge");
+  s.click({150, 200, 0});
+  s.click({350, 200, 0});
+  EXPECT_EQ(last_step(), "Hedge");
+  EXPECT_THAT(heights_but_the_lime(), testing::AllOf(testing::SizeIs(testing::Gt(2u)), all_on_the_bed()));
 }
 
 TEST_P(HedgeTool, TakesItsSettings) {

@@ -52,7 +52,7 @@ class ExistingTreeTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     const Trunk* trunk = std::get_if<Trunk>(&phase_);
-    hover_ = pick_in_context(session, event, trunk ? std::optional(trunk->point) : std::nullopt, inference_);
+    hover_ = pick_ground_in_context(session, event, trunk ? std::optional(trunk->point) : std::nullopt, inference_);
     if (event.kind != PointerKind::Down || event.button != PointerButton::Left || !hover_) return {};
     if (trunk) return place(session, *trunk, plan_distance(trunk->point, *hover_));
     if (!chosen_species(session)) return failed(kNoSpecies);

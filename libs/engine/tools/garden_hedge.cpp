@@ -35,7 +35,7 @@ class GardenHedgeTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     const RunStart* start = run_start();
-    hover_ = pick_in_context(session, event, start ? std::optional(start->point) : std::nullopt, inference_);
+    hover_ = pick_ground_in_context(session, event, start ? std::optional(start->point) : std::nullopt, inference_);
     // A point that is not finite in the open context plants nothing.
     if (event.kind == PointerKind::Down && event.button == PointerButton::Left) {
       return hover_ ? click(session, *hover_) : EngineResult<>{};

@@ -6,6 +6,7 @@
 #include "engine/session.h"
 #include "infer/inference.h"
 #include "infer/inference_index.h"
+#include "model/core/model.h"
 #include "model/core/tolerances.h"
 
 namespace qm {
@@ -29,6 +30,63 @@ std::optional<Vec3> pick_in_context(Session& session, const PointerEvent& event,
   inference = pick_inference(session, event, anchor);
   const Vec3 point = world_to_context(session, inference->point);
   return is_finite(point) ? std::optional(point) : std::nullopt;
+}
+
+namespace {
+
+/// A ray seldom passes through more crowns than this before it meets the ground.
+constexpr int kMaxCrownsSeenThrough = 64;
+
+/// The path to the outermost plant below the open context that `source` lies in, or none.
+std::optional<InstancePath> plant_around(const Session& session, const IndexSource& source) {
+  const Model& model = session.model;
+  const Entities* entities = &model.root;
+  for (std::size_t depth = 0; depth < source.path.size() && entities; ++depth) {
+    const ComponentInstance* instance = instance_by_id(*entities, source.path[depth]);
+    if (!instance) return std::nullopt;
+    if (depth >= session.edit_path.size() && plant_of(model, instance->definition)) {
+      return InstancePath(source.path.begin(), source.path.begin() + static_cast<std::ptrdiff_t>(depth) + 1);
+    }
+    const ComponentDefinition* definition = find_definition(model, instance->definition);
+    entities = definition ? &definition->entities : nullptr;
+  }
+  return std::nullopt;
+}
+
+/// Where the ray meets what lies behind the plants that it passes, else the ground; none when it meets neither.
+std::optional<InferenceResult> under_the_plants(Session& session, const PointerEvent& event, InstancePath plant) {
+  const auto index = inference_index(session);
+  std::vector<InstancePath> passed{std::move(plant)};
+  for (int crowns = 1; crowns <= kMaxCrownsSeenThrough; ++crowns) {
+    const std::optional<PickHit> hit = infer_on_line(*index, event.ray, passed);
+    if (!hit) break;
+    auto next = plant_around(session, hit->source);
+    if (!next) {
+      InferenceResult result = new_inference_result(hit->point, InferenceKind::OnFace);
+      result.entity = hit->source;
+      result.face_normal = hit->normal;
+      result.in_instance = hit->source.path.size() > session.edit_path.size();
+      return result;
+    }
+    passed.push_back(*std::move(next));
+  }
+  const auto ground = ray_plane_hit(event.ray, Plane{});
+  if (!ground) return std::nullopt;
+  InferenceResult result = new_inference_result(*ground, InferenceKind::GroundPlane);
+  result.face_normal = kUnitZ;
+  return result;
+}
+
+}  // namespace
+
+std::optional<Vec3> pick_ground_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
+                                           std::optional<InferenceResult>& inference) {
+  auto point = pick_in_context(session, event, from, inference);
+  const auto plant = inference->entity ? plant_around(session, *inference->entity) : std::nullopt;
+  if (!plant) return point;
+  if (auto ground = under_the_plants(session, event, *plant)) inference = *std::move(ground);
+  point = world_to_context(session, inference->point);
+  return is_finite(*point) ? point : std::nullopt;
 }
 
 std::optional<PickHit> pick_entity(const Session& session, const PointerEvent& event) {

@@ -27,6 +27,11 @@ InferenceResult pick_inference(Session& session, const PointerEvent& event, std:
 std::optional<Vec3> pick_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
                                     std::optional<InferenceResult>& inference);
 
+/// `pick_in_context` for a tool that stands plants on the ground: a point on a plant gives way to where the ray meets
+/// what lies behind the plants, or else the ground plane.
+std::optional<Vec3> pick_ground_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
+                                           std::optional<InferenceResult>& inference);
+
 /// The edge under the pointer, or else the face.
 std::optional<PickHit> pick_entity(const Session& session, const PointerEvent& event);
 

@@ -54,7 +54,7 @@ class PlacePlantTool final : public Tool {
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     const std::span<const Vec3> points = collected();
     const std::optional<Vec3> last = points.empty() ? std::nullopt : std::optional(points.back());
-    point_ = pick_in_context(session, event, last, inference_);
+    point_ = pick_ground_in_context(session, event, last, inference_);
     pixel_ = pixel_size_at(effective_pick_scale(event), inference_->point);
     // A point that is not finite in the open context plants nothing.
     if (event.kind == PointerKind::Down && event.button == PointerButton::Left) {
