@@ -136,6 +136,12 @@ struct GardenDay : CliTest {
     EXPECT_EQ(designs[1]["style"], "cottage");
     EXPECT_EQ(call_of("design_use").arguments["params"]["id"], designs[1]["group"]);
     EXPECT_EQ(answer("design_use")["used"], "Design: Cottage");
+    // Taken back, the proposals are there again as they were before; taken over again, the saved garden below shows.
+    const std::vector<Json> proposals = answers("design_list");
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[0]["proposals"].size(), 2u);
+    EXPECT_EQ(proposals[1], proposals[0]);
+    EXPECT_EQ(answer("redo")["redone"], answer("undo")["undone"]);
 
     // The drawings and the lists, as other programs read them.
     const Json sheet = answer("plan_sheet");
