@@ -31,7 +31,8 @@ SharedTraceScene showroom() {
 /// One pass over the image: 8 threads should take a seventh of the time of 1, and 4 times the pixels at most 4.4
 /// times as long. The image is large enough that a pass on 8 threads lasts more than ten of the system's time slices
 /// of a few milliseconds: in a pass of a few slices, one thread taken off its core while it holds a row keeps the
-/// other seven waiting, and that decides the figure.
+/// other seven waiting, and that decides the figure. The processor time is the whole program's, so that a run whose
+/// eight threads were not all on their cores shows it: less than eight times the wall time.
 void trace_passes(benchmark::State& state) {
   const SharedTraceScene scene = showroom();
   Camera camera;
@@ -56,6 +57,7 @@ BENCHMARK(trace_passes)
     ->Args({640, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
