@@ -128,6 +128,23 @@ TEST_F(ExistingTree, TheAgeOrHeightIsHeldToItsRangeAndTheLastGivenWins) {
   }
 }
 
+TEST_F(ExistingTree, TheSummaryShowsTheHeightTypedAndTheSizeAtTheAgeGiven) {
+  // The lime grows from 2 m to 20 m and from 0.6 m to 12 m wide in 40 years, g = 1 - (1 - age / 40)².
+  // At 8 m it has made g = 1/3 of its growth: 7.3 years old, 0.6 + 11.4 / 3 = 4.4 m wide.
+  // Seven years old it has made g = 1 - 0.825² = 0.319: 2 + 18 g = 7.7 m high, 0.6 + 11.4 g = 4.2 m wide.
+  struct Case {
+    Json params;
+    std::string summary;
+  };
+  for (const Case& c : {Case{{{"height", 8}}, "About 7 years: now 8.0 m high and 4.4 m wide; it grows to about 20 m."},
+                        {{{"age", 7}}, "About 7 years: now 7.7 m high and 4.2 m wide; it grows to about 20 m."}}) {
+    Json params = c.params;
+    params["species"] = "tilia-cordata";
+    run("existing_tree_window", params);
+    EXPECT_TRUE(has(c.summary)) << c.params;
+  }
+}
+
 TEST_F(ExistingTree, PlacingChoosesThePlantAndStartsTheToolAndForgetsAnEarlierFailure) {
   run("existing_tree_window", {{"species", "Geranium 'Rozanne'"}});
   EXPECT_EQ(widget({WidgetKind::ComboBox, "Tree to Keep"}).value, "Choose the species") << "a perennial is no tree";

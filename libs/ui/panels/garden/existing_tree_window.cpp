@@ -72,7 +72,10 @@ std::optional<std::string> summary(const ExistingTreeWindow& window) {
   if (!plant) return std::nullopt;
   const auto age = whole_age(window, plant);
   if (!age) return std::nullopt;
-  const auto [height, spread] = species_size_at_age(*plant, *age);
+  // A tree known by its height is placed at that height, so the summary shows it, and the width that goes with it.
+  const std::optional<PlantSize> typed =
+      window.size_from == SizeFrom::Height ? complete_plant_size(*plant, window.height, std::nullopt) : std::nullopt;
+  const auto [height, spread] = typed.value_or(species_size_at_age(*plant, *age));
   return tr_args("existing_tree.summary", {{"age", fmt::format("{:.0f}", *age)},
                                            {"h", fmt::format("{:.1f}", height)},
                                            {"s", fmt::format("{:.1f}", spread)},
