@@ -53,6 +53,10 @@ constexpr double kDecidedReach = 0.005;
 /// cut to run beside the side, a hair away, rather than across the face.
 constexpr double kBesideSideReach = 2 * kLooseTolerance;
 
+/// Inches. How far apart two faces that lie on each other, turned alike, may lie along a side of one for that side to
+/// lie on the other.
+constexpr double kFlushFaceReach = kLooseTolerance;
+
 /// A side of a face, with its ends in the same order whichever face around it names it.
 struct Side {
   Vec3 from;
@@ -265,15 +269,21 @@ struct Stretch {
 constexpr LineInterval kWholeLine{-kInfinity, kInfinity};
 
 /// The stretches of the line between neighbouring stops that lie in the face, those that meet or nearly meet joined.
-/// Each is told in or out by the middle of its part within `tested`, or of all of it where it has none there.
+/// Each is told in or out by the middle of its part within `tested`, or of all of it where it has none there. The
+/// middle may lie as far as `plane_reach` from the face's plane, and is then told by its foot on it.
 std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops,
-                                      const LineInterval& tested = kWholeLine) {
+                                      const LineInterval& tested = kWholeLine, double plane_reach = kTolerance) {
+  const auto holds = [&](const Vec3& point) {
+    if (plane_reach <= kTolerance) return face.holds(point);
+    return std::abs(face.plane.signed_distance(point)) <= plane_reach &&
+           face.locate(point, kTolerance) != PointInPolygon::Outside;
+  };
   std::vector<Stretch> stretches;
   for (std::size_t i = 1; i < stops.size(); ++i) {
     const double from = std::max(stops[i - 1].t, tested.t0);
     const double to = std::min(stops[i].t, tested.t1);
     const double middle = from < to ? (from + to) / 2 : (stops[i - 1].t + stops[i].t) / 2;
-    if (!face.holds(line.at(middle))) continue;
+    if (!holds(line.at(middle))) continue;
     if (!stretches.empty() && stops[i - 1].t - stops[stretches.back().to].t <= kTolerance) {
       stretches.back().to = i;
     } else {
@@ -580,7 +590,7 @@ class FaceCutter::Maker {
   /// of a face turned by a hair leaves the other's plane, and a side lying on the face would be lost, or one lying off
   /// it taken, by a test made there.
   void side_parts_within(const Vec3& p, const Vec3& q, bool side_is_first, const FacePolygon& face,
-                         const LineInterval& tested, std::vector<Segment>& cuts) {
+                         const LineInterval& tested, std::vector<Segment>& cuts, double plane_reach = kTolerance) {
     const auto line = ray_new(p, q - p);
     const auto upright = line ? across(face, *line) : std::nullopt;
     if (!upright) return;
@@ -591,7 +601,7 @@ class FaceCutter::Maker {
       return is_finite(point) ? point : crossing_of(side, *upright);
     });
     const double length = distance(p, q);
-    for (const Stretch& inside : stretches_within(face, *line, stops, tested)) {
+    for (const Stretch& inside : stretches_within(face, *line, stops, tested, plane_reach)) {
       const double from = std::max(stops[inside.from].t, tested.t0);
       const double to = std::min(stops[inside.to].t, tested.t1);
       if (!(to - from > kTolerance)) continue;
@@ -622,16 +632,85 @@ class FaceCutter::Maker {
   /// The parts of the side, of the first surface or of the second, that lie on the face `face_index` of the other,
   /// from the side's first end on. The first face that asks decides for every face along the side and for the face
   /// it lies on: where a side starts on the face and leaves the tolerance of its plane before its end, tests made
-  /// from each face could tell it differently.
+  /// from each face could tell it differently. Where a face along the side lies on the face, turned alike, the side
+  /// lies on it wherever the two lie within `kFlushFaceReach` of each other: the pieces of the two faces follow each
+  /// other there, and both must be parted along the side, or one piece would reach past the other's end; unless
+  /// another face along the side passes through the face's plane, whose cut beside the side parts the face instead.
+  /// Elsewhere the side lies on the face where it lies within the tolerance of it.
   const std::vector<Segment>& parts_on(const Side& side, bool side_is_first, std::size_t face_index) {
     const auto [known, is_new] = on_faces_.try_emplace(on_face_key(side, side_is_first, face_index));
     if (is_new) {
       const FacePolygon& face = side_is_first ? second_[face_index] : first_[face_index];
-      std::vector<Segment> parts;
-      side_parts_within(side.from, side.to, side_is_first, face, {0, distance(side.from, side.to)}, parts);
-      known->second = std::move(parts);
+      auto parts = parts_along_flush_face(side, side_is_first, face);
+      if (!parts) {
+        parts.emplace();
+        side_parts_within(side.from, side.to, side_is_first, face, {0, distance(side.from, side.to)}, *parts);
+      }
+      known->second = *std::move(parts);
     }
     return known->second;
+  }
+
+  /// The parts of the side on the face where a face along the side lies on the face, turned alike, and the side starts
+  /// within the tolerance of the face's plane; none where that is not so, or where a part would not run across the
+  /// face from its boundary or the side's end on it to its boundary.
+  std::optional<std::vector<Segment>> parts_along_flush_face(const Side& side, bool side_is_first,
+                                                             const FacePolygon& face) {
+    const auto on_plane = [&](const Vec3& point) { return std::abs(face.plane.signed_distance(point)) <= kTolerance; };
+    if (!on_plane(side.from) && !on_plane(side.to)) return std::nullopt;
+    const std::span<const FacePolygon> surface = side_is_first ? first_ : second_;
+    const auto parallel = [&](std::uint32_t f) {
+      return std::abs(dot(surface[f].plane.normal, face.plane.normal)) >= kParallelNormalCosine;
+    };
+    // A face along the side that passes through the plane meets the face a hair beside the side, and that cut parts it
+    // there.
+    const auto crosses = [&](std::uint32_t f) {
+      bool below = false;
+      bool above = false;
+      for_each_point(surface[f], [&](const Vec3& point) {
+        const double off = face.plane.signed_distance(point);
+        below = below || off < -kTolerance;
+        above = above || off > kTolerance;
+      });
+      return below && above;
+    };
+    const std::span<const std::uint32_t> along =
+        faces_along(side_is_first ? first_sides_ : second_sides_, surface, side);
+    if (std::ranges::none_of(along, parallel) ||
+        std::ranges::any_of(along, [&](std::uint32_t f) { return !parallel(f) && crosses(f); })) {
+      return std::nullopt;
+    }
+    const auto near = stretch_near_plane(side, face.plane, kFlushFaceReach);
+    if (!near) return std::nullopt;
+    std::vector<Segment> parts;
+    side_parts_within(side.from, side.to, side_is_first, face, *near, parts, kFlushFaceReach);
+    // A part that ended off the plane inside the face would end loose, where the faces around do not come, and one
+    // that ran along the face's boundary would cut a sliver off the face.
+    const auto ends_well = [&](const Vec3& end) {
+      return end == side.from || end == side.to ? on_plane(end)
+                                                : face.locate(end, kTolerance) == PointInPolygon::OnBoundary;
+    };
+    const auto runs_well = [&](const Segment& part) {
+      return ends_well(part.a) && ends_well(part.b) &&
+             face.locate(lerp(part.a, part.b, 0.5), kFlushFaceReach) == PointInPolygon::Inside;
+    };
+    if (!std::ranges::all_of(parts, runs_well)) return std::nullopt;
+    return parts;
+  }
+
+  /// The stretch of the side, by distance from its first end, that lies within `reach` of the plane.
+  static std::optional<LineInterval> stretch_near_plane(const Side& side, const Plane& plane, double reach) {
+    const double length = distance(side.from, side.to);
+    const double at_from = plane.signed_distance(side.from);
+    const double rate = (plane.signed_distance(side.to) - at_from) / length;
+    if (!std::isfinite(rate) || rate == 0) {
+      return std::abs(at_from) <= reach ? std::optional{LineInterval{0, length}} : std::nullopt;
+    }
+    const double low = (-reach - at_from) / rate;
+    const double high = (reach - at_from) / rate;
+    const double t0 = std::max(0.0, std::min(low, high));
+    const double t1 = std::min(length, std::max(low, high));
+    return t1 - t0 > kTolerance ? std::optional{LineInterval{t0, t1}} : std::nullopt;
   }
 
   /// Whether the side has one end within the tolerance of the plane and the other beyond it, and runs along the plane:

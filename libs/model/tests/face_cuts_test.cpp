@@ -264,3 +264,34 @@ TEST(SurfaceCuts, ASideThatLeavesTheFacesPlaneBeforeItsEndPartsTheFaceOnce) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SurfaceCuts, ASideOnAFaceIsTakenAsFarAsTheFaceAlongItLiesOnThatFace) {
+  // The bottom of the second solid lies on the ground, turned by a hair about y: its side along y = 5 starts 0.0007
+  // above the ground and rises to 0.0017 above it where it passes the ground's side at x = 10, and the wall along it
+  // rises away from the ground. The side leaves the tolerance of the ground before the middle of its part over it, so
+  // the ground was not parted along it; yet the bottom's pieces follow the ground's there, and must end where the
+  // ground's do.
+  const FacePolygon ground = polygon({{0, -4, 0}, {10, -4, 0}, {10, 10, 0}, {0, 10, 0}});
+  const auto height = [](double x) { return 0.0007 + 0.00012 * (x - 2); };
+  const Vec3 start{2, 5, height(2)};
+  const Vec3 end{12, 5, height(12)};
+  const FacePolygon bottom = polygon({start, end, {12, -2, height(12)}, {2, -2, height(2)}});
+  const FacePolygon wall = polygon({end, start, {2, 5, 3}, {12, 5, 3}});
+  const SolidOperand grounds = build_solid_operand({ground}, {}).value();
+  const SolidOperand others = build_solid_operand({bottom, wall}, {}).value();
+  WorkBudget budget{1'000};
+  const std::vector<Segment> cuts = cut_surfaces(grounds, others, budget).value().of_first.front();
+  std::vector<Segment> along;
+  for (const Segment& cut : cuts) {
+    if (std::abs(cut.a.y - 5) <= kTolerance && std::abs(cut.b.y - 5) <= kTolerance) along.push_back(cut);
+  }
+  ASSERT_EQ(along.size(), 1);
+  EXPECT_NEAR(std::min(along[0].a.x, along[0].b.x), 2, 1e-9);
+  EXPECT_NEAR(std::max(along[0].a.x, along[0].b.x), 10, kTolerance);
+}
+
+}  // namespace
+}  // namespace qm

@@ -502,6 +502,14 @@ TEST_F(SolidTools, AShortCutThatLinksTwoCutsInOneFacePartsTheOtherFaceThatMadeIt
   EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
 }
 
+TEST_F(SolidTools, ASideOnAFaceThatLeavesItsToleranceWithNoFaceAlongItCrossingPartsThatFace) {
+  // A side of the first solid runs on the second's bottom from within the tolerance of it to 0.0014 off, and no face
+  // along it crosses the bottom's plane: the bottom was not parted along it, kept a piece that reached past the first
+  // solid's bottom, and the union came out open.
+  const SolidTrial trial = run_solid_trial(20399, SolidPose::NearGrid);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+}
+
 TEST_F(SolidTools, BoxesThatAllButShareAFaceBecomeOneBox) {
   for (const double gap : {0.0, 0.0006, -0.0006}) {
     const InstanceId both = one(Union, box({0, 0, 0}, {10, 10, 10}), box({10 + gap, gap, 0}, {20, 10, 10 - gap}));
