@@ -43,15 +43,16 @@ constexpr std::size_t kHeapProbeBytes = std::size_t{64} << 10;
 /// What `keep_freed_memory` set the allocator to keep, or 0 where it kept its own settings.
 std::atomic<std::size_t> kept_bytes = 0;
 
-/// One block from the heap of each pool thread that has gone idle since memory was last given back; freeing them is
+/// One block from the heap of each thread that has finished its work since memory was last given back; freeing them is
 /// what shortens those heaps. `probe_round` counts the hand-backs, so that each thread leaves one block a round.
 std::mutex probes_lock;
 std::vector<void*> heap_probes;
 std::atomic<unsigned> probe_round = 1;
 
-/// On a pool thread that has gone idle: leaves a block of its own heap to be freed when memory is given back. Only
-/// once a round, so that a thread going idle costs an atomic read.
-void leave_heap_probe() {
+}  // namespace
+
+void leave_thread_heap() {
+  if (kept_bytes.load(std::memory_order_relaxed) == 0) return;
   thread_local unsigned round_left = 0;
   const unsigned round = probe_round.load(std::memory_order_acquire);
   if (round_left == round) return;
@@ -61,8 +62,6 @@ void leave_heap_probe() {
   heap_probes.push_back(probe);
   round_left = round;
 }
-
-}  // namespace
 
 void keep_freed_memory() {
   // Under AddressSanitizer its own allocator serves every block, and the blocks left for the hand-back by pool threads
@@ -81,7 +80,7 @@ void keep_freed_memory() {
   kept_bytes.store(kept, std::memory_order_release);
   // The kept size is one for the whole program, but only the first thread's heap is trimmed on request; the pool's
   // threads, which read and render, would keep the tops of theirs for as long as the program runs.
-  on_pool_thread_idle(&leave_heap_probe);
+  on_pool_thread_idle(&leave_thread_heap);
 }
 
 void open_thread_heap() {

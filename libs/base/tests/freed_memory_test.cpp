@@ -72,5 +72,28 @@ TEST(FreedMemory, WhatThePoolsThreadsFreedIsGivenBackToo) {
       << kept << " resident before, " << given_back << " after, " << pool_threads.size() << " pool threads";
 }
 
+TEST(FreedMemory, WhatAThreadOutsideThePoolFreedIsGivenBackOnceItHasLeftItsHeap) {
+  if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps memory its own way";
+  keep_freed_memory();
+  // Freed in the order they were taken, the records end up as the free top of the thread's heap, which outlives the
+  // thread, as a render's or a download's would.
+  constexpr std::size_t kBlock = 4096, kBlocks = 8192;
+  std::thread([] {
+    {
+      std::vector<std::unique_ptr<std::byte[]>> blocks;
+      blocks.reserve(kBlocks);
+      for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.emplace_back(new std::byte[kBlock]);
+        blocks.back()[0] = blocks.back()[kBlock - 1] = std::byte{1};
+      }
+    }
+    leave_thread_heap();
+  }).join();
+  const std::size_t kept = resident_bytes();
+  give_back_freed_memory();
+  const std::size_t given_back = resident_bytes();
+  EXPECT_GT(kept, given_back + kBlock * kBlocks / 2) << kept << " resident before, " << given_back << " after";
+}
+
 }  // namespace
 }  // namespace qm

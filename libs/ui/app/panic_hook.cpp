@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/file.h"
+#include "base/freed_memory.h"
 #include "base/log.h"
 #include "engine/guard.h"
 #include "io/native/model_file.h"
@@ -177,6 +178,8 @@ std::jthread start_worker(std::string name, std::function<void()> work) {
     } catch (...) {
       log_error(kLogTarget, "panic: {}", current_fault_message());
     }
+    // What the work kept at the top of this thread's heap would otherwise stay with it after the thread has ended.
+    leave_thread_heap();
   });
 }
 

@@ -22,7 +22,8 @@ void publish_recovery_snapshot(std::optional<Model> model, std::optional<std::st
 Result<void> write_recovery_file(const std::string& path, const Model& model,
                                  const std::optional<std::string>& origin = {});
 
-/// Runs `work` on a new thread of that name. An exception that escapes it is logged, and ends only the thread.
+/// Runs `work` on a new thread of that name. An exception that escapes it is logged, and ends only the thread. What
+/// the thread freed goes back to the system with the next hand-back of freed memory.
 std::jthread start_worker(std::string name, std::function<void()> work);
 
 }  // namespace qm::ui

@@ -1,11 +1,17 @@
 #include "ui/app/recovery.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include "base/freed_memory.h"
+#include "base/tests/fixtures/resident_memory.h"
+#include "base/tests/fixtures/sanitizers.h"
 #include "engine/guard.h"
 #include "io/native/model_file.h"
 #include "ui/app/panic_hook.h"
@@ -159,6 +165,25 @@ TEST(PanicHookDeathTest, AnEscapingExceptionLeavesTheCrashFileButOneOnAWorkerEnd
   EXPECT_DEATH(fail_twice(), "");
   ::unsetenv("QM_CRASH_FOLDER");
   EXPECT_EQ(list_recovery_files(folder->path()).size(), 1u);
+}
+
+TEST(Workers, WhatAWorkerFreedIsGivenBackOnceItHasEnded) {
+  if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps memory its own way";
+  keep_freed_memory();
+  // 32 MB of small records, freed in the order they were taken, as a render's working lists are.
+  constexpr std::size_t kBlock = 4096, kBlocks = 8192;
+  start_worker("quillmere-test", [] {
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      blocks.emplace_back(new std::byte[kBlock]);
+      blocks.back()[0] = blocks.back()[kBlock - 1] = std::byte{1};
+    }
+  }).join();
+  const std::size_t kept = resident_bytes();
+  give_back_freed_memory();
+  const std::size_t given_back = resident_bytes();
+  EXPECT_GT(kept, given_back + kBlock * kBlocks / 2) << kept << " resident before, " << given_back << " after";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/check.h"
+#include "base/freed_memory.h"
 #include "base/log.h"
 #include "json/json.h"
 #include "json/member.h"
@@ -370,6 +371,7 @@ void trace_preview_worker(TracePreviewWork work) {
     work.wake();
   }
   render = {};
+  leave_thread_heap();
   const std::lock_guard held(work.progress->lock);
   work.progress->ended = true;
 }

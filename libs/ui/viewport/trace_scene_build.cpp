@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/freed_memory.h"
 #include "base/log.h"
 #include "trace/trace_error.h"
 
@@ -89,6 +90,7 @@ void TraceSceneBuilder::run() {
     // The model copy goes before the answer, as the answer may be the last the caller waits for.
     request->model = Model{};
     answer(*request->slot, std::move(message));
+    leave_thread_heap();
   }
 }
 

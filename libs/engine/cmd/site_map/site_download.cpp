@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "base/freed_memory.h"
 #include "base/text.h"
 #include "base/words.h"
 #include "engine/cmd/site_map/site_args.h"
@@ -45,7 +46,8 @@ void read_switch(const Args& args, std::string_view key, bool& value) {
 template <class T>
 using Source = std::optional<Result<T, std::string>>;
 
-/// Runs `fetch` when `wanted`, keeping a fault's text as the source's failure.
+/// Runs `fetch` when `wanted`, keeping a fault's text as the source's failure. On a thread of its own, whose heap the
+/// answer's texts and pixels leave for the next hand-back.
 template <class T, class F>
 void fetch_into(Source<T>& source, bool wanted, F fetch) {
   if (!wanted) return;
@@ -57,6 +59,7 @@ void fetch_into(Source<T>& source, bool wanted, F fetch) {
   } catch (...) {
     source = fail(std::string("internal error"));
   }
+  leave_thread_heap();
 }
 
 template <class T>

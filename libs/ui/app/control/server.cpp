@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include "base/file.h"
+#include "base/freed_memory.h"
 #include "base/line_reader.h"
 #include "base/scope_exit.h"
 #include "base/text.h"
@@ -83,7 +84,10 @@ bool serve_request(Shared& server, int socket, const Json& message) {
   Json reply = request->await_reply(kReplyLimit);
   const Json* id = find_param(message, "id");
   reply["id"] = id ? *id : Json();
-  return send_reply(socket, reply);
+  const bool sent = send_reply(socket, reply);
+  // The connection lasts as long as its client, and its replies carry the document's pictures and texts.
+  leave_thread_heap();
+  return sent;
 }
 
 bool serve_line(Shared& server, int socket, std::string_view line) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/freed_memory.h"
 #include "base/overloaded.h"
 #include "base/text.h"
 #include "base/version.h"
@@ -53,6 +54,7 @@ bool fetch_preview_sources(geo::Region region, const geo::SiteBox& box, Scoped<g
     } catch (...) {
       out.reset();
     }
+    leave_thread_heap();
   };
   try {
     std::jthread photo_thread([&] {
