@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
 #include <type_traits>
 
 #include <imgui.h>
@@ -134,16 +138,47 @@ void take_input(ContextState& state) {
 
 }  // namespace
 
-void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture) {
-  static_assert(sizeof(ImDrawVert) == sizeof(desktop::Vertex) && offsetof(ImDrawVert, col) == 16);
+namespace {
+
+// The two are laid out alike, and neither has defaults to set, so the vertices are copied and compared as they are,
+// in one block.
+static_assert(sizeof(ImDrawVert) == sizeof(desktop::Vertex) && offsetof(ImDrawVert, col) == 16);
+static_assert(std::is_trivial_v<desktop::Vertex> && std::is_trivially_copyable_v<ImDrawVert>);
+static_assert(std::is_same_v<ImDrawIdx, std::uint16_t>);
+
+std::span<const desktop::Vertex> vertices_of(const ImDrawList& list) {
+  return {reinterpret_cast<const desktop::Vertex*>(list.VtxBuffer.Data),
+          static_cast<std::size_t>(list.VtxBuffer.size())};
+}
+
+std::span<const std::uint16_t> indices_of(const ImDrawList& list) {
+  return {list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.size())};
+}
+
+/// Whether `block` holds the corners and indices of `list`, byte for byte.
+bool holds(const desktop::TriangleBlock& block, const ImDrawList& list) {
+  const std::span<const desktop::Vertex> vertices = vertices_of(list);
+  const std::span<const std::uint16_t> indices = indices_of(list);
+  return block.vertices.size() == vertices.size() && block.indices.size() == indices.size() &&
+         std::memcmp(block.indices.data(), indices.data(), indices.size_bytes()) == 0 &&
+         std::memcmp(block.vertices.data(), vertices.data(), vertices.size_bytes()) == 0;
+}
+
+}  // namespace
+
+void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture,
+                      std::optional<std::uint32_t> block) {
   if (list.VtxBuffer.empty()) return;
-  const auto first_vertex = static_cast<std::uint32_t>(picture.vertices.size());
-  const auto first_index = static_cast<std::uint32_t>(picture.indices.size());
-  // The two are laid out alike, and neither has defaults to set, so the vertices are copied as they are in one block.
-  static_assert(std::is_trivial_v<desktop::Vertex> && std::is_trivially_copyable_v<ImDrawVert>);
-  const auto* vertices = reinterpret_cast<const desktop::Vertex*>(list.VtxBuffer.Data);
-  picture.vertices.insert(picture.vertices.end(), vertices, vertices + list.VtxBuffer.size());
-  picture.indices.insert(picture.indices.end(), list.IdxBuffer.begin(), list.IdxBuffer.end());
+  std::uint32_t first_vertex = 0;
+  std::uint32_t first_index = 0;
+  if (!block) {
+    first_vertex = static_cast<std::uint32_t>(picture.vertices.size());
+    first_index = static_cast<std::uint32_t>(picture.indices.size());
+    const std::span<const desktop::Vertex> vertices = vertices_of(list);
+    const std::span<const std::uint16_t> indices = indices_of(list);
+    picture.vertices.insert(picture.vertices.end(), vertices.begin(), vertices.end());
+    picture.indices.insert(picture.indices.end(), indices.begin(), indices.end());
+  }
 
   const auto within = [](float value, int limit) { return static_cast<int>(std::clamp<float>(value, 0, limit)); };
   const auto box = [&](float left, float top, float right, float bottom) {
@@ -168,7 +203,8 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
     if (command.ElemCount == 0) continue;
     const ImVec4& clip = command.ClipRect;
     picture.calls.push_back({state.painted_textures.at(command.TextureId), box(clip.x, clip.y, clip.z, clip.w),
-                             first_vertex + command.VtxOffset, first_index + command.IdxOffset, command.ElemCount});
+                             first_vertex + command.VtxOffset, first_index + command.IdxOffset, command.ElemCount,
+                             block});
   }
 }
 
@@ -179,18 +215,35 @@ desktop::DrawData render(ContextState& state) {
   const ImDrawData& data = *ImGui::GetDrawData();
   desktop::DrawData picture{static_cast<int>(data.DisplaySize.x), static_cast<int>(data.DisplaySize.y),
                             palette_of(state.theme).tray};
-  const auto vertices = static_cast<std::size_t>(data.TotalVtxCount);
-  const auto indices = static_cast<std::size_t>(data.TotalIdxCount);
   std::size_t calls = 0;
   for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) {
     calls += static_cast<std::size_t>(list->CmdBuffer.size());
   }
   for (const auto& kept : state.shown_triangles) calls += kept->segments.size();
-  picture.vertices.reserve(vertices);
-  picture.indices.reserve(indices);
   picture.calls.reserve(calls);
-  picture.blocks.reserve(state.shown_triangles.size());
-  for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) append_draw_list(state, *list, picture);
+  picture.blocks.reserve(state.shown_triangles.size() + static_cast<std::size_t>(data.CmdListsCount));
+  // Each list's corners and indices go into a block of their own, which the next frame shows again where the list
+  // holds the same: most of a frame repeats the last, and copying it all was the largest part of a steady frame.
+  std::vector<std::pair<const ImDrawList*, std::shared_ptr<const desktop::TriangleBlock>>> blocks;
+  blocks.reserve(static_cast<std::size_t>(data.CmdListsCount));
+  for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) {
+    if (list->VtxBuffer.empty()) continue;
+    const auto last = std::ranges::find(state.list_blocks, list, [](const auto& kept) { return kept.first; });
+    std::shared_ptr<const desktop::TriangleBlock> block;
+    if (last != state.list_blocks.end() && holds(*last->second, *list)) {
+      block = last->second;
+    } else {
+      const std::span<const desktop::Vertex> corners = vertices_of(*list);
+      const std::span<const std::uint16_t> indices = indices_of(*list);
+      block = std::make_shared<const desktop::TriangleBlock>(desktop::TriangleBlock{
+          std::vector(corners.begin(), corners.end()), std::vector(indices.begin(), indices.end())});
+    }
+    const auto index = static_cast<std::uint32_t>(picture.blocks.size());
+    picture.blocks.push_back(block);
+    blocks.emplace_back(list, std::move(block));
+    append_draw_list(state, *list, picture, index);
+  }
+  state.list_blocks = std::move(blocks);
   return picture;
 }
 

@@ -66,6 +66,25 @@ TEST(Frames, ASpinnerAsksForFramesOnlyWhileItShows) {
   EXPECT_EQ(h.output().repaint_after, std::nullopt);
 }
 
+TEST(Frames, ADrawListThatHoldsTheSameIsShownFromTheBlockOfTheFrameBefore) {
+  std::string text = "Oak";
+  UiHarness h([&](Ui& ui) { label(ui, text); });
+  const auto blocks = [&] {
+    std::vector<const void*> shown;
+    for (const auto& block : h.output().picture.blocks) shown.push_back(block.get());
+    return shown;
+  };
+  h.settle();
+  const std::vector<const void*> first = blocks();
+  ASSERT_FALSE(first.empty());
+  h.frame();
+  EXPECT_EQ(blocks(), first) << "neither copied nor sent again";
+  text = "Ash";
+  h.settle();
+  EXPECT_NE(blocks(), first);
+  EXPECT_EQ(h.picture(), UiHarness([&](Ui& ui) { label(ui, text); }).picture());
+}
+
 TEST(ProgressBar, HoldsItsFractionToTheBar) {
   for (const auto& [fraction, shown] : {std::pair{0.25, "25%"}, {2.0, "100%"}, {-1.0, "0%"}, {std::nan(""), "0%"}}) {
     UiHarness h([&](Ui& ui) { progress_bar(ui, fraction); });

@@ -147,6 +147,9 @@ struct ContextState {
   /// The kept triangles that this frame's draw lists show through `show_kept_triangles` marks, held until the
   /// frame's picture, which then shares them, is made.
   std::vector<std::shared_ptr<const KeptTriangles>> shown_triangles;
+  /// The corners and indices of each of the toolkit's draw lists as the last frame's picture drew them, by list. A list
+  /// that holds the same again is shown from the same block, neither copied nor sent to the GPU again.
+  std::vector<std::pair<const ImDrawList*, std::shared_ptr<const desktop::TriangleBlock>>> list_blocks;
   bool keeps_records = false;
   std::vector<WidgetRecord> records;
   std::vector<WidgetRecord> finished_records;
@@ -171,8 +174,10 @@ struct ContextState {
   bool beneath_popup() const { return popup_depth == 0 && !popups.empty(); }
 };
 
-/// Adds the triangles of `list` to `picture`, with the textures painted in this frame.
-void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture);
+/// Adds the triangles of `list` to `picture`, with the textures painted in this frame: into the picture's own corners
+/// and indices, or, with `block`, drawn from that one of its blocks, which holds the list's corners and indices.
+void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture,
+                      std::optional<std::uint32_t> block = std::nullopt);
 
 /// Draws a layer that takes the pointer within `rect`. Its painter reaches the whole screen.
 void draw_layer(Context& context, Id id, Tier tier, const Rect& rect, FunctionRef<void(const Painter&)> draw);
