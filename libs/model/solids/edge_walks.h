@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "geom/segment.h"
@@ -32,11 +33,19 @@ struct EdgeWalk {
   std::size_t face = 0;  ///< As the caller numbers faces.
   Vec3 normal;           ///< Of the face's plane.
   bool reversed = false;
+  /// From the edge into the face, as the corners of the face beside it lie; zero where none is known.
+  Vec3 leaving{};
 };
 
+/// The face's walk along each edge of its loops, in order, with the way that the corners beside it leave the edge.
+/// `number` is the face's.
+std::vector<std::pair<EdgeId, EdgeWalk>> walks_of_face(const Entities& entities, const Face& face, std::size_t number);
+
 /// Puts the walks of `edge` in the order in which their faces leave it, turning about it, and tells whether they take
-/// turns walking it one way and the other. Two neighbours that walk it the same way fold over each other there. Of
-/// faces that leave it alike, one that walks it along comes before one that walks it against, so two back to back
+/// turns walking it one way and the other. Where a face is bent by a hair, two faces can leave the edge alike by their
+/// planes while their points part them: so the way a face leaves is told by its corners beside the edge, where that
+/// lies within a few degrees of its plane's way. Two neighbours that walk it the same way fold over each other there.
+/// Of faces that leave it alike, one that walks it along comes before one that walks it against, so two back to back
 /// take turns; otherwise the earlier comes first.
 bool take_turns_around(const Segment& edge, std::vector<EdgeWalk>& walks);
 

@@ -23,8 +23,7 @@ std::map<EdgeId, std::vector<EdgeWalk>> walks_by_edge(const Entities& entities) 
   std::map<EdgeId, std::vector<EdgeWalk>> walks;
   std::size_t number = 0;
   for (const auto& [id, face] : entities.faces) {
-    for_each_use(face, [&](EdgeUse use) { walks[use.edge].push_back({number, face.plane.normal, use.reversed}); });
-    ++number;
+    for (const auto& [edge, walk] : walks_of_face(entities, face, number++)) walks[edge].push_back(walk);
   }
   return walks;
 }

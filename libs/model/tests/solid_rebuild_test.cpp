@@ -159,11 +159,15 @@ TEST(SolidRebuild, KeepsFlatNeighboursApartWhereTogetherTheyWouldBeBent) {
   EXPECT_NEAR(signed_volume(tented), 1000 + 2 * 50 * 0.0005 / 3, 1e-9);
 }
 
-/// A face that leaves the upright edge through the origin towards `leaving`, walking it up or down.
-EdgeWalk walk_leaving(std::size_t face, const Vec3& leaving, bool down) {
+/// A face that leaves the upright edge through the origin towards `leaving`, walking it up or down; its corners beside
+/// the edge, where given, lie towards `corners`.
+EdgeWalk walk_leaving(std::size_t face, const Vec3& leaving, bool down, const Vec3& corners = {}) {
   const Vec3 normal = down ? cross(leaving, kUnitZ) : cross(kUnitZ, leaving);
-  return {face, normal, down};
+  return {face, normal, down, corners};
 }
+
+/// Level, turned from the x axis by `angle` radians.
+Vec3 turned(double angle) { return {std::cos(angle), std::sin(angle), 0}; }
 
 TEST(EdgeWalks, FacesAroundAnEdgeTakeTurnsWhereTheSolidOnlyTouchesItself) {
   const Segment edge{{0, 0, 0}, {0, 0, 1}};
@@ -186,6 +190,18 @@ TEST(EdgeWalks, FacesAroundAnEdgeTakeTurnsWhereTheSolidOnlyTouchesItself) {
       {"back to back faces leaving it together, the one walking up first",
        {walk_leaving(0, x, true), walk_leaving(1, x, false), walk_leaving(2, -x, false), walk_leaving(3, -x, true)},
        true,
+       {1, 0, 2, 3}},
+      // A thin solid meets the edge at a knife's edge, its two faces bent by a hair: their planes leave the edge in
+      // the wrong order, their corners in the right one.
+      {"faces leaving it alike by their planes, in the order of their corners",
+       {walk_leaving(0, turned(2e-4), true, turned(-1e-4)), walk_leaving(1, x, false, turned(1e-4)),
+        walk_leaving(2, y, true), walk_leaving(3, -x, false)},
+       true,
+       {0, 1, 2, 3}},
+      {"the same, where one of them has no corners that tell",
+       {walk_leaving(0, turned(2e-4), true), walk_leaving(1, x, false, turned(1e-4)), walk_leaving(2, y, true),
+        walk_leaving(3, -x, false)},
+       false,
        {1, 0, 2, 3}},
   };
   for (auto [name, walks, takes_turns, order] : cases) {

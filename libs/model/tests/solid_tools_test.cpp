@@ -493,6 +493,17 @@ TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatP
   }
 }
 
+TEST_F(SolidTools, FacesThatLeaveAnEdgeAtNextToNoAngleTakeTurnsAsTheirCornersLie) {
+  // In each pair the result has two faces that leave an edge at next to no angle, each bent by a hair by the welds:
+  // their planes told their order round the edge wrongly, so they seemed folded over each other and the result was
+  // reported as not closed. In 16131 they are the two faces of a thin ridge that ends in a knife edge, and the rebuild
+  // took one of them out as a folded sliver, leaving a fin of two faces back to back.
+  for (const std::uint32_t seed : {16131, 58101, 59735}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, AShortCutThatLinksTwoCutsInOneFacePartsTheOtherFaceThatMadeItToo) {
   // A sharp edge of a prism comes through a face of the other solid a hair inside its side, and the strip between the
   // edge's two faces is closed at the prism's end by a cut shorter than the tolerance, made with the prism's end face.
