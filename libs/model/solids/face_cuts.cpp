@@ -509,8 +509,57 @@ class FaceCutter::Maker {
     return std::nullopt;
   }
 
-  /// Of the points where the ending's side meets one of `sides`, the nearest to the end. Each two sides are asked once,
-  /// whichever face asks.
+  /// Where a side of one surface passes through the planes of the two faces along a sharp side of the other, just
+  /// beyond the tolerance of that side, at points within the tolerance of each other. The faces around the two sides
+  /// would end their cuts in those two points, and part the faces along the first side into a wedge too thin to be a
+  /// face; so the two sides meet once, where the first passes more steeply through one of the two planes, and only the
+  /// face of the other plane leaves it there, by a hair. None where the sides pass within the tolerance of each other,
+  /// as `sides_crossing` has them meet then. Where the first face that asks decides, the faces around such sides end
+  /// their cuts a hair apart, and the rebuild joins the two ends and cuts off the corner that this bends, which leaves
+  /// the volumes nearer than a face parted around the point; the sides meet so only where every two near sides meet.
+  std::optional<Vec3> wedge_crossing(bool ending_is_first, const Side& ending, const Side& passed) {
+    const Side& of_first = ending_is_first ? ending : passed;
+    const Side& of_second = ending_is_first ? passed : ending;
+    const auto closest = segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to);
+    if (!(closest.distance > kTolerance && closest.distance <= kLooseTolerance)) return std::nullopt;
+    const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
+    const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
+    for (const auto& [through, sharp] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+      if (const auto point = steeper_crossing(through->side, *sharp)) {
+        for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
+          for (const std::uint32_t f : along->faces) {
+            if (std::abs(along->surface[f].plane.signed_distance(*point)) > kMostFaceBend) bent->push_back({f, *point});
+          }
+        }
+        return point;
+      }
+    }
+    return std::nullopt;
+  }
+
+  /// Where the side passes through the planes of the two faces along `sharp` within the tolerance of each other, the
+  /// crossing with the plane that it passes more steeply, which moves least with the side.
+  static std::optional<Vec3> steeper_crossing(const Side& side, const SideWithFaces& sharp) {
+    if (sharp.faces.size() != 2) return std::nullopt;
+    const auto along = vec3_normalize_checked(side.to - side.from);
+    if (!along) return std::nullopt;
+    std::array<Vec3, 2> crossings;
+    std::array<double, 2> steepness{};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const FacePolygon& face = sharp.surface[sharp.faces[i]];
+      const double from = face.plane.signed_distance(side.from);
+      const double to = face.plane.signed_distance(side.to);
+      if (!(std::abs(from) > kTolerance && std::abs(to) > kTolerance && (from < 0) != (to < 0))) return std::nullopt;
+      crossings[i] = crossing_of(side, face.plane);
+      steepness[i] = std::abs(dot(*along, face.plane.normal));
+      if (!face.holds(crossings[i])) return std::nullopt;
+    }
+    if (!(distance(crossings[0], crossings[1]) <= kTolerance)) return std::nullopt;
+    return crossings[steepness[1] > steepness[0] ? 1 : 0];
+  }
+
+  /// Of the points where the ending's side meets one of `sides`, the nearest to the end, as `sides_crossing` or
+  /// `wedge_crossing` has it. Each two sides are asked once, whichever face asks.
   std::optional<Vec3> nearest_meeting(const Stop& ending, std::span<const Side> sides, bool ending_is_first) {
     std::optional<Vec3> nearest;
     double least = kInfinity;
@@ -518,9 +567,12 @@ class FaceCutter::Maker {
       const Side& of_first = ending_is_first ? *ending.side : passed;
       const Side& of_second = ending_is_first ? passed : *ending.side;
       const auto [known, is_new] = crossings_.try_emplace(pair_key(of_first, of_second));
-      if (is_new &&
-          segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to).distance <= kTolerance) {
-        known->second = sides_crossing(of_first, of_second);
+      if (is_new) {
+        if (segment_segment_closest(of_first.from, of_first.to, of_second.from, of_second.to).distance <= kTolerance) {
+          known->second = sides_crossing(of_first, of_second);
+        } else {
+          known->second = wedge_crossing(ending_is_first, *ending.side, passed);
+        }
       }
       if (known->second && distance(*known->second, ending.point) < least) {
         least = distance(*known->second, ending.point);

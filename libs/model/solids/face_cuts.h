@@ -75,8 +75,9 @@ enum class SideMeetings {
   /// The first face that asks about the two decides for all faces around them, that they are apart included; an end
   /// takes a crossing so decided only near the side it was decided with.
   FirstAsked,
-  /// Every two sides that pass within the tolerance meet, each two in their own point; an end takes the nearest of the
-  /// points of its side.
+  /// Every two sides that pass within the tolerance meet, each two in their own point, and so does a side that passes
+  /// a sharp side of the other surface a hair beyond it where the two faces along that side pass through it less than
+  /// the tolerance apart; an end takes the nearest of the points of its side.
   ByPair,
 };
 

@@ -295,3 +295,44 @@ TEST(SurfaceCuts, ASideOnAFaceIsTakenAsFarAsTheFaceAlongItLiesOnThatFace) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(SurfaceCuts, ASideThatPassesUnderASharpRidgeJustBeyondTheToleranceMeetsItInOnePoint) {
+  // The ground and a wall below its side at y = 10. A ridge runs across that side 0.0012 above it, between an upright
+  // face and one that slopes away at a third: both pass through the ground, 0.0004 apart where they cross the side.
+  const FacePolygon ground = polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+  const FacePolygon wall = polygon({{0, 10, 0}, {10, 10, 0}, {10, 10, -5}, {0, 10, -5}});
+  const Vec3 ridge_from{5, 5, 0.0012};
+  const Vec3 ridge_to{5, 15, 0.0012};
+  const double slope = 5.0012 / 3;
+  const FacePolygon upright = polygon({ridge_from, {5, 5, -5}, {5, 15, -5}, ridge_to});
+  const FacePolygon sloping = polygon({ridge_from, ridge_to, {5 + slope, 15, -5}, {5 + slope, 5, -5}});
+  const SolidOperand grounds = build_solid_operand({ground, wall}, {}).value();
+  const SolidOperand ridges = build_solid_operand({upright, sloping}, {}).value();
+  WorkBudget budget{10'000};
+  const SurfaceCuts cuts = cut_surfaces(grounds, ridges, budget, SideMeetings::ByPair).value();
+  const auto ends_near_the_side = [](std::span<const Segment> of_face) {
+    std::vector<PointKey> ends;
+    for (const Segment& cut : of_face) {
+      for (const Vec3& end : {cut.a, cut.b}) {
+        if (distance(end, {5, 10, 0}) <= kLooseTolerance) ends.push_back(key_of(end));
+      }
+    }
+    std::ranges::sort(ends);
+    ends.erase(std::ranges::unique(ends).begin(), ends.end());
+    return ends;
+  };
+  // The ground's two cuts and the wall's two end in the very same point on the side, whichever face made them.
+  const std::vector<PointKey> on_ground = ends_near_the_side(cuts.of_first[0]);
+  ASSERT_EQ(on_ground.size(), 1);
+  EXPECT_EQ(ends_near_the_side(cuts.of_first[1]), on_ground);
+  const auto [x, y, z] = on_ground.front();
+  EXPECT_EQ(y, 10);
+  EXPECT_EQ(z, 0);
+  EXPECT_NEAR(x, 5, 4e-4);
+}
+
+}  // namespace
+}  // namespace qm

@@ -678,6 +678,15 @@ TEST_F(SolidTools, RefusalsLeaveTheModelAsItWas) {
   EXPECT_TRUE(model == before);
 }
 
+TEST_F(SolidTools, ASideThatPassesUnderASharpEdgeOfTheOtherSolidMeetsItInOnePoint) {
+  // An upright edge of a prism or a cylinder passes under the sharp edge of a triangular prism a hair beyond the
+  // tolerance, and the two faces along the sharp edge end their cuts on it less than the tolerance apart.
+  for (const std::uint32_t seed : {34544, 56075}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
