@@ -347,11 +347,11 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
   return parting;
 }
 
-/// The face parted so that only triangles hold the corner at `tip`, each with sides that pass clear of `other`: the
-/// ear there where the loop turns left and its side passes clear, else along the first diagonal from the corner that
-/// gives two such triangles. A side of the other solid that passes near the ear's side can pass a diagonal far off.
-/// Of those, the first whose parting sides also pass clear of the other solid's faces near their ends is taken where
-/// there is one.
+/// The face parted so that only triangles hold the corner at `tip`: the ear there where the loop turns left, else
+/// along the first diagonal from the corner that gives two triangles. Of those, the first whose parting sides pass
+/// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
+/// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
+/// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const std::size_t before = (tip + n - 1) % n;
@@ -360,10 +360,12 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
   std::optional<CornerParting> fallback;
   std::optional<CornerParting> parting;
   const auto offer = [&](std::optional<CornerParting> candidate, std::size_t triangles) {
-    if (!candidate || !triangles_pass_clear(candidate->pieces, triangles, other)) return;
-    if (partings_pass_clear(candidate->partings, other)) {
+    if (!candidate) return;
+    const bool parting_sides_clear = std::ranges::all_of(
+        candidate->partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
+    if (parting_sides_clear && partings_pass_clear(candidate->partings, other)) {
       parting = std::move(candidate);
-    } else if (!fallback) {
+    } else if (!fallback && triangles_pass_clear(candidate->pieces, triangles, other)) {
       fallback = std::move(candidate);
     }
   };

@@ -353,6 +353,19 @@ TEST_F(SolidTools, ABentFaceIsPartedAlongADiagonalWhereItsEarsSideWouldCrossTheO
   }
 }
 
+TEST_F(SolidTools, ABentFaceIsPartedWhereOnlyItsOwnSidesPassNearTheOtherSolid) {
+  // In 34208 a cylinder's edge lies on the end face of a prism for seven inches and crosses that face's top side a hair
+  // away; the snap moved the edge's lower corner onto the end face and bent the two faces along it. Every triangle
+  // that would part them has that edge for a side, which passes the end face's side within the tolerance, so neither
+  // was parted: the intersection lacked a thin triangle. A face's own sides were there when the solids were snapped;
+  // only the sides that parting adds must pass clear. In 104072 the difference comes out as two solids meeting along
+  // an edge.
+  for (const std::uint32_t seed : {16131, 34208, 46334, 104072}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
+}
+
 TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
   // The cube less the box: the three faces around the snapped corner are each parted along a side that shows no line.
   const InstanceId cube = box({-2, -2, -2}, {2, 2, 2}, cube_on_its_corner_over_a_box());
