@@ -97,16 +97,21 @@ void register_core(Engine& e) {
                           static_cast<double>(int_arg(a, 1)), true);
       });
   for (const P type : {P::Range, P::RangeInclusive}) {
-    e.register_getter(
-        "start", type, NATIVE { return Value(arg(a, 0).range_start()); });
-    e.register_getter(
-        "end", type, NATIVE { return Value(arg(a, 0).range_end()); });
-    e.register_getter(
-        "is_inclusive", type, NATIVE { return Value(arg(a, 0).is(Type::RangeInclusive)); });
-    e.register_getter(
-        "is_exclusive", type, NATIVE { return Value(arg(a, 0).is(Type::Range)); });
-    e.register_getter(
-        "is_empty", type, NATIVE {
+    // Each is both a property and a function of the range.
+    const auto register_property = [&](std::string_view name, NativeFn fn) {
+      e.register_fn(name, {type}, fn);
+      e.register_getter(name, type, std::move(fn));
+    };
+    register_property(
+        "start", NATIVE { return Value(arg(a, 0).range_start()); });
+    register_property(
+        "end", NATIVE { return Value(arg(a, 0).range_end()); });
+    register_property(
+        "is_inclusive", NATIVE { return Value(arg(a, 0).is(Type::RangeInclusive)); });
+    register_property(
+        "is_exclusive", NATIVE { return Value(arg(a, 0).is(Type::Range)); });
+    register_property(
+        "is_empty", NATIVE {
           const Value& r = arg(a, 0);
           return Value(r.is(Type::Range) ? r.range_start() >= r.range_end() : r.range_start() > r.range_end());
         });

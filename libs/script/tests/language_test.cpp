@@ -66,6 +66,10 @@ TEST(Language, ValuesAndOperators) {
       {"\"a\" in #{a: 1}", "true"},
       {"5 in 1..5", "false"},
       {"5 in 1..=5", "true"},
+      // A range's properties are its functions too.
+      {"let r = 2..5; [r.start, end(r), r.is_empty, is_empty(r), is_empty(3..3), is_empty(3..=3), is_inclusive(r), "
+       "is_exclusive(r), start(7..=1), is_empty(7..=1)]",
+       "[2, 5, false, false, true, false, false, true, 7, true]"},
       {"4 !in [1, 2]", "true"},
       {"true && false || true", "true"},
       {"true ^ true", "false"},
