@@ -18,6 +18,14 @@ FacePolygon polygon(std::vector<Vec3> corners) {
   return {.outer = std::move(corners), .plane = plane};
 }
 
+/// The cuts of the first face of the first surface, where it meets the second.
+std::vector<Segment> cuts_of_first_face(std::vector<FacePolygon> first, std::vector<FacePolygon> second) {
+  const SolidOperand firsts = build_solid_operand(std::move(first), {}).value();
+  const SolidOperand seconds = build_solid_operand(std::move(second), {}).value();
+  WorkBudget budget{1'000};
+  return cut_surfaces(firsts, seconds, budget).value().of_first.front();
+}
+
 /// A square of side 10 on the ground, and others against it.
 FacePolygon square_at(const Mat4& placement, Vec2 from = {0, 0}, Vec2 to = {10, 10}) {
   std::vector<Vec3> corners = rectangle_corners(from, to, 0);
@@ -107,10 +115,7 @@ TEST(SurfaceCuts, ACutReachesTheCornerThatLiesOnTheOtherPlaneThoughTheFaceIsBent
   const FacePolygon side = polygon(
       {{-0.303535, 1.529693, 7.998210}, corner, {-0.001306, 0.000082, -8.001940}, {-0.305823, 1.530808, -8.001790}});
   ASSERT_LE(std::abs(wall.plane.signed_distance(corner)), kTolerance);
-  const SolidOperand walls = build_solid_operand({wall}, {}).value();
-  const SolidOperand sides = build_solid_operand({side}, {}).value();
-  WorkBudget budget{1'000};
-  const std::vector<Segment> cuts = cut_surfaces(walls, sides, budget).value().of_first.front();
+  const std::vector<Segment> cuts = cuts_of_first_face({wall}, {side});
   ASSERT_EQ(cuts.size(), 1);
   const double reach = std::min(distance(cuts[0].a, corner), distance(cuts[0].b, corner));
   EXPECT_LE(reach, kTolerance);
@@ -245,12 +250,8 @@ TEST(SurfaceCuts, ASideThatLeavesTheFacesPlaneBeforeItsEndPartsTheFaceOnce) {
   const Vec3 off{2, 0, -0.0018};
   const FacePolygon bottom = polygon({on, {6, 4, 0}, {6, 0, -0.0018}, off});
   const FacePolygon wall = polygon({{2, 0, 3}, {2, 4, 3}, on, off});
-  const SolidOperand grounds = build_solid_operand({ground}, {}).value();
-  const SolidOperand others = build_solid_operand({bottom, wall}, {}).value();
-  WorkBudget budget{1'000};
-  const std::vector<Segment> cuts = cut_surfaces(grounds, others, budget).value().of_first.front();
   std::vector<Segment> along;
-  for (const Segment& cut : cuts) {
+  for (const Segment& cut : cuts_of_first_face({ground}, {bottom, wall})) {
     if (point_segment_distance(cut.a, on, off) <= 0.004 && point_segment_distance(cut.b, on, off) <= 0.004) {
       along.push_back(cut);
     }
@@ -280,12 +281,8 @@ TEST(SurfaceCuts, ASideOnAFaceIsTakenAsFarAsTheFaceAlongItLiesOnThatFace) {
   const Vec3 end{12, 5, height(12)};
   const FacePolygon bottom = polygon({start, end, {12, -2, height(12)}, {2, -2, height(2)}});
   const FacePolygon wall = polygon({end, start, {2, 5, 3}, {12, 5, 3}});
-  const SolidOperand grounds = build_solid_operand({ground}, {}).value();
-  const SolidOperand others = build_solid_operand({bottom, wall}, {}).value();
-  WorkBudget budget{1'000};
-  const std::vector<Segment> cuts = cut_surfaces(grounds, others, budget).value().of_first.front();
   std::vector<Segment> along;
-  for (const Segment& cut : cuts) {
+  for (const Segment& cut : cuts_of_first_face({ground}, {bottom, wall})) {
     if (std::abs(cut.a.y - 5) <= kTolerance && std::abs(cut.b.y - 5) <= kTolerance) along.push_back(cut);
   }
   ASSERT_EQ(along.size(), 1);
