@@ -1,5 +1,6 @@
 #include "model/solids/solid_tools.h"
 
+#include <initializer_list>
 #include <random>
 #include <span>
 
@@ -22,6 +23,14 @@ namespace qm {
 namespace {
 
 using enum SolidToolMode;
+
+/// Each of these pairs, posed near the grid, comes out right in all three operations.
+void expect_misfits_right(std::initializer_list<std::uint32_t> seeds) {
+  for (const std::uint32_t seed : seeds) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+}
 
 struct SolidTools : testing::Test {
   InstanceId box(Vec3 min, Vec3 max, const Mat4& transform = {}) {
@@ -324,10 +333,7 @@ TEST_F(SolidTools, ACornerOfFacesLaidIntoThreePlanesKeepsTheSolidsFromCreepingAp
   // went into two of the planes only, the face along the third was bent, the other solid's face was laid into that
   // bent face's plane in turn, and the two crept apart with every turn of the snap, up to seven thousandths: a result
   // came out open.
-  for (const std::uint32_t seed : {4090, 6957, 8308, 14773, 26712, 29944, 107897, 107967}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({4090, 6957, 8308, 14773, 26712, 29944, 107897, 107967});
 }
 
 TEST_F(SolidTools, ACornerLaidIntoPlanesAtRightAnglesGoesWhereTheyMeetThoughFartherThanTheLaying) {
@@ -335,10 +341,7 @@ TEST_F(SolidTools, ACornerLaidIntoPlanesAtRightAnglesGoesWhereTheyMeetThoughFart
   // reach of its plane, and the prism's corner lies 0.0045 from where the planes meet. It went into one plane only,
   // which bent a face by more than a laying may; then only the faces within 0.002 were laid, and of two faces 0.002
   // apart at one end the union kept both. The other pairs were open as well and close with it.
-  for (const std::uint32_t seed : {12864, 35725, 55481, 56462, 57650, 104067}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({12864, 35725, 55481, 56462, 57650, 104067});
 }
 
 TEST_F(SolidTools, ABentFaceIsPartedAlongADiagonalWhereItsEarsSideWouldCrossTheOtherSolidBesideACorner) {
@@ -347,10 +350,7 @@ TEST_F(SolidTools, ABentFaceIsPartedAlongADiagonalWhereItsEarsSideWouldCrossTheO
   // from that corner within 0.0007 of each other: the cuts between the crossings, shorter than any edge may be, were
   // dropped, the rest ended a hair apart, and the face stayed whole, so that every result came out open round it.
   // Parted along the diagonals from the bent corner instead, the faces add no crossing there.
-  for (const std::uint32_t seed : {17324, 103921, 106090}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({17324, 103921, 106090});
 }
 
 TEST_F(SolidTools, ABentFaceIsPartedWhereOnlyItsOwnSidesPassNearTheOtherSolid) {
@@ -410,29 +410,20 @@ TEST_F(SolidTools, ACutEndTakesNoCrossingDecidedForASideFarFromIt) {
 TEST_F(SolidTools, WhereSidesFoundApartLeaveAResultOpenEverySidesThatPassWithinTheToleranceMeet) {
   // In each pair one operation came out open or folded: the first face to ask found two sides apart, and faces around
   // them that lie nearer could then not meet there. Cut again with every two such sides meeting, it closes.
-  for (const std::uint32_t seed : {6736, 6894, 8163, 12873, 13442, 21314, 29148, 100800}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({6736, 6894, 8163, 12873, 13442, 21314, 29148, 100800});
 }
 
 TEST_F(SolidTools, WhereEveryTwoNearSidesMeetASideRunningAlongAFaceMeetsTheOtherOnOneOfThem) {
   // A side that runs along a face of the other solid within the tolerance meets a side of it nowhere in particular.
   // Halfway between the two it leaves the planes of the faces along both, and these pairs stayed open or folded.
-  for (const std::uint32_t seed : {22191, 109881, 110307, 112818, 115881, 118978}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({22191, 109881, 110307, 112818, 115881, 118978});
 }
 
 TEST_F(SolidTools, ASideLyingOnAFaceOfTheOtherSolidIsToldOnItselfWhetherItLiesThere) {
   // In each pair a face lies on one of the other solid turned by a hair, and a side of one was told to lie on the
   // other, or not, by a point on its line beyond its ends, where the line has left the other's plane. One operation
   // came out open.
-  for (const std::uint32_t seed : {5112, 12790, 29248}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({5112, 12790, 29248});
 }
 
 TEST_F(SolidTools, APieceOfTheSecondSolidUnderAFlushPieceOfTheFirstIsFlushToo) {
@@ -440,10 +431,7 @@ TEST_F(SolidTools, APieceOfTheSecondSolidUnderAFlushPieceOfTheFirstIsFlushToo) {
   // out of that face. The pieces along the edge lie within the tolerance of the face and were found flush on it, but
   // the strip under them, wider than the tolerance across their planes, was told by where it lies: one operation kept
   // it alone and came out open.
-  for (const std::uint32_t seed : {3820, 21556, 29916, 109645, 110215}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({3820, 21556, 29916, 109645, 110215});
 }
 
 TEST_F(SolidTools, FacesTurnedByAHairArePartedAlongASideThatClosesACornerNearWhereTheyCross) {
@@ -458,10 +446,7 @@ TEST_F(SolidTools, FacesLyingOnEachOtherArePartedAlongEachOthersSidesWhicheverSo
   // In each pair two parallel faces lie on each other, but the first corner of the second solid's face lies off the
   // first's plane, while the first's lies on the second's, and neither was parted along the other's sides. One
   // operation came out folded.
-  for (const std::uint32_t seed : {27623, 37935, 131917, 144355}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({27623, 37935, 131917, 144355});
 }
 
 TEST_F(SolidTools, AFaceIsPartedAlongAChainOfCutsThatAShortLinkCloses) {
@@ -479,20 +464,14 @@ TEST_F(SolidTools, AStripThatTwoCutsSideBySideLeaveInAFaceIsPartedOff) {
   // In each pair a sharp edge of a prism comes through a face of the other solid a hair inside its side, and the two
   // faces along the edge cut the face less than the tolerance apart, linked at their ends. Each cut took the other's
   // end beside its own as a point on it, the two crossed, and a piece of the face came out twisted and was lost.
-  for (const std::uint32_t seed : {110807, 110919}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({110807, 110919});
 }
 
 TEST_F(SolidTools, ACutEndsAtACornerNearAFacesPlaneOnlyWhereTheCornerLiesOnTheFace) {
   // In each pair two faces cross at a shallow angle, and a corner of one lies within the tolerance of the other's plane
   // but beside the other face, farther from the line where they cross. The cut along that line ended at the corner,
   // outside the other face, which was parted only up to where the cut left it, and a result came out open or folded.
-  for (const std::uint32_t seed : {7521, 11329, 14790, 21261, 29520, 106911, 115828, 116177, 117891}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({7521, 11329, 14790, 21261, 29520, 106911, 115828, 116177, 117891});
 }
 
 TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatPartsAFace) {
@@ -500,10 +479,7 @@ TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatP
   // end, each shorter than the tolerance, where the faces around a corner of the other solid end their cuts a hair
   // apart. A short cut was kept only between two long ones, so the chain broke, the face stayed whole, and every
   // result came out open.
-  for (const std::uint32_t seed : {16607, 29240, 100409}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({16607, 29240, 100409});
 }
 
 TEST_F(SolidTools, FacesThatLeaveAnEdgeAtNextToNoAngleTakeTurnsAsTheirCornersLie) {
@@ -511,10 +487,7 @@ TEST_F(SolidTools, FacesThatLeaveAnEdgeAtNextToNoAngleTakeTurnsAsTheirCornersLie
   // their planes told their order round the edge wrongly, so they seemed folded over each other and the result was
   // reported as not closed. In 16131 they are the two faces of a thin ridge that ends in a knife edge, and the rebuild
   // took one of them out as a folded sliver, leaving a fin of two faces back to back.
-  for (const std::uint32_t seed : {16131, 58101, 59735}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({16131, 58101, 59735});
 }
 
 TEST_F(SolidTools, AShortCutThatLinksTwoCutsInOneFacePartsTheOtherFaceThatMadeItToo) {
@@ -694,10 +667,7 @@ TEST_F(SolidTools, RefusalsLeaveTheModelAsItWas) {
 TEST_F(SolidTools, ASideThatPassesUnderASharpEdgeOfTheOtherSolidMeetsItInOnePoint) {
   // An upright edge of a prism or a cylinder passes under the sharp edge of a triangular prism a hair beyond the
   // tolerance, and the two faces along the sharp edge end their cuts on it less than the tolerance apart.
-  for (const std::uint32_t seed : {34544, 56075}) {
-    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
-    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
-  }
+  expect_misfits_right({34544, 56075});
 }
 
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
