@@ -45,8 +45,9 @@ std::atomic<std::size_t> kept_bytes = 0;
 
 /// One block from the heap of each thread that has finished its work since memory was last given back; freeing them is
 /// what shortens those heaps. `probe_round` counts the hand-backs, so that each thread leaves one block a round.
-std::mutex probes_lock;
-std::vector<void*> heap_probes;
+/// Never destroyed: a thread may leave its block while the program exits, after the reply that ends it.
+std::mutex& probes_lock = *new std::mutex;
+std::vector<void*>& heap_probes = *new std::vector<void*>;
 std::atomic<unsigned> probe_round = 1;
 
 }  // namespace
