@@ -1,5 +1,6 @@
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,14 +53,15 @@ const Subject& subject() {
   return built;
 }
 
-/// Times `step` without the release of what it returns.
+/// Times `step` without the release of what it returns. The result itself is released with the clock stopped: a model
+/// moved from still shares its definitions, so their release would otherwise fall to the clock.
 template <class Step>
 void measure(benchmark::State& state, Step step) {
   for (auto _ : state) {
-    auto result = step();
-    benchmark::DoNotOptimize(result);
+    std::optional result(step());
+    benchmark::DoNotOptimize(*result);
     state.PauseTiming();
-    { const auto released = std::move(result); }
+    result.reset();
     state.ResumeTiming();
   }
 }
