@@ -22,6 +22,9 @@ namespace {
 
 using namespace trace;
 
+/// How many triangles are taken in between two looks at whether the build is still wanted.
+constexpr std::size_t kTrianglesBetweenStops = 16'384;
+
 /// What the faces of one container show with one inherited material.
 struct FaceShading {
   std::optional<MaterialId> front, back;
@@ -348,8 +351,11 @@ void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& 
 
 }  // namespace
 
-Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options) {
+Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options,
+                                                      const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
   const RenderMesh mesh = display_meshes(model);
+  if (stopped()) return fail(trace_errors::Stopped{});
   const ShadingIndex shading_index(model, mesh);
   const PlantShapes plants = collect_plant_shapes(model);
   std::vector<std::uint8_t> plant_path(mesh.paths.size());  // 1 for the path of a plant, 2 once it is seen
@@ -370,6 +376,7 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
   MaterialTable materials(model, built.materials);
 
   for (std::size_t i = 0; i < limit; ++i) {
+    if (i % kTrianglesBetweenStops == 0 && stopped()) return fail(trace_errors::Stopped{});
     const MeshTriangle& triangle = mesh.triangles[i];
     if (triangle.face >= mesh.faces.size()) continue;
     const MeshFace& face = mesh.faces[triangle.face];
@@ -409,7 +416,9 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
 
   add_plants(built, plants, mesh, plant_path, groups);
   smooth_normals(built, groups);
+  if (stopped()) return fail(trace_errors::Stopped{});
   QM_TRY(index_trace_scene(built));
+  if (stopped()) return fail(trace_errors::Stopped{});
 
   TraceScene scene = trace_scene_lighting(model, options.turbidity);
   scene.bvh = std::move(built.bvh);

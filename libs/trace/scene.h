@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -94,8 +95,10 @@ struct TraceScene {
 
 using SharedTraceScene = std::shared_ptr<const TraceScene>;
 
-/// The scene of a model as it is shown, with plants replaced by their shapes. Fails only when memory runs out.
-Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options = {});
+/// The scene of a model as it is shown, with plants replaced by their shapes. Fails only when memory runs out, or
+/// with `Stopped` when `stop` is raised while it builds: it is looked at between the steps and through the triangles.
+Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options = {},
+                                                      const std::atomic<bool>* stop = nullptr);
 
 /// Fills in the hierarchy, the emitter table, the figures and the bounds of a scene from its triangles, shading and
 /// materials.

@@ -14,6 +14,7 @@ std::string fmt_trace_error(const TraceError& error) {
                         },
                         [](const OutOfMemory&) { return std::string("out of memory"); },
                         [](const Encoding& e) { return fmt::format("encoding failed: {}", e.detail); },
+                        [](const Stopped&) { return std::string("stopped"); },
                     },
                     error);
 }

@@ -25,10 +25,14 @@ struct Encoding {
   std::string detail;
   bool operator==(const Encoding&) const = default;
 };
+/// The caller gave the work up before it was done.
+struct Stopped {
+  bool operator==(const Stopped&) const = default;
+};
 }  // namespace trace_errors
 
-using TraceError =
-    std::variant<trace_errors::InvalidSize, trace_errors::TooLarge, trace_errors::OutOfMemory, trace_errors::Encoding>;
+using TraceError = std::variant<trace_errors::InvalidSize, trace_errors::TooLarge, trace_errors::OutOfMemory,
+                                trace_errors::Encoding, trace_errors::Stopped>;
 
 /// The whole message of `error`; callers prefix their own context.
 std::string fmt_trace_error(const TraceError& error);

@@ -1,5 +1,6 @@
 #include "trace/scene.h"
 
+#include <atomic>
 #include <cmath>
 
 #include <gmock/gmock.h>
@@ -36,6 +37,17 @@ TEST(TraceScene, EmptyModelHasOnlyItsSky) {
   EXPECT_TRUE(std::holds_alternative<trace_backgrounds::Physical>(scene.background));
   EXPECT_EQ(scene.environment.width, 256u);
   EXPECT_TRUE(scene.environment_lights);
+}
+
+TEST(TraceScene, ARaisedStopGivesTheBuildUpAndALoweredOneChangesNothing) {
+  Model model;
+  add_box(model.root, {0, 0, 0}, {10, 10, 10});
+  const std::atomic<bool> raised = true, lowered = false;
+  const auto stopped = trace_scene_from_model(model, {}, &raised);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), TraceError(trace_errors::Stopped{}));
+  EXPECT_EQ(fmt_trace_error(stopped.error()), "stopped");
+  EXPECT_EQ(trace_scene_from_model(model, {}, &lowered).value().triangles, built(model).triangles);
 }
 
 TEST(TraceScene, GroundGoesUnderAModelThatBringsNone) {

@@ -135,7 +135,7 @@ struct CpuPreview {
 
   /// One frame of the viewport; true once the picture is finished.
   bool frame(const Model& model, std::uint64_t revision) {
-    preview.update_scene(model, revision);
+    preview.update_scene(model, revision, 0);
     now += 16;
     picture = preview.cpu_picture(model, 240, 180, now, [this] { ++wakes; });
     return !preview.busy();
@@ -176,11 +176,11 @@ TEST(TracePreview, AnEditRebuildsTheSceneWhileTheOldOneIsShownThenStartsAgain) {
   CpuPreview cpu;
   ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 1); }));
   add_box(model.root, {200, 0, 0}, {260, 60, 60});
-  EXPECT_TRUE(cpu.preview.update_scene(model, 2));
+  EXPECT_TRUE(cpu.preview.update_scene(model, 2, 0));
   EXPECT_THAT(cpu.preview.status_text(), HasSubstr("4 / 4 samples · denoised · updating…"));
   EXPECT_TRUE(cpu.preview.busy());
   EXPECT_TRUE(cpu.picture) << "the old picture stays while the new scene is built";
-  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 2); }));
+  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 2, 0); }));
   cpu.frame(model, 2);
   EXPECT_LT(cpu.preview.status_value()["samples"], 4);
   ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 2); }));
@@ -215,7 +215,7 @@ TEST_F(TracePreviewOnGpu, ASceneBeyondTheDevicesBuffersFallsBackToTheProcessorOn
   const Model model = box_model();
   TracePreview preview;
   preview.set_options({{"on", true}, {"samples", 2}}).value();
-  ASSERT_TRUE(frames_until([&] { return !preview.update_scene(model, 1); }));
+  ASSERT_TRUE(frames_until([&] { return !preview.update_scene(model, 1, 0); }));
   GpuPreview gpu = GpuPreview::create();
   ASSERT_TRUE(preview.use_gpu(true));
   GpuPreviewRequest request = preview.gpu_request(model, 64, 48, 0).value();

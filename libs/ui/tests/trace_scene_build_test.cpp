@@ -63,6 +63,19 @@ TEST(TraceSceneBuild, RequestsMadeWhileOneBuildsLeaveOnlyTheNewestWaiting) {
   EXPECT_GE(answered, 1);
 }
 
+TEST(TraceSceneBuild, StoppingAllGivesUpTheBuildUnderWayAndTheNextRequestIsBuilt) {
+  // Big enough that its build is still under way, or still waiting, when it is stopped.
+  TraceSceneBuilder builder;
+  TraceSceneJob old = builder.request(boxes(2000), 1);
+  builder.stop_all();
+  TraceSceneJob next = builder.request(boxes(1), 2);
+  EXPECT_TRUE(std::holds_alternative<TraceSceneJob::Stopped>(settle(old)));
+  const TraceSceneJob::Poll poll = settle(next);
+  const auto* message = std::get_if<TraceSceneMessage>(&poll);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(std::get<BuiltTraceScene>(*message).scene->triangles.size(), 12u);
+}
+
 TEST(TraceSceneBuild, ClosingTheBuilderGivesUpTheWaitingRequest) {
   std::optional<TraceSceneJob> running, waiting;
   {

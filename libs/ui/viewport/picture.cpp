@@ -188,7 +188,7 @@ struct TracedFrame {
 
 TracedFrame traced_frame(GuiApp& app, Picture& picture, TracePreview& preview) {
   if (!preview.options().on) return {};
-  preview.update_scene(app.session.model, app.session.revision);
+  preview.update_scene(app.session.model, app.session.revision, app.session.document_generation);
   if (!preview.use_gpu(gpu_in_use(app, picture))) return {};
   preview.stop_cpu();
   const ViewParams pixels = pixel_view(app);

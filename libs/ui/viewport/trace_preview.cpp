@@ -142,6 +142,7 @@ void TracePreview::set_on(bool on) {
   stop_cpu();
   texture_ = {};
   scene_.reset();
+  if (building_) builder_.stop_all();
   building_.reset();
   error_.reset();
   fallback_reason_.reset();
@@ -166,8 +167,14 @@ void TracePreview::take_scene(TraceSceneJob::Poll poll) {
   fallback_reason_.reset();
 }
 
-bool TracePreview::update_scene(const Model& model, std::uint64_t revision) {
+bool TracePreview::update_scene(const Model& model, std::uint64_t revision, std::uint64_t document) {
   const std::uint64_t key = preview_scene_key(revision, model);
+  if (document != document_) {
+    // The old document's scene is of no more use, and its build would hold the new one up.
+    document_ = document;
+    if (building_) builder_.stop_all();
+    building_.reset();
+  }
   if (building_) take_scene(building_->poll());
   if ((scene_ && scene_->key == key) || (building_ && building_->key() == key)) return building_.has_value();
   building_ = builder_.request(model, key);

@@ -81,8 +81,9 @@ class TracePreview {
   void set_on(bool on);
   const TracePreviewOptions& options() const { return options_; }
 
-  /// Starts a scene build when the model or its sky has changed, and takes a finished one. True while one runs.
-  bool update_scene(const Model& model, std::uint64_t revision);
+  /// Starts a scene build when the model or its sky has changed, and takes a finished one. True while one runs. A build
+  /// for a document that has since been replaced (another `document` generation) is stopped where it is.
+  bool update_scene(const Model& model, std::uint64_t revision, std::uint64_t document);
 
   /// Whether this frame traces on the graphics card, given that the viewport could. After the card's first failure
   /// it says no, and logs why, for as long as the scene stays.
@@ -122,6 +123,7 @@ class TracePreview {
   kit::Texture texture_;
   TraceSceneBuilder builder_;
   std::optional<TraceSceneJob> building_;
+  std::uint64_t document_ = 0;  ///< The generation of the document that the scene is built for.
   std::optional<std::string> error_;
   std::optional<std::string> fallback_reason_;
   std::shared_ptr<SharedPreviewStatus> status_ = std::make_shared<SharedPreviewStatus>();

@@ -8,9 +8,10 @@
 
 namespace qm::ui {
 
-TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key) {
-  auto scene = trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true});
+TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key, const std::atomic<bool>* stop) {
+  auto scene = trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true}, stop);
   if (!scene) return fmt_trace_error(scene.error());
+  if (stop && stop->load()) return fmt_trace_error(trace_errors::Stopped{});
   auto gpu = export_gpu_scene(*scene);
   if (!gpu) return fmt_trace_error(gpu.error());
   return BuiltTraceScene{std::make_shared<const TraceScene>(*std::move(scene)),
@@ -42,6 +43,7 @@ TraceSceneBuilder::~TraceSceneBuilder() {
     closing_ = true;
     if (waiting_) answer(*waiting_->slot, std::nullopt);
     waiting_.reset();
+    if (running_stop_) running_stop_->store(true);
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
@@ -70,23 +72,39 @@ TraceSceneJob TraceSceneBuilder::request(Model model, std::uint64_t key) {
   return job;
 }
 
+void TraceSceneBuilder::stop_all() {
+  const std::lock_guard held(lock_);
+  if (waiting_) answer(*waiting_->slot, std::nullopt);
+  waiting_.reset();
+  if (running_stop_) running_stop_->store(true);
+}
+
 void TraceSceneBuilder::run() {
   set_thread_name("quillmere-trace-scene");
   for (;;) {
     std::optional<Request> request;
+    std::shared_ptr<std::atomic<bool>> stop;
     {
       std::unique_lock held(lock_);
       wake_.wait(held, [&] { return closing_ || waiting_; });
       if (closing_) return;
       request = std::move(waiting_);
       waiting_.reset();
+      running_stop_ = std::make_shared<std::atomic<bool>>(false);
+      stop = running_stop_;
     }
     std::optional<TraceSceneMessage> message;
     try {
-      message = build_traced_view_scene(request->model, request->key);
+      message = build_traced_view_scene(request->model, request->key, stop.get());
     } catch (const std::exception& fault) {
       log_error("quillmere_ui::trace_scene", "the scene build failed: {}", fault.what());
     }
+    {
+      const std::lock_guard held(lock_);
+      running_stop_.reset();
+    }
+    // A build given up has no answer, even where it got to its end.
+    if (stop->load()) message.reset();
     // The model copy goes before the answer, as the answer may be the last the caller waits for.
     request->model = Model{};
     answer(*request->slot, std::move(message));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,10 @@ struct BuiltTraceScene {
 /// One build's answer: the scene or why there is none.
 using TraceSceneMessage = std::variant<BuiltTraceScene, std::string>;
 
-/// The scene of `model` with the photo render's options, and its form for the graphics card.
-TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key);
+/// The scene of `model` with the photo render's options, and its form for the graphics card; "stopped" when `stop`
+/// is raised before it is done.
+TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key,
+                                          const std::atomic<bool>* stop = nullptr);
 
 /// Where one request's answer arrives.
 class TraceSceneJob {
@@ -61,10 +64,14 @@ class TraceSceneBuilder {
   TraceSceneBuilder() = default;
   TraceSceneBuilder(const TraceSceneBuilder&) = delete;
   TraceSceneBuilder& operator=(const TraceSceneBuilder&) = delete;
-  /// Gives up the waiting request and waits for the running build.
+  /// Gives up the waiting request, stops the running build and waits for it.
   ~TraceSceneBuilder();
 
   TraceSceneJob request(Model model, std::uint64_t key);
+  /// Gives up every build asked for so far, which nobody waits for any more (of a document that was closed, or for a
+  /// preview that was turned off): the waiting request, and the build under way, which stops where it is. Their jobs
+  /// read as stopped.
+  void stop_all();
 
  private:
   struct Request {
@@ -79,6 +86,8 @@ class TraceSceneBuilder {
   std::mutex lock_;
   std::condition_variable wake_;
   std::optional<Request> waiting_;
+  /// Raised to stop the build under way; none between builds.
+  std::shared_ptr<std::atomic<bool>> running_stop_;
   bool closing_ = false;
   std::thread worker_;
 };
