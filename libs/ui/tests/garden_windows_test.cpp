@@ -222,6 +222,17 @@ TEST_F(PlanSheet, SavesThePdfOrShowsWhyNot) {
   EXPECT_FALSE(has("Save PDF…")) << "a saved sheet closes its window";
 }
 
+TEST_F(PlanSheet, TheTitleFilledInFollowsTheDocumentsNameUntilOneIsWritten) {
+  EXPECT_EQ(run("plan_sheet_window")["title"], "model") << "an unsaved model has no name of its own";
+  run("save_as", {{"path", folder / "orchard.qmo"}});
+  EXPECT_EQ(widget({WidgetKind::TextField, "Title"}).value, "orchard");
+  EXPECT_EQ(run("plan_sheet_window")["title"], "orchard");
+
+  fill({WidgetKind::TextField, "Title"}, "Back garden");
+  run("save_as", {{"path", folder / "meadow.qmo"}});
+  EXPECT_EQ(run("plan_sheet_window")["title"], "Back garden");
+}
+
 TEST_F(PlanSheet, AnotherDocumentBringsItsOwnTitle) {
   run("plan_sheet_window", {{"title", "Back garden"}});
   run("save_as", {{"path", folder / "orchard.qmo"}});

@@ -34,6 +34,9 @@ struct PlanSheetWindow {
   PaperSize paper = PaperSize::A3;
   /// The document that the title was filled for: another one starts from its own name.
   std::uint64_t document_generation = 0;
+  /// The document's name as the title was filled with it; while the title is still that, it follows the name, so that
+  /// a garden saved under a name after the window was first opened is not titled "model".
+  std::optional<std::string> filled_title;
 };
 
 std::string_view paper_word(PaperSize paper) { return paper == PaperSize::A4 ? "a4" : "a3"; }
@@ -48,12 +51,16 @@ std::string document_name(const GuiApp& app) {
   return is_valid_utf8(stem) && !stem.empty() ? stem : "model";
 }
 
-/// The window of this document, its title emptied when the document was replaced.
+/// The window of this document, its title emptied when the document was replaced, and renamed with it while it is
+/// the name that was filled in.
 PlanSheetWindow& plan_sheet(GuiApp& app) {
   PlanSheetWindow& window = app.state<PlanSheetWindow>();
   if (window.document_generation != app.session.document_generation) {
     window.title.clear();
+    window.filled_title.reset();
     window.document_generation = app.session.document_generation;
+  } else if (window.filled_title && window.title == *window.filled_title) {
+    if (std::string name = document_name(app); name != window.title) window.title = *window.filled_title = name;
   }
   return window;
 }
@@ -161,7 +168,7 @@ Outcome plan_sheet_window(GuiApp& app, const Json& params) {
   const auto member = [&](std::string_view key) { return json::member(params, key); };
   const Json* open = member("open");
   window.open = open && open->is_boolean() ? open->get<bool>() : true;
-  if (window.title.empty()) window.title = document_name(app);
+  if (window.title.empty()) window.filled_title = window.title = document_name(app);
   if (const Json* paper = member("paper"); paper && paper->is_string()) {
     const std::string& text = paper->get_ref<const std::string&>();
     window.paper =
