@@ -397,46 +397,84 @@ std::vector<std::optional<std::size_t>> corners_bent_off(const SolidOperand& ope
   return bent;
 }
 
-/// The faces of `operand` with each that the snap bent by a corner parted so that only triangles hold that corner,
-/// unless a face of `other` near it is bent as well: there the cuts of each lean on the bend of the other. None when no
-/// face is parted. The sides that part a face are added to `marked` as soft and smooth: the face looked flat and still
-/// does, with no line across it.
-std::optional<std::vector<FacePolygon>> parted_faces(const SolidOperand& operand,
-                                                     std::span<const std::optional<std::size_t>> bent,
-                                                     const SolidOperand& other,
-                                                     std::span<const std::optional<std::size_t>> other_bent,
-                                                     std::vector<SolidEdge>& marked) {
-  std::vector<FacePolygon> faces;
-  bool parted = false;
+/// A snapped operand, the corner by which the snap bent each of its faces, and the way each such face is to be parted.
+struct BentFaces {
+  const SolidOperand& operand;
+  std::vector<std::optional<std::size_t>> bent;
+  std::vector<std::optional<CornerParting>> partings;
+};
+
+/// The faces that the snap bent by a corner, each with its way of parting where it has one.
+BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped,
+                        const SolidOperand& other) {
+  BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
-    const FacePolygon& face = operand.faces[i];
-    std::optional<CornerParting> parting;
-    if (bent[i] && std::ranges::none_of(other.faces_near(aabb_of(face.outer)),
-                                        [&](std::uint32_t index) { return other_bent[index].has_value(); })) {
-      parting = parting_at_corner(face, *bent[i], other);
+    const std::optional<std::size_t>& tip = faces.bent[i];
+    faces.partings.push_back(tip ? parting_at_corner(operand.faces[i], *tip, other) : std::nullopt);
+  }
+  return faces;
+}
+
+/// The cosine of the angle within which two faces turn alike where a bend of one by the tolerance moves the line
+/// where they cross by more than `kFarthestLaying`.
+const double kAlikeBentCosine = std::sqrt(1 - (kTolerance / kFarthestLaying) * (kTolerance / kFarthestLaying));
+
+/// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent, turns
+/// nearly as the face does, or was bent by a corner within `kFarthestLaying` of the face's own; there the cuts of each
+/// lean on the bend of the other. True when one was dropped.
+bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
+  bool dropped = false;
+  for (std::size_t i = 0; i < own.partings.size(); ++i) {
+    if (!own.partings[i]) continue;
+    const FacePolygon& face = own.operand.faces[i];
+    const Vec3& tip = face.outer[*own.bent[i]];
+    const auto leans_on = [&](std::uint32_t index) {
+      if (!other.bent[index]) return false;
+      const FacePolygon& near = other.operand.faces[index];
+      return !other.partings[index] || dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine ||
+             distance(tip, near.outer[*other.bent[index]]) <= kFarthestLaying;
+    };
+    if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
+      own.partings[i].reset();
+      dropped = true;
     }
+  }
+  return dropped;
+}
+
+/// The faces with each parted that has a way of parting, and the sides that part them added to `marked` as soft and
+/// smooth: the face looked flat and still does, with no line across it. None when no face is parted.
+std::optional<std::vector<FacePolygon>> parted_faces(BentFaces& faces, std::vector<SolidEdge>& marked) {
+  if (std::ranges::none_of(faces.partings, [](const auto& parting) { return parting.has_value(); })) {
+    return std::nullopt;
+  }
+  std::vector<FacePolygon> parted;
+  for (std::size_t i = 0; i < faces.partings.size(); ++i) {
+    std::optional<CornerParting>& parting = faces.partings[i];
     if (!parting) {
-      faces.push_back(face);
+      parted.push_back(faces.operand.faces[i]);
       continue;
     }
     for (const Segment& side : parting->partings)
       marked.push_back({.attrs = {.soft = true, .smooth = true}, .ends = side});
-    for (FacePolygon& piece : parting->pieces) faces.push_back(std::move(piece));
-    parted = true;
+    for (FacePolygon& piece : parting->pieces) parted.push_back(std::move(piece));
   }
-  if (!parted) return std::nullopt;
-  return faces;
+  return parted;
 }
 
 /// Parts the faces of both operands that the snap bent by a corner, where that is safe: a bent face has no one volume.
+/// A face whose parting leans on a bent face of the other stays whole, and the faces that lean on it in turn.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped) {
-  const auto earlier_bent = corners_bent_off(earlier, earlier_unsnapped);
-  const auto later_bent = corners_bent_off(later, later_unsnapped);
-  auto earlier_faces = parted_faces(earlier, earlier_bent, later, later_bent, earlier.edges);
-  auto later_faces = parted_faces(later, later_bent, earlier, earlier_bent, later.edges);
-  if (earlier_faces) earlier = QM_TRY(build_solid_operand(*std::move(earlier_faces), std::move(earlier.edges)));
-  if (later_faces) later = QM_TRY(build_solid_operand(*std::move(later_faces), std::move(later.edges)));
+  BentFaces earlier_faces = bent_faces_of(earlier, earlier_unsnapped, later);
+  BentFaces later_faces = bent_faces_of(later, later_unsnapped, earlier);
+  // A parting dropped on one side can leave a face of the other leaning on a face that now stays bent.
+  while (drop_partings_leaning_on(earlier_faces, later_faces) || drop_partings_leaning_on(later_faces, earlier_faces)) {
+  }
+  auto earlier_parted = parted_faces(earlier_faces, earlier.edges);
+  auto later_parted = parted_faces(later_faces, later.edges);
+  if (earlier_parted) earlier = QM_TRY(build_solid_operand(*std::move(earlier_parted), std::move(earlier.edges)));
+  if (later_parted) later = QM_TRY(build_solid_operand(*std::move(later_parted), std::move(later.edges)));
   return {};
 }
 

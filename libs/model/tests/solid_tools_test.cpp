@@ -366,6 +366,20 @@ TEST_F(SolidTools, ABentFaceIsPartedWhereOnlyItsOwnSidesPassNearTheOtherSolid) {
   }
 }
 
+TEST_F(SolidTools, BentFacesOfBothSolidsArePartedWhereNeitherLeansOnTheOthersBend) {
+  // In 27315 two triangular prisms meet along a sharp edge of each: the snap moved the top corner of the one onto the
+  // other's edge and the bottom corner of the other onto the first's, and bent the two faces along each edge. Each
+  // pair stayed whole, as the other's lay near it bent as well, and the union's volume came out 1.3e-4 off. Their
+  // moved corners lie at opposite ends, and the faces turn well apart, so each can be parted along a side of its own.
+  // In 109365 a cylinder's edge runs from a corner on an L-shaped prism's end face to 0.0014 off it, and the
+  // difference was left open.
+  for (const std::uint32_t seed : {27315, 109365}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+  EXPECT_LE(run_solid_trial(27315, SolidPose::NearGrid).volume_error, 1e-6);
+}
+
 TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
   // The cube less the box: the three faces around the snapped corner are each parted along a side that shows no line.
   const InstanceId cube = box({-2, -2, -2}, {2, 2, 2}, cube_on_its_corner_over_a_box());
@@ -386,11 +400,11 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  constexpr std::uint32_t kSeeds[]{14,   17,   18,   21,   53,   61,   65,   95,   121,  124,  131,  258,  276,
-                                   304,  312,  342,  384,  387,  412,  450,  536,  540,  545,  562,  578,  580,
-                                   584,  692,  717,  766,  937,  1008, 1032, 1217, 1249, 1377, 1393, 1418, 1614,
-                                   1618, 1663, 1760, 2124, 2145, 2249, 2572, 3041, 3115, 3415, 3725, 3846, 3889,
-                                   3992, 4164, 4898, 5498, 6302, 6335, 6820, 7064, 7351, 7994, 8624, 9795};
+  constexpr std::uint32_t kSeeds[]{14,   17,   18,   21,   53,   61,   65,   95,   121,   124,   131,  258,  276,  304,
+                                   312,  342,  384,  387,  412,  450,  536,  540,  545,   562,   578,  580,  584,  692,
+                                   717,  766,  937,  1008, 1032, 1217, 1249, 1377, 1393,  1418,  1614, 1618, 1663, 1760,
+                                   2124, 2145, 2249, 2572, 3041, 3115, 3415, 3725, 3846,  3889,  3992, 4164, 4898, 5498,
+                                   6302, 6335, 6820, 7064, 7351, 7994, 8624, 9795, 27315, 109365};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
