@@ -109,6 +109,7 @@ struct ToolView {
   std::optional<std::string> tooltip{};
   std::string vcb_label{};  ///< The caption of the measurements box.
   std::string vcb_value{};
+  bool vcb_takes_words = false;  ///< The value may be a word, such as a kind: then a letter typed starts it.
   std::string status{};
   ToolCursor cursor = ToolCursor::Arrow;
   std::optional<IndexSource> hover{};

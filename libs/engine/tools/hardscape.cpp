@@ -167,9 +167,11 @@ class HardscapeTool final : public Tool {
     if (kind_.shape == Shape::Zone) {
       view.vcb_label = "Kind";
       view.vcb_value = zone_kind_label(session.zone_kind);
+      view.vcb_takes_words = true;
     } else {
       view.vcb_label = kind_.vcb_label;
       view.vcb_value = format_model_length(session, typed_.value_or(kind_.shown));
+      view.vcb_takes_words = kind_.shape == Shape::Area;  // the edging
     }
     if (!outline_.points.empty()) {
       double plan = 0;

@@ -65,6 +65,7 @@ class PondTool final : public Tool {
     outline_preview(outline_, view, true);
     view.vcb_label = "Depth";
     view.vcb_value = format_model_length(session, depth_.value_or(formal_ ? kFormalDepth : kNaturalDepth));
+    view.vcb_takes_words = true;  // natural or formal
     view.status = status_with(fmt::format("{} ({}): click the corners of the outline; click the first point, "
                                           "double-click or press Enter to dig. Type the depth, or natural / formal.",
                                           pool_ ? "Pool" : "Pond", formal_ ? "formal" : "natural"),

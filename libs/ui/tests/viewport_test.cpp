@@ -4,6 +4,7 @@
 #include "model/core/walk.h"
 #include "model/tests/fixtures/placing.h"
 #include "model/tests/fixtures/shapes.h"
+#include "ui/menus/dispatch.h"
 #include "ui/tests/fixtures/viewport_app.h"
 
 namespace qm::ui {
@@ -203,6 +204,37 @@ TEST_F(Viewport, AValueWithASpaceIsTypedIntoTheBox) {
   EXPECT_NE(active_tool_id(session), "select");
   type({{Key::Space, " "}});
   EXPECT_EQ(active_tool_id(session), "select");
+}
+
+TEST_F(Viewport, AToolThatAsksForAWordTakesTheLettersTypedAndOthersLeaveThemShortcuts) {
+  const auto type_word = [&](std::string_view word) {
+    for (const char c : word) {
+      const std::string text(1, c);
+      type({{c == ' ' ? Key::Space : static_cast<Key>(static_cast<int>(Key::A) + (c | 0x20) - 'a'), text.c_str()}});
+    }
+    t.key(Key::Enter);
+  };
+  const std::tuple<std::string_view, std::string_view, std::string_view> words[]{
+      {"garden_zone", "kitchen garden", "Zone (Kitchen garden): "},
+      {"garden_paving", "Kerb", "(steel, kerb, none: kerb)."},
+      {"pond", "formal", "Pond (formal): "},
+  };
+  for (const auto& [tool, word, status] : words) {
+    run_menu_command(t.app, tool);
+    t.settle();
+    type_word(word);
+    EXPECT_EQ(active_tool_id(session), tool);
+    EXPECT_THAT(t.app.tool_snapshot.status, testing::HasSubstr(status)) << tool;
+    EXPECT_EQ(t.app.vcb_text, "");
+  }
+  EXPECT_EQ(session.zone_kind, ZoneKind::Kitchen);
+
+  // The steps take a width only, so a letter still chooses a tool.
+  run_menu_command(t.app, "garden_steps");
+  t.settle();
+  type({{Key::L, "l"}});
+  EXPECT_EQ(active_tool_id(session), "line");
+  EXPECT_EQ(t.app.vcb_text, "");
 }
 
 TEST_F(Viewport, ALengthTypedWhileThePointerRestsChangesTheLastLine) {

@@ -25,7 +25,7 @@ using kit::Modifiers;
 using KeyPress = desktop::KeyEvent;
 
 constexpr std::size_t kMaxTypedChars = 256;
-/// Letters are not among them, and so stay shortcuts.
+/// Letters are not among them, and so stay shortcuts, unless the tool's value may be a word.
 constexpr std::u32string_view kValueStarters = U"0123456789\"'*,-./<[";
 /// Put on the system's clipboard, so that it does not go on holding an older text.
 constexpr std::string_view kClipboardMarker = "Quillmere entities";
@@ -82,12 +82,18 @@ void use_clipboard(GuiApp& app, kit::Context& context, ClipboardAction action) {
   }
 }
 
+bool starts_value(const GuiApp& app, char32_t c) {
+  const bool is_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return kValueStarters.contains(c) || (is_letter && app.tool_snapshot.vcb_takes_words);
+}
+
 /// Returns whether any of `typed` was meant for the box.
-bool type_into_box(std::string& box, std::string_view typed) {
+bool type_into_box(GuiApp& app, std::string_view typed) {
+  std::string& box = app.vcb_text;
   bool meant = false;
   for (const char32_t c : decode_utf8(typed)) {
     const bool is_control = c < 32 || (c >= 127 && c < 160);
-    if (is_control || (box.empty() && !kValueStarters.contains(c))) continue;
+    if (is_control || (box.empty() && !starts_value(app, c))) continue;
     if (char_count(box) < kMaxTypedChars) append_char(box, c);
     meant = true;
   }
@@ -136,7 +142,7 @@ bool is_refused_shortcut(const GuiApp& app, const ShortcutRow& binding, Key key)
 void handle_key(GuiApp& app, kit::Context& context, const KeyPress& press, std::string_view typed) {
   const auto binding = command_for_key_press(app.ui_state.prefs, chord_text(press.key, press.modifiers));
   const bool is_chord = press.modifiers.ctrl || (press.modifiers.alt && binding);
-  if (!is_chord && (type_into_box(app.vcb_text, typed) || (!app.vcb_text.empty() && edit_box(app, press.key)))) return;
+  if (!is_chord && (type_into_box(app, typed) || (!app.vcb_text.empty() && edit_box(app, press.key)))) return;
   if (const auto request = clipboard_request(press, binding)) return use_clipboard(app, context, *request);
   if (binding && (is_chosen_in_window(*binding) || overrides_engine_key(*binding, press.key) ||
                   is_refused_shortcut(app, *binding, press.key))) {
@@ -162,7 +168,7 @@ void handle_key_input(GuiApp& app, kit::Context& context) {
   if (press != keys.end() && !is_modifier(press->key)) {
     handle_key(app, context, *press, typed);
   } else if (!input.modifiers.ctrl) {
-    type_into_box(app.vcb_text, typed);
+    type_into_box(app, typed);
   }
 }
 
