@@ -338,11 +338,11 @@ class FaceCutter::Maker {
       return point_segment_distance(a.a, b.a, b.b) <= kBesideSideReach &&
              point_segment_distance(a.b, b.a, b.b) <= kBesideSideReach;
     };
-    for (const auto& [key, part] : flush_parts_) {
+    for (const auto& [key, part, tested] : flush_parts_) {
       const auto found = cuts_beside_.find(key);
       if (found != cuts_beside_.end() && std::ranges::any_of(found->second, [&](const SupersededCut& cut) {
             const bool same_faces = cut.first_face == part.first_face && cut.second_face == part.second_face;
-            return !same_faces && beside(cut.cut, part.cut) && beside(part.cut, cut.cut);
+            return !same_faces && beside(cut.cut, tested) && beside(tested, cut.cut);
           })) {
         superseded.push_back(part);
       }
@@ -625,13 +625,30 @@ class FaceCutter::Maker {
         } else {
           for (auto part = parts.rbegin(); part != parts.rend(); ++part) cuts.push_back({part->b, part->a});
         }
+        const SideOnFaceKey key = on_face_key(own, outlined_is_first, face_index);
+        if (passes_plane_along(p, q, face.plane)) {
+          // From where the side passes through the plane it leaves the plane both ways, as a side below leaves it from
+          // one end: the part on either side of that point can give way on its own, and the other part stays.
+          const Vec3 passing = crossing_of(own, face.plane);
+          for (auto part = cuts.begin() + static_cast<std::ptrdiff_t>(made); part != cuts.end(); ++part) {
+            if (!(distance(part->a, passing) > kTolerance && distance(part->b, passing) > kTolerance &&
+                  point_segment_distance(passing, part->a, part->b) <= kMinEdgeLength)) {
+              continue;
+            }
+            const Segment before{part->a, passing};
+            const Segment after{passing, part->b};
+            flush_parts_.push_back({key, {first_index, second_index, *part, after}, before});
+            flush_parts_.push_back({key, {first_index, second_index, *part, before}, after});
+          }
+          continue;
+        }
         if (!leaves_plane_along(p, q, face.plane)) continue;
         // A part that ends on the face's boundary ends where the face's own side passes, which its neighbours take
         // too; only one that runs to the side's end off the plane can give way to a cut beside it.
         const Vec3& off = near(p) ? q : p;
         for (auto part = cuts.begin() + static_cast<std::ptrdiff_t>(made); part != cuts.end(); ++part) {
           if (part->a != off && part->b != off) continue;
-          flush_parts_.push_back({on_face_key(own, outlined_is_first, face_index), {first_index, second_index, *part}});
+          flush_parts_.push_back({key, {first_index, second_index, *part}, *part});
         }
       }
     });
@@ -775,9 +792,20 @@ class FaceCutter::Maker {
     return along && std::abs(dot(*along, plane.normal)) < kRunningAlongSine;
   }
 
+  /// Whether the side runs along the plane and passes through it between two ends that both lie beyond the tolerance
+  /// of it.
+  static bool passes_plane_along(const Vec3& p, const Vec3& q, const Plane& plane) {
+    const double at_p = plane.signed_distance(p);
+    const double at_q = plane.signed_distance(q);
+    if (!(std::abs(at_p) > kTolerance && std::abs(at_q) > kTolerance) || (at_p < 0) == (at_q < 0)) return false;
+    const auto along = vec3_normalize_checked(q - p);
+    return along && std::abs(dot(*along, plane.normal)) < kRunningAlongSine;
+  }
+
   /// Notes the cuts of the two faces, from `made` on, that run beside a side of either face which leaves the other's
-  /// plane along it and lies on the other face. Such a cut and the part of the side on the other face would part that
-  /// face along two lines a hair apart, and every face along the side takes the cut, where the planes meet, alone.
+  /// plane along it, or passes through it along it, and lies on the other face. Such a cut and the part of the side on
+  /// the other face would part that face along two lines a hair apart, and every face along the side takes the cut,
+  /// where the planes meet, alone.
   void note_cuts_beside_sides(std::size_t index_a, std::size_t index_b, std::size_t made,
                               std::span<const Segment> cuts) {
     if (cuts.size() == made) return;
@@ -786,7 +814,7 @@ class FaceCutter::Maker {
       const FacePolygon& other = of_first ? second_[index_b] : first_[index_a];
       const std::size_t other_index = of_first ? index_b : index_a;
       for_each_side(own, [&](const Vec3& p, const Vec3& q) {
-        if (!leaves_plane_along(p, q, other.plane)) return;
+        if (!leaves_plane_along(p, q, other.plane) && !passes_plane_along(p, q, other.plane)) return;
         const Side side = side_of(p, q);
         const auto beside = [&](const Segment& cut) {
           return distance(cut.a, cut.b) > kTolerance &&
@@ -851,9 +879,14 @@ class FaceCutter::Maker {
   std::unordered_map<SideOnFaceKey, std::vector<Segment>, CoordinatesHash> on_faces_;
   /// The cuts where two planes meet that run beside a side lying on a face of the other surface, by side and face.
   std::unordered_map<SideOnFaceKey, std::vector<SupersededCut>, CoordinatesHash> cuts_beside_;
-  /// The parts of sides that leave the plane of the face they lie on along it and run to their end off it, as the
-  /// faces lying on each other took them, by side and face.
-  std::vector<std::pair<SideOnFaceKey, SupersededCut>> flush_parts_;
+  /// A part of a side that leaves the plane of the face it lies on along it and runs to its end off it, as the faces
+  /// lying on each other took it, by side and face, with the stretch of it that a cut must run beside to replace it.
+  struct FlushPart {
+    SideOnFaceKey key;
+    SupersededCut part;
+    Segment tested;
+  };
+  std::vector<FlushPart> flush_parts_;
   std::vector<CarriedCut> carried_;
 };
 

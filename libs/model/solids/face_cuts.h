@@ -68,6 +68,9 @@ struct SupersededCut {
   std::size_t first_face = 0;
   std::size_t second_face = 0;
   Segment cut;
+  /// Of a side that passes through the other face's plane, the part on the far side of where it passes: only the part
+  /// beside which the other cut runs gives way, and this stays in both faces' cuts.
+  std::optional<Segment> rest;
 };
 
 /// How a cutter decides whether two sides, one of each surface, pass each other within the tolerance and so meet.

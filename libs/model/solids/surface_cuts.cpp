@@ -110,10 +110,14 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
   }
   // Where a side runs on a face of the other solid and out of its plane's tolerance, the face lying on it made a cut
   // along the side and the face crossing it one where the planes meet, a hair beside it: both faces keep the latter.
+  // Of a side that passes through the plane, the part beyond where it passes stays, in the place of the whole.
   for (const SupersededCut& superseded : cutter.superseded_cuts()) {
     const auto take_out = [&](MadeCuts& made, std::size_t with) {
       for (std::size_t c = made.cuts.size(); c-- > 0;) {
-        if (made.with[c] == with && made.cuts[c] == superseded.cut) {
+        if (made.with[c] != with || made.cuts[c] != superseded.cut) continue;
+        if (superseded.rest) {
+          made.cuts[c] = *superseded.rest;
+        } else {
           made.cuts.erase(made.cuts.begin() + static_cast<std::ptrdiff_t>(c));
           made.with.erase(made.with.begin() + static_cast<std::ptrdiff_t>(c));
         }

@@ -263,6 +263,32 @@ TEST(SurfaceCuts, ASideThatLeavesTheFacesPlaneBeforeItsEndPartsTheFaceOnce) {
             1e-9);
 }
 
+TEST(SurfaceCuts, ASideThatPassesThroughTheFacesPlaneGivesWayOnlyWhereTheFaceAlongItCrossesThePlane) {
+  // The bottom of the second solid lies on the ground turned by a hair about x: its side at x = 2 runs from 0.0015
+  // below the ground at y = 0 to 0.0015 above it at y = 8, and passes through it at y = 4. The wall along that side
+  // reaches down through the ground where the side is above it, and meets it along x = 2 beside the side. The ground
+  // was parted along the whole side and, beyond where it passes, along the wall's cut a hair beside it as well.
+  const FacePolygon ground = polygon({{0, -4, 0}, {8, -4, 0}, {8, 12, 0}, {0, 12, 0}});
+  const Vec3 below{2, 0, -0.0015};
+  const Vec3 above{2, 8, 0.0015};
+  const FacePolygon bottom = polygon({below, {6, 0, -0.0015}, {6, 8, 0.0015}, above});
+  const FacePolygon wall = polygon({below, above, {2, 8, -3}, {2, 0, -3}});
+  std::vector<Segment> along;
+  for (const Segment& cut : cuts_of_first_face({ground}, {bottom, wall})) {
+    if (point_segment_distance(cut.a, below, above) <= 0.004 && point_segment_distance(cut.b, below, above) <= 0.004) {
+      along.push_back(cut);
+    }
+  }
+  const auto runs = [&](const Vec3& from, const Vec3& to) {
+    return std::ranges::any_of(along, [&](const Segment& cut) {
+      return std::min(distance(cut.a, from) + distance(cut.b, to), distance(cut.a, to) + distance(cut.b, from)) <= 1e-9;
+    });
+  };
+  ASSERT_EQ(along.size(), 2);
+  EXPECT_TRUE(runs(below, {2, 4, 0}));
+  EXPECT_TRUE(runs({2, 4, 0}, {2, 8, 0}));
+}
+
 }  // namespace
 }  // namespace qm
 

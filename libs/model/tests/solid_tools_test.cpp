@@ -684,6 +684,16 @@ TEST_F(SolidTools, ASideThatPassesUnderASharpEdgeOfTheOtherSolidMeetsItInOnePoin
   expect_misfits_right({34544, 56075});
 }
 
+TEST_F(SolidTools, ASideThatPassesThroughAFacesPlaneAlongItGivesWayOnlyWhereTheFaceBesideItCrosses) {
+  // In 53609 the top of a triangular prism lies on a box's top, turned by a hair, and the top's long side passes
+  // through the box's top partway along and runs to 0.0016 above it at the prism's sharp upright edge. The box's top
+  // was parted along the whole side and, beyond where it passes, along the cut of the prism's sloping face a hair
+  // beside it: the thin strip between the two was kept on neither solid, and the intersection and the difference were
+  // open.
+  const SolidTrial trial = run_solid_trial(53609, SolidPose::NearGrid);
+  EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << trial.details;
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
