@@ -626,7 +626,8 @@ class FaceCutter::Maker {
           for (auto part = parts.rbegin(); part != parts.rend(); ++part) cuts.push_back({part->b, part->a});
         }
         const SideOnFaceKey key = on_face_key(own, outlined_is_first, face_index);
-        if (passes_plane_along(p, q, face.plane)) {
+        const OffPlane off_plane = leaves_plane_along(p, q, face.plane);
+        if (off_plane == OffPlane::Through) {
           // From where the side passes through the plane it leaves the plane both ways, as a side below leaves it from
           // one end: the part on either side of that point can give way on its own, and the other part stays.
           const Vec3 passing = crossing_of(own, face.plane);
@@ -642,7 +643,7 @@ class FaceCutter::Maker {
           }
           continue;
         }
-        if (!leaves_plane_along(p, q, face.plane)) continue;
+        if (off_plane != OffPlane::FromAnEnd) continue;
         // A part that ends on the face's boundary ends where the face's own side passes, which its neighbours take
         // too; only one that runs to the side's end off the plane can give way to a cut beside it.
         const Vec3& off = near(p) ? q : p;
@@ -782,24 +783,30 @@ class FaceCutter::Maker {
     return t1 - t0 > kTolerance ? std::optional{LineInterval{t0, t1}} : std::nullopt;
   }
 
-  /// Whether the side has one end within the tolerance of the plane and the other beyond it, and runs along the plane:
-  /// the line where the plane meets a face along the side then runs beside the side a hair away.
-  static bool leaves_plane_along(const Vec3& p, const Vec3& q, const Plane& plane) {
-    const bool p_on = std::abs(plane.signed_distance(p)) <= kTolerance;
-    const bool q_on = std::abs(plane.signed_distance(q)) <= kTolerance;
-    if (p_on == q_on) return false;
-    const auto along = vec3_normalize_checked(q - p);
-    return along && std::abs(dot(*along, plane.normal)) < kRunningAlongSine;
-  }
+  /// How a side that runs along a plane leaves it, where it does.
+  enum class OffPlane {
+    Not,
+    /// From one end within the tolerance of the plane to the other beyond it: the line where the plane meets a face
+    /// along the side then runs beside the side a hair away.
+    FromAnEnd,
+    /// Through it, between two ends beyond the tolerance of it: so each way from where it passes.
+    Through,
+  };
 
-  /// Whether the side runs along the plane and passes through it between two ends that both lie beyond the tolerance
-  /// of it.
-  static bool passes_plane_along(const Vec3& p, const Vec3& q, const Plane& plane) {
+  static OffPlane leaves_plane_along(const Vec3& p, const Vec3& q, const Plane& plane) {
     const double at_p = plane.signed_distance(p);
     const double at_q = plane.signed_distance(q);
-    if (!(std::abs(at_p) > kTolerance && std::abs(at_q) > kTolerance) || (at_p < 0) == (at_q < 0)) return false;
+    const bool p_on = std::abs(at_p) <= kTolerance;
+    const bool q_on = std::abs(at_q) <= kTolerance;
+    OffPlane off = OffPlane::Not;
+    if (p_on != q_on) {
+      off = OffPlane::FromAnEnd;
+    } else if (std::abs(at_p) > kTolerance && std::abs(at_q) > kTolerance && (at_p < 0) != (at_q < 0)) {
+      off = OffPlane::Through;
+    }
+    if (off == OffPlane::Not) return off;
     const auto along = vec3_normalize_checked(q - p);
-    return along && std::abs(dot(*along, plane.normal)) < kRunningAlongSine;
+    return along && std::abs(dot(*along, plane.normal)) < kRunningAlongSine ? off : OffPlane::Not;
   }
 
   /// Notes the cuts of the two faces, from `made` on, that run beside a side of either face which leaves the other's
@@ -814,7 +821,7 @@ class FaceCutter::Maker {
       const FacePolygon& other = of_first ? second_[index_b] : first_[index_a];
       const std::size_t other_index = of_first ? index_b : index_a;
       for_each_side(own, [&](const Vec3& p, const Vec3& q) {
-        if (!leaves_plane_along(p, q, other.plane) && !passes_plane_along(p, q, other.plane)) return;
+        if (leaves_plane_along(p, q, other.plane) == OffPlane::Not) return;
         const Side side = side_of(p, q);
         const auto beside = [&](const Segment& cut) {
           return distance(cut.a, cut.b) > kTolerance &&
