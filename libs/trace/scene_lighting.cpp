@@ -1,10 +1,12 @@
 #include <cmath>
+#include <memory>
 
 #include "model/core/model.h"
 #include "model/view/sanitize.h"
 #include "model/view/sun.h"
 #include "render/light/environment.h"
 #include "render/light/ground_patchwork.h"
+#include "render/light/recent_cache.h"
 #include "render/light/sky.h"
 #include "trace/constants.h"
 #include "trace/scene.h"
@@ -19,10 +21,23 @@ Vec3f sun_direction(const Model& model) {
   return unit_or(to_vec3f(shadow_sun_position(r.shadows, r.location).direction), {0, 0, 1});
 }
 
+/// Each picture traced and each scene built for the preview asks for the sky again, mostly of the same sun.
+std::shared_ptr<const SkyModel> sky_model_cached(Vec3f sun_direction, LinearRgb ground_albedo, float turbidity) {
+  struct Key {
+    Vec3f sun_direction;
+    LinearRgb ground_albedo;
+    float turbidity;
+    bool operator==(const Key&) const = default;
+  };
+  static RecentCache<Key, SkyModel> recent(4);
+  return recent.get({sun_direction, ground_albedo, turbidity},
+                    [&] { return build_sky_model(sun_direction, ground_albedo, turbidity); });
+}
+
 /// The physical sky: its map, its sun and its background.
 void physical_sky(TraceScene& scene, const Model& model, float turbidity, float intensity, bool with_sun) {
-  auto sky = std::make_shared<const SkyModel>(
-      build_sky_model(scene.sun.direction, ground_plane_albedo(model.rendering.style.background), turbidity));
+  std::shared_ptr<const SkyModel> sky =
+      sky_model_cached(scene.sun.direction, ground_plane_albedo(model.rendering.style.background), turbidity);
   scene.environment = bake_sky_env(*sky, kBakedSkyWidth, kBakedSkyHeight, intensity);
   scene.sun.radiance = sky->sun_irr * intensity / kSunSolidAngle;
   scene.sun.enabled = with_sun && scene.sun.radiance.max_channel() > 0;
@@ -70,9 +85,9 @@ TraceScene trace_scene_lighting(const Model& model, float turbidity) {
     physical_sky(scene, model, turbidity, intensity, true);
   } else if (const auto* colour = std::get_if<ColorSky>(&environment.sky)) {
     scene.environment = build_env_map(1, 1, {decode_srgb_pixel(colour->color) * intensity}).value_or(EnvMap{});
-    const SkyModel sky = build_sky_model(scene.sun.direction, kGrassAlbedo, turbidity);
-    scene.sun.enabled = sky.sun_irr.max_channel() > 0 && model.rendering.shadows.enabled;
-    if (scene.sun.enabled) scene.sun.radiance = sky.sun_irr / kSunSolidAngle;
+    const auto sky = sky_model_cached(scene.sun.direction, kGrassAlbedo, turbidity);
+    scene.sun.enabled = sky->sun_irr.max_channel() > 0 && model.rendering.shadows.enabled;
+    if (scene.sun.enabled) scene.sun.radiance = sky->sun_irr / kSunSolidAngle;
     scene.background = trace_backgrounds::Map{};
   } else if (const auto* hdri = std::get_if<HdriSky>(&environment.sky)) {
     const ImageBytes* bytes = model.texture_images.get(hdri->image);
