@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -22,6 +23,9 @@ namespace {
 constexpr std::string_view kLogTarget = "quillmere";
 constexpr std::string_view kUsage = "Usage: quillmere [FILE] [--sample] [--control PORT] [--version]";
 constexpr const char* kPortVariable = "QUILLMERE_CONTROL_PORT";
+/// How long the end waits for the workers that nobody joins: once the window has gone, their downloads fail at once
+/// and their connections are hung up on, so what is left of their work is short.
+constexpr auto kWorkersEndLimit = std::chrono::seconds(10);
 
 struct CommandLine {
   bool wants_version = false;
@@ -98,7 +102,15 @@ int run(std::span<char*> arguments) {
 
   const Result<void> ran = run_window(line.start);
   if (!ran) fmt::print(stderr, "Error: {}\n", ran.error());
-  return ran ? EXIT_SUCCESS : EXIT_FAILURE;
+  const int status = ran ? EXIT_SUCCESS : EXIT_FAILURE;
+  // A worker still running would meet the program's statics as they go. One that does not end in time is left
+  // running, and the program ends without them.
+  if (!await_detached_workers(kWorkersEndLimit)) {
+    log_warn(kLogTarget, "workers still running at the end; leaving without the usual clean-up");
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  return status;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ Result<void, std::string> open_address(std::string_view address) {
   if (const int error = posix_spawnp(&child, program.c_str(), &actions, nullptr, arguments, environ); error != 0) {
     return fail(program + ": " + os_error_text(error));
   }
+  // Only reaps the child, so it may outlive the program's end: it touches nothing that goes with it.
   std::thread([child] { waitpid(child, nullptr, 0); }).detach();
   return {};
 }

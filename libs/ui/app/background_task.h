@@ -99,18 +99,18 @@ std::pair<TaskSender<Message>, TaskReceiver<Message>> task_channel() {
   return {TaskSender<Message>(state), TaskReceiver<Message>(state)};
 }
 
-/// Starts `work` on a thread named `name`, which is never waited for; it gets `sender` as its own. None when no thread
-/// could be started.
+/// Starts `work` on a thread named `name`, which the window never waits for, though the program does as it ends; it
+/// gets `sender` as its own. None when no thread could be started.
 template <class Message, class Work>
 std::optional<TaskReceiver<Message>> start_background_task(std::string name, Work work) {
   auto [sender, receiver] = task_channel<Message>();
   auto shared_sender = std::make_shared<TaskSender<Message>>(std::move(sender));
   try {
-    start_worker(std::move(name), [shared_sender, work = std::move(work)]() mutable {
+    start_detached_worker(std::move(name), [shared_sender, work = std::move(work)]() mutable {
       // The sending end goes with the thread, whether the work sends or fails.
       const auto owned = std::move(shared_sender);
       work(*owned);
-    }).detach();
+    });
   } catch (const std::system_error&) {
     return std::nullopt;
   }

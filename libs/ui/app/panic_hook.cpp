@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <exception>
 #include <filesystem>
@@ -48,6 +49,36 @@ struct Hook {
 Hook& hook() {
   static Hook* const instance = new Hook;
   return *instance;
+}
+
+/// The threads of `start_detached_worker` that have not ended yet. Never destroyed: the last of them may end while the
+/// program exits.
+struct DetachedWorkers {
+  std::mutex lock;
+  std::condition_variable none_left;
+  int running = 0;
+
+  void ended() {
+    const std::scoped_lock hold(lock);
+    if (--running == 0) none_left.notify_all();
+  }
+};
+
+DetachedWorkers& detached_workers() {
+  static DetachedWorkers* const instance = new DetachedWorkers;
+  return *instance;
+}
+
+/// The body of every worker. What the work holds goes with it, before the thread's heap is left for the hand-back.
+void run_worker(const std::string& name, std::function<void()>& work) {
+  set_thread_name(name);
+  try {
+    std::exchange(work, nullptr)();
+  } catch (...) {
+    log_error(kLogTarget, "panic: {}", current_fault_message());
+  }
+  // What the work kept at the top of this thread's heap would otherwise stay with it after the thread has ended.
+  leave_thread_heap();
 }
 
 void write_crash_file() {
@@ -146,6 +177,8 @@ void install_panic_hook(std::optional<std::string> recovery_folder) {
   for (const int signal : kFatalSignals) handle_signal(signal, on_fatal_signal);
 
   ::sem_init(&hook().stop_asked, 0, 0);
+  // Never ends, and touches only the hook and the logger, which are never destroyed, and the snapshot, which the
+  // window withdraws before it closes.
   start_worker("quillmere-stop", rescue_when_stopped).detach();
   for (const int signal : kStopSignals) {
     if (!is_ignored(signal)) handle_signal(signal, on_stop_signal);
@@ -171,16 +204,30 @@ Result<void> write_recovery_file(const std::string& path, const Model& model,
 }
 
 std::jthread start_worker(std::string name, std::function<void()> work) {
-  return std::jthread([name = std::move(name), work = std::move(work)] {
-    set_thread_name(name);
-    try {
-      work();
-    } catch (...) {
-      log_error(kLogTarget, "panic: {}", current_fault_message());
-    }
-    // What the work kept at the top of this thread's heap would otherwise stay with it after the thread has ended.
-    leave_thread_heap();
-  });
+  return std::jthread([name = std::move(name), work = std::move(work)]() mutable { run_worker(name, work); });
+}
+
+void start_detached_worker(std::string name, std::function<void()> work) {
+  DetachedWorkers& workers = detached_workers();
+  {
+    const std::scoped_lock hold(workers.lock);
+    ++workers.running;
+  }
+  try {
+    std::thread([name = std::move(name), work = std::move(work)]() mutable {
+      run_worker(name, work);
+      detached_workers().ended();
+    }).detach();
+  } catch (...) {
+    workers.ended();
+    throw;
+  }
+}
+
+bool await_detached_workers(std::chrono::milliseconds limit) {
+  DetachedWorkers& workers = detached_workers();
+  std::unique_lock hold(workers.lock);
+  return workers.none_left.wait_for(hold, limit, [&] { return workers.running == 0; });
 }
 
 }  // namespace qm::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,5 +26,13 @@ Result<void> write_recovery_file(const std::string& path, const Model& model,
 /// Runs `work` on a new thread of that name. An exception that escapes it is logged, and ends only the thread. What
 /// the thread freed goes back to the system with the next hand-back of freed memory.
 std::jthread start_worker(std::string name, std::function<void()> work);
+
+/// The same on a thread that nobody joins: it is counted until its work and all that the work held are gone, so that
+/// the program can wait for the last of them before its statics go. Throws `std::system_error` when no thread can be
+/// had.
+void start_detached_worker(std::string name, std::function<void()> work);
+
+/// Waits until every thread of `start_detached_worker` has ended, for at most `limit`. False when some still run.
+bool await_detached_workers(std::chrono::milliseconds limit);
 
 }  // namespace qm::ui

@@ -218,8 +218,21 @@ TEST(ControlRequest, IsEitherRunOrGivenUp) {
 
   ControlRequest running("app.quit", {});
   EXPECT_TRUE(running.take());
-  EXPECT_EQ(running.await_reply({})["state"], "may-have-run");
+  EXPECT_EQ(running.await_reply({}).value()["state"], "may-have-run");
   running.answer(Json());
+
+  // A server that closes lets go of the connections that still wait, but not of a reply that came.
+  ControlRequest closed("app.quit", {});
+  EXPECT_TRUE(closed.give_up());
+  closed.close();
+  EXPECT_EQ(closed.await_reply(std::chrono::hours(1)), std::nullopt);
+  EXPECT_FALSE(closed.take());
+  ControlRequest answered("app.quit", {});
+  EXPECT_TRUE(answered.take());
+  EXPECT_FALSE(answered.give_up());
+  answered.answer(Json::object());
+  answered.close();
+  EXPECT_EQ(answered.await_reply({}), (Json{{"ok", true}, {"result", Json::object()}}));
 }
 
 }  // namespace

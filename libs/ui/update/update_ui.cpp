@@ -43,7 +43,7 @@ bool updates_refused_by_environment() {
 /// Starts `work` on a detached thread of that name; the error is the system's words.
 Result<void, std::string> start_detached(std::string name, std::function<void()> work) {
   try {
-    start_worker(std::move(name), std::move(work)).detach();
+    start_detached_worker(std::move(name), std::move(work));
     return {};
   } catch (const std::system_error& error) {
     return fail(error.code().message());

@@ -29,7 +29,10 @@ struct ControlServer::Shared {
   std::condition_variable reply_left;
   std::condition_variable request_came;
   std::vector<std::shared_ptr<ControlRequest>> queue;
-  int replies_owed = 0;
+  /// The requests whose connections wait for their replies.
+  std::vector<std::shared_ptr<ControlRequest>> awaited;
+  /// Of the connections being served, which the server hangs up on as it closes.
+  std::vector<int> sockets;
   std::atomic<bool> stopped = false;
 };
 
@@ -71,20 +74,21 @@ bool serve_request(Shared& server, int socket, const Json& message) {
     const std::lock_guard lock(server.lock);
     if (server.stopped) return false;
     server.queue.push_back(request);
-    ++server.replies_owed;
+    server.awaited.push_back(request);
   }
   server.request_came.notify_one();
   const ScopeExit settle([&] {
     const std::lock_guard lock(server.lock);
-    --server.replies_owed;
+    std::erase(server.awaited, request);
     server.reply_left.notify_all();
   });
   server.wake();
 
-  Json reply = request->await_reply(kReplyLimit);
+  std::optional<Json> reply = request->await_reply(kReplyLimit);
+  if (!reply) return false;  // The window closed without an answer.
   const Json* id = find_param(message, "id");
-  reply["id"] = id ? *id : Json();
-  const bool sent = send_reply(socket, reply);
+  (*reply)["id"] = id ? *id : Json();
+  const bool sent = send_reply(socket, *reply);
   // The connection lasts as long as its client, and its replies carry the document's pictures and texts.
   leave_thread_heap();
   return sent;
@@ -114,26 +118,43 @@ void serve_connection(Shared& server, int socket) {
   }
 }
 
-/// An accepted socket, counted for as long as it is open.
+/// An accepted socket, counted for as long as it is open, and known to the server until it closes unless the server
+/// had stopped.
 struct Connection {
   Connection(std::shared_ptr<Shared> owner, FileDescriptor accepted)
       : server(std::move(owner)),
         socket(std::move(accepted)),
-        is_within_limit(++server->connections <= kMaxConnections) {}
-  ~Connection() { --server->connections; }
+        is_within_limit(++server->connections <= kMaxConnections),
+        is_known(know(*server, socket.get())) {}
+  ~Connection() {
+    if (is_known) {
+      const std::lock_guard lock(server->lock);
+      std::erase(server->sockets, socket.get());
+    }
+    --server->connections;
+  }
+
+  static bool know(Shared& server, int socket) {
+    const std::lock_guard lock(server.lock);
+    if (server.stopped) return false;
+    server.sockets.push_back(socket);
+    return true;
+  }
 
   const std::shared_ptr<Shared> server;
   const FileDescriptor socket;
   const bool is_within_limit;
+  const bool is_known;
 };
 
 void admit(const std::shared_ptr<Connection>& connection) {
+  if (!connection->is_known) return;
   if (!connection->is_within_limit) {
     send_reply(connection->socket.get(), error_reply("too many control connections"));
     return;
   }
   try {
-    start_worker({}, [connection] { serve_connection(*connection->server, connection->socket.get()); }).detach();
+    start_detached_worker({}, [connection] { serve_connection(*connection->server, connection->socket.get()); });
   } catch (const std::system_error&) {
     // There is no thread to be had, so this connection closes; the next may fare better.
   }
@@ -158,13 +179,30 @@ void accept_connections(const std::shared_ptr<Shared>& server) {
 }  // namespace
 
 void ControlRequest::answer(const Result<Json>& outcome) {
-  reply_.set_value(outcome ? Json{{"ok", true}, {"result", *outcome}} : error_reply(outcome.error()));
+  Json reply = outcome ? Json{{"ok", true}, {"result", *outcome}} : error_reply(outcome.error());
+  {
+    const std::lock_guard hold(lock_);
+    if (reply_) return;
+    reply_ = std::move(reply);
+  }
+  settled_.notify_all();
 }
 
-Json ControlRequest::await_reply(std::chrono::milliseconds limit) {
-  std::future<Json> reply = reply_.get_future();
-  if (reply.wait_for(limit) == std::future_status::ready) return reply.get();
-  return timeout_reply(claimed_.test_and_set() ? "may-have-run" : "not-run");
+std::optional<Json> ControlRequest::await_reply(std::chrono::milliseconds limit) {
+  std::unique_lock hold(lock_);
+  if (!settled_.wait_for(hold, limit, [&] { return reply_ || closed_; })) {
+    // An answer needs the lock, so none can come between the wait and this.
+    return timeout_reply(claimed_.test_and_set() ? "may-have-run" : "not-run");
+  }
+  return reply_;
+}
+
+void ControlRequest::close() {
+  {
+    const std::lock_guard hold(lock_);
+    closed_ = true;
+  }
+  settled_.notify_all();
 }
 
 Result<std::unique_ptr<ControlServer>> ControlServer::start(std::uint16_t port, std::function<void()> wake) {
@@ -180,7 +218,7 @@ Result<std::unique_ptr<ControlServer>> ControlServer::start(std::uint16_t port, 
   }
 
   const auto shared = std::make_shared<Shared>(std::move(listener), std::move(wake));
-  start_worker({}, [shared] { accept_connections(shared); }).detach();
+  start_detached_worker({}, [shared] { accept_connections(shared); });
   return std::unique_ptr<ControlServer>(new ControlServer(shared, ntohs(address.sin_port)));
 }
 
@@ -188,7 +226,14 @@ ControlServer::~ControlServer() {
   std::unique_lock lock(shared_->lock);
   shared_->stopped = true;
   ::shutdown(shared_->listener.get(), SHUT_RDWR);
-  shared_->reply_left.wait_for(lock, kFarewellLimit, [&] { return shared_->replies_owed == 0; });
+  // What the window has not taken it never will; only the replies to what it took are waited for.
+  for (const auto& request : shared_->awaited) {
+    if (request->give_up()) request->close();
+  }
+  shared_->reply_left.wait_for(lock, kFarewellLimit, [&] { return shared_->awaited.empty(); });
+  for (const auto& request : shared_->awaited) request->close();
+  // Their reads and writes end at once, and with them their threads.
+  for (const int socket : shared_->sockets) ::shutdown(socket, SHUT_RDWR);
 }
 
 bool ControlServer::await_request(std::chrono::steady_clock::time_point until) {

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,26 @@ class ControlRequest {
 
   /// For the window. False when the request was given up, and must not run.
   bool take() { return !claimed_.test_and_set(); }
-  /// For the window, once.
+  /// For the window, once; a later answer is dropped.
   void answer(const Result<Json>& outcome);
 
-  /// For the connection: the reply, which after `limit` is that of a timeout.
-  Json await_reply(std::chrono::milliseconds limit);
+  /// For the connection: the reply, which after `limit` is that of a timeout. None when the server closed first.
+  std::optional<Json> await_reply(std::chrono::milliseconds limit);
+
+  /// For the server as it closes: the request is given up unless the window has taken it, and false then.
+  bool give_up() { return !claimed_.test_and_set(); }
+  /// For the server as it closes: the connection waits no longer.
+  void close();
 
   const std::string method;
   const Json params;
 
  private:
   std::atomic_flag claimed_;
-  std::promise<Json> reply_;
+  std::mutex lock_;
+  std::condition_variable settled_;
+  std::optional<Json> reply_;
+  bool closed_ = false;
 };
 
 /// Listens on threads of its own, and queues the requests for the window.
@@ -43,7 +53,8 @@ class ControlServer {
   /// `wake` is called, from another thread, after each request is queued. With port 0 the system picks one.
   static Result<std::unique_ptr<ControlServer>> start(std::uint16_t port, std::function<void()> wake);
 
-  /// Stops listening, and gives the replies that are on their way a moment to leave.
+  /// Stops listening, gives the replies that are on their way a moment to leave, and hangs up on every connection, so
+  /// that their threads end soon after.
   ~ControlServer();
 
   std::uint16_t port() const { return port_; }
