@@ -159,17 +159,28 @@ bool keeps_of_second(BooleanMode mode, FaceClass where) {
   return where == (mode == BooleanMode::Union ? FaceClass::Outside : FaceClass::Inside);
 }
 
+/// The ends of the piece's sides that are no longer than the tolerance.
+void add_short_sides(const FacePolygon& piece, std::vector<PointsApart>& apart) {
+  const auto add_of = [&](std::span<const Vec3> loop) {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const Vec3& next = loop[(i + 1) % loop.size()];
+      if (distance(loop[i], next) <= kTolerance) apart.push_back({loop[i], next});
+    }
+  };
+  add_of(piece.outer);
+  for (const std::vector<Vec3>& hole : piece.inner) add_of(hole);
+}
+
 }  // namespace
 
 ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, SolidOperand second, BooleanMode mode,
                                                          WorkBudget& budget) {
   const SnappedPair pair = QM_TRY(snap_solid_pair(std::move(first), std::move(second), budget));
-  return snapped_solid_boolean(pair.earlier, pair.later, mode, budget);
+  return QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget)).faces;
 }
 
-ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& a, const SolidOperand& b,
-                                                            BooleanMode mode, WorkBudget& budget,
-                                                            SideMeetings meetings) {
+ModelResult<BooleanFaces> snapped_solid_boolean(const SolidOperand& a, const SolidOperand& b, BooleanMode mode,
+                                                WorkBudget& budget, SideMeetings meetings) {
   const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget, meetings));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first, ShortCuts::AsGiven));
   std::vector<std::vector<FacePolygon>> pieces_of_b_faces =
@@ -186,13 +197,20 @@ ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& 
   };
   std::vector<ClassedPiece> of_b = QM_TRY(classify(std::move(pieces_of_b), a, on_a, budget));
 
-  std::vector<FacePolygon> kept;
+  BooleanFaces kept;
   for (auto& [piece, where] : of_a) {
-    if (keeps_of_first(mode, where)) kept.push_back(std::move(piece));
+    if (keeps_of_first(mode, where)) {
+      kept.faces.push_back(std::move(piece));
+    } else {
+      add_short_sides(piece, kept.apart);
+    }
   }
   for (auto& [piece, where] : of_b) {
-    if (!keeps_of_second(mode, where)) continue;
-    kept.push_back(mode == BooleanMode::Difference ? flip_face_polygon(std::move(piece)) : std::move(piece));
+    if (!keeps_of_second(mode, where)) {
+      add_short_sides(piece, kept.apart);
+      continue;
+    }
+    kept.faces.push_back(mode == BooleanMode::Difference ? flip_face_polygon(std::move(piece)) : std::move(piece));
   }
   return kept;
 }

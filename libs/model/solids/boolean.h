@@ -4,6 +4,7 @@
 
 #include "model/solids/face_cuts.h"
 #include "model/solids/operand.h"
+#include "model/solids/rebuild.h"
 #include "model/solids/work_budget.h"
 
 namespace qm {
@@ -19,11 +20,18 @@ enum class BooleanMode {
 ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, SolidOperand second, BooleanMode mode,
                                                          WorkBudget& budget);
 
+/// What a combination of two snapped solids keeps of their faces, for `boolean_rebuild`.
+struct BooleanFaces {
+  std::vector<FacePolygon> faces;
+  /// The ends of each side of a dropped piece that is no longer than the tolerance: the cut parted the faces between
+  /// them, and the rebuild keeps them apart.
+  std::vector<PointsApart> apart;
+};
+
 /// The same for two solids that `snap_solid_pair` has snapped to each other, in either order. Their faces are split
 /// where they meet, as `meetings` decides where sides of the two meet, and each piece is kept or dropped by where it
 /// lies. `boolean_rebuild` makes edges and faces of it.
-ModelResult<std::vector<FacePolygon>> snapped_solid_boolean(const SolidOperand& first, const SolidOperand& second,
-                                                            BooleanMode mode, WorkBudget& budget,
-                                                            SideMeetings meetings = SideMeetings::FirstAsked);
+ModelResult<BooleanFaces> snapped_solid_boolean(const SolidOperand& first, const SolidOperand& second, BooleanMode mode,
+                                                WorkBudget& budget, SideMeetings meetings = SideMeetings::FirstAsked);
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,9 @@ class PointTable {
   /// the very same place always is.
   std::uint32_t key(const Vec3& position, const std::function<bool(std::uint32_t)>& may_join = {});
 
+  /// The key that `key` would give `position` with no `may_join`, if that is of a point already in the table.
+  std::optional<std::uint32_t> find(const Vec3& position) const;
+
   std::size_t size() const { return positions_.size(); }
   const Vec3& position(std::uint32_t key) const { return positions_[key]; }
   std::span<const Vec3> positions() const { return positions_; }
@@ -33,6 +37,7 @@ class PointTable {
   using Cell = std::array<std::int64_t, 3>;
 
   Cell cell_of(const Vec3& position) const;
+  std::optional<std::uint32_t> nearest(const Vec3& position, const std::function<bool(std::uint32_t)>& may_join) const;
 
   double reach_;
   std::map<std::array<double, 3>, std::uint32_t> keys_;

@@ -107,7 +107,8 @@ class JunctionFinder {
 
 class Rebuilder {
  public:
-  Rebuilder(std::span<const FacePolygon> polygons, BentCorners bent_corners) : bent_corners_(bent_corners) {
+  Rebuilder(std::span<const FacePolygon> polygons, BentCorners bent_corners, std::span<const PointsApart> apart)
+      : bent_corners_(bent_corners) {
     PointTable named;
     const auto keys = [&](std::span<const Vec3> positions) {
       IndexLoop loop;
@@ -120,7 +121,7 @@ class Rebuilder {
       for (const std::vector<Vec3>& hole : polygon.inner) indexed.inner.push_back(keys(hole));
       polygons_.push_back(std::move(indexed));
     }
-    join_points(named.positions());
+    join_points(named.positions(), held_apart(named, apart));
   }
 
   /// The sides that part polygons around the corners that were bent, for the flags of the edges along them.
@@ -140,10 +141,43 @@ class Rebuilder {
   }
 
  private:
+  /// The pairs of `apart` that one polygon holds both points of, by their keys in `named`. Between two points that the
+  /// cut named apart it parted the faces, and a polygon that holds both closes off the pieces between them. Where none
+  /// does, nothing would close them off at that end, as where the piece there was too small to be a face, or where a
+  /// face was drawn with the two as one: the two are welded as any other two.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> held_apart(const PointTable& named,
+                                                                  std::span<const PointsApart> apart) const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> named_apart;
+    for (const auto& [first, second] : apart) {
+      const auto a = named.find(first);
+      const auto b = named.find(second);
+      if (a && b && *a != *b) named_apart.emplace_back(*a, *b);
+    }
+    std::map<std::uint32_t, std::vector<std::uint32_t>> polygons_at;
+    for (const auto& [a, b] : named_apart) {
+      polygons_at[a];
+      polygons_at[b];
+    }
+    for (std::uint32_t p = 0; p < polygons_.size() && !polygons_at.empty(); ++p) {
+      for_each_loop(polygons_[p], [&](const IndexLoop& loop) {
+        for (const std::uint32_t key : loop) {
+          const auto found = polygons_at.find(key);
+          if (found != polygons_at.end() && (found->second.empty() || found->second.back() != p))
+            found->second.push_back(p);
+        }
+      });
+    }
+    std::erase_if(named_apart, [&](const std::pair<std::uint32_t, std::uint32_t>& pair) {
+      const std::vector<std::uint32_t>& of_a = polygons_at[pair.first];
+      return std::ranges::find_first_of(of_a, polygons_at[pair.second]) == of_a.end();
+    });
+    return named_apart;
+  }
+
   /// Where two pieces meet, the cut may have left a point and one a hair from it along a side. That side is drawn
   /// together first, for every piece around it at once, so that a thin wedge between two such sides closes up whole
   /// instead of folding. What is left within the tolerance is then welded, the earlier point standing for the later.
-  void join_points(std::span<const Vec3> named) {
+  void join_points(std::span<const Vec3> named, std::span<const std::pair<std::uint32_t, std::uint32_t>> apart) {
     std::vector<IndexLoop*> loops;
     std::vector<Vec3> normals;
     for (IndexedPolygon& polygon : polygons_) {
@@ -161,6 +195,12 @@ class Rebuilder {
         const std::uint32_t b = roots[(*loop)[(i + 1) % loop->size()]];
         if (a != b && distance(named[a], named[b]) <= kTolerance) sides.insert(std::minmax(a, b));
       }
+    }
+    // So are the points that the cut named apart, where the two would make an edge.
+    for (const auto& [first, second] : apart) {
+      const std::uint32_t a = roots[first];
+      const std::uint32_t b = roots[second];
+      if (a != b && distance(named[a], named[b]) > kMinEdgeLength) sides.insert(std::minmax(a, b));
     }
     PointTable welder(kTolerance);
     std::vector<std::uint32_t> welded(named.size());
@@ -694,8 +734,8 @@ class Rebuilder {
 }  // namespace
 
 ModelResult<Entities> boolean_rebuild(std::span<const FacePolygon> polygons, std::span<const SolidEdge> marked,
-                                      BentCorners bent_corners) {
-  Rebuilder rebuilder(polygons, bent_corners);
+                                      BentCorners bent_corners, std::span<const PointsApart> apart) {
+  Rebuilder rebuilder(polygons, bent_corners, apart);
   Entities entities = QM_TRY(std::move(rebuilder).build());
   std::vector<SolidEdge> flagged(marked.begin(), marked.end());
   flagged.insert(flagged.end(), rebuilder.partings().begin(), rebuilder.partings().end());

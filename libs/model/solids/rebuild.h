@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "model/solids/operand.h"
@@ -12,10 +13,15 @@ enum class BentCorners {
   CutOff,  ///< A small triangle takes the corner, and the rest of the polygon keeps its plane.
 };
 
+/// Two points of a cut that lie within the tolerance of each other, yet that the cut took for different points.
+using PointsApart = std::array<Vec3, 2>;
+
 /// Makes a container of loose polygons, in which neighbours share their vertices and edges. Points within `kTolerance`
 /// of each other or of a side are joined to it, two polygons back to back cancel, and one that can be no face is left
-/// out. The passes of repair.h follow, and edges that lie along one of `marked` get its flags.
+/// out; the two points of each of `apart` that one polygon holds both of are never joined. The passes of repair.h
+/// follow, and edges that lie along one of `marked` get its flags.
 ModelResult<Entities> boolean_rebuild(std::span<const FacePolygon> polygons, std::span<const SolidEdge> marked,
-                                      BentCorners bent_corners = BentCorners::Kept);
+                                      BentCorners bent_corners = BentCorners::Kept,
+                                      std::span<const PointsApart> apart = {});
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include "model/components/definitions.h"
@@ -31,6 +32,7 @@ struct LooseSolid {
   std::vector<FacePolygon> faces;
   std::vector<SolidEdge> edges;
   BentCorners bent_corners = BentCorners::Kept;
+  std::vector<PointsApart> apart;
 };
 
 /// Corners that the rebuild bends are cut off, unless the surfaces of a pair ran along each other.
@@ -82,27 +84,30 @@ class SolidOperation {
     const bool is_first = kept.id == solids_.front().id;
     const SolidOperand& own = is_first ? pair.earlier : pair.later;
     const SolidOperand& other = is_first ? pair.later : pair.earlier;
-    std::vector<FacePolygon> faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_, meetings_));
+    BooleanFaces faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_, meetings_));
     std::vector<SolidEdge> edges = own.edges;
     edges.insert(edges.end(), other.edges.begin(), other.edges.end());
-    return LooseSolid{&kept, std::move(faces), std::move(edges), bent_corners_of(pair)};
+    return LooseSolid{&kept, std::move(faces.faces), std::move(edges), bent_corners_of(pair), std::move(faces.apart)};
   }
 
   /// `first` combined with each of `others` in turn. With no faces left, it stops.
   ModelResult<LooseSolid> combine(const SolidInstance& first, std::span<const SolidInstance> others, BooleanMode mode) {
     SolidOperand so_far = QM_TRY(prepare_solid(first, first));
     BentCorners bent_corners = BentCorners::CutOff;
+    std::vector<PointsApart> apart;
     for (const SolidInstance& other : others) {
       // The snap may part faces it bends, and marks the sides it adds: the edges are taken after it.
       SnappedPair pair = QM_TRY(snap_solid_pair(std::move(so_far), QM_TRY(prepare_solid(other, first)), budget_));
       if (pair.run_along) bent_corners = BentCorners::Kept;
-      std::vector<FacePolygon> kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_, meetings_));
+      BooleanFaces kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_, meetings_));
       std::vector<SolidEdge> edges = std::move(pair.earlier.edges);
       edges.insert(edges.end(), pair.later.edges.begin(), pair.later.edges.end());
-      so_far = QM_TRY(build_solid_operand(std::move(kept), std::move(edges)));
+      so_far = QM_TRY(build_solid_operand(std::move(kept.faces), std::move(edges)));
+      // A later snap may move the points of an earlier cut; those the rebuild no longer finds are let be.
+      std::ranges::move(kept.apart, std::back_inserter(apart));
       if (so_far.faces.empty()) break;
     }
-    return LooseSolid{&first, std::move(so_far.faces), std::move(so_far.edges), bent_corners};
+    return LooseSolid{&first, std::move(so_far.faces), std::move(so_far.edges), bent_corners, std::move(apart)};
   }
 
  private:
@@ -122,7 +127,7 @@ class SolidOperation {
 ModelResult<std::vector<SolidPiece>> rebuild_all(std::span<const LooseSolid> results) {
   std::vector<SolidPiece> pieces;
   for (const LooseSolid& result : results) {
-    Entities entities = QM_TRY(boolean_rebuild(result.faces, result.edges, result.bent_corners));
+    Entities entities = QM_TRY(boolean_rebuild(result.faces, result.edges, result.bent_corners, result.apart));
     if (!entities.faces.empty()) pieces.push_back({result.reference, std::move(entities)});
   }
   return pieces;

@@ -141,6 +141,51 @@ TEST(SolidRebuild, AWedgeWhoseEndIsTooSmallForAFaceClosesAtThatEnd) {
   EXPECT_NEAR(signed_volume(wedge), 0.00052 * 0.00158 / 2 * (1000 - 1) / 2.7, 1e-8);
 }
 
+TEST(SolidRebuild, PointsNamedApartStayApartWhereOnePolygonHoldsBoth) {
+  // A cube of side 10 with a groove along its top, 0.0008 wide and 1 deep: the ends hold both of its top corners,
+  // which lie within the tolerance of each other.
+  const Vec3 left{4, 0, 10};
+  const Vec3 right{4.0008, 0, 10};
+  const Vec3 floor{4.0004, 0, 9};
+  const auto back = [](const Vec3& p) { return p + Vec3{0, 10, 0}; };
+  const auto facing = [](FacePolygon face, const Vec3& out) {
+    return dot(face.plane.normal, out) > 0 ? face : flip_face_polygon(std::move(face));
+  };
+  const std::vector<Vec3> front{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, right, floor, left, {0, 0, 10}};
+  std::vector<Vec3> rear;
+  for (const Vec3& corner : front) rear.push_back(back(corner));
+  const std::vector<FacePolygon> faces{strip(0, 4),
+                                       strip(4.0008, 10),
+                                       facing(polygon({left, back(left), back(floor), floor}), kUnitX),
+                                       facing(polygon({floor, back(floor), back(right), right}), -kUnitX),
+                                       facing(polygon(front), -kUnitY),
+                                       facing(polygon(rear), kUnitY),
+                                       facing(polygon(rectangle_corners({0, 0}, {10, 10}, 0)), -kUnitZ),
+                                       facing(polygon({{0, 0, 0}, {0, 10, 0}, {0, 10, 10}, {0, 0, 10}}), -kUnitX),
+                                       facing(polygon({{10, 0, 0}, {10, 10, 0}, {10, 10, 10}, {10, 0, 10}}), kUnitX)};
+  const std::vector<PointsApart> apart{{left, right}, {back(left), back(right)}};
+  const Entities grooved = boolean_rebuild(faces, {}, BentCorners::Kept, apart).value();
+
+  EXPECT_SOUND(grooved);
+  EXPECT_EQ(solid_issue(grooved), std::nullopt);
+  EXPECT_NEAR(signed_volume(grooved), 1000 - 0.0008 / 2 * 10, 1e-9);
+  // Welded, the groove closes up into the top.
+  EXPECT_NEAR(signed_volume(boolean_rebuild(faces, {}).value()), 1000, 1e-3);
+
+  // Where no polygon holds both, nothing keeps what lies between them closed, and they are welded.
+  const Entities plain = cube_topped_by({strip(0, 4), strip(4.0008, 10)});
+  const Entities named = [&] {
+    std::vector<FacePolygon> top{strip(0, 4), strip(4.0008, 10)};
+    const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+    for (const FacePolygon& face : cube.faces) {
+      if (face.plane.normal.z < 0.5) top.push_back(face);
+    }
+    return boolean_rebuild(top, {}, BentCorners::Kept, apart).value();
+  }();
+  EXPECT_EQ(solid_issue(named), std::nullopt);
+  EXPECT_NEAR(signed_volume(named), signed_volume(plain), 1e-12);
+}
+
 TEST(SolidRebuild, MergesOnlyNeighboursThatLookAlike) {
   std::vector top{strip(0, 3), strip(3, 6), strip(6, 10)};
   EXPECT_EQ(cube_topped_by(top).faces.size(), 6);

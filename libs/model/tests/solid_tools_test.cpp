@@ -496,6 +496,13 @@ TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatP
   expect_misfits_right({16607, 29240, 100409});
 }
 
+TEST_F(SolidTools, TwoPointsThatTheCutNamedApartWithinTheToleranceStayApart) {
+  // A triangular prism's sharp edge runs 0.00125 outside a face of an L-shaped prism, and the prism's two faces along
+  // the edge part that face along lines 0.0006 apart. The weld took the ends of the two for one point at either end,
+  // so four faces met along the nearer line without taking turns, and the union was reported as not closed.
+  expect_misfits_right({21331});
+}
+
 TEST_F(SolidTools, FacesThatLeaveAnEdgeAtNextToNoAngleTakeTurnsAsTheirCornersLie) {
   // In each pair the result has two faces that leave an edge at next to no angle, each bent by a hair by the welds:
   // their planes told their order round the edge wrongly, so they seemed folded over each other and the result was
