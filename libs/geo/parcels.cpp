@@ -117,16 +117,6 @@ const Parcel* first_parcel_containing(std::span<const Parcel> parcels, Vec2 poin
   return holder == parcels.end() ? nullptr : &*holder;
 }
 
-std::optional<Parcel> pick_parcel(const std::vector<Parcel>& parcels, Vec2 point) {
-  if (parcels.empty()) return std::nullopt;
-  if (const Parcel* holder = first_parcel_containing(parcels, point)) return *holder;
-  const auto distance = [&](const Parcel& parcel) {
-    const Vec2 d = vertex_mean(parcel.outline) - point;
-    return d.x * d.x + d.y * d.y;
-  };
-  return *std::ranges::min_element(parcels, {}, distance);  // The first of equals.
-}
-
 double parcel_area(const Parcel& parcel) {
   const std::vector<Vec2>& p = parcel.outline;
   if (p.size() < 3) return 0;

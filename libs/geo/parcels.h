@@ -36,9 +36,6 @@ bool parcel_contains(const Parcel& parcel, Vec2 point);
 /// The first parcel, in list order, whose outline holds the point; null when none does.
 const Parcel* first_parcel_containing(std::span<const Parcel> parcels, Vec2 point);
 
-/// The first parcel that holds the point, else the one whose vertex mean is nearest; none only for an empty list.
-std::optional<Parcel> pick_parcel(const std::vector<Parcel>& parcels, Vec2 point);
-
 /// Square metres.
 double parcel_area(const Parcel& parcel);
 

@@ -6,6 +6,7 @@
 #include "render/light/ground_patchwork.h"
 #include "render/light/sky.h"
 #include "trace/bsdf.h"
+#include "trace/bvh.h"
 #include "trace/constants.h"
 #include "trace/material.h"
 #include "trace/scene.h"
@@ -245,27 +246,22 @@ LinearRgb Integrator::transmittance(Vec3f o, Vec3f d, float tmax) const {
   }
   LinearRgb tr = LinearRgb::grey(1);
   int hits = 0;
-  bool blocked = false;
-  float far = tmax;
-  bvh_traverse(scene_.bvh, o, d, far, 0.0f, [&](std::uint32_t index, float& limit, float, float u, float v) {
-    const auto block = [&] {
-      blocked = true;
-      limit = std::numeric_limits<float>::quiet_NaN();
-    };
-    if (++hits > kMaxShadowHits) return block();
-    if (index >= scene_.triangles.size() || index >= scene_.shading.size()) return block();
+  // Each hit either lets the light through, dimmed, or blocks it and ends the walk.
+  const bool blocked = filter_hit(scene_.bvh, o, d, 0.0f, tmax, [&](float, float u, float v, std::uint32_t index) {
+    if (++hits > kMaxShadowHits) return false;
+    if (index >= scene_.triangles.size() || index >= scene_.shading.size()) return false;
     const TraceTriangle& tri = scene_.triangles[index];
     const TriangleShading& sh = scene_.shading[index];
     const Vec3f ngf = unit_or(cross(tri.p1 - tri.p0, tri.p2 - tri.p0), {0, 0, 1});
     const int side = dot(ngf, d) < 0 ? 0 : 1;
     const std::uint32_t m = side == 0 ? sh.material_front : sh.material_back;
-    if (m >= scene_.materials.size()) return block();
+    if (m >= scene_.materials.size()) return false;
     const TraceMaterial& material = scene_.materials[m];
     if ((sh.flags & kTriGlass) && (sh.flags & kTriThin)) {
       const Shade s = mat_shade(material, interpolate(sh.uv_front, u, v));
       // Only a clear pane lets a shadow ray through: light behind a rough one reaches a point through the pane's
       // own scattering, which its vertex samples.
-      if (!(s.roughness < kMinRoughness)) return block();
+      if (!(s.roughness < kMinRoughness)) return false;
       const float r = fresnel_dielectric(std::fabs(dot(ngf, d)) / std::max(length(d), 1e-30f), std::max(s.ior, 1.0f));
       const float r2 = 2 * r / (1 + r);
       tr = tr * s.base * ((1 - s.metallic) * s.transmission * (1 - r2) * s.alpha + (1 - s.alpha));
@@ -275,9 +271,9 @@ LinearRgb Integrator::transmittance(Vec3f o, Vec3f d, float tmax) const {
       const Vec2f uv = interpolate(texture_side == 0 ? sh.uv_front : sh.uv_back, u, v);
       tr = tr * (1 - mat_alpha_at(material, uv));
     } else {
-      return block();
+      return false;
     }
-    if (max3(tr) <= kMinTransmittance) return block();
+    return !(max3(tr) <= kMinTransmittance);
   });
   return blocked ? LinearRgb{} : tr;
 }

@@ -89,9 +89,10 @@ TEST(ParcelAnswers, IdentifiersAndRings) {
 
 TEST(Parcels, PickAreaAndOutline) {
   const Parcel a{"a", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, b{"b", {{5, 5}, {15, 5}, {15, 15}, {5, 15}}};
-  EXPECT_EQ(pick_parcel({a, b}, {7, 7})->id, "a");
-  EXPECT_EQ(pick_parcel({a, b}, {30, 30})->id, "b");
-  EXPECT_EQ(pick_parcel({}, {0, 0}), std::nullopt);
+  const std::vector<Parcel> both{a, b};
+  EXPECT_EQ(first_parcel_containing(both, {7, 7}), &both[0]);
+  EXPECT_EQ(first_parcel_containing(both, {12, 12}), &both[1]);
+  EXPECT_EQ(first_parcel_containing(both, {30, 30}), nullptr);
   EXPECT_EQ(parcel_area(a), 100);
   EXPECT_EQ(parcel_area({"", {{0, 10}, {10, 10}, {10, 0}, {0, 0}}}), 100);
 

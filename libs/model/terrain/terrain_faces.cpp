@@ -449,13 +449,6 @@ std::vector<FaceId> faces_with_edge_neighbours(const Entities& entities, std::sp
   return {found.begin(), found.end()};
 }
 
-std::optional<FaceId> next_non_vertical_face(const Entities& entities, FaceId after) {
-  for (const auto& [id, face] : entities.faces.from(FaceId{after.value + 1})) {
-    if (!stands_upright(face.plane)) return id;
-  }
-  return std::nullopt;
-}
-
 ModelResult<> shift_vertices_vertically(Entities& entities, const VerticalShift& shift) {
   std::set<VertexId> vertices;
   std::vector<std::pair<VertexId, Vec3>> moves;

@@ -31,9 +31,6 @@ ModelResult<std::vector<FaceId>> replace_gathered_faces(Entities& entities, cons
 /// The faces that exist among the given ones, and every face across one of their edges, ascending.
 std::vector<FaceId> faces_with_edge_neighbours(const Entities& entities, std::span<const FaceId> faces);
 
-/// The first face after `after`, in ascending id, that is not vertical.
-std::optional<FaceId> next_non_vertical_face(const Entities& entities, FaceId after = {});
-
 /// The height change for a vertex at a position; none or 0 leaves it.
 using VerticalShift = std::function<std::optional<double>(const Vec3&)>;
 

@@ -238,16 +238,6 @@ TEST(TerrainFaces, ALevelledPointIsNotDrawnOntoASliverBesideThePatch) {
   EXPECT_EQ(height_field_fault(entities), "");
 }
 
-TEST(TerrainFaces, TheNextNonVerticalFaceSkipsWalls) {
-  Entities entities;
-  const FaceId wall =
-      add_face_outline(entities, std::vector<Vec3>{{0, 0, 0}, {10, 0, 0}, {10, 0, 5}, {0, 0, 5}}).value();
-  const FaceId floor = add_face_outline(entities, rectangle_corners({20, 20}, {30, 30})).value();
-  ASSERT_LT(wall, floor);
-  EXPECT_EQ(next_non_vertical_face(entities), floor);
-  EXPECT_FALSE(next_non_vertical_face(entities, floor));
-}
-
 TEST(TerrainFaces, ShiftingVerticallyRefitsFlatFacesAndFoldsBentOnes) {
   Entities entities;
   const FaceId quad = add_face_outline(entities, rectangle_corners({0, 0}, {10, 10})).value();
