@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
-#include "base/words.h"
+#include "engine/cmd/site_map/site_args.h"
 #include "engine/cmd/site_map/site_credits.h"
 #include "engine/results.h"
 #include "geo/rasters.h"
@@ -216,7 +216,7 @@ void carry_out(GuiApp& app, const SiteMapActions& actions) {
 Json state_value(const GuiApp& app) {
   const SiteMapState& state = app.state<SiteMapState>();
   Json places = Json::array();
-  for (const geo::AddressHit& hit : state.hits) places.push_back(place_value(hit));
+  for (const geo::AddressHit& hit : state.hits) places.push_back(address_hit_to_json(hit));
   Json parcels = Json::array();
   for (const geo::Parcel* parcel : plot_parcels(state)) parcels.push_back(parcel->id);
   return {{"open", state.open},
@@ -246,15 +246,6 @@ void site_map_photo_detail_list(kit::Ui& ui, double& resolution) {
   for (const double value : kDetails) {
     if (kit::selectable(ui, fmt::format("{:.0f} cm", value * 100), resolution == value).clicked) resolution = value;
   }
-}
-
-Json place_value(const geo::AddressHit& hit) {
-  return {{"label", hit.label},
-          {"region", word_of(hit.region)},
-          {"latitude", number_to_json(hit.latitude)},
-          {"longitude", number_to_json(hit.longitude)},
-          {"x", number_to_json(hit.x)},
-          {"y", number_to_json(hit.y)}};
 }
 
 void show_site_map_window(GuiApp& app, kit::Context& context) {

@@ -22,9 +22,6 @@ void show_site_map_window(GuiApp& app, kit::Context& context);
 /// The command `site_from_map`: opens or closes the window and does what a user would do in it. Gives its state.
 Json site_from_map_command(GuiApp& app, const Json& params);
 
-/// A found address as the control port shows it.
-Json place_value(const geo::AddressHit& hit);
-
 /// The drop-downs' entries: the capture square's side, metres, and the ground size of a photo pixel, metres.
 void site_map_area_list(kit::Ui& ui, double& side);
 void site_map_photo_detail_list(kit::Ui& ui, double& resolution);
