@@ -202,7 +202,24 @@ Outcome save_document_copy(GuiApp& app, const std::string& path) {
 }
 
 std::string suggested_file_name(const GuiApp& app, std::string_view ending) {
-  return file_stem_or_model(app.session.document_name).append(ending);
+  return document_name_stem(app).append(ending);
+}
+
+namespace {
+
+std::string usable_stem(std::string_view path, std::string_view fallback) {
+  const std::string stem = file_stem_or_model(path);
+  return is_valid_utf8(stem) && !stem.empty() ? stem : std::string(fallback);
+}
+
+}  // namespace
+
+std::string document_name_stem(const GuiApp& app, std::string_view fallback) {
+  return usable_stem(app.session.document_name, fallback);
+}
+
+std::string saved_document_stem(const GuiApp& app) {
+  return app.session.document_path ? usable_stem(*app.session.document_path, "model") : "model";
 }
 
 void request_action(GuiApp& app, PendingAction action) {

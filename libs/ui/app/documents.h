@@ -37,6 +37,14 @@ Result<std::string> choose_model_file_to_save(GuiApp& app);
 /// The name to suggest for a file made from the document: its name without the extension, and `ending`.
 std::string suggested_file_name(const GuiApp& app, std::string_view ending);
 
+/// The document's name ("Untitled" for a new one) without its extension, or `fallback` when that is empty or not
+/// valid UTF-8.
+std::string document_name_stem(const GuiApp& app, std::string_view fallback = "model");
+
+/// The name of the file that the document was opened from or saved as, without its extension; "model" while it has
+/// none, or when that is empty or not valid UTF-8.
+std::string saved_document_stem(const GuiApp& app);
+
 /// Carries out `action`, after the question about unsaved changes if there are any.
 void request_action(GuiApp& app, PendingAction action);
 void run_pending_action(GuiApp& app, const PendingAction& action);

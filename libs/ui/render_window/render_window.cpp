@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -206,12 +205,7 @@ Outcome render_save_command(GuiApp& app, const Json& params) {
 
 void open_render_window(GuiApp& app) { app.state<RenderWindow>().open = true; }
 
-std::string suggested_png_name(const GuiApp& app) {
-  std::string stem;
-  if (const auto& path = app.session.document_path) stem = std::filesystem::path(*path).stem().string();
-  if (stem.empty() || !is_valid_utf8(stem)) stem = "model";
-  return fmt::format("{} render.png", stem);
-}
+std::string suggested_png_name(const GuiApp& app) { return fmt::format("{} render.png", saved_document_stem(app)); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "json/json.h"
 #include "json/member.h"
 #include "ui/app/after_drawing.h"
+#include "ui/app/documents.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/ui_commands.h"
 #include "ui/kit/kit.h"
@@ -45,12 +46,6 @@ std::string scale_text(std::uint32_t scale) {
   return scale == 0 ? std::string(tr("plan_sheet.scale_auto")) : fmt::format("1:{}", scale);
 }
 
-std::string document_name(const GuiApp& app) {
-  if (!app.session.document_path) return "model";
-  const std::string stem = file_stem_or_model(*app.session.document_path);
-  return is_valid_utf8(stem) && !stem.empty() ? stem : "model";
-}
-
 /// The window of this document, its title emptied when the document was replaced, and renamed with it while it is
 /// the name that was filled in.
 PlanSheetWindow& plan_sheet(GuiApp& app) {
@@ -60,7 +55,7 @@ PlanSheetWindow& plan_sheet(GuiApp& app) {
     window.filled_title.reset();
     window.document_generation = app.session.document_generation;
   } else if (window.filled_title && window.title == *window.filled_title) {
-    if (std::string name = document_name(app); name != window.title) window.title = *window.filled_title = name;
+    if (std::string name = saved_document_stem(app); name != window.title) window.title = *window.filled_title = name;
   }
   return window;
 }
@@ -100,7 +95,8 @@ std::optional<std::uint64_t> whole_count(const Json& value) {
 
 Outcome save_plan_sheet(GuiApp& app, std::optional<std::string> path) {
   PlanSheetWindow& window = plan_sheet(app);
-  if (!path) path = QM_TRY(choose_file_to_save(app, FileDialogKind::PdfDocument, document_name(app) + "-plan.pdf"));
+  if (!path)
+    path = QM_TRY(choose_file_to_save(app, FileDialogKind::PdfDocument, saved_document_stem(app) + "-plan.pdf"));
   Json params{{"path", *path}, {"paper", paper_word(window.paper)}, {"lang", language_word()}};
   if (window.scale != 0) params["scale"] = window.scale;
   if (const std::string_view title = trim(window.title); !title.empty()) params["title"] = title;
@@ -168,7 +164,7 @@ Outcome plan_sheet_window(GuiApp& app, const Json& params) {
   const auto member = [&](std::string_view key) { return json::member(params, key); };
   const Json* open = member("open");
   window.open = open && open->is_boolean() ? open->get<bool>() : true;
-  if (window.title.empty()) window.filled_title = window.title = document_name(app);
+  if (window.title.empty()) window.filled_title = window.title = saved_document_stem(app);
   if (const Json* paper = member("paper"); paper && paper->is_string()) {
     const std::string& text = paper->get_ref<const std::string&>();
     window.paper =

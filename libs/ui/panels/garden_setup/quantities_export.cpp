@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "base/path_text.h"
-#include "base/text.h"
 #include "ui/app/documents.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/ui_commands.h"
@@ -15,8 +14,7 @@ namespace {
 
 /// The name offered for the file: after the document, "garden" when its name is no use, as the engine names it.
 std::string quantities_file_name(const GuiApp& app) {
-  const std::string stem = file_stem_or_model(app.session.document_name);
-  return fmt::format("{}-quantities.csv", is_valid_utf8(stem) && !stem.empty() ? stem : "garden");
+  return document_name_stem(app, "garden").append("-quantities.csv");
 }
 
 void choose_garden_quantities(GuiApp& app) {

@@ -7,7 +7,6 @@
 
 #include "base/bytes.h"
 #include "base/path_text.h"
-#include "base/text.h"
 #include "json/json.h"
 #include "ui/app/documents.h"
 #include "ui/app/file_dialogs.h"
@@ -17,10 +16,7 @@ namespace qm::ui {
 namespace {
 
 /// The name offered for the file: after the document, "model" when its name is no use.
-std::string schedule_file_name(const GuiApp& app) {
-  const std::string stem = file_stem_or_model(app.session.document_name);
-  return fmt::format("{}-plants.csv", is_valid_utf8(stem) && !stem.empty() ? stem : "model");
-}
+std::string schedule_file_name(const GuiApp& app) { return suggested_file_name(app, "-plants.csv"); }
 
 /// Writes the schedule to `path`, or to a file that the user chooses. Answers {"path", "rows", "bytes"}.
 Outcome export_plant_schedule(GuiApp& app, std::optional<std::string> path) {
