@@ -304,6 +304,20 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
   }
   orient_terrain_triangles(graded);
 
+  // A side between two kept points that the new triangles still use keeps what it had, so that the outline of an
+  // earlier pad, or an edge the user softened or hardened, survives a grading next to it.
+  const auto graded_sides = terrain_edge_counts(graded);
+  for (const auto& [old_side, attrs] : terrain.edge_attrs) {
+    if (border.contains(old_side) || !counts.contains(terrain_pair_key(old_side))) continue;
+    const auto ka = kept.find(old_side.first);
+    const auto kb = kept.find(old_side.second);
+    if (ka == kept.end() || kb == kept.end()) continue;
+    const auto pa = placed.find(ka->second);
+    const auto pb = placed.find(kb->second);
+    if (pa == placed.end() || pb == placed.end()) continue;
+    const TerrainPair side = terrain_pair(pa->second, pb->second);
+    if (graded_sides.contains(terrain_pair_key(side))) graded.edge_attrs[side] = attrs;
+  }
   for (const auto& [a, b] : g.outline_sides) {
     const auto pa = placed.find(a);
     const auto pb = placed.find(b);

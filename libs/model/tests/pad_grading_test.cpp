@@ -67,6 +67,23 @@ TEST(PadGrading, LevelPadAtTheGroundsHeightKeepsEveryHeight) {
   EXPECT_EQ(height_field_fault(terrain), "");
 }
 
+TEST(PadGrading, AGradingInsideAnEarlierPadKeepsThatPadsOutlineHard) {
+  Entities terrain = grid_terrain(40, 30, 20);
+  const PlanRing terrace = square({120, 120}, 360);
+  ASSERT_TRUE(grade_pads(terrain, std::vector{level_pad(terrace, 30)}, {.spacing = 20, .batter = 1}).has_value());
+  ASSERT_EQ(hard_edges_on(terrain, terrace), 72);  // Each side in 18 pieces.
+  // A sunken pool well inside the terrace: its batter ends before the terrace's edge, which it regrades all the same.
+  const PlanRing pool = square({200, 200}, 200);
+  const GradingResult result =
+      grade_pads(terrain, std::vector{level_pad(pool, 10)}, {.spacing = 20, .batter = 1}).value();
+  EXPECT_GT(result.cut, 0);
+  EXPECT_EQ(hard_edges_on(terrain, terrace), 72);
+  EXPECT_EQ(hard_edges_on(terrain, pool), 40);
+  // The grid lines that the two gradings left joined are still drawn, as on the ground they never reached.
+  EXPECT_EQ(hard_edges_on(terrain, {{0, 60}, {800, 60}}), 40);
+  EXPECT_SOUND(terrain);
+}
+
 TEST(PadGrading, RaisedPadIsFilledDownToTheGroundAlongItsBatter) {
   Entities terrain = grid_terrain(30, 30, 20);
   const double side = 160;
