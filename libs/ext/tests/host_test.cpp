@@ -114,7 +114,7 @@ TEST_F(HostFixture, ObserversHearCommandsAndLoseTheirPlaceAfterThreeFailures) {
 TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
   limits.load_operations = 100'000;
   limits.command_time_ms = 100;
-  limits.max_commands_per_call = 50;
+  limits.max_commands_per_call = 5;
   install("endless", "", "loop {}");
   install("deep", "", "fn f(x) { f(x) } f(1)");
   install("observers", "", "for i in 0..33 { on(\"model_changed\", |e| 1); }");
@@ -131,8 +131,8 @@ TEST_F(HostFixture, HostileScriptsEndWithTheirMessages) {
   EXPECT_TRUE(error_of("paths").starts_with("path `../../secret.txt` is not allowed")) << error_of("paths");
   const Json before = session.run("model_info");
   EXPECT_TRUE(eval_error("sleep(1e9)").starts_with("the script ran too long and was stopped (time limit)"));
-  // A command quick enough that 51 stay well inside the time limit on a busy machine under a sanitizer.
-  EXPECT_TRUE(eval_error("for i in 0..51 { run(\"select_none\"); }").starts_with("too many commands in one call"));
+  // Few enough commands that they stay well inside the 100 ms time limit on a busy machine under a sanitizer.
+  EXPECT_TRUE(eval_error("for i in 0..6 { run(\"select_none\"); }").starts_with("too many commands in one call"));
   EXPECT_TRUE(eval_error("let s = \"x\"; loop { s += s; }").starts_with("Length of string too large (size limit)"));
   EXPECT_TRUE(eval_error("loop { print(1); }").starts_with("the script ran too long"));
   EXPECT_TRUE(eval_error("loop { overlay_line([0, 0, 0], [1, 0, 0]); overlay_point([0, 0, 0]); }")
