@@ -210,7 +210,9 @@ ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, W
 }
 
 /// Whether the face was flat before the snap and is bent now, the snap having moved one corner of its outer loop and
-/// nothing else of it: that corner, cut off as a triangle, leaves the rest in the plane the face had.
+/// nothing else of it: that corner, cut off as a triangle, leaves the rest in the plane the face had. A corner that
+/// moved by no more than a face may be bent (laying a face into a plane that it already lies in moves its corners by
+/// a rounding) leaves the face as flat as it was, and counts as unmoved.
 std::optional<std::size_t> corner_bent_off(const FacePolygon& face, const FacePolygon& unsnapped) {
   if (!face.inner.empty() || face.outer.size() <= 3 || polygon_bend(face) <= kMostFaceBend ||
       polygon_bend(unsnapped) > kMostFaceBend) {
@@ -218,7 +220,7 @@ std::optional<std::size_t> corner_bent_off(const FacePolygon& face, const FacePo
   }
   std::optional<std::size_t> moved;
   for (std::size_t i = 0; i < face.outer.size(); ++i) {
-    if (face.outer[i] == unsnapped.outer[i]) continue;
+    if (distance(face.outer[i], unsnapped.outer[i]) <= kMostFaceBend) continue;
     if (moved) return std::nullopt;
     moved = i;
   }

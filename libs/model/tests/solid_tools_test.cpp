@@ -380,6 +380,16 @@ TEST_F(SolidTools, BentFacesOfBothSolidsArePartedWhereNeitherLeansOnTheOthersBen
   EXPECT_LE(run_solid_trial(27315, SolidPose::NearGrid).volume_error, 1e-6);
 }
 
+TEST_F(SolidTools, ACornerThatTheSnapMovesByLessThanAFaceMayBendCountsAsUnmoved) {
+  // In each pair the snap bent a face by one corner and moved others of it by a quarter to nine tenths of a millionth
+  // of an inch. Counted as moved, they kept the face whole and bent, and the volumes came out 5e-8 to 4e-7 off.
+  for (const std::uint32_t seed : {17747, 102946, 119914}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-8) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, TheSideThatPartsABentFaceIsSoftAndSmooth) {
   // The cube less the box: the three faces around the snapped corner are each parted along a side that shows no line.
   const InstanceId cube = box({-2, -2, -2}, {2, 2, 2}, cube_on_its_corner_over_a_box());
