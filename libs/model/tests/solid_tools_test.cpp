@@ -381,7 +381,7 @@ TEST_F(SolidTools, BentFacesOfBothSolidsArePartedWhereNeitherLeansOnTheOthersBen
 }
 
 TEST_F(SolidTools, ACornerThatTheSnapMovesByLessThanAFaceMayBendCountsAsUnmoved) {
-  // In each pair the snap bent a face by one corner and moved others of it by a quarter to nine tenths of a millionth
+  // In each pair the snap bent a face by one corner and moved others of it by four to nine tenths of a millionth
   // of an inch. Counted as moved, they kept the face whole and bent, and the volumes came out 5e-8 to 4e-7 off.
   for (const std::uint32_t seed : {17747, 102946, 119914}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
