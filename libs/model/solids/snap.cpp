@@ -23,6 +23,9 @@ constexpr double kFarthestLaying = 0.004;
 /// one volume.
 constexpr double kMostLayingBend = kTolerance / 2;
 
+/// The sine below which two lines run alike.
+constexpr double kAlongSine = 0.01;
+
 /// The most turns that the two solids of a pair take at snapping onto each other.
 constexpr int kMaxSnapTurns = 4;
 
@@ -93,7 +96,14 @@ class OperandSnapper {
 
   /// Notes the planes of the target into which the whole face is laid.
   ModelResult<> note_shared_planes(const FacePolygon& face) {
-    for_each_point(face, [&](const Vec3& point) { known(point).own_normals.push_back(face.plane.normal); });
+    for_each_loop(face, [&](const std::vector<Vec3>& loop) {
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        KnownPoint& entry = known(loop[i]);
+        entry.own_planes.push_back(face.plane);
+        entry.neighbours.push_back(loop[(i + loop.size() - 1) % loop.size()]);
+        entry.neighbours.push_back(loop[(i + 1) % loop.size()]);
+      }
+    });
     for (const std::uint32_t index : target_.face_tree.find_overlapping(aabb_of(face.outer).grown(laying_))) {
       const Plane& plane = target_.faces[index].plane;
       if (std::abs(dot(face.plane.normal, plane.normal)) < kParallelNormalCosine) continue;
@@ -116,14 +126,16 @@ class OperandSnapper {
  private:
   struct KnownPoint {
     std::vector<Plane> planes;
-    std::vector<Vec3> own_normals;  ///< Of the faces that hold the point.
+    std::vector<Plane> own_planes;  ///< Of the faces that hold the point.
+    std::vector<Vec3> neighbours;   ///< The points beside it along those faces' loops.
     std::optional<Vec3> snapped;
   };
 
   KnownPoint& known(const Vec3& point) { return points_[{point.x, point.y, point.z}]; }
 
   /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
-  /// faces that it lies on.
+  /// faces that it lies on. Where it lies on one face alone, beside a sharp side of it, it goes onto that side at the
+  /// wider laying: see `plane_across_sharp_side`.
   Vec3 search(const Vec3& point, const KnownPoint& entry) const {
     NearestBoundary nearest(point);
     const std::vector<std::uint32_t> near = target_.faces_near({point, point});
@@ -134,17 +146,67 @@ class OperandSnapper {
     // A face that runs along one of the target's is laid into it as a whole or not at all: moving some of its points
     // alone would bend it.
     const auto runs_along = [&](const Plane& plane) {
-      return std::ranges::any_of(entry.own_normals, [&](const Vec3& normal) {
-        return std::abs(dot(normal, plane.normal)) >= kParallelNormalCosine;
+      return std::ranges::any_of(entry.own_planes, [&](const Plane& own) {
+        return std::abs(dot(own.normal, plane.normal)) >= kParallelNormalCosine;
       });
     };
     std::vector<Plane> all = entry.planes;
+    std::vector<std::uint32_t> lying_on;
     for (const std::uint32_t index : near) {
       const FacePolygon& face = target_.faces[index];
       if (std::abs(face.plane.signed_distance(point)) > kTolerance || runs_along(face.plane)) continue;
-      if (face.holds(point)) all.push_back(face.plane);
+      if (face.holds(point)) {
+        all.push_back(face.plane);
+        lying_on.push_back(index);
+      }
+    }
+    if (laying_ > kLooseTolerance && lying_on.size() == 1) {
+      if (const auto beside = plane_across_sharp_side(point, entry, lying_on.front())) all.push_back(*beside);
     }
     return snap_to_planes(point, all, laying_);
+  }
+
+  /// Where a sharp side of the target lies on a face of the point's own, each face along the side crosses that face
+  /// on a line of its own, a hair beside the side. A corner of that face that lies on one of them but short of the
+  /// side would end that face's cut there and the other's elsewhere, and leave a sliver between them; so the point
+  /// goes onto the side, the line of both planes. This is the plane of the target's face beside `face` across such a
+  /// side: one that passes the point within `kLooseTolerance`, between its ends, and runs along a face of the point
+  /// whose plane holds its foot, the plane beside it as near the point. A side of the point's own that runs along the
+  /// target's must come onto it whole, its other end too: moved by one end alone, it would turn across the target's
+  /// side and cross it at a hair's angle.
+  std::optional<Plane> plane_across_sharp_side(const Vec3& point, const KnownPoint& entry,
+                                               std::uint32_t face_index) const {
+    const FacePolygon& face = target_.faces[face_index];
+    const auto comes_beside = [](const Vec3& at, const Vec3& from, const Vec3& to) {
+      const SegmentPoint foot = closest_point_on_segment(at, from, to);
+      return foot.t > 0 && foot.t < 1 && distance(foot.point, at) <= kLooseTolerance;
+    };
+    std::optional<Plane> found;
+    for_each_side(face, [&](const Vec3& from, const Vec3& to) {
+      if (found || !comes_beside(point, from, to)) return;
+      const auto along = vec3_normalize_checked(to - from);
+      if (!along) return;
+      const Vec3 foot = closest_point_on_segment(point, from, to).point;
+      const bool lies_on_own = std::ranges::any_of(entry.own_planes, [&](const Plane& own) {
+        return std::abs(dot(own.normal, *along)) < kAlongSine && std::abs(own.signed_distance(foot)) <= kTolerance;
+      });
+      const bool own_side_turns = std::ranges::any_of(entry.neighbours, [&](const Vec3& next) {
+        const auto own_along = vec3_normalize_checked(next - point);
+        return own_along && length(cross(*own_along, *along)) < kAlongSine && !comes_beside(next, from, to);
+      });
+      if (!lies_on_own || own_side_turns) return;
+      for (const std::uint32_t index : target_.faces_near(Aabb{point, point}.grown(kLooseTolerance - kTolerance))) {
+        const FacePolygon& beside = target_.faces[index];
+        if (index == face_index || !(std::abs(beside.plane.signed_distance(point)) <= kLooseTolerance)) continue;
+        bool across = false;
+        for_each_side(beside, [&](const Vec3& a, const Vec3& b) { across = across || (a == to && b == from); });
+        if (across) {
+          found = beside.plane;
+          return;
+        }
+      }
+    });
+    return found;
   }
 
   const SolidOperand& target_;

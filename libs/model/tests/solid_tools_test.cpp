@@ -495,7 +495,10 @@ TEST_F(SolidTools, ACutEndsAtACornerNearAFacesPlaneOnlyWhereTheCornerLiesOnTheFa
   // In each pair two faces cross at a shallow angle, and a corner of one lies within the tolerance of the other's plane
   // but beside the other face, farther from the line where they cross. The cut along that line ended at the corner,
   // outside the other face, which was parted only up to where the cut left it, and a result came out open or folded.
-  expect_misfits_right({7521, 11329, 14790, 21261, 29520, 106911, 115828, 116177, 117891});
+  expect_misfits_right({7521, 11329, 21261, 29520, 106911, 115828, 116177, 117891});
+  // Here the corner also lies beside a sharp edge that lies on its face, and goes onto that edge: the union touches
+  // itself along it.
+  EXPECT_LE(run_solid_trial(14790, SolidPose::NearGrid).outcome, SolidTrial::Outcome::SelfTouching);
 }
 
 TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatPartsAFace) {
@@ -709,6 +712,20 @@ TEST_F(SolidTools, ASideThatPassesThroughAFacesPlaneAlongItGivesWayOnlyWhereTheF
   // open.
   const SolidTrial trial = run_solid_trial(53609, SolidPose::NearGrid);
   EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << trial.details;
+}
+
+TEST_F(SolidTools, ACornerBesideASharpEdgeThatLiesOnItsFaceGoesOntoThatEdge) {
+  // A sharp edge of one solid lies on a face of the other, and the two faces along the edge cross that face a hair
+  // beside it; a corner of the face lies on one of them, short of the edge, and is moved onto it.
+  expect_misfits_right({27368, 36201, 47023, 56396, 111267});
+  for (const std::uint32_t seed : {13623, 104626}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
+  // There the corner's own edge runs beside the sharp edge, and its other end lies too far from it, or past its end:
+  // moving the corner alone would turn its edge across the sharp one.
+  expect_misfits_right({6820, 49622});
+  EXPECT_LE(run_solid_trial(59447, SolidPose::NearGrid).outcome, SolidTrial::Outcome::SelfTouching);
 }
 
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
