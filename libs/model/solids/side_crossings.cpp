@@ -1,0 +1,157 @@
+#include "model/solids/side_crossings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "model/topology/coplanar.h"
+
+namespace qm {
+namespace {
+
+/// How many planes of the faces along the two sides the point leaves, and how far it leaves the farthest.
+std::pair<int, double> planes_left(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
+  std::pair<int, double> left{0, 0.0};
+  for (const SideWithFaces* along : {&a, &b}) {
+    for (const std::uint32_t f : along->faces) {
+      const double off = std::abs(along->surface[f].plane.signed_distance(point));
+      left.first += off > kMostFaceBend;
+      left.second = std::max(left.second, off);
+    }
+  }
+  return left;
+}
+
+/// Whether the side runs along a face along the other side, within the tolerance of it for a long stretch, and so
+/// meets it nowhere in particular.
+bool runs_along(const Side& side, const SideWithFaces& other) {
+  const auto along = vec3_normalize_checked(side.to - side.from);
+  return !along || std::ranges::any_of(other.faces, [&](std::uint32_t f) {
+    return std::abs(dot(other.surface[f].plane.normal, *along)) < kRunningAlongSine;
+  });
+}
+
+/// Where the line of the side passes through the plane.
+std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
+  const Vec3 along = side.to - side.from;
+  const double rate = dot(plane.normal, along);
+  if (!(std::abs(rate) > 1e-12)) return std::nullopt;
+  const Vec3 hit = side.from - along * (plane.signed_distance(side.from) / rate);
+  return is_finite(hit) ? std::optional{hit} : std::nullopt;
+}
+
+/// How far the ways run from `point` in the face `f` along `own`, which the point leaves, for the face to be parted
+/// around it: both ways along the side, and along each cut with a face along `other` that starts or ends at the point.
+double parting_room(const Vec3& point, const SideWithFaces& own, std::uint32_t f, const SideWithFaces& other) {
+  const FacePolygon& face = own.surface[f];
+  double room = std::min(distance(point, own.side.from), distance(point, own.side.to));
+  for (const std::uint32_t g : other.faces) {
+    const auto line = plane_meeting(face.plane, other.surface[g].plane);
+    if (!line) continue;
+    const double at = position_along(*line, point);
+    const std::vector<LineInterval> in_face = clip_line_to_face(face, *line);
+    const std::vector<LineInterval> in_other = clip_line_to_face(other.surface[g], *line);
+    for (const LineInterval& i : in_face) {
+      for (const LineInterval& k : in_other) {
+        const double from = std::max(i.t0, k.t0);
+        const double to = std::min(i.t1, k.t1);
+        if (!(to - from > kTolerance && std::min(std::abs(from - at), std::abs(to - at)) <= kLooseTolerance)) continue;
+        room = std::min(room, to - from);
+      }
+    }
+  }
+  return room;
+}
+
+/// The least room that a face along the two sides whose plane the point leaves has to be parted around it: none where
+/// it leaves one by more than the tolerance, which no parting mends.
+double least_parting_room(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
+  double least = kInfinity;
+  for (const auto& [along, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    for (const std::uint32_t f : along->faces) {
+      const double off = std::abs(along->surface[f].plane.signed_distance(point));
+      if (!(off <= kTolerance)) return 0;
+      if (off > kMostFaceBend) least = std::min(least, parting_room(point, *along, f, *other));
+    }
+  }
+  return least;
+}
+
+}  // namespace
+
+Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
+                             SideMeetings meetings) {
+  const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
+  const auto near_an_end = [&](const Vec3& point) {
+    return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
+                               [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
+  };
+  if (near_an_end(halfway)) return halfway;
+  Vec3 best = halfway;
+  auto least_left = planes_left(halfway, first, second);
+  const auto take_if_fewer = [&](const Vec3& point) {
+    if (const auto left = planes_left(point, first, second); left < least_left) {
+      least_left = left;
+      best = point;
+    }
+  };
+  const bool first_along = runs_along(first.side, second);
+  const bool second_along = runs_along(second.side, first);
+  const bool along = first_along || second_along;
+  if (along && (meetings == SideMeetings::ByPair || (first_along && second_along))) {
+    if (meetings == SideMeetings::ByPair) {
+      take_if_fewer(closest.on_first);
+      take_if_fewer(closest.on_second);
+    }
+    return best;
+  }
+  std::vector<std::pair<Vec3, std::pair<int, double>>> hits;
+  for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+    for (const std::uint32_t f : across->faces) {
+      const auto hit = line_through(line->side, across->surface[f].plane);
+      if (!hit || point_segment_distance(*hit, first.side.from, first.side.to) > kTolerance ||
+          point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
+        continue;
+      }
+      hits.emplace_back(*hit, planes_left(*hit, first, second));
+      take_if_fewer(*hit);
+    }
+  }
+  if (least_parting_room(best, first, second) >= kLeastPartingRoom) return best;
+  // The room is told from the faces before their cuts: another point as good is taken only where it leaves room to
+  // spare.
+  std::optional<std::pair<Vec3, std::pair<int, double>>> parted;
+  for (const auto& [hit, left] : hits) {
+    if (left.first == least_left.first && (!parted || left < parted->second) &&
+        least_parting_room(hit, first, second) >= 2 * kLeastPartingRoom) {
+      parted.emplace(hit, left);
+    }
+  }
+  if (parted) return parted->first;
+  return along ? halfway : best;
+}
+
+std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops,
+                                      const LineInterval& tested, double plane_reach) {
+  const auto holds = [&](const Vec3& point) {
+    if (plane_reach <= kTolerance) return face.holds(point);
+    return std::abs(face.plane.signed_distance(point)) <= plane_reach &&
+           face.locate(point, kTolerance) != PointInPolygon::Outside;
+  };
+  std::vector<Stretch> stretches;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    const double from = std::max(stops[i - 1].t, tested.t0);
+    const double to = std::min(stops[i].t, tested.t1);
+    const double middle = from < to ? (from + to) / 2 : (stops[i - 1].t + stops[i].t) / 2;
+    if (!holds(line.at(middle))) continue;
+    if (!stretches.empty() && stops[i - 1].t - stops[stretches.back().to].t <= kTolerance) {
+      stretches.back().to = i;
+    } else {
+      stretches.push_back({i - 1, i});
+    }
+  }
+  return stretches;
+}
+
+}  // namespace qm
