@@ -1,12 +1,8 @@
 #include "model/edit/import.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <optional>
-#include <ranges>
 #include <span>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -21,8 +17,7 @@
 #include "model/edit/edit_frame.h"
 #include "model/edit/vertex_welder.h"
 #include "model/edit/welded_points.h"
-#include "model/topology/coplanar.h"
-#include "model/topology/face_check.h"
+#include "model/edit/welded_polygon.h"
 #include "model/topology/lookups.h"
 #include "model/topology/primitives.h"
 #include "model/topology/proximity.h"
@@ -68,94 +63,10 @@ bool only_skips(const ModelError& error) {
          error.kind == NotPlanar || error.kind == Degenerate;
 }
 
-/// A loop of welded points. The two lists run in step.
-struct Ring {
-  std::vector<Key> keys;
-  std::vector<Vec3> points;
-
-  void reverse() {
-    std::ranges::reverse(keys);
-    std::ranges::reverse(points);
-  }
-
-  std::pair<Key, Key> side(std::size_t i) const { return {keys[i], keys[(i + 1) % keys.size()]}; }
-};
-
-/// A face of the mesh after welding.
-struct Polygon {
-  /// The outer one first.
-  std::vector<Ring> rings;
-  Plane plane;
-
-  bool is_triangle() const { return rings.size() == 1 && rings[0].keys.size() == 3; }
-
-  bool repeats_a_side() const {
-    std::vector<std::pair<Key, Key>> sides;
-    for (const Ring& ring : rings) {
-      for (std::size_t i = 0; i < ring.keys.size(); ++i) {
-        const auto [a, b] = ring.side(i);
-        sides.emplace_back(std::minmax(a, b));
-      }
-    }
-    std::ranges::sort(sides);
-    return std::ranges::adjacent_find(sides) != sides.end();
-  }
-
-  bool is_valid() const {
-    if (is_triangle()) return polygon_area(rings[0].points) > kMinFaceArea;
-    std::vector<LoopCorners> loops;
-    for (const Ring& ring : rings) {
-      // The check only asks which corners are the same, and keys tell that as well as ids.
-      loops.push_back({std::vector<VertexId>(ring.keys.begin(), ring.keys.end()), ring.points});
-    }
-    return validate_face_loops(plane, loops).has_value();
-  }
-};
-
-/// The plane of a face's corners as the mesh gives them, before welding.
-ModelResult<Plane> plane_as_given(std::span<const Vec3> outline, HoleLoops holes) {
-  const std::optional<Plane> plane = polygon_normal(outline);
-  if (!plane) return fail(ModelError::degenerate("face outline"));
-  if (!polygon_lies_in_plane(outline, holes, *plane)) return fail(ModelError::not_planar());
-  return *plane;
-}
-
-/// Gives a welded polygon its plane, turning the rings that run the wrong way, and checks that it is flat and uses no
-/// side twice. `given` is its plane before welding. Answers whether a ring was turned.
-ModelResult<bool> settle_polygon(Polygon& polygon, const Plane& given) {
-  Ring& outer = polygon.rings.front();
-  if (outer.keys.size() < 3) return fail(ModelError::degenerate("loop shorter than 3 edges"));
-
-  bool turned = false;
-  std::optional<Vec3> normal = vec3_normalize_checked(polygon_area_vector(outer.points));
-  if (!normal) return fail(ModelError::degenerate("zero-area face"));
-  // Welding can turn a sliver over.
-  if (dot(*normal, given.normal) < 0) {
-    outer.reverse();
-    normal = -*normal;
-    turned = true;
-  }
-  const std::optional<Plane> plane = plane_from_point_normal(mean_point(outer.points), *normal);
-  if (!plane) return fail(ModelError::degenerate("face plane"));
-  polygon.plane = *plane;
-
-  for (Ring& ring : polygon.rings) {
-    if (&ring != &outer && dot(polygon_area_vector(ring.points), plane->normal) > 0) {
-      ring.reverse();
-      turned = true;
-    }
-    if (!polygon_lies_in_plane(ring.points, {}, *plane)) return fail(ModelError::not_planar());
-  }
-  if (!polygon.is_triangle() && polygon.repeats_a_side()) {
-    return fail(ModelError::degenerate("loop uses an edge twice"));
-  }
-  return turned;
-}
-
 /// A face of the mesh welded, and whether it makes a valid face.
 struct WeldedFace {
   ModelResult<> welded;
-  Polygon polygon;
+  WeldedPolygon polygon;
   bool is_valid = false;
 };
 
@@ -283,7 +194,7 @@ class MeshImport {
  private:
   /// Fills `ring` with the welded points of `indices`. Its lists keep their room, so that the next ring of a large
   /// import needs none.
-  void weld_ring(Indices indices, Ring& ring) const {
+  void weld_ring(Indices indices, WeldedRing& ring) const {
     ring.keys.clear();
     ring.points.clear();
     ring.keys.reserve(indices.size());
@@ -294,7 +205,7 @@ class MeshImport {
   }
 
   /// The outer ring, then those of the holes that have not collapsed, in place of what `rings` held.
-  void weld_rings(const IndexedFace& face, std::vector<Ring>& rings) const {
+  void weld_rings(const IndexedFace& face, std::vector<WeldedRing>& rings) const {
     rings.resize(1 + face.holes.size());
     weld_ring(face.outer, rings.front());
     std::size_t kept = 1;
@@ -305,8 +216,8 @@ class MeshImport {
     rings.resize(kept);
   }
 
-  std::vector<Ring> welded_rings(const IndexedFace& face) const {
-    std::vector<Ring> rings;
+  std::vector<WeldedRing> welded_rings(const IndexedFace& face) const {
+    std::vector<WeldedRing> rings;
     weld_rings(face, rings);
     return rings;
   }
@@ -322,7 +233,7 @@ class MeshImport {
 
   /// Welds a face of the mesh into `polygon`, whose lists are reused. Reads the mesh and the welded points alone, so
   /// faces can be welded side by side.
-  ModelResult<> weld_polygon(const IndexedFace& face, Polygon& polygon, std::vector<Vec3>& outline) const {
+  ModelResult<> weld_polygon(const IndexedFace& face, WeldedPolygon& polygon, std::vector<Vec3>& outline) const {
     const Plane given = QM_TRY(given_plane(face, outline));
     weld_rings(face, polygon.rings);
     QM_TRY(settle_polygon(polygon, given));
@@ -338,7 +249,7 @@ class MeshImport {
   }
 
   bool meets_an_edge(const IndexedFace& face) const {
-    for (const Ring& ring : welded_rings(face)) {
+    for (const WeldedRing& ring : welded_rings(face)) {
       for (std::size_t i = 0; i < ring.keys.size(); ++i) {
         const auto [a, b] = ring.side(i);
         if (crosses_existing_edges(a, b)) return true;
@@ -396,7 +307,7 @@ class MeshImport {
     return EdgeUse{edge};
   }
 
-  std::optional<FaceId> find_face_on(const Ring& ring) {
+  std::optional<FaceId> find_face_on(const WeldedRing& ring) {
     loop_.clear();
     for (std::size_t i = 0; i < ring.keys.size(); ++i) {
       const auto [a, b] = ring.side(i);
@@ -414,10 +325,10 @@ class MeshImport {
   }
 
   /// Right after `find_face_on` has looked at the polygon's outer ring, whose edges it found are taken from `loop_`.
-  ModelResult<FaceId> store_face(const Polygon& polygon, const FaceAttrs& attrs) {
+  ModelResult<FaceId> store_face(const WeldedPolygon& polygon, const FaceAttrs& attrs) {
     const FaceId id = entities_.take_id<FaceId>();
     Face face{{}, {}, polygon.plane, attrs};
-    for (const Ring& ring : polygon.rings) {
+    for (const WeldedRing& ring : polygon.rings) {
       const bool is_outer = face.outer.empty();
       Loop& loop = is_outer ? face.outer : face.inner.emplace_back();
       loop.reserve(ring.keys.size());
@@ -459,7 +370,7 @@ class MeshImport {
   }
 
   ModelResult<> place_face(std::size_t index, const FaceAttrs& attrs, bool meets_old_edges, const WeldedFace& welded) {
-    const Polygon& polygon = welded.polygon;
+    const WeldedPolygon& polygon = welded.polygon;
     if (!welded.welded) {
       record(index, fail(welded.welded.error()));
     } else if (const std::optional<FaceId> doubled = find_face_on(polygon.rings.front())) {
@@ -501,7 +412,7 @@ class MeshImport {
   ModelResult<> draw_face(std::size_t index) {
     const IndexedFace& face = mesh_.whole[index];
     std::vector<std::vector<Vec3>> loops;
-    for (Ring& ring : welded_rings(face)) loops.push_back(std::move(ring.points));
+    for (WeldedRing& ring : welded_rings(face)) loops.push_back(std::move(ring.points));
     const FaceId last_old{entities_.next_id};
     const FaceOutcome drawn = add_face_outline(entities_, loops.front(), std::span(loops).subspan(1));
     if (!drawn && !only_skips(drawn.error())) return fail(drawn.error());
@@ -542,294 +453,6 @@ class MeshImport {
   /// The steps along the outer ring of the face being placed over the edges that were there before it, up to the
   /// first that was not.
   Loop loop_;
-};
-
-/// Follows the import of a container's own faces and edges into a container of its own, without building anything:
-/// the checks it would make, and the ids it would hand out, which must be those the records have.
-class ImportReplay {
- public:
-  /// The attributes are worked out as the walk reaches each record, so that the records are read once.
-  ImportReplay(const Entities& source, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
-               FunctionRef<EdgeAttrs(const Edge&)> edge_attrs)
-      : source_(source),
-        offset_(offset),
-        face_attrs_(face_attrs),
-        edge_attrs_(edge_attrs),
-        slots_(source.vertices.size() + source.edges.size() + source.faces.size() + 1) {}
-
-  /// Whether the import would give the records as they are, apart from what `face_writes` and `edge_writes` hold.
-  bool run() {
-    if (!number_vertices() || !note_edge_ends() || !welds_nothing()) return false;
-    const std::optional<std::vector<Plane>> planes = face_planes();
-    return planes && hands_out_the_same_ids(*planes);
-  }
-
-  /// The faces whose plane or attributes the take-over changes, and what they become; in ascending id.
-  std::vector<std::tuple<FaceId, Plane, FaceAttrs>>& face_writes() { return face_writes_; }
-  /// The same for the edges, whose curve it also drops.
-  std::vector<std::pair<EdgeId, EdgeAttrs>>& edge_writes() { return edge_writes_; }
-
-  /// The last id that the import hands out.
-  std::uint64_t last_id() const { return last_id_; }
-
-  /// The position that the import gives the vertex.
-  const Vec3& position(VertexId vertex) const { return positions_[index_of(vertex)]; }
-
- private:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-
-  /// Of an edge: how many faces it lists, and whether in ascending id.
-  struct EdgeFaces {
-    std::uint32_t count;
-    bool in_order;
-  };
-
-  /// The place of an id among `slots_`, or none when no record of the container's faces and edges can have it.
-  std::optional<std::size_t> slot(std::uint64_t id) const {
-    return id > 0 && id < slots_.size() ? std::optional(static_cast<std::size_t>(id)) : std::nullopt;
-  }
-
-  std::uint32_t index_of(VertexId vertex) const {
-    const std::optional<std::size_t> at = slot(vertex.value);
-    return at ? vertex_index_[*at] : kNone;
-  }
-
-  /// Also keeps each vertex's list of edges, so that the last check needs no second walk over the records.
-  bool number_vertices() {
-    vertex_index_.assign(slots_.size(), kNone);
-    positions_.reserve(source_.vertices.size());
-    vertex_edges_.reserve(source_.vertices.size() + 1);
-    edge_ids_.reserve(2 * source_.edges.size());
-    vertex_edges_.push_back(0);
-    for (const auto& [id, vertex] : source_.vertices) {
-      const std::optional<std::size_t> at = slot(id.value);
-      const Vec3 position = vertex.position + offset_;
-      if (!at || !is_in_range(position)) return false;
-      vertex_index_[*at] = static_cast<std::uint32_t>(positions_.size());
-      positions_.push_back(position);
-      edge_ids_.insert(edge_ids_.end(), vertex.edges.begin(), vertex.edges.end());
-      vertex_edges_.push_back(edge_ids_.size());
-    }
-    return true;
-  }
-
-  /// Also keeps what the later walk over the edges asks of each record, its attributes among them, so that it needs
-  /// the records no more.
-  bool note_edge_ends() {
-    ends_.assign(slots_.size(), {});
-    links_.assign(slots_.size(), 0);
-    edge_faces_.reserve(source_.edges.size());
-    for (const auto& [id, edge] : source_.edges) {
-      const std::optional<std::size_t> at = slot(id.value);
-      if (!at || index_of(edge.v[0]) == kNone || index_of(edge.v[1]) == kNone || edge.v[0] == edge.v[1]) return false;
-      ends_[*at] = edge.v;
-      ++links_[edge.v[0].value];
-      ++links_[edge.v[1].value];
-      edge_faces_.push_back({static_cast<std::uint32_t>(edge.faces.size()), in_order<FaceId>(edge.faces)});
-      EdgeAttrs attrs = edge_attrs_(edge);
-      if (attrs != edge.attrs || edge.curve) edge_writes_.emplace_back(id, std::move(attrs));
-    }
-    return true;
-  }
-
-  /// Where a step over an edge of the container starts and ends; none for an edge that it lacks.
-  std::optional<std::pair<VertexId, VertexId>> ends_of(EdgeUse use) const {
-    const std::optional<std::size_t> at = slot(use.edge.value);
-    if (!at || ends_[*at][0].value == 0) return std::nullopt;
-    const auto [a, b] = ends_[*at];
-    return use.reversed ? std::pair(b, a) : std::pair(a, b);
-  }
-
-  bool welds_nothing() const {
-    VertexWelder welder(positions_.size());
-    return insert_looking_ahead(
-        welder, positions_.size(), [&](std::size_t i) { return positions_[i]; }, [](std::size_t) { return true; },
-        [&](std::size_t i, const VertexWelder::Lookup& lookup) { return welder.insert(positions_[i], lookup) == i; });
-  }
-
-  /// The ring of a loop as the import welds it: its corners in order, from the start of its first step.
-  bool ring_of(const Loop& loop, Ring& ring) const {
-    ring.keys.clear();
-    ring.points.clear();
-    for (const EdgeUse use : loop) {
-      const auto ends = ends_of(use);
-      const std::uint32_t index = ends ? index_of(ends->first) : kNone;
-      if (index == kNone) return false;
-      ring.keys.push_back(index);
-      ring.points.push_back(positions_[index]);
-    }
-    const std::size_t corners = ring.keys.size();
-    drop_ring_repeats(ring.keys);
-    return ring.keys.size() == corners && corners >= 3;
-  }
-
-  /// The plane that the import gives a face, if it takes the face as it is.
-  std::optional<Plane> face_plane(const Face& face, Polygon& polygon) const {
-    polygon.rings.resize(1 + face.inner.size());
-    if (!ring_of(face.outer, polygon.rings.front())) return std::nullopt;
-    for (std::size_t i = 0; i < face.inner.size(); ++i) {
-      if (!ring_of(face.inner[i], polygon.rings[i + 1])) return std::nullopt;
-    }
-    std::vector<std::vector<Vec3>> holes;
-    for (std::size_t i = 1; i < polygon.rings.size(); ++i) holes.push_back(polygon.rings[i].points);
-    const ModelResult<Plane> given = plane_as_given(polygon.rings.front().points, holes);
-    if (!given) return std::nullopt;
-    const ModelResult<bool> turned = settle_polygon(polygon, *given);
-    if (!turned || *turned || !polygon.is_valid()) return std::nullopt;
-    return polygon.plane;
-  }
-
-  /// Checked side by side, as the import checks its faces.
-  std::optional<std::vector<Plane>> face_planes() const {
-    const std::vector<FaceId> ids = source_.faces.ids();
-    std::vector<Plane> planes(ids.size());
-    std::atomic<bool> all_taken = true;
-    parallel_runs(ids.size(), 256, [&](std::size_t begin, std::size_t end) {
-      Polygon polygon;
-      for (std::size_t i = begin; i < end && all_taken.load(std::memory_order_relaxed); ++i) {
-        const std::optional<Plane> plane = face_plane(source_.faces.at(ids[i]), polygon);
-        if (plane) {
-          planes[i] = *plane;
-        } else {
-          all_taken = false;
-        }
-      }
-    });
-    if (!all_taken) return std::nullopt;
-    return planes;
-  }
-
-  /// Whether the import has yet to hand out `id`; an id without a slot it never hands out.
-  bool is_new(std::uint64_t id) const { return !slot(id) || slots_[id] == 0; }
-
-  /// Takes the next id, which must be `id`.
-  bool hand_out(std::uint64_t id) {
-    if (id != ++last_id_) return false;
-    slots_[id] = 1;
-    return true;
-  }
-
-  /// Whether an edge that the import has made already joins the two vertices.
-  bool joined_before(VertexId a, VertexId b) const {
-    return std::ranges::any_of(source_.vertices.at(a).edges, [&](EdgeId id) {
-      const auto ends = ends_of({id});
-      return ends && !is_new(id.value) && (*ends == std::pair(a, b) || *ends == std::pair(b, a));
-    });
-  }
-
-  /// The import's step from `a` to `b` over `edge`: a new edge with new ends where it has none yet.
-  bool step(EdgeId edge, VertexId a, VertexId b, bool reversed) {
-    if (!is_new(edge.value)) return true;
-    if (reversed || (!is_new(a.value) && !is_new(b.value) && joined_before(a, b))) return false;
-    return (!is_new(a.value) || hand_out(a.value)) && (!is_new(b.value) || hand_out(b.value)) && hand_out(edge.value);
-  }
-
-  bool steps_of(const Loop& loop) {
-    if (loop.empty()) return false;
-    const auto first = ends_of(loop.front());
-    if (!first) return false;
-    auto ends = *first;
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-      const auto next = i + 1 < loop.size() ? ends_of(loop[i + 1]) : first;
-      if (!next || ends.second != next->first) return false;
-      if (!step(loop[i].edge, ends.first, ends.second, loop[i].reversed)) return false;
-      ++links_[loop[i].edge.value];
-      ends = *next;
-    }
-    return true;
-  }
-
-  /// Whether an earlier face has the outer edges of `face`, which the import would take for a repeat.
-  bool repeats_a_face(FaceId id, const Face& face) const {
-    const bool all_old = !face.outer.empty() && std::ranges::all_of(face.outer, [&](EdgeUse use) {
-      return ends_of(use) && !is_new(use.edge.value);
-    });
-    if (!all_old) return false;
-    const auto earlier = [&](FaceId other) { return other < id; };
-    for (const FaceId other : source_.edges.at(face.outer.front().edge).faces | std::views::filter(earlier)) {
-      const Face* found = source_.faces.get(other);
-      if (found && found->outer.size() == face.outer.size() && std::ranges::all_of(found->outer, [&](EdgeUse use) {
-            return std::ranges::any_of(face.outer, [&](EdgeUse mine) { return mine.edge == use.edge; });
-          })) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void note_face_attrs(FaceId id, const Face& face, const Plane& plane) {
-    FaceAttrs attrs = face_attrs_(face);
-    // Compared bit for bit, as a plane's d of -0 is written as such.
-    const bool same_plane = std::memcmp(&plane, &face.plane, sizeof(Plane)) == 0;
-    if (!same_plane || offset_ != Vec3{} || attrs != face.attrs) face_writes_.emplace_back(id, plane, std::move(attrs));
-  }
-
-  /// Whether a list of links runs in ascending id, as the import adds them.
-  template <class Key>
-  static bool in_order(std::span<const Key> links) {
-    return std::ranges::adjacent_find(links, std::greater_equal{}) == links.end();
-  }
-
-  /// The same, and whether it holds as many as it should.
-  template <class Key>
-  static bool lists_in_order(std::span<const Key> links, std::uint32_t count) {
-    return links.size() == count && in_order(links);
-  }
-
-  /// The faces, then the edges, in ascending id, each taking its ids as the import hands them out; every list in the
-  /// order in which the import fills it.
-  bool hands_out_the_same_ids(const std::vector<Plane>& planes) {
-    std::size_t i = 0;
-    for (const auto& [id, face] : source_.faces) {
-      if (!slot(id.value) || repeats_a_face(id, face) || !hand_out(id.value)) return false;
-      if (!steps_of(face.outer) || !std::ranges::all_of(face.inner, [&](const Loop& hole) { return steps_of(hole); }))
-        return false;
-      note_face_attrs(id, face, planes[i++]);
-    }
-    // From here on only the ids of the records are read, and what the first walks kept of them.
-    i = 0;
-    for (const auto& entry : source_.edges) {
-      const EdgeId id = entry.first;
-      const auto [a, b] = ends_[id.value];
-      const EdgeFaces faces = edge_faces_[i++];
-      if (!step(id, a, b, false) || !faces.in_order || faces.count != links_[id.value]) return false;
-    }
-    i = 0;
-    return std::ranges::all_of(source_.vertices, [&](const auto& entry) {
-      const VertexId id = entry.first;
-      const std::span<const EdgeId> edges =
-          std::span(edge_ids_).subspan(vertex_edges_[i], vertex_edges_[i + 1] - vertex_edges_[i]);
-      ++i;
-      const auto touches = [&](EdgeId edge) {
-        const auto ends = ends_of({edge});
-        return ends && (ends->first == id || ends->second == id);
-      };
-      return !is_new(id.value) && lists_in_order<EdgeId>(edges, links_[id.value]) &&
-             std::ranges::all_of(edges, touches);
-    });
-  }
-
-  const Entities& source_;
-  Vec3 offset_;
-  FunctionRef<FaceAttrs(const Face&)> face_attrs_;
-  FunctionRef<EdgeAttrs(const Edge&)> edge_attrs_;
-  std::vector<std::tuple<FaceId, Plane, FaceAttrs>> face_writes_;
-  std::vector<std::pair<EdgeId, EdgeAttrs>> edge_writes_;
-  /// For each id up to the number of vertices, edges and faces: whether the import has handed it out.
-  std::vector<std::uint8_t> slots_;
-  std::vector<std::uint32_t> vertex_index_;
-  /// For each id that an edge has, the edge's ends.
-  std::vector<std::array<VertexId, 2>> ends_;
-  /// For each vertex, how many edges end there; for each edge, how many steps of faces run along it.
-  std::vector<std::uint32_t> links_;
-  std::vector<Vec3> positions_;
-  /// The edges that the vertices list, one vertex after another in ascending id: those of the i-th vertex from
-  /// `vertex_edges_[i]` to `vertex_edges_[i + 1]`.
-  std::vector<EdgeId> edge_ids_;
-  std::vector<std::size_t> vertex_edges_;
-  /// Of each edge, in ascending id.
-  std::vector<EdgeFaces> edge_faces_;
-  std::uint64_t last_id_ = 0;
 };
 
 }  // namespace
@@ -901,31 +524,6 @@ ModelResult<FaceRunsResult> import_face_runs(Entities& entities, std::span<const
   for (const FaceOutcome& face : added.faces) made.faces.push_back(fate_of(face));
   made.edges = std::move(added.edges);
   return made;
-}
-
-bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
-                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs) {
-  ImportReplay replay(entities, offset, face_attrs, edge_attrs);
-  if (!replay.run()) return false;
-
-  if (offset != Vec3{}) {
-    for (const VertexId id : entities.vertices.ids()) entities.vertices.at_mut(id).position = replay.position(id);
-  }
-  for (auto& [id, plane, attrs] : replay.face_writes()) {
-    Face& written = entities.faces.at_mut(id);
-    written.attrs = std::move(attrs);
-    written.plane = plane;
-  }
-  for (auto& [id, attrs] : replay.edge_writes()) {
-    Edge& written = entities.edges.at_mut(id);
-    written.attrs = std::move(attrs);
-    written.curve = std::nullopt;
-  }
-  entities.curves = {};
-  entities.instances = {};
-  entities.next_id = replay.last_id();
-  entities.index = IndexSlot{};
-  return true;
 }
 
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed) {
