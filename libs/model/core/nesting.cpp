@@ -11,11 +11,18 @@ ModelResult<Nesting> NestingGauge::measure(DefinitionId id, int level) {
     if (level + known->second.depth - 1 > kMaxNestingDepth) return fail(ModelError::nesting_too_deep());
     return known->second;
   }
-  const Entities* entities = QM_TRY(entities_of(model_, Owner{id}));
-  if (entities->instances.empty()) return Nesting{};
+  return measure_new(id, *QM_TRY(entities_of(model_, Owner{id})), level);
+}
+
+ModelResult<Nesting> NestingGauge::measure(DefinitionId id, const Entities& entities) {
+  return known_.contains(id) ? measure(id, 0) : measure_new(id, entities, 0);
+}
+
+ModelResult<Nesting> NestingGauge::measure_new(DefinitionId id, const Entities& entities, int level) {
+  if (entities.instances.empty()) return Nesting{};
 
   known_[id].depth = 0;
-  const ModelResult<Nesting> nesting = measure_contents(*entities, level + 1);
+  const ModelResult<Nesting> nesting = measure_contents(entities, level + 1);
   if (nesting) {
     known_[id] = *nesting;
   } else {

@@ -27,10 +27,13 @@ class NestingGauge {
 
   /// Fails for a cycle, for a chain of more than 65 definitions and for a definition that does not exist.
   ModelResult<Nesting> measure(DefinitionId id) { return measure(id, 0); }
+  /// The same for a definition whose `entities` the caller holds, which saves looking them up.
+  ModelResult<Nesting> measure(DefinitionId id, const Entities& entities);
   ModelResult<Nesting> measure_root() { return measure_contents(model_.root, 0); }
 
  private:
   ModelResult<Nesting> measure(DefinitionId id, int level);
+  ModelResult<Nesting> measure_new(DefinitionId id, const Entities& entities, int level);  ///< Not yet known.
   ModelResult<Nesting> measure_contents(const Entities& entities, int level);
 
   const Model& model_;

@@ -124,13 +124,17 @@ ModelResult<> check_placements(const Nesting& nesting) {
 
 ModelResult<> check_definitions(const Model& model) {
   NestingGauge gauge(model);
+  // Every definition's nesting is checked before any one's placements: each is measured once, for both.
+  std::vector<Nesting> nestings;
+  nestings.reserve(model.definitions.size());
   for (const auto& [id, definition] : model.definitions) {
     if (id.value > model.next_definition) return invalid_record("{} above id counter", id);
-    const auto nesting = gauge.measure(id);
+    const auto nesting = gauge.measure(id, definition.entities);
     if (!nesting) return invalid_record("{}: {}", id, nesting.error().message());
     if (nesting->depth > kMaxNestingDepth) return invalid_record("{}: nesting too deep", id);
+    nestings.push_back(*nesting);
   }
-  for (const auto& [id, definition] : model.definitions) QM_TRY(check_placements(QM_TRY(gauge.measure(id))));
+  for (const Nesting& nesting : nestings) QM_TRY(check_placements(nesting));
   return check_placements(QM_TRY(gauge.measure_root()));
 }
 

@@ -122,6 +122,10 @@ TEST(Validation, RefusesAModelThatNoWalkCouldFinish) {
   Model doubling;
   put_definition_chain(doubling, 60, 2);
   EXPECT_EQ(refusal_text(validate_model(doubling)), "limit exceeded: component placements");
+  // Every definition's nesting is looked at before any one's placements.
+  const DefinitionId cyclic = put_definition(doubling);
+  put_instance(doubling, Owner{cyclic}, cyclic);
+  EXPECT_EQ(refusal_text(validate_model(doubling)), "invalid model: " + id_text(cyclic) + ": component cycle");
 
   Model growing;
   ModelValidator validator;
