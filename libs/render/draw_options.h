@@ -81,11 +81,10 @@ struct SelectionHighlight {
   Rgba8 selection_colour{36, 110, 255};
 };
 
-/// What the pointer is over, tinted where it is seen: one face of the container at `path`, or, without a face, all
-/// that lies at or below `path` (a group or component).
+/// The face under the pointer, of the container at `path`, tinted where it is seen.
 struct HoverHighlight {
   InstancePath path{};
-  std::optional<FaceId> face{};
+  FaceId face{};
   Rgba8 colour{82, 156, 255};
   bool operator==(const HoverHighlight&) const = default;
 };

@@ -106,7 +106,8 @@ TEST_F(GardenPlot, WhatIsDrawnOnAGroupedPlotIsPickedAndShownOverIt) {
   EXPECT_EQ(hits, 9);
   EXPECT_EQ(red, 9);
 
-  // With the lawn under the pointer, its group is tinted, and the bed drawn on it is not.
+  // With the lawn under the pointer, its group is marked by its box: neither the lawn nor the bed drawn on it is
+  // tinted.
   window.call("tool.start", {{"command", "select"}});
   const Vec2 bed_middle = on_screen({190, 130, 0});
   const auto seen_at = [&](const RgbaImage& image, Vec2 at) {
@@ -120,7 +121,7 @@ TEST_F(GardenPlot, WhatIsDrawnOnAGroupedPlotIsPickedAndShownOverIt) {
   window.move_pointer({rect[0].get<double>() + lawn.x, rect[1].get<double>() + lawn.y});
   wait_until("the lawn under the pointer", [&] { return window.call("tool.state")["hover"]["path"].size() == 1; });
   const RgbaImage hovered = window.screenshot("plot_hovered");
-  EXPECT_NE(seen_at(hovered, on_screen({80, 80, 0})), seen_at(before, on_screen({80, 80, 0})));
+  EXPECT_EQ(seen_at(hovered, on_screen({80, 80, 0})), seen_at(before, on_screen({80, 80, 0})));
   EXPECT_EQ(seen_at(hovered, bed_middle), seen_at(before, bed_middle));
 }
 

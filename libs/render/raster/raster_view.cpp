@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/open_context.h"
 #include "render/pixel.h"
 
 namespace qm {
@@ -90,8 +89,7 @@ bool RasterView::is_selected(const MeshFace& face) const {
 bool RasterView::is_hovered(const MeshFace& face) const {
   const std::optional<HoverHighlight>& hover = options.hover;
   if (!hover || !face.source) return false;
-  const InstancePath& path = mesh.paths[face.source->path];
-  return hover->face ? face.source->face == *hover->face && path == hover->path : path_is_within(path, hover->path);
+  return face.source->face == hover->face && mesh.paths[face.source->path] == hover->path;
 }
 
 bool RasterView::is_selected(const MeshLine& line) const {

@@ -18,7 +18,6 @@ using enum desktop::AttributeType;
 constexpr std::uint32_t kFaded = 1;
 constexpr std::uint32_t kOpen = 2;
 constexpr std::uint32_t kAllSelected = 4;
-constexpr std::uint32_t kHovered = 8;
 
 /// Past one flag in so many, the flags are compared and sent whole.
 constexpr std::size_t kMostFlagWrites = 16;
@@ -243,13 +242,10 @@ void ResidentScene::mark(const DisplayScene& scene, const InstancePath& edit_pat
     flags_of(open.front()) |= kOpen;
     const RenderMesh& mesh = *open.front().mesh;
     selection_buffer_.assign(record_bytes(selection_bits(mesh, selection)));
-    if (hover && hover->face && hover->path == edit_path) {
-      find_items(mesh.faces, &FaceRef::face, std::set{*hover->face},
+    if (hover && hover->path == edit_path) {
+      find_items(mesh.faces, &FaceRef::face, std::set{hover->face},
                  [&](std::size_t item) { hovered_item_ = static_cast<std::uint32_t>(item); });
     }
-  }
-  if (hover && !hover->face) {
-    for (const ScenePlacement& placement : scene.within(hover->path)) flags_of(placement) |= kHovered;
   }
   // A plant is mostly air, so its box alone would hardly tell which one is meant.
   InstancePath child = edit_path;

@@ -185,24 +185,47 @@ TEST_F(GpuDrawing, WhatLiesOutsideTheOpenGroupIsFadedOrHiddenOnBothPaths) {
   EXPECT_GT(differing_share(t.gpu_picture(), alone), 0.002);
 }
 
-TEST_F(GpuDrawing, AHoveredGroupIsTintedOnlyWhereItIsSeen) {
-  const RgbaImage plain_box = t.gpu_picture();
-  const Vec2 box_top = t.place_of({-30, 12, 34});
+TEST_F(GpuDrawing, AHoveredGroupKeepsItsColoursAndAHoveredFaceIsTintedOnlyWhereItIsSeen) {
+  const Vec2 front = t.place_of({-30, 5, 20});
   const auto hover = [&](Vec2 at) { t.call("tool.pointer", {{"x", at.x}, {"y", at.y}, {"kind", "move"}}); };
-  hover(box_top);
+  // The colour in the middle of the box's front, away from the lines drawn over it.
+  const auto seen = [&](const RgbaImage& image) {
+    std::array<int, 3> sums{};
+    for (int i = 0; i < 25; ++i) {
+      const std::uint8_t* pixel =
+          image.at(static_cast<std::size_t>(front.x) + i % 5 - 2, static_cast<std::size_t>(front.y) + i / 5 - 2);
+      for (int c = 0; c < 3; ++c) sums[c] += pixel[c];
+    }
+    return sums;
+  };
+  const auto near = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+    return std::ranges::all_of(std::array{0, 1, 2}, [&](int c) { return std::abs(a[c] - b[c]) <= 25 * 4; });
+  };
+  const std::array plain_gpu = seen(t.gpu_picture()), plain_cpu = seen(t.cpu_picture());
+  hover(front);
   ASSERT_EQ(t.app.tool_snapshot.hover.value().path, InstancePath{plain});
+  EXPECT_TRUE(near(seen(t.gpu_picture()), plain_gpu));
+  EXPECT_TRUE(near(seen(t.cpu_picture()), plain_cpu));
+
+  // In the open group the face under the pointer is what a click takes, and it is tinted.
+  t.run("edit_group", {{"id", plain}});
+  hover({2, 2});
+  const RgbaImage open_box = t.gpu_picture();
+  hover(front);
+  ASSERT_EQ(t.app.tool_snapshot.hover.value().path, InstancePath{plain});
+  ASSERT_TRUE(std::holds_alternative<FaceId>(t.app.tool_snapshot.hover.value().id));
   const RgbaImage hovered = t.gpu_picture();
-  EXPECT_GT(differing_share(hovered, plain_box, 8), 0.01);
+  EXPECT_FALSE(near(seen(hovered), seen(open_box)));
   EXPECT_LT(differing_share(hovered, t.cpu_picture()), 0.02);
 
-  // Cut away, the box shows no tint, though what the cut hides is still picked.
+  // Cut away, the face shows no tint, though what the cut hides is still picked.
   t.run("section_plane", {{"point", {0, 0, 3}}, {"normal", {0, 0, 1}}});
-  hover(box_top);
+  hover(front);
   ASSERT_EQ(t.app.tool_snapshot.hover.value().path, InstancePath{plain});
   const RgbaImage cut = t.gpu_picture();
-  hover({2, 2});
-  EXPECT_LT(differing_share(cut, t.gpu_picture(), 8), 0.001);
   EXPECT_LT(differing_share(cut, t.cpu_picture()), 0.02);
+  hover({2, 2});
+  EXPECT_TRUE(near(seen(cut), seen(t.gpu_picture())));
 }
 
 TEST_F(GpuDrawing, NoLineIsDrawnWhileEdgesAreOff) {

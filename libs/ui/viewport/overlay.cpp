@@ -153,15 +153,20 @@ class OverlayPainter {
     world_.halo_lines(outlines, {1.5, palette_.view_hover});
   }
 
-  /// The picture tints a face or a group of the open context where it is seen; what is left is marked here.
+  /// The picture tints a face of the open context where it is seen. Within a group or component of the open context,
+  /// what a click takes is the whole of it, so its box is marked.
   void paint_hover(const IndexSource& hover) const {
     const InstancePath& open = app_.session.edit_path;
-    if (path_is_within(hover.path, open) && (hover.path != open || !std::holds_alternative<EdgeId>(hover.id))) return;
+    std::vector<Segment> outline;
+    if (path_is_within(hover.path, open) && hover.path != open) {
+      add_instance_box(outline, hover.path[open.size()]);
+      return world_.halo_lines(outline, {2, palette_.view_hover});
+    }
+    if (hover.path == open && std::holds_alternative<FaceId>(hover.id)) return;
     const FacePoints loops = world_outline(model_, hover);
     if (std::holds_alternative<FaceId>(hover.id)) {
       world_.fill(loops.outer, loops.holes, kit::faded(palette_.view_hover, kHoverFillOpacity));
     }
-    std::vector<Segment> outline;
     add_instance_box(outline, hover.id);
     add_outline(outline, loops);
     world_.halo_lines(outline, {2, palette_.view_hover});

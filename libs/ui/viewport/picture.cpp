@@ -5,7 +5,6 @@
 #include "base/log.h"
 #include "desktop/gpu/faults.h"
 #include "desktop/window.h"
-#include "render/open_context.h"
 #include "render/overlay/annotation_overlay.h"
 #include "render/raster/draw_view.h"
 #include "render/realistic_scene.h"
@@ -67,24 +66,16 @@ DrawMode draw_mode(const Model& model, DrawPath path) {
   return path == DrawPath::Gpu && mode == DrawMode::BackEdges && realistic ? DrawMode::Realistic : mode;
 }
 
-/// What the pointer is over in the open group: one of its faces, or the whole of a group or component in it, which is
-/// what a click there takes. An edge, and what lies outside the open group, are marked by the overlay.
+/// The face of the open group that the pointer is over. A group or component, an edge, and what lies outside the
+/// open group are marked by the overlay: a group that covers the ground, such as the terrain, would otherwise take
+/// on the tint wherever the pointer goes.
 std::optional<HoverHighlight> hover_highlight(const GuiApp& app) {
   const std::optional<IndexSource>& hover = app.tool_snapshot.hover;
   const InstancePath& open = app.session.edit_path;
-  if (!hover || pointer_left_view(app) || !path_is_within(hover->path, open)) return std::nullopt;
-  const Rgba8 colour = kit::palette_of(app.theme).view_hover;
-  if (hover->path.size() > open.size()) {
-    return HoverHighlight{InstancePath(hover->path.begin(), hover->path.begin() + std::ssize(open) + 1), std::nullopt,
-                          colour};
-  }
-  if (const auto* face = std::get_if<FaceId>(&hover->id)) return HoverHighlight{hover->path, *face, colour};
-  if (const auto* instance = std::get_if<InstanceId>(&hover->id)) {
-    InstancePath path = hover->path;
-    path.push_back(*instance);
-    return HoverHighlight{std::move(path), std::nullopt, colour};
-  }
-  return std::nullopt;
+  if (!hover || pointer_left_view(app) || hover->path != open) return std::nullopt;
+  const auto* face = std::get_if<FaceId>(&hover->id);
+  if (!face) return std::nullopt;
+  return HoverHighlight{hover->path, *face, kit::palette_of(app.theme).view_hover};
 }
 
 DrawOptions viewport_options(const GuiApp& app) {

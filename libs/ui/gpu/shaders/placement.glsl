@@ -5,7 +5,7 @@ layout(location = 1) in vec4 transform_y;
 layout(location = 2) in vec4 transform_z;
 layout(location = 3) in uint placement_flags;
 
-const uint kFaded = 1, kOpen = 2, kAllSelected = 4, kHovered = 8;
+const uint kFaded = 1, kOpen = 2, kAllSelected = 4;
 
 // One bit for each face, and then each line, of the open placement.
 layout(binding = 1) uniform usamplerBuffer selection;
@@ -26,7 +26,7 @@ mat3 normal_turning() {
 vec3 placed_normal(vec3 normal) { return normal_turning() * normal * handedness(); }
 
 bool is_hovered(uint item) {
-  return (placement_flags & kHovered) != 0 || ((placement_flags & kOpen) != 0 && item == view.hovered_item);
+  return (placement_flags & kOpen) != 0 && item == view.hovered_item;
 }
 
 bool is_selected(uint item) {
