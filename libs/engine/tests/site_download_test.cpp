@@ -1,5 +1,7 @@
 #include "engine/cmd/site_map/site_download.h"
 
+#include <optional>
+
 #include <gmock/gmock.h>
 
 #include "base/tests/fixtures/scoped_variable.h"
@@ -83,6 +85,18 @@ TEST(MapCaptureArgs, PhotoSizeAndHeightsBase) {
 
 class SiteDownloadTest : public testing::Test {
  protected:
+  /// The Flemish height service answers a grid of 2×2 cells of 30 m holding 1, 2, 3 and 4, and only the heights are
+  /// asked for.
+  void serve_flemish_heights() {
+    services.server.add_file("grid.asc",
+                             "ncols 2\nnrows 2\nxllcorner 149970\nyllcorner 169970\ncellsize 30\n1 2\n3 4\n");
+    const std::string command = "gdal_translate -q -of GTiff -ot Float32 " + services.server.file_path("grid.asc") +
+                                " " + services.server.file_path("grid.tif") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    services.server.route("/flanders/DHMV/wcs", {{"file", "grid.tif"}}, true);
+    request.photo = request.parcel = request.buildings = request.trees = false;
+  }
+
   MapCaptureArgs request = read(request_json()).value();
   GeoServices services;
 };
@@ -108,19 +122,41 @@ TEST_F(SiteDownloadTest, SurfaceHeightsOnlyWhereTheyAreUsed) {
 }
 
 TEST_F(SiteDownloadTest, AnUnreachableRelayIsPassedBy) {
-  services.server.add_file("grid.asc", "ncols 2\nnrows 2\nxllcorner 149970\nyllcorner 169970\ncellsize 30\n1 2\n3 4\n");
-  const std::string command = "gdal_translate -q -of GTiff -ot Float32 " + services.server.file_path("grid.asc") + " " +
-                              services.server.file_path("grid.tif") + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  services.server.route("/flanders/DHMV/wcs", {{"file", "grid.tif"}}, true);
+  serve_flemish_heights();
   const ScopedVariable relay("QUILLMERE_HEIGHTS_BASE", services.server.wrong_name_base() + "/relay");
-  request.photo = request.parcel = request.buildings = request.trees = false;
   const SiteDownload download = download_site_data(request, "0.1.2");
   EXPECT_TRUE(download.notes.empty()) << download.notes.at(0);
   ASSERT_TRUE(download.terrain);
   EXPECT_EQ(download.terrain->heights, (std::vector<float>{1, 2, 3, 4}));
   // Nothing was read past the certificate for another name.
   EXPECT_EQ(services.server.requests().size(), 1u);
+}
+
+TEST_F(SiteDownloadTest, ARelayThatAnswersBadlyIsPassedByToo) {
+  serve_flemish_heights();
+  const ScopedVariable relay("QUILLMERE_HEIGHTS_BASE", services.server.https_base() + "/relay");
+  const Json kinds[]{
+      {{"do", "hang"}},
+      {{"do", "garbage"}},
+      {{"do", "half"}, {"size", 100000}},
+      {{"do", "redirect"}, {"location", "{http}/flanders/DHMV/wcs"}},
+      {{"size", (64 << 20) + 1}, {"do", "chunked"}},
+  };
+  for (const Json& kind : kinds) {
+    SCOPED_TRACE(kind.dump());
+    services.server.route("/relay/", kind, true);
+    services.server.forget_requests();
+    std::optional<ScopedVariable> quick;
+    if (kind.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "2");
+    const SiteDownload download = download_site_data(request, "0.1.2");
+    EXPECT_TRUE(download.notes.empty()) << download.notes.at(0);
+    ASSERT_TRUE(download.terrain);
+    EXPECT_EQ(download.terrain->heights, (std::vector<float>{1, 2, 3, 4}));
+    const std::vector<std::string> asked = services.server.requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].starts_with("https /relay/be-flanders")) << asked[0];
+    EXPECT_TRUE(asked[1].starts_with("https /flanders/DHMV/wcs")) << asked[1];
+  }
 }
 
 TEST_F(SiteDownloadTest, EveryKindOfBrokenAnswerIsANoteForEverySource) {
