@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "model/core/tolerances.h"
 #include "model/solids/face_cuts.h"
@@ -94,12 +97,15 @@ struct Parting {
   /// Whether every parting point lies clear of the faces of the other solid that its way does not run in: one within
   /// the tolerance of such a face is on it, neither in nor out.
   bool clear = true;
+  /// The same, but for the faces that pass through the end itself, along the other solid's side where two sides cross
+  /// there: every parting point near the end is near them, and only one within the tolerance lies on them.
+  bool clear_of_all_but_crossed = true;
 };
 
 /// The parting `reach` out along every way, or none where a cut would have to bend too far to run on where its faces
-/// meet.
+/// meet. `crossed` are the faces of the other solid that pass through the end, as `BentEnd` has them.
 std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                      const Vec3& end, double reach) {
+                                      const Vec3& end, std::span<const std::uint32_t> crossed, double reach) {
   auto ways = ways_from(face, made, other, end, reach);
   if (!ways) return std::nullopt;
   for (const Way& way : *ways) {
@@ -115,10 +121,15 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
     const std::optional<std::uint32_t> runs_in = way.cut ? std::optional{made.with[*way.cut]} : std::nullopt;
     for (const std::uint32_t near : other.faces_near(Aabb{way.parting, way.parting}.grown(kLooseTolerance))) {
       const FacePolygon& other_face = other.faces[near];
-      parting.clear = parting.clear && !(near != runs_in &&
-                                         !(runs_in && along_shared_side(way, end, other_face, other.faces[*runs_in])) &&
-                                         std::abs(other_face.plane.signed_distance(way.parting)) <= kLooseTolerance &&
-                                         other_face.locate(way.parting, kTolerance) != PointInPolygon::Outside);
+      const bool on = near != runs_in && !(runs_in && along_shared_side(way, end, other_face, other.faces[*runs_in])) &&
+                      std::abs(other_face.plane.signed_distance(way.parting)) <= kLooseTolerance &&
+                      other_face.locate(way.parting, kTolerance) != PointInPolygon::Outside;
+      if (!on) continue;
+      parting.clear = false;
+      if (std::ranges::find(crossed, near) == crossed.end() ||
+          std::abs(other_face.plane.signed_distance(way.parting)) <= kTolerance) {
+        parting.clear_of_all_but_crossed = false;
+      }
     }
   }
 
@@ -147,9 +158,12 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
   return parting;
 }
 
-/// The parting as near the end as the narrowest corner there allows, and short of anything else along the ways.
+/// The parting as near the end as the narrowest corner there allows, and short of anything else along the ways. Where
+/// every parting within the room lies near a face that passes through the end, the nearest that lies clear of the
+/// others, and beyond the tolerance of those, is taken: the face would otherwise stay whole and bent, and move the
+/// volume by the bend times its area.
 std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                  const Vec3& end) {
+                                  const Vec3& end, std::span<const std::uint32_t> crossed) {
   const auto ways = ways_from(face, made, other, end, kPartingReach);
   if (!ways) return std::nullopt;
   double room = kInfinity;
@@ -157,18 +171,20 @@ std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made,
     if (!way.to_far_end) room = std::min(room, way.room);
   }
   double reach = std::min(kPartingReach, room / 3);
+  std::optional<Parting> on_crossed;
   while (reach >= kLeastPartingReach && reach <= room / 3) {
-    auto parting = parting_within(face, made, other, end, reach);
+    auto parting = parting_within(face, made, other, end, crossed, reach);
     if (!parting) return std::nullopt;
     double shortest = kInfinity;
     for (const Segment& across : parting->across) shortest = std::min(shortest, distance(across.a, across.b));
     if (parting->across.empty() || !(shortest > 0)) return std::nullopt;
     if (parting->clear && shortest > 2 * kTolerance) return parting;
+    if (!on_crossed && parting->clear_of_all_but_crossed && shortest > 2 * kTolerance) on_crossed = parting;
     // Across a narrow corner the parting is shorter than a side may be, and near the end a way that leaves a face of
     // the other solid at a small angle is still on it: go out as far as it takes.
     reach *= std::max(parting->clear ? 1.0 : 2.0, 3 * kTolerance / shortest);
   }
-  return std::nullopt;
+  return on_crossed;
 }
 
 /// Replaces the cut in the list by the two from its end to `bend` and on to its other end.
@@ -194,14 +210,26 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
   }
   const auto order = [](const BentEnd& end) { return std::pair{end.face, key_of(end.point)}; };
   std::ranges::sort(ends, {}, order);
-  const auto repeats = std::ranges::unique(ends, {}, order);
-  ends.erase(repeats.begin(), repeats.end());
+  // An end that several crossings or cuts name is parted once, clear of what all its crossings pass through.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (kept > 0 && order(ends[kept - 1]) == order(ends[i])) {
+      std::vector<std::uint32_t>& crossed = ends[kept - 1].crossed;
+      for (const std::uint32_t g : ends[i].crossed) {
+        if (std::ranges::find(crossed, g) == crossed.end()) crossed.push_back(g);
+      }
+    } else {
+      if (kept != i) ends[kept] = std::move(ends[i]);
+      ++kept;
+    }
+  }
+  ends.resize(kept);
 
-  for (const auto& [f, end] : ends) {
+  for (const auto& [f, end, crossed] : ends) {
     const FacePolygon& face = solid.faces[f];
     const double off = std::abs(face.plane.signed_distance(end));
     if (!(off > kMostFaceBend && off <= kTolerance)) continue;
-    const auto parting = parting_at(face, made[f], other, end);
+    const auto parting = parting_at(face, made[f], other, end, crossed);
     if (!parting) continue;
     for (const Way& way : parting->ways) {
       if (!way.cut || way.to_far_end) continue;

@@ -50,6 +50,9 @@ inline constexpr double kLeastPartingRoom = 3 * kLeastPartingReach;
 struct BentEnd {
   std::uint32_t face = 0;
   Vec3 point;
+  /// Where a side of the face's solid and a side of the other cross at the point: the faces of the other solid along
+  /// its side, which pass through the point.
+  std::vector<std::uint32_t> crossed;
 };
 
 /// A cut that carries on from a corner of one face across the other face, where the other face's cuts would otherwise

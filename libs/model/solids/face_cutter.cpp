@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -266,11 +267,7 @@ class FaceCutter::Maker {
     const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
     for (const auto& [through, sharp] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
       if (const auto point = steeper_crossing(through->side, *sharp)) {
-        for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
-          for (const std::uint32_t f : along->faces) {
-            if (std::abs(along->surface[f].plane.signed_distance(*point)) > kMostFaceBend) bent->push_back({f, *point});
-          }
-        }
+        note_bent_at_crossing(first, second, *point);
         return point;
       }
     }
@@ -603,14 +600,28 @@ class FaceCutter::Maker {
     const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
     const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
     const Vec3 crossing = crossing_in_most_planes(first, second, closest, meetings_);
-    for (const auto& [along, bent] : {std::pair{&first, &bent_of_first_}, std::pair{&second, &bent_of_second_}}) {
+    note_bent_at_crossing(first, second, crossing);
+    return crossing;
+  }
+
+  /// Notes the faces along either side whose planes the point where the two sides cross leaves, with the faces along
+  /// the other side whose planes hold it.
+  void note_bent_at_crossing(const SideWithFaces& first, const SideWithFaces& second, const Vec3& point) {
+    const auto holding = [&](const SideWithFaces& along) {
+      std::vector<std::uint32_t> faces;
+      for (const std::uint32_t f : along.faces) {
+        if (std::abs(along.surface[f].plane.signed_distance(point)) <= kMostFaceBend) faces.push_back(f);
+      }
+      return faces;
+    };
+    for (const auto& [along, crossed, bent] :
+         {std::tuple{&first, &second, &bent_of_first_}, std::tuple{&second, &first, &bent_of_second_}}) {
       for (const std::uint32_t f : along->faces) {
-        if (std::abs(along->surface[f].plane.signed_distance(crossing)) > kMostFaceBend) {
-          bent->push_back({f, crossing});
+        if (std::abs(along->surface[f].plane.signed_distance(point)) > kMostFaceBend) {
+          bent->push_back({f, point, holding(*crossed)});
         }
       }
     }
-    return crossing;
   }
 
   std::span<const FacePolygon> first_;

@@ -259,6 +259,20 @@ TEST_F(SolidTools, AFaceThatACutCannotBendInIsPartedOnToTheCutsFarEnd) {
   }
 }
 
+TEST_F(SolidTools, WhereTwoSidesCrossAFaceLeftOffItsPlaneIsPartedBesideTheFacesThroughThePoint) {
+  // A side of each solid passes the other's within the tolerance, and the point where they meet leaves a face by
+  // 0.0005 to 0.0009, in the planes of the other solid's faces along its side. Every parting of the face within its
+  // room lay within the loose tolerance of one of those faces, which it is near for being near the point, and the face
+  // stayed whole and bent: the volumes came out 1.7e-6 to 2.8e-6 off. In 658224 the two are a box's bottom edge and a
+  // prism's, the bottoms turned 4.5 degrees apart, and the parting along the box's edge lies 0.0015 off the prism's
+  // bottom.
+  for (const std::uint32_t seed : {104392, 136952, 297822, 658224}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-8) << "seed " << seed;
+  }
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
