@@ -46,11 +46,38 @@ class Arrangement {
     return key;
   }
 
-  void add_line(std::uint32_t from, std::uint32_t to) {
-    if (from != to) lines_.push_back({from, to});
+  /// Each side keys its far corner before its near one: the pieces start where they always have, which a bent piece's
+  /// triangles depend on.
+  void add_loop(const std::vector<Vec3>& loop) {
+    std::vector<std::uint32_t> corners(loop.size());
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const std::size_t next = (i + 1) % loop.size();
+      corners[next] = point(loop[next]);
+      corners[i] = point(loop[i]);
+      add_line(corners[i], corners[next]);
+    }
+    loops_.push_back(std::move(corners));
+  }
+
+  /// The cuts' ends are keyed in an order of their own, so that which of two ends a hair apart stands for both, and
+  /// every choice that follows from the keys, is the same in whatever order and direction the cuts come.
+  void add_cuts(std::span<const Segment> cuts) {
+    std::vector<Vec3> ends;
+    for (const Segment& cut : cuts) ends.insert(ends.end(), {cut.a, cut.b});
+    std::ranges::sort(ends, {}, [](const Vec3& end) { return std::tuple{end.x, end.y, end.z}; });
+    for (const Vec3& end : ends) point(end);
+    for (const Segment& cut : cuts) add_line(point(cut.a), point(cut.b));
   }
 
   std::optional<std::vector<FacePolygon>> pieces() {
+    // Each line once, from its lesser key to its greater: every stop and crossing on it is then worked out the same
+    // way, whichever way and in whatever order it was given.
+    for (Line& line : lines_) {
+      if (line.to < line.from) std::swap(line.from, line.to);
+    }
+    std::ranges::sort(lines_, {}, &Arrangement::ends_of);
+    const auto [first, last] = std::ranges::unique(lines_, {}, &Arrangement::ends_of);
+    lines_.erase(first, last);
     split_lines();
     link_edges();
     if (has_loose_end_near_boundary()) return std::nullopt;
@@ -63,6 +90,22 @@ class Arrangement {
     std::uint32_t to;
   };
 
+  void add_line(std::uint32_t from, std::uint32_t to) {
+    if (from != to) lines_.push_back({from, to});
+  }
+
+  static std::pair<std::uint32_t, std::uint32_t> ends_of(const Line& line) { return {line.from, line.to}; }
+
+  /// The foot of `p` on the line where it falls strictly between the ends. That is asked from both ends, so that a foot
+  /// that falls on one end to the last bit as seen from it, but inside as seen from the other, is the same stop.
+  std::optional<SegmentPoint> foot_between_ends(std::uint32_t p, const Line& line) const {
+    const SegmentPoint foot = closest_point_on_segment(positions_[p], positions_[line.from], positions_[line.to]);
+    if (foot.t > 0 && foot.t < 1) return foot;
+    const SegmentPoint back = closest_point_on_segment(positions_[p], positions_[line.to], positions_[line.from]);
+    if (!(back.t > 0 && back.t < 1)) return std::nullopt;
+    return SegmentPoint{back.point, std::clamp(1 - back.t, std::nextafter(0.0, 1.0), std::nextafter(1.0, 0.0))};
+  }
+
   Aabb box_of(const Line& line) const { return aabb_of(positions_[line.from], positions_[line.to]); }
 
   /// Each line is parted at the points that lie on it and where it crosses another line.
@@ -70,7 +113,8 @@ class Arrangement {
     std::vector<Aabb> boxes;
     for (const Line& line : lines_) boxes.push_back(box_of(line).grown(kTolerance));
     const BoxTree tree(boxes);
-    std::vector<std::vector<std::pair<double, std::uint32_t>>> stops(lines_.size());
+    stops_.assign(lines_.size(), {});
+    auto& stops = stops_;
     // A point within the tolerance of a line is a stop on it. But where two cuts run side by side less than the
     // tolerance apart and a short line links an end of each, each end lies beside the other's and would be a stop on
     // the other cut: the two would then cross. Such a stop is made only where the other end is none on this cut.
@@ -89,8 +133,9 @@ class Arrangement {
       tree.visit_overlapping({positions_[p], positions_[p]}, [&](std::uint32_t n) {
         const Line& line = lines_[n];
         if (p == line.from || p == line.to) return;
-        const SegmentPoint foot = closest_point_on_segment(positions_[p], positions_[line.from], positions_[line.to]);
-        if (!(foot.t > 0 && foot.t < 1 && distance(foot.point, positions_[p]) <= kTolerance)) return;
+        const std::optional<SegmentPoint> between = foot_between_ends(p, line);
+        if (!between || distance(between->point, positions_[p]) > kTolerance) return;
+        const SegmentPoint& foot = *between;
         const std::uint32_t end = foot.t < 0.5 ? line.from : line.to;
         if (linked.contains(std::minmax(p, end)) && distance(positions_[p], positions_[end]) <= kTolerance) {
           beside_ends.push_back({n, foot.t, p, end});
@@ -139,7 +184,12 @@ class Arrangement {
     }
     const double s = c_side / (c_side - d_side);
     const double t = a_side / (a_side - b_side);
-    const Vec3 at = lerp(positions_[c], positions_[d], s);
+    // Both lines pass the same point of the plane, each at a height of its own: the point is taken on the one nearer
+    // the plane there, so that the pieces bend the least.
+    const Vec3 on_m = lerp(positions_[c], positions_[d], s);
+    const Vec3 on_n = lerp(positions_[a], positions_[b], t);
+    const Plane& plane = face_.plane;
+    const Vec3 at = std::abs(plane.signed_distance(on_n)) < std::abs(plane.signed_distance(on_m)) ? on_n : on_m;
     if (!is_finite(at)) return;
     const std::uint32_t p = point(at);
     stops[n].emplace_back(t, p);
@@ -250,11 +300,63 @@ class Arrangement {
       for (const IndexLoop& hole : holes[r]) covered += flat_area(hole);
       pieces.push_back(std::move(piece));
     }
-    const double whole = flat_face_area();
-    if (pieces.empty() || std::abs(covered - whole) > whole * 1e-9 + polygon_perimeter(face_) * kCoverSlack) {
-      return std::nullopt;
-    }
+    // The pieces cover the face as its corners outline it, or as its sides run through the points that part them from
+    // within: there a cut's end a hair inside a side bends the side, as the faces that meet there do. A point beyond
+    // the side, or the end of a cut that runs along it, bends nothing: the face is better drawn with the cut pressed
+    // into it.
+    const double slack = polygon_perimeter(face_) * kCoverSlack;
+    const auto covers = [&](double whole) { return std::abs(covered - whole) <= whole * 1e-9 + slack; };
+    if (pieces.empty() || !(covers(flat_face_area()) || covers(flat_area_through_stops()))) return std::nullopt;
     return pieces;
+  }
+
+  /// Whether a piece may have `p` for a corner and still have one volume.
+  bool bends_nothing(std::uint32_t p) const {
+    return std::abs(face_.plane.signed_distance(positions_[p])) <= kMostFaceBend;
+  }
+
+  /// Whether `p` ends a cut that runs along the side from `from` to `to`: one whose other end lies within the
+  /// tolerance of the side.
+  bool ends_cut_along(std::uint32_t p, std::uint32_t from, std::uint32_t to) const {
+    return std::ranges::any_of(lines_, [&](const Line& line) {
+      if (line.from != p && line.to != p) return false;
+      const std::uint32_t other = line.from == p ? line.to : line.from;
+      return other == from || other == to ||
+             point_segment_distance(positions_[other], positions_[from], positions_[to]) <= kTolerance;
+    });
+  }
+
+  /// The face's area in its plane with each side running through the points that part it from within, less the ends
+  /// of cuts along it.
+  double flat_area_through_stops() const {
+    double area = 0;
+    for (std::size_t l = 0; l < loops_.size(); ++l) {
+      const std::vector<std::uint32_t>& corners = loops_[l];
+      std::vector<Vec2> points;
+      for (const std::uint32_t p : corners) points.push_back(flat_[p]);
+      // Around the outline the face lies on the left of each side when it runs counter-clockwise, around a hole when
+      // it runs clockwise.
+      const double inward = (l == 0) == (polygon_area_2d(points) > 0) ? 1 : -1;
+      points.clear();
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        const std::uint32_t from = corners[i];
+        const std::uint32_t to = corners[(i + 1) % corners.size()];
+        points.push_back(flat_[from]);
+        if (from == to) continue;
+        const auto line = std::ranges::lower_bound(lines_, std::pair{std::min(from, to), std::max(from, to)}, {},
+                                                   &Arrangement::ends_of);
+        std::vector<std::pair<double, std::uint32_t>> along = stops_[std::size_t(line - lines_.begin())];
+        if (from > to) std::ranges::reverse(along);
+        for (const auto& [t, p] : along) {
+          if (turn(flat_[from], flat_[to], flat_[p]) * inward >= 0 && bends_nothing(p) &&
+              !ends_cut_along(p, from, to)) {
+            points.push_back(flat_[p]);
+          }
+        }
+      }
+      area += (l == 0 ? 1 : -1) * std::abs(polygon_area_2d(points));
+    }
+    return area;
   }
 
   double flat_face_area() const {
@@ -275,6 +377,10 @@ class Arrangement {
   std::vector<Vec3> positions_;
   std::vector<Vec2> flat_;
   std::vector<Line> lines_;
+  /// The points that part each line, in order along it.
+  std::vector<std::vector<std::pair<double, std::uint32_t>>> stops_;
+  /// The keys of the face's corners, loop by loop.
+  std::vector<std::vector<std::uint32_t>> loops_;
   std::set<std::pair<std::uint32_t, std::uint32_t>> edges_;
   std::vector<std::vector<std::uint32_t>> around_;
 };
@@ -283,12 +389,8 @@ class Arrangement {
 
 std::optional<std::vector<FacePolygon>> arrange_face(const FacePolygon& face, std::span<const Segment> cuts) {
   Arrangement arrangement(face);
-  for_each_loop(face, [&](const std::vector<Vec3>& loop) {
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-      arrangement.add_line(arrangement.point(loop[i]), arrangement.point(loop[(i + 1) % loop.size()]));
-    }
-  });
-  for (const Segment& cut : cuts) arrangement.add_line(arrangement.point(cut.a), arrangement.point(cut.b));
+  for_each_loop(face, [&](const std::vector<Vec3>& loop) { arrangement.add_loop(loop); });
+  arrangement.add_cuts(cuts);
   return arrangement.pieces();
 }
 

@@ -1,6 +1,9 @@
 #include "model/solids/face_arrangement.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -47,9 +50,25 @@ TEST(FaceArrangement, ALoopOfCutsInsideTheFaceBecomesAPieceAndAHoleInTheRest) {
 }
 
 TEST(FaceArrangement, ACutThatEndsAHairOffASideIsLeftToTheDrawing) {
-  // Past the side, the side would have to bend out to the end; short of it, the cut would hang loose.
-  for (const Segment& cut : {Segment{{5, -0.0004, 0}, {5, 10, 0}}, Segment{{5, 0.0015, 0.0005}, {5, 10, 0}}}) {
-    EXPECT_FALSE(arrange_face(kSquare, std::vector{cut})) << cut.a.y;
+  // Past the side, the side would have to bend out to the end; short of it, the cut would hang loose; inside it but
+  // above the face, the piece through the end would be bent; and a cut that runs along the side would take a strip
+  // of the face away.
+  const std::vector<std::vector<Segment>> cases{{{{5, -0.0004, 0}, {5, 10, 0}}},
+                                                {{{5, 0.0015, 0.0005}, {5, 10, 0}}},
+                                                {{{5, 0.0006, 0.0005}, {5, 10, 0}}},
+                                                {{{2, 0.0006, 0}, {8, 0.0007, 0}}}};
+  for (const std::vector<Segment>& cuts : cases) {
+    EXPECT_FALSE(arrange_face(kSquare, cuts)) << cuts.front().a.x << " " << cuts.front().a.y;
+  }
+}
+
+TEST(FaceArrangement, ACutThatEndsAHairInsideASideBendsTheSideThere) {
+  const Vec3 end{5, 0.0006, 0};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, std::vector<Segment>{{end, {5, 10, 0}}}).value();
+  ASSERT_EQ(pieces.size(), 2);
+  for (const FacePolygon& piece : pieces) {
+    EXPECT_NEAR(piece.area(), 50 - 5 * end.y / 2, 1e-9);
+    EXPECT_EQ(std::ranges::count(piece.outer, end), 1);
   }
 }
 
@@ -85,6 +104,49 @@ TEST(FaceArrangement, TheHoleOfTheFaceIsNoPiece) {
   const std::vector<FacePolygon> pieces = arrange_face(framed, cuts).value();
   ASSERT_EQ(pieces.size(), 2);
   for (const FacePolygon& piece : pieces) EXPECT_NEAR(piece.area(), 42, 1e-9);
+}
+
+/// The pieces as a set: each loop from its least corner, the pieces in order, so that only what they are counts.
+std::vector<std::vector<std::array<double, 3>>> as_set(const std::vector<FacePolygon>& pieces) {
+  std::vector<std::vector<std::array<double, 3>>> loops;
+  for (const FacePolygon& piece : pieces) {
+    for_each_loop(piece, [&](const std::vector<Vec3>& loop) {
+      std::vector<std::array<double, 3>> corners;
+      for (const Vec3& corner : loop) corners.push_back({corner.x, corner.y, corner.z});
+      std::ranges::rotate(corners, std::ranges::min_element(corners));
+      loops.push_back(std::move(corners));
+    });
+  }
+  std::ranges::sort(loops);
+  return loops;
+}
+
+TEST(FaceArrangement, ThePiecesAreTheSameInWhateverOrderAndDirectionTheCutsCome) {
+  // Two cuts cross at heights of their own above the face, and two meet at ends half a millionth of an inch apart.
+  const std::vector<Segment> given{{{5, 0, 0}, {5, 10, 0.0004}},
+                                   {{0, 5, 0.0003}, {10, 5, 0}},
+                                   {{0, 2, 0}, {3, 2, 0}},
+                                   {{3, 2.0000005, 0}, {3, 0, 0}}};
+  const std::optional<std::vector<FacePolygon>> first = arrange_face(kSquare, given);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 5);
+  EXPECT_NEAR(total_area(*first), 100, 1e-6);
+  // The crossing lies on the cut nearer the face there.
+  EXPECT_TRUE(std::ranges::any_of(*first, [](const FacePolygon& piece) {
+    return std::ranges::any_of(piece.outer, [](const Vec3& corner) {
+      return corner.x == 5 && std::abs(corner.y - 5) < 1e-12 && std::abs(corner.z - 0.00015) < 1e-12;
+    });
+  }));
+  std::vector<std::size_t> order{0, 1, 2, 3};
+  do {
+    for (const bool turned : {false, true}) {
+      std::vector<Segment> cuts;
+      for (const std::size_t i : order) cuts.push_back(turned ? Segment{given[i].b, given[i].a} : given[i]);
+      const std::optional<std::vector<FacePolygon>> pieces = arrange_face(kSquare, cuts);
+      ASSERT_TRUE(pieces);
+      EXPECT_EQ(as_set(*pieces), as_set(*first)) << order[0] << order[1] << order[2] << order[3] << turned;
+    }
+  } while (std::ranges::next_permutation(order).found);
 }
 
 }  // namespace

@@ -424,11 +424,12 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  constexpr std::uint32_t kSeeds[]{14,   17,   18,   21,   53,   61,   65,   95,   121,   124,   131,  258,  276,  304,
-                                   312,  342,  384,  387,  412,  450,  536,  540,  545,   562,   578,  580,  584,  692,
-                                   717,  766,  937,  1008, 1032, 1217, 1249, 1377, 1393,  1418,  1614, 1618, 1663, 1760,
-                                   2124, 2145, 2249, 2572, 3041, 3115, 3415, 3725, 3846,  3889,  3992, 4164, 4898, 5498,
-                                   6302, 6335, 6820, 7064, 7351, 7994, 8624, 9795, 27315, 109365};
+  constexpr std::uint32_t kSeeds[]{14,   17,   18,   21,   53,    61,    65,    95,     121,    124,   131,  258,
+                                   276,  304,  312,  342,  384,   387,   412,   450,    536,    540,   545,  562,
+                                   578,  580,  584,  692,  717,   766,   937,   1008,   1032,   1217,  1249, 1377,
+                                   1393, 1418, 1614, 1618, 1663,  1760,  2124,  2145,   2249,   2572,  3041, 3115,
+                                   3415, 3725, 3846, 3889, 3992,  4164,  4898,  5498,   6302,   6335,  6820, 7064,
+                                   7351, 7994, 8624, 9795, 10843, 27315, 42834, 106755, 109365, 110654};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
