@@ -16,6 +16,8 @@ struct UiCommand {
   std::string_view label;                ///< In English; a closing "…" means that it opens a window.
   std::vector<std::string_view> menu{};  ///< Outermost first; empty when it is in no menu.
   std::optional<std::string_view> shortcut{};
+  /// What it takes and answers, for a caller that runs it with parameters; absent when it takes none.
+  std::optional<std::string_view> params{};
 };
 
 /// What the window does for a command id.

@@ -49,6 +49,7 @@ Outcome engine_commands(const ControlCall& call) {
                     {"enabled", !reason},
                     {"disabled_reason", or_null(reason)},
                     {"ui", true}});
+    if (command.params) rows.back()["params"] = *command.params;
   }
   return rows;
 }
