@@ -26,6 +26,11 @@ constexpr double kMostLayingBend = kTolerance / 2;
 /// The sine below which two lines run alike.
 constexpr double kAlongSine = 0.01;
 
+/// The cosine of the widest angle between two faces along a side at which the lines where they cross a plane that
+/// the side runs along, beyond its tolerance, can lie within the tolerance of each other: they lie at least twice the
+/// side's distance times the tangent of half the angle apart, and that is one half at this angle (53 degrees).
+constexpr double kSharpSideCosine = 0.6;
+
 /// The most turns that the two solids of a pair take at snapping onto each other.
 constexpr int kMaxSnapTurns = 4;
 
@@ -135,7 +140,8 @@ class OperandSnapper {
 
   /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
   /// faces that it lies on. Where it lies on one face alone, beside a sharp side of it, it goes onto that side at the
-  /// wider laying: see `plane_across_sharp_side`.
+  /// wider laying: see `plane_across_sharp_side`. Where a sharp side of its own runs along a face of the target a
+  /// little beyond its plane, it goes with that side onto the plane: see `shift_of_sharp_side`.
   Vec3 search(const Vec3& point, const KnownPoint& entry) const {
     NearestBoundary nearest(point);
     const std::vector<std::uint32_t> near = target_.faces_near({point, point});
@@ -150,6 +156,10 @@ class OperandSnapper {
         return std::abs(dot(own.normal, plane.normal)) >= kParallelNormalCosine;
       });
     };
+    // A face laid into a plane is not moved off it.
+    if (entry.planes.empty()) {
+      if (const auto shift = shift_of_sharp_side(point, entry)) return point + *shift;
+    }
     std::vector<Plane> all = entry.planes;
     std::vector<std::uint32_t> lying_on;
     for (const std::uint32_t index : near) {
@@ -207,6 +217,100 @@ class OperandSnapper {
       }
     });
     return found;
+  }
+
+  /// Where a sharp side of the point's own, along which its two faces meet at less than 53 degrees, runs along a face
+  /// of the target a little beyond the tolerance of its plane, the two faces pass through that plane on two lines
+  /// within the tolerance of each other: the cuts would part the target's face along both, into a strip too narrow to
+  /// keep, and the weld would join its sides, so that four faces met there. So the side goes onto the plane as a
+  /// whole, both ends moved alike, which keeps the faces along it flat. This is that move, for the first such side of
+  /// the point; both ends find the same, as each takes the side in the same order.
+  std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) const {
+    for (const Vec3& next : entry.neighbours) {
+      std::array<const Plane*, 2> along{};
+      std::size_t count = 0;
+      for (std::size_t j = 0; j < entry.own_planes.size() && count <= 2; ++j) {
+        if (entry.neighbours[2 * j] != next && entry.neighbours[2 * j + 1] != next) continue;
+        if (count < 2) along[count] = &entry.own_planes[j];
+        ++count;
+      }
+      if (count != 2 || !(-dot(along[0]->normal, along[1]->normal) > kSharpSideCosine)) continue;
+      if (key_of(along[1]->normal) < key_of(along[0]->normal)) std::swap(along[0], along[1]);
+      const bool in_order = key_of(point) < key_of(next);
+      const Segment side{in_order ? point : next, in_order ? next : point};
+      if (const auto shift = sharp_side_shift(side, *along[0], *along[1])) return shift;
+    }
+    return std::nullopt;
+  }
+
+  /// The move that takes the side, between faces in the two planes, onto the plane of a face of the target that it
+  /// runs along, as `shift_of_sharp_side` says; measured where the side passes over the middle of that face.
+  std::optional<Vec3> sharp_side_shift(const Segment& side, const Plane& first, const Plane& second) const {
+    const auto along = vec3_normalize_checked(side.b - side.a);
+    if (!along) return std::nullopt;
+    const Vec3 into_wedge = -(first.normal + second.normal);
+    for (const std::uint32_t index :
+         target_.face_tree.find_overlapping(aabb_of(side.a, side.b).grown(kFarthestLaying))) {
+      const FacePolygon& face = target_.faces[index];
+      if (!(std::abs(dot(face.plane.normal, *along)) <= kAlongSine)) continue;
+      const auto middle = middle_over(face, side);
+      if (!middle) continue;
+      const double off = face.plane.signed_distance(*middle);
+      // Nearer, the cuts take the side as lying on the face; and the wedge must open towards the plane to cross it.
+      if (!(std::abs(off) > kTolerance && std::abs(off) <= kFarthestLaying)) continue;
+      if (!(dot(into_wedge, face.plane.normal) * off < 0)) continue;
+      if (!(std::abs(face.plane.signed_distance(side.a) - off) <= kTolerance &&
+            std::abs(face.plane.signed_distance(side.b) - off) <= kTolerance)) {
+        continue;
+      }
+      const auto one = plane_meeting(first, face.plane);
+      const auto other = plane_meeting(second, face.plane);
+      if (!one || !other) continue;
+      const Vec3 foot = face.plane.project(*middle);
+      const Vec3 on_one = one->at(dot(foot - one->origin, one->direction));
+      const Vec3 on_other = other->at(dot(foot - other->origin, other->direction));
+      if (!(distance(on_one, on_other) <= kTolerance)) continue;
+      const Vec3 shift = face.plane.normal * -off;
+      if (lands_clear(side.a + shift, index) && lands_clear(side.b + shift, index)) return shift;
+    }
+    return std::nullopt;
+  }
+
+  /// The point of the side over the middle of its longest stretch over the face, where that is longer than the
+  /// tolerance.
+  static std::optional<Vec3> middle_over(const FacePolygon& face, const Segment& side) {
+    const Vec3 start = face.plane.project(side.a);
+    const Vec3 span = face.plane.project(side.b) - start;
+    const auto over = vec3_normalize_checked(span);
+    if (!over) return std::nullopt;
+    const double length = dot(span, *over);
+    double longest = 0;
+    double middle = 0;
+    for (const LineInterval& stretch : clip_line_to_face(face, Ray{start, *over})) {
+      const double t0 = std::max(stretch.t0, 0.0);
+      const double t1 = std::min(stretch.t1, length);
+      if (t1 - t0 > longest) {
+        longest = t1 - t0;
+        middle = (t0 + t1) / 2;
+      }
+    }
+    if (!(longest > kTolerance)) return std::nullopt;
+    return side.a + (side.b - side.a) * (middle / length);
+  }
+
+  /// Whether an end moved onto the plane of the target's face `onto` comes within the tolerance of a corner or a side
+  /// of the target, where the snap takes it on, or else clear of its other faces: near one of them alone, it would
+  /// leave as narrow a strip against that face instead.
+  bool lands_clear(const Vec3& moved, std::uint32_t onto) const {
+    const std::vector<std::uint32_t> near = target_.faces_near({moved, moved});
+    NearestBoundary nearest(moved);
+    for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
+    if (nearest.corner || nearest.side) return true;
+    return std::ranges::none_of(near, [&](std::uint32_t index) {
+      const FacePolygon& other = target_.faces[index];
+      return index != onto && std::abs(other.plane.signed_distance(moved)) <= kLooseTolerance &&
+             other.locate(moved, kLooseTolerance) != PointInPolygon::Outside;
+    });
   }
 
   const SolidOperand& target_;

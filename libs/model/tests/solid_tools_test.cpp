@@ -527,8 +527,11 @@ TEST_F(SolidTools, ARunOfCutsEachShorterThanTheToleranceStillClosesTheChainThatP
 TEST_F(SolidTools, TwoPointsThatTheCutNamedApartWithinTheToleranceStayApart) {
   // A triangular prism's sharp edge runs 0.00125 outside a face of an L-shaped prism, and the prism's two faces along
   // the edge part that face along lines 0.0006 apart. The weld took the ends of the two for one point at either end,
-  // so four faces met along the nearer line without taking turns, and the union was reported as not closed.
-  expect_misfits_right({21331});
+  // so four faces met along the nearer line without taking turns, and the union was reported as not closed. Now the
+  // snap takes the sharp edge onto that face, and the difference meets itself along it.
+  const SolidTrial trial = run_solid_trial(21331, SolidPose::NearGrid);
+  EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-6);
 }
 
 TEST_F(SolidTools, FacesThatLeaveAnEdgeAtNextToNoAngleTakeTurnsAsTheirCornersLie) {
@@ -741,6 +744,17 @@ TEST_F(SolidTools, ACornerBesideASharpEdgeThatLiesOnItsFaceGoesOntoThatEdge) {
   // moving the corner alone would turn its edge across the sharp one.
   expect_misfits_right({6820, 49622});
   EXPECT_LE(run_solid_trial(59447, SolidPose::NearGrid).outcome, SolidTrial::Outcome::SelfTouching);
+}
+
+TEST_F(SolidTools, ASharpEdgeJustBeyondAFaceGoesOntoItsPlaneWhereItsFacesCrossThatFaceTooCloseToPart) {
+  // The upright sharp edge of a thin wedge runs 0.0015 outside the box's face x = 0, and the wedge's two faces cross
+  // that face 0.0005 apart: the edge goes onto the face, so the wedge's section is 6 in both results.
+  const std::vector<Vec3> wedge{{-0.0015, 5, -6}, {6, 4, -6}, {6, 6, -6}};
+  EXPECT_NEAR(united_and_shared(wedge, mat4_translation({0, 0, 5})), 1000 + 6 * 12, 1e-9);
+  // The same among random pairs: a sharp upright edge of a triangular prism runs along a face of the other solid, a
+  // hair beyond the tolerance, over the whole face or to its side.
+  expect_misfits_right({10843, 14203, 18287, 25708,  29948,  30808,  34364,  41018,  42834,  43925,  45578,  49755,
+                        50056, 53055, 56731, 105045, 105235, 106166, 106755, 109005, 109314, 114798, 115434, 119135});
 }
 
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
