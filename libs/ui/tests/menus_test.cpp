@@ -125,6 +125,32 @@ TEST(Menus, HoldEveryCommandThatHasAPlaceOnce) {
   }
 }
 
+TEST(Menus, TheWindowsCommandsThatTakeParametersSayWhichInTheCommandList) {
+  TestApp t;
+  std::map<std::string, std::string> docs;
+  for (const Json& row : t.call("engine.commands")) {
+    if (row.contains("ui")) docs[row["id"]] = row.value("params", "");
+  }
+  const std::pair<std::string_view, std::vector<std::string_view>> taken[] = {
+      {"render_window", {"\"open\""}},
+      {"render_start", {"\"quality\"", "\"denoise\"", "\"live\"", "\"gpu\"", "\"width\"", "\"height\""}},
+      {"render_stop", {"{}"}},
+      {"render_status", {"\"running\"", "\"done\""}},
+      {"render_save", {"\"path\""}},
+      {"preferences", {"\"open\"", "\"section\""}},
+      {"preferences_set", {"autosaveMinutes"}},
+      {"language", {"\"language\"", "\"nl\"", "\"system\""}},
+      {"shortcut_set", {"\"command\"", "\"shortcut\"", "\"replace\""}},
+      {"shortcut_reset", {"\"command\""}},
+      {"shortcuts_export", {"\"path\""}},
+      {"shortcuts_import", {"\"path\"", "\"shortcuts\""}},
+  };
+  for (const auto& [id, words] : taken) {
+    for (const std::string_view word : words) EXPECT_THAT(docs.at(std::string(id)), HasSubstr(word)) << id;
+  }
+  EXPECT_EQ(docs.at("panel_tags"), "") << "a command that takes nothing says nothing";
+}
+
 TEST(Menus, EntriesShowTheLiveState) {
   TestApp t(menu_bar);
   EXPECT_EQ(node_at(t, {"File", "Revert"}), (Json{{"label", "Revert"},

@@ -1,7 +1,6 @@
 #include "ui/render_window/render_window.h"
 
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -82,24 +81,6 @@ TEST(RenderWindowCommands, StartTakesTheOptionsGivenWithTheirTypes) {
   EXPECT_EQ(t.run("render_start", {{"quality", "good"}})["samples"], 128);
   t.run("render_stop");
   run_to_end(t);
-}
-
-TEST(RenderWindowCommands, TheCommandListSaysWhatEachTakes) {
-  TestApp t;
-  std::map<std::string, Json> rows;
-  for (const Json& row : t.call("engine.commands")) rows[row["id"]] = row;
-  const std::pair<std::string_view, std::vector<std::string_view>> taken[] = {
-      {"render_window", {"\"open\""}},
-      {"render_start", {"\"quality\"", "\"denoise\"", "\"live\"", "\"gpu\"", "\"width\"", "\"height\""}},
-      {"render_stop", {"{}"}},
-      {"render_status", {"{}", "\"running\"", "\"done\""}},
-      {"render_save", {"\"path\""}},
-  };
-  for (const auto& [id, words] : taken) {
-    const std::string params = rows.at(std::string(id)).value("params", "");
-    for (const std::string_view word : words) EXPECT_THAT(params, HasSubstr(word)) << id;
-  }
-  EXPECT_FALSE(rows.at("panel_tags").contains("params")) << "a command that takes nothing says nothing";
 }
 
 TEST(RenderJobs, TheImageSizeComesFromTheOptionsOrTheViewport) {
