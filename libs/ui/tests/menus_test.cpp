@@ -144,11 +144,14 @@ TEST(Menus, TheWindowsCommandsThatTakeParametersSayWhichInTheCommandList) {
       {"shortcut_reset", {"\"command\""}},
       {"shortcuts_export", {"\"path\""}},
       {"shortcuts_import", {"\"path\"", "\"shortcuts\""}},
+      {"toggle_axes", {"\"on\""}},
+      {"panel_tags", {"\"on\"", "tray"}},
+      {"extension_manager", {"\"on\""}},
   };
   for (const auto& [id, words] : taken) {
     for (const std::string_view word : words) EXPECT_THAT(docs.at(std::string(id)), HasSubstr(word)) << id;
   }
-  EXPECT_EQ(docs.at("panel_tags"), "") << "a command that takes nothing says nothing";
+  EXPECT_EQ(docs.at("theme_dark"), "") << "a command that takes nothing says nothing";
 }
 
 TEST(Menus, EntriesShowTheLiveState) {
