@@ -147,6 +147,11 @@ TEST(Menus, TheWindowsCommandsThatTakeParametersSayWhichInTheCommandList) {
       {"toggle_axes", {"\"on\""}},
       {"panel_tags", {"\"on\"", "tray"}},
       {"extension_manager", {"\"on\""}},
+      {"toolbar_style", {"\"style\"", "\"classic\""}},
+      {"toggle_ribbon", {"\"on\"", "\"collapsed\""}},
+      {"ribbon_tab", {"\"tab\"", "\"overlay\""}},
+      {"ribbon_quick_access", {"\"add\"", "\"remove\""}},
+      {"ribbon_keytips", {"\"on\""}},
   };
   for (const auto& [id, words] : taken) {
     for (const std::string_view word : words) EXPECT_THAT(docs.at(std::string(id)), HasSubstr(word)) << id;
