@@ -241,5 +241,26 @@ TEST_F(PlanSheet, AnotherDocumentBringsItsOwnTitle) {
   EXPECT_EQ(run("plan_sheet_window")["title"], "model");
 }
 
+class GardenWindowSummary : public testing::Test, public TestApp {
+ protected:
+  GardenWindowSummary() : TestApp({1440, 900}) { run("toggle_tray", {{"on", false}}); }
+
+  Json open_windows() { return call("ui.inspect")["windows"]; }
+};
+
+TEST_F(GardenWindowSummary, TellsWhichAreOpen) {
+  for (const char* name : {"baseDrawing", "existingTree", "planSheet"}) EXPECT_EQ(open_windows()[name], false) << name;
+
+  run("import_base_drawing", {{"path", folder.write("plan.png", png_of_size(200, 100))}});
+  run("existing_tree_window");
+  run("plan_sheet_window");
+  for (const char* name : {"baseDrawing", "existingTree", "planSheet"}) EXPECT_EQ(open_windows()[name], true) << name;
+
+  run("import_base_drawing", {{"points", {{0, 0}, {1, 1}, {2, 2}}}, {"place", true}});
+  run("existing_tree_window", {{"open", false}});
+  run("plan_sheet_window", {{"open", false}});
+  for (const char* name : {"baseDrawing", "existingTree", "planSheet"}) EXPECT_EQ(open_windows()[name], false) << name;
+}
+
 }  // namespace
 }  // namespace qm::ui

@@ -13,6 +13,7 @@
 #include "ui/menus/classic_toolbar.h"
 #include "ui/panels/design/design_window.h"
 #include "ui/panels/extensions/extension_windows.h"
+#include "ui/panels/garden/garden_windows.h"
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/panels/site_map/site_map_state.h"
 #include "ui/prefs/preferences_window.h"
@@ -51,7 +52,10 @@ Json windows_value(const GuiApp& app) {
           {"scriptConsole", extension_ui(app).show_script_console},
           {"design", app.state<DesignWindow>().open},
           {"siteMap", app.state<SiteMapState>().open},
-          {"render", app.state<RenderWindow>().open}};
+          {"render", app.state<RenderWindow>().open},
+          {"baseDrawing", base_drawing_window_open(app)},
+          {"existingTree", existing_tree_window_open(app)},
+          {"planSheet", plan_sheet_window_open(app)}};
 }
 
 Json console_value(const GuiApp& app) {

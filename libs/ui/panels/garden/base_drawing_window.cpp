@@ -204,6 +204,8 @@ void window_body(GuiApp& app, kit::Ui& ui, BaseDrawing& state) {
 
 }  // namespace
 
+bool base_drawing_window_open(const GuiApp& app) { return app.state<BaseDrawing>().open; }
+
 void draw_base_drawing_window(GuiApp& app, kit::Context& context) {
   BaseDrawing& state = app.state<BaseDrawing>();
   if (!state.open) return;

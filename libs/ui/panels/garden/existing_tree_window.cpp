@@ -198,6 +198,8 @@ Outcome existing_tree_window(GuiApp& app, const Json& params) {
 
 }  // namespace
 
+bool existing_tree_window_open(const GuiApp& app) { return app.state<ExistingTreeWindow>().open; }
+
 void draw_existing_tree_window(GuiApp& app, kit::Context& context) {
   ExistingTreeWindow& window = app.state<ExistingTreeWindow>();
   if (!window.open) return;

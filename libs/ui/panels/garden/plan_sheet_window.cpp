@@ -190,6 +190,8 @@ Outcome plan_sheet_window(GuiApp& app, const Json& params) {
 
 }  // namespace
 
+bool plan_sheet_window_open(const GuiApp& app) { return app.state<PlanSheetWindow>().open; }
+
 void draw_plan_sheet_window(GuiApp& app, kit::Context& context) {
   PlanSheetWindow& window = plan_sheet(app);
   if (!window.open) return;
