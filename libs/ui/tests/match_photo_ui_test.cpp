@@ -66,6 +66,19 @@ TEST(MatchPhotoPanel, ANewPhotoIsChosenMatchedAndKeptWithAScene) {
   EXPECT_TRUE(t.app.ui_state.show_tray);
 }
 
+TEST(MatchPhotoPanel, TheWindowSummaryTellsWhetherItIsOpen) {
+  TestApp t({1440, 900});
+  const auto open = [&] { return t.call("ui.inspect")["windows"]["matchPhoto"]; };
+  EXPECT_EQ(open(), false);
+  t.run("panel_match_photo", {{"on", true}});
+  EXPECT_EQ(open(), true);
+  t.run("toggle_tray", {{"on", false}});
+  EXPECT_EQ(open(), false) << "the tray that holds it is hidden";
+  t.run("panel_match_photo", {{"on", true}});
+  t.run("panel_match_photo", {{"on", false}});
+  EXPECT_EQ(open(), false);
+}
+
 TEST(MatchPhotoPanel, ControlsSendWhatTheyShowWithoutASolvedCamera) {
   SectionApp t;
   t.run("match_photo_new", {{"data", base64_encode(bytes_of(png_of(40, 30)))}, {"red", nullptr}});

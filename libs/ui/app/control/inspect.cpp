@@ -14,6 +14,7 @@
 #include "ui/panels/design/design_window.h"
 #include "ui/panels/extensions/extension_windows.h"
 #include "ui/panels/garden/garden_windows.h"
+#include "ui/panels/match_photo/match_photo_panel.h"
 #include "ui/panels/scenes/scene_windows.h"
 #include "ui/panels/site_map/site_map_state.h"
 #include "ui/prefs/preferences_window.h"
@@ -55,7 +56,8 @@ Json windows_value(const GuiApp& app) {
           {"render", app.state<RenderWindow>().open},
           {"baseDrawing", base_drawing_window_open(app)},
           {"existingTree", existing_tree_window_open(app)},
-          {"planSheet", plan_sheet_window_open(app)}};
+          {"planSheet", plan_sheet_window_open(app)},
+          {"matchPhoto", match_photo_section_open(app)}};
 }
 
 Json console_value(const GuiApp& app) {

@@ -282,6 +282,8 @@ Outcome panel_match_photo(GuiApp& app, const Json& params) {
 
 }  // namespace
 
+bool match_photo_section_open(const GuiApp& app) { return app.state<MatchPhotoPanel>().open && app.ui_state.show_tray; }
+
 void match_photo_section(GuiApp& app, kit::Ui& ui) {
   MatchPhotoPanel& state = panel_state(app);
   const bool editing = app.session.match_photo_edit != nullptr;
@@ -321,7 +323,7 @@ UiActions match_photo_actions() {
   return {{.id = "panel_match_photo",
            .run = panel_match_photo,
            .chosen = [](GuiApp& app) { (void)panel_match_photo(app, Json::object()); },
-           .checked = [](const GuiApp& app) { return app.state<MatchPhotoPanel>().open && app.ui_state.show_tray; }},
+           .checked = match_photo_section_open},
           {.id = "match_photo_new", .chosen = [](GuiApp& app) { start_match_photo(app, "match_photo_new"); }},
           {.id = "match_photo_edit", .chosen = [](GuiApp& app) { start_match_photo(app, "match_photo_edit"); }}};
 }

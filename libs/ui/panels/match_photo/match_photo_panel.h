@@ -16,6 +16,9 @@ class Ui;
 
 void match_photo_section(GuiApp& app, kit::Ui& ui);
 
+/// Whether the section is open in a tray that is shown.
+bool match_photo_section_open(const GuiApp& app);
+
 /// Starts matching a new photo, which the user chooses, or takes up a scene's photo again, and opens the section.
 void start_match_photo(GuiApp& app, std::string_view command);
 
