@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "base/file.h"
@@ -15,6 +16,7 @@
 #include "base/text.h"
 #include "engine/registry.h"
 #include "engine/tool_input.h"
+#include "ui/app/ui_commands.h"
 #include "ui/menus/menu_tree.h"
 #include "ui/prefs/preferences.h"
 #include "ui/shortcuts/bindings.h"
@@ -70,6 +72,51 @@ TEST(Translations, EveryKeyThatTheSourcesLookUpExists) {
     }
   }
   EXPECT_GT(lookups, 0) << "run this from libs/ui";
+}
+
+/// The text of every source file of the window, which are looked up from libs/ui.
+std::string window_sources() {
+  std::string all;
+  for (const char* folder : {".", "../../apps"}) {
+    std::error_code absent;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, absent)) {
+      const std::filesystem::path& path = entry.path();
+      if ((path.extension() != ".cpp" && path.extension() != ".h") || path.native().starts_with("./tests/")) continue;
+      all += text_of(read_file_limited(path, 1 << 20).value());
+    }
+  }
+  return all;
+}
+
+// A text that nothing looks up is never seen, and a command's text outlives the command only by mistake.
+TEST(Translations, EveryKeyHasAUser) {
+  const std::string sources = window_sources();
+  // Keys made while the window runs: "design.style_{}" and "tool_opt." + name start with what stands before the name.
+  std::vector<std::string> made;
+  for (const std::string& prefix : names_between(sources, "\"", "{}")) made.push_back(prefix);
+  for (const std::string_view closing : {"\" +", "\","}) {
+    for (const std::string& prefix : names_between(sources, "\"", closing)) {
+      if (prefix.ends_with('.') || prefix.ends_with('_')) made.push_back(prefix);
+    }
+  }
+  std::erase_if(made, [](const std::string& prefix) { return !prefix.contains('.'); });
+  ASSERT_FALSE(made.empty()) << "run this from libs/ui";
+
+  std::set<std::string, std::less<>> commands;
+  for (const CommandSpec& spec : registry()) commands.emplace(spec.id);
+  for (const UiCommand& command : ui_commands()) commands.emplace(command.id);
+
+  for (const TranslationRow& row : translation_rows()) {
+    const std::string_view key = row.key;
+    if (key.starts_with("cmd.")) {
+      EXPECT_TRUE(commands.contains(key.substr(4))) << key << " names no command";
+      continue;
+    }
+    const bool looked_up =
+        sources.contains(fmt::format("\"{}\"", key)) ||
+        std::ranges::any_of(made, [&](const std::string& prefix) { return key.starts_with(prefix); });
+    EXPECT_TRUE(looked_up) << key << " is looked up nowhere";
+  }
 }
 
 void expect_translated(const MenuNode& node) {
