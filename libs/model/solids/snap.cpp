@@ -1,7 +1,9 @@
 #include "model/solids/snap.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -128,6 +130,29 @@ class OperandSnapper {
     return *entry.snapped;
   }
 
+  /// Once every point has its place: the far ends of the sides that a point took onto a sharp side of the target go
+  /// onto that side's line too, each as it would go with the two planes along that side taken as planes it lies on.
+  /// Where one of them does not come onto the line so, none of them moves that way, and the point does not go onto
+  /// the side either.
+  void bring_sides_along() {
+    for (const SideBroughtAlong& side : sides_brought_along_) {
+      const auto line = plane_meeting(side.planes[0], side.planes[1]);
+      std::vector<Vec3> places;
+      for (const Vec3& end : side.far_ends) {
+        if (!line) break;
+        const Vec3 place = search(end, known(end), side.planes, SharpSides::Kept);
+        if (!(distance(line->at(dot(place - line->origin, line->direction)), place) <= kMostFaceBend)) break;
+        places.push_back(place);
+      }
+      if (places.size() == side.far_ends.size()) {
+        for (std::size_t i = 0; i < places.size(); ++i) known(side.far_ends[i]).snapped = places[i];
+      } else {
+        KnownPoint& entry = known(side.point);
+        entry.snapped = search(side.point, entry, {}, SharpSides::Kept);
+      }
+    }
+  }
+
  private:
   struct KnownPoint {
     std::vector<Plane> planes;
@@ -136,13 +161,33 @@ class OperandSnapper {
     std::optional<Vec3> snapped;
   };
 
+  /// A point that goes onto a sharp side of the target while sides of its own run along that side and on past its
+  /// ends: the planes of the target's two faces along the side, and the far ends of those sides.
+  struct SideBroughtAlong {
+    Vec3 point;
+    std::array<Plane, 2> planes;
+    std::vector<Vec3> far_ends;
+  };
+
+  /// The plane of the target's face across a sharp side that a point goes onto, and the far ends of the point's own
+  /// sides that run along that side past its ends.
+  struct SharpSide {
+    Plane beside;
+    std::vector<Vec3> far_ends;
+  };
+
+  /// Whether a point may go onto a sharp side of the target.
+  enum class SharpSides { Taken, Kept };
+
   KnownPoint& known(const Vec3& point) { return points_[{point.x, point.y, point.z}]; }
 
   /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
   /// faces that it lies on. Where it lies on one face alone, beside a sharp side of it, it goes onto that side at the
   /// wider laying: see `plane_across_sharp_side`. Where a sharp side of its own runs along a face of the target a
-  /// little beyond its plane, it goes with that side onto the plane: see `shift_of_sharp_side`.
-  Vec3 search(const Vec3& point, const KnownPoint& entry) const {
+  /// little beyond its plane, it goes with that side onto the plane: see `shift_of_sharp_side`. The `extra` planes
+  /// count as planes of the target that it lies on.
+  Vec3 search(const Vec3& point, const KnownPoint& entry, std::span<const Plane> extra = {},
+              SharpSides sharp = SharpSides::Taken) {
     NearestBoundary nearest(point);
     const std::vector<std::uint32_t> near = target_.faces_near({point, point});
     for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
@@ -161,6 +206,7 @@ class OperandSnapper {
       if (const auto shift = shift_of_sharp_side(point, entry)) return point + *shift;
     }
     std::vector<Plane> all = entry.planes;
+    all.insert(all.end(), extra.begin(), extra.end());
     std::vector<std::uint32_t> lying_on;
     for (const std::uint32_t index : near) {
       const FacePolygon& face = target_.faces[index];
@@ -170,8 +216,14 @@ class OperandSnapper {
         lying_on.push_back(index);
       }
     }
-    if (laying_ > kLooseTolerance && lying_on.size() == 1) {
-      if (const auto beside = plane_across_sharp_side(point, entry, lying_on.front())) all.push_back(*beside);
+    if (sharp == SharpSides::Taken && laying_ > kLooseTolerance && lying_on.size() == 1) {
+      if (auto side = plane_across_sharp_side(point, entry, lying_on.front())) {
+        all.push_back(side->beside);
+        if (!side->far_ends.empty()) {
+          sides_brought_along_.push_back(
+              {point, {target_.faces[lying_on.front()].plane, side->beside}, std::move(side->far_ends)});
+        }
+      }
     }
     return snap_to_planes(point, all, laying_);
   }
@@ -183,15 +235,16 @@ class OperandSnapper {
   /// side: one that passes the point within `kLooseTolerance`, between its ends, and runs along a face of the point
   /// whose plane holds its foot, the plane beside it as near the point. A side of the point's own that runs along the
   /// target's must come onto it whole, its other end too: moved by one end alone, it would turn across the target's
-  /// side and cross it at a hair's angle.
-  std::optional<Plane> plane_across_sharp_side(const Vec3& point, const KnownPoint& entry,
-                                               std::uint32_t face_index) const {
+  /// side and cross it at a hair's angle. Where that end does not come beside the target's side, it is brought along
+  /// (`bring_sides_along`).
+  std::optional<SharpSide> plane_across_sharp_side(const Vec3& point, const KnownPoint& entry,
+                                                   std::uint32_t face_index) const {
     const FacePolygon& face = target_.faces[face_index];
     const auto comes_beside = [](const Vec3& at, const Vec3& from, const Vec3& to) {
       const SegmentPoint foot = closest_point_on_segment(at, from, to);
       return foot.t > 0 && foot.t < 1 && distance(foot.point, at) <= kLooseTolerance;
     };
-    std::optional<Plane> found;
+    std::optional<SharpSide> found;
     for_each_side(face, [&](const Vec3& from, const Vec3& to) {
       if (found || !comes_beside(point, from, to)) return;
       const auto along = vec3_normalize_checked(to - from);
@@ -200,18 +253,22 @@ class OperandSnapper {
       const bool lies_on_own = std::ranges::any_of(entry.own_planes, [&](const Plane& own) {
         return std::abs(dot(own.normal, *along)) < kAlongSine && std::abs(own.signed_distance(foot)) <= kTolerance;
       });
-      const bool own_side_turns = std::ranges::any_of(entry.neighbours, [&](const Vec3& next) {
+      if (!lies_on_own) return;
+      std::vector<Vec3> far_ends;
+      for (const Vec3& next : entry.neighbours) {
         const auto own_along = vec3_normalize_checked(next - point);
-        return own_along && length(cross(*own_along, *along)) < kAlongSine && !comes_beside(next, from, to);
-      });
-      if (!lies_on_own || own_side_turns) return;
+        if (own_along && length(cross(*own_along, *along)) < kAlongSine && !comes_beside(next, from, to) &&
+            std::ranges::find(far_ends, next) == far_ends.end()) {
+          far_ends.push_back(next);
+        }
+      }
       for (const std::uint32_t index : target_.faces_near(Aabb{point, point}.grown(kLooseTolerance - kTolerance))) {
         const FacePolygon& beside = target_.faces[index];
         if (index == face_index || !(std::abs(beside.plane.signed_distance(point)) <= kLooseTolerance)) continue;
         bool across = false;
         for_each_side(beside, [&](const Vec3& a, const Vec3& b) { across = across || (a == to && b == from); });
         if (across) {
-          found = beside.plane;
+          found = SharpSide{beside.plane, std::move(far_ends)};
           return;
         }
       }
@@ -319,6 +376,7 @@ class OperandSnapper {
   Aabb reach_;
   std::uint64_t search_cost_ = 0;  ///< The target's faces, corners and sides.
   std::map<std::array<double, 3>, KnownPoint> points_;
+  std::vector<SideBroughtAlong> sides_brought_along_;
 };
 
 /// The plane through the outer loop, where it faces the same way as the one the face had.
@@ -351,6 +409,15 @@ ModelResult<bool> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand
   OperandSnapper snapper(target, laying, budget);
   for (const FacePolygon& face : faces) QM_TRY(snapper.note_shared_planes(face));
 
+  // Every point finds its place before any face takes it: a point that went onto a sharp side of the target may yet be
+  // taken back, and the far ends of its sides go along with it.
+  for (const FacePolygon& face : faces) {
+    for (const Vec3& point : face.outer) QM_TRY(snapper.snapped(point));
+    for (const std::vector<Vec3>& hole : face.inner) {
+      for (const Vec3& point : hole) QM_TRY(snapper.snapped(point));
+    }
+  }
+  snapper.bring_sides_along();
   bool moved = false;
   for (FacePolygon& face : faces) {
     moved |= QM_TRY(snap_loop(face.outer, snapper));
@@ -375,22 +442,31 @@ ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, W
   return true;
 }
 
-/// Whether the face was flat before the snap and is bent now, the snap having moved one corner of its outer loop and
-/// nothing else of it: that corner, cut off as a triangle, leaves the rest in the plane the face had. A corner that
-/// moved by no more than a face may be bent (laying a face into a plane that it already lies in moves its corners by
-/// a rounding) leaves the face as flat as it was, and counts as unmoved.
-std::optional<std::size_t> corner_bent_off(const FacePolygon& face, const FacePolygon& unsnapped) {
+/// The corners of its outer loop by which the snap bent a face: one corner, or the two ends of one side.
+struct MovedCorners {
+  std::size_t tip;                  ///< Cut off first; of the two ends of a side, the one that moved farther.
+  std::optional<std::size_t> next;  ///< The other end of the side, cut off from what is left.
+};
+
+/// Whether the face was flat before the snap and is bent now, the snap having moved one corner of its outer loop, or
+/// the two ends of one side, and nothing else of it: those corners, cut off as triangles, leave the rest in the plane
+/// the face had. A corner that moved by no more than a face may be bent (laying a face into a plane that it already
+/// lies in moves its corners by a rounding) leaves the face as flat as it was, and counts as unmoved. Of a side's two
+/// ends the one that moved farther is cut off first, so that the parting does not hang on where the loop starts.
+std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FacePolygon& unsnapped) {
   if (!face.inner.empty() || face.outer.size() <= 3 || polygon_bend(face) <= kMostFaceBend ||
       polygon_bend(unsnapped) > kMostFaceBend) {
     return std::nullopt;
   }
-  std::optional<std::size_t> moved;
-  for (std::size_t i = 0; i < face.outer.size(); ++i) {
-    if (distance(face.outer[i], unsnapped.outer[i]) <= kMostFaceBend) continue;
-    if (moved) return std::nullopt;
-    moved = i;
+  const std::size_t n = face.outer.size();
+  const auto moved_by = [&](std::size_t i) { return distance(face.outer[i], unsnapped.outer[i]); };
+  std::vector<std::size_t> moved;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (moved_by(i) > kMostFaceBend) moved.push_back(i);
   }
-  return moved;
+  if (moved.size() == 1) return MovedCorners{moved[0], std::nullopt};
+  if (moved.size() != 2 || !(moved[1] == moved[0] + 1 || (moved[0] == 0 && moved[1] == n - 1))) return std::nullopt;
+  return moved_by(moved[0]) >= moved_by(moved[1]) ? MovedCorners{moved[0], moved[1]} : MovedCorners{moved[1], moved[0]};
 }
 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
@@ -547,6 +623,30 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
   return parting;
 }
 
+/// The face parted so that only triangles hold the two ends of a side: the corner at `tip` cut off as
+/// `parting_at_corner` does, then the one at `next` from the piece that still holds it, where that is no triangle.
+std::optional<CornerParting> parting_at_side(const FacePolygon& face, std::size_t tip, std::size_t next,
+                                             const SolidOperand& other) {
+  std::optional<CornerParting> parting = parting_at_corner(face, tip, other);
+  if (!parting) return std::nullopt;
+  const Vec3& second = face.outer[next];
+  std::vector<FacePolygon> pieces;
+  for (FacePolygon& piece : parting->pieces) {
+    const auto at = std::ranges::find(piece.outer, second);
+    if (piece.outer.size() <= 3 || at == piece.outer.end()) {
+      pieces.push_back(std::move(piece));
+      continue;
+    }
+    std::optional<CornerParting> rest =
+        parting_at_corner(piece, static_cast<std::size_t>(at - piece.outer.begin()), other);
+    if (!rest) return std::nullopt;
+    std::ranges::move(rest->pieces, std::back_inserter(pieces));
+    parting->partings.insert(parting->partings.end(), rest->partings.begin(), rest->partings.end());
+  }
+  parting->pieces = std::move(pieces);
+  return parting;
+}
+
 /// Whether the face runs along a face of `other` near it.
 bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other) {
   return std::ranges::any_of(
@@ -555,30 +655,37 @@ bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other) {
       });
 }
 
-/// For each face of a snapped operand, the corner by which the snap bent it, if any.
-std::vector<std::optional<std::size_t>> corners_bent_off(const SolidOperand& operand,
-                                                         std::span<const FacePolygon> unsnapped) {
-  std::vector<std::optional<std::size_t>> bent;
+/// For each face of a snapped operand, the corners by which the snap bent it, if any.
+std::vector<std::optional<MovedCorners>> corners_bent_off(const SolidOperand& operand,
+                                                          std::span<const FacePolygon> unsnapped) {
+  std::vector<std::optional<MovedCorners>> bent;
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
-    bent.push_back(corner_bent_off(operand.faces[i], unsnapped[i]));
+    bent.push_back(bending_corners(operand.faces[i], unsnapped[i]));
   }
   return bent;
 }
 
-/// A snapped operand, the corner by which the snap bent each of its faces, and the way each such face is to be parted.
+/// A snapped operand, the corners by which the snap bent each of its faces, and the way each such face is to be
+/// parted.
 struct BentFaces {
   const SolidOperand& operand;
-  std::vector<std::optional<std::size_t>> bent;
+  std::vector<std::optional<MovedCorners>> bent;
   std::vector<std::optional<CornerParting>> partings;
 };
 
-/// The faces that the snap bent by a corner, each with its way of parting where it has one.
+/// The faces that the snap bent by a corner or a side, each with its way of parting where it has one.
 BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped,
                         const SolidOperand& other) {
   BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
-    const std::optional<std::size_t>& tip = faces.bent[i];
-    faces.partings.push_back(tip ? parting_at_corner(operand.faces[i], *tip, other) : std::nullopt);
+    const std::optional<MovedCorners>& corners = faces.bent[i];
+    if (!corners) {
+      faces.partings.emplace_back();
+    } else if (corners->next) {
+      faces.partings.push_back(parting_at_side(operand.faces[i], corners->tip, *corners->next, other));
+    } else {
+      faces.partings.push_back(parting_at_corner(operand.faces[i], corners->tip, other));
+    }
   }
   return faces;
 }
@@ -595,12 +702,12 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
     if (!own.partings[i]) continue;
     const FacePolygon& face = own.operand.faces[i];
-    const Vec3& tip = face.outer[*own.bent[i]];
+    const Vec3& tip = face.outer[own.bent[i]->tip];
     const auto leans_on = [&](std::uint32_t index) {
       if (!other.bent[index]) return false;
       const FacePolygon& near = other.operand.faces[index];
       return !other.partings[index] || dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine ||
-             distance(tip, near.outer[*other.bent[index]]) <= kFarthestLaying;
+             distance(tip, near.outer[other.bent[index]->tip]) <= kFarthestLaying;
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
       own.partings[i].reset();

@@ -424,15 +424,21 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  constexpr std::uint32_t kSeeds[]{14,   17,   18,   21,   53,    61,    65,    95,     121,    124,   131,  258,
-                                   276,  304,  312,  342,  384,   387,   412,   450,    536,    540,   545,  562,
-                                   578,  580,  584,  692,  717,   766,   937,   1008,   1032,   1217,  1249, 1377,
-                                   1393, 1418, 1614, 1618, 1663,  1760,  2124,  2145,   2249,   2572,  3041, 3115,
-                                   3415, 3725, 3846, 3889, 3992,  4164,  4898,  5498,   6302,   6335,  6820, 7064,
-                                   7351, 7994, 8624, 9795, 10843, 27315, 42834, 106755, 109365, 110654};
+  constexpr std::uint32_t kSeeds[]{14,   17,    18,    21,    53,    61,     65,     95,     121,    124,   131,  258,
+                                   276,  304,   312,   342,   384,   387,    412,    450,    536,    540,   545,  562,
+                                   578,  580,   584,   692,   717,   766,    937,    1008,   1032,   1217,  1249, 1377,
+                                   1393, 1418,  1614,  1618,  1663,  1760,   2124,   2145,   2249,   2572,  3041, 3115,
+                                   3415, 3725,  3846,  3889,  3992,  4164,   4898,   6302,   6335,   6820,  7064, 7351,
+                                   7994, 10843, 27315, 42834, 46047, 100282, 103177, 106755, 109365, 110654};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+  // In these an edge of the one solid lies on a sharp edge of the other once snapped, its whole length brought onto
+  // it, and what is left of the second solid meets itself along that edge.
+  for (const std::uint32_t seed : {5498, 8624, 9795}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
   }
 }
 
@@ -755,6 +761,18 @@ TEST_F(SolidTools, ASharpEdgeJustBeyondAFaceGoesOntoItsPlaneWhereItsFacesCrossTh
   // hair beyond the tolerance, over the whole face or to its side.
   expect_misfits_right({10843, 14203, 18287, 25708,  29948,  30808,  34364,  41018,  42834,  43925,  45578,  49755,
                         50056, 53055, 56731, 105045, 105235, 106166, 106755, 109005, 109314, 114798, 115434, 119135});
+}
+
+TEST_F(SolidTools, AnEdgeAlongASharpEdgeOfTheOtherSolidThatRunsOnPastItsEndMovesWhole) {
+  // A corner lies on a face of the other solid beside its sharp edge, and the corner's own edge runs along the sharp
+  // edge and on past its end. Moving the corner alone would turn that edge across the sharp one, so it stayed, and
+  // the faces along the sharp edge cut its face a hair apart: a result was open. Now the edge's far end goes onto the
+  // sharp edge's line with it.
+  expect_misfits_right({46047, 100282, 103177});
+  for (const std::uint32_t seed : {45516, 56235}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
 }
 
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
