@@ -31,10 +31,6 @@ bool shows_nothing(const ContainerSnaps& snaps) {
          });
 }
 
-bool same_geometry(const Entities& a, const Entities& b) {
-  return a.vertices.shares_all_with(b.vertices) && a.edges.shares_all_with(b.edges) && a.faces.shares_all_with(b.faces);
-}
-
 bool same_limits(const IndexLimits& a, const IndexLimits& b) {
   return a.items == b.items && a.instances == b.instances;
 }
@@ -101,7 +97,7 @@ class InferenceIndex::Builder {
       return false;
     }
     std::vector<Owner> changed;
-    if (!same_geometry(model_.root, was.root)) changed.push_back(Owner::root());
+    if (!model_.root.shares_geometry_with(was.root)) changed.push_back(Owner::root());
     std::vector<InstanceId> moved;
     bool alike = true;
     model_.root.instances.for_each_change(

@@ -137,10 +137,6 @@ bool defined_alike(const ComponentDefinition& was, const ComponentDefinition& no
          !now.behavior.cut_opening && was.plant == now.plant && was.garden == now.garden;
 }
 
-bool same_geometry(const Entities& a, const Entities& b) {
-  return a.vertices.shares_all_with(b.vertices) && a.edges.shares_all_with(b.edges) && a.faces.shares_all_with(b.faces);
-}
-
 }  // namespace
 
 class DisplayScene::Builder {
@@ -177,7 +173,7 @@ class DisplayScene::Builder {
     const std::optional<std::vector<InstanceId>> moved = moved_instances(model, *last_);
     if (!moved) return std::nullopt;
     std::vector<Owner> changed;
-    if (!same_geometry(model.root, last_->root)) changed.push_back(Owner::root());
+    if (!model.root.shares_geometry_with(last_->root)) changed.push_back(Owner::root());
     const bool alike = model.definitions.all_changes_since(
         last_->definitions, [&](DefinitionId id, const ComponentDefinition* was, const ComponentDefinition* now) {
           if (!was || !now || !defined_alike(*was, *now)) return false;

@@ -21,6 +21,11 @@ bool Entities::shares_all_with(const Entities& other) const {
          curves.shares_all_with(other.curves);
 }
 
+bool Entities::shares_geometry_with(const Entities& other) const {
+  return vertices.shares_all_with(other.vertices) && edges.shares_all_with(other.edges) &&
+         faces.shares_all_with(other.faces);
+}
+
 bool Entities::operator==(const Entities& other) const {
   return next_id == other.next_id && vertices == other.vertices && edges == other.edges && faces == other.faces &&
          instances == other.instances && curves == other.curves;

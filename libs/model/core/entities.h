@@ -48,6 +48,9 @@ struct Entities {
   /// a copy of the container it was made from and asks this.
   bool shares_all_with(const Entities& other) const;
 
+  /// The same for the vertices, edges and faces alone: what is drawn and indexed of the container.
+  bool shares_geometry_with(const Entities& other) const;
+
   /// Equal records and equal counters.
   bool operator==(const Entities& other) const;
 };

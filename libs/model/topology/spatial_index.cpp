@@ -87,10 +87,7 @@ const BoxIndex& SpatialIndex::vertices() const { return filed(vertices_, filed_.
 const BoxIndex& SpatialIndex::edges() const { return filed(edges_, filed_.edges); }
 const BoxIndex& SpatialIndex::faces() const { return filed(faces_, filed_.faces); }
 
-bool SpatialIndex::describes(const Entities& entities) const {
-  return filed_.vertices.shares_all_with(entities.vertices) && filed_.edges.shares_all_with(entities.edges) &&
-         filed_.faces.shares_all_with(entities.faces);
-}
+bool SpatialIndex::describes(const Entities& entities) const { return filed_.shares_geometry_with(entities); }
 
 void SpatialIndex::catch_up(const Entities& entities) {
   const std::lock_guard lock(mutex_);
