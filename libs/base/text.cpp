@@ -68,6 +68,12 @@ void append_char(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(bytes), length);
 }
 
+std::string char_text(char32_t c) {
+  std::string text;
+  append_char(text, c);
+  return text;
+}
+
 std::u32string canonical_decomposition(char32_t c) {
   // No character decomposes into more than four canonically.
   std::array<utf8proc_int32_t, 8> parts{};

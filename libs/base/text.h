@@ -15,6 +15,8 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 /// Takes the first character off `text`, which must not be empty. A broken sequence gives U+FFFD.
 char32_t take_char(std::string_view& text);
 void append_char(std::string& out, char32_t c);
+/// The one character as text.
+std::string char_text(char32_t c);
 std::u32string decode_utf8(std::string_view text);
 
 /// The number of bytes at the start of `text` that are valid UTF-8.

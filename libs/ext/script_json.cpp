@@ -25,11 +25,7 @@ Result<Json> script_value_to_json(const Value& held, std::size_t depth) {
     case Type::Float:
       if (!std::isfinite(value.as_float())) return fail(std::string("numbers must be finite"));
       return Json(value.as_float());
-    case Type::Char: {
-      std::string text;
-      append_char(text, value.as_char());
-      return Json(text);
-    }
+    case Type::Char: return Json(char_text(value.as_char()));
     case Type::String: return Json(value.as_string());
     case Type::Array: {
       Json items = Json::array();

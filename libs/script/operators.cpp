@@ -115,12 +115,6 @@ std::optional<Value> ordered(Op op, const T& a, const T& b) {
   }
 }
 
-std::string char_text(char32_t c) {
-  std::string text;
-  append_char(text, c);
-  return text;
-}
-
 bool is_comparison(Op op) {
   return op == Op::Equal || op == Op::NotEqual || op == Op::Less || op == Op::LessEqual || op == Op::Greater ||
          op == Op::GreaterEqual;

@@ -21,8 +21,7 @@ class NameWords {
     std::string spaced;
     std::string previous;
     for (const char32_t c : decode_utf8(first_chars(name, kMaxNameChars))) {
-      std::string letter;
-      append_char(letter, is_alphanumeric(c) && !is_ascii_digit(c) ? c : U' ');
+      const std::string letter = char_text(is_alphanumeric(c) && !is_ascii_digit(c) ? c : U' ');
       if (c >= 'A' && c <= 'Z' && to_upper(previous) != previous) spaced += ' ';
       spaced += previous = letter;
     }

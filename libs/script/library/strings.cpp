@@ -7,12 +7,6 @@ namespace qm::script::library {
 
 namespace {
 
-std::string char_text(char32_t c) {
-  std::string text;
-  append_char(text, c);
-  return text;
-}
-
 std::string join(const std::u32string& chars, std::size_t start, std::size_t length) {
   std::string text;
   for (std::size_t i = start; i < start + length && i < chars.size(); ++i) append_char(text, chars[i]);
