@@ -25,8 +25,6 @@ constexpr std::size_t kMaxBandRings = 24;
 constexpr double kMaxPiecesPerSide = 10'000;
 constexpr double kThird = 0.3333333333333333;
 
-bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurface>(pad.surface); }
-
 /// Whether a pad with a surface holds the point, or passes within the tolerance of it.
 bool on_surfaced_pad(std::span<const GradingPad> pads, Vec2 p) {
   return std::ranges::any_of(pads, [&](const GradingPad& pad) {

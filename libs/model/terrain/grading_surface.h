@@ -50,6 +50,9 @@ struct GradingPad {
   bool operator==(const GradingPad&) const = default;
 };
 
+/// Whether the pad has a design surface, and so a height at its points.
+inline bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurface>(pad.surface); }
+
 inline constexpr std::size_t kMaxBasinDepths = 64;
 
 /// The design height at a plan point; none for a pad without surface.

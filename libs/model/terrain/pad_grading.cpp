@@ -25,8 +25,6 @@ constexpr double kMinDefaultSpacing = 3.937007874015748;  // 0.1 m
 constexpr double kMaxDefaultSpacing = 1 * kInchesPerMeter;
 constexpr double kUnchangedHeight = 1e-9;
 
-bool has_surface(const GradingPad& pad) { return !std::holds_alternative<NoSurface>(pad.surface); }
-
 /// Whether two segments share a point; touching counts.
 bool sides_meet(Vec2 p1, Vec2 p2, Vec2 q1, Vec2 q2) {
   return orientation(q1, q2, p1) * orientation(q1, q2, p2) <= 0 &&
