@@ -76,6 +76,12 @@ std::optional<std::string> text_row(kit::Ui& grid, std::string_view label, const
   return committed && typed != text ? std::optional(typed) : std::nullopt;
 }
 
+void fact_row(kit::Ui& grid, std::string_view label, const std::string& text) {
+  kit::label(grid, kit::Text(label).secondary());
+  kit::label(grid, text);
+  grid.end_row();
+}
+
 std::optional<std::string> name_row(kit::Ui& grid, std::string_view label, const std::string& name,
                                     std::string_view hint) {
   const std::optional<std::string> typed = text_row(grid, label, name, {.hint = hint});

@@ -57,6 +57,9 @@ std::optional<std::string> text_row(kit::Ui& grid, std::string_view label, const
 std::optional<std::string> name_row(kit::Ui& grid, std::string_view label, const std::string& name,
                                     std::string_view hint = {});
 
+/// A row of a grid that only shows a text, beside its label, dimmed.
+void fact_row(kit::Ui& grid, std::string_view label, const std::string& text);
+
 /// A row of a grid with a field that edits `text` in place, for a form that is sent as a whole.
 void form_row(kit::Ui& grid, std::string_view label, std::string& text, const kit::TextFieldOptions& options = {});
 

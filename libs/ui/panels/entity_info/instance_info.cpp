@@ -13,12 +13,6 @@
 namespace qm::ui {
 namespace {
 
-void fact_row(kit::Ui& grid, std::string_view label, const std::string& text) {
-  kit::label(grid, kit::Text(label).secondary());
-  kit::label(grid, text);
-  grid.end_row();
-}
-
 std::string position_text(const Units& units, const Vec3& origin) {
   const auto text = [&](double inches) { return format_length_with_units(units, inches); };
   return fmt::format("{}, {}, {}", text(origin.x), text(origin.y), text(origin.z));

@@ -46,12 +46,6 @@ class PlantFacts {
   const Json& plant_;
 };
 
-void fact_row(kit::Ui& grid, std::string_view label, const std::string& text) {
-  kit::label(grid, kit::Text(label).secondary());
-  kit::label(grid, text);
-  grid.end_row();
-}
-
 /// The new year, when an edit of the field ended on another one.
 std::optional<double> year_field(kit::Ui& grid, std::string_view label, double shown, double min,
                                  std::string_view suffix) {
