@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "geom/polygon.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
+#include "io/tests/peer_programs.h"
 #include "model/core/walk_items.h"
 
 // Another program reads what we write, and we read what it writes.
@@ -22,12 +22,7 @@ struct Assimp : testing::Test {
     for (const ExportFile& file : files) folder.write(&file == &files[0] ? name : file.name, text_of(file.bytes));
   }
 
-  std::string run(const std::string& arguments) const {
-    const int status =
-        std::system(fmt::format("cd '{}' && assimp {} > output.txt 2>&1", folder.path(), arguments).c_str());
-    EXPECT_EQ(status, 0) << folder.read("output.txt");
-    return folder.read("output.txt");
-  }
+  std::string run(const std::string& arguments) const { return run_in(folder, "assimp " + arguments); }
 
   TempFolder folder;
 };

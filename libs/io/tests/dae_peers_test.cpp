@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "geom/polygon.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
+#include "io/tests/peer_programs.h"
 #include "model/core/walk_items.h"
 
 // Other programs read the COLLADA files we write, and we read theirs.
@@ -40,20 +40,10 @@ struct DaePeers : testing::Test {
                     name));
   }
 
-  std::string run(const std::string& command) const {
-    const int status = std::system(fmt::format("cd '{}' && {} > output.txt 2>&1", folder.path(), command).c_str());
-    EXPECT_EQ(status, 0) << folder.read("output.txt");
-    return folder.read("output.txt");
-  }
+  std::string run(const std::string& command) const { return run_in(folder, command); }
 
   TempFolder folder;
 };
-
-double world_area(const Model& model) {
-  double area = 0;
-  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
-  return area;
-}
 
 TEST_F(DaePeers, OurFileMeetsTheSchemaAndOthersCountItsTriangles) {
   write_ours("ours.dae");

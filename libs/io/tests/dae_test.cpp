@@ -22,12 +22,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Pair;
 
-double world_area(const Model& model) {
-  double area = 0;
-  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
-  return area;
-}
-
 /// The files of an export, by name, for the import to find.
 FileAccess companions_of(const std::vector<ExportFile>& files) {
   std::map<std::string, Bytes, std::less<>> companions;

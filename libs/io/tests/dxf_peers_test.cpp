@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "geom/polygon.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
+#include "io/tests/peer_programs.h"
 #include "model/core/tags.h"
 #include "model/core/walk_items.h"
 
@@ -17,18 +17,6 @@ namespace qm {
 namespace {
 
 using testing::HasSubstr;
-
-std::string run(const TempFolder& folder, const std::string& command) {
-  const int status = std::system(fmt::format("cd '{}' && {} > output.txt 2>&1", folder.path(), command).c_str());
-  EXPECT_EQ(status, 0) << folder.read("output.txt");
-  return folder.read("output.txt");
-}
-
-double world_area(const Model& model) {
-  double area = 0;
-  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
-  return area;
-}
 
 /// Two tagged boxes, one of them in a mirrored instance.
 Model tagged_boxes() {
@@ -44,18 +32,18 @@ TEST(DxfPeers, EzdxfAndGdalReadOurDrawingWithItsNamesAndCounts) {
   TempFolder folder;
   const Bytes drawing = export_file(tagged_boxes(), "x.dxf").value().at(0).bytes;
   folder.write("ours.dxf", text_of(drawing));
-  EXPECT_THAT(run(folder, "ezdxf audit ours.dxf"), HasSubstr("No errors found."));
+  EXPECT_THAT(run_in(folder, "ezdxf audit ours.dxf"), HasSubstr("No errors found."));
   folder.write("count.py", R"(import ezdxf, collections
 doc = ezdxf.readfile("ours.dxf")
 print(sorted(layer.dxf.name for layer in doc.layers))
 print(sorted(collections.Counter(e.dxftype() for e in doc.modelspace()).items()))
 )");
-  const std::string report = run(folder, "/usr/bin/python3 count.py");
+  const std::string report = run_in(folder, "/usr/bin/python3 count.py");
   // As ezdxf writes them itself in R12: in the Western code page, with what it lacks escaped.
   EXPECT_THAT(report, HasSubstr(R"(['0', 'Defpoints', 'Untagged', '\\U+0416\\U+0430\\U+0440', 'Été'])"));
   // Three boxes of six faces in two triangles each, and their twelve edges each.
   EXPECT_THAT(report, HasSubstr("[('3DFACE', 36), ('LINE', 36)]"));
-  EXPECT_THAT(run(folder, "ogrinfo -q -al ours.dxf 2>/dev/null | grep -c 'Layer (String) = '"), HasSubstr("72"));
+  EXPECT_THAT(run_in(folder, "ogrinfo -q -al ours.dxf 2>/dev/null | grep -c 'Layer (String) = '"), HasSubstr("72"));
 }
 
 TEST(DxfPeers, WeReadWhatEzdxfWritesInEveryRelease) {
@@ -89,7 +77,7 @@ for version in ["R12", "R2000", "R2004", "R2007", "R2013", "R2018"]:
     msp.add_text("Note")
     doc.saveas(version + ".dxf")
 )");
-  run(folder, "/usr/bin/python3 write.py");
+  run_in(folder, "/usr/bin/python3 write.py");
   for (const std::string version : {"R12", "R2000", "R2004", "R2007", "R2013", "R2018"}) {
     SCOPED_TRACE(version);
     const ImportResult imported =

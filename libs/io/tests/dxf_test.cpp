@@ -78,12 +78,6 @@ ImportResult sound(std::string_view text, const ImportOptions& options = {}) {
   return sound_import(text, "drawing.dxf", no_companion_files, options);
 }
 
-double world_area(const Model& model) {
-  double area = 0;
-  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
-  return area;
-}
-
 std::string exported(const Model& model, ExportOptions options = {}) {
   return std::string(text_of(export_file(model, "x.dxf", options).value().at(0).bytes));
 }

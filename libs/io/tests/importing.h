@@ -7,10 +7,12 @@
 #include <gmock/gmock.h>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "io/import_file.h"
 #include "io/tests/fixtures/exchange.h"
 #include "model/core/materials.h"
 #include "model/core/validate.h"
+#include "model/core/walk_items.h"
 #include "model/tests/expectations.h"
 
 namespace qm {
@@ -49,6 +51,13 @@ inline std::string doubling_nodes() {
 inline auto IsBox(const Vec3& min, const Vec3& max) {
   return testing::Truly(
       [=](const Aabb& box) { return distance(box.min, min) < 1e-3 && distance(box.max, max) < 1e-3; });
+}
+
+/// The area of all the model's faces as they are placed, in square inches.
+inline double world_area(const Model& model) {
+  double area = 0;
+  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
+  return area;
 }
 
 }  // namespace qm

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <string>
 
 #include <fmt/format.h>
@@ -7,6 +6,7 @@
 #include "base/tests/fixtures/temp_folder.h"
 #include "image/encode.h"
 #include "io/pdf/pdf_writer.h"
+#include "io/tests/peer_programs.h"
 
 // Other programs read the PDF files we write.
 namespace qm {
@@ -14,12 +14,6 @@ namespace {
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
-
-std::string run(const TempFolder& folder, const std::string& command) {
-  const int status = std::system(fmt::format("cd '{}' && {} > output.txt 2>&1", folder.path(), command).c_str());
-  EXPECT_EQ(status, 0) << folder.read("output.txt");
-  return folder.read("output.txt");
-}
 
 TEST(PdfPeers, QpdfAndPopplerReadOurSheet) {
   RgbaImage pixels{.width = 8, .height = 4, .pixels = Bytes(8 * 4 * 4, 200)};
@@ -35,12 +29,12 @@ TEST(PdfPeers, QpdfAndPopplerReadOurSheet) {
 
   TempFolder folder;
   folder.write("sheet.pdf", pdf_finish(document));
-  EXPECT_THAT(run(folder, "qpdf --check sheet.pdf"), HasSubstr("No syntax or stream encoding errors"));
-  const std::string info = run(folder, "pdfinfo sheet.pdf");
+  EXPECT_THAT(run_in(folder, "qpdf --check sheet.pdf"), HasSubstr("No syntax or stream encoding errors"));
+  const std::string info = run_in(folder, "pdfinfo sheet.pdf");
   EXPECT_THAT(info, HasSubstr("l’école – “plan” — 5 €"));
   EXPECT_THAT(info, ContainsRegex("Page size: +1190.55 x 841.89 pts \\(A3\\)"));
-  EXPECT_THAT(run(folder, "pdfimages -list sheet.pdf"), ContainsRegex("image +8 +4 +rgb +3 +8 +jpeg"));
-  EXPECT_THAT(run(folder, "pdftotext sheet.pdf -"), HasSubstr("Échelle 1:100 … 12,5 m²"));
+  EXPECT_THAT(run_in(folder, "pdfimages -list sheet.pdf"), ContainsRegex("image +8 +4 +rgb +3 +8 +jpeg"));
+  EXPECT_THAT(run_in(folder, "pdftotext sheet.pdf -"), HasSubstr("Échelle 1:100 … 12,5 m²"));
 }
 
 }  // namespace

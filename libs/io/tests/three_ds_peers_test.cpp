@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "geom/polygon.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
+#include "io/tests/peer_programs.h"
 #include "model/core/walk_items.h"
 
 // Other programs read the 3DS files we write, and we read theirs.
@@ -24,11 +24,7 @@ struct ThreeDsPeers : testing::Test {
     for (const ExportFile& file : files) folder.write(&file == &files[0] ? name : file.name, text_of(file.bytes));
   }
 
-  std::string run(const std::string& command) const {
-    const int status = std::system(fmt::format("cd '{}' && {} > output.txt 2>&1", folder.path(), command).c_str());
-    EXPECT_EQ(status, 0) << folder.read("output.txt");
-    return folder.read("output.txt");
-  }
+  std::string run(const std::string& command) const { return run_in(folder, command); }
 
   ImportResult read_back(const std::string& name) const {
     const FileAccess access = [&](std::string_view file) -> std::optional<Bytes> {
@@ -40,12 +36,6 @@ struct ThreeDsPeers : testing::Test {
 
   TempFolder folder;
 };
-
-double world_area(const Model& model) {
-  double area = 0;
-  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
-  return area;
-}
 
 TEST_F(ThreeDsPeers, Lib3dsAndAssimpReadOurFileWhole) {
   write_ours("ours.3ds");

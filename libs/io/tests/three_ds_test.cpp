@@ -67,12 +67,6 @@ IoResult<ImportResult> read(const Bytes& file, const FileAccess& access = no_com
   return import_file(file, "a.3ds", access, options);
 }
 
-double world_area(const Model& model) {
-  double area = 0;
-  for (const FaceItem& face : collect_faces(model, TreeScope{}, {})) area += polygon_area(face.outer, face.holes);
-  return area;
-}
-
 TEST(ThreeDsChunks, FramingAndTexts) {
   EXPECT_EQ(chunk(0x1234, {}), (Bytes{0x34, 0x12, 6, 0, 0, 0}));
   EXPECT_EQ(chunk(kByteColor3ds, {200, 100, 50}), (Bytes{0x11, 0, 9, 0, 0, 0, 0xC8, 0x64, 0x32}));
