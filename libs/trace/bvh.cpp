@@ -45,8 +45,8 @@ constexpr std::size_t kParallelNodes = 65'536;
 constexpr std::size_t kSmallRun = 8;
 
 Float4 splat(float f) { return Float4{f, f, f, f}; }
-Float4 lane_min(Float4 a, Float4 b) { return bvh_detail::lane_min(a, b); }
-Float4 lane_max(Float4 a, Float4 b) { return bvh_detail::lane_max(a, b); }
+using bvh_detail::lane_max;
+using bvh_detail::lane_min;
 
 /// A triangle's box as the build sorts it. The fourth lane of `min` carries the triangle's index in the input, that
 /// of `max` is 0; `lower` clears the index away before any arithmetic.
