@@ -9,6 +9,7 @@
 #include "io/tests/importing.h"
 #include "model/core/tags.h"
 #include "model/topology/lookups.h"
+#include "skp/tests/fixtures/fixture_images.h"
 #include "skp/tests/fixtures/skp_writer.h"
 
 namespace qm {

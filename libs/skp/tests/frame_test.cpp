@@ -6,6 +6,7 @@
 #include "skp/model.h"
 #include "skp/read_objects.h"
 #include "skp/sniff_image.h"
+#include "skp/tests/fixtures/fixture_images.h"
 #include "skp/tests/fixtures/skp_writer.h"
 
 namespace qm {

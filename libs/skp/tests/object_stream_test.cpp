@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "skp/record_readers.h"
+#include "skp/tests/fixtures/fixture_images.h"
 #include "skp/tests/fixtures/skp_writer.h"
 
 namespace qm {
