@@ -16,7 +16,7 @@ struct UiCommand {
   std::string_view label;                ///< In English; a closing "…" means that it opens a window.
   std::vector<std::string_view> menu{};  ///< Outermost first; empty when it is in no menu.
   std::optional<std::string_view> shortcut{};
-  /// What it takes and answers, for a caller that runs it with parameters; absent when it takes none.
+  /// What it takes and answers, for a caller that runs it with parameters; most that take nothing say nothing.
   std::optional<std::string_view> params{};
 };
 
