@@ -17,6 +17,7 @@
 #include "io/import_file.h"
 #include "ui/app/exchange.h"
 #include "ui/app/file_dialogs.h"
+#include "ui/app/params.h"
 #include "ui/app/recovery.h"
 #include "ui/viewport/viewport.h"
 
@@ -126,8 +127,10 @@ void start_new_model(GuiApp& app) {
   if (!from_template) set_status_quiet(app, std::string(tr("status.new_model")));
 }
 
-Outcome start_new_garden(GuiApp& app) {
-  Json answer = QM_TRY(try_engine_command(app, "new_garden", Json::object()));
+Outcome start_new_garden(GuiApp& app, const Json& params) {
+  Json arguments = Json::object();
+  if (const Json* units = find_param(params, "units")) arguments["units"] = *units;
+  Json answer = QM_TRY(try_engine_command(app, "new_garden", arguments));
   app.ui_state.show_tray = app.ui_state.panel_garden_setup = true;
   set_status_quiet(app, std::string(tr("status.new_garden")));
   return answer;
@@ -231,7 +234,7 @@ void run_pending_action(GuiApp& app, const PendingAction& action) {
   using enum PendingAction::Kind;
   switch (action.kind) {
     case New: start_new_model(app); break;
-    case NewGarden: (void)start_new_garden(app); break;
+    case NewGarden: (void)start_new_garden(app, Json::object()); break;
     case Open:
       if (const auto path = choose_file_to_open(app, FileDialogKind::OpenModel)) open_file_for_user(app, *path);
       break;

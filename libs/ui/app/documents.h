@@ -15,8 +15,9 @@ inline constexpr std::string_view kNotSavedYet = "the model has not been saved y
 
 /// From the default template, if there is one and it opens.
 void start_new_model(GuiApp& app);
-/// An empty garden, with Garden Setup shown to lead through its steps. Answers the garden's checklist.
-Outcome start_new_garden(GuiApp& app);
+/// An empty garden, with Garden Setup shown to lead through its steps. A caller may give the engine command's
+/// "units". Answers the garden's checklist.
+Outcome start_new_garden(GuiApp& app, const Json& params);
 Outcome start_from_template(GuiApp& app, const std::string& path);
 
 /// Opens a file of any format. Only a native one becomes the document's file.

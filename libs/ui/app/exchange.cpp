@@ -9,6 +9,7 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/files/exports.h"
+#include "engine/lengths.h"
 #include "engine/tool_input.h"
 #include "image/encode.h"
 #include "render/render_image.h"
@@ -37,8 +38,8 @@ Outcome write_image(GuiApp& app, const std::string& path, ImageSize size) {
   return Json{{"path", path}, {"width", size.width}, {"height", size.height}, {"bytes", png.size()}};
 }
 
-Outcome write_model(const Session& session, const std::string& path) {
-  const auto files = QM_TRY(write_exported_model(session.model, path, {}, session.file_output));
+Outcome write_model(const Session& session, const std::string& path, ExportOptions options) {
+  const auto files = QM_TRY(write_exported_model(session.model, path, std::move(options), session.file_output));
   return Json{{"files", files}};
 }
 
@@ -119,9 +120,20 @@ void end_placing_hint(GuiApp& app) {
   if (app.status != hint) hint.reset();
 }
 
-Outcome export_document(GuiApp& app, const std::string& path, ImageSize size) {
+Result<ExportOptions> model_export_options(const Json& params) {
+  ExportOptions options;
+  if (const auto name = param_text(params, "unit")) {
+    options.unit = parse_unit(*name);
+    if (!options.unit) return fail(fmt::format("`unit`: unknown unit {}", quoted_text(first_chars(*name, 16))));
+  }
+  options.ascii = param_flag(params, "ascii").value_or(false);
+  return options;
+}
+
+Outcome export_document(GuiApp& app, const std::string& path, ImageSize size, ExportOptions options) {
   const bool is_image = lower_extension(path) == "png";
-  return reported_export(app, path, is_image ? write_image(app, path, size) : write_model(app.session, path));
+  return reported_export(app, path,
+                         is_image ? write_image(app, path, size) : write_model(app.session, path, std::move(options)));
 }
 
 Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section) {

@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "engine/files/animation_frames.h"
+#include "io/export_file.h"
 #include "ui/app/gui_app.h"
 
 // Bringing files into the open model, and writing the model or pictures of it to files. Each import and export reports
@@ -37,8 +38,11 @@ Outcome run_import(GuiApp& app, const Json& params);
 /// Once the import is placed, or the placing given up, its "click to place it" message goes.
 void end_placing_hint(GuiApp& app);
 
-/// Writes the format that the extension names; for ".png", the present view at `size`.
-Outcome export_document(GuiApp& app, const std::string& path, ImageSize size);
+/// How a caller's "unit" and "ascii" ask for a 3D model to be written; an unknown unit is an error.
+Result<ExportOptions> model_export_options(const Json& params);
+
+/// Writes the format that the extension names, with `options`; for ".png", the present view at `size`.
+Outcome export_document(GuiApp& app, const std::string& path, ImageSize size, ExportOptions options = {});
 
 /// Without `section` it takes the active plane of the open group, or else the first of the model.
 Outcome export_section_svg(GuiApp& app, const std::string& path, const std::optional<std::string>& section);

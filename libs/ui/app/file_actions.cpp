@@ -31,7 +31,7 @@ Outcome run_new(GuiApp& app, const Json&) {
   return Json::object();
 }
 
-Outcome run_new_garden(GuiApp& app, const Json&) { return start_new_garden(app); }
+Outcome run_new_garden(GuiApp& app, const Json& params) { return start_new_garden(app, params); }
 
 Outcome run_open(GuiApp& app, const Json& params) { return open_file(app, QM_TRY(required_path(params, "open"))); }
 
@@ -60,7 +60,8 @@ Outcome run_import_file(GuiApp& app, const Json& params) {
 }
 
 Outcome run_export(GuiApp& app, std::string_view id, const Json& params) {
-  return export_document(app, QM_TRY(required_path(params, id)), export_size(app, params));
+  const std::string path = QM_TRY(required_path(params, id));
+  return export_document(app, path, export_size(app, params), QM_TRY(model_export_options(params)));
 }
 
 Outcome run_export_section(GuiApp& app, const Json& params) {

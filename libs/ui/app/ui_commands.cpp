@@ -31,8 +31,8 @@ std::vector<UiCommand> command_table() {
        "New Garden…",
        {"File", "New Garden"},
        {},
-       R"({"force"?: true (needed while there are unsaved changes)} — a new garden in metres at once → the )"
-       R"(engine's new_garden answer)"},
+       R"({"units"?: "m" | "cm" | "mm" | "ft" | "in" (default "m"), "force"?: true (needed while there are unsaved )"
+       R"(changes)} — a new garden at once → the checklist (as garden_setup))"},
       {"site_from_map",
        "Site from Map…",
        {"File", "Site from Map"},
@@ -75,8 +75,8 @@ std::vector<UiCommand> command_table() {
        "Open…",
        {"File", "Open"},
        "Ctrl+O",
-       R"({"path": "house.qmo", "force"?: true (needed while there are unsaved changes)} → the engine's open )"
-       R"(answer)"},
+       R"({"path": "house.qmo", "force"?: true (needed while there are unsaved changes)} → {"path", "name", )"
+       R"("faces", "edges", "instances"})"},
       {"save",
        "Save",
        {"File", "Save"},
@@ -111,8 +111,8 @@ std::vector<UiCommand> command_table() {
        "3D Model…",
        {"File", "Export", "3D Model"},
        {},
-       R"({"path": "house.dae" (the format by its extension, as the engine's export_model lists)} → )"
-       R"({"files"})"},
+       R"({"path": "house.dae" (the format by its extension, as the engine's export_model lists), "unit"?: )"
+       R"("mm"|"cm"|"m"|"in"|"ft" (OBJ/STL/3DS/DXF), "ascii"?: bool (STL)} → {"files"})"},
       {"export_image",
        "2D Graphic…",
        {"File", "Export", "2D Graphic"},

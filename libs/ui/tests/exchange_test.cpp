@@ -8,6 +8,7 @@
 namespace qm::ui {
 namespace {
 
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -40,6 +41,18 @@ TEST_F(Exchange, AnExportedStlComesBackAtItsSize) {
   run("new");
   const Json size = run("import_model", {{"path", folder / "tree.stl"}})["size"];
   EXPECT_NEAR(size[0].get<double>(), kInchesPerMeter, 1e-4) << size;
+}
+
+TEST_F(Exchange, AModelIsWrittenInTheUnitAndTheFormThatTheCallerAsksFor) {
+  // The triangle's legs are a metre long.
+  run("open", {{"path", folder.write("tree.obj", fmt::format(kRedTriangle, "red.mtl"))}});
+  run("export_model", {{"path", folder / "mm.stl"}, {"unit", "mm"}, {"ascii", true}});
+  EXPECT_THAT(folder.read("mm.stl"), AllOf(StartsWith("solid"), HasSubstr("vertex 1000 0 0")));
+  call("app.export", {{"path", folder / "cm.stl"}, {"unit", "cm"}, {"ascii", true}});
+  EXPECT_THAT(folder.read("cm.stl"), AllOf(StartsWith("solid"), HasSubstr("vertex 100 0 0")));
+  EXPECT_EQ(error("export_model", {{"path", folder / "x.stl"}, {"unit", "furlong"}}),
+            R"(`unit`: unknown unit "furlong")");
+  EXPECT_FALSE(folder.has("x.stl"));
 }
 
 TEST_F(Exchange, CompanionFilesAreNotReadFromAboveTheModel) {

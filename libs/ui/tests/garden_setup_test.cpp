@@ -93,6 +93,9 @@ TEST(NewGarden, ShowsGardenSetupAndSaysWhatComesNext) {
   EXPECT_TRUE(is_garden_project(t.app.session.model));
   EXPECT_EQ(t.status(), "New garden: the Garden Setup panel lists the steps to the first plan.");
   EXPECT_TRUE(t.has("0 of 9 steps done"));
+
+  t.run("new_garden", {{"units", "ft"}});
+  EXPECT_EQ(t.run("units")["length"], "foot") << "a caller's units are kept";
 }
 
 TEST(GardenQuantities, AreWrittenWhereTheUserChoosesBeforeTheModelIsSaved) {

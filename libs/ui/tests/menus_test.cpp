@@ -173,7 +173,7 @@ TEST(Menus, TheWindowsCommandsThatTakeParametersSayWhichInTheCommandList) {
       {"new_garden", {"\"force\""}},
       {"open", {"\"path\"", "\"force\""}},
       {"exit", {"\"force\""}},
-      {"export_model", {"\"path\""}},
+      {"export_model", {"\"path\"", "\"unit\"", "\"ascii\""}},
       {"export_animation", {"\"fps\"", "\"loop\"", "\"max_frames\""}},
       {"plant_schedule", {"\"path\""}},
       {"place_plant", {"engine's place_plant"}},

@@ -81,7 +81,8 @@ Outcome app_import(const ControlCall& call) {
 Outcome app_export(const ControlCall& call) {
   const std::string path = QM_TRY(required_text(call.params, "path"));
   const auto width = param_number(call.params, "width"), height = param_number(call.params, "height");
-  return export_document(call.app, path, width && height ? image_size(*width, *height) : view_image_size(call.app));
+  const ImageSize size = width && height ? image_size(*width, *height) : view_image_size(call.app);
+  return export_document(call.app, path, size, QM_TRY(model_export_options(call.params)));
 }
 
 Outcome app_quit(const ControlCall& call) {
