@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include "base/bytes.h"
+#include "image/encode.h"
 #include "ui/menus/dispatch.h"
+#include "ui/panels/match_photo/match_photo_panel.h"
 #include "ui/tests/fixtures/test_app.h"
 #include "ui/trays/side_tray.h"
 #include "ui/trays/tray_windows.h"
@@ -144,6 +147,30 @@ TEST_F(Trays, ChoosingAPanelOfTheHiddenTrayShowsIt) {
   EXPECT_EQ(menu_item_checked(app, "panel_fog"), false);
   run_menu_command(app, "panel_fog");
   EXPECT_EQ(menu_item_checked(app, "panel_fog"), true);
+}
+
+TEST_F(Trays, TheMatchPhotoSectionBelowEveryPanelComesIntoSightWhenOpenedElsewhere) {
+  const std::string photo = folder.write(
+      "yard.png", std::string(text_of(encode_image_png(RgbaImage{300, 200, Bytes(300 * 200 * 4, 140)}).value())));
+  const std::pair<const char*, Json> openers[]{{"panel_match_photo", {{"on", true}}},
+                                               {"match_photo_new", {{"path", photo}}}};
+  for (const auto& [command, params] : openers) {
+    SCOPED_TRACE(command);
+    for (const char* panel : {"panel_materials", "panel_components", "panel_styles", "panel_plants"}) {
+      run(panel, {{"on", true}});
+    }
+    hover({WidgetKind::CollapsingHeader, "Entity Info"});
+    wheel(100);
+    const kit::Rect tray = tray_rect(app).value();
+    ASSERT_GT(widget({WidgetKind::CollapsingHeader, "Match Photo"}).rect.min.y, tray.max.y) << "it starts out of sight";
+
+    run(command, params);
+    ASSERT_TRUE(match_photo_section_open(app));
+    const kit::Rect header = widget({WidgetKind::CollapsingHeader, "Match Photo"}).rect;
+    EXPECT_GE(header.min.y, tray.min.y);
+    EXPECT_LE(header.max.y, tray.max.y);
+    run("panel_match_photo", {{"on", false}});
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 /// What the section keeps between frames. None of it is saved.
 struct MatchPhotoPanel {
   bool open = false;
+  bool was_open = false;
   bool was_editing = false;
   PhotoAxis ref_axis = PhotoAxis::Red;
   std::string ref_length_text;
@@ -289,9 +290,12 @@ void match_photo_section(GuiApp& app, kit::Ui& ui) {
   const bool editing = app.session.match_photo_edit != nullptr;
   if (editing && !state.was_editing) state.open = true;
   state.was_editing = editing;
-  kit::section_header(ui, "Match Photo", state.open);
+  const kit::Response header = kit::section_header(ui, "Match Photo", state.open);
+  // Opened by a command or by a new photo, it would lie out of sight below every panel of the tray.
+  const bool opened_elsewhere = state.open && !state.was_open && !header.clicked;
+  state.was_open = state.open;
   if (!state.open) return;
-  ui.frame({.margin = {12, 4, 12, 10}}, [&](kit::Ui& inner) {
+  const kit::Rect body = ui.frame({.margin = {12, 4, 12, 10}}, [&](kit::Ui& inner) {
     inner.set_spacing({8, 4});
     // A copy: the commands that the controls note run after drawing, and may replace the edit.
     if (const auto edit = app.session.match_photo_edit) {
@@ -300,6 +304,7 @@ void match_photo_section(GuiApp& app, kit::Ui& ui) {
       list_state(app, inner);
     }
   });
+  if (opened_elsewhere) kit::scroll_to(ui, header.rect.united(body));
 }
 
 void start_match_photo(GuiApp& app, std::string_view command) {
