@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/scope_exit.h"
 #include "ui/kit/core/control_look.h"
 #include "ui/kit/core/scrolling.h"
 #include "ui/kit/core/state.h"
@@ -15,6 +16,9 @@ constexpr double kPointsPerWheelLine = 48;
 /// A notch of the wheel moves at least this share of what is in view, so that a tall area is crossed in a few.
 constexpr double kShareOfViewPerWheelLine = 0.25;
 constexpr double kMinThumbLength = 24;
+/// While the wheel keeps turning with no longer pause than this, the area that it scrolls keeps it, though a list
+/// inside that area comes under the pointer.
+constexpr double kWheelHoldSeconds = 0.6;
 
 using Axis = double Vec2::*;
 
@@ -27,8 +31,15 @@ struct ScrollState {
 };
 
 /// Scrolls by each wheel event that can still move this area and leaves the rest to the areas around it, which come
-/// later in the frame: a list inside a panel scrolls to its end, and then the panel goes on.
-void follow_wheel(Input& input, Vec2 view, Vec2 range, Vec2& offset) {
+/// later in the frame: a list inside a panel scrolls to its end, and then the panel goes on. While the panel around it
+/// holds the wheel, the list leaves it the events.
+void follow_wheel(ContextState& state, Id id, Vec2 view, Vec2 range, Vec2& offset) {
+  const auto& holder = state.wheel_holder;
+  if (holder && state.time - holder->time < kWheelHoldSeconds &&
+      std::ranges::find(state.open_scroll_areas, holder->area) != state.open_scroll_areas.end()) {
+    return;
+  }
+  Input& input = state.input;
   const Vec2 per_line{std::max(kPointsPerWheelLine, kShareOfViewPerWheelLine * view.x),
                       std::max(kPointsPerWheelLine, kShareOfViewPerWheelLine * view.y)};
   const Vec2 end{std::max(range.x, 0.0), std::max(range.y, 0.0)};
@@ -42,6 +53,7 @@ void follow_wheel(Input& input, Vec2 view, Vec2 range, Vec2& offset) {
     const Vec2 moved{std::clamp(offset.x - delta.x, 0.0, end.x), std::clamp(offset.y - delta.y, 0.0, end.y)};
     if (std::abs(moved.x - offset.x) < 0.5 && std::abs(moved.y - offset.y) < 0.5) return false;
     offset = moved;
+    state.wheel_holder = ContextState::WheelHolder{id, state.time};
     return true;
   });
 }
@@ -101,7 +113,11 @@ Vec2 draw_scrolled(Ui& ui, Id id, const ScrollView& view, Body body) {
   const Rect bounds = Rect::from_size(rect.min - drawn_at, {rect.width(), view.room.value_or(rect.height())});
   Ui inner = ui.child(bounds.shrunk(margin), Flow::Column);
   const std::optional<Rect> earlier_target = std::exchange(state.scroll_target, std::nullopt);
-  inner.scope(id, [&](Ui&) { inner.clipped(rect, body); });
+  {
+    state.open_scroll_areas.push_back(id);
+    const ScopeExit closed([&] { state.open_scroll_areas.pop_back(); });
+    inner.scope(id, [&](Ui&) { inner.clipped(rect, body); });
+  }
   scroll.content = inner.used_size() + margin.size();
   if (overflows(&Vec2::y) != vertical || overflows(&Vec2::x) != horizontal) ++state.surprises;
 
@@ -112,7 +128,7 @@ Vec2 draw_scrolled(Ui& ui, Id id, const ScrollView& view, Body body) {
       scroll.offset.*axis += distance_to_show(*state.scroll_target, rect, axis);
   }
   if ((vertical || horizontal) && ui.interact("wheel", rect, Sense::Hover).contains_pointer && !state.beneath_popup()) {
-    follow_wheel(ui.input(), rect.size(), range, scroll.offset);
+    follow_wheel(state, id, rect.size(), range, scroll.offset);
   }
 
   // Keys reach the content, and scroll to it; they pass the bars by.

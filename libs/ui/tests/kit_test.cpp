@@ -354,19 +354,20 @@ TEST(Layout, RowsWrapAlignAndScrollToWhatIsWanted) {
   EXPECT_TRUE(reached);
 }
 
+/// A panel of 300 points with a list of 100 points in it, below a button.
+void list_in_panel(Ui& ui) {
+  scroll_area(ui, "panel", {}, [&](Ui& panel) {
+    panel.space(100);
+    button(panel, "Above");
+    scroll_area(panel, "list", {.max_height = 100}, [&](Ui& list) {
+      for (int i = 0; i < 12; ++i) button(list, fmt::format("Row {}", i));
+    });
+    panel.space(600);
+  });
+}
+
 TEST(Layout, AListInsideAScrollingPanelTakesTheWheelUntilItsEndThenThePanelScrolls) {
-  UiHarness h(
-      [&](Ui& ui) {
-        scroll_area(ui, "panel", {}, [&](Ui& panel) {
-          panel.space(100);
-          button(panel, "Above");
-          scroll_area(panel, "list", {.max_height = 100}, [&](Ui& list) {
-            for (int i = 0; i < 12; ++i) button(list, fmt::format("Row {}", i));
-          });
-          panel.space(600);
-        });
-      },
-      {300, 300});
+  UiHarness h(list_in_panel, {300, 300});
   // Where the panel has scrolled to, and how far the list has scrolled within it.
   const auto panel = [&] { return h.widget("Above").rect.min.y; };
   const auto list = [&] { return h.widget("Row 0").rect.min.y - panel(); };
@@ -385,12 +386,48 @@ TEST(Layout, AListInsideAScrollingPanelTakesTheWheelUntilItsEndThenThePanelScrol
   EXPECT_LT(panel(), panel_at_rest);
   EXPECT_EQ(list(), list_at_end);
 
-  // Back up, the list goes first again.
+  // Back up after a pause, the list goes first again.
   const double panel_scrolled = panel();
   h.hover("Row 11");
+  h.wait(1);
   h.wheel(1);
   EXPECT_EQ(panel(), panel_scrolled);
   EXPECT_GT(list(), list_at_end);
+}
+
+TEST(Layout, APanelThatTheWheelScrollsKeepsItWhenAListInsideComesUnderThePointer) {
+  UiHarness h(list_in_panel, {300, 300});
+  const auto panel = [&] { return h.widget("Above").rect.min.y; };
+  const auto list = [&] { return h.widget("Row 0").rect.min.y - panel(); };
+  const auto list_under = [&](double y) {
+    const double top = h.widget("Row 0").rect.min.y;
+    return y > top && y < top + 100;
+  };
+  const double panel_at_rest = panel();
+  const double list_at_rest = list();
+
+  // A notch moves the panel by a quarter of its height, 75 points, which brings the list under the pointer.
+  const Vec2 pointer{20, 70};
+  h.move_to(pointer);
+  ASSERT_FALSE(list_under(pointer.y));
+  h.wheel(-1);
+  ASSERT_EQ(panel(), panel_at_rest - 75);
+  ASSERT_TRUE(list_under(pointer.y));
+
+  h.wheel(-1);
+  h.wheel(-1);
+  EXPECT_EQ(panel(), panel_at_rest - 225) << "the panel goes on";
+  EXPECT_EQ(list(), list_at_rest);
+
+  // Back by a notch over the panel, then a new turn after a pause goes to the list under the pointer.
+  h.move_to({20, 20});
+  h.wheel(1);
+  h.move_to(pointer);
+  ASSERT_TRUE(list_under(pointer.y));
+  h.wait(1);
+  h.wheel(-1);
+  EXPECT_EQ(panel(), panel_at_rest - 150);
+  EXPECT_LT(list(), list_at_rest);
 }
 
 TEST(Layout, AFieldBeingEditedTakesTheWheelOnlyWhileItsTextCanScroll) {

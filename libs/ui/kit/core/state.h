@@ -118,6 +118,14 @@ struct ContextState {
   std::uint64_t modal_frame = 0;
   TooltipState tooltip;
   std::optional<Rect> scroll_target;
+  /// The scroll area that took the last turn of the wheel, and when (seconds).
+  struct WheelHolder {
+    Id area;
+    double time = 0;
+  };
+  std::optional<WheelHolder> wheel_holder;
+  /// The scroll areas whose contents are being drawn, outermost first.
+  std::vector<Id> open_scroll_areas;
 
   /// The values of `Context::memory` in the order they were first asked for, each where it was made until it is swept
   /// out, and where each lies by id.
