@@ -183,9 +183,9 @@ class OperandSnapper {
 
   /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
   /// faces that it lies on. Where it lies on one face alone, beside a sharp side of it, it goes onto that side at the
-  /// wider laying: see `plane_across_sharp_side`. Where a sharp side of its own runs along a face of the target a
-  /// little beyond its plane, it goes with that side onto the plane: see `shift_of_sharp_side`. The `extra` planes
-  /// count as planes of the target that it lies on.
+  /// wider laying: see `plane_across_sharp_side`. Where a sharp side of its own runs along a face of the target and
+  /// leaves the tolerance of its plane there, it goes with that side onto the plane: see `shift_of_sharp_side`. The
+  /// `extra` planes count as planes of the target that it lies on.
   Vec3 search(const Vec3& point, const KnownPoint& entry, std::span<const Plane> extra = {},
               SharpSides sharp = SharpSides::Taken) {
     NearestBoundary nearest(point);
@@ -201,9 +201,9 @@ class OperandSnapper {
         return std::abs(dot(own.normal, plane.normal)) >= kParallelNormalCosine;
       });
     };
-    // A face laid into a plane is not moved off it.
-    if (entry.planes.empty()) {
-      if (const auto shift = shift_of_sharp_side(point, entry)) return point + *shift;
+    // The move keeps a point whose face is laid into a plane in that plane, so there it is laid as well.
+    if (const auto shift = shift_of_sharp_side(point, entry)) {
+      return snap_to_planes(point + *shift, entry.planes, laying_);
     }
     std::vector<Plane> all = entry.planes;
     all.insert(all.end(), extra.begin(), extra.end());
@@ -277,11 +277,13 @@ class OperandSnapper {
   }
 
   /// Where a sharp side of the point's own, along which its two faces meet at less than 53 degrees, runs along a face
-  /// of the target a little beyond the tolerance of its plane, the two faces pass through that plane on two lines
-  /// within the tolerance of each other: the cuts would part the target's face along both, into a strip too narrow to
-  /// keep, and the weld would join its sides, so that four faces met there. So the side goes onto the plane as a
-  /// whole, both ends moved alike, which keeps the faces along it flat. This is that move, for the first such side of
-  /// the point; both ends find the same, as each takes the side in the same order.
+  /// of the target and leaves the tolerance of its plane over it, all of it a little beyond or turned out of it by a
+  /// hair partway, the two faces pass through that plane on two lines within the tolerance of each other: the cuts
+  /// would part the target's face along both, into a strip too narrow to keep, and the weld would join its sides, so
+  /// that four faces met there. So the side goes onto the plane as a whole, both ends moved alike, which keeps the
+  /// faces along it flat; turned, it then lies within the tolerance of the plane all over the face. This is that move,
+  /// for the first such side of the point; both ends find the same, as each takes the side in the same order and
+  /// asks it of the planes that both ends' faces are laid into.
   std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) const {
     for (const Vec3& next : entry.neighbours) {
       std::array<const Plane*, 2> along{};
@@ -295,14 +297,19 @@ class OperandSnapper {
       if (key_of(along[1]->normal) < key_of(along[0]->normal)) std::swap(along[0], along[1]);
       const bool in_order = key_of(point) < key_of(next);
       const Segment side{in_order ? point : next, in_order ? next : point};
-      if (const auto shift = sharp_side_shift(side, *along[0], *along[1])) return shift;
+      const auto far_end = points_.find({next.x, next.y, next.z});
+      if (far_end == points_.end()) continue;
+      const std::array<const std::vector<Plane>*, 2> laid{&entry.planes, &far_end->second.planes};
+      if (const auto shift = sharp_side_shift(side, *along[0], *along[1], laid)) return shift;
     }
     return std::nullopt;
   }
 
   /// The move that takes the side, between faces in the two planes, onto the plane of a face of the target that it
-  /// runs along, as `shift_of_sharp_side` says; measured where the side passes over the middle of that face.
-  std::optional<Vec3> sharp_side_shift(const Segment& side, const Plane& first, const Plane& second) const {
+  /// runs along, as `shift_of_sharp_side` says; measured where the side passes over the middle of that face. `laid`
+  /// holds, for each end, the planes that its faces are laid into, which the move must keep.
+  std::optional<Vec3> sharp_side_shift(const Segment& side, const Plane& first, const Plane& second,
+                                       std::span<const std::vector<Plane>* const, 2> laid) const {
     const auto along = vec3_normalize_checked(side.b - side.a);
     if (!along) return std::nullopt;
     const Vec3 into_wedge = -(first.normal + second.normal);
@@ -310,49 +317,66 @@ class OperandSnapper {
          target_.face_tree.find_overlapping(aabb_of(side.a, side.b).grown(kFarthestLaying))) {
       const FacePolygon& face = target_.faces[index];
       if (!(std::abs(dot(face.plane.normal, *along)) <= kAlongSine)) continue;
-      const auto middle = middle_over(face, side);
-      if (!middle) continue;
-      const double off = face.plane.signed_distance(*middle);
-      // Nearer, the cuts take the side as lying on the face; and the wedge must open towards the plane to cross it.
-      if (!(std::abs(off) > kTolerance && std::abs(off) <= kFarthestLaying)) continue;
-      if (!(dot(into_wedge, face.plane.normal) * off < 0)) continue;
-      if (!(std::abs(face.plane.signed_distance(side.a) - off) <= kTolerance &&
-            std::abs(face.plane.signed_distance(side.b) - off) <= kTolerance)) {
+      const auto over = stretch_over(face, side);
+      if (!over) continue;
+      const double off = face.plane.signed_distance(over->middle);
+      const double off_start = face.plane.signed_distance(over->start);
+      const double off_end = face.plane.signed_distance(over->end);
+      // Where it lies within the tolerance all along, the cuts take the side as lying on the face; and the wedge must
+      // open towards the plane to cross it.
+      if (!(std::max({std::abs(off), std::abs(off_start), std::abs(off_end)}) > kTolerance &&
+            std::abs(off) <= kFarthestLaying)) {
         continue;
       }
+      if (!(dot(into_wedge, face.plane.normal) * off < 0)) continue;
+      // Moved, it must lie within the tolerance all over the face, also where it is turned through the plane by a hair.
+      if (!(std::abs(off_start - off) <= kTolerance && std::abs(off_end - off) <= kTolerance)) continue;
       const auto one = plane_meeting(first, face.plane);
       const auto other = plane_meeting(second, face.plane);
       if (!one || !other) continue;
-      const Vec3 foot = face.plane.project(*middle);
+      const Vec3 foot = face.plane.project(over->middle);
       const Vec3 on_one = one->at(dot(foot - one->origin, one->direction));
       const Vec3 on_other = other->at(dot(foot - other->origin, other->direction));
       if (!(distance(on_one, on_other) <= kTolerance)) continue;
       const Vec3 shift = face.plane.normal * -off;
+      // An end whose face is laid into a plane goes along only within it, else the side would be turned out of it.
+      const auto keeps_laid = [&](const std::vector<Plane>* planes) {
+        return std::ranges::all_of(
+            *planes, [&](const Plane& plane) { return std::abs(dot(plane.normal, shift)) <= kMostFaceBend; });
+      };
+      if (!std::ranges::all_of(laid, keeps_laid)) continue;
       if (lands_clear(side.a + shift, index) && lands_clear(side.b + shift, index)) return shift;
     }
     return std::nullopt;
   }
 
-  /// The point of the side over the middle of its longest stretch over the face, where that is longer than the
-  /// tolerance.
-  static std::optional<Vec3> middle_over(const FacePolygon& face, const Segment& side) {
+  /// The points of a side where it passes over the ends and the middle of its longest stretch over a face.
+  struct StretchOver {
+    Vec3 start;
+    Vec3 middle;
+    Vec3 end;
+  };
+
+  /// The side's longest stretch over the face, where that is longer than the tolerance.
+  static std::optional<StretchOver> stretch_over(const FacePolygon& face, const Segment& side) {
     const Vec3 start = face.plane.project(side.a);
     const Vec3 span = face.plane.project(side.b) - start;
     const auto over = vec3_normalize_checked(span);
     if (!over) return std::nullopt;
     const double length = dot(span, *over);
-    double longest = 0;
-    double middle = 0;
+    double from = 0;
+    double to = 0;
     for (const LineInterval& stretch : clip_line_to_face(face, Ray{start, *over})) {
       const double t0 = std::max(stretch.t0, 0.0);
       const double t1 = std::min(stretch.t1, length);
-      if (t1 - t0 > longest) {
-        longest = t1 - t0;
-        middle = (t0 + t1) / 2;
+      if (t1 - t0 > to - from) {
+        from = t0;
+        to = t1;
       }
     }
-    if (!(longest > kTolerance)) return std::nullopt;
-    return side.a + (side.b - side.a) * (middle / length);
+    if (!(to - from > kTolerance)) return std::nullopt;
+    const auto at = [&](double t) { return side.a + (side.b - side.a) * (t / length); };
+    return StretchOver{at(from), at((from + to) / 2), at(to)};
   }
 
   /// Whether an end moved onto the plane of the target's face `onto` comes within the tolerance of a corner or a side

@@ -1,5 +1,6 @@
 #include "model/solids/solid_tools.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <random>
 #include <span>
@@ -761,6 +762,29 @@ TEST_F(SolidTools, ASharpEdgeJustBeyondAFaceGoesOntoItsPlaneWhereItsFacesCrossTh
   // hair beyond the tolerance, over the whole face or to its side.
   expect_misfits_right({10843, 14203, 18287, 25708,  29948,  30808,  34364,  41018,  42834,  43925,  45578,  49755,
                         50056, 53055, 56731, 105045, 105235, 106166, 106755, 109005, 109314, 114798, 115434, 119135});
+}
+
+TEST_F(SolidTools, ASharpEdgeTurnedByAHairOutOfAFaceGoesOntoItsPlaneWhole) {
+  // The upright sharp edge of a thin wedge runs along the box's face x = 0 turned by a hair, from 0.0015 outside it at
+  // the bottom to 0.0001 inside at the top, so that it leaves the tolerance over part of the face only. It goes onto
+  // the face by its distance over the middle of the face, 0.0007, and then lies within the tolerance all along: the
+  // results close, and the wedge's section is 6, less what the cuts take for flush within the tolerance.
+  const std::vector<Vec3> wedge{{-0.0007, 5, -6}, {6, 4, -6}, {6, 6, -6}};
+  const Mat4 turned = mat4_translation({0, 0, 5}) * mat4_rotation(kUnitY, std::asin(0.00016)).value();
+  EXPECT_NEAR(united_and_shared(wedge, turned), 1000 + 6 * 12, 0.01);
+  // The same among random pairs: a sharp edge of a triangular prism along a face of the other solid, turned from
+  // within the tolerance of its plane at one end to beyond it at the other.
+  expect_misfits_right({12454, 13169, 24935, 44627, 46421, 52215, 53766, 101616, 105111, 119253, 119975});
+}
+
+TEST_F(SolidTools, AnEndOfASharpEdgeWhoseFaceIsLaidIntoAPlaneGoesOntoTheOtherFaceWithTheEdge) {
+  // A sharp edge of a triangular prism runs along a face of the other solid a hair beyond it, and a face of the prism
+  // at an end of the edge or along it lies a hair off another face of that solid and is laid into it. The ends on the
+  // laid face stayed where they were: the edge stayed beyond the face, or, where its other end went onto the face
+  // (118835: 0.0014 above a box's top, the prism's end face 0.0003 off the box's side), it was turned through the face
+  // and bent the faces along it, and a result was open. Now every end goes with the edge, those on the laid face
+  // within its plane.
+  expect_misfits_right({104865, 118835});
 }
 
 TEST_F(SolidTools, AnEdgeAlongASharpEdgeOfTheOtherSolidThatRunsOnPastItsEndMovesWhole) {
