@@ -30,9 +30,7 @@ namespace {
 constexpr std::uint32_t kViewportWidth = 1280;
 constexpr std::uint32_t kViewportHeight = 800;
 constexpr double kFarthestPixel = 1e6;
-constexpr double kMinPictureSide = 16;
 constexpr std::size_t kMaxKeyNameChars = 32;
-constexpr std::size_t kQuotedWordChars = 24;
 
 struct Request {
   HeadlessSession& headless;
@@ -167,30 +165,8 @@ Result<Json> view_standard(const Request& request) {
 
 Result<Json> view_zoom_extents(const Request& request) { return request.execute("zoom_extents"); }
 
-std::uint32_t picture_side(const Json& params, std::string_view key, std::uint32_t fallback) {
-  const auto side = param_number(params, key);
-  if (!side || !std::isfinite(*side)) return fallback;
-  return static_cast<std::uint32_t>(std::clamp<double>(*side, kMinPictureSide, kMaxPictureSide));
-}
-
-Result<ImageOptions> image_options(const Request& request) {
-  const auto unknown = [](std::string_view what, std::string_view word) {
-    return fmt::format("unknown {} `{}`", what, first_chars(word, kQuotedWordChars));
-  };
-  ImageOptions options{.zoom_extents = request.flag("zoom_extents")};
-  if (const auto word = param_text(request.params, "style")) {
-    options.style = QM_TRY(ok_or(parse_style_word(*word), unknown("style", *word)));
-  }
-  if (const auto word = param_text(request.params, "view")) {
-    options.view = QM_TRY(ok_or(parse_view_word(*word), unknown("view", *word)));
-  }
-  options.width = picture_side(request.params, "width", options.width);
-  options.height = picture_side(request.params, "height", options.height);
-  return options;
-}
-
 Result<Json> ui_render(const Request& request) {
-  const ImageOptions options = QM_TRY(image_options(request));
+  const ImageOptions options = QM_TRY(image_options_from_params(request.params));
   const Bytes png = QM_TRY(render_view_png(request.session.model, options));
   std::optional<std::string> path;
   if (param_text(request.params, "path")) {
@@ -250,7 +226,7 @@ Result<Json> app_import(const Request& request) {
 // Answered as the window answers.
 Result<Json> app_export(const Request& request) {
   const std::string path = QM_TRY(request.path());
-  const ImageOptions image = QM_TRY(image_options(request));
+  const ImageOptions image = QM_TRY(image_options_from_params(request.params));
   if (lower_extension(path) == "png") {
     const Bytes png = QM_TRY(render_view_png(request.session.model, image));
     QM_TRY(request.session.file_output(path, png));

@@ -1,8 +1,12 @@
 #include "mcp/pictures.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include "base/text.h"
+#include "engine/params.h"
 #include "image/encode.h"
 #include "model/core/walk.h"
 #include "render/camera/navigation.h"
@@ -11,6 +15,8 @@
 
 namespace qm::mcp {
 namespace {
+
+constexpr double kMinPictureSide = 16;
 
 struct StyleWord {
   std::string_view word;
@@ -47,6 +53,12 @@ Camera view_preset_camera(const Camera& camera, const ViewPreset& preset) {
   return accepted_camera(turned, camera);
 }
 
+std::uint32_t picture_side(const Json& params, std::string_view key, std::uint32_t fallback) {
+  const auto side = param_number(params, key);
+  if (!side || !std::isfinite(*side)) return fallback;
+  return static_cast<std::uint32_t>(std::clamp<double>(*side, kMinPictureSide, kMaxPictureSide));
+}
+
 Result<Bytes, PixelsError> draw_png(const Model& model, const ImageOptions& options) {
   const Camera camera = image_camera(model, options);
   return encode_image_png(
@@ -67,6 +79,22 @@ std::optional<ViewPreset> parse_view_word(std::string_view text) {
   if (word.starts_with(kPrefix)) word.erase(0, kPrefix.size());
   const ViewPreset* found = std::ranges::find(kViewPresets, word, &ViewPreset::word);
   return found == std::end(kViewPresets) ? std::nullopt : std::optional(*found);
+}
+
+Result<ImageOptions> image_options_from_params(const Json& params) {
+  const auto unknown = [](std::string_view what, std::string_view word) {
+    return fmt::format("unknown {} `{}`", what, first_chars(word, kQuotedWordChars));
+  };
+  ImageOptions options{.zoom_extents = param_flag(params, "zoom_extents") == true};
+  if (const auto word = param_text(params, "style")) {
+    options.style = QM_TRY(ok_or(parse_style_word(*word), unknown("style", *word)));
+  }
+  if (const auto word = param_text(params, "view")) {
+    options.view = QM_TRY(ok_or(parse_view_word(*word), unknown("view", *word)));
+  }
+  options.width = picture_side(params, "width", options.width);
+  options.height = picture_side(params, "height", options.height);
+  return options;
 }
 
 Camera image_camera(const Model& model, const ImageOptions& options) {

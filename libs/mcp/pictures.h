@@ -7,6 +7,7 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "geom/vec.h"
+#include "json/fwd.h"
 #include "model/view/camera.h"
 #include "render/draw_options.h"
 
@@ -18,6 +19,8 @@ struct Model;
 namespace qm::mcp {
 
 inline constexpr std::uint32_t kMaxPictureSide = 4096;
+/// How much of an unknown word an error quotes.
+inline constexpr std::size_t kQuotedWordChars = 24;
 
 struct ImageStyle {
   std::optional<DrawMode> mode{};  ///< None, which is called "textured", leaves it to the model's own style.
@@ -42,6 +45,9 @@ struct ImageOptions {
 /// Both take any case, and white space around the word.
 std::optional<ImageStyle> parse_style_word(std::string_view text);
 std::optional<ViewPreset> parse_view_word(std::string_view text);
+
+/// "style", "view", "zoom_extents", "width" and "height" as a caller gives them; an unknown style or view is an error.
+Result<ImageOptions> image_options_from_params(const Json& params);
 
 /// The model's camera, turned to the preset about its target and then moved to frame the model, as far as asked.
 Camera image_camera(const Model& model, const ImageOptions& options);

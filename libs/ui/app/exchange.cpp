@@ -83,13 +83,18 @@ ImageSize view_image_size(const GuiApp& app) {
   return image_size(view.width, view.height);
 }
 
-Result<Bytes> render_window_png(const GuiApp& app, ImageSize size) {
+Result<Bytes> render_window_png(const GuiApp& app, ImageSize size, const PictureView& view) {
   const Model& model = app.session.model;
   DrawOptions options = window_draw_options(app);
   options.antialias = true;
+  if (view.mode) {
+    options.mode = *view.mode;
+    options.textures = false;
+  }
+  const Camera& camera = view.camera ? *view.camera : model.camera;
   const auto draw = [&]() -> Result<Bytes, PixelsError> {
-    return encode_image_png(QM_TRY(
-        render_view_image(model, scene_cache(app).whole_mesh(model), model.camera, size.width, size.height, options)));
+    return encode_image_png(
+        QM_TRY(render_view_image(model, scene_cache(app).whole_mesh(model), camera, size.width, size.height, options)));
   };
   return map_error(draw(), [](const PixelsError& error) { return error.message(); });
 }

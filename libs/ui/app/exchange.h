@@ -7,6 +7,8 @@
 #include "base/bytes.h"
 #include "engine/files/animation_frames.h"
 #include "io/export_file.h"
+#include "model/view/camera.h"
+#include "render/draw_options.h"
 #include "ui/app/gui_app.h"
 
 // Bringing files into the open model, and writing the model or pictures of it to files. Each import and export reports
@@ -25,8 +27,14 @@ ImageSize image_size(double width, double height);
 /// That of the viewport, or 1600 by 1000 before it is laid out.
 ImageSize view_image_size(const GuiApp& app);
 
+/// What a caller may change of the present view for one picture.
+struct PictureView {
+  std::optional<DrawMode> mode{};  ///< In place of the window's face style.
+  std::optional<Camera> camera{};  ///< In place of the model's.
+};
+
 /// The present view, drawn on the CPU.
-Result<Bytes> render_window_png(const GuiApp& app, ImageSize size);
+Result<Bytes> render_window_png(const GuiApp& app, ImageSize size, const PictureView& view = {});
 
 enum class ImportPlacement : std::uint8_t { AtOrigin, ByPointer };
 

@@ -1,3 +1,5 @@
+#include <array>
+
 #include <gmock/gmock.h>
 
 #include "base/base64.h"
@@ -89,6 +91,29 @@ TEST(ControlMethods, DriveTheEngineAndRenderTheView) {
   const Json render = t.call("ui.render", {{"width", 10}, {"height", 40.9}});
   const RgbaImage image = decode_image(base64_decode(render["pngBase64"].get<std::string>()).value()).value();
   EXPECT_EQ(std::pair(image.width, image.height), std::pair(16u, 40u));
+}
+
+TEST(ControlMethods, RenderTheViewInTheStyleAndFromTheSideAskedForAndLeaveTheCameraAlone) {
+  TestApp t;
+  t.run("rectangle", {{"corner", {2000, 2000, 0}}, {"size", {50, 50}}});
+  const Json camera = t.call("camera.get");
+  const auto picture = [&](Json params) {
+    params["width"] = 64;
+    params["height"] = 64;
+    const Json render = t.call("ui.render", params);
+    return decode_image(base64_decode(render["pngBase64"].get<std::string>()).value()).value();
+  };
+  const auto colour = [](const RgbaImage& image, std::size_t x, std::size_t y) {
+    const std::uint8_t* p = image.at(x, y);
+    return std::array{p[0], p[1], p[2]};
+  };
+  // Seen from above and framed, the square fills the middle of the picture; drawn as wires, only its edges show.
+  const RgbaImage filled = picture({{"view", "top"}, {"zoom_extents", true}});
+  const RgbaImage wires = picture({{"view", "top"}, {"zoom_extents", true}, {"style", "wireframe"}});
+  EXPECT_NE(colour(filled, 32, 32), colour(filled, 0, 0));
+  EXPECT_EQ(colour(wires, 32, 32), colour(wires, 0, 0));
+  EXPECT_EQ(t.call("camera.get"), camera);
+  EXPECT_EQ(t.call_error("ui.render", {{"style", "pastel"}}), "unknown style `pastel`");
 }
 
 TEST(ControlMethods, ThrowAwayUnsavedWorkOnlyWhenForced) {

@@ -15,6 +15,7 @@
 #include "engine/registry.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
+#include "mcp/pictures.h"
 #include "ui/app/control/menu_methods.h"
 #include "ui/app/documents.h"
 #include "ui/app/exchange.h"
@@ -115,7 +116,13 @@ Outcome ui_render(const ControlCall& call) {
   const double width = QM_TRY(side_or(call.params, "width", view.width));
   const double height = QM_TRY(side_or(call.params, "height", view.height));
   const ImageSize size = image_size(width, height);
-  const Bytes png = QM_TRY(render_window_png(call.app, size));
+  // The style, the standard view and the framing that a caller may ask for, as a session without a window reads them.
+  mcp::ImageOptions asked = QM_TRY(mcp::image_options_from_params(call.params));
+  asked.width = size.width;
+  asked.height = size.height;
+  PictureView picture{.mode = asked.style.mode};
+  if (asked.view || asked.zoom_extents) picture.camera = mcp::image_camera(call.app.session.model, asked);
+  const Bytes png = QM_TRY(render_window_png(call.app, size, picture));
 
   Json answer{{"width", size.width}, {"height", size.height}, {"bytes", png.size()}};
   if (const auto path = param_text(call.params, "path")) {
