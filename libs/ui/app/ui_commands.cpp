@@ -135,8 +135,8 @@ std::vector<UiCommand> command_table() {
        "Plant Schedule…",
        {"File", "Export", "Plant Schedule"},
        {},
-       R"({"path"?: "plants.csv"} — with a path the window writes the file; without, the engine's )"
-       R"(plant_schedule answers)"},
+       R"({"path"?: "plants.csv"} — with a path the window writes the file → {"path", "rows", "bytes"}; )"
+       R"(without, the engine's plant_schedule answers)"},
       {"toggle_scene_tabs", "Scene Tabs", {"View", "Scene Tabs"}, {}, kOnOff},
       {"panel_scenes", "Scenes", {"Window", "Default Tray", "Scenes"}, {}, kPanelOnOff},
       {"exit",
