@@ -21,6 +21,14 @@ struct GradeTool : ToolTest {
     s.click({200, 200, 0});
     s.click({100, 200, 0});
   }
+
+  /// Clicks the outline, closes it and clicks inside it from straight above, so the pad stays at the corners' height.
+  ToolView grade_from_above() {
+    s.start("garden_grade");
+    outline();
+    s.click({100, 100, 0});
+    return s.click({150, 150, 0});
+  }
 };
 QM_TOOL_SUITE(GradeTool);
 
@@ -55,11 +63,18 @@ TEST_P(GradeTool, ATypedOffsetAndSlopeGradesATerraceInOneStep) {
 
 TEST_P(GradeTool, AClickInTheHeightPhaseGradesAtThePointersHeight) {
   flat_terrain();
-  s.start("garden_grade");
-  outline();
-  s.click({100, 100, 0});
   // Straight down the pointer's ray leaves the pad where the outline was clicked: on the ground.
-  const ToolView done = s.click({150, 150, 0});
+  const ToolView done = grade_from_above();
+  ASSERT_EQ(s.undo.size(), 1);
+  EXPECT_THAT(done.status, HasSubstr("(cut 0.00 m³, fill 0.00 m³)"));
+}
+
+TEST_P(GradeTool, ACornerUnderATreeCrownIsTakenOnTheGround) {
+  flat_terrain();
+  // An 8 m lime stands on the first corner: from above, its crown hides the ground there.
+  s.run("place_plant", {{"species", "tilia-cordata"}, {"position", local(Vec3{100, 100, 0})}, {"height", "8m"}});
+  s.undo.clear();
+  const ToolView done = grade_from_above();
   ASSERT_EQ(s.undo.size(), 1);
   EXPECT_THAT(done.status, HasSubstr("(cut 0.00 m³, fill 0.00 m³)"));
 }

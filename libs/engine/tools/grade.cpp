@@ -36,7 +36,7 @@ class GradeTool final : public Tool {
 
   EngineResult<> pointer(Session& session, const PointerEvent& event) override {
     if (auto* outline = std::get_if<Outline>(&phase_)) {
-      switch (outline_click(outline->state, session, event)) {
+      switch (outline_click(outline->state, session, event, ClickOn::Terrain)) {
         case ClickOutcome::Closed:
         case ClickOutcome::Finished: close_outline(*outline); break;
         case ClickOutcome::Point: message_.reset(); break;

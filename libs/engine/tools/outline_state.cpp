@@ -1,9 +1,12 @@
 #include "engine/tools/outline_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/edit_context.h"
+#include "engine/editing/terrain_below.h"
 #include "engine/results.h"
+#include "engine/session.h"
 #include "engine/tool_view.h"
 #include "engine/tools/feedback.h"
 #include "engine/tools/picking.h"
@@ -16,6 +19,23 @@ namespace {
 
 constexpr double kClosePixels = 8;
 constexpr double kRepeatedClick = 0.001;
+
+/// The part of a path that tells which ground it lies on: down to the first instance below the open context.
+std::span<const InstanceId> ground_key(const Session& session, const InstancePath& path) {
+  return std::span(path).first(std::min(path.size(), session.edit_path.size() + 1));
+}
+
+/// A pick that lies off the terrain gives way to where the ray meets the terrain behind it; one on the terrain keeps
+/// what it snapped to.
+InferenceResult on_the_terrain(const Session& session, const Ray& ray, InferenceResult pick) {
+  const std::optional<PickHit> ground = terrain_along(session, ray);
+  if (!ground) return pick;
+  if (pick.entity &&
+      std::ranges::equal(ground_key(session, pick.entity->path), ground_key(session, ground->source.path))) {
+    return pick;
+  }
+  return on_face_inference(session, *ground);
+}
 
 }  // namespace
 
@@ -32,9 +52,10 @@ OutlineKey outline_key(OutlineState& state, const KeyEvent& event) {
   return OutlineKey::PointDropped;
 }
 
-ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event) {
+ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event, ClickOn on) {
   const std::optional<Vec3> anchor = state.points.empty() ? std::nullopt : std::optional(state.points.back());
-  const InferenceResult pick = pick_inference(session, event, anchor);
+  InferenceResult pick = pick_inference(session, event, anchor);
+  if (on == ClickOn::Terrain) pick = on_the_terrain(session, event.ray, std::move(pick));
   const Vec3 p = pick.point;
   state.pixel_size = pixel_size_at(effective_pick_scale(event), p);
   state.inference = pick;

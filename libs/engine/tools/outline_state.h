@@ -35,8 +35,12 @@ struct OutlineState {
 
 enum class ClickOutcome { None, Point, Closed, Finished };
 
+/// What a click takes its point from: whatever lies under the pointer, or the terrain seen through what stands on it.
+enum class ClickOn { AnyFace, Terrain };
+
 /// Takes one pointer event: a press adds a point, or closes the outline on its first point; a double click finishes.
-ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event);
+ClickOutcome outline_click(OutlineState& state, Session& session, const PointerEvent& event,
+                           ClickOn on = ClickOn::AnyFace);
 
 /// Whether a tool that commits its outline as soon as it is whole commits after a click of this outcome: the outline
 /// closed on its first point, or a double click finished one of at least `min_points`.

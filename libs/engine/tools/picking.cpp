@@ -61,13 +61,7 @@ std::optional<InferenceResult> under_the_plants(Session& session, const PointerE
     const std::optional<PickHit> hit = infer_on_line(*index, event.ray, passed);
     if (!hit) break;
     auto next = plant_around(session, hit->source);
-    if (!next) {
-      InferenceResult result = new_inference_result(hit->point, InferenceKind::OnFace);
-      result.entity = hit->source;
-      result.face_normal = hit->normal;
-      result.in_instance = hit->source.path.size() > session.edit_path.size();
-      return result;
-    }
+    if (!next) return on_face_inference(session, *hit);
     passed.push_back(*std::move(next));
   }
   const auto ground = ray_plane_hit(event.ray, Plane{});
@@ -78,6 +72,14 @@ std::optional<InferenceResult> under_the_plants(Session& session, const PointerE
 }
 
 }  // namespace
+
+InferenceResult on_face_inference(const Session& session, const PickHit& hit) {
+  InferenceResult result = new_inference_result(hit.point, InferenceKind::OnFace);
+  result.entity = hit.source;
+  result.face_normal = hit.normal;
+  result.in_instance = hit.source.path.size() > session.edit_path.size();
+  return result;
+}
 
 std::optional<Vec3> pick_ground_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
                                            std::optional<InferenceResult>& inference) {

@@ -27,6 +27,9 @@ InferenceResult pick_inference(Session& session, const PointerEvent& event, std:
 std::optional<Vec3> pick_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
                                     std::optional<InferenceResult>& inference);
 
+/// A point where a pick ray met a face, as an inference on that face.
+InferenceResult on_face_inference(const Session& session, const PickHit& hit);
+
 /// `pick_in_context` for a tool that stands plants on the ground: a point on a plant gives way to where the ray meets
 /// what lies behind the plants, or else the ground plane.
 std::optional<Vec3> pick_ground_in_context(Session& session, const PointerEvent& event, const std::optional<Vec3>& from,
