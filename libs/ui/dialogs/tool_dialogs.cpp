@@ -5,7 +5,7 @@
 #include "ui/app/ui_commands.h"
 #include "ui/dialogs/answer_row.h"
 #include "ui/kit/kit.h"
-#include "ui/panels/setting_controls.h"
+#include "ui/panels/grid_rows.h"
 
 namespace qm::ui {
 namespace {

@@ -1,4 +1,5 @@
 #include "ui/app/gui_app.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/setting_controls.h"
 
 namespace qm::ui {

@@ -9,7 +9,7 @@
 #include "ui/app/ui_commands.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/windows.h"
-#include "ui/panels/setting_controls.h"
+#include "ui/panels/grid_rows.h"
 
 namespace qm::ui {
 namespace {

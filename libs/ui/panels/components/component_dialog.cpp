@@ -8,7 +8,7 @@
 #include "ui/dialogs/answer_row.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/components/placing.h"
-#include "ui/panels/setting_controls.h"
+#include "ui/panels/grid_rows.h"
 
 namespace qm::ui {
 namespace {

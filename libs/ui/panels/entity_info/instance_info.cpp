@@ -7,6 +7,7 @@
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/components/component_dialog.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/instance_count.h"
 #include "ui/panels/setting_controls.h"
 

@@ -10,6 +10,7 @@
 #include "ui/app/documents.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/kit/buttons.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/setting_controls.h"
 
 namespace qm::ui {

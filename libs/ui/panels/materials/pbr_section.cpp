@@ -6,6 +6,7 @@
 #include "ui/app/file_dialogs.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/materials/previews.h"
 #include "ui/panels/setting_controls.h"
 

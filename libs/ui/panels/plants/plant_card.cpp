@@ -10,8 +10,8 @@
 #include "model/garden/plant_growth.h"
 #include "ui/app/after_drawing.h"
 #include "ui/kit/kit.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/plants/planting_size.h"
-#include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
 namespace {

@@ -13,9 +13,9 @@
 #include "ui/app/gui_app.h"
 #include "ui/dialogs/answer_row.h"
 #include "ui/kit/kit.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/scenes/scene_actions.h"
 #include "ui/panels/scenes/tab_bar.h"
-#include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
 namespace {

@@ -3,6 +3,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
+#include "ui/panels/grid_rows.h"
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_actions.h"
 #include "ui/panels/scenes/scene_windows.h"
