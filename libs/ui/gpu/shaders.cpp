@@ -10,13 +10,12 @@
 namespace qm::ui {
 namespace {
 
-/// GLSL has no #include of its own.
-void append_file(std::string& glsl, std::string_view name) {
+void append_file(std::string& glsl, std::string_view folder, std::string_view name) {
   constexpr std::string_view kInclude = "#include \"";
   for (const std::string_view line :
-       split(embedded_file(ui_embedded_files(), fmt::format("gpu/shaders/{}", name)), '\n')) {
+       split(embedded_file(ui_embedded_files(), fmt::format("gpu/{}/{}", folder, name)), '\n')) {
     if (line.starts_with(kInclude)) {
-      append_file(glsl, line.substr(kInclude.size(), line.rfind('"') - kInclude.size()));
+      append_file(glsl, folder, line.substr(kInclude.size(), line.rfind('"') - kInclude.size()));
     } else {
       glsl.append(line).push_back('\n');
     }
@@ -26,12 +25,18 @@ void append_file(std::string& glsl, std::string_view name) {
 std::string shader_text(const std::string& name, const std::vector<std::string_view>& macros) {
   std::string glsl = "#version 450 core\n";
   for (const std::string_view macro : macros) glsl += fmt::format("#define {}\n", macro);
-  append_file(glsl, "view.glsl");
-  append_file(glsl, name);
+  append_file(glsl, "shaders", "view.glsl");
+  append_file(glsl, "shaders", name);
   return glsl;
 }
 
 }  // namespace
+
+std::string shader_source(std::string_view folder, std::string_view name) {
+  std::string glsl;
+  append_file(glsl, folder, name);
+  return glsl;
+}
 
 ShaderVariant ShaderVariant::with(std::string_view macro, bool wanted) const {
   ShaderVariant variant = *this;

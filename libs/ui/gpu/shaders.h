@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ enum TextureUnit : unsigned {
   kSplitSumUnit
 };
 enum UniformBinding : unsigned { kViewBinding, kSurfaceBinding, kEnvironmentBinding };
+
+/// The embedded file `gpu/{folder}/{name}`, each of its `#include "file"` lines replaced by that file of the same
+/// folder: GLSL has no #include of its own.
+std::string shader_source(std::string_view folder, std::string_view name);
 
 /// Two files of shaders/, by the first part of their names, and the macros to compile them with.
 struct ShaderVariant {

@@ -10,6 +10,7 @@
 #include "desktop/gpu/faults.h"
 #include "desktop/gpu/pipeline.h"
 #include "ui/embedded.h"
+#include "ui/gpu/shaders.h"
 
 namespace qm::ui {
 namespace {
@@ -36,7 +37,7 @@ std::string_view shader_file(std::string_view name) {
 }
 
 Result<GpuProgram> compute_program(std::string_view file, std::string_view entry) {
-  const std::string glsl = fmt::format("#version 450 core\n#define ENTRY_{}\n{}", entry, shader_file(file));
+  const std::string glsl = fmt::format("#version 450 core\n#define ENTRY_{}\n{}", entry, shader_source("trace", file));
   auto program = GpuProgram::for_computing(glsl);
   if (!program) return fail(fmt::format("{}: {}", entry, program.error()));
   program->label(entry);
