@@ -96,6 +96,14 @@ class Arrangement {
 
   static std::pair<std::uint32_t, std::uint32_t> ends_of(const Line& line) { return {line.from, line.to}; }
 
+  /// A point within the tolerance of a line, near the line's end `end`, at `t` along it.
+  struct BesideEnd {
+    std::uint32_t line;
+    double t;
+    std::uint32_t point;
+    std::uint32_t end;
+  };
+
   /// The foot of `p` on the line where it falls strictly between the ends. That is asked from both ends, so that a foot
   /// that falls on one end to the last bit as seen from it, but inside as seen from the other, is the same stop.
   std::optional<SegmentPoint> foot_between_ends(std::uint32_t p, const Line& line) const {
@@ -120,14 +128,9 @@ class Arrangement {
     // the other cut: the two would then cross. Such a stop is made only where the other end is none on this cut.
     std::set<std::pair<std::uint32_t, std::uint32_t>> linked;
     for (const Line& line : lines_) linked.insert(std::minmax(line.from, line.to));
-    struct BesideEnd {
-      std::uint32_t line;
-      double t;
-      std::uint32_t point;
-      std::uint32_t end;
-    };
     std::vector<BesideEnd> beside_ends;
     std::set<std::pair<std::uint32_t, std::uint32_t>> beside;
+    std::vector<BesideEnd> near_ends;
     const std::size_t given = positions_.size();
     for (std::uint32_t p = 0; p < given; ++p) {
       tree.visit_overlapping({positions_[p], positions_[p]}, [&](std::uint32_t n) {
@@ -140,10 +143,20 @@ class Arrangement {
         if (linked.contains(std::minmax(p, end)) && distance(positions_[p], positions_[end]) <= kTolerance) {
           beside_ends.push_back({n, foot.t, p, end});
           beside.insert({p, end});
+        } else if (lies_beside_end(p, foot, end)) {
+          near_ends.push_back({n, foot.t, p, end});
         } else {
           stops[n].emplace_back(foot.t, p);
         }
       });
+    }
+    // A point apart from a line's end that lies beside that end rather than along the line is no stop on it where
+    // both part another line and no line links the two: the two lines meet at that end at an angle, and the point lies
+    // on the other. As a stop on this one too, it would fold the two together between it and the end.
+    const std::set<std::pair<std::uint32_t, std::uint32_t>> on_another = both_parting_another_line(near_ends);
+    for (const BesideEnd& stop : near_ends) {
+      if (!on_another.contains({stop.point, stop.end}) || linked.contains(std::minmax(stop.point, stop.end)))
+        stops[stop.line].emplace_back(stop.t, stop.point);
     }
     for (const BesideEnd& stop : beside_ends) {
       if (!beside.contains({stop.end, stop.point})) stops[stop.line].emplace_back(stop.t, stop.point);
@@ -164,6 +177,36 @@ class Arrangement {
       }
       add_edge(from, lines_[n].to);
     }
+  }
+
+  /// Whether `p`, whose foot on a line falls within the tolerance of the line's end `end`, lies apart from that end in
+  /// space and in the face's plane, and farther off the line than its foot lies from the end.
+  bool lies_beside_end(std::uint32_t p, const SegmentPoint& foot, std::uint32_t end) const {
+    const double along = distance(foot.point, positions_[end]);
+    return along <= kTolerance && along < distance(foot.point, positions_[p]) &&
+           distance(positions_[p], positions_[end]) > kTolerance && distance(flat_[p], flat_[end]) > kTolerance;
+  }
+
+  /// The pairs of a point and a line's end, of `near_ends`, that both part another line between its ends.
+  std::set<std::pair<std::uint32_t, std::uint32_t>> both_parting_another_line(
+      std::span<const BesideEnd> near_ends) const {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> found;
+    if (near_ends.empty()) return found;
+    std::vector<std::vector<std::uint32_t>> on_line(lines_.size());
+    for (std::uint32_t n = 0; n < lines_.size(); ++n) {
+      for (const auto& [t, p] : stops_[n]) on_line[n].push_back(p);
+    }
+    for (const BesideEnd& stop : near_ends) on_line[stop.line].push_back(stop.point);
+    for (const BesideEnd& stop : near_ends) {
+      for (std::uint32_t m = 0; m < lines_.size(); ++m) {
+        const std::vector<std::uint32_t>& points = on_line[m];
+        if (m != stop.line && std::ranges::find(points, stop.point) != points.end() &&
+            std::ranges::find(points, stop.end) != points.end()) {
+          found.insert({stop.point, stop.end});
+        }
+      }
+    }
+    return found;
   }
 
   /// Where two lines cross, each passing clear of the other's ends, a point is made.

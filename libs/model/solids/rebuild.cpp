@@ -56,7 +56,9 @@ constexpr double kMinPartedArea = 4 * kMinFaceArea;
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
-  explicit JunctionFinder(std::span<const Vec3> points) : points_(points) {
+  /// `sides` holds each side of the loops as it is walked, from one end to the other, in order.
+  JunctionFinder(std::span<const Vec3> points, std::vector<std::pair<std::uint32_t, std::uint32_t>> sides)
+      : points_(points), sides_(std::move(sides)) {
     std::vector<Aabb> boxes;
     for (const Vec3& point : points) boxes.push_back({point, point});
     tree_ = BoxTree(boxes);
@@ -71,8 +73,7 @@ class JunctionFinder {
       full.push_back(loop[i]);
       if (was) full_was.push_back((*was)[i]);
       const std::uint32_t next = loop[(i + 1) % loop.size()];
-      if (next != loop[i])
-        QM_TRY(append_points_between(points_[loop[i]], points_[next], full, was ? &full_was : nullptr));
+      if (next != loop[i]) QM_TRY(append_points_between(loop[i], next, full, was ? &full_was : nullptr));
     }
     loop = std::move(full);
     if (was) *was = std::move(full_was);
@@ -80,7 +81,9 @@ class JunctionFinder {
   }
 
  private:
-  ModelResult<> append_points_between(const Vec3& a, const Vec3& b, IndexLoop& loop, std::vector<Vec3>* feet) {
+  ModelResult<> append_points_between(std::uint32_t from, std::uint32_t to, IndexLoop& loop, std::vector<Vec3>* feet) {
+    const Vec3& a = points_[from];
+    const Vec3& b = points_[to];
     const std::vector<std::uint32_t> near = tree_.find_along({a, b - a}, kTolerance, 1);
     QM_TRY(budget_.charge(near.size()));
     std::vector<std::pair<double, std::uint32_t>> stops;
@@ -90,6 +93,7 @@ class JunctionFinder {
       const double off = distance(point, foot.point);
       if (off > kTolerance) continue;
       const bool apart_from_ends = distance(point, a) > kTolerance && distance(point, b) > kTolerance;
+      if (apart_from_ends && lies_beside_end(key, foot, from, to)) continue;
       if (apart_from_ends || makes_no_face(a, b, foot.t, off)) stops.emplace_back(foot.t, key);
     }
     std::ranges::sort(stops);
@@ -100,7 +104,18 @@ class JunctionFinder {
     return {};
   }
 
+  /// Whether a point apart from the side's ends lies beside one of them rather than along the side: its foot falls
+  /// within the tolerance of that end, nearer to it than the point lies off the side. Where another loop walks the
+  /// side back, the two already agree on it; the point is a corner of a side that leaves that end at an angle, and
+  /// taken into this side too it would fold the two sides together and bend the faces by the point's distance.
+  bool lies_beside_end(std::uint32_t key, const SegmentPoint& foot, std::uint32_t from, std::uint32_t to) const {
+    const double along = distance(foot.point, points_[foot.t < 0.5 ? from : to]);
+    return along <= kTolerance && along < distance(foot.point, points_[key]) &&
+           std::ranges::binary_search(sides_, std::pair{to, from});
+  }
+
   std::span<const Vec3> points_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sides_;
   BoxTree tree_;
   WorkBudget budget_{kJunctionTests};
 };
@@ -128,7 +143,14 @@ class Rebuilder {
   std::span<const SolidEdge> partings() const { return partings_; }
 
   ModelResult<Entities> build() && {
-    JunctionFinder junctions(points_);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+    for (const IndexedPolygon& polygon : polygons_) {
+      for_each_loop(polygon, [&](const IndexLoop& loop) {
+        for (std::size_t i = 0; i < loop.size(); ++i) sides.emplace_back(loop[i], loop[(i + 1) % loop.size()]);
+      });
+    }
+    std::ranges::sort(sides);
+    JunctionFinder junctions(points_, std::move(sides));
     for (IndexedPolygon& polygon : polygons_) {
       QM_TRY(junctions.insert_t_junctions(polygon.outer, &polygon.outer_was));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));

@@ -149,5 +149,32 @@ TEST(FaceArrangement, ThePiecesAreTheSameInWhateverOrderAndDirectionTheCutsCome)
   } while (std::ranges::next_permutation(order).found);
 }
 
+TEST(FaceArrangement, TwoCutsEndingOnASideAHairBeyondTheToleranceApartStayApart) {
+  // The second cut's end lies 0.00103 along the side from the first's, and within the tolerance of the first cut,
+  // which leaves the side at 67 degrees. It is a corner of the side and the second cut, not a point of the first: the
+  // piece between the two cuts keeps the stretch of the side between their ends.
+  const double slant = 67 * kPi / 180;
+  const Vec3 first_end{5, 0, 0};
+  const Vec3 second_end{5.00103, 0, 0};
+  const Vec3 top{5 + 10 / std::tan(slant), 10, 0};
+  const std::vector<Segment> cuts{{first_end, top}, {second_end, {10, 5, 0}}};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
+  ASSERT_EQ(pieces.size(), 3);
+  const auto holds = [](const FacePolygon& piece, const Vec3& corner) {
+    return std::ranges::count(piece.outer, corner) == 1;
+  };
+  const auto left = std::ranges::find_if(pieces, [&](const FacePolygon& piece) { return holds(piece, {0, 0, 0}); });
+  ASSERT_NE(left, pieces.end());
+  EXPECT_NEAR(left->area(), (5 + top.x) / 2 * 10, 1e-9);
+  EXPECT_FALSE(holds(*left, second_end));
+  const auto between = std::ranges::find_if(pieces, [&](const FacePolygon& piece) {
+    return holds(piece, top) && !holds(piece, {0, 0, 0});
+  });
+  ASSERT_NE(between, pieces.end());
+  EXPECT_TRUE(holds(*between, first_end));
+  EXPECT_TRUE(holds(*between, second_end));
+  EXPECT_NEAR(total_area(pieces), 100, 1e-9);
+}
+
 }  // namespace
 }  // namespace qm

@@ -274,6 +274,16 @@ TEST_F(SolidTools, WhereTwoSidesCrossAFaceLeftOffItsPlaneIsPartedBesideTheFacesT
   }
 }
 
+TEST_F(SolidTools, AnEdgeThatPassesASharpEdgeOfTheOtherSolidInsideItByAHairKeepsBothOfItsCrossings) {
+  // Two triangular prisms, posed freely: an edge of the second passes 0.0024 from the sharp upright edge of the first,
+  // inside it, and crosses its two faces there 0.00103 apart, a hair beyond the tolerance. Each crossing lay within the
+  // tolerance of the other's cut near its end, and was taken onto that cut too: the pieces folded there and bent the
+  // first solid's face by 0.0009, and the volumes came out 3e-6 off.
+  const SolidTrial trial = run_solid_trial(7616192, SolidPose::Free);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-9);
+}
+
 /// A cube of side 4 standing on one corner 0.0005 above the top of the box from (0, 0, 0) to (10, 10, 10).
 Mat4 cube_on_its_corner_over_a_box() {
   const Vec3 down = vec3_normalize_checked({-1, -1, -1}).value();
