@@ -7,6 +7,7 @@
 #include "base/base64.h"
 #include "base/text.h"
 #include "image/decode.h"
+#include "io/native/model_file.h"
 #include "model/core/attributes.h"
 #include "model/garden/garden_info.h"
 
@@ -33,6 +34,32 @@ Json CliTest::info(std::string_view arguments) const {
 }
 
 RgbaImage CliTest::picture(std::string_view name) const { return decode_image(bytes_of(folder.read(name))).value(); }
+
+Model CliTest::open(std::string_view name) const { return load_model_file(bytes_of(folder.read(name))).value().model; }
+
+void CliTest::keep_natural_proposal() const {
+  const auto four = design_proposals_in(open("proposals.qmo"));
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[2].second, "natural");
+
+  const std::string keep = fmt::format(R"(command design_use {{"id": "{}"}})", id_text(four[2].first));
+  const Json used = json::parse(cli("run proposals.qmo --script - --out garden.qmo", keep + "\n")).value();
+  EXPECT_EQ(used["ok"], 1) << used.dump();
+  const Model garden = open("garden.qmo");
+  EXPECT_TRUE(design_proposals_in(garden).empty());
+  const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::get<std::string>(kept->value), "natural");
+  // With the earthworks done, the pond is dug into the ground of the site.
+  EXPECT_THAT(terrain_gradings_in(garden), testing::Contains("Pond"));
+
+  const Json facts = info("garden.qmo");
+  EXPECT_GT(facts["counts"]["instances"].get<int>(), 100) << facts.dump();
+  cli("convert garden.qmo garden.glb");
+  const Ran read = shell("assimp info garden.glb");
+  EXPECT_EQ(read.status, 0) << read.errors;
+  EXPECT_THAT(read.output, testing::HasSubstr("Meshes:"));
+}
 
 std::vector<Json> CliTest::call_tools(std::string_view options, const std::vector<ToolCall>& calls) const {
   std::string requests;

@@ -37,6 +37,13 @@ struct CliTest : testing::Test {
 
   RgbaImage picture(std::string_view name) const;
 
+  /// The model of a file in the folder, which must open.
+  Model open(std::string_view name) const;
+
+  /// Keeps the natural one of the four proposals in `proposals.qmo` as `garden.qmo`, and checks that the garden has
+  /// taken it over, its pond dug, and that a peer reads it as glTF.
+  void keep_natural_proposal() const;
+
   struct ToolCall {
     std::string name;
     Json arguments = Json::object();

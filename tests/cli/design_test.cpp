@@ -2,9 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "base/file.h"
 #include "cli/cli_test.h"
-#include "io/native/model_file.h"
 #include "model/core/attributes.h"
 #include "model/core/model.h"
 
@@ -13,39 +11,13 @@ namespace {
 
 using testing::HasSubstr;
 
-struct DesignExample : CliTest {
-  Model open(std::string_view name) const {
-    const Bytes bytes = read_file_limited(folder / name, 1 << 30).value();
-    return load_model_file(bytes).value().model;
-  }
-};
+struct DesignExample : CliTest {};
 
 TEST_F(DesignExample, FourProposalsAreMadeAndOneIsKeptAsTheGarden) {
   std::filesystem::copy("../examples/design.txt", folder.path());
   const Json report = json::parse(cli("run --script design.txt --out proposals.qmo")).value();
   EXPECT_EQ(report["ok"], 18) << report.dump();
-  const Model made = open("proposals.qmo");
-  const auto four = design_proposals_in(made);
-  ASSERT_EQ(four.size(), 4u);
-  EXPECT_EQ(four[2].second, "natural");
-
-  const std::string keep = fmt::format(R"(command design_use {{"id": "{}"}})", id_text(four[2].first));
-  const Json used = json::parse(cli("run proposals.qmo --script - --out garden.qmo", keep + "\n")).value();
-  EXPECT_EQ(used["ok"], 1) << used.dump();
-  const Model garden = open("garden.qmo");
-  EXPECT_TRUE(design_proposals_in(garden).empty());
-  const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(std::get<std::string>(kept->value), "natural");
-  // With the earthworks done, the pond is dug into the sloping ground.
-  EXPECT_THAT(terrain_gradings_in(garden), testing::Contains("Pond"));
-
-  const Json facts = info("garden.qmo");
-  EXPECT_GT(facts["counts"]["instances"].get<int>(), 100) << facts.dump();
-  cli("convert garden.qmo garden.glb");
-  const Ran read = shell("assimp info garden.glb");
-  EXPECT_EQ(read.status, 0) << read.errors;
-  EXPECT_THAT(read.output, HasSubstr("Meshes:"));
+  keep_natural_proposal();
 }
 
 // The garden of the README's pictures keeps its proposal by id, so a change to the ids that the design hands out

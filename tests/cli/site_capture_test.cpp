@@ -62,8 +62,6 @@ struct SiteCapture : CliTest {
     return {"execute", {{"command", id}, {"params", std::move(params)}}};
   }
 
-  Model open(std::string_view name) const { return load_model_file(bytes_of(folder.read(name))).value().model; }
-
   GeoServices services;
 };
 
@@ -186,24 +184,7 @@ command design_list {}
 )";
   const Json made = json::parse(cli("run --script - --out proposals.qmo", script)).value();
   EXPECT_EQ(made["ok"], 8) << made.dump();
-  const auto four = design_proposals_in(open("proposals.qmo"));
-  ASSERT_EQ(four.size(), 4u);
-  EXPECT_EQ(four[2].second, "natural");
-
-  const std::string keep = fmt::format(R"(command design_use {{"id": "{}"}})", id_text(four[2].first));
-  const Json used = json::parse(cli("run proposals.qmo --script - --out garden.qmo", keep + "\n")).value();
-  EXPECT_EQ(used["ok"], 1) << used.dump();
-  const Model garden = open("garden.qmo");
-  EXPECT_TRUE(design_proposals_in(garden).empty());
-  EXPECT_EQ(std::get<std::string>(lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used")->value),
-            "natural");
-  // With the earthworks done, the pond is dug into the captured ground.
-  EXPECT_THAT(terrain_gradings_in(garden), testing::Contains("Pond"));
-  EXPECT_GT(info("garden.qmo")["counts"]["instances"].get<int>(), 100);
-  cli("convert garden.qmo garden.glb");
-  const Ran glb = shell("assimp info garden.glb");
-  EXPECT_EQ(glb.status, 0) << glb.errors;
-  EXPECT_THAT(glb.output, HasSubstr("Meshes:"));
+  keep_natural_proposal();
 }
 
 TEST_F(SiteCapture, TheSameSiteGivesTheSameFileOnAnyNumberOfThreads) {

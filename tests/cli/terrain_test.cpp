@@ -5,9 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "base/file.h"
 #include "cli_test.h"
-#include "io/native/model_file.h"
 #include "model/core/model.h"
 #include "model/topology/proximity.h"
 
@@ -19,11 +17,6 @@ using testing::HasSubstr;
 constexpr double kMetre = 39.37007874015748;
 
 struct TerrainExample : CliTest {
-  Model open(std::string_view name) const {
-    const Bytes bytes = read_file_limited(folder / name, 1 << 30).value();
-    return load_model_file(bytes).value().model;
-  }
-
   /// The terrain group's container and its transform.
   static const Entities& terrain_of(const Model& model) {
     return find_definition(model, model.root.instances.at(InstanceId{1}).definition)->entities;
