@@ -17,6 +17,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "desktop/gpu/faults.h"
+#include "desktop/gpu/fence.h"
 #include "desktop/gpu/frame_painter.h"
 #include "desktop/sdl/cursors.h"
 #include "desktop/sdl/event_reader.h"
@@ -31,6 +32,8 @@ constexpr double kLongestStillPicture = 0.1;
 constexpr double kBlockedPollInterval = 0.05;
 constexpr double kLongestWait = 3600;
 constexpr std::chrono::seconds kTimeToStop{30};
+/// The longest that a frame waits for the GPU to finish the one before; a device that takes longer is not waited for.
+constexpr std::chrono::seconds kLongestWaitForFrame{2};
 
 /// How other threads reach the frame loop, for as long as there is one.
 class WakeSignal {
@@ -160,6 +163,7 @@ struct Window::State {
   }
 
   void close_window() {
+    last_frame = {};
     gpu.reset();
     if (gl) SDL_GL_DeleteContext(std::exchange(gl, nullptr));
     if (window) SDL_DestroyWindow(std::exchange(window, nullptr));
@@ -190,8 +194,14 @@ struct Window::State {
 
   void show_picture() {
     if (gpu) {
+      // At most one frame waits for the GPU. A driver whose swaps do not wait for the picture, as the software one
+      // without a display, would otherwise queue frame after frame, and all that they draw with, while they come
+      // faster than it paints them.
+      last_frame.wait(kLongestWaitForFrame);
       gpu->paint(*picture);
-      return SDL_GL_SwapWindow(window);
+      SDL_GL_SwapWindow(window);
+      last_frame = GpuFence::after_queued_work();
+      return;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
@@ -212,6 +222,8 @@ struct Window::State {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   std::optional<FramePainter> gpu;
+  /// After the last frame shown.
+  GpuFence last_frame;
   double units_per_point = 1;
   Cursors cursors;
   EventReader reader;

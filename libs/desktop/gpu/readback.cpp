@@ -2,14 +2,9 @@
 
 #include <cstring>
 
-#include <SDL_video.h>
 #include <epoxy/gl.h>
 
 namespace qm::desktop {
-
-void GpuReadback::FenceRelease::operator()(__GLsync* fence) const {
-  if (SDL_GL_GetCurrentContext()) glDeleteSync(fence);
-}
 
 GpuReadback::GpuReadback(const GpuTexture& texture)
     : width_(static_cast<std::uint32_t>(texture.width())),
@@ -24,16 +19,17 @@ GpuReadback::GpuReadback(const GpuTexture& texture)
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glGetTextureImage(texture.name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(size), nullptr);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  fence_.reset(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+  fence_ = GpuFence::after_queued_work();
   if (!fence_) state_ = ReadbackState::Failed;
 }
 
 ReadbackState GpuReadback::poll() {
   if (state_ != ReadbackState::Waiting) return state_;
-  const GLenum waited = glClientWaitSync(fence_.get(), GL_SYNC_FLUSH_COMMANDS_BIT, 0);
-  if (waited == GL_TIMEOUT_EXPIRED) return state_;
-  if (waited == GL_WAIT_FAILED) return state_ = ReadbackState::Failed;
-  fence_.reset();
+  switch (fence_.wait(std::chrono::nanoseconds{0})) {
+    case FenceState::Pending: return state_;
+    case FenceState::Failed: return state_ = ReadbackState::Failed;
+    case FenceState::Passed: break;
+  }
   const std::size_t size = row_stride_ * height_;
   const void* mapped = glMapNamedBufferRange(buffer_.name(), 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);
   if (mapped == nullptr) return state_ = ReadbackState::Failed;

@@ -2,13 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "base/bytes.h"
+#include "desktop/gpu/fence.h"
 #include "desktop/gpu/gl_object.h"
 #include "desktop/gpu/texture.h"
-
-struct __GLsync;
 
 namespace qm::desktop {
 
@@ -31,12 +29,8 @@ class GpuReadback {
   std::uint32_t height() const { return height_; }
 
  private:
-  struct FenceRelease {
-    void operator()(__GLsync* fence) const;
-  };
-
   GlObject buffer_;
-  std::unique_ptr<__GLsync, FenceRelease> fence_;
+  GpuFence fence_;
   ReadbackState state_ = ReadbackState::Waiting;
   std::uint32_t width_ = 0, height_ = 0;
   std::size_t row_stride_ = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gmock/gmock.h>
 
 #include "desktop/software_painter.h"
@@ -120,6 +121,18 @@ TEST_F(OffscreenWindow, TrianglesThatFramesShareArePaintedAsThePicturesOwn) {
     const RgbaImage gpu = window->screenshot().value();
     ASSERT_EQ(gpu.pixels.size(), own.pixels.size());
     for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], own.pixels[i], 3) << "byte " << i;
+  }
+}
+
+TEST_F(OffscreenWindow, ShowsAFrameOnlyOnceTheGpuHasDoneTheOneBefore) {
+  // Here the swaps do not wait for the picture: unchecked, frames would queue up in the driver.
+  ASSERT_TRUE(window->has_gpu());
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(window->present({.picture = test_picture()}));
+    GLsync shown = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_TRUE(window->present({.picture = test_picture()}));
+    EXPECT_EQ(glClientWaitSync(shown, 0, 0), GLenum{GL_ALREADY_SIGNALED}) << "frame " << frame;
+    glDeleteSync(shown);
   }
 }
 
