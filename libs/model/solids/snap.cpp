@@ -191,6 +191,18 @@ class OperandSnapper {
     NearestBoundary nearest(point);
     const std::vector<std::uint32_t> near = target_.faces_near({point, point});
     for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
+    // A point whose face is laid into the plane of a face of the target meets that face's corners and sides where
+    // the laying puts it: one that lies beyond their tolerance only across the gap that the laying closes is on them
+    // once laid.
+    if (!nearest.corner && !nearest.side && !entry.planes.empty()) {
+      const Vec3 laid = snap_to_planes(point, entry.planes, laying_);
+      NearestBoundary in_plane(laid);
+      for (const std::uint32_t index : target_.faces_near({laid, laid})) {
+        const FacePolygon& face = target_.faces[index];
+        if (std::ranges::find(entry.planes, face.plane) != entry.planes.end()) in_plane.offer(face);
+      }
+      nearest = in_plane;
+    }
     // A face laid into a plane stays in it, also where its points go onto the target's corners and sides.
     if (nearest.corner) return snap_to_planes(*nearest.corner, entry.planes, laying_);
     if (nearest.side) return snap_to_planes(nearest.foot(), entry.planes, laying_);

@@ -353,6 +353,30 @@ TEST(SolidSnap, ACornerLaidIntoPlanesFartherThanTheLayingFromItsCornerStillGoesW
   EXPECT_NEAR(polygons_volume(pair.later.faces), 125, 1e-9);
 }
 
+TEST(SolidSnap, ACornerBroughtBesideASideByTheLayingOfItsFaceGoesOntoThatSide) {
+  // The prism's bottom lies 0.0028 below the box's and is laid into it; its upright edge, pointed at the box, stands
+  // 0.0004 off the box's side. Only once laid does the edge's foot come within the tolerance of the box's bottom
+  // side, and it goes onto it, as the edge's top goes onto the side face.
+  const std::vector<Vec3> diamond{{10.0004, 5, 0}, {13, 3, 0}, {16, 5, 0}, {13, 7, 0}};
+  WorkBudget budget;
+  const SnappedPair pair =
+      snap_solid_pair(solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+                      solid_check(make_prism(diamond, 5), mat4_translation({0, 0, -0.0028}), {}).value(), budget)
+          .value();
+  const Vec3 on_side{10, 5, 0};
+  bool foot_found = false;
+  for (const FacePolygon& face : pair.later.faces) {
+    EXPECT_LE(polygon_bend(face), kMostFaceBend);
+    for (const Vec3& point : face.outer) {
+      if (point.x < 11 && point.z < 1) {
+        EXPECT_EQ(point, on_side);
+        foot_found = true;
+      }
+    }
+  }
+  EXPECT_TRUE(foot_found);
+}
+
 TEST_F(SolidTools, ACornerOfFacesLaidIntoThreePlanesKeepsTheSolidsFromCreepingApart) {
   // In each pair faces of one solid run along three faces of the other around a corner, turned by a hair. The corner
   // went into two of the planes only, the face along the third was bent, the other solid's face was laid into that
@@ -435,12 +459,12 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 }
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
-  constexpr std::uint32_t kSeeds[]{14,   17,    18,    21,    53,    61,     65,     95,     121,    124,   131,  258,
-                                   276,  304,   312,   342,   384,   387,    412,    450,    536,    540,   545,  562,
-                                   578,  580,   584,   692,   717,   766,    937,    1008,   1032,   1217,  1249, 1377,
-                                   1393, 1418,  1614,  1618,  1663,  1760,   2124,   2145,   2249,   2572,  3041, 3115,
-                                   3415, 3725,  3846,  3889,  3992,  4164,   4898,   6302,   6335,   6820,  7064, 7351,
-                                   7994, 10843, 27315, 42834, 46047, 100282, 103177, 106755, 109365, 110654};
+  constexpr std::uint32_t kSeeds[]{
+      14,   17,    18,    21,    53,    61,    65,    95,     121,    124,    131,    258,   276,  304,  312,
+      342,  384,   387,   412,   450,   536,   540,   545,    562,    578,    580,    584,   692,  717,  766,
+      937,  1008,  1032,  1217,  1249,  1377,  1393,  1418,   1614,   1618,   1663,   1760,  2124, 2145, 2249,
+      2572, 3041,  3115,  3415,  3725,  3846,  3889,  3992,   4164,   4898,   6302,   6335,  6820, 7064, 7351,
+      7994, 10843, 12377, 21548, 27315, 42834, 46047, 100282, 103177, 106755, 109365, 110654};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
