@@ -220,13 +220,24 @@ class OperandSnapper {
     std::vector<Plane> all = entry.planes;
     all.insert(all.end(), extra.begin(), extra.end());
     std::vector<std::uint32_t> lying_on;
+    std::vector<std::uint32_t> beside;
     for (const std::uint32_t index : near) {
       const FacePolygon& face = target_.faces[index];
       if (std::abs(face.plane.signed_distance(point)) > kTolerance || runs_along(face.plane)) continue;
       if (face.holds(point)) {
         all.push_back(face.plane);
         lying_on.push_back(index);
+      } else if (face.locate(face.plane.project(point), kTolerance) != PointInPolygon::Outside) {
+        beside.push_back(index);
       }
+    }
+    // A point off a face's plane and beyond one of its sides, each within the tolerance, lies on the face for the
+    // cuts, which measure a side that runs along the face in its plane. Where one face holds the point so and none
+    // holds it as it lies, it goes onto that face; beside a face that holds it, the line of the two planes can lie
+    // farther than the tolerance from their side.
+    if (lying_on.empty() && beside.size() == 1) {
+      all.push_back(target_.faces[beside.front()].plane);
+      lying_on.push_back(beside.front());
     }
     if (sharp == SharpSides::Taken && laying_ > kLooseTolerance && lying_on.size() == 1) {
       if (auto side = plane_across_sharp_side(point, entry, lying_on.front())) {

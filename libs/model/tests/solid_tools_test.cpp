@@ -377,6 +377,34 @@ TEST(SolidSnap, ACornerBroughtBesideASideByTheLayingOfItsFaceGoesOntoThatSide) {
   EXPECT_TRUE(foot_found);
 }
 
+TEST(SolidSnap, ACornerOffAFacesPlaneAndBeyondItsSideEachWithinTheToleranceLiesOnTheFace) {
+  // The cube's corner lies 0.00081 inside the plane of the prism's face y = 0 and 0.00064 beyond that face's side at
+  // x = 10: 0.00103 from the side itself, and as far outside the sloping face beside it, so it goes onto no side. The
+  // cuts take a side through it that runs along the face as lying on the face there; the snap must too.
+  const std::vector<Vec3> triangle{{0, 0, 0}, {10, 0, 0}, {0, 20.0 / 3, 0}};
+  const Vec3 corner{10.00064, 0.00081, 5};
+  const Vec3 into = vec3_normalize_checked({-1, 1, 0}).value();
+  const Vec3 diagonal = vec3_normalize_checked({-1, -1, -1}).value();
+  const Mat4 turned =
+      mat4_rotation(vec3_normalize_checked(cross(diagonal, into)).value(), std::acos(dot(diagonal, into))).value();
+  const Mat4 placed = mat4_translation(corner - mat4_transform_point(turned, {-2, -2, -2})) * turned;
+  WorkBudget budget;
+  const SnappedPair pair = snap_solid_pair(solid_check(make_prism(triangle, 10), {}, {}).value(),
+                                           solid_check(make_box({-2, -2, -2}, {2, 2, 2}), placed, {}).value(), budget)
+                               .value();
+  bool corner_found = false;
+  for (const FacePolygon& face : pair.later.faces) {
+    for (const Vec3& point : face.outer) {
+      if (distance(point, corner) > 0.002) continue;
+      EXPECT_NEAR(point.x, corner.x, 1e-12);
+      EXPECT_NEAR(point.y, 0, 1e-12);
+      EXPECT_NEAR(point.z, corner.z, 1e-12);
+      corner_found = true;
+    }
+  }
+  EXPECT_TRUE(corner_found);
+}
+
 TEST_F(SolidTools, ACornerOfFacesLaidIntoThreePlanesKeepsTheSolidsFromCreepingApart) {
   // In each pair faces of one solid run along three faces of the other around a corner, turned by a hair. The corner
   // went into two of the planes only, the face along the third was bent, the other solid's face was laid into that
@@ -460,11 +488,11 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
   constexpr std::uint32_t kSeeds[]{
-      14,   17,    18,    21,    53,    61,    65,    95,     121,    124,    131,    258,   276,  304,  312,
-      342,  384,   387,   412,   450,   536,   540,   545,    562,    578,    580,    584,   692,  717,  766,
-      937,  1008,  1032,  1217,  1249,  1377,  1393,  1418,   1614,   1618,   1663,   1760,  2124, 2145, 2249,
-      2572, 3041,  3115,  3415,  3725,  3846,  3889,  3992,   4164,   4898,   6302,   6335,  6820, 7064, 7351,
-      7994, 10843, 12377, 21548, 27315, 42834, 46047, 100282, 103177, 106755, 109365, 110654};
+      14,   17,    18,    21,    53,    61,    65,    95,    121,   124,    131,    258,    276,    304,   312,
+      342,  384,   387,   412,   450,   536,   540,   545,   562,   578,    580,    584,    692,    717,   766,
+      937,  1008,  1032,  1217,  1249,  1377,  1393,  1418,  1614,  1618,   1663,   1760,   2124,   2145,  2249,
+      2572, 3041,  3115,  3415,  3725,  3846,  3889,  3992,  4164,  4898,   6302,   6335,   6820,   7064,  7351,
+      7994, 10843, 12377, 21548, 27315, 39580, 41356, 42834, 46047, 100282, 103177, 106755, 109365, 110654};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
