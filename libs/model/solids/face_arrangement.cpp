@@ -46,16 +46,12 @@ class Arrangement {
     return key;
   }
 
-  /// Each side keys its far corner before its near one: the pieces start where they always have, which a bent piece's
-  /// triangles depend on.
+  /// The corners are keyed in the order of their loop, so that the pieces start from the face's own first corner: a
+  /// bent piece's triangles, and so its volume, depend on the corner they start from.
   void add_loop(const std::vector<Vec3>& loop) {
     std::vector<std::uint32_t> corners(loop.size());
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-      const std::size_t next = (i + 1) % loop.size();
-      corners[next] = point(loop[next]);
-      corners[i] = point(loop[i]);
-      add_line(corners[i], corners[next]);
-    }
+    for (std::size_t i = 0; i < loop.size(); ++i) corners[i] = point(loop[i]);
+    for (std::size_t i = 0; i < loop.size(); ++i) add_line(corners[i], corners[(i + 1) % loop.size()]);
     loops_.push_back(std::move(corners));
   }
 

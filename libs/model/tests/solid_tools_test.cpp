@@ -157,6 +157,12 @@ TEST_F(SolidTools, RandomPairsWithSidesPassingWithinTheToleranceHaveVolumesThatA
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
   }
+  // An upright edge passes a sloping one 0.00098 away, and they meet where the sloping edge passes the side face's
+  // plane, 0.00097 above the top face: a cut across the top ends there, and the top's pieces must not stay bent by it,
+  // whichever of their corners their triangles start from.
+  const SolidTrial trial = run_solid_trial(49112, SolidPose::Free);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-8);
 }
 
 TEST_F(SolidTools, ACornerThatJoiningPointsMovesOffItsFaceIsCutOffSoTheVolumesAddUp) {
@@ -502,6 +508,16 @@ TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
   for (const std::uint32_t seed : {5498, 8624, 9795}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+  }
+}
+
+TEST_F(SolidTools, APiecesTrianglesStartFromItsFacesFirstCornerSoTheVolumesAddUp) {
+  // A piece bent by a hair has no one volume: its triangles, from a corner keyed before its face's first one, put the
+  // volumes of these pairs off by 1.5e-5 to 4.5e-5.
+  for (const std::uint32_t seed : {795, 1353, 1379}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
   }
 }
 
