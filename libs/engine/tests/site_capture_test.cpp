@@ -258,6 +258,21 @@ TEST_F(SiteCapture, TooFewHeightsGiveNoTerrainAndANote) {
   EXPECT_EQ(result["existing"]["trees"], 0);  // Trees need the terrain they stand on.
 }
 
+TEST_F(SiteCapture, WithoutHeightsTheFlatPhotoCanBeGradedButTheBrushSaysItCannotShapeIt) {
+  SiteDownload download = scene(request());
+  download.terrain.reset();
+  ASSERT_TRUE(capture(download)["terrain"].is_null());
+  // A terrace 8 m by 5 m raised 0.3 m holds 12 m³ of fill, and its batter some more.
+  const Json terrace =
+      s.run("garden_grade",
+            {{"outline", {{10 * kM, 10 * kM, 0}, {18 * kM, 10 * kM, 0}, {18 * kM, 15 * kM, 0}, {10 * kM, 15 * kM, 0}}},
+             {"dz", "0.3m"}});
+  EXPECT_NEAR(terrace["pad_area_m2"].get<double>(), 40, 1e-9);
+  EXPECT_GT(terrace["fill_m3"].get<double>(), 12);
+  EXPECT_EQ(s.error("garden_raise_lower", {{"path", {{40 * kM, 40 * kM, 0}}}}),
+            "not allowed: no point of the ground under the brush can move: the ground is coarser than the brush here");
+}
+
 TEST_F(SiteCapture, WhereTheHeightsHaveNoDataTheBoundaryAndTheHouseStayOnTheTerrain) {
   SiteDownload download = scene(request());
   // No heights north of 50 m nor around the house; the terrain is filled in there at the middle of the heights

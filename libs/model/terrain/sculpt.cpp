@@ -24,6 +24,9 @@ constexpr int kRefinePasses = 4;
 constexpr std::size_t kMaxRefinedTriangles = 250'000;
 constexpr int kSmoothPasses = 3;
 
+constexpr std::string_view kGroundTooCoarse =
+    "no point of the ground under the brush can move: the ground is coarser than the brush here";
+
 ModelError not_over_terrain() { return ModelError::not_allowed("the stroke is not over the terrain"); }
 
 Aabb2 samples_box(std::span<const Vec2> samples) {
@@ -211,6 +214,10 @@ ModelResult<SculptResult> sculpt_terrain(Entities& entities, const SculptStroke&
   SculptResult result;
   result.before = mesh;
   const std::vector<std::uint32_t> movable = movable_points(mesh, border);
+  // Where the ground is coarser than the brush, as on a flat photo of two triangles, all the points in reach lie on
+  // the border that must stay: the stroke could change nothing, which the caller must hear.
+  const auto in_reach = [&](std::uint32_t p) { return sculpt_falloff(stroke, mesh.points[p].xy()) > 0; };
+  if (std::ranges::none_of(movable, in_reach)) return fail(ModelError::not_allowed(kGroundTooCoarse));
   result.moved = stroke.mode == SculptMode::Smooth ? smooth_points(mesh, movable, stroke)
                                                    : shift_points(mesh, movable, stroke, target);
   result.volumes = QM_TRY(cut_fill_volumes(result.before, mesh));

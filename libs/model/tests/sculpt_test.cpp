@@ -217,10 +217,15 @@ TEST(Sculpt, CoarseTrianglesAreRefinedUnderTheBrushOnly) {
   EXPECT_EQ(height_field_fault(entities), "");
   EXPECT_SOUND(entities);
 
+  // Two triangles have no point that is not on their border: no stroke can change them, and each says so.
   Entities two = grid_terrain(1, 1, 100);
-  const SculptResult flat = sculpt_terrain(two, dab(SculptMode::Raise, {50, 50}, 40, 8)).value();
-  EXPECT_EQ(flat.after.points.size(), 4);
-  EXPECT_EQ(flat.moved, 0);
+  const Entities before = two;
+  for (const SculptMode mode : {SculptMode::Raise, SculptMode::Level, SculptMode::Smooth, SculptMode::Relief}) {
+    EXPECT_EQ(sculpt_terrain(two, dab(mode, {50, 50}, 40, 0.5)).error().message(),
+              "not allowed: no point of the ground under the brush can move: the ground is coarser than the brush "
+              "here");
+  }
+  EXPECT_TRUE(two == before);
 }
 
 TEST(Sculpt, ZeroStrengthMovesNothing) {
