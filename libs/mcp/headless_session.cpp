@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "engine/execute.h"
 #include "engine/files/documents.h"
+#include "engine/files/exports.h"
 #include "engine/inspection.h"
 #include "engine/lengths.h"
 #include "engine/params.h"
@@ -227,12 +228,13 @@ Result<Json> app_import(const Request& request) {
 Result<Json> app_export(const Request& request) {
   const std::string path = QM_TRY(request.path());
   const ImageOptions image = QM_TRY(image_options_from_params(request.params));
+  const ExportOptions asked = QM_TRY(read_export_options(request.params));
   if (lower_extension(path) == "png") {
     const Bytes png = QM_TRY(render_view_png(request.session.model, image));
     QM_TRY(request.session.file_output(path, png));
     return Json{{"path", path}, {"width", image.width}, {"height", image.height}, {"bytes", png.size()}};
   }
-  const OutputOptions options{request.unit(), request.flag("ascii"), image};
+  const OutputOptions options{asked.unit, asked.ascii, image};
   Json files = QM_TRY(export_model_file(request.session.model, path, options, request.session.file_output));
   return Json{{"files", std::move(files)}};
 }

@@ -31,9 +31,7 @@ CommandResult export_model(Session& session, const Args& args) {
   if (const FileFormat* format = format_from_extension(lower_extension(path)); !format || !format->can_export) {
     return args.invalid("{}: not a 3D model format that can be exported", path_excerpt(path_display_name(path)));
   }
-  ExportOptions options;
-  options.unit = QM_TRY(optional_file_unit(args));
-  options.ascii = QM_TRY(args.flag_or("ascii", false));
+  ExportOptions options = QM_TRY(read_export_options(args));
   const auto files = QM_TRY(
       map_error(write_exported_model(session.model, path, std::move(options), session.file_output), failed_error));
   return Json{{"files", files}};

@@ -3,6 +3,7 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/edit_context.h"
+#include "engine/files/paths.h"
 #include "engine/results.h"
 #include "image/image.h"
 #include "mesh/build_meshes.h"
@@ -10,6 +11,19 @@
 #include "render/section_svg.h"
 
 namespace qm {
+
+EngineResult<ExportOptions> read_export_options(const Args& args) {
+  ExportOptions options;
+  options.unit = QM_TRY(optional_file_unit(args));
+  options.ascii = QM_TRY(args.flag_or("ascii", false));
+  return options;
+}
+
+Result<ExportOptions> read_export_options(const Json& params) {
+  // No length is read, so the unit of bare numbers does not matter.
+  return map_error(read_export_options(Args("export", params, LengthUnit::Inch)),
+                   [](const CommandError& error) { return error.detail; });
+}
 
 Result<std::vector<std::string>> write_export_files(const std::vector<ExportFile>& files, const std::string& path,
                                                     const FileOutput& write) {

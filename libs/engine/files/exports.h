@@ -6,12 +6,19 @@
 #include <vector>
 
 #include "base/result.h"
+#include "engine/args.h"
 #include "engine/session.h"
 #include "io/export_file.h"
 #include "json/fwd.h"
 
 // Writing a model, or a cut through it, in another form than the document's own.
 namespace qm {
+
+/// The "unit" (of the numbers in the formats that state none) and "ascii" (STL as text) that a caller asks a 3D model
+/// to be written with. An unknown unit is refused, so that a file is never written in another unit than asked for.
+EngineResult<ExportOptions> read_export_options(const Args& args);
+/// The same from the parameters of a request from another program or of a window command; the error is the reason.
+Result<ExportOptions> read_export_options(const Json& params);
 
 /// Writes the first file to `path` and the others beside it, and gives their paths. After a failure the earlier files
 /// remain.

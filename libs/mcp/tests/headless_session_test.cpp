@@ -37,6 +37,8 @@ TEST(HeadlessSession, RefusesBadParametersBeforeItActs) {
            {"ui.render", R"({"style": "chalk", "view": "north"})", "unknown style `chalk`"},
            {"app.save", R"({"path": "plan.obj"})", "plan.obj: save writes .qmo files; use export for other formats"},
            {"app.export", R"({"path": "qmo"})", "qmo: unsupported format"},
+           {"app.export", R"({"path": "plan.stl", "unit": "furlong"})", R"(`unit`: unknown unit "furlong")"},
+           {"app.export", R"({"path": "plan.png", "ascii": "yes"})", "`ascii` must be true or false"},
            {"menu.list", "{}", "`menu.list` is not available in a headless session"},
            {"ui.inspect", "{}", "unknown method `ui.inspect`"},
        }) {

@@ -9,7 +9,6 @@
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/files/exports.h"
-#include "engine/lengths.h"
 #include "engine/tool_input.h"
 #include "image/encode.h"
 #include "render/render_image.h"
@@ -123,16 +122,6 @@ void end_placing_hint(GuiApp& app) {
   if (!hint) return;
   if (app.status == hint && active_tool_id(app.session) != kPlacingTool) app.status.reset();
   if (app.status != hint) hint.reset();
-}
-
-Result<ExportOptions> model_export_options(const Json& params) {
-  ExportOptions options;
-  if (const auto name = param_text(params, "unit")) {
-    options.unit = parse_unit(*name);
-    if (!options.unit) return fail(fmt::format("`unit`: unknown unit {}", quoted_text(first_chars(*name, 16))));
-  }
-  options.ascii = param_flag(params, "ascii").value_or(false);
-  return options;
 }
 
 Outcome export_document(GuiApp& app, const std::string& path, ImageSize size, ExportOptions options) {

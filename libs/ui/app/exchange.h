@@ -46,9 +46,6 @@ Outcome run_import(GuiApp& app, const Json& params);
 /// Once the import is placed, or the placing given up, its "click to place it" message goes.
 void end_placing_hint(GuiApp& app);
 
-/// How a caller's "unit" and "ascii" ask for a 3D model to be written; an unknown unit is an error.
-Result<ExportOptions> model_export_options(const Json& params);
-
 /// Writes the format that the extension names, with `options`; for ".png", the present view at `size`.
 Outcome export_document(GuiApp& app, const std::string& path, ImageSize size, ExportOptions options = {});
 

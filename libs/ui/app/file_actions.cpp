@@ -61,7 +61,7 @@ Outcome run_import_file(GuiApp& app, const Json& params) {
 
 Outcome run_export(GuiApp& app, std::string_view id, const Json& params) {
   const std::string path = QM_TRY(required_path(params, id));
-  return export_document(app, path, export_size(app, params), QM_TRY(model_export_options(params)));
+  return export_document(app, path, export_size(app, params), QM_TRY(read_export_options(params)));
 }
 
 Outcome run_export_section(GuiApp& app, const Json& params) {

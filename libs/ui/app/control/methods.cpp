@@ -11,6 +11,7 @@
 #include "desktop/window.h"
 #include "engine/execute.h"
 #include "engine/files/documents.h"
+#include "engine/files/exports.h"
 #include "engine/inspection.h"
 #include "engine/registry.h"
 #include "engine/results.h"
@@ -83,7 +84,7 @@ Outcome app_export(const ControlCall& call) {
   const std::string path = QM_TRY(required_text(call.params, "path"));
   const auto width = param_number(call.params, "width"), height = param_number(call.params, "height");
   const ImageSize size = width && height ? image_size(*width, *height) : view_image_size(call.app);
-  return export_document(call.app, path, size, QM_TRY(model_export_options(call.params)));
+  return export_document(call.app, path, size, QM_TRY(read_export_options(call.params)));
 }
 
 Outcome app_quit(const ControlCall& call) {
