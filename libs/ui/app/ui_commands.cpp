@@ -331,8 +331,8 @@ std::vector<UiCommand> command_table() {
        "Check for Update",
        {"Help", "Check for Update"},
        {},
-       R"({"status"?: true (the state only, no new check)} — while updates are on, checks in the background → )"
-       R"({"enabled", "phase", "version", …}; otherwise opens the releases page → {"version", "url"})"},
+       R"({"status"?: true (the state only: no new check, nothing opened)} — while updates are on, checks in the )"
+       R"(background → {"enabled", "phase", "version", …}; otherwise opens the releases page → {"version", "url"})"},
       {"script_console", "Script Console", {"Window", "Script Console"}, {}, kOnOff},
       {"about", "About Quillmere", {"Help", "About Quillmere"}, {}, R"({} — opens the About window → {})"},
   };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "base/scope_exit.h"
+#include "base/version.h"
 #include "json/json.h"
 #include "ui/dialogs/credits.h"
 #include "ui/help/markup.h"
@@ -49,6 +50,11 @@ TEST(Help, IsBuiltInUntilAnAddressIsSet) {
   }
   t.click({WidgetKind::SelectableLabel, "Solid Tools"});
   EXPECT_TRUE(t.has("What counts as a solid"));
+  // A caller that asks only for the state is told, and nothing opens in front of the user.
+  const Json status = t.run("check_for_update", {{"status", true}});
+  EXPECT_EQ(status["url"], nullptr);
+  EXPECT_THAT(status["text"].get<std::string>(), testing::HasSubstr(std::string(app_version())));
+  EXPECT_FALSE(t.app.modal);
   EXPECT_EQ(t.run("check_for_update")["url"], nullptr);
   t.click("OK");
   EXPECT_FALSE(t.app.modal);
@@ -61,6 +67,8 @@ TEST(Help, IsBuiltInUntilAnAddressIsSet) {
 
   t.run("preferences_set", {{"helpUrl", " https://example.org/help "}, {"updateUrl", "https://example.org/get"}});
   EXPECT_EQ(t.run("knowledge_center"), (Json{{"url", "https://example.org/help"}}));
+  EXPECT_EQ(t.run("check_for_update", {{"status", true}})["url"], "https://example.org/get");
+  EXPECT_NE(t.status(), "Opening https://example.org/get");
   t.run("check_for_update");
   EXPECT_EQ(t.status(), "Opening https://example.org/get");
   EXPECT_FALSE(t.app.modal);
