@@ -37,6 +37,13 @@ RgbaImage CliTest::picture(std::string_view name) const { return decode_image(by
 
 Model CliTest::open(std::string_view name) const { return load_model_file(bytes_of(folder.read(name))).value().model; }
 
+void expect_kept_proposal(const Model& garden, std::string_view style) {
+  EXPECT_TRUE(design_proposals_in(garden).empty());
+  const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(std::get<std::string>(kept->value), style);
+}
+
 void CliTest::keep_natural_proposal() const {
   const auto four = design_proposals_in(open("proposals.qmo"));
   ASSERT_EQ(four.size(), 4u);
@@ -46,10 +53,7 @@ void CliTest::keep_natural_proposal() const {
   const Json used = json::parse(cli("run proposals.qmo --script - --out garden.qmo", keep + "\n")).value();
   EXPECT_EQ(used["ok"], 1) << used.dump();
   const Model garden = open("garden.qmo");
-  EXPECT_TRUE(design_proposals_in(garden).empty());
-  const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(std::get<std::string>(kept->value), "natural");
+  expect_kept_proposal(garden, "natural");
   // With the earthworks done, the pond is dug into the ground of the site.
   EXPECT_THAT(terrain_gradings_in(garden), testing::Contains("Pond"));
 

@@ -69,6 +69,9 @@ RgbaImage picture_in(const Json& result);
 /// The root groups of a model that are design proposals, with their style, in id order.
 std::vector<std::pair<InstanceId, std::string>> design_proposals_in(const Model& model);
 
+/// Expects that the garden holds no proposal any more and names `style` as the one it took over.
+void expect_kept_proposal(const Model& garden, std::string_view style);
+
 /// The labels of the earthworks recorded on the model's terrains, oldest first.
 std::vector<std::string> terrain_gradings_in(const Model& model);
 

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include "cli/cli_test.h"
-#include "model/core/attributes.h"
 #include "model/core/model.h"
 
 namespace qm {
@@ -28,11 +27,7 @@ TEST_F(DesignExample, TheReadmeGardenKeepsItsCottageProposalAndPrintsItsPlanShee
   EXPECT_EQ(report["errors"], Json::array()) << report.dump();
   EXPECT_EQ(report["skipped"], 0) << report.dump();
 
-  const Model garden = open("garden.qmo");
-  EXPECT_TRUE(design_proposals_in(garden).empty());
-  const AttrValue* kept = lookup_attribute(garden.attributes, WholeModel{}, "quillmere.design", "used");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(std::get<std::string>(kept->value), "cottage");
+  expect_kept_proposal(open("garden.qmo"), "cottage");
   const Ran sheet = shell("pdfinfo garden-plan.pdf");
   EXPECT_EQ(sheet.status, 0) << sheet.errors;
   EXPECT_THAT(sheet.output, HasSubstr("A garden on a slope"));
