@@ -173,5 +173,31 @@ TEST_F(Trays, TheMatchPhotoSectionBelowEveryPanelComesIntoSightWhenOpenedElsewhe
   }
 }
 
+TEST_F(Trays, WhatTheUserReadsStaysInPlaceWhileAPanelAboveItGrowsOrShrinks) {
+  const Json face = run("rectangle", {{"corner", {0, 0, 0}}, {"size", {100, 50}}})["face"];
+  const Json group = run("make_group", {{"ids", {face}}})["instance"];
+  run("select", {{"ids", Json::array()}});
+  app.ui_state.panel_entity_info = true;
+  for (const char* panel : {"panel_garden_setup", "panel_materials", "panel_components", "panel_styles"}) {
+    run(panel, {{"on", true}});
+  }
+  hover({WidgetKind::CollapsingHeader, "Entity Info"});
+  wheel(-1);
+  const kit::Rect tray = tray_rect(app).value();
+  ASSERT_LT(widget({WidgetKind::CollapsingHeader, "Garden Setup"}).rect.min.y, tray.min.y) << "read from within it";
+  const double materials = widget({WidgetKind::CollapsingHeader, "Materials"}).rect.min.y;
+
+  // A selected group gives Entity Info rows of its own, and they go when nothing is selected.
+  for (const Json& ids : {Json::array({group}), Json::array()}) {
+    run("select", {{"ids", ids}});
+    EXPECT_NEAR(widget({WidgetKind::CollapsingHeader, "Materials"}).rect.min.y, materials, 0.5) << ids;
+  }
+  // Where the tray shows its first panel, that panel pushes the others down as it grows.
+  wheel(20);
+  const double below = widget({WidgetKind::CollapsingHeader, "Garden Setup"}).rect.min.y;
+  run("select", {{"ids", {group}}});
+  EXPECT_GT(widget({WidgetKind::CollapsingHeader, "Garden Setup"}).rect.min.y, below + 50);
+}
+
 }  // namespace
 }  // namespace qm::ui
