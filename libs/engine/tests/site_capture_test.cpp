@@ -270,7 +270,7 @@ TEST_F(SiteCapture, WithoutHeightsTheFlatPhotoCanBeGradedButTheBrushSaysItCannot
   EXPECT_NEAR(terrace["pad_area_m2"].get<double>(), 40, 1e-9);
   EXPECT_GT(terrace["fill_m3"].get<double>(), 12);
   EXPECT_EQ(s.error("garden_raise_lower", {{"path", {{40 * kM, 40 * kM, 0}}}}),
-            "not allowed: no point of the ground under the brush can move: the ground is coarser than the brush here");
+            "not allowed: the ground under the brush is too coarse to shape; add detail to it first");
 }
 
 TEST_F(SiteCapture, WhereTheHeightsHaveNoDataTheBoundaryAndTheHouseStayOnTheTerrain) {

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxRefinedTriangles = 250'000;
 constexpr int kSmoothPasses = 3;
 
 constexpr std::string_view kGroundTooCoarse =
-    "no point of the ground under the brush can move: the ground is coarser than the brush here";
+    "the ground under the brush is too coarse to shape; add detail to it first";
 
 ModelError not_over_terrain() { return ModelError::not_allowed("the stroke is not over the terrain"); }
 

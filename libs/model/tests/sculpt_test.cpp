@@ -222,8 +222,7 @@ TEST(Sculpt, CoarseTrianglesAreRefinedUnderTheBrushOnly) {
   const Entities before = two;
   for (const SculptMode mode : {SculptMode::Raise, SculptMode::Level, SculptMode::Smooth, SculptMode::Relief}) {
     EXPECT_EQ(sculpt_terrain(two, dab(mode, {50, 50}, 40, 0.5)).error().message(),
-              "not allowed: no point of the ground under the brush can move: the ground is coarser than the brush "
-              "here");
+              "not allowed: the ground under the brush is too coarse to shape; add detail to it first");
   }
   EXPECT_TRUE(two == before);
 }
