@@ -14,6 +14,7 @@ void GpuBuffer::reserve(std::size_t size) {
   const std::size_t capacity = std::max(size, capacity_ + capacity_ / 2);
   GLuint grown = 0;
   glCreateBuffers(1, &grown);
+  ++gpu_traffic().buffers_made;
   glNamedBufferData(grown, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
   if (capacity_ > 0) glCopyNamedBufferSubData(name(), grown, 0, 0, static_cast<GLsizeiptr>(capacity_));
   object_ = {GlKind::Buffer, grown};
@@ -24,6 +25,22 @@ void GpuBuffer::write(std::size_t offset, ByteView bytes) {
   if (bytes.empty()) return;
   reserve(offset + bytes.size());
   glNamedBufferSubData(name(), static_cast<GLintptr>(offset), std::ssize(bytes), bytes.data());
+  gpu_traffic().uploaded_bytes += bytes.size();
+}
+
+void GpuBuffer::renew(ByteView bytes) {
+  if (bytes.empty()) return;
+  if (bytes.size() > capacity_) {
+    // Nothing of the old contents is kept, so none is copied.
+    const std::size_t capacity = std::max(bytes.size(), capacity_ + capacity_ / 2);
+    object_ = {};
+    capacity_ = 0;
+    reserve(capacity);
+  } else {
+    // The driver lets the old storage go once the GPU is done with it.
+    glNamedBufferData(name(), static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glNamedBufferSubData(name(), 0, std::ssize(bytes), bytes.data());
   gpu_traffic().uploaded_bytes += bytes.size();
 }
 

@@ -24,6 +24,9 @@ class GpuBuffer {
   void reserve(std::size_t size);
   /// Grows when it has to.
   void write(std::size_t offset, ByteView bytes);
+  /// Puts `bytes` at the start of fresh storage under the same name, so that the GPU can go on reading what it held
+  /// without being waited for. Growing only, as `write`.
+  void renew(ByteView bytes);
   /// Sets the first `size` bytes to zero on the GPU, growing when it has to.
   void clear(std::size_t size);
   /// Waits for all that the GPU has been asked to do to it.

@@ -89,15 +89,12 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
   const RgbaF background = rgba8_to_floats(picture.background.with_alpha(255));
   glClearBufferfv(GL_COLOR, 0, background.data());
 
-  // Fresh buffers, because the GPU may still be reading those of the last frame. A shared block is never written
-  // again once sent.
-  GpuBuffer vertices;
-  GpuBuffer indices;
-  vertices.write(0, record_bytes(picture.vertices));
-  indices.write(0, record_bytes(picture.indices));
+  // Renewed, because the GPU may still be reading the last frame's. A shared block is never written again once sent.
+  vertices_.renew(record_bytes(picture.vertices));
+  indices_.renew(record_bytes(picture.indices));
   program_.use();
   glUniform2f(kScreenSizeUniform, static_cast<float>(picture.width), static_cast<float>(picture.height));
-  layout_.bind({&vertices}, &indices);
+  layout_.bind({&vertices_}, &indices_);
   std::optional<std::uint32_t> bound_block;
   glBindSampler(0, sampler_);
   glEnable(GL_SCISSOR_TEST);
@@ -110,7 +107,7 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
         const BlockUpload& block = upload_of(picture.blocks.at(*call.block));
         layout_.bind({&block.vertices}, &block.indices);
       } else {
-        layout_.bind({&vertices}, &indices);
+        layout_.bind({&vertices_}, &indices_);
       }
       bound_block = call.block;
     }

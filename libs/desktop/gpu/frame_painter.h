@@ -47,6 +47,9 @@ class FramePainter {
 
   GpuProgram program_;
   VertexLayout layout_;
+  /// The triangles of the frame's own.
+  GpuBuffer vertices_;
+  GpuBuffer indices_;
   std::uint32_t sampler_ = 0;
   std::unordered_map<const TextureData*, Upload> uploads_;
   std::unordered_map<const TriangleBlock*, BlockUpload> block_uploads_;

@@ -37,6 +37,7 @@ struct GpuTraffic {
   std::uint64_t uploaded_bytes = 0;
   std::uint64_t draw_calls = 0;
   std::uint64_t depth_passes = 0;  ///< Each is a shadow map that was drawn.
+  std::uint64_t buffers_made = 0;
 };
 
 GpuTraffic& gpu_traffic();

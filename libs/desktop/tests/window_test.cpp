@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 #include <gmock/gmock.h>
 
+#include "desktop/gpu/gl_object.h"
 #include "desktop/software_painter.h"
 
 namespace qm::desktop {
@@ -122,6 +123,28 @@ TEST_F(OffscreenWindow, TrianglesThatFramesShareArePaintedAsThePicturesOwn) {
     ASSERT_EQ(gpu.pixels.size(), own.pixels.size());
     for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], own.pixels[i], 3) << "byte " << i;
   }
+}
+
+TEST_F(OffscreenWindow, FramesKeepTheirBuffersAndATextureTakesNewPixelsInPlace) {
+  ASSERT_TRUE(window->has_gpu());
+  const auto shows = [&](const DrawData& picture) {
+    ASSERT_TRUE(window->present({.picture = picture}));
+    const RgbaImage gpu = window->screenshot().value();
+    const RgbaImage cpu = paint_in_software(picture);
+    ASSERT_EQ(gpu.pixels.size(), cpu.pixels.size());
+    for (std::size_t i = 0; i < gpu.pixels.size(); ++i) ASSERT_NEAR(gpu.pixels[i], cpu.pixels[i], 3) << "byte " << i;
+  };
+  shows(picture_with_block({Rgba8{255, 0, 0}, {255, 255, 0}, {0, 255, 255, 100}, {0, 0, 0}}, false));
+  const std::uint64_t made = gpu_traffic().buffers_made;
+  // A smaller frame after a larger one shows none of the larger's triangles, and needs no new buffer.
+  DrawData picture = test_picture();
+  const auto texture = std::make_shared<TextureData>(*picture.calls.at(0).texture);
+  picture.calls.at(0).texture = texture;
+  shows(picture);
+  texture->pixels = {0, 0, 255, 255, 255, 0, 0, 255};
+  ++texture->version;
+  shows(picture);
+  EXPECT_EQ(gpu_traffic().buffers_made, made);
 }
 
 TEST_F(OffscreenWindow, ShowsAFrameOnlyOnceTheGpuHasDoneTheOneBefore) {

@@ -158,8 +158,8 @@ class Painter::Scope {
   }
 
   ImTextureID use(const Texture& texture) const {
-    state.painted_textures[texture.data().get()] = texture.data();
-    return const_cast<desktop::TextureData*>(texture.data().get());
+    const auto& data = state.painted_textures[texture.data().get()] = texture.data();
+    return const_cast<desktop::TextureData*>(data.get());
   }
 
   ContextState& state;

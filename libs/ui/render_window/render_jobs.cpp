@@ -97,7 +97,7 @@ void take_progress(RenderWindow& window) {
   }
   if (!image) return;
   QM_CHECK(image->pixels.size() == std::size_t{image->width} * image->height * 4);
-  window.texture = kit::Texture(*image);
+  window.texture.replace(*image);
   window.last_image = std::move(image);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "desktop/frame.h"
 #include "json/json.h"
 #include "model/tests/fixtures/shapes.h"
 #include "ui/tests/fixtures/viewport_app.h"
@@ -164,9 +165,14 @@ TEST(TracePreview, OnTheProcessorItPreparesTracesToItsTargetAndDenoises) {
   EXPECT_EQ(status["preparing"], false);
   EXPECT_EQ(cpu.preview.status_text(), "Path traced (CPU) · 4 / 4 samples · denoised");
 
-  // Without denoising, a finished picture is only done; the new options restart it.
+  // Without denoising, a finished picture is only done; the new options restart it, and its passes give the texture
+  // new pixels.
+  const std::shared_ptr<const desktop::TextureData> shown = cpu.picture->data();
+  const std::uint64_t version = shown->version;
   cpu.preview.set_options({{"denoise", false}}).value();
   ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 1); }));
+  EXPECT_EQ(cpu.picture->data(), shown);
+  EXPECT_GT(shown->version, version);
   EXPECT_EQ(cpu.preview.status_text(), "Path traced (CPU) · 4 / 4 samples · done");
   EXPECT_EQ(cpu.preview.status_value()["denoised"], false);
 }

@@ -108,9 +108,12 @@ Result<kit::Texture> draw_on_cpu(const GuiApp& app, Picture& picture, const Pict
   DrawOptions options = window_draw_options(app);
   leave_background_clear(options, key);
   options.realistic_scene = realistic_scene(app, picture, key);
-  const auto image = draw_view(scene_cache(app).whole_mesh(app.session.model), key.view, options);
+  auto image = draw_view(scene_cache(app).whole_mesh(app.session.model), key.view, options);
   if (!image) return fail(image.error().message());
-  return kit::Texture(*image);
+  // The last picture's texture takes the new pixels, so that its copy on the GPU is renewed rather than made again.
+  kit::Texture texture = picture.texture;
+  texture.replace(*std::move(image));
+  return texture;
 }
 
 Result<kit::Texture> draw_on_gpu(const GuiApp& app, Picture& picture, const PictureKey& key) {

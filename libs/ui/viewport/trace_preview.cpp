@@ -292,7 +292,7 @@ const kit::Texture* TracePreview::cpu_picture(const Model& model, std::uint32_t 
   }
   if (image) {
     QM_CHECK(image->pixels.size() == std::size_t{image->width} * image->height * 4);
-    texture_ = kit::Texture(*image);
+    texture_.replace(*std::move(image));
   }
   const double elapsed = (now_ms - job_->start_ms) / 1000;
   const std::lock_guard held(status_->lock);
