@@ -184,8 +184,8 @@ class OperandSnapper {
   /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
   /// faces that it lies on. Where it lies on one face alone, beside a sharp side of it, it goes onto that side at the
   /// wider laying: see `plane_across_sharp_side`. Where a sharp side of its own runs along a face of the target and
-  /// leaves the tolerance of its plane there, it goes with that side onto the plane: see `shift_of_sharp_side`. The
-  /// `extra` planes count as planes of the target that it lies on.
+  /// leaves the tolerance of its plane there, or passes a side of the target by a hair, it goes with that side onto the
+  /// plane or the side: see `shift_of_sharp_side`. The `extra` planes count as planes of the target that it lies on.
   Vec3 search(const Vec3& point, const KnownPoint& entry, std::span<const Plane> extra = {},
               SharpSides sharp = SharpSides::Taken) {
     NearestBoundary nearest(point);
@@ -194,10 +194,13 @@ class OperandSnapper {
     // A point whose face is laid into the plane of a face of the target meets that face's corners and sides where
     // the laying puts it: one that lies beyond their tolerance only across the gap that the laying closes is on them
     // once laid.
+    Vec3 laid = point;
+    std::vector<std::uint32_t> near_laid;
     if (!nearest.corner && !nearest.side && !entry.planes.empty()) {
-      const Vec3 laid = snap_to_planes(point, entry.planes, laying_);
+      laid = snap_to_planes(point, entry.planes, laying_);
+      near_laid = target_.faces_near({laid, laid});
       NearestBoundary in_plane(laid);
-      for (const std::uint32_t index : target_.faces_near({laid, laid})) {
+      for (const std::uint32_t index : near_laid) {
         const FacePolygon& face = target_.faces[index];
         if (std::ranges::find(entry.planes, face.plane) != entry.planes.end()) in_plane.offer(face);
       }
@@ -221,13 +224,16 @@ class OperandSnapper {
     all.insert(all.end(), extra.begin(), extra.end());
     std::vector<std::uint32_t> lying_on;
     std::vector<std::uint32_t> beside;
-    for (const std::uint32_t index : near) {
+    // A point whose face is laid into a plane lies on the target's faces as the laying puts it, as it meets their
+    // corners and sides there: one that comes within the tolerance of a face across the gap that the laying closes,
+    // a hair short of that face's side, goes onto the side's line and not beside it.
+    for (const std::uint32_t index : entry.planes.empty() ? near : near_laid) {
       const FacePolygon& face = target_.faces[index];
-      if (std::abs(face.plane.signed_distance(point)) > kTolerance || runs_along(face.plane)) continue;
-      if (face.holds(point)) {
+      if (std::abs(face.plane.signed_distance(laid)) > kTolerance || runs_along(face.plane)) continue;
+      if (face.holds(laid)) {
         all.push_back(face.plane);
         lying_on.push_back(index);
-      } else if (face.locate(face.plane.project(point), kTolerance) != PointInPolygon::Outside) {
+      } else if (face.locate(face.plane.project(laid), kTolerance) != PointInPolygon::Outside) {
         beside.push_back(index);
       }
     }
@@ -299,15 +305,17 @@ class OperandSnapper {
     return found;
   }
 
-  /// Where a sharp side of the point's own, along which its two faces meet at less than 53 degrees, runs along a face
-  /// of the target and leaves the tolerance of its plane over it, all of it a little beyond or turned out of it by a
-  /// hair partway, the two faces pass through that plane on two lines within the tolerance of each other: the cuts
-  /// would part the target's face along both, into a strip too narrow to keep, and the weld would join its sides, so
-  /// that four faces met there. So the side goes onto the plane as a whole, both ends moved alike, which keeps the
-  /// faces along it flat; turned, it then lies within the tolerance of the plane all over the face. This is that move,
-  /// for the first such side of the point; both ends find the same, as each takes the side in the same order and
-  /// asks it of the planes that both ends' faces are laid into.
-  std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) const {
+  /// A sharp side of a point's own, along which its two faces meet at less than 53 degrees: its ends in key order,
+  /// the planes of the two faces in key order, and for each end the planes that its faces are laid into.
+  struct OwnSharpSide {
+    Segment side;
+    std::array<const Plane*, 2> along;
+    std::array<const std::vector<Plane>*, 2> laid;
+  };
+
+  /// The sharp sides that end at the point, in the order of its neighbours.
+  std::vector<OwnSharpSide> sharp_sides_of(const Vec3& point, const KnownPoint& entry) const {
+    std::vector<OwnSharpSide> sides;
     for (const Vec3& next : entry.neighbours) {
       std::array<const Plane*, 2> along{};
       std::size_t count = 0;
@@ -318,14 +326,86 @@ class OperandSnapper {
       }
       if (count != 2 || !(-dot(along[0]->normal, along[1]->normal) > kSharpSideCosine)) continue;
       if (key_of(along[1]->normal) < key_of(along[0]->normal)) std::swap(along[0], along[1]);
-      const bool in_order = key_of(point) < key_of(next);
-      const Segment side{in_order ? point : next, in_order ? next : point};
       const auto far_end = points_.find({next.x, next.y, next.z});
       if (far_end == points_.end()) continue;
-      const std::array<const std::vector<Plane>*, 2> laid{&entry.planes, &far_end->second.planes};
-      if (const auto shift = sharp_side_shift(side, *along[0], *along[1], laid)) return shift;
+      const bool in_order = key_of(point) < key_of(next);
+      const std::vector<Plane>* near_laid = &entry.planes;
+      const std::vector<Plane>* far_laid = &far_end->second.planes;
+      sides.push_back({{in_order ? point : next, in_order ? next : point},
+                       along,
+                       {in_order ? near_laid : far_laid, in_order ? far_laid : near_laid}});
+    }
+    return sides;
+  }
+
+  /// Where a sharp side of the point's own runs along a face of the target and leaves the tolerance of its plane over
+  /// it, all of it a little beyond or turned out of it by a hair partway, the two faces along the side pass through
+  /// that plane on two lines within the tolerance of each other: the cuts would part the target's face along both, into
+  /// a strip too narrow to keep, and the weld would join its sides, so that four faces met there. So the side goes onto
+  /// the plane as a whole, both ends moved alike, which keeps the faces along it flat; turned, it then lies within the
+  /// tolerance of the plane all over the face. Where no face takes it and it passes a side of the target within the
+  /// tolerance, the lines where its two faces cross the two faces along that side come within the tolerance of each
+  /// other by the target's side without meeting, and no one point of both solids is named: there the side goes onto
+  /// the target's side as a whole (`shift_onto_passed_side`). This is that move, for the first such side of the
+  /// point; both ends find the same, as each takes the side in the same order and asks it of the planes that both
+  /// ends' faces are laid into.
+  std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) const {
+    const std::vector<OwnSharpSide> sides = sharp_sides_of(point, entry);
+    for (const OwnSharpSide& sharp : sides) {
+      if (const auto shift = sharp_side_shift(sharp.side, *sharp.along[0], *sharp.along[1], sharp.laid)) return shift;
+    }
+    for (const OwnSharpSide& sharp : sides) {
+      if (const auto shift = shift_onto_passed_side(sharp.side, sharp.laid)) return shift;
     }
     return std::nullopt;
+  }
+
+  /// The move that takes the side onto the nearest side of the target that it passes within the tolerance, across
+  /// it and away from the ends of both, so that the two cross in one point. Both ends go by the same vector; an end
+  /// whose face is laid into a plane goes only within it, and neither goes where an end lies within the tolerance of
+  /// a corner or side of the target, which takes that end on by itself.
+  std::optional<Vec3> shift_onto_passed_side(const Segment& side,
+                                             std::span<const std::vector<Plane>* const, 2> laid) const {
+    const auto along = vec3_normalize_checked(side.b - side.a);
+    if (!along) return std::nullopt;
+    std::optional<Vec3> shift;
+    double least = kTolerance;
+    const std::vector<std::uint32_t> near = target_.faces_near(aabb_of(side.a, side.b).grown(kTolerance));
+    // Where the side runs along a face of the target there, it crosses that face's sides as it lies on the face.
+    const auto lies_along_face = [&](const Vec3& at) {
+      return std::ranges::any_of(near, [&](std::uint32_t index) {
+        const Plane& plane = target_.faces[index].plane;
+        return std::abs(dot(plane.normal, *along)) <= kAlongSine && std::abs(plane.signed_distance(at)) <= kTolerance;
+      });
+    };
+    for (const std::uint32_t index : near) {
+      for_each_side(target_.faces[index], [&](const Vec3& from, const Vec3& to) {
+        const auto across = vec3_normalize_checked(to - from);
+        if (!across || !(length(cross(*along, *across)) > kAlongSine)) return;
+        const SegmentApproach approach = segment_segment_closest(side.a, side.b, from, to);
+        if (!(approach.distance > kMostFaceBend && approach.distance < least)) return;
+        const auto clear_of_ends = [](const Vec3& at, const Vec3& a, const Vec3& b) {
+          return distance(at, a) > kTolerance && distance(at, b) > kTolerance;
+        };
+        if (!clear_of_ends(approach.on_first, side.a, side.b) || !clear_of_ends(approach.on_second, from, to)) return;
+        if (lies_along_face(approach.on_first)) return;
+        least = approach.distance;
+        shift = approach.on_second - approach.on_first;
+      });
+    }
+    if (!shift) return std::nullopt;
+    const auto keeps_laid = [&](const std::vector<Plane>* planes) {
+      return std::ranges::all_of(
+          *planes, [&](const Plane& plane) { return std::abs(dot(plane.normal, *shift)) <= kMostFaceBend; });
+    };
+    if (!std::ranges::all_of(laid, keeps_laid)) return std::nullopt;
+    const auto off_boundary = [&](const Vec3& end) {
+      NearestBoundary nearest(end);
+      for (const std::uint32_t index : target_.faces_near({end, end})) nearest.offer(target_.faces[index]);
+      return !nearest.corner && !nearest.side;
+    };
+    if (!off_boundary(side.a) || !off_boundary(side.b)) return std::nullopt;
+    return shift;
   }
 
   /// The move that takes the side, between faces in the two planes, onto the plane of a face of the target that it

@@ -411,6 +411,28 @@ TEST(SolidSnap, ACornerOffAFacesPlaneAndBeyondItsSideEachWithinTheToleranceLiesO
   EXPECT_TRUE(corner_found);
 }
 
+TEST(SolidSnap, ACornerThatTheLayingOfItsFaceBringsOntoAFacesPlaneShortOfItsSideGoesOntoThatSide) {
+  // The box's face y = −0.0022 is laid into the prism's face y = 0. Its corners at x = 19.9986 then lie 0.0014 short
+  // of the prism's 26.6-degree edge at x = 20, beyond the tolerance of that side, but within it of the sloping face's
+  // plane, 0.0026 off before the laying: they go onto the edge, where the two planes meet.
+  const std::vector<Vec3> triangle{{0, 0, 0}, {20, 0, 0}, {0, 10, 0}};
+  WorkBudget budget;
+  const SnappedPair pair =
+      snap_solid_pair(solid_check(make_prism(triangle, 10), {}, {}).value(),
+                      solid_check(make_box({14.9986, -0.0022, 2}, {19.9986, 5, 6}), {}, {}).value(), budget)
+          .value();
+  int corners_found = 0;
+  for (const FacePolygon& face : pair.later.faces) {
+    for (const Vec3& point : face.outer) {
+      if (point.x < 19 || point.y > 1) continue;
+      EXPECT_NEAR(point.x, 20, 1e-12);
+      EXPECT_NEAR(point.y, 0, 1e-12);
+      ++corners_found;
+    }
+  }
+  EXPECT_GT(corners_found, 0);
+}
+
 TEST_F(SolidTools, ACornerOfFacesLaidIntoThreePlanesKeepsTheSolidsFromCreepingApart) {
   // In each pair faces of one solid run along three faces of the other around a corner, turned by a hair. The corner
   // went into two of the planes only, the face along the third was bent, the other solid's face was laid into that
@@ -494,11 +516,12 @@ TEST_F(SolidTools, AResultOfSolidsThatMisfitByAHairIsRightOrReported) {
 
 TEST_F(SolidTools, SolidsWhoseFacesLieAHairApartFlushOrTurnedComeOutClosed) {
   constexpr std::uint32_t kSeeds[]{
-      14,   17,    18,    21,    53,    61,    65,    95,    121,   124,    131,    258,    276,    304,   312,
-      342,  384,   387,   412,   450,   536,   540,   545,   562,   578,    580,    584,    692,    717,   766,
-      937,  1008,  1032,  1217,  1249,  1377,  1393,  1418,  1614,  1618,   1663,   1760,   2124,   2145,  2249,
-      2572, 3041,  3115,  3415,  3725,  3846,  3889,  3992,  4164,  4898,   6302,   6335,   6820,   7064,  7351,
-      7994, 10843, 12377, 21548, 27315, 39580, 41356, 42834, 46047, 100282, 103177, 106755, 109365, 110654};
+      14,    17,    18,    21,    53,    61,    65,    95,     121,    124,    131,    258,    276,
+      304,   312,   342,   384,   387,   412,   450,   536,    540,    545,    562,    578,    580,
+      584,   692,   717,   766,   937,   1008,  1032,  1217,   1249,   1377,   1393,   1418,   1614,
+      1618,  1663,  1760,  2124,  2145,  2249,  2572,  3041,   3115,   3415,   3725,   3846,   3889,
+      3992,  4164,  4898,  6302,  6335,  6820,  7064,  7351,   7994,   10843,  12377,  21548,  27315,
+      29848, 32545, 39580, 41356, 42834, 44293, 46047, 100282, 103177, 106755, 109365, 110654, 111908};
   for (const std::uint32_t seed : kSeeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
@@ -863,6 +886,29 @@ TEST_F(SolidTools, AnEndOfASharpEdgeWhoseFaceIsLaidIntoAPlaneGoesOntoTheOtherFac
   // and bent the faces along it, and a result was open. Now every end goes with the edge, those on the laid face
   // within its plane.
   expect_misfits_right({104865, 118835});
+}
+
+TEST_F(SolidTools, ASharpEdgePassingAnEdgeOfTheOtherSolidByAHairGoesOntoItWhole) {
+  // A wedge's 15-degree edge runs level through the upright edge of a diamond prism 0.0004 outside it, and its two
+  // faces cross the diamond's two faces there on lines that come within the tolerance of each other without meeting.
+  // The wedge's edge goes onto the diamond's edge as a whole, and the two cross in one point.
+  const std::vector<Vec3> diamond{{10, 0, -10}, {0, 10, -10}, {-10, 0, -10}, {0, -10, -10}};
+  const std::vector<Vec3> wedge{{-12, 0, -5}, {10.0004, 0, -5}, {-12, 6, -5}};
+  const double wedge_volume = 66 * 10;
+  // Over the diamond's width 2 (10 − |y|) at each y, the wedge's section is 6 (10 − x) / 22 high.
+  const double shared = 120.0 * 75 / 22;
+  const Mat4 lying = mat4_rotation(kUnitX, kPi / 2).value();
+  double volumes[3]{};
+  for (const SolidToolMode mode : {Union, Intersect, Subtract}) {
+    model = Model{};
+    const InstanceId block = put_group(model, make_prism(diamond, 20));
+    const SolidResult result = run(mode, block, put_group(model, make_prism(wedge, 10), lying));
+    EXPECT_EQ(result.issue, std::nullopt) << "mode " << static_cast<int>(mode);
+    for (const InstanceId id : result.results) volumes[static_cast<int>(mode)] += volume(id);
+  }
+  EXPECT_NEAR(volumes[static_cast<int>(Union)], 4000 + wedge_volume - shared, 1e-9);
+  EXPECT_NEAR(volumes[static_cast<int>(Intersect)], shared, 1e-9);
+  EXPECT_NEAR(volumes[static_cast<int>(Subtract)], wedge_volume - shared, 1e-9);
 }
 
 TEST_F(SolidTools, AnEdgeAlongASharpEdgeOfTheOtherSolidThatRunsOnPastItsEndMovesWhole) {
