@@ -1,6 +1,5 @@
 // Hardscape: garden areas laid on the terrain, with their build-up and edging.
 
-#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -34,27 +33,9 @@ constexpr std::size_t kMaxAreaName = 100;
 constexpr double kReachMargin = 3;  // more than the widest edging's half width
 constexpr std::size_t kShownTypeChars = 30;
 
-struct AreaKind {
-  std::string_view name;
-  std::string_view material;
-  double thickness = 0;
-};
-
-constexpr std::array<AreaKind, 7> kAreaKinds{{
-    {"Path", "Gravel", 1.968503937007874},
-    {"Paving", "Paving Slabs", 2.3622047244094486},
-    {"Patio", "Paving Slabs", 2.3622047244094486},
-    {"Planting Bed", "Bark Mulch", 1.968503937007874},
-    {"Lawn", "Lawn", 0},
-    {"Decking", "Decking", 5.905511811023622},
-    {"Water", "Pond Water", 0},
-}};
-
-const AreaKind& kind_of(AreaType type) { return kAreaKinds[static_cast<std::size_t>(type)]; }
-
 EngineResult<double> area_thickness(const Args& args, const TerrainFrame& frame, AreaType type) {
   const std::optional<double> given = QM_TRY(args.optional_length("thickness"));
-  if (!given) return kind_of(type).thickness;
+  if (!given) return area_defaults(type).thickness;
   if (!(*given >= 0) || !std::isfinite(*given)) return args.invalid("`thickness` must not be negative");
   const double local = transform_length(frame, *given, Lying::Upright);
   if (local > kMaxThickness) return args.invalid("`thickness` is more than 10 m");
@@ -108,8 +89,8 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   const Edging edging = QM_TRY(area_edging(args));
   const std::optional<std::string> given_name = QM_TRY(args.optional_text("name"));
   const std::string name =
-      given_name ? std::string(first_chars(*given_name, kMaxAreaName)) : std::string(kind_of(type).name);
-  const MaterialId material = QM_TRY(lookup_material_arg(session, args, "material", kind_of(type).material));
+      given_name ? std::string(first_chars(*given_name, kMaxAreaName)) : std::string(area_type_label(type));
+  const MaterialId material = QM_TRY(lookup_material_arg(session, args, "material", area_defaults(type).material));
 
   const std::vector<Vec2> outline = plan_in_frame(frame, input.outline);
   std::vector<PlanRing> holes;

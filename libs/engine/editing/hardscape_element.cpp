@@ -14,6 +14,16 @@
 namespace qm {
 namespace {
 
+constexpr AreaDefaults kAreaDefaults[]{
+    {"Gravel", 1.968503937007874},         // path: 5 cm
+    {"Paving Slabs", 2.3622047244094486},  // paving: 6 cm
+    {"Paving Slabs", 2.3622047244094486},  // patio
+    {"Bark Mulch", 1.968503937007874},     // planting bed
+    {"Lawn", 0},
+    {"Decking", 5.905511811023622},  // 15 cm
+    {"Pond Water", 0},
+};
+
 EngineResult<DefinitionId> group_of(Session& session, std::string_view name, const TerrainMesh& mesh) {
   Model& model = model_mut(session);
   const DefinitionId definition = QM_TRY(add_definition(model, name, DefinitionKind::Group));
@@ -23,6 +33,8 @@ EngineResult<DefinitionId> group_of(Session& session, std::string_view name, con
 }
 
 }  // namespace
+
+AreaDefaults area_defaults(AreaType type) { return kAreaDefaults[static_cast<std::size_t>(type)]; }
 
 EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
                                                        std::string_view name, const TerrainMesh& mesh,

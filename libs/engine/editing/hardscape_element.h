@@ -21,6 +21,14 @@ struct HardscapeElement {
   DefinitionId definition;
 };
 
+/// The library material and the build-up thickness (inches) of a new area of a type, where its caller gives none.
+struct AreaDefaults {
+  std::string_view material;
+  double thickness = 0;
+};
+
+AreaDefaults area_defaults(AreaType type);
+
 /// A group named `name` of the mesh's faces with its garden information, placed in the open context as the terrain is.
 EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
                                                        std::string_view name, const TerrainMesh& mesh,

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "engine/editing/hardscape_element.h"
 #include "engine/execute.h"
 #include "engine/session.h"
 #include "engine/tool.h"
@@ -29,18 +30,20 @@ struct HardscapeKind {
   std::string_view id;
   std::string_view name;
   Shape shape = Shape::Area;
-  double shown = 0;  ///< The thickness or width shown until one is typed.
+  double shown = 0;  ///< The width or thickness shown until one is typed, where no area type gives it.
   std::string_view status{};
   std::string_view typed = "thickness";  ///< The argument the typed value goes to.
   std::string_view vcb_label = "Thickness";
+  std::optional<AreaType> area{};  ///< The area its command builds, whose default thickness is shown.
 };
 
-constexpr HardscapeKind kPath{"garden_path", "Path", Shape::Area, 1.968503937007874};
-constexpr HardscapeKind kPaving{"garden_paving", "Paving", Shape::Area, 2.3622047244094486};
-constexpr HardscapeKind kPatio{"garden_patio", "Patio", Shape::Area, 2.3622047244094486};
-constexpr HardscapeKind kPlantingBed{"garden_planting_bed", "Planting Bed", Shape::Area, 1.968503937007874};
-constexpr HardscapeKind kLawn{"garden_lawn", "Lawn", Shape::Area, 0};
-constexpr HardscapeKind kDecking{"garden_decking", "Decking", Shape::Area, 5.905511811023622};
+constexpr HardscapeKind kPath{.id = "garden_path", .name = "Path", .area = AreaType::Path};
+constexpr HardscapeKind kPaving{.id = "garden_paving", .name = "Paving", .area = AreaType::Paving};
+constexpr HardscapeKind kPatio{.id = "garden_patio", .name = "Patio", .area = AreaType::Patio};
+constexpr HardscapeKind kPlantingBed{
+    .id = "garden_planting_bed", .name = "Planting Bed", .area = AreaType::PlantingBed};
+constexpr HardscapeKind kLawn{.id = "garden_lawn", .name = "Lawn", .area = AreaType::Lawn};
+constexpr HardscapeKind kDecking{.id = "garden_decking", .name = "Decking", .area = AreaType::Decking};
 constexpr HardscapeKind kZone{"garden_zone", "Zone", Shape::Zone};
 constexpr HardscapeKind kSteps{"garden_steps",
                                "Steps",
@@ -170,7 +173,8 @@ class HardscapeTool final : public Tool {
       view.vcb_takes_words = true;
     } else {
       view.vcb_label = kind_.vcb_label;
-      view.vcb_value = format_model_length(session, typed_.value_or(kind_.shown));
+      view.vcb_value = format_model_length(
+          session, typed_.value_or(kind_.area ? area_defaults(*kind_.area).thickness : kind_.shown));
       view.vcb_takes_words = kind_.shape == Shape::Area;  // the edging
     }
     if (!outline_.points.empty()) {

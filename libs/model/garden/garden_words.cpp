@@ -21,6 +21,8 @@ std::string underscored(std::string_view text) {
 constexpr std::string_view kZoneKindLabels[]{"Lawn",  "Terrace", "Planting", "Kitchen garden", "Play",
                                              "Water", "Paths",   "Utility",  "Wild corner",    "Zone"};
 
+constexpr std::string_view kAreaTypeLabels[]{"Path", "Paving", "Patio", "Planting Bed", "Lawn", "Decking", "Water"};
+
 }  // namespace
 
 std::optional<ZoneKind> parse_zone_kind(std::string_view text) {
@@ -33,6 +35,8 @@ std::optional<ZoneKind> parse_zone_kind(std::string_view text) {
 std::string_view zone_kind_label(ZoneKind kind) { return kZoneKindLabels[static_cast<std::size_t>(kind)]; }
 
 std::optional<AreaType> parse_area_type(std::string_view text) { return parse_word<AreaType>(underscored(text)); }
+
+std::string_view area_type_label(AreaType type) { return kAreaTypeLabels[static_cast<std::size_t>(type)]; }
 
 std::optional<Edging> parse_edging(std::string_view text) {
   const std::string word = lowered(text);

@@ -18,6 +18,9 @@ std::string_view zone_kind_label(ZoneKind kind);
 /// "paving", "Planting Bed", "planting-bed"…
 std::optional<AreaType> parse_area_type(std::string_view text);
 
+/// The area's type as a new area of it is named: "Path", "Planting Bed"…
+std::string_view area_type_label(AreaType type);
+
 /// "steel" (or "steel_edge", "steel edge"), "kerb" or "curb", "none"; an empty text is none.
 std::optional<Edging> parse_edging(std::string_view text);
 

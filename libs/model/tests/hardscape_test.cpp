@@ -200,5 +200,19 @@ TEST(GardenWords, AreForgivingAboutCaseSpacesAndSynonyms) {
   EXPECT_EQ(parse_pond_kind(""), std::nullopt);
 }
 
+TEST(GardenWords, AreaTypesAreNamedAsTheUserReadsThemAndReadBack) {
+  for (const auto& [type, label] :
+       std::vector<std::pair<AreaType, std::string_view>>{{AreaType::Path, "Path"},
+                                                          {AreaType::Paving, "Paving"},
+                                                          {AreaType::Patio, "Patio"},
+                                                          {AreaType::PlantingBed, "Planting Bed"},
+                                                          {AreaType::Lawn, "Lawn"},
+                                                          {AreaType::Decking, "Decking"},
+                                                          {AreaType::Water, "Water"}}) {
+    EXPECT_EQ(area_type_label(type), label);
+    EXPECT_EQ(parse_area_type(label), type) << label;
+  }
+}
+
 }  // namespace
 }  // namespace qm

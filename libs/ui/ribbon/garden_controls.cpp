@@ -6,6 +6,7 @@
 
 #include "engine/edit_context.h"
 #include "engine/results.h"
+#include "model/garden/garden_words.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_growth.h"
 #include "model/garden/quantities.h"
@@ -34,25 +35,12 @@ struct GardenControls {
   Cached<SelectedGarden> selected;
 };
 
-std::string_view area_type_name(AreaType type) {
-  switch (type) {
-    case AreaType::Path: return "Path";
-    case AreaType::Paving: return "Paving";
-    case AreaType::Patio: return "Patio";
-    case AreaType::PlantingBed: return "Planting Bed";
-    case AreaType::Lawn: return "Lawn";
-    case AreaType::Decking: return "Decking";
-    case AreaType::Water: return "Water";
-  }
-  QM_UNREACHABLE();
-}
-
 /// The kind of the element and its area in plan (square inches of its definition).
 std::pair<std::string_view, double> element_kind_and_area(const GardenInfo& info) {
   return std::visit(
       [](const auto& kind) -> std::pair<std::string_view, double> {
         using T = std::decay_t<decltype(kind)>;
-        if constexpr (std::is_same_v<T, AreaInfo>) return {area_type_name(kind.area_type), kind.plan_area};
+        if constexpr (std::is_same_v<T, AreaInfo>) return {area_type_label(kind.area_type), kind.plan_area};
         if constexpr (std::is_same_v<T, ZoneInfo>) return {"zone", kind.plan_area};
         if constexpr (std::is_same_v<T, PondInfo>) return {"pond", kind.water_area};
         if constexpr (std::is_same_v<T, TerrainInfo>) return {"terrain", 0};

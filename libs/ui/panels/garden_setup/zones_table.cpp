@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "engine/results.h"
 #include "model/core/model.h"
+#include "model/garden/garden_words.h"
 #include "model/garden/zones.h"
 #include "ui/kit/kit.h"
 #include "ui/translations/tr.h"
@@ -22,7 +23,7 @@ Rgba8 opaque(Rgba8 colour) { return {colour.r, colour.g, colour.b, 255}; }
 std::string area_text(double square_metres) { return fmt::format("{:.1f} m²", square_metres); }
 
 /// "planting bed": the area's English name in every language, as the hint puts it.
-std::string area_name(AreaType type) { return replace_all(word_of(type), "_", " "); }
+std::string area_name(AreaType type) { return ascii_lower(area_type_label(type)); }
 
 }  // namespace
 
