@@ -1,7 +1,5 @@
 #include "engine/materials/library.h"
 
-#include <fmt/core.h>
-
 #include "base/text.h"
 #include "image/encode.h"
 #include "model/core/materials.h"
@@ -123,11 +121,7 @@ ModelResult<Pbr> store_library_pbr(Model& model, const LibraryPbr& pbr) {
 
 std::string unique_material_name(const Materials& materials, std::string_view name) {
   constexpr int kLastNumber = 9999;
-  std::string unique(name);
-  for (int number = 2; number <= kLastNumber && find_material(materials, unique); ++number) {
-    unique = fmt::format("{} {}", name, number);
-  }
-  return unique;
+  return first_free_material_name(materials, name, kLastNumber).value_or(std::string(name));
 }
 
 }  // namespace qm

@@ -52,7 +52,7 @@ std::span<const LibraryMaterial> material_library();
 /// The one of this name in any case, or null.
 const LibraryMaterial* find_library_material(std::string_view name);
 
-/// `name`, or "name 2" and so on when a material has it.
+/// `name`, or "name 2" and so on up to "name 9999" when a material has it; `name` again when all of those are taken.
 std::string unique_material_name(const Materials& materials, std::string_view name);
 
 /// Adds the material under `name`, made unique.

@@ -51,6 +51,17 @@ TEST(MaterialLibrary, AnEntryBringsItsImagesOnceAndTakesAFreeName) {
   EXPECT_EQ(named(s, "Corten Steel 3").alpha, 0.35f);
 }
 
+TEST(MaterialLibrary, AFreeNameCountsToNineThousandNineHundredAndNinetyNineAndThenKeepsTheName) {
+  Materials materials;
+  ASSERT_TRUE(add_material(materials, "Material", {}));
+  EXPECT_EQ(unique_material_name(materials, "Material"), "Material 2");
+  EXPECT_EQ(unique_material_name(materials, "material"), "material");
+  for (int number = 2; number <= 9999; ++number) {
+    ASSERT_TRUE(add_material(materials, fmt::format("Material {}", number), {}));
+  }
+  EXPECT_EQ(unique_material_name(materials, "Material"), "Material");
+}
+
 TEST(MaterialLibrary, IsListedWithOnlyThePartsThatAnEntryHas) {
   const Json list = TestSession().run("material_library");
   ASSERT_EQ(list.size(), 39);
