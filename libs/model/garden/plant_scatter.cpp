@@ -5,6 +5,7 @@
 
 #include "base/hash.h"
 #include "geom/polygon.h"
+#include "model/terrain/plan_rings.h"
 
 namespace qm {
 namespace {
@@ -141,13 +142,7 @@ ModelResult<std::vector<Vec3>> scatter_area(std::span<const Vec3> boundary, std:
   if (boundary.size() < 3 || !all_finite_points(boundary)) {
     return fail(ModelError::degenerate("an area needs three points"));
   }
-  double twice_area = 0;
-  for (std::size_t i = 0; i < boundary.size(); ++i) {
-    const Vec3& a = boundary[i];
-    const Vec3& b = boundary[(i + 1) % boundary.size()];
-    twice_area += a.x * b.y - b.x * a.y;
-  }
-  const double area = std::abs(twice_area) / 2;
+  const double area = std::abs(plan_ring_area(plan_ring_of(boundary)));
   if (!std::isfinite(area) || area < kMinArea) return fail(ModelError::degenerate("the area is empty in plan"));
   if (area / (spacing * spacing * kGridShare) > kMaxEstimatedPoints) return fail(too_many_plants());
 

@@ -84,11 +84,7 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
       const TriangleIndices t{corners[0], corners[k], corners[k + 1]};
       if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) QM_TRY(add_terrain_triangle(area, t, attrs));
     }
-    double doubled = 0;
-    for (std::size_t k = 0; k < piece.polygon.size(); ++k) {
-      doubled += cross(piece.polygon[k], piece.polygon[(k + 1) % piece.polygon.size()]);
-    }
-    covered += doubled / 2;
+    covered += plan_ring_area(piece.polygon);
   }
   if (area.triangles.empty() || covered < required) {
     return fail(ModelError::not_allowed("the area must lie entirely over the terrain"));

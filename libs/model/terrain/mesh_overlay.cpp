@@ -7,18 +7,13 @@
 #include <optional>
 
 #include "geom/aabb.h"
+#include "model/terrain/plan_rings.h"
 #include "model/terrain/terrain_index.h"
 
 namespace qm {
 namespace {
 
 constexpr double kClipMergeDistance = 1e-12;
-
-double shoelace_area(std::span<const Vec2> polygon) {
-  double sum = 0;
-  for (std::size_t i = 0; i < polygon.size(); ++i) sum += cross(polygon[i], polygon[(i + 1) % polygon.size()]);
-  return sum / 2;
-}
 
 /// A triangle's plan corners turned counter-clockwise, with its plan area.
 struct PlanTriangle {
@@ -110,7 +105,7 @@ ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, 
       const PlanTriangle b = plan_triangle(second, second.triangles[j]);
       if (!a.box.overlaps(b.box)) continue;
       clip_into(a.corners, b.corners, polygon, scratch);
-      if (polygon.size() >= 3 && shoelace_area(polygon) > min_area) pieces.push_back({polygon, i, j});
+      if (polygon.size() >= 3 && plan_ring_area(polygon) > min_area) pieces.push_back({polygon, i, j});
     }
   }
   return pieces;

@@ -130,9 +130,7 @@ std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far) 
   std::vector<Vec2> outline;
   for (std::size_t i = 0; i < m; ++i) outline.push_back(path.points[i] + path_miter_at(path, path.stations[i]) * near);
   for (std::size_t i = m; i-- > 0;) outline.push_back(path.points[i] + path_miter_at(path, path.stations[i]) * far);
-  double doubled = 0;
-  for (std::size_t i = 0; i < outline.size(); ++i) doubled += cross(outline[i], outline[(i + 1) % outline.size()]);
-  if (outline.size() > 2 && doubled < 0) std::ranges::reverse(outline);
+  if (outline.size() > 2 && plan_ring_area(outline) < 0) std::ranges::reverse(outline);
   return outline;
 }
 
