@@ -29,7 +29,6 @@ namespace qm {
 namespace {
 
 constexpr std::size_t kMaxLayerNameChars = 255;
-constexpr double kInchesPerCentimeter = 0.39370078740157477;
 
 struct LineType {
   DashStyle dash;
