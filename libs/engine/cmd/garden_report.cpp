@@ -12,8 +12,6 @@
 namespace qm {
 namespace {
 
-constexpr std::size_t kMaxReportPathBytes = 4096;
-
 Json rows_json(const std::vector<QuantityRow>& rows) {
   Json out = Json::array();
   for (const QuantityRow& row : rows)
@@ -48,8 +46,7 @@ CommandResult export_garden_report(Session& session, const Args& args) {
     if (!session.document_path) return args.invalid("`path` is required until the model has been saved");
     path = default_report_path(*session.document_path);
   }
-  if (path.empty() || path.size() > kMaxReportPathBytes || path.find('\0') != std::string::npos)
-    return args.invalid("`path` is not a valid path");
+  if (!is_usable_path(path)) return args.invalid("`path` is not a valid path");
   QM_TRY(require_file_output(session));
   const std::vector<QuantityRow> rows = quantities_report(session.model);
   QM_TRY(write_file_output(session, path, bytes_of(quantities_csv(rows))));

@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::string_view kCommand = "plan_sheet";
 constexpr std::string_view kSiteDictionary = "quillmere.site";
-constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kMaxTitleChars = 120;
 constexpr std::size_t kMaxAuthorChars = 80;
 constexpr std::size_t kMaxDateChars = 40;
@@ -57,8 +56,7 @@ EngineResult<std::string> sheet_path(const Session& session, const Args& args) {
   }
   const bool pdf =
       path.size() >= 4 && equal_ignoring_ascii_case(std::string_view(path).substr(path.size() - 4), ".pdf");
-  if (path.empty() || path.size() > kMaxPathBytes || path.find('\0') != std::string::npos || !pdf)
-    return args.invalid("`path` must be a .pdf file");
+  if (!is_usable_path(path) || !pdf) return args.invalid("`path` must be a .pdf file");
   return path;
 }
 
