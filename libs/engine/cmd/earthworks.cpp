@@ -10,15 +10,11 @@
 #include "engine/results.h"
 #include "engine/session.h"
 #include "json/json.h"
-#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kDefaultRadius = 1 * kInchesPerMeter;
-constexpr double kDefaultStrength = 7.874015748031496;         // 200 mm
-constexpr double kDefaultReliefStrength = 11.811023622047244;  // 300 mm
-constexpr double kDefaultScale = 118.11023622047244;           // 3 m
+constexpr double kDefaultScale = 118.11023622047244;  // 3 m
 constexpr double kMinLength = 0.001;
 constexpr std::size_t kShownModeChars = 20;
 
@@ -29,14 +25,13 @@ Vec3 mean_of(std::span<const Vec3> points) {
 
 /// The strength as the brush takes it: a length carried into the frame, or a factor.
 EngineResult<double> stroke_strength(const Args& args, const TerrainFrame& frame, SculptMode mode) {
-  if (mode == SculptMode::Level || mode == SculptMode::Smooth) {
-    const double factor = QM_TRY(args.number_or("strength", 1));
+  if (strength_is_factor(mode)) {
+    const double factor = QM_TRY(args.number_or("strength", default_stroke_strength(mode)));
     if (!(factor >= 0 && factor <= 1))
       return args.invalid("`strength` of level and smooth is a factor between 0 and 1");
     return factor;
   }
-  const double length =
-      QM_TRY(args.length_or("strength", mode == SculptMode::Relief ? kDefaultReliefStrength : kDefaultStrength));
+  const double length = QM_TRY(args.length_or("strength", default_stroke_strength(mode)));
   return std::copysign(transform_axis_scale(frame, std::abs(length)), length);
 }
 
@@ -52,7 +47,7 @@ CommandResult sculpt_stroke(Session& session, const Args& args, SculptMode mode)
   const Vec3 centre = mean_of(outline ? *outline : path);
   const TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
 
-  const double radius = QM_TRY(args.length_or("radius", kDefaultRadius));
+  const double radius = QM_TRY(args.length_or("radius", kDefaultBrushRadius));
   if (!(std::isfinite(radius) && radius > kMinLength)) return args.invalid("`radius` must be positive");
   SculptStroke stroke{.radius = transform_axis_scale(frame, radius), .mode = mode};
   stroke.strength = QM_TRY(stroke_strength(args, frame, mode));

@@ -25,8 +25,6 @@
 namespace qm {
 namespace {
 
-constexpr double kNaturalDepth = 31.496062992125985;  // 0.8 m
-constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
 constexpr double kMinLength = 0.001;
 constexpr double kMaxFloorSlope = 100;
 constexpr double kMinDirection = 1e-6;
@@ -73,7 +71,7 @@ CommandResult build_pond(Session& session, const Args& args, PondKind default_ki
   }
   const bool formal = kind == PondKind::Formal;
 
-  PondSpec spec{.kind = kind, .depth = formal ? kFormalDepth : kNaturalDepth};
+  PondSpec spec{.kind = kind, .depth = default_pond_depth(kind)};
   spec.outline = plan_in_frame(frame, input.outline);
   if (const auto depth = QM_TRY(positive_length(args, "depth", "depth", frame, Lying::Upright))) spec.depth = *depth;
   spec.bank_slope = QM_TRY(arg_slope_ratio(args, "bank_slope", spec.bank_slope, R"(3 or "1:3")"));

@@ -23,7 +23,6 @@
 namespace qm {
 namespace {
 
-constexpr double kDefaultThickness = 7.874015748031496;  // 200 mm
 constexpr double kDefaultBehind = 59.05511811023622;     // 1.5 m
 constexpr double kDefaultFreeboard = 3.937007874015748;  // 100 mm
 constexpr double kDefaultFooting = 11.811023622047244;   // 300 mm
@@ -59,7 +58,7 @@ EngineResult<std::optional<double>> local_level(const Args& args, const TerrainF
 CommandResult garden_retaining_wall(Session& session, const Args& args) {
   const PathOnTerrain ground = QM_TRY(path_over_terrain(session, args, kReachMargin));
   const TerrainFrame& frame = ground.frame;
-  const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultThickness, Lying::Plan));
+  const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultWallThickness, Lying::Plan));
   const double behind = QM_TRY(arg_local_positive(args, frame, "behind", kDefaultBehind, Lying::Plan));
   const double freeboard = QM_TRY(local_depth(args, frame, "freeboard", kDefaultFreeboard, Lying::Upright));
   const double footing = QM_TRY(local_depth(args, frame, "footing", kDefaultFooting, Lying::Upright));

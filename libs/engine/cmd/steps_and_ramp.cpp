@@ -20,7 +20,6 @@
 namespace qm {
 namespace {
 
-constexpr double kDefaultWidth = 47.24409448818898;        // 1.2 m
 constexpr double kDefaultThickness = 5.905511811023622;    // 150 mm
 constexpr double kDefaultMaxSlope = 8.333333333333334;     // 1:12, in percent
 constexpr double kRampSpacing = 19.68503937007874;         // 500 mm between sections
@@ -56,7 +55,7 @@ CommandResult garden_steps(Session& session, const Args& args) {
     std::swap(ground.start_height, ground.end_height);
   }
   const TerrainFrame& frame = ground.frame;
-  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultWidth, Lying::Plan));
+  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultStepsWidth, Lying::Plan));
   StepsSettings rules;
   if (const std::optional<double> riser = QM_TRY(args.optional_length("max_riser"))) {
     rules.max_riser = transform_length(frame, QM_TRY(arg_positive(args, "max_riser", *riser)), Lying::Upright);
@@ -104,7 +103,7 @@ CommandResult garden_steps(Session& session, const Args& args) {
 CommandResult garden_ramp(Session& session, const Args& args) {
   const PathOnTerrain ground = QM_TRY(path_over_terrain(session, args, kEndsReach));
   const TerrainFrame& frame = ground.frame;
-  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultWidth, Lying::Plan));
+  const double width = QM_TRY(arg_local_positive(args, frame, "width", kDefaultStepsWidth, Lying::Plan));
   const double thickness = QM_TRY(arg_local_positive(args, frame, "thickness", kDefaultThickness, Lying::Upright));
   const Json* limit = args.find("max_slope");
   const double max_slope = !limit ? kDefaultMaxSlope : limit->is_number() ? limit->get<double>() : std::nan("");

@@ -36,6 +36,12 @@ EngineResult<DefinitionId> group_of(Session& session, std::string_view name, con
 
 AreaDefaults area_defaults(AreaType type) { return kAreaDefaults[static_cast<std::size_t>(type)]; }
 
+double default_pond_depth(PondKind kind) {
+  constexpr double kNaturalDepth = 31.496062992125985;  // 0.8 m
+  constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
+  return kind == PondKind::Formal ? kFormalDepth : kNaturalDepth;
+}
+
 EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
                                                        std::string_view name, const TerrainMesh& mesh,
                                                        const GardenInfo& info) {

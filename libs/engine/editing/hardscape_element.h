@@ -29,6 +29,13 @@ struct AreaDefaults {
 
 AreaDefaults area_defaults(AreaType type);
 
+/// The width of new steps and ramps and the thickness of a new retaining wall (inches), where the caller gives none.
+inline constexpr double kDefaultStepsWidth = 47.24409448818898;     // 1.2 m
+inline constexpr double kDefaultWallThickness = 7.874015748031496;  // 200 mm
+
+/// The depth (inches) that a new pond of the kind is dug to, where its caller gives none.
+double default_pond_depth(PondKind kind);
+
 /// A group named `name` of the mesh's faces with its garden information, placed in the open context as the terrain is.
 EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
                                                        std::string_view name, const TerrainMesh& mesh,

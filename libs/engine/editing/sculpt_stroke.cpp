@@ -12,6 +12,15 @@
 
 namespace qm {
 
+bool strength_is_factor(SculptMode mode) { return mode == SculptMode::Level || mode == SculptMode::Smooth; }
+
+double default_stroke_strength(SculptMode mode) {
+  constexpr double kHeight = 7.874015748031496;         // 200 mm
+  constexpr double kReliefHeight = 11.811023622047244;  // 300 mm
+  if (strength_is_factor(mode)) return 1;
+  return mode == SculptMode::Relief ? kReliefHeight : kHeight;
+}
+
 double open_context_cubic_metres(const TerrainFrame& frame, double cubic_inches) {
   return cubic_inches * std::abs(mat4_determinant(frame.transform)) / kCubicInchesPerCubicMeter;
 }

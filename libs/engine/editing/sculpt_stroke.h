@@ -17,6 +17,15 @@ struct SculptOutcome {
   std::size_t moved = 0;
 };
 
+/// The radius (inches) of a stroke whose caller gives none.
+inline constexpr double kDefaultBrushRadius = 39.37007874015748;  // 1 m
+
+/// Whether the mode's strength is a factor from 0 to 1, as for level and smooth, rather than a height.
+bool strength_is_factor(SculptMode mode);
+
+/// The strength of a stroke whose caller gives none: a height in inches, or a factor.
+double default_stroke_strength(SculptMode mode);
+
 /// Runs a stroke given in the terrain's own frame on its faces, and records its cut and fill on the terrain.
 EngineResult<SculptOutcome> sculpt_in_frame(Session& session, const TerrainFrame& frame, const SculptStroke& stroke);
 

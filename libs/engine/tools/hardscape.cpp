@@ -48,7 +48,7 @@ constexpr HardscapeKind kZone{"garden_zone", "Zone", Shape::Zone};
 constexpr HardscapeKind kSteps{"garden_steps",
                                "Steps",
                                Shape::Path,
-                               47.24409448818898,
+                               kDefaultStepsWidth,
                                "Steps: click the points of the path up or down the slope; double-click or press Enter "
                                "to finish. Type the width.",
                                "width",
@@ -56,12 +56,12 @@ constexpr HardscapeKind kSteps{"garden_steps",
 constexpr HardscapeKind kRamp{"garden_ramp",
                               "Ramp",
                               Shape::Path,
-                              47.24409448818898,
+                              kDefaultStepsWidth,
                               "Ramp: click the points of the path; double-click or press Enter to finish. Type the "
                               "width.",
                               "width",
                               "Width"};
-constexpr HardscapeKind kRetainingWall{"garden_retaining_wall", "Retaining Wall", Shape::Path, 7.874015748031496,
+constexpr HardscapeKind kRetainingWall{"garden_retaining_wall", "Retaining Wall", Shape::Path, kDefaultWallThickness,
                                        "Retaining Wall: click the points of the wall; double-click or press Enter to "
                                        "finish. Type the thickness."};
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "engine/editing/hardscape_element.h"
 #include "engine/execute.h"
 #include "engine/session.h"
 #include "engine/tool.h"
@@ -19,8 +20,6 @@ namespace qm {
 namespace {
 
 constexpr std::size_t kMinPondPoints = 3;
-constexpr double kNaturalDepth = 31.496062992125985;  // 0.8 m
-constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
 
 /// The outline only grows until it is dug, so the tool has one phase and no variant of phases.
 class PondTool final : public Tool {
@@ -64,7 +63,8 @@ class PondTool final : public Tool {
     ToolView view{.cursor = ToolCursor::Pencil};
     outline_preview(outline_, view, true);
     view.vcb_label = "Depth";
-    view.vcb_value = format_model_length(session, depth_.value_or(formal_ ? kFormalDepth : kNaturalDepth));
+    view.vcb_value = format_model_length(
+        session, depth_.value_or(default_pond_depth(formal_ ? PondKind::Formal : PondKind::Natural)));
     view.vcb_takes_words = true;  // natural or formal
     view.status = status_with(fmt::format("{} ({}): click the corners of the outline; click the first point, "
                                           "double-click or press Enter to dig. Type the depth, or natural / formal.",

@@ -12,6 +12,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "engine/edit_context.h"
+#include "engine/editing/sculpt_stroke.h"
 #include "engine/execute.h"
 #include "engine/results.h"
 #include "engine/session.h"
@@ -22,21 +23,15 @@
 #include "engine/tools/sandbox_picks.h"
 #include "json/json.h"
 #include "model/terrain/sculpt_brush.h"
-#include "model/view/units.h"
 
 namespace qm {
 namespace {
 
-constexpr double kDefaultRadius = 1 * kInchesPerMeter;
-constexpr double kDefaultStrength = 7.874015748031496;         // 0.2 m
-constexpr double kDefaultReliefStrength = 11.811023622047244;  // 0.3 m
 constexpr std::size_t kMaxStrokePoints = 5000;
 /// A drag adds a point once it has gone this share of the radius; the release once it is this far from the last.
 constexpr double kStepShare = 0.25;
 constexpr double kReleaseShare = 0.05;
 constexpr int kCircleSides = 40;
-
-bool is_factor_mode(SculptMode mode) { return mode == SculptMode::Level || mode == SculptMode::Smooth; }
 
 std::string_view tool_id(SculptMode mode, bool area) {
   if (area) return "garden_relief_area";
@@ -71,7 +66,8 @@ EngineResult<std::uint64_t> typed_seed(std::string_view rest) {
 
 class SculptTool final : public Tool {
  public:
-  SculptTool(SculptMode mode, double strength, bool area = false) : mode_(mode), strength_(strength), area_(area) {}
+  explicit SculptTool(SculptMode mode, bool area = false)
+      : mode_(mode), strength_(default_stroke_strength(mode)), area_(area) {}
 
   std::string_view id() const override { return tool_id(mode_, area_); }
 
@@ -125,7 +121,7 @@ class SculptTool final : public Tool {
       if (!(std::isfinite(radius) && radius > 0)) return failed("the radius must be positive");
       const std::string_view after = trim(text.substr(comma + 1));
       double strength = 0;
-      if (is_factor_mode(mode_)) {
+      if (strength_is_factor(mode_)) {
         const std::optional<double> factor = parse_double(after);
         if (!factor || std::isnan(*factor)) {
           return failed("the strength of Level and Smooth is a number between 0 and 1");
@@ -178,7 +174,7 @@ class SculptTool final : public Tool {
     }
     view.vcb_label = "Radius, Strength";
     const std::string strength =
-        is_factor_mode(mode_) ? fixed_text(strength_, 2) : format_model_length(session, strength_);
+        strength_is_factor(mode_) ? fixed_text(strength_, 2) : format_model_length(session, strength_);
     view.vcb_value = fmt::format("{}, {}", format_model_length(session, radius_), strength);
     view.status = fmt::format("{}. Type radius,strength.", hint(mode_, area_));
     if (message_) view.status += fmt::format(" ({})", *message_);
@@ -197,7 +193,7 @@ class SculptTool final : public Tool {
   Json base_args(const Session& session) const {
     Json args{{"mode", word_of(mode_)}, {"radius", number_to_json(context_length(session, radius_))}};
     args["strength"] = number_to_json(
-        is_factor_mode(mode_) ? strength_ : std::copysign(context_length(session, std::abs(strength_)), strength_));
+        strength_is_factor(mode_) ? strength_ : std::copysign(context_length(session, std::abs(strength_)), strength_));
     args["seed"] = seed_;
     if (level_height_) args["height"] = number_to_json(*level_height_);
     return args;
@@ -230,7 +226,7 @@ class SculptTool final : public Tool {
   }
 
   SculptMode mode_;
-  double radius_ = kDefaultRadius;
+  double radius_ = kDefaultBrushRadius;
   double strength_;
   bool area_;
   OutlineState outline_;
@@ -243,16 +239,10 @@ class SculptTool final : public Tool {
 
 }  // namespace
 
-NewTool new_garden_raise_lower_tool(Session&) {
-  return std::make_unique<SculptTool>(SculptMode::Raise, kDefaultStrength);
-}
-NewTool new_garden_level_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Level, 1.0); }
-NewTool new_garden_smooth_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Smooth, 1.0); }
-NewTool new_garden_relief_tool(Session&) {
-  return std::make_unique<SculptTool>(SculptMode::Relief, kDefaultReliefStrength);
-}
-NewTool new_garden_relief_area_tool(Session&) {
-  return std::make_unique<SculptTool>(SculptMode::Relief, kDefaultReliefStrength, true);
-}
+NewTool new_garden_raise_lower_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Raise); }
+NewTool new_garden_level_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Level); }
+NewTool new_garden_smooth_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Smooth); }
+NewTool new_garden_relief_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Relief); }
+NewTool new_garden_relief_area_tool(Session&) { return std::make_unique<SculptTool>(SculptMode::Relief, true); }
 
 }  // namespace qm
