@@ -14,6 +14,7 @@
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "json/json.h"
+#include "model/garden/garden_words.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_scatter.h"
 #include "model/topology/lookups.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr double kMaxRotationDegrees = 36000;
 constexpr std::size_t kQuotedWordChars = 32;
 constexpr std::size_t kMaxQueryChars = 128;
-constexpr std::string_view kMonthNames[]{"january", "february", "march",     "april",   "may",      "june",
-                                         "july",    "august",   "september", "october", "november", "december"};
 
 CommandResult place_plant(Session& session, const Args& args) {
   const PlantRecord& species = *QM_TRY(resolve_species(session, args));
@@ -85,11 +84,7 @@ std::optional<int> parse_month(const Json& value) {
     const auto number = parse_u64(digits);
     return number && *number >= 1 && *number <= 12 ? std::optional(static_cast<int>(*number)) : std::nullopt;
   }
-  if (text.size() < 3) return std::nullopt;
-  for (std::size_t i = 0; i < std::size(kMonthNames); ++i) {
-    if (kMonthNames[i].starts_with(text)) return static_cast<int>(i + 1);
-  }
-  return std::nullopt;
+  return parse_month_name(text);
 }
 
 Json garden_time_json(const Model& model, std::size_t plants) {

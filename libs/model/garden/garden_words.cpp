@@ -21,6 +21,9 @@ std::string underscored(std::string_view text) {
 constexpr std::string_view kZoneKindLabels[]{"Lawn",  "Terrace", "Planting", "Kitchen garden", "Play",
                                              "Water", "Paths",   "Utility",  "Wild corner",    "Zone"};
 
+constexpr std::string_view kMonthNames[]{"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+
 constexpr std::string_view kAreaTypeLabels[]{"Path", "Paving", "Patio", "Planting Bed", "Lawn", "Decking", "Water"};
 
 }  // namespace
@@ -50,6 +53,17 @@ std::optional<PondKind> parse_pond_kind(std::string_view text) {
   const std::string word = lowered(text);
   if (word == "pond" || word == "natural") return PondKind::Natural;
   if (word == "pool" || word == "formal") return PondKind::Formal;
+  return std::nullopt;
+}
+
+std::string_view month_name(int month) { return kMonthNames[std::clamp(month, 1, 12) - 1]; }
+
+std::optional<int> parse_month_name(std::string_view text) {
+  const std::string word = lowered(text);
+  if (word.size() < 3) return std::nullopt;
+  for (std::size_t i = 0; i < std::size(kMonthNames); ++i) {
+    if (ascii_lower(kMonthNames[i]).starts_with(word)) return static_cast<int>(i + 1);
+  }
   return std::nullopt;
 }
 

@@ -27,4 +27,10 @@ std::optional<Edging> parse_edging(std::string_view text);
 /// "natural" or "pond", "formal" or "pool".
 std::optional<PondKind> parse_pond_kind(std::string_view text);
 
+/// "January" to "December" for the months 1 to 12 of the garden's time.
+std::string_view month_name(int month);
+
+/// The month (1 to 12) whose English name begins with the text, three letters at least: "jun", "June", "SEPT"…
+std::optional<int> parse_month_name(std::string_view text);
+
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 #include "engine/results.h"
 #include "model/core/tags.h"
+#include "model/garden/garden_words.h"
 #include "model/garden/plant_counts.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_growth.h"
@@ -22,8 +23,6 @@ namespace qm::ui {
 namespace {
 
 constexpr double kMaxSliderYears = 50;
-constexpr std::string_view kMonthNames[]{"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
 
 struct PlantsPanel {
   PlantFilters filters;
@@ -68,10 +67,10 @@ void time_rows(GuiApp& app, kit::Ui& ui, PanelRequest& request) {
   });
   ui.wrapping_row([&](kit::Ui& row) {
     kit::label(row, "Month");
-    kit::combo(row, "Month", kMonthNames[month - 1],
+    kit::combo(row, "Month", month_name(month),
                [&](kit::Ui& list) {
                  for (int i = 1; i <= 12; ++i) {
-                   if (kit::selectable(list, kMonthNames[i - 1], i == month)) {
+                   if (kit::selectable(list, month_name(i), i == month)) {
                      request = PendingCommand{"garden_time", {{"month", i}}};
                    }
                  }
