@@ -23,6 +23,7 @@ constexpr AreaDefaults kAreaDefaults[]{
     {"Decking", 5.905511811023622},  // 15 cm
     {"Pond Water", 0},
 };
+static_assert(std::size(kAreaDefaults) == std::size(Words<AreaType>::table));
 
 EngineResult<DefinitionId> group_of(Session& session, std::string_view name, const TerrainMesh& mesh) {
   Model& model = model_mut(session);

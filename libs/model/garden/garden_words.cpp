@@ -25,6 +25,7 @@ constexpr std::string_view kMonthNames[]{"January", "February", "March",     "Ap
                                          "July",    "August",   "September", "October", "November", "December"};
 
 constexpr std::string_view kAreaTypeLabels[]{"Path", "Paving", "Patio", "Planting Bed", "Lawn", "Decking", "Water"};
+static_assert(std::size(kAreaTypeLabels) == std::size(Words<AreaType>::table));
 
 }  // namespace
 
