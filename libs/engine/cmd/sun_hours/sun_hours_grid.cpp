@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numeric.h"
 #include "base/parallel.h"
 #include "geom/polygon.h"
 #include "mesh/build_meshes.h"
@@ -257,8 +258,7 @@ Result<SunHoursGrid, std::string> compute_sun_hours(const Model& model, std::spa
   for (std::uint64_t i = 0; i < cells; ++i)
     if (mask[i] == 1) inside.push_back(i);
   const double per_day = kMinutesPerDay / step;
-  const std::uint64_t samples =
-      per_day >= 0x1p64 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(per_day);
+  const auto samples = saturating_cast<std::uint64_t>(per_day);
   std::uint64_t work = 0;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(inside.size()), samples, &work) ||
       __builtin_mul_overflow(work, static_cast<std::uint64_t>(days.size()), &work) || work > kMaxSunHoursWork)

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include <fmt/format.h>
 
+#include "base/numeric.h"
 #include "base/text.h"
 #include "json/json.h"
 #include "json/member.h"
@@ -72,10 +72,7 @@ const Json& json_member(const Json& object, std::string_view key) {
 
 std::string format_whole_euros(double amount) {
   if (!(amount > 0)) amount = 0;
-  const double rounded = std::round(amount);
-  constexpr double kBeyond = 18446744073709551616.0;  // 2^64
-  const std::uint64_t euros =
-      rounded >= kBeyond ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(rounded);
+  const auto euros = saturating_cast<std::uint64_t>(std::round(amount));
   const std::string digits = std::to_string(euros);
   std::string text;
   for (std::size_t i = 0; i < digits.size(); ++i) {

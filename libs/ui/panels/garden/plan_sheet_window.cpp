@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numeric.h"
 #include "base/path_text.h"
 #include "base/text.h"
 #include "json/json.h"
@@ -89,8 +90,7 @@ std::optional<std::uint64_t> whole_count(const Json& value) {
   const double number = value.get<double>();
   if (!(number >= 0 && std::isfinite(number)) || std::floor(number) != number) return std::nullopt;
   // Beyond 2^64 it is too large all the same.
-  constexpr double kBeyond = 18446744073709551616.0;
-  return number >= kBeyond ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(number);
+  return saturating_cast<std::uint64_t>(number);
 }
 
 Outcome save_plan_sheet(GuiApp& app, std::optional<std::string> path) {
