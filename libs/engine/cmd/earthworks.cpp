@@ -1,7 +1,6 @@
 // Earthworks: brush strokes that shape the garden's ground.
 
 #include <cmath>
-#include <numeric>
 
 #include "base/text.h"
 #include "engine/cmd/terrain_args.h"
@@ -17,11 +16,6 @@ namespace {
 constexpr double kDefaultScale = 118.11023622047244;  // 3 m
 constexpr double kMinLength = 0.001;
 constexpr std::size_t kShownModeChars = 20;
-
-Vec3 mean_of(std::span<const Vec3> points) {
-  const Vec3 sum = std::accumulate(points.begin(), points.end(), Vec3{});
-  return sum / static_cast<double>(points.size());
-}
 
 /// The strength as the brush takes it: a length carried into the frame, or a factor.
 EngineResult<double> stroke_strength(const Args& args, const TerrainFrame& frame, SculptMode mode) {
@@ -44,7 +38,7 @@ CommandResult sculpt_stroke(Session& session, const Args& args, SculptMode mode)
   std::vector<Vec3> path;
   if (!outline || args.has("path")) path = QM_TRY(args.points("path"));
   if (!outline && path.empty()) return args.invalid("`path` needs at least one point");
-  const Vec3 centre = mean_of(outline ? *outline : path);
+  const Vec3 centre = middle_of(outline ? *outline : path);
   const TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
 
   const double radius = QM_TRY(args.length_or("radius", kDefaultBrushRadius));

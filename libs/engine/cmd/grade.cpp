@@ -1,7 +1,6 @@
 // Grading: the terrain under an outline flattened to a level or sloping pad, with a batter back to the ground.
 
 #include <cmath>
-#include <numeric>
 
 #include "engine/cmd/hardscape_args.h"
 #include "engine/cmd/terrain_args.h"
@@ -27,8 +26,7 @@ constexpr double kMinDirection = 1e-12;
 
 CommandResult garden_grade(Session& session, const Args& args) {
   const OutlineInput input = QM_TRY(arg_outline_or_face(session, args));
-  const Vec3 centre = std::accumulate(input.outline.begin(), input.outline.end(), Vec3{}) /
-                      static_cast<double>(std::max<std::size_t>(input.outline.size(), 1));
+  const Vec3 centre = middle_of(input.outline);
   const TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
   const double batter = QM_TRY(arg_batter(args));
   const std::optional<double> spacing = QM_TRY(grade_spacing(args, frame));

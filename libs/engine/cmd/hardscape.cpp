@@ -1,7 +1,6 @@
 // Hardscape: garden areas laid on the terrain, with their build-up and edging.
 
 #include <cmath>
-#include <numeric>
 #include <string>
 
 #include "base/text.h"
@@ -82,8 +81,7 @@ CommandSpec area_command(std::string_view id, std::string_view label, CommandRes
 
 CommandResult build_garden_area(Session& session, const Args& args, AreaType type) {
   const OutlineInput input = QM_TRY(arg_outline_or_face(session, args));
-  const Vec3 centre = std::accumulate(input.outline.begin(), input.outline.end(), Vec3{}) /
-                      static_cast<double>(std::max<std::size_t>(input.outline.size(), 1));
+  const Vec3 centre = middle_of(input.outline);
   const TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
   const double thickness = QM_TRY(area_thickness(args, frame, type));
   const Edging edging = QM_TRY(area_edging(args));

@@ -1,7 +1,6 @@
 #include "engine/cmd/hardscape_args.h"
 
 #include <cmath>
-#include <numeric>
 #include <string>
 
 #include "base/text.h"
@@ -28,7 +27,7 @@ constexpr double kMinLength = 0.001;
 EngineResult<PathOnTerrain> path_over_terrain(const Session& session, const Args& args, double reach) {
   const std::vector<Vec3> points = QM_TRY(args.points("path"));
   if (points.size() < 2) return args.invalid("`path` needs at least two points");
-  const Vec3 centre = std::accumulate(points.begin(), points.end(), Vec3{}) / static_cast<double>(points.size());
+  const Vec3 centre = middle_of(points);
   TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
   PlanPath path = QM_TRY(plan_polyline(plan_in_frame(frame, points)));
   TerrainMesh mesh = QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(path.points).grown(reach)));

@@ -2,7 +2,6 @@
 // floor, walls and coping inside.
 
 #include <cmath>
-#include <numeric>
 
 #include "base/text.h"
 #include "engine/cmd/hardscape_args.h"
@@ -59,9 +58,7 @@ EngineResult<std::optional<PondShelf>> pond_shelf(const Args& args, const Terrai
 
 CommandResult build_pond(Session& session, const Args& args, PondKind default_kind) {
   const OutlineInput input = QM_TRY(arg_outline_or_face(session, args));
-  const Vec3 centre = input.outline.empty() ? Vec3{}
-                                            : std::accumulate(input.outline.begin(), input.outline.end(), Vec3{}) /
-                                                  static_cast<double>(input.outline.size());
+  const Vec3 centre = middle_of(input.outline);
   const TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
   PondKind kind = default_kind;
   if (const std::optional<std::string> text = QM_TRY(args.optional_text("kind"))) {

@@ -5,6 +5,7 @@
 #include "engine/editing/terrain_below.h"
 #include "engine/lengths.h"
 #include "engine/session.h"
+#include "geom/polygon.h"
 #include "json/json.h"
 
 namespace qm {
@@ -21,6 +22,8 @@ EngineResult<TerrainFrame> resolve_terrain_arg(const Session& session, const Arg
   return args.invalid(R"(`{}` (the terrain group, like "i3") is required unless a terrain group is open or selected)",
                       key);
 }
+
+Vec3 middle_of(std::span<const Vec3> points) { return points.empty() ? Vec3{} : mean_point(points); }
 
 EngineResult<TerrainFrame> find_terrain_below(const Session& session, const Args& args, const Vec3& point) {
   if (args.has("terrain")) return resolve_terrain_arg(session, args, "terrain");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "engine/args.h"
@@ -10,6 +11,9 @@ namespace qm {
 
 /// The terrain that a command names under `key`, or the open group, or the one selected group.
 EngineResult<TerrainFrame> resolve_terrain_arg(const Session& session, const Args& args, std::string_view key);
+
+/// The mean of the points, below which a garden command looks for its terrain; the origin for none.
+Vec3 middle_of(std::span<const Vec3> points);
 
 /// The terrain a garden command works on: the group named by `terrain`, else the open group, else the terrain group
 /// below an open-context point.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
-#include <numeric>
 #include <string>
 
 #include <fmt/format.h>
@@ -141,8 +140,7 @@ CommandResult garden_zone(Session& session, const Args& args) {
   std::string name(given_name ? first_chars(trim(*given_name), kMaxZoneName) : std::string_view());
   if (name.empty()) name = zone_kind_label(kind);
 
-  const Vec3 centre = std::accumulate(input.outline.begin(), input.outline.end(), Vec3{}) /
-                      static_cast<double>(std::max<std::size_t>(input.outline.size(), 1));
+  const Vec3 centre = middle_of(input.outline);
   std::optional<TerrainFrame> found;
   if (args.has("terrain") || !session.edit_path.empty()) {
     found = QM_TRY(find_terrain_below(session, args, centre));
