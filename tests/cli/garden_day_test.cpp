@@ -93,12 +93,16 @@ struct GardenDay : CliTest {
     EXPECT_EQ(pond["kind"], "natural");
     EXPECT_GT(pond["water_volume_m3"].get<double>(), 1);
     EXPECT_LT(pond["water_area_m2"].get<double>(), 6 * 5);
-    EXPECT_NEAR(answer("garden_path")["plan_area_m2"].get<double>(), 1.2 * 13, 1e-9);
+    EXPECT_NEAR(answer("garden_path")["plan_area_m2"].get<double>(), 1.2 * 16.2, 1e-9);
+    // The steps climb the bank at a comfortable pitch, so their answer warns of nothing; the wall beside them holds it.
     const Json steps = answer("garden_steps");
-    EXPECT_GE(steps["count"].get<int>(), 2);
+    EXPECT_GE(steps["count"].get<int>(), 3);
     EXPECT_LE(steps["riser_m"].get<double>(), 0.19);
-    EXPECT_NEAR(steps["tread_m"].get<double>() * steps["count"].get<int>(), 4, 1e-9);
-    EXPECT_NEAR(answer("garden_retaining_wall")["length_m"].get<double>(), 7, 1e-9);
+    EXPECT_NEAR(steps["tread_m"].get<double>() * steps["count"].get<int>(), 1.4, 1e-9);
+    EXPECT_EQ(steps["warnings"], Json::array());
+    const Json wall = answer("garden_retaining_wall");
+    EXPECT_NEAR(wall["length_m"].get<double>(), 7, 1e-9);
+    EXPECT_GT(wall["max_height_m"].get<double>(), 0.3);
 
     // Planting: a beech plant every 40 cm along the 28 m hedge, a lime kept, two beds filled.
     EXPECT_EQ(answer("garden_hedge")["count"], 28 / 0.4 + 1);
@@ -212,7 +216,7 @@ assert len(drawing.modelspace()) > 1000, len(drawing.modelspace()))");
 
     // Each export, read on its own and read back by the program, against the model as the answers describe it.
     const Json day{{"model_info", answer("model_info")},
-                   {"wall", answer("garden_retaining_wall")},
+                   {"wall", wall},
                    {"steps", steps},
                    {"path", answer("garden_path")},
                    {"scale", sheet["scale"]}};
