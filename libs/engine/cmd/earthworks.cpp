@@ -14,7 +14,6 @@ namespace qm {
 namespace {
 
 constexpr double kDefaultScale = 118.11023622047244;  // 3 m
-constexpr double kMinLength = 0.001;
 constexpr std::size_t kShownModeChars = 20;
 
 /// The strength as the brush takes it: a length carried into the frame, or a factor.
@@ -41,16 +40,14 @@ CommandResult sculpt_stroke(Session& session, const Args& args, SculptMode mode)
   const Vec3 centre = middle_of(outline ? *outline : path);
   const TerrainFrame frame = QM_TRY(find_terrain_below(session, args, centre));
 
-  const double radius = QM_TRY(args.length_or("radius", kDefaultBrushRadius));
-  if (!(std::isfinite(radius) && radius > kMinLength)) return args.invalid("`radius` must be positive");
+  const double radius = QM_TRY(arg_positive(args, "radius", QM_TRY(args.length_or("radius", kDefaultBrushRadius))));
   SculptStroke stroke{.radius = transform_axis_scale(frame, radius), .mode = mode};
   stroke.strength = QM_TRY(stroke_strength(args, frame, mode));
   if (const std::optional<double> height = QM_TRY(args.optional_length("height"))) {
     stroke.height = transform_point(frame, {0, 0, *height}).z;
   }
   stroke.seed = QM_TRY(args.count_or("seed", 1));
-  const double scale = QM_TRY(args.length_or("scale", kDefaultScale));
-  if (!(std::isfinite(scale) && scale > kMinLength)) return args.invalid("`{}` must be positive", "scale");
+  const double scale = QM_TRY(arg_positive(args, "scale", QM_TRY(args.length_or("scale", kDefaultScale))));
   stroke.scale = transform_axis_scale(frame, scale);
   stroke.path = plan_in_frame(frame, path);
   if (outline) stroke.outline = plan_in_frame(frame, *outline);

@@ -1,6 +1,5 @@
 #include "engine/cmd/hardscape_args.h"
 
-#include <cmath>
 #include <string>
 
 #include "base/text.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxHoles = 1'000;
 constexpr std::size_t kMaxMaterialName = 200;
-constexpr double kMinLength = 0.001;
 
 }  // namespace
 
@@ -84,17 +82,6 @@ EngineResult<MaterialId> lookup_material_arg(Session& session, const Args& args,
     return QM_TRY(add_library_material(model_mut(session), *entry, entry->name));
   }
   return args.invalid("no material or library material named {}", quoted_text(name));
-}
-
-EngineResult<double> arg_positive(const Args& args, std::string_view key, double length) {
-  if (!std::isfinite(length) || !(length > kMinLength)) return args.invalid("`{}` must be positive", key);
-  return length;
-}
-
-EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
-                                        double fallback, Lying lying) {
-  const double given = QM_TRY(args.length_or(key, fallback));
-  return transform_length(frame, QM_TRY(arg_positive(args, key, given)), lying);
 }
 
 }  // namespace qm

@@ -44,11 +44,4 @@ EngineResult<MaterialId> lookup_material_arg(Session& session, const Args& args,
 /// Lays a garden area of `type` on the terrain below its outline and answers with its measures.
 CommandResult build_garden_area(Session& session, const Args& args, AreaType type);
 
-/// `length`, which must be finite and more than 0.001 in, as given under `key`.
-EngineResult<double> arg_positive(const Args& args, std::string_view key, double length);
-
-/// The positive length under `key`, or `fallback`, in the terrain's frame as it lies.
-EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
-                                        double fallback, Lying lying);
-
 }  // namespace qm

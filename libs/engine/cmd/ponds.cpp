@@ -24,7 +24,6 @@
 namespace qm {
 namespace {
 
-constexpr double kMinLength = 0.001;
 constexpr double kMaxFloorSlope = 100;
 constexpr double kMinDirection = 1e-6;
 
@@ -39,8 +38,7 @@ EngineResult<std::optional<double>> positive_length(const Args& args, std::strin
                                                     const TerrainFrame& frame, Lying lying) {
   const std::optional<double> given = QM_TRY(args.optional_length(key));
   if (!given) return std::nullopt;
-  if (!std::isfinite(*given) || !(*given > kMinLength)) return args.invalid("`{}` must be positive", name);
-  return transform_length(frame, *given, lying);
+  return transform_length(frame, QM_TRY(arg_positive(args, name, *given)), lying);
 }
 
 EngineResult<std::optional<PondShelf>> pond_shelf(const Args& args, const TerrainFrame& frame) {

@@ -47,11 +47,22 @@ EngineResult<double> arg_slope_ratio(const Args& args, std::string_view key, dou
   return *ratio;
 }
 
+EngineResult<double> arg_positive(const Args& args, std::string_view key, double length) {
+  constexpr double kMinLength = 0.001;
+  if (!std::isfinite(length) || !(length > kMinLength)) return args.invalid("`{}` must be positive", key);
+  return length;
+}
+
+EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
+                                        double fallback, Lying lying) {
+  const double given = QM_TRY(args.length_or(key, fallback));
+  return transform_length(frame, QM_TRY(arg_positive(args, key, given)), lying);
+}
+
 EngineResult<std::optional<double>> grade_spacing(const Args& args, const TerrainFrame& frame) {
   const std::optional<double> given = QM_TRY(args.optional_length("spacing"));
   if (!given) return std::nullopt;
-  if (!std::isfinite(*given) || !(*given > 0.001)) return args.invalid("`{}` must be positive", "spacing");
-  return transform_axis_scale(frame, *given);
+  return transform_axis_scale(frame, QM_TRY(arg_positive(args, "spacing", *given)));
 }
 
 EngineResult<double> arg_batter(const Args& args) {

@@ -23,6 +23,13 @@ EngineResult<TerrainFrame> find_terrain_below(const Session& session, const Args
 /// null.
 EngineResult<double> arg_slope_ratio(const Args& args, std::string_view key, double fallback, std::string_view example);
 
+/// `length`, which must be finite and more than 0.001 in, as given under `key`.
+EngineResult<double> arg_positive(const Args& args, std::string_view key, double length);
+
+/// The positive length under `key`, or `fallback`, in the terrain's frame as it lies.
+EngineResult<double> arg_local_positive(const Args& args, const TerrainFrame& frame, std::string_view key,
+                                        double fallback, Lying lying);
+
 /// The batter back to the existing ground: `batter`, 2 by default.
 EngineResult<double> arg_batter(const Args& args);
 
