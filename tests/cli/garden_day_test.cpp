@@ -282,6 +282,8 @@ TEST_F(GardenDay, InTheWindowTheSameAndARenderOnTheGraphicsCard) {
   const Json stairs = answer("ext.stair_generator.make_stairs");
   EXPECT_EQ(stairs["steps"], 3);
   EXPECT_THAT(answer("extensions.install")["error"], nullptr);
+  // A second run of the day in the same window installs the generator again over the first.
+  EXPECT_EQ(error_in(call_tools(connect, {call_of("extensions.install")}).at(0)), "");
   EXPECT_EQ(window.inspect("/file/name"), "garden-day.qmo");
 }
 
