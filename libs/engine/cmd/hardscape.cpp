@@ -26,8 +26,7 @@ namespace {
 
 constexpr double kMaxThickness = 393.7007874015748;  // 10 m
 constexpr double kLift = 0.3937007874015748;         // 1 cm
-constexpr double kMinLift = 0.002;
-constexpr double kRingSpacing = 9.84251968503937;  // 25 cm
+constexpr double kRingSpacing = 9.84251968503937;    // 25 cm
 constexpr std::size_t kMaxAreaName = 100;
 constexpr double kReachMargin = 3;  // more than the widest edging's half width
 constexpr std::size_t kShownTypeChars = 30;
@@ -95,7 +94,7 @@ CommandResult build_garden_area(Session& session, const Args& args, AreaType typ
   for (const std::vector<Vec3>& hole : input.holes) holes.push_back(plan_in_frame(frame, hole));
   // Only the ground under the outline, and under the edging's half width beyond it, is read.
   const TerrainMesh terrain = QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(outline).grown(kReachMargin)));
-  const double lift = std::max(transform_axis_scale(frame, kLift), kMinLift);
+  const double lift = lift_in_frame(frame, kLift);
   const FaceAttrs paint{.front_material = material};
   const TerrainMesh surface = QM_TRY(area_on_terrain(terrain, outline, holes, lift, paint));
   const double plan_area = mesh_plan_area(surface);

@@ -33,7 +33,6 @@ namespace qm {
 namespace {
 
 constexpr double kLift = 1.1811023622047243;  // 3 cm
-constexpr double kMinLift = 0.002;
 constexpr double kReachMargin = 1;
 constexpr std::size_t kMaxZoneName = 100;
 constexpr std::size_t kShownWordChars = 30;
@@ -159,7 +158,7 @@ CommandResult garden_zone(Session& session, const Args& args) {
   }
   const TerrainMesh ground = found ? QM_TRY(terrain_mesh_of_frame(session, frame, aabb_of(outline).grown(kReachMargin)))
                                    : QM_TRY(flat_ground(input.outline, centre.z));
-  const double lift = std::max(transform_axis_scale(frame, kLift), kMinLift);
+  const double lift = lift_in_frame(frame, kLift);
   const FaceAttrs paint{.front_material = material, .back_material = material, .tag = tag};
   const TerrainMesh surface = QM_TRY(area_on_terrain(ground, outline, holes, lift, paint));
   const double plan_area = mesh_plan_area(surface);

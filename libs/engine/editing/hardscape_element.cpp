@@ -1,5 +1,7 @@
 #include "engine/editing/hardscape_element.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/edit_context.h"
@@ -41,6 +43,11 @@ double default_pond_depth(PondKind kind) {
   constexpr double kNaturalDepth = 31.496062992125985;  // 0.8 m
   constexpr double kFormalDepth = 47.24409448818898;    // 1.2 m
   return kind == PondKind::Formal ? kFormalDepth : kNaturalDepth;
+}
+
+double lift_in_frame(const TerrainFrame& frame, double lift) {
+  constexpr double kMinLift = 0.002;
+  return std::max(transform_axis_scale(frame, lift), kMinLift);
 }
 
 EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,

@@ -36,6 +36,10 @@ inline constexpr double kDefaultWallThickness = 7.874015748031496;  // 200 mm
 /// The depth (inches) that a new pond of the kind is dug to, where its caller gives none.
 double default_pond_depth(PondKind kind);
 
+/// A surface's lift of `lift` above the ground (inches of the open context) in the terrain's frame, never less than
+/// 0.002 so that what is laid on the ground never sinks into it.
+double lift_in_frame(const TerrainFrame& frame, double lift);
+
 /// A group named `name` of the mesh's faces with its garden information, placed in the open context as the terrain is.
 EngineResult<HardscapeElement> build_hardscape_element(Session& session, const TerrainFrame& frame,
                                                        std::string_view name, const TerrainMesh& mesh,
