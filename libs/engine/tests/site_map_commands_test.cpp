@@ -87,25 +87,42 @@ TEST_F(SiteMapCommands, HostileAnswersAreNetworkErrorsAndChangeNothing) {
       {{{"do", "garbage"}}, "network: "},
       {{{"do", "half"}, {"size", 100000}}, "network: transfer closed with "},
       {{{"do", "redirect"}, {"location", "{http}/elsewhere"}}, "network: Protocol \"http\" not supported"},
-      {{{"size", (16 << 20) + 1}, {"do", "chunked"}}, "network: the answer is longer than "},
+      // Over the caps of every source: 16 MiB for the places and parcels, 64 MiB for a capture's photo and heights.
+      {{{"size", (64 << 20) + 1}, {"do", "chunked"}}, "network: the answer is longer than "},
   };
-  const std::pair<std::string_view, Json> commands[]{
-      {"geocode", {{"query", "1 rue de la Paix, 75002 Paris"}, {"region", "fr"}}},
-      {"parcel_at", {{"region", "fr"}, {"x", 652000}, {"y", 6862000}}},
+  // A capture that fetched nothing names its first source before the error.
+  const struct {
+    std::string_view command;
+    Json arguments;
+    std::string_view lead;
+  } commands[]{
+      {"geocode", {{"query", "1 rue de la Paix, 75002 Paris"}, {"region", "fr"}}, ""},
+      {"parcel_at", {{"region", "fr"}, {"x", 652000}, {"y", 6862000}}, ""},
+      {"map_capture",
+       {{"region", "fr"}, {"x", 652000}, {"y", 6862000}, {"latitude", 48.87}, {"longitude", 2.33}, {"side", 20}},
+       "nothing could be fetched: aerial photo: "},
   };
+  // What the user had: a drawn face, one step of undo.
+  s.run("rectangle", {{"corner", {0, 0, 0}}, {"size", {100, 50}}});
+  const Model before = s.model;
+  const std::size_t steps = s.undo.size();
+  const std::uint64_t revision = s.model_revision;
   for (const auto& [kind, why] : kinds) {
     services.server.clear_routes();
     services.server.route("/", kind, true);
     // Only the hang waits out a short time: under load a handshake alone can take a second.
     std::optional<ScopedVariable> quick;
     if (kind.value("do", "") == "hang") quick.emplace("QUILLMERE_HTTP_TIMEOUT", "1");
-    for (const auto& [command, arguments] : commands) {
+    for (const auto& [command, arguments, lead] : commands) {
       const std::string error = refusal(command, arguments);
-      EXPECT_TRUE(error.starts_with(why) && error.size() > why.size()) << command << " " << kind << ": " << error;
+      const std::string start = std::string(lead) + std::string(why);
+      EXPECT_TRUE(error.starts_with(start) && error.size() > start.size()) << command << " " << kind << ": " << error;
     }
   }
   for (const std::string& line : services.server.requests()) EXPECT_TRUE(line.starts_with("https ")) << line;
-  EXPECT_TRUE(s.undo.empty() && !s.modified);
+  EXPECT_TRUE(s.model == before);
+  EXPECT_EQ(s.undo.size(), steps);
+  EXPECT_EQ(s.model_revision, revision);
 }
 
 }  // namespace
