@@ -77,29 +77,30 @@ Mat4 mat4_transpose(const Mat4& m) {
   return transposed;
 }
 
-// Gauss-Jordan elimination with partial pivoting.
+// Gauss-Jordan elimination with partial pivoting. Once a column is eliminated, `work` is never read in it or in the
+// columns before it again, so only the columns after it are carried along.
 std::optional<Mat4> mat4_inverse(const Mat4& m) {
   if (!mat4_is_finite(m)) return std::nullopt;
   const double threshold = kSingularPivot * largest_entry(m);
   Mat4 work = m;
   Mat4 inverse;
+  // Unrolled, every loop below has a fixed range.
+#pragma GCC unroll 4
   for (std::size_t column = 0; column < 4; ++column) {
     const std::size_t chosen = pivot_row(work, column);
     const double pivot = work(chosen, column);
     if (std::abs(pivot) <= threshold) return std::nullopt;
-    for (std::size_t c = 0; c < 4; ++c) {
-      std::swap(work(column, c), work(chosen, c));
-      std::swap(inverse(column, c), inverse(chosen, c));
-      work(column, c) /= pivot;
-      inverse(column, c) /= pivot;
+    if (chosen != column) {
+      for (std::size_t c = column; c < 4; ++c) std::swap(work(column, c), work(chosen, c));
+      for (std::size_t c = 0; c < 4; ++c) std::swap(inverse(column, c), inverse(chosen, c));
     }
+    for (std::size_t c = column + 1; c < 4; ++c) work(column, c) /= pivot;
+    for (std::size_t c = 0; c < 4; ++c) inverse(column, c) /= pivot;
     for (std::size_t row = 0; row < 4; ++row) {
       if (row == column) continue;
       const double factor = work(row, column);
-      for (std::size_t c = 0; c < 4; ++c) {
-        work(row, c) -= factor * work(column, c);
-        inverse(row, c) -= factor * inverse(column, c);
-      }
+      for (std::size_t c = column + 1; c < 4; ++c) work(row, c) -= factor * work(column, c);
+      for (std::size_t c = 0; c < 4; ++c) inverse(row, c) -= factor * inverse(column, c);
     }
   }
   if (!mat4_is_finite(inverse)) return std::nullopt;
