@@ -37,14 +37,13 @@ Vec3 own_normal(const FacePolygon& piece) {
   return normal && dot(*normal, piece.plane.normal) > 0 ? *normal : piece.plane.normal;
 }
 
-/// Inches. A piece whose box has a diagonal no longer than this lies within the tolerance of planes turned well away
-/// from its own merely for being small.
-constexpr double kSmallPieceDiagonal = 10 * kTolerance;
+/// Square inches. A piece no larger than a square ten tolerances on a side lies within the tolerance of planes turned
+/// well away from its own merely for being small. It is measured by its area, not its reach: where an edge of the other
+/// solid comes through a face a hair from its side, the sliver cut off there can reach farther than ten tolerances
+/// along that side and still be thinner than one.
+constexpr double kSmallPieceArea = 100 * kTolerance * kTolerance;
 
-bool is_small(const FacePolygon& piece) {
-  const Aabb box = aabb_of(piece.outer);
-  return distance(box.min, box.max) <= kSmallPieceDiagonal;
-}
+bool is_small(const FacePolygon& piece) { return piece.area() <= kSmallPieceArea; }
 
 /// Whether the pieces of a face of the other solid have the piece on that face too: one of them lies in the piece's
 /// plane where the piece is. A small piece where an edge of the other solid comes through its face lies within the

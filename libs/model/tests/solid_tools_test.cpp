@@ -213,13 +213,14 @@ TEST_F(SolidTools, APointThatASideTakesInOffItsFaceBendsNoFaceSoTheVolumesAddUp)
 TEST_F(SolidTools, WhereARidgeComesUpThroughAFaceNearItsSideTheSolidsAgreeWhatLiesOnWhat) {
   // A wedge of 54 whose ridge rises through the top of the box a few thousandths in from its front side and passes
   // over that side a hair above it. The sliver of the top between the wedge's faces there lies within the tolerance of
-  // the gentler face, yet that face's pieces cross the top: the sliver is inside the wedge, not on it.
+  // the gentler face, yet that face's pieces cross the top: the sliver is inside the wedge, not on it. Where the ridge
+  // rises slowly and comes through 0.01 or 0.012 in, the sliver is as long as that and 0.0016 wide.
   struct Ridge {
     double inset;
     double rise;  ///< Along the ridge, for each inch towards the front.
   };
-  for (const auto& [inset, rise] :
-       {Ridge{0.003, 0.2}, Ridge{0.003, 0.3}, Ridge{0.004, 0.1}, Ridge{0.004, 0.2}, Ridge{0.005, 0.1}}) {
+  for (const auto& [inset, rise] : {Ridge{0.003, 0.2}, Ridge{0.003, 0.3}, Ridge{0.004, 0.1}, Ridge{0.004, 0.2},
+                                    Ridge{0.005, 0.1}, Ridge{0.01, 0.05}, Ridge{0.012, 0.05}}) {
     const Vec3 along = vec3_normalize_checked({0, -1, rise}).value();
     const Mat4 placed = mat4_from_axes({5, inset, 10}, kUnitX, cross(along, kUnitX), along);
     const double gentle = 20 * kPi / 180;
@@ -231,6 +232,15 @@ TEST_F(SolidTools, WhereARidgeComesUpThroughAFaceNearItsSideTheSolidsAgreeWhatLi
   for (const std::uint32_t seed : {2022658u, 4278193982u}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+  }
+  // An edge of a cylinder comes through a face of an L-shaped prism 0.0016 from its side (285554), and an edge of one
+  // L-shaped prism through a face of another beside its inner corner (200420). The slivers that the edges' faces cut
+  // off there reach 0.011 and 0.013 across, with areas of 8e-6 and 4e-5: taken for flush with the gentler face, each
+  // was kept beside that face's own piece, and the volumes came out 5e-6 off.
+  for (const std::uint32_t seed : {200420, 285554}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-9) << "seed " << seed;
   }
 }
 
