@@ -1,9 +1,11 @@
 #include "model/solids/bent_cut_ends.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,15 +32,31 @@ struct Way {
   /// Whether the parting meets the cut at its far end. Where the face and the other face that made the cut meet at a
   /// small angle, the end, on that face and a hair off this one's plane, lies farther from their line than the cut may
   /// bend; where the cut is too short to be parted along, there is no room for it to bend. The cut then stays straight,
-  /// and the parting runs on to its far end: the thin triangle it leaves is flat, and holds the end.
+  /// and the parting runs on to its far end: the thin triangle it leaves is flat, and holds the end. So it runs along a
+  /// side to the face's corner where that lies too near the end to part the side short of it.
   bool to_far_end = false;
+};
+
+/// Whether the point lies clear of the other solid's faces, beyond the loose tolerance of every one it lies over.
+bool clear_of(const SolidOperand& other, const Vec3& point) {
+  return std::ranges::none_of(other.faces_near(Aabb{point, point}.grown(kLooseTolerance)), [&](std::uint32_t near) {
+    const FacePolygon& face = other.faces[near];
+    return std::abs(face.plane.signed_distance(point)) <= kLooseTolerance &&
+           face.locate(point, kTolerance) != PointInPolygon::Outside;
+  });
+}
+
+/// Where a side that the end lies on reaches a corner of the face too near the end to part the side short of it.
+enum class NearCorners {
+  Kept,   ///< The way along the side is parted short of the corner all the same, and the parting fails there.
+  Taken,  ///< The way runs on to the corner, which takes the parting.
 };
 
 /// The lines that leave `end` in the face, the parting `reach` along each: the cuts that end there, each on the line
 /// where the face meets the other face that made it, and the side that the end lies on, both ways. None where the end
 /// lies on a corner, or on a cut made with a face that the face lies on, since no line runs there that both share.
 std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                          const Vec3& end, double reach) {
+                                          const Vec3& end, double reach, NearCorners near_corners) {
   std::vector<Way> ways;
   for (std::size_t c = 0; c < made.cuts.size(); ++c) {
     const Segment& cut = made.cuts[c];
@@ -64,7 +82,13 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
     for (const Vec3& target : {p, q}) {
       const auto direction = vec3_normalize_checked(target - foot.point);
       at_corner = at_corner || !direction;
-      if (direction) ways.push_back({foot.point + *direction * reach, distance(foot.point, target), std::nullopt});
+      if (!direction) continue;
+      const double room = distance(foot.point, target);
+      if (near_corners == NearCorners::Taken && room < kLeastPartingRoom && clear_of(other, target)) {
+        ways.push_back({target, room, std::nullopt, true});
+      } else {
+        ways.push_back({foot.point + *direction * reach, room, std::nullopt});
+      }
     }
   });
   if (at_corner) return std::nullopt;
@@ -105,8 +129,9 @@ struct Parting {
 /// The parting `reach` out along every way, or none where a cut would have to bend too far to run on where its faces
 /// meet. `crossed` are the faces of the other solid that pass through the end, as `BentEnd` has them.
 std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                      const Vec3& end, std::span<const std::uint32_t> crossed, double reach) {
-  auto ways = ways_from(face, made, other, end, reach);
+                                      const Vec3& end, std::span<const std::uint32_t> crossed, double reach,
+                                      NearCorners near_corners) {
+  auto ways = ways_from(face, made, other, end, reach, near_corners);
   if (!ways) return std::nullopt;
   for (const Way& way : *ways) {
     if (way.cut && !way.to_far_end &&
@@ -162,9 +187,10 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
 /// every parting within the room lies near a face that passes through the end, the nearest that lies clear of the
 /// others, and beyond the tolerance of those, is taken: the face would otherwise stay whole and bent, and move the
 /// volume by the bend times its area.
-std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                  const Vec3& end, std::span<const std::uint32_t> crossed) {
-  const auto ways = ways_from(face, made, other, end, kPartingReach);
+std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                        const Vec3& end, std::span<const std::uint32_t> crossed,
+                                        NearCorners near_corners) {
+  const auto ways = ways_from(face, made, other, end, kPartingReach, near_corners);
   if (!ways) return std::nullopt;
   double room = kInfinity;
   for (const Way& way : *ways) {
@@ -173,7 +199,7 @@ std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made,
   double reach = std::min(kPartingReach, room / 3);
   std::optional<Parting> on_crossed;
   while (reach >= kLeastPartingReach && reach <= room / 3) {
-    auto parting = parting_within(face, made, other, end, crossed, reach);
+    auto parting = parting_within(face, made, other, end, crossed, reach, near_corners);
     if (!parting) return std::nullopt;
     double shortest = kInfinity;
     for (const Segment& across : parting->across) shortest = std::min(shortest, distance(across.a, across.b));
@@ -187,6 +213,14 @@ std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made,
   return on_crossed;
 }
 
+/// The same, where it can be had with every way parted short of its end; else with the ways along a side run on to a
+/// corner of the face too near to part the side short of it.
+std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                  const Vec3& end, std::span<const std::uint32_t> crossed) {
+  if (auto parting = parting_reaching(face, made, other, end, crossed, NearCorners::Kept)) return parting;
+  return parting_reaching(face, made, other, end, crossed, NearCorners::Taken);
+}
+
 /// Replaces the cut in the list by the two from its end to `bend` and on to its other end.
 void bend_cut(MadeCuts& made, std::size_t c, const Vec3& end, const Vec3& bend) {
   const Segment cut = made.cuts[c];
@@ -194,6 +228,107 @@ void bend_cut(MadeCuts& made, std::size_t c, const Vec3& end, const Vec3& bend) 
   made.cuts[c] = from_a ? Segment{cut.a, bend} : Segment{bend, cut.b};
   made.cuts.push_back(from_a ? Segment{bend, cut.b} : Segment{cut.a, bend});
   made.with.push_back(made.with[c]);
+}
+
+/// Bends the cut of face `f` from `end` at `bend`, and the same cut of the other solid's face that made it.
+void bend_in_both(std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other, std::uint32_t f, std::size_t c,
+                  const Vec3& end, const Vec3& bend) {
+  const Segment cut = made[f].cuts[c];
+  MadeCuts& with = made_by_other[made[f].with[c]];
+  for (std::size_t k = 0; k < with.cuts.size(); ++k) {
+    if (with.with[k] == f && key_of(with.cuts[k].a) == key_of(cut.a) && key_of(with.cuts[k].b) == key_of(cut.b)) {
+      bend_cut(with, k, end, bend);
+      break;
+    }
+  }
+  bend_cut(made[f], c, end, bend);
+}
+
+/// How steeply a cut from an end of a bent stretch must cross the line beside it, to turn onto its planes' line there.
+constexpr double kLeastStripCrossingSine = 0.5;
+
+/// A cut of the face that runs beside one of its sides, a hair off its plane all the way: a face of the other solid
+/// passes along the side within the tolerance and meets the face's neighbour across the side on a line beside it,
+/// which both faces take in the side's place. The whole stretch of the side between the cut's ends then leaves the
+/// face's plane, and so would every piece beside it, however far it reached. So the face is parted along a line beside
+/// the side, from a little beyond one end of the cut to a little beyond the other, and only the thin strip between the
+/// two leans; each other cut from an end runs on the line where its two faces meet from that line on, in the cuts of
+/// both.
+struct BentStretch {
+  std::array<Vec3, 2> ends;
+  std::array<Segment, 3> parting;  ///< Out from the side, along it, and back to it.
+  /// The other cuts from the ends, each with the end it leaves and where it turns.
+  std::vector<std::tuple<std::size_t, Vec3, Vec3>> bends;
+};
+
+std::optional<BentStretch> bent_stretch(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                        std::size_t c) {
+  const Segment& cut = made.cuts[c];
+  for (const Vec3& end : {cut.a, cut.b}) {
+    const double off = std::abs(face.plane.signed_distance(end));
+    if (!(off > kMostFaceBend && off <= kTolerance)) return std::nullopt;
+  }
+  // Where a face of the other solid runs along this one there, the laying took the two by their bent planes.
+  const auto runs_along = [&](std::uint32_t near) {
+    return std::abs(dot(face.plane.normal, other.faces[near].plane.normal)) >= kParallelNormalCosine;
+  };
+  if (std::ranges::any_of(other.faces_near(aabb_of(cut.a, cut.b).grown(kLooseTolerance)), runs_along)) {
+    return std::nullopt;
+  }
+  std::optional<BentStretch> found;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    if (found || point_segment_distance(cut.a, p, q) > kTolerance || point_segment_distance(cut.b, p, q) > kTolerance) {
+      return;
+    }
+    const auto along = vec3_normalize_checked(q - p);
+    if (!along) return;
+    const double length = distance(p, q);
+    std::array<Vec3, 2> ends{cut.a, cut.b};
+    std::array<double, 2> at{dot(*along, cut.a - p), dot(*along, cut.b - p)};
+    if (at[0] > at[1]) {
+      std::swap(ends[0], ends[1]);
+      std::swap(at[0], at[1]);
+    }
+    const double reach = std::min({kPartingReach, at[0] / 3, (length - at[1]) / 3});
+    if (!(reach >= kLeastPartingReach)) return;
+    Vec3 inward = cross(face.plane.normal, *along);
+    const Vec3 middle = p + *along * ((at[0] + at[1]) / 2);
+    if (face.locate(middle + inward * reach, 1e-9) != PointInPolygon::Inside) inward = -inward;
+    const Vec3 from = p + *along * (at[0] - reach);
+    const Vec3 to = p + *along * (at[1] + reach);
+    const Vec3 from_in = from + inward * reach;
+    const Vec3 to_in = to + inward * reach;
+    for (const Vec3& point : {from_in, to_in, (from_in + to_in) / 2}) {
+      if (face.locate(point, 1e-9) != PointInPolygon::Inside) return;
+    }
+    for (const Vec3& point : {from, from_in, to_in, to}) {
+      if (!clear_of(other, point)) return;
+    }
+    BentStretch stretch{ends, {Segment{from, from_in}, Segment{from_in, to_in}, Segment{to_in, to}}, {}};
+    for (std::size_t k = 0; k < made.cuts.size(); ++k) {
+      const Segment& other_cut = made.cuts[k];
+      const auto is_end = [&](const Vec3& point) {
+        return key_of(point) == key_of(ends[0]) || key_of(point) == key_of(ends[1]);
+      };
+      if (is_end(other_cut.a) && is_end(other_cut.b)) continue;
+      for (const Vec3& end : ends) {
+        const bool from_a = key_of(other_cut.a) == key_of(end);
+        if (!from_a && key_of(other_cut.b) != key_of(end)) continue;
+        const Vec3& far = from_a ? other_cut.b : other_cut.a;
+        const auto line = plane_meeting(face.plane, other.faces[made.with[k]].plane);
+        const double across = line ? dot(line->direction, inward) : 0;
+        if (std::abs(across) < kLeastStripCrossingSine) return;
+        const Vec3 bend = line->at((reach - dot(line->origin - p, inward)) / across);
+        if (point_segment_distance(bend, other_cut.a, other_cut.b) > kMostCutBend ||
+            !(distance(bend, end) < distance(far, end) - kLeastPartingReach)) {
+          return;
+        }
+        stretch.bends.emplace_back(k, end, bend);
+      }
+    }
+    found = std::move(stretch);
+  });
+  return found;
 }
 
 }  // namespace
@@ -209,6 +344,18 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     }
   }
   const auto order = [](const BentEnd& end) { return std::pair{end.face, key_of(end.point)}; };
+  std::vector<std::pair<std::uint32_t, PointKey>> in_stretches;
+  for (std::uint32_t f = 0; f < made.size(); ++f) {
+    for (std::size_t c = 0; c < made[f].cuts.size(); ++c) {
+      const auto stretch = bent_stretch(solid.faces[f], made[f], other, c);
+      if (!stretch) continue;
+      for (const auto& [k, end, bend] : stretch->bends) bend_in_both(made, made_by_other, f, k, end, bend);
+      made[f].parting.insert(made[f].parting.end(), stretch->parting.begin(), stretch->parting.end());
+      for (const Vec3& end : stretch->ends) in_stretches.emplace_back(f, key_of(end));
+    }
+  }
+  std::erase_if(ends,
+                [&](const BentEnd& end) { return std::ranges::find(in_stretches, order(end)) != in_stretches.end(); });
   std::ranges::sort(ends, {}, order);
   // An end that several crossings or cuts name is parted once, clear of what all its crossings pass through.
   std::size_t kept = 0;
@@ -232,16 +379,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     const auto parting = parting_at(face, made[f], other, end, crossed);
     if (!parting) continue;
     for (const Way& way : parting->ways) {
-      if (!way.cut || way.to_far_end) continue;
-      const Segment cut = made[f].cuts[*way.cut];
-      MadeCuts& with = made_by_other[made[f].with[*way.cut]];
-      for (std::size_t k = 0; k < with.cuts.size(); ++k) {
-        if (with.with[k] == f && key_of(with.cuts[k].a) == key_of(cut.a) && key_of(with.cuts[k].b) == key_of(cut.b)) {
-          bend_cut(with, k, end, way.parting);
-          break;
-        }
-      }
-      bend_cut(made[f], *way.cut, end, way.parting);
+      if (way.cut && !way.to_far_end) bend_in_both(made, made_by_other, f, *way.cut, end, way.parting);
     }
     made[f].parting.insert(made[f].parting.end(), parting->across.begin(), parting->across.end());
   }

@@ -24,7 +24,9 @@ struct MadeCuts {
 /// cuts across the corners at that point, through points on the lines that it shares with its neighbours: only small
 /// triangles there lean out of its plane, and the rest of its pieces, and those of the faces around, keep their
 /// planes. A cut from the point runs on the line where its two faces meet from the parting on, in the cuts of both;
-/// where it cannot bend onto that line, it stays straight, and the parting runs on to its far end.
+/// where it cannot bend onto that line, it stays straight, and the parting runs on to its far end, as it runs to a
+/// corner of the face too near to part the side short of it. Where a cut runs beside a side of the face a hair off its
+/// plane all the way, the face is parted along a line beside it instead, and only the strip between the two leans.
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
                            std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other);
 

@@ -152,6 +152,30 @@ TEST_F(SolidTools, SidesThatPassWithinTheToleranceMeetWhereNoFaceIsBentSoTheVolu
   }
 }
 
+TEST_F(SolidTools, AnUprightEdgeThatAFaceOfTheOtherSolidPassesAlongBendsOnlyAStripBesideIt) {
+  // A wedge's sloping face runs up past an upright edge of a seven-sided cylinder, 0.0006 from it all the way, the edge
+  // outside the wedge (below) or inside it (above). The faces meet on the line where the wedge's face crosses the
+  // cylinder's face beside the edge, 0.0007 from it, and the edge's other face takes that line for its side: the
+  // whole stretch of it along the wedge leans 0.0005 out of that face's plane, and the volumes came out 3e-6 off.
+  const double cylinder = 24 * 3.5 * 64 * std::sin(kTau / 7);
+  const std::vector<Vec3> below{{-8, -4, -8}, {16, -4, -8}, {16, 12, -8}};
+  const std::vector<Vec3> above{{-20, -4, 0}, {4, -4, 0}, {-20, 12, 0}};
+  for (const auto& section : {below, above}) {
+    const auto volume_of = [&](SolidToolMode mode) {
+      model = {};
+      const SolidResult result =
+          run(mode, put_group(model, make_cylinder(8, 24, 7)), put_group(model, make_prism(section, 8)));
+      EXPECT_FALSE(result.issue) << "at " << section[0].z;
+      double total = 0;
+      for (const InstanceId id : result.results) total += volume(id);
+      return total;
+    };
+    const double shared = volume_of(Intersect);
+    EXPECT_NEAR(volume_of(Union) + shared, cylinder + 1536, 1e-4) << "at " << section[0].z;
+    EXPECT_NEAR(volume_of(Subtract) + shared, 1536, 1e-4) << "at " << section[0].z;
+  }
+}
+
 TEST_F(SolidTools, RandomPairsWithSidesPassingWithinTheToleranceHaveVolumesThatAddUp) {
   for (const std::uint32_t seed : {2732, 3658, 7686, 8918, 9138, 9922}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::Free);
@@ -288,6 +312,16 @@ TEST_F(SolidTools, WhereTwoSidesCrossAFaceLeftOffItsPlaneIsPartedBesideTheFacesT
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
     EXPECT_LE(trial.volume_error, 1e-8) << "seed " << seed;
   }
+}
+
+TEST_F(SolidTools, AFaceLeftOffItsPlaneNearItsCornerIsPartedOnToThatCorner) {
+  // A 24-sided cylinder and an L-shaped prism, posed freely: an upright edge of the cylinder passes the prism's bottom
+  // edge within the tolerance 0.0058 from the prism's corner, and the point where the two meet leaves the prism's side
+  // face by 0.0006. A parting along that side short of the corner would lie nearer the point than a parting may, so
+  // the face stayed whole and bent, and the volumes came out 3e-6 off.
+  const SolidTrial trial = run_solid_trial(121326, SolidPose::Free);
+  EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-9);
 }
 
 TEST_F(SolidTools, AnEdgeThatPassesASharpEdgeOfTheOtherSolidInsideItByAHairKeepsBothOfItsCrossings) {
