@@ -73,7 +73,9 @@ function(qm_tests name folder)
       set(timeout 2400)
     endif()
     if(QM_TSAN)
-      set(environment ENVIRONMENT TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp)
+      # A lock-order report names where each of its two locks was taken.
+      set(environment ENVIRONMENT
+                      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
     elseif(QM_SANITIZE AND name STREQUAL "ui")
       # The leak checker's tracer faults at exit while the software graphics driver's threads are stopped.
       set(environment ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "model/core/shared.h"
 #include "model/topology/spatial_index.h"
 
 namespace qm {
@@ -33,13 +34,12 @@ const SpatialIndex& IndexSlot::current(const Entities& owner) const {
   shared_->fill_from(owner);
   if (shared_->index->describes(owner)) return *shared_->index;
 
-  if (shared_.use_count() > 1) {
+  // The last other holder may have been searching on another thread until a moment ago.
+  if (!held_alone(shared_)) {
     auto own = std::make_shared<Shared>();
     own->fill_from(*shared_->index);
     shared_ = std::move(own);
   }
-  // The last other holder may have been searching on another thread until a moment ago.
-  std::atomic_thread_fence(std::memory_order_acquire);
   shared_->index->catch_up(owner);
   return *shared_->index;
 }

@@ -6,15 +6,26 @@
 
 namespace qm {
 
+/// Whether `pointer` alone holds what it points to. When it does, all that the last other holder did with it, perhaps
+/// on another thread until a moment ago, comes before what the caller does next.
+template <class T>
+bool held_alone(const std::shared_ptr<T>& pointer) {
+  if (pointer.use_count() != 1) return false;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see fences. It sees the same acquire in the increment of the count by a passing copy,
+  // which reads what the other holder's decrement released.
+  (void)std::shared_ptr<T>(pointer);
+#else
+  // The other holder's decrement of the count released what it did; the count was read relaxed, so acquire it here.
+  std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+  return true;
+}
+
 /// Write access to what `pointer` holds, after replacing it by a private copy if anyone else holds it too.
 template <class T>
 T& unshare(std::shared_ptr<T>& pointer) {
-  if (pointer.use_count() == 1) {
-    // The last other holder may have been reading on another thread until a moment ago.
-    std::atomic_thread_fence(std::memory_order_acquire);
-  } else {
-    pointer = std::make_shared<T>(std::as_const(*pointer));
-  }
+  if (!held_alone(pointer)) pointer = std::make_shared<T>(std::as_const(*pointer));
   return *pointer;
 }
 
