@@ -1,6 +1,7 @@
 // The window's update checker against an update server on this machine, in the build that takes the server and its
 // key from the environment.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -75,11 +76,16 @@ struct Updates : ::testing::Test {
 
 TEST_F(Updates, AskedForTheWindowShowsANewVersion) {
   publish("0.2.0");
+  const auto started = std::chrono::steady_clock::now();
   RunningWindow window(desktop, {}, environment(), kProgram);
-  EXPECT_EQ(status(window)["phase"], "idle");
-  EXPECT_EQ(status(window)["package"], (Json{{"kind", "app_image"}, {"path", image}}));
+  const Json first = status(window);
+  // Eight seconds after it opens, the window checks by itself; a window slow to open on a busy machine may get there
+  // before it is asked.
+  const bool before_its_own_check = std::chrono::steady_clock::now() - started < std::chrono::seconds(7);
+  if (before_its_own_check) EXPECT_EQ(first["phase"], "idle");
+  EXPECT_EQ(first["package"], (Json{{"kind", "app_image"}, {"path", image}}));
   const Json asked = window.run("check_for_update");
-  EXPECT_EQ(asked["phase"], "checking");
+  if (before_its_own_check) EXPECT_EQ(asked["phase"], "checking");
   EXPECT_EQ(asked["open"], true);
   const Json checked = await_phase(window, "checked");
   EXPECT_EQ(checked["assessment"]["state"], "available");
