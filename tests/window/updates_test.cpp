@@ -82,10 +82,14 @@ TEST_F(Updates, AskedForTheWindowShowsANewVersion) {
   // Eight seconds after it opens, the window checks by itself; a window slow to open on a busy machine may get there
   // before it is asked.
   const bool before_its_own_check = std::chrono::steady_clock::now() - started < std::chrono::seconds(7);
-  if (before_its_own_check) EXPECT_EQ(first["phase"], "idle");
+  if (before_its_own_check) {
+    EXPECT_EQ(first["phase"], "idle");
+  }
   EXPECT_EQ(first["package"], (Json{{"kind", "app_image"}, {"path", image}}));
   const Json asked = window.run("check_for_update");
-  if (before_its_own_check) EXPECT_EQ(asked["phase"], "checking");
+  if (before_its_own_check) {
+    EXPECT_EQ(asked["phase"], "checking");
+  }
   EXPECT_EQ(asked["open"], true);
   const Json checked = await_phase(window, "checked");
   EXPECT_EQ(checked["assessment"]["state"], "available");
