@@ -193,7 +193,8 @@ class OperandSnapper {
     for (const std::uint32_t index : near) nearest.offer(target_.faces[index]);
     // A point whose face is laid into the plane of a face of the target meets that face's corners and sides where
     // the laying puts it: one that lies beyond their tolerance only across the gap that the laying closes is on them
-    // once laid.
+    // once laid. Where the slide that keeps its other faces flat ends on a side of such a face, it goes there instead:
+    // taken onto a corner beside that place, it would bend them.
     Vec3 laid = point;
     std::vector<std::uint32_t> near_laid;
     if (!nearest.corner && !nearest.side && !entry.planes.empty()) {
@@ -204,11 +205,18 @@ class OperandSnapper {
         const FacePolygon& face = target_.faces[index];
         if (std::ranges::find(entry.planes, face.plane) != entry.planes.end()) in_plane.offer(face);
       }
+      if (in_plane.corner || in_plane.side) {
+        const auto kept = laid_in_own_planes(point, entry);
+        if (kept && on_side_in_planes(*kept, entry.planes)) return *kept;
+      }
       nearest = in_plane;
     }
     // A face laid into a plane stays in it, also where its points go onto the target's corners and sides.
     if (nearest.corner) return snap_to_planes(*nearest.corner, entry.planes, laying_);
-    if (nearest.side) return snap_to_planes(nearest.foot(), entry.planes, laying_);
+    if (nearest.side) {
+      if (const auto along = along_side_in_own_plane(point, *nearest.side, entry)) return *along;
+      return snap_to_planes(nearest.foot(), entry.planes, laying_);
+    }
     // A face that runs along one of the target's is laid into it as a whole or not at all: moving some of its points
     // alone would bend it.
     const auto runs_along = [&](const Plane& plane) {
@@ -254,7 +262,93 @@ class OperandSnapper {
         }
       }
     }
+    if (all.size() == entry.planes.size()) {
+      if (const auto laid = laid_in_own_planes(point, entry)) return *laid;
+    }
     return snap_to_planes(point, all, laying_);
+  }
+
+  /// The planes of the point's own faces that hold it, each once, but those that run along one of `beside`: the
+  /// planes that a move of the point must keep to leave those faces flat.
+  static std::vector<Plane> own_planes_kept(const Vec3& point, const KnownPoint& entry, std::span<const Plane> beside) {
+    std::vector<Plane> kept;
+    for (const Plane& own : entry.own_planes) {
+      const auto alike = [&](const Plane& plane) {
+        return std::abs(dot(plane.normal, own.normal)) >= kParallelNormalCosine;
+      };
+      if (!(std::abs(own.signed_distance(point)) <= kMostFaceBend) || std::ranges::any_of(beside, alike) ||
+          std::ranges::any_of(kept, alike)) {
+        continue;
+      }
+      kept.push_back(own);
+    }
+    return kept;
+  }
+
+  /// Where a point that only the laying moves goes so that its other faces stay flat: laid into one plane, it slides
+  /// along the line of its two other faces; laid into two, along their line to the plane of its third. Moved straight
+  /// onto the planes, it would leave each face beside the laid one bent by as much, and the parting of such a face
+  /// would take cuts near the other solid that it never met. None where the point lies on other planes than those
+  /// three, where the laying leaves it where it is, or where the slide takes it farther than twice the laying's reach
+  /// (its faces then meet the plane at less than 30 degrees).
+  std::optional<Vec3> laid_in_own_planes(const Vec3& point, const KnownPoint& entry) const {
+    std::vector<Plane> planes;
+    for (const Plane& plane : entry.planes) {
+      if (std::ranges::none_of(planes, [&](const Plane& seen) {
+            return std::abs(dot(seen.normal, plane.normal)) >= kParallelNormalCosine;
+          })) {
+        planes.push_back(plane);
+      }
+    }
+    if (planes.empty() || planes.size() > 2 ||
+        !(distance(snap_to_planes(point, planes, laying_), point) > kMostFaceBend)) {
+      return std::nullopt;
+    }
+    const std::vector<Plane> own = own_planes_kept(point, entry, planes);
+    planes.insert(planes.end(), own.begin(), own.end());
+    if (planes.size() != 3) return std::nullopt;
+    const auto line = plane_meeting(planes[0], planes[1]);
+    if (!line) return std::nullopt;
+    const double rate = dot(planes[2].normal, line->direction);
+    if (!(std::abs(rate) > kParallelSine)) return std::nullopt;
+    const Vec3 foot = line->at(dot(point - line->origin, line->direction));
+    const Vec3 laid = foot - line->direction * (planes[2].signed_distance(foot) / rate);
+    if (!(distance(laid, point) <= 2 * laying_)) return std::nullopt;
+    return laid;
+  }
+
+  /// Whether the point lies on a side of a face of the target in one of the planes, as near as a face may bend.
+  bool on_side_in_planes(const Vec3& point, std::span<const Plane> planes) const {
+    bool on = false;
+    for (const std::uint32_t index : target_.faces_near({point, point})) {
+      const FacePolygon& face = target_.faces[index];
+      if (std::ranges::find(planes, face.plane) == planes.end()) continue;
+      for_each_side(face, [&](const Vec3& from, const Vec3& to) {
+        on = on || point_segment_distance(point, from, to) <= kMostFaceBend;
+      });
+    }
+    return on;
+  }
+
+  /// Where a point whose face is laid into a plane goes onto a side of the target in it: along that side to the plane
+  /// of the one face of its own beside the laid ones, which so stays flat, as `laid_in_own_planes` keeps it. None where
+  /// the point has no such face or more than one, or where that takes it off the side or farther than twice the
+  /// laying's reach.
+  std::optional<Vec3> along_side_in_own_plane(const Vec3& point, const Segment& side, const KnownPoint& entry) const {
+    if (entry.planes.empty()) return std::nullopt;
+    const auto along = vec3_normalize_checked(side.b - side.a);
+    if (!along) return std::nullopt;
+    const std::vector<Plane> own = own_planes_kept(point, entry, entry.planes);
+    if (own.size() != 1) return std::nullopt;
+    const double rate = dot(own.front().normal, *along);
+    if (!(std::abs(rate) > kParallelSine)) return std::nullopt;
+    const Vec3 foot = closest_point_on_segment(point, side.a, side.b).point;
+    const Vec3 kept = foot - *along * (own.front().signed_distance(foot) / rate);
+    const SegmentPoint on = closest_point_on_segment(kept, side.a, side.b);
+    const bool in_laid = std::ranges::all_of(
+        entry.planes, [&](const Plane& plane) { return std::abs(plane.signed_distance(kept)) <= kMostFaceBend; });
+    if (!(on.t > 0 && on.t < 1) || !in_laid || !(distance(kept, point) <= 2 * laying_)) return std::nullopt;
+    return kept;
   }
 
   /// Where a sharp side of the target lies on a face of the point's own, each face along the side crosses that face
@@ -656,7 +750,9 @@ bool triangles_pass_clear(std::span<const FacePolygon> pieces, std::size_t count
 /// Whether no parting side passes through the plane of a face of `other`, within that face, nearer than
 /// `kFarthestLaying` to an end of it that lies beyond the tolerance of that plane: the face's own sides from that end
 /// pass through the plane just beside it, and the parting side would cross it between them, so that the cuts there
-/// would end a hair apart with nothing long enough between them to join them.
+/// would end a hair apart with nothing long enough between them to join them. An end within the tolerance of the plane
+/// is taken as on it, so that the cuts end there; a parting side that passes through the plane farther than the
+/// tolerance from it then has the cut leave a sliver as narrow beside that end.
 bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& other) {
   return std::ranges::all_of(partings, [&](const Segment& parting) {
     const auto& [from, to] = parting;
@@ -667,7 +763,8 @@ bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& 
       if (!((at_from < 0) != (at_to < 0))) return false;
       const Vec3 through = lerp(from, to, at_from / (at_from - at_to));
       const auto just_beyond = [&](const Vec3& end, double off) {
-        return std::abs(off) > kTolerance && distance(through, end) <= kFarthestLaying;
+        const double apart = distance(through, end);
+        return (std::abs(off) > kTolerance || apart > kTolerance) && apart <= kFarthestLaying;
       };
       return (just_beyond(from, at_from) || just_beyond(to, at_to)) && face.holds(through);
     });
@@ -821,9 +918,10 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
 /// where they cross by more than `kFarthestLaying`.
 const double kAlikeBentCosine = std::sqrt(1 - (kTolerance / kFarthestLaying) * (kTolerance / kFarthestLaying));
 
-/// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent, turns
-/// nearly as the face does, or was bent by a corner within `kFarthestLaying` of the face's own; there the cuts of each
-/// lean on the bend of the other. True when one was dropped.
+/// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
+/// no way of parting, or the snap bent it by more than a corner or a side), turns nearly as the face does, or was bent
+/// by a corner within `kFarthestLaying` of the face's own; there the cuts of each lean on the bend of the other. True
+/// when one was dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
@@ -831,8 +929,8 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
     const FacePolygon& face = own.operand.faces[i];
     const Vec3& tip = face.outer[own.bent[i]->tip];
     const auto leans_on = [&](std::uint32_t index) {
-      if (!other.bent[index]) return false;
       const FacePolygon& near = other.operand.faces[index];
+      if (!other.bent[index]) return polygon_bend(near) > kMostFaceBend;
       return !other.partings[index] || dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine ||
              distance(tip, near.outer[other.bent[index]->tip]) <= kFarthestLaying;
     };

@@ -403,6 +403,50 @@ TEST(SolidSnap, ACornerLaidIntoPlanesFartherThanTheLayingFromItsCornerStillGoesW
   EXPECT_NEAR(polygons_volume(pair.later.faces), 125, 1e-9);
 }
 
+TEST(SolidSnap, ACornerOfAFaceLaidIntoAPlaneGoesAlongItsOtherFacesSoThatTheyStayFlat) {
+  // A wedge on the box's top, its bottom turned by a hair, 0.0002 above the top at one end and 0.0011 at the other, is
+  // laid into the top. Moved straight down, the corners at its sharp edge would bend its slope by about 0.0002.
+  const std::vector<Vec3> section{{0, 0, 0}, {8, 0, 0}, {0, 3, 0}};
+  const Mat4 upright = mat4_rotation({1, 0, 0}, kPi / 2).value();
+  const Mat4 turned = mat4_rotation({1, 0, 0}, -1.5e-4).value();
+  WorkBudget budget;
+  const SnappedPair pair =
+      snap_solid_pair(
+          solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+          solid_check(make_prism(section, 6), mat4_translation({1, 8, 10.0002}) * turned * upright, {}).value(), budget)
+          .value();
+  for (const FacePolygon& face : pair.later.faces) {
+    EXPECT_LE(polygon_bend(face), kMostFaceBend);
+    if (face.plane.normal.z < -0.5) {
+      for (const Vec3& corner : face.outer) EXPECT_NEAR(corner.z, 10, 1e-9);
+    }
+  }
+}
+
+TEST(SolidSnap, ACornerLaidOntoACornerOfTheOtherSolidGoesAlongItsSideWhereThatKeepsItsSlopeFlat) {
+  // The wedge stands in the box's corner, 0.0017 beyond its side x = 10 and 0.001 above its bottom, and leans back by
+  // a hair, so that its sharp corner lies 0.002 from the box's. Laid into both planes, the corner would land on the
+  // box's; the slope, which passes that corner 0.0016 away, would be bent by it. Slid along the box's bottom side to
+  // the slope, it stays flat.
+  const std::vector<Vec3> section{{10, 0, 0}, {10, 15, 0}, {5, 15, 0}};
+  const Mat4 placed = mat4_translation({0.0017, 0, 0.001}) * mat4_rotation(kUnitX, -2.4e-4).value();
+  WorkBudget budget;
+  const SnappedPair pair = snap_solid_pair(solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value(),
+                                           solid_check(make_prism(section, 5), placed, {}).value(), budget)
+                               .value();
+  std::optional<Vec3> sharp;
+  for (const FacePolygon& face : pair.later.faces) {
+    EXPECT_LE(polygon_bend(face), kMostFaceBend);
+    for (const Vec3& corner : face.outer) {
+      if (distance(corner, {10, 0, 0}) < 0.01) sharp = corner;
+    }
+  }
+  ASSERT_TRUE(sharp);
+  EXPECT_NEAR(sharp->x, 10, 1e-9);
+  EXPECT_NEAR(sharp->y, 0.0017 * 15 / 5, 1e-5);
+  EXPECT_NEAR(sharp->z, 0, 1e-9);
+}
+
 TEST(SolidSnap, ACornerBroughtBesideASideByTheLayingOfItsFaceGoesOntoThatSide) {
   // The prism's bottom lies 0.0028 below the box's and is laid into it; its upright edge, pointed at the box, stands
   // 0.0004 off the box's side. Only once laid does the edge's foot come within the tolerance of the box's bottom
@@ -584,6 +628,20 @@ TEST_F(SolidTools, APiecesTrianglesStartFromItsFacesFirstCornerSoTheVolumesAddUp
   for (const std::uint32_t seed : {795, 1353, 1379}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
+  }
+}
+
+TEST_F(SolidTools, WhereFacesRunAlongEachOtherTheSnapLeavesNoFaceBentSoTheVolumesAddUp) {
+  // In each pair faces of the two solids run along each other, and the snap left a face bent by a hair: moved straight
+  // into the plane that its neighbour was laid into, or onto a corner beside where the laying put it. The volumes came
+  // out off by 1e-6 to 2.6e-5.
+  for (const std::uint32_t seed :
+       {16,   40,   124,  125,  127,  160,  177,  207,  208,  234,  347,  362,  442,  451,  487,  521,  533,  610,
+        625,  637,  662,  862,  866,  896,  920,  927,  972,  976,  1054, 1085, 1094, 1100, 1154, 1207, 1216, 1255,
+        1330, 1362, 1444, 1519, 1539, 1554, 1570, 1588, 1673, 1725, 1747, 1809, 1891, 1921, 1933, 1939, 1992, 1998}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
     EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
   }
 }
