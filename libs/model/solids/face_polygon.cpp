@@ -108,4 +108,9 @@ std::optional<FaceSample> face_sample_point(const FacePolygon& polygon) {
   return FaceSample{*inside, kTolerance};
 }
 
+void refit_plane(FacePolygon& polygon) {
+  const auto fitted = polygon_normal(polygon.outer);
+  if (fitted && dot(fitted->normal, polygon.plane.normal) > 0) polygon.plane = *fitted;
+}
+
 }  // namespace qm

@@ -72,6 +72,9 @@ double farthest_from(const FacePolygon& polygon, const Plane& plane);
 /// How far the farthest point lies from the polygon's own plane.
 inline double polygon_bend(const FacePolygon& polygon) { return farthest_from(polygon, polygon.plane); }
 
+/// Gives the polygon the plane through its outer loop, where that faces the same way as the one it had.
+void refit_plane(FacePolygon& polygon);
+
 /// The length of all loops together.
 double polygon_perimeter(const FacePolygon& polygon);
 

@@ -1,0 +1,330 @@
+#include "model/solids/snapped_face_parting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "model/core/tolerances.h"
+#include "model/solids/face_cuts.h"
+
+namespace qm {
+namespace {
+
+/// The corners of its outer loop by which the snap bent a face: one corner, or the two ends of one side.
+struct MovedCorners {
+  std::size_t tip;                  ///< Cut off first; of the two ends of a side, the one that moved farther.
+  std::optional<std::size_t> next;  ///< The other end of the side, cut off from what is left.
+};
+
+/// Whether the face was flat before the snap and is bent now, the snap having moved one corner of its outer loop, or
+/// the two ends of one side, and nothing else of it: those corners, cut off as triangles, leave the rest in the plane
+/// the face had. A corner that moved by no more than a face may be bent (laying a face into a plane that it already
+/// lies in moves its corners by a rounding) leaves the face as flat as it was, and counts as unmoved. Of a side's two
+/// ends the one that moved farther is cut off first, so that the parting does not hang on where the loop starts.
+std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FacePolygon& unsnapped) {
+  if (!face.inner.empty() || face.outer.size() <= 3 || polygon_bend(face) <= kMostFaceBend ||
+      polygon_bend(unsnapped) > kMostFaceBend) {
+    return std::nullopt;
+  }
+  const std::size_t n = face.outer.size();
+  const auto moved_by = [&](std::size_t i) { return distance(face.outer[i], unsnapped.outer[i]); };
+  std::vector<std::size_t> moved;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (moved_by(i) > kMostFaceBend) moved.push_back(i);
+  }
+  if (moved.size() == 1) return MovedCorners{moved[0], std::nullopt};
+  if (moved.size() != 2 || !(moved[1] == moved[0] + 1 || (moved[0] == 0 && moved[1] == n - 1))) return std::nullopt;
+  return moved_by(moved[0]) >= moved_by(moved[1]) ? MovedCorners{moved[0], moved[1]} : MovedCorners{moved[1], moved[0]};
+}
+
+/// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
+/// snap never saw a side that parting adds, so nothing made the two meet where they pass close.
+bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other) {
+  for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
+    bool clear = true;
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      const SegmentApproach approach = segment_segment_closest(from, to, a, b);
+      clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
+                         distance(approach.on_first, to) > kTolerance);
+    });
+    if (!clear) return false;
+  }
+  return true;
+}
+
+/// Whether the triangle of three corners of a face lies within it: it turns left, clear of the straight, and no other
+/// corner lies in it or on it, nor does a side of the face cross it.
+bool lies_within(std::span<const Vec2> loop, std::size_t a, std::size_t b, std::size_t c) {
+  const Vec2 p = loop[a];
+  const Vec2 q = loop[b];
+  const Vec2 r = loop[c];
+  if (!(orientation(p, q, r) > kTolerance * length(r - p))) return false;
+  const std::size_t n = loop.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == a || i == b || i == c) continue;
+    const Vec2 point = loop[i];
+    if (orientation(p, q, point) >= 0 && orientation(q, r, point) >= 0 && orientation(r, p, point) >= 0) return false;
+  }
+  const auto crosses = [](Vec2 u, Vec2 v, Vec2 w, Vec2 x) {
+    return orientation(u, v, w) * orientation(u, v, x) < 0 && orientation(w, x, u) * orientation(w, x, v) < 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 from = loop[i];
+    const Vec2 to = loop[(i + 1) % n];
+    if (crosses(p, q, from, to) || crosses(q, r, from, to) || crosses(r, p, from, to)) return false;
+  }
+  return true;
+}
+
+/// The pieces into which a face is parted so that only triangles hold the corner at `tip`, and the sides that part
+/// them. The rest keeps the plane that the face had.
+struct CornerParting {
+  std::vector<FacePolygon> pieces;
+  std::vector<Segment> partings;
+};
+
+/// Whether the sides of each triangle pass clear of `other`.
+bool triangles_pass_clear(std::span<const FacePolygon> pieces, std::size_t count, const SolidOperand& other) {
+  for (std::size_t t = 0; t < count; ++t) {
+    const std::vector<Vec3>& corners = pieces[t].outer;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!passes_clear(corners[i], corners[(i + 1) % 3], other)) return false;
+    }
+  }
+  return true;
+}
+
+/// Whether no parting side passes through the plane of a face of `other`, within that face, nearer than
+/// `kFarthestLaying` to an end of it that lies beyond the tolerance of that plane: the face's own sides from that end
+/// pass through the plane just beside it, and the parting side would cross it between them, so that the cuts there
+/// would end a hair apart with nothing long enough between them to join them. An end within the tolerance of the plane
+/// is taken as on it, so that the cuts end there; a parting side that passes through the plane farther than the
+/// tolerance from it then has the cut leave a sliver as narrow beside that end.
+bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& other) {
+  return std::ranges::all_of(partings, [&](const Segment& parting) {
+    const auto& [from, to] = parting;
+    return std::ranges::none_of(other.faces_near(aabb_of(from, to)), [&](std::uint32_t index) {
+      const FacePolygon& face = other.faces[index];
+      const double at_from = face.plane.signed_distance(from);
+      const double at_to = face.plane.signed_distance(to);
+      if (!((at_from < 0) != (at_to < 0))) return false;
+      const Vec3 through = lerp(from, to, at_from / (at_from - at_to));
+      const auto just_beyond = [&](const Vec3& end, double off) {
+        const double apart = distance(through, end);
+        return (std::abs(off) > kTolerance || apart > kTolerance) && apart <= kFarthestLaying;
+      };
+      return (just_beyond(from, at_from) || just_beyond(to, at_to)) && face.holds(through);
+    });
+  });
+}
+
+/// A face part of the corners `from` to `to` along the loop, both included.
+FacePolygon part_of(const FacePolygon& face, std::size_t from, std::size_t to) {
+  FacePolygon part{.attrs = face.attrs, .plane = face.plane};
+  for (std::size_t i = from;; i = (i + 1) % face.outer.size()) {
+    part.outer.push_back(face.outer[i]);
+    if (i == to) break;
+  }
+  return part;
+}
+
+/// The corner at `tip` cut off as an ear of the face (the loop turns left there, the corner stands clear of the side
+/// that closes the rest, no other point lies in it): the triangle and the flat rest.
+std::optional<CornerParting> ear_at(const FacePolygon& face, std::span<const Vec2> flat, std::size_t tip) {
+  const std::size_t n = face.outer.size();
+  const std::size_t before = (tip + n - 1) % n;
+  const std::size_t after = (tip + 1) % n;
+  if (!lies_within(flat, before, tip, after)) return std::nullopt;
+  FacePolygon rest = face;
+  rest.outer.erase(rest.outer.begin() + static_cast<std::ptrdiff_t>(tip));
+  return CornerParting{{part_of(face, before, after), std::move(rest)}, {{face.outer[after], face.outer[before]}}};
+}
+
+/// The face parted along the diagonal from the corner at `tip` to the corner `v` into two parts that each have an ear
+/// there: two triangles, and the flat rest of each where a side of the face does not run there.
+std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<const Vec2> flat, std::size_t tip,
+                                         std::size_t v) {
+  const std::size_t n = face.outer.size();
+  const std::size_t before = (tip + n - 1) % n;
+  const std::size_t after = (tip + 1) % n;
+  if (!lies_within(flat, before, tip, v) || !lies_within(flat, v, tip, after)) return std::nullopt;
+  FacePolygon first = part_of(face, before, tip);
+  first.outer.push_back(face.outer[v]);
+  FacePolygon second = part_of(face, v, v);
+  second.outer.push_back(face.outer[tip]);
+  second.outer.push_back(face.outer[after]);
+  CornerParting parting{{std::move(first), std::move(second)}, {{face.outer[tip], face.outer[v]}}};
+  for (const auto& [from, to] : {std::pair{v, before}, std::pair{after, v}}) {
+    if ((from + 1) % n == to) continue;
+    parting.pieces.push_back(part_of(face, from, to));
+    parting.partings.push_back({face.outer[from], face.outer[to]});
+  }
+  return parting;
+}
+
+/// The face parted so that only triangles hold the corner at `tip`: the ear there where the loop turns left, else
+/// along the first diagonal from the corner that gives two triangles. Of those, the first whose parting sides pass
+/// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
+/// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
+/// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
+std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
+  const std::size_t n = face.outer.size();
+  const std::size_t before = (tip + n - 1) % n;
+  const std::size_t after = (tip + 1) % n;
+  const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
+  std::optional<CornerParting> fallback;
+  std::optional<CornerParting> parting;
+  const auto offer = [&](std::optional<CornerParting> candidate, std::size_t triangles) {
+    if (!candidate) return;
+    const bool parting_sides_clear = std::ranges::all_of(
+        candidate->partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
+    if (parting_sides_clear && partings_pass_clear(candidate->partings, other)) {
+      parting = std::move(candidate);
+    } else if (!fallback && triangles_pass_clear(candidate->pieces, triangles, other)) {
+      fallback = std::move(candidate);
+    }
+  };
+  if (orientation(flat[before], flat[tip], flat[after]) > 0) offer(ear_at(face, flat, tip), 1);
+  for (std::size_t v = (after + 1) % n; v != before && !parting; v = (v + 1) % n) {
+    offer(diagonal_at(face, flat, tip, v), 2);
+  }
+  if (!parting) parting = std::move(fallback);
+  if (!parting) return std::nullopt;
+  for (FacePolygon& piece : parting->pieces) refit_plane(piece);
+  return parting;
+}
+
+/// The face parted so that only triangles hold the two ends of a side: the corner at `tip` cut off as
+/// `parting_at_corner` does, then the one at `next` from the piece that still holds it, where that is no triangle.
+std::optional<CornerParting> parting_at_side(const FacePolygon& face, std::size_t tip, std::size_t next,
+                                             const SolidOperand& other) {
+  std::optional<CornerParting> parting = parting_at_corner(face, tip, other);
+  if (!parting) return std::nullopt;
+  const Vec3& second = face.outer[next];
+  std::vector<FacePolygon> pieces;
+  for (FacePolygon& piece : parting->pieces) {
+    const auto at = std::ranges::find(piece.outer, second);
+    if (piece.outer.size() <= 3 || at == piece.outer.end()) {
+      pieces.push_back(std::move(piece));
+      continue;
+    }
+    std::optional<CornerParting> rest =
+        parting_at_corner(piece, static_cast<std::size_t>(at - piece.outer.begin()), other);
+    if (!rest) return std::nullopt;
+    std::ranges::move(rest->pieces, std::back_inserter(pieces));
+    parting->partings.insert(parting->partings.end(), rest->partings.begin(), rest->partings.end());
+  }
+  parting->pieces = std::move(pieces);
+  return parting;
+}
+
+/// For each face of a snapped operand, the corners by which the snap bent it, if any.
+std::vector<std::optional<MovedCorners>> corners_bent_off(const SolidOperand& operand,
+                                                          std::span<const FacePolygon> unsnapped) {
+  std::vector<std::optional<MovedCorners>> bent;
+  for (std::size_t i = 0; i < operand.faces.size(); ++i) {
+    bent.push_back(bending_corners(operand.faces[i], unsnapped[i]));
+  }
+  return bent;
+}
+
+/// A snapped operand, the corners by which the snap bent each of its faces, and the way each such face is to be
+/// parted.
+struct BentFaces {
+  const SolidOperand& operand;
+  std::vector<std::optional<MovedCorners>> bent;
+  std::vector<std::optional<CornerParting>> partings;
+};
+
+/// The faces that the snap bent by a corner or a side, each with its way of parting where it has one.
+BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped,
+                        const SolidOperand& other) {
+  BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
+  for (std::size_t i = 0; i < operand.faces.size(); ++i) {
+    const std::optional<MovedCorners>& corners = faces.bent[i];
+    if (!corners) {
+      faces.partings.emplace_back();
+    } else if (corners->next) {
+      faces.partings.push_back(parting_at_side(operand.faces[i], corners->tip, *corners->next, other));
+    } else {
+      faces.partings.push_back(parting_at_corner(operand.faces[i], corners->tip, other));
+    }
+  }
+  return faces;
+}
+
+/// The cosine of the angle within which two faces turn alike where a bend of one by the tolerance moves the line
+/// where they cross by more than `kFarthestLaying`.
+const double kAlikeBentCosine = std::sqrt(1 - (kTolerance / kFarthestLaying) * (kTolerance / kFarthestLaying));
+
+/// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
+/// no way of parting, or the snap bent it by more than a corner or a side), turns nearly as the face does, or was bent
+/// by a corner within `kFarthestLaying` of the face's own; there the cuts of each lean on the bend of the other. True
+/// when one was dropped.
+bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
+  bool dropped = false;
+  for (std::size_t i = 0; i < own.partings.size(); ++i) {
+    if (!own.partings[i]) continue;
+    const FacePolygon& face = own.operand.faces[i];
+    const Vec3& tip = face.outer[own.bent[i]->tip];
+    const auto leans_on = [&](std::uint32_t index) {
+      const FacePolygon& near = other.operand.faces[index];
+      if (!other.bent[index]) return polygon_bend(near) > kMostFaceBend;
+      return !other.partings[index] || dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine ||
+             distance(tip, near.outer[other.bent[index]->tip]) <= kFarthestLaying;
+    };
+    if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
+      own.partings[i].reset();
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
+/// The faces with each parted that has a way of parting, and the sides that part them added to `marked` as soft and
+/// smooth: the face looked flat and still does, with no line across it. None when no face is parted.
+std::optional<std::vector<FacePolygon>> parted_faces(BentFaces& faces, std::vector<SolidEdge>& marked) {
+  if (std::ranges::none_of(faces.partings, [](const auto& parting) { return parting.has_value(); })) {
+    return std::nullopt;
+  }
+  std::vector<FacePolygon> parted;
+  for (std::size_t i = 0; i < faces.partings.size(); ++i) {
+    std::optional<CornerParting>& parting = faces.partings[i];
+    if (!parting) {
+      parted.push_back(faces.operand.faces[i]);
+      continue;
+    }
+    for (const Segment& side : parting->partings)
+      marked.push_back({.attrs = {.soft = true, .smooth = true}, .ends = side});
+    for (FacePolygon& piece : parting->pieces) parted.push_back(std::move(piece));
+  }
+  return parted;
+}
+
+}  // namespace
+
+bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other) {
+  return std::ranges::any_of(
+      other.face_tree.find_overlapping(aabb_of(face.outer).grown(kFarthestLaying)), [&](std::uint32_t index) {
+        return std::abs(dot(face.plane.normal, other.faces[index].plane.normal)) >= kParallelNormalCosine;
+      });
+}
+
+ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
+                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped) {
+  BentFaces earlier_faces = bent_faces_of(earlier, earlier_unsnapped, later);
+  BentFaces later_faces = bent_faces_of(later, later_unsnapped, earlier);
+  // A parting dropped on one side can leave a face of the other leaning on a face that now stays bent.
+  while (drop_partings_leaning_on(earlier_faces, later_faces) || drop_partings_leaning_on(later_faces, earlier_faces)) {
+  }
+  auto earlier_parted = parted_faces(earlier_faces, earlier.edges);
+  auto later_parted = parted_faces(later_faces, later.edges);
+  if (earlier_parted) earlier = QM_TRY(build_solid_operand(*std::move(earlier_parted), std::move(earlier.edges)));
+  if (later_parted) later = QM_TRY(build_solid_operand(*std::move(later_parted), std::move(later.edges)));
+  return {};
+}
+
+}  // namespace qm

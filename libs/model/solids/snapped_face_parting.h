@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+
+#include "model/solids/operand.h"
+
+// The faces that snapping two solids onto each other bent, parted so that they keep their planes.
+
+namespace qm {
+
+/// Inches. A face that runs along a face of the target and lies this near its plane throughout is laid into it: a face
+/// turned from the target's by a hair leaves it by more than the tolerance at a far corner, yet the two are one
+/// surface. Where the snap then leaves any face bent by more than `kMostLayingBend`, only a face within
+/// `kLooseTolerance`, the slack of a stored face, is laid.
+inline constexpr double kFarthestLaying = 0.004;
+
+/// Whether the face runs along a face of `other` near it.
+bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other);
+
+/// Parts the faces of both operands that the snap bent by a corner, where that is safe: a bent face has no one volume.
+/// A face whose parting leans on a bent face of the other stays whole, and the faces that lean on it in turn.
+ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
+                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped);
+
+}  // namespace qm
