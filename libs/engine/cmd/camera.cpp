@@ -6,10 +6,12 @@
 #include "engine/command.h"
 #include "engine/edit_context.h"
 #include "engine/editing/transforms.h"
+#include "engine/references.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "engine/view/transition.h"
 #include "io/records/values.h"
+#include "json/json.h"
 #include "model/core/walk.h"
 #include "render/camera/fitting.h"
 #include "render/camera/lens.h"
@@ -55,10 +57,34 @@ CommandResult camera_next(Session& session, const Args&) {
   return apply_camera(session, session.camera_history.entries.at(++session.camera_history.cursor));
 }
 
+/// The camera as given, with its eye, target and height read as lengths, the way every other command reads its
+/// points: "28m" is as good as 1102.36. A member that reads as no length is left for the camera's own reader to name.
+Json camera_in_inches(const Json& value, LengthUnit unit) {
+  Json camera = value;
+  const auto point_in_inches = [&](Json& member) {
+    if (const auto point = parse_point_value(member, unit)) member = Json::array({point->x, point->y, point->z});
+  };
+  const auto length_in_inches = [&](Json& member) {
+    if (const auto length = parse_length_value(member, unit)) member = *length;
+  };
+  // The members by name, or the six values in their order: eye, target, up, projection, fov_deg, ortho_height.
+  if (camera.is_object()) {
+    for (const char* key : {"eye", "target"}) {
+      if (const auto it = camera.find(key); it != camera.end()) point_in_inches(*it);
+    }
+    if (const auto it = camera.find("ortho_height"); it != camera.end()) length_in_inches(*it);
+  } else if (camera.is_array() && camera.size() == 6) {
+    point_in_inches(camera[0]);
+    point_in_inches(camera[1]);
+    length_in_inches(camera[5]);
+  }
+  return camera;
+}
+
 CommandResult set_camera(Session& session, const Args& args) {
   const Json* value = args.find("camera");
   if (!value) return args.invalid("`camera` is required");
-  const auto camera = camera_from_json(*value);
+  const auto camera = camera_from_json(camera_in_inches(*value, args.unit()));
   if (!camera) return args.invalid("`camera`: {} ({})", value_preview(*value), camera.error());
   return apply_camera(session, *camera);
 }

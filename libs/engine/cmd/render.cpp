@@ -97,12 +97,11 @@ CommandResult render_photo(Session& session, const Args& args) {
   if (aperture && !(*aperture >= 0 && *aperture <= trace::kMaxAperture)) {
     return args.invalid("`aperture` must be 0…1e6");
   }
+  // A length as the lens reads it, "4.5m" as well as 177; "target" is the lens's to read.
   std::optional<double> focus_number;
-  if (const Json* focus = args.find("focus_distance"); focus && focus->is_number()) {
-    focus_number = focus->get<double>();
-    if (!(*focus_number > 0 && *focus_number <= kMaxFocusNumber)) {
-      return args.invalid("`focus_distance` must be more than 0");
-    }
+  if (const Json* focus = args.find("focus_distance")) focus_number = parse_length_value(*focus, args.unit());
+  if (focus_number && !(*focus_number > 0 && *focus_number <= kMaxFocusNumber)) {
+    return args.invalid("`focus_distance` must be more than 0");
   }
   Camera camera = model.camera;
   if (const auto name = QM_TRY(args.optional_text("scene"))) {

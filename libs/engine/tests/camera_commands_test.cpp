@@ -27,6 +27,13 @@ TEST(CameraCommands, EachMotionGoesTheWayThatItSays) {
       {"look_around", R"({"yaw": -90, "pitch": 45, "eye_height": 0})", {0, -100, 0}, {diagonal, -100, diagonal}},
       {"position_camera", R"({"point": [5,5,4]})", {5, 5, 70}, {5, 105, 70}},
       {"position_camera", R"({"point": [0,0,0], "eye_height": 0, "look_at": [3,0,4]})", {}, {60, 0, 80}},
+      // Its points are lengths, as every command's are.
+      {"set_camera",
+       R"({"camera": {"eye": ["1m", 0, "2m"], "target": [0, "25.4mm", 0], "up": [0,0,1], "projection": "Parallel",
+                      "fov_deg": 35, "ortho_height": "1m"}})",
+       {1000 / 25.4, 0, 2000 / 25.4},
+       {0, 1, 0}},
+      {"set_camera", R"({"camera": [["1'", 0, 0], [0, 0, 0], [0, 0, 1], "Perspective", 35, 9]})", {12, 0, 0}, {}},
       {"view_top", "{}", {0, 0, 160}, {0, 0, 60}},
       {"view_right", "{}", {100, 0, 60}, {0, 0, 60}},
   };

@@ -102,5 +102,18 @@ TEST(RenderPhoto, ReportsTheLensItRenderedWith) {
   EXPECT_EQ(s.model.rendering.environment.lens.f_stop, 4);
 }
 
+TEST(RenderPhoto, ARawApertureFocusesAtALengthWithItsUnit) {
+  TestSession s;
+  s.box({0, 0, 0}, {10, 10, 10});
+  s.run("zoom_extents");
+  const auto picture = [&](const Json& focus) {
+    s.run("render_photo", small({{"path", "a.hdr"}, {"aperture", 3}, {"focus_distance", focus}, {"seed", 7}}));
+    return s.files.at("a.hdr");
+  };
+  const auto metres = picture("2m");
+  EXPECT_EQ(metres, picture(2000 / 25.4));
+  EXPECT_NE(metres, picture(4));
+}
+
 }  // namespace
 }  // namespace qm
