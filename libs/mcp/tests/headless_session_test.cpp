@@ -48,6 +48,18 @@ TEST(HeadlessSession, RefusesBadParametersBeforeItActs) {
   }
 }
 
+TEST(HeadlessSession, SetsTheCameraFromLengthTextsAsTheInstructionsPromise) {
+  HeadlessSession headless;
+  const Json params = json::parse(R"({"camera": {"eye": ["28m", 0, "1.5m"], "target": [0, 0, 59], "up": [0, 0, 1],
+                                                 "projection": "Perspective", "fov_deg": 35, "ortho_height": "2'"}})")
+                          .value();
+  const Json camera = headless.call("camera.set", params).value();
+  EXPECT_EQ(camera, headless.call("camera.get", Json::object()).value());
+  EXPECT_DOUBLE_EQ(camera["eye"][0].get<double>(), 28'000 / 25.4);
+  EXPECT_DOUBLE_EQ(camera["eye"][2].get<double>(), 1'500 / 25.4);
+  EXPECT_EQ(camera["ortho_height"], 24.0);
+}
+
 TEST(HeadlessSession, MeasuresTheModelOnlyAfterAChange) {
   HeadlessSession headless;
   Session& session = headless.session();
