@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -209,6 +210,27 @@ TEST(TracePreview, GoingAwayStopsAndWaitsForAJobThatIsStillTracing) {
     return cpu->preview.status_value()["samples"] >= 1;
   }));
   cpu.reset();
+}
+
+TEST(TracePreview, AFaultOnItsThreadIsShownAndTheNextViewTracesAgain) {
+  Model model = box_model();
+  CpuPreview cpu;
+  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 1, 0); }));
+  // The wake is the worker's one call into the window's code.
+  const auto failing = [] { throw std::runtime_error("no frame to be had"); };
+  ASSERT_TRUE(frames_until([&] {
+    cpu.picture = cpu.preview.cpu_picture(model, 240, 180, cpu.now += 16, failing);
+    return !cpu.preview.busy();
+  })) << "a failed job asks for no more frames";
+  EXPECT_TRUE(cpu.picture) << "the pass before the fault is shown";
+  EXPECT_EQ(cpu.preview.status_text(), "Path traced preview: the tracing stopped: no frame to be had");
+  EXPECT_EQ(cpu.preview.status_value()["error"], "the tracing stopped: no frame to be had");
+  EXPECT_EQ(cpu.preview.status_value()["done"], false);
+
+  model.camera.eye.x += 10;
+  ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 1); }));
+  EXPECT_EQ(cpu.preview.status_value()["error"], Json());
+  EXPECT_EQ(cpu.preview.status_text(), "Path traced (CPU) · 4 / 4 samples · denoised");
 }
 
 class TracePreviewOnGpu : public testing::Test {

@@ -2,13 +2,14 @@
 
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/check.h"
-#include "base/freed_memory.h"
 #include "base/log.h"
+#include "engine/guard.h"
 #include "json/json.h"
 #include "json/member.h"
 #include "model/view/sanitize.h"
@@ -16,6 +17,7 @@
 #include "render/light/tone_map.h"
 #include "trace/render.h"
 #include "trace/render_files.h"
+#include "ui/app/panic_hook.h"
 #include "ui/translations/tr.h"
 
 namespace qm::ui {
@@ -269,10 +271,15 @@ const kit::Texture* TracePreview::cpu_picture(const Model& model, std::uint32_t 
     if (render) {
       CpuJob job{
           std::make_shared<std::atomic<bool>>(false), std::make_shared<TracePreviewProgress>(), view_key, now_ms, {}};
+      TracePreviewWork work{.render = *std::move(render),
+                            .progress = job.progress,
+                            .cancel = job.cancel,
+                            .wake = wake,
+                            .exposure_ev = environment.exposure_ev,
+                            .tone_map = environment.tone_map};
       try {
-        job.thread =
-            std::thread(trace_preview_worker, TracePreviewWork{*std::move(render), job.progress, job.cancel, wake,
-                                                               environment.exposure_ev, environment.tone_map});
+        job.thread = start_worker("quillmere-trace-preview",
+                                  [work = std::move(work)]() mutable { trace_preview_worker(std::move(work)); });
         job_ = std::move(job);
       } catch (const std::system_error& error) {
         log_warn(kLogTarget, "the preview's thread did not start: {}", error.what());
@@ -284,11 +291,13 @@ const kit::Texture* TracePreview::cpu_picture(const Model& model, std::uint32_t 
   std::optional<RgbaImage> image;
   std::uint32_t passes_done = 0;
   bool finished = false;
+  std::optional<std::string> error;
   {
     const std::lock_guard held(job_->progress->lock);
     image = std::exchange(job_->progress->image, std::nullopt);
     passes_done = job_->progress->passes_done;
     finished = job_->progress->finished;
+    error = job_->progress->error;
   }
   if (image) {
     QM_CHECK(image->pixels.size() == std::size_t{image->width} * image->height * 4);
@@ -297,7 +306,7 @@ const kit::Texture* TracePreview::cpu_picture(const Model& model, std::uint32_t 
   const double elapsed = (now_ms - job_->start_ms) / 1000;
   const std::lock_guard held(status_->lock);
   TracePreviewStatus& s = status_->status;
-  s.error.reset();
+  s.error = std::move(error);
   s.device = "cpu";
   s.width = size.width;
   s.height = size.height;
@@ -360,27 +369,37 @@ Json TracePreview::status_value() {
 }
 
 void trace_preview_worker(TracePreviewWork work) {
-  set_thread_name("quillmere-trace-preview");
   TraceRender& render = work.render;
   const std::uint32_t target = render.settings.samples;
-  while (render.samples_done < target && !work.cancel->load()) {
-    if (!trace_next_pass(render, *work.cancel)) break;
-    const bool last = render.samples_done >= target;
-    auto image =
-        tonemap_to_rgba8(render.settings.width, render.settings.height,
-                         resolve_accumulator(render, last && render.settings.denoise), work.tone_map, work.exposure_ev);
-    {
-      const std::lock_guard held(work.progress->lock);
-      work.progress->image = image ? std::optional(*std::move(image)) : std::nullopt;
-      work.progress->passes_done = render.samples_done;
-      work.progress->finished = last;
+  std::exception_ptr fault;
+  std::optional<std::string> error;
+  try {
+    while (render.samples_done < target && !work.cancel->load()) {
+      if (!trace_next_pass(render, *work.cancel)) break;
+      const bool last = render.samples_done >= target;
+      auto image = tonemap_to_rgba8(render.settings.width, render.settings.height,
+                                    resolve_accumulator(render, last && render.settings.denoise), work.tone_map,
+                                    work.exposure_ev);
+      {
+        const std::lock_guard held(work.progress->lock);
+        work.progress->image = image ? std::optional(*std::move(image)) : std::nullopt;
+        work.progress->passes_done = render.samples_done;
+        work.progress->finished = last;
+      }
+      work.wake();
     }
-    work.wake();
+  } catch (...) {
+    fault = std::current_exception();
+    error = fmt::format("the tracing stopped: {}", current_fault_message());
   }
   render = {};
-  leave_thread_heap();
-  const std::lock_guard held(work.progress->lock);
-  work.progress->ended = true;
+  {
+    const std::lock_guard held(work.progress->lock);
+    work.progress->error = std::move(error);
+    work.progress->ended = true;
+  }
+  // The thread's starter logs it.
+  if (fault) std::rethrow_exception(fault);
 }
 
 }  // namespace qm::ui

@@ -55,7 +55,8 @@ struct TracePreviewProgress {
   std::optional<RgbaImage> image;  ///< The newest picture, until the preview takes it.
   std::uint32_t passes_done = 0;
   bool finished = false;
-  bool ended = false;  ///< The thread has let go of the render.
+  std::optional<std::string> error;  ///< What stopped the thread short of its target.
+  bool ended = false;                ///< The thread has let go of the render.
 };
 
 struct TracePreviewOptions {
@@ -112,7 +113,7 @@ class TracePreview {
     std::shared_ptr<TracePreviewProgress> progress;
     std::uint64_t view_key = 0;
     double start_ms = 0;
-    std::thread thread;
+    std::jthread thread;
   };
 
   void take_scene(TraceSceneJob::Poll poll);
@@ -133,7 +134,8 @@ class TracePreview {
 };
 
 /// The body of a processor job's "quillmere-trace-preview" thread: a pass at a time until the target, each pass's
-/// picture published, and `wake` called after each.
+/// picture published, and `wake` called after each. A fault stops the passes, stands in the progress as its error,
+/// and goes on to the thread's starter.
 struct TracePreviewWork {
   TraceRender render;
   std::shared_ptr<TracePreviewProgress> progress;

@@ -4,7 +4,9 @@
 
 #include "base/freed_memory.h"
 #include "base/log.h"
+#include "engine/guard.h"
 #include "trace/trace_error.h"
+#include "ui/app/panic_hook.h"
 
 namespace qm::ui {
 
@@ -57,7 +59,7 @@ TraceSceneJob TraceSceneBuilder::request(Model model, std::uint64_t key) {
   waiting_ = Request{std::move(model), key, slot};
   if (!worker_.joinable()) {
     try {
-      worker_ = std::thread([this] { run(); });
+      worker_ = start_worker("quillmere-trace-scene", [this] { run(); });
     } catch (const std::system_error&) {
       // Without a thread the build runs here, and its answer is waiting when the call returns.
       Request request = *std::move(waiting_);
@@ -80,7 +82,6 @@ void TraceSceneBuilder::stop_all() {
 }
 
 void TraceSceneBuilder::run() {
-  set_thread_name("quillmere-trace-scene");
   for (;;) {
     std::optional<Request> request;
     std::shared_ptr<std::atomic<bool>> stop;
@@ -96,8 +97,9 @@ void TraceSceneBuilder::run() {
     std::optional<TraceSceneMessage> message;
     try {
       message = build_traced_view_scene(request->model, request->key, stop.get());
-    } catch (const std::exception& fault) {
-      log_error("quillmere_ui::trace_scene", "the scene build failed: {}", fault.what());
+    } catch (...) {
+      // The builder goes on with the next request.
+      log_error("quillmere_ui::trace_scene", "the scene build failed: {}", current_fault_message());
     }
     {
       const std::lock_guard held(lock_);

@@ -89,7 +89,7 @@ class TraceSceneBuilder {
   /// Raised to stop the build under way; none between builds.
   std::shared_ptr<std::atomic<bool>> running_stop_;
   bool closing_ = false;
-  std::thread worker_;
+  std::jthread worker_;
 };
 
 }  // namespace qm::ui
