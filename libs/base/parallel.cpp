@@ -67,9 +67,25 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body) {
-  // The loop above already hands its indices out one at a time, first to last.
-  parallel_for(order.size(), [&](std::size_t i) { body(order[i]); });
+void parallel_workers(FunctionRef<void()> work) {
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  const unsigned limit = thread_limit;
+  const auto run = [&] {
+    thread_limit = limit;
+    try {
+      work();
+    } catch (...) {
+      const std::lock_guard lock(failure_lock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned helper = 1; helper < limit; ++helper) helpers.emplace_back(run);
+    run();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {
@@ -146,28 +162,15 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
   });
 }
 
-void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body) {
-  if (order.empty()) return;
-  if (order.size() == 1) return body(order[0]);
+void parallel_workers(FunctionRef<void()> work) {
   watch_pool_going_idle();
-  // One task for each thread, each taking the next index until none is left: the pool's own partitioning hands out
-  // runs of neighbouring indices, and would leave the order to the threads that steal them.
-  std::atomic<std::size_t> next = 0;
-  const auto take = [&](int) {
+  // One task for each thread, started one at a time, since the pool's own partitioning would hand out runs of them.
+  const auto run = [&](int) {
     open_thread_heap();
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < order.size();
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      try {
-        body(order[i]);
-      } catch (...) {
-        next.store(order.size(), std::memory_order_relaxed);
-        throw;
-      }
-    }
+    work();
   };
-  const auto takers = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()), order.size()));
-  tbb::this_task_arena::isolate([&] { tbb::parallel_for(0, takers, 1, take, tbb::simple_partitioner()); });
+  tbb::this_task_arena::isolate(
+      [&] { tbb::parallel_for(0, tbb::this_task_arena::max_concurrency(), 1, run, tbb::simple_partitioner()); });
 }
 
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {

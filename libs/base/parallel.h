@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 
 #include "base/function_ref.h"
 
@@ -15,9 +14,11 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body);
 /// Calls `body(begin, end)` for the runs of `run_length` indices below `count`; the last may be shorter.
 void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(std::size_t, std::size_t)> body);
 
-/// Calls `body` for each index of `order`, handing them out one at a time in that order, so that work of very
-/// uneven cost, costliest first, leaves no thread with a long piece at the end while the others wait.
-void parallel_for_in_order(std::span<const std::size_t> order, FunctionRef<void(std::size_t)> body);
+/// Calls `work` once for each thread that the loops may use, side by side where threads are free, and returns when
+/// every call has returned: for work that the calls take from a source they share, one piece at a time, in an order
+/// of its own. A call may wait for a piece that another call holds, never for another call to start, since the pool
+/// may run some of them one after the other on one thread.
+void parallel_workers(FunctionRef<void()> work);
 
 /// Runs `first` and `second`, side by side where a thread is free, and returns when both have finished. An exception
 /// from either is thrown again in the caller, once both have stopped. While it waits, the calling thread may take up

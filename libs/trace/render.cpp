@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "base/parallel.h"
 #include "render/camera/lens.h"
@@ -44,6 +47,194 @@ void add_sample(PixelAccumulator& a, const PathOut& out) {
   a.normal = a.normal + out.normal;
   a.weight += 1;
 }
+
+/// Traces one row of one pass, handing each pixel's sample to `take(x, sample)` from left to right.
+template <class Take>
+void trace_row(const TraceRender& render, std::uint32_t pass, std::uint32_t y, Take&& take) {
+  const std::uint32_t width = render.settings.width;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    Pcg32 random = pixel_sequence(render.settings.seed, pass, std::size_t{y} * width + x);
+    const float u1 = random.uniform(), u2 = random.uniform(), u3 = random.uniform(), u4 = random.uniform();
+    const GpuCamera::Ray ray = render.camera.ray_lens(static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
+    take(x, trace_path(*render.scene, ray.origin, ray.direction, random, render.integrator));
+  }
+}
+
+/// The most memory that the rows traced ahead of their pass may hold, and the fewest rows it lets through.
+constexpr std::size_t kAheadBytes = std::size_t{16} << 20;
+constexpr std::size_t kFewestRowsAhead = 16;
+
+/// Passes one after another on the pool's threads, where a thread that finds no row left in the pass takes up a row
+/// of the next while the last rows of this one finish: a thread taken off its core while it holds a row then keeps
+/// the others busy rather than waiting. Each pixel still takes its samples in pass order. A row of the next pass
+/// that is done before this one has ended, and the caller has seen it and chosen to go on, is kept beside the image
+/// until then; beyond `kAheadBytes` of such rows, threads wait.
+class OverlappedPasses {
+ public:
+  OverlappedPasses(TraceRender& render, std::uint32_t passes, const std::atomic<bool>& cancel,
+                   FunctionRef<bool(const TraceRender&)> after_pass)
+      : render_(render),
+        cancel_(cancel),
+        after_pass_(after_pass),
+        height_(render.settings.height),
+        current_(render.pass_index),
+        handing_(current_),
+        end_(current_ + passes),
+        ahead_limit_(std::max(kFewestRowsAhead, kAheadBytes / (sizeof(PathOut) * render.settings.width))) {}
+
+  /// One thread's share: rows until none is left, the passes are done or stopped.
+  void work() {
+    try {
+      while (std::optional<Row> row = take()) {
+        const Clock::time_point begun = Clock::now();
+        if (row->samples.empty()) {
+          PixelAccumulator* pixels = render_.pixels.data() + std::size_t{row->y} * render_.settings.width;
+          trace_row(render_, row->pass, row->y,
+                    [&](std::uint32_t x, const PathOut& out) { add_sample(pixels[x], out); });
+          added(row->y, seconds_since(begun), {});
+        } else {
+          trace_row(render_, row->pass, row->y, [&](std::uint32_t x, const PathOut& out) { row->samples[x] = out; });
+          traced_ahead(*std::move(row), seconds_since(begun));
+        }
+      }
+    } catch (...) {
+      const std::lock_guard held(lock_);
+      stopped_ = true;
+      wake_.notify_all();
+      throw;
+    }
+  }
+
+  /// Once every thread's share has returned: sets the pass index and says whether the last pass begun was completed.
+  bool finish() {
+    render_.pass_index = current_ + 1;
+    return added_ == height_;
+  }
+
+ private:
+  struct Row {
+    std::uint32_t y = 0, pass = 0;
+    std::vector<PathOut> samples;  ///< Sized for a row traced ahead of its pass, empty for one traced into the image.
+  };
+
+  /// The next row to trace, or none when there is none to take: the passes are handed out, stopped or cancelled.
+  std::optional<Row> take() {
+    std::unique_lock held(lock_);
+    for (;;) {
+      if (stopped_ || cancelled_ || handing_ == end_) return std::nullopt;
+      if (cancel_.load(std::memory_order_relaxed)) {
+        cancelled_ = true;
+        return std::nullopt;
+      }
+      const bool ahead = handing_ != current_;
+      if (handing_ > current_ + 1 || (ahead && ahead_ >= ahead_limit_)) {
+        wake_.wait(held);
+        continue;
+      }
+      if (next_row_ == 0) order_ = costliest_rows_first(render_.row_seconds);
+      Row row{static_cast<std::uint32_t>(order_[next_row_]), handing_, {}};
+      if (ahead) {
+        ++ahead_;
+        if (!spare_.empty()) {
+          row.samples = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      if (++next_row_ == height_) {
+        ++handing_;
+        next_row_ = 0;
+      }
+      held.unlock();
+      if (ahead) row.samples.resize(render_.settings.width);
+      return row;
+    }
+  }
+
+  void add_row(const Row& row) {
+    PixelAccumulator* pixels = render_.pixels.data() + std::size_t{row.y} * render_.settings.width;
+    for (std::size_t x = 0; x < row.samples.size(); ++x) add_sample(pixels[x], row.samples[x]);
+  }
+
+  /// A row of the pass after the current one when it was taken: into the image if that pass has begun since, else
+  /// kept aside until it begins, or dropped when it never will.
+  void traced_ahead(Row row, double seconds) {
+    {
+      const std::lock_guard held(lock_);
+      if (row.pass != current_) {
+        if (stopped_) {
+          spare_.push_back(std::move(row.samples));
+        } else {
+          waiting_.push_back({std::move(row), seconds});
+        }
+        return;
+      }
+    }
+    add_row(row);
+    added(row.y, seconds, std::move(row.samples));
+  }
+
+  /// Counts a row of the current pass that is in the image, and ends the pass with its last row.
+  void added(std::uint32_t y, double seconds, std::vector<PathOut> samples) {
+    {
+      const std::lock_guard held(lock_);
+      render_.row_seconds[y] = static_cast<float>(seconds);
+      if (!samples.empty()) spare_.push_back(std::move(samples));
+      if (++added_ < height_) return;
+    }
+    end_passes();
+  }
+
+  /// Called by the thread that completed the current pass, without the lock: counts it, shows it to the caller and
+  /// begins the next, whose rows kept aside go into the image; when they complete it too, again.
+  void end_passes() {
+    for (;;) {
+      ++render_.samples_done;
+      render_.pass_index = current_ + 1;
+      const bool go_on = after_pass_(render_) && current_ + 1 < end_;
+      std::vector<std::pair<Row, double>> waiting;
+      {
+        const std::lock_guard held(lock_);
+        wake_.notify_all();
+        if (!go_on || stopped_) {
+          stopped_ = true;
+          return;
+        }
+        ++current_;
+        added_ = 0;
+        ahead_ = 0;
+        waiting.swap(waiting_);
+      }
+      for (const auto& [row, seconds] : waiting) add_row(row);
+      const std::lock_guard held(lock_);
+      for (auto& [row, seconds] : waiting) {
+        render_.row_seconds[row.y] = static_cast<float>(seconds);
+        spare_.push_back(std::move(row.samples));
+      }
+      added_ += static_cast<std::uint32_t>(waiting.size());
+      if (added_ < height_) return;
+    }
+  }
+
+  TraceRender& render_;
+  const std::atomic<bool>& cancel_;
+  FunctionRef<bool(const TraceRender&)> after_pass_;
+  const std::uint32_t height_;
+
+  std::mutex lock_;
+  std::condition_variable wake_;  ///< For threads that wait for the next pass to begin, or the passes to stop.
+  std::uint32_t current_;         ///< The pass whose rows go into the image.
+  std::uint32_t added_ = 0;       ///< Rows of the current pass in the image.
+  std::uint32_t handing_;         ///< The pass whose rows are handed out: the current one or the next.
+  const std::uint32_t end_;
+  std::size_t next_row_ = 0;        ///< In `order_`.
+  std::vector<std::size_t> order_;  ///< The rows of `handing_`, in the order they are handed out.
+  std::size_t ahead_ = 0;           ///< Rows of the next pass handed out before it began.
+  const std::size_t ahead_limit_;
+  std::vector<std::pair<Row, double>> waiting_;  ///< Rows of the next pass traced before it began, with their seconds.
+  std::vector<std::vector<PathOut>> spare_;
+  bool stopped_ = false;    ///< By the caller, or a failure.
+  bool cancelled_ = false;  ///< No rows handed out since the cancel flag was seen.
+};
 
 }  // namespace
 
@@ -134,29 +325,17 @@ Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const
   return render;
 }
 
+bool trace_next_passes(TraceRender& render, std::uint32_t passes, const std::atomic<bool>& cancel,
+                       FunctionRef<bool(const TraceRender&)> after_pass) {
+  passes = std::min(passes, render.settings.samples - std::min(render.samples_done, render.settings.samples));
+  if (passes == 0) return true;
+  OverlappedPasses run(render, passes, cancel, after_pass);
+  parallel_workers([&] { run.work(); });
+  return run.finish();
+}
+
 bool trace_next_pass(TraceRender& render, const std::atomic<bool>& cancel) {
-  if (render.samples_done >= render.settings.samples) return true;
-  const std::uint32_t width = render.settings.width, pass = render.pass_index;
-  std::atomic<bool> cancelled = false;
-  parallel_for_in_order(costliest_rows_first(render.row_seconds), [&](std::size_t y) {
-    if (cancel.load(std::memory_order_relaxed)) {
-      cancelled.store(true, std::memory_order_relaxed);
-      return;
-    }
-    const Clock::time_point begun = Clock::now();
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::size_t index = y * width + x;
-      Pcg32 random = pixel_sequence(render.settings.seed, pass, index);
-      const float u1 = random.uniform(), u2 = random.uniform(), u3 = random.uniform(), u4 = random.uniform();
-      const GpuCamera::Ray ray = render.camera.ray_lens(static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
-      add_sample(render.pixels[index], trace_path(*render.scene, ray.origin, ray.direction, random, render.integrator));
-    }
-    render.row_seconds[y] = static_cast<float>(seconds_since(begun));
-  });
-  ++render.pass_index;
-  if (cancelled.load()) return false;
-  ++render.samples_done;
-  return true;
+  return trace_next_passes(render, 1, cancel, [](const TraceRender&) { return true; });
 }
 
 TraceGuides trace_guides(const TraceRender& render) {
@@ -210,19 +389,13 @@ Result<FinishedRender, TraceError> trace_run(SharedTraceScene scene, const Camer
   TraceRender render = QM_TRY(trace_render_start(std::move(scene), camera, settings));
   const TraceSettings& s = render.settings;
   FinishedRender finished;
-  while (render.samples_done < s.samples) {
-    if (!trace_next_pass(render, cancel)) {
-      finished.stopped = true;
-      break;
-    }
+  const bool completed = trace_next_passes(render, s.samples, cancel, [&](const TraceRender& traced) {
     const double elapsed = seconds_since(start);
-    const double left = static_cast<double>(s.samples - render.samples_done);
-    progress({elapsed, left * elapsed / std::max(render.samples_done, 1u), render.samples_done, s.samples});
-    if (s.time_limit && elapsed >= *s.time_limit) {
-      finished.stopped = render.samples_done < s.samples;
-      break;
-    }
-  }
+    const double left = static_cast<double>(s.samples - traced.samples_done);
+    progress({elapsed, left * elapsed / std::max(traced.samples_done, 1u), traced.samples_done, s.samples});
+    return !(s.time_limit && elapsed >= *s.time_limit);
+  });
+  finished.stopped = !completed || render.samples_done < s.samples;
   finished.pixels = resolve_accumulator(render, s.denoise);
   TraceGuides guides = trace_guides(render);
   finished.albedo = std::move(guides.albedo);

@@ -1,7 +1,7 @@
 #include "base/parallel.h"
 
 #include <atomic>
-#include <numeric>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,34 +11,39 @@
 namespace qm {
 namespace {
 
-TEST(ParallelForInOrder, EachIndexRunsOnceAndOneThreadTakesThemInTheOrderGiven) {
-  const std::vector<std::size_t> order{5, 0, 3, 1, 4, 2};
-  std::vector<std::size_t> taken;
-  with_threads(1, [&] { parallel_for_in_order(order, [&](std::size_t i) { taken.push_back(i); }); });
-  EXPECT_EQ(taken, order);
+/// Calls of `parallel_workers` that take the indices below `count` one at a time from one counter; how many calls ran.
+int take_all(std::size_t count, const std::function<void(std::size_t)>& body) {
+  std::atomic<std::size_t> next = 0;
+  std::atomic<int> calls = 0;
+  parallel_workers([&] {
+    calls.fetch_add(1);
+    for (std::size_t i = next++; i < count; i = next++) body(i);
+  });
+  return calls.load();
+}
 
-  std::vector<std::size_t> many(10'000);
-  std::iota(many.rbegin(), many.rend(), std::size_t{0});
-  std::vector<std::atomic<int>> runs(many.size());
-  with_threads(8, [&] { parallel_for_in_order(many, [&](std::size_t i) { runs[i].fetch_add(1); }); });
+TEST(ParallelWorkers, OneCallForEachThreadTakesAllTheWork) {
+  std::vector<std::size_t> taken;
+  with_threads(1, [&] { EXPECT_EQ(take_all(6, [&](std::size_t i) { taken.push_back(i); }), 1); });
+  EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+
+  std::vector<std::atomic<int>> runs(10'000);
+  with_threads(8, [&] { EXPECT_EQ(take_all(runs.size(), [&](std::size_t i) { runs[i].fetch_add(1); }), 8); });
   std::vector<int> counts;
   for (const std::atomic<int>& r : runs) counts.push_back(r.load());
   EXPECT_THAT(counts, testing::Each(1));
 }
 
-TEST(ParallelForInOrder, AFailureStopsTheHandingOutAndReachesTheCaller) {
-  std::vector<std::size_t> order(1000);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  const auto failing_at_10 = [&](std::atomic<std::size_t>& ran) {
-    parallel_for_in_order(order, [&](std::size_t i) {
-      ran.fetch_add(1);
-      if (i == 10) throw std::runtime_error("index 10");
+TEST(ParallelWorkers, AFailureReachesTheCaller) {
+  for (const int threads : {1, 8}) {
+    with_threads(threads, [&] {
+      EXPECT_THROW(take_all(1000,
+                            [](std::size_t i) {
+                              if (i == 10) throw std::runtime_error("index 10");
+                            }),
+                   std::runtime_error);
     });
-  };
-  std::atomic<std::size_t> ran = 0;
-  with_threads(1, [&] { EXPECT_THROW(failing_at_10(ran), std::runtime_error); });
-  EXPECT_EQ(ran.load(), 11u);
-  with_threads(8, [&] { EXPECT_THROW(failing_at_10(ran), std::runtime_error); });
+  }
 }
 
 }  // namespace

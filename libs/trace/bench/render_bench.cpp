@@ -28,17 +28,20 @@ SharedTraceScene showroom() {
   return builder.finish();
 }
 
-/// One pass over the image: 8 threads should take a seventh of the time of 1, and 4 times the pixels at most 4.4
-/// times as long. The image is large enough that a pass on 8 threads lasts more than ten of the system's time slices
-/// of a few milliseconds: in a pass of a few slices, one thread taken off its core while it holds a row keeps the
-/// other seven waiting, and that decides the figure. The processor time is the whole program's, so that a run whose
-/// eight threads were not all on their cores shows it: less than eight times the wall time.
+/// Passes over the image, one call at a time as the render window and the preview make them (passes 1), or several in
+/// one call as a photo render does: 8 threads should take a seventh of the time of 1, and 4 times the pixels at most
+/// 4.4 times as long. The image is large enough that a pass on 8 threads lasts more than ten of the system's time
+/// slices of a few milliseconds: at the end of a pass made alone, one thread taken off its core while it holds a row
+/// keeps the other seven waiting, and in a pass of a few slices that decides the figure. Passes made in one call do
+/// not wait so, but at the end of the call. The processor time is the whole program's, so that a run whose eight
+/// threads were not all on their cores shows it: less than eight times the wall time.
 void trace_passes(benchmark::State& state) {
   const SharedTraceScene scene = showroom();
   Camera camera;
   camera.eye = {0, -250, 120};
   camera.target = {0, 0, 30};
   const auto side = static_cast<std::uint32_t>(state.range(0));
+  const auto passes = static_cast<std::uint32_t>(state.range(2));
   TraceSettings settings{.width = 2 * side, .height = side, .samples = 1'000'000, .max_bounces = 8};
   TraceRender render = trace_render_start(scene, camera, settings).value();
   const std::atomic<bool> cancel = false;
@@ -46,15 +49,24 @@ void trace_passes(benchmark::State& state) {
     // A first pass untimed: it brings the pool's threads into the work area of this case, and it times the rows, so
     // that every timed pass hands them out costliest first.
     trace_next_pass(render, cancel);
-    for (auto _ : state) trace_next_pass(render, cancel);
+    for (auto _ : state) {
+      if (passes == 1) {
+        trace_next_pass(render, cancel);
+      } else {
+        trace_next_passes(render, passes, cancel, [](const TraceRender&) { return true; });
+      }
+    }
   });
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * settings.width * settings.height);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * passes * settings.width * settings.height);
 }
 BENCHMARK(trace_passes)
-    ->ArgNames({"height", "threads"})
-    ->Args({320, 1})
-    ->Args({320, 8})
-    ->Args({640, 8})
+    ->ArgNames({"height", "threads", "passes"})
+    ->Args({320, 1, 1})
+    ->Args({320, 8, 1})
+    ->Args({640, 8, 1})
+    ->Args({320, 1, 8})
+    ->Args({320, 8, 8})
+    ->Args({640, 8, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

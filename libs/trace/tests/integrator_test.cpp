@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <gmock/gmock.h>
 
@@ -215,14 +217,120 @@ TEST(Render, SameBitsOnAnyNumberOfThreads) {
       m.picture = tonemap_to_rgba8(40, 24, m.render.pixels, ToneMap::Aces, 0.5f).value().pixels;
       return m;
     };
-    Made one, eight;
+    Made one;
     with_threads(1, [&] { one = made(); });
-    with_threads(8, [&] { eight = made(); });
-    EXPECT_EQ(one.render.pixels, eight.render.pixels) << (denoise ? "denoised" : "");
-    EXPECT_EQ(one.render.albedo, eight.render.albedo);
-    EXPECT_EQ(one.render.normals, eight.render.normals);
-    EXPECT_EQ(one.picture, eight.picture);
+    for (const int threads : {3, 8}) {
+      Made many;
+      with_threads(threads, [&] { many = made(); });
+      EXPECT_EQ(one.render.pixels, many.render.pixels) << threads << (denoise ? " denoised" : "");
+      EXPECT_EQ(one.render.albedo, many.render.albedo);
+      EXPECT_EQ(one.render.normals, many.render.normals);
+      EXPECT_EQ(one.picture, many.picture);
+    }
   }
+}
+
+/// What each pass of a render leaves, resolved, for renders that run passes in one go.
+struct PassImages {
+  std::vector<std::vector<float>> after_pass;
+  std::uint32_t pass_index = 0;
+};
+
+constexpr TraceSettings kOverlapSettings{.seed = 5, .width = 48, .height = 40, .samples = 6, .max_bounces = 8};
+
+/// The passes one call at a time on one thread: what the renders that overlap them must match.
+PassImages passes_one_by_one(const SharedTraceScene& scene, std::uint32_t passes) {
+  TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+  const std::atomic<bool> cancel = false;
+  PassImages images;
+  with_threads(1, [&] {
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+      EXPECT_TRUE(trace_next_pass(render, cancel));
+      images.after_pass.push_back(resolve_accumulator(render, false));
+    }
+  });
+  images.pass_index = render.pass_index;
+  return images;
+}
+
+TEST(Render, PassesInOneGoAddEachPixelsSamplesInPassOrder) {
+  const SharedTraceScene scene = lit_floor(true);
+  const PassImages expected = passes_one_by_one(scene, kOverlapSettings.samples);
+  const std::atomic<bool> cancel = false;
+  for (const int threads : {1, 3, 8}) {
+    // In two calls, each image seen by `after_pass` while the next pass's rows may already be traced.
+    TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+    std::vector<std::vector<float>> seen;
+    const auto keep = [&](const TraceRender& traced) {
+      seen.push_back(resolve_accumulator(traced, false));
+      return true;
+    };
+    with_threads(threads, [&] {
+      EXPECT_TRUE(trace_next_passes(render, 2, cancel, keep));
+      EXPECT_TRUE(trace_next_passes(render, 100, cancel, keep));
+    });
+    EXPECT_EQ(seen, expected.after_pass) << threads << " threads";
+    EXPECT_EQ(render.samples_done, kOverlapSettings.samples);
+    EXPECT_EQ(render.pass_index, expected.pass_index);
+    EXPECT_TRUE(trace_next_passes(render, 1, cancel, keep)) << "at the target";
+    EXPECT_EQ(render.pass_index, expected.pass_index);
+  }
+}
+
+TEST(Render, PassesStoppedAfterAPassLeaveWholePassesAndGoOnFromThere) {
+  const SharedTraceScene scene = lit_floor(true);
+  const PassImages expected = passes_one_by_one(scene, kOverlapSettings.samples);
+  const std::atomic<bool> cancel = false;
+  TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+  with_threads(8, [&] {
+    EXPECT_TRUE(
+        trace_next_passes(render, 100, cancel, [](const TraceRender& traced) { return traced.samples_done < 2; }));
+    EXPECT_EQ(render.samples_done, 2u);
+    EXPECT_EQ(render.pass_index, 2u);
+    EXPECT_EQ(resolve_accumulator(render, false), expected.after_pass[1]);
+    EXPECT_TRUE(trace_next_passes(render, 100, cancel, [](const TraceRender&) { return true; }));
+  });
+  EXPECT_EQ(resolve_accumulator(render, false), expected.after_pass.back());
+}
+
+TEST(Render, PassesCancelledInOneGoKeepTheRowsBegunBeforeTheCancel) {
+  const SharedTraceScene scene = lit_floor(true);
+  const PassImages expected = passes_one_by_one(scene, 3);
+  std::atomic<bool> cancel = false;
+  TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+  with_threads(8, [&] {
+    EXPECT_FALSE(trace_next_passes(render, 100, cancel, [&](const TraceRender& traced) {
+      if (traced.samples_done == 2) cancel = true;
+      return true;
+    }));
+  });
+  // The third pass has each row that was begun before the cancel was seen: all of them, when the others traced the
+  // whole pass while the second was shown, and then it is complete.
+  ASSERT_THAT(render.samples_done, testing::AnyOf(2u, 3u));
+  EXPECT_EQ(render.pass_index, render.samples_done + 1);
+  const std::vector<float> pixels = resolve_accumulator(render, false);
+  const std::size_t row_floats = 3 * std::size_t{kOverlapSettings.width};
+  for (std::uint32_t y = 0; y < kOverlapSettings.height; ++y) {
+    std::vector<float> weights;
+    for (std::uint32_t x = 0; x < kOverlapSettings.width; ++x)
+      weights.push_back(render.pixels[std::size_t{y} * kOverlapSettings.width + x].weight);
+    ASSERT_THAT(weights, testing::AnyOf(testing::Each(2.0f), testing::Each(3.0f))) << "row " << y;
+    const std::vector<float>& passes = expected.after_pass[static_cast<std::size_t>(weights[0]) - 1];
+    EXPECT_TRUE(std::equal(pixels.begin() + y * row_floats, pixels.begin() + (y + 1) * row_floats,
+                           passes.begin() + y * row_floats))
+        << "row " << y;
+  }
+}
+
+TEST(Render, AFailureAfterAPassReachesTheCaller) {
+  const SharedTraceScene scene = lit_floor(false);
+  const std::atomic<bool> cancel = false;
+  TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+  with_threads(8, [&] {
+    EXPECT_THROW(trace_next_passes(render, 100, cancel,
+                                   [](const TraceRender&) -> bool { throw std::runtime_error("after a pass"); }),
+                 std::runtime_error);
+  });
 }
 
 TEST(Render, CancelledPassLeavesTheAccumulatorsAndDrawsFreshSequences) {

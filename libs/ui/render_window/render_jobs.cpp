@@ -297,17 +297,17 @@ void render_job_run(CpuRenderWork work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   double last_publication = -1;
-  while (render.samples_done < render.settings.samples) {
-    if (work.cancel->load()) break;
-    if (!trace_next_pass(render, *work.cancel)) break;
+  // The threads go on with the next pass while one publishes the pass before.
+  trace_next_passes(render, render.settings.samples, *work.cancel, [&](const TraceRender& traced) {
     const double elapsed = seconds_since_start();
-    const std::uint32_t done = render.samples_done;
-    if (done < kAlwaysPublishedPasses || done >= render.settings.samples ||
+    const std::uint32_t done = traced.samples_done;
+    if (done < kAlwaysPublishedPasses || done >= traced.settings.samples ||
         elapsed - last_publication >= kPublishEverySeconds) {
-      publish(render, work, elapsed);
+      publish(traced, work, elapsed);
       last_publication = elapsed;
     }
-  }
+    return true;
+  });
   const std::lock_guard held(work.progress->lock);
   work.progress->samples = render.samples_done;
   work.progress->seconds = seconds_since_start();

@@ -374,20 +374,21 @@ void trace_preview_worker(TracePreviewWork work) {
   std::exception_ptr fault;
   std::optional<std::string> error;
   try {
-    while (render.samples_done < target && !work.cancel->load()) {
-      if (!trace_next_pass(render, *work.cancel)) break;
-      const bool last = render.samples_done >= target;
-      auto image = tonemap_to_rgba8(render.settings.width, render.settings.height,
-                                    resolve_accumulator(render, last && render.settings.denoise), work.tone_map,
+    // Each pass is shown as it completes, while the threads go on with the next.
+    trace_next_passes(render, target, *work.cancel, [&](const TraceRender& traced) {
+      const bool last = traced.samples_done >= target;
+      auto image = tonemap_to_rgba8(traced.settings.width, traced.settings.height,
+                                    resolve_accumulator(traced, last && traced.settings.denoise), work.tone_map,
                                     work.exposure_ev);
       {
         const std::lock_guard held(work.progress->lock);
         work.progress->image = image ? std::optional(*std::move(image)) : std::nullopt;
-        work.progress->passes_done = render.samples_done;
+        work.progress->passes_done = traced.samples_done;
         work.progress->finished = last;
       }
       work.wake();
-    }
+      return true;
+    });
   } catch (...) {
     fault = std::current_exception();
     error = fmt::format("the tracing stopped: {}", current_fault_message());
