@@ -13,17 +13,17 @@
 namespace qm {
 namespace {
 
-/// The corners of its outer loop by which the snap bent a face: one corner, or the two ends of one side.
+/// The corners of its outer loop by which the snap bent a face.
 struct MovedCorners {
-  std::size_t tip;                  ///< Cut off first; of the two ends of a side, the one that moved farther.
-  std::optional<std::size_t> next;  ///< The other end of the side, cut off from what is left.
+  std::size_t tip;                  ///< Cut off first: the corner that moved farthest.
+  std::vector<std::size_t> others;  ///< The other corners that moved, cut off in turn from what is left, farther first.
 };
 
-/// Whether the face was flat before the snap and is bent now, the snap having moved one corner of its outer loop, or
-/// the two ends of one side, and nothing else of it: those corners, cut off as triangles, leave the rest in the plane
-/// the face had. A corner that moved by no more than a face may be bent (laying a face into a plane that it already
-/// lies in moves its corners by a rounding) leaves the face as flat as it was, and counts as unmoved. Of a side's two
-/// ends the one that moved farther is cut off first, so that the parting does not hang on where the loop starts.
+/// Whether the face was flat before the snap and is bent now, the snap having moved corners of its outer loop and
+/// nothing else of it: those corners, cut off as triangles, leave the rest in the plane the face had. A corner that
+/// moved by no more than a face may be bent (laying a face into a plane that it already lies in moves its corners by a
+/// rounding) leaves the face as flat as it was, and counts as unmoved. The corner that moved farther is cut off first,
+/// so that the parting does not hang on where the loop starts.
 std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FacePolygon& unsnapped) {
   if (!face.inner.empty() || face.outer.size() <= 3 || polygon_bend(face) <= kMostFaceBend ||
       polygon_bend(unsnapped) > kMostFaceBend) {
@@ -35,9 +35,9 @@ std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FaceP
   for (std::size_t i = 0; i < n; ++i) {
     if (moved_by(i) > kMostFaceBend) moved.push_back(i);
   }
-  if (moved.size() == 1) return MovedCorners{moved[0], std::nullopt};
-  if (moved.size() != 2 || !(moved[1] == moved[0] + 1 || (moved[0] == 0 && moved[1] == n - 1))) return std::nullopt;
-  return moved_by(moved[0]) >= moved_by(moved[1]) ? MovedCorners{moved[0], moved[1]} : MovedCorners{moved[1], moved[0]};
+  if (moved.empty()) return std::nullopt;
+  std::ranges::stable_sort(moved, std::ranges::greater{}, moved_by);
+  return MovedCorners{moved.front(), {moved.begin() + 1, moved.end()}};
 }
 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
@@ -197,27 +197,30 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
   return parting;
 }
 
-/// The face parted so that only triangles hold the two ends of a side: the corner at `tip` cut off as
-/// `parting_at_corner` does, then the one at `next` from the piece that still holds it, where that is no triangle.
-std::optional<CornerParting> parting_at_side(const FacePolygon& face, std::size_t tip, std::size_t next,
-                                             const SolidOperand& other) {
-  std::optional<CornerParting> parting = parting_at_corner(face, tip, other);
+/// The face parted so that only triangles hold the corners that moved: the corner at `tip` cut off as
+/// `parting_at_corner` does, then each of the others in turn from the piece that still holds it, where that is no
+/// triangle.
+std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const MovedCorners& corners,
+                                                const SolidOperand& other) {
+  std::optional<CornerParting> parting = parting_at_corner(face, corners.tip, other);
   if (!parting) return std::nullopt;
-  const Vec3& second = face.outer[next];
-  std::vector<FacePolygon> pieces;
-  for (FacePolygon& piece : parting->pieces) {
-    const auto at = std::ranges::find(piece.outer, second);
-    if (piece.outer.size() <= 3 || at == piece.outer.end()) {
-      pieces.push_back(std::move(piece));
-      continue;
+  for (const std::size_t next : corners.others) {
+    const Vec3& corner = face.outer[next];
+    std::vector<FacePolygon> pieces;
+    for (FacePolygon& piece : parting->pieces) {
+      const auto at = std::ranges::find(piece.outer, corner);
+      if (piece.outer.size() <= 3 || at == piece.outer.end()) {
+        pieces.push_back(std::move(piece));
+        continue;
+      }
+      std::optional<CornerParting> rest =
+          parting_at_corner(piece, static_cast<std::size_t>(at - piece.outer.begin()), other);
+      if (!rest) return std::nullopt;
+      std::ranges::move(rest->pieces, std::back_inserter(pieces));
+      parting->partings.insert(parting->partings.end(), rest->partings.begin(), rest->partings.end());
     }
-    std::optional<CornerParting> rest =
-        parting_at_corner(piece, static_cast<std::size_t>(at - piece.outer.begin()), other);
-    if (!rest) return std::nullopt;
-    std::ranges::move(rest->pieces, std::back_inserter(pieces));
-    parting->partings.insert(parting->partings.end(), rest->partings.begin(), rest->partings.end());
+    parting->pieces = std::move(pieces);
   }
-  parting->pieces = std::move(pieces);
   return parting;
 }
 
@@ -245,13 +248,7 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
   BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
     const std::optional<MovedCorners>& corners = faces.bent[i];
-    if (!corners) {
-      faces.partings.emplace_back();
-    } else if (corners->next) {
-      faces.partings.push_back(parting_at_side(operand.faces[i], corners->tip, *corners->next, other));
-    } else {
-      faces.partings.push_back(parting_at_corner(operand.faces[i], corners->tip, other));
-    }
+    faces.partings.push_back(corners ? parting_at_corners(operand.faces[i], *corners, other) : std::nullopt);
   }
   return faces;
 }
@@ -261,9 +258,9 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
 const double kAlikeBentCosine = std::sqrt(1 - (kTolerance / kFarthestLaying) * (kTolerance / kFarthestLaying));
 
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
-/// no way of parting, or the snap bent it by more than a corner or a side), turns nearly as the face does, or was bent
-/// by a corner within `kFarthestLaying` of the face's own; there the cuts of each lean on the bend of the other. True
-/// when one was dropped.
+/// holes or no way of parting), turns nearly as the face does, or was bent by a corner within `kFarthestLaying` of the
+/// face's own; there the cuts of each lean on the bend of the other. A corner that the snap moved onto the face's own
+/// is no such lean: both partings run to that one point, and the cuts meet there. True when one was dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
@@ -273,8 +270,9 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
     const auto leans_on = [&](std::uint32_t index) {
       const FacePolygon& near = other.operand.faces[index];
       if (!other.bent[index]) return polygon_bend(near) > kMostFaceBend;
+      const Vec3& near_tip = near.outer[other.bent[index]->tip];
       return !other.partings[index] || dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine ||
-             distance(tip, near.outer[other.bent[index]->tip]) <= kFarthestLaying;
+             (near_tip != tip && distance(tip, near_tip) <= kFarthestLaying);
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
       own.partings[i].reset();

@@ -17,8 +17,8 @@ inline constexpr double kFarthestLaying = 0.004;
 /// Whether the face runs along a face of `other` near it.
 bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other);
 
-/// Parts the faces of both operands that the snap bent by a corner, where that is safe: a bent face has no one volume.
-/// A face whose parting leans on a bent face of the other stays whole, and the faces that lean on it in turn.
+/// Parts the faces of both operands that the snap bent by their corners, where that is safe: a bent face has no one
+/// volume. A face whose parting leans on a bent face of the other stays whole, and the faces that lean on it in turn.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped);
 

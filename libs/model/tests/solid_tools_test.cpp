@@ -573,6 +573,29 @@ TEST_F(SolidTools, BentFacesOfBothSolidsArePartedWhereNeitherLeansOnTheOthersBen
   EXPECT_LE(run_solid_trial(27315, SolidPose::NearGrid).volume_error, 1e-6);
 }
 
+TEST_F(SolidTools, ABentFaceIsPartedAtEachCornerThatTheSnapMoved) {
+  // In 255 and 560 the snap moved two corners of a cylinder's end apart from each other onto the other solid, in 567
+  // two of an eight-sided one's, and in 371 three corners of a box's face: only one corner or the two ends of one side
+  // were cut off, so each face stayed whole and bent, and the volumes came out 1.1e-6 to 1.2e-5 off. In 567 the
+  // difference touches itself along an edge.
+  for (const std::uint32_t seed : {255, 371, 560, 567}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-9) << "seed " << seed;
+  }
+}
+
+TEST_F(SolidTools, FacesOfBothSolidsBentAtOnePointArePartedThere) {
+  // In 44 the snap moved a cylinder's top corner onto a side of a box and the box's corner, a hair above it, onto that
+  // point, bending faces of each there. Each kept the other's whole as bent by a corner near its own, and the volumes
+  // came out 2.1e-6 off; the partings of both run to that one point, where the cuts meet.
+  for (const std::uint32_t seed : {44, 5602, 8466}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-9) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, ACornerThatTheSnapMovesByLessThanAFaceMayBendCountsAsUnmoved) {
   // In each pair the snap bent a face by one corner and moved others of it by four to nine tenths of a millionth
   // of an inch. Counted as moved, they kept the face whole and bent, and the volumes came out 5e-8 to 4e-7 off.
