@@ -16,6 +16,8 @@
 
 #include "base/scope_exit.h"
 #else
+#include <optional>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
@@ -130,6 +132,7 @@ namespace {
 class PoolIdleWatch final : public tbb::task_scheduler_observer {
  public:
   PoolIdleWatch() { observe(true); }
+  explicit PoolIdleWatch(tbb::task_arena& area) : tbb::task_scheduler_observer(area) { observe(true); }
   PoolIdleWatch(const PoolIdleWatch&) = delete;
   PoolIdleWatch& operator=(const PoolIdleWatch&) = delete;
   ~PoolIdleWatch() override { observe(false); }
@@ -163,14 +166,19 @@ void parallel_for(std::size_t count, FunctionRef<void(std::size_t)> body) {
 }
 
 void parallel_workers(FunctionRef<void()> work) {
-  watch_pool_going_idle();
+  // A call may hold its thread for as long as the work lasts. In a work area of their own the calls are not taken up
+  // by a thread that waits in a join elsewhere, which would then wait for the work too, nor take up other tasks.
+  const int threads = tbb::this_task_arena::max_concurrency();
+  tbb::task_arena area(threads);
+  area.initialize();
+  std::optional<PoolIdleWatch> watch;
+  if (pool_thread_idle_watched()) watch.emplace(area);
   // One task for each thread, started one at a time, since the pool's own partitioning would hand out runs of them.
   const auto run = [&](int) {
     open_thread_heap();
     work();
   };
-  tbb::this_task_arena::isolate(
-      [&] { tbb::parallel_for(0, tbb::this_task_arena::max_concurrency(), 1, run, tbb::simple_partitioner()); });
+  area.execute([&] { tbb::parallel_for(0, threads, 1, run, tbb::simple_partitioner()); });
 }
 
 void parallel_join(FunctionRef<void()> first, FunctionRef<void()> second) {

@@ -17,7 +17,8 @@ void parallel_runs(std::size_t count, std::size_t run_length, FunctionRef<void(s
 /// Calls `work` once for each thread that the loops may use, side by side where threads are free, and returns when
 /// every call has returned: for work that the calls take from a source they share, one piece at a time, in an order
 /// of its own. A call may wait for a piece that another call holds, never for another call to start, since the pool
-/// may run some of them one after the other on one thread.
+/// may run some of them one after the other on one thread. The calls run apart from the other loops and joins, so that
+/// a thread waiting in one of those never takes up a call, which may last as long as the work.
 void parallel_workers(FunctionRef<void()> work);
 
 /// Runs `first` and `second`, side by side where a thread is free, and returns when both have finished. An exception

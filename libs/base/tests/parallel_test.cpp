@@ -1,8 +1,10 @@
 #include "base/parallel.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -44,6 +46,26 @@ TEST(ParallelWorkers, AFailureReachesTheCaller) {
                    std::runtime_error);
     });
   }
+}
+
+TEST(ParallelWorkers, AThreadWaitingInAJoinTakesUpNoneOfTheCalls) {
+  const std::thread::id joining = std::this_thread::get_id();
+  std::atomic<bool> started = false, taken_up = false;
+  with_threads(2, [&] {
+    parallel_join(
+        [&] {
+          while (!started) std::this_thread::yield();
+        },
+        [&] {
+          started = true;
+          std::atomic<int> left = 200;
+          parallel_workers([&] {
+            if (std::this_thread::get_id() == joining) taken_up = true;
+            while (left.fetch_sub(1) > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          });
+        });
+  });
+  EXPECT_FALSE(taken_up) << "the joining thread would wait for all the work";
 }
 
 }  // namespace
