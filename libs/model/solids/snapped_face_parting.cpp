@@ -40,12 +40,25 @@ std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FaceP
   return MovedCorners{moved.front(), {moved.begin() + 1, moved.end()}};
 }
 
+/// The sine of the angle beyond which a side of the other solid crosses a parting side steeply.
+constexpr double kSteepCrossingSine = 0.9;
+
+/// Which sides of the other solid a parting side is to pass clear of.
+enum class Crossings {
+  Count,  ///< All of them.
+  Steep,  ///< All but those that cross it steeply.
+};
+
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
 /// snap never saw a side that parting adds, so nothing made the two meet where they pass close.
-bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other) {
+bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, Crossings crossings = Crossings::Count) {
   for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
     bool clear = true;
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      if (crossings == Crossings::Steep &&
+          length(cross(to - from, b - a)) > kSteepCrossingSine * length(to - from) * length(b - a)) {
+        return;
+      }
       const SegmentApproach approach = segment_segment_closest(from, to, a, b);
       clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
                          distance(approach.on_first, to) > kTolerance);
@@ -170,21 +183,30 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
 /// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
 /// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
+/// Where none is either, the first whose parting sides pass clear of all but the sides of the other solid that cross
+/// them steeply, and of its faces near their ends: such a side, lying on the face, meets a parting side at one point,
+/// which the cuts of the pieces on either side find alike; one that runs along it would leave a sliver beside it.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const std::size_t before = (tip + n - 1) % n;
   const std::size_t after = (tip + 1) % n;
   const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
   std::optional<CornerParting> fallback;
+  std::optional<CornerParting> crossing;
   std::optional<CornerParting> parting;
+  const auto sides_pass_clear = [&](const CornerParting& candidate, Crossings crossings) {
+    return std::ranges::all_of(candidate.partings,
+                               [&](const Segment& side) { return passes_clear(side.a, side.b, other, crossings); });
+  };
   const auto offer = [&](std::optional<CornerParting> candidate, std::size_t triangles) {
     if (!candidate) return;
-    const bool parting_sides_clear = std::ranges::all_of(
-        candidate->partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
-    if (parting_sides_clear && partings_pass_clear(candidate->partings, other)) {
+    if (sides_pass_clear(*candidate, Crossings::Count) && partings_pass_clear(candidate->partings, other)) {
       parting = std::move(candidate);
     } else if (!fallback && triangles_pass_clear(candidate->pieces, triangles, other)) {
       fallback = std::move(candidate);
+    } else if (!crossing && partings_pass_clear(candidate->partings, other) &&
+               sides_pass_clear(*candidate, Crossings::Steep)) {
+      crossing = std::move(candidate);
     }
   };
   if (orientation(flat[before], flat[tip], flat[after]) > 0) offer(ear_at(face, flat, tip), 1);
@@ -192,6 +214,7 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
     offer(diagonal_at(face, flat, tip, v), 2);
   }
   if (!parting) parting = std::move(fallback);
+  if (!parting) parting = std::move(crossing);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;

@@ -585,6 +585,21 @@ TEST_F(SolidTools, ABentFaceIsPartedAtEachCornerThatTheSnapMoved) {
   }
 }
 
+TEST_F(SolidTools, ABentFaceIsPartedAcrossASideOfTheOtherSolidThatCrossesItSteeply) {
+  // In 1008 the snap moved a corner of a 16-sided cylinder's end onto a box's edge that lies on that end and crosses
+  // it; in 2754 a 24-sided one's end is crossed so by an edge 0.002 off it. Every side that could part the corner off
+  // passes that edge within 0.004, so the end stayed whole and bent, and the volumes came out 8.3e-6 and 1.7e-6 off.
+  struct Pair {
+    std::uint32_t seed;
+    double most_error;
+  };
+  for (const auto [seed, most_error] : {Pair{1008, 1e-6}, Pair{1357, 1e-6}, Pair{2754, 1e-9}, Pair{4196, 1e-9}}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, most_error) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, FacesOfBothSolidsBentAtOnePointArePartedThere) {
   // In 44 the snap moved a cylinder's top corner onto a side of a box and the box's corner, a hair above it, onto that
   // point, bending faces of each there. Each kept the other's whole as bent by a corner near its own, and the volumes
@@ -968,8 +983,8 @@ TEST_F(SolidTools, ASideThatPassesThroughAFacesPlaneAlongItGivesWayOnlyWhereTheF
 TEST_F(SolidTools, ACornerBesideASharpEdgeThatLiesOnItsFaceGoesOntoThatEdge) {
   // A sharp edge of one solid lies on a face of the other, and the two faces along the edge cross that face a hair
   // beside it; a corner of the face lies on one of them, short of the edge, and is moved onto it.
-  expect_misfits_right({27368, 36201, 47023, 56396, 111267});
-  for (const std::uint32_t seed : {13623, 104626}) {
+  expect_misfits_right({27368, 36201, 47023, 111267});
+  for (const std::uint32_t seed : {13623, 56396, 104626}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
   }
