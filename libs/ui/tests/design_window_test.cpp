@@ -197,6 +197,23 @@ TEST(DesignCards, SeedsDroppedWishesAndNotesAreReadForgivingly) {
   EXPECT_TRUE(proposal_section(Json("garbage"), kit::Theme::Dark).cards.empty());
 }
 
+TEST(DesignCards, TheEarthworksAreToldOnceWhereTheirLineShows) {
+  const std::string earthworks_note =
+      "fitting the ground (done when this proposal is used): 2 level pads (cut 0.9 m³, fill 1.9 m³)";
+  const Json notes{earthworks_note, "planting shown 1.9× wider apart than planted"};
+  const Json earthworks{{"pads", 2}, {"cut_m3", 0.9}, {"fill_m3", 1.9}};
+  Json list{{"proposals", Json::array()}};
+  list["proposals"].push_back({{"figures", {{"earthworks", earthworks}, {"notes", notes}}}});
+  list["proposals"].push_back({{"figures", {{"notes", notes}}}});
+  const ProposalSection section = proposal_section(list, kit::Theme::Light);
+  ASSERT_EQ(section.cards.size(), 2u);
+  EXPECT_TRUE(section.cards[0].earthworks);
+  EXPECT_EQ(section.cards[0].notes, std::vector<std::string>{"planting shown 1.9× wider apart than planted"});
+  // Without the line, the note is all that tells of them.
+  EXPECT_FALSE(section.cards[1].earthworks);
+  EXPECT_EQ(section.cards[1].notes, notes.get<std::vector<std::string>>());
+}
+
 /// A garden of 25 by 40 m on its own terrain, in the window.
 struct DesignApp : TestApp {
   DesignApp() : TestApp({1440, 900}) {
@@ -228,13 +245,18 @@ TEST(DesignWindow, FitsEveryScreenInEveryLanguage) {
   });
 }
 
-TEST(DesignWindow, ACardShowsTheDesignsNotes) {
+TEST(DesignWindow, ACardShowsTheDesignsNotesAndTellsOfItsEarthworksOnce) {
   DesignApp t;
   t.run("design_window", {{"styles", {"cottage"}}, {"propose", true}});
   t.settle();
-  const Json notes = t.run("design_list")["proposals"].at(0)["figures"]["notes"];
-  ASSERT_FALSE(notes.empty());
-  for (const Json& note : notes) EXPECT_TRUE(t.has(note.get<std::string>())) << note;
+  const Json figures = t.run("design_list")["proposals"].at(0)["figures"];
+  ASSERT_FALSE(figures["notes"].empty());
+  const std::optional<std::string> earthworks = proposal_earthworks_text(figures);
+  if (earthworks) EXPECT_TRUE(t.has(*earthworks));
+  for (const Json& note : figures["notes"]) {
+    const std::string text = note.get<std::string>();
+    EXPECT_EQ(t.has(text), !(earthworks && text.starts_with("fitting the ground"))) << text;
+  }
 }
 
 TEST(DesignWindow, AQuietFrameRemakesNothingWithEightProposals) {

@@ -124,6 +124,9 @@ struct Plan {
   bool operator==(const Plan&) const = default;
 };
 
+/// How the plan's note on its earthworks begins; the rest gives the pads, walls and flights of steps.
+inline constexpr std::string_view kEarthworksNote = "fitting the ground (done when this proposal is used): ";
+
 /// One JSON object and nothing but white space after it; keys that no record has are passed over.
 Result<Plan, std::string> plan_from_json(std::string_view text);
 /// An object of all ten members, keys sorted at every level; no tuning is null.

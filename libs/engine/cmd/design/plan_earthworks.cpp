@@ -67,10 +67,8 @@ void PlanMaker::earthworks() {
       walls_.empty() ? "" : fmt::format(", {:.0f} m of retaining wall", walls_length({{}, walls_, {}}));
   const std::string flights =
       steps_.empty() ? "" : fmt::format(", {} flight{} of steps", steps_.size(), steps_.size() == 1 ? "" : "s");
-  notes_.push_back(
-      fmt::format("fitting the ground (done when this proposal is used): {} level pad{} (cut {:.1f} m³, "
-                  "fill {:.1f} m³){}{}",
-                  pads_.size(), pads_.size() == 1 ? "" : "s", cut, fill, walls, flights));
+  notes_.push_back(fmt::format("{}{} level pad{} (cut {:.1f} m³, fill {:.1f} m³){}{}", kEarthworksNote, pads_.size(),
+                               pads_.size() == 1 ? "" : "s", cut, fill, walls, flights));
 }
 
 std::optional<double> PlanMaker::edge_wall(const Ring& ring, double z, std::size_t k) const {

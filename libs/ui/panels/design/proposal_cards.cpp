@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/text.h"
+#include "engine/cmd/design/plan.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/card.h"
@@ -58,6 +59,10 @@ ProposalCard card_of(const Json& proposal, kit::Theme theme) {
                     .sketch = sketch_picture(json_member(proposal, "sketch"), kSketchSize, theme)};
   if (const Json& explanation = json_member(figures, "explanation"); explanation.is_string()) {
     card.explanation = explanation.get<std::string>();
+  }
+  // The earthworks line already tells of the ground work, in the user's language.
+  if (card.earthworks) {
+    std::erase_if(card.notes, [](const std::string& note) { return note.starts_with(design::kEarthworksNote); });
   }
   return card;
 }
