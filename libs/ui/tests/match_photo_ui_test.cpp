@@ -99,6 +99,19 @@ TEST(MatchPhotoPanel, ControlsSendWhatTheyShowWithoutASolvedCamera) {
   EXPECT_TRUE(t.photo().green);
 }
 
+TEST(MatchPhotoPanel, InANarrowTrayTheButtonsKeepTheirWholeLabels) {
+  SectionApp t;
+  t.run("match_photo_new", {{"data", base64_encode(bytes_of(png_of(40, 30)))}});
+  const double wide = t.widget("Zoom to Photo").rect.width();
+  constexpr double kNarrow = 200;
+  t.resize({kNarrow, 900});
+  t.settle();
+  for (const char* button : {"Done", "Cancel", "Zoom to Photo"}) {
+    EXPECT_LE(t.widget(button).rect.max.x, kNarrow) << button;
+  }
+  EXPECT_EQ(t.widget("Zoom to Photo").rect.width(), wide);
+}
+
 /// A viewport in which a photo as wide as the view's proportions is being matched.
 struct PhotoViewport : testing::Test {
   PhotoViewport() {

@@ -219,7 +219,8 @@ void edit_state(GuiApp& app, kit::Ui& ui, const MatchPhotoEdit& edit) {
                                edit.solve->fov_from_lines ? "from the lines" : "assumed",
                                format_length_with_units(app.session.model.units, edit.solve->camera.eye.z)));
   }
-  ui.row([&](kit::Ui& row) {
+  // The tray can be narrower than the three: what does not fit goes on a line of its own rather than shrinking.
+  ui.wrapping_row([&](kit::Ui& row) {
     if (kit::button(row, "Done").clicked) send(app, "match_photo_done", Json::object());
     if (kit::button(row, "Cancel").clicked) send(app, "match_photo_cancel", Json::object());
     if (kit::button(row, "Zoom to Photo").clicked) send(app, "zoom_to_photo", Json::object());
