@@ -43,6 +43,8 @@ std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
 
 /// How far the ways run from `point` in the face `f` along `own`, which the point leaves, for the face to be parted
 /// around it: both ways along the side, and along each cut with a face along `other` that starts or ends at the point.
+/// A cut shorter than the tolerance counts too where it is longer than an edge may be: the face is parted along it, and
+/// the room around the point is no more than its length.
 double parting_room(const Vec3& point, const SideWithFaces& own, std::uint32_t f, const SideWithFaces& other) {
   const FacePolygon& face = own.surface[f];
   double room = std::min(distance(point, own.side.from), distance(point, own.side.to));
@@ -56,7 +58,8 @@ double parting_room(const Vec3& point, const SideWithFaces& own, std::uint32_t f
       for (const LineInterval& k : in_other) {
         const double from = std::max(i.t0, k.t0);
         const double to = std::min(i.t1, k.t1);
-        if (!(to - from > kTolerance && std::min(std::abs(from - at), std::abs(to - at)) <= kLooseTolerance)) continue;
+        if (!(to - from > kMinEdgeLength && std::min(std::abs(from - at), std::abs(to - at)) <= kLooseTolerance))
+          continue;
         room = std::min(room, to - from);
       }
     }

@@ -660,14 +660,16 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
   const std::vector<FacePolygon> earlier_unsnapped = earlier.faces;
   const std::vector<FacePolygon> later_unsnapped = later.faces;
   QM_TRY(snap_onto(later, earlier, budget));
-  for (int turn = 0; turn < kMaxSnapTurns; ++turn) {
-    if (!QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget))) break;
+  bool settled = false;
+  for (int turn = 0; turn < kMaxSnapTurns && !settled; ++turn) {
+    settled = !QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget));
   }
-  // Where faces of the two run along each other, the laying and the cuts decide them by their bent planes, so there
-  // nothing is parted.
   const bool run_along =
       std::ranges::any_of(earlier.faces, [&](const FacePolygon& face) { return runs_along_face_of(face, later); });
-  if (!run_along) QM_TRY(part_bent_faces(earlier, earlier_unsnapped, later, later_unsnapped));
+  const FacesRunAlong along = !run_along ? FacesRunAlong::Nowhere
+                              : settled  ? FacesRunAlong::Settled
+                                         : FacesRunAlong::Unsettled;
+  QM_TRY(part_bent_faces(earlier, earlier_unsnapped, later, later_unsnapped, along));
   return SnappedPair{std::move(earlier), std::move(later), run_along};
 }
 

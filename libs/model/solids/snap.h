@@ -15,7 +15,7 @@ struct SnappedPair {
   SolidOperand earlier;
   SolidOperand later;
   /// Whether a face of the one runs along a face of the other, turned alike and near it. There the two surfaces are
-  /// laid into each other, and what the snap and the weld bend is left to that.
+  /// laid into each other, and what the weld bends is left to that.
   bool run_along = false;
 };
 

@@ -183,10 +183,12 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
 /// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
 /// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
-/// Where none is either, the first whose parting sides pass clear of all but the sides of the other solid that cross
-/// them steeply, and of its faces near their ends: such a side, lying on the face, meets a parting side at one point,
-/// which the cuts of the pieces on either side find alike; one that runs along it would leave a sliver beside it.
-std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other) {
+/// Where none is either, and no faces of the two solids run along each other, the first whose parting sides pass clear
+/// of all but the sides of the other solid that cross them steeply, and of its faces near their ends: such a side,
+/// lying on the face, meets a parting side at one point, which the cuts of the pieces on either side find alike; one
+/// that runs along it would leave a sliver beside it.
+std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other,
+                                               FacesRunAlong along) {
   const std::size_t n = face.outer.size();
   const std::size_t before = (tip + n - 1) % n;
   const std::size_t after = (tip + 1) % n;
@@ -214,7 +216,7 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
     offer(diagonal_at(face, flat, tip, v), 2);
   }
   if (!parting) parting = std::move(fallback);
-  if (!parting) parting = std::move(crossing);
+  if (!parting && along == FacesRunAlong::Nowhere) parting = std::move(crossing);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;
@@ -224,8 +226,8 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
 /// `parting_at_corner` does, then each of the others in turn from the piece that still holds it, where that is no
 /// triangle.
 std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const MovedCorners& corners,
-                                                const SolidOperand& other) {
-  std::optional<CornerParting> parting = parting_at_corner(face, corners.tip, other);
+                                                const SolidOperand& other, FacesRunAlong along) {
+  std::optional<CornerParting> parting = parting_at_corner(face, corners.tip, other, along);
   if (!parting) return std::nullopt;
   for (const std::size_t next : corners.others) {
     const Vec3& corner = face.outer[next];
@@ -237,7 +239,7 @@ std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const M
         continue;
       }
       std::optional<CornerParting> rest =
-          parting_at_corner(piece, static_cast<std::size_t>(at - piece.outer.begin()), other);
+          parting_at_corner(piece, static_cast<std::size_t>(at - piece.outer.begin()), other, along);
       if (!rest) return std::nullopt;
       std::ranges::move(rest->pieces, std::back_inserter(pieces));
       parting->partings.insert(parting->partings.end(), rest->partings.begin(), rest->partings.end());
@@ -265,13 +267,25 @@ struct BentFaces {
   std::vector<std::optional<CornerParting>> partings;
 };
 
-/// The faces that the snap bent by a corner or a side, each with its way of parting where it has one.
-BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped,
-                        const SolidOperand& other) {
+/// Whether the snap moved one corner of the face, or the two ends of one side.
+bool moved_by_a_corner_or_side(const MovedCorners& corners, std::size_t n) {
+  if (corners.others.empty()) return true;
+  if (corners.others.size() != 1) return false;
+  const std::size_t other = corners.others.front();
+  return other == (corners.tip + 1) % n || corners.tip == (other + 1) % n;
+}
+
+/// The faces that the snap bent by their corners, each with its way of parting where it has one. Where faces of the
+/// two solids run along each other, only a face bent by one corner or one side is parted: a face whose corners the
+/// laying moved beyond that is taken by its bent plane, as the faces laid into each other are.
+BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped, const SolidOperand& other,
+                        FacesRunAlong along) {
   BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
     const std::optional<MovedCorners>& corners = faces.bent[i];
-    faces.partings.push_back(corners ? parting_at_corners(operand.faces[i], *corners, other) : std::nullopt);
+    const bool parted = corners && (along == FacesRunAlong::Nowhere ||
+                                    moved_by_a_corner_or_side(*corners, operand.faces[i].outer.size()));
+    faces.partings.push_back(parted ? parting_at_corners(operand.faces[i], *corners, other, along) : std::nullopt);
   }
   return faces;
 }
@@ -279,6 +293,31 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
 /// The cosine of the angle within which two faces turn alike where a bend of one by the tolerance moves the line
 /// where they cross by more than `kFarthestLaying`.
 const double kAlikeBentCosine = std::sqrt(1 - (kTolerance / kFarthestLaying) * (kTolerance / kFarthestLaying));
+
+/// Whether the face holds, within the tolerance of its plane, a corner by which the snap bent `bent`.
+bool holds_corner_bent_off(const FacePolygon& face, const FacePolygon& bent, const MovedCorners& corners) {
+  const auto holds = [&](std::size_t corner) {
+    const Vec3& point = bent.outer[corner];
+    return std::abs(face.plane.signed_distance(point)) <= kTolerance && face.holds(point);
+  };
+  return holds(corners.tip) || std::ranges::any_of(corners.others, holds);
+}
+
+/// Whether a face of `earlier` and one of `later` that are both to be parted each hold a corner by which the other was
+/// bent: each moved the other's corner onto itself, turn after turn.
+bool partings_hold_each_other(const BentFaces& earlier, const BentFaces& later) {
+  for (std::size_t i = 0; i < earlier.partings.size(); ++i) {
+    if (!earlier.partings[i]) continue;
+    const FacePolygon& face = earlier.operand.faces[i];
+    const auto each_other = [&](std::uint32_t index) {
+      const FacePolygon& near = later.operand.faces[index];
+      return later.partings[index] && holds_corner_bent_off(near, face, *earlier.bent[i]) &&
+             holds_corner_bent_off(face, near, *later.bent[index]);
+    };
+    if (std::ranges::any_of(later.operand.faces_near(aabb_of(face.outer)), each_other)) return true;
+  }
+  return false;
+}
 
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
 /// holes or no way of parting), turns nearly as the face does, or was bent by a corner within `kFarthestLaying` of the
@@ -335,9 +374,10 @@ bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other) {
 }
 
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
-                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped) {
-  BentFaces earlier_faces = bent_faces_of(earlier, earlier_unsnapped, later);
-  BentFaces later_faces = bent_faces_of(later, later_unsnapped, earlier);
+                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped, FacesRunAlong along) {
+  BentFaces earlier_faces = bent_faces_of(earlier, earlier_unsnapped, later, along);
+  BentFaces later_faces = bent_faces_of(later, later_unsnapped, earlier, along);
+  if (along == FacesRunAlong::Unsettled && partings_hold_each_other(earlier_faces, later_faces)) return {};
   // A parting dropped on one side can leave a face of the other leaning on a face that now stays bent.
   while (drop_partings_leaning_on(earlier_faces, later_faces) || drop_partings_leaning_on(later_faces, earlier_faces)) {
   }

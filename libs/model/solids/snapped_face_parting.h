@@ -17,9 +17,20 @@ inline constexpr double kFarthestLaying = 0.004;
 /// Whether the face runs along a face of `other` near it.
 bool runs_along_face_of(const FacePolygon& face, const SolidOperand& other);
 
+/// Whether faces of the two snapped solids run along each other, and if so, whether the snap's turns settled.
+enum class FacesRunAlong {
+  Nowhere,
+  Settled,
+  Unsettled,
+};
+
 /// Parts the faces of both operands that the snap bent by their corners, where that is safe: a bent face has no one
 /// volume. A face whose parting leans on a bent face of the other stays whole, and the faces that lean on it in turn.
+/// Where faces of the two run along each other, only a face bent by one corner or the two ends of one side is parted,
+/// and never across a side of the other solid; where the snap's turns did not settle there as well, and bent faces of
+/// the two hold each other's moved corners, nothing is parted: the laying and the cuts take those faces by the planes
+/// they have, and the pieces of one would be cut against a bend that the other still leans on.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
-                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped);
+                              SolidOperand& later, std::span<const FacePolygon> later_unsnapped, FacesRunAlong along);
 
 }  // namespace qm

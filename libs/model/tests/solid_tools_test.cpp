@@ -672,16 +672,43 @@ TEST_F(SolidTools, APiecesTrianglesStartFromItsFacesFirstCornerSoTheVolumesAddUp
 
 TEST_F(SolidTools, WhereFacesRunAlongEachOtherTheSnapLeavesNoFaceBentSoTheVolumesAddUp) {
   // In each pair faces of the two solids run along each other, and the snap left a face bent by a hair: moved straight
-  // into the plane that its neighbour was laid into, or onto a corner beside where the laying put it. The volumes came
-  // out off by 1e-6 to 2.6e-5.
+  // into the plane that its neighbour was laid into or onto a corner beside where the laying put it, or bent by one
+  // corner or side and not parted. The volumes came out off by 1e-6 to 2.6e-5.
   for (const std::uint32_t seed :
-       {16,   40,   124,  125,  127,  160,  177,  207,  208,  234,  347,  362,  442,  451,  487,  521,  533,  610,
-        625,  637,  662,  862,  866,  896,  920,  927,  972,  976,  1054, 1085, 1094, 1100, 1154, 1207, 1216, 1255,
-        1330, 1362, 1444, 1519, 1539, 1554, 1570, 1588, 1673, 1725, 1747, 1809, 1891, 1921, 1933, 1939, 1992, 1998}) {
+       {16,   40,   84,   124,  125,  127,  160,  177,  193,  207,  208,  219,  234,  347,  362,  442,
+        451,  453,  487,  521,  533,  610,  625,  626,  637,  662,  696,  850,  862,  866,  896,  909,
+        918,  920,  927,  972,  976,  1054, 1085, 1094, 1100, 1104, 1154, 1207, 1216, 1220, 1255, 1260,
+        1264, 1330, 1362, 1444, 1456, 1470, 1519, 1539, 1554, 1570, 1574, 1588, 1673, 1677, 1725, 1747,
+        1802, 1809, 1884, 1891, 1902, 1908, 1921, 1932, 1933, 1939, 1992, 1998}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
     EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
   }
+}
+
+TEST_F(SolidTools, BentFacesThatHoldEachOthersCornersWhileTheSnapDoesNotSettleStayWhole) {
+  // Faces of the two run along each other, and a bent face of each holds the corner by which the other was bent: each
+  // turn of the snap moves the other's corner again. Parted, the two came out with faces around an edge that do not
+  // take turns.
+  expect_misfits_right({30264});
+}
+
+TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedOnlyAtACornerOrASideAndClearOfTheOtherSolid) {
+  // In each pair faces of the two solids run along each other. In 111029 and 112616 the laying moved more corners of a
+  // face than the two ends of a side; parted at each of them, 112616 came out with faces around an edge that do not
+  // take turns, and 111029 was refused: a piece had fewer than three sides. In 44327 no way of parting a bent face
+  // passed clear of the other solid; parted across a side of it that crosses the face steeply, it came out open.
+  expect_misfits_right({44327, 111029, 112616});
+}
+
+TEST_F(SolidTools, WhereTwoSidesCrossBesideACornerAShortCutFromThePointLeavesNoRoomToPartAroundIt) {
+  // In 2425 a triangular prism's sharp edge passes 0.0003 beside the end face of another and crosses two of that
+  // face's sides near their corner, 0.00065 apart. The crossing nearer the corner stayed halfway between the sides; the
+  // other, once the snap had parted the bent face along its side, went where that side passes through the one face
+  // along the sharp edge, off the other, the slope, as if the slope had room to be parted around it. But the end
+  // face's cut in the slope, from there to the first crossing, is shorter than the tolerance: the slope's pieces folded
+  // over the two points, and the union and the difference came out open.
+  expect_misfits_right({2425});
 }
 
 TEST_F(SolidTools, ACutEndTakesNoCrossingDecidedForASideFarFromIt) {
