@@ -205,12 +205,7 @@ std::optional<std::vector<RoofPart>> fit_roof(const BuildingFootprint& footprint
 std::vector<std::vector<Vec3>> roof_faces(const std::vector<Vec2>& outline, const RoofShape& shape) {
   if (outline.size() < 3) return {};
   std::vector<Vec2> ring = outline;
-  double twice_area = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Vec2 p = ring[i], q = ring[(i + 1) % ring.size()];
-    twice_area += p.x * q.y - q.x * p.y;
-  }
-  if (twice_area < 0) std::ranges::reverse(ring);
+  if (polygon_area_2d(ring) < 0) std::ranges::reverse(ring);
   const auto lifted = [&](Vec2 p) { return Vec3{p.x, p.y, roof_height(shape, p)}; };
 
   std::vector<std::vector<Vec3>> faces;

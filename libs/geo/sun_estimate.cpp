@@ -85,12 +85,8 @@ std::optional<std::vector<RoofPoint>> roof_points(const BuildingFootprint& build
       if (std::isfinite(d) && d > 1) points.push_back({x, y, std::min(d, 1.2 * building_height)});
     }
   }
-  double twice_area = 0;
-  for (std::size_t i = 0; i < building.outline.size(); ++i) {
-    const Vec2 p = building.outline[i], q = building.outline[(i + 1) % building.outline.size()];
-    twice_area += p.x * q.y - q.x * p.y;
-  }
-  if (static_cast<double>(points.size()) < 0.6 * std::max(4 * std::abs(twice_area) / 2, 1.0)) return std::nullopt;
+  const double area = std::abs(polygon_area_2d(building.outline));
+  if (static_cast<double>(points.size()) < 0.6 * std::max(4 * area, 1.0)) return std::nullopt;
   return points;
 }
 

@@ -34,10 +34,7 @@ bool encloses(std::span<const Point> loop, Vec2 point, Flatten flatten) {
   Vec2 previous = flatten(loop.back());
   for (const Point& corner : loop) {
     const Vec2 current = flatten(corner);
-    if ((point.y < current.y) != (point.y < previous.y)) {
-      const double crossing = (previous.x - current.x) * (point.y - current.y) / (previous.y - current.y) + current.x;
-      if (point.x < crossing) inside = !inside;
-    }
+    if (crosses_ray(previous, current, point)) inside = !inside;
     previous = current;
   }
   return inside;

@@ -31,11 +31,25 @@ std::optional<Plane> polygon_normal(std::span<const Vec3> points);
 /// The area of `outer` less that of the holes, however they are wound; never negative.
 double polygon_area(std::span<const Vec3> outer, HoleLoops holes = {});
 
-/// The signed area of a 2D loop: positive when it runs counter-clockwise.
+/// The signed area of a 2D loop, half the shoelace sum: positive when it runs counter-clockwise, 0 for fewer than
+/// three points. The points are measured from the first, so that a small loop far from the origin keeps its precision.
 double polygon_area_2d(std::span<const Vec2> points);
 
 /// Whether all points are finite and lie within `tolerance` of one plane.
 bool polygon_is_planar(std::span<const Vec3> points, double tolerance);
+
+/// Where the side from `from` to `to` of a 2D loop crosses the line at height `y`: none unless exactly one end lies
+/// above the line, so that a corner on it counts once. The one arithmetic of every even-odd test and scan.
+inline std::optional<double> row_crossing(Vec2 from, Vec2 to, double y) {
+  if ((y < to.y) == (y < from.y)) return std::nullopt;
+  return (from.x - to.x) * (y - to.y) / (from.y - to.y) + to.x;
+}
+
+/// Whether the side from `from` to `to` crosses the ray from `point` towards +x: what the even-odd rule counts.
+inline bool crosses_ray(Vec2 from, Vec2 to, Vec2 point) {
+  const std::optional<double> x = row_crossing(from, to, point.y);
+  return x && point.x < *x;
+}
 
 /// Whether a 2D loop encloses `point`, by the even-odd rule. The boundary is half open: a point on an edge that two
 /// loops share lies in exactly one of them.

@@ -40,9 +40,7 @@ class IndexedLoop {
   bool contains(Vec2 p) const {
     bool inside = false;
     sides_.visit_overlapping(flat_box(p, {kInfinity, p.y}), [&](std::uint32_t side) {
-      const Vec2 a = corners_[side];
-      const Vec2 b = end_of(side);
-      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x)) inside = !inside;
+      if (crosses_ray(corners_[side], end_of(side), p)) inside = !inside;
     });
     return inside;
   }

@@ -9,10 +9,12 @@
 #include "engine/session.h"
 #include "engine/typed_entry.h"
 #include "geom/mat.h"
+#include "geom/polygon.h"
 #include "json/json.h"
 #include "model/components/instances.h"
 #include "model/garden/plant_definitions.h"
 #include "model/garden/plant_scatter.h"
+#include "model/terrain/plan_rings.h"
 #include "model/view/length_format.h"
 #include "model/view/units.h"
 
@@ -109,10 +111,11 @@ ModelResult<std::vector<ScatterPosition>> scatter_positions(const PlantRecord& s
     }
   } else {
     const auto& bed = std::get<PlantBed>(shape);
+    std::vector<PlanRing> holes;
+    for (const std::vector<Vec3>& hole : bed.holes) holes.push_back(plan_ring_of(hole));
     for (const Vec3& p : QM_TRY(scatter_area(bed.outline, seed, spacing, jitter))) {
-      const bool in_hole = std::ranges::any_of(bed.holes, [&](const std::vector<Vec3>& hole) {
-        return hole.size() >= 3 && inside_in_plan(hole, {p.x, p.y});
-      });
+      const bool in_hole =
+          std::ranges::any_of(holes, [&](const PlanRing& hole) { return ring_contains(hole, p.xy()); });
       if (!in_hole) positions.push_back({p, 0});
     }
   }

@@ -69,6 +69,16 @@ TEST(Polygon, PlanarityIsJudgedEvenWhenAreasCancel) {
   EXPECT_FALSE(polygon_is_planar(Points{{NAN, 0, 0}}, 0.001));
 }
 
+TEST(Polygon, APlanRingKeepsItsExactAreaFarFromTheOrigin) {
+  // Summed from the origin, the products near 1e8 would lose every bit of a unit square's area.
+  for (const Vec2 corner : {Vec2{0, 0}, Vec2{1e8, -3e8}}) {
+    const std::vector<Vec2> square = rectangle_ring(corner, corner + Vec2{1, 1});
+    EXPECT_EQ(polygon_area_2d(square), 1) << corner.x;
+    EXPECT_EQ(polygon_area_2d(std::vector<Vec2>(square.rbegin(), square.rend())), -1) << corner.x;
+  }
+  EXPECT_EQ(polygon_area_2d(std::vector<Vec2>{{1, 2}, {5, 7}}), 0);
+}
+
 TEST(Polygon, ASharedEdgeBelongsToOneRing) {
   const Vec2 on_edge{1, 0.5};
   EXPECT_NE(ring_contains(rectangle_ring({0, 0}, {1, 1}), on_edge),

@@ -90,8 +90,7 @@ class Region {
     const Vec3 p = flat(point);
     bool inside = false;
     border_.any_in({p, {kInfinity, p.y, 0}}, [&](std::size_t, const Segment& side) {
-      const auto& [a, b] = side;
-      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x)) inside = !inside;
+      if (crosses_ray(side.a.xy(), side.b.xy(), p.xy())) inside = !inside;
       return false;
     });
     return inside && !border_is_within(kTolerance, point);

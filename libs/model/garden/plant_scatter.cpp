@@ -68,9 +68,7 @@ class ActiveSides {
   bool inside(Vec2 p) const {
     bool inside = false;
     for (const Side* side : active_) {
-      if ((side->a.y > p.y) == (side->b.y > p.y)) continue;
-      const double x = side->a.x + (side->b.x - side->a.x) * (p.y - side->a.y) / (side->b.y - side->a.y);
-      if (x > p.x) inside = !inside;
+      if (crosses_ray(side->a, side->b, p)) inside = !inside;
     }
     return inside;
   }
@@ -88,7 +86,7 @@ std::vector<Interval> reachable_spans(const ActiveSides& sides, double y, double
   for (const Side* side : sides.active()) {
     const Vec2 a = side->a;
     const Vec2 b = side->b;
-    if ((a.y > y) != (b.y > y)) crossings.push_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+    if (const std::optional<double> x = row_crossing(a, b, y)) crossings.push_back(*x);
     // The part of the side within the band, widened by the reach.
     double lo = std::min(a.x, b.x);
     double hi = std::max(a.x, b.x);
@@ -124,17 +122,6 @@ double scatter_random(std::uint64_t seed, std::uint64_t key) {
   return static_cast<double>(splitmix64(seed ^ key)) * 0x1p-64;
 }
 
-bool inside_in_plan(std::span<const Vec3> polygon, Vec2 p) {
-  bool inside = false;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const Vec3& a = polygon[i];
-    const Vec3& b = polygon[(i + 1) % polygon.size()];
-    if ((a.y > p.y) == (b.y > p.y)) continue;
-    if (a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y) > p.x) inside = !inside;
-  }
-  return inside;
-}
-
 ModelResult<std::vector<Vec3>> scatter_area(std::span<const Vec3> boundary, std::uint64_t seed, double spacing,
                                             double jitter) {
   QM_TRY(check_spacing(spacing));
@@ -142,7 +129,7 @@ ModelResult<std::vector<Vec3>> scatter_area(std::span<const Vec3> boundary, std:
   if (boundary.size() < 3 || !all_finite_points(boundary)) {
     return fail(ModelError::degenerate("an area needs three points"));
   }
-  const double area = std::abs(plan_ring_area(plan_ring_of(boundary)));
+  const double area = std::abs(polygon_area_2d(plan_ring_of(boundary)));
   if (!std::isfinite(area) || area < kMinArea) return fail(ModelError::degenerate("the area is empty in plan"));
   if (area / (spacing * spacing * kGridShare) > kMaxEstimatedPoints) return fail(too_many_plants());
 

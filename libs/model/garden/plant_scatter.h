@@ -35,7 +35,4 @@ ModelResult<std::vector<Vec3>> scatter_area(std::span<const Vec3> boundary, std:
 ModelResult<std::vector<LinePosition>> scatter_line(std::span<const Vec3> line, std::uint64_t seed, double spacing,
                                                     double jitter);
 
-/// Even-odd test in plan: a ray towards +x, counting the sides with exactly one end above the point.
-bool inside_in_plan(std::span<const Vec3> polygon, Vec2 point);
-
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/polygon.h"
 #include "geom/triangulate.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/mesh_overlay.h"
@@ -37,7 +38,7 @@ ModelResult<PlanRing> plan_outline(std::span<const Vec2> points, bool counter_cl
   }
   if (ring.size() >= 2 && distance(ring.back(), ring.front()) <= kTolerance) ring.pop_back();
   if (ring.size() < 3) return fail(no_area());
-  const double area = plan_ring_area(ring);
+  const double area = polygon_area_2d(ring);
   if (!(std::abs(area) > kMinOutlineArea)) return fail(no_area());
   if ((area > 0) != counter_clockwise) std::ranges::reverse(ring);
   return ring;
@@ -84,7 +85,7 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
       const TriangleIndices t{corners[0], corners[k], corners[k + 1]};
       if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) QM_TRY(add_terrain_triangle(area, t, attrs));
     }
-    covered += plan_ring_area(piece.polygon);
+    covered += polygon_area_2d(piece.polygon);
   }
   if (area.triangles.empty() || covered < required) {
     return fail(ModelError::not_allowed("the area must lie entirely over the terrain"));

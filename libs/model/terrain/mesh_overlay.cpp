@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/terrain/plan_rings.h"
 #include "model/terrain/terrain_index.h"
 
@@ -105,7 +106,7 @@ ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, 
       const PlanTriangle b = plan_triangle(second, second.triangles[j]);
       if (!a.box.overlaps(b.box)) continue;
       clip_into(a.corners, b.corners, polygon, scratch);
-      if (polygon.size() >= 3 && plan_ring_area(polygon) > min_area) pieces.push_back({polygon, i, j});
+      if (polygon.size() >= 3 && polygon_area_2d(polygon) > min_area) pieces.push_back({polygon, i, j});
     }
   }
   return pieces;

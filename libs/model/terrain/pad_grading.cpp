@@ -89,7 +89,7 @@ ModelResult<GradingResult> grade_pads(Entities& entities, std::span<const Gradin
   if (outline_points > kMaxPadOutlinePoints) return fail(ModelError::limit_exceeded("outline points"));
   double pad_area = 0;
   for (const GradingPad& pad : pads) {
-    if (has_surface(pad) && pad.outline.size() >= 3) pad_area += std::abs(plan_ring_area(pad.outline));
+    if (has_surface(pad) && pad.outline.size() >= 3) pad_area += std::abs(polygon_area_2d(pad.outline));
   }
   const double s = options.spacing && std::isfinite(*options.spacing) && *options.spacing > kMinGivenSpacing
                        ? *options.spacing

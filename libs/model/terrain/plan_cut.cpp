@@ -171,7 +171,7 @@ class FaceGraph {
         loop.push_back(nodes_[from(half)]);
         points.push_back(at_[from(half)]);
       }
-      const double area = plan_ring_area(points);
+      const double area = polygon_area_2d(points);
       covered += area;
       if (area > 0) {
         parts.push_back({std::move(loop), {}});
@@ -528,7 +528,7 @@ class PlanCut {
       const std::vector<std::pair<Node, Vec2>> nodes = ring_nodes(face.rings[r]);
       std::vector<Vec2> points;
       for (const auto& [node, at] : nodes) points.push_back(at);
-      const double signed_area = plan_ring_area(points);
+      const double signed_area = polygon_area_2d(points);
       area += r == 0 ? std::abs(signed_area) : -std::abs(signed_area);
       // The face lies left of its outline run counter-clockwise, and left of a hole run clockwise.
       const bool inside_forward = (signed_area > 0) == (r == 0);

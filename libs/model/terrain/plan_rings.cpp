@@ -78,12 +78,6 @@ double plane_height_at(const Plane& plane, Vec2 point) {
   return (-plane.d - n.x * point.x - n.y * point.y) / n.z;
 }
 
-double plan_ring_area(std::span<const Vec2> ring) {
-  double sum = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) sum += cross(ring[i], ring[(i + 1) % ring.size()]);
-  return sum / 2;
-}
-
 double plan_distance_to_rim(std::span<const Vec2> ring, Vec2 point) {
   double best = kInfinity;
   for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -126,11 +120,11 @@ PlanRing offset_outline(std::span<const Vec2> outline, double distance) {
   }
   if (ring.size() >= 2 && qm::distance(ring.back(), ring.front()) <= kTolerance) ring.pop_back();
   if (ring.size() < 3 || !std::isfinite(distance) || !(distance > 0)) return ring;
-  if (plan_ring_area(ring) < 0) std::ranges::reverse(ring);
+  if (polygon_area_2d(ring) < 0) std::ranges::reverse(ring);
   // Outward is to the right of a counter-clockwise ring.
   PlanRing grown = shifted_left(ring, -distance);
   std::vector<PlanRing> pieces = union_loops(std::span(&grown, 1));
-  std::erase_if(pieces, [](const PlanRing& piece) { return piece.size() <= 2 || !(plan_ring_area(piece) > 0); });
+  std::erase_if(pieces, [](const PlanRing& piece) { return piece.size() <= 2 || !(polygon_area_2d(piece) > 0); });
   return largest_ring(pieces).value_or(std::move(grown));
 }
 
@@ -139,7 +133,7 @@ std::vector<PlanRing> inset_outline(std::span<const Vec2> outline, double distan
   if (outline.size() < 3 || !std::isfinite(distance) || !(distance > 0)) return rings;
   const PlanRing shifted = shifted_left(outline, distance);
   for (PlanRing& piece : union_loops(std::span(&shifted, 1))) {
-    if (piece.size() <= 2 || !(plan_ring_area(piece) > 0)) continue;
+    if (piece.size() <= 2 || !(polygon_area_2d(piece) > 0)) continue;
     const bool within =
         std::ranges::all_of(piece, [&](Vec2 p) { return plan_distance_to_polygon(outline, p) <= kTolerance; });
     if (within && !runs_against_its_sides(piece, outline, shifted)) rings.push_back(std::move(piece));
@@ -151,7 +145,7 @@ std::optional<PlanRing> largest_ring(std::span<const PlanRing> rings) {
   std::optional<PlanRing> largest;
   double largest_area = 0;
   for (const PlanRing& ring : rings) {
-    const double area = ring.size() >= 3 ? plan_ring_area(ring) : 0;
+    const double area = ring.size() >= 3 ? polygon_area_2d(ring) : 0;
     if (!largest || !(area < largest_area)) {
       largest = ring;
       largest_area = area;

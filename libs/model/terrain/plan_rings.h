@@ -10,7 +10,7 @@
 #include "geom/vec.h"
 
 // Plan geometry of the terrain code: z is ignored. A ring is closed, its last point joined to its first; inside is by
-// the even-odd rule, and a positive signed area is counter-clockwise.
+// the even-odd rule (`ring_contains`), and a positive signed area (`polygon_area_2d`) is counter-clockwise.
 
 namespace qm {
 
@@ -24,9 +24,6 @@ bool stands_upright(const Plane& plane);
 
 /// The height of a plane that does not stand upright above a plan point.
 double plane_height_at(const Plane& plane, Vec2 point);
-
-/// Half the shoelace sum.
-double plan_ring_area(std::span<const Vec2> ring);
 
 /// The distance to the nearest side of a ring, inside or out; +infinity for an empty ring.
 double plan_distance_to_rim(std::span<const Vec2> ring, Vec2 point);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/edit/edit_frame.h"
 #include "model/terrain/drape.h"
@@ -78,7 +79,7 @@ ModelResult<std::size_t> stamp_footprint(Entities& entities, std::span<const Vec
   if (footprint.size() < 2) return fail(no_area());
   if (distance(footprint.back(), footprint.front()) <= kTolerance) footprint.pop_back();
   if (footprint.size() < 3) return fail(no_area());
-  const double area = plan_ring_area(footprint);
+  const double area = polygon_area_2d(footprint);
   if (!(std::abs(area) > 1e-6)) return fail(no_area());
   if (footprint.size() > kMaxFootprintPoints) return fail(ModelError::limit_exceeded("footprint outline"));
   if (area < 0) std::ranges::reverse(footprint);

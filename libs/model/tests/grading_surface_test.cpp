@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include "geom/polygon.h"
+
 namespace qm {
 namespace {
 
@@ -59,7 +61,7 @@ TEST(GradingSurface, PadsAreChecked) {
             "degenerate geometry: the outline has no area in plan");
   const GradingPad clockwise =
       checked_grading_pad(std::vector<Vec2>(kSquare.rbegin(), kSquare.rend()), NoSurface{}).value();
-  EXPECT_GT(plan_ring_area(clockwise.outline), 0);
+  EXPECT_GT(polygon_area_2d(clockwise.outline), 0);
 }
 
 }  // namespace

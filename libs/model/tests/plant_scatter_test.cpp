@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "geom/polygon.h"
+#include "model/terrain/plan_rings.h"
 #include "model/tests/expectations.h"
 
 namespace qm {
@@ -22,6 +23,7 @@ std::vector<Vec3> walked_area(std::span<const Vec3> boundary, std::uint64_t seed
     high = {std::max(high.x, p.x), std::max(high.y, p.y)};
   }
   const Vec3 n = polygon_area_vector(boundary);
+  const PlanRing ring = plan_ring_of(boundary);
   const double dy = 1.7320508075688772 * spacing * 0.5;
   std::vector<Vec3> kept;
   std::uint64_t c = 0;
@@ -33,8 +35,8 @@ std::vector<Vec3> walked_area(std::span<const Vec3> boundary, std::uint64_t seed
       const double angle = kTau * scatter_random(seed, 3 * c + 4);
       const double radius = std::sqrt(scatter_random(seed, 3 * c + 5)) * jitter * spacing;
       Vec2 q{x + radius * std::cos(angle), y + radius * std::sin(angle)};
-      if (!inside_in_plan(boundary, q)) {
-        if (!inside_in_plan(boundary, {x, y})) continue;
+      if (!ring_contains(ring, q)) {
+        if (!ring_contains(ring, {x, y})) continue;
         q = {x, y};
       }
       const Vec3& p0 = boundary.front();
@@ -92,7 +94,7 @@ TEST(PlantScatter, VisitsOnlyTheGridNearAThinOutline) {
   const auto plants = scatter_area(strip, 1, 10, 0.15);
   ASSERT_OK(plants);
   EXPECT_THAT(*plants, SizeIs(testing::Gt(0u)));
-  for (const Vec3& p : *plants) EXPECT_TRUE(inside_in_plan(strip, {p.x, p.y}));
+  for (const Vec3& p : *plants) EXPECT_TRUE(ring_contains(plan_ring_of(strip), p.xy()));
   // Above a million rows the grid is refused before anything is made.
   const std::vector<Vec3> taller{{0, 0, 0}, {far, 1e7, 0}, {far, 1e7 + 0.1, 0}, {0, 0.1, 0}};
   EXPECT_REFUSED(scatter_area(taller, 1, 10, 0), "limit exceeded: plants in one scatter");

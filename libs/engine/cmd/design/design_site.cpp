@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/polygon.h"
+
 namespace qm::design {
 
 std::vector<std::size_t> grid_cells_in(const SiteGrid& grid, std::span<const Shape> shapes) {
@@ -29,8 +31,7 @@ std::vector<std::size_t> grid_cells_in(const SiteGrid& grid, std::span<const Sha
         if (ring.size() < 3) continue;
         Vec2 previous = ring.back();
         for (const Vec2& current : ring) {
-          if ((y < current.y) != (y < previous.y))
-            xs.push_back((previous.x - current.x) * (y - current.y) / (previous.y - current.y) + current.x);
+          if (const std::optional<double> x = row_crossing(previous, current, y)) xs.push_back(*x);
           previous = current;
         }
         std::ranges::sort(xs);

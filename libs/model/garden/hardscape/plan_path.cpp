@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/plan_rings.h"
 
@@ -130,10 +131,10 @@ std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far) 
   std::vector<Vec2> outline;
   for (std::size_t i = 0; i < m; ++i) outline.push_back(path.points[i] + path_miter_at(path, path.stations[i]) * near);
   for (std::size_t i = m; i-- > 0;) outline.push_back(path.points[i] + path_miter_at(path, path.stations[i]) * far);
-  if (outline.size() > 2 && plan_ring_area(outline) < 0) std::ranges::reverse(outline);
+  if (outline.size() > 2 && polygon_area_2d(outline) < 0) std::ranges::reverse(outline);
   return outline;
 }
 
-double ring_plan_area(std::span<const Vec2> ring) { return ring.size() < 3 ? 0 : std::abs(plan_ring_area(ring)); }
+double ring_plan_area(std::span<const Vec2> ring) { return ring.size() < 3 ? 0 : std::abs(polygon_area_2d(ring)); }
 
 }  // namespace qm
