@@ -32,6 +32,10 @@ std::string lower_extension(std::string_view path) {
   return stem < name.size() ? ascii_lower(name.substr(stem + 1)) : std::string();
 }
 
+bool ends_with_ignoring_ascii_case(std::string_view path, std::string_view end) {
+  return path.size() >= end.size() && equal_ignoring_ascii_case(path.substr(path.size() - end.size()), end);
+}
+
 std::string file_stem_or_model(std::string_view path) {
   const std::string_view name = file_name(path);
   return std::string(name.empty() ? "model" : name.substr(0, stem_length(name)));

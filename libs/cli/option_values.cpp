@@ -1,6 +1,7 @@
 #include "cli/option_values.h"
 
 #include "base/number_text.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "engine/lengths.h"
 
@@ -52,6 +53,6 @@ CliResult<mcp::ImageOptions> read_image_options(const ParsedArgs& args) {
   return options;
 }
 
-bool names_png(std::string_view path) { return ascii_lower(path).ends_with(".png"); }
+bool names_png(std::string_view path) { return ends_with_ignoring_ascii_case(path, ".png"); }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/path_text.h"
 #include "base/text.h"
 
 namespace qm {
@@ -57,9 +58,8 @@ std::optional<ImageFormat> detect_image_format(ByteView file) {
 }
 
 std::optional<ImageFormat> image_format_of_path(std::string_view path) {
-  const std::string lower = ascii_lower(path);
   for (const Mark& extension : kExtensions) {
-    if (lower.ends_with(extension.text)) return extension.format;
+    if (ends_with_ignoring_ascii_case(path, extension.text)) return extension.format;
   }
   return std::nullopt;
 }

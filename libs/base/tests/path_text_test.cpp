@@ -19,5 +19,14 @@ TEST(PathText, TellsNameStemAndExtensionApart) {
   }
 }
 
+TEST(PathText, EndsWithIgnoringAsciiCaseFoldsOnlyAToZ) {
+  EXPECT_TRUE(ends_with_ignoring_ascii_case("a/Plan.PDF", ".pdf"));
+  EXPECT_TRUE(ends_with_ignoring_ascii_case(".png", ".PNG"));
+  EXPECT_TRUE(ends_with_ignoring_ascii_case("any", ""));
+  EXPECT_FALSE(ends_with_ignoring_ascii_case("pdf", ".pdf"));
+  EXPECT_FALSE(ends_with_ignoring_ascii_case("plan.pdf.txt", ".pdf"));
+  EXPECT_FALSE(ends_with_ignoring_ascii_case("ÉTÉ", "été"));
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "cli/option_values.h"
 #include "cli/script_text.h"
@@ -35,10 +36,6 @@ depth of field. PNG is tone mapped; .hdr and .exr keep linear light.
   --script SCRIPT        run a line script first (a file, or - for stdin)
   --zoom-extents         fit the whole model in the picture
   --unit U               unit of a unit-less FILE (mm, cm, m, in, ft))usage";
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && equal_ignoring_ascii_case(text.substr(text.size() - end.size()), end);
-}
 
 /// Decimal digits after at most one "+".
 std::optional<std::uint64_t> whole_number(std::string_view text) {
@@ -113,8 +110,8 @@ CliOutcome render_picture(const ParsedArgs& args) {
     return usage_error("render needs FILE and OUT.png (or --sample and OUT.png)");
   }
   const std::string& out = args.positionals.back();
-  if (!ends_with_ignoring_case(out, ".png") && !ends_with_ignoring_case(out, ".hdr") &&
-      !ends_with_ignoring_case(out, ".exr")) {
+  if (!ends_with_ignoring_ascii_case(out, ".png") && !ends_with_ignoring_ascii_case(out, ".hdr") &&
+      !ends_with_ignoring_ascii_case(out, ".exr")) {
     return usage_error("render writes .png, .hdr or .exr images ({})", out);
   }
   const Json params = QM_TRY(photo_parameters(args, out));

@@ -12,6 +12,7 @@
 #include "base/number_text.h"
 #include "base/numeric.h"
 #include "base/overloaded.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "dae/read_dae.h"
 #include "dae/xml_reader.h"
@@ -81,7 +82,7 @@ IoResult<KmzEntries> read_entries(ByteView bytes) {
 std::optional<std::string> choose_kml(const KmzEntries& entries) {
   if (entries.contains("doc.kml")) return "doc.kml";
   for (const auto& [name, data] : entries) {
-    if (name.find('/') == std::string::npos && ascii_lower(name).ends_with(".kml")) return name;
+    if (name.find('/') == std::string::npos && ends_with_ignoring_ascii_case(name, ".kml")) return name;
   }
   return std::nullopt;
 }
@@ -209,7 +210,7 @@ IoResult<std::vector<KmlModel>> read_kml(const std::string& entry, const Bytes& 
 
 std::optional<KmlModel> first_collada(const KmzEntries& entries) {
   for (const auto& [name, data] : entries) {
-    if (!ascii_lower(name).ends_with(".dae")) continue;
+    if (!ends_with_ignoring_ascii_case(name, ".dae")) continue;
     std::string file = name.substr(name.rfind('/') + 1);
     if (const std::size_t dot = file.rfind('.'); dot != std::string::npos) file.erase(dot);
     return KmlModel{.name = file, .entry = name};

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/log.h"
+#include "base/path_text.h"
 #include "base/text.h"
 #include "desktop/folders.h"
 #include "desktop/portal.h"
@@ -30,8 +31,8 @@ bool is_there(const fs::path& path) {
 }
 
 bool matches(const desktop::FileFilter& filter, std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  return std::ranges::any_of(filter.extensions, [&](const std::string& one) { return lower.ends_with("." + one); });
+  return std::ranges::any_of(filter.extensions,
+                             [&](const std::string& one) { return ends_with_ignoring_ascii_case(name, "." + one); });
 }
 
 /// What the user typed, as a path: it may be absolute, relative to `folder`, or begin with "~/". Blanks around it are

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.h"
 #include "base/text.h"
 #include "engine/cmd/plan_sheet/sheet_page.h"
 #include "engine/cmd/sun_hours/garden_outline.h"
@@ -54,9 +55,8 @@ EngineResult<std::string> sheet_path(const Session& session, const Args& args) {
     if (path.size() > 3 && path.ends_with(".qmo")) path.resize(path.size() - 4);
     path += "-plan.pdf";
   }
-  const bool pdf =
-      path.size() >= 4 && equal_ignoring_ascii_case(std::string_view(path).substr(path.size() - 4), ".pdf");
-  if (!is_usable_path(path) || !pdf) return args.invalid("`path` must be a .pdf file");
+  if (!is_usable_path(path) || !ends_with_ignoring_ascii_case(path, ".pdf"))
+    return args.invalid("`path` must be a .pdf file");
   return path;
 }
 
