@@ -116,7 +116,7 @@ Result<Bytes, FileReadError> read_file_default(const std::string& path, std::uin
   });
 }
 
-EngineResult<> write_file_output(const Session& session, const std::string& path, ByteView bytes) {
+EngineResult<std::string> write_file_output(const Session& session, const std::string& path, ByteView bytes) {
   QM_TRY(require_file_output(session));
   return map_error(session.file_output(path, bytes), failed_error);
 }

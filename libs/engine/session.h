@@ -45,8 +45,8 @@ struct UndoSnapshot {
 /// Newest last. The steps are shared, so that a whole history is cheap to keep and to put back.
 using StepList = std::vector<std::shared_ptr<const UndoSnapshot>>;
 
-/// Writes a file, or says why not.
-using FileOutput = std::function<Result<void>(const std::string& path, ByteView bytes)>;
+/// Writes a file and gives the path it went to, which a confining output may have resolved; or says why not.
+using FileOutput = std::function<Result<std::string>(const std::string& path, ByteView bytes)>;
 
 /// Why a reader gave no bytes.
 struct FileReadError {
@@ -209,7 +209,8 @@ void push_recent_file(Session& session, const std::string& path);
 /// Keeps the bindings that name a command. None brings back the default shortcuts.
 void set_key_bindings(Session& session, std::optional<std::vector<KeyBinding>> bindings);
 
-/// Commands reach files through these two alone, so that a program can confine them.
-EngineResult<> write_file_output(const Session& session, const std::string& path, ByteView bytes);
+/// Commands reach files through these two alone, so that a program can confine them. Gives the path that the file
+/// output reports as written.
+EngineResult<std::string> write_file_output(const Session& session, const std::string& path, ByteView bytes);
 
 }  // namespace qm

@@ -42,7 +42,7 @@ Result<Bytes> read_file_at_most(const std::string& path, std::uint64_t limit) {
   return map_error(read_file_limited(path, limit), read_failure_reason);
 }
 
-Result<void> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes) {
+Result<std::string> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes) {
   if (auto checked = check_relative_path(relative); !checked) return fail("path " + checked.error());
   if (bytes.size() > kMaxDataFileBytes) return fail(fmt::format("{}: too large", relative));
   const fs::path target = fs::path(data_folder) / fs::path(std::string(relative));
@@ -62,7 +62,7 @@ Result<void> write_in_data_folder(const std::string& data_folder, std::string_vi
   if (auto written = write_file_atomic(final_path.string(), bytes); !written) {
     return fail(fmt::format("{}: {}", relative, written.error().reason));
   }
-  return {};
+  return final_path.string();
 }
 
 }  // namespace qm::ext

@@ -23,6 +23,7 @@ Result<Bytes> read_file_at_most(const std::string& path, std::uint64_t limit);
 std::string read_failure_reason(const FileError& error);
 
 /// Writes `relative` below `data_folder`, creating the folders on the way; never through a link or out of the folder.
-Result<void> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes);
+/// Gives the path written.
+Result<std::string> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes);
 
 }  // namespace qm::ext

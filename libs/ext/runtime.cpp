@@ -52,12 +52,13 @@ FileReader extension_file_reader(std::optional<std::string> folder) {
 
 FileOutput extension_file_sink(std::optional<std::string> data_folder, std::uint64_t budget) {
   auto remaining = std::make_shared<std::uint64_t>(budget);
-  return [data_folder = std::move(data_folder), remaining](const std::string& path, ByteView bytes) -> Result<void> {
+  return [data_folder = std::move(data_folder), remaining](const std::string& path,
+                                                           ByteView bytes) -> Result<std::string> {
     if (!data_folder) return fail(std::string("this extension may not write files (permission `write_files`)"));
     if (bytes.size() > *remaining) return fail(std::string("the extension wrote too much in one call"));
-    QM_TRY(write_in_data_folder(*data_folder, path, bytes));
+    std::string written = QM_TRY(write_in_data_folder(*data_folder, path, bytes));
     *remaining -= bytes.size();
-    return {};
+    return written;
   };
 }
 

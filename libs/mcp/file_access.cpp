@@ -27,9 +27,10 @@ Result<Bytes> read_input_file(const std::string& path, std::uint64_t limit) {
   return map_error(read_regular_file(path, limit), read_error_text);
 }
 
-Result<void> write_output_file(const std::string& path, ByteView bytes) {
-  return map_error(write_file_atomic(path, bytes),
-                   [&](const FileError& error) { return fmt::format("{}: {}", path, error.reason); });
+Result<std::string> write_output_file(const std::string& path, ByteView bytes) {
+  QM_TRY(map_error(write_file_atomic(path, bytes),
+                   [&](const FileError& error) { return fmt::format("{}: {}", path, error.reason); }));
+  return path;
 }
 
 FileReader confined_reader(RootFolder root, std::uint64_t limit) {
@@ -44,7 +45,7 @@ FileReader confined_reader(RootFolder root, std::uint64_t limit) {
 }
 
 FileOutput confined_output(RootFolder root) {
-  return [root = std::move(root)](const std::string& path, ByteView bytes) -> Result<void> {
+  return [root = std::move(root)](const std::string& path, ByteView bytes) -> Result<std::string> {
     return write_output_file(QM_TRY(resolve_confined_path(root, path)), bytes);
   };
 }

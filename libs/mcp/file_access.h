@@ -23,8 +23,8 @@ std::string read_error_text(const FileError& error);
 Result<Bytes, FileError> read_regular_file(const std::string& path, std::uint64_t limit);
 Result<Bytes> read_input_file(const std::string& path, std::uint64_t limit);
 
-/// Replaces a file whole, or not at all.
-Result<void> write_output_file(const std::string& path, ByteView bytes);
+/// Replaces a file whole, or not at all; gives the path.
+Result<std::string> write_output_file(const std::string& path, ByteView bytes);
 
 /// The same two, for the paths that `root` allows; the reader takes no more than `limit` bytes of a file.
 FileReader confined_reader(RootFolder root, std::uint64_t limit);

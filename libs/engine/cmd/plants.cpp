@@ -145,8 +145,7 @@ CommandResult plant_schedule(Session& session, const Args& args) {
   const std::string csv = planting_csv(rows);
   Json answer{{"csv", csv}, {"rows", plant_rows_json(rows)}};
   if (const auto path = QM_TRY(args.optional_text("path"))) {
-    QM_TRY(write_file_output(session, *path, bytes_of(csv)));
-    answer["path"] = *path;
+    answer["path"] = QM_TRY(write_file_output(session, *path, bytes_of(csv)));
   }
   return answer;
 }

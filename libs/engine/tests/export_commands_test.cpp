@@ -147,7 +147,7 @@ TEST(ExportAnimation, TheLoopBringsOptionsIntoRangeAndStopsAtAFailedWrite) {
   EXPECT_EQ(frames(Model{}, 24, 1, s.file_output).error(), "there are no scenes in the animation (add a scene first)");
 
   int writes = 0;
-  const auto third_fails = [&](auto&&...) { return ++writes < 3 ? Result<void>() : fail("the disk is full"); };
+  const auto third_fails = [&](auto&&...) { return ++writes < 3 ? Result<std::string>() : fail("the disk is full"); };
   EXPECT_EQ(frames(s.model, 24, 100, third_fails).error(), "the disk is full");
   EXPECT_EQ(writes, 3);
 }

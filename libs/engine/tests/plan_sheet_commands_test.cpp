@@ -294,7 +294,7 @@ TEST(PlanSheetCommand, NothingIsWrittenWhenThePageOrTheFileFails) {
   EXPECT_TRUE(s.files.empty());
 
   TestSession failing(small_garden());
-  failing.file_output = [](const std::string&, ByteView) -> Result<void> { return fail("the disk is full"); };
+  failing.file_output = [](const std::string&, ByteView) -> Result<std::string> { return fail("the disk is full"); };
   EXPECT_EQ(failing.error("plan_sheet", {{"path", "p.pdf"}}), "the disk is full");
   EXPECT_EQ(lookup_attribute(failing.model.attributes, WholeModel{}, "quillmere.garden", "plan_sheet"), nullptr);
 }

@@ -195,6 +195,10 @@ TEST(PlantSchedule, ListsThePlantedSpeciesAndWritesThemOut) {
   const auto refused = execute_command(closed, "plant_schedule", {{"path", "plants.csv"}});
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().message(), testing::HasSubstr("no file output"));
+
+  // A confining file output puts the file elsewhere, and the answer says where.
+  closed.file_output = [](const std::string& path, ByteView) -> Result<std::string> { return "/site/" + path; };
+  EXPECT_EQ(execute_command(closed, "plant_schedule", {{"path", "plants.csv"}}).value()["path"], "/site/plants.csv");
 }
 
 TEST(PlantLibraryCommand, FiltersAndChooses) {

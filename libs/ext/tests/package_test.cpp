@@ -200,7 +200,9 @@ TEST(FolderAccess, PathsStayInsideTheFolder) {
   EXPECT_EQ(read_file_at_most(temp / "ext/inside.txt", 2).value().size(), 2u);
   EXPECT_EQ(read_file_at_most(temp / "ext/inside.txt", 1).error(), "larger than 1 bytes");
 
-  ASSERT_TRUE(write_in_data_folder(temp / "ext/data", "reports/2024/summary.csv", bytes_of("a,b")));
+  const auto written = write_in_data_folder(temp / "ext/data", "reports/2024/summary.csv", bytes_of("a,b"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::path(*written), fs::canonical(fs::path(temp / "ext/data/reports/2024/summary.csv")));
   EXPECT_EQ(temp.read("ext/data/reports/2024/summary.csv"), "a,b");
   fs::create_symlink(temp / "secret.txt", temp / "ext/data/link.txt");
   EXPECT_EQ(write_in_data_folder(temp / "ext/data", "link.txt", bytes_of("x")).error(), "link.txt: is a symbolic link");

@@ -264,7 +264,7 @@ std::vector<std::string> list_templates(const GuiApp& app) {
   return paths;
 }
 
-Result<void> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes) {
+Result<std::string> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes) {
   return app.session.file_output(path, bytes);
 }
 

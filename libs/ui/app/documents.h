@@ -62,8 +62,8 @@ bool is_model_path(std::string_view path);
 /// The model files in the templates folder, by name.
 std::vector<std::string> list_templates(const GuiApp& app);
 
-/// Every file that the window writes for the user goes through this. It sets no status.
-Result<void> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes);
+/// Every file that the window writes for the user goes through this. It sets no status, and gives the path written.
+Result<std::string> write_model_to_path(GuiApp& app, const std::string& path, ByteView bytes);
 
 /// Reads a file of up to 1 GiB. The error is worded for the status bar.
 Result<Bytes> read_file_capped(const std::string& path);

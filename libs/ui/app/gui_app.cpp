@@ -60,9 +60,10 @@ std::optional<std::string> templates_folder(const GuiApp& app) {
 }  // namespace
 
 GuiApp::GuiApp(Model document) : session(std::move(document)), tool_snapshot(tool_own_view(session)) {
-  session.file_output = [](const std::string& path, ByteView bytes) {
-    return map_error(write_file_atomic(path, bytes),
-                     [&](const FileError& error) { return lossy_utf8(path) + ": " + error.reason; });
+  session.file_output = [](const std::string& path, ByteView bytes) -> Result<std::string> {
+    QM_TRY(map_error(write_file_atomic(path, bytes),
+                     [&](const FileError& error) { return lossy_utf8(path) + ": " + error.reason; }));
+    return path;
   };
   ext::install_console_host(session);
   apply_preferences(*this);

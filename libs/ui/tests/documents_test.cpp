@@ -49,7 +49,9 @@ TEST_F(Documents, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
   draw_square();
   run("save_as", {{"path", folder / "plan.qmo"}});
   draw_square();
-  app.session.file_output = [](const std::string&, ByteView) -> Result<void> { return fail("the disk is full"); };
+  app.session.file_output = [](const std::string&, ByteView) -> Result<std::string> {
+    return fail("the disk is full");
+  };
 
   close_window();
   click("Save");

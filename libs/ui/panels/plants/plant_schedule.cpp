@@ -24,12 +24,13 @@ Outcome export_plant_schedule(GuiApp& app, std::optional<std::string> path) {
   const auto csv = schedule.find("csv");
   const std::string text = csv != schedule.end() && csv->is_string() ? csv->get<std::string>() : "";
   if (!path) path = QM_TRY(choose_file_to_save(app, FileDialogKind::Spreadsheet, schedule_file_name(app)));
-  if (auto written = write_model_to_path(app, *path, bytes_of(text)); !written) {
+  auto written = write_model_to_path(app, *path, bytes_of(text));
+  if (!written) {
     set_status(app, fmt::format("Export: {}", written.error()));
     return fail(std::move(written.error()));
   }
-  set_status_quiet(app, fmt::format("Exported the plant schedule ({})", path_display_name(*path)));
-  return Json{{"path", *path}, {"rows", schedule.value("rows", Json())}, {"bytes", text.size()}};
+  set_status_quiet(app, fmt::format("Exported the plant schedule ({})", path_display_name(*written)));
+  return Json{{"path", *written}, {"rows", schedule.value("rows", Json())}, {"bytes", text.size()}};
 }
 
 Outcome plant_schedule(GuiApp& app, const Json& params) {
