@@ -106,8 +106,7 @@ class StampTool final : public Tool {
     const auto* setting = std::get_if<SettingHeight>(&phase_);
     if (const Footprint* footprint = chosen_footprint()) {
       const double level = footprint->base + (setting ? context_height(session, setting->height) : 0);
-      std::vector<Vec2> plan;
-      for (const Vec3& p : footprint->outline) plan.push_back({p.x, p.y});
+      const PlanRing plan = plan_ring_of(footprint->outline);
       const auto add_loop = [&](std::span<const Vec2> ring, Rgba8 colour, bool dashed) {
         for (std::size_t i = 0; i < ring.size(); ++i) {
           view.preview.lines.push_back({context_to_world(session, at_height(ring[i], level)),

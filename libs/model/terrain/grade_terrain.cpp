@@ -11,6 +11,7 @@
 #include "geom/polygon.h"
 #include "geom/segment.h"
 #include "model/core/tolerances.h"
+#include "model/terrain/plan_rings.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/terrain/terrain_index.h"
 
@@ -271,9 +272,7 @@ ModelResult<TerrainMesh> grade_terrain(const TerrainMesh& terrain, std::span<con
     }
   }
 
-  std::vector<Vec2> plan_points;
-  plan_points.reserve(g.points.size());
-  for (const Vec3& p : g.points) plan_points.push_back(p.xy());
+  const PlanRing plan_points = plan_ring_of(g.points);
   const auto triangulated = delaunay_triangulate(plan_points, g.constraints);
   if (!triangulated) return fail(from_triangulation(triangulated.error()));
   if (triangulated->failed_constraints > 0) {

@@ -15,6 +15,7 @@
 #include "geom/segment.h"
 #include "geom/triangulate.h"
 #include "model/core/tolerances.h"
+#include "model/terrain/plan_rings.h"
 
 namespace qm {
 
@@ -56,8 +57,7 @@ ModelResult<> join_touching_contours(std::vector<Vec3>& points, std::vector<Dela
       points[i] = points[kept[i]];
     }
   }
-  std::vector<Vec2> plan(n);
-  for (std::size_t i = 0; i < n; ++i) plan[i] = {points[i].x, points[i].y};
+  const PlanRing plan = plan_ring_of(points);
 
   // Each point that lies on a segment, by segment and then along it.
   std::vector<Aabb> boxes;
@@ -198,10 +198,7 @@ ModelResult<TerrainMesh> terrain_from_contours(std::span<const Segment> segments
   }
   QM_TRY(join_touching_contours(points, constraints));
 
-  std::vector<Vec2> plan;
-  plan.reserve(points.size());
-  for (const Vec3& point : points) plan.push_back({point.x, point.y});
-  const auto triangulated = delaunay_triangulate(plan, constraints);
+  const auto triangulated = delaunay_triangulate(plan_ring_of(points), constraints);
   if (!triangulated) return fail(from_triangulation(triangulated.error()));
   if (triangulated->triangles.empty()) {
     return fail(ModelError::degenerate("the contours span no area in plan"));
