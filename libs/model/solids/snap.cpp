@@ -441,7 +441,9 @@ class OperandSnapper {
   std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) const {
     const std::vector<OwnSharpSide> sides = sharp_sides_of(point, entry);
     for (const OwnSharpSide& sharp : sides) {
-      if (const auto shift = sharp_side_shift(sharp.side, *sharp.along[0], *sharp.along[1], sharp.laid)) return shift;
+      if (const auto shifts = sharp_side_shift(sharp.side, *sharp.along[0], *sharp.along[1], sharp.laid)) {
+        return point == sharp.side.a ? (*shifts)[0] : (*shifts)[1];
+      }
     }
     for (const OwnSharpSide& sharp : sides) {
       if (const auto shift = shift_onto_passed_side(sharp.side, sharp.laid)) return shift;
@@ -497,11 +499,14 @@ class OperandSnapper {
     return shift;
   }
 
-  /// The move that takes the side, between faces in the two planes, onto the plane of a face of the target that it
-  /// runs along, as `shift_of_sharp_side` says; measured where the side passes over the middle of that face. `laid`
-  /// holds, for each end, the planes that its faces are laid into, which the move must keep.
-  std::optional<Vec3> sharp_side_shift(const Segment& side, const Plane& first, const Plane& second,
-                                       std::span<const std::vector<Plane>* const, 2> laid) const {
+  /// The moves of the side's two ends that take the side, between faces in the two planes, onto the plane of a face of
+  /// the target that it runs along, as `shift_of_sharp_side` says; measured where the side passes over the middle of
+  /// that face. Where it is turned through the plane by more than the tolerance over the face, so that no one move
+  /// brings all of it within the tolerance there, each end goes onto the plane by its own distance, within the laying's
+  /// reach: that turns the side into the plane and bends a face along it, which the pair's parting then keeps flat.
+  /// `laid` holds, for each end, the planes that its faces are laid into, which the moves must keep.
+  std::optional<std::array<Vec3, 2>> sharp_side_shift(const Segment& side, const Plane& first, const Plane& second,
+                                                      std::span<const std::vector<Plane>* const, 2> laid) const {
     const auto along = vec3_normalize_checked(side.b - side.a);
     if (!along) return std::nullopt;
     const Vec3 into_wedge = -(first.normal + second.normal);
@@ -522,7 +527,10 @@ class OperandSnapper {
       }
       if (!(dot(into_wedge, face.plane.normal) * off < 0)) continue;
       // Moved, it must lie within the tolerance all over the face, also where it is turned through the plane by a hair.
-      if (!(std::abs(off_start - off) <= kTolerance && std::abs(off_end - off) <= kTolerance)) continue;
+      const bool whole = std::abs(off_start - off) <= kTolerance && std::abs(off_end - off) <= kTolerance;
+      const double off_a = face.plane.signed_distance(side.a);
+      const double off_b = face.plane.signed_distance(side.b);
+      if (!whole && !(std::abs(off_a) <= kFarthestLaying && std::abs(off_b) <= kFarthestLaying)) continue;
       const auto one = plane_meeting(first, face.plane);
       const auto other = plane_meeting(second, face.plane);
       if (!one || !other) continue;
@@ -530,14 +538,17 @@ class OperandSnapper {
       const Vec3 on_one = one->at(dot(foot - one->origin, one->direction));
       const Vec3 on_other = other->at(dot(foot - other->origin, other->direction));
       if (!(distance(on_one, on_other) <= kTolerance)) continue;
-      const Vec3 shift = face.plane.normal * -off;
+      const std::array<Vec3, 2> shifts = whole ? std::array{face.plane.normal * -off, face.plane.normal * -off}
+                                               : std::array{face.plane.normal * -off_a, face.plane.normal * -off_b};
       // An end whose face is laid into a plane goes along only within it, else the side would be turned out of it.
       const auto keeps_laid = [&](const std::vector<Plane>* planes) {
-        return std::ranges::all_of(
-            *planes, [&](const Plane& plane) { return std::abs(dot(plane.normal, shift)) <= kMostFaceBend; });
+        return std::ranges::all_of(*planes, [&](const Plane& plane) {
+          return std::ranges::all_of(
+              shifts, [&](const Vec3& shift) { return std::abs(dot(plane.normal, shift)) <= kMostFaceBend; });
+        });
       };
       if (!std::ranges::all_of(laid, keeps_laid)) continue;
-      if (lands_clear(side.a + shift, index) && lands_clear(side.b + shift, index)) return shift;
+      if (lands_clear(side.a + shifts[0], index) && lands_clear(side.b + shifts[1], index)) return shifts;
     }
     return std::nullopt;
   }
