@@ -7,6 +7,7 @@
 #include "base/overloaded.h"
 #include "geo/answer.h"
 #include "geom/grid_vote.h"
+#include "geom/plan_clip.h"
 #include "geom/polygon.h"
 
 namespace qm::geo {
@@ -72,18 +73,6 @@ Vec2 dominant_axis(const std::vector<Vec2>& outline) {
   }
   const double angle = grid_vote(edges, kAxisTolerance).value_or(GridVote{}).angle;
   return {std::cos(angle), std::sin(angle)};
-}
-
-std::vector<Vec2> clip_half_plane(const std::vector<Vec2>& outline, double a, double b, double c) {
-  std::vector<Vec2> kept;
-  const auto side = [&](Vec2 p) { return c - (a * p.x + b * p.y); };
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    const Vec2 p = outline[i], q = outline[(i + 1) % outline.size()];
-    const double sp = side(p), sq = side(q);
-    if (sp >= 0) kept.push_back(p);
-    if ((sp >= 0) != (sq >= 0)) kept.push_back(p + (q - p) * (sp / (sp - sq)));
-  }
-  return kept;
 }
 
 std::optional<RoofFit> fit_part_roof(const std::vector<Vec2>& outline, const std::vector<HeightSample>& samples) {

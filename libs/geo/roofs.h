@@ -64,7 +64,4 @@ double roof_height(const RoofShape& shape, Vec2 point);
 /// The direction of the outline's longest run of edges, folded into the first quadrant.
 Vec2 dominant_axis(const std::vector<Vec2>& outline);
 
-/// The part of the outline where a·x + b·y ≤ c.
-std::vector<Vec2> clip_half_plane(const std::vector<Vec2>& outline, double a, double b, double c);
-
 }  // namespace qm::geo

@@ -7,14 +7,13 @@
 #include <optional>
 
 #include "geom/aabb.h"
+#include "geom/plan_clip.h"
 #include "geom/polygon.h"
 #include "model/terrain/plan_rings.h"
 #include "model/terrain/terrain_index.h"
 
 namespace qm {
 namespace {
-
-constexpr double kClipMergeDistance = 1e-12;
 
 /// A triangle's plan corners turned counter-clockwise, with its plan area.
 struct PlanTriangle {
@@ -35,50 +34,7 @@ PlanTriangle plan_triangle(const TerrainMesh& mesh, const TriangleIndices& t) {
 
 double plane_height(const HeightPlane& plane, Vec2 p) { return plane.c + plane.gx * p.x + plane.gy * p.y; }
 
-/// The part of `subject` inside `clip` written to `out`, with `scratch` for the steps between: both keep their room, so
-/// that an overlay of many triangle pairs allocates only for the pieces it keeps.
-void clip_into(std::span<const Vec2> subject, std::span<const Vec2> clip, std::vector<Vec2>& out,
-               std::vector<Vec2>& scratch) {
-  // Each step clips `out` into `scratch`, and the two trade their contents.
-  out.assign(subject.begin(), subject.end());
-  for (std::size_t k = 0; k < clip.size() && !out.empty(); ++k) {
-    const Vec2 origin = clip[k];
-    const Vec2 e = clip[(k + 1) % clip.size()] - origin;
-    scratch.clear();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const Vec2 b = out[i];
-      const Vec2 c = out[(i + 1) % out.size()];
-      const double g = cross(e, b - origin);
-      const double h = cross(e, c - origin);
-      const auto crossing = [&] {
-        const double t = g / (g - h);
-        if (std::isfinite(t)) scratch.push_back(b + (c - b) * t);
-      };
-      if (g >= 0) {
-        scratch.push_back(b);
-        if (h < 0) crossing();
-      } else if (h >= 0) {
-        crossing();
-      }
-    }
-    out.swap(scratch);
-  }
-  std::size_t kept = 0;
-  for (const Vec2 p : out) {
-    if (kept == 0 || distance(p, out[kept - 1]) > kClipMergeDistance) out[kept++] = p;
-  }
-  out.resize(kept);
-  if (out.size() > 1 && distance(out.back(), out.front()) <= kClipMergeDistance) out.pop_back();
-}
-
 }  // namespace
-
-std::vector<Vec2> clip_to_convex(std::span<const Vec2> subject, std::span<const Vec2> clip) {
-  std::vector<Vec2> out;
-  std::vector<Vec2> scratch;
-  clip_into(subject, clip, out, scratch);
-  return out;
-}
 
 ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, const TerrainMesh& second,
                                                       double min_area) {
@@ -105,7 +61,7 @@ ModelResult<std::vector<OverlayPiece>> overlay_meshes(const TerrainMesh& first, 
       if (!triangle_is_valid(second, second.triangles[j])) continue;
       const PlanTriangle b = plan_triangle(second, second.triangles[j]);
       if (!a.box.overlaps(b.box)) continue;
-      clip_into(a.corners, b.corners, polygon, scratch);
+      clip_to_convex(a.corners, b.corners, polygon, scratch);
       if (polygon.size() >= 3 && polygon_area_2d(polygon) > min_area) pieces.push_back({polygon, i, j});
     }
   }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,9 +31,6 @@ struct CutFill {
   double fill = 0;
   bool operator==(const CutFill&) const = default;
 };
-
-/// The part of `subject` inside `clip`, which must be convex and counter-clockwise; a point on its rim is inside.
-std::vector<Vec2> clip_to_convex(std::span<const Vec2> subject, std::span<const Vec2> clip);
 
 /// Every overlap of a triangle of `first` with one of `second` larger than `min_area`, by triangle of `first`, then
 /// as the second mesh's grid lists them. Fails once more than `kMaxOverlayPairs` pairs would be looked at.

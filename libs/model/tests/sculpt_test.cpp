@@ -128,16 +128,6 @@ TEST(CutFill, ExactForTheMeshesAndAgreesWithSampling) {
   EXPECT_NEAR(same.fill, 0, 1e-9);
 }
 
-TEST(CutFill, ClipKeepsWhatLiesInsideTheConvexPolygon) {
-  const std::vector<Vec2> square{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
-  const std::vector<Vec2> triangle{{1, -1}, {3, 1}, {1, 3}};
-  const std::vector<Vec2> piece = clip_to_convex(square, triangle);
-  double area = 0;
-  for (std::size_t i = 0; i < piece.size(); ++i) area += cross(piece[i], piece[(i + 1) % piece.size()]) / 2;
-  EXPECT_NEAR(area, 2, 1e-12);
-  EXPECT_THAT(clip_to_convex(square, std::vector<Vec2>{{5, 5}, {6, 5}, {5, 6}}), testing::IsEmpty());
-}
-
 TEST(Sculpt, RaiseDabFallsOffToItsRadiusAndKeepsTheBorder) {
   Entities entities = grid_terrain(40, 40, 5);
   const SculptResult result = sculpt_terrain(entities, dab(SculptMode::Raise, {100, 100}, 40, 8)).value();
