@@ -82,6 +82,8 @@ class GpuTracer {
 
   /// The accumulators: three vec4 a pixel, row by row from the top.
   std::vector<float> accumulators() const;
+  /// Replaces them, for checking the resolve, the denoiser and the display against sums the processor made; values
+  /// that do not fill the size are ignored.
   void set_accumulators(const std::vector<float>& values);
 
   std::optional<std::uint64_t> scene_id() const { return scene_ ? std::optional(scene_->id) : std::nullopt; }
