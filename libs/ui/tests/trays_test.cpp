@@ -173,6 +173,29 @@ TEST_F(Trays, TheMatchPhotoSectionBelowEveryPanelComesIntoSightWhenOpenedElsewhe
   }
 }
 
+TEST_F(Trays, APanelOpenedByACommandScrollsIntoSightOnlyWhenItsHeaderIsNotInTheUpperHalf) {
+  app.ui_state.show_tray = app.ui_state.panel_entity_info = true;
+  app.ui_state.panel_garden_setup = false;
+  run_menu_command(app, "new_garden");
+  for (int i = 0; i < 3; ++i) frame();
+  const kit::Rect tray = tray_rect(app).value();
+  const kit::Rect info = widget({WidgetKind::CollapsingHeader, "Entity Info"}).rect;
+  EXPECT_GE(info.min.y, tray.min.y) << "Entity Info, which a new garden needs next, stays in sight";
+  EXPECT_LE(widget({WidgetKind::CollapsingHeader, "Garden Setup"}).rect.max.y, tray.centre().y);
+
+  // Lower down, the panel comes up into sight.
+  for (const char* panel : {"panel_materials", "panel_components", "panel_styles", "panel_plants"}) {
+    run(panel, {{"on", true}});
+  }
+  hover({WidgetKind::CollapsingHeader, "Entity Info"});
+  wheel(100);
+  const WidgetQuery soften{WidgetKind::CollapsingHeader, "Soften Edges"};
+  ASSERT_GT(widget(soften).rect.min.y, tray.max.y) << "it starts out of sight";
+  run("panel_soften_edges", {{"on", true}});
+  EXPECT_GE(widget(soften).rect.min.y, tray.min.y);
+  EXPECT_LE(widget(soften).rect.max.y, tray.max.y);
+}
+
 TEST_F(Trays, WhatTheUserReadsStaysInPlaceWhileAPanelAboveItGrowsOrShrinks) {
   const Json face = run("rectangle", {{"corner", {0, 0, 0}}, {"size", {100, 50}}})["face"];
   const Json group = run("make_group", {{"ids", {face}}})["instance"];

@@ -52,8 +52,12 @@ bool draw_section(GuiApp& app, kit::Ui& ui, const TrayPanel& panel, std::vector<
   const bool opened_elsewhere = expanded && !was_expanded;
   const kit::Response header = kit::section_header(ui, panel_title(panel), expanded);
   headers.push_back({panel.id, header.rect.min.y});
-  // One that the user opens by its header stays where it is, under the pointer.
-  const bool opened_by_command = opened_elsewhere && !header.clicked;
+  // One that the user opens by its header stays where it is, under the pointer, and so does one whose header already
+  // shows in the upper half of the tray: scrolling it up would only hide the panels above it, which the user may need
+  // next, as Entity Info after New Garden.
+  const kit::Rect view = ui.painter().clip();
+  const bool in_sight = header.rect.min.y >= view.min.y && header.rect.max.y <= view.centre().y;
+  const bool opened_by_command = opened_elsewhere && !header.clicked && !in_sight;
   was_expanded = expanded;
   if (!expanded) return false;
   const kit::Rect body = ui.frame({.margin = {12, 4, 12, 10}}, [&](kit::Ui& inner) {
