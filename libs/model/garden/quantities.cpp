@@ -80,16 +80,6 @@ void add_garden_info(const GardenInfo& info, const PlacementScale& scale, Garden
              info);
 }
 
-/// The quantity text of the list: a whole number of pieces, or three decimals.
-std::string quantity_text(double quantity, std::string_view unit) {
-  if (unit != "pcs") return fmt::format("{:.3f}", quantity);
-  if (std::isnan(quantity)) return "0";
-  const double rounded = std::round(quantity);
-  if (rounded >= 0x1p63) return fmt::format("{}", std::numeric_limits<std::int64_t>::max());
-  if (rounded < -0x1p63) return fmt::format("{}", std::numeric_limits<std::int64_t>::min());
-  return fmt::format("{}", static_cast<std::int64_t>(rounded));
-}
-
 }  // namespace
 
 double plan_area_factor(const Mat4& transform) {
@@ -167,6 +157,15 @@ std::string quantities_csv(const std::vector<QuantityRow>& rows) {
     fmt::format_to(std::back_inserter(text), "{},{},{},{},{}\n", csv_field(row.category), csv_field(row.item),
                    csv_field(row.measure), quantity_text(row.quantity, row.unit), csv_field(row.unit));
   return text;
+}
+
+std::string quantity_text(double quantity, std::string_view unit) {
+  if (unit != "pcs") return fmt::format("{:.3f}", quantity);
+  if (std::isnan(quantity)) return "0";
+  const double rounded = std::round(quantity);
+  if (rounded >= 0x1p63) return fmt::format("{}", std::numeric_limits<std::int64_t>::max());
+  if (rounded < -0x1p63) return fmt::format("{}", std::numeric_limits<std::int64_t>::min());
+  return fmt::format("{}", static_cast<std::int64_t>(rounded));
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geom/mat.h"
@@ -52,6 +53,9 @@ void accumulate_garden_totals(const Model& model, const Entities& entities, cons
 
 /// The rows of the whole model's quantities list, in their fixed order.
 std::vector<QuantityRow> quantities_report(const Model& model);
+
+/// How the quantities list writes a quantity: a whole number of pieces, or three decimals.
+std::string quantity_text(double quantity, std::string_view unit);
 
 /// The quantities list as CSV text, with its header line.
 std::string quantities_csv(const std::vector<QuantityRow>& rows);

@@ -20,6 +20,7 @@
 #include "ui/panels/design/design_window.h"
 #include "ui/panels/extensions/extension_windows.h"
 #include "ui/panels/garden/garden_windows.h"
+#include "ui/panels/garden_setup/quantity_report_window.h"
 #include "ui/panels/location_window.h"
 #include "ui/panels/scenes/playback.h"
 #include "ui/panels/scenes/scene_windows.h"
@@ -82,6 +83,7 @@ void draw_windows(GuiApp& app, kit::Context& context) {
 
   draw_about_window(app, context);
   draw_model_info_window(app, context);
+  draw_quantity_report_window(app, context);
   draw_tool_dialogs(app, context);
   draw_component_dialog(app, context);
 

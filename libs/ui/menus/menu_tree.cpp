@@ -108,7 +108,7 @@ bool has_stand_in(const CommandSpec& spec) {
 std::vector<Placed> gather_entries() {
   std::vector<Placed> all;
   for (const CommandSpec& spec : registry()) {
-    if (spec.menu.empty() || has_stand_in(spec) || answers_only_its_caller(spec.id)) continue;
+    if (spec.menu.empty() || has_stand_in(spec)) continue;
     all.push_back({spec.menu, {std::string(spec.menu.back()), std::string(spec.id)}});
   }
   for (const UiCommand& command : ui_commands()) {

@@ -96,7 +96,7 @@ std::span<const TabDef> ribbon_layout() {
           {"water", 5, "pond", {large("pond"), small("pool")}},
           {"planting", 6, "place_plant", {large("place_plant"), large("garden_hedge"), small("panel_plants")}},
           {"garden_time", 4, "garden_time", {control("garden_year"), control("garden_month")}},
-          {"output", 3, "garden_report", {small("export_garden_report"), small("plant_schedule")}},
+          {"output", 3, "garden_report", {small("garden_report"), small("export_garden_report"), small("plant_schedule")}},
       }},
       {"view", "V", kAlways, {
           {"views", 9, "view_iso",
@@ -165,7 +165,7 @@ std::span<const TabDef> ribbon_layout() {
           {"element", 9, "garden_report", {control("garden_info"), small("paint"), small("entity_info")}},
           {"hardscape", 6, "garden_path",
            {small("garden_path"), areas_menu(Small), small("garden_steps"), small("garden_retaining_wall")}},
-          {"reports", 7, "garden_report", {small("export_garden_report")}},
+          {"reports", 7, "garden_report", {small("garden_report"), small("export_garden_report")}},
           {"edit", 5, "edit_group", {small("edit_group"), small("explode")}},
       }},
       {"ctx_annotation", "JA", ContextKind::Annotation, {

@@ -1,7 +1,6 @@
 #include "ui/shortcuts/bindings.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -14,8 +13,6 @@ namespace qm::ui {
 namespace {
 
 using RowsById = std::map<std::string_view, ShortcutRow>;
-
-constexpr std::string_view kAnswerOnly[]{"garden_report"};
 
 /// Writes what `command` says of itself into its row, over what is there.
 template <class Command>
@@ -32,9 +29,7 @@ ShortcutRow& describe(RowsById& rows, const Command& command) {
 const RowsById& default_rows() {
   static const RowsById all = [] {
     RowsById rows;
-    for (const CommandSpec& spec : registry()) {
-      if (!answers_only_its_caller(spec.id)) describe(rows, spec);
-    }
+    for (const CommandSpec& spec : registry()) describe(rows, spec);
     for (const UiCommand& command : ui_commands()) describe(rows, command).ui_owned = true;
     return rows;
   }();
@@ -47,10 +42,6 @@ std::string_view without_ellipsis(std::string_view label) {
   constexpr std::string_view kEllipsis = "…";
   while (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
   return label;
-}
-
-bool answers_only_its_caller(std::string_view id) {
-  return std::ranges::find(kAnswerOnly, id) != std::end(kAnswerOnly);
 }
 
 std::vector<ShortcutRow> shortcut_rows(const Preferences& prefs) {

@@ -24,11 +24,6 @@ struct ShortcutRow {
 /// Every command that the window lets the user choose, by menu path and then by label; those in no menu come last.
 std::vector<ShortcutRow> shortcut_rows(const Preferences& prefs);
 
-/// Whether `id` is an engine command that only answers the program that asked. Chosen in the window it would show
-/// nothing, so neither the menus nor the keys offer it; Export Garden Quantities writes the same report where the user
-/// chooses.
-bool answers_only_its_caller(std::string_view id);
-
 /// The shortcut in effect for the command with exactly this id.
 std::optional<std::string> command_shortcut(const Preferences& prefs, std::string_view id);
 

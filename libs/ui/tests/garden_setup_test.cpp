@@ -119,5 +119,24 @@ TEST(GardenQuantities, AreWrittenWhereTheUserChoosesBeforeTheModelIsSaved) {
   EXPECT_NE(csv.find("lawn,area,plan area,12.000,m2"), std::string::npos) << csv;
 }
 
+TEST(QuantityReport, ChosenFromTheMenuShowsItsRowsAsTheModelChangesAndExportsThem) {
+  TestApp t;
+  t.call("menu.invoke", {{"path", "Tools > Garden > Quantity Report"}});
+  EXPECT_TRUE(t.has("No paving, earthworks, walls, steps or water in the model yet."));
+
+  const Json ground =
+      t.run("sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {10 * kMetre, 10 * kMetre}}, {"spacing", kMetre}});
+  t.run("tag_add", {{"name", "Terrain"}});
+  t.run("tag_set", {{"tag", "Terrain"}, {"ids", {ground["group"]}}});
+  t.run("garden_lawn", {{"outline", rectangle(kMetre, kMetre, 4 * kMetre, 3 * kMetre)}});
+  t.frame();
+  EXPECT_FALSE(t.has("No paving, earthworks, walls, steps or water in the model yet."));
+  for (const char* text : {"Category", "lawn", "plan area", "12.000", "m2"}) EXPECT_TRUE(t.has(text)) << text;
+
+  t.click("Export Garden Quantities…");
+  ASSERT_EQ(t.file_requests.size(), 1u);
+  EXPECT_EQ(t.file_requests[0].name, "Untitled-quantities.csv");
+}
+
 }  // namespace
 }  // namespace qm::ui

@@ -117,10 +117,8 @@ TEST(Menus, HoldEveryCommandThatHasAPlaceOnce) {
     const auto same_place = [&](const UiCommand& command) { return Json(command.menu) == row["menu"]; };
     const bool replaced = !row.contains("ui") && (std::ranges::any_of(ui_commands(), same_place) ||
                                                   id == "recent_files" || id == "new_from_template");
-    // The quantity report only answers the program that asks; the window offers its export instead.
-    const bool answer_only = answers_only_its_caller(id);
     if (!row["menu"].empty() && !replaced) {
-      EXPECT_EQ(std::ranges::count(shown, id), answer_only ? 0 : 1) << id;
+      EXPECT_EQ(std::ranges::count(shown, id), 1) << id;
     }
   }
 }

@@ -49,15 +49,6 @@ TEST(ShortcutText, HasOneFormForEverySpelling) {
 
 TEST(Shortcuts, NoTwoDefaultsCollide) { EXPECT_THAT(shortcut_conflicts(shortcut_rows({})), IsEmpty()); }
 
-TEST(Shortcuts, ACommandThatOnlyAnswersItsCallerGetsNoKey) {
-  TestApp t = blank_app();
-  EXPECT_THAT(shortcut_rows({}), Not(Contains(Field(&ShortcutRow::id, "garden_report"))));
-  for (const std::string id : {"garden_report", "garden_quantities"}) {
-    EXPECT_EQ(t.error("shortcut_set", {{"command", id}, {"shortcut", "F9"}}), "unknown command `" + id + "`");
-  }
-  EXPECT_THAT(t.app.ui_state.prefs.shortcuts, IsEmpty());
-}
-
 TEST(Shortcuts, AnAssignedKeyRunsItsCommandAndTheOldOneNoLonger) {
   TestApp t;
   t.run("shortcut_set", {{"command", " Circle "}, {"shortcut", "ctrl+k"}});
