@@ -49,6 +49,10 @@ constexpr double kBesideSideReach = 2 * kLooseTolerance;
 /// lie on the other.
 constexpr double kFlushFaceReach = kLooseTolerance;
 
+/// The sine of the angle at the end of a cut, between the cut and the way to a corner of the side it ends on, within
+/// which the cut is taken on to that corner where the corner lies on both faces.
+constexpr double kShallowCrossing = 0.01;
+
 SidePairKey pair_key(const Side& of_first, const Side& of_second) {
   return {of_first.from.x,  of_first.from.y,  of_first.from.z,  of_first.to.x,  of_first.to.y,  of_first.to.z,
           of_second.from.x, of_second.from.y, of_second.from.z, of_second.to.x, of_second.to.y, of_second.to.z};
@@ -142,7 +146,10 @@ class FaceCutter::Maker {
                                     : end_point(stops_b[k->from], &stops_a[i->from], false, b.plane, a);
       const Vec3 end = end_by_a ? end_point(stops_a[i->to], &stops_b[k->to], true, a.plane, b)
                                 : end_point(stops_b[k->to], &stops_a[i->to], false, b.plane, a);
-      cuts.push_back({start, end});
+      const Stop& starting = start_by_a ? stops_a[i->from] : stops_b[k->from];
+      const Stop& ending = end_by_a ? stops_a[i->to] : stops_b[k->to];
+      cuts.push_back({corner_on_crossing(starting, start, end, start_by_a ? a : b, start_by_a ? b : a),
+                      corner_on_crossing(ending, end, start, end_by_a ? a : b, end_by_a ? b : a)});
     }
     note_cuts_beside_sides(index_a, index_b, made, cuts);
     carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
@@ -200,6 +207,29 @@ class FaceCutter::Maker {
       return near->point;
     }
     return side_crossing_at(ending, near, ending_is_first, own_plane, other).value_or(ending.point);
+  }
+
+  /// Where a cut ends at `point` on a side of `own`, the corner of that side a little way along the cut, where that
+  /// corner lies within the tolerance of both planes. The snap laid such a corner on the other face and bent its own
+  /// face to do so: where the two planes meet at a shallow angle, the line along which they meet passes the corner
+  /// farther than the tolerance and meets the side elsewhere, and would part a sliver of each face between that line
+  /// and the side, the two lying on each other. The faces meet at the corner, so the cut runs from it to its far end
+  /// `far`. Faces turned by a hair from each other meet along their sides instead, and a corner beside the far end is
+  /// that end's.
+  static Vec3 corner_on_crossing(const Stop& ending, const Vec3& point, const Vec3& far, const FacePolygon& own,
+                                 const FacePolygon& other) {
+    if (!ending.side || std::abs(dot(own.plane.normal, other.plane.normal)) >= kParallelNormalCosine) return point;
+    const Vec3 along = far - point;
+    for (const Vec3& corner : {ending.side->from, ending.side->to}) {
+      const double ahead = dot(corner - point, along);
+      const double off = point_segment_distance(corner, point, far);
+      if (ahead > 0 && ahead < length_squared(along) && distance(corner, far) > kLooseTolerance && off > kTolerance &&
+          off <= kShallowCrossing * distance(corner, point) &&
+          std::abs(own.plane.signed_distance(corner)) <= kTolerance && other.holds(corner)) {
+        return corner;
+      }
+    }
+    return point;
   }
 
   /// The point where the side that `ending` lies on passes a side of `other` within the tolerance, if it does.
