@@ -252,7 +252,9 @@ TEST(DesignWindow, ACardShowsTheDesignsNotesAndTellsOfItsEarthworksOnce) {
   const Json figures = t.run("design_list")["proposals"].at(0)["figures"];
   ASSERT_FALSE(figures["notes"].empty());
   const std::optional<std::string> earthworks = proposal_earthworks_text(figures);
-  if (earthworks) EXPECT_TRUE(t.has(*earthworks));
+  if (earthworks) {
+    EXPECT_TRUE(t.has(*earthworks));
+  }
   for (const Json& note : figures["notes"]) {
     const std::string text = note.get<std::string>();
     EXPECT_EQ(t.has(text), !(earthworks && text.starts_with("fitting the ground"))) << text;
