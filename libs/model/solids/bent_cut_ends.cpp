@@ -12,6 +12,7 @@
 #include "model/core/tolerances.h"
 #include "model/solids/face_cuts.h"
 #include "model/solids/operand.h"
+#include "model/solids/side_crossings.h"
 
 namespace qm {
 namespace {
@@ -22,6 +23,9 @@ constexpr double kPartingReach = 0.02;
 
 /// Inches. How far the bend that a cut takes at the parting may lead it from the straight line between its ends.
 constexpr double kMostCutBend = 4 * kTolerance;
+
+/// The cosine below which two ways along sides run opposite, as the two ways along one side do.
+constexpr double kOppositeCosine = -1 + 1e-6;
 
 /// A line that leaves the end, along a cut of the face or along the side that the end lies on, with the point where
 /// the parting crosses it.
@@ -35,6 +39,8 @@ struct Way {
   /// and the parting runs on to its far end: the thin triangle it leaves is flat, and holds the end. So it runs along a
   /// side to the face's corner where that lies too near the end to part the side short of it.
   bool to_far_end = false;
+  /// Which way the line runs from the end; none (zero) for a way to a cut's far end.
+  Vec3 direction;
 };
 
 /// Whether the point lies clear of the other solid's faces, beyond the loose tolerance of every one it lies over.
@@ -73,7 +79,7 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
       continue;
     }
     const double away = dot(line->direction, far - end) < 0 ? -reach : reach;
-    ways.push_back({line->at(at + away), room, c});
+    ways.push_back({line->at(at + away), room, c, false, away < 0 ? -line->direction : line->direction});
   }
   bool at_corner = false;
   for_each_side(face, [&](const Vec3& p, const Vec3& q) {
@@ -87,7 +93,7 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
       if (near_corners == NearCorners::Taken && room < kLeastPartingRoom && clear_of(other, target)) {
         ways.push_back({target, room, std::nullopt, true});
       } else {
-        ways.push_back({foot.point + *direction * reach, room, std::nullopt});
+        ways.push_back({foot.point + *direction * reach, room, std::nullopt, false, *direction});
       }
     }
   });
@@ -126,11 +132,40 @@ struct Parting {
   bool clear_of_all_but_crossed = true;
 };
 
+/// Whether a parting point along the side that the end lies on may lie within the tolerance of `crossed_face`, a face
+/// of the other solid through the end, `cuts_of_crossed` its cuts: where the side runs along that face, every point of
+/// the side near the end does, and no parting farther out would lie clearer of it. That holds only where a cut of the
+/// face ends at the end and bends onto its line there, so that the parting runs across the face rather than along the
+/// side or out to a far corner, and where the point lies clear of the crossed face's own cuts, whose edges would take
+/// it in.
+bool may_lie_on_crossed(const Way& way, std::span<const Way> ways, const FacePolygon& crossed_face,
+                        std::span<const Segment> cuts_of_crossed) {
+  if (way.cut || !(std::abs(dot(way.direction, crossed_face.plane.normal)) < kRunningAlongSine)) return false;
+  if (std::ranges::none_of(ways, [](const Way& w) { return w.cut.has_value(); }) ||
+      std::ranges::any_of(ways, [](const Way& w) { return w.to_far_end; })) {
+    return false;
+  }
+  return std::ranges::none_of(cuts_of_crossed, [&](const Segment& cut) {
+    return point_segment_distance(way.parting, cut.a, cut.b) <= kTolerance / 2;
+  });
+}
+
+/// Whether the corner between the two ways is a sliver that no parting can cross: a cut that runs on beside the side
+/// that the end lies on, a hair from it, leaves the two closer together at every reach than a side may be long. The
+/// sliver is left whole, and holds the bend over its small area only.
+bool is_sliver_beside_side(const Way& a, const Way& b) {
+  const double apart = distance(a.parting, b.parting);
+  return a.cut.has_value() != b.cut.has_value() && dot(a.direction, b.direction) > 0 &&
+         length(cross(a.direction, b.direction)) < kRunningAlongSine && apart <= 2 * kTolerance &&
+         apart > kMinEdgeLength;
+}
+
 /// The parting `reach` out along every way, or none where a cut would have to bend too far to run on where its faces
-/// meet. `crossed` are the faces of the other solid that pass through the end, as `BentEnd` has them.
+/// meet. `crossed` are the faces of the other solid that pass through the end, as `BentEnd` has them, and
+/// `made_by_other` the cuts of the other solid's faces.
 std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                      const Vec3& end, std::span<const std::uint32_t> crossed, double reach,
-                                      NearCorners near_corners) {
+                                      std::span<const MadeCuts> made_by_other, const Vec3& end,
+                                      std::span<const std::uint32_t> crossed, double reach, NearCorners near_corners) {
   auto ways = ways_from(face, made, other, end, reach, near_corners);
   if (!ways) return std::nullopt;
   for (const Way& way : *ways) {
@@ -140,6 +175,8 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
     }
   }
   Parting parting;
+  // Whether a parting point lies within the tolerance of a crossed face that it may lie on.
+  bool on_crossed = false;
   for (const Way& way : *ways) {
     // The far end of a cut is a corner of the face's pieces already.
     if (way.to_far_end) continue;
@@ -152,8 +189,11 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
       if (!on) continue;
       parting.clear = false;
       if (std::ranges::find(crossed, near) == crossed.end() ||
-          std::abs(other_face.plane.signed_distance(way.parting)) <= kTolerance) {
+          (std::abs(other_face.plane.signed_distance(way.parting)) <= kTolerance &&
+           !may_lie_on_crossed(way, *ways, other_face, made_by_other[near].cuts))) {
         parting.clear_of_all_but_crossed = false;
+      } else if (std::abs(other_face.plane.signed_distance(way.parting)) <= kTolerance) {
+        on_crossed = true;
       }
     }
   }
@@ -167,18 +207,30 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
   }
   std::ranges::sort(spokes);
 
+  const bool by_sides_alone = std::ranges::none_of(*ways, [](const Way& way) { return way.cut.has_value(); });
   for (std::size_t i = 0; i < spokes.size(); ++i) {
     const std::size_t next = (i + 1) % spokes.size();
     const double turn = spokes[next].first - spokes[i].first + (next == 0 ? kTau : 0);
-    // The half-plane beyond the side that the end lies on is no corner of the face.
-    if (!(turn < kPi - 1e-6)) continue;
-    const Segment across{(*ways)[spokes[i].second].parting, (*ways)[spokes[next].second].parting};
+    const Way& from = (*ways)[spokes[i].second];
+    const Way& to = (*ways)[spokes[next].second];
+    // The half-plane beyond the side that the end lies on is no corner of the face, though from an end a hair inside
+    // the side it spans a little less than half a turn: a parting across it would run along the side. The side alone
+    // is parted so where no cut ends there, below.
+    const bool beyond_side = !from.cut && !to.cut && dot(from.direction, to.direction) < kOppositeCosine;
+    if (!(turn < kPi - 1e-6) || (beyond_side && !by_sides_alone) || is_sliver_beside_side(from, to)) continue;
+    const Segment across{from.parting, to.parting};
     if (face.locate((across.a + across.b) / 2, 1e-9) == PointInPolygon::Inside) parting.across.push_back(across);
   }
   // Where no cut of the face ends there, the end comes into the face's side from the faces around: the side is parted
   // on both sides of it, so that it bends the face only between them.
-  const bool by_sides_alone = std::ranges::none_of(*ways, [](const Way& way) { return way.cut.has_value(); });
   if (by_sides_alone && ways->size() == 2) parting.across.push_back({(*ways)[0].parting, (*ways)[1].parting});
+  // A point on a crossed face is taken only where the parting runs across the face from the side: where the corners
+  // beside the side are all left whole, it parts only between the cuts, and bends them while the end stays bent.
+  const auto from_side = [&](const Segment& across) {
+    return std::ranges::any_of(
+        *ways, [&](const Way& way) { return !way.cut && (across.a == way.parting || across.b == way.parting); });
+  };
+  if (on_crossed && std::ranges::none_of(parting.across, from_side)) parting.clear_of_all_but_crossed = false;
   parting.ways = std::move(*ways);
   return parting;
 }
@@ -188,8 +240,8 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
 /// others, and beyond the tolerance of those, is taken: the face would otherwise stay whole and bent, and move the
 /// volume by the bend times its area.
 std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                        const Vec3& end, std::span<const std::uint32_t> crossed,
-                                        NearCorners near_corners) {
+                                        std::span<const MadeCuts> made_by_other, const Vec3& end,
+                                        std::span<const std::uint32_t> crossed, NearCorners near_corners) {
   const auto ways = ways_from(face, made, other, end, kPartingReach, near_corners);
   if (!ways) return std::nullopt;
   double room = kInfinity;
@@ -199,7 +251,7 @@ std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts&
   double reach = std::min(kPartingReach, room / 3);
   std::optional<Parting> on_crossed;
   while (reach >= kLeastPartingReach && reach <= room / 3) {
-    auto parting = parting_within(face, made, other, end, crossed, reach, near_corners);
+    auto parting = parting_within(face, made, other, made_by_other, end, crossed, reach, near_corners);
     if (!parting) return std::nullopt;
     double shortest = kInfinity;
     for (const Segment& across : parting->across) shortest = std::min(shortest, distance(across.a, across.b));
@@ -216,9 +268,12 @@ std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts&
 /// The same, where it can be had with every way parted short of its end; else with the ways along a side run on to a
 /// corner of the face too near to part the side short of it.
 std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                  const Vec3& end, std::span<const std::uint32_t> crossed) {
-  if (auto parting = parting_reaching(face, made, other, end, crossed, NearCorners::Kept)) return parting;
-  return parting_reaching(face, made, other, end, crossed, NearCorners::Taken);
+                                  std::span<const MadeCuts> made_by_other, const Vec3& end,
+                                  std::span<const std::uint32_t> crossed) {
+  if (auto parting = parting_reaching(face, made, other, made_by_other, end, crossed, NearCorners::Kept)) {
+    return parting;
+  }
+  return parting_reaching(face, made, other, made_by_other, end, crossed, NearCorners::Taken);
 }
 
 /// Replaces the cut in the list by the two from its end to `bend` and on to its other end.
@@ -376,7 +431,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     const FacePolygon& face = solid.faces[f];
     const double off = std::abs(face.plane.signed_distance(end));
     if (!(off > kMostFaceBend && off <= kTolerance)) continue;
-    const auto parting = parting_at(face, made[f], other, end, crossed);
+    const auto parting = parting_at(face, made[f], other, made_by_other, end, crossed);
     if (!parting) continue;
     for (const Way& way : parting->ways) {
       if (way.cut && !way.to_far_end) bend_in_both(made, made_by_other, f, *way.cut, end, way.parting);

@@ -25,11 +25,13 @@ namespace {
 
 using enum SolidToolMode;
 
-/// Each of these pairs, posed near the grid, comes out right in all three operations.
-void expect_misfits_right(std::initializer_list<std::uint32_t> seeds) {
+/// Each of these pairs, posed near the grid, comes out right in all three operations, its volumes adding up within
+/// `most_volume_error` of both (by default as near as a misfit is held to).
+void expect_misfits_right(std::initializer_list<std::uint32_t> seeds, double most_volume_error = 1e-4) {
   for (const std::uint32_t seed : seeds) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_EQ(trial.outcome, SolidTrial::Outcome::Right) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, most_volume_error) << "seed " << seed;
   }
 }
 
@@ -709,6 +711,21 @@ TEST_F(SolidTools, WhereTwoSidesCrossBesideACornerAShortCutFromThePointLeavesNoR
   // face's cut in the slope, from there to the first crossing, is shorter than the tolerance: the slope's pieces folded
   // over the two points, and the union and the difference came out open.
   expect_misfits_right({2425});
+}
+
+TEST_F(SolidTools, AFaceIsPartedAroundABentEndWhereItsSideRunsAlongTheOtherSolid) {
+  // In each pair a side of one solid runs along a face of the other a hair away, and two sides cross there at a point
+  // off the plane of a face along the first. Every parting point along that side lay within the tolerance of the face
+  // it runs along, and a cut beside the side left a corner too narrow to part, so the face stayed whole and bent, and
+  // the volumes came out off by 1.4e-6 to 8e-6.
+  expect_misfits_right({120, 430, 463, 644, 1606, 1679, 1762}, 1e-6);
+}
+
+TEST_F(SolidTools, AFaceIsNotPartedAlongTheSideThatItsBentEndLiesJustInside) {
+  // A cut ends a hair inside a side of the face, and another runs down beside that side. Seen from the end, the
+  // half-plane beyond the side spans a little less than half a turn; parted across it too, the face was cut along its
+  // own side, and the union came out open.
+  expect_misfits_right({51753}, 1e-6);
 }
 
 TEST_F(SolidTools, ACutEndTakesNoCrossingDecidedForASideFarFromIt) {
