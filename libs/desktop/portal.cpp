@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <sys/socket.h>
 
+#include "base/fault.h"
 #include "base/file.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -21,6 +22,7 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
 constexpr std::string_view kAppearance = "org.freedesktop.appearance";
 constexpr std::string_view kColourSchemeKey = "color-scheme";
+constexpr std::string_view kLogTarget = "quillmere_desktop";
 /// How long a portal may take to start and accept a request.
 constexpr std::chrono::seconds kAcceptTimeout{10};
 
@@ -194,9 +196,15 @@ Choice portal_choose_file(Window& window, const FileRequest& request, const std:
 
 SystemTheme::SystemTheme(Waker on_change)
     : watcher_([this, on_change = std::move(on_change)](const std::stop_token& stop) {
-        watch_scheme(stop, [&](ColourScheme scheme) {
-          if (scheme_.exchange(scheme) != scheme) on_change();
-        });
+        // A fault here costs the following of the theme, and not the program with the user's work.
+        try {
+          watch_scheme(stop, [&](ColourScheme scheme) {
+            if (scheme_.exchange(scheme) != scheme) on_change();
+          });
+        } catch (...) {
+          log_error(kLogTarget, "panic: {}; the desktop's light or dark choice is no longer followed",
+                    current_fault_message());
+        }
       }) {}
 
 }  // namespace qm::desktop

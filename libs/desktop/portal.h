@@ -23,7 +23,8 @@ enum class ColourScheme : std::uint8_t { NoPreference, Dark, Light };
 /// Follows the desktop's choice between light and dark, on a thread of its own.
 class SystemTheme {
  public:
-  /// `on_change` is called, from that thread, whenever `scheme` has a new answer.
+  /// `on_change` is called, from that thread, whenever `scheme` has a new answer. A fault on that thread is logged and
+  /// ends the watching alone: `scheme` then keeps its last answer.
   explicit SystemTheme(Waker on_change);
 
   /// `NoPreference` until the desktop has answered, and where there is no portal.

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fault.h"
 #include "base/log.h"
 #include "engine/history.h"
 #include "engine/selection.h"
@@ -50,16 +51,6 @@ class Checkpoint {
 };
 
 }  // namespace
-
-std::string current_fault_message() {
-  try {
-    throw;
-  } catch (const std::exception& fault) {
-    return fault.what();
-  } catch (...) {
-    return "unknown fault";
-  }
-}
 
 EngineResult<> guarded(Session& session, std::string_view label, FunctionRef<void()> call) {
   const Checkpoint checkpoint(session);

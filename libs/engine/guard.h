@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "base/function_ref.h"
@@ -14,9 +13,6 @@ struct Session;
 /// and the history are put back, the fault is logged and told to the session's hook, and the result is an `Internal`
 /// error that names `label`.
 EngineResult<> guarded(Session& session, std::string_view label, FunctionRef<void()> call);
-
-/// The words of the exception that is being handled.
-std::string current_fault_message();
 
 /// Has a fault that nothing catches logged before it ends the process. Only the first call does anything.
 void install_fault_logger();

@@ -1,12 +1,19 @@
 #include "desktop/portal.h"
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 #include <semaphore>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "base/log.h"
 #include "base/tests/fixtures/temp_folder.h"
 #include "desktop/bus.h"
 
@@ -14,6 +21,36 @@ namespace qm::desktop {
 namespace {
 
 BusMessage own(DBusMessage* message) { return {message, dbus_message_unref}; }
+
+/// The error records of the process, from whichever thread.
+class ErrorRecords final : public LogSink {
+ public:
+  static ErrorRecords& installed() {
+    static ErrorRecords records;
+    static const bool once = install_log_sink(records);
+    EXPECT_TRUE(once);
+    return records;
+  }
+
+  bool enabled(LogLevel level, std::string_view) const override { return level == LogLevel::Error; }
+  void write(LogLevel, std::string_view target, std::string_view message) override {
+    const std::scoped_lock hold(lock_);
+    lines_.push_back(fmt::format("{}: {}", target, message));
+    written_.notify_all();
+  }
+
+  /// The first record, once there is one.
+  std::string first() {
+    std::unique_lock hold(lock_);
+    written_.wait(hold, [&] { return !lines_.empty(); });
+    return lines_.front();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable written_;
+  std::vector<std::string> lines_;
+};
 
 /// A session bus of its own, on which the test plays the portal.
 class Portal : public testing::Test {
@@ -130,6 +167,20 @@ TEST_F(Portal, TheThemeIsReadAndThenFollowed) {
        });
   changed.acquire();
   EXPECT_EQ(theme.scheme(), ColourScheme::Light);
+}
+
+TEST_F(Portal, AFaultWhileFollowingTheThemeEndsTheFollowingAndNotTheProgram) {
+  ErrorRecords& errors = ErrorRecords::installed();
+  start_portal();
+  const SystemTheme theme([] { throw std::bad_alloc(); });
+  reply_to("Read", [&](BusWriter& reply) {
+    reply.container(DBUS_TYPE_VARIANT, "v", [&](BusWriter& v) {
+      v.container(DBUS_TYPE_VARIANT, "u", [&](BusWriter& value) { value.number(1); });
+    });
+  });
+  EXPECT_EQ(errors.first(),
+            "quillmere_desktop: panic: std::bad_alloc; the desktop's light or dark choice is no longer followed");
+  EXPECT_EQ(theme.scheme(), ColourScheme::Dark);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "base/check.h"
+#include "base/fault.h"
 #include "base/log.h"
-#include "engine/guard.h"
 #include "json/json.h"
 #include "json/member.h"
 #include "model/view/sanitize.h"

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "base/fault.h"
 #include "base/freed_memory.h"
 #include "base/log.h"
-#include "engine/guard.h"
 #include "trace/trace_error.h"
 #include "ui/app/panic_hook.h"
 
