@@ -202,6 +202,9 @@ class OverlappedPasses {
         ++current_;
         added_ = 0;
         ahead_ = 0;
+        // With no row of the new pass traced yet, every row comes through `added`, and the thread that adds its
+        // last ends it: counting here too would end it twice.
+        if (waiting_.empty()) return;
         waiting.swap(waiting_);
       }
       for (const auto& [row, seconds] : waiting) add_row(row);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
@@ -275,6 +276,32 @@ TEST(Render, PassesInOneGoAddEachPixelsSamplesInPassOrder) {
     EXPECT_TRUE(trace_next_passes(render, 1, cancel, keep)) << "at the target";
     EXPECT_EQ(render.pass_index, expected.pass_index);
   }
+}
+
+TEST(Render, PassesInOneGoEndEachPassOnceWhenItsRowsAllCameFromTheOtherThreads) {
+  // One row a pass: while one thread shows a pass, another traces the next one's only row, often adding it just as
+  // the first begins that pass with nothing kept aside. Each pass must be counted and shown once, one at a time.
+  const SharedTraceScene scene = lit_floor(true);
+  constexpr TraceSettings kOneRow{.seed = 5, .width = 24, .height = 1, .samples = 16, .max_bounces = 2};
+  const std::atomic<bool> cancel = false;
+  with_threads(8, [&] {
+    for (int run = 0; run < 300; ++run) {
+      TraceRender render = trace_render_start(scene, floor_camera(), kOneRow).value();
+      std::vector<std::uint32_t> seen;
+      std::atomic<int> showing = 0;
+      ASSERT_TRUE(trace_next_passes(render, 100, cancel, [&](const TraceRender& traced) {
+        EXPECT_EQ(showing.fetch_add(1), 0) << "two passes shown at once";
+        seen.push_back(traced.samples_done);
+        showing.fetch_sub(1);
+        return true;
+      }));
+      std::vector<std::uint32_t> expected(kOneRow.samples);
+      std::iota(expected.begin(), expected.end(), 1u);
+      ASSERT_EQ(seen, expected) << "run " << run;
+      ASSERT_EQ(render.samples_done, kOneRow.samples);
+      ASSERT_EQ(render.pass_index, kOneRow.samples);
+    }
+  });
 }
 
 TEST(Render, PassesStoppedAfterAPassLeaveWholePassesAndGoOnFromThere) {
