@@ -168,9 +168,12 @@ TEST(RenderWindowLens, TheFocusSliderSendsItsValueOnlyWhenTheDragEnds) {
 TEST(RenderJobs, AProcessorJobRendersToItsTargetAndIsSaved) {
   TestApp t;
   t.app.session.document_path = t.folder / "garden.qmo";
+  // Held before its scene, so that a loaded machine's slow frames do not see the job end before the start is read.
+  std::unique_lock held(*t.app.state<RenderWindow>().cpu_scene_gate);
   const Json started = t.run("render_start", {{"width", 40}, {"height", 20}});
   EXPECT_EQ(started, (Json{{"width", 40}, {"height", 20}, {"samples", 16}, {"device", "cpu"}}));
   EXPECT_EQ(t.status(), "Rendering 40×20…");
+  held.unlock();
   const Json done = run_to_end(t);
   EXPECT_EQ(t.status(), "") << "the start's message goes with the job";
   EXPECT_EQ(done["done"], true);
