@@ -176,6 +176,19 @@ std::string_view plant_type_display_name(PlantType type) {
   return names.at(static_cast<std::size_t>(type));
 }
 
+std::optional<double> tree_crown_base_fraction(PlantHabit habit) {
+  switch (habit) {
+    case PlantHabit::Round: return 0.35;
+    case PlantHabit::Oval: return 0.25;
+    case PlantHabit::Spreading: return 0.3;
+    case PlantHabit::Conical: return 0.1;
+    case PlantHabit::Columnar: return 0.08;
+    case PlantHabit::Weeping: return 0.65;
+    case PlantHabit::Vase: return 0.3;
+    default: return std::nullopt;
+  }
+}
+
 PlantLibraryParse parse_plant_library(std::string_view text) {
   PlantLibraryParse parse;
   std::unordered_set<std::string> ids;

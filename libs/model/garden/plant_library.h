@@ -61,6 +61,10 @@ struct Words<PlantHabit> {
                                             {Box, "box"}};
 };
 
+/// The height where a tree's crown starts, as a fraction of the tree's height, for the habits that a tree's crown
+/// is shaped by; empty for the others, whose callers each choose.
+std::optional<double> tree_crown_base_fraction(PlantHabit habit);
+
 enum class Foliage : std::uint8_t { Deciduous, Evergreen, SemiEvergreen };
 
 template <>

@@ -8,6 +8,7 @@
 
 #include "base/hash.h"
 #include "geom/polygon.h"
+#include "model/garden/plant_library.h"
 
 namespace qm {
 namespace {
@@ -160,19 +161,6 @@ class PlantSketch {
   }
 };
 
-double crown_base_fraction(PlantHabit habit) {
-  switch (habit) {
-    case PlantHabit::Round: return 0.35;
-    case PlantHabit::Oval: return 0.25;
-    case PlantHabit::Spreading: return 0.3;
-    case PlantHabit::Conical: return 0.1;
-    case PlantHabit::Columnar: return 0.08;
-    case PlantHabit::Weeping: return 0.65;
-    case PlantHabit::Vase: return 0.3;
-    default: return 0;
-  }
-}
-
 /// The sizes that the whole plant is measured by.
 struct Frame {
   std::uint64_t hash;
@@ -191,7 +179,7 @@ Frame frame_of(const PlantRecord& species, const PlantAppearance& look) {
   f.rho = kTau * unit(f.hash);
   f.H = std::isfinite(look.height) ? std::clamp(look.height, 1.0, 10000.0) : 1.0;
   f.R = std::isfinite(look.spread) ? std::clamp(look.spread / 2, 0.5, 5000.0) : 0.5;
-  f.v = species.type == PlantType::Tree ? f.H * crown_base_fraction(species.habit) : 0;
+  f.v = species.type == PlantType::Tree ? f.H * tree_crown_base_fraction(species.habit).value_or(0) : 0;
   f.t = std::clamp(0.015 * f.H + 0.03 * f.R, 0.3, 60.0);
   f.S = std::max(f.H - f.v, 0.05 * f.H);
   f.b = species.type == PlantType::Tree ? 0.35 * f.H : 0.15 * f.H;

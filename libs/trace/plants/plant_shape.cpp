@@ -314,17 +314,9 @@ class GrownPlant {
  private:
   double clear_stem() const {
     if (shrub_) return 0.08;
-    switch (habit_) {
-      case PlantHabit::Round: return 0.35;
-      case PlantHabit::Oval: return 0.25;
-      case PlantHabit::Spreading: return 0.3;
-      case PlantHabit::Conical: return 0.1;
-      case PlantHabit::Columnar: return 0.08;
-      case PlantHabit::Weeping: return 0.65;
-      case PlantHabit::Vase: return 0.3;
-      case PlantHabit::Multistem: return 0.2;
-      default: return 0.35;
-    }
+    // A multistem tree branches low; the habits that shape no tree's crown start it at a round crown's height.
+    if (habit_ == PlantHabit::Multistem) return 0.2;
+    return tree_crown_base_fraction(habit_).value_or(0.35);
   }
 
   /// The radius of the crown at a height; 0 outside it.
