@@ -5,7 +5,6 @@
 #include <ranges>
 
 #include "geom/polygon.h"
-#include "geom/segment.h"
 
 namespace qm {
 
@@ -31,11 +30,7 @@ bool outline_contains(std::span<const Shape> shapes, Vec2 point) {
 
 double outline_distance(std::span<const Shape> shapes, Vec2 point) {
   double nearest = kInfinity;
-  for (const Ring& ring : shapes | std::views::join) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      nearest = std::min(nearest, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
-    }
-  }
+  for (const Ring& ring : shapes | std::views::join) nearest = std::min(nearest, ring_distance(ring, point));
   return nearest;
 }
 

@@ -108,6 +108,14 @@ bool polygon_is_planar(std::span<const Vec3> points, double tolerance) {
 
 bool ring_contains(std::span<const Vec2> ring, Vec2 point) { return encloses(ring, point, std::identity{}); }
 
+double ring_distance(std::span<const Vec2> ring, Vec2 point) {
+  double nearest = kInfinity;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    nearest = std::min(nearest, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
+  }
+  return nearest;
+}
+
 PointInPolygon point_in_polygon(const Vec3& point, const Plane& plane, std::span<const Vec3> outer, HoleLoops holes,
                                 double tolerance) {
   if (!is_finite(point) || std::abs(plane.signed_distance(point)) > tolerance) return PointInPolygon::Outside;

@@ -55,6 +55,9 @@ inline bool crosses_ray(Vec2 from, Vec2 to, Vec2 point) {
 /// loops share lies in exactly one of them.
 bool ring_contains(std::span<const Vec2> ring, Vec2 point);
 
+/// The distance from `point` to the nearest side of a 2D loop, inside or out; +infinity for an empty loop.
+double ring_distance(std::span<const Vec2> ring, Vec2 point);
+
 enum class PointInPolygon { Inside, OnBoundary, Outside };
 
 /// Where `point` lies against a polygon in `plane`. Farther than `tolerance` from the plane it is outside; within

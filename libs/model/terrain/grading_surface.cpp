@@ -5,7 +5,6 @@
 
 #include "base/overloaded.h"
 #include "geom/polygon.h"
-#include "geom/segment.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/draped_area.h"
 
@@ -65,7 +64,7 @@ double basin_depth(const std::vector<std::pair<double, double>>& depths, double 
 
 double basin_height(const BasinSurface& basin, Vec2 p) {
   const bool inside = basin.ring.size() >= 3 && ring_contains(basin.ring, p);
-  const double d = inside ? plan_distance_to_rim(basin.ring, p) : 0;
+  const double d = inside ? ring_distance(basin.ring, p) : 0;
   const double floor = basin.z0 + basin.gx * (p.x - basin.x0) + basin.gy * (p.y - basin.y0);
   const double bank = basin.rim - basin_depth(basin.depths, d);
   if (std::isnan(floor)) return std::min(basin.rim, bank);

@@ -78,16 +78,8 @@ double plane_height_at(const Plane& plane, Vec2 point) {
   return (-plane.d - n.x * point.x - n.y * point.y) / n.z;
 }
 
-double plan_distance_to_rim(std::span<const Vec2> ring, Vec2 point) {
-  double best = kInfinity;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    best = std::min(best, point_segment_distance_2d(point, ring[i], ring[(i + 1) % ring.size()]));
-  }
-  return best;
-}
-
 double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point) {
-  return ring_contains(ring, point) ? 0 : plan_distance_to_rim(ring, point);
+  return ring_contains(ring, point) ? 0 : ring_distance(ring, point);
 }
 
 std::vector<Vec2> resample_ring(std::span<const Vec2> ring, double spacing, std::size_t limit) {
@@ -202,7 +194,7 @@ std::vector<std::pair<double, double>> clip_segment_to_polygon(std::span<const V
 
 bool point_near_rings(Vec2 point, std::span<const Vec2> outer, std::span<const PlanRing> inner) {
   // An empty ring is at no distance the rim could be within.
-  const auto near = [&](std::span<const Vec2> ring) { return plan_distance_to_rim(ring, point) <= kTolerance; };
+  const auto near = [&](std::span<const Vec2> ring) { return ring_distance(ring, point) <= kTolerance; };
   return near(outer) || std::ranges::any_of(inner, near);
 }
 

@@ -25,9 +25,6 @@ bool stands_upright(const Plane& plane);
 /// The height of a plane that does not stand upright above a plan point.
 double plane_height_at(const Plane& plane, Vec2 point);
 
-/// The distance to the nearest side of a ring, inside or out; +infinity for an empty ring.
-double plan_distance_to_rim(std::span<const Vec2> ring, Vec2 point);
-
 /// 0 inside, else the distance to the nearest side; +infinity for an empty ring.
 double plan_distance_to_polygon(std::span<const Vec2> ring, Vec2 point);
 
