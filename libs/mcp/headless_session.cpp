@@ -21,8 +21,8 @@
 #include "engine/view/pointer_aim.h"
 #include "io/records/values.h"
 #include "mcp/file_access.h"
+#include "mcp/input_requests.h"
 #include "mcp/model_files.h"
-#include "mcp/pointer_phases.h"
 #include "model/core/walk.h"
 
 namespace qm::mcp {
@@ -30,8 +30,6 @@ namespace {
 
 constexpr std::uint32_t kViewportWidth = 1280;
 constexpr std::uint32_t kViewportHeight = 800;
-constexpr double kFarthestPixel = 1e6;
-constexpr std::size_t kMaxKeyNameChars = 32;
 
 struct Request {
   HeadlessSession& headless;
@@ -101,11 +99,8 @@ Result<Json> tool_cancel(const Request& request) {
 }
 
 Result<Json> tool_key(const Request& request) {
-  const std::string key = QM_TRY(required_text(request.params, "key"));
-  if (key.empty() || char_count(key) > kMaxKeyNameChars) {
-    return fail("`key` must be a key name (Escape, Enter, Delete, ArrowUp, Shift, Ctrl, l, …)");
-  }
-  return feedback(tool_key_event(request.session, {.key = key,
+  std::string key = QM_TRY(key_name(request.params));
+  return feedback(tool_key_event(request.session, {.key = std::move(key),
                                                    .shift = request.flag("shift"),
                                                    .ctrl = request.flag("ctrl"),
                                                    .alt = request.flag("alt"),
@@ -116,20 +111,9 @@ Result<Json> vcb_input(const Request& request) {
   return feedback(tool_vcb(request.session, QM_TRY(required_text(request.params, "text"))));
 }
 
-Result<double> pixel_coordinate(const Json& params, std::string_view key) {
-  const auto pixel = param_number(params, key);
-  if (!pixel || !std::isfinite(*pixel)) return fail(fmt::format("`{}` must be a finite number (pixels)", key));
-  return std::clamp(*pixel, -kFarthestPixel, kFarthestPixel);
-}
-
-Result<PointerButton> pointer_button(const Json& params) {
-  const std::string word = ascii_lower(param_text(params, "button").value_or("left"));
-  return ok_or(parse_word<PointerButton>(word), fmt::format("unknown button `{}`", first_chars(word, 16)));
-}
-
 Result<Json> tool_pointer(const Request& request) {
-  const double x = QM_TRY(pixel_coordinate(request.params, "x"));
-  const double y = QM_TRY(pixel_coordinate(request.params, "y"));
+  const double x = QM_TRY(pointer_coordinate(request.params, "x"));
+  const double y = QM_TRY(pointer_coordinate(request.params, "y"));
   const auto phases = QM_TRY(pointer_phases(param_text(request.params, "kind").value_or(kClick)));
   const PointerButton button = QM_TRY(pointer_button(request.params));
 

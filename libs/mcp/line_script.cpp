@@ -10,7 +10,7 @@
 #include "engine/params.h"
 #include "json/json.h"
 #include "json/reader.h"
-#include "mcp/pointer_phases.h"
+#include "mcp/input_requests.h"
 
 namespace qm::mcp {
 namespace {

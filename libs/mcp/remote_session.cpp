@@ -10,13 +10,16 @@
 #include "engine/params.h"
 #include "json/json.h"
 #include "mcp/connection.h"
-#include "mcp/pointer_phases.h"
+#include "mcp/input_requests.h"
 
 namespace qm::mcp {
 namespace {
 
 constexpr std::string_view kReadOnlyMethods[]{"menu.list",     "ui.render",     "tool.state",     "camera.get",
                                               "model.inspect", "ui.screenshot", "engine.commands"};
+
+/// The farthest position that a window takes, just within its limit of a million.
+constexpr double kWindowFarthest = 999'999;
 
 struct SendError {
   std::string message;
@@ -52,7 +55,9 @@ class RemoteSession final : public McpBackend {
       : address_(std::move(address)), root_(std::move(root)), connection_(std::move(connection)) {}
 
   Result<Json> call(std::string_view method, const Json& params) override {
-    return method == "tool.pointer" ? send_pointer(params) : request(method, params);
+    if (method == "tool.pointer") return send_pointer(params);
+    if (method == "tool.key") QM_TRY(key_name(params));
+    return request(method, params);
   }
 
   bool has_window() const override { return true; }
@@ -60,9 +65,15 @@ class RemoteSession final : public McpBackend {
   const RootFolder& root() const override { return root_; }
 
  private:
-  /// A window knows no "click", and takes one event at a time.
+  /// Read as a session without a window reads it, then sent in the window's words: a window knows no "click" and
+  /// takes one event at a time, its buttons in lower case and its positions below a million.
   Result<Json> send_pointer(Json params) {
+    for (const std::string_view axis : {"x", "y"}) {
+      const double at = QM_TRY(pointer_coordinate(params, axis));
+      params[std::string(axis)] = std::clamp(at, -kWindowFarthest, kWindowFarthest);
+    }
     const auto phases = QM_TRY(pointer_phases(param_text(params, "kind").value_or(kClick)));
+    params["button"] = word_of(QM_TRY(pointer_button(params)));
     Json last;
     for (const PointerKind phase : phases) {
       params["kind"] = word_of(phase);

@@ -181,13 +181,29 @@ TEST(RemoteSession, AWindowThatSaysNothingIsGivenUpAfterItsWaitAndTheNextCallCon
   EXPECT_EQ(port.requests().size(), 2u);
 }
 
-TEST(RemoteSession, SendsPointerEventsInTheWindowsWords) {
-  ScriptedPort port(std::vector<Reply>(4, R"({"ok": true})"));
+TEST(RemoteSession, ReadsPointerAndKeyRequestsAsASessionWithoutAWindowDoesAndSendsThemInTheWindowsWords) {
+  ScriptedPort port(std::vector<Reply>(5, R"({"ok": true})"));
   const auto remote = remote_connect(port.address, {}).value();
-  EXPECT_TRUE(remote->call("tool.pointer", {{"x", 1}}));
-  EXPECT_TRUE(remote->call("tool.pointer", {{"kind", "Double-Click"}}));
-  EXPECT_THAT(port.requests(), ElementsAre(HasSubstr(R"({"kind":"move","x":1})"), HasSubstr(R"("down")"),
-                                           HasSubstr(R"("up")"), HasSubstr(R"("double_click")")));
+  // What a session without a window refuses is refused before anything reaches the window.
+  const std::pair<const char*, Json> refused[]{
+      {"`x` must be a finite number (pixels)", {{"x", "640"}, {"y", 1}}},
+      {"`y` must be a finite number (pixels)", {{"x", 1}}},
+      {"unknown pointer kind `Tap`", {{"x", 1}, {"y", 1}, {"kind", "Tap"}}},
+      {"unknown button `back`", {{"x", 1}, {"y", 1}, {"button", "Back"}}},
+  };
+  for (const auto& [error, params] : refused) EXPECT_EQ(remote->call("tool.pointer", params).error(), error);
+  for (const std::string& key : {std::string(), std::string(33, 'k')}) {
+    EXPECT_THAT(remote->call("tool.key", {{"key", key}}).error(), StartsWith("`key` must be a key name"));
+  }
+
+  EXPECT_TRUE(remote->call("tool.pointer", {{"x", 1}, {"y", 2}}));
+  EXPECT_TRUE(remote->call("tool.pointer", {{"x", 5e9}, {"y", -5e9}, {"kind", "Double-Click"}, {"button", "Right"}}));
+  EXPECT_TRUE(remote->call("tool.key", {{"key", "Escape"}}));
+  EXPECT_THAT(port.requests(),
+              ElementsAre(HasSubstr(R"({"button":"left","kind":"move","x":1.0,"y":2.0})"), HasSubstr(R"("down")"),
+                          HasSubstr(R"("up")"),
+                          HasSubstr(R"({"button":"right","kind":"double_click","x":999999.0,"y":-999999.0})"),
+                          HasSubstr(R"({"key":"Escape"})")));
 }
 
 }  // namespace
