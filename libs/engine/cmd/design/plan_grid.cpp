@@ -14,7 +14,6 @@
 namespace qm::design {
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kCellMix = 0xc2b2ae3d27d4eb4fULL;
 constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
 /// A route search gives up after this many entries leave its queue.

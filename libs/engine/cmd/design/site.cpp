@@ -30,7 +30,6 @@ namespace {
 
 using Shapes = std::vector<Shape>;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::string_view kNoOutline = "the garden has no outline";
 constexpr std::string_view kDesignDictionary = "quillmere.design";
 
