@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include "desktop/embedded.h"
+#include "desktop/gpu/gl_object.h"
 
 namespace qm::desktop {
 namespace {
@@ -134,6 +135,7 @@ std::uint32_t FramePainter::name_of(const std::shared_ptr<const TextureData>& te
   if (is_new || upload.version != texture->version) {
     glTextureSubImage2D(upload.name, 0, 0, 0, texture->width, texture->height, GL_RGBA, GL_UNSIGNED_BYTE,
                         texture->pixels.data());
+    gpu_traffic().uploaded_bytes += texture->pixels.size();
     upload.version = texture->version;
   }
   return upload.name;

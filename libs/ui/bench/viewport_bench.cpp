@@ -22,6 +22,7 @@ void skip_drawing() {
   epoxy_glMultiDrawElementsIndirect = [](auto...) {};
   epoxy_glMultiDrawArraysIndirect = [](auto...) {};
   epoxy_glDrawArraysInstanced = [](auto...) {};
+  epoxy_glDrawElementsBaseVertex = [](auto...) {};
   epoxy_glClearBufferfv = [](auto...) {};
   epoxy_glBlitNamedFramebuffer = [](auto...) {};
 }
@@ -52,15 +53,17 @@ struct Stage : GpuViewportApp {
   FaceId top;
 };
 
-/// Times the frame after each `deed`, and counts what it sends, builds and draws again.
+/// Times the frame after each `deed`, shown as the window shows it, and counts what it sends (the painted window's
+/// textures among it), builds and draws again.
 void measure_frames(benchmark::State& state, Stage& stage, auto deed) {
+  stage.shown_frame();  // The window's first picture sends its font and icons.
   const desktop::GpuTraffic before = desktop::gpu_traffic();
   const std::uint64_t meshes = scene_cache(stage.app).scene().meshes_built();
   for (auto _ : state) {
     state.PauseTiming();
     deed();
     state.ResumeTiming();
-    stage.frame();
+    stage.shown_frame();
   }
   const auto count = [&](const char* name, std::uint64_t total) {
     state.counters[name] = {static_cast<double>(total), benchmark::Counter::kAvgIterations};
