@@ -134,7 +134,10 @@ TEST(GardenSteps, TheToolBuildsThemAlongAClickedPathAndTellsTheirCount) {
   s.start("garden_steps");
   s.click(Vec3{2, 2, 0} * kMetre);
   s.click(Vec3{5, 2, 0} * kMetre);
-  EXPECT_THAT(s.press("Enter").status, HasSubstr("(7 steps, riser 143 mm, tread 429 mm)"));
+  // 2 × 143 mm + 429 mm is a step longer than is comfortable, which the status tells as well.
+  EXPECT_THAT(s.press("Enter").status,
+              HasSubstr("(7 steps, riser 143 mm, tread 429 mm: 2 × riser + tread is 714 mm (comfortable steps: "
+                        "600–700 mm))"));
   EXPECT_EQ(s.undo.size(), 2);  // the terrain, and the steps
 }
 

@@ -80,8 +80,18 @@ std::optional<std::string> built_message(const Json& result) {
   if (!result.is_object()) return std::nullopt;
   if (is_number(result, "plan_area_m2")) return fmt::format("{:.2f} m²", result_number(result, "plan_area_m2"));
   if (result.contains("count") && result["count"].is_number_unsigned()) {
-    return fmt::format("{} steps, riser {:.0f} mm, tread {:.0f} mm", result["count"].get<std::uint64_t>(),
-                       result_number(result, "riser_m") * 1000, result_number(result, "tread_m") * 1000);
+    std::string told = fmt::format("{} steps, riser {:.0f} mm, tread {:.0f} mm", result["count"].get<std::uint64_t>(),
+                                   result_number(result, "riser_m") * 1000, result_number(result, "tread_m") * 1000);
+    // A flight that is uncomfortable to climb is still built, so its warnings are told with it.
+    if (const auto warnings = result.find("warnings"); warnings != result.end() && warnings->is_array()) {
+      std::string_view joint = ": ";
+      for (const Json& warning : *warnings) {
+        if (!warning.is_string()) continue;
+        told.append(joint).append(warning.get<std::string>());
+        joint = "; ";
+      }
+    }
+    return told;
   }
   if (is_number(result, "slope_percent")) return fmt::format("slope {:.1f} %", result_number(result, "slope_percent"));
   if (is_number(result, "face_area_m2")) {
