@@ -211,7 +211,8 @@ TEST(ZoneTool, TakesWhatTheZoneIsForAndKeepsItForTheNext) {
   s.click({0, 0, 0});
   s.click({100, 0, 0});
   s.click({100, 100, 0});
-  s.press("Enter");
+  // Half of a square of 100 inches, 5000 in², told in square metres.
+  EXPECT_THAT(s.press("Enter").status, testing::EndsWith("(3.23 m²)"));
   const Json listed = s.run("zone_list");
   ASSERT_EQ(listed["zones"].size(), 1);
   EXPECT_EQ(listed["zones"][0]["kind"], "wild");

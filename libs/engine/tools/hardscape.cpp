@@ -79,6 +79,8 @@ bool is_number(const Json& result, std::string_view key) {
 std::optional<std::string> built_message(const Json& result) {
   if (!result.is_object()) return std::nullopt;
   if (is_number(result, "plan_area_m2")) return fmt::format("{:.2f} m²", result_number(result, "plan_area_m2"));
+  // A zone tells its area under a name of its own.
+  if (is_number(result, "area_m2")) return fmt::format("{:.2f} m²", result_number(result, "area_m2"));
   if (result.contains("count") && result["count"].is_number_unsigned()) {
     std::string told = fmt::format("{} steps, riser {:.0f} mm, tread {:.0f} mm", result["count"].get<std::uint64_t>(),
                                    result_number(result, "riser_m") * 1000, result_number(result, "tread_m") * 1000);
