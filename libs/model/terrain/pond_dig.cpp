@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geom/aabb.h"
+#include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/garden/hardscape/plan_path.h"
 #include "model/garden/hardscape/solid_band.h"
@@ -127,7 +128,7 @@ ModelResult<PondResult> pond_dig(Entities& entities, const PondSpec& spec) {
                            .gx = slope.x,
                            .gy = slope.y};
   const GradingPad pad = QM_TRY(checked_grading_pad(outline, basin));
-  const double spacing = std::clamp(std::sqrt(std::max(ring_plan_area(outline), 0.0)) / 6, kMinSpacing, kMaxSpacing);
+  const double spacing = std::clamp(std::sqrt(std::abs(polygon_area_2d(outline))) / 6, kMinSpacing, kMaxSpacing);
   PondResult result;
   result.grading = QM_TRY(grade_pads(entities, std::span(&pad, 1), {.spacing = spacing, .batter = spec.batter}));
   result.rim_level = rim;

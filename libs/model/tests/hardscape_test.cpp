@@ -89,8 +89,6 @@ TEST(PlanPath, StationsKeepCornersAndSpacing) {
                                       {1000, 0},
                                       {1100, 0}});
   EXPECT_EQ(path_stations(very_long, 0, 1100, {}, 0.002).error().message(), "limit exceeded: path stations");
-  EXPECT_EQ(ring_plan_area(std::vector<Vec2>{{0, 0}, {0, 1}, {1, 1}, {1, 0}}), 1);
-  EXPECT_EQ(ring_plan_area(std::vector<Vec2>{{0, 0}, {0, 1}}), 0);
 }
 
 TEST(SolidBand, AStraightWallIsABox) {

@@ -135,6 +135,4 @@ std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far) 
   return outline;
 }
 
-double ring_plan_area(std::span<const Vec2> ring) { return ring.size() < 3 ? 0 : std::abs(polygon_area_2d(ring)); }
-
 }  // namespace qm

@@ -44,7 +44,4 @@ ModelResult<std::vector<double>> path_stations(const PlanPath& path, double from
 /// right): the points moved by `near` in path order, then by `far` back.
 std::vector<Vec2> ribbon_outline(const PlanPath& path, double near, double far);
 
-/// The plan area of a closed ring, in either winding.
-double ring_plan_area(std::span<const Vec2> ring);
-
 }  // namespace qm
