@@ -380,7 +380,8 @@ IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> e
   EntityReader reader(state, transform, out);
   // The points are read side by side, a block of entities at a time, and the entities then in order.
   constexpr std::size_t kBlock = 8192;
-  constexpr std::size_t kRun = 256;
+  // A run of a mesh's faces that spans a few of its rows reads most shared corners once.
+  constexpr std::size_t kRun = 1024;
   std::vector<FaceCorners> ahead(std::min(entities.size(), kBlock));
   for (std::size_t first = 0; first < entities.size(); first += kBlock) {
     const std::span<const DxfEntity> block = entities.subspan(first, std::min(kBlock, entities.size() - first));

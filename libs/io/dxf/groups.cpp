@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <emmintrin.h>
 #include <fmt/format.h>
@@ -20,19 +21,30 @@ namespace {
 constexpr std::string_view kFormat = "DXF";
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
 
-/// How many line feeds `text` holds, sixteen bytes at a time.
+/// How many line feeds `text` holds, 32 bytes at a time.
 std::size_t count_line_feeds(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   const __m128i feed = _mm_set1_epi8('\n');
+  const auto hits_at = [&](const char* block) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), feed);
+  };
   std::size_t count = 0;
   while (end - at >= 16) {
-    // Each byte of `hits` counts the feeds in its column of up to 255 blocks.
-    __m128i hits = _mm_setzero_si128();
-    for (int block = 0; block < 255 && end - at >= 16; ++block, at += 16) {
-      hits = _mm_sub_epi8(hits, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed));
+    // Each byte of the two counts holds the feeds in its column of up to 255 blocks of sixteen bytes.
+    const std::size_t blocks = std::min<std::size_t>(static_cast<std::size_t>(end - at) / 16, 255);
+    __m128i even = _mm_setzero_si128();
+    __m128i odd = _mm_setzero_si128();
+    const char* const stop = at + 16 * blocks;
+    for (; stop - at >= 32; at += 32) {
+      even = _mm_sub_epi8(even, hits_at(at));
+      odd = _mm_sub_epi8(odd, hits_at(at + 16));
     }
-    const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
+    if (at != stop) {
+      even = _mm_sub_epi8(even, hits_at(at));
+      at += 16;
+    }
+    const __m128i sums = _mm_add_epi64(_mm_sad_epu8(even, _mm_setzero_si128()), _mm_sad_epu8(odd, _mm_setzero_si128()));
     count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
   for (; at != end; ++at) count += *at == '\n';
@@ -99,16 +111,17 @@ std::optional<std::int32_t> read_plain_code(const char*& at, const char* end) {
     const auto blank_or_digit = [&](char c) { return c == ' ' ? 0 : digit(c) < 10 ? digit(c) : 10; };
     std::size_t size = 0;
     std::uint32_t code = 0;
-    if (at[1] == '\n' && digit(at[0]) < 10) {
+    // The three forms exclude each other; the one of three places comes first, as most drawings write it.
+    if (at[3] == '\n' && digit(at[2]) < 10 && blank_or_digit(at[1]) < 10 && blank_or_digit(at[0]) < 10 &&
+        !(at[0] != ' ' && at[1] == ' ')) {
+      size = 3;
+      code = blank_or_digit(at[0]) * 100 + blank_or_digit(at[1]) * 10 + digit(at[2]);
+    } else if (at[1] == '\n' && digit(at[0]) < 10) {
       size = 1;
       code = digit(at[0]);
     } else if (at[2] == '\n' && digit(at[1]) < 10 && blank_or_digit(at[0]) < 10) {
       size = 2;
       code = blank_or_digit(at[0]) * 10 + digit(at[1]);
-    } else if (at[3] == '\n' && digit(at[2]) < 10 && blank_or_digit(at[1]) < 10 && blank_or_digit(at[0]) < 10 &&
-               !(at[0] != ' ' && at[1] == ' ')) {
-      size = 3;
-      code = blank_or_digit(at[0]) * 100 + blank_or_digit(at[1]) * 10 + digit(at[2]);
     }
     if (size != 0) {
       at += size + 1;
@@ -148,7 +161,9 @@ std::string_view read_value(const char*& at, const char* end) {
   const char* const feed = next_feed(at, end);
   at = feed + 1;
   const std::string_view line(start, static_cast<std::size_t>(feed - start));
-  const auto plain = [](char c) { return !is_ascii_space(c) && static_cast<unsigned char>(c) < 0x80; };
+  // Above a blank and below 0x80, as a signed byte: an end that neither trimming rule touches. The few other ends
+  // that neither touches go the long way to the same value.
+  const auto plain = [](char c) { return static_cast<signed char>(c) > ' '; };
   return !line.empty() && plain(line.front()) && plain(line.back()) ? line : trim_line(line);
 }
 
@@ -193,9 +208,8 @@ constexpr auto kCornerSlots = [] {
   return slots;
 }();
 
-/// The points of bases 0 to 3, each number read by `read`.
-template <class Read>
-std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> groups, Read read) {
+/// The first group of each corner code, x, y and z of corner 0 to 3 in turn; null where a code is missing.
+std::array<const DxfGroup*, 12> corner_groups(std::span<const DxfGroup> groups) {
   // The first group of each code counts: once all twelve are found, the rest of the groups cannot change them.
   std::array<const DxfGroup*, 12> found{};
   std::size_t count = 0;
@@ -207,6 +221,13 @@ std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> group
     found[slot] = &group;
     if (++count == found.size()) break;
   }
+  return found;
+}
+
+/// The points of bases 0 to 3, each number read by `read`.
+template <class Read>
+std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> groups, Read read) {
+  const std::array<const DxfGroup*, 12> found = corner_groups(groups);
   const auto text = [&](std::size_t slot) -> std::optional<std::string_view> {
     return found[slot] ? std::optional(found[slot]->value()) : std::nullopt;
   };
@@ -256,10 +277,7 @@ struct RunGroups {
 /// The lines of a drawing, read as groups in runs, each run from a code line to the next run's start, side by side.
 class GroupLines {
  public:
-  explicit GroupLines(std::string_view text)
-      : text_(text),
-        end_(text.data() + text.size()),
-        last_feed_(text.empty() ? nullptr : static_cast<const char*>(memrchr(text.data(), '\n', text.size()))) {}
+  explicit GroupLines(std::string_view text) : text_(text), end_(text.data() + text.size()), fed_end_(fed_end(text)) {}
 
   /// Runs of about a megabyte that start at code lines, with an empty run at the end whose first group is one past
   /// the last there can be.
@@ -298,27 +316,36 @@ class GroupLines {
   /// with code 0 to `starts`.
   RunEnd read(const LineRun& run, const LineRun& next, std::span<DxfGroup> groups,
               std::vector<std::uint32_t>& starts) const {
+    // Kept apart from the members, which the stores into the groups could otherwise be taken to change.
+    const char* const end = end_;
+    const char* const fed_end = fed_end_;
+    const char* const stop = next.start;
+    DxfGroup* const places = groups.data();
     std::size_t index = run.first_group;
     const char* at = run.start;
-    while (at < next.start) {
+    while (at < stop) {
       const char* const code_line = at;
-      std::optional<std::int32_t> code = last_feed_ && at <= last_feed_ ? read_plain_code(at, end_) : std::nullopt;
+      std::optional<std::int32_t> code = at < fed_end ? read_plain_code(at, end) : std::nullopt;
       if (!code) {
-        const std::string_view code_text = trim_line(take_line(at, end_));
+        const std::string_view code_text = trim_line(take_line(at, end));
         // A blank line ends the drawing only as its last line.
-        if (code_text.empty() && at == end_) return {index, GroupStop{}};
+        if (code_text.empty() && at == end) return {index, GroupStop{}};
         if (code_text.empty()) return {index, GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
-        if (at == end_) return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
+        if (at == end) return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
         code = parse_code(code_text);
         if (!code) return {index, GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
-      } else if (at == end_) {
-        return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
       }
-      const std::string_view value =
-          last_feed_ && at <= last_feed_ ? read_value(at, end_) : trim_line(take_line(at, end_));
+      std::string_view value;
+      if (at < fed_end) {
+        value = read_value(at, end);
+      } else if (at == end) {
+        return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
+      } else {
+        value = trim_line(take_line(at, end));
+      }
       if (index >= kMaxDxfGroups) return {index, GroupStop{GroupStop::Kind::TooMany}};
       if (*code == 0) starts.push_back(static_cast<std::uint32_t>(index));
-      groups[index++] = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
+      places[index++] = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
       // What follows the end of the drawing (a DOS end byte, blank lines) is no part of it.
       if (*code == 0 && value == "EOF") return {index, GroupStop{}};
     }
@@ -331,10 +358,17 @@ class GroupLines {
   static constexpr std::size_t kRunBytes = std::size_t{1} << 20;
   static constexpr std::size_t kMaxRuns = 256;
 
+  /// Just after the last line feed, or the start when there is none.
+  static const char* fed_end(std::string_view text) {
+    if (text.empty()) return text.data();
+    const auto* last = static_cast<const char*>(memrchr(text.data(), '\n', text.size()));
+    return last == nullptr ? text.data() : last + 1;
+  }
+
   std::string_view text_;
   const char* end_;
   /// Every line that starts before it ends with a line feed.
-  const char* last_feed_;
+  const char* fed_end_;
 };
 
 }  // namespace
@@ -445,41 +479,45 @@ std::optional<Vec3> DxfEntity::point(std::int32_t base) const {
   return point_of(xyz, finite_real);
 }
 
-std::optional<double> DxfRecentNumbers::real(std::string_view text) {
-  const std::size_t size = text.size();
-  if (size == 0 || size > kMaxText) return finite_real(text);
-  const char* const at = text.data();
-  std::uint64_t head = 0;
-  std::uint64_t middle = 0;
-  std::uint64_t tail = 0;
-  if (size >= 8) {
-    std::memcpy(&head, at, 8);
-    if (size > 16) std::memcpy(&middle, at + 8, 8);
-    std::memcpy(&tail, at + size - 8, 8);
-  } else if (size >= 4) {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::memcpy(&first, at, 4);
-    std::memcpy(&last, at + size - 4, 4);
-    head = std::uint64_t{first} << 32 | last;
-  } else {
-    for (const char c : text) head = head << 8 | static_cast<unsigned char>(c);
-  }
-  const std::size_t index = ((head * 0x9E3779B97F4A7C15 ^ tail * 0xC2B2AE3D27D4EB4F) + size) >> (64 - kSlotBits);
-  Slot& slot = slots_[index];
-  if (sizes_[index] != size || slot.head != head || slot.middle != middle || slot.tail != tail) {
-    const std::optional<double> value = finite_real(text);
-    sizes_[index] = static_cast<std::uint8_t>(size);
-    slot = {head, middle, tail, value.value_or(0), value.has_value()};
-  }
-  return slot.finite ? std::optional(slot.value) : std::nullopt;
+double DxfRecentNumbers::read(std::string_view text) {
+  return finite_real(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+void DxfRecentNumbers::remember(const DxfTextKey& key, std::size_t index) {
+  sizes_[index] = static_cast<std::uint8_t>(key.text.size());
+  slots_[index] = {key.head, key.middle, key.tail, read(key.text)};
 }
 
 std::array<std::optional<Vec3>, 4> DxfEntity::points() const { return corner_points(groups, finite_real); }
 
 std::array<std::optional<Vec3>, 4> DxfEntity::points(DxfRecentNumbers& recent) const {
-  return corner_points(groups,
-                       [&](std::optional<std::string_view> text) { return text ? recent.real(*text) : std::nullopt; });
+  const std::array<const DxfGroup*, 12> found = corner_groups(groups);
+  // Each text's words, once: they tell a repeated corner and find its numbers among the recent ones.
+  std::array<DxfTextKey, 12> keys;
+  for (std::size_t slot = 0; slot < found.size(); ++slot) {
+    if (found[slot] != nullptr) keys[slot] = DxfTextKey(found[slot]->value());
+  }
+  const auto same_text = [&](std::size_t a, std::size_t b) {
+    return found[a] != nullptr ? found[b] != nullptr && keys[a].same_text(keys[b]) : found[b] == nullptr;
+  };
+  // NaN for a number that is missing or does not read.
+  const auto read = [&](std::size_t slot) {
+    return found[slot] ? recent.real(keys[slot]) : std::numeric_limits<double>::quiet_NaN();
+  };
+  std::array<std::optional<Vec3>, 4> points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::size_t first = 3 * i;
+    if (i > 0 && same_text(first, first - 3) && same_text(first + 1, first - 2) && same_text(first + 2, first - 1)) {
+      points[i] = points[i - 1];
+      continue;
+    }
+    const double x = read(first);
+    const double y = read(first + 1);
+    if (std::isnan(x) || std::isnan(y)) continue;
+    const double z = read(first + 2);
+    points[i] = Vec3{x, y, std::isnan(z) ? 0 : z};
+  }
+  return points;
 }
 
 Vec3 DxfEntity::extrusion() const {

@@ -83,26 +83,75 @@ using DxfSections = std::map<std::string_view, DxfSection>;
 
 IoResult<DxfSections> index_dxf_sections(const DxfGroups& drawing);
 
+/// A value text of up to `kMaxText` bytes as the words that cover it, which with its size tell it apart: its first,
+/// middle and last eight bytes, or in the first word its first and last four bytes, or its bytes when it is shorter
+/// than four. A longer text is told apart by its bytes.
+struct DxfTextKey {
+  static constexpr std::size_t kMaxText = 24;
+
+  std::string_view text;
+  std::uint64_t head;
+  std::uint64_t middle;
+  std::uint64_t tail;
+
+  /// Unset, for a list of keys that are set before they are read.
+  DxfTextKey() {}
+  explicit DxfTextKey(std::string_view value) : text(value), head(0), middle(0), tail(0) {
+    const std::size_t size = value.size();
+    const char* const at = value.data();
+    if (size > kMaxText) return;
+    if (size >= 8) {
+      std::memcpy(&head, at, 8);
+      if (size > 16) std::memcpy(&middle, at + 8, 8);
+      std::memcpy(&tail, at + size - 8, 8);
+    } else if (size >= 4) {
+      std::uint32_t first = 0;
+      std::uint32_t last = 0;
+      std::memcpy(&first, at, 4);
+      std::memcpy(&last, at + size - 4, 4);
+      head = std::uint64_t{first} << 32 | last;
+    } else {
+      for (const char c : value) head = head << 8 | static_cast<unsigned char>(c);
+    }
+  }
+
+  bool same_text(const DxfTextKey& other) const {
+    if (text.size() != other.text.size()) return false;
+    if (text.size() > kMaxText) return text == other.text;
+    return head == other.head && middle == other.middle && tail == other.tail;
+  }
+};
+
 /// The numbers of the texts read last, by text: a mesh's faces name each corner several times over. A text reads as
 /// the same number however it was found.
 class DxfRecentNumbers {
  public:
-  /// A finite real, as `DxfEntity::real` reads it.
-  std::optional<double> real(std::string_view text);
+  /// The finite real that the text reads as, as `DxfEntity::real` reads it; NaN for none.
+  double real(const DxfTextKey& key) {
+    const std::size_t size = key.text.size();
+    if (size == 0 || size > DxfTextKey::kMaxText) return read(key.text);
+    const std::size_t index =
+        ((key.head * 0x9E3779B97F4A7C15 ^ key.tail * 0xC2B2AE3D27D4EB4F) + size) >> (64 - kSlotBits);
+    Slot& slot = slots_[index];
+    if (sizes_[index] != size || slot.head != key.head || slot.middle != key.middle || slot.tail != key.tail) {
+      remember(key, index);
+    }
+    return slot.value;
+  }
 
  private:
-  static constexpr std::size_t kSlotBits = 9;
-  static constexpr std::size_t kMaxText = 24;
-  /// A text of up to 24 bytes as the words that cover it, which with its size tell it apart: its first, middle and
-  /// last eight bytes, or in the first word its first and last four bytes, or its bytes when it is shorter than four.
+  static constexpr std::size_t kSlotBits = 11;
   /// Left unset until its size is set.
   struct Slot {
     std::uint64_t head;
     std::uint64_t middle;
     std::uint64_t tail;
     double value;
-    bool finite;
   };
+
+  static double read(std::string_view text);
+  void remember(const DxfTextKey& key, std::size_t index);
+
   /// Of each slot's text; 0 for an empty slot. Only these are cleared when a memory is made.
   std::array<std::uint8_t, std::size_t{1} << kSlotBits> sizes_{};
   std::array<Slot, std::size_t{1} << kSlotBits> slots_;

@@ -151,7 +151,12 @@ TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
   for (int pass = 0; pass < 2; ++pass) {
     for (const std::string& text : texts) {
       const std::optional<double> alone = parse_double(text);
-      EXPECT_EQ(recent.real(text), alone && std::isfinite(*alone) ? alone : std::nullopt) << text;
+      const double remembered = recent.real(DxfTextKey(text));
+      if (alone && std::isfinite(*alone)) {
+        EXPECT_EQ(remembered, *alone) << text;
+      } else {
+        EXPECT_TRUE(std::isnan(remembered)) << text;
+      }
     }
   }
 }
@@ -159,15 +164,21 @@ TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
 TEST(DxfReader, ValuesAreTheSameTextWhereEveryByteIs) {
   // Of every length up to beyond the longest told apart by loads, apart in a single byte at each place, or alike
   // though stored apart.
+  // The words of a text's key tell it apart as its bytes do.
+  const auto same = [](std::string_view a, std::string_view b) {
+    const bool by_text = same_dxf_text(a, b);
+    EXPECT_EQ(DxfTextKey(a).same_text(DxfTextKey(b)), by_text) << a << " and " << b;
+    return by_text;
+  };
   for (std::size_t size = 0; size <= 30; ++size) {
     const std::string text(size, '7');
     const std::string copy = text;
-    EXPECT_TRUE(same_dxf_text(text, copy)) << size;
-    EXPECT_FALSE(same_dxf_text(text, text + "7")) << size;
+    EXPECT_TRUE(same(text, copy)) << size;
+    EXPECT_FALSE(same(text, text + "7")) << size;
     for (std::size_t at = 0; at < size; ++at) {
       std::string other = text;
       other[at] = '3';
-      EXPECT_FALSE(same_dxf_text(text, other)) << size << " at " << at;
+      EXPECT_FALSE(same(text, other)) << size << " at " << at;
     }
   }
 }
