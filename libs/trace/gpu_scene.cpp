@@ -1,11 +1,13 @@
 #include "trace/gpu_scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -62,7 +64,9 @@ class Writer {
 
 void write_bvh(const TraceBvh& tree, GpuScene& out) {
   const std::size_t nodes = tree.nodes.size(), slots = tree.prepared.size();
-  sized_fresh(out.bvh, 8 * nodes + 12 * slots);
+  // Written straight through on all cores, each page first by the thread that fills it, while it is in the cache.
+  out.bvh.resize(8 * nodes + 12 * slots);
+  advise_large_pages(out.bvh.data(), out.bvh.size() * sizeof(std::uint32_t));
   std::uint32_t* words = out.bvh.data();
   parallel_runs(nodes, kParallelRun, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -94,17 +98,40 @@ float light_probability(const TraceScene& scene, std::uint32_t triangle, std::ui
 
 /// The slot of each scene triangle (`kGpuNone` for none), the last when several slots name it.
 struct SlotLookup {
-  std::vector<std::uint32_t> slot_of;
+  GpuWords slot_of;
   bool shared_triangles = false;  ///< Some scene triangle is named by more than one slot.
 };
 
 SlotLookup look_up_slots(const TraceScene& scene) {
   const TraceBvh& tree = scene.bvh;
-  SlotLookup lookup{std::vector<std::uint32_t>(scene.triangles.size(), kGpuNone)};
-  for (std::size_t k = 0; k < tree.source_index.size() && k < tree.prepared.size(); ++k) {
-    if (const std::uint32_t t = tree.source_index[k]; t < lookup.slot_of.size()) {
-      lookup.shared_triangles |= lookup.slot_of[t] != kGpuNone;
-      lookup.slot_of[t] = count32(k);
+  const std::size_t triangles = scene.triangles.size();
+  const std::size_t slots = std::min(tree.source_index.size(), tree.prepared.size());
+  SlotLookup lookup{GpuWords(triangles)};
+  std::uint32_t* const slot_of = lookup.slot_of.data();
+  parallel_runs(triangles, kParallelRun,
+                [&](std::size_t begin, std::size_t end) { std::fill(slot_of + begin, slot_of + end, kGpuNone); });
+  // Each slot names a triangle of its own in all but a few scenes: the slots are written side by side, then checked.
+  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      if (const std::uint32_t t = tree.source_index[k]; t < triangles) {
+        std::atomic_ref(slot_of[t]).store(count32(k), std::memory_order_relaxed);
+      }
+    }
+  });
+  std::atomic<bool> shared = false;
+  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      if (const std::uint32_t t = tree.source_index[k]; t < triangles && slot_of[t] != k) {
+        shared.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  });
+  lookup.shared_triangles = shared.load();
+  if (lookup.shared_triangles) {
+    // The last of the slots that name a triangle, in order.
+    for (std::size_t k = 0; k < slots; ++k) {
+      if (const std::uint32_t t = tree.source_index[k]; t < triangles) slot_of[t] = count32(k);
     }
   }
   return lookup;
@@ -127,7 +154,7 @@ void write_record(std::uint32_t* w, const TriangleShading& s, const TraceTriangl
 /// of order: the scene's triangles are read in their own order and each record goes to its slot, whose memory was
 /// just backed with large pages and whose lines are asked for ahead.
 void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& out) {
-  const std::vector<std::uint32_t>& slot_of = lookup.slot_of;
+  const GpuWords& slot_of = lookup.slot_of;
   const TraceBvh& tree = scene.bvh;
   const std::size_t slots = tree.prepared.size();
   sized_fresh(out.shade, 28 * slots);
@@ -160,7 +187,7 @@ void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& 
 }
 
 /// The emitting sides' probabilities, put into their slots' records: far fewer lookups than one for each slot.
-void write_light_probabilities(const TraceScene& scene, const std::vector<std::uint32_t>& slot_of, GpuScene& out) {
+void write_light_probabilities(const TraceScene& scene, std::span<const std::uint32_t> slot_of, GpuScene& out) {
   for (const auto& [key, probability] : scene.light_pmf) {
     const std::uint64_t triangle = key / 2;
     if (triangle >= slot_of.size() || slot_of[triangle] == kGpuNone || triangle >= scene.shading.size()) continue;
@@ -212,7 +239,7 @@ void write_materials(const TraceScene& scene, const TextureIndex& index, GpuScen
   }
 }
 
-void write_lights(const TraceScene& scene, const std::vector<std::uint32_t>& slot_of, GpuScene& out) {
+void write_lights(const TraceScene& scene, std::span<const std::uint32_t> slot_of, GpuScene& out) {
   Writer<std::uint32_t> w(out.shade, out.shade.capacity());
   out.light_base = w.vec4s();
   double sum = 0;
@@ -420,12 +447,16 @@ Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene) {
     out.node_count = count32(tree.nodes.size());
     out.triangle_count = count32(tree.prepared.size());
     out.triangle_base = 2 * out.node_count;
-    // The lookup waits on scattered memory, the hierarchy's copy on the memory's bandwidth: they overlap well.
+    // The lookup and the shading records wait on scattered memory, the hierarchy's copy on the memory's bandwidth:
+    // they overlap well.
     SlotLookup lookup;
-    parallel_join([&] { write_bvh(tree, out); }, [&] { lookup = look_up_slots(scene); });
-    const std::vector<std::uint32_t>& slot_of = lookup.slot_of;
     out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
-    write_shading(scene, lookup, out);
+    parallel_join([&] { write_bvh(tree, out); },
+                  [&] {
+                    lookup = look_up_slots(scene);
+                    write_shading(scene, lookup, out);
+                  });
+    const std::span<const std::uint32_t> slot_of = lookup.slot_of;
     write_light_probabilities(scene, slot_of, out);
     const TextureIndex textures = index_textures(scene.materials);
     write_materials(scene, textures, out);
