@@ -21,6 +21,22 @@ bool request_file(GuiApp& app, std::string_view id, std::string_view prefix, Pen
   return true;
 }
 
+/// Starts the command's tool, or runs it. What it notes of its result, such as the place on earth whose sun it took
+/// for want of the model's own, is told, since nothing else in the window shows it.
+void start_or_run(GuiApp& app, std::string_view id, std::string_view label) {
+  const CommandSpec* spec = find_command(resolve_command(id));
+  if (!spec || spec->tool) {
+    start_tool(app, id);
+    return;
+  }
+  const Outcome outcome = run_engine_command(app, id);
+  if (!outcome || !outcome->is_object()) return;
+  if (const auto note = outcome->find("note");
+      note != outcome->end() && note->is_string() && !trim(note->get_ref<const std::string&>()).empty()) {
+    set_status_quiet(app, fmt::format("{}: {}", label, note->get<std::string>()));
+  }
+}
+
 void choose(GuiApp& app, std::string_view id, std::string_view label) {
   const UiAction* action = find_ui_action(id);
   if (const Refusal reason = menu_command_refusal(app, id)) {
@@ -28,7 +44,7 @@ void choose(GuiApp& app, std::string_view id, std::string_view label) {
   } else if (action && action->chosen) {
     action->chosen(app);
   } else if (!find_ui_command(id) || !run_ui_command(app, id, Json())) {
-    start_tool(app, id);
+    start_or_run(app, id, label);
   }
 }
 

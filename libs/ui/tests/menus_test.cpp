@@ -278,6 +278,19 @@ TEST(Dispatch, SaysWhyNothingRan) {
   }
 }
 
+TEST(Dispatch, TellsWhatACommandNotesOfItsResult) {
+  TestApp t(menu_bar);
+  t.run("sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {"4m", "4m"}}, {"spacing", "1m"}});
+  run_menu_command(t.app, "sun_hours");
+  EXPECT_EQ(t.status(),
+            "Sun Hours: the model has no geo-location: the sun of 51° N, 4° E is used (File ▸ Geo-location)");
+
+  t.run("add_location", {{"latitude", 43.5}, {"longitude", 5.4}});
+  t.app.status.reset();
+  run_menu_command(t.app, "sun_hours");
+  EXPECT_EQ(t.status(), "");
+}
+
 TEST(Dispatch, WaitsForTheSelectionThatACommandActsOn) {
   TestApp t(menu_bar);
   const auto refusal = [&](std::string_view id) { return menu_command_refusal(t.app, id).value_or("available"); };
