@@ -41,12 +41,12 @@ std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FaceP
 }
 
 /// The sine of the angle beyond which a side of the other solid crosses a parting side steeply.
-constexpr double kSteepCrossingSine = 0.9;
+constexpr double kSteepCrossingSine = 0.5;
 
 /// Which sides of the other solid a parting side is to pass clear of.
 enum class Crossings {
   Count,  ///< All of them.
-  Steep,  ///< All but those that cross it steeply.
+  Steep,  ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
 };
 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
@@ -55,11 +55,12 @@ bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, C
   for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
     bool clear = true;
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      const SegmentApproach approach = segment_segment_closest(from, to, a, b);
       if (crossings == Crossings::Steep &&
-          length(cross(to - from, b - a)) > kSteepCrossingSine * length(to - from) * length(b - a)) {
+          length(cross(to - from, b - a)) > kSteepCrossingSine * length(to - from) * length(b - a) &&
+          distance(approach.on_second, a) > kFarthestLaying && distance(approach.on_second, b) > kFarthestLaying) {
         return;
       }
-      const SegmentApproach approach = segment_segment_closest(from, to, a, b);
       clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
                          distance(approach.on_first, to) > kTolerance);
     });
@@ -184,9 +185,10 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
 /// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
 /// Where none is either, and no faces of the two solids run along each other, the first whose parting sides pass clear
-/// of all but the sides of the other solid that cross them steeply, and of its faces near their ends: such a side,
-/// lying on the face, meets a parting side at one point, which the cuts of the pieces on either side find alike; one
-/// that runs along it would leave a sliver beside it.
+/// of all but the sides of the other solid that cross them steeply away from their ends, and of its faces near their
+/// ends: such a side, lying on the face, meets a parting side at one point, which the cuts of the pieces on either side
+/// find alike; one that runs along it would leave a sliver beside it, and one that ends there a corner of the other
+/// solid beside the parting side.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other,
                                                FacesRunAlong along) {
   const std::size_t n = face.outer.size();

@@ -589,13 +589,15 @@ TEST_F(SolidTools, ABentFaceIsPartedAtEachCornerThatTheSnapMoved) {
 
 TEST_F(SolidTools, ABentFaceIsPartedAcrossASideOfTheOtherSolidThatCrossesItSteeply) {
   // In 1008 the snap moved a corner of a 16-sided cylinder's end onto a box's edge that lies on that end and crosses
-  // it; in 2754 a 24-sided one's end is crossed so by an edge 0.002 off it. Every side that could part the corner off
-  // passes that edge within 0.004, so the end stayed whole and bent, and the volumes came out 8.3e-6 and 1.7e-6 off.
+  // it; in 2754 a 24-sided one's end is crossed so by an edge 0.002 off it, and in 774 a box's face at 60 degrees.
+  // Every side that could part the corner off passes that edge within 0.004, so the face stayed whole and bent, and
+  // the volumes came out 8.3e-6, 1.7e-6 and 1.1e-6 off.
   struct Pair {
     std::uint32_t seed;
     double most_error;
   };
-  for (const auto [seed, most_error] : {Pair{1008, 1e-6}, Pair{1357, 1e-6}, Pair{2754, 1e-9}, Pair{4196, 1e-9}}) {
+  for (const auto [seed, most_error] :
+       {Pair{774, 1e-9}, Pair{1008, 1e-6}, Pair{1357, 1e-6}, Pair{2754, 1e-9}, Pair{4196, 1e-9}}) {
     const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
     EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
     EXPECT_LE(trial.volume_error, most_error) << "seed " << seed;
