@@ -74,5 +74,19 @@ BENCHMARK_CAPTURE(FrameOfAllPanelsAfterAnEdit, Sample, sample)->Unit(benchmark::
 BENCHMARK_CAPTURE(FrameOfAllPanelsAfterAnEdit, ManyInstances, many_instances)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FrameOfAllPanelsAfterAnEdit, LargeGroup, large_group)->Unit(benchmark::kMicrosecond);
 
+/// The frame after the selected instance moved, of which the lists learn from the one record that changed.
+void FrameOfAllPanelsAfterAMove(benchmark::State& state, Model (*make)()) {
+  OpenPanels panels(make());
+  const InstanceId moved = panels.app.session.model.root.instances.ids().back();
+  double x = 0;
+  for (auto _ : state) {
+    bump_revisions(panels.app.session);
+    panels.app.session.model.root.instances.at_mut(moved).transform = mat4_translation({x += 0.25, 0, 0});
+    panels.frame();
+  }
+}
+BENCHMARK_CAPTURE(FrameOfAllPanelsAfterAMove, Sample, sample)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameOfAllPanelsAfterAMove, ManyInstances, many_instances)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace qm::ui

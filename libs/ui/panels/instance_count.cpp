@@ -1,24 +1,27 @@
 #include "ui/panels/instance_count.h"
 
-#include "model/components/definitions.h"
-#include "ui/app/cached.h"
 #include "ui/app/gui_app.h"
 
 namespace qm::ui {
 namespace {
 
-struct InstanceCounts {
-  Cached<std::unordered_map<DefinitionId, std::size_t>> counts;
+struct Placements {
+  PlacementTally tally;
+  std::uint64_t revision = 0;
 };
 
 }  // namespace
 
+const PlacementTally& placement_tally(const GuiApp& app) {
+  Placements& placements = app.document_state<Placements>();
+  if (std::exchange(placements.revision, app.session.geometry_revision) != app.session.geometry_revision) {
+    placements.tally.update(app.session.model);
+  }
+  return placements.tally;
+}
+
 std::size_t instance_count(const GuiApp& app, DefinitionId definition) {
-  const Session& session = app.session;
-  const auto& counts = app.document_state<InstanceCounts>().counts.get(session.geometry_revision,
-                                                                       [&] { return placement_counts(session.model); });
-  const auto found = counts.find(definition);
-  return found == counts.end() ? 0 : found->second;
+  return placement_tally(app).placements(definition);
 }
 
 }  // namespace qm::ui

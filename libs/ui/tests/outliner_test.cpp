@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "model/components/instances.h"
 #include "ui/panels/outliner/outline.h"
 #include "ui/tests/panel_test.h"
@@ -112,6 +114,46 @@ TEST(Outline, SharedDefinitionsCannotMakeAListingEndless) {
   EXPECT_EQ(count("needle"), 0);
   put_named(model, Owner{DefinitionId{top.value - 31}}, DefinitionId{1}, "Needle");
   EXPECT_EQ(count("needle"), 5001);
+}
+
+TEST(Outline, IsListedAgainOnlyWhenWhatItListsChanges) {
+  Model model;
+  const DefinitionId shed = put_definition(model, unit_box());
+  const DefinitionId door = put_component(model, "Door");
+  const InstanceId front = put_named(model, Owner{shed}, door, "Front");
+  const InstanceId placed = put_named(model, Owner::root(), shed, "Shed");
+  const struct {
+    std::string_view edit;
+    std::function<void(Model&)> apply;
+    bool same;
+  } cases[] = {
+      {"nothing", [](Model&) {}, true},
+      {"the shed moved",
+       [&](Model& m) {
+         m.root.instances.at_mut(placed).transform = mat4_translation({5, 0, 0});
+       },
+       true},
+      {"the shed's walls moved",
+       [&](Model& m) {
+         Entities& walls = m.definitions.get_mut(shed)->entities;
+         walls.vertices.get_mut(walls.vertices.ids().front())->position = {0, 0, 2};
+       },
+       true},
+      {"the door hidden",
+       [&](Model& m) { m.definitions.get_mut(shed)->entities.instances.at_mut(front).hidden = true; }, true},
+      {"a definition that nothing places", [](Model& m) { put_component(m, "Gate"); }, true},
+      {"the shed renamed", [&](Model& m) { m.root.instances.at_mut(placed).name = "Barn"; }, false},
+      {"the door's definition renamed", [&](Model& m) { m.definitions.get_mut(door)->name = "Hatch"; }, false},
+      {"the door turned into a group", [&](Model& m) { m.definitions.get_mut(door)->is_group = true; }, false},
+      {"a window put in the shed", [&](Model& m) { put_named(m, Owner{shed}, door, "Window"); }, false},
+      {"the door taken out", [&](Model& m) { m.definitions.get_mut(shed)->entities.instances.remove(front); }, false},
+      {"another shed", [&](Model& m) { put_instance(m, Owner::root(), shed); }, false},
+  };
+  for (const auto& [edit, apply, same] : cases) {
+    Model edited = model;
+    apply(edited);
+    EXPECT_EQ(OutlineSource(model).lists_same(edited), same) << edit;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct SetupFacts {
 };
 
 struct GardenSetupPanel {
+  RootUse use;
   Cached<SetupFacts> facts;
 };
 
@@ -101,9 +102,11 @@ void start_step(GuiApp& app, const StepRequest& request) {
 }  // namespace
 
 void garden_setup_panel(GuiApp& app, kit::Ui& ui) {
-  const SetupFacts& facts = app.document_state<GardenSetupPanel>().facts.get(app.session.geometry_revision, [&] {
+  GardenSetupPanel& panel = app.document_state<GardenSetupPanel>();
+  const SetupFacts& facts = panel.facts.get(app.session.geometry_revision, [&] {
     const Model& model = app.session.model;
-    return SetupFacts{is_garden_project(model), garden_setup_steps(model), zone_rows(model)};
+    panel.use.update(model);
+    return SetupFacts{is_garden_project(model), garden_setup_steps(model, panel.use), zone_rows(model, panel.use)};
   });
   const std::size_t done = std::ranges::count(facts.steps, true, &GardenStep::done);
   const std::size_t total = facts.steps.size();

@@ -27,16 +27,21 @@ std::string area_name(AreaType type) { return ascii_lower(area_type_label(type))
 
 }  // namespace
 
-std::vector<ZoneRow> zone_rows(const Model& model) {
+std::vector<ZoneRow> zone_rows(const Model& model, const RootUse& use) {
   std::vector<ZoneRow> rows;
-  for (const auto& [id, instance] : model.root.instances) {
-    const ComponentDefinition* definition = find_definition(model, instance.definition);
-    if (const ZoneInfo* zone = zone_info(definition)) {
+  // Only the definitions that are zones are looked into, each for its own instances.
+  for (const auto& [definition_id, instances] : use.instances()) {
+    const ComponentDefinition* definition = find_definition(model, definition_id);
+    const ZoneInfo* zone = zone_info(definition);
+    if (!zone) continue;
+    for (const InstanceId id : instances) {
+      const ComponentInstance& instance = model.root.instances.at(id);
       rows.push_back({definition->name, id, zone->zone_kind, zone_area_m2(zone->plan_area, instance.transform)});
     }
   }
-  std::ranges::stable_sort(rows, [](const ZoneRow& a, const ZoneRow& b) {
-    return std::strong_order(a.area_m2, b.area_m2) == std::strong_ordering::greater;
+  std::ranges::sort(rows, [](const ZoneRow& a, const ZoneRow& b) {
+    const std::strong_ordering area = std::strong_order(a.area_m2, b.area_m2);
+    return area == std::strong_ordering::equal ? a.instance < b.instance : area == std::strong_ordering::greater;
   });
   return rows;
 }

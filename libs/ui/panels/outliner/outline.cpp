@@ -100,4 +100,25 @@ Outline build_outline(const Model& model, const std::set<InstancePath>& collapse
   return OutlineBuilder(model, collapsed, to_lower(trim(filter))).build();
 }
 
+OutlineSource::OutlineSource(const Model& model) : root_(model.root.instances), definitions_(model.definitions) {}
+
+bool OutlineSource::lists_same(const Model& model) const {
+  // A moved, painted or hidden instance keeps its row: the rows are read from the model as they are drawn.
+  const auto same_instances = [](const auto& now, const auto& before) {
+    bool same = true;
+    now.for_each_change(before, [&](InstanceId, const ComponentInstance* was, const ComponentInstance* is) {
+      same = same && was && is && was->definition == is->definition && was->name == is->name;
+    });
+    return same;
+  };
+  if (!same_instances(model.root.instances, root_)) return false;
+  // A definition that comes or goes changes a listing only through the instances that place it.
+  return model.definitions.all_changes_since(
+      definitions_, [&](DefinitionId, const ComponentDefinition* was, const ComponentDefinition* is) {
+        return !was || !is ||
+               (was->name == is->name && was->is_group == is->is_group &&
+                same_instances(is->entities.instances, was->entities.instances));
+      });
+}
+
 }  // namespace qm::ui

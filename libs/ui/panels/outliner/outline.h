@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "model/core/definition.h"
+#include "model/core/entities.h"
 #include "model/core/instance_path.h"
 #include "model/core/owner.h"
 
 // The tree of groups and components, as a list.
 namespace qm {
-struct ComponentInstance;
 struct Model;
 }  // namespace qm
 
@@ -40,5 +41,20 @@ struct Outline {
 /// any case, and without one all that lie in no collapsed branch. No container is entered below depth 32, nor after
 /// 5,000 rows.
 Outline build_outline(const Model& model, const std::set<InstancePath>& collapsed, std::string_view filter);
+
+/// What an outline is listed from, kept to tell whether the outline of a later model is the same.
+class OutlineSource {
+ public:
+  explicit OutlineSource(const Model& model);
+
+  /// True when `model` lists what the model read does, with any filter and collapsed branches: each container holds
+  /// instances of the same ids, definitions and names, and each definition keeps its name and kind. Costs what
+  /// changed between the two.
+  bool lists_same(const Model& model) const;
+
+ private:
+  decltype(Entities::instances) root_;
+  Definitions definitions_;
+};
 
 }  // namespace qm::ui

@@ -25,7 +25,11 @@ struct OutlinerPanel {
   std::set<InstancePath> collapsed;
   std::optional<InstancePath> renaming;
   InstancePath dragged;
-  Cached<Outline, std::pair<std::uint64_t, std::string>> outline;
+  /// The rows, the filter and revision they were listed for, and what they were listed from.
+  std::optional<Outline> outline;
+  std::string listed_filter;
+  std::uint64_t listed_revision = 0;
+  std::optional<OutlineSource> listed_from;
 };
 
 struct Row {
@@ -84,7 +88,7 @@ void toggle_collapsed(GuiApp& app, const InstancePath& path) {
   after_drawing(app, [path](GuiApp& later) {
     OutlinerPanel& panel = later.document_state<OutlinerPanel>();
     if (!panel.collapsed.erase(path)) panel.collapsed.insert(path);
-    panel.outline.forget();
+    panel.outline.reset();
   });
 }
 
@@ -173,6 +177,21 @@ void draw_heading(GuiApp& app, kit::Ui& ui) {
   accept_drop(app, ui, heading, {});
 }
 
+/// Listed again only when the filter or what the rows are listed from changed: an edit that moves, paints or reshapes
+/// keeps them.
+const Outline& current_outline(const Session& session, OutlinerPanel& panel, const std::string& filter) {
+  const bool same_filter = panel.outline && panel.listed_filter == filter;
+  if (same_filter && panel.listed_revision == session.geometry_revision) return *panel.outline;
+  if (!same_filter || !panel.listed_from->lists_same(session.model)) {
+    panel.outline = build_outline(session.model, panel.collapsed, filter);
+    cached_values_made.fetch_add(1, std::memory_order_relaxed);
+  }
+  panel.listed_filter = filter;
+  panel.listed_revision = session.geometry_revision;
+  panel.listed_from.emplace(session.model);
+  return *panel.outline;
+}
+
 }  // namespace
 
 void outliner_panel(GuiApp& app, kit::Ui& ui) {
@@ -182,8 +201,7 @@ void outliner_panel(GuiApp& app, kit::Ui& ui) {
 
   kit::text_field(ui, "Filter", filter, {.hint = "Filter"});
   draw_heading(app, ui);
-  const Outline& outline = panel.outline.get({session.geometry_revision, filter},
-                                             [&] { return build_outline(session.model, panel.collapsed, filter); });
+  const Outline& outline = current_outline(session, panel, filter);
   if (outline.rows.empty()) {
     kit::note(ui, trim(filter).empty() ? "No groups or components yet" : "Nothing matches the filter");
     return;
