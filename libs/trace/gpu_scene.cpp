@@ -168,6 +168,8 @@ void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& 
         std::fill_n(words + 28 * k, 28, 0u);
       } else if (lookup.shared_triangles && slot_of[t] != k) {
         write_record(words + 28 * k, scene.shading[t], scene.triangles[t]);
+        words[28 * k + 24] = bits(light_probability(scene, t, 0));
+        words[28 * k + 25] = bits(light_probability(scene, t, 1));
       }
     }
   });
@@ -186,7 +188,8 @@ void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& 
   });
 }
 
-/// The emitting sides' probabilities, put into their slots' records: far fewer lookups than one for each slot.
+/// The emitting sides' probabilities, put into their slots' records: far fewer lookups than one for each slot. The
+/// other slots of a triangle that several slots share took theirs with their records.
 void write_light_probabilities(const TraceScene& scene, std::span<const std::uint32_t> slot_of, GpuScene& out) {
   for (const auto& [key, probability] : scene.light_pmf) {
     const std::uint64_t triangle = key / 2;

@@ -1,5 +1,6 @@
 #include "trace/gpu_scene.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -154,6 +155,27 @@ TEST(GpuScene, SlotsSharingATriangleCopyItsRecordAndSlotsWithoutOneAreZero) {
   EXPECT_THAT(record(2), testing::Each(0u));
   EXPECT_THAT(record(g.triangle_count - 1), testing::Each(0u));
   EXPECT_EQ(record(3)[3], scene.shading[source[3]].material_front);
+}
+
+TEST(GpuScene, SlotsSharingAnEmissiveTriangleEachCarryItsLightProbabilities) {
+  TraceScene scene = *spheres();
+  const std::uint32_t lamp = scene.lights.front().triangle;
+  const float front = scene.light_pmf.at(light_key(lamp, 0)), back = scene.light_pmf.at(light_key(lamp, 1));
+  ASSERT_GT(front, 0);
+  ASSERT_GT(back, 0);
+  auto& source = scene.bvh.source_index;
+  const auto own = static_cast<std::size_t>(std::find(source.begin(), source.end(), lamp) - source.begin());
+  ASSERT_LT(own, source.size());
+  // The first and the last slot name the lamp too, besides its own.
+  const std::size_t before = own == 0 ? 1 : 0, after = own + 1 == source.size() ? own - 1 : source.size() - 1;
+  ASSERT_NE(before, after);
+  source[before] = source[after] = lamp;
+  const GpuScene g = export_gpu_scene(scene).value();
+  for (const std::size_t slot : {before, own, after}) {
+    EXPECT_EQ(as_float(g.shade[28 * slot + 24]), front) << slot;
+    EXPECT_EQ(as_float(g.shade[28 * slot + 25]), back) << slot;
+    EXPECT_TRUE(std::equal(g.shade.begin() + 28 * slot, g.shade.begin() + 28 * slot + 28, g.shade.begin() + 28 * own));
+  }
 }
 
 TEST(GpuScene, LastLightIsRaisedToOneButNeverLowered) {
