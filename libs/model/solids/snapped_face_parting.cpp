@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
@@ -69,13 +70,38 @@ bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, C
   return true;
 }
 
-/// Whether the triangle of three corners of a face lies within it: it turns left, clear of the straight, and no other
-/// corner lies in it or on it, nor does a side of the face cross it.
+/// The sine below which two sides run alike.
+constexpr double kAlikeSine = 0.01;
+
+/// Whether a side runs alike with a side of `other` and passes within `kFarthestLaying` of it, away from its own ends,
+/// without lying on it: the two cross, or pass each other, at a hair's angle. A face parted into pieces of planes of
+/// their own leaves the sliver between two such sides to neither solid.
+bool runs_beside_a_side(const Vec3& from, const Vec3& to, const SolidOperand& other) {
+  const Vec3 along = to - from;
+  bool beside = false;
+  for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      if (beside || !(length(cross(along, b - a)) <= kAlikeSine * length(along) * length(b - a))) return;
+      const SegmentApproach approach = segment_segment_closest(from, to, a, b);
+      const bool on_it =
+          point_line_distance(a, from, along) <= kMostFaceBend && point_line_distance(b, from, along) <= kMostFaceBend;
+      beside = !on_it && approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
+               distance(approach.on_first, to) > kTolerance;
+    });
+    if (beside) return true;
+  }
+  return false;
+}
+
+/// Whether the triangle of three corners of a face lies within it: it turns left, each corner farther than the
+/// tolerance from the side across it (nearer, the weld lays it onto that side and the triangle has no face), and no
+/// other corner lies in it or on it, nor does a side of the face cross it.
 bool lies_within(std::span<const Vec2> loop, std::size_t a, std::size_t b, std::size_t c) {
   const Vec2 p = loop[a];
   const Vec2 q = loop[b];
   const Vec2 r = loop[c];
-  if (!(orientation(p, q, r) > kTolerance * length(r - p))) return false;
+  const double longest = std::max({length(r - p), length(q - p), length(r - q)});
+  if (!(orientation(p, q, r) > kTolerance * longest)) return false;
   const std::size_t n = loop.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i == a || i == b || i == c) continue;
@@ -277,17 +303,29 @@ bool moved_by_a_corner_or_side(const MovedCorners& corners, std::size_t n) {
   return other == (corners.tip + 1) % n || corners.tip == (other + 1) % n;
 }
 
+/// Whether a side of the face runs beside a side of `other` at a hair's angle (`runs_beside_a_side`).
+bool has_side_beside_a_side(const FacePolygon& face, const SolidOperand& other) {
+  bool beside = false;
+  for_each_side(face,
+                [&](const Vec3& from, const Vec3& to) { beside = beside || runs_beside_a_side(from, to, other); });
+  return beside;
+}
+
 /// The faces that the snap bent by their corners, each with its way of parting where it has one. Where faces of the
-/// two solids run along each other, only a face bent by one corner or one side is parted: a face whose corners the
-/// laying moved beyond that is taken by its bent plane, as the faces laid into each other are.
+/// two solids run along each other, a face whose corners the laying moved beyond one corner or the two ends of one
+/// side is parted only where none of its sides runs beside a side of the other solid at a hair's angle. There the cuts
+/// leave a sliver between the two sides to neither solid; the face kept whole lets the weld join its corner to the
+/// other's beside it, but a piece of it, flat through that corner, holds the two apart and the sliver open.
 BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped, const SolidOperand& other,
                         FacesRunAlong along) {
   BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
   for (std::size_t i = 0; i < operand.faces.size(); ++i) {
     const std::optional<MovedCorners>& corners = faces.bent[i];
-    const bool parted = corners && (along == FacesRunAlong::Nowhere ||
-                                    moved_by_a_corner_or_side(*corners, operand.faces[i].outer.size()));
-    faces.partings.push_back(parted ? parting_at_corners(operand.faces[i], *corners, other, along) : std::nullopt);
+    const FacePolygon& face = operand.faces[i];
+    const bool parted =
+        corners && (along == FacesRunAlong::Nowhere || moved_by_a_corner_or_side(*corners, face.outer.size()) ||
+                    !has_side_beside_a_side(face, other));
+    faces.partings.push_back(parted ? parting_at_corners(face, *corners, other, along) : std::nullopt);
   }
   return faces;
 }

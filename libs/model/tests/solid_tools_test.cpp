@@ -697,12 +697,23 @@ TEST_F(SolidTools, BentFacesThatHoldEachOthersCornersWhileTheSnapDoesNotSettleSt
   expect_misfits_right({30264});
 }
 
-TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedOnlyAtACornerOrASideAndClearOfTheOtherSolid) {
+TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedClearOfTheOtherSolidAndOfItsSides) {
   // In each pair faces of the two solids run along each other. In 111029 and 112616 the laying moved more corners of a
-  // face than the two ends of a side; parted at each of them, 112616 came out with faces around an edge that do not
-  // take turns, and 111029 was refused: a piece had fewer than three sides. In 44327 no way of parting a bent face
-  // passed clear of the other solid; parted across a side of it that crosses the face steeply, it came out open.
+  // face than the two ends of a side. Parted at each of them, 111029 was refused: one triangle had a corner 0.00075
+  // from the side across it, which the weld laid onto that side. In 112616 a prism's sharp edge, laid into a face of an
+  // L, crosses the L's edge there at a hair's angle: parted, the prism's slope kept the edge's corner 0.0014 beside the
+  // L's, the sliver between the two edges was left to neither solid, and the union came out with faces around an edge
+  // that do not take turns. In 44327 no way of parting a bent face passed clear of the other solid; parted across a
+  // side of it that crosses the face steeply, it came out open.
   expect_misfits_right({44327, 111029, 112616});
+}
+
+TEST_F(SolidTools, WhereFacesRunAlongEachOtherAFaceThatTheLayingBentAtSeveralCornersIsPartedSoTheVolumesAddUp) {
+  // Faces of the two solids run along each other, and the snap moved three or four corners of a face, or two that are
+  // not the ends of one side: an L's end face at four corners (256) and at three (1752), four sides of a cylinder at
+  // all four (873), and a twelve-sided cylinder's end at two corners apart (1935). Left whole and bent, those faces
+  // moved the volumes by 1.0e-6 to 7.0e-6 of the solids.
+  expect_misfits_right({256, 873, 1752, 1935}, 1e-6);
 }
 
 TEST_F(SolidTools, WhereTwoSidesCrossBesideACornerAShortCutFromThePointLeavesNoRoomToPartAroundIt) {
