@@ -254,7 +254,10 @@ TEST(PlanSheetCommand, ThePlotRowNeedsAPositiveRegisteredArea) {
     put_plot_boundary(model, {0, 0}, {20, 20}, area);
     TestSession s(std::move(model));
     s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}, {"lang", "fr"}});
-    EXPECT_EQ(sheet_text(s, "p.pdf").find("(Parcelle \\(indicative, cadastre\\)) Tj") != std::string::npos, shown);
+    const std::string pdf = sheet_text(s, "p.pdf");
+    EXPECT_EQ(pdf.find("(Parcelle \\(indicative, cadastre\\)) Tj") != std::string::npos, shown);
+    // With no zones the plot row is all that the areas heading would stand over.
+    EXPECT_EQ(pdf.find("(Surfaces) Tj") != std::string::npos, shown);
   }
 }
 

@@ -209,6 +209,8 @@ class SheetPainter {
   }
 
   double area_table(double y) {
+    // Without zones or a registered plot area the heading would stand over nothing.
+    if (sheet_.zones.empty() && !sheet_.plot_area_m2) return y;
     const double x = layout_.panel_x(), width = layout_.panel;
     pdf_text(page_, true, PdfAlign::Left, labels_.areas, x, y - 3, 9);
     y -= 3;
