@@ -46,6 +46,33 @@ TEST_P(SculptTools, ADragIsOneStrokeAlongItsPath) {
   EXPECT_NEAR(height_at({50, 50}), 0, 1e-9);
 }
 
+TEST_P(SculptTools, ThePointerInTheSkyCarriesNoBrush) {
+  grid();
+  s.start("garden_raise_lower");
+  s.type("10,4");
+  const auto skyward = [&](PointerKind kind) {
+    PointerEvent event = s.event_at({50, 30, 0}, kind);
+    event.ray.direction = {0, 0, 1};
+    return tool_pointer_event(s, event).value();
+  };
+  EXPECT_FALSE(s.hover({50, 30, 0}).preview.lines.empty());
+  const ToolView in_sky = skyward(PointerKind::Move);
+  EXPECT_TRUE(in_sky.preview.lines.empty() && in_sky.preview.points.empty());
+
+  // A press in the sky starts no stroke, though the drag goes on over the terrain.
+  skyward(PointerKind::Down);
+  s.send(PointerKind::Drag, {50, 30, 0});
+  s.send(PointerKind::Up, {80, 30, 0});
+  EXPECT_TRUE(s.undo.empty());
+
+  // A stroke released in the sky shapes the ground that it went over.
+  s.send(PointerKind::Down, {20, 30, 0});
+  s.send(PointerKind::Drag, {50, 30, 0});
+  skyward(PointerKind::Up);
+  EXPECT_EQ(s.undo.size(), 1);
+  for (const double x : {20.0, 50.0}) EXPECT_NEAR(height_at({x, 30}), 4, 1e-9) << x;
+}
+
 TEST_P(SculptTools, ADragWhoseStrokeWasCancelledDrawsAndDoesNothing) {
   grid();
   s.start("garden_raise_lower");

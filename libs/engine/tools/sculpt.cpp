@@ -2,6 +2,7 @@
 // the dragged path, and Relief in Area, which adds relief inside a clicked outline.
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -21,6 +22,7 @@
 #include "engine/tools/outline_state.h"
 #include "engine/tools/picking.h"
 #include "engine/tools/sandbox_picks.h"
+#include "infer/inference_result.h"
 #include "json/json.h"
 #include "model/terrain/sculpt_brush.h"
 
@@ -79,8 +81,15 @@ class SculptTool final : public Tool {
       }
       return {};
     }
-    const Vec3 point = pick_inference(session, event).point;
-    if (!is_finite(point)) return {};
+    const InferenceResult found = pick_inference(session, event);
+    // A point that nothing places (the pointer in the sky) is no place for the brush: it would float there, and a
+    // stroke through it would shape the ground somewhere under it. A stroke released there ends where it last was.
+    if (found.kind == InferenceKind::Free || !is_finite(found.point)) {
+      hover_.reset();
+      if (event.kind == PointerKind::Up && std::holds_alternative<Stroking>(phase_)) return finish(session, {});
+      return {};
+    }
+    const Vec3 point = found.point;
     hover_ = point;
     if (event.kind == PointerKind::Down) {
       phase_ = Stroking{{point}};
@@ -199,10 +208,10 @@ class SculptTool final : public Tool {
     return args;
   }
 
-  EngineResult<> finish(Session& session, const Vec3& point) {
+  EngineResult<> finish(Session& session, std::optional<Vec3> point) {
     std::vector<Vec3> stroke = std::move(std::get<Stroking>(phase_).stroke);
     phase_ = Idle{};
-    if (distance(point, stroke.back()) > kReleaseShare * radius_) stroke.push_back(point);
+    if (point && distance(*point, stroke.back()) > kReleaseShare * radius_) stroke.push_back(*point);
     Json path = points_to_context_json(session, stroke);
     if (path.empty()) return {};
     Json args = base_args(session);
