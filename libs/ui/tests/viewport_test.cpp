@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "desktop/software_painter.h"
+#include "engine/host.h"
 #include "engine/tool_input.h"
 #include "model/core/walk.h"
 #include "model/tests/fixtures/placing.h"
@@ -113,6 +115,38 @@ TEST_F(Viewport, ATwoFingerDragDoesWhatThePreferenceSays) {
   EXPECT_EQ(swipe(TwoFingerDrag::Pan, kit::kShift), orbited);
   EXPECT_EQ(swipe(TwoFingerDrag::Orbit, kit::kShift), panned);
   EXPECT_EQ(swipe(TwoFingerDrag::Orbit, kit::kCtrl), zoomed);
+}
+
+TEST_F(Viewport, AnExtensionsMarksAreKeptAsPaintedWhileTheViewStaysTheSame) {
+  ToolPreview marks{.faces = {{{{60, 0, 0}, {80, 0, 0}, {80, 20, 0}}, {40, 160, 40, 120}}}};
+  for (int i = 0; i < 1500; ++i) {
+    const Vec3 at{static_cast<double>(i % 40) * 3 - 60, static_cast<double>(i / 40) * 3 - 40, 0};
+    marks.lines.push_back({at, at + Vec3{2, 0, 0}, {200, 40, 40, 255}, i % 7 == 0});
+    marks.points.push_back({at + Vec3{0, 1.5, 0}, {40, 40, 200, 255}});
+  }
+  set_extension_overlay(t.app.session, "marks", marks);
+  const auto shown = [&] {
+    t.frame();
+    return desktop::paint_in_software(t.output().picture);
+  };
+  const RgbaImage afresh = shown();
+  const std::size_t blocks_afresh = t.output().picture.blocks.size();
+  shown();  // The first frame of the same view keeps what it paints.
+  t.run("select", {{"ids", Json::array({group})}});
+  shown();
+  t.run("select", {{"ids", Json::array()}});
+  EXPECT_TRUE(shown() == afresh);
+  EXPECT_GE(t.output().picture.blocks.size(), blocks_afresh + 6);
+
+  // Kept for one view and one set of marks alone.
+  t.look({0, -200, 180}, {0, 20, 0});
+  EXPECT_FALSE(shown() == afresh);
+  t.look({0, -220, 180}, {0, 20, 0});
+  shown();
+  EXPECT_TRUE(shown() == afresh);
+  marks.points.pop_back();
+  set_extension_overlay(t.app.session, "marks", marks);
+  EXPECT_FALSE(shown() == afresh);
 }
 
 TEST_F(Viewport, ABandTakesWhatItEnclosesOrToTheLeftWhatItTouches) {

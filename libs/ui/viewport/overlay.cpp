@@ -1,8 +1,10 @@
 #include "ui/viewport/overlay.h"
 
 #include <algorithm>
+#include <map>
 #include <ranges>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/tools/section_picks.h"
@@ -10,6 +12,7 @@
 #include "model/topology/lookups.h"
 #include "render/open_context.h"
 #include "ui/app/gui_app.h"
+#include "ui/kit/kept_block.h"
 #include "ui/viewport/annotations.h"
 #include "ui/viewport/picture.h"
 #include "ui/viewport/scene_cache.h"
@@ -56,31 +59,73 @@ void mark_selected(AnnotationOverlay& overlay, const std::set<AnnotationId>& sel
   mark(overlay.labels);
 }
 
-/// Paints what the tool and the extensions show: all faces, then all lines, then all points, as far as they lie
-/// within the view.
-void paint_shown(const WorldPainter& world, std::span<const ToolPreview* const> shown,
-                 const std::optional<InferenceResult>& inference) {
-  for (const ToolPreview* preview : shown) {
-    for (const PreviewFace& face : preview->faces) world.fill(face.points, {}, face.color);
+/// Of an extension's overlay, as many items as are kept in one block: few enough that their triangles fit one.
+constexpr std::size_t kFacesPerBlock = 16;
+constexpr std::size_t kLinesPerBlock = 512;
+constexpr std::size_t kPointsPerBlock = 512;
+
+void paint_faces(const WorldPainter& world, std::span<const PreviewFace> faces) {
+  for (const PreviewFace& face : faces) world.fill(face.points, {}, face.color);
+}
+
+void paint_lines(const WorldPainter& world, std::span<const PreviewLine> lines) {
+  for (const auto& [a, b, colour, dashed] : lines) {
+    world.line({a, b}, {dashed ? 1.2 : 1.6, colour}, dashed ? std::optional(Dashes{5, 4}) : std::nullopt);
   }
-  for (const ToolPreview* preview : shown) {
-    for (const auto& [a, b, colour, dashed] : preview->lines) {
-      world.line({a, b}, {dashed ? 1.2 : 1.6, colour}, dashed ? std::optional(Dashes{5, 4}) : std::nullopt);
-    }
-  }
+}
+
+/// A point that the pointer snapped to shows the glyph of its snap, as far as it lies within the view.
+void paint_points(const WorldPainter& world, std::span<const PreviewPoint> points,
+                  const std::optional<InferenceResult>& inference) {
   PointMarks marks(world.flat);
-  for (const ToolPreview* preview : shown) {
-    for (const auto& [point, colour] : preview->points) {
-      const auto at = world.project(point);
-      if (!at || !world.flat.clip().expanded(kGlyphMargin).contains(*at)) continue;
-      if (inference && distance(inference->point, point) <= kSnappedPoint) {
-        paint_snap_glyph(world.flat, *at, inference->kind, colour);
-      } else {
-        marks.paint(*at, colour);
-      }
+  for (const auto& [point, colour] : points) {
+    const auto at = world.project(point);
+    if (!at || !world.flat.clip().expanded(kGlyphMargin).contains(*at)) continue;
+    if (inference && distance(inference->point, point) <= kSnappedPoint) {
+      paint_snap_glyph(world.flat, *at, inference->kind, colour);
+    } else {
+      marks.paint(*at, colour);
     }
   }
 }
+
+/// The extensions' overlays as they were last painted, in blocks that later frames show again as they are while the
+/// view and the overlays stay the same: they may hold thousands of items, which would otherwise be painted and sent
+/// again in every frame.
+struct KeptOverlays {
+  std::map<std::string, ToolPreview> overlays;
+  ViewParams view;
+  kit::Rect rect;
+  std::vector<kit::KeptBlock> blocks;
+};
+
+/// Paints one kind of item of the extensions' overlays in runs, each run in a kept block of its own.
+class OverlayBlocks {
+ public:
+  OverlayBlocks(kit::Ui& ui, KeptOverlays& kept, bool keep) : ui_(ui), kept_(kept), keep_(keep) {}
+
+  template <class Item, class Paint>
+  void paint(std::vector<Item> ToolPreview::*items_of, std::size_t per_block, Paint paint) {
+    for (const auto& [extension, overlay] : kept_.overlays) {
+      const std::span<const Item> items = overlay.*items_of;
+      if (!keep_) {
+        paint(items);
+        continue;
+      }
+      for (std::size_t first = 0; first < items.size(); first += per_block) {
+        if (next_ == kept_.blocks.size()) kept_.blocks.emplace_back();
+        ui_.kept(kept_.blocks[next_++],
+                 [&](kit::Ui&) { paint(items.subspan(first, std::min(per_block, items.size() - first))); });
+      }
+    }
+  }
+
+ private:
+  kit::Ui& ui_;
+  KeptOverlays& kept_;
+  bool keep_;
+  std::size_t next_ = 0;
+};
 
 void add_outline(std::vector<Segment>& segments, const FacePoints& loops) {
   if (loops.outer.size() == 2) return segments.push_back({loops.outer[0], loops.outer[1]});
@@ -90,8 +135,10 @@ void add_outline(std::vector<Segment>& segments, const FacePoints& loops) {
 
 class OverlayPainter {
  public:
-  OverlayPainter(const GuiApp& app, const kit::Painter& painter, const kit::Rect& rect)
+  OverlayPainter(const GuiApp& app, kit::Ui& ui, const kit::Painter& painter, const kit::Rect& rect)
       : app_(app),
+        ui_(ui),
+        rect_(rect),
         model_(app.session.model),
         tool_(app.tool_snapshot),
         cache_(scene_cache(app)),
@@ -172,11 +219,35 @@ class OverlayPainter {
     world_.halo_lines(outline, {2, palette_.view_hover});
   }
 
-  /// What the tool shows, with the extensions' overlays, which the session keeps for every tool.
+  /// What the tool shows, with the extensions' overlays, which the session keeps for every tool: all faces, then all
+  /// lines, then all points, the tool's before the extensions'.
   void paint_preview() const {
-    std::vector<const ToolPreview*> shown{&tool_.preview};
-    for (const auto& [extension, overlay] : app_.session.overlays) shown.push_back(&overlay);
-    paint_shown(world_, shown, tool_.inference);
+    KeptOverlays& kept = app_.state<KeptOverlays>();
+    bool same = true;
+    if (kept.overlays != app_.session.overlays) {
+      kept.overlays = app_.session.overlays;
+      same = false;
+    }
+    if (kept.view != view_ || kept.rect != rect_) {
+      kept.view = view_;
+      kept.rect = rect_;
+      same = false;
+    }
+    if (!same) kept.blocks.clear();
+    // While the view moves in every frame, as in an orbit, keeping would only copy; blocks are kept from the first
+    // frame that shows the same.
+    OverlayBlocks blocks(ui_, kept, same);
+    paint_faces(world_, tool_.preview.faces);
+    blocks.paint(&ToolPreview::faces, kFacesPerBlock, [&](auto faces) { paint_faces(world_, faces); });
+    paint_lines(world_, tool_.preview.lines);
+    blocks.paint(&ToolPreview::lines, kLinesPerBlock, [&](auto lines) { paint_lines(world_, lines); });
+    paint_points(world_, tool_.preview.points, tool_.inference);
+    if (tool_.inference) {
+      // The glyph of the snap goes where the pointer is.
+      for (const auto& [extension, overlay] : kept.overlays) paint_points(world_, overlay.points, tool_.inference);
+    } else {
+      blocks.paint(&ToolPreview::points, kPointsPerBlock, [&](auto points) { paint_points(world_, points, {}); });
+    }
   }
 
   void paint_band(const RubberBand& band) const {
@@ -201,6 +272,8 @@ class OverlayPainter {
   }
 
   const GuiApp& app_;
+  kit::Ui& ui_;
+  kit::Rect rect_;
   const Model& model_;
   const ToolView& tool_;
   const SceneCache& cache_;
@@ -211,8 +284,8 @@ class OverlayPainter {
 
 }  // namespace
 
-void paint_overlay(const GuiApp& app, const kit::Painter& painter, const kit::Rect& rect) {
-  OverlayPainter(app, painter, rect).paint();
+void paint_overlay(const GuiApp& app, kit::Ui& ui, const kit::Painter& painter, const kit::Rect& rect) {
+  OverlayPainter(app, ui, painter, rect).paint();
 }
 
 }  // namespace qm::ui

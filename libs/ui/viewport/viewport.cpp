@@ -103,7 +103,7 @@ void viewport_ui(GuiApp& app, kit::Ui& ui) {
   const kit::Painter painter = ui.painter().clipped(rect);
   const PhotoPainted photo = draw_match_photo_image(app, painter, rect);
   if (photo.draw_model) paint_model(app, painter, rect, photo.photo_shown);
-  paint_overlay(app, painter, rect);
+  paint_overlay(app, ui, painter, rect);
   draw_match_photo_overlay(app, painter, rect);
   paint_trace_badge(app, painter, rect);
   if (photo_pointer.cursor) {
