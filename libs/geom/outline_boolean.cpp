@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <ranges>
+#include <tuple>
 
 #include <clipper.hpp>
+#include <dlfcn.h>
 
 #include "base/check.h"
 #include "geom/integer_grid.h"
@@ -14,6 +16,19 @@ namespace qm {
 namespace {
 
 namespace clipper = ClipperLib;
+
+/// Whether this thread's strictly simple booleans leave out their last pass, which parts each ring of the result at
+/// the points where it meets itself.
+thread_local bool parting_left_out = false;
+
+/// Leaves that pass out while it lives.
+class PartingLeftOut {
+ public:
+  PartingLeftOut() { parting_left_out = true; }
+  ~PartingLeftOut() { parting_left_out = false; }
+  PartingLeftOut(const PartingLeftOut&) = delete;
+  PartingLeftOut& operator=(const PartingLeftOut&) = delete;
+};
 
 /// Up to this size, Clipper computes in 64 bits.
 constexpr int kGridBits = 29;
@@ -66,6 +81,18 @@ clipper::ClipType clip_type(OutlineRule rule) {
   QM_UNREACHABLE();
 }
 
+/// Whether some ring of the result passes through one point twice: only there does parting rings change anything.
+bool any_ring_meets_itself(const clipper::PolyTree& tree) {
+  std::vector<clipper::IntPoint> points;
+  for (const clipper::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+    points.assign(node->Contour.begin(), node->Contour.end());
+    std::ranges::sort(points,
+                      [](clipper::IntPoint p, clipper::IntPoint q) { return std::tie(p.X, p.Y) < std::tie(q.X, q.Y); });
+    if (std::ranges::adjacent_find(points) != points.end()) return true;
+  }
+  return false;
+}
+
 std::vector<Shape> overlay(std::span<const Shape> subject, std::span<const Shape> clip, OutlineRule rule) {
   Aabb2 bounds = outline_bounds(subject).value_or(Aabb2{});
   if (const auto more = outline_bounds(clip)) {
@@ -75,13 +102,25 @@ std::vector<Shape> overlay(std::span<const Shape> subject, std::span<const Shape
   const auto grid = IntegerGrid::covering(bounds, kGridBits);
   if (!grid) return {};
 
-  // Rings become faces, so none may touch itself.
-  clipper::Clipper engine(clipper::ioStrictlySimple);
-  for (const Ring& ring : subject | std::views::join) engine.AddPath(to_path(ring, *grid), clipper::ptSubject, true);
-  for (const Ring& ring : clip | std::views::join) engine.AddPath(to_path(ring, *grid), clipper::ptClip, true);
+  std::vector<clipper::Path> subject_paths, clip_paths;
+  for (const Ring& ring : subject | std::views::join) subject_paths.push_back(to_path(ring, *grid));
+  for (const Ring& ring : clip | std::views::join) clip_paths.push_back(to_path(ring, *grid));
+  const auto run = [&](clipper::PolyTree& tree) {
+    // Rings become faces, so none may touch itself.
+    clipper::Clipper engine(clipper::ioStrictlySimple);
+    engine.AddPaths(subject_paths, clipper::ptSubject, true);
+    engine.AddPaths(clip_paths, clipper::ptClip, true);
+    engine.Execute(clip_type(rule), tree, clipper::pftNonZero);
+  };
   clipper::PolyTree tree;
-  engine.Execute(clip_type(rule), tree, clipper::pftNonZero);
-  return to_shapes(tree, *grid);
+  {
+    const PartingLeftOut left_out;
+    run(tree);
+  }
+  if (!any_ring_meets_itself(tree)) return to_shapes(tree, *grid);
+  clipper::PolyTree parted;
+  run(parted);
+  return to_shapes(parted, *grid);
 }
 
 /// Moves the lines that `add_paths` gives it sideways by `distance`.
@@ -123,6 +162,24 @@ std::vector<Shape> stroke(std::span<const Vec2> points, double width, clipper::J
 }
 
 }  // namespace
+
+}  // namespace qm
+
+// Clipper's last pass of a strictly simple boolean compares every point of each ring of the result with every other
+// one, looking for a point that the ring passes twice, and parts the ring there; on rings of tens of thousands of
+// points it costs seconds and almost always finds none. The library calls it through its table of symbols, so this
+// definition takes its place in the program: while `PartingLeftOut` lives it does nothing, so that `overlay` can look
+// for such points itself, in one sort, and run the boolean again with the pass only where a ring has one. Otherwise
+// it hands over to the library's own.
+void ClipperLib::Clipper::DoSimplePolygons() {
+  if (qm::parting_left_out) return;
+  using Pass = void (*)(Clipper*);
+  static const auto library = reinterpret_cast<Pass>(dlsym(RTLD_NEXT, "_ZN10ClipperLib7Clipper16DoSimplePolygonsEv"));
+  QM_CHECK(library != nullptr);
+  library(this);
+}
+
+namespace qm {
 
 std::vector<Shape> outline_boolean(std::span<const Shape> subject, std::span<const Shape> clip, OutlineRule rule) {
   if (!shapes_finite(subject) || !shapes_finite(clip)) return {};

@@ -25,6 +25,17 @@ void DesignPlan(benchmark::State& state) {
 }
 BENCHMARK(DesignPlan)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond);
 
+// The natural style's meadow, mown lawn and mown path are the largest outlines of any style.
+void NaturalDesignPlan(benchmark::State& state) {
+  const auto width = static_cast<double>(state.range(0)), depth = static_cast<double>(state.range(1));
+  const design::DesignSite site = design::rectangular_site({.width = width, .depth = depth, .slope = 0.08});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        design::make_design_plan(site, design::full_brief(), design::DesignStyle::Natural, 1, std::nullopt));
+  }
+}
+BENCHMARK(NaturalDesignPlan)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond);
+
 /// A garden of this size on terrain, with a house by the street on the tag "Existing" and every wish.
 struct BenchGarden : TestSession {
   BenchGarden(double width, double depth) {

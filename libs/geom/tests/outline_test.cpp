@@ -1,10 +1,14 @@
 #include "geom/outline.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include <clipper.hpp>
 #include <gmock/gmock.h>
 
+#include "geom/integer_grid.h"
 #include "geom/outline_boolean.h"
 #include "geom/outline_shaping.h"
 #include "geom/polygon.h"
@@ -75,6 +79,66 @@ TEST(OutlineBoolean, EmptyOperandsPassAndUndefinedOnesGiveNothing) {
   EXPECT_EQ(outline_offset(kFrame, 5e-10), kFrame);
   EXPECT_THAT(outline_offset(kFrame, NAN), IsEmpty());
   EXPECT_THAT(outline_offset(kFrame, 1e308), IsEmpty());
+}
+
+/// The boolean as Clipper makes it strictly simple in one go, on the grid that `outline_boolean` uses.
+Shapes strictly_simple(const Shapes& subject, const Shapes& clip, ClipperLib::ClipType type) {
+  Aabb2 bounds = *outline_bounds(subject);
+  bounds.add(outline_bounds(clip)->min);
+  bounds.add(outline_bounds(clip)->max);
+  const IntegerGrid grid = *IntegerGrid::covering(bounds, 29);
+  ClipperLib::Clipper engine(ClipperLib::ioStrictlySimple);
+  for (const auto& [shapes, kind] :
+       {std::pair{&subject, ClipperLib::ptSubject}, std::pair{&clip, ClipperLib::ptClip}}) {
+    for (const Shape& shape : *shapes) {
+      for (const Ring& ring : shape) {
+        ClipperLib::Path path;
+        for (const Vec2 p : ring) path.emplace_back(grid.snap(p).x, grid.snap(p).y);
+        engine.AddPath(path, kind, true);
+      }
+    }
+  }
+  ClipperLib::PolyTree tree;
+  engine.Execute(type, tree, ClipperLib::pftNonZero);
+  Shapes shapes;
+  for (const ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+    if (node->IsHole()) continue;
+    const auto ring_of = [&](const ClipperLib::Path& path) {
+      Ring ring;
+      for (const ClipperLib::IntPoint& p : path) ring.push_back(grid.position({p.X, p.Y}));
+      return ring;
+    };
+    Shape& shape = shapes.emplace_back(1, ring_of(node->Contour));
+    for (const ClipperLib::PolyNode* hole : node->Childs) shape.push_back(ring_of(hole->Contour));
+  }
+  return shapes;
+}
+
+TEST(OutlineBoolean, SameAsTheStrictlySimpleBooleanInOneGo) {
+  // Rectangles on a coarse lattice share sides and corners, so that rings meet themselves and each other.
+  RandomShapes random(7);
+  const auto lattice_rectangles = [&](std::size_t count) {
+    Shapes shapes;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Vec2 low{static_cast<double>(random.index(8)), static_cast<double>(random.index(8))};
+      shapes.push_back({rectangle_ring(low, low + Vec2{1.0 + random.index(4), 1.0 + random.index(4)})});
+    }
+    return shapes;
+  };
+  constexpr std::array kRules{std::pair{OutlineRule::Intersection, ClipperLib::ctIntersection},
+                              std::pair{OutlineRule::Union, ClipperLib::ctUnion},
+                              std::pair{OutlineRule::Difference, ClipperLib::ctDifference}};
+  for (int round = 0; round < 200; ++round) {
+    Shapes subject = lattice_rectangles(1 + random.index(6)), clip = lattice_rectangles(1 + random.index(6));
+    if (round % 4 == 0) subject.push_back({random.star({5, 5}, 40, 1, 5)});
+    if (round % 5 == 0) clip.push_back(subject.front());
+    for (const auto& [rule, type] : kRules)
+      EXPECT_EQ(outline_boolean(subject, clip, rule), strictly_simple(subject, clip, type)) << round;
+  }
+  // Two squares that meet at a corner stay two rings.
+  const Shapes corners =
+      outline_union(std::vector<Shapes>{{{rectangle_ring({0, 0}, {1, 1})}}, {{rectangle_ring({1, 1}, {2, 2})}}});
+  EXPECT_THAT(corners, SizeIs(2));
 }
 
 TEST(OutlineOffset, GrowsShapesAndShrinksTheirHoles) {
