@@ -203,6 +203,67 @@ std::vector<Shape> outline_offset_round(std::span<const Shape> shapes, double di
   return offset(shapes, distance, clipper::jtRound);
 }
 
+/// A corner of a shape's ring and how far `outline_offset` may carry the points that it makes there, for each unit
+/// of the distance: the miter of the corner, or the longest allowed.
+struct CornerReach {
+  Vec2 corner;
+  double reach = 1;
+};
+
+/// The corners of all rings; none when a side is too short to have a direction, so that a corner might turn any way.
+std::optional<std::vector<CornerReach>> corner_reaches(const Shape& shape) {
+  const double longest_miter = 1 / std::sin(kSharpestMiter / 2);
+  std::vector<CornerReach> corners;
+  for (const Ring& ring : shape) {
+    std::vector<std::pair<Vec2, Vec2>> sides;  // Start and direction.
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Vec2 side = ring[(i + 1) % ring.size()] - ring[i];
+      if (side == Vec2{}) continue;
+      const auto direction = vec2_normalize_checked(side);
+      if (!direction) return std::nullopt;
+      sides.emplace_back(ring[i], *direction);
+    }
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      const auto& [corner, out] = sides[(i + 1) % sides.size()];
+      const double r = 1 + dot(sides[i].second, out);
+      corners.push_back({corner, r * longest_miter * longest_miter > 2 ? std::sqrt(2 / r) : longest_miter});
+    }
+  }
+  return corners;
+}
+
+bool outline_survives_shrinking(const Shape& shape, double distance) {
+  const std::vector<Shape> whole{shape};
+  const auto bounds = outline_bounds(whole);
+  const auto corners = corner_reaches(shape);
+  if (bounds && corners && shapes_finite(whole) && distance > kMinOffset && distance < kInfinity) {
+    // Shrinking moves each side by `distance` and makes the points of each corner within its reach of the corner, so
+    // a point inside the shape beyond both from every side and corner winds around the shrunk rings as it does
+    // around the shape's, and stays. A few such points are looked for just inside the outer ring, spread along it.
+    const double rounding = 1e-6 * qm::distance(bounds->min, bounds->max);
+    const auto stays = [&](Vec2 point) {
+      if (!outline_contains(whole, point) || !(outline_distance(whole, point) > 1.01 * distance + rounding))
+        return false;
+      return std::ranges::all_of(*corners, [&](const CornerReach& c) {
+        return qm::distance(point, c.corner) > 1.01 * c.reach * distance + rounding;
+      });
+    };
+    const Ring& outer = shape.front();
+    const double turn = polygon_area_2d(outer) > 0 ? 1 : -1;
+    constexpr std::size_t kTries = 64;
+    const std::size_t step = std::max<std::size_t>(1, outer.size() / kTries);
+    for (std::size_t i = 0; i < outer.size(); i += step) {
+      const Vec2 a = outer[i], b = outer[(i + 1) % outer.size()];
+      const auto along = vec2_normalize_checked(b - a);
+      if (!along) continue;
+      const Vec2 inward{-along->y * turn, along->x * turn};
+      for (const double depth : {1.05, 1.3, 1.6, 2.0, 3.0, 5.0})
+        if (stays((a + b) / 2 + inward * (depth * distance))) return true;
+    }
+  }
+  return !outline_offset(whole, -distance).empty();
+}
+
 std::vector<Shape> outline_round_corners(std::span<const Shape> shapes, double radius) {
   std::vector<Shape> rounded = copy_of(shapes);
   for (const double distance : {radius, -radius, -radius, radius}) rounded = outline_offset_round(rounded, distance);

@@ -27,6 +27,10 @@ std::vector<Shape> outline_offset(std::span<const Shape> shapes, double distance
 /// The same with round corners.
 std::vector<Shape> outline_offset_round(std::span<const Shape> shapes, double distance);
 
+/// Whether `outline_offset` of the shape by -`distance` leaves anything; without shrinking it where a point lies
+/// well inside it.
+bool outline_survives_shrinking(const Shape& shape, double distance);
+
 /// The shapes with their inner and outer corners rounded to `radius`; gaps and parts narrower than twice that go.
 std::vector<Shape> outline_round_corners(std::span<const Shape> shapes, double radius);
 

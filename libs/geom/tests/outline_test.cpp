@@ -141,6 +141,20 @@ TEST(OutlineBoolean, SameAsTheStrictlySimpleBooleanInOneGo) {
   EXPECT_THAT(corners, SizeIs(2));
 }
 
+TEST(OutlineOffset, ShrinkingTellsWhatSurvivesAsTheOffsetDoes) {
+  RandomShapes random(3);
+  std::vector<Shape> shapes{{kSquare}, kFrame[0], {random.star({}, 300, 8, 10)}, random.perforated_star(64, 3, 12)};
+  const Ring outer = circle_ring({0, 0}, 400, 20), inner = circle_ring({0, 0}, 400, 18.8);
+  shapes.push_back({outer, Ring(inner.rbegin(), inner.rend())});               // A band 1.2 wide.
+  shapes.push_back({Ring{{0, 0}, {10, 0}, {10, 0.05}, {5, 0.5}, {0, 0.05}}});  // A sliver with a spike.
+  for (const Shape& shape : shapes) {
+    for (const double distance : {1e-3, 0.02, 0.3, 0.59, 0.61, 1.0, 1.9, 2.1, 4.9, 5.1, 9.0}) {
+      EXPECT_EQ(outline_survives_shrinking(shape, distance), !outline_offset(Shapes{shape}, -distance).empty())
+          << distance;
+    }
+  }
+}
+
 TEST(OutlineOffset, GrowsShapesAndShrinksTheirHoles) {
   EXPECT_EQ(area_of(outline_offset(kFrame, 1)), 144 - 4);
   EXPECT_EQ(area_of(outline_offset(kFrame, -1)), 64 - 36);

@@ -100,7 +100,7 @@ std::vector<Shape> organic_outline(std::span<const Shape> shapes, std::uint64_t 
 std::vector<Shape> keep_pieces(std::vector<Shape> shapes, double area, double width) {
   std::erase_if(shapes, [&](const Shape& shape) {
     if (!(outline_area(shape) >= area)) return true;
-    return width > 0 && outline_offset(std::vector<Shape>{shape}, -width / 2).empty();
+    return width > 0 && !outline_survives_shrinking(shape, width / 2);
   });
   return shapes;
 }
