@@ -46,7 +46,7 @@ TEST_P(SculptTools, ADragIsOneStrokeAlongItsPath) {
   EXPECT_NEAR(height_at({50, 50}), 0, 1e-9);
 }
 
-TEST_P(SculptTools, ThePointerInTheSkyCarriesNoBrush) {
+TEST_P(SculptTools, ThePointerOffTheTerrainCarriesNoBrush) {
   grid();
   s.start("garden_raise_lower");
   s.type("10,4");
@@ -58,6 +58,8 @@ TEST_P(SculptTools, ThePointerInTheSkyCarriesNoBrush) {
   EXPECT_FALSE(s.hover({50, 30, 0}).preview.lines.empty());
   const ToolView in_sky = skyward(PointerKind::Move);
   EXPECT_TRUE(in_sky.preview.lines.empty() && in_sky.preview.points.empty());
+  const ToolView beyond = s.hover({150, 30, 0});
+  EXPECT_TRUE(beyond.preview.lines.empty() && beyond.preview.points.empty());
 
   // A press in the sky starts no stroke, though the drag goes on over the terrain.
   skyward(PointerKind::Down);
@@ -110,7 +112,7 @@ TEST_P(SculptTools, TypedValuesAreCheckedByMode) {
     EXPECT_EQ(s.type_error(bad), "type the seed as a whole number: seed 7") << bad;
   }
   s.type("seed +7");
-  EXPECT_THAT(s.click({500, 500, 0}).status, HasSubstr("(not allowed: the stroke is not over the terrain)"));
+  s.click({500, 500, 0});  // off the terrain: no stroke
   EXPECT_TRUE(s.undo.empty());
 }
 

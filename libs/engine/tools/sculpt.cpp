@@ -22,7 +22,6 @@
 #include "engine/tools/outline_state.h"
 #include "engine/tools/picking.h"
 #include "engine/tools/sandbox_picks.h"
-#include "infer/inference_result.h"
 #include "json/json.h"
 #include "model/terrain/sculpt_brush.h"
 
@@ -81,15 +80,15 @@ class SculptTool final : public Tool {
       }
       return {};
     }
-    const InferenceResult found = pick_inference(session, event);
-    // A point that nothing places (the pointer in the sky) is no place for the brush: it would float there, and a
-    // stroke through it would shape the ground somewhere under it. A stroke released there ends where it last was.
-    if (found.kind == InferenceKind::Free || !is_finite(found.point)) {
+    // Off the terrain (in the sky, say) the brush would float wherever the inference put it, and a stroke through
+    // there would shape the ground somewhere under it: it shows and strokes only while the pointer is on the terrain.
+    // A stroke released off it ends where it last was.
+    const Vec3 point = pick_terrain(session, event) ? pick_inference(session, event).point : Vec3{NAN, NAN, NAN};
+    if (!is_finite(point)) {
       hover_.reset();
       if (event.kind == PointerKind::Up && std::holds_alternative<Stroking>(phase_)) return finish(session, {});
       return {};
     }
-    const Vec3 point = found.point;
     hover_ = point;
     if (event.kind == PointerKind::Down) {
       phase_ = Stroking{{point}};
