@@ -170,7 +170,14 @@ std::vector<Shape> stroke(std::span<const Vec2> points, double width, clipper::J
 // points it costs seconds and almost always finds none. The library calls it through its table of symbols, so this
 // definition takes its place in the program: while `PartingLeftOut` lives it does nothing, so that `overlay` can look
 // for such points itself, in one sort, and run the boolean again with the pass only where a ring has one. Otherwise
-// it hands over to the library's own.
+// it hands over to the library's own. Were the library linked so that it called its own, the result would be the
+// same, only slower.
+//
+// No option of the library leaves out that pass alone. A strict boolean differs from a plain one in its sweep too:
+// where two edges of the result meet at the top of a row, both rings get a point there (a square whose side a
+// triangle's corner touches keeps that point), and the tops of the edges that end are kept for the horizontal edges
+// that pass them. Keeping collinear points instead is no substitute either, since it also keeps those of the input,
+// which a strict boolean drops.
 void ClipperLib::Clipper::DoSimplePolygons() {
   if (qm::parting_left_out) return;
   using Pass = void (*)(Clipper*);
