@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "model/core/tolerances.h"
@@ -27,6 +28,11 @@ constexpr double kAlongSine = 0.01;
 /// the side runs along, beyond its tolerance, can lie within the tolerance of each other: they lie at least twice the
 /// side's distance times the tangent of half the angle apart, and that is one half at this angle (53 degrees).
 constexpr double kSharpSideCosine = 0.6;
+
+/// The least turn between the two faces along a side for the side to go onto a face of the target that it lies level
+/// with (`shift_onto_face_within`), 10 degrees, as less its cosine, the measure of a fold in `sharp_sides_of`. The
+/// sides between the facets of a curved surface turn by less; they are many, and are left where they are.
+const double kLeastFold = -std::cos(10 * kPi / 180);
 
 /// The most turns that the two solids of a pair take at snapping onto each other.
 constexpr int kMaxSnapTurns = 4;
@@ -125,6 +131,30 @@ class OperandSnapper {
     return *entry.snapped;
   }
 
+  /// Once every point has its place: a side moved onto a face that it lies within the tolerance of stays flat only
+  /// where both its ends went alike. Where one did not, for its place was settled by a corner or side of the target or
+  /// by another move, the other goes again as it would without that move, and onto no sharp side of the target, whose
+  /// far ends have been brought along already; so on until every such side holds.
+  void settle_sides_within() {
+    for (bool again = true; again;) {
+      again = false;
+      for (const SideWithin& moved : sides_within_) {
+        const std::array ends{moved.side.a, moved.side.b};
+        const auto went = [&](const Vec3& end) {
+          const KnownPoint& entry = known(end);
+          return entry.snapped && distance(*entry.snapped, end + moved.shift) <= kMostFaceBend;
+        };
+        if (went(ends[0]) == went(ends[1])) continue;
+        for (const Vec3& end : ends) {
+          if (!went(end) || !within_kept_.insert({end.x, end.y, end.z}).second) continue;
+          KnownPoint& entry = known(end);
+          entry.snapped = search(end, entry, {}, SharpSides::Kept);
+          again = true;
+        }
+      }
+    }
+  }
+
   /// Once every point has its place: the far ends of the sides that a point took onto a sharp side of the target go
   /// onto that side's line too, each as it would go with the two planes along that side taken as planes it lies on.
   /// Where one of them does not come onto the line so, none of them moves that way, and the point does not go onto
@@ -179,8 +209,9 @@ class OperandSnapper {
   /// Onto a corner of the target, else a side, else the planes that its face is laid into and those of the target's
   /// faces that it lies on. Where it lies on one face alone, beside a sharp side of it, it goes onto that side at the
   /// wider laying: see `plane_across_sharp_side`. Where a sharp side of its own runs along a face of the target and
-  /// leaves the tolerance of its plane there, or passes a side of the target by a hair, it goes with that side onto the
-  /// plane or the side: see `shift_of_sharp_side`. The `extra` planes count as planes of the target that it lies on.
+  /// leaves the tolerance of its plane there, or passes a side of the target by a hair, or where a side that folds
+  /// lies level with a face of the target a hair off its plane, it goes with that side onto the plane or the side: see
+  /// `shift_of_sharp_side`. The `extra` planes count as planes of the target that it lies on.
   Vec3 search(const Vec3& point, const KnownPoint& entry, std::span<const Plane> extra = {},
               SharpSides sharp = SharpSides::Taken) {
     NearestBoundary nearest(point);
@@ -402,10 +433,19 @@ class OperandSnapper {
     std::array<const std::vector<Plane>*, 2> laid;
   };
 
-  /// The sharp sides that end at the point, in the order of its neighbours.
-  std::vector<OwnSharpSide> sharp_sides_of(const Vec3& point, const KnownPoint& entry) const {
+  /// The sharp sides that end at the point, in the order of its neighbours. With `folds`, also every side between two
+  /// faces that turn across it by more than 10 degrees (`kLeastFold`), into `folds`, without the planes that their ends
+  /// are laid into.
+  std::vector<OwnSharpSide> sharp_sides_of(const Vec3& point, const KnownPoint& entry,
+                                           std::vector<OwnSharpSide>* folds = nullptr) const {
     std::vector<OwnSharpSide> sides;
-    for (const Vec3& next : entry.neighbours) {
+    for (std::size_t n = 0; n < entry.neighbours.size(); ++n) {
+      const Vec3& next = entry.neighbours[n];
+      // Each side is met along both of its faces: take it once.
+      if (std::find(entry.neighbours.begin(), entry.neighbours.begin() + static_cast<std::ptrdiff_t>(n), next) !=
+          entry.neighbours.begin() + static_cast<std::ptrdiff_t>(n)) {
+        continue;
+      }
       std::array<const Plane*, 2> along{};
       std::size_t count = 0;
       for (std::size_t j = 0; j < entry.own_planes.size() && count <= 2; ++j) {
@@ -413,16 +453,20 @@ class OperandSnapper {
         if (count < 2) along[count] = &entry.own_planes[j];
         ++count;
       }
-      if (count != 2 || !(-dot(along[0]->normal, along[1]->normal) > kSharpSideCosine)) continue;
+      if (count != 2) continue;
+      const double fold = -dot(along[0]->normal, along[1]->normal);
+      const bool sharp = fold > kSharpSideCosine;
+      if (!sharp && !(folds && fold > kLeastFold)) continue;
       if (key_of(along[1]->normal) < key_of(along[0]->normal)) std::swap(along[0], along[1]);
+      const bool in_order = key_of(point) < key_of(next);
+      const Segment side{in_order ? point : next, in_order ? next : point};
+      if (folds && fold > kLeastFold) folds->push_back({side, along, {nullptr, nullptr}});
+      if (!sharp) continue;
       const auto far_end = points_.find({next.x, next.y, next.z});
       if (far_end == points_.end()) continue;
-      const bool in_order = key_of(point) < key_of(next);
       const std::vector<Plane>* near_laid = &entry.planes;
       const std::vector<Plane>* far_laid = &far_end->second.planes;
-      sides.push_back({{in_order ? point : next, in_order ? next : point},
-                       along,
-                       {in_order ? near_laid : far_laid, in_order ? far_laid : near_laid}});
+      sides.push_back({side, along, {in_order ? near_laid : far_laid, in_order ? far_laid : near_laid}});
     }
     return sides;
   }
@@ -437,9 +481,12 @@ class OperandSnapper {
   /// other by the target's side without meeting, and no one point of both solids is named: there the side goes onto
   /// the target's side as a whole (`shift_onto_passed_side`). This is that move, for the first such side of the
   /// point; both ends find the same, as each takes the side in the same order and asks it of the planes that both
-  /// ends' faces are laid into.
-  std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) const {
-    const std::vector<OwnSharpSide> sides = sharp_sides_of(point, entry);
+  /// ends' faces are laid into. Else a side that folds by 10 degrees or more and lies level with a face of the target a
+  /// hair off it goes
+  /// onto its plane (`shift_onto_face_within`), where both ends go alike (`settle_sides_within`).
+  std::optional<Vec3> shift_of_sharp_side(const Vec3& point, const KnownPoint& entry) {
+    folds_.clear();
+    const std::vector<OwnSharpSide> sides = sharp_sides_of(point, entry, &folds_);
     for (const OwnSharpSide& sharp : sides) {
       if (const auto shifts = sharp_side_shift(sharp.side, *sharp.along[0], *sharp.along[1], sharp.laid)) {
         return point == sharp.side.a ? (*shifts)[0] : (*shifts)[1];
@@ -448,7 +495,107 @@ class OperandSnapper {
     for (const OwnSharpSide& sharp : sides) {
       if (const auto shift = shift_onto_passed_side(sharp.side, sharp.laid)) return shift;
     }
+    if (!folds_.empty() && !within_kept_.contains({point.x, point.y, point.z})) {
+      for (const OwnSharpSide& side : folds_) {
+        if (const auto shift = shift_onto_face_within(side)) {
+          sides_within_.push_back({side.side, *shift});
+          return shift;
+        }
+      }
+    }
     return std::nullopt;
+  }
+
+  /// Where a side of the point's own that folds by 10 degrees or more lies within the tolerance of a face of the target
+  /// all along its stretch over it, level with its plane and yet off it by more than a face may bend, the cuts take the
+  /// side as lying on the face and part the face along it, off its plane: the pieces on both hands of the side are bent
+  /// by as much over all their area. So the side goes onto the plane as a whole, both ends moved alike, which keeps the
+  /// faces along it flat where their far sides run alongside. Not where a face along the side runs along the target's
+  /// face, which is laid into it as a whole or not at all.
+  std::optional<Vec3> shift_onto_face_within(const OwnSharpSide& own) const {
+    const Segment& side = own.side;
+    const auto along = vec3_normalize_checked(side.b - side.a);
+    if (!along) return std::nullopt;
+    for (const std::uint32_t index : target_.face_tree.find_overlapping(aabb_of(side.a, side.b).grown(kTolerance))) {
+      const FacePolygon& face = target_.faces[index];
+      if (!(std::abs(dot(face.plane.normal, *along)) <= kAlongSine)) continue;
+      if (std::ranges::any_of(own.along, [&](const Plane* plane) {
+            return std::abs(dot(plane->normal, face.plane.normal)) >= kParallelNormalCosine;
+          })) {
+        continue;
+      }
+      const auto over = stretch_over(face, side);
+      if (!over ||
+          !(distance(over->start, side.a) > kLooseTolerance && distance(over->end, side.b) > kLooseTolerance)) {
+        continue;
+      }
+      const double off = face.plane.signed_distance(over->middle);
+      const double off_start = face.plane.signed_distance(over->start);
+      const double off_end = face.plane.signed_distance(over->end);
+      if (!(std::abs(off) > kMostFaceBend &&
+            std::max({std::abs(off), std::abs(off_start), std::abs(off_end)}) <= kTolerance)) {
+        continue;
+      }
+      if (!(std::abs(off_start - off) <= kMostFaceBend && std::abs(off_end - off) <= kMostFaceBend)) continue;
+      const Vec3 shift = face.plane.normal * -off;
+      const auto at_a = points_.find({side.a.x, side.a.y, side.a.z});
+      const auto at_b = points_.find({side.b.x, side.b.y, side.b.z});
+      if (at_a == points_.end() || at_b == points_.end()) continue;
+      const std::array<const std::vector<Plane>*, 2> laid{&at_a->second.planes, &at_b->second.planes};
+      if (!keeps_laid_planes(laid, shift) || !keeps_own_faces(side, shift)) continue;
+      if (lands_clear(side.a + shift, index) && lands_clear(side.b + shift, index)) return shift;
+    }
+    return std::nullopt;
+  }
+
+  /// Whether the move of both ends of the side by `shift` keeps every face of the point's own solid that holds an end
+  /// flat, and the solid's volume as it was. A face that holds one end alone, or has more corners than four, stays flat
+  /// only where the move keeps to its plane; a triangle along the side always does, and a four-cornered face along it
+  /// where its fourth corner stays in the plane of the other three. The faces along the side that the move turns sweep
+  /// a volume each, by how far it takes the side out of their planes and how wide they are across it; they must sweep
+  /// as much out as in, within what a bend of a face over their area would: the side then moves along the solid, as
+  /// the one edge of a square prism across from its axis does, and takes nothing from it.
+  bool keeps_own_faces(const Segment& side, const Vec3& shift) const {
+    const auto at_a = points_.find({side.a.x, side.a.y, side.a.z});
+    const auto at_b = points_.find({side.b.x, side.b.y, side.b.z});
+    if (at_a == points_.end() || at_b == points_.end()) return false;
+    // The corner beside `point` in its face of the plane, other than `other`; none where that face does not hold both.
+    const auto beside = [this](const Vec3& point, const Plane& plane, const Vec3& other) -> std::optional<Vec3> {
+      const auto entry = points_.find({point.x, point.y, point.z});
+      if (entry == points_.end()) return std::nullopt;
+      const KnownPoint& known = entry->second;
+      for (std::size_t j = 0; j < known.own_planes.size(); ++j) {
+        if (known.own_planes[j] != plane) continue;
+        if (known.neighbours[2 * j] == other) return known.neighbours[2 * j + 1];
+        if (known.neighbours[2 * j + 1] == other) return known.neighbours[2 * j];
+      }
+      return std::nullopt;
+    };
+    const double along = distance(side.a, side.b);
+    double swept = 0;
+    double area = 0;
+    for (const KnownPoint* end : {&at_a->second, &at_b->second}) {
+      for (const Plane& plane : end->own_planes) {
+        if (std::abs(dot(plane.normal, shift)) <= kMostFaceBend) continue;
+        const auto by_a = beside(side.a, plane, side.b);
+        const auto by_b = beside(side.b, plane, side.a);
+        if (!by_a || !by_b) return false;
+        // A face along the side holds both ends: take it once.
+        if (end != &at_a->second) continue;
+        const double far_side = distance(*by_a, *by_b);
+        if (far_side > 0) {
+          if (beside(*by_a, plane, *by_b) == std::nullopt) return false;
+          const Vec3 a = side.a + shift;
+          const auto normal = vec3_normalize_checked(cross(side.b - side.a, *by_a - a));
+          if (!normal || !(std::abs(dot(*normal, *by_b - a)) <= kMostFaceBend)) return false;
+        }
+        // Across the face the move falls off from the side to its far side, or to its far corner.
+        const double across = along > 0 ? length(cross(side.b - side.a, *by_a - side.a)) / along : 0;
+        swept += dot(plane.normal, shift) * across * (along / 3 + far_side / 6);
+        area += across * (along + far_side) / 2;
+      }
+    }
+    return std::abs(swept) <= kMostFaceBend * area;
   }
 
   /// The move that takes the side onto the nearest side of the target that it passes within the tolerance, across
@@ -485,11 +632,7 @@ class OperandSnapper {
       });
     }
     if (!shift) return std::nullopt;
-    const auto keeps_laid = [&](const std::vector<Plane>* planes) {
-      return std::ranges::all_of(
-          *planes, [&](const Plane& plane) { return std::abs(dot(plane.normal, *shift)) <= kMostFaceBend; });
-    };
-    if (!std::ranges::all_of(laid, keeps_laid)) return std::nullopt;
+    if (!keeps_laid_planes(laid, *shift)) return std::nullopt;
     const auto off_boundary = [&](const Vec3& end) {
       NearestBoundary nearest(end);
       for (const std::uint32_t index : target_.faces_near({end, end})) nearest.offer(target_.faces[index]);
@@ -553,6 +696,14 @@ class OperandSnapper {
     return std::nullopt;
   }
 
+  /// Whether a move of both ends of a side keeps each in the planes that its faces are laid into, `laid` for each end.
+  static bool keeps_laid_planes(std::span<const std::vector<Plane>* const, 2> laid, const Vec3& shift) {
+    return std::ranges::all_of(laid, [&](const std::vector<Plane>* planes) {
+      return std::ranges::all_of(
+          *planes, [&](const Plane& plane) { return std::abs(dot(plane.normal, shift)) <= kMostFaceBend; });
+    });
+  }
+
   /// The points of a side where it passes over the ends and the middle of its longest stretch over a face.
   struct StretchOver {
     Vec3 start;
@@ -597,6 +748,12 @@ class OperandSnapper {
     });
   }
 
+  /// A side of the point's own moved onto the plane of a face of the target that it lies within the tolerance of.
+  struct SideWithin {
+    Segment side;
+    Vec3 shift;
+  };
+
   const SolidOperand& target_;
   WorkBudget& budget_;
   double laying_;
@@ -604,6 +761,10 @@ class OperandSnapper {
   std::uint64_t search_cost_ = 0;  ///< The target's faces, corners and sides.
   std::map<std::array<double, 3>, KnownPoint> points_;
   std::vector<SideBroughtAlong> sides_brought_along_;
+  std::vector<SideWithin> sides_within_;
+  std::set<std::array<double, 3>> within_kept_;  ///< The points that move with no side onto a face it lies within.
+  /// The folds of the point that `shift_of_sharp_side` asks of, kept for their room.
+  std::vector<OwnSharpSide> folds_;
 };
 
 /// True when a point moved.
@@ -639,6 +800,7 @@ ModelResult<bool> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand
     }
   }
   snapper.bring_sides_along();
+  snapper.settle_sides_within();
   bool moved = false;
   for (FacePolygon& face : faces) {
     moved |= QM_TRY(snap_loop(face.outer, snapper));

@@ -741,6 +741,15 @@ TEST_F(SolidTools, AFaceIsNotPartedAlongTheSideThatItsBentEndLiesJustInside) {
   expect_misfits_right({51753}, 1e-6);
 }
 
+TEST_F(SolidTools, ASideLevelWithAFaceOfTheOtherSolidAHairOffItGoesOntoItsPlaneWhole) {
+  // In each pair a side of one solid passes over a face of the other level with it, within the tolerance of its plane
+  // but off it, and on beyond it at both ends, and moved onto that plane it takes no volume from its solid. The face
+  // was parted along the side off its plane, and the pieces on both hands stayed bent over all their area (in 1764 a
+  // face of 128 square inches by 0.00057, where a square prism's upright edge runs over a box's top), so the volumes
+  // came out off by 1.5e-6 to 1.8e-5.
+  expect_misfits_right({555, 1188, 1256, 1357, 1669, 1764}, 1e-6);
+}
+
 TEST_F(SolidTools, ACutEndTakesNoCrossingDecidedForASideFarFromIt) {
   // In each pair a cut ended at a crossing that faces around another side had decided, far from where the cut ends,
   // and the volumes came out off by 3e-6 to 1.1e-5.
