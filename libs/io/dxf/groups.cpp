@@ -144,6 +144,45 @@ std::optional<std::int32_t> read_plain_code(const char*& at, const char* end) {
   return negative ? -code : code;
 }
 
+/// The codes of the code lines of three places read last, by their four bytes with the line feed: a drawing names a
+/// few codes millions of times, and the same line reads as the same code.
+class RecentCodes {
+ public:
+  /// Reads a code line of three places that it holds and moves `at` past it, where four bytes lie before `end`.
+  std::optional<std::int32_t> take(const char*& at, const char* end) const {
+    if (end - at < 4 || at[3] != '\n') return std::nullopt;
+    const std::uint32_t word = word_at(at);
+    const Slot& slot = slots_[index(word)];
+    if (slot.word != word) return std::nullopt;
+    at += 4;
+    return slot.code;
+  }
+
+  /// Keeps the code of the line from `line` to `at`, when it is a line of three places.
+  void remember(const char* line, const char* at, std::int32_t code) {
+    if (at - line != 4 || line[3] != '\n') return;
+    const std::uint32_t word = word_at(line);
+    slots_[index(word)] = {word, code};
+  }
+
+ private:
+  static constexpr int kSlotBits = 6;
+  struct Slot {
+    /// Never the word of a line, whose last byte is a line feed, while the slot is empty.
+    std::uint32_t word = 0;
+    std::int32_t code = 0;
+  };
+
+  static std::uint32_t word_at(const char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+  static std::size_t index(std::uint32_t word) { return (word * 0x9E3779B1u) >> (32 - kSlotBits); }
+
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
+
 /// The line feed at or after `at`, sixteen bytes at a time while they lie before `end`.
 const char* next_feed(const char* at, const char* end) {
   const __m128i feed = _mm_set1_epi8('\n');
@@ -210,8 +249,25 @@ constexpr auto kCornerSlots = [] {
 
 /// The first group of each corner code, x, y and z of corner 0 to 3 in turn; null where a code is missing.
 std::array<const DxfGroup*, 12> corner_groups(std::span<const DxfGroup> groups) {
-  // The first group of each code counts: once all twelve are found, the rest of the groups cannot change them.
   std::array<const DxfGroup*, 12> found{};
+  // As writers lay a face out: the twelve corner groups last, in that order, and no code from 10 to 33 before them.
+  if (groups.size() >= found.size()) {
+    constexpr std::array<std::int32_t, 12> kInOrder{10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33};
+    const DxfGroup* const corners = groups.data() + groups.size() - found.size();
+    std::int32_t apart = 0;
+#pragma GCC unroll 12
+    for (std::size_t slot = 0; slot < found.size(); ++slot) apart |= corners[slot].code ^ kInOrder[slot];
+    bool usual = apart == 0;
+    for (const DxfGroup* group = groups.data(); group != corners; ++group) {
+      usual &= static_cast<std::uint32_t>(group->code) - 10 >= kCornerSlots.size();
+    }
+    if (usual) {
+#pragma GCC unroll 12
+      for (std::size_t slot = 0; slot < found.size(); ++slot) found[slot] = corners + slot;
+      return found;
+    }
+  }
+  // The first group of each code counts: once all twelve are found, the rest of the groups cannot change them.
   std::size_t count = 0;
   for (const DxfGroup& group : groups) {
     const std::uint32_t offset = static_cast<std::uint32_t>(group.code) - 10;
@@ -323,9 +379,17 @@ class GroupLines {
     DxfGroup* const places = groups.data();
     std::size_t index = run.first_group;
     const char* at = run.start;
+    RecentCodes recent;
     while (at < stop) {
       const char* const code_line = at;
-      std::optional<std::int32_t> code = at < fed_end ? read_plain_code(at, end) : std::nullopt;
+      std::optional<std::int32_t> code;
+      if (at < fed_end) {
+        code = recent.take(at, end);
+        if (!code) {
+          code = read_plain_code(at, end);
+          if (code) recent.remember(code_line, at, *code);
+        }
+      }
       if (!code) {
         const std::string_view code_text = trim_line(take_line(at, end));
         // A blank line ends the drawing only as its last line.
@@ -494,6 +558,7 @@ std::array<std::optional<Vec3>, 4> DxfEntity::points(DxfRecentNumbers& recent) c
   const std::array<const DxfGroup*, 12> found = corner_groups(groups);
   // Each text's words, once: they tell a repeated corner and find its numbers among the recent ones.
   std::array<DxfTextKey, 12> keys;
+#pragma GCC unroll 12
   for (std::size_t slot = 0; slot < found.size(); ++slot) {
     if (found[slot] != nullptr) keys[slot] = DxfTextKey(found[slot]->value());
   }
@@ -505,6 +570,7 @@ std::array<std::optional<Vec3>, 4> DxfEntity::points(DxfRecentNumbers& recent) c
     return found[slot] ? recent.real(keys[slot]) : std::numeric_limits<double>::quiet_NaN();
   };
   std::array<std::optional<Vec3>, 4> points;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::size_t first = 3 * i;
     if (i > 0 && same_text(first, first - 3) && same_text(first + 1, first - 2) && same_text(first + 2, first - 1)) {

@@ -133,6 +133,9 @@ TEST(DxfReader, CodesLaidOutInOneToThreePlacesReadAsAnyOther) {
               fmt::format("DXF line 5: bad group code \"{}\"", trim(code)))
         << code;
   }
+  // Four bytes that no line holds, where a code line of three places was read before.
+  const std::string zeros(4, '\0');
+  EXPECT_TRUE(failure_text(read(head + "  8\n0\n" + zeros + "\n5\n6\n")).starts_with("DXF line 7: bad group code"));
 }
 
 TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
@@ -184,8 +187,9 @@ TEST(DxfReader, ValuesAreTheSameTextWhereEveryByteIs) {
 }
 
 TEST(DxfReader, CornersReadInOneWalkAsEachPointAlone) {
-  // Codes in any order, the first of a code counting, neighbours of the corner codes, a corner without z or y, and a
-  // last corner whose texts repeat the one before but for one.
+  // Codes in any order, the first of a code counting, neighbours of the corner codes, a corner without z or y, a
+  // last corner whose texts repeat the one before but for one, and the twelve corner codes in order after other codes,
+  // once with a corner code among those, which counts.
   const std::vector<std::vector<std::pair<std::int32_t, std::string_view>>> faces{
       {{10, "1"},
        {20, "2"},
@@ -221,6 +225,37 @@ TEST(DxfReader, CornersReadInOneWalkAsEachPointAlone) {
       {{10, "1"}, {20, "2"}, {11, "1"}, {21, "2"}, {31, "0"}, {12, "5"}, {22, "5"}, {32, "5"}, {13, "5"}, {23, "5"}},
       {{10, "1"}, {20, "2"}, {30, "3"}, {11, "1"}, {21, "2"}, {12, "1"}, {32, "3"}, {13, "1"}, {23, "2"}, {33, "3"}},
       {{210, "0"}, {30, "1"}, {0, "2"}},
+      {{5, "2F"},
+       {8, "0"},
+       {9, "9"},
+       {40, "9"},
+       {34, "9"},
+       {10, "1"},
+       {20, "2"},
+       {30, "3"},
+       {11, "4"},
+       {21, "5"},
+       {31, "6"},
+       {12, "7"},
+       {22, "8"},
+       {32, "9"},
+       {13, "7"},
+       {23, "8"},
+       {33, "9"}},
+      {{5, "2F"},
+       {22, "4"},
+       {10, "1"},
+       {20, "2"},
+       {30, "3"},
+       {11, "4"},
+       {21, "5"},
+       {31, "6"},
+       {12, "7"},
+       {22, "8"},
+       {32, "9"},
+       {13, "7"},
+       {23, "8"},
+       {33, "9"}},
   };
   for (std::size_t f = 0; f < faces.size(); ++f) {
     std::vector<DxfGroup> groups;
