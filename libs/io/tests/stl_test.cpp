@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/parallel.h"
 #include "io/export_file.h"
 #include "io/tests/importing.h"
 
@@ -84,6 +87,29 @@ TEST(Stl, FlatRegionsBecomeFacesWithOnlyTheirCorners) {
 
   const Entities pinched = import_facets(tiles({"##.", "#.#", "###"})).model.root;
   EXPECT_EQ(pinched.faces.size(), 14) << "an outline that touches itself stays as triangles";
+}
+
+TEST(Stl, AGroundIsReadTheSameOnAnyNumberOfThreads) {
+  // Terraces and slopes over 3,200 triangles: welded, joined into flat regions and made faces in many runs.
+  std::mt19937 draw(5);
+  std::vector<std::vector<double>> heights(41, std::vector<double>(41));
+  for (auto& row : heights) std::ranges::generate(row, [&] { return draw() % 4 == 0 ? 0.5 : 0.0; });
+  const auto height = [&](int x, int y) { return heights[y][x]; };
+  Facets facets;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const auto at = [&](int dx, int dy) { return Vec3{x + dx + 0.0, y + dy + 0.0, height(x + dx, y + dy)}; };
+      facets.push_back({at(0, 0), at(1, 0), at(1, 1)});
+      facets.push_back({at(0, 0), at(1, 1), at(0, 1)});
+    }
+  }
+  Model alone;
+  with_threads(1, [&] { alone = import_facets(facets).model; });
+  EXPECT_GT(alone.root.faces.size(), 100);
+  EXPECT_LT(alone.root.faces.size(), facets.size());
+  for (const int threads : {2, 8}) {
+    with_threads(threads, [&] { EXPECT_TRUE(import_facets(facets).model == alone) << threads; });
+  }
 }
 
 TEST(Stl, TrianglesJoinOnlyWhenFlatWoundAlikeAndAloneOnTheirEdge) {
