@@ -90,7 +90,13 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
                                [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
   };
-  if (near_an_end(halfway)) return halfway;
+  // Within the weld's reach of a corner the point goes onto it, with the other faces that meet there. Beyond that reach
+  // but near one, halfway would leave every plane along the two sides.
+  const bool near_a_corner = near_an_end(halfway);
+  if (near_a_corner && std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
+                                           [&](const Vec3& end) { return distance(halfway, end) <= kTolerance; })) {
+    return halfway;
+  }
   Vec3 best = halfway;
   auto least_left = planes_left(halfway, first, second);
   const auto take_if_fewer = [&](const Vec3& point) {
@@ -99,6 +105,25 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
       best = point;
     }
   };
+  std::vector<std::pair<Vec3, std::pair<int, double>>> hits;
+  const auto take_lines_through_planes = [&](bool beside_ends) {
+    for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+      for (const std::uint32_t f : across->faces) {
+        const auto hit = line_through(line->side, across->surface[f].plane);
+        if (!hit || point_segment_distance(*hit, first.side.from, first.side.to) > kTolerance ||
+            point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance ||
+            (!beside_ends && near_an_end(*hit))) {
+          continue;
+        }
+        hits.emplace_back(*hit, planes_left(*hit, first, second));
+        take_if_fewer(*hit);
+      }
+    }
+  };
+  if (near_a_corner) {
+    take_lines_through_planes(true);
+    return least_parting_room(best, first, second) >= kLeastPartingRoom ? best : halfway;
+  }
   const bool first_along = runs_along(first.side, second);
   const bool second_along = runs_along(second.side, first);
   const bool along = first_along || second_along;
@@ -109,18 +134,7 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     }
     return best;
   }
-  std::vector<std::pair<Vec3, std::pair<int, double>>> hits;
-  for (const auto& [line, across] : {std::pair{&first, &second}, std::pair{&second, &first}}) {
-    for (const std::uint32_t f : across->faces) {
-      const auto hit = line_through(line->side, across->surface[f].plane);
-      if (!hit || point_segment_distance(*hit, first.side.from, first.side.to) > kTolerance ||
-          point_segment_distance(*hit, second.side.from, second.side.to) > kTolerance || near_an_end(*hit)) {
-        continue;
-      }
-      hits.emplace_back(*hit, planes_left(*hit, first, second));
-      take_if_fewer(*hit);
-    }
-  }
+  take_lines_through_planes(false);
   if (least_parting_room(best, first, second) >= kLeastPartingRoom) return best;
   // The room is told from the faces before their cuts: another point as good is taken only where it leaves room to
   // spare.
