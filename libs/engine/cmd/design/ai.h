@@ -11,7 +11,7 @@
 
 // The AI designer's side of the model: what it would be sent, and the advice it gave, kept and followed.
 namespace qm {
-struct Args;
+class Args;
 struct Session;
 }  // namespace qm
 

@@ -15,7 +15,7 @@
 // The design dictionary "quillmere.design": all that the garden design keeps, on the model and on each proposal's
 // group definition. A proposal is a group at the root whose definition's dictionary holds `style`.
 namespace qm {
-struct Args;
+class Args;
 struct Model;
 struct Session;
 }  // namespace qm

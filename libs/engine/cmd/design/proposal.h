@@ -11,7 +11,7 @@
 
 // Making a design proposal: its plan built into one group with its tag and scene, and what it keeps beside it.
 namespace qm {
-struct Args;
+class Args;
 struct Model;
 struct Session;
 }  // namespace qm
