@@ -20,7 +20,6 @@
 namespace qm {
 namespace {
 
-constexpr double kMinSpacing = 0.001;
 constexpr double kMaxSlopePercent = 1000;
 constexpr double kMinDirection = 1e-12;
 
