@@ -301,8 +301,14 @@ TEST(DesignPlanGrid, FastCellAndDistanceQueriesAgreeWithTheOutlineTests) {
       if (outline_contains(shapes, grid.centre(k))) expected.push_back(k);
     EXPECT_EQ(cells_in_shapes(grid, shapes), expected) << seed;
     const EdgeDistance to_edge(shapes);
-    for (std::size_t k = 0; k < grid.size(); k += 7)
-      ASSERT_EQ(to_edge(grid.centre(k) + Vec2{-30, 5}), outline_distance(shapes, grid.centre(k) + Vec2{-30, 5}));
+    for (std::size_t k = 0; k < grid.size(); k += 7) {
+      const Vec2 point = grid.centre(k) + Vec2{-30, 5};
+      const double distance = outline_distance(shapes, point);
+      ASSERT_EQ(to_edge(point), distance);
+      // Limits below, at and above the distance, and some a bucket or more away.
+      for (const double limit : {0.0, 0.5 * distance, distance, std::nextafter(distance, 0.0), 1.5, 2.0, 4.0, 9.0})
+        ASSERT_EQ(to_edge.beyond(point, limit), distance > limit) << k << " " << limit;
+    }
   }
 }
 

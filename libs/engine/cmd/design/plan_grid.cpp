@@ -93,36 +93,58 @@ EdgeDistance::EdgeDistance(std::span<const Shape> shapes, double bucket) : bucke
   }
 }
 
-double EdgeDistance::operator()(Vec2 point) const {
-  double nearest = kInfinity;
-  if (edges_.empty()) return nearest;
+template <class Visit, class Enough>
+void EdgeDistance::walk(Vec2 point, Visit visit, Enough enough) const {
+  if (edges_.empty()) return;
   const auto place = [&](double v, double o, std::size_t n) {
     const double f = std::floor((v - o) / bucket_);
     return f <= 0 ? std::ptrdiff_t{0}
                   : std::min(static_cast<std::ptrdiff_t>(n) - 1, static_cast<std::ptrdiff_t>(std::min(f, 1e9)));
   };
   const std::ptrdiff_t pc = place(point.x, origin_.x, cols_), pr = place(point.y, origin_.y, rows_);
-  // Every edge not yet tried lies only in buckets beyond the rings searched, so at least this far away.
   const auto n = static_cast<std::ptrdiff_t>(std::max(cols_, rows_));
   const auto rows = static_cast<std::ptrdiff_t>(rows_), cols = static_cast<std::ptrdiff_t>(cols_);
   const auto try_bucket = [&](std::ptrdiff_t r, std::ptrdiff_t c) {
-    if (r < 0 || r >= rows || c < 0 || c >= cols) return;
+    if (r < 0 || r >= rows || c < 0 || c >= cols) return false;
     for (const std::uint32_t e : buckets_[static_cast<std::size_t>(r) * cols_ + static_cast<std::size_t>(c)])
-      nearest = std::min(nearest, point_segment_distance_2d(point, edges_[e].a, edges_[e].b));
+      if (visit(point_segment_distance_2d(point, edges_[e].a, edges_[e].b))) return true;
+    return false;
   };
   for (std::ptrdiff_t ring = 0; ring <= n; ++ring) {
     // The buckets of this ring only: its top and bottom rows whole, its sides between them.
     for (std::ptrdiff_t c = pc - ring; c <= pc + ring; ++c) {
-      try_bucket(pr - ring, c);
-      if (ring > 0) try_bucket(pr + ring, c);
+      if (try_bucket(pr - ring, c) || (ring > 0 && try_bucket(pr + ring, c))) return;
     }
     for (std::ptrdiff_t r = pr - ring + 1; r <= pr + ring - 1; ++r) {
-      try_bucket(r, pc - ring);
-      try_bucket(r, pc + ring);
+      if (try_bucket(r, pc - ring) || try_bucket(r, pc + ring)) return;
     }
-    if (nearest <= static_cast<double>(ring) * bucket_) break;
+    // Every edge not yet tried lies only in buckets beyond the rings searched, so at least this far away.
+    if (enough(static_cast<double>(ring) * bucket_)) return;
   }
+}
+
+double EdgeDistance::operator()(Vec2 point) const {
+  double nearest = kInfinity;
+  walk(
+      point,
+      [&](double d) {
+        nearest = std::min(nearest, d);
+        return false;
+      },
+      [&](double untried) { return nearest <= untried; });
   return nearest;
+}
+
+bool EdgeDistance::beyond(Vec2 point, double distance) const {
+  bool near = false;
+  walk(
+      point,
+      [&](double d) {
+        near = d <= distance;
+        return near;
+      },
+      [&](double untried) { return untried > distance; });
+  return !near;
 }
 
 void block_cells(WorkGrid& grid, std::span<const Shape> shapes, double margin) {

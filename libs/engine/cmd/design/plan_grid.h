@@ -40,8 +40,15 @@ class EdgeDistance {
  public:
   explicit EdgeDistance(std::span<const Shape> shapes, double bucket = 2.0);
   double operator()(Vec2 point) const;
+  /// Whether the distance is more than `distance`: the answer of comparing it, found among the nearby buckets alone.
+  bool beyond(Vec2 point, double distance) const;
 
  private:
+  /// Hands `visit` the distance to each edge, bucket ring by bucket ring around `point`, until `visit` returns true or
+  /// `enough`, given how far away every edge still untried lies at least, says that none of them can matter.
+  template <class Visit, class Enough>
+  void walk(Vec2 point, Visit visit, Enough enough) const;
+
   struct Edge {
     Vec2 a, b;
   };

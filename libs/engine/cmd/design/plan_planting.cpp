@@ -111,7 +111,7 @@ void PlanMaker::meadow_drifts() {
   const EdgeDistance to_edge(meadow_);
   for (const std::size_t k : cells_in_shapes(grid_, meadow_)) {
     const Vec2 c = grid_.centre(k);
-    if (to_edge(c) > 2) candidates.emplace_back(unit_hash(seed_ ^ (k * kCellMix) ^ 0xe162c2724da869d3ULL), c);
+    if (to_edge.beyond(c, 2)) candidates.emplace_back(unit_hash(seed_ ^ (k * kCellMix) ^ 0xe162c2724da869d3ULL), c);
   }
   std::ranges::stable_sort(candidates, [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<Vec2> taken;
