@@ -99,6 +99,7 @@ float light_probability(const TraceScene& scene, std::uint32_t triangle, std::ui
 /// The slot of each scene triangle (`kGpuNone` for none), the last when several slots name it.
 struct SlotLookup {
   GpuWords slot_of;
+  std::size_t named_slots = 0;    ///< The slots that name a scene triangle.
   bool shared_triangles = false;  ///< Some scene triangle is named by more than one slot.
 };
 
@@ -110,24 +111,27 @@ SlotLookup look_up_slots(const TraceScene& scene) {
   std::uint32_t* const slot_of = lookup.slot_of.data();
   parallel_runs(triangles, kParallelRun,
                 [&](std::size_t begin, std::size_t end) { std::fill(slot_of + begin, slot_of + end, kGpuNone); });
-  // Each slot names a triangle of its own in all but a few scenes: the slots are written side by side, then checked.
+  // Each slot names a triangle of its own in all but a few scenes: the slots are written side by side, then the
+  // triangles that they name are counted. As many as there are slots naming one means that no two share one.
+  std::atomic<std::size_t> naming = 0;
   parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    std::size_t count = 0;
     for (std::size_t k = begin; k < end; ++k) {
       if (const std::uint32_t t = tree.source_index[k]; t < triangles) {
         std::atomic_ref(slot_of[t]).store(count32(k), std::memory_order_relaxed);
+        ++count;
       }
     }
+    naming.fetch_add(count, std::memory_order_relaxed);
   });
-  std::atomic<bool> shared = false;
-  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      if (const std::uint32_t t = tree.source_index[k]; t < triangles && slot_of[t] != k) {
-        shared.store(true, std::memory_order_relaxed);
-        return;
-      }
-    }
+  std::atomic<std::size_t> named = 0;
+  parallel_runs(triangles, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    named.fetch_add(static_cast<std::size_t>(std::count_if(slot_of + begin, slot_of + end,
+                                                           [](std::uint32_t slot) { return slot != kGpuNone; })),
+                    std::memory_order_relaxed);
   });
-  lookup.shared_triangles = shared.load();
+  lookup.named_slots = naming.load();
+  lookup.shared_triangles = named.load() != lookup.named_slots;
   if (lookup.shared_triangles) {
     // The last of the slots that name a triangle, in order.
     for (std::size_t k = 0; k < slots; ++k) {
@@ -157,22 +161,24 @@ void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& 
   const GpuWords& slot_of = lookup.slot_of;
   const TraceBvh& tree = scene.bvh;
   const std::size_t slots = tree.prepared.size();
-  sized_fresh(out.shade, 28 * slots);
   std::uint32_t* words = out.shade.data();
   const std::size_t shaded = std::min(scene.triangles.size(), scene.shading.size());
-  // Slots that no scene triangle fills are zero; a triangle named by several slots fills the others here too.
-  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      const std::uint32_t t = k < tree.source_index.size() ? tree.source_index[k] : kGpuNone;
-      if (t >= shaded) {
-        std::fill_n(words + 28 * k, 28, 0u);
-      } else if (lookup.shared_triangles && slot_of[t] != k) {
-        write_record(words + 28 * k, scene.shading[t], scene.triangles[t]);
-        words[28 * k + 24] = bits(light_probability(scene, t, 0));
-        words[28 * k + 25] = bits(light_probability(scene, t, 1));
+  // Slots that no scene triangle fills are zero; a triangle named by several slots fills the others here too. Where
+  // each slot names a shaded triangle of its own, the loop below writes every record.
+  if (lookup.shared_triangles || lookup.named_slots < slots || shaded < scene.triangles.size()) {
+    parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const std::uint32_t t = k < tree.source_index.size() ? tree.source_index[k] : kGpuNone;
+        if (t >= shaded) {
+          std::fill_n(words + 28 * k, 28, 0u);
+        } else if (lookup.shared_triangles && slot_of[t] != k) {
+          write_record(words + 28 * k, scene.shading[t], scene.triangles[t]);
+          words[28 * k + 24] = bits(light_probability(scene, t, 0));
+          words[28 * k + 25] = bits(light_probability(scene, t, 1));
+        }
       }
-    }
-  });
+    });
+  }
   parallel_runs(shaded, kParallelRun, [&](std::size_t begin, std::size_t end) {
     for (std::size_t t = begin; t < end; ++t) {
       if (t + kShadingPrefetch < end) {
@@ -456,7 +462,9 @@ Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene) {
     out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
     parallel_join([&] { write_bvh(tree, out); },
                   [&] {
-                    lookup = look_up_slots(scene);
+                    // The records' fresh memory is backed while the lookup is made.
+                    parallel_join([&] { lookup = look_up_slots(scene); },
+                                  [&] { sized_fresh(out.shade, 28 * tree.prepared.size()); });
                     write_shading(scene, lookup, out);
                   });
     const std::span<const std::uint32_t> slot_of = lookup.slot_of;

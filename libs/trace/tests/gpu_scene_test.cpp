@@ -1,11 +1,15 @@
 #include "trace/gpu_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "render/light/sky.h"
 #include "trace/bsdf.h"
 #include "trace/rng.h"
@@ -175,6 +179,139 @@ TEST(GpuScene, SlotsSharingAnEmissiveTriangleEachCarryItsLightProbabilities) {
     EXPECT_EQ(as_float(g.shade[28 * slot + 24]), front) << slot;
     EXPECT_EQ(as_float(g.shade[28 * slot + 25]), back) << slot;
     EXPECT_TRUE(std::equal(g.shade.begin() + 28 * slot, g.shade.begin() + 28 * slot + 28, g.shade.begin() + 28 * own));
+  }
+}
+
+/// Right triangles on a grid at two heights, legs of 1 to 3 along x and 1 to 5 along y, so that every corner, edge
+/// and area is exact in floats; every 97th is a lamp. Enough of them that the export's loops run in many pieces.
+struct GridTriangle {
+  Vec3f p0;
+  float a = 0, b = 0;
+  bool lamp = false;
+  std::uint8_t flags = 0;
+};
+
+GridTriangle grid_triangle(std::uint32_t i) {
+  return {{2.0f * static_cast<float>(i % 250), 2.0f * static_cast<float>(i / 250), (i / 7) % 2 == 0 ? 0.0f : 8.0f},
+          static_cast<float>(1 + i % 3),
+          static_cast<float>(1 + i % 5),
+          i % 97 == 0,
+          static_cast<std::uint8_t>(i % 16)};
+}
+
+constexpr std::uint32_t kGridTriangles = 34'000;
+
+TraceScene grid_scene() {
+  SceneBuilder b;
+  const std::uint32_t grey = b.material(diffuse_material(0.5f));
+  const std::uint32_t lamp = b.material(emitter_material(LinearRgb::grey(3)));
+  for (std::uint32_t i = 0; i < kGridTriangles; ++i) {
+    const GridTriangle g = grid_triangle(i);
+    b.triangle({g.p0, g.p0 + Vec3f{g.a, 0, 0}, g.p0 + Vec3f{0, g.b, 0}}, g.lamp ? lamp : grey, g.flags);
+  }
+  return *b.finish();
+}
+
+/// Words written one after the other, as the exported buffers hold them.
+template <std::size_t N>
+struct Words {
+  std::array<std::uint32_t, N> words{};
+  std::size_t size = 0;
+
+  Words& add(std::uint32_t w) {
+    words[size++] = w;
+    return *this;
+  }
+  Words& add(float f) { return add(std::bit_cast<std::uint32_t>(f)); }
+  Words& add(Vec3f v, std::uint32_t w) { return add(v.x).add(v.y).add(v.z).add(w); }
+  bool at(const GpuWords& buffer, std::size_t offset) const {
+    return std::equal(words.begin(), words.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+};
+
+/// The words that slot `k` must carry, from the grid's geometry: its own triangle's corner and edges in the hierarchy,
+/// and the record of the triangle `t` that it names (zero where it names none, or one without shading).
+void expect_slot(const GpuScene& g, const TraceScene& scene, std::uint32_t k, std::uint32_t own, std::uint32_t t) {
+  const GridTriangle mine = grid_triangle(own);
+  Words<12> slot;
+  slot.add(mine.p0, t).add(Vec3f{mine.a, 0, 0}, 0u).add(Vec3f{0, mine.b, 0}, 0u);
+  ASSERT_TRUE(slot.at(g.bvh, 4 * (g.triangle_base + 3 * std::size_t{k}))) << k;
+
+  Words<28> record;
+  if (t < std::min<std::size_t>(kGridTriangles, scene.shading.size())) {
+    const GridTriangle named = grid_triangle(t);
+    const std::uint32_t material = named.lamp ? 1 : 0;
+    for (const std::uint32_t w : {material, material, std::uint32_t{named.flags}}) record.add(Vec3f{0, 0, 1}, w);
+    for (int side = 0; side < 2; ++side) {
+      for (const float f : {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}) record.add(f);
+    }
+    // A glass lamp lights the scene from its front alone.
+    for (std::uint8_t side = 0; side < 2; ++side) {
+      const bool lights = named.lamp && (side == 0 || (named.flags & kTriGlass) == 0);
+      const auto pmf = scene.light_pmf.find(light_key(t, side));
+      ASSERT_EQ(pmf != scene.light_pmf.end(), lights) << t;
+      record.add(lights ? pmf->second : 0.0f);
+    }
+    record.add(named.a * named.b / 2).add(0u);
+  }
+  ASSERT_TRUE(record.at(g.shade, 28 * std::size_t{k})) << k;
+}
+
+TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
+  const TraceScene built = grid_scene();
+  TraceScene shared = built;
+  const auto& own = built.bvh.source_index;
+  auto& named = shared.bvh.source_index;
+  const std::uint32_t slots = static_cast<std::uint32_t>(named.size());
+  ASSERT_EQ(slots, kGridTriangles);
+  // Slots far apart share a triangle, some name none, and a lamp is named by the first and the last slot too.
+  for (std::uint32_t k = 0; k + 1 < slots; k += 4999) named[k + 1] = named[k];
+  for (std::uint32_t k = 3; k < slots; k += 7001) named[k] = kGridTriangles + k;
+  const std::uint32_t lamp = 97 * 300;
+  named.front() = named.back() = lamp;
+  // Without sharing: some slots name no triangle; or the last triangles have no shading.
+  TraceScene unnamed = built;
+  for (std::uint32_t k = 3; k < slots; k += 7001) unnamed.bvh.source_index[k] = kGridTriangles + k;
+  TraceScene unshaded = built;
+  unshaded.shading.resize(kGridTriangles - 4000);
+
+  for (const TraceScene* scene : std::initializer_list<const TraceScene*>{&built, &shared, &unnamed, &unshaded}) {
+    const GpuScene alone = [&] {
+      std::optional<GpuScene> g;
+      with_threads(1, [&] { g = export_gpu_scene(*scene).value(); });
+      return *std::move(g);
+    }();
+    const TraceBvh& tree = scene->bvh;
+    ASSERT_EQ(alone.node_count, tree.nodes.size());
+    ASSERT_EQ(alone.bvh.size(), 8 * tree.nodes.size() + 12 * std::size_t{slots});
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+      const BvhNode& n = tree.nodes[i];
+      Words<8> node;
+      node.add(n.min, n.offset).add(n.max, std::uint32_t{n.axis} << 16 | n.count);
+      ASSERT_TRUE(node.at(alone.bvh, 8 * i)) << i;
+    }
+    for (std::uint32_t k = 0; k < slots; ++k) expect_slot(alone, *scene, k, own[k], tree.source_index[k]);
+
+    // Each lamp side is a light that points at the last slot that names its triangle.
+    std::vector<std::uint32_t> last(kGridTriangles, kGpuNone);
+    for (std::uint32_t k = 0; k < slots; ++k) {
+      if (tree.source_index[k] < kGridTriangles) last[tree.source_index[k]] = k;
+    }
+    ASSERT_EQ(alone.light_count, scene->lights.size());
+    for (std::uint32_t j = 0; j < alone.light_count; ++j) {
+      const std::uint32_t t = scene->lights[j].triangle;
+      EXPECT_EQ(alone.shade[4 * (alone.light_base + 3 * j + 1) + 3], last[t]) << j;
+      EXPECT_EQ(vec3_at(alone.shade, alone.light_base + 3 * j), grid_triangle(t).p0) << j;
+    }
+    for (const int threads : {3, 16}) {
+      with_threads(threads, [&] {
+        const GpuScene g = export_gpu_scene(*scene).value();
+        EXPECT_EQ(g.bvh, alone.bvh) << threads;
+        EXPECT_EQ(g.shade, alone.shade) << threads;
+        EXPECT_EQ(g.light_base, alone.light_base);
+        EXPECT_EQ(g.light_count, alone.light_count);
+      });
+    }
   }
 }
 
