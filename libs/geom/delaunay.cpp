@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -17,24 +16,20 @@ namespace {
 /// With no coordinate much above 2^26, the in-circle test fits 128 bits.
 constexpr int kGridBits = 26;
 
-/// The directions of the sweep, in the order in which they are tried. A long line of points that the sweep meets all at
-/// once, as in a fine regular grid, takes flips by the square of its length; no such line lies across a golden slope.
-constexpr GridPoint kSweepDirections[]{{1, 0}, {1597, 987}};
-
-/// The distinct grid points of the input, in the order of a sweep, and how they map to and from input indices.
+/// The distinct grid points of the input, sorted by x and then y, and how they map to and from input indices.
 struct Vertices {
   std::vector<GridPoint> points;
   std::vector<std::uint32_t> first_input;
   std::vector<std::uint32_t> of_input;
 };
 
-Vertices merge_on_grid(std::span<const Vec2> points, const IntegerGrid& grid, GridPoint direction) {
+Vertices merge_on_grid(std::span<const Vec2> points, const IntegerGrid& grid) {
   std::vector<std::pair<GridPoint, std::uint32_t>> sorted;
   sorted.reserve(points.size());
   for (std::uint32_t index = 0; index < points.size(); ++index) sorted.emplace_back(grid.snap(points[index]), index);
-  std::ranges::sort(sorted, {}, [direction](const auto& entry) {
+  std::ranges::sort(sorted, {}, [](const auto& entry) {
     const auto& [point, index] = entry;
-    return std::tuple(dot(point, direction), cross(direction, point), index);
+    return std::tuple(point.x, point.y, index);
   });
 
   Vertices vertices{.of_input = std::vector<std::uint32_t>(points.size())};
@@ -74,14 +69,10 @@ Result<DelaunayResult, GeomError> delaunay_triangulate(std::span<const Vec2> poi
   const auto grid = IntegerGrid::covering(aabb_of(points), kGridBits);
   if (!grid) return DelaunayResult{};
 
-  for (const GridPoint& direction : kSweepDirections) {
-    const Vertices vertices = merge_on_grid(points, *grid, direction);
-    DelaunayMesh mesh(vertices.points, constraints.size());
-    if (mesh.empty()) break;
-    if (mesh.has_budget() || &direction == std::end(kSweepDirections) - 1)
-      return constrain(mesh, vertices, constraints);
-  }
-  return DelaunayResult{};
+  const Vertices vertices = merge_on_grid(points, *grid);
+  DelaunayMesh mesh(vertices.points, constraints.size());
+  if (mesh.empty()) return DelaunayResult{};
+  return constrain(mesh, vertices, constraints);
 }
 
 }  // namespace qm

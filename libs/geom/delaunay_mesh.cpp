@@ -1,5 +1,6 @@
 #include "geom/delaunay_mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -11,6 +12,10 @@ namespace {
 constexpr std::uint64_t kBaseBudget = 1'000'000;
 constexpr std::uint64_t kBudgetPerTriangle = 64;
 constexpr std::uint64_t kBudgetPerConstraint = 256;
+/// The flips that the sweep's triangulation may take to become Delaunay, per triangle beyond the base. Scattered points
+/// take about 5 and a square lattice a quarter of its side; a long line of points that the sweep meets all at once, or
+/// two long rows a hair apart, take them by the square of their length.
+constexpr std::uint64_t kSweepFlipsPerTriangle = 32;
 
 /// Whether the origin lies strictly inside the circle through the counter-clockwise triangle.
 bool circle_holds_origin(GridPoint a, GridPoint b, GridPoint c) {
@@ -85,15 +90,227 @@ class DelaunayMesh::Sweep {
   std::vector<HullVertex> hull_;
 };
 
+/// Makes the Delaunay triangulation by inserting the points one by one, each into the triangle or next to the hull
+/// edges that it finds by walking from the last, and flipping the edges round it until all are Delaunay again. They
+/// come in rounds of doubling size, in random order from round to round and along a space-filling curve within one, so
+/// that no arrangement of the points makes the work grow faster than n log n in expectation.
+class DelaunayMesh::Insertion {
+ public:
+  explicit Insertion(DelaunayMesh& mesh) : mesh_(mesh), hull_(mesh.points_.size()) {}
+
+  void run() {
+    const std::vector<Vertex> order = insertion_order();
+    // The first three that span a triangle; the points before the third lie on one line and follow later.
+    std::size_t third = 2;
+    while (third < order.size() && mesh_.turn(order[0], order[1], order[third]) == 0) ++third;
+    if (third >= order.size()) return;
+    Vertex a = order[0];
+    Vertex b = order[1];
+    const Vertex c = order[third];
+    if (mesh_.turn(a, b, c) < 0) std::swap(a, b);
+    mesh_.add_triangle(a, b, c);
+    hull_[a] = {c, b};
+    hull_[b] = {a, c};
+    hull_[c] = {b, a};
+    SideId near = 0;
+    for (std::size_t k = 2; k < order.size(); ++k) {
+      if (k != third) near = insert(order[k], near);
+    }
+  }
+
+ private:
+  struct HullVertex {
+    Vertex before = 0;
+    Vertex after = 0;
+  };
+
+  std::vector<Vertex> insertion_order() const {
+    const auto count = static_cast<Vertex>(hull_.size());
+    std::vector<Vertex> order(count);
+    for (Vertex v = 0; v < count; ++v) order[v] = v;
+    std::uint64_t state = 0x9e3779b97f4a7c15;
+    for (Vertex k = count; k > 1; --k) std::swap(order[k - 1], order[next_random(state) % k]);
+    std::vector<std::pair<std::uint64_t, Vertex>> keyed(count);
+    for (Vertex k = 0; k < count; ++k) keyed[k] = {curve_position(mesh_.points_[order[k]]), order[k]};
+    for (std::size_t end = count; end > 0;) {
+      const std::size_t begin = end / 2;
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin), keyed.begin() + static_cast<std::ptrdiff_t>(end));
+      end = begin;
+    }
+    for (Vertex k = 0; k < count; ++k) order[k] = keyed[k].second;
+    return order;
+  }
+
+  static std::uint64_t next_random(std::uint64_t& state) {
+    std::uint64_t z = state += 0x9e3779b97f4a7c15;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return z ^ (z >> 31);
+  }
+
+  /// The point's place along a Hilbert curve through the grid, whose coordinates lie within 2^27 of 0.
+  static std::uint64_t curve_position(GridPoint point) {
+    constexpr std::uint64_t kSize = std::uint64_t{1} << 29;
+    auto x = static_cast<std::uint64_t>(point.x + (std::int64_t{1} << 27));
+    auto y = static_cast<std::uint64_t>(point.y + (std::int64_t{1} << 27));
+    std::uint64_t position = 0;
+    for (std::uint64_t half = kSize / 2; half > 0; half /= 2) {
+      const std::uint64_t rx = (x & half) != 0;
+      const std::uint64_t ry = (y & half) != 0;
+      position += half * half * ((3 * rx) ^ ry);
+      if (ry == 0) {
+        if (rx == 1) {
+          x = kSize - 1 - x;
+          y = kSize - 1 - y;
+        }
+        std::swap(x, y);
+      }
+    }
+    return position;
+  }
+
+  enum class Where { Inside, OnEdge, BeyondHull };
+  struct Place {
+    Where where = Where::Inside;
+    /// A side of the triangle that holds the vertex, the side it lies on, or a hull side that it lies beyond.
+    SideId side = 0;
+  };
+
+  /// Inserts the vertex, looking for it from the side `near`, and returns a side next to it.
+  SideId insert(Vertex vertex, SideId near) {
+    std::vector<SideId> stack;
+    const Place place = locate(vertex, near);
+    switch (place.where) {
+      case Where::Inside: split_triangle(vertex, place.side - place.side % 3, stack); break;
+      case Where::OnEdge: split_edge(vertex, place.side, stack); break;
+      case Where::BeyondHull: join(vertex, mesh_.edge_of(place.side).a, stack); break;
+    }
+    mesh_.legalize_edges(stack);
+    return mesh_.corner_at_[vertex];
+  }
+
+  Place locate(Vertex vertex, SideId from) {
+    SideId triangle = from - from % 3;
+    for (;;) {
+      // The side tried first changes from step to step, so that the walk cannot go round in a circle.
+      const auto start = static_cast<SideId>(next_random(walk_) % 3);
+      std::optional<SideId> on_edge;
+      std::optional<SideId> crossed;
+      for (SideId k = 0; k < 3 && !crossed; ++k) {
+        const SideId side = triangle + (start + k) % 3;
+        const auto [a, b] = mesh_.edge_of(side);
+        const int turn = mesh_.turn(a, b, vertex);
+        if (turn == 0) on_edge = side;
+        if (turn < 0) crossed = side;
+      }
+      if (!crossed) return on_edge ? Place{Where::OnEdge, *on_edge} : Place{Where::Inside, triangle};
+      const SideId twin = mesh_.sides_[*crossed].twin;
+      if (twin == kNoSide) return {Where::BeyondHull, *crossed};
+      triangle = twin - twin % 3;
+    }
+  }
+
+  /// Joins a vertex beyond the hull to every hull edge that it sees, `from` being the start of one of them.
+  void join(Vertex vertex, Vertex from, std::vector<SideId>& stack) {
+    const auto sees_edge_from = [&](Vertex v) { return mesh_.turn(v, hull_[v].after, vertex) < 0; };
+    while (sees_edge_from(hull_[from].before)) from = hull_[from].before;
+    const Vertex first = from;
+    // The side of the triangle added last that leads from the vertex to the start of the next edge.
+    SideId open = kNoSide;
+    while (sees_edge_from(from)) {
+      const Vertex to = hull_[from].after;
+      const SideId covered = mesh_.find_edge({from, to});
+      const SideId added = mesh_.add_triangle(to, from, vertex);
+      mesh_.set_side(added + 2, vertex, covered);
+      if (open != kNoSide) mesh_.set_side(added, to, open);
+      open = added + 1;
+      stack.push_back(added + 2);
+      from = to;
+    }
+    hull_[first].after = vertex;
+    hull_[vertex] = {first, from};
+    hull_[from].before = vertex;
+  }
+
+  void split_triangle(Vertex vertex, SideId triangle, std::vector<SideId>& stack) {
+    const std::array<Vertex, 3> corners{mesh_.apex(triangle), mesh_.apex(triangle + 1), mesh_.apex(triangle + 2)};
+    const std::array<SideId, 3> outer{mesh_.sides_[triangle].twin, mesh_.sides_[triangle + 1].twin,
+                                      mesh_.sides_[triangle + 2].twin};
+    const std::array<SideId, 3> first{triangle, mesh_.add_triangle(vertex, vertex, vertex),
+                                      mesh_.add_triangle(vertex, vertex, vertex)};
+    // Each new triangle keeps one side of the old one, facing the vertex.
+    for (int k = 0; k < 3; ++k) {
+      mesh_.set_side(first[k], vertex, outer[k]);
+      mesh_.set_side(first[k] + 1, corners[(k + 1) % 3], first[(k + 1) % 3] + 2);
+      mesh_.set_side(first[k] + 2, corners[(k + 2) % 3], first[(k + 2) % 3] + 1);
+      stack.push_back(first[k]);
+    }
+  }
+
+  /// Splits the side's edge, and the triangles on either side of it, at the vertex.
+  void split_edge(Vertex vertex, SideId side, std::vector<SideId>& stack) {
+    const SideId twin = mesh_.sides_[side].twin;
+    const auto [a, b] = mesh_.edge_of(side);
+    const auto [before, after] = split_half(vertex, side, stack);
+    if (twin == kNoSide) {
+      hull_[a].after = vertex;
+      hull_[vertex] = {a, b};
+      hull_[b].before = vertex;
+      return;
+    }
+    const auto [twin_before, twin_after] = split_half(vertex, twin, stack);
+    mesh_.set_side(before, mesh_.apex(before), twin_after);
+    mesh_.set_side(after, mesh_.apex(after), twin_before);
+  }
+
+  /// Cuts the triangle of the side into two at the vertex on that side, and returns their sides along it, from its
+  /// start to the vertex and from the vertex to its end.
+  std::pair<SideId, SideId> split_half(Vertex vertex, SideId side, std::vector<SideId>& stack) {
+    const Vertex c = mesh_.apex(side);
+    const auto [a, b] = mesh_.edge_of(side);
+    const SideId from_c = mesh_.sides_[previous(side)].twin;
+    const SideId to_c = mesh_.sides_[next(side)].twin;
+    const SideId first = side - side % 3;
+    const SideId second = mesh_.add_triangle(vertex, vertex, vertex);
+    mesh_.set_side(first, vertex, from_c);
+    mesh_.set_side(first + 1, c, kNoSide);
+    mesh_.set_side(first + 2, a, second + 1);
+    mesh_.set_side(second, vertex, to_c);
+    mesh_.set_side(second + 1, b, first + 2);
+    mesh_.set_side(second + 2, c, kNoSide);
+    stack.push_back(first);
+    stack.push_back(second);
+    return {first + 1, second + 2};
+  }
+
+  DelaunayMesh& mesh_;
+  std::vector<HullVertex> hull_;
+  std::uint64_t walk_ = 0;
+};
+
 DelaunayMesh::DelaunayMesh(std::span<const GridPoint> points, std::size_t constraint_count)
     : points_(points), corner_at_(points.size(), kNoSide) {
+  // Where several triangulations are Delaunay, as in a lattice, the order of the flips picks one. The sweep's is kept
+  // wherever it finishes in reasonable time, so that those meshes come out as they always have; where it would take
+  // too long, the mesh is built again by insertion, whose work no arrangement of the points can blow up.
   Sweep(*this).run();
-  budget_ = kBaseBudget + kBudgetPerTriangle * (sides_.size() / 3) + kBudgetPerConstraint * constraint_count;
+  const std::uint64_t budget =
+      kBaseBudget + kBudgetPerTriangle * (sides_.size() / 3) + kBudgetPerConstraint * constraint_count;
+  const std::uint64_t sweep_flips = kBaseBudget + kSweepFlipsPerTriangle * (sides_.size() / 3);
+  budget_ = sweep_flips;
   std::vector<SideId> stack;
-  for (auto side = static_cast<SideId>(sides_.size()); side-- > 0;) {
+  for (auto side = static_cast<SideId>(sides_.size()); side-- > 0 && budget_ > 0;) {
     stack.assign(1, side);
     legalize_edges(stack);
   }
+  if (budget_ > 0) {
+    budget_ = budget - (sweep_flips - budget_);
+    return;
+  }
+  sides_.clear();
+  corner_at_.assign(points.size(), kNoSide);
+  budget_ = budget;
+  Insertion(*this).run();
 }
 
 bool DelaunayMesh::insert_constraint(Vertex from, Vertex to) {
@@ -120,6 +337,21 @@ std::vector<TriangleIndices> DelaunayMesh::triangles() const {
   std::vector<TriangleIndices> triangles(sides_.size() / 3);
   for (SideId side = 0; side < sides_.size(); ++side) triangles[side / 3][side % 3] = apex(side);
   return triangles;
+}
+
+void DelaunayMesh::set_side(SideId side, Vertex apex, SideId twin) {
+  sides_[side] = {apex, twin};
+  if (twin != kNoSide) sides_[twin].twin = side;
+  corner_at_[apex] = side;
+}
+
+DelaunayMesh::SideId DelaunayMesh::add_triangle(Vertex a, Vertex b, Vertex c) {
+  const auto first = static_cast<SideId>(sides_.size());
+  for (const Vertex corner : {a, b, c}) {
+    corner_at_[corner] = static_cast<SideId>(sides_.size());
+    sides_.push_back({corner});
+  }
+  return first;
 }
 
 int DelaunayMesh::turn(Vertex a, Vertex b, Vertex c) const {

@@ -18,13 +18,11 @@ class DelaunayMesh {
  public:
   using Vertex = std::uint32_t;
 
-  /// Triangulates `points`, which are distinct, sorted along some direction and outlive the mesh. The number of
-  /// constraints to come goes into the budget that bounds all flipping.
+  /// Triangulates `points`, which are distinct, sorted by x and then y, and outlive the mesh. The number of constraints
+  /// to come goes into the budget that bounds all flipping.
   DelaunayMesh(std::span<const GridPoint> points, std::size_t constraint_count);
 
   bool empty() const { return sides_.empty(); }
-  /// Once the budget is spent, the mesh may no longer be Delaunay.
-  bool has_budget() const { return budget_ > 0; }
 
   /// Makes the segment a chain of edges that are never flipped again. False when it crosses an earlier constraint or
   /// the budget is spent; the mesh is then still a triangulation.
@@ -55,6 +53,7 @@ class DelaunayMesh {
   };
 
   class Sweep;
+  class Insertion;
 
   static SideId next(SideId side) { return side % 3 == 2 ? side - 2 : side + 1; }
   static SideId previous(SideId side) { return side % 3 == 0 ? side + 2 : side - 1; }
@@ -70,6 +69,11 @@ class DelaunayMesh {
   template <class Accept>
   std::optional<SideId> find_corner(Vertex vertex, Accept accept) const;
   SideId find_edge(Edge edge) const;
+
+  /// Sets one side of a triangle, and the twin's link back to it.
+  void set_side(SideId side, Vertex apex, SideId twin);
+  /// Appends a triangle with no neighbours yet, and returns its first side.
+  SideId add_triangle(Vertex a, Vertex b, Vertex c);
 
   bool is_illegal(SideId side) const;
   /// Replaces the edge by the other diagonal of its two triangles, in each of which that is the middle side.

@@ -82,6 +82,31 @@ TEST(Delaunay, LongColumnsOfPointsDoNotExhaustIt) {
   expect_constrained_delaunay(points, result, across);
 }
 
+TEST(Delaunay, KeepsAFinelySampledOutlineWithARowOfPointsJustOutsideTwoSides) {
+  // As grading samples a pad far smaller than the spacing beside it: the rows lie four grid steps apart, and the sweep
+  // meets the right-hand ones all at once, so that its flips run to the square of their length.
+  const double step = 0.5;
+  const double apart = std::ldexp(1, -13);
+  const std::size_t pieces = 4096;
+  std::vector<Vec2> points{{0, 0}, {4096, 0}, {4096, 4096}, {0, 4096}};
+  Constraints kept{{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+  for (const auto& [start, along] : {std::pair<Vec2, Vec2>{{1024, 1024}, {1, 0}},
+                                     {{3072, 1024}, {0, 1}},
+                                     {{3072, 3072}, {-1, 0}},
+                                     {{1024, 3072}, {0, -1}}}) {
+    for (std::size_t i = 0; i < pieces; ++i) points.push_back(start + along * (step * static_cast<double>(i)));
+  }
+  for (std::size_t i = 0; i < 4 * pieces; ++i) kept.push_back({4 + i, 4 + (i + 1) % (4 * pieces)});
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const double along = 1024 + step * (static_cast<double>(i) + 0.5);
+    points.push_back({3072 + apart, along});
+    points.push_back({along, 1024 - apart});
+  }
+  const auto result = delaunay_triangulate(points, kept).value();
+  EXPECT_EQ(result.failed_constraints, 0);
+  expect_constrained_delaunay(points, result, kept);
+}
+
 TEST(Delaunay, PointsAtOnePlaceAreNamedByTheFirst) {
   const std::vector<Vec2> points{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {1, 1e-10}};
   const auto result = delaunay_triangulate(points, Constraints{{1, 4}}).value();

@@ -1,17 +1,46 @@
 #include "model/terrain/terrain_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+
+#include "geom/aabb.h"
 
 namespace qm {
 namespace {
 
 constexpr std::uint32_t kMaxGridSide = 2048;
 
+/// A triangle whose box reaches more cells than this is filed only in those along it, row by row: a long sliver
+/// across the grid, as between a far corner and a finely sampled outline, would fill its whole box.
+constexpr std::uint32_t kMaxBoxCells = 64;
+
 std::uint32_t grid_slot(double value, double low, double cell, std::uint32_t count) {
   const double slot = std::floor((value - low) / cell);
   if (!(slot > 0)) return 0;
   return static_cast<std::uint32_t>(std::min(slot, static_cast<double>(count - 1)));
+}
+
+/// The least and greatest x of the triangle's part between two heights; the first is above the second when it has
+/// none there.
+std::pair<double, double> span_between(const std::array<Vec2, 3>& corners, double low, double high) {
+  double from = kInfinity;
+  double to = -kInfinity;
+  const auto take = [&](double x) {
+    from = std::min(from, x);
+    to = std::max(to, x);
+  };
+  for (int k = 0; k < 3; ++k) {
+    const Vec2 p = corners[k];
+    const Vec2 q = corners[(k + 1) % 3];
+    if (p.y >= low && p.y <= high) take(p.x);
+    if (p.y == q.y) continue;
+    for (const double y : {low, high}) {
+      if (y >= std::min(p.y, q.y) && y <= std::max(p.y, q.y)) take(p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
+    }
+  }
+  return {from, to};
 }
 
 }  // namespace
@@ -111,12 +140,28 @@ std::optional<TriangleGrid> build_triangle_grid(const TerrainMesh& mesh) {
     const Vec3& a = mesh.points[t[0]];
     const Vec3& b = mesh.points[t[1]];
     const Vec3& c = mesh.points[t[2]];
-    const std::uint32_t r0 = grid.row(std::min({a.y, b.y, c.y}));
-    const std::uint32_t r1 = grid.row(std::max({a.y, b.y, c.y}));
-    const std::uint32_t c0 = grid.column(std::min({a.x, b.x, c.x}));
-    const std::uint32_t c1 = grid.column(std::max({a.x, b.x, c.x}));
+    const Aabb2 box = aabb_of(std::array<Vec2, 3>{a.xy(), b.xy(), c.xy()});
+    const std::uint32_t r0 = grid.row(box.min.y);
+    const std::uint32_t r1 = grid.row(box.max.y);
+    const std::uint32_t c0 = grid.column(box.min.x);
+    const std::uint32_t c1 = grid.column(box.max.x);
+    if (std::uint64_t{r1 - r0 + 1} * (c1 - c0 + 1) <= kMaxBoxCells) {
+      for (std::uint32_t r = r0; r <= r1; ++r) {
+        for (std::uint32_t col = c0; col <= c1; ++col) grid.cells[col + std::size_t{grid.nx} * r].push_back(j);
+      }
+      continue;
+    }
+    // Wide enough for rounding and for the queries' tolerance beyond the sides.
+    const double margin = 1e-6 * grid.cell + 1e-8 * (box.size().x + box.size().y);
     for (std::uint32_t r = r0; r <= r1; ++r) {
-      for (std::uint32_t col = c0; col <= c1; ++col) grid.cells[col + std::size_t{grid.nx} * r].push_back(j);
+      const double low = r == 0 ? -kInfinity : grid.min_y + grid.cell * r - margin;
+      const double high = r + 1 == grid.ny ? kInfinity : grid.min_y + grid.cell * (r + 1) + margin;
+      const auto [from, to] = span_between({a.xy(), b.xy(), c.xy()}, low, high);
+      if (from > to) continue;
+      const std::uint32_t last = grid.column(to + margin);
+      for (std::uint32_t col = grid.column(from - margin); col <= last; ++col) {
+        grid.cells[col + std::size_t{grid.nx} * r].push_back(j);
+      }
     }
   }
   return grid;

@@ -260,6 +260,25 @@ TEST(TerrainIndex, GridHoldsAboutOneTriangleToACellAndABoxQueryRepeatsSpanningTr
   EXPECT_EQ(std::ranges::count(found, 0), 2);
 }
 
+TEST(TerrainIndex, ALongSliverIsFiledAlongItselfAndFoundAllAlongIt) {
+  TerrainMesh mesh = terrain_from_grid(1000, 1000, 10).value();
+  const auto first = static_cast<std::uint32_t>(mesh.points.size());
+  for (const Vec3& p : {Vec3{0, 0, 50}, Vec3{1000, 999, 50}, Vec3{1000, 1000, 50}}) mesh.points.push_back(p);
+  add_terrain_triangle(mesh, {first, first + 1, first + 2}).value();
+  const auto sliver = static_cast<std::uint32_t>(mesh.triangles.size() - 1);
+  const TerrainIndex index(mesh);
+  const TriangleGrid& grid = *index.grid();
+  // Its box holds every cell; along the diagonal it crosses about three in each row.
+  const auto holding =
+      std::ranges::count_if(grid.cells, [&](const auto& cell) { return !cell.empty() && cell.back() == sliver; });
+  EXPECT_LE(holding, 3 * grid.ny);
+  for (const double x : {0.5, 250.0, 500.0, 999.5}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(index.height({x, 0.9995 * x})->first, sliver);
+    EXPECT_NE(index.height({x, 0.99 * x - 0.1})->first, sliver);
+  }
+}
+
 TEST(TerrainRefinement, InsertsAtACornerOnASideOrInsideATriangle) {
   const struct {
     Vec2 at;
