@@ -17,26 +17,54 @@ std::vector<std::size_t> grid_cells_in(const SiteGrid& grid, std::span<const Sha
   const std::size_t r0 = index(std::floor((box->min.y - grid.origin.y) / grid.cell));
   const std::size_t c1 = std::min(grid.cols, index(std::ceil((box->max.x - grid.origin.x) / grid.cell)));
   const std::size_t r1 = std::min(grid.rows, index(std::ceil((box->max.y - grid.origin.y) / grid.cell)));
+  if (r0 >= r1 || c0 >= c1) return cells;
+  // Each side is listed under the rows whose centre lines it may cross, so that a row tries its own sides alone. A side
+  // whose ends are not finite is tried in every row.
+  const auto row_centre = [&](std::size_t r) { return grid.origin.y + (static_cast<double>(r) + 0.5) * grid.cell; };
+  const auto row_near = [&](double y) { return (y - grid.origin.y) / grid.cell - 0.5; };
+  const auto rows_of = [&](Vec2 a, Vec2 b) {
+    if (!std::isfinite(a.y) || !std::isfinite(b.y)) return std::pair{r0, r1};
+    const std::size_t first = index(std::floor(row_near(std::min(a.y, b.y))) - 1);
+    const std::size_t last = index(std::ceil(row_near(std::max(a.y, b.y))) + 2);
+    return std::pair{std::clamp(first, r0, r1), std::clamp(last, r0, r1)};
+  };
+  struct Side {
+    std::size_t shape, ring, end;  ///< The side from the point before `end` to `end`.
+  };
+  std::vector<std::size_t> row_start(r1 - r0 + 1, 0);
+  const auto each_side = [&](auto&& take) {
+    for (std::size_t s = 0; s < shapes.size(); ++s)
+      for (std::size_t i = 0; i < shapes[s].size(); ++i) {
+        const Ring& ring = shapes[s][i];
+        if (ring.size() < 3) continue;
+        for (std::size_t e = 0; e < ring.size(); ++e) {
+          const auto [first, last] = rows_of(ring[(e + ring.size() - 1) % ring.size()], ring[e]);
+          for (std::size_t r = first; r < last; ++r) take(r - r0, Side{s, i, e});
+        }
+      }
+  };
+  each_side([&](std::size_t row, const Side&) { ++row_start[row + 1]; });
+  for (std::size_t r = 1; r < row_start.size(); ++r) row_start[r] += row_start[r - 1];
+  std::vector<Side> sides(row_start.back());
+  std::vector<std::size_t> filled(row_start.begin(), row_start.end() - 1);
+  each_side([&](std::size_t row, const Side& side) { sides[filled[row]++] = side; });
+
   // Row by row, each ring's crossings of the row's centre line decide for all its cells at once, by the same
   // even-odd rule and the same arithmetic as `outline_contains`.
   std::vector<std::vector<std::vector<double>>> crossings(shapes.size());
+  for (std::size_t s = 0; s < shapes.size(); ++s) crossings[s].resize(shapes[s].size());
   for (std::size_t r = r0; r < r1; ++r) {
-    const double y = grid.origin.y + (static_cast<double>(r) + 0.5) * grid.cell;
-    for (std::size_t s = 0; s < shapes.size(); ++s) {
-      crossings[s].resize(shapes[s].size());
-      for (std::size_t i = 0; i < shapes[s].size(); ++i) {
-        const Ring& ring = shapes[s][i];
-        std::vector<double>& xs = crossings[s][i];
-        xs.clear();
-        if (ring.size() < 3) continue;
-        Vec2 previous = ring.back();
-        for (const Vec2& current : ring) {
-          if (const std::optional<double> x = row_crossing(previous, current, y)) xs.push_back(*x);
-          previous = current;
-        }
-        std::ranges::sort(xs);
-      }
+    const double y = row_centre(r);
+    for (auto& rings : crossings)
+      for (std::vector<double>& xs : rings) xs.clear();
+    for (std::size_t k = row_start[r - r0]; k < row_start[r - r0 + 1]; ++k) {
+      const Ring& ring = shapes[sides[k].shape][sides[k].ring];
+      const std::size_t e = sides[k].end;
+      if (const std::optional<double> x = row_crossing(ring[(e + ring.size() - 1) % ring.size()], ring[e], y))
+        crossings[sides[k].shape][sides[k].ring].push_back(*x);
     }
+    for (auto& rings : crossings)
+      for (std::vector<double>& xs : rings) std::ranges::sort(xs);
     for (std::size_t c = c0; c < c1; ++c) {
       const std::size_t k = r * grid.cols + c;
       const double x = grid.centre(k).x;
