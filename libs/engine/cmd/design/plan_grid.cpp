@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::uint64_t kCellMix = 0xc2b2ae3d27d4eb4fULL;
 constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
+/// Up to this many edges, a distance tries them all rather than walking buckets.
+constexpr std::size_t kFewEdges = 32;
 /// A route search gives up after this many entries leave its queue.
 constexpr std::size_t kMaxPathPops = 4'000'000;
 
@@ -95,7 +97,12 @@ EdgeDistance::EdgeDistance(std::span<const Shape> shapes, double bucket) : bucke
 
 template <class Visit, class Enough>
 void EdgeDistance::walk(Vec2 point, Visit visit, Enough enough) const {
-  if (edges_.empty()) return;
+  if (edges_.size() <= kFewEdges) {
+    // Fewer edges than the buckets' walk costs: a building's outline, say.
+    for (const Edge& edge : edges_)
+      if (visit(point_segment_distance_2d(point, edge.a, edge.b))) return;
+    return;
+  }
   const auto place = [&](double v, double o, std::size_t n) {
     const double f = std::floor((v - o) / bucket_);
     return f <= 0 ? std::ptrdiff_t{0}

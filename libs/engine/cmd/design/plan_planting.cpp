@@ -108,7 +108,8 @@ void PlanMaker::gravel_planting() {
 void PlanMaker::meadow_drifts() {
   if (style_ != DesignStyle::Natural || meadow_.empty()) return;
   std::vector<std::pair<double, Vec2>> candidates;
-  const EdgeDistance to_edge(meadow_);
+  // Buckets a quarter of the reach asked about: a cell then tries only the edges within about 2.5 m of it.
+  const EdgeDistance to_edge(meadow_, 0.5);
   for (const std::size_t k : cells_in_shapes(grid_, meadow_)) {
     const Vec2 c = grid_.centre(k);
     if (to_edge.beyond(c, 2)) candidates.emplace_back(unit_hash(seed_ ^ (k * kCellMix) ^ 0xe162c2724da869d3ULL), c);
