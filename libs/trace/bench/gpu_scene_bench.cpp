@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "base/parallel.h"
+#include "base/touch_pages.h"
 #include "trace/gpu_scene.h"
 #include "trace/rng.h"
 #include "trace/tests/fixtures/trace_scenes.h"
@@ -49,6 +51,27 @@ void gpu_export_1m(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(scene));
 }
 BENCHMARK(gpu_export_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The least that any export of that scene costs: buffers of its size taken fresh from the system, filled once
+/// straight through on all cores, each page first by the thread that fills it, and given back.
+void gpu_export_floor_1m(benchmark::State& state) {
+  TraceScene scene = unbuilt();
+  index_trace_scene(scene).value();
+  const GpuScene exported = export_gpu_scene(scene).value();
+  for (auto _ : state) {
+    GpuScene out;
+    for (auto [buffer, size] :
+         {std::pair{&out.bvh, exported.bvh.size()}, std::pair{&out.shade, exported.shade.size()}}) {
+      buffer->resize(size);
+      advise_large_pages(buffer->data(), size * sizeof(std::uint32_t));
+      std::uint32_t* words = buffer->data();
+      parallel_runs(size, std::size_t{1} << 18,
+                    [&](std::size_t begin, std::size_t end) { std::fill(words + begin, words + end, 1u); });
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(gpu_export_floor_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qm
