@@ -132,15 +132,30 @@ Result<Bytes> ZipReader::read(const ZipEntry& entry) {
   return bytes;
 }
 
-Result<std::string> ZipReader::read_text(const ZipEntry& entry) {
+template <class Text, class MakeText>
+Result<Text> ZipReader::read_into(const ZipEntry& entry, MakeText make_text) {
   if (const std::optional<PackedEntry> packed = packed_whole(archive_.get(), archive_bytes_, entry)) {
-    std::string text;
+    Text text = make_text(entry.size);
     // Every byte is written by the unpacking; the pages are made ready on all cores first.
-    text.resize_and_overwrite(entry.size, [](char*, std::size_t size) { return size; });
     touch_pages(text.data(), text.size());
     if (inflate_exactly(*packed, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()})) return text;
   }
-  return std::string(text_of(QM_TRY(read(entry))));
+  const Bytes bytes = QM_TRY(read(entry));
+  Text text = make_text(bytes.size());
+  std::ranges::copy(bytes, reinterpret_cast<std::uint8_t*>(text.data()));
+  return text;
+}
+
+Result<std::string> ZipReader::read_text(const ZipEntry& entry) {
+  return read_into<std::string>(entry, [](std::size_t size) {
+    std::string text;
+    text.resize_and_overwrite(size, [](char*, std::size_t all) { return all; });
+    return text;
+  });
+}
+
+Result<MappedText> ZipReader::read_mapped_text(const ZipEntry& entry) {
+  return read_into<MappedText>(entry, [](std::size_t size) { return MappedText(size); });
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "archive/zip_handle.h"
 #include "base/bytes.h"
+#include "base/mapped_text.h"
 #include "base/result.h"
 
 namespace qm {
@@ -40,8 +41,14 @@ class ZipReader {
   /// The same for an entry that is text. A large one is not zeroed before it is unpacked, and its pages are made
   /// ready on all cores.
   Result<std::string> read_text(const ZipEntry& entry);
+  /// The same in memory of its own, for a long text that is given back as it is read.
+  Result<MappedText> read_mapped_text(const ZipEntry& entry);
 
  private:
+  /// Unpacks a deflated entry into `make_text(size)` where it can be had whole, or else copies it in.
+  template <class Text, class MakeText>
+  Result<Text> read_into(const ZipEntry& entry, MakeText make_text);
+
   ZipReader(ZipHandle archive, std::uint64_t archive_bytes)
       : archive_(std::move(archive)), archive_bytes_(archive_bytes) {}
 

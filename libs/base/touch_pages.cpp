@@ -1,5 +1,6 @@
 #include "base/touch_pages.h"
 
+#include <cstdint>
 #include <memory>
 
 #include <sys/mman.h>
@@ -23,6 +24,13 @@ bool large_pages_within(void*& memory, std::size_t& size) {
 
 void advise_large_pages(void* memory, std::size_t size) {
   if (large_pages_within(memory, size)) madvise(memory, size, MADV_HUGEPAGE);
+}
+
+void release_pages(void* memory, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (begin + kPageSize - 1) / kPageSize * kPageSize;
+  const std::uintptr_t last = (begin + size) / kPageSize * kPageSize;
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void touch_pages(void* memory, std::size_t size) {

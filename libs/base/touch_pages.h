@@ -13,4 +13,8 @@ void touch_pages(void* memory, std::size_t size);
 /// written once then stops once for each large page instead of each small one. Only a hint; the contents stay.
 void advise_large_pages(void* memory, std::size_t size);
 
+/// Gives the whole pages within `memory` back to the system at once, where freeing would wait for the end of the block
+/// they lie in; they stay mapped and read as zeros from then on. For a long text that is let go of as it is read.
+void release_pages(void* memory, std::size_t size);
+
 }  // namespace qm

@@ -18,7 +18,8 @@
 // runs before it are, while the others are still read. Only a run that starts where the one before it ended is taken,
 // so a guess that falls inside a string or a deeper value costs time but changes nothing; the first run that fails or
 // overshoots is read again by the reader itself, so that the messages, positions and first error are those of a
-// reading in one pass. The places depend on the text alone, so the result is the same on any number of threads.
+// reading in one pass. The places depend on the text alone, so the result is the same on any number of threads. Once
+// a round of runs is all taken, the text before it is never read again, and a reader that may give it back does.
 namespace qm::json {
 
 /// The text that one run reads, at least.
@@ -43,7 +44,10 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
     Batch members;
     std::optional<Reader::Mark> closed;  ///< Where the object's end left the run's reader.
     bool reached = false;                ///< Whether the run ended exactly at `to`.
+    LineBreaks breaks;                   ///< Those of a run that reached `to`, where the text is given back.
   };
+  // The line breaks of the text given back are found in each run as it is read, while its text is in the cache.
+  const bool counts_breaks = reader.releases_text();
 
   // The reader goes on by itself at first, and after a run that could not be taken.
   bool alone = true;
@@ -107,6 +111,7 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
           read_member(own, run.members);
         }
         run.reached = !run.closed && !own.failed() && own.mark().position == run.to;
+        if (run.reached && counts_breaks) run.breaks = line_breaks(run.from.position, run.to);
       } catch (...) {
         // A run that starts at a wrong guess may meet anything; the reader itself reads it again.
         run.members = Batch{};
@@ -119,6 +124,9 @@ void read_numbered_members(Reader& reader, std::string_view first_key, ReadMembe
 
     if (handed == runs.size()) {
       reader.rewind({runs.back().to, runs.back().from.budget, false});
+      LineBreaks breaks;
+      for (const Run& run : runs) breaks.add(run.breaks);
+      reader.release_passed(runs.front().from.position, breaks);
       alone = false;
     } else if (const Run& run = runs[handed]; run.closed) {
       return reader.rewind(*run.closed);

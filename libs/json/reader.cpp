@@ -1,12 +1,15 @@
 #include "json/reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "base/check.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "base/touch_pages.h"
 
 namespace qm::json {
 namespace {
@@ -24,7 +27,43 @@ std::string describe(const Number& number) {
 }  // namespace
 
 Reader::Reader(std::string_view text, Origin origin)
-    : begin_(text.data()), next_(begin_), end_(begin_ + text.size()), origin_(origin) {}
+    : begin_(text.data()),
+      next_(begin_),
+      end_(begin_ + text.size()),
+      kept_(begin_),
+      line_of_kept_(begin_),
+      origin_(origin) {}
+
+void Reader::allow_release(std::span<char> text) {
+  QM_CHECK(text.data() == begin_ && text.data() + text.size() == end_);
+  releasable_ = text.data();
+}
+
+LineBreaks line_breaks(const char* from, const char* to) {
+  LineBreaks breaks;
+  while (const void* found = std::memchr(from, '\n', static_cast<std::size_t>(to - from))) {
+    breaks.last = static_cast<const char*>(found);
+    ++breaks.count;
+    from = breaks.last + 1;
+  }
+  return breaks;
+}
+
+void LineBreaks::add(const LineBreaks& later) {
+  count += later.count;
+  if (later.last) last = later.last;
+}
+
+void Reader::release_passed(const char* counted_from, const LineBreaks& counted) {
+  if (!releases_text() || keeps_ > 0 || origin_ != Origin::Text || failed()) return;
+  QM_CHECK(kept_ <= counted_from && counted_from <= next_);
+  LineBreaks breaks = line_breaks(kept_, counted_from);
+  breaks.add(counted);
+  lines_before_kept_ += breaks.count;
+  if (breaks.last) line_of_kept_ = breaks.last + 1;
+  release_pages(releasable_ + (kept_ - begin_), static_cast<std::size_t>(next_ - kept_));
+  kept_ = next_;
+}
 
 Result<void, Error> Reader::finish() {
   if (next_byte() != kEnd) fail_ahead("trailing characters");
@@ -176,6 +215,7 @@ void Reader::skip_scalar() {
 
 void Reader::rewind(const Mark& mark) {
   if (failed()) return;
+  QM_CHECK(mark.position >= kept_);
   next_ = mark.position;
   budget_ = mark.budget;
   just_opened_ = mark.just_opened;
@@ -186,6 +226,10 @@ Reader Reader::resumed_at(const Mark& mark) const {
   resumed.next_ = mark.position;
   resumed.budget_ = mark.budget;
   resumed.just_opened_ = mark.just_opened;
+  QM_CHECK(mark.position >= kept_);
+  resumed.kept_ = kept_;
+  resumed.lines_before_kept_ = lines_before_kept_;
+  resumed.line_of_kept_ = line_of_kept_;
   return resumed;
 }
 
@@ -197,12 +241,14 @@ void Reader::fail_at(const char* position, std::string_view message) {
   // With nothing left to read, every later call fails too and changes nothing.
   next_ = end_;
   if (failed()) return;
-  const std::string_view before(begin_, position);
+  // What was given back is counted once, as it went.
+  const std::string_view before(kept_, position);
   const std::size_t last_break = before.rfind('\n');
+  const char* line = last_break == std::string_view::npos ? line_of_kept_ : kept_ + last_break + 1;
   error_ = Error{
       .message = std::string(message),
-      .line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n')),
-      .column = last_break == std::string_view::npos ? before.size() : before.size() - last_break - 1,
+      .line = 1 + lines_before_kept_ + static_cast<std::size_t>(std::ranges::count(before, '\n')),
+      .column = static_cast<std::size_t>(position - line),
   };
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,18 @@ enum class Token { Null, Boolean, Number, String, Array, Object, Invalid };
 
 /// A number as it was written. Integers beyond 64 bits count as floating; the signed case is always negative.
 using Number = std::variant<std::uint64_t, std::int64_t, double>;
+
+/// The line breaks in a stretch of text: how many, and the last of them, which is null when there is none.
+struct LineBreaks {
+  std::size_t count = 0;
+  const char* last = nullptr;
+
+  /// Takes in those of the stretch that follows.
+  void add(const LineBreaks& later);
+};
+
+/// Those in [`from`, `to`).
+LineBreaks line_breaks(const char* from, const char* to);
 
 /// Where the reader's input comes from. The rules are the same for all three; a few messages differ.
 enum class Origin {
@@ -105,6 +118,16 @@ class Reader {
   /// Where the text ends.
   [[nodiscard]] const char* text_end() const { return end_; }
 
+  /// Lets the reader give the pages of `text`, its own text held for this read alone, back to the system once it has
+  /// passed them for good, so that a long document and what is read from it are never held whole side by side. What
+  /// was given back reads as zeros; the messages and their positions are those of a reading that kept it all.
+  void allow_release(std::span<char> text);
+  [[nodiscard]] bool releases_text() const { return releasable_ != nullptr; }
+  /// Gives back the text before the reader's place, where it may and no `KeepText` holds it: called where the caller
+  /// reads nothing before that place again. `counted` are the line breaks from `counted_from` to the reader's place,
+  /// which the caller has found while the text was at hand; the reader counts those before it.
+  void release_passed(const char* counted_from, const LineBreaks& counted);
+
   /// Ends the read with an error at the last byte that was consumed.
   void fail(std::string_view message);
   /// Ends the read with an error at the next byte.
@@ -118,6 +141,7 @@ class Reader {
 
  private:
   friend class SetAside;
+  friend class KeepText;
 
   static constexpr int kEnd = -1;
   static constexpr std::string_view kEndInValue = "EOF while parsing a value";
@@ -148,6 +172,13 @@ class Reader {
   const char* begin_;
   const char* next_;
   const char* end_;
+  /// The text, where the reader may give back what it has passed; the text before `kept_` was given back, and held
+  /// `lines_before_kept_` line breaks; the line that `kept_` lies in starts at `line_of_kept_`.
+  char* releasable_ = nullptr;
+  const char* kept_;
+  std::size_t lines_before_kept_ = 0;
+  const char* line_of_kept_;
+  int keeps_ = 0;  ///< How many `KeepText` hold the text.
   int budget_ = kNestingBudget;
   bool just_opened_ = false;  ///< No comma is due before the next element or member.
   bool runs_allowed_ = false;
@@ -167,6 +198,18 @@ class SetAside {
  private:
   Reader& reader_;
   Origin outer_;
+};
+
+/// While it lives, `reader` gives back none of its text, so that it can be rewound to a mark taken before it reads on.
+class KeepText {
+ public:
+  explicit KeepText(Reader& reader) : reader_(reader) { ++reader.keeps_; }
+  ~KeepText() { --reader_.keeps_; }
+  KeepText(const KeepText&) = delete;
+  KeepText& operator=(const KeepText&) = delete;
+
+ private:
+  Reader& reader_;
 };
 
 inline int Reader::next_byte() {

@@ -31,8 +31,10 @@ std::string read_error(const Bytes& archive) {
   if (!reader) return reader.error();
   const auto content = reader->read(reader->entries().front());
   const auto text = reader->read_text(reader->entries().front());
+  const auto mapped = reader->read_mapped_text(reader->entries().front());
   const std::string error = content ? "no error" : content.error();
   EXPECT_EQ(text ? "no error" : text.error(), error);
+  EXPECT_EQ(mapped ? "no error" : mapped.error(), error);
   return error;
 }
 
@@ -52,6 +54,7 @@ TEST(Zip, EntriesComeBackInOrder) {
     EXPECT_EQ(entry.compressed_size, given.compressed_size());
     EXPECT_TRUE(text_of(reader.read(entry).value()) == text_of(given.content)) << entry.name;
     EXPECT_TRUE(reader.read_text(entry).value() == text_of(given.content)) << entry.name;
+    EXPECT_TRUE(reader.read_mapped_text(entry).value().text() == text_of(given.content)) << entry.name;
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -31,8 +32,9 @@ for i in range(10000):
 bpy.ops.wm.save_as_mainfile(filepath=out)
 )";
 
-/// Target: `info` in at most an eighth of the time of the other program's opening (`ours_over_peer`). The other
-/// program's start with no file is measured too, and `ours_over_peer_open` leaves it out of its time.
+/// Target: `info` in at most an eighth of the time of the other program's opening (`ours_over_peer`), at a peak of at
+/// most 95 MB (`ours_peak_MB`, the most of the runs). The other program's start with no file is measured too, and
+/// `ours_over_peer_open` leaves it out of its time.
 void info_against_peer(benchmark::State& state) {
   const std::string cli = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillmere-cli").string();
   if (!std::filesystem::exists(cli)) return state.SkipWithError("quillmere-cli is not built");
@@ -51,14 +53,17 @@ void info_against_peer(benchmark::State& state) {
   std::vector<std::string> peer_open = peer_start;
   peer_open.push_back(folder / "boxes.blend");
 
-  double ours = 0, peer = 0, peer_empty = 0;
+  double ours = 0, ours_peak = 0, peer = 0, peer_empty = 0;
   for (auto _ : state) {
-    ours += run_program({cli, "info", folder / "boxes.qmo"}).seconds;
+    const ProgramCost info = run_program({cli, "info", folder / "boxes.qmo"});
+    ours += info.seconds;
+    ours_peak = std::max(ours_peak, info.peak_bytes);
     peer += run_program(peer_open).seconds;
     peer_empty += run_program(peer_start).seconds;
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["ours_seconds"] = ours / runs;
+  state.counters["ours_peak_MB"] = ours_peak / 1e6;
   state.counters["peer_seconds"] = peer / runs;
   state.counters["peer_empty_seconds"] = peer_empty / runs;
   state.counters["ours_over_peer"] = ours / peer;

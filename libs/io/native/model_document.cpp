@@ -65,12 +65,26 @@ IoResult<std::string> write_model_document(const Model& model) {
   return std::move(writer).take();
 }
 
-IoResult<Model> read_model_document(std::string_view text) {
-  json::Reader reader(text);
+namespace {
+
+IoResult<Model> read_document(json::Reader& reader) {
   reader.allow_runs();
   Model model = json::read_new<Model>(reader);
   if (auto done = reader.finish(); !done) return fail(IoError::parse(kPlace, done.error().text()));
   return model;
+}
+
+}  // namespace
+
+IoResult<Model> read_model_document(std::string_view text) {
+  json::Reader reader(text);
+  return read_document(reader);
+}
+
+IoResult<Model> read_model_document(MappedText text) {
+  json::Reader reader(text.text());
+  reader.allow_release(text.bytes());
+  return read_document(reader);
 }
 
 IoResult<> repair_and_check_document(Model& model) {

@@ -113,6 +113,11 @@ class ModelArchive {
     if (!entry) return std::nullopt;
     return QM_TRY(map_error(zip_.read_text(*entry), IoError::container));
   }
+  IoResult<std::optional<MappedText>> read_mapped_text(std::string_view name) {
+    const ZipEntry* entry = find(name);
+    if (!entry) return std::nullopt;
+    return QM_TRY(map_error(zip_.read_mapped_text(*entry), IoError::container));
+  }
 
  private:
   explicit ModelArchive(ZipReader zip) : zip_(std::move(zip)) {}
@@ -133,9 +138,9 @@ IoResult<Manifest> load_manifest(ModelArchive& archive) {
 }
 
 IoResult<Model> load_document(ModelArchive& archive) {
-  const std::optional<std::string> text = QM_TRY(archive.read_text(kDocumentEntry));
+  std::optional<MappedText> text = QM_TRY(archive.read_mapped_text(kDocumentEntry));
   if (!text) return fail(IoError::parse(kPlace, "model.json is missing"));
-  return read_model_document(*text);
+  return read_model_document(std::move(*text));
 }
 
 /// Entries whose names could lead out of a folder are passed over.

@@ -1,5 +1,6 @@
 #include "io/native/model_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -78,42 +79,83 @@ const std::string& long_stores() {
   return text;
 }
 
+/// A document that is more than two rounds of runs long.
+const std::string& longer_stores() {
+  static const std::string text = stores_text(160, 100);
+  return text;
+}
+
+enum class Reading { OnePass, InRuns, GivingBack };
+
 /// What reading `text` gives, written again, or its error.
-std::string read_back(std::string_view text, bool in_runs) {
-  json::Reader reader(text);
-  if (in_runs) reader.allow_runs();
+std::string read_back(std::string_view text, Reading reading) {
+  std::string own(text);
+  json::Reader reader(own);
+  if (reading != Reading::OnePass) reader.allow_runs();
+  if (reading == Reading::GivingBack) reader.allow_release(own);
   const auto stores = json::read_new<LongStores>(reader);
   const auto done = reader.finish();
   return done ? json::to_text(stores) : done.error().text();
 }
 
 TEST(ModelDocument, LongStoresReadAsInOnePassOnAnyNumberOfThreads) {
-  // The faces of the second are more than one round of runs.
-  const std::string longer = stores_text(160, 100);
   ASSERT_GT(long_stores().size(), 2'000'000u);
-  ASSERT_GT(longer.size(), 2 * json::kRunsAtOnce * json::kRunBytes);
-  for (const std::string* text : {&long_stores(), &longer}) {
+  ASSERT_GT(longer_stores().size(), 2 * json::kRunsAtOnce * json::kRunBytes);
+  for (const std::string* text : {&long_stores(), &longer_stores()}) {
     for (const int threads : {1, 3, 8}) {
-      with_threads(threads, [&] { EXPECT_EQ(read_back(*text, true), *text) << threads; });
+      with_threads(threads, [&] { EXPECT_EQ(read_back(*text, Reading::InRuns), *text) << threads; });
     }
   }
+  EXPECT_EQ(read_back(longer_stores(), Reading::GivingBack), longer_stores());
+}
+
+/// `text` with a fault at `at`, of the kind that `i` picks.
+std::string broken_at(std::string text, std::size_t at, int i) {
+  if (i % 3 == 0) {
+    text.insert(at, i % 2 ? "}" : R"(,"1":{"v":)");
+  } else {
+    text[at] = R"(x"]:{7)"[i % 6];
+  }
+  return text;
 }
 
 TEST(ModelDocument, AFaultInLongStoresIsReportedAsInOnePass) {
   const std::string& text = long_stores();
   std::mt19937 random(37);
   for (int i = 0; i < 30; ++i) {
-    std::string broken = text;
-    const std::size_t at = random() % broken.size();
-    if (i % 3 == 0) {
-      broken.insert(at, i % 2 ? "}" : R"(,"1":{"v":)");
-    } else {
-      broken[at] = R"(x"]:{7)"[i % 6];
-    }
-    EXPECT_EQ(read_back(broken, true), read_back(broken, false)) << "at " << at;
+    const std::size_t at = random() % text.size();
+    const std::string broken = broken_at(text, at, i);
+    EXPECT_EQ(read_back(broken, Reading::InRuns), read_back(broken, Reading::OnePass)) << "at " << at;
   }
   const std::string half = text.substr(0, text.size() / 2);
-  EXPECT_EQ(read_back(half, true), read_back(half, false));
+  EXPECT_EQ(read_back(half, Reading::InRuns), read_back(half, Reading::OnePass));
+}
+
+TEST(ModelDocument, AFaultAfterTheTextGivenBackIsReportedAsInOnePass) {
+  // On one line, and with line breaks in the text that was given back before the reader met the fault.
+  const std::string lines = replace_all(longer_stores(), "],", "],\n");
+  std::mt19937 random(37);
+  for (const std::string* text : {&longer_stores(), &lines}) {
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t at = text->size() / 2 + random() % (text->size() / 2);
+      const std::string broken = broken_at(*text, at, i);
+      EXPECT_EQ(read_back(broken, Reading::GivingBack), read_back(broken, Reading::OnePass)) << "at " << at;
+    }
+    const std::string cut = text->substr(0, text->size() * 3 / 4);
+    EXPECT_EQ(read_back(cut, Reading::GivingBack), read_back(cut, Reading::OnePass));
+  }
+}
+
+TEST(ModelDocument, TheTextReadForGoodIsGivenBackWhileTheRestIsRead) {
+  std::string own = longer_stores();
+  json::Reader reader(own);
+  reader.allow_runs();
+  reader.allow_release(own);
+  static_cast<void>(json::read_new<LongStores>(reader));
+  ASSERT_TRUE(reader.finish());
+  // What was given back reads as zeros: all but the last round of runs and the stores' small ends.
+  const auto zeros = static_cast<std::size_t>(std::ranges::count(own, '\0'));
+  EXPECT_GT(zeros, own.size() - 2 * json::kRunsAtOnce * json::kRunBytes);
 }
 
 TEST(ModelDocument, EveryRecordIsWrittenAsItWasRead) {
