@@ -15,6 +15,8 @@
 #include "base/version.h"
 #include "io/native/model_document.h"
 #include "io/tests/every_record.h"
+#include "json/member_runs.h"
+#include "model/tests/fixtures/shapes.h"
 
 namespace qm {
 namespace {
@@ -157,6 +159,16 @@ TEST(ModelFile, ForgedArchivesAreRefusedBeforeAnythingIsUnpacked) {
   std::vector<Entry> crowd{kManifest, empty_document()};
   while (crowd.size() <= 10'000) crowd.push_back({std::to_string(crowd.size())});
   EXPECT_EQ(error_of(zipped(crowd)), ".qmo: number of entries exceeds the limit of 10000");
+}
+
+TEST(ModelFile, ALongDocumentIsOpenedWholeWhileItsTextIsGivenBack) {
+  Model model = every_record_model();
+  add_face_grid(model.root, 160, 100);
+  const Bytes file = save_model_file(model).value();
+  ASSERT_GT(write_model_document(model).value().size(), 2 * json::kRunsAtOnce * json::kRunBytes);
+  const LoadedModelFile loaded = load_model_file(file).value();
+  EXPECT_TRUE(loaded.model == model);
+  EXPECT_TRUE(save_model_file(loaded.model, loaded.assets) == file);
 }
 
 TEST(ModelFile, AModelThatPacksLikeABombIsStillOpened) {
