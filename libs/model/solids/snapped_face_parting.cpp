@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/segment.h"
 #include "model/core/tolerances.h"
 #include "model/solids/face_cuts.h"
 
@@ -46,19 +47,24 @@ constexpr double kSteepCrossingSine = 0.5;
 
 /// Which sides of the other solid a parting side is to pass clear of.
 enum class Crossings {
-  Count,  ///< All of them.
-  Steep,  ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
+  Count,    ///< All of them.
+  Steep,    ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
+  Meeting,  ///< All but those that cross it so, meet it within the tolerance and pass the moved corner farther off.
 };
 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
-/// snap never saw a side that parting adds, so nothing made the two meet where they pass close.
-bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, Crossings crossings = Crossings::Count) {
+/// snap never saw a side that parting adds, so nothing made the two meet where they pass close. `corner` is the corner
+/// that the side parts off.
+bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, Crossings crossings = Crossings::Count,
+                  const Vec3& corner = {}) {
   for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
     bool clear = true;
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
       const SegmentApproach approach = segment_segment_closest(from, to, a, b);
-      if (crossings == Crossings::Steep &&
-          length(cross(to - from, b - a)) > kSteepCrossingSine * length(to - from) * length(b - a) &&
+      const bool let_through =
+          crossings == Crossings::Steep || (crossings == Crossings::Meeting && approach.distance <= kTolerance &&
+                                            point_segment_distance(corner, a, b) > kTolerance);
+      if (let_through && length(cross(to - from, b - a)) > kSteepCrossingSine * length(to - from) * length(b - a) &&
           distance(approach.on_second, a) > kFarthestLaying && distance(approach.on_second, b) > kFarthestLaying) {
         return;
       }
@@ -210,11 +216,15 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
 /// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
 /// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
-/// Where none is either, and no faces of the two solids run along each other, the first whose parting sides pass clear
-/// of all but the sides of the other solid that cross them steeply away from their ends, and of its faces near their
-/// ends: such a side, lying on the face, meets a parting side at one point, which the cuts of the pieces on either side
-/// find alike; one that runs along it would leave a sliver beside it, and one that ends there a corner of the other
-/// solid beside the parting side.
+/// Where none is either, the first whose parting sides pass clear of all but the sides of the other solid that cross
+/// them steeply away from their ends, and of its faces near their ends: such a side, lying on the face, meets a parting
+/// side at one point, which the cuts of the pieces on either side find alike; one that runs along it would leave a
+/// sliver beside it, and one that ends there a corner of the other solid beside the parting side. Where faces of the
+/// two solids run along each other, the laying moves their points by up to `kFarthestLaying`, and a side that passes a
+/// parting side farther than the tolerance need not lie on the face at all: there only a side that meets the parting
+/// side within the tolerance is let through, and none where the snap's turns did not settle. Nor is a side that the
+/// snap laid the corner on: it runs from the corner across the triangle, and the pieces would meet the other solid's
+/// faces along it edge to edge.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other,
                                                FacesRunAlong along) {
   const std::size_t n = face.outer.size();
@@ -224,9 +234,11 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
   std::optional<CornerParting> fallback;
   std::optional<CornerParting> crossing;
   std::optional<CornerParting> parting;
+  const Crossings steep = along == FacesRunAlong::Nowhere ? Crossings::Steep : Crossings::Meeting;
   const auto sides_pass_clear = [&](const CornerParting& candidate, Crossings crossings) {
-    return std::ranges::all_of(candidate.partings,
-                               [&](const Segment& side) { return passes_clear(side.a, side.b, other, crossings); });
+    return std::ranges::all_of(candidate.partings, [&](const Segment& side) {
+      return passes_clear(side.a, side.b, other, crossings, face.outer[tip]);
+    });
   };
   const auto offer = [&](std::optional<CornerParting> candidate, std::size_t triangles) {
     if (!candidate) return;
@@ -234,8 +246,7 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
       parting = std::move(candidate);
     } else if (!fallback && triangles_pass_clear(candidate->pieces, triangles, other)) {
       fallback = std::move(candidate);
-    } else if (!crossing && partings_pass_clear(candidate->partings, other) &&
-               sides_pass_clear(*candidate, Crossings::Steep)) {
+    } else if (!crossing && partings_pass_clear(candidate->partings, other) && sides_pass_clear(*candidate, steep)) {
       crossing = std::move(candidate);
     }
   };
@@ -244,7 +255,7 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
     offer(diagonal_at(face, flat, tip, v), 2);
   }
   if (!parting) parting = std::move(fallback);
-  if (!parting && along == FacesRunAlong::Nowhere) parting = std::move(crossing);
+  if (!parting && along != FacesRunAlong::Unsettled) parting = std::move(crossing);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;

@@ -704,8 +704,16 @@ TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedClearOfTheOtherSo
   // L, crosses the L's edge there at a hair's angle: parted, the prism's slope kept the edge's corner 0.0014 beside the
   // L's, the sliver between the two edges was left to neither solid, and the union came out with faces around an edge
   // that do not take turns. In 44327 no way of parting a bent face passed clear of the other solid; parted across a
-  // side of it that crosses the face steeply, it came out open.
+  // side of it that crosses the face steeply but passes the parting side 0.0026 away, it came out open.
   expect_misfits_right({44327, 111029, 112616});
+}
+
+TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedAcrossASideOfTheOtherSolidThatMeetsItsPartingSteeply) {
+  // Faces of the two solids run along each other, and every way of parting a bent face passes within 0.004 of a side
+  // of the other solid that lies on the face and crosses the parting side steeply: in 578 the snap moved the four
+  // corners of a triangular prism's face, and its diagonal crosses a 20-sided cylinder's upright edge at 45 degrees,
+  // 0.00007 from it. Left whole and bent, the faces moved the volumes by 2.4e-6 to 5.9e-6 of the solids.
+  expect_misfits_right({578, 4023, 5942, 6062, 8214}, 1e-6);
 }
 
 TEST_F(SolidTools, WhereFacesRunAlongEachOtherAFaceThatTheLayingBentAtSeveralCornersIsPartedSoTheVolumesAddUp) {
