@@ -104,7 +104,7 @@ class MadeEdges {
     if (free != slot.end()) {
       *free = link;
     } else {
-      more_[low].push_back(link);
+      more_.emplace(pair_key(low, high), link.code);
     }
   }
 
@@ -116,10 +116,8 @@ class MadeEdges {
       if (link.code == 0) return std::nullopt;
       if (link.other == high) return use_of(link, a, low);
     }
-    if (const auto found = more_.find(low); found != more_.end()) {
-      for (const Link& link : found->second) {
-        if (link.other == high) return use_of(link, a, low);
-      }
+    if (const auto found = more_.find(pair_key(low, high)); found != more_.end()) {
+      return use_of({high, found->second}, a, low);
     }
     return std::nullopt;
   }
@@ -133,8 +131,11 @@ class MadeEdges {
     Key other = 0;
     std::uint32_t code = 0;
   };
-  /// Most points of a mesh start no more than three of its edges; the others go to `more_`.
+  /// Most points of a mesh start no more than three of its edges; the others go to `more_`, by both points, as the
+  /// hub of a fan starts thousands.
   using Slot = std::array<Link, 3>;
+
+  static std::uint64_t pair_key(Key low, Key high) { return std::uint64_t{low} << 32 | high; }
 
   EdgeUse use_of(const Link& link, Key from, Key low) const {
     const bool starts_high = (link.code & 1) != 0;
@@ -142,7 +143,7 @@ class MadeEdges {
   }
 
   std::vector<Slot> slots_;
-  std::unordered_map<Key, std::vector<Link>> more_;
+  std::unordered_map<std::uint64_t, std::uint32_t> more_;
   std::uint64_t last_id_ = 0;
 };
 

@@ -219,7 +219,7 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
     return IndexedEdge{.attrs = attrs ? *attrs : kTerrainEdgeDefault, .a = side.first, .b = side.second};
   };
   std::vector<IndexedEdge> lines;
-  if (!corners_are_points(mesh)) {
+  const auto sorted_out = [&] {
     // Sides in the order of their first use, each named once.
     const std::vector<SideUse> uses = sorted_side_uses(mesh);
     std::vector<std::uint64_t> first_orders;
@@ -232,7 +232,8 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
       lines.push_back(line_of(side, mesh.edge_attrs.find(side)));
     }
     return lines;
-  }
+  };
+  if (!corners_are_points(mesh)) return sorted_out();
   // The triangles are walked once, in order, and each side is looked for among the sides already met at its lower
   // point, which are few and lie near each other: the first use of a side makes its line. Stored attributes laid in
   // ascending order, as the generators lay them, are looked for among those of the same lower point.
@@ -242,6 +243,9 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   for (const TriangleIndices& t : mesh.triangles) {
     for (const TerrainPair& side : triangle_sides(t)) ++met_end[side.first + 1];
   }
+  // The hub of a fan, as a far corner joined to a finely sampled outline, would be searched once for each of its sides.
+  constexpr std::uint32_t kManySides = 64;
+  if (std::ranges::max(met_end) > kManySides) return sorted_out();
   std::partial_sum(met_end.begin(), met_end.end(), met_end.begin());
   const std::vector<std::uint32_t> met_begin(met_end.begin(), met_end.end() - 1);
   std::vector<std::uint32_t> met(3 * mesh.triangles.size());

@@ -86,6 +86,21 @@ TEST(TerrainMesh, GeometryListsEachSideOnceInTheOrderOfFirstUse) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
   for (const IndexedEdge& edge : geometry.edges) sides.emplace_back(edge.a, edge.b);
   EXPECT_THAT(sides, ElementsAre(Pair(0, 1), Pair(1, 2), Pair(0, 2), Pair(2, 3), Pair(0, 3)));
+
+  // Round the hub of a fan, too, with a stored side among its many.
+  TerrainMesh fan;
+  fan.points.push_back({0, 0, 0});
+  for (int k = 0; k <= 100; ++k) fan.points.push_back({std::cos(k * 0.03), std::sin(k * 0.03), 0});
+  for (std::uint32_t k = 1; k <= 100; ++k) add_terrain_triangle(fan, {0, k, k + 1}).value();
+  fan.edge_attrs[{0, 50}] = {.hidden = true};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{0, 1}};
+  for (std::uint32_t k = 1; k <= 100; ++k) expected.insert(expected.end(), {{k, k + 1}, {0, k + 1}});
+  sides.clear();
+  for (const IndexedEdge& edge : terrain_geometry(fan).edges) {
+    sides.emplace_back(edge.a, edge.b);
+    EXPECT_EQ(edge.attrs.hidden, edge.a == 0 && edge.b == 50);
+  }
+  EXPECT_EQ(sides, expected);
 }
 
 TEST(TerrainMesh, SideUsesComeBySideAndEachSidesUsesInTriangleOrder) {
