@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +23,24 @@ constexpr double kMinInsertScale = 1e-9;
 constexpr double kMaxInsertScale = 1e9;
 
 Vec3 carry(const Mat4& transform, const Vec3& point) { return mat4_transform_point(transform, point); }
+
+/// Whether `transform` only scales along the axes, by finite factors, with a translation of positive zeros: the
+/// drawing's own entities are carried so into inches.
+bool only_scales(const Mat4& transform) {
+  const std::array<double, 16>& m = transform.m;
+  const auto zero = [&](std::size_t i) { return m[i] == 0; };
+  const auto positive_zero = [&](std::size_t i) { return std::bit_cast<std::uint64_t>(m[i]) == 0; };
+  return zero(1) && zero(2) && zero(4) && zero(6) && zero(8) && zero(9) && zero(12) && zero(13) && zero(14) &&
+         positive_zero(3) && positive_zero(7) && positive_zero(11) && m[15] == 1 && std::isfinite(m[0]) &&
+         std::isfinite(m[5]) && std::isfinite(m[10]);
+}
+
+/// What `carry` makes of a finite point under a transform that only scales: its terms of zero leave each product as
+/// it is, but for a negative zero, which the translation's positive zero makes positive, and w is 1.
+Vec3 carry_scaled(const Mat4& transform, const Vec3& point) {
+  const std::array<double, 16>& m = transform.m;
+  return {m[0] * point.x + 0.0, m[5] * point.y + 0.0, m[10] * point.z + 0.0};
+}
 
 /// The corners of one face of a drawing, which has at most four.
 class FaceCorners {
@@ -60,13 +79,23 @@ bool is_made_of_points(std::string_view type) {
 }
 
 /// The distinct corners of a face, or the two ends of a line, in the owner's coordinates, from the entity alone: so
-/// worked out ahead, side by side with other entities.
-FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, DxfRecentNumbers& recent) {
+/// worked out ahead, side by side with other entities. `scales` tells that the transform only scales.
+FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, bool scales, DxfRecentNumbers& recent) {
+  FaceCorners corners;
+  if (entity.face != nullptr) {
+    const Vec3* previous = nullptr;
+    for (const Vec3& corner : entity.face->corners) {
+      // A corner at the one before it would be left out: it is as near to the corner kept before it.
+      if (std::isnan(corner.x) || (previous != nullptr && corner == *previous)) continue;
+      corners.push_back(scales ? carry_scaled(transform, corner) : carry(transform, corner));
+      previous = &corner;
+    }
+    return distinct_corners(corners);
+  }
   if (!is_made_of_points(entity.type)) return {};
   // A mesh's faces share their corners; lines are as often apart, and a number then costs less read afresh.
   const bool is_line = entity.type == "LINE";
   const std::array<std::optional<Vec3>, 4> points = is_line ? entity.points() : entity.points(recent);
-  FaceCorners corners;
   if (is_line) {
     if (points[0] && points[1]) {
       corners.push_back(carry(transform, *points[0]));
@@ -383,12 +412,13 @@ IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> e
   // A run of a mesh's faces that spans a few of its rows reads most shared corners once.
   constexpr std::size_t kRun = 1024;
   std::vector<FaceCorners> ahead(std::min(entities.size(), kBlock));
+  const bool scales = only_scales(transform);
   for (std::size_t first = 0; first < entities.size(); first += kBlock) {
     const std::span<const DxfEntity> block = entities.subspan(first, std::min(kBlock, entities.size() - first));
     parallel_runs(block.size(), kRun, [&](std::size_t begin, std::size_t end) {
       // Neighbouring faces share corners, so a run reads most of its numbers once.
       DxfRecentNumbers recent;
-      for (std::size_t i = begin; i < end; ++i) ahead[i] = points_ahead(block[i], transform, recent);
+      for (std::size_t i = begin; i < end; ++i) ahead[i] = points_ahead(block[i], transform, scales, recent);
     });
     for (std::size_t i = 0; i < block.size(); ++i) QM_TRY(reader.read(block[i], ahead[i]));
   }

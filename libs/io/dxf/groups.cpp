@@ -104,7 +104,7 @@ std::string_view take_line(const char*& at, const char* end) {
 
 /// Reads a code line of the usual form (blanks, a sign, at most nine digits, blanks or a carriage return) and moves
 /// `at` past it. None for any other line, which the full rules then read.
-std::optional<std::int32_t> read_plain_code(const char*& at, const char* end) {
+[[gnu::always_inline]] inline std::optional<std::int32_t> read_plain_code(const char*& at, const char* end) {
   // Most codes are of one to three digits, right-aligned in three places or not aligned at all: "  0", "10", "330".
   if (end - at >= 4) {
     const auto digit = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c - '0')); };
@@ -194,17 +194,119 @@ const char* next_feed(const char* at, const char* end) {
   return at;
 }
 
-/// The trimmed value line at `at`, and moves `at` to the next line.
-std::string_view read_value(const char*& at, const char* end) {
-  const char* const start = at;
-  const char* const feed = next_feed(at, end);
-  at = feed + 1;
-  const std::string_view line(start, static_cast<std::size_t>(feed - start));
+/// Trims a value line, whose ends are most often neither blank nor beyond ASCII.
+inline std::string_view trim_value(std::string_view line) {
   // Above a blank and below 0x80, as a signed byte: an end that neither trimming rule touches. The few other ends
   // that neither touches go the long way to the same value.
   const auto plain = [](char c) { return static_cast<signed char>(c) > ' '; };
   return !line.empty() && plain(line.front()) && plain(line.back()) ? line : trim_line(line);
 }
+
+/// The trimmed value line at `at`, and moves `at` to the next line.
+[[gnu::always_inline]] inline std::string_view read_value(const char*& at, const char* end) {
+  const char* const start = at;
+  const char* const feed = next_feed(at, end);
+  at = feed + 1;
+  return trim_value({start, static_cast<std::size_t>(feed - start)});
+}
+
+/// The line feeds of a stretch of text in order, found 64 bytes at a time.
+class LineFeeds {
+ public:
+  /// From `at`, which has 64 bytes before `end`.
+  LineFeeds(const char* at, const char* end) : base_(at), end_(end), feeds_(feeds_at(at)) {}
+
+  /// The next line feed; null where the next 64 bytes would pass the end.
+  const char* next() {
+    while (feeds_ == 0) {
+      base_ += 64;
+      if (end_ - base_ < 64) return nullptr;
+      feeds_ = feeds_at(base_);
+    }
+    const char* const feed = base_ + std::countr_zero(feeds_);
+    feeds_ &= feeds_ - 1;
+    return feed;
+  }
+
+  /// A bit for each line feed of the 64 bytes from `at`.
+  static std::uint64_t feeds_at(const char* at) {
+    const __m128i feed = _mm_set1_epi8('\n');
+    std::uint64_t feeds = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+      feeds |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)))} << 16 * k;
+    }
+    return feeds;
+  }
+
+ private:
+  const char* base_;
+  const char* end_;
+  std::uint64_t feeds_;
+};
+
+/// How the groups of a face are laid out: for each, the four bytes of its code line with the line feed, and what
+/// its value is to the face. A drawing most often lays its faces out alike, and the same lines in the same places
+/// read as the same codes.
+class FaceLayout {
+ public:
+  static constexpr std::size_t kMaxGroups = 32;
+  /// What a group's value is to the face: the corner number it holds, or one of these.
+  static constexpr std::uint8_t kLayer = 12;
+  static constexpr std::uint8_t kUnread = 13;
+
+  struct Group {
+    std::uint32_t word;
+    std::uint8_t use;
+  };
+
+  std::span<const Group> groups() const { return {groups_.data(), size_}; }
+  /// The code line that ends the face.
+  std::uint32_t end_word() const { return end_word_; }
+  /// The corner numbers that the face's groups hold.
+  std::uint32_t found() const { return found_; }
+  bool empty() const { return size_ == 0; }
+
+  /// Starts again from a face read group by group.
+  void clear() {
+    size_ = 0;
+    found_ = 0;
+    open_ = true;
+  }
+  /// Adds the next group, whose code line runs from `line` to its line feed at `feed`; gives up on a code line of
+  /// another size or beyond the size.
+  void add(const char* line, const char* feed, std::uint8_t use) {
+    if (!open_ || size_ == kMaxGroups || feed - line != 3) {
+      open_ = false;
+      return;
+    }
+    if (use < kLayer) found_ |= 1u << use;
+    groups_[size_++] = {word_at(line), use};
+  }
+  /// Closes the layout at the face's end, or gives up on it.
+  void close(const char* line, const char* feed) {
+    if (!open_ || feed - line != 3) {
+      size_ = 0;
+      return;
+    }
+    end_word_ = word_at(line);
+    open_ = false;
+  }
+
+  static std::uint32_t word_at(const char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+
+ private:
+  std::array<Group, kMaxGroups> groups_{};
+  std::size_t size_ = 0;
+  std::uint32_t end_word_ = 0;
+  std::uint32_t found_ = 0;
+  bool open_ = false;
+};
 
 std::optional<std::int32_t> parse_code(std::string_view text) {
   const std::optional<std::int64_t> value = parse_i64(text);
@@ -302,6 +404,49 @@ std::array<std::optional<Vec3>, 4> corner_points(std::span<const DxfGroup> group
   return points;
 }
 
+/// The finite real of a corner text, NaN for none.
+[[gnu::always_inline]] inline double corner_number(const DxfTextKey& key, bool found, DxfRecentNumbers& recent) {
+  return found ? recent.real(key) : std::numeric_limits<double>::quiet_NaN();
+}
+
+/// The points of bases 0 to 3 from the keys of the first texts of their twelve codes (x, y and z of each corner in
+/// turn), where bit `slot` of `found` tells that there is one; a corner whose x is NaN is none.
+[[gnu::always_inline]] inline std::array<Vec3, 4> corners_of_keys(const std::array<DxfTextKey, 12>& keys,
+                                                                  std::uint32_t found, DxfRecentNumbers& recent) {
+  const auto has = [&](std::size_t slot) { return (found >> slot & 1) != 0; };
+  const auto same_text = [&](std::size_t a, std::size_t b) {
+    return has(a) ? has(b) && keys[a].same_text(keys[b]) : !has(b);
+  };
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  std::array<Vec3, 4> corners;
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const std::size_t first = 3 * i;
+    // A triangle is written as a face whose last corner repeats the one before it: the same texts read the same.
+    if (i > 0 && same_text(first, first - 3) && same_text(first + 1, first - 2) && same_text(first + 2, first - 1)) {
+      corners[i] = corners[i - 1];
+      continue;
+    }
+    const double x = corner_number(keys[first], has(first), recent);
+    const double y = corner_number(keys[first + 1], has(first + 1), recent);
+    if (std::isnan(x) || std::isnan(y)) {
+      corners[i] = {kNone, 0, 0};
+      continue;
+    }
+    const double z = corner_number(keys[first + 2], has(first + 2), recent);
+    corners[i] = {x, y, std::isnan(z) ? 0 : z};
+  }
+  return corners;
+}
+
+std::array<std::optional<Vec3>, 4> optional_corners(const std::array<Vec3, 4>& corners) {
+  std::array<std::optional<Vec3>, 4> points;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!std::isnan(corners[i].x)) points[i] = corners[i];
+  }
+  return points;
+}
+
 /// Why the groups end before the lines do.
 struct GroupStop {
   enum class Kind { End, TooMany, BadCode, NoValue };
@@ -318,16 +463,19 @@ struct LineRun {
   std::size_t first_group = 0;
 };
 
-/// How far reading a run of lines got: the index after its last group, and why it stopped short of the run's end.
+/// How far reading a run of lines got: how many groups it kept, and why it stopped short of the run's end.
 struct RunEnd {
   std::size_t groups = 0;
   std::optional<GroupStop> stop{};
 };
 
-/// What reading a run of lines gave: where it ended, and the places of its groups with code 0.
+/// What reading a run of lines gave: where it ended, the places of its groups with code 0, and its faces read from
+/// the text. The run keeps its groups from its first group's place on, and fewer than its lines hold where it read
+/// faces from the text.
 struct RunGroups {
   RunEnd end;
   std::vector<std::uint32_t> starts;
+  std::vector<DxfFace> faces;
 };
 
 /// The lines of a drawing, read as groups in runs, each run from a code line to the next run's start, side by side.
@@ -368,18 +516,28 @@ class GroupLines {
     return runs;
   }
 
-  /// Reads the groups of the lines from `run` to `next` into their places in `groups`, and adds the places of those
-  /// with code 0 to `starts`.
-  RunEnd read(const LineRun& run, const LineRun& next, std::span<DxfGroup> groups,
-              std::vector<std::uint32_t>& starts) const {
+  /// Reads the groups of the lines from `run` to `next` into `groups` from the run's first place on, adds the places
+  /// of those with code 0 to `out.starts`, and the faces that it reads from the text to `out.faces`.
+  RunEnd read(const LineRun& run, const LineRun& next, std::span<DxfGroup> groups, RunGroups& out) const {
     // Kept apart from the members, which the stores into the groups could otherwise be taken to change.
     const char* const end = end_;
     const char* const fed_end = fed_end_;
     const char* const stop = next.start;
     DxfGroup* const places = groups.data();
-    std::size_t index = run.first_group;
+    DxfGroup* const first = places + run.first_group;
+    DxfGroup* write = first;
+    // The groups of faces read from the text, which are not kept: the limit counts them too.
+    std::size_t skipped = 0;
     const char* at = run.start;
+    // Where the group after a 0/SECTION goes, which names the section. The group before the run's first is not known.
+    const DxfGroup* section_name = first;
     RecentCodes recent;
+    FaceLayout layout;
+    DxfRecentNumbers numbers;
+    // A face of the usual layout takes some 250 bytes.
+    out.faces.reserve(static_cast<std::size_t>(stop - at) / 200);
+    std::vector<std::uint32_t>& starts = out.starts;
+    const auto kept = [&] { return static_cast<std::size_t>(write - first); };
     while (at < stop) {
       const char* const code_line = at;
       std::optional<std::int32_t> code;
@@ -393,32 +551,161 @@ class GroupLines {
       if (!code) {
         const std::string_view code_text = trim_line(take_line(at, end));
         // A blank line ends the drawing only as its last line.
-        if (code_text.empty() && at == end) return {index, GroupStop{}};
-        if (code_text.empty()) return {index, GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
-        if (at == end) return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
+        if (code_text.empty() && at == end) return {kept(), GroupStop{}};
+        if (code_text.empty()) return {kept(), GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
+        if (at == end) return {kept(), GroupStop{GroupStop::Kind::NoValue, code_line}};
         code = parse_code(code_text);
-        if (!code) return {index, GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
+        if (!code) return {kept(), GroupStop{GroupStop::Kind::BadCode, code_line, code_text}};
       }
       std::string_view value;
       if (at < fed_end) {
         value = read_value(at, end);
       } else if (at == end) {
-        return {index, GroupStop{GroupStop::Kind::NoValue, code_line}};
+        return {kept(), GroupStop{GroupStop::Kind::NoValue, code_line}};
       } else {
         value = trim_line(take_line(at, end));
       }
-      if (index >= kMaxDxfGroups) return {index, GroupStop{GroupStop::Kind::TooMany}};
-      if (*code == 0) starts.push_back(static_cast<std::uint32_t>(index));
-      places[index++] = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
+      if (static_cast<std::size_t>(write - places) + skipped >= kMaxDxfGroups) {
+        return {kept(), GroupStop{GroupStop::Kind::TooMany}};
+      }
+      if (*code != 0) {
+        *write++ = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
+        continue;
+      }
+      starts.push_back(static_cast<std::uint32_t>(write - places));
+      const DxfGroup* const group = write;
+      *write++ = {*code, static_cast<std::uint32_t>(value.size()), value.data()};
       // What follows the end of the drawing (a DOS end byte, blank lines) is no part of it.
-      if (*code == 0 && value == "EOF") return {index, GroupStop{}};
+      if (value == "EOF") return {kept(), GroupStop{}};
+      if (value == "SECTION") {
+        section_name = write;
+      } else if (value == "3DFACE" && group != section_name) {
+        read_face({at, stop, skipped, places, write}, layout, numbers, out.faces);
+      }
     }
-    return {index};
+    return {kept()};
   }
 
   std::size_t line_number(const char* line) const { return count_line_feeds({text_.data(), line}) + 1; }
 
  private:
+  /// Where the reading of a run stands: the next line, the run's end, the groups read and not kept, and the place of
+  /// the next group kept.
+  struct Cursor {
+    const char*& at;
+    const char* stop;
+    std::size_t& skipped;
+    DxfGroup* places;
+    DxfGroup*& write;
+  };
+
+  /// Reads the rest of the 3DFACE whose code 0 group was kept last straight from the text, as far as the next code
+  /// 0 line, when every line of it is of the usual form within the run and the limit: keeps its first code 8 group
+  /// and adds its corners to `faces`. Leaves the cursor as it was for a face that it cannot read so, whose groups are
+  /// then read as any others, so that errors, line numbers and values stay those of the groups.
+  void read_face(Cursor cursor, FaceLayout& layout, DxfRecentNumbers& numbers, std::vector<DxfFace>& faces) const {
+    FaceText face;
+    if (layout.empty() || !read_laid_out_face(cursor.at, layout, face)) {
+      // What a face laid out otherwise gave so far counts for nothing.
+      face = FaceText{};
+      if (!read_face_groups(cursor.at, layout, face)) {
+        // A layout is that of a whole face.
+        layout = FaceLayout{};
+        return;
+      }
+    }
+    // The face ends within the run, which starts at a code line, and within the limit, which counts its groups as
+    // if they were kept.
+    const std::size_t counted = static_cast<std::size_t>(cursor.write - cursor.places) + cursor.skipped + face.groups;
+    if (face.end > cursor.stop || counted > kMaxDxfGroups) return;
+    DxfGroup* const start = cursor.write - 1;
+    if (face.layer) *cursor.write++ = *face.layer;
+    faces.push_back({start, corners_of_keys(face.keys, face.found, numbers)});
+    cursor.skipped += face.groups - (face.layer ? 1 : 0);
+    cursor.at = face.end;
+  }
+
+  /// What a face's text gave: the keys of its corner numbers, its layer, how many groups it has and the code line
+  /// that ends it.
+  struct FaceText {
+    std::array<DxfTextKey, 12> keys;
+    std::uint32_t found = 0;
+    std::optional<DxfGroup> layer;
+    std::size_t groups = 0;
+    const char* end = nullptr;
+  };
+
+  /// Reads a face laid out as `layout` says, from its first group at `at`. False for one laid out otherwise.
+  bool read_laid_out_face(const char* at, const FaceLayout& layout, FaceText& face) const {
+    const char* const end = end_;
+    const char* const fed_end = fed_end_;
+    const char* line = at;
+    for (const FaceLayout::Group& group : layout.groups()) {
+      // The four bytes of a code line in the layout end with its line feed, and a line feed ends its value.
+      if (fed_end - line <= 4 || FaceLayout::word_at(line) != group.word) return false;
+      const char* const value = line + 4;
+      const char* const feed = next_feed(value, end);
+      line = feed + 1;
+      // Only the values that the face reads are trimmed.
+      if (group.use == FaceLayout::kUnread) continue;
+      const std::string_view text = trim_value({value, static_cast<std::size_t>(feed - value)});
+      if (group.use < FaceLayout::kLayer) {
+        face.keys[group.use] = DxfTextKey(text);
+      } else {
+        face.layer = DxfGroup{8, static_cast<std::uint32_t>(text.size()), text.data()};
+      }
+    }
+    if (end - line < 4 || FaceLayout::word_at(line) != layout.end_word()) return false;
+    face.found = layout.found();
+    face.groups = layout.groups().size();
+    face.end = line;
+    return true;
+  }
+
+  /// Reads a face group by group from its first group at `at`, and lays `layout` out as it is. False for a face with a
+  /// line that is not of the usual form, or a code 9.
+  bool read_face_groups(const char* at, FaceLayout& layout, FaceText& face) const {
+    // Every line of the face ends with a line feed that the 64 bytes found before the end hold.
+    if (end_ - at < 64) return false;
+    LineFeeds feeds(at, end_);
+    layout.clear();
+    while (true) {
+      const char* const code_line = at;
+      const char* const code_feed = feeds.next();
+      if (code_feed == nullptr) return false;
+      // The usual rules stop at the first line feed.
+      const char* after = code_line;
+      const std::optional<std::int32_t> code = read_plain_code(after, end_);
+      if (!code) return false;
+      if (*code == 0) {
+        layout.close(code_line, code_feed);
+        face.end = code_line;
+        return true;
+      }
+      // The header's units are read from neighbouring groups, which a face that keeps fewer would change.
+      if (*code == 9) return false;
+      const char* const value_feed = feeds.next();
+      if (value_feed == nullptr) return false;
+      const std::string_view value = trim_value({code_feed + 1, static_cast<std::size_t>(value_feed - code_feed - 1)});
+      at = value_feed + 1;
+      ++face.groups;
+      std::uint8_t use = FaceLayout::kUnread;
+      const std::uint32_t offset = static_cast<std::uint32_t>(*code) - 10;
+      if (offset < kCornerSlots.size()) {
+        const std::uint8_t slot = kCornerSlots[offset];
+        if (slot != kNoCorner && (face.found >> slot & 1) == 0) {
+          face.keys[slot] = DxfTextKey(value);
+          face.found |= 1u << slot;
+          use = slot;
+        }
+      } else if (*code == 8 && !face.layer) {
+        face.layer = DxfGroup{8, static_cast<std::uint32_t>(value.size()), value.data()};
+        use = FaceLayout::kLayer;
+      }
+      layout.add(code_line, code_feed, use);
+    }
+  }
+
   static constexpr std::size_t kRunBytes = std::size_t{1} << 20;
   static constexpr std::size_t kMaxRuns = 256;
 
@@ -457,28 +744,48 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
   advise_large_pages(result.storage.get(), places * sizeof(DxfGroup));
   const std::span<DxfGroup> groups(result.storage.get(), places);
   std::vector<RunGroups> read(runs.size() - 1);
-  parallel_for(read.size(),
-               [&](std::size_t i) { read[i].end = lines.read(runs[i], runs[i + 1], groups, read[i].starts); });
-  result.groups = groups;
+  parallel_for(read.size(), [&](std::size_t i) { read[i].end = lines.read(runs[i], runs[i + 1], groups, read[i]); });
 
   // The first run that stopped short tells where the groups end; the runs after it count for nothing.
   const auto stopped = std::ranges::find_if(read, [](const RunGroups& run) { return run.end.stop.has_value(); });
   const auto last = stopped == read.end() ? read.end() : stopped + 1;
+  if (stopped != read.end()) {
+    const GroupStop& stop = *stopped->end.stop;
+    switch (stop.kind) {
+      case GroupStop::Kind::TooMany: return fail(IoError::limit(kFormat, "group count", kMaxDxfGroups));
+      case GroupStop::Kind::BadCode: return fail(bad_code(lines.line_number(stop.line), stop.code_text));
+      case GroupStop::Kind::NoValue: return fail(value_missing(lines.line_number(stop.line)));
+      case GroupStop::Kind::End: break;
+    }
+  }
+
+  // A run that read faces from the text kept fewer groups than its lines hold: the runs' groups close up.
   std::size_t starts = 0;
-  for (auto run = read.begin(); run != last; ++run) starts += run->starts.size();
-  result.starts.reserve(starts);
+  std::size_t faces = 0;
   for (auto run = read.begin(); run != last; ++run) {
-    result.starts.insert(result.starts.end(), run->starts.begin(), run->starts.end());
+    starts += run->starts.size();
+    faces += run->faces.size();
   }
-  if (stopped == read.end()) return result;
-  const GroupStop& stop = *stopped->end.stop;
-  switch (stop.kind) {
-    case GroupStop::Kind::TooMany: return fail(IoError::limit(kFormat, "group count", kMaxDxfGroups));
-    case GroupStop::Kind::BadCode: return fail(bad_code(lines.line_number(stop.line), stop.code_text));
-    case GroupStop::Kind::NoValue: return fail(value_missing(lines.line_number(stop.line)));
-    case GroupStop::Kind::End: break;
+  result.starts.reserve(starts);
+  result.faces.reserve(faces);
+  result.face_runs.reserve(static_cast<std::size_t>(last - read.begin()));
+  DxfGroup* const at = groups.data();
+  std::size_t kept = 0;
+  for (auto run = read.begin(); run != last; ++run) {
+    const std::size_t from = runs[static_cast<std::size_t>(run - read.begin())].first_group;
+    const std::size_t shift = from - kept;
+    if (shift != 0) std::memmove(at + kept, at + from, run->end.groups * sizeof(DxfGroup));
+    for (const std::uint32_t start : run->starts) result.starts.push_back(static_cast<std::uint32_t>(start - shift));
+    for (DxfFace& face : run->faces) {
+      face.start -= shift;
+      result.faces.push_back(&face);
+    }
+    // The faces stay where they were read, which moving their list leaves in place.
+    result.face_runs.push_back(std::move(run->faces));
+    kept += run->end.groups;
   }
-  result.groups = groups.first(stopped->end.groups);
+  result.groups = groups.first(kept);
+  release_pages(at + kept, (places - kept) * sizeof(DxfGroup));
   return result;
 }
 
@@ -504,9 +811,14 @@ IoResult<DxfSections> index_dxf_sections(const DxfGroups& drawing) {
       // The section's own starts, from its first group on.
       const auto last = starts.begin() + static_cast<std::ptrdiff_t>(stop);
       const auto first = std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(start) + 1, last, begin);
-      placed->second.groups = groups.subspan(begin, end - begin);
-      placed->second.starts.reserve(static_cast<std::size_t>(last - first));
-      for (auto at = first; at != last; ++at) placed->second.starts.push_back(static_cast<std::uint32_t>(*at - begin));
+      DxfSection& section = placed->second;
+      section.groups = groups.subspan(begin, end - begin);
+      section.starts.reserve(static_cast<std::size_t>(last - first));
+      for (auto at = first; at != last; ++at) section.starts.push_back(static_cast<std::uint32_t>(*at - begin));
+      const auto face_at = [&](std::size_t place) {
+        return std::ranges::lower_bound(drawing.faces, groups.data() + place, std::less{}, &DxfFace::start);
+      };
+      section.faces = {face_at(begin), face_at(end)};
     }
     start = stop;
   }
@@ -552,38 +864,24 @@ void DxfRecentNumbers::remember(const DxfTextKey& key, std::size_t index) {
   slots_[index] = {key.head, key.middle, key.tail, read(key.text)};
 }
 
-std::array<std::optional<Vec3>, 4> DxfEntity::points() const { return corner_points(groups, finite_real); }
+std::array<std::optional<Vec3>, 4> DxfEntity::points() const {
+  if (face != nullptr) return optional_corners(face->corners);
+  return corner_points(groups, finite_real);
+}
 
 std::array<std::optional<Vec3>, 4> DxfEntity::points(DxfRecentNumbers& recent) const {
+  if (face != nullptr) return optional_corners(face->corners);
   const std::array<const DxfGroup*, 12> found = corner_groups(groups);
   // Each text's words, once: they tell a repeated corner and find its numbers among the recent ones.
   std::array<DxfTextKey, 12> keys;
+  std::uint32_t present = 0;
 #pragma GCC unroll 12
   for (std::size_t slot = 0; slot < found.size(); ++slot) {
-    if (found[slot] != nullptr) keys[slot] = DxfTextKey(found[slot]->value());
+    if (found[slot] == nullptr) continue;
+    keys[slot] = DxfTextKey(found[slot]->value());
+    present |= 1u << slot;
   }
-  const auto same_text = [&](std::size_t a, std::size_t b) {
-    return found[a] != nullptr ? found[b] != nullptr && keys[a].same_text(keys[b]) : found[b] == nullptr;
-  };
-  // NaN for a number that is missing or does not read.
-  const auto read = [&](std::size_t slot) {
-    return found[slot] ? recent.real(keys[slot]) : std::numeric_limits<double>::quiet_NaN();
-  };
-  std::array<std::optional<Vec3>, 4> points;
-#pragma GCC unroll 4
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::size_t first = 3 * i;
-    if (i > 0 && same_text(first, first - 3) && same_text(first + 1, first - 2) && same_text(first + 2, first - 1)) {
-      points[i] = points[i - 1];
-      continue;
-    }
-    const double x = read(first);
-    const double y = read(first + 1);
-    if (std::isnan(x) || std::isnan(y)) continue;
-    const double z = read(first + 2);
-    points[i] = Vec3{x, y, std::isnan(z) ? 0 : z};
-  }
-  return points;
+  return optional_corners(corners_of_keys(keys, present, recent));
 }
 
 Vec3 DxfEntity::extrusion() const {
@@ -600,11 +898,16 @@ std::vector<DxfEntity> split_dxf_entities(const DxfSection& section) {
   const std::span<const DxfGroup> groups = section.groups;
   const std::span<const std::uint32_t> starts = section.starts;
   std::size_t next = 0;
+  std::size_t next_face = 0;
   // The entity that starts at the next start, which it moves past.
   const auto next_entity = [&] {
     const std::size_t start = starts[next++];
     const std::size_t end = next < starts.size() ? starts[next] : groups.size();
-    return DxfEntity{groups[start].value(), groups.subspan(start + 1, end - start - 1)};
+    DxfEntity entity{groups[start].value(), groups.subspan(start + 1, end - start - 1)};
+    if (next_face < section.faces.size() && section.faces[next_face]->start == &groups[start]) {
+      entity.face = section.faces[next_face++];
+    }
+    return entity;
   };
   std::vector<DxfEntity> entities;
   entities.reserve(starts.size());

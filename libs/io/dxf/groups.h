@@ -59,6 +59,14 @@ struct DxfGroup {
   std::string_view value() const { return {data, size}; }
 };
 
+/// A 3DFACE read straight from the text as it was framed, without its groups: its corners as `DxfEntity::points`
+/// reads them from a face's groups, in the drawing's units, a corner whose x is NaN being none.
+struct DxfFace {
+  /// Its code 0 group among the drawing's groups, which keep of the face only that and its first code 8 group.
+  const DxfGroup* start;
+  std::array<Vec3, 4> corners;
+};
+
 /// The groups of a drawing. They borrow from the bytes of a UTF-8 file, and from `decoded` for a file in the Western
 /// code page: a place of its own, which moving the groups leaves where it is.
 struct DxfGroups {
@@ -67,6 +75,9 @@ struct DxfGroups {
   std::span<const DxfGroup> groups;
   /// The places of the groups with code 0, where entities start, in order.
   std::vector<std::uint32_t> starts;
+  /// The faces read from the text, held where they were read, and in order.
+  std::vector<std::vector<DxfFace>> face_runs;
+  std::vector<const DxfFace*> faces;
 };
 
 /// The groups up to the end of the file or its 0/EOF group. They may borrow from `bytes`.
@@ -76,6 +87,8 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes);
 struct DxfSection {
   std::span<const DxfGroup> groups;
   std::vector<std::uint32_t> starts;
+  /// The faces read from the text among its entities, in order.
+  std::span<const DxfFace* const> faces;
 };
 
 /// The sections by name; the first of a name counts.
@@ -127,7 +140,7 @@ struct DxfTextKey {
 class DxfRecentNumbers {
  public:
   /// The finite real that the text reads as, as `DxfEntity::real` reads it; NaN for none.
-  double real(const DxfTextKey& key) {
+  [[gnu::always_inline]] double real(const DxfTextKey& key) {
     const std::size_t size = key.text.size();
     if (size == 0 || size > DxfTextKey::kMaxText) return read(key.text);
     const std::size_t index =
@@ -140,7 +153,7 @@ class DxfRecentNumbers {
   }
 
  private:
-  static constexpr std::size_t kSlotBits = 11;
+  static constexpr std::size_t kSlotBits = 12;
   /// Left unset until its size is set.
   struct Slot {
     std::uint64_t head;
@@ -163,6 +176,8 @@ struct DxfEntity {
   std::span<const DxfGroup> groups;
   /// The vertices of a polyline or an insert's attributes.
   std::vector<DxfEntity> children{};
+  /// A face read from the text, whose groups are then only its first code 8 group.
+  const DxfFace* face = nullptr;
 
   /// The value of the first group with `code`.
   std::optional<std::string_view> text(std::int32_t code) const;

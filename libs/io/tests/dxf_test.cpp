@@ -311,6 +311,119 @@ TEST(DxfReader, ADrawingOfManyMegabytesReadsAsOneOfAFewLines) {
   }
 }
 
+/// A face as writers lay it out: codes right-aligned in three places, its handle, owner and subclass markers first,
+/// its last corner repeating the one before it.
+std::string laid_out_face(int i, std::string_view layer = "Ground") {
+  std::string text =
+      fmt::format("  0\n3DFACE\n  5\n{:X}\n330\n17\n100\nAcDbEntity\n  8\n{}\n100\nAcDbFace\n", 0x30 + i, layer);
+  const std::array<Vec3, 4> corners{{{i * 1.0, 0, 0}, {i + 1.0, 0, 0.5}, {i + 1.0, 1, 0}, {i + 1.0, 1, 0}}};
+  for (int c = 0; c < 4; ++c) {
+    const Vec3& p = corners[static_cast<std::size_t>(c)];
+    fmt::format_to(std::back_inserter(text), " {}\n{}\n {}\n{}\n {}\n{}\n", 10 + c, p.x, 20 + c, p.y, 30 + c, p.z);
+  }
+  return text;
+}
+
+std::string laid_out_faces(int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i) text += laid_out_face(i);
+  return text;
+}
+
+/// The same drawing with a group before every face's others that makes each face be read group by group.
+std::string faces_as_groups(std::string_view text) {
+  const std::string fed = replace_all(text, "  0\n3DFACE\n", "  0\n3DFACE\n  9\nx\n");
+  return replace_all(fed, "  0\r\n3DFACE\r\n", "  0\r\n3DFACE\r\n  9\r\nx\r\n");
+}
+
+std::string model_bytes(const Model& model) {
+  return std::string(text_of(export_file(model, "x.qmo").value().at(0).bytes));
+}
+
+TEST(DxfReader, FacesReadFromTheTextAsFromTheirGroups) {
+  // One face laid out otherwise, three times among faces laid out alike, so that the faces after it are laid out
+  // as it is or as before.
+  const std::vector<std::pair<std::string_view, std::string_view>> odd{
+      {"", ""},
+      {"  8\nGround\n", ""},
+      {"  8\nGround\n", "  8\nA\n  8\nB\n"},
+      {" 20\n0\n", " 20\n0\n 20\n9\n"},
+      {"100\nAcDbFace\n", "100\nAcDbFace\n 12\n7\n 70\n1\n"},
+      {" 22\n1\n 32\n0\n", ""},
+      {" 33\n0\n", ""},
+      {" 21\n", "21\n"},
+      {" 11\n", "+11\n"},
+      {"Ground\n", " Ground\t\n"},
+      {" 30\n0\n", " 30\n\n"},
+      {" 20\n0\n", " 20\nx\n"},
+      {" 31\n0.5\n", " 31\n\u00a00.5\u2003\n"},
+      {" 31\n0.5\n", " 31\n0.50000000000000000000000000001\n"},
+      {"\n", "\r\n"},
+      {"330\n17\n", "999\nccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc\n"},
+      {"100\nAcDbEntity\n", ""},
+      {"  0\n3DFACE\n  5", "  0\n3DFACE\n  5\n1\n  5"},
+  };
+  const std::string head =
+      "  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+  for (const auto& [from, to] : odd) {
+    // Faces apart from each other, which the mesh import would otherwise take once.
+    const auto odd_face = [&](int i) {
+      return from.empty() ? laid_out_face(i) : replace_all(laid_out_face(i), from, to);
+    };
+    const std::string text = head + laid_out_faces(10, 20) + odd_face(30) + odd_face(31) + laid_out_faces(40, 5) +
+                             odd_face(45) + laid_out_faces(50, 20) + "  0\nENDSEC\n  0\nEOF\n";
+    EXPECT_GE(read_dxf_groups(bytes_of(text)).value().faces.size(), 40u) << to;
+    EXPECT_EQ(read_dxf_groups(bytes_of(faces_as_groups(text))).value().faces.size(), 0u) << to;
+    EXPECT_EQ(model_bytes(sound(text).model), model_bytes(sound(faces_as_groups(text)).model)) << to;
+  }
+}
+
+TEST(DxfReader, FacesReadFromTheTextKeepTheFramingAndTheHeader) {
+  const std::string faces = laid_out_faces(0, 20'000);
+  const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
+  const std::string end = "  0\nENDSEC\n  0\nEOF\n";
+  const std::size_t middle = faces.find("  0\n3DFACE", faces.size() / 2);
+  const std::size_t inside = faces.find(" 22\n", middle);
+  const auto line_of = [&](std::size_t at) { return std::ranges::count(head + faces.substr(0, at), '\n') + 1; };
+  const auto faces_before = [&](std::size_t at) {
+    std::size_t count = 0;
+    for (std::size_t found = 0; (found = faces.find("\n3DFACE\n", found)) < at; ++found) ++count;
+    return count;
+  };
+  const struct {
+    std::string file;
+    std::size_t faces;
+    std::string error;
+  } cases[]{
+      {head + faces + end, 20'000, ""},
+      {head + faces.substr(0, inside) + "x1\n" + faces.substr(inside) + end, 0,
+       fmt::format("DXF line {}: bad group code \"x1\"", line_of(inside))},
+      {head + faces.substr(0, inside) + "\n" + faces.substr(inside) + end, 0,
+       fmt::format("DXF line {}: bad group code \"\"", line_of(inside))},
+      {head + faces.substr(0, inside + 4), 0, fmt::format("DXF line {}: group code without a value", line_of(inside))},
+      {head + faces.substr(0, middle) + end + faces.substr(middle), faces_before(middle), ""},
+      // A face that the section's opening takes for its name, and one that ends the drawing without a line feed.
+      {"  0\nSECTION\n" + faces.substr(0, middle) + "  0\nENDSEC\n" + head + faces.substr(middle) + end,
+       20'000 - faces_before(middle), ""},
+      {head + faces.substr(0, faces.size() - 1), 20'000, ""},
+  };
+  for (const auto& [file, count, error] : cases) {
+    const IoResult<ImportResult> imported = read(file);
+    EXPECT_EQ(failure_text(imported), error);
+    if (imported) {
+      EXPECT_EQ(imported->model.root.faces.size(), count);
+    }
+  }
+  // The header's units are read from neighbouring groups, around a face or inside it.
+  const std::string face = laid_out_face(0);
+  const std::string units = "  9\n$INSUNITS\n 70\n4\n";
+  const auto in_header = [&](std::string_view body) {
+    return "  0\nSECTION\n  2\nHEADER\n" + std::string(body) + "  0\nENDSEC\n" + head + face + end;
+  };
+  EXPECT_EQ(sound(in_header("  9\n$INSUNITS\n" + face + " 70\n4\n")).model.units.length, LengthUnit::Inch);
+  EXPECT_EQ(sound(in_header(replace_all(face, "330\n17\n", units))).model.units.length, LengthUnit::Millimeter);
+}
+
 TEST(DxfReader, EntitiesBecomeEdgesFacesAndArcs) {
   const std::string entities =
       line({0, 0, 0}, {10, 0, 0}) +
