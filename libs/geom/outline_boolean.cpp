@@ -1,9 +1,10 @@
 #include "geom/outline_boolean.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ranges>
-#include <tuple>
 
 #include <clipper.hpp>
 #include <dlfcn.h>
@@ -81,15 +82,35 @@ clipper::ClipType clip_type(OutlineRule rule) {
   QM_UNREACHABLE();
 }
 
+/// Whether the ring passes through one point twice, looked up in a table of the points seen so far. The grid's
+/// coordinates lie within 2^30 of zero, so both fit in one key, and no key is all ones.
+bool ring_meets_itself(const clipper::Path& ring, std::vector<std::uint64_t>& table) {
+  constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  constexpr clipper::cInt kReach = clipper::cInt{1} << 31;
+  std::size_t size = 16;
+  while (size < 2 * ring.size()) size *= 2;
+  table.assign(size, kEmpty);
+  const int shift = 64 - std::countr_zero(size);
+  for (const clipper::IntPoint& point : ring) {
+    QM_CHECK(std::abs(point.X) < kReach && std::abs(point.Y) < kReach);
+    const std::uint64_t key =
+        static_cast<std::uint64_t>(point.X + kReach) << 32 | static_cast<std::uint64_t>(point.Y + kReach);
+    for (std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;; slot = (slot + 1) & (size - 1)) {
+      if (table[slot] == key) return true;
+      if (table[slot] == kEmpty) {
+        table[slot] = key;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 /// Whether some ring of the result passes through one point twice: only there does parting rings change anything.
 bool any_ring_meets_itself(const clipper::PolyTree& tree) {
-  std::vector<clipper::IntPoint> points;
-  for (const clipper::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
-    points.assign(node->Contour.begin(), node->Contour.end());
-    std::ranges::sort(points,
-                      [](clipper::IntPoint p, clipper::IntPoint q) { return std::tie(p.X, p.Y) < std::tie(q.X, q.Y); });
-    if (std::ranges::adjacent_find(points) != points.end()) return true;
-  }
+  std::vector<std::uint64_t> table;
+  for (const clipper::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext())
+    if (ring_meets_itself(node->Contour, table)) return true;
   return false;
 }
 
