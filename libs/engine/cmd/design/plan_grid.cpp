@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <compare>
 #include <deque>
 #include <limits>
 #include <queue>
@@ -371,9 +370,10 @@ std::optional<Line> grid_path(const WorkGrid& grid, std::span<const std::size_t>
   std::vector<double> best(n * 5, kInfinity);
   std::vector<std::uint32_t> previous(n * 5, std::numeric_limits<std::uint32_t>::max());
   using Entry = std::pair<double, std::size_t>;  // cost, state
+  // Costs start at +0, a sum whose first term is not -0 is not -0 either, and a NaN fails `c < best[s]`: so no cost
+  // in the queue is NaN or -0, and plain comparisons order them as the total order of doubles does.
   const auto later = [](const Entry& a, const Entry& b) {
-    const auto order = std::strong_order(a.first, b.first);
-    return order != 0 ? order > 0 : a.second > b.second;
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
   };
   std::priority_queue<Entry, std::vector<Entry>, decltype(later)> queue(later);
   for (const std::size_t s : starts) {
