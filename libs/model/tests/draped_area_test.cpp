@@ -1,6 +1,10 @@
 #include "model/terrain/draped_area.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -35,7 +39,7 @@ TEST(AreaOnTerrain, FollowsTheTerrainsTrianglesAtItsOffset) {
   const FaceAttrs paved{.front_material = MaterialId{3}};
   const std::vector<Vec2> outline{{10, 10}, {90, 10}, {90, 90}, {10, 90}};
   const TerrainMesh area = area_on_terrain(terrain, outline, {}, 2, paved).value();
-  EXPECT_GT(area.triangles.size(), 2);  // cut along the terrain's diagonal
+  EXPECT_EQ(area.triangles.size(), 2);  // the square cut along the terrain's diagonal: one triangle on each side
   EXPECT_NEAR(mesh_plan_area(area), 80 * 80, 1e-6);
   for (const Vec3& p : area.points) EXPECT_NEAR(p.z, p.x / 10 + 2, 1e-9);
   for (std::size_t t = 0; t < area.triangles.size(); ++t) EXPECT_EQ(terrain_triangle_attrs(area, t), paved);
@@ -54,6 +58,52 @@ TEST(AreaOnTerrain, MustLieOverTheTerrain) {
   EXPECT_EQ(area_on_terrain(terrain, half_out, {}, 0, {}).error().message(),
             "not allowed: the area must lie entirely over the terrain");
   EXPECT_EQ(area_on_terrain(terrain, edge, {}, NAN, {}).error().message(), "non-finite number");
+}
+
+/// The plan length of the sides that only one triangle of the mesh uses: the rim, with a crack counted twice.
+double rim_length(const TerrainMesh& mesh) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> uses;
+  for (const TriangleIndices& t : mesh.triangles) {
+    for (std::size_t k = 0; k < 3; ++k) ++uses[std::minmax(t[k], t[(k + 1) % 3])];
+  }
+  double length = 0;
+  for (const auto& [side, count] : uses) {
+    const Vec3 a = mesh.points[side.first], b = mesh.points[side.second];
+    if (count == 1) length += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  return length;
+}
+
+TEST(AreaOnTerrain, LaysOneFaceOnEachTerrainTriangleItCovers) {
+  // The terrain's own square, with forty points along each side: its triangulation is a fan of thin triangles, but
+  // each of the 200 terrain triangles is covered whole and becomes one face.
+  TerrainMesh terrain = terrain_from_grid(100, 100, 10).value();
+  for (Vec3& p : terrain.points) p.z = p.x / 10 + p.y * p.y / 1000;
+  std::vector<Vec2> outline;
+  for (int i = 0; i < 160; ++i) {
+    const double s = 2.5 * (i % 40);
+    const Vec2 side[] = {{s, 0}, {100, s}, {100 - s, 100}, {0, 100 - s}};
+    outline.push_back(side[i / 40]);
+  }
+  const TerrainMesh area = area_on_terrain(terrain, outline, {}, 1, {}).value();
+  EXPECT_EQ(area.triangles.size(), 200);
+  EXPECT_NEAR(mesh_plan_area(area), 100 * 100, 1e-6);
+  EXPECT_NEAR(rim_length(area), 400, 1e-9);
+  for (const Vec3& p : area.points) EXPECT_NEAR(p.z, p.x / 10 + p.y * p.y / 1000 + 1, 1e-9);
+}
+
+TEST(AreaOnTerrain, AnInnerCornerAndAHoleLeaveNoCrackBetweenFaces) {
+  // An L whose inner corner and a hole lie inside terrain triangles, beside triangles covered whole: the faces meet
+  // side to side, so the only rim is the outline and the hole.
+  const TerrainMesh terrain = terrain_from_grid(100, 100, 10).value();
+  const std::vector<Vec2> outline{{3, 3}, {97, 3}, {97, 47}, {47, 47}, {47, 97}, {3, 97}};
+  const std::vector<PlanRing> holes{{{21, 21}, {21, 28}, {28, 28}, {28, 21}}};
+  const TerrainMesh area = area_on_terrain(terrain, outline, holes, 0, {}).value();
+  const double outer = 2 * (94 + 94);
+  EXPECT_NEAR(mesh_plan_area(area), 94 * 44 + 44 * 50 - 49, 1e-6);
+  EXPECT_NEAR(rim_length(area), outer + 4 * 7, 1e-6);
+  EXPECT_FALSE(locate_on_terrain(area, {24, 24}));
+  EXPECT_LT(area.triangles.size(), 2 * 200);
 }
 
 }  // namespace
