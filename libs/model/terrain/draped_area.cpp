@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <numeric>
 #include <ranges>
 #include <unordered_map>
 #include <utility>
@@ -126,6 +127,33 @@ ModelResult<std::vector<TriangleIndices>> convex_triangles(std::span<const Vec2>
   return out;
 }
 
+/// Makes each piece of the triangles from `first` on whose triangles meet side to side one polygon, numbered on from
+/// `next`: they lie over one terrain triangle, in its plane, and become one face.
+void join_into_polygons(TerrainMesh& mesh, std::size_t first, std::uint32_t& next) {
+  const std::size_t count = mesh.triangles.size() - first;
+  std::vector<std::uint32_t> root(count);
+  std::iota(root.begin(), root.end(), 0);
+  const auto find = [&](std::uint32_t i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  std::unordered_map<std::uint64_t, std::uint32_t> side_user;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TriangleIndices& t = mesh.triangles[first + i];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto [at, added] = side_user.try_emplace(terrain_pair_key(terrain_pair(t[k], t[(k + 1) % 3])), i);
+      if (!added) root[find(i)] = find(at->second);
+    }
+  }
+  mesh.triangle_polygons.resize(mesh.triangles.size(), kOwnPolygon);
+  std::vector<std::uint32_t> polygon(count, kOwnPolygon);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t& named = polygon[find(i)];
+    if (named == kOwnPolygon) named = next++;
+    mesh.triangle_polygons[first + i] = named;
+  }
+}
+
 bool boxes_overlap(std::span<const Vec2> a, std::span<const Vec2> b) {
   const auto [ax0, ax1] = std::ranges::minmax(a | std::views::transform(&Vec2::x));
   const auto [ay0, ay1] = std::ranges::minmax(a | std::views::transform(&Vec2::y));
@@ -179,9 +207,10 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
   double largest = 1;
   for (const Vec2 p : outer) largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
   const double merge = std::max(1e-10 * largest, 1e-7);
-  // The area is laid one terrain triangle at a time: where the part over a triangle is one convex polygon it becomes
-  // one fan of faces, so that the faces grow with the terrain under the area and not with the thin triangles of its
-  // outline. Only a part that an inner corner of the outline or a hole cuts keeps its overlay pieces.
+  // The area is laid one terrain triangle at a time: the part over a triangle lies in its plane and becomes one face,
+  // holes and all, or one for each piece where it falls apart, so that the faces grow with the terrain under the area
+  // and not with the thin triangles of its outline. A part that is one convex polygon is filled with one fan; a part
+  // that an inner corner of the outline or a hole cuts, with its overlay pieces.
   double covered = 0;
   const std::vector<OverlayPiece> overlaps = QM_TRY(overlay_meshes(shape, terrain, 0));
   std::vector<DrapedPiece> parts;
@@ -237,7 +266,10 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
   PlanPointGrid grid(merge);
   std::vector<std::uint32_t> corners;
   std::vector<Vec2> extra;
+  std::uint32_t polygons = 0;
   for (const DrapedPiece& part : parts) {
+    // Each piece of the part lies in the terrain triangle's plane and is laid as one face, holes and all.
+    const std::size_t first = area.triangles.size();
     const HeightPlane& plane = *planes[part.triangle];
     const auto point = [&](Vec2 p) {
       return grid.find_or_add(area.points, at_height(p, plane.c + plane.gx * p.x + plane.gy * p.y + offset));
@@ -258,13 +290,14 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
       corners.clear();
       for (const Vec2 p : polygon) corners.push_back(QM_TRY(point(p)));
       for (const TriangleIndices& t : QM_TRY(convex_triangles(polygon, corners, point))) QM_TRY(add(t));
-      continue;
+    } else {
+      for (const std::size_t i : part.overlaps) {
+        corners.clear();
+        for (const Vec2 p : overlaps[i].polygon) corners.push_back(QM_TRY(point(p)));
+        for (std::size_t k = 1; k + 1 < corners.size(); ++k) QM_TRY(add({corners[0], corners[k], corners[k + 1]}));
+      }
     }
-    for (const std::size_t i : part.overlaps) {
-      corners.clear();
-      for (const Vec2 p : overlaps[i].polygon) corners.push_back(QM_TRY(point(p)));
-      for (std::size_t k = 1; k + 1 < corners.size(); ++k) QM_TRY(add({corners[0], corners[k], corners[k + 1]}));
-    }
+    join_into_polygons(area, first, polygons);
   }
   if (area.triangles.empty() || covered < required) {
     return fail(ModelError::not_allowed("the area must lie entirely over the terrain"));

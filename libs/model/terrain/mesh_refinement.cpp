@@ -26,6 +26,8 @@ TakenTriangles take_triangles(TerrainMesh& mesh) {
   mesh.triangles.clear();
   mesh.triangle_attrs.clear();
   mesh.triangle_faces.clear();
+  // A point added to a polygon's triangle need not lie in its plane: the triangles come back as faces alone.
+  mesh.triangle_polygons.clear();
   return taken;
 }
 
@@ -89,6 +91,7 @@ ModelResult<std::uint32_t> insert_terrain_point(TerrainMesh& mesh, Vec2 position
   const std::uint32_t n = QM_TRY(add_terrain_point(mesh, point));
   const FaceAttrs attrs = terrain_triangle_attrs(mesh, found->triangle);
   const std::optional<FaceId> face = terrain_triangle_face(mesh, found->triangle);
+  mesh.triangle_polygons.clear();
   mesh.triangles[found->triangle] = {i0, i1, n};
   QM_TRY(add_terrain_triangle(mesh, {i1, i2, n}, attrs, face));
   QM_TRY(add_terrain_triangle(mesh, {i2, i0, n}, attrs, face));

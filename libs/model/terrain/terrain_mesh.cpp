@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <unordered_set>
 #include <utility>
 
 #include "model/edit/arguments.h"
@@ -52,11 +53,15 @@ ModelResult<std::uint32_t> add_terrain_point(TerrainMesh& mesh, const Vec3& poin
 }
 
 ModelResult<> add_terrain_triangle(TerrainMesh& mesh, TriangleIndices corners, FaceAttrs attrs,
-                                   std::optional<FaceId> source) {
+                                   std::optional<FaceId> source, std::uint32_t polygon) {
   if (mesh.triangles.size() >= kMaxTerrainTriangles) return fail(ModelError::limit_exceeded("terrain triangles"));
   // Readers tolerate short lists; a triangle appended after them must still find its own entries.
   mesh.triangle_attrs.resize(mesh.triangles.size());
   mesh.triangle_faces.resize(mesh.triangles.size());
+  if (polygon != kOwnPolygon || !mesh.triangle_polygons.empty()) {
+    mesh.triangle_polygons.resize(mesh.triangles.size(), kOwnPolygon);
+    mesh.triangle_polygons.push_back(polygon);
+  }
   mesh.triangles.push_back(corners);
   mesh.triangle_attrs.push_back(std::move(attrs));
   mesh.triangle_faces.push_back(source);
@@ -87,6 +92,10 @@ const FaceAttrs& terrain_triangle_attrs(const TerrainMesh& mesh, std::size_t tri
 
 std::optional<FaceId> terrain_triangle_face(const TerrainMesh& mesh, std::size_t triangle) {
   return triangle < mesh.triangle_faces.size() ? mesh.triangle_faces[triangle] : std::nullopt;
+}
+
+std::uint32_t terrain_triangle_polygon(const TerrainMesh& mesh, std::size_t triangle) {
+  return triangle < mesh.triangle_polygons.size() ? mesh.triangle_polygons[triangle] : kOwnPolygon;
 }
 
 EdgeAttrs terrain_edge_attrs(const TerrainMesh& mesh, std::uint32_t a, std::uint32_t b) {
@@ -174,6 +183,8 @@ void orient_terrain_triangles(TerrainMesh& mesh) {
   // Kept triangles move down in place, so that a large mesh needs no second set of lists.
   mesh.triangle_attrs.resize(mesh.triangles.size());
   mesh.triangle_faces.resize(mesh.triangles.size());
+  const bool has_polygons = !mesh.triangle_polygons.empty();
+  if (has_polygons) mesh.triangle_polygons.resize(mesh.triangles.size(), kOwnPolygon);
   std::size_t kept = 0;
   for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
     const auto [i0, i1, i2] = mesh.triangles[k];
@@ -184,12 +195,14 @@ void orient_terrain_triangles(TerrainMesh& mesh) {
     if (kept != k) {
       mesh.triangle_attrs[kept] = std::move(mesh.triangle_attrs[k]);
       mesh.triangle_faces[kept] = mesh.triangle_faces[k];
+      if (has_polygons) mesh.triangle_polygons[kept] = mesh.triangle_polygons[k];
     }
     ++kept;
   }
   mesh.triangles.resize(kept);
   mesh.triangle_attrs.resize(kept);
   mesh.triangle_faces.resize(kept);
+  if (has_polygons) mesh.triangle_polygons.resize(kept);
 }
 
 double mesh_plan_area(const TerrainMesh& mesh) {
@@ -280,11 +293,240 @@ std::vector<IndexedEdge> terrain_lines(const TerrainMesh& mesh) {
   return lines;
 }
 
+/// The faces that the triangles of a mesh with polygons make, in the order of each face's first triangle: a triangle
+/// alone, or the loops of a polygon that several share, its outer loop first.
+struct TerrainFaces {
+  /// The first triangle of each face, and where its loops end in `loop_ends`: a face without loops is that triangle.
+  std::vector<std::uint32_t> triangle;
+  std::vector<std::uint32_t> loops_end;
+  /// Where each loop ends in `corners`.
+  std::vector<std::uint32_t> loop_ends;
+  std::vector<std::uint32_t> corners;
+  /// The sides inside a polygon, which are no edges.
+  std::unordered_set<std::uint64_t> inner_sides;
+  /// For each point, whether it left the polygons' loops; empty when none did.
+  std::vector<bool> dropped;
+  /// The sides that stand for the runs of sides between polygons that lost their points.
+  std::vector<IndexedEdge> joined;
+
+  std::size_t size() const { return triangle.size(); }
+
+  void add_triangle(std::uint32_t k) {
+    triangle.push_back(k);
+    loops_end.push_back(static_cast<std::uint32_t>(loop_ends.size()));
+  }
+};
+
+/// Twice the area vector of a loop, measured from its first point.
+Vec3 loop_area_vector(std::span<const Vec3> points, std::span<const std::uint32_t> loop) {
+  Vec3 sum{0, 0, 0};
+  const Vec3& origin = points[loop[0]];
+  for (std::size_t i = 1; i + 1 < loop.size(); ++i) {
+    sum = sum + cross(points[loop[i]] - origin, points[loop[i + 1]] - origin);
+  }
+  return sum;
+}
+
+/// Adds the face of a polygon's triangles: the sides that one of them uses alone, joined end to end into loops, the
+/// largest first. Adds nothing and answers false where they are not one piece whose loops run apart: where two
+/// triangles of it use a side the same way or three use one, where the loops meet at a point, or where more than one
+/// loop faces the way the largest does.
+bool add_polygon(const TerrainMesh& mesh, std::span<const std::uint32_t> triangles, TerrainFaces& faces) {
+  struct SideUses {
+    std::uint32_t from = 0;
+    std::uint32_t count = 0;
+  };
+  std::unordered_map<std::uint64_t, SideUses> sides;
+  for (const std::uint32_t k : triangles) {
+    const TriangleIndices& t = mesh.triangles[k];
+    if (!triangle_is_valid(mesh, t)) return false;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const std::uint32_t u = t[j], v = t[(j + 1) % 3];
+      if (u == v) return false;
+      const auto [at, added] = sides.try_emplace(terrain_pair_key(terrain_pair(u, v)), SideUses{u, 0});
+      if (++at->second.count > 2 || (!added && at->second.from == u)) return false;
+    }
+  }
+  std::unordered_map<std::uint32_t, std::uint32_t> next;
+  std::vector<std::uint32_t> starts;
+  for (const std::uint32_t k : triangles) {
+    const TriangleIndices& t = mesh.triangles[k];
+    for (std::size_t j = 0; j < 3; ++j) {
+      if (sides.at(terrain_pair_key(terrain_pair(t[j], t[(j + 1) % 3]))).count != 1) continue;
+      if (!next.emplace(t[j], t[(j + 1) % 3]).second) return false;
+      starts.push_back(t[j]);
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> loops;
+  for (const std::uint32_t start : starts) {
+    if (!next.contains(start)) continue;
+    std::vector<std::uint32_t>& loop = loops.emplace_back();
+    std::uint32_t at = start;
+    do {
+      const auto found = next.find(at);
+      if (found == next.end()) return false;
+      loop.push_back(at);
+      at = found->second;
+      next.erase(found);
+    } while (at != start);
+    if (loop.size() < 3) return false;
+  }
+  if (loops.empty()) return false;
+  std::vector<Vec3> normals;
+  for (const std::vector<std::uint32_t>& loop : loops) normals.push_back(loop_area_vector(mesh.points, loop));
+  const std::size_t outer = static_cast<std::size_t>(
+      std::ranges::max_element(normals, {}, [](const Vec3& n) { return length(n); }) - normals.begin());
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (i != outer && !(dot(normals[i], normals[outer]) < 0)) return false;
+  }
+  std::swap(loops[0], loops[outer]);
+  faces.triangle.push_back(triangles.front());
+  for (const std::vector<std::uint32_t>& loop : loops) {
+    faces.corners.insert(faces.corners.end(), loop.begin(), loop.end());
+    faces.loop_ends.push_back(static_cast<std::uint32_t>(faces.corners.size()));
+  }
+  faces.loops_end.push_back(static_cast<std::uint32_t>(faces.loop_ends.size()));
+  for (const auto& [key, uses] : sides) {
+    if (uses.count == 2) faces.inner_sides.insert(key);
+  }
+  return true;
+}
+
+/// Where only two polygons share a point, off the mesh's rim and on a straight run of the side between them, it is a
+/// corner of neither: the run becomes one side of each. Such points are where the pieces of a polygon met its side.
+void join_straight_runs(const TerrainMesh& mesh, TerrainFaces& faces) {
+  constexpr std::uint8_t kKept = std::numeric_limits<std::uint8_t>::max();
+  std::vector<std::uint8_t> uses(mesh.points.size(), 0);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (faces.loops_end[f] != (f == 0 ? 0 : faces.loops_end[f - 1])) continue;
+    for (const std::uint32_t corner : mesh.triangles[faces.triangle[f]]) {
+      if (corner < uses.size()) uses[corner] = kKept;
+    }
+  }
+  for (const std::uint32_t corner : faces.corners) uses[corner] = uses[corner] == kKept ? kKept : uses[corner] + 1;
+  const std::vector<SideUse> sides = sorted_side_uses(mesh);
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    if (!side_used_once(sides, i)) continue;
+    const TerrainPair side = terrain_pair_of_key(sides[i].key);
+    if (side.second < uses.size()) uses[side.first] = uses[side.second] = kKept;
+  }
+  const auto may_go = [&](std::uint32_t point) { return uses[point] == 2; };
+  const auto on_segment = [&](std::uint32_t point, std::uint32_t from, std::uint32_t to) {
+    const Vec3 a = mesh.points[from], d = mesh.points[to] - a, v = mesh.points[point] - a;
+    const double length2 = dot(d, d);
+    const double t = dot(v, d) / length2;
+    return length2 > 0 && t > 0 && t < 1 && length(v - d * t) <= 1e-7 + 1e-9 * std::sqrt(length2);
+  };
+  std::vector<std::uint32_t> corners, loop_ends;
+  corners.reserve(faces.corners.size());
+  std::unordered_set<std::uint64_t> joined;
+  for (std::size_t l = 0; l < faces.loop_ends.size(); ++l) {
+    const std::span<const std::uint32_t> loop(faces.corners.data() + (l == 0 ? 0 : faces.loop_ends[l - 1]),
+                                              faces.corners.data() + faces.loop_ends[l]);
+    const std::size_t n = loop.size();
+    const auto start = std::ranges::find_if_not(loop, may_go);
+    if (start == loop.end()) {
+      corners.insert(corners.end(), loop.begin(), loop.end());
+      loop_ends.push_back(static_cast<std::uint32_t>(corners.size()));
+      continue;
+    }
+    const auto first = static_cast<std::size_t>(start - loop.begin());
+    std::size_t i = first;
+    do {
+      const std::uint32_t from = loop[i];
+      corners.push_back(from);
+      std::size_t j = (i + 1) % n;
+      while (may_go(loop[j])) j = (j + 1) % n;
+      const std::uint32_t to = loop[j];
+      bool straight = j != (i + 1) % n;
+      for (std::size_t k = (i + 1) % n; straight && k != j; k = (k + 1) % n) straight = on_segment(loop[k], from, to);
+      if (straight) {
+        if (faces.dropped.empty()) faces.dropped.resize(mesh.points.size());
+        for (std::size_t k = (i + 1) % n; k != j; k = (k + 1) % n) faces.dropped[loop[k]] = true;
+        if (joined.insert(terrain_pair_key(terrain_pair(from, to))).second) {
+          faces.joined.push_back({.attrs = terrain_edge_attrs(mesh, from, loop[(i + 1) % n]), .a = from, .b = to});
+        }
+      } else {
+        for (std::size_t k = (i + 1) % n; k != j; k = (k + 1) % n) corners.push_back(loop[k]);
+      }
+      i = j;
+    } while (i != first);
+    loop_ends.push_back(static_cast<std::uint32_t>(corners.size()));
+  }
+  faces.corners = std::move(corners);
+  faces.loop_ends = std::move(loop_ends);
+}
+
+TerrainFaces terrain_faces(const TerrainMesh& mesh) {
+  TerrainFaces faces;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> members;
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    if (const std::uint32_t polygon = terrain_triangle_polygon(mesh, k); polygon != kOwnPolygon) {
+      members[polygon].push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+  for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
+    const std::uint32_t polygon = terrain_triangle_polygon(mesh, k);
+    if (polygon == kOwnPolygon) {
+      faces.add_triangle(static_cast<std::uint32_t>(k));
+      continue;
+    }
+    const std::vector<std::uint32_t>& triangles = members.at(polygon);
+    if (triangles.front() != k) continue;
+    if (triangles.size() < 2 || !add_polygon(mesh, triangles, faces)) {
+      for (const std::uint32_t t : triangles) faces.add_triangle(t);
+    }
+  }
+  join_straight_runs(mesh, faces);
+  return faces;
+}
+
+/// Face `f` of the list, as a polygon of the mesh's points.
+void terrain_face(const TerrainMesh& mesh, const TerrainFaces& faces, std::size_t f, IndexedFace& out) {
+  out.attrs = terrain_triangle_attrs(mesh, faces.triangle[f]);
+  out.holes.clear();
+  const std::uint32_t first = f == 0 ? 0 : faces.loops_end[f - 1];
+  if (first == faces.loops_end[f]) {
+    const auto [a, b, c] = mesh.triangles[faces.triangle[f]];
+    out.outer.assign({a, b, c});
+    return;
+  }
+  for (std::uint32_t l = first; l < faces.loops_end[f]; ++l) {
+    const auto begin = faces.corners.begin() + (l == 0 ? 0 : faces.loop_ends[l - 1]);
+    const auto end = faces.corners.begin() + faces.loop_ends[l];
+    if (l == first) {
+      out.outer.assign(begin, end);
+    } else {
+      out.holes.emplace_back(begin, end);
+    }
+  }
+}
+
+/// The lines of a mesh but for the sides inside its polygons.
+std::vector<IndexedEdge> polygon_lines(const TerrainMesh& mesh, const TerrainFaces& faces) {
+  std::vector<IndexedEdge> lines = terrain_lines(mesh);
+  if (!faces.inner_sides.empty() || !faces.dropped.empty()) {
+    std::erase_if(lines, [&](const IndexedEdge& line) {
+      return faces.inner_sides.contains(terrain_pair_key(terrain_pair(line.a, line.b))) ||
+             (std::max(line.a, line.b) < faces.dropped.size() && (faces.dropped[line.a] || faces.dropped[line.b]));
+    });
+  }
+  lines.insert(lines.end(), faces.joined.begin(), faces.joined.end());
+  return lines;
+}
+
 }  // namespace
 
 IndexedMesh terrain_geometry(const TerrainMesh& mesh) {
   IndexedMesh geometry;
   geometry.positions = mesh.points;
+  if (!mesh.triangle_polygons.empty()) {
+    const TerrainFaces faces = terrain_faces(mesh);
+    geometry.faces.resize(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) terrain_face(mesh, faces, f, geometry.faces[f]);
+    geometry.edges = polygon_lines(mesh, faces);
+    return geometry;
+  }
   geometry.faces.reserve(mesh.triangles.size());
   for (std::size_t k = 0; k < mesh.triangles.size(); ++k) {
     const auto [a, b, c] = mesh.triangles[k];
@@ -304,9 +546,29 @@ ModelResult<> import_terrain_geometry(Entities& entities, const TerrainMesh& mes
       used[corner] = true;
     }
   }
+  std::vector<IndexedFace> run;
+  if (!mesh.triangle_polygons.empty()) {
+    // A point inside a polygon is no vertex.
+    const TerrainFaces faces = terrain_faces(mesh);
+    const std::vector<IndexedEdge> lines = polygon_lines(mesh, faces);
+    used.assign(used.size(), false);
+    for (const IndexedEdge& line : lines) used[line.a] = used[line.b] = true;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      if (faces.loops_end[f] == (f == 0 ? 0 : faces.loops_end[f - 1])) {
+        for (const std::uint32_t corner : mesh.triangles[faces.triangle[f]]) used[corner] = true;
+      }
+    }
+    for (const std::uint32_t corner : faces.corners) used[corner] = true;
+    const auto runs = [&](std::size_t first, std::size_t count) {
+      run.resize(count);
+      for (std::size_t i = 0; i < count; ++i) terrain_face(mesh, faces, first + i, run[i]);
+      return std::span<const IndexedFace>(run);
+    };
+    QM_TRY(import_face_runs(entities, mesh.points, faces.size(), runs, lines, used));
+    return {};
+  }
   const std::vector<IndexedEdge> lines = terrain_lines(mesh);
   // Each run's polygons keep their lists for the next run.
-  std::vector<IndexedFace> run;
   const auto runs = [&](std::size_t first, std::size_t count) {
     run.resize(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -28,6 +28,9 @@ struct Entities;
 inline constexpr std::size_t kMaxTerrainPoints = std::size_t{1} << 32;
 inline constexpr std::size_t kMaxTerrainTriangles = 500'000;
 
+/// What `TerrainMesh::triangle_polygons` holds for a triangle that is a face of its own.
+inline constexpr std::uint32_t kOwnPolygon = std::numeric_limits<std::uint32_t>::max();
+
 /// What a side has when the mesh stores nothing for it: soft and smooth, as the inside of a terrain is.
 inline constexpr EdgeAttrs kTerrainEdgeDefault{.soft = true, .smooth = true};
 
@@ -38,6 +41,9 @@ struct TerrainMesh {
   std::vector<FaceAttrs> triangle_attrs;
   /// The face each triangle was gathered from; none for a new one, and for a missing entry.
   std::vector<std::optional<FaceId>> triangle_faces;
+  /// The polygon each triangle is a piece of: the triangles that name one polygon lie in one plane and are rebuilt as
+  /// one face, bounded by the sides that only one of them uses. A missing entry, or `kOwnPolygon`, is a face alone.
+  std::vector<std::uint32_t> triangle_polygons;
   /// The attributes of the edge between two points.
   TerrainEdgeTable edge_attrs;
 };
@@ -49,9 +55,10 @@ constexpr TerrainPair terrain_pair(std::uint32_t a, std::uint32_t b) {
 /// Appends a point and gives its index; fails at the point limit.
 ModelResult<std::uint32_t> add_terrain_point(TerrainMesh& mesh, const Vec3& point);
 
-/// Appends a triangle, with its attributes and source face; fails at the triangle limit. Corners are not checked.
+/// Appends a triangle, with its attributes, source face and polygon; fails at the triangle limit. Corners are not
+/// checked.
 ModelResult<> add_terrain_triangle(TerrainMesh& mesh, TriangleIndices corners, FaceAttrs attrs = {},
-                                   std::optional<FaceId> source = std::nullopt);
+                                   std::optional<FaceId> source = std::nullopt, std::uint32_t polygon = kOwnPolygon);
 
 /// The mesh from a list of points and of triangles, which have no source faces.
 ModelResult<TerrainMesh> terrain_mesh_from_points(std::span<const Vec3> points,
@@ -66,6 +73,7 @@ double triangle_plan_width(const Vec3& a, const Vec3& b, const Vec3& c);
 /// The stored attributes of a triangle, or the defaults.
 const FaceAttrs& terrain_triangle_attrs(const TerrainMesh& mesh, std::size_t triangle);
 std::optional<FaceId> terrain_triangle_face(const TerrainMesh& mesh, std::size_t triangle);
+std::uint32_t terrain_triangle_polygon(const TerrainMesh& mesh, std::size_t triangle);
 
 /// The attributes of the edge between two points, in either order.
 EdgeAttrs terrain_edge_attrs(const TerrainMesh& mesh, std::uint32_t a, std::uint32_t b);
@@ -109,8 +117,10 @@ void orient_terrain_triangles(TerrainMesh& mesh);
 double mesh_plan_area(const TerrainMesh& mesh);
 double mesh_surface_area(const TerrainMesh& mesh);
 
-/// The faces and edges that the triangles make: one polygon for each triangle, in order, and one line for each side
-/// with the attributes stored for it, in the order of first use.
+/// The faces and edges that the triangles make: one polygon for each triangle, or for each polygon that triangles
+/// share, in the order of their first triangles, and one line for each side with the attributes stored for it, in the
+/// order of first use, but for the sides inside a polygon. Where the triangles of a polygon do not bound one piece
+/// with holes, each of them is a face alone.
 IndexedMesh terrain_geometry(const TerrainMesh& mesh);
 
 /// Adds `terrain_geometry(mesh)` to the container as `import_indexed_mesh` would, making its polygons a run at a time

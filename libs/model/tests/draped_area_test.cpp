@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "model/core/entities.h"
+#include "model/garden/hardscape/slab.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/terrain/terrain_index.h"
+#include "model/tests/expectations.h"
 
 namespace qm {
 namespace {
@@ -104,6 +108,89 @@ TEST(AreaOnTerrain, AnInnerCornerAndAHoleLeaveNoCrackBetweenFaces) {
   EXPECT_NEAR(rim_length(area), outer + 4 * 7, 1e-6);
   EXPECT_FALSE(locate_on_terrain(area, {24, 24}));
   EXPECT_LT(area.triangles.size(), 2 * 200);
+}
+
+/// The faces an area makes in a container, and the plan length of the edges that one face alone uses.
+struct AreaFaces {
+  std::size_t faces = 0;
+  std::size_t holes = 0;
+  std::size_t up = 0;
+  std::size_t down = 0;
+  double rim = 0;
+  /// The vertices off the rim that are no corner of a square of 10.
+  std::size_t inner_off_grid = 0;
+};
+
+AreaFaces area_faces(const TerrainMesh& mesh) {
+  Entities entities;
+  EXPECT_EQ(refusal_text(import_terrain_geometry(entities, mesh)), "");
+  AreaFaces made;
+  for (const auto& [id, face] : entities.faces) {
+    ++made.faces;
+    made.holes += face.inner.size();
+    made.up += face.plane.normal.z > 0.5;
+    made.down += face.plane.normal.z < -0.5;
+  }
+  std::set<VertexId> on_rim;
+  for (const auto& [id, edge] : entities.edges) {
+    if (edge.faces.size() != 1) continue;
+    const Vec3 a = entities.vertices.at(edge.v[0]).position, b = entities.vertices.at(edge.v[1]).position;
+    made.rim += std::hypot(b.x - a.x, b.y - a.y);
+    on_rim.insert(edge.v.begin(), edge.v.end());
+  }
+  for (const auto& [id, vertex] : entities.vertices) {
+    const auto off_grid = [](double v) { return std::abs(v / 10 - std::round(v / 10)) > 1e-9; };
+    if (!on_rim.contains(id) && (off_grid(vertex.position.x) || off_grid(vertex.position.y))) ++made.inner_off_grid;
+  }
+  return made;
+}
+
+/// A terrain of 10 by 10 squares of side 10, each cut from its lower left corner to its upper right, whose triangles
+/// all lie in planes of their own.
+TerrainMesh curved_grid() {
+  TerrainMesh terrain = terrain_from_grid(100, 100, 10).value();
+  for (Vec3& p : terrain.points) p.z = p.x / 10 + p.y * p.y / 1000;
+  return terrain;
+}
+
+TEST(AreaOnTerrain, IsOneFaceForEachTerrainTriangleUnderItWithItsHoleInside) {
+  // An L that leaves out the squares beyond x 46 and y 44, and so 25 squares whole, and meets both triangles of each
+  // of the other 75; its inner corner lies inside a terrain triangle, and its hole inside the lower triangle of the
+  // square at (20, 10).
+  const TerrainMesh terrain = curved_grid();
+  const std::vector<Vec2> outline{{3, 3}, {97, 3}, {97, 44}, {46, 44}, {46, 97}, {3, 97}};
+  const std::vector<PlanRing> holes{{{26, 11}, {26, 14}, {29, 14}, {29, 11}}};
+  const TerrainMesh area = area_on_terrain(terrain, outline, holes, 1, {}).value();
+  EXPECT_NEAR(mesh_plan_area(area), 94 * 41 + 43 * 53 - 9, 1e-6);
+  const TerrainIndex ground(terrain);
+  for (const Vec3& p : area.points) EXPECT_NEAR(p.z, ground.height(p.xy())->second + 1, 1e-9);
+  const double outer = 94 + 41 + 51 + 53 + 43 + 94;
+  EXPECT_NEAR(rim_length(area), outer + 12, 1e-6);
+  const AreaFaces faces = area_faces(area);
+  EXPECT_EQ(faces.faces, 150);
+  EXPECT_EQ(faces.up, 150);
+  EXPECT_EQ(faces.holes, 1);
+  EXPECT_NEAR(faces.rim, outer + 12, 1e-6);
+  EXPECT_EQ(faces.inner_off_grid, 0);  // where the faces meet, only the terrain's points are corners
+
+  // Given a thickness, the underside has a face under each of the top's.
+  const AreaFaces slab = area_faces(slab_from_surface(area, 2).value());
+  EXPECT_EQ(slab.up, 150);
+  EXPECT_EQ(slab.down, 150);
+  EXPECT_EQ(slab.holes, 2);
+  EXPECT_NEAR(slab.rim, 0, 1e-9);
+}
+
+TEST(AreaOnTerrain, APieceThatFallsApartOverATerrainTriangleIsAFaceForEachPart) {
+  // An arch on a square of two triangles: in the lower one, below the diagonal, the foot of its left leg lies apart
+  // from its right leg and the end of its top; in the upper one, its left leg and top are one piece.
+  const TerrainMesh terrain = sloping_square(100);
+  const std::vector<Vec2> arch{{10, 10}, {20, 10}, {20, 80}, {80, 80}, {80, 10}, {90, 10}, {90, 90}, {10, 90}};
+  const TerrainMesh area = area_on_terrain(terrain, arch, {}, 0, {}).value();
+  const AreaFaces faces = area_faces(area);
+  EXPECT_EQ(faces.faces, 3);
+  EXPECT_EQ(faces.holes, 0);
+  EXPECT_NEAR(faces.rim, 10 + 70 + 60 + 70 + 10 + 80 + 80 + 80, 1e-6);
 }
 
 }  // namespace

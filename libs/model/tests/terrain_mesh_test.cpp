@@ -374,5 +374,56 @@ TEST(HeightEdits, SmooveFollowsACosineBellAndStaysInRange) {
   EXPECT_EQ(smoove_terrain_points(mesh, {}, 10, NAN), 0);
 }
 
+TEST(TerrainMesh, TrianglesOfOnePolygonBuildOneFaceWhereTheyMakeOnePiece) {
+  // A square of two triangles named as one polygon is one face of four edges; triangles that meet only at a point, or
+  // that wind against each other, stay faces alone.
+  struct Case {
+    const char* what;
+    std::vector<Vec3> points;
+    std::vector<TriangleIndices> triangles;
+    std::size_t faces;
+    std::size_t edges;
+  };
+  const std::vector<Case> cases{
+      {"a square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}, 1, 4},
+      {"a bow tie", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}}, {{0, 1, 2}, {2, 3, 4}}, 2, 6},
+      {"turned against", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 3, 2}}, 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerrainMesh mesh;
+    mesh.points = c.points;
+    for (const TriangleIndices& t : c.triangles) ASSERT_OK(add_terrain_triangle(mesh, t, {}, std::nullopt, 7));
+    Entities entities;
+    ASSERT_OK(import_terrain_geometry(entities, mesh));
+    EXPECT_EQ(entities.faces.size(), c.faces);
+    EXPECT_EQ(entities.edges.size(), c.edges);
+    EXPECT_EQ(terrain_geometry(mesh).faces.size(), c.faces);
+  }
+}
+
+TEST(TerrainMesh, APolygonsInnerLoopIsAHoleOfItsFace) {
+  // A square ring of eight triangles around a square hole, all one polygon, and a triangle beside it alone.
+  TerrainMesh mesh;
+  mesh.points = {{0, 0, 1}, {3, 0, 1}, {3, 3, 1}, {0, 3, 1}, {1, 1, 1}, {2, 1, 1}, {2, 2, 1}, {1, 2, 1}, {4, 0, 1}};
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    const std::uint32_t next = (k + 1) % 4;
+    ASSERT_OK(add_terrain_triangle(mesh, {k, next, 4 + next}, {}, std::nullopt, 0));
+    ASSERT_OK(add_terrain_triangle(mesh, {k, 4 + next, 4 + k}, {}, std::nullopt, 0));
+  }
+  ASSERT_OK(add_terrain_triangle(mesh, {1, 8, 2}));
+  orient_terrain_triangles(mesh);
+  Entities entities;
+  ASSERT_OK(import_terrain_geometry(entities, mesh));
+  ASSERT_EQ(entities.faces.size(), 2);
+  const Face& ring = (*entities.faces.begin()).second;
+  EXPECT_EQ(ring.outer.size(), 4);
+  ASSERT_EQ(ring.inner.size(), 1);
+  EXPECT_EQ(ring.inner[0].size(), 4);
+  EXPECT_GT(ring.plane.normal.z, 0.99);
+  EXPECT_EQ(entities.edges.size(), 10);
+  EXPECT_EQ(entities.vertices.size(), 9);
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "model/garden/hardscape/slab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -23,8 +24,16 @@ ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double th
   for (const Vec3& p : surface.points) QM_TRY(add_terrain_point(slab, {p.x, p.y, p.z - thickness}));
   const FaceAttrs bottom = surface.triangles.empty() ? FaceAttrs{} : terrain_triangle_attrs(surface, 0);
   const auto below = [&](std::uint32_t i) { return static_cast<std::uint32_t>(n + i); };
-  for (const TriangleIndices& t : surface.triangles) {
-    QM_TRY(add_terrain_triangle(slab, {below(t[0]), below(t[2]), below(t[1])}, bottom));
+  // The underside has a polygon for each of the top's.
+  std::uint32_t polygons = 0;
+  for (const std::uint32_t polygon : surface.triangle_polygons) {
+    if (polygon != kOwnPolygon) polygons = std::max(polygons, polygon + 1);
+  }
+  for (std::size_t k = 0; k < surface.triangles.size(); ++k) {
+    const TriangleIndices& t = surface.triangles[k];
+    const std::uint32_t polygon = terrain_triangle_polygon(surface, k);
+    QM_TRY(add_terrain_triangle(slab, {below(t[0]), below(t[2]), below(t[1])}, bottom, std::nullopt,
+                                polygon == kOwnPolygon ? kOwnPolygon : polygons + polygon));
   }
   // The sides that one triangle alone uses, by use; side k runs from corner k to the next.
   std::vector<bool> alone(3 * surface.triangles.size());
