@@ -243,10 +243,15 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
     for (const std::size_t i : part.overlaps) sum += polygon_area_2d(overlaps[i].polygon);
     const double slack = 1e-9 * whole_area;
     if (std::ranges::none_of(kept, [&](const std::vector<Vec2>& hole) { return boxes_overlap(hole, c); })) {
-      if (std::abs(sum - whole_area) <= slack) {
+      // The whole triangle only where its corners lie in the area: one that the outline passes by more than the merge
+      // would leave a crack beside the triangle next to it, though the sliver it cuts off has next to no area.
+      std::vector<Vec2> clipped = clip_to_convex(outer, c);
+      const bool corners_in = std::ranges::all_of(c, [&](Vec2 corner) {
+        return std::ranges::any_of(clipped, [&](Vec2 p) { return distance(p, corner) <= merge; });
+      });
+      if (corners_in && std::abs(sum - whole_area) <= slack) {
         part.whole.assign(c.begin(), c.end());
-      } else if (std::vector<Vec2> clipped = clip_to_convex(outer, c);
-                 is_convex(clipped) && std::abs(polygon_area_2d(clipped) - sum) <= slack) {
+      } else if (is_convex(clipped) && std::abs(polygon_area_2d(clipped) - sum) <= slack) {
         part.whole = std::move(clipped);
       }
     }

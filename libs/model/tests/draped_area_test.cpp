@@ -193,5 +193,17 @@ TEST(AreaOnTerrain, APieceThatFallsApartOverATerrainTriangleIsAFaceForEachPart) 
   EXPECT_NEAR(faces.rim, 10 + 70 + 60 + 70 + 10 + 80 + 80 + 80, 1e-6);
 }
 
+TEST(AreaOnTerrain, ATerrainCornerThatTheOutlineMissesByAHairLeavesNoCrack) {
+  // The outline's top runs a hundred thousandth below the terrain's top row, beyond the merge: the triangles whose
+  // corner lies there are clipped as their neighbours are, so the faces still meet side to side.
+  const TerrainMesh terrain = terrain_from_grid(100, 100, 10).value();
+  const double top = 100 - 1e-5;
+  const TerrainMesh area =
+      area_on_terrain(terrain, std::vector<Vec2>{{0, 0}, {100, 0}, {100, top}, {0, top}}, {}, 0, {}).value();
+  EXPECT_NEAR(rim_length(area), 200 + 2 * top, 1e-6);
+  EXPECT_NEAR(area_faces(area).rim, 200 + 2 * top, 1e-6);
+  for (const Vec3& p : area.points) EXPECT_LE(p.y, top + 1e-9);
+}
+
 }  // namespace
 }  // namespace qm
