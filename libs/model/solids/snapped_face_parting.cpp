@@ -222,9 +222,8 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// sliver beside it, and one that ends there a corner of the other solid beside the parting side. Where faces of the
 /// two solids run along each other, the laying moves their points by up to `kFarthestLaying`, and a side that passes a
 /// parting side farther than the tolerance need not lie on the face at all: there only a side that meets the parting
-/// side within the tolerance is let through, and none where the snap's turns did not settle. Nor is a side that the
-/// snap laid the corner on: it runs from the corner across the triangle, and the pieces would meet the other solid's
-/// faces along it edge to edge.
+/// side within the tolerance is let through. Nor is a side that the snap laid the corner on: it runs from the corner
+/// across the triangle, and the pieces would meet the other solid's faces along it edge to edge.
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other,
                                                FacesRunAlong along) {
   const std::size_t n = face.outer.size();
@@ -255,7 +254,7 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
     offer(diagonal_at(face, flat, tip, v), 2);
   }
   if (!parting) parting = std::move(fallback);
-  if (!parting && along != FacesRunAlong::Unsettled) parting = std::move(crossing);
+  if (!parting) parting = std::move(crossing);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;
@@ -354,20 +353,25 @@ bool holds_corner_bent_off(const FacePolygon& face, const FacePolygon& bent, con
   return holds(corners.tip) || std::ranges::any_of(corners.others, holds);
 }
 
-/// Whether a face of `earlier` and one of `later` that are both to be parted each hold a corner by which the other was
-/// bent: each moved the other's corner onto itself, turn after turn.
-bool partings_hold_each_other(const BentFaces& earlier, const BentFaces& later) {
+/// Drops the partings of each face of `earlier` and each of `later` that are both to be parted and each hold a corner
+/// by which the other was bent: each moved the other's corner onto itself, turn after turn.
+void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
+  std::vector<std::size_t> earlier_held;
+  std::vector<std::uint32_t> later_held;
   for (std::size_t i = 0; i < earlier.partings.size(); ++i) {
     if (!earlier.partings[i]) continue;
     const FacePolygon& face = earlier.operand.faces[i];
-    const auto each_other = [&](std::uint32_t index) {
+    for (const std::uint32_t index : later.operand.faces_near(aabb_of(face.outer))) {
       const FacePolygon& near = later.operand.faces[index];
-      return later.partings[index] && holds_corner_bent_off(near, face, *earlier.bent[i]) &&
-             holds_corner_bent_off(face, near, *later.bent[index]);
-    };
-    if (std::ranges::any_of(later.operand.faces_near(aabb_of(face.outer)), each_other)) return true;
+      if (later.partings[index] && holds_corner_bent_off(near, face, *earlier.bent[i]) &&
+          holds_corner_bent_off(face, near, *later.bent[index])) {
+        earlier_held.push_back(i);
+        later_held.push_back(index);
+      }
+    }
   }
-  return false;
+  for (const std::size_t i : earlier_held) earlier.partings[i].reset();
+  for (const std::uint32_t index : later_held) later.partings[index].reset();
 }
 
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
@@ -428,7 +432,7 @@ ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped, FacesRunAlong along) {
   BentFaces earlier_faces = bent_faces_of(earlier, earlier_unsnapped, later, along);
   BentFaces later_faces = bent_faces_of(later, later_unsnapped, earlier, along);
-  if (along == FacesRunAlong::Unsettled && partings_hold_each_other(earlier_faces, later_faces)) return {};
+  if (along == FacesRunAlong::Unsettled) drop_partings_holding_each_other(earlier_faces, later_faces);
   // A parting dropped on one side can leave a face of the other leaning on a face that now stays bent.
   while (drop_partings_leaning_on(earlier_faces, later_faces) || drop_partings_leaning_on(later_faces, earlier_faces)) {
   }

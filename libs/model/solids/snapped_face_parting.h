@@ -29,9 +29,9 @@ enum class FacesRunAlong {
 /// Where faces of the two run along each other, a face bent by more than one corner or the two ends of one side is
 /// parted only where no side of it runs beside a side of the other solid at a hair's angle, and a face is parted
 /// across a side of the other solid only where that side meets the parting side within the tolerance; where the snap's
-/// turns did not settle there as well, no face is parted across a side of the other solid, and where bent faces of the
-/// two hold each other's moved corners, nothing is parted: the laying and the cuts take those faces by the planes they
-/// have, and the pieces of one would be cut against a bend that the other still leans on.
+/// turns did not settle there as well, two bent faces of the two that hold each other's moved corners stay whole: the
+/// laying and the cuts take those faces by the planes they have, and the pieces of one would be cut against a bend
+/// that the other still leans on.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped, FacesRunAlong along);
 

@@ -697,6 +697,14 @@ TEST_F(SolidTools, BentFacesThatHoldEachOthersCornersWhileTheSnapDoesNotSettleSt
   expect_misfits_right({30264});
 }
 
+TEST_F(SolidTools, WhileTheSnapDoesNotSettleOnlyTheBentFacesThatHoldEachOthersCornersStayWhole) {
+  // Faces of the two run along each other and the snap's turns did not settle. Where any bent face of the one and one
+  // of the other held each other's moved corners, no face was parted, and where a bent face had no way of parting but
+  // across a side of the other solid that meets its parting side, it was not parted there: the faces stayed bent, and
+  // the volumes came out 1.2e-6 to 4.0e-6 off.
+  expect_misfits_right({3379, 5448, 5848, 6307, 7536}, 1e-6);
+}
+
 TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedClearOfTheOtherSolidAndOfItsSides) {
   // In each pair faces of the two solids run along each other. In 111029 and 112616 the laying moved more corners of a
   // face than the two ends of a side. Parted at each of them, 111029 was refused: one triangle had a corner 0.00075
