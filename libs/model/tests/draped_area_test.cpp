@@ -205,5 +205,21 @@ TEST(AreaOnTerrain, ATerrainCornerThatTheOutlineMissesByAHairLeavesNoCrack) {
   for (const Vec3& p : area.points) EXPECT_LE(p.y, top + 1e-9);
 }
 
+TEST(AreaOnTerrain, AnOutlinesPointsInAStraightLineAreCornersOfTheFacesBesideThem) {
+  // Three points of the outline in a line, with the outline bulging out between the first two, where the outline's
+  // triangles run a side from the first to the third (the corner of a garden's path): the pieces beside that side must
+  // have the middle point as the pieces beyond it do, or the area would have a crack there.
+  const TerrainMesh terrain = terrain_from_grid(1000, 1000, 1000).value();
+  const double x = 358.27165513526734;
+  const std::vector<Vec2> outline{
+      {x, 913.04691288414904}, {353.16668157502409, 773.38294016094665}, {x, 764.98394641350581},
+      {x, 720.47637907538831}, {374.01181037031756, 905.51574868480054}, {442.62558221817017, 949.91845643426495}};
+  const TerrainMesh area = area_on_terrain(terrain, outline, {}, 0, {}).value();
+  double perimeter = 0;
+  for (std::size_t k = 0; k < outline.size(); ++k) perimeter += distance(outline[k], outline[(k + 1) % outline.size()]);
+  EXPECT_NEAR(rim_length(area), perimeter, 1e-6);
+  EXPECT_NEAR(area_faces(area).rim, perimeter, 1e-6);
+}
+
 }  // namespace
 }  // namespace qm
