@@ -83,14 +83,17 @@ bool is_made_of_points(std::string_view type) {
 FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, bool scales, DxfRecentNumbers& recent) {
   FaceCorners corners;
   if (entity.face != nullptr) {
+    // The corners are kept as `distinct_corners` keeps them, as they are carried.
     const Vec3* previous = nullptr;
     for (const Vec3& corner : entity.face->corners) {
       // A corner at the one before it would be left out: it is as near to the corner kept before it.
       if (std::isnan(corner.x) || (previous != nullptr && corner == *previous)) continue;
-      corners.push_back(scales ? carry_scaled(transform, corner) : carry(transform, corner));
       previous = &corner;
+      const Vec3 carried = scales ? carry_scaled(transform, corner) : carry(transform, corner);
+      if (corners.empty() || length_squared(carried - corners.back()) > kSameCorner) corners.push_back(carried);
     }
-    return distinct_corners(corners);
+    while (corners.size() >= 4 && length_squared(corners.back() - corners.front()) <= kSameCorner) corners.pop_back();
+    return corners;
   }
   if (!is_made_of_points(entity.type)) return {};
   // A mesh's faces share their corners; lines are as often apart, and a number then costs less read afresh.
@@ -122,6 +125,7 @@ class EntityReader {
   /// `ahead` is what `points_ahead` gives for the entity.
   IoResult<> read(const DxfEntity& entity, const FaceCorners& ahead) {
     const TagId tag = state_.layer_tag(entity);
+    if (entity.face != nullptr) return distinct_face(ahead, tag);
     const std::string_view type = entity.type;
     if (type == "LINE") return ahead.size() == 2 ? segment(ahead[0], ahead[1], tag) : IoResult<>{};
     if (is_made_of_points(type)) return distinct_face(ahead, tag);
@@ -396,6 +400,10 @@ IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> e
   std::size_t faces = 0;
   std::size_t lines = 0;
   for (const DxfEntity& entity : entities) {
+    if (entity.face != nullptr) {
+      ++faces;
+      continue;
+    }
     faces += entity.type == "3DFACE" || entity.type == "SOLID" || entity.type == "TRACE";
     lines += entity.type == "LINE";
   }

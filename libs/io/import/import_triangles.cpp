@@ -64,14 +64,29 @@ class TriangleFaces {
 
   /// By material, those without one first, then by tag.
   PlanarRegions regions(bool merge_coplanar) const {
-    std::map<std::pair<std::optional<MaterialId>, TagId>, std::vector<std::uint32_t>> groups;
-    for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) {
+    using Key = std::pair<std::optional<MaterialId>, TagId>;
+    const auto key_of = [&](std::uint32_t i) {
       const std::size_t from = soup_.sources[i];
-      groups[{triangles_.material(from), triangles_.tag(from)}].push_back(i);
-    }
+      return Key{triangles_.material(from), triangles_.tag(from)};
+    };
     // Without texture coordinates there is no seam, and one group holds every triangle in its order.
-    if (merge_coplanar && !mapped_ && groups.size() == 1) {
-      return merge_coplanar_triangles(soup_.positions, soup_.triangles);
+    if (merge_coplanar && !mapped_ && !soup_.triangles.empty()) {
+      const Key first = key_of(0);
+      bool one_group = true;
+      for (std::uint32_t i = 1; i < soup_.triangles.size() && one_group; ++i) one_group = key_of(i) == first;
+      if (one_group) return merge_coplanar_triangles(soup_.positions, soup_.triangles);
+    }
+    std::map<Key, std::vector<std::uint32_t>> groups;
+    // Neighbouring triangles most often share their material and tag, which are then looked up once.
+    std::optional<Key> last;
+    std::vector<std::uint32_t>* members = nullptr;
+    for (std::uint32_t i = 0; i < soup_.triangles.size(); ++i) {
+      const Key key = key_of(i);
+      if (key != last) {
+        last = key;
+        members = &groups[key];
+      }
+      members->push_back(i);
     }
     PlanarRegions all;
     for (const auto& [key, members] : groups) {
