@@ -21,13 +21,23 @@ namespace {
 constexpr std::string_view kFormat = "DXF";
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
 
-/// How many line feeds `text` holds, 32 bytes at a time.
-std::size_t count_line_feeds(std::string_view text) {
+/// How many line feeds a text holds, and whether all its bytes are ASCII.
+struct LineFeedCount {
+  std::size_t feeds = 0;
+  bool ascii = true;
+};
+
+/// Counts the line feeds of `text` 32 bytes at a time, and tells ASCII text in the same pass.
+LineFeedCount count_line_feeds(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   const __m128i feed = _mm_set1_epi8('\n');
+  // The bytes of the text or'ed together: their high bit tells a byte beyond ASCII.
+  __m128i high = _mm_setzero_si128();
   const auto hits_at = [&](const char* block) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), feed);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    high = _mm_or_si128(high, bytes);
+    return _mm_cmpeq_epi8(bytes, feed);
   };
   std::size_t count = 0;
   while (end - at >= 16) {
@@ -47,8 +57,12 @@ std::size_t count_line_feeds(std::string_view text) {
     const __m128i sums = _mm_add_epi64(_mm_sad_epu8(even, _mm_setzero_si128()), _mm_sad_epu8(odd, _mm_setzero_si128()));
     count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
-  for (; at != end; ++at) count += *at == '\n';
-  return count;
+  bool ascii = _mm_movemask_epi8(high) == 0;
+  for (; at != end; ++at) {
+    count += *at == '\n';
+    ascii &= static_cast<unsigned char>(*at) < 0x80;
+  }
+  return {count, ascii};
 }
 
 /// `text` from its first block of 32 bytes that is not all ASCII, which a drawing mostly is, on.
@@ -484,8 +498,8 @@ class GroupLines {
   explicit GroupLines(std::string_view text) : text_(text), end_(text.data() + text.size()), fed_end_(fed_end(text)) {}
 
   /// Runs of about a megabyte that start at code lines, with an empty run at the end whose first group is one past
-  /// the last there can be.
-  std::vector<LineRun> runs() const {
+  /// the last there can be. `ascii` tells whether every byte of the text is ASCII.
+  std::vector<LineRun> runs(bool& ascii) const {
     // Blank lines before the first group are skipped; from there on every group takes two lines.
     const char* start = text_.data();
     for (const char* at = start; at != end_ && trim_line(take_line(at, end_)).empty();) start = at;
@@ -493,8 +507,14 @@ class GroupLines {
     const std::size_t pieces = std::clamp<std::size_t>(size / kRunBytes, 1, kMaxRuns);
     std::vector<const char*> cuts(pieces + 1);
     for (std::size_t i = 0; i <= pieces; ++i) cuts[i] = start + size * i / pieces;
+    std::vector<LineFeedCount> counts(pieces);
+    parallel_for(pieces, [&](std::size_t i) { counts[i] = count_line_feeds({cuts[i], cuts[i + 1]}); });
     std::vector<std::size_t> feeds(pieces);
-    parallel_for(pieces, [&](std::size_t i) { feeds[i] = count_line_feeds({cuts[i], cuts[i + 1]}); });
+    ascii = after_ascii({text_.data(), static_cast<std::size_t>(start - text_.data())}).empty();
+    for (std::size_t i = 0; i < pieces; ++i) {
+      feeds[i] = counts[i].feeds;
+      ascii &= counts[i].ascii;
+    }
 
     std::vector<LineRun> runs{{start, 0}};
     std::size_t feeds_before = 0;
@@ -586,7 +606,7 @@ class GroupLines {
     return {kept()};
   }
 
-  std::size_t line_number(const char* line) const { return count_line_feeds({text_.data(), line}) + 1; }
+  std::size_t line_number(const char* line) const { return count_line_feeds({text_.data(), line}).feeds + 1; }
 
  private:
   /// Where the reading of a run stands: the next line, the run's end, the groups read and not kept, and the place of
@@ -732,12 +752,15 @@ IoResult<DxfGroups> read_dxf_groups(ByteView bytes) {
   }
   DxfGroups result;
   std::string_view text = raw;
-  if (!is_utf8(raw)) {
+  // Counting the line feeds tells a drawing of ASCII, as most are; only other text is looked at as UTF-8.
+  bool ascii = false;
+  std::vector<LineRun> runs = GroupLines(raw).runs(ascii);
+  if (!ascii && !is_utf8(raw)) {
     result.decoded = std::make_unique<const std::string>(dxf_text_as_utf8(raw));
     text = *result.decoded;
+    runs = GroupLines(text).runs(ascii);
   }
   const GroupLines lines(text);
-  const std::vector<LineRun> runs = lines.runs();
   // Each run fills its own places, so the pages of the list are first written side by side.
   const std::size_t places = std::min<std::size_t>(runs.back().first_group, kMaxDxfGroups);
   result.storage = std::make_unique_for_overwrite<DxfGroup[]>(places);
