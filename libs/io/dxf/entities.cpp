@@ -50,6 +50,7 @@ class FaceCorners {
     corners_[size_++] = corner;
   }
   void pop_back() { --size_; }
+  void clear() { size_ = 0; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const Vec3& operator[](std::size_t i) const { return corners_[i]; }
@@ -79,9 +80,10 @@ bool is_made_of_points(std::string_view type) {
 }
 
 /// The distinct corners of a face, or the two ends of a line, in the owner's coordinates, from the entity alone: so
-/// worked out ahead, side by side with other entities. `scales` tells that the transform only scales.
-FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, bool scales, DxfRecentNumbers& recent) {
-  FaceCorners corners;
+/// worked out ahead, side by side with other entities, into `corners`. `scales` tells that the transform only scales.
+void points_ahead(const DxfEntity& entity, const Mat4& transform, bool scales, DxfRecentNumbers& recent,
+                  FaceCorners& corners) {
+  corners.clear();
   if (entity.face != nullptr) {
     // The corners are kept as `distinct_corners` keeps them, as they are carried.
     const Vec3* previous = nullptr;
@@ -93,9 +95,9 @@ FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, bool sc
       if (corners.empty() || length_squared(carried - corners.back()) > kSameCorner) corners.push_back(carried);
     }
     while (corners.size() >= 4 && length_squared(corners.back() - corners.front()) <= kSameCorner) corners.pop_back();
-    return corners;
+    return;
   }
-  if (!is_made_of_points(entity.type)) return {};
+  if (!is_made_of_points(entity.type)) return;
   // A mesh's faces share their corners; lines are as often apart, and a number then costs less read afresh.
   const bool is_line = entity.type == "LINE";
   const std::array<std::optional<Vec3>, 4> points = is_line ? entity.points() : entity.points(recent);
@@ -104,7 +106,7 @@ FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, bool sc
       corners.push_back(carry(transform, *points[0]));
       corners.push_back(carry(transform, *points[1]));
     }
-    return corners;
+    return;
   }
   const bool flat = entity.type != "3DFACE";
   const Mat4 to_owner = flat ? transform * ocs_matrix(entity.extrusion()) : transform;
@@ -113,7 +115,7 @@ FaceCorners points_ahead(const DxfEntity& entity, const Mat4& transform, bool sc
        flat ? std::array<std::size_t, 4>{0, 1, 3, 2} : std::array<std::size_t, 4>{0, 1, 2, 3}) {
     if (points[index]) corners.push_back(carry(to_owner, *points[index]));
   }
-  return distinct_corners(corners);
+  corners = distinct_corners(corners);
 }
 
 /// The entities of one container, read into its primitives.
@@ -426,7 +428,7 @@ IoResult<> collect_dxf_primitives(DxfImport& state, std::span<const DxfEntity> e
     parallel_runs(block.size(), kRun, [&](std::size_t begin, std::size_t end) {
       // Neighbouring faces share corners, so a run reads most of its numbers once.
       DxfRecentNumbers recent;
-      for (std::size_t i = begin; i < end; ++i) ahead[i] = points_ahead(block[i], transform, scales, recent);
+      for (std::size_t i = begin; i < end; ++i) points_ahead(block[i], transform, scales, recent, ahead[i]);
     });
     for (std::size_t i = 0; i < block.size(); ++i) QM_TRY(reader.read(block[i], ahead[i]));
   }
