@@ -41,6 +41,9 @@ struct Way {
   bool to_far_end = false;
   /// Which way the line runs from the end; none (zero) for a way to a cut's far end.
   Vec3 direction;
+  /// Where the cut runs along a side of the other solid, the same cut as made with the other face along that side: it
+  /// goes as this one does in this face alone, and stays straight in that other face.
+  std::optional<std::size_t> twin;
 };
 
 /// Whether the point lies clear of the other solid's faces, beyond the loose tolerance of every one it lies over.
@@ -50,6 +53,47 @@ bool clear_of(const SolidOperand& other, const Vec3& point) {
     return std::abs(face.plane.signed_distance(point)) <= kLooseTolerance &&
            face.locate(point, kTolerance) != PointInPolygon::Outside;
   });
+}
+
+/// Where a side of the other solid runs along the face within the tolerance of its plane and reaches the end, both
+/// faces along the side made the same cut, each with a line of its own where it meets this face's plane. The side runs
+/// a hair off the plane, and the two lines part from each other by as much, so that no parting across them is wider
+/// than a side may be. Where only one of the two faces passes through this face's plane there, its line running in it
+/// while the other's runs outside the other face, the two are one way. Where the cut's far end lies in the face's
+/// plane, the cut stays straight, on the side, and the parting runs on to that end: the thin triangles on either hand
+/// of it are flat, and the faces along the side keep their planes. Otherwise the way is on the line of the face that
+/// passes through, and the other face keeps the side straight, as its own boundary. Where both faces pass through the
+/// plane or neither does, the side dips into the face or stands over it, and the two stay apart: taken straight, the
+/// side would be met by the face's pieces on both hands, and the result would touch itself along it.
+void merge_twin_cuts(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other, const Vec3& end,
+                     std::vector<Way>& ways) {
+  const auto same_cut = [&](const Way& a, const Way& b) {
+    const Segment& p = made.cuts[*a.cut];
+    const Segment& q = made.cuts[*b.cut];
+    return made.with[*a.cut] != made.with[*b.cut] && ((key_of(p.a) == key_of(q.a) && key_of(p.b) == key_of(q.b)) ||
+                                                      (key_of(p.a) == key_of(q.b) && key_of(p.b) == key_of(q.a)));
+  };
+  const auto runs_in = [&](const Way& way) {
+    return other.faces[made.with[*way.cut]].locate(way.parting, 1e-9) == PointInPolygon::Inside;
+  };
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    if (!ways[i].cut || ways[i].to_far_end || ways[i].twin) continue;
+    for (std::size_t k = i + 1; k < ways.size(); ++k) {
+      if (!ways[k].cut || ways[k].to_far_end || ways[k].twin || !same_cut(ways[i], ways[k])) continue;
+      const bool in_first = runs_in(ways[i]);
+      if (in_first == runs_in(ways[k])) break;
+      if (!in_first) std::swap(ways[i], ways[k]);
+      const Segment& cut = made.cuts[*ways[i].cut];
+      const Vec3& far = key_of(cut.a) == key_of(end) ? cut.b : cut.a;
+      if (std::abs(face.plane.signed_distance(far)) <= kMostFaceBend) {
+        ways[i] = {far, distance(end, far), ways[i].cut, true, {}, ways[k].cut};
+      } else {
+        ways[i].twin = ways[k].cut;
+      }
+      ways.erase(ways.begin() + static_cast<std::ptrdiff_t>(k));
+      break;
+    }
+  }
 }
 
 /// Where a side that the end lies on reaches a corner of the face too near the end to part the side short of it.
@@ -81,6 +125,7 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
     const double away = dot(line->direction, far - end) < 0 ? -reach : reach;
     ways.push_back({line->at(at + away), room, c, false, away < 0 ? -line->direction : line->direction});
   }
+  merge_twin_cuts(face, made, other, end, ways);
   bool at_corner = false;
   for_each_side(face, [&](const Vec3& p, const Vec3& q) {
     const SegmentPoint foot = closest_point_on_segment(end, p, q);
@@ -435,6 +480,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     if (!parting) continue;
     for (const Way& way : parting->ways) {
       if (way.cut && !way.to_far_end) bend_in_both(made, made_by_other, f, *way.cut, end, way.parting);
+      if (way.twin && !way.to_far_end) bend_cut(made[f], *way.twin, end, way.parting);
     }
     made[f].parting.insert(made[f].parting.end(), parting->across.begin(), parting->across.end());
   }

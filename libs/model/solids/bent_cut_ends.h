@@ -27,6 +27,8 @@ struct MadeCuts {
 /// where it cannot bend onto that line, it stays straight, and the parting runs on to its far end, as it runs to a
 /// corner of the face too near to part the side short of it. Where a cut runs beside a side of the face a hair off its
 /// plane all the way, the face is parted along a line beside it instead, and only the strip between the two leans.
+/// Where a side of the other solid runs along the face to the point, the cuts that the two faces along it made are one
+/// way, which keeps the side where its far end lies in the face's plane.
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
                            std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other);
 

@@ -757,6 +757,16 @@ TEST_F(SolidTools, AFaceIsNotPartedAlongTheSideThatItsBentEndLiesJustInside) {
   expect_misfits_right({51753}, 1e-6);
 }
 
+TEST_F(SolidTools, AFaceIsPartedWhereASideOfTheOtherSolidRunsAlongItOffItsPlaneToTheNeighbouringFace) {
+  // In each pair an upright edge of one solid, a box's in 104 and an L-shaped prism's inner corner in 1829, runs along
+  // the slanted side of a triangular prism within the tolerance of its plane, and leaves the plane by 0.0003 and
+  // 0.0005 where it reaches the prism's end face. The two faces along the edge made the same cut, and the lines where
+  // each meets the slanted plane lie less than 0.001 apart all the way: no parting across them was wide enough, the
+  // side stayed whole and bent, and the volumes came out 2.5e-6 and 1e-5 off. Only one of the two faces passes through
+  // the plane there.
+  expect_misfits_right({104, 1829}, 1e-7);
+}
+
 TEST_F(SolidTools, ASideLevelWithAFaceOfTheOtherSolidAHairOffItGoesOntoItsPlaneWhole) {
   // In each pair a side of one solid passes over a face of the other level with it, within the tolerance of its plane
   // but off it, and on beyond it at both ends, and moved onto that plane it takes no volume from its solid. The face
