@@ -102,11 +102,20 @@ enum class NearCorners {
   Taken,  ///< The way runs on to the corner, which takes the parting.
 };
 
+/// How a cut that ends there runs on from the parting.
+enum class CutWays {
+  /// On the line where the face meets the other face that made it, where the cut can bend so far.
+  Bent,
+  /// Straight on to its far end, where that lies in the face's plane: the thin triangle on either hand of it is flat.
+  StraightWhereFlat,
+};
+
 /// The lines that leave `end` in the face, the parting `reach` along each: the cuts that end there, each on the line
-/// where the face meets the other face that made it, and the side that the end lies on, both ways. None where the end
-/// lies on a corner, or on a cut made with a face that the face lies on, since no line runs there that both share.
+/// where the face meets the other face that made it or as `cut_ways` says, and the side that the end lies on, both
+/// ways. None where the end lies on a corner, or on a cut made with a face that the face lies on, since no line runs
+/// there that both share.
 std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                          const Vec3& end, double reach, NearCorners near_corners) {
+                                          const Vec3& end, double reach, NearCorners near_corners, CutWays cut_ways) {
   std::vector<Way> ways;
   for (std::size_t c = 0; c < made.cuts.size(); ++c) {
     const Segment& cut = made.cuts[c];
@@ -117,6 +126,10 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
     if (!line) return std::nullopt;
     const double at = dot(line->direction, end - line->origin);
     const double room = distance(end, far);
+    if (cut_ways == CutWays::StraightWhereFlat && std::abs(face.plane.signed_distance(far)) <= kMostFaceBend) {
+      ways.push_back({far, room, c, true});
+      continue;
+    }
     if (distance(line->at(at), end) > kMostCutBend || room < 3 * kLeastPartingReach) {
       if (!(std::abs(face.plane.signed_distance(far)) <= kMostFaceBend)) return std::nullopt;
       ways.push_back({far, room, c, true});
@@ -210,8 +223,9 @@ bool is_sliver_beside_side(const Way& a, const Way& b) {
 /// `made_by_other` the cuts of the other solid's faces.
 std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
                                       std::span<const MadeCuts> made_by_other, const Vec3& end,
-                                      std::span<const std::uint32_t> crossed, double reach, NearCorners near_corners) {
-  auto ways = ways_from(face, made, other, end, reach, near_corners);
+                                      std::span<const std::uint32_t> crossed, double reach, NearCorners near_corners,
+                                      CutWays cut_ways) {
+  auto ways = ways_from(face, made, other, end, reach, near_corners, cut_ways);
   if (!ways) return std::nullopt;
   for (const Way& way : *ways) {
     if (way.cut && !way.to_far_end &&
@@ -286,8 +300,9 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
 /// volume by the bend times its area.
 std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
                                         std::span<const MadeCuts> made_by_other, const Vec3& end,
-                                        std::span<const std::uint32_t> crossed, NearCorners near_corners) {
-  const auto ways = ways_from(face, made, other, end, kPartingReach, near_corners);
+                                        std::span<const std::uint32_t> crossed, NearCorners near_corners,
+                                        CutWays cut_ways) {
+  const auto ways = ways_from(face, made, other, end, kPartingReach, near_corners, cut_ways);
   if (!ways) return std::nullopt;
   double room = kInfinity;
   for (const Way& way : *ways) {
@@ -296,7 +311,7 @@ std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts&
   double reach = std::min(kPartingReach, room / 3);
   std::optional<Parting> on_crossed;
   while (reach >= kLeastPartingReach && reach <= room / 3) {
-    auto parting = parting_within(face, made, other, made_by_other, end, crossed, reach, near_corners);
+    auto parting = parting_within(face, made, other, made_by_other, end, crossed, reach, near_corners, cut_ways);
     if (!parting) return std::nullopt;
     double shortest = kInfinity;
     for (const Segment& across : parting->across) shortest = std::min(shortest, distance(across.a, across.b));
@@ -311,14 +326,22 @@ std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts&
 }
 
 /// The same, where it can be had with every way parted short of its end; else with the ways along a side run on to a
-/// corner of the face too near to part the side short of it.
+/// corner of the face too near to part the side short of it; else with the cuts whose far ends lie in the face's plane
+/// run straight on to those ends. That last is for where every parting on the cuts' lines lies within the tolerance of
+/// a face of the other solid that passes through the end, or across too narrow a corner: as where a side of the other
+/// solid runs along the face a hair off its plane, and the faces along that side meet the face on lines a hair from it
+/// and from each other. Left so, the face would stay whole and bent.
 std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
                                   std::span<const MadeCuts> made_by_other, const Vec3& end,
                                   std::span<const std::uint32_t> crossed) {
-  if (auto parting = parting_reaching(face, made, other, made_by_other, end, crossed, NearCorners::Kept)) {
-    return parting;
+  for (const auto& [near_corners, cut_ways] :
+       {std::pair{NearCorners::Kept, CutWays::Bent}, std::pair{NearCorners::Taken, CutWays::Bent},
+        std::pair{NearCorners::Taken, CutWays::StraightWhereFlat}}) {
+    if (auto parting = parting_reaching(face, made, other, made_by_other, end, crossed, near_corners, cut_ways)) {
+      return parting;
+    }
   }
-  return parting_reaching(face, made, other, made_by_other, end, crossed, NearCorners::Taken);
+  return std::nullopt;
 }
 
 /// Replaces the cut in the list by the two from its end to `bend` and on to its other end.

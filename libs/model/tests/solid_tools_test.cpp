@@ -767,6 +767,14 @@ TEST_F(SolidTools, AFaceIsPartedWhereASideOfTheOtherSolidRunsAlongItOffItsPlaneT
   expect_misfits_right({104, 1829}, 1e-7);
 }
 
+TEST_F(SolidTools, AFaceIsPartedAroundABentEndByCutsRunStraightWhereNoPartingOnTheirLinesLiesClear) {
+  // In each pair a side of one solid runs along a face of the other a hair off its plane, and where it reaches the
+  // face's neighbour the faces along it meet the face on lines within the tolerance of each other or of a face of the
+  // other solid that passes through the end. Every parting on those lines lay within the tolerance of such a face, so
+  // the face stayed whole and bent, and the volumes came out 1.9e-6 to 3.4e-6 off.
+  expect_misfits_right({191, 568, 746}, 1e-6);
+}
+
 TEST_F(SolidTools, ASideLevelWithAFaceOfTheOtherSolidAHairOffItGoesOntoItsPlaneWhole) {
   // In each pair a side of one solid passes over a face of the other level with it, within the tolerance of its plane
   // but off it, and on beyond it at both ends, and moved onto that plane it takes no volume from its solid. The face
