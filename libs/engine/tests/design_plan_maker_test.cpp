@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/args.h"
 #include "engine/cmd/design/palette.h"
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/plan_grid.h"
@@ -188,6 +189,17 @@ TEST(DesignPlanMaker, AVeryLargePlantingIsShownWiderApartAndSaysSo) {
   EXPECT_GT(plan.widen, 1.0);
   EXPECT_TRUE(mentions(plan.notes, "wider apart than planted (a large garden; the cost counts the real number)"));
   EXPECT_TRUE(mentions(plan.notes, "no house on the plot"));
+}
+
+TEST(DesignPlanMaker, ALargeNaturalGardenKeepsEveryRingWithinWhatItsCommandsTake) {
+  // The mown path's band carries its ring's points into the meadow and the lawn around it; a ring longer than a
+  // command takes leaves that element unbuilt when the proposal is used.
+  const DesignSite site = rectangular_site({.width = 120, .depth = 120, .slope = 0.08});
+  const Plan plan = make_design_plan(site, full_brief(), DesignStyle::Natural, 1, std::nullopt);
+  ASSERT_TRUE(has_kind(plan, ElementKind::Meadow));
+  for (const Element& element : plan.elements)
+    for (const Shape& shape : element.shapes)
+      for (const Ring& ring : shape) EXPECT_LE(ring.size(), kMaxListArgument) << element_label(element.kind);
 }
 
 TEST(DesignPlanMaker, SlopesAreLevelledWithPadsWallsAndSteps) {

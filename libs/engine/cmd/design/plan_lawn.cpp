@@ -5,11 +5,15 @@
 
 #include "engine/cmd/design/plan_geometry.h"
 #include "engine/cmd/design/plan_phases.h"
+#include "geom/outline_shaping.h"
 
 // The lawn the brief asks for, shaped by the style, with the modern gravel and the natural meadow.
 namespace qm::design::layout {
 
 using enum ElementKind;
+
+/// How far the mown path may stray from the smoothed ring that it follows, in metres.
+constexpr double kMownPathCourse = 0.0005;
 
 void PlanMaker::lawn() {
   const Shapes placed = all_elements();
@@ -115,7 +119,8 @@ void PlanMaker::natural_lawn() {
     std::vector<Shapes> bands;
     for (const Shape& inner : outline_offset_round(std::vector<Shape>{*largest}, -2.2)) {
       if (!(outline_area(inner) > 6) || inner.empty()) continue;
-      Ring ring = smooth_ring(inner.front(), 3);
+      // The smoothed ring runs mostly straight, and a band along all its points costs seconds for nothing.
+      Ring ring = simplify_ring(smooth_ring(inner.front(), 3), kMownPathCourse);
       ring.push_back(ring.front());
       bands.push_back(stroke_polyline_round(ring, 1.2));
     }
