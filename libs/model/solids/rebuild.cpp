@@ -53,6 +53,9 @@ constexpr double kMinTurnSine = 0.05;
 /// Square inches. The least area of the triangle cut off at a bent corner, well clear of the least a face may have.
 constexpr double kMinPartedArea = 4 * kMinFaceArea;
 
+/// A point that a side took in, and the side's ends, the lesser first.
+using TakenIn = std::set<std::array<std::uint32_t, 3>>;
+
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
@@ -63,6 +66,9 @@ class JunctionFinder {
     for (const Vec3& point : points) boxes.push_back({point, point});
     tree_ = BoxTree(boxes);
   }
+
+  /// The points put into sides so far, each with the ends of its side.
+  const TakenIn& taken_in() const { return taken_in_; }
 
   /// Where `was` is given, it holds a place for each point of the loop, and a point put into a side gets its foot on
   /// it.
@@ -100,6 +106,7 @@ class JunctionFinder {
     for (const auto& [t, key] : stops) {
       loop.push_back(key);
       if (feet) feet->push_back(lerp(a, b, t));
+      taken_in_.insert({key, std::min(from, to), std::max(from, to)});
     }
     return {};
   }
@@ -118,6 +125,7 @@ class JunctionFinder {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sides_;
   BoxTree tree_;
   WorkBudget budget_{kJunctionTests};
+  TakenIn taken_in_;
 };
 
 class Rebuilder {
@@ -155,6 +163,7 @@ class Rebuilder {
       QM_TRY(junctions.insert_t_junctions(polygon.outer, &polygon.outer_was));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
     }
+    taken_in_ = junctions.taken_in();
     if (bent_corners_ == BentCorners::CutOff) part_bent_corners();
     cut_off_straight_bends();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
@@ -406,19 +415,22 @@ class Rebuilder {
     vertices_.resize(points_.size());
   }
 
-  /// A point that a side took in runs on nearly straight, yet it may lie off the polygon's plane by up to the
-  /// tolerance, and the whole polygon then leans on it. The thin triangle between the point and the line from its
-  /// neighbour before to its neighbour after goes apart as a face of its own: the rest of the polygon keeps its plane,
-  /// and the triangle, which moves next to no volume, shares its other two sides with the polygons beside it, or goes
-  /// together with one that holds it in its plane. Nothing is taken apart where more than two polygons meet along a
-  /// side there, where the new side is a side of polygons already, nor where more than one polygon would lose the point
-  /// between the same two neighbours, as those that lie on each other do, or the point would be left in none of them.
+  /// Points that a side took in run on nearly straight, yet they may lie off the polygon's plane by up to the
+  /// tolerance, and the whole polygon then leans on them. The thin piece between those points and the line from their
+  /// neighbour before to their neighbour after goes apart as a face of its own: the rest of the polygon keeps its
+  /// plane, and the piece, which moves next to no volume, shares its other sides with the polygons beside it, or goes
+  /// together with one that holds it in its plane. More than one point is taken apart so only where the side took them
+  /// all in and the piece is flat: where a face of the other solid runs a hair inside a side of this one, the points
+  /// where its sides pass through the face beyond that side go into it, and the strip between them lies in the plane
+  /// of that face. Nothing is taken apart where more than two polygons meet along a side there, where the new side is
+  /// a side of polygons already, nor where more than one polygon would lose the points between the same two
+  /// neighbours, as those that lie on each other do, or the points would be left in none of them.
   void cut_off_straight_bends() {
     struct Bend {
       std::size_t polygon;
-      std::uint32_t tip;
+      std::vector<std::uint32_t> tips;
       std::pair<std::uint32_t, std::uint32_t> beside;  ///< The neighbours before and after.
-      Plane triangle;
+      Plane piece;
     };
     std::vector<Bend> bends;
     for (std::size_t p = 0; p < polygons_.size(); ++p) {
@@ -427,8 +439,8 @@ class Rebuilder {
       const IndexLoop& loop = polygons_[p].outer;
       const std::size_t n = loop.size();
       for (std::size_t i = 0; n > 3 && i < n; ++i) {
-        if (auto triangle = straight_bend(polygons_[p], i)) {
-          bends.push_back({p, loop[i], {loop[(i + n - 1) % n], loop[(i + 1) % n]}, *triangle});
+        if (auto bend = straight_bend(polygons_[p], i)) {
+          bends.push_back({p, std::move(bend->tips), {loop[(i + n - 1) % n], bend->after}, bend->plane});
         }
       }
     }
@@ -439,55 +451,94 @@ class Rebuilder {
       const auto [first, last] = along.equal_range(std::minmax(a, b));
       return std::distance(first, last) == 2 && (first->second != p || std::next(first)->second != p);
     };
-    using Between = std::array<std::uint32_t, 3>;
+    using Between = std::vector<std::uint32_t>;
     const auto between = [](const Bend& bend) {
       const auto [a, b] = std::minmax(bend.beside.first, bend.beside.second);
-      return Between{bend.tip, a, b};
+      Between key = bend.tips;
+      std::ranges::sort(key);
+      key.push_back(a);
+      key.push_back(b);
+      return key;
     };
     std::map<Between, int> polygons_bent;
     for (const Bend& bend : bends) ++polygons_bent[between(bend)];
     for (const Bend& bend : bends) {
       const auto [before, after] = bend.beside;
       if (polygons_bent[between(bend)] != 1 || along.contains(std::minmax(before, after))) continue;
-      if (!one_beside(bend.polygon, before, bend.tip) || !one_beside(bend.polygon, bend.tip, after)) continue;
+      IndexLoop piece{before};
+      piece.insert(piece.end(), bend.tips.begin(), bend.tips.end());
+      piece.push_back(after);
+      bool beside_each = true;
+      for (std::size_t k = 0; k + 1 < piece.size(); ++k) {
+        beside_each = beside_each && one_beside(bend.polygon, piece[k], piece[k + 1]);
+      }
+      if (!beside_each) continue;
       IndexedPolygon& polygon = polygons_[bend.polygon];
-      std::erase(polygon.outer, bend.tip);
-      const FacePolygon& ear =
-          ears_.emplace_back(FacePolygon{.attrs = polygon.source->attrs,
-                                         .outer = {points_[before], points_[bend.tip], points_[after]},
-                                         .plane = bend.triangle});
-      polygons_.push_back({&ear, {before, bend.tip, after}, {}, {}});
+      for (const std::uint32_t tip : bend.tips) std::erase(polygon.outer, tip);
+      FacePolygon ear{.attrs = polygon.source->attrs, .plane = bend.piece};
+      for (const std::uint32_t key : piece) ear.outer.push_back(points_[key]);
+      polygons_.push_back({&ears_.emplace_back(std::move(ear)), std::move(piece), {}, {}});
     }
   }
 
-  /// The plane of the triangle that corner `i` of the polygon makes with its two neighbours, where the corner lies off
-  /// the polygon's plane and they do not, it runs on nearly straight, and the triangle is a face that no other point of
-  /// the polygon comes near.
-  std::optional<Plane> straight_bend(const IndexedPolygon& polygon, std::size_t i) const {
+  /// The points that run on nearly straight from a neighbour before them to one after them.
+  struct StraightBend {
+    std::vector<std::uint32_t> tips;
+    std::uint32_t after;
+    Plane plane;  ///< Of the piece that the points make with the two neighbours.
+  };
+
+  /// The corners from `i` on that lie off the polygon's plane, where the corner before them and the one after do not,
+  /// they run on nearly straight and in order between those two, the piece they make with them is a face, and no other
+  /// point of the polygon comes near it. Where there is more than one, the side between those two took each in, they
+  /// lie off the plane on one side of it, and the piece is flat.
+  std::optional<StraightBend> straight_bend(const IndexedPolygon& polygon, std::size_t i) const {
     const Plane& plane = polygon.source->plane;
     const IndexLoop& loop = polygon.outer;
     const std::size_t n = loop.size();
-    const std::uint32_t before = loop[(i + n - 1) % n];
-    const std::uint32_t tip = loop[i];
-    const std::uint32_t after = loop[(i + 1) % n];
     const auto bent = [&](std::uint32_t key) { return std::abs(plane.signed_distance(points_[key])) > kMostFaceBend; };
-    if (!bent(tip) || bent(before) || bent(after) || std::ranges::count(loop, tip) != 1) return std::nullopt;
+    const std::uint32_t before = loop[(i + n - 1) % n];
+    if (!bent(loop[i]) || bent(before)) return std::nullopt;
+    StraightBend bend;
+    std::size_t end = i;
+    for (; bend.tips.size() + 2 < n && bent(loop[end % n]); ++end) bend.tips.push_back(loop[end % n]);
+    bend.after = loop[end % n];
+    if (bent(bend.after)) return std::nullopt;
     const Vec3& from = points_[before];
-    const Vec3& to = points_[after];
-    const Vec3 foot_of_tip = plane.project(points_[tip]);
-    const SegmentPoint foot = closest_point_on_segment(foot_of_tip, from, to);
-    if (!(foot.t > 0 && foot.t < 1) || distance(foot.point, foot_of_tip) > kTolerance) return std::nullopt;
-    const std::array corners{from, points_[tip], to};
-    const auto triangle = polygon_normal(corners);
-    if (!triangle || !(polygon_area(corners) > kMinFaceArea)) return std::nullopt;
+    const Vec3& to = points_[bend.after];
+    const auto [lesser, greater] = std::minmax(before, bend.after);
+    const bool one = bend.tips.size() == 1;
+    const double side = plane.signed_distance(points_[bend.tips.front()]);
+    double last_t = 0;
+    for (const std::uint32_t tip : bend.tips) {
+      if (std::ranges::count(loop, tip) != 1) return std::nullopt;
+      if (!one && (!taken_in_.contains({tip, lesser, greater}) || side * plane.signed_distance(points_[tip]) <= 0)) {
+        return std::nullopt;
+      }
+      const Vec3 foot_of_tip = plane.project(points_[tip]);
+      const SegmentPoint foot = closest_point_on_segment(foot_of_tip, from, to);
+      if (!(foot.t > last_t && foot.t < 1) || distance(foot.point, foot_of_tip) > kTolerance) return std::nullopt;
+      last_t = foot.t;
+    }
+    std::vector<Vec3> corners{from};
+    for (const std::uint32_t tip : bend.tips) corners.push_back(points_[tip]);
+    corners.push_back(to);
+    const auto piece = polygon_normal(corners);
+    if (!piece || !(polygon_area(corners) > kMinFaceArea)) return std::nullopt;
+    if (std::ranges::any_of(
+            corners, [&](const Vec3& corner) { return std::abs(piece->signed_distance(corner)) > kMostFaceBend; })) {
+      return std::nullopt;
+    }
     bool clear = true;
     for_each_loop(polygon, [&](const IndexLoop& other) {
       for (const std::uint32_t key : other) {
-        clear = clear && (key == before || key == tip || key == after ||
+        clear = clear && (key == before || key == bend.after || std::ranges::find(bend.tips, key) != bend.tips.end() ||
                           point_segment_distance(points_[key], from, to) > kTolerance);
       }
     });
-    return clear ? triangle : std::nullopt;
+    if (!clear) return std::nullopt;
+    bend.plane = *piece;
+    return bend;
   }
 
   /// The polygons along each side, by its ends.
@@ -749,8 +800,10 @@ class Rebuilder {
   std::vector<IndexedPolygon> polygons_;
   std::set<FaceId> cancelled_;
   std::vector<SolidEdge> partings_;
-  /// The triangles that `cut_off_straight_bends` takes apart, which their polygons point to.
+  /// The pieces that `cut_off_straight_bends` takes apart, which their polygons point to.
   std::deque<FacePolygon> ears_;
+  /// The points that the sides of the polygons took in, with the ends of each side.
+  TakenIn taken_in_;
 };
 
 }  // namespace

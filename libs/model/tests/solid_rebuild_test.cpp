@@ -76,20 +76,30 @@ TEST(SolidRebuild, APieceBentFurtherThanAFaceMayBeIsLaidDownAsFlatTriangles) {
   EXPECT_TRUE(std::abs(tent - 0.5 / 3) < 1e-9 || std::abs(tent - 1 / 3.0) < 1e-9) << tent;
 }
 
-TEST(SolidRebuild, APointThatASideTakesInOffItsFaceBendsNoFace) {
-  // The front wall comes in two pieces that meet 0.0005 below the top's front side, which takes their corner in.
-  const Vec3 corner{5, 0, 9.9995};
-  std::vector<FacePolygon> faces{polygon({{0, 0, 0}, {5, 0, 0}, corner, {0, 0, 10}}),
-                                 polygon({{5, 0, 0}, {10, 0, 0}, {10, 0, 10}, corner})};
-  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
-  for (const FacePolygon& face : cube.faces) {
-    if (face.plane.normal.y > -0.5) faces.push_back(face);
+TEST(SolidRebuild, PointsThatASideTakesInOffItsFaceBendNoFace) {
+  // The front wall comes in pieces that meet 0.0005 below the top's front side, which takes their corners in.
+  const std::pair<std::string_view, std::vector<double>> cases[]{{"one corner", {5}}, {"two corners", {3, 7}}};
+  for (const auto& [name, meetings] : cases) {
+    std::vector<FacePolygon> faces;
+    double from = 0;
+    for (std::size_t k = 0; k <= meetings.size(); ++k) {
+      const double to = k < meetings.size() ? meetings[k] : 10;
+      faces.push_back(
+          polygon({{from, 0, 0}, {to, 0, 0}, {to, 0, to < 10 ? 9.9995 : 10}, {from, 0, from > 0 ? 9.9995 : 10}}));
+      from = to;
+    }
+    const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+    for (const FacePolygon& face : cube.faces) {
+      if (face.plane.normal.y > -0.5) faces.push_back(face);
+    }
+    const Entities rebuilt = boolean_rebuild(faces, {}).value();
+    EXPECT_SOUND(rebuilt) << name;
+    EXPECT_EQ(solid_issue(rebuilt), std::nullopt) << name;
+    for (const auto& [id, face] : rebuilt.faces) {
+      EXPECT_LE(polygon_bend(face_polygon_of(rebuilt, face)), kMostFaceBend) << name;
+    }
+    EXPECT_NEAR(signed_volume(rebuilt), 1000, 1e-9) << name;
   }
-  const Entities rebuilt = boolean_rebuild(faces, {}).value();
-  EXPECT_SOUND(rebuilt);
-  EXPECT_EQ(solid_issue(rebuilt), std::nullopt);
-  for (const auto& [id, face] : rebuilt.faces) EXPECT_LE(polygon_bend(face_polygon_of(rebuilt, face)), kMostFaceBend);
-  EXPECT_NEAR(signed_volume(rebuilt), 1000, 1e-9);
 }
 
 TEST(SolidRebuild, AThinGapFoldedRoundAnEdgeIsClosedWithFlatTriangles) {
