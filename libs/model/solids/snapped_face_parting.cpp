@@ -377,8 +377,11 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
 /// holes or no way of parting), turns nearly as the face does, or was bent by a corner within `kFarthestLaying` of the
 /// face's own; there the cuts of each lean on the bend of the other. A corner that the snap moved onto the face's own
-/// is no such lean: both partings run to that one point, and the cuts meet there. True when one was dropped.
-bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
+/// is no such lean: both partings run to that one point, and the cuts meet there. Nor, where no faces of the two run
+/// along each other, is a face that turns nearly as this one but holds a corner by which it was bent while this one
+/// holds a corner by which that one was: each was bent onto the other, and their partings run through the same corners.
+/// True when one was dropped.
+bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
     if (!own.partings[i]) continue;
@@ -388,7 +391,9 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other) {
       const FacePolygon& near = other.operand.faces[index];
       if (!other.bent[index]) return polygon_bend(near) > kMostFaceBend;
       const Vec3& near_tip = near.outer[other.bent[index]->tip];
-      return !other.partings[index] || dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine ||
+      const bool each_other = along == FacesRunAlong::Nowhere && holds_corner_bent_off(near, face, *own.bent[i]) &&
+                              holds_corner_bent_off(face, near, *other.bent[index]);
+      return !other.partings[index] || (!each_other && dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine) ||
              (near_tip != tip && distance(tip, near_tip) <= kFarthestLaying);
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
@@ -434,7 +439,8 @@ ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon
   BentFaces later_faces = bent_faces_of(later, later_unsnapped, earlier, along);
   if (along == FacesRunAlong::Unsettled) drop_partings_holding_each_other(earlier_faces, later_faces);
   // A parting dropped on one side can leave a face of the other leaning on a face that now stays bent.
-  while (drop_partings_leaning_on(earlier_faces, later_faces) || drop_partings_leaning_on(later_faces, earlier_faces)) {
+  while (drop_partings_leaning_on(earlier_faces, later_faces, along) ||
+         drop_partings_leaning_on(later_faces, earlier_faces, along)) {
   }
   auto earlier_parted = parted_faces(earlier_faces, earlier.edges);
   auto later_parted = parted_faces(later_faces, later.edges);

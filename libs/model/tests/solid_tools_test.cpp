@@ -705,6 +705,13 @@ TEST_F(SolidTools, WhileTheSnapDoesNotSettleOnlyTheBentFacesThatHoldEachOthersCo
   expect_misfits_right({3379, 5448, 5848, 6307, 7536}, 1e-6);
 }
 
+TEST_F(SolidTools, BentFacesThatTurnAlikeAndHoldEachOthersCornersArePartedBoth) {
+  // No faces of the two run along each other. In each pair a bent face of one solid and one of the other turn within
+  // 14.5 degrees of each other and each holds a corner by which the other was bent: both stayed whole, and the volumes
+  // came out 1.0e-6 to 1.5e-6 off.
+  expect_misfits_right({776, 1830, 2865}, 1e-6);
+}
+
 TEST_F(SolidTools, WhereFacesRunAlongEachOtherABentFaceIsPartedClearOfTheOtherSolidAndOfItsSides) {
   // In each pair faces of the two solids run along each other. In 111029 and 112616 the laying moved more corners of a
   // face than the two ends of a side. Parted at each of them, 111029 was refused: one triangle had a corner 0.00075
