@@ -24,7 +24,7 @@ constexpr std::string_view kProtocolVersions[]{"2025-06-18", "2025-03-26", "2024
 constexpr std::string_view kInstructions =
     "Quillmere is a 3D modelling app: faces, edges, groups and components, Z up, lengths in inches internally "
     R"((strings like "2m" or "300mm" are accepted everywhere). Fastest path: `execute` with JSON (e.g. rectangle )"
-    R"({corner:[0,0,0], size:["2m","1m"]}, then pushpull {face:"f1", distance:"-3m"}: a ground face faces down). )"
+    R"({corner:[0,0,0], size:["2m","1m"]}, then pushpull {face:"f9", distance:"-3m"}: a ground face faces down). )"
     R"(Or work like a user: tool_start rectangle, tool_pointer clicks, then vcb "2m,1m". `commands` lists every )"
     "command and its parameters. Verify with inspect_model and look with render_image.";
 

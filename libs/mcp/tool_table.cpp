@@ -24,7 +24,7 @@ std::vector<McpTool> make_tools() {
        .description = "Run any Quillmere command with JSON parameters (never opens a dialog). JSON numbers are "
                       R"(inches; strings are parsed like the Measurements box ("2m", "300mm", "5'6\""). Entity ids )"
                       R"(of the open context: "v3" vertex, "e7" edge, "f12" face, "i3" instance. Examples: )"
-                      R"(rectangle {corner:[0,0,0], size:["2m","1m"]}; pushpull {face:"f1", distance:"-3m"} (a )"
+                      R"(rectangle {corner:[0,0,0], size:["2m","1m"]}; pushpull {face:"f9", distance:"-3m"} (a )"
                       R"(ground face faces down, so pulling it up is negative); move {ids:["i1"], )"
                       R"(vector:["1m",0,0]}; make_group {ids:[...]}; view_iso {}; zoom_extents {}. `commands` lists )"
                       "every id with its parameter docs.",

@@ -14,6 +14,7 @@
 #include "base/tests/fixtures/temp_folder.h"
 #include "json/json.h"
 #include "mcp/line_script.h"
+#include "mcp/server.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/edit/draw.h"
@@ -134,6 +135,34 @@ TEST(HeadlessSession, GivesBackTheMemoryOfADocumentItReplaces) {
     const std::size_t given_back = opened - std::min(opened, resident_bytes());
     EXPECT_GT(given_back, document / 8) << method << ": " << given_back << " bytes given back of a document of "
                                         << document;
+  }
+}
+
+TEST(HeadlessSession, TheExamplesThatTheServerGivesWorkInAnEmptyModel) {
+  const auto answer = [](HeadlessSession& headless, std::string_view line) {
+    return json::parse(serve_stdio_line(headless, line).value_or("null")).value();
+  };
+  HeadlessSession listing;
+  const Json initialized = answer(listing, R"({"id": 1, "method": "initialize"})");
+  const Json tools = answer(listing, R"({"id": 2, "method": "tools/list"})")["result"]["tools"];
+  const auto execute = std::ranges::find_if(tools, [](const Json& tool) { return tool["name"] == "execute"; });
+  ASSERT_NE(execute, tools.end());
+  for (const Json& text : {initialized["result"]["instructions"], (*execute)["description"]}) {
+    const std::string example = text.get<std::string>();
+    const auto at = example.find(R"(pushpull {face:")");
+    ASSERT_NE(at, std::string::npos) << example;
+    const std::string face = example.substr(at + 16, example.find('"', at + 16) - at - 16);
+
+    HeadlessSession headless;
+    const auto run = [&](std::string_view command, std::string_view params) {
+      return answer(headless, fmt::format(R"({{"id": 3, "method": "tools/call", "params": {{"name": "execute",
+                                              "arguments": {{"command": "{}", "params": {}}}}}}})",
+                                          command, params))["result"];
+    };
+    EXPECT_FALSE(run("rectangle", R"({"corner": [0, 0, 0], "size": ["2m", "1m"]})").contains("isError"));
+    const Json pulled = run("pushpull", fmt::format(R"({{"face": "{}", "distance": "-3m"}})", face));
+    EXPECT_FALSE(pulled.contains("isError")) << pulled;
+    EXPECT_EQ(headless.session().model.root.faces.size(), 6) << face;
   }
 }
 
