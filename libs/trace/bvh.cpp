@@ -410,7 +410,10 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
   const Bounds bounds = known ? *known : bounds_of(run);
   const std::size_t n = run.size();
   const auto leaf_here = [&] {
-    *out = {corner(bounds.nodes.min), corner(bounds.nodes.max), first, static_cast<std::uint16_t>(n), 0};
+    *out = {.min = corner(bounds.nodes.min),
+            .offset = first,
+            .max = corner(bounds.nodes.max),
+            .count = static_cast<std::uint16_t>(n)};
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t index = run[i].index();
       leaves.prepared[first + i] = prepare(leaves.triangles[index]);
@@ -452,7 +455,7 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
     return leaf_here();
   }
 
-  *out = {corner(bounds.nodes.min), corner(bounds.nodes.max), 0, 0, static_cast<std::uint8_t>(axis)};
+  *out = {.min = corner(bounds.nodes.min), .max = corner(bounds.nodes.max), .axis = static_cast<std::uint8_t>(axis)};
   const std::span<BuildPrimitive> lower = halves_run.first(half), upper = halves_run.subspan(half);
   // The leaves read the corners of their triangles, which lie wherever the input put them: asked for while the short
   // runs are still being split, they have come by the time the leaves want them. (Written out here, as the compiler

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -28,14 +29,20 @@ struct TraceTriangle {
 };
 
 /// A node of the hierarchy. An interior node's first child follows it directly and its second lies `offset` further
-/// on; a leaf holds `prepared[offset, offset + count)`.
+/// on; a leaf holds `prepared[offset, offset + count)`. Its bytes are the node as the graphics card reads it, two
+/// vec4s: (`min`, `offset`) and (`max`, `axis` << 16 | `count`), so that the card is sent the list as it is.
 struct BvhNode {
-  Vec3f min, max;
+  Vec3f min;
   std::uint32_t offset = 0;
+  Vec3f max;
   std::uint16_t count = 0;  ///< 0 for an interior node.
   std::uint8_t axis = 0;    ///< The split axis of an interior node, which chooses the near child.
+  std::uint8_t unused = 0;  ///< The top byte of the card's word, always zero.
   bool operator==(const BvhNode&) const = default;
 };
+static_assert(sizeof(BvhNode) == 32 && offsetof(BvhNode, offset) == 12 && offsetof(BvhNode, max) == 16 &&
+              offsetof(BvhNode, count) == 28 && offsetof(BvhNode, axis) == 30 &&
+              std::endian::native == std::endian::little);
 
 /// A triangle as the intersection test wants it: a corner and the two edges from it.
 struct PreparedTriangle {

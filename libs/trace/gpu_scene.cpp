@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/check.h"
 #include "base/parallel.h"
 #include "base/touch_pages.h"
 #include "render/light/sky.h"
@@ -62,22 +63,13 @@ class Writer {
   Buffer& words_;
 };
 
-void write_bvh(const TraceBvh& tree, GpuScene& out) {
-  const std::size_t nodes = tree.nodes.size(), slots = tree.prepared.size();
+/// The triangle slots; the nodes are the hierarchy's own.
+void write_slots(const TraceBvh& tree, GpuScene& out) {
+  const std::size_t slots = tree.prepared.size();
   // Written straight through on all cores, each page first by the thread that fills it, while it is in the cache.
-  out.bvh.resize(8 * nodes + 12 * slots);
-  advise_large_pages(out.bvh.data(), out.bvh.size() * sizeof(std::uint32_t));
-  std::uint32_t* words = out.bvh.data();
-  parallel_runs(nodes, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const BvhNode& n = tree.nodes[i];
-      std::uint32_t* w = words + 8 * i;
-      w[0] = bits(n.min.x), w[1] = bits(n.min.y), w[2] = bits(n.min.z), w[3] = n.offset;
-      w[4] = bits(n.max.x), w[5] = bits(n.max.y), w[6] = bits(n.max.z);
-      w[7] = (std::uint32_t{n.axis} << 16) | n.count;
-    }
-  });
-  std::uint32_t* triangles = words + 8 * nodes;
+  out.bvh_slots.resize(12 * slots);
+  advise_large_pages(out.bvh_slots.data(), out.bvh_slots.size() * sizeof(std::uint32_t));
+  std::uint32_t* triangles = out.bvh_slots.data();
   parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
       const PreparedTriangle& p = tree.prepared[k];
@@ -446,7 +438,17 @@ void write_background(const TraceScene& scene, GpuScene& out) {
 
 }  // namespace
 
-Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene) {
+std::array<ByteView, 2> GpuScene::bvh() const {
+  const auto bytes = [](const auto* words, std::size_t size) {
+    return ByteView{reinterpret_cast<const std::uint8_t*>(words), size * sizeof(*words)};
+  };
+  return {bvh_nodes ? bytes(bvh_nodes->data(), bvh_nodes->size()) : ByteView{},
+          bytes(bvh_slots.data(), bvh_slots.size())};
+}
+
+Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
+  QM_CHECK(shared != nullptr);
+  const TraceScene& scene = *shared;
   const TraceBvh& tree = scene.bvh;
   if (tree.nodes.size() >= (std::size_t{1} << 31) || tree.prepared.size() > std::numeric_limits<std::uint32_t>::max()) {
     return fail(trace_errors::OutOfMemory{});
@@ -456,11 +458,12 @@ Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene) {
     out.node_count = count32(tree.nodes.size());
     out.triangle_count = count32(tree.prepared.size());
     out.triangle_base = 2 * out.node_count;
-    // The lookup and the shading records wait on scattered memory, the hierarchy's copy on the memory's bandwidth:
-    // they overlap well.
+    // The lookup and the shading records wait on scattered memory, the slots on the memory's bandwidth: they overlap
+    // well.
     SlotLookup lookup;
     out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
-    parallel_join([&] { write_bvh(tree, out); },
+    out.bvh_nodes = std::shared_ptr<const BvhList<BvhNode>>(shared, &tree.nodes);
+    parallel_join([&] { write_slots(tree, out); },
                   [&] {
                     // The records' fresh memory is backed while the lookup is made.
                     parallel_join([&] { lookup = look_up_slots(scene); },

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/result.h"
 #include "trace/scene.h"
 #include "trace/trace_error.h"
@@ -77,14 +79,20 @@ struct GpuSceneValues {
 };
 
 struct GpuScene : GpuSceneValues {
-  GpuWords bvh;                       ///< Nodes (2 vec4 each), then triangle slots (3 vec4 each).
+  /// The hierarchy's nodes (2 vec4 each), the scene's own list: its nodes are laid out as the card reads them.
+  std::shared_ptr<const BvhList<BvhNode>> bvh_nodes;
+  GpuWords bvh_slots;                 ///< The triangle slots (3 vec4 each), which follow the nodes.
   GpuWords shade;                     ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
   std::vector<float> envbuf;          ///< Environment texels (r, g, b, 0), then the sky view.
   std::vector<float> tables;          ///< Environment sampling tables, then the energy tables.
   std::vector<std::uint32_t> texels;  ///< Texture headers (4 words each), then their pixels, red in the low byte.
+
+  /// The card's hierarchy buffer in its two parts: the nodes, then the triangle slots.
+  std::array<ByteView, 2> bvh() const;
 };
 
-/// The scene in the graphics card's layout. Fails only when a count does not fit or memory runs out.
-Result<GpuScene, TraceError> export_gpu_scene(const TraceScene& scene);
+/// The scene in the graphics card's layout, which shares the scene's hierarchy nodes and keeps the scene for them.
+/// Fails only when a count does not fit or memory runs out.
+Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene scene);
 
 }  // namespace qm

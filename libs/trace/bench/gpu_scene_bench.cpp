@@ -45,23 +45,26 @@ void scene_build_1m(benchmark::State& state) {
 }
 BENCHMARK(scene_build_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void gpu_export_1m(benchmark::State& state) {
+SharedTraceScene built() {
   TraceScene scene = unbuilt();
   index_trace_scene(scene).value();
+  return std::make_shared<const TraceScene>(std::move(scene));
+}
+
+void gpu_export_1m(benchmark::State& state) {
+  const SharedTraceScene scene = built();
   for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(scene));
 }
 BENCHMARK(gpu_export_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// The least that any export of that scene costs: buffers of its size taken fresh from the system, filled once
+/// The least that any export of that scene costs: the buffers that it writes taken fresh from the system, filled once
 /// straight through on all cores, each page first by the thread that fills it, and given back.
 void gpu_export_floor_1m(benchmark::State& state) {
-  TraceScene scene = unbuilt();
-  index_trace_scene(scene).value();
-  const GpuScene exported = export_gpu_scene(scene).value();
+  const GpuScene exported = export_gpu_scene(built()).value();
   for (auto _ : state) {
     GpuScene out;
     for (auto [buffer, size] :
-         {std::pair{&out.bvh, exported.bvh.size()}, std::pair{&out.shade, exported.shade.size()}}) {
+         {std::pair{&out.bvh_slots, exported.bvh_slots.size()}, std::pair{&out.shade, exported.shade.size()}}) {
       buffer->resize(size);
       advise_large_pages(buffer->data(), size * sizeof(std::uint32_t));
       std::uint32_t* words = buffer->data();

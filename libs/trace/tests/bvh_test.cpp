@@ -23,7 +23,9 @@ TraceBvh built(const std::vector<TraceTriangle>& triangles) { return bvh_build(t
 /// The same triangles in a single leaf with an unbounded box, so that every one of them is tested.
 TraceBvh every_triangle(const TraceBvh& bvh) {
   TraceBvh flat = bvh;
-  flat.nodes = {{{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}, 0, static_cast<std::uint16_t>(bvh.prepared.size()), 0}};
+  flat.nodes = {{.min = {-kFar, -kFar, -kFar},
+                 .max = {kFar, kFar, kFar},
+                 .count = static_cast<std::uint16_t>(bvh.prepared.size())}};
   flat.wide.clear();
   return flat;
 }
@@ -218,11 +220,11 @@ class PlainBuild {
       return 2 * (x * y + y * z + z * x);
     }
     BvhNode node(std::uint32_t offset, std::size_t count, int axis) const {
-      return {{low[0], low[1], low[2]},
-              {high[0], high[1], high[2]},
-              offset,
-              static_cast<std::uint16_t>(count),
-              static_cast<std::uint8_t>(axis)};
+      return {.min = {low[0], low[1], low[2]},
+              .offset = offset,
+              .max = {high[0], high[1], high[2]},
+              .count = static_cast<std::uint16_t>(count),
+              .axis = static_cast<std::uint8_t>(axis)};
     }
   };
   struct Item {

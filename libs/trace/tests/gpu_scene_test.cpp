@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 
@@ -24,6 +25,23 @@ Vec3f vec3_at(const GpuWords& words, std::size_t vec4) {
   return {as_float(words[4 * vec4]), as_float(words[4 * vec4 + 1]), as_float(words[4 * vec4 + 2])};
 }
 
+/// The hierarchy buffer as the card receives it.
+GpuWords bvh_words(const GpuScene& g) {
+  GpuWords words;
+  for (const ByteView part : g.bvh()) {
+    if (part.empty()) continue;
+    const std::size_t at = words.size();
+    words.resize(at + part.size() / 4);
+    std::memcpy(words.data() + at, part.data(), part.size());
+  }
+  return words;
+}
+
+/// The export of a scene of its own.
+GpuScene exported(TraceScene scene) {
+  return export_gpu_scene(std::make_shared<const TraceScene>(std::move(scene))).value();
+}
+
 struct WordHit {
   bool hit = false;
   float t = 0, u = 0, v = 0;
@@ -35,12 +53,13 @@ WordHit closest_in_words(const GpuScene& g, Vec3f origin, Vec3f direction) {
   WordHit best;
   float far = 1e30f;
   if (g.node_count == 0) return best;
+  const GpuWords bvh = bvh_words(g);
   const Vec3f inv{1 / direction.x, 1 / direction.y, 1 / direction.z};
   std::vector<std::uint32_t> stack{0};
   while (!stack.empty()) {
     const std::uint32_t at = stack.back();
     stack.pop_back();
-    const Vec3f lo = vec3_at(g.bvh, 2 * at), hi = vec3_at(g.bvh, 2 * at + 1);
+    const Vec3f lo = vec3_at(bvh, 2 * at), hi = vec3_at(bvh, 2 * at + 1);
     float t0 = 0, t1 = far;
     for (int a = 0; a < 3; ++a) {
       const float o = a == 0 ? origin.x : a == 1 ? origin.y : origin.z;
@@ -51,7 +70,7 @@ WordHit closest_in_words(const GpuScene& g, Vec3f origin, Vec3f direction) {
       t1 = std::min(t1, std::max(l, h));
     }
     if (t1 * 1.0001f < t0) continue;
-    const std::uint32_t offset = g.bvh[8 * at + 3], packed = g.bvh[8 * at + 7];
+    const std::uint32_t offset = bvh[8 * at + 3], packed = bvh[8 * at + 7];
     const std::uint32_t count = packed & 0xFFFF;
     if (count == 0) {
       stack.push_back(at + 1);
@@ -60,7 +79,7 @@ WordHit closest_in_words(const GpuScene& g, Vec3f origin, Vec3f direction) {
     }
     for (std::uint32_t k = offset; k < offset + count; ++k) {
       const std::size_t base = g.triangle_base + 3 * k;
-      const Vec3f v0 = vec3_at(g.bvh, base), e1 = vec3_at(g.bvh, base + 1), e2 = vec3_at(g.bvh, base + 2);
+      const Vec3f v0 = vec3_at(bvh, base), e1 = vec3_at(bvh, base + 1), e2 = vec3_at(bvh, base + 2);
       const Vec3f p = cross(direction, e2);
       const float det = dot(e1, p);
       if (det == 0) continue;
@@ -71,7 +90,7 @@ WordHit closest_in_words(const GpuScene& g, Vec3f origin, Vec3f direction) {
       const float t = dot(e2, q) / det;
       if (u < 0 || v < 0 || u + v > 1 || t <= 0 || t >= far) continue;
       far = t;
-      best = {true, t, u, v, g.bvh[4 * base + 3]};
+      best = {true, t, u, v, bvh[4 * base + 3]};
     }
   }
   return best;
@@ -91,10 +110,12 @@ SharedTraceScene spheres() {
 
 TEST(GpuScene, WordsFindTheSameHitsAsTheHierarchy) {
   const SharedTraceScene scene = spheres();
-  const GpuScene g = export_gpu_scene(*scene).value();
+  const GpuScene g = export_gpu_scene(scene).value();
   ASSERT_EQ(g.node_count, scene->bvh.nodes.size());
   ASSERT_EQ(g.triangle_base, 2 * g.node_count);
-  EXPECT_EQ(g.bvh.size(), 8 * scene->bvh.nodes.size() + 12 * scene->bvh.prepared.size());
+  EXPECT_EQ(bvh_words(g).size(), 8 * scene->bvh.nodes.size() + 12 * scene->bvh.prepared.size());
+  // The nodes are sent as the scene holds them.
+  EXPECT_EQ(g.bvh_nodes.get(), &scene->bvh.nodes);
   Pcg32 random(7, 3);
   int hits = 0;
   for (int i = 0; i < 2000; ++i) {
@@ -114,7 +135,7 @@ TEST(GpuScene, WordsFindTheSameHitsAsTheHierarchy) {
 
 TEST(GpuScene, ShadingRecordsFollowTheSlots) {
   const SharedTraceScene scene = spheres();
-  const GpuScene g = export_gpu_scene(*scene).value();
+  const GpuScene g = export_gpu_scene(scene).value();
   ASSERT_EQ(g.material_base, 7 * g.triangle_count);
   for (std::uint32_t k = 0; k < g.triangle_count; ++k) {
     const std::uint32_t t = scene->bvh.source_index[k];
@@ -149,7 +170,7 @@ TEST(GpuScene, SlotsSharingATriangleCopyItsRecordAndSlotsWithoutOneAreZero) {
   source[1] = source[0];
   source[2] = static_cast<std::uint32_t>(scene.triangles.size());
   source.pop_back();
-  const GpuScene g = export_gpu_scene(scene).value();
+  const GpuScene g = exported(scene);
   const auto record = [&](std::size_t slot) {
     return std::vector<std::uint32_t>(g.shade.begin() + 28 * slot, g.shade.begin() + 28 * slot + 28);
   };
@@ -174,7 +195,7 @@ TEST(GpuScene, SlotsSharingAnEmissiveTriangleEachCarryItsLightProbabilities) {
   const std::size_t before = own == 0 ? 1 : 0, after = own + 1 == source.size() ? own - 1 : source.size() - 1;
   ASSERT_NE(before, after);
   source[before] = source[after] = lamp;
-  const GpuScene g = export_gpu_scene(scene).value();
+  const GpuScene g = exported(scene);
   for (const std::size_t slot : {before, own, after}) {
     EXPECT_EQ(as_float(g.shade[28 * slot + 24]), front) << slot;
     EXPECT_EQ(as_float(g.shade[28 * slot + 25]), back) << slot;
@@ -231,11 +252,12 @@ struct Words {
 
 /// The words that slot `k` must carry, from the grid's geometry: its own triangle's corner and edges in the hierarchy,
 /// and the record of the triangle `t` that it names (zero where it names none, or one without shading).
-void expect_slot(const GpuScene& g, const TraceScene& scene, std::uint32_t k, std::uint32_t own, std::uint32_t t) {
+void expect_slot(const GpuScene& g, const GpuWords& bvh, const TraceScene& scene, std::uint32_t k, std::uint32_t own,
+                 std::uint32_t t) {
   const GridTriangle mine = grid_triangle(own);
   Words<12> slot;
   slot.add(mine.p0, t).add(Vec3f{mine.a, 0, 0}, 0u).add(Vec3f{0, mine.b, 0}, 0u);
-  ASSERT_TRUE(slot.at(g.bvh, 4 * (g.triangle_base + 3 * std::size_t{k}))) << k;
+  ASSERT_TRUE(slot.at(bvh, 4 * (g.triangle_base + 3 * std::size_t{k}))) << k;
 
   Words<28> record;
   if (t < std::min<std::size_t>(kGridTriangles, scene.shading.size())) {
@@ -278,19 +300,20 @@ TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
   for (const TraceScene* scene : std::initializer_list<const TraceScene*>{&built, &shared, &unnamed, &unshaded}) {
     const GpuScene alone = [&] {
       std::optional<GpuScene> g;
-      with_threads(1, [&] { g = export_gpu_scene(*scene).value(); });
+      with_threads(1, [&] { g = exported(*scene); });
       return *std::move(g);
     }();
     const TraceBvh& tree = scene->bvh;
     ASSERT_EQ(alone.node_count, tree.nodes.size());
-    ASSERT_EQ(alone.bvh.size(), 8 * tree.nodes.size() + 12 * std::size_t{slots});
+    const GpuWords bvh = bvh_words(alone);
+    ASSERT_EQ(bvh.size(), 8 * tree.nodes.size() + 12 * std::size_t{slots});
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
       const BvhNode& n = tree.nodes[i];
       Words<8> node;
       node.add(n.min, n.offset).add(n.max, std::uint32_t{n.axis} << 16 | n.count);
-      ASSERT_TRUE(node.at(alone.bvh, 8 * i)) << i;
+      ASSERT_TRUE(node.at(bvh, 8 * i)) << i;
     }
-    for (std::uint32_t k = 0; k < slots; ++k) expect_slot(alone, *scene, k, own[k], tree.source_index[k]);
+    for (std::uint32_t k = 0; k < slots; ++k) expect_slot(alone, bvh, *scene, k, own[k], tree.source_index[k]);
 
     // Each lamp side is a light that points at the last slot that names its triangle.
     std::vector<std::uint32_t> last(kGridTriangles, kGpuNone);
@@ -305,8 +328,8 @@ TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
     }
     for (const int threads : {3, 16}) {
       with_threads(threads, [&] {
-        const GpuScene g = export_gpu_scene(*scene).value();
-        EXPECT_EQ(g.bvh, alone.bvh) << threads;
+        const GpuScene g = exported(*scene);
+        EXPECT_EQ(bvh_words(g), bvh) << threads;
         EXPECT_EQ(g.shade, alone.shade) << threads;
         EXPECT_EQ(g.light_base, alone.light_base);
         EXPECT_EQ(g.light_count, alone.light_count);
@@ -321,7 +344,7 @@ TEST(GpuScene, LastLightIsRaisedToOneButNeverLowered) {
     for (const EmissiveLight& light : scene.lights) scene.light_pmf[light_key(light.triangle, light.side)] = pmf;
     // A light of a triangle the scene does not have is left out.
     scene.lights.push_back({static_cast<std::uint32_t>(scene.triangles.size()), 0});
-    const GpuScene g = export_gpu_scene(scene).value();
+    const GpuScene g = exported(scene);
     ASSERT_EQ(g.light_count, 4u);
     EXPECT_FLOAT_EQ(as_float(g.shade[4 * g.light_base + 3]), pmf);
     EXPECT_FLOAT_EQ(as_float(g.shade[4 * (g.light_base + 9) + 3]), last);
@@ -349,7 +372,7 @@ TEST(GpuScene, TexturesAreNumberedOncePerSharedImage) {
   first.normal_texture = leaf;
   second.emission_texture = wood;
   for (const TraceMaterial& m : {first, second, plain}) b.material(m);
-  const GpuScene g = export_gpu_scene(*b.finish()).value();
+  const GpuScene g = export_gpu_scene(b.finish()).value();
   ASSERT_EQ(g.material_count, 3u);
   const auto slots = [&](std::uint32_t m) {
     const std::size_t at = 4 * (g.material_base + 4 * m + 3);
@@ -374,7 +397,7 @@ TEST(GpuScene, TexturesOverTheBudgetHalveTheLargestLast) {
     m.normal_texture = texture({{4096, 3072}, {2048, 1536}});
     if (over) m.emission_texture = texture({{1, 1}});
     b.material(m);
-    const GpuScene g = export_gpu_scene(*b.finish()).value();
+    const GpuScene g = export_gpu_scene(b.finish()).value();
     EXPECT_EQ(g.texels[1], 4096u);
     EXPECT_EQ(g.texels[5], over ? 2048u : 4096u);
     EXPECT_EQ(g.texels[6], over ? 1536u : 3072u);
@@ -382,8 +405,8 @@ TEST(GpuScene, TexturesOverTheBudgetHalveTheLargestLast) {
 }
 
 TEST(GpuScene, EmptySceneStillCarriesItsLight) {
-  const GpuScene g = export_gpu_scene(TraceScene{}).value();
-  EXPECT_TRUE(g.bvh.empty());
+  const GpuScene g = exported(TraceScene{});
+  EXPECT_TRUE(bvh_words(g).empty());
   EXPECT_TRUE(g.shade.empty());
   EXPECT_TRUE(g.texels.empty());
   EXPECT_EQ(g.env_width, 1u);
@@ -406,7 +429,7 @@ TEST(GpuScene, WideEnvironmentsAreHalvedWhileTheirSidesAreEven) {
     for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = LinearRgb::grey(static_cast<float>(i % 4));
     TraceScene scene;
     scene.environment = build_env_map(c.width, c.height, texels).value();
-    const GpuScene g = export_gpu_scene(scene).value();
+    const GpuScene g = exported(scene);
     EXPECT_EQ(g.env_width, c.exported_width);
     EXPECT_EQ(g.env_height, c.exported_height);
     const std::uint32_t w = g.env_width, h = g.env_height;
@@ -430,7 +453,7 @@ TEST(GpuScene, PhysicalSkyExportsItsViewAndHaze) {
   for (const float intensity : {0.0f, 2.0f}) {
     TraceScene scene;
     scene.background = trace_backgrounds::Physical{intensity, sky};
-    const GpuScene g = export_gpu_scene(scene).value();
+    const GpuScene g = exported(scene);
     ASSERT_EQ(g.sky_view, 1u);
     ASSERT_EQ(g.sky_view_base, 1u);
     ASSERT_EQ(g.envbuf.size(), 4u * (1 + 257 * 512));
@@ -452,7 +475,7 @@ TEST(GpuScene, PhysicalSkyExportsItsViewAndHaze) {
     hazy->haze = LinearRgb::grey(c.k);
     TraceScene scene;
     scene.background = trace_backgrounds::Physical{1, hazy};
-    EXPECT_NEAR(export_gpu_scene(scene).value().haze.g, c.density, 1e-5 * c.density) << c.k;
+    EXPECT_NEAR(exported(scene).haze.g, c.density, 1e-5 * c.density) << c.k;
   }
 }
 
@@ -463,7 +486,7 @@ TEST(GpuScene, LightingValuesComeFromTheScene) {
   TraceScene scene = *b.finish();
   scene.ground = {-2, {0.1f, 0.2f, 0.3f}, GroundKind::Patterned};
   scene.background = trace_backgrounds::Colour{{0.5f, 0.25f, 1}};
-  const GpuScene g = export_gpu_scene(scene).value();
+  const GpuScene g = exported(scene);
   EXPECT_EQ(g.sun_on, 1u);
   EXPECT_NEAR(g.sun_solid_angle, trace::kSunSolidAngle, 1e-9);
   EXPECT_EQ(g.sun_radiance, LinearRgb::grey(7));

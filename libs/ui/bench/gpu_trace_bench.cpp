@@ -54,7 +54,7 @@ void trace_gpu_samples(benchmark::State& state) {
   const HiddenWindow window({16, 16});
   const SharedTraceScene scene = showroom();
   GpuTracer tracer = GpuTracer::create(false).value();
-  tracer.upload_scene(1, export_gpu_scene(*scene).value()).value();
+  tracer.upload_scene(1, export_gpu_scene(scene).value()).value();
   tracer.resize(kWidth, kHeight).value();
   const TraceRender cpu = trace_render_start(scene, view(), {.width = kWidth, .height = kHeight}).value();
   // The driver compiles the program for the device at its first dispatch.

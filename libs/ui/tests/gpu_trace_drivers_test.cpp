@@ -61,7 +61,7 @@ class GpuTraceDrivers : public testing::Test {
     SceneBuilder b;
     b.quad({-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}, b.material(diffuse_material(0.5f)));
     b.uniform_environment({0.5f, 0.5f, 0.5f});
-    scene = std::make_shared<const GpuScene>(export_gpu_scene(*b.finish()).value());
+    scene = std::make_shared<const GpuScene>(export_gpu_scene(b.finish()).value());
   }
 
   GpuPreviewRequest request(std::uint64_t view, double now) const {

@@ -104,7 +104,8 @@ TEST_F(GpuTracerTest, EveryPixelCentreRayFindsTheHitOfTheProcessorsHierarchy) {
   TraceScene without_ground = *scene;
   without_ground.ground.kind = GroundKind::None;
   GpuTracer gpu = tracer();
-  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(without_ground).value()));
+  ASSERT_TRUE(
+      gpu.upload_scene(1, export_gpu_scene(std::make_shared<const TraceScene>(std::move(without_ground))).value()));
   ASSERT_TRUE(gpu.resize(kWidth, kHeight).value());
   for (const Camera& view : {looking_at({0, -250, 120}, {0, 0, 30}), looking_at({130, 90, 10}, {-20, 0, 40})}) {
     const GpuCamera camera = camera_for(*scene, view);
@@ -145,7 +146,7 @@ TEST_F(GpuTracerTest, ARayAlongABoxFaceMeetsTheEdgeOnIt) {
       b.triangle(on_the_left ? left : right, grey);
       // Far off, so that the triangle ends up in a leaf whose box has the ray on its face.
       for (float x = 50; crowded && x < 90; x += 2) b.triangle({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, grey);
-      const TraceScene scene = *b.finish();
+      const SharedTraceScene scene = b.finish();
       ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(scene).value()));
       for (const float zero : {0.0f, -0.0f}) {
         // Straight down onto x = 0, the edge that the triangle shares with its box's face.
@@ -155,8 +156,8 @@ TEST_F(GpuTracerTest, ARayAlongABoxFaceMeetsTheEdgeOnIt) {
         const std::string which = fmt::format("{} triangle{}, {}0", on_the_left ? "left" : "right",
                                               crowded ? " among others" : "", std::signbit(zero) ? "-" : "+");
         const std::uint32_t slot = std::bit_cast<std::uint32_t>(hit[3]);
-        ASSERT_LT(slot, scene.bvh.source_index.size()) << which;
-        EXPECT_EQ(scene.bvh.source_index[slot], 0u) << which;
+        ASSERT_LT(slot, scene->bvh.source_index.size()) << which;
+        EXPECT_EQ(scene->bvh.source_index[slot], 0u) << which;
         EXPECT_FLOAT_EQ(hit[0], 1) << which;
       }
     }
@@ -210,7 +211,7 @@ TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
     while (cpu.samples_done < kSamples) trace_next_pass(cpu, cancel);
 
     GpuTracer gpu = tracer();
-    const GpuScene exported = export_gpu_scene(*scene).value();
+    const GpuScene exported = export_gpu_scene(scene).value();
     if (c.crowd > 0) {
       ASSERT_GT(exported.shade.size() * 4, gpu.storage_limit()) << "more than a storage block holds";
     }
@@ -274,7 +275,7 @@ TEST_F(GpuTracerTest, DenoisedAndResolvedSumsMatchTheProcessorsPicture) {
   cpu.pixels[5] = {};
 
   GpuTracer gpu = tracer();
-  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(*scene).value()));
+  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(scene).value()));
   ASSERT_TRUE(gpu.resize(kWidth, kHeight));
   gpu.set_accumulators(device_accumulators(cpu));
   gpu.denoise();
@@ -299,7 +300,7 @@ TEST_F(GpuTracerTest, DenoisedAndResolvedSumsMatchTheProcessorsPicture) {
 
 TEST_F(GpuTracerTest, TheDisplayDrawsThePictureOverTheViewportsTargetWithItsTopRowFirst) {
   GpuTracer gpu = GpuTracer::create(true).value();
-  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(TraceScene{}).value()));
+  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(std::make_shared<const TraceScene>()).value()));
   ASSERT_TRUE(gpu.resize(16, 16));
   // One sample a pixel: red in the top half, blue below.
   std::vector<float> sums(16 * 16 * 12, 0);
@@ -322,7 +323,7 @@ TEST_F(GpuTracerTest, TheDisplayDrawsThePictureOverTheViewportsTargetWithItsTopR
 
 TEST_F(GpuTracerTest, ImageSidesAreClampedAndAResizeToTheSameSizeKeepsTheSamples) {
   GpuTracer gpu = tracer();
-  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(TraceScene{}).value()));
+  ASSERT_TRUE(gpu.upload_scene(1, export_gpu_scene(std::make_shared<const TraceScene>()).value()));
   EXPECT_EQ(gpu.resize(0, 9000), true);
   EXPECT_EQ(gpu.width(), 1u);
   EXPECT_EQ(gpu.height(), 8192u);
@@ -347,7 +348,7 @@ TEST_F(GpuTracerTest, ScenesAndImagesBeyondTheDevicesBuffersAreRefused) {
   EXPECT_EQ(gpu.resize(side, side).error(), image_too_large_message(side, side));
   EXPECT_EQ(gpu.width(), 0u);
 
-  GpuScene scene = export_gpu_scene(TraceScene{}).value();
+  GpuScene scene = export_gpu_scene(std::make_shared<const TraceScene>()).value();
   scene.texels.resize(limit / 4 + 1);
   EXPECT_EQ(gpu.upload_scene(2, scene).error(), scene_too_large_message(limit + 4, limit));
   EXPECT_EQ(gpu.scene_id(), std::nullopt);
@@ -374,7 +375,7 @@ TEST(GpuTracerTexts, MessagesNameTheSizesInWholeMegabytes) {
 }
 
 TEST(GpuTracerParams, TheBlockCarriesTheCameraTheSceneAndSaneSettings) {
-  GpuScene scene = export_gpu_scene(TraceScene{}).value();
+  GpuScene scene = export_gpu_scene(std::make_shared<const TraceScene>()).value();
   GpuCamera camera = gpu_camera_for_size(Camera{}, 8, 6, {}, {}, 0, std::nullopt);
   camera.focus_distance = -3;
   TraceParams p = trace_params(scene, camera, {.max_bounces = 100, .clamp = NAN, .seed = 9}, 8, 6, 5, 3);

@@ -14,10 +14,10 @@ TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key,
   auto scene = trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true}, stop);
   if (!scene) return fmt_trace_error(scene.error());
   if (stop && stop->load()) return fmt_trace_error(trace_errors::Stopped{});
-  auto gpu = export_gpu_scene(*scene);
+  auto shared = std::make_shared<const TraceScene>(*std::move(scene));
+  auto gpu = export_gpu_scene(shared);
   if (!gpu) return fmt_trace_error(gpu.error());
-  return BuiltTraceScene{std::make_shared<const TraceScene>(*std::move(scene)),
-                         std::make_shared<const GpuScene>(*std::move(gpu)), key};
+  return BuiltTraceScene{std::move(shared), std::make_shared<const GpuScene>(*std::move(gpu)), key};
 }
 
 TraceSceneJob::Poll TraceSceneJob::poll() {

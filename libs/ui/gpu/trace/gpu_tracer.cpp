@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -45,13 +47,23 @@ Result<GpuProgram> compute_program(std::string_view file, std::string_view entry
 }
 
 /// A fresh buffer holding `bytes`, padded with zeros to at least `minimum` bytes.
-GpuBuffer filled_buffer(std::string_view label, ByteView bytes, std::size_t minimum = 0) {
+/// A fresh buffer that holds `parts` one after the other.
+GpuBuffer filled_buffer(std::string_view label, std::span<const ByteView> parts, std::size_t minimum = 0) {
   GpuBuffer buffer;
-  const std::size_t size = std::max({bytes.size(), minimum, std::size_t{1}});
-  buffer.clear(size);
-  buffer.write(0, bytes);
+  std::size_t bytes = 0;
+  for (const ByteView part : parts) bytes += part.size();
+  buffer.clear(std::max({bytes, minimum, std::size_t{1}}));
+  std::size_t offset = 0;
+  for (const ByteView part : parts) {
+    buffer.write(offset, part);
+    offset += part.size();
+  }
   buffer.label(label);
   return buffer;
+}
+
+GpuBuffer filled_buffer(std::string_view label, ByteView bytes, std::size_t minimum = 0) {
+  return filled_buffer(label, std::span(&bytes, 1), minimum);
 }
 
 /// A fresh buffer of `size` zero bytes.
@@ -138,21 +150,27 @@ Result<GpuTracer> GpuTracer::create(bool for_display, std::optional<std::uint64_
 Result<void> GpuTracer::upload_scene(std::uint64_t scene_id, const GpuScene& scene) {
   struct Array {
     std::string_view label;
-    ByteView bytes;
+    std::vector<ByteView> parts;
     std::uint64_t room;
+    std::uint64_t size() const {
+      std::uint64_t bytes = 0;
+      for (const ByteView part : parts) bytes += part.size();
+      return bytes;
+    }
   };
-  const std::array<Array, 5> arrays{Array{"trace_bvh", desktop::record_bytes(scene.bvh), texel_room_},
-                                    Array{"trace_shade", desktop::record_bytes(scene.shade), texel_room_},
-                                    Array{"trace_env", desktop::record_bytes(scene.envbuf), storage_limit_},
-                                    Array{"trace_tables", desktop::record_bytes(scene.tables), storage_limit_},
-                                    Array{"trace_texels", desktop::record_bytes(scene.texels), storage_limit_}};
+  const std::array<ByteView, 2> bvh = scene.bvh();
+  const std::array<Array, 5> arrays{Array{"trace_bvh", {bvh[0], bvh[1]}, texel_room_},
+                                    Array{"trace_shade", {desktop::record_bytes(scene.shade)}, texel_room_},
+                                    Array{"trace_env", {desktop::record_bytes(scene.envbuf)}, storage_limit_},
+                                    Array{"trace_tables", {desktop::record_bytes(scene.tables)}, storage_limit_},
+                                    Array{"trace_texels", {desktop::record_bytes(scene.texels)}, storage_limit_}};
   for (const Array& array : arrays) {
-    if (array.bytes.size() > array.room) return fail(scene_too_large_message(array.bytes.size(), array.room));
+    if (array.size() > array.room) return fail(scene_too_large_message(array.size(), array.room));
   }
   GpuErrorScope scope;
   SceneBuffers made;
   made.id = scene_id;
-  const auto upload = [](const Array& array) { return filled_buffer(array.label, array.bytes, kMinStorageBytes); };
+  const auto upload = [](const Array& array) { return filled_buffer(array.label, array.parts, kMinStorageBytes); };
   made.bvh = upload(arrays[0]);
   made.shade = upload(arrays[1]);
   made.storage.emplace_back(kEnvBinding, upload(arrays[2]));
