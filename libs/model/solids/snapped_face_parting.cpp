@@ -354,10 +354,11 @@ bool holds_corner_bent_off(const FacePolygon& face, const FacePolygon& bent, con
 }
 
 /// Drops the partings of each face of `earlier` and each of `later` that are both to be parted and each hold a corner
-/// by which the other was bent: each moved the other's corner onto itself, turn after turn.
+/// by which the other was bent: each moved the other's corner onto itself, turn after turn. Two that hold no other
+/// face so, each bent by one corner or the two ends of one side, are parted both: there a side of each runs along a
+/// side of the other, each moved corner lies where the two run together, and the triangles cut off at them meet there.
 void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
-  std::vector<std::size_t> earlier_held;
-  std::vector<std::uint32_t> later_held;
+  std::vector<std::pair<std::size_t, std::uint32_t>> held;
   for (std::size_t i = 0; i < earlier.partings.size(); ++i) {
     if (!earlier.partings[i]) continue;
     const FacePolygon& face = earlier.operand.faces[i];
@@ -365,13 +366,22 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
       const FacePolygon& near = later.operand.faces[index];
       if (later.partings[index] && holds_corner_bent_off(near, face, *earlier.bent[i]) &&
           holds_corner_bent_off(face, near, *later.bent[index])) {
-        earlier_held.push_back(i);
-        later_held.push_back(index);
+        held.emplace_back(i, index);
       }
     }
   }
-  for (const std::size_t i : earlier_held) earlier.partings[i].reset();
-  for (const std::uint32_t index : later_held) later.partings[index].reset();
+  const auto parted_both = [&](const std::pair<std::size_t, std::uint32_t>& pair) {
+    const auto [i, index] = pair;
+    const auto apart = [&](const auto& other) { return other == pair || (other.first != i && other.second != index); };
+    return std::ranges::all_of(held, apart) &&
+           moved_by_a_corner_or_side(*earlier.bent[i], earlier.operand.faces[i].outer.size()) &&
+           moved_by_a_corner_or_side(*later.bent[index], later.operand.faces[index].outer.size());
+  };
+  for (const auto& pair : held) {
+    if (parted_both(pair)) continue;
+    earlier.partings[pair.first].reset();
+    later.partings[pair.second].reset();
+  }
 }
 
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has

@@ -705,6 +705,16 @@ TEST_F(SolidTools, WhileTheSnapDoesNotSettleOnlyTheBentFacesThatHoldEachOthersCo
   expect_misfits_right({3379, 5448, 5848, 6307, 7536}, 1e-6);
 }
 
+TEST_F(SolidTools, WhileTheSnapDoesNotSettleTwoBentFacesThatHoldOnlyEachOthersCornersArePartedBoth) {
+  // In each pair an edge of one solid runs along an edge of the other within the tolerance, and the end of each that
+  // lies along the other was moved onto it: a face of each, bent by that corner or by the two ends of a side, holds
+  // the other's. Both stayed whole, and the volumes came out 1.0e-6 to 1.4e-5 off. Where such faces hold more than one
+  // face of the other so, or were bent at more corners, they stay whole: parted, 10259 opened and 35832 came to touch
+  // itself along an edge.
+  expect_misfits_right({413, 497, 1292, 1820, 1877}, 1e-6);
+  expect_misfits_right({10259, 35832});
+}
+
 TEST_F(SolidTools, BentFacesThatTurnAlikeAndHoldEachOthersCornersArePartedBoth) {
   // No faces of the two run along each other. In each pair a bent face of one solid and one of the other turn within
   // 14.5 degrees of each other and each holds a corner by which the other was bent: both stayed whole, and the volumes
