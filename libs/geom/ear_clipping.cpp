@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "geom/aabb.h"
@@ -83,7 +84,7 @@ class EarClipper {
       passed = 0;
     }
     if (remaining_ == 3) cut_off(at);
-    return std::move(triangles_);
+    return split_at_straight_corners();
   }
 
  private:
@@ -183,7 +184,9 @@ class EarClipper {
   std::uint32_t cut_off(std::uint32_t at) {
     Corner& corner = corners_[at];
     if (doubled_area(at) > tolerances_.area) {
-      triangles_.push_back({cycle_[corner.previous].index, cycle_[at].index, cycle_[corner.next].index});
+      triangles_.push_back({corner.previous, at, corner.next});
+    } else {
+      straight_.push_back(at);
     }
     corners_[corner.previous].next = corner.next;
     corners_[corner.next].previous = corner.previous;
@@ -192,13 +195,81 @@ class EarClipper {
     return corner.previous;
   }
 
+  /// The place in `straight_` of a corner not yet `taken` that the side from `a` to `b` runs through, other than its
+  /// ends, if there is one.
+  std::optional<std::uint32_t> passed_corner(const BoxTree& straight, const std::vector<bool>& taken, std::uint32_t a,
+                                             std::uint32_t b) const {
+    const Vec2 from = point(a), along = point(b) - from;
+    const double reach = std::max(tolerances_.area, tolerances_.clearance * length(along));
+    Aabb box;
+    box.add(at_height(from, 0));
+    box.add(at_height(point(b), 0));
+    std::optional<std::uint32_t> found;
+    straight.visit_overlapping(box.grown(tolerances_.clearance), [&](std::uint32_t k) {
+      const std::uint32_t at = straight_[k];
+      const Vec2 p = point(at);
+      if (taken[k] || cycle_[at].index == cycle_[a].index || cycle_[at].index == cycle_[b].index ||
+          tolerances_.same_point(p, from) || tolerances_.same_point(p, point(b))) {
+        return true;
+      }
+      const double share = dot(p - from, along);
+      if (share > 0 && share < dot(along, along) && std::abs(cross(along, p - from)) <= reach) found = k;
+      return !found;
+    });
+    return found;
+  }
+
+  /// The triangles as indices of the polygon's points. A straight corner was cut off without a triangle, so the side
+  /// that took its place runs through it, and the faces beyond it meet it there: the triangle along that side is split
+  /// at it, so that no side ends in the middle of another. Each corner lies on one side, and splits one triangle, which
+  /// also ends the splitting where nearly straight corners crowd so that several sides could claim one.
+  std::vector<TriangleIndices> split_at_straight_corners() const {
+    const auto indices = [&](const TriangleIndices& t) {
+      return TriangleIndices{cycle_[t[0]].index, cycle_[t[1]].index, cycle_[t[2]].index};
+    };
+    std::vector<TriangleIndices> out;
+    out.reserve(triangles_.size());
+    if (straight_.empty()) {
+      for (const TriangleIndices& t : triangles_) out.push_back(indices(t));
+      return out;
+    }
+    std::vector<Aabb> boxes(straight_.size());
+    for (std::size_t k = 0; k < straight_.size(); ++k) boxes[k].add(at_height(point(straight_[k]), 0));
+    const BoxTree straight(boxes);
+    std::vector<bool> taken(straight_.size());
+    std::vector<TriangleIndices> work;
+    for (const TriangleIndices& first : triangles_) {
+      work.push_back(first);
+      while (!work.empty()) {
+        const TriangleIndices t = work.back();
+        work.pop_back();
+        bool split = false;
+        for (std::size_t k = 0; k < 3 && !split; ++k) {
+          const std::uint32_t a = t[k], b = t[(k + 1) % 3], c = t[(k + 2) % 3];
+          if (const std::optional<std::uint32_t> passed = passed_corner(straight, taken, a, b)) {
+            taken[*passed] = true;
+            const std::uint32_t p = straight_[*passed];
+            work.push_back({p, b, c});
+            work.push_back({a, p, c});
+            split = true;
+          }
+        }
+        if (!split) out.push_back(indices(t));
+      }
+    }
+    return out;
+  }
+
   const PolygonCycle& cycle_;
   const PolygonTolerances& tolerances_;
   std::vector<Corner> corners_;
   std::uint64_t remaining_;
   BoxTree tree_;
   std::uint64_t tree_size_ = 0;
+  /// The triangles cut off, by the corners' places in the cycle.
   std::vector<TriangleIndices> triangles_;
+  /// Corners cut off without a triangle.
+  std::vector<std::uint32_t> straight_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "geom/segment.h"
 #include "geom/tests/fixtures/random_shapes.h"
 
 namespace qm {
@@ -35,6 +36,39 @@ Shape turned(Shape shape, int eighths) {
   const Vec2 x_axis{std::cos(eighths % 8 * kPi / 4), std::sin(eighths % 8 * kPi / 4)};
   for (Ring& ring : shape) {
     for (Vec2& p : ring) p = x_axis * p.x + left_normal(x_axis) * p.y;
+  }
+  return shape;
+}
+
+/// Whether no side of a triangle runs past a point of the shape, where the shape's neighbours have a corner.
+testing::AssertionResult meets_at_every_point(const Shape& shape) {
+  Ring points;
+  for (const Ring& ring : shape) points.insert(points.end(), ring.begin(), ring.end());
+  const auto triangles = triangulate(shape).value();
+  for (const TriangleIndices& t : triangles) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const Vec2 a = points[t[k]], b = points[t[(k + 1) % 3]];
+      for (const Vec2 p : points) {
+        const double along = dot(p - a, b - a) / dot(b - a, b - a);
+        if (along > 1e-9 && along < 1 - 1e-9 && point_segment_distance_2d(p, a, b) <= 1e-9 * length(b - a)) {
+          return testing::AssertionFailure() << "the side from " << a.x << " " << a.y << " to " << b.x << " " << b.y
+                                             << " runs past " << p.x << " " << p.y;
+        }
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+/// The shape with points added in line along its sides, `count` to a side.
+Shape with_points_along(Shape shape, int count) {
+  for (Ring& ring : shape) {
+    Ring more;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Vec2 a = ring[i], b = ring[(i + 1) % ring.size()];
+      for (int k = 0; k <= count; ++k) more.push_back(a + (b - a) * (k / (count + 1.0)));
+    }
+    ring = std::move(more);
   }
   return shape;
 }
@@ -87,6 +121,24 @@ TEST(Triangulate, CoversPolygonsWhoseLoopsTouch) {
   for (const Shape& shape : shapes) EXPECT_TRUE(is_covered(shape)) << &shape - shapes;
 }
 
+TEST(Triangulate, SplitsTheSidesThatRunPastPointsInLine) {
+  const Shape shapes[]{
+      {rectangle_ring({0, 0}, {4, 2})},
+      {{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}}},
+      {rectangle_ring({0, 0}, {9, 9}), rectangle_ring({1, 1}, {4, 4}), rectangle_ring({5, 1}, {8, 4})},
+      {rectangle_ring({0, 0}, {9, 9}), rectangle_ring({1, 1}, {4, 4}), rectangle_ring({4, 4}, {8, 8})},
+  };
+  for (const Shape& shape : shapes) {
+    for (const int count : {1, 3}) {
+      for (int eighths = 0; eighths < 8; ++eighths) {
+        const Shape dense = turned(with_points_along(shape, count), eighths);
+        EXPECT_TRUE(is_covered(dense)) << &shape - shapes << " " << count << " " << eighths;
+        EXPECT_TRUE(meets_at_every_point(dense)) << &shape - shapes << " " << count << " " << eighths;
+      }
+    }
+  }
+}
+
 TEST(Triangulate, PassesOverRepeatedPointsAndHolesWithoutArea) {
   const Shape shape{{{0, 0}, {0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}}, {{1, 1}, {2, 2}, {3, 3}}, {}};
   const auto triangles = triangulate(shape).value();
@@ -99,6 +151,24 @@ TEST(Triangulate, EndsOnPolygonsThatCrossThemselves) {
   for (int round = 0; round < 20; ++round) {
     EXPECT_LE(triangulate({random.plan_points(100, 1), random.plan_points(10, 2)}).value().size(), 110);
   }
+}
+
+TEST(Triangulate, EndsWhereCornersTooSmallToTellCrowdTheSidesOfAVastOne) {
+  // An arc a few metres across beside corners thousands of kilometres out: at that size the arc's corners are all
+  // straight, and several sides run past each of them.
+  const Ring ring{{-99.318527789042633, -94.782551126175605}, {-99.318527789042648, -119.48035018413653},
+                  {-115.73588391364004, -118.33377634619187}, {-122.06047094257121, -116.9911741842363},
+                  {-131.83449186495386, -114.91631592687311}, {-147.30179206652454, -109.29432000351935},
+                  {-161.83748198197154, -101.57694140909446}, {-175.15934658392979, -91.914015495334866},
+                  {-187.00873764826508, -80.493151031899316}, {-197.15559549133448, -67.53608772263604},
+                  {-205.40291565167041, -53.294391058943489}, {-211.59057379404857, -38.04456809601124},
+                  {-215.59843457421391, -22.082698980693714}, {-217.34868410467101, -5.7186884616048843},
+                  {-217.26821272260759, -3.2736069595607979}, {-251.72202574468795, 4.1348092944255868},
+                  {-38830319.956128918, 32383636.808563706},  {-67579940.762861997, -25738581.243060604},
+                  {-56716051.71225062, -83175740.74012199},   {87922955.694108397, -55818153.028396107},
+                  {63668078.220631018, 38169497.181328677},   {31290342.690447547, 46407769.337879106},
+                  {34.330342653240081, -57.37347758727276},   {-43.80633536723618, -40.572172166928752}};
+  EXPECT_LE(triangulate({ring}).value().size(), 2 * ring.size());
 }
 
 TEST(Triangulate, WindsAboutTheGivenNormal) {

@@ -155,51 +155,6 @@ void join_into_polygons(TerrainMesh& mesh, std::size_t first, std::uint32_t& nex
   }
 }
 
-/// The triangles of an outline's triangulation, each split where one of its sides passes through a point of the
-/// outline or its holes, as a side may where points lie in a straight line: so split, they meet side to side.
-std::vector<TriangleIndices> split_at_passed_points(std::span<const Vec2> points, std::vector<TriangleIndices> work,
-                                                    double tolerance) {
-  std::vector<TriangleIndices> out;
-  std::vector<std::uint32_t> by_x(points.size());
-  std::iota(by_x.begin(), by_x.end(), 0);
-  std::ranges::sort(by_x, {}, [&](std::uint32_t i) { return points[i].x; });
-  const auto passed = [&](std::uint32_t a, std::uint32_t b) -> std::optional<std::uint32_t> {
-    const Vec2 p = points[a], q = points[b];
-    const double x0 = std::min(p.x, q.x) - tolerance, x1 = std::max(p.x, q.x) + tolerance;
-    const double y0 = std::min(p.y, q.y) - tolerance, y1 = std::max(p.y, q.y) + tolerance;
-    for (auto at = std::ranges::lower_bound(by_x, x0, {}, [&](std::uint32_t i) { return points[i].x; });
-         at != by_x.end() && points[*at].x <= x1; ++at) {
-      const std::uint32_t i = *at;
-      const Vec2 r = points[i];
-      if (i == a || i == b || r.y < y0 || r.y > y1) continue;
-      if (distance(r, p) > tolerance && distance(r, q) > tolerance && point_segment_distance_2d(r, p, q) <= tolerance) {
-        return i;
-      }
-    }
-    return std::nullopt;
-  };
-  while (!work.empty()) {
-    const TriangleIndices t = work.back();
-    work.pop_back();
-    if (std::ranges::any_of(t, [&](std::uint32_t i) { return i >= points.size(); })) {
-      out.push_back(t);
-      continue;
-    }
-    bool split = false;
-    for (std::size_t k = 0; k < 3 && !split; ++k) {
-      const std::uint32_t a = t[k], b = t[(k + 1) % 3], c = t[(k + 2) % 3];
-      if (const std::optional<std::uint32_t> p = passed(a, b)) {
-        work.push_back({a, *p, c});
-        work.push_back({*p, b, c});
-        split = true;
-      }
-    }
-    if (!split) out.push_back(t);
-  }
-  std::ranges::reverse(out);
-  return out;
-}
-
 bool boxes_overlap(std::span<const Vec2> a, std::span<const Vec2> b) {
   const auto [ax0, ax1] = std::ranges::minmax(a | std::views::transform(&Vec2::x));
   const auto [ay0, ay1] = std::ranges::minmax(a | std::views::transform(&Vec2::y));
@@ -246,7 +201,7 @@ ModelResult<TerrainMesh> area_on_terrain(const TerrainMesh& terrain, std::span<c
   std::vector<Vec2> plan(outer.begin(), outer.end());
   for (const auto& hole : kept) plan.insert(plan.end(), hole.begin(), hole.end());
   for (const Vec2 p : plan) QM_TRY(add_terrain_point(shape, at_height(p, 0)));
-  for (const TriangleIndices& t : split_at_passed_points(plan, std::move(*triangles), merge)) {
+  for (const TriangleIndices& t : *triangles) {
     if (std::ranges::all_of(t, [](std::uint32_t i) { return fits_index(i); })) QM_TRY(add_terrain_triangle(shape, t));
   }
   const double required = mesh_plan_area(shape) * kCoverShare - kCoverSlack;
