@@ -84,11 +84,20 @@ EngineResult<> append_terrain_mesh(TerrainMesh& into, const TerrainMesh& from) {
   if (into.points.size() + from.points.size() > kMaxTerrainPoints) {
     return fail(CommandError(ModelError::limit_exceeded("terrain points")));
   }
+  // The polygons of `from` are numbered on after those of `into`, so that each stays one face of its own.
+  std::uint32_t polygons = 0;
+  for (std::size_t i = 0; i < into.triangles.size(); ++i) {
+    if (const std::uint32_t polygon = terrain_triangle_polygon(into, i); polygon != kOwnPolygon) {
+      polygons = std::max(polygons, polygon + 1);
+    }
+  }
   for (const Vec3& p : from.points) QM_TRY(add_terrain_point(into, p));
   for (std::size_t i = 0; i < from.triangles.size(); ++i) {
     const TriangleIndices& t = from.triangles[i];
+    const std::uint32_t polygon = terrain_triangle_polygon(from, i);
     QM_TRY(add_terrain_triangle(into, {t[0] + base, t[1] + base, t[2] + base}, terrain_triangle_attrs(from, i),
-                                terrain_triangle_face(from, i)));
+                                terrain_triangle_face(from, i),
+                                polygon == kOwnPolygon ? kOwnPolygon : polygon + polygons));
   }
   for (const auto& [pair, attrs] : from.edge_attrs) {
     into.edge_attrs[terrain_pair(pair.first + base, pair.second + base)] = attrs;

@@ -51,7 +51,7 @@ EngineResult<> add_element_part(Session& session, DefinitionId element, std::str
 /// The terrain's faces whose bounds meet a plan box of its own frame, ascending, as one mesh in that frame.
 EngineResult<TerrainMesh> terrain_mesh_of_frame(const Session& session, const TerrainFrame& frame, const Aabb2& reach);
 
-/// Appends the other mesh's points, triangles and sides.
+/// Appends the other mesh's points, triangles, polygons and sides.
 EngineResult<> append_terrain_mesh(TerrainMesh& into, const TerrainMesh& from);
 
 }  // namespace qm

@@ -65,6 +65,8 @@ TEST(HardscapeCommands, AKerbBordersTheOutlineAndItsHoles) {
   ASSERT_EQ(bed.entities.instances.size(), 1);
   const ComponentDefinition& edging = *find_definition(s.model, (*bed.entities.instances.begin()).second.definition);
   EXPECT_EQ(edging.name, "Edging");
+  // Round each ring on the level: a top and a bottom ring, and four upright sides inside and out.
+  EXPECT_EQ(edging.entities.faces.size(), 2 * 10);
   const MaterialId concrete = find_material(s.model.materials, "Concrete").value();
   for (const auto& [id, face] : edging.entities.faces) EXPECT_EQ(face.attrs.front_material, concrete);
 }

@@ -175,6 +175,21 @@ TEST(Edging, RunsRoundTheOutlineIntoTheGround) {
             "not allowed: the edging must lie over the terrain");
 }
 
+TEST(Edging, IsOneFaceForEachFlatSideOfIt) {
+  // Round a square on level ground the top and the bottom are rings, and each side is an upright rectangle, inside and
+  // out, however many sections the band has. On ground that rises along y the band's sections stay level across it:
+  // the top and the bottom are a face along each side, and the two triangles of the span from each mitred corner up the
+  // slope stand out of both planes.
+  const std::vector<Vec2> square{{100, 100}, {500, 100}, {500, 500}, {100, 500}};
+  for (const double slope : {0.0, 0.25}) {
+    TerrainMesh ground = terrain_from_grid(1000, 1000, 100).value();
+    for (Vec3& p : ground.points) p.z = p.y * slope;
+    const TerrainMesh steel = edging_along(TerrainIndex(ground), square, Edging::Steel, {}, 0).value();
+    EXPECT_EQ(terrain_geometry(steel).faces.size(), slope == 0 ? 10 : 8 + 2 * (4 + 4 * 2)) << slope;
+    expect_closed_solid(steel, 1600 * 2 * 0.11811023622047245 * (3.937007874015748 + 0.5905511811023622));
+  }
+}
+
 TEST(GardenWords, AreForgivingAboutCaseSpacesAndSynonyms) {
   EXPECT_EQ(parse_area_type(" Planting Bed "), AreaType::PlantingBed);
   EXPECT_EQ(parse_area_type("planting-bed"), AreaType::PlantingBed);

@@ -179,4 +179,42 @@ void soften_by_angle(TerrainMesh& mesh, double angle) {
   }
 }
 
+void join_flat_faces(TerrainMesh& mesh) {
+  const std::vector<std::optional<Vec3>> normals = triangle_normals(mesh);
+  const std::vector<SideUse> uses = sorted_side_uses(mesh);
+  std::vector<std::array<std::uint32_t, 3>> beside(mesh.triangles.size(), {kOwnPolygon, kOwnPolygon, kOwnPolygon});
+  for (std::size_t i = 0; i + 1 < uses.size(); ++i) {
+    if (uses[i].key != uses[i + 1].key || (i + 2 < uses.size() && uses[i + 2].key == uses[i].key)) continue;
+    if (i > 0 && uses[i - 1].key == uses[i].key) continue;
+    const auto a = static_cast<std::uint32_t>(uses[i].order / 3), b = static_cast<std::uint32_t>(uses[i + 1].order / 3);
+    beside[a][uses[i].order % 3] = b;
+    beside[b][uses[i + 1].order % 3] = a;
+  }
+  mesh.triangle_polygons.assign(mesh.triangles.size(), kOwnPolygon);
+  std::uint32_t next = 0;
+  std::vector<std::uint32_t> work;
+  for (std::uint32_t seed = 0; seed < mesh.triangles.size(); ++seed) {
+    if (mesh.triangle_polygons[seed] != kOwnPolygon || !normals[seed]) continue;
+    const Vec3 normal = *normals[seed];
+    const Vec3 origin = mesh.points[mesh.triangles[seed][0]];
+    const auto in_plane = [&](std::uint32_t t) {
+      return normals[t] && dot(*normals[t], normal) > 0 && std::ranges::all_of(mesh.triangles[t], [&](std::uint32_t p) {
+               return std::abs(dot(mesh.points[p] - origin, normal)) <= kFlatFaceGap;
+             });
+    };
+    const std::uint32_t polygon = next++;
+    mesh.triangle_polygons[seed] = polygon;
+    work.assign(1, seed);
+    while (!work.empty()) {
+      const std::uint32_t t = work.back();
+      work.pop_back();
+      for (const std::uint32_t other : beside[t]) {
+        if (other == kOwnPolygon || mesh.triangle_polygons[other] != kOwnPolygon || !in_plane(other)) continue;
+        mesh.triangle_polygons[other] = polygon;
+        work.push_back(other);
+      }
+    }
+  }
+}
+
 }  // namespace qm

@@ -42,4 +42,12 @@ double face_strip_area(std::span<const Vec3> strip, bool closed, const Mat4& mea
 /// Makes each side soft and smooth where exactly two triangles meet at `angle` or less, and hard elsewhere.
 void soften_by_angle(TerrainMesh& mesh, double angle);
 
+/// Inches: how far a triangle's corners may lie off the plane of the face that it joins.
+inline constexpr double kFlatFaceGap = 1e-6;
+
+/// Makes the triangles that meet side to side in one plane one polygon each, so that they are rebuilt as one face: a
+/// band's side along a straight stretch, or its top where the ground is flat, is then one face and not one for each
+/// triangle between its sections.
+void join_flat_faces(TerrainMesh& mesh);
+
 }  // namespace qm
