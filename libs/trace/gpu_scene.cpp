@@ -379,22 +379,28 @@ void write_environment(const EnvMap& map, GpuScene& out) {
   for (int i = 0; i < n; ++i) out.tables.push_back(energy_avg(node(i)));
 }
 
-/// The physical sky seen in every direction, denser in elevation near the horizon.
+/// The physical sky seen in every direction, denser in elevation near the horizon. Its rows are worked out on all
+/// cores: a hundred thousand directions of the sky would take longer than the rest of a large scene's export.
 void write_sky_view(const SkyModel* sky, float intensity, GpuScene& out) {
   out.sky_view = 1;
   out.sky_view_base = count32(out.envbuf.size() / 4);
+  const std::size_t base = out.envbuf.size();
+  out.envbuf.resize(base + std::size_t{4} * kGpuSkyViewRows * kGpuSkyViewColumns);
+  float* const view = out.envbuf.data() + base;
   constexpr float kHorizonRow = (kGpuSkyViewRows - 1) / 2.0f;
-  for (std::uint32_t r = 0; r < kGpuSkyViewRows; ++r) {
+  parallel_for(kGpuSkyViewRows, [&](std::size_t row) {
+    const auto r = static_cast<std::uint32_t>(row);
     const float s = 1 - static_cast<float>(r) / kHorizonRow;
     const float e = std::copysign(s * s, s) * (kTwoPi / 4);
     const float sin_e = r == kGpuSkyViewRows / 2 ? 0.0f : std::sin(e), cos_e = std::cos(e);
-    for (std::uint32_t c = 0; c < kGpuSkyViewColumns; ++c) {
+    float* texels = view + std::size_t{4} * kGpuSkyViewColumns * r;
+    for (std::uint32_t c = 0; c < kGpuSkyViewColumns; ++c, texels += 4) {
       const float a = static_cast<float>(c) * kTwoPi / kGpuSkyViewColumns;
       const Vec3f direction{std::cos(a) * cos_e, std::sin(a) * cos_e, sin_e};
       const LinearRgb texel = sky != nullptr ? sky_radiance(*sky, direction) * intensity : LinearRgb{};
-      out.envbuf.insert(out.envbuf.end(), {texel.r, texel.g, texel.b, 0.0f});
+      texels[0] = texel.r, texels[1] = texel.g, texels[2] = texel.b, texels[3] = 0;
     }
-  }
+  });
   if (sky != nullptr) {
     out.haze = haze_transmittance(sky->haze, -1).map([](float t) {
       return std::isfinite(t) && t > kClearestTransmittance ? -std::log(t) : kDenseHaze;
@@ -459,30 +465,34 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
     out.triangle_count = count32(tree.prepared.size());
     out.triangle_base = 2 * out.node_count;
     // The lookup and the shading records wait on scattered memory, the slots on the memory's bandwidth: they overlap
-    // well.
+    // well. The environment and the sky view need nothing of the geometry and are worked out beside it.
     SlotLookup lookup;
     out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
     out.bvh_nodes = std::shared_ptr<const BvhList<BvhNode>>(shared, &tree.nodes);
-    parallel_join([&] { write_slots(tree, out); },
-                  [&] {
-                    // The records' fresh memory is backed while the lookup is made.
-                    parallel_join([&] { lookup = look_up_slots(scene); },
-                                  [&] { sized_fresh(out.shade, 28 * tree.prepared.size()); });
-                    write_shading(scene, lookup, out);
-                  });
+    const auto geometry = [&] {
+      parallel_join([&] { write_slots(tree, out); },
+                    [&] {
+                      // The records' fresh memory is backed while the lookup is made.
+                      parallel_join([&] { lookup = look_up_slots(scene); },
+                                    [&] { sized_fresh(out.shade, 28 * tree.prepared.size()); });
+                      write_shading(scene, lookup, out);
+                    });
+    };
+    const auto environment = [&] {
+      Texels resampled = resample_environment(scene.environment);
+      // Sampling tables as the tracer's own map has them, for the map at its exported size.
+      const EnvMap map = build_env_map(resampled.width, resampled.height, std::move(resampled.texels)).value();
+      write_environment(map, out);
+      write_background(scene, out);
+    };
+    parallel_join(geometry, environment);
     const std::span<const std::uint32_t> slot_of = lookup.slot_of;
     write_light_probabilities(scene, slot_of, out);
     const TextureIndex textures = index_textures(scene.materials);
     write_materials(scene, textures, out);
     write_lights(scene, slot_of, out);
     write_texels(textures, out);
-
-    Texels resampled = resample_environment(scene.environment);
-    // Sampling tables as the tracer's own map has them, for the map at its exported size.
-    const EnvMap map = build_env_map(resampled.width, resampled.height, std::move(resampled.texels)).value();
-    write_environment(map, out);
     write_lighting(scene, out);
-    write_background(scene, out);
     return out;
   } catch (const std::bad_alloc&) {
     return fail(trace_errors::OutOfMemory{});

@@ -2,6 +2,9 @@
 
 #include "base/parallel.h"
 #include "base/touch_pages.h"
+#include "render/light/sky.h"
+#include "trace/constants.h"
+#include "trace/env_map.h"
 #include "trace/gpu_scene.h"
 #include "trace/rng.h"
 #include "trace/tests/fixtures/trace_scenes.h"
@@ -11,7 +14,8 @@ namespace {
 
 constexpr int kTriangles = 1'000'000;
 
-/// A million small triangles scattered through a box, with a few lamps, before its hierarchy is built.
+/// A million small triangles scattered through a box, with a few lamps, under the physical sky that lights the
+/// window's scenes unless the user chose another, before its hierarchy is built.
 TraceScene scattered_triangles() {
   SceneBuilder builder;
   const std::uint32_t grey = builder.material(diffuse_material(0.5f));
@@ -23,8 +27,12 @@ TraceScene scattered_triangles() {
     const Vec3f d1 = point() * 0.002f, d2 = point() * 0.002f;
     builder.triangle({p, p + d1, p + d2}, i % 1000 == 0 ? lamp : grey);
   }
-  builder.uniform_environment({0.3f, 0.4f, 0.6f});
   TraceScene scene = *builder.finish();
+  auto sky = std::make_shared<const SkyModel>(
+      build_sky_model(unit_or(Vec3f{1, 1, 2}, {0, 0, 1}), LinearRgb::grey(0.2f), 2.5f));
+  scene.environment = bake_sky_env(*sky, trace::kBakedSkyWidth, trace::kBakedSkyHeight, 1);
+  scene.environment_lights = true;
+  scene.background = trace_backgrounds::Physical{1, std::move(sky)};
   scene.bvh = {};
   return scene;
 }

@@ -463,9 +463,17 @@ TEST(GpuScene, PhysicalSkyExportsItsViewAndHaze) {
     };
     EXPECT_EQ(texel(0, 0), sky_radiance(*sky, {0, 0, 1}) * intensity);
     EXPECT_EQ(texel(128, 128), sky_radiance(*sky, {std::cos(kPiF / 2), 1, 0}) * intensity);
+    // Half way down from the horizon, an eighth of a turn below it, facing along −x.
+    const LinearRgb below = sky_radiance(*sky, {-std::cos(kPiF / 8), 0, -std::sin(kPiF / 8)}) * intensity;
+    EXPECT_NEAR(texel(192, 256).r, below.r, 1e-4f * below.r);
+    EXPECT_NEAR(texel(192, 256).b, below.b, 1e-4f * below.b);
     if (intensity == 0) {
       EXPECT_EQ(texel(64, 300), LinearRgb{});
     }
+    // The rows are worked out side by side, to the same words.
+    std::optional<GpuScene> alone;
+    with_threads(1, [&] { alone = exported(scene); });
+    EXPECT_EQ(alone->envbuf, g.envbuf);
   }
   struct Case {
     float k, density;
