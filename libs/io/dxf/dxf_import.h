@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/numeric.h"
 #include "geom/mat.h"
 #include "io/dxf/groups.h"
 #include "io/dxf/layers.h"
@@ -79,10 +80,20 @@ struct DxfImport {
   bool merge_coplanar = true;
 
   /// Counts primitives against the drawing's limit.
-  IoResult<> charge(std::uint64_t count);
+  IoResult<> charge(std::uint64_t count) {
+    primitives = saturating_add(primitives, count);
+    return primitives > kMaxDxfPrimitives ? too_many_primitives() : IoResult<>{};
+  }
   void count_unsupported(std::string_view kind) { ++unsupported[std::string(kind)]; }
   /// The tag of the entity's layer.
-  TagId layer_tag(const DxfEntity& entity) { return layers.tag(model.tags, entity.text(8).value_or("0")); }
+  TagId layer_tag(const DxfEntity& entity) {
+    // Of a face read from the text only the first code 8 group is kept, if it has one.
+    if (entity.face != nullptr) return layers.tag(model.tags, entity.groups.empty() ? "0" : entity.groups[0].value());
+    return layers.tag(model.tags, entity.text(8).value_or("0"));
+  }
+
+ private:
+  static IoResult<> too_many_primitives();
 };
 
 /// The object coordinate system of an extrusion direction: x and y in its plane, z along it.

@@ -376,11 +376,7 @@ class EntityReader {
 
 }  // namespace
 
-IoResult<> DxfImport::charge(std::uint64_t count) {
-  primitives = saturating_add(primitives, count);
-  if (primitives > kMaxDxfPrimitives) return fail(IoError::limit("DXF", "entity count", kMaxDxfPrimitives));
-  return {};
-}
+IoResult<> DxfImport::too_many_primitives() { return fail(IoError::limit("DXF", "entity count", kMaxDxfPrimitives)); }
 
 Mat4 ocs_matrix(const Vec3& normal) {
   const Vec3 n = vec3_normalize_checked(normal).value_or(Vec3{0, 0, 1});

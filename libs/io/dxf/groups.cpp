@@ -8,9 +8,11 @@
 
 #include <emmintrin.h>
 #include <fmt/format.h>
+#include <immintrin.h>
 
 #include "base/number_text.h"
 #include "base/parallel.h"
+#include "base/plain_decimal.h"
 #include "base/text.h"
 #include "base/touch_pages.h"
 #include "io/dxf/code_page.h"
@@ -28,7 +30,7 @@ struct LineFeedCount {
 };
 
 /// Counts the line feeds of `text` 32 bytes at a time, and tells ASCII text in the same pass.
-LineFeedCount count_line_feeds(std::string_view text) {
+LineFeedCount count_line_feeds_narrow(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   const __m128i feed = _mm_set1_epi8('\n');
@@ -63,6 +65,48 @@ LineFeedCount count_line_feeds(std::string_view text) {
     ascii &= static_cast<unsigned char>(*at) < 0x80;
   }
   return {count, ascii};
+}
+
+__attribute__((target("avx2"))) __m256i wide_load(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+/// The same, 128 bytes at a time in the wide registers.
+__attribute__((target("avx2"))) LineFeedCount count_line_feeds_wide(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const __m256i feed = _mm256_set1_epi8('\n');
+  __m256i high = _mm256_setzero_si256();
+  std::size_t count = 0;
+  while (end - at >= 128) {
+    // Each byte of the four counts holds the feeds in its column of up to 255 blocks of 128 bytes.
+    const std::size_t blocks = std::min<std::size_t>(static_cast<std::size_t>(end - at) / 128, 255);
+    __m256i counts[4] = {};
+    const char* const stop = at + 128 * blocks;
+    for (; at != stop; at += 128) {
+      __m256i bytes[4];
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) bytes[i] = wide_load(at + 32 * i);
+      high = _mm256_or_si256(high,
+                             _mm256_or_si256(_mm256_or_si256(bytes[0], bytes[1]), _mm256_or_si256(bytes[2], bytes[3])));
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) counts[i] = _mm256_sub_epi8(counts[i], _mm256_cmpeq_epi8(bytes[i], feed));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sums =
+        _mm256_add_epi64(_mm256_add_epi64(_mm256_sad_epu8(counts[0], zero), _mm256_sad_epu8(counts[1], zero)),
+                         _mm256_add_epi64(_mm256_sad_epu8(counts[2], zero), _mm256_sad_epu8(counts[3], zero)));
+    const __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    count += static_cast<std::size_t>(_mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1));
+  }
+  const LineFeedCount rest = count_line_feeds_narrow({at, static_cast<std::size_t>(end - at)});
+  return {count + rest.feeds, rest.ascii && _mm256_movemask_epi8(high) == 0};
+}
+
+/// Counts the line feeds of `text`, and tells ASCII text, with the widest registers the processor has.
+LineFeedCount count_line_feeds(std::string_view text) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide ? count_line_feeds_wide(text) : count_line_feeds_narrow(text);
 }
 
 /// `text` from its first block of 32 bytes that is not all ASCII, which a drawing mostly is, on.
@@ -553,7 +597,7 @@ class GroupLines {
     const DxfGroup* section_name = first;
     RecentCodes recent;
     FaceLayout layout;
-    DxfRecentNumbers numbers;
+    DxfRecentNumbers numbers(end);
     // A face of the usual layout takes some 250 bytes.
     out.faces.reserve(static_cast<std::size_t>(stop - at) / 200);
     std::vector<std::uint32_t>& starts = out.starts;
@@ -878,7 +922,13 @@ std::optional<Vec3> DxfEntity::point(std::int32_t base) const {
   return point_of(xyz, finite_real);
 }
 
-double DxfRecentNumbers::read(std::string_view text) {
+double DxfRecentNumbers::read(std::string_view text) const {
+  // A trimmed value is followed by its line end, or by the end of the text, and neither is part of a number.
+  if (text_end_ != nullptr) {
+    const char* at = text.data();
+    const std::optional<double> plain = read_plain_decimal(at, text_end_);
+    if (plain && at == text.data() + text.size()) return *plain;
+  }
   return finite_real(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -922,30 +972,36 @@ std::vector<DxfEntity> split_dxf_entities(const DxfSection& section) {
   const std::span<const std::uint32_t> starts = section.starts;
   std::size_t next = 0;
   std::size_t next_face = 0;
-  // The entity that starts at the next start, which it moves past.
-  const auto next_entity = [&] {
+  // Reads the entity that starts at the next start into `entity`, and moves past it.
+  const auto take = [&](DxfEntity& entity) {
     const std::size_t start = starts[next++];
     const std::size_t end = next < starts.size() ? starts[next] : groups.size();
-    DxfEntity entity{groups[start].value(), groups.subspan(start + 1, end - start - 1)};
+    entity.type = groups[start].value();
+    entity.groups = groups.subspan(start + 1, end - start - 1);
     if (next_face < section.faces.size() && section.faces[next_face]->start == &groups[start]) {
       entity.face = section.faces[next_face++];
     }
-    return entity;
   };
   std::vector<DxfEntity> entities;
   entities.reserve(starts.size());
   advise_large_pages(entities.data(), entities.capacity() * sizeof(DxfEntity));
   while (next < starts.size()) {
-    DxfEntity& entity = entities.emplace_back(next_entity());
-    if (entity.type != "POLYLINE" && !(entity.type == "INSERT" && entity.integer(66) == 1)) continue;
+    DxfEntity& entity = entities.emplace_back();
+    take(entity);
+    if (entity.face != nullptr || (entity.type != "POLYLINE" && !(entity.type == "INSERT" && entity.integer(66) == 1)))
+      continue;
     while (next < starts.size()) {
       const std::string_view type = groups[starts[next]].value();
       if (type == "VERTEX") {
-        entity.children.push_back(next_entity());
+        take(entity.children.emplace_back());
       } else if (type == "ATTRIB") {
-        next_entity();
+        DxfEntity dropped;
+        take(dropped);
       } else {
-        if (type == "SEQEND") next_entity();
+        if (type == "SEQEND") {
+          DxfEntity dropped;
+          take(dropped);
+        }
         break;
       }
     }

@@ -139,6 +139,11 @@ struct DxfTextKey {
 /// the same number however it was found.
 class DxfRecentNumbers {
  public:
+  DxfRecentNumbers() = default;
+  /// For texts that lie in one drawing's text, which ends at `text_end`: a number is then read in words, the bytes
+  /// after it being there to look at.
+  explicit DxfRecentNumbers(const char* text_end) : text_end_(text_end) {}
+
   /// The finite real that the text reads as, as `DxfEntity::real` reads it; NaN for none.
   [[gnu::always_inline]] double real(const DxfTextKey& key) {
     const std::size_t size = key.text.size();
@@ -153,7 +158,7 @@ class DxfRecentNumbers {
   }
 
  private:
-  static constexpr std::size_t kSlotBits = 12;
+  static constexpr std::size_t kSlotBits = 13;
   /// Left unset until its size is set.
   struct Slot {
     std::uint64_t head;
@@ -162,12 +167,13 @@ class DxfRecentNumbers {
     double value;
   };
 
-  static double read(std::string_view text);
+  double read(std::string_view text) const;
   void remember(const DxfTextKey& key, std::size_t index);
 
   /// Of each slot's text; 0 for an empty slot. Only these are cleared when a memory is made.
   std::array<std::uint8_t, std::size_t{1} << kSlotBits> sizes_{};
   std::array<Slot, std::size_t{1} << kSlotBits> slots_;
+  const char* text_end_ = nullptr;
 };
 
 /// The groups from one code 0 group to the next. Values that are missing or unusable read as none.

@@ -91,9 +91,8 @@ void DxfLayers::read_table(const std::vector<DxfEntity>& tables) {
   }
 }
 
-TagId DxfLayers::tag(Tags& tags, std::string_view name) {
+TagId DxfLayers::look_up(Tags& tags, std::string_view name) {
   if (name.empty() || name == "0") return kUntagged;
-  if (last_ && same_dxf_text(last_->first, name)) return last_->second;
   if (const auto known = tags_.find(name); known != tags_.end()) {
     last_.emplace(name, known->second);
     return known->second;

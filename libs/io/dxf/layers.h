@@ -38,9 +38,15 @@ class DxfLayers {
   const std::vector<std::string_view>& table_names() const { return order_; }
 
   /// The tag of a layer as entities name it; the Untagged tag for layer 0.
-  TagId tag(Tags& tags, std::string_view name);
+  [[gnu::always_inline]] TagId tag(Tags& tags, std::string_view name) {
+    // Layer 0 is never the one asked for last.
+    if (last_ && same_dxf_text(last_->first, name)) return last_->second;
+    return look_up(tags, name);
+  }
 
  private:
+  TagId look_up(Tags& tags, std::string_view name);
+
   std::map<std::string_view, LayerRecord> records_;
   std::vector<std::string_view> order_;
   std::map<std::string, TagId, std::less<>> tags_;

@@ -100,6 +100,9 @@ class DrawingTriangles final : public TriangleSource {
   std::optional<std::array<Vec2, 3>> uv(std::size_t) const override { return std::nullopt; }
   std::optional<MaterialId> material(std::size_t) const override { return std::nullopt; }
   TagId tag(std::size_t i) const override { return triangles_[i].tag; }
+  bool any_coordinates() const override { return false; }
+  bool any_material() const override { return false; }
+  bool any_smoothing() const override { return false; }
 
  private:
   std::span<const DxfTriangle> triangles_;

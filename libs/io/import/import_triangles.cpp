@@ -36,10 +36,9 @@ class TriangleFaces {
       : triangles_(triangles), materials_(materials) {
     soup_ = weld_soup(
         triangles.size(), [&](std::size_t i) { return triangles.corners(i); }, counters);
-    for (std::size_t i = 0; i < triangles.size() && !(smooth_ && mapped_); ++i) {
-      smooth_ = smooth_ || triangles.smoothing(i) != 0;
-      mapped_ = mapped_ || triangles.uv(i).has_value();
-    }
+    smooth_ = triangles.any_smoothing();
+    mapped_ = triangles.any_coordinates();
+    painted_ = triangles.any_material();
   }
 
   const WeldedSoup& soup() const { return soup_; }
@@ -67,7 +66,7 @@ class TriangleFaces {
     using Key = std::pair<std::optional<MaterialId>, TagId>;
     const auto key_of = [&](std::uint32_t i) {
       const std::size_t from = soup_.sources[i];
-      return Key{triangles_.material(from), triangles_.tag(from)};
+      return Key{material(from), triangles_.tag(from)};
     };
     // Without texture coordinates there is no seam, and one group holds every triangle in its order.
     if (merge_coplanar && !mapped_ && !soup_.triangles.empty()) {
@@ -104,9 +103,10 @@ class TriangleFaces {
   FaceAttrs attrs_of(std::span<const std::uint32_t> triangles) const {
     const std::size_t first = soup_.sources[triangles.front()];
     FaceAttrs attrs;
-    attrs.front_material = triangles_.material(first);
+    attrs.front_material = material(first);
     attrs.tag = triangles_.tag(first);
-    const Material* material = attrs.front_material ? material_by_id(materials_, *attrs.front_material) : nullptr;
+    if (!attrs.front_material) return attrs;
+    const Material* material = material_by_id(materials_, *attrs.front_material);
     const std::optional<Vec2> repeat = material ? texture_repeat(*material) : std::nullopt;
     if (const auto map = repeat ? texture_map(triangles, *repeat) : std::nullopt) attrs.uv = FaceUv{map, std::nullopt};
     return attrs;
@@ -114,6 +114,10 @@ class TriangleFaces {
 
  private:
   std::uint32_t smoothing(std::uint32_t triangle) const { return triangles_.smoothing(soup_.sources[triangle]); }
+  /// Of a triangle of the source.
+  std::optional<MaterialId> material(std::size_t from) const {
+    return painted_ ? triangles_.material(from) : std::nullopt;
+  }
 
   /// The file's coordinates at a corner of a welded triangle, whose corners keep the file's order.
   std::optional<Vec2> coordinates_at(std::uint32_t triangle, std::uint32_t corner) const {
@@ -147,12 +151,34 @@ class TriangleFaces {
   const TriangleSource& triangles_;
   const Materials& materials_;
   WeldedSoup soup_;
-  /// Whether any triangle has a smoothing bit, and any has coordinates.
+  /// Whether any triangle has a smoothing bit, any has coordinates and any a material.
   bool smooth_ = false;
   bool mapped_ = false;
+  bool painted_ = false;
 };
 
 }  // namespace
+
+bool TriangleSource::any_coordinates() const {
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (uv(i)) return true;
+  }
+  return false;
+}
+
+bool TriangleSource::any_material() const {
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (material(i)) return true;
+  }
+  return false;
+}
+
+bool TriangleSource::any_smoothing() const {
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (smoothing(i) != 0) return true;
+  }
+  return false;
+}
 
 IoResult<std::size_t> add_import_triangles(Entities& entities, const Materials& materials,
                                            std::span<const ImportTriangle> triangles, bool merge_coplanar,

@@ -41,6 +41,10 @@ class TriangleSource {
   virtual std::optional<MaterialId> material(std::size_t triangle) const = 0;
   virtual TagId tag(std::size_t) const { return kUntagged; }
   virtual std::uint32_t smoothing(std::size_t) const { return 0; }
+  /// Whether any triangle has coordinates, a material or a smoothing bit; a source that holds none says so at once.
+  virtual bool any_coordinates() const;
+  virtual bool any_material() const;
+  virtual bool any_smoothing() const;
 
  protected:
   ~TriangleSource() = default;

@@ -164,6 +164,46 @@ TEST(DxfReader, RepeatedNumberTextsReadAsEachTextAlone) {
   }
 }
 
+TEST(DxfReader, NumbersInADrawingsTextReadAsEachTextAlone) {
+  // A memory over one text reads its numbers with the bytes after them in view: whatever follows a number, it reads
+  // as the number alone, also at the very end of the text.
+  const std::vector<std::string_view> numbers{"0",
+                                              "-0",
+                                              "7",
+                                              "12.5",
+                                              "-31.333076512345678",
+                                              "3100.0",
+                                              "1e5",
+                                              "+2",
+                                              "2.",
+                                              ".5",
+                                              "123456789012345678901",
+                                              "x",
+                                              "0.00000000000000000000001",
+                                              "-12345678.87654321"};
+  const std::vector<std::string_view> after{"\n", "\r\n", " \n", "5\n", ".5\n", "e5\n", "x\n", ""};
+  for (const std::string_view ending : after) {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    for (const std::string_view number : numbers) {
+      places.emplace_back(text.size(), number.size());
+      text.append(number).append(ending);
+    }
+    DxfRecentNumbers recent(text.data() + text.size());
+    for (const auto& [at, size] : places) {
+      const std::string_view number(text.data() + at, size);
+      const std::optional<double> alone = parse_double(std::string(number));
+      const double read = recent.real(DxfTextKey(number));
+      if (alone && std::isfinite(*alone)) {
+        EXPECT_EQ(read, *alone) << number << " before " << ending;
+        EXPECT_EQ(std::signbit(read), std::signbit(*alone)) << number;
+      } else {
+        EXPECT_TRUE(std::isnan(read)) << number << " before " << ending;
+      }
+    }
+  }
+}
+
 TEST(DxfReader, ValuesAreTheSameTextWhereEveryByteIs) {
   // Of every length up to beyond the longest told apart by loads, apart in a single byte at each place, or alike
   // though stored apart.
@@ -597,6 +637,23 @@ TEST(DxfReader, NamesInTheWesternCodePageOrEscapedKeepTheirAccents) {
   EXPECT_TRUE(find_tag(model.tags, "Été"));
   EXPECT_TRUE(find_tag(model.tags, "Жar"));
   EXPECT_EQ((*model.definitions.begin()).second.name, "Blöck");
+}
+
+TEST(DxfReader, AByteBeyondAsciiAnywhereInALongDrawingIsToldAndDecoded) {
+  // The line feeds of a drawing of several megabytes are counted in blocks, a piece of it at a time, and with them its
+  // bytes beyond ASCII: a name in the Western code page anywhere in it makes the text be decoded.
+  std::string lines;
+  for (int i = 0; i < 100'000; ++i) lines += line({0, i * 1.0, 0}, {1, i * 1.0, 0}, "Paths");
+  const std::string head = "0\nSECTION\n2\nENTITIES\n";
+  const std::string end = "0\nENDSEC\n0\nEOF\n";
+  const std::string accented = line({0, 0, 0}, {0, 0, 1}, "\xC9t\xE9");
+  for (const std::size_t share : {0, 1, 2, 3, 4}) {
+    const std::size_t at = share == 4 ? lines.size() : lines.find("0\nLINE", lines.size() * share / 4);
+    const std::string file = head + lines.substr(0, at) + accented + lines.substr(at) + end;
+    const Model model = sound(file).model;
+    EXPECT_TRUE(find_tag(model.tags, "Été")) << share;
+    EXPECT_EQ(model.root.edges.size(), 100'001u) << share;
+  }
 }
 
 Model tagged_model() {
