@@ -283,30 +283,38 @@ std::vector<std::size_t> choose_levels(const std::vector<const DecodedTexture*>&
 void write_texels(const TextureIndex& index, GpuScene& out) {
   const std::vector<std::size_t> levels = choose_levels(index.textures);
   const std::size_t count = index.textures.size();
+  // The levels that are sent: a level without all its pixels keeps a zero header.
+  std::vector<const RgbaImage*> sent(count, nullptr);
   std::size_t words = 4 * count;
-  const auto level_of = [&](std::size_t i) -> const RgbaImage* {
+  for (std::size_t i = 0; i < count; ++i) {
     const auto& all = index.textures[i]->levels;
-    return levels[i] < all.size() ? &all[levels[i]] : nullptr;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    if (const RgbaImage* level = level_of(i)) words += level->pixel_count();
-  }
-  out.texels.reserve(words);
-  out.texels.resize(4 * count, 0);
-  out.texture_count = count32(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const RgbaImage* level = level_of(i);
+    const RgbaImage* level = levels[i] < all.size() ? &all[levels[i]] : nullptr;
     if (level == nullptr || level->pixels.size() < 4 * level->pixel_count()) continue;
+    sent[i] = level;
+    words += level->pixel_count();
+  }
+  // Written on all cores, each page first by the thread that copies into it.
+  out.texels.resize(words);
+  advise_large_pages(out.texels.data(), words * sizeof(std::uint32_t));
+  std::fill_n(out.texels.data(), 4 * count, 0u);
+  out.texture_count = count32(count);
+  std::size_t at = 4 * count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const RgbaImage* level = sent[i];
+    if (level == nullptr) continue;
     std::uint32_t* header = &out.texels[4 * i];
-    header[0] = count32(out.texels.size());
+    header[0] = count32(at);
     header[1] = level->width;
     header[2] = level->height;
     header[3] = index.textures[i]->has_alpha ? 1 : 0;
-    const std::uint8_t* p = level->pixels.data();
-    for (std::size_t j = 0; j < level->pixel_count(); ++j, p += 4) {
-      out.texels.push_back(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                           std::uint32_t{p[3]} << 24);
-    }
+    // A pixel's four bytes, red first, are its word with red in the low byte.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint32_t* const to = out.texels.data() + at;
+    const std::uint8_t* const from = level->pixels.data();
+    parallel_runs(level->pixel_count(), kParallelRun * 16, [&](std::size_t begin, std::size_t end) {
+      std::memcpy(to + begin, from + 4 * begin, 4 * (end - begin));
+    });
+    at += level->pixel_count();
   }
 }
 

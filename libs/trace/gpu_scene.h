@@ -81,11 +81,11 @@ struct GpuSceneValues {
 struct GpuScene : GpuSceneValues {
   /// The hierarchy's nodes (2 vec4 each), the scene's own list: its nodes are laid out as the card reads them.
   std::shared_ptr<const BvhList<BvhNode>> bvh_nodes;
-  GpuWords bvh_slots;                 ///< The triangle slots (3 vec4 each), which follow the nodes.
-  GpuWords shade;                     ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
-  std::vector<float> envbuf;          ///< Environment texels (r, g, b, 0), then the sky view.
-  std::vector<float> tables;          ///< Environment sampling tables, then the energy tables.
-  std::vector<std::uint32_t> texels;  ///< Texture headers (4 words each), then their pixels, red in the low byte.
+  GpuWords bvh_slots;         ///< The triangle slots (3 vec4 each), which follow the nodes.
+  GpuWords shade;             ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
+  std::vector<float> envbuf;  ///< Environment texels (r, g, b, 0), then the sky view.
+  std::vector<float> tables;  ///< Environment sampling tables, then the energy tables.
+  GpuWords texels;            ///< Texture headers (4 words each), then their pixels, red in the low byte.
 
   /// The card's hierarchy buffer in its two parts: the nodes, then the triangle slots.
   std::array<ByteView, 2> bvh() const;

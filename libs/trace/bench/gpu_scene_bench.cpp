@@ -65,6 +65,26 @@ void gpu_export_1m(benchmark::State& state) {
 }
 BENCHMARK(gpu_export_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Eight textures of two million pixels each, two thirds of what the card is sent at most, on a scene of no
+/// triangles: what the export spends on the model's images.
+void gpu_export_textures(benchmark::State& state) {
+  SceneBuilder builder;
+  for (int i = 0; i < 8; ++i) {
+    auto texture = std::make_shared<DecodedTexture>();
+    RgbaImage image{2048, 1024, Bytes(std::size_t{4} * 2048 * 1024)};
+    for (std::size_t at = 0; at < image.pixels.size(); ++at) image.pixels[at] = static_cast<std::uint8_t>(at * 7 + i);
+    texture->width = image.width;
+    texture->height = image.height;
+    texture->levels.push_back(std::move(image));
+    TraceMaterial material = diffuse_material(0.5f);
+    material.base_texture = std::move(texture);
+    builder.material(material);
+  }
+  const SharedTraceScene scene = builder.finish();
+  for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(scene));
+}
+BENCHMARK(gpu_export_textures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 /// The least that any export of that scene costs: the buffers that it writes taken fresh from the system, filled once
 /// straight through on all cores, each page first by the thread that fills it, and given back.
 void gpu_export_floor_1m(benchmark::State& state) {
