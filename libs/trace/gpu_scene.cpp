@@ -323,7 +323,8 @@ struct Texels {
   std::vector<LinearRgb> texels;
 };
 
-/// The scene's environment, halved while it is wider than the graphics card's map and its sides allow it.
+/// The scene's environment, halved while it is wider than the graphics card's map and its sides allow it, each
+/// halving on all cores. The first halving reads the scene's texels where it has them all, instead of a copy.
 Texels resample_environment(const EnvMap& map) {
   Texels out;
   if (map.width == 0 || map.height == 0) {
@@ -332,20 +333,30 @@ Texels resample_environment(const EnvMap& map) {
   }
   out.width = map.width;
   out.height = map.height;
+  const auto halves = [&] {
+    return out.width > kGpuMaxEnvWidth && out.width % 2 == 0 && out.height % 2 == 0 && out.height >= 2;
+  };
   const std::size_t count = std::size_t{map.width} * map.height;
-  out.texels.assign(count, LinearRgb{});
-  std::copy_n(map.texels.begin(), std::min(count, map.texels.size()), out.texels.begin());
-  while (out.width > kGpuMaxEnvWidth && out.width % 2 == 0 && out.height % 2 == 0 && out.height >= 2) {
-    const std::uint32_t w = out.width / 2, h = out.height / 2;
+  const LinearRgb* from = map.texels.data();
+  if (map.texels.size() < count || !halves()) {
+    out.texels.assign(count, LinearRgb{});
+    std::copy_n(map.texels.begin(), std::min(count, map.texels.size()), out.texels.begin());
+    from = out.texels.data();
+  }
+  while (halves()) {
+    const std::uint32_t w = out.width / 2, h = out.height / 2, width = out.width;
     std::vector<LinearRgb> half(std::size_t{w} * h);
-    for (std::uint32_t y = 0; y < h; ++y) {
-      const LinearRgb* top = &out.texels[std::size_t{2 * y} * out.width];
-      const LinearRgb* bottom = top + out.width;
-      for (std::uint32_t x = 0; x < w; ++x) {
-        half[std::size_t{y} * w + x] = (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1]) * 0.25f;
+    parallel_runs(h, 16, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t y = begin; y < end; ++y) {
+        const LinearRgb* top = from + 2 * y * width;
+        const LinearRgb* bottom = top + width;
+        for (std::uint32_t x = 0; x < w; ++x) {
+          half[y * w + x] = (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1]) * 0.25f;
+        }
       }
-    }
+    });
     out.texels = std::move(half);
+    from = out.texels.data();
     out.width = w;
     out.height = h;
   }

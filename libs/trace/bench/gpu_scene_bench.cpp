@@ -85,6 +85,20 @@ void gpu_export_textures(benchmark::State& state) {
 }
 BENCHMARK(gpu_export_textures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// An environment image of 4096 × 2048 texels, which the card is sent halved twice, on a scene of no triangles.
+void gpu_export_environment(benchmark::State& state) {
+  constexpr std::uint32_t kWidth = 4096, kHeight = 2048;
+  std::vector<LinearRgb> texels(std::size_t{kWidth} * kHeight);
+  Pcg32 random(3, 9);
+  for (LinearRgb& t : texels) t = {random.uniform(), random.uniform(), random.uniform()};
+  TraceScene scene;
+  scene.environment = build_env_map(kWidth, kHeight, std::move(texels)).value();
+  scene.background = trace_backgrounds::Map{};
+  const SharedTraceScene shared = std::make_shared<const TraceScene>(std::move(scene));
+  for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(shared));
+}
+BENCHMARK(gpu_export_environment)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 /// The least that any export of that scene costs: the buffers that it writes taken fresh from the system, filled once
 /// straight through on all cores, each page first by the thread that fills it, and given back.
 void gpu_export_floor_1m(benchmark::State& state) {
