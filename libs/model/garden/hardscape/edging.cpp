@@ -37,9 +37,7 @@ ModelResult<TerrainMesh> edging_along(const TerrainIndex& terrain, std::span<con
     const double surface = height->second + offset;
     sections.push_back({stations[i], surface - size.depth, surface + size.proud, surface + size.proud});
   }
-  TerrainMesh band = QM_TRY(wall_from_sections(path, sections, true, attrs, size.half_width));
-  join_flat_faces(band);
-  return band;
+  return wall_from_sections(path, sections, true, attrs, size.half_width);
 }
 
 }  // namespace qm

@@ -157,6 +157,7 @@ ModelResult<TerrainMesh> wall_from_sections(const PlanPath& path, std::span<cons
     }
   }
   soften_by_angle(mesh, kSoftAngle);
+  join_flat_faces(mesh);
   return mesh;
 }
 

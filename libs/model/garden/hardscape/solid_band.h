@@ -27,7 +27,8 @@ inline constexpr std::size_t kMaxWallSections = 100'000;
 inline constexpr double kSoftAngle = 0.3490658503988659;
 
 /// The closed mesh of a band `half_width` to each side of the path, through the sections in station order, mitred at
-/// corners; a closed band joins its last section to its first. Every triangle faces out and gets `attrs`.
+/// corners; a closed band joins its last section to its first. Every triangle faces out and gets `attrs`, and the
+/// triangles that meet in one plane are one polygon (`join_flat_faces`).
 ModelResult<TerrainMesh> wall_from_sections(const PlanPath& path, std::span<const WallSection> sections, bool closed,
                                             const FaceAttrs& attrs, double half_width);
 
