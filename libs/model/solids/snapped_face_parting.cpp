@@ -353,10 +353,23 @@ bool holds_corner_bent_off(const FacePolygon& face, const FacePolygon& bent, con
   return holds(corners.tip) || std::ranges::any_of(corners.others, holds);
 }
 
+/// Whether each corner by which the snap bent `bent` that `face` holds is a corner of `face` as well: the snap moved
+/// the two onto one point.
+bool holds_only_shared_corners(const FacePolygon& face, const FacePolygon& bent, const MovedCorners& corners) {
+  const auto shared_or_apart = [&](std::size_t corner) {
+    const Vec3& point = bent.outer[corner];
+    const bool held = std::abs(face.plane.signed_distance(point)) <= kTolerance && face.holds(point);
+    return !held || std::ranges::find(face.outer, point) != face.outer.end();
+  };
+  return shared_or_apart(corners.tip) && std::ranges::all_of(corners.others, shared_or_apart);
+}
+
 /// Drops the partings of each face of `earlier` and each of `later` that are both to be parted and each hold a corner
 /// by which the other was bent: each moved the other's corner onto itself, turn after turn. Two that hold no other
 /// face so, each bent by one corner or the two ends of one side, are parted both: there a side of each runs along a
 /// side of the other, each moved corner lies where the two run together, and the triangles cut off at them meet there.
+/// So are two that hold only corners of both, whatever else they hold: the snap moved a corner of each onto one point,
+/// and the partings of both run to it.
 void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
   std::vector<std::pair<std::size_t, std::uint32_t>> held;
   for (std::size_t i = 0; i < earlier.partings.size(); ++i) {
@@ -372,10 +385,15 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
   }
   const auto parted_both = [&](const std::pair<std::size_t, std::uint32_t>& pair) {
     const auto [i, index] = pair;
+    const FacePolygon& face = earlier.operand.faces[i];
+    const FacePolygon& near = later.operand.faces[index];
+    if (holds_only_shared_corners(near, face, *earlier.bent[i]) &&
+        holds_only_shared_corners(face, near, *later.bent[index])) {
+      return true;
+    }
     const auto apart = [&](const auto& other) { return other == pair || (other.first != i && other.second != index); };
-    return std::ranges::all_of(held, apart) &&
-           moved_by_a_corner_or_side(*earlier.bent[i], earlier.operand.faces[i].outer.size()) &&
-           moved_by_a_corner_or_side(*later.bent[index], later.operand.faces[index].outer.size());
+    return std::ranges::all_of(held, apart) && moved_by_a_corner_or_side(*earlier.bent[i], face.outer.size()) &&
+           moved_by_a_corner_or_side(*later.bent[index], near.outer.size());
   };
   for (const auto& pair : held) {
     if (parted_both(pair)) continue;

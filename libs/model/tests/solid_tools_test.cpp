@@ -715,6 +715,13 @@ TEST_F(SolidTools, WhileTheSnapDoesNotSettleTwoBentFacesThatHoldOnlyEachOthersCo
   expect_misfits_right({10259, 35832});
 }
 
+TEST_F(SolidTools, WhileTheSnapDoesNotSettleBentFacesThatHoldEachOthersCornersAtOnePointArePartedBoth) {
+  // In each pair the snap moved a corner of each solid onto one point, and faces of both around it were bent by it, so
+  // that each holds the corner that bent the others. In 194 two faces of an eight-sided cylinder and two of a
+  // hexagonal prism meet so: all four stayed whole, and the volumes came out 2.4e-6 to 8.7e-6 off.
+  expect_misfits_right({194, 114416, 119858}, 1e-6);
+}
+
 TEST_F(SolidTools, BentFacesThatTurnAlikeAndHoldEachOthersCornersArePartedBoth) {
   // No faces of the two run along each other. In each pair a bent face of one solid and one of the other turn within
   // 14.5 degrees of each other and each holds a corner by which the other was bent: both stayed whole, and the volumes
