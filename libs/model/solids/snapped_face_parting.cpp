@@ -368,8 +368,10 @@ bool holds_only_shared_corners(const FacePolygon& face, const FacePolygon& bent,
 /// by which the other was bent: each moved the other's corner onto itself, turn after turn. Two that hold no other
 /// face so, each bent by one corner or the two ends of one side, are parted both: there a side of each runs along a
 /// side of the other, each moved corner lies where the two run together, and the triangles cut off at them meet there.
-/// So are two that hold only corners of both, whatever else they hold: the snap moved a corner of each onto one point,
-/// and the partings of both run to it.
+/// A corner moved onto a side lies in both faces along it, so the faces on either hand of two such sides hold each
+/// other's corners two by two: they are parted both where one of the two was bent by one corner alone. So are two that
+/// hold only corners of both, whatever else they hold: the snap moved a corner of each onto one point, and the
+/// partings of both run to it.
 void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
   std::vector<std::pair<std::size_t, std::uint32_t>> held;
   for (std::size_t i = 0; i < earlier.partings.size(); ++i) {
@@ -391,9 +393,14 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
         holds_only_shared_corners(face, near, *later.bent[index])) {
       return true;
     }
+    const MovedCorners& own_corners = *earlier.bent[i];
+    const MovedCorners& near_corners = *later.bent[index];
+    if (!moved_by_a_corner_or_side(own_corners, face.outer.size()) ||
+        !moved_by_a_corner_or_side(near_corners, near.outer.size())) {
+      return false;
+    }
     const auto apart = [&](const auto& other) { return other == pair || (other.first != i && other.second != index); };
-    return std::ranges::all_of(held, apart) && moved_by_a_corner_or_side(*earlier.bent[i], face.outer.size()) &&
-           moved_by_a_corner_or_side(*later.bent[index], near.outer.size());
+    return own_corners.others.empty() || near_corners.others.empty() || std::ranges::all_of(held, apart);
   };
   for (const auto& pair : held) {
     if (parted_both(pair)) continue;

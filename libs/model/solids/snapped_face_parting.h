@@ -31,9 +31,10 @@ enum class FacesRunAlong {
 /// across a side of the other solid only where that side meets the parting side within the tolerance; where the snap's
 /// turns did not settle there as well, two bent faces of the two that hold each other's moved corners stay whole: the
 /// laying and the cuts take those faces by the planes they have, and the pieces of one would be cut against a bend
-/// that the other still leans on. Two that hold no other face so, each bent by one corner or the two ends of one side,
-/// are parted both: the corners that moved lie where a side of each runs along a side of the other. So are two that
-/// hold only corners of both, which the snap moved onto one point.
+/// that the other still leans on. Two such faces, each bent by one corner or the two ends of one side, are parted both
+/// where they hold no other face so or one of them was bent by one corner alone: the corners that moved lie where a
+/// side of each runs along a side of the other. So are two that hold only corners of both, which the snap moved onto
+/// one point.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped, FacesRunAlong along);
 

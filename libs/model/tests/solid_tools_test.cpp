@@ -715,6 +715,14 @@ TEST_F(SolidTools, WhileTheSnapDoesNotSettleTwoBentFacesThatHoldOnlyEachOthersCo
   expect_misfits_right({10259, 35832});
 }
 
+TEST_F(SolidTools, WhileTheSnapDoesNotSettleTheFacesAlongTwoEdgesThatRunTogetherArePartedTwoByTwo) {
+  // In each pair an edge of one solid runs along an edge of the other, and the end of each that lies along the other
+  // was moved onto it, bending both faces along it: each face of the one holds the corner that bent both faces of the
+  // other. In 4991 the end of a triangular prism's square edge went onto an edge of a four-sided cylinder and the
+  // cylinder's end onto the prism's edge. All four stayed whole, and the volumes came out 2.0e-6 and 2.3e-6 off.
+  expect_misfits_right({1694, 4991}, 1e-6);
+}
+
 TEST_F(SolidTools, WhileTheSnapDoesNotSettleBentFacesThatHoldEachOthersCornersAtOnePointArePartedBoth) {
   // In each pair the snap moved a corner of each solid onto one point, and faces of both around it were bent by it, so
   // that each holds the corner that bent the others. In 194 two faces of an eight-sided cylinder and two of a
