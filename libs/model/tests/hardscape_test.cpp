@@ -148,6 +148,19 @@ TEST(Slab, GivesASurfaceItsThickness) {
   expect_closed_solid(slab_from_surface(area, 3).value(), 90 * 50 * 3);
 }
 
+TEST(Slab, IsOneFaceForEachStraightSideOfIt) {
+  // However the ground bends under it, each straight stretch of the border, outside and round the hole, is an upright
+  // face of its own; the top and the underside keep a face for each of the surface's.
+  TerrainMesh ground = terrain_from_grid(100, 60, 10).value();
+  for (Vec3& p : ground.points) p.z = p.x / 5 + p.y * p.y / 100;
+  const std::vector<PlanRing> holes{{{40, 20}, {40, 40}, {60, 40}, {60, 20}}};
+  const TerrainMesh area =
+      area_on_terrain(ground, std::vector<Vec2>{{5, 5}, {95, 5}, {95, 55}, {5, 55}}, holes, 0, {}).value();
+  const TerrainMesh slab = slab_from_surface(area, 3).value();
+  EXPECT_EQ(terrain_geometry(slab).faces.size(), 2 * terrain_geometry(area).faces.size() + 4 + 4);
+  expect_closed_solid(slab, (90 * 50 - 20 * 20) * 3);
+}
+
 TEST(Slab, OutlinesAreMeasuredAlongTheGround) {
   TerrainMesh ground = terrain_from_grid(1000, 1000, 100).value();
   const std::vector<Vec2> square{{100, 100}, {500, 100}, {500, 500}, {100, 500}};

@@ -51,6 +51,8 @@ ModelResult<TerrainMesh> slab_from_surface(const TerrainMesh& surface, double th
     QM_TRY(add_terrain_triangle(slab, {below(u), v, u}, bottom));
   }
   soften_by_angle(slab, kSoftAngle);
+  // The sides along a straight stretch of the border stand in one upright plane: a face each, as a band's are.
+  join_flat_faces(slab, 2 * surface.triangles.size());
   return slab;
 }
 

@@ -180,7 +180,7 @@ void soften_by_angle(TerrainMesh& mesh, double angle) {
   }
 }
 
-void join_flat_faces(TerrainMesh& mesh) {
+void join_flat_faces(TerrainMesh& mesh, std::size_t first) {
   const std::vector<std::optional<Vec3>> normals = triangle_normals(mesh);
   const std::vector<SideUse> uses = sorted_side_uses(mesh);
   std::vector<std::array<std::uint32_t, 3>> beside(mesh.triangles.size(), {kOwnPolygon, kOwnPolygon, kOwnPolygon});
@@ -191,10 +191,17 @@ void join_flat_faces(TerrainMesh& mesh) {
     beside[a][uses[i].order % 3] = b;
     beside[b][uses[i + 1].order % 3] = a;
   }
-  mesh.triangle_polygons.assign(mesh.triangles.size(), kOwnPolygon);
+  first = std::min(first, mesh.triangles.size());
+  mesh.triangle_polygons.resize(first, kOwnPolygon);
+  mesh.triangle_polygons.resize(mesh.triangles.size(), kOwnPolygon);
   std::uint32_t next = 0;
+  for (std::size_t t = 0; t < first; ++t) {
+    if (const std::uint32_t polygon = mesh.triangle_polygons[t]; polygon != kOwnPolygon) {
+      next = std::max(next, polygon + 1);
+    }
+  }
   std::vector<std::uint32_t> work;
-  for (std::uint32_t seed = 0; seed < mesh.triangles.size(); ++seed) {
+  for (auto seed = static_cast<std::uint32_t>(first); seed < mesh.triangles.size(); ++seed) {
     if (mesh.triangle_polygons[seed] != kOwnPolygon || !normals[seed]) continue;
     const Vec3 normal = *normals[seed];
     const Vec3 origin = mesh.points[mesh.triangles[seed][0]];
@@ -210,7 +217,9 @@ void join_flat_faces(TerrainMesh& mesh) {
       const std::uint32_t t = work.back();
       work.pop_back();
       for (const std::uint32_t other : beside[t]) {
-        if (other == kOwnPolygon || mesh.triangle_polygons[other] != kOwnPolygon || !in_plane(other)) continue;
+        if (other == kOwnPolygon || other < first || mesh.triangle_polygons[other] != kOwnPolygon || !in_plane(other)) {
+          continue;
+        }
         mesh.triangle_polygons[other] = polygon;
         work.push_back(other);
       }

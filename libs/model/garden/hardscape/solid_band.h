@@ -48,7 +48,8 @@ inline constexpr double kFlatFaceGap = 1e-6;
 
 /// Makes the triangles that meet side to side in one plane one polygon each, so that they are rebuilt as one face: a
 /// band's side along a straight stretch, or its top where the ground is flat, is then one face and not one for each
-/// triangle between its sections.
-void join_flat_faces(TerrainMesh& mesh);
+/// triangle between its sections. The triangles before `first` keep their polygons and take no part: those from
+/// `first` on are joined among themselves only, and numbered after the polygons before them.
+void join_flat_faces(TerrainMesh& mesh, std::size_t first = 0);
 
 }  // namespace qm
