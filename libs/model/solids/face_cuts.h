@@ -87,6 +87,17 @@ enum class SideMeetings {
   ByPair,
 };
 
+/// What bounds the room to part the faces around the point where two sides meet near a corner of one, beyond the
+/// weld's reach of it.
+enum class CornerRoom {
+  /// The ends of the sides as well as the cuts: with the corner that near, the point stays halfway between the sides.
+  SidesEnds,
+  /// The cuts alone: the point is taken where it leaves the fewest planes, where halfway it would leave those of
+  /// both sides. A face that it leaves is parted around it where it can be, on to the corner where that lies clear of
+  /// the other solid, and is otherwise bent at that point alone.
+  CutsAlone,
+};
+
 /// Cuts faces of one surface with faces of another: where they cross, and where they lie on each other, also when
 /// they cross at a hair's angle, the sides of each that lie within the other. An end of a cut is made of what it lies
 /// on, a corner, a side passing through a face, or a side of each where they cross, and where two sides pass each other
@@ -96,7 +107,7 @@ class FaceCutter {
  public:
   /// The surfaces must outlive the cutter.
   FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second,
-             SideMeetings meetings = SideMeetings::FirstAsked);
+             SideMeetings meetings = SideMeetings::FirstAsked, CornerRoom corner_room = CornerRoom::SidesEnds);
   ~FaceCutter();
 
   /// The segments that lie in both faces, one of each surface.

@@ -68,8 +68,9 @@ bool lies_on(const FacePolygon& face, const Plane& plane) {
 
 class FaceCutter::Maker {
  public:
-  Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings)
-      : first_(first), second_(second), meetings_(meetings) {}
+  Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings,
+        CornerRoom corner_room)
+      : first_(first), second_(second), meetings_(meetings), corner_room_(corner_room) {}
 
   std::span<const CarriedCut> carried_cuts() const { return carried_; }
   std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
@@ -629,7 +630,7 @@ class FaceCutter::Maker {
     if (!(closest.distance <= kTolerance)) return halfway;
     const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
     const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
-    const Vec3 crossing = crossing_in_most_planes(first, second, closest, meetings_);
+    const Vec3 crossing = crossing_in_most_planes(first, second, closest, meetings_, corner_room_);
     note_bent_at_crossing(first, second, crossing);
     return crossing;
   }
@@ -657,6 +658,7 @@ class FaceCutter::Maker {
   std::span<const FacePolygon> first_;
   std::span<const FacePolygon> second_;
   SideMeetings meetings_;
+  CornerRoom corner_room_;
   std::optional<FacesAlong> first_sides_;
   std::optional<FacesAlong> second_sides_;
   std::vector<BentEnd> bent_of_first_;
@@ -678,8 +680,9 @@ class FaceCutter::Maker {
   std::vector<CarriedCut> carried_;
 };
 
-FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings)
-    : maker_(std::make_unique<Maker>(first, second, meetings)) {}
+FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings,
+                       CornerRoom corner_room)
+    : maker_(std::make_unique<Maker>(first, second, meetings, corner_room)) {}
 
 FaceCutter::~FaceCutter() = default;
 

@@ -20,6 +20,7 @@ struct SurfaceCuts {
 /// longer than the tolerance is among them only where it parts the faces, as `links_longer_cuts` tells of one of the
 /// two faces that made it.
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
-                                      SideMeetings meetings = SideMeetings::FirstAsked);
+                                      SideMeetings meetings = SideMeetings::FirstAsked,
+                                      CornerRoom corner_room = CornerRoom::SidesEnds);
 
 }  // namespace qm

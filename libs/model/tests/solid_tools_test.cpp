@@ -774,6 +774,18 @@ TEST_F(SolidTools, WhereTwoSidesCrossBesideACornerAShortCutFromThePointLeavesNoR
   expect_misfits_right({2425});
 }
 
+TEST_F(SolidTools, TwoSidesThatPassEachOtherNearACornerMeetWhereTheyLeaveTheFewestPlanes) {
+  // In each pair a side of one solid passes a side of the other within the tolerance, a little more than the
+  // tolerance from a corner of one: in 1851 a cylinder's upright edge passes 0.0008 beside an L's side, 0.0012 from
+  // the L's corner. That corner left the faces too little room to be parted short of it around any point but halfway
+  // between the sides, off all four planes along them, and the volumes came out 1.8e-6 to 1.5e-5 off. In 119392 the
+  // point that leaves the fewest planes bends a face 0.0016 from a corner of its cylinder that lies on the other
+  // cylinder's end face, and the difference came out with faces around an edge that do not take turns; it is made
+  // again with the point halfway, as before.
+  expect_misfits_right({1851, 4064, 8527, 16890}, 1e-6);
+  expect_misfits_right({119392}, 1e-6);
+}
+
 TEST_F(SolidTools, AFaceIsPartedAroundABentEndWhereItsSideRunsAlongTheOtherSolid) {
   // In each pair a side of one solid runs along a face of the other a hair away, and two sides cross there at a point
   // off the plane of a face along the first. Every parting point along that side lay within the tolerance of the face
