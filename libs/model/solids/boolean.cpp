@@ -179,8 +179,8 @@ ModelResult<std::vector<FacePolygon>> solid_boolean_pair(SolidOperand first, Sol
 }
 
 ModelResult<BooleanFaces> snapped_solid_boolean(const SolidOperand& a, const SolidOperand& b, BooleanMode mode,
-                                                WorkBudget& budget, SideMeetings meetings, CornerRoom corner_room) {
-  const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget, meetings, corner_room));
+                                                WorkBudget& budget, SideMeetings meetings, CrampedMeetings cramped) {
+  const SurfaceCuts cuts = QM_TRY(cut_surfaces(a, b, budget, meetings, cramped));
   std::vector<FacePolygon> pieces_of_a = QM_TRY(split_faces_along_cuts(a.faces, cuts.of_first, ShortCuts::AsGiven));
   std::vector<std::vector<FacePolygon>> pieces_of_b_faces =
       QM_TRY(split_each_face_along_cuts(b.faces, cuts.of_second, ShortCuts::AsGiven));

@@ -29,10 +29,10 @@ struct BooleanFaces {
 };
 
 /// The same for two solids that `snap_solid_pair` has snapped to each other, in either order. Their faces are split
-/// where they meet, as `meetings` and `corner_room` decide where sides of the two meet, and each piece is kept or
+/// where they meet, as `meetings` and `cramped` decide where sides of the two meet, and each piece is kept or
 /// dropped by where it lies. `boolean_rebuild` makes edges and faces of it.
 ModelResult<BooleanFaces> snapped_solid_boolean(const SolidOperand& first, const SolidOperand& second, BooleanMode mode,
                                                 WorkBudget& budget, SideMeetings meetings = SideMeetings::FirstAsked,
-                                                CornerRoom corner_room = CornerRoom::SidesEnds);
+                                                CrampedMeetings cramped = CrampedMeetings::Halfway);
 
 }  // namespace qm

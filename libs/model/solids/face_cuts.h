@@ -87,15 +87,16 @@ enum class SideMeetings {
   ByPair,
 };
 
-/// What bounds the room to part the faces around the point where two sides meet near a corner of one, beyond the
-/// weld's reach of it.
-enum class CornerRoom {
-  /// The ends of the sides as well as the cuts: with the corner that near, the point stays halfway between the sides.
-  SidesEnds,
-  /// The cuts alone: the point is taken where it leaves the fewest planes, where halfway it would leave those of
-  /// both sides. A face that it leaves is parted around it where it can be, on to the corner where that lies clear of
-  /// the other solid, and is otherwise bent at that point alone.
-  CutsAlone,
+/// Where two sides that pass within the tolerance of each other meet when the faces along them that the point would
+/// leave have too little room to be parted around it: near a corner of one, beyond the weld's reach of it, or where
+/// one side runs along a face of the other.
+enum class CrampedMeetings {
+  /// Halfway between the sides, where the point leaves the planes of both a little.
+  Halfway,
+  /// Where the point leaves the fewest planes, near a corner with the room bounded by the cuts alone, not by the
+  /// corner. A face that it leaves is parted around it where it can be, on to the corner where that lies clear of the
+  /// other solid, and is otherwise bent at that point alone.
+  FewestPlanes,
 };
 
 /// Cuts faces of one surface with faces of another: where they cross, and where they lie on each other, also when
@@ -107,7 +108,7 @@ class FaceCutter {
  public:
   /// The surfaces must outlive the cutter.
   FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second,
-             SideMeetings meetings = SideMeetings::FirstAsked, CornerRoom corner_room = CornerRoom::SidesEnds);
+             SideMeetings meetings = SideMeetings::FirstAsked, CrampedMeetings cramped = CrampedMeetings::Halfway);
   ~FaceCutter();
 
   /// The segments that lie in both faces, one of each surface.

@@ -69,8 +69,8 @@ bool lies_on(const FacePolygon& face, const Plane& plane) {
 class FaceCutter::Maker {
  public:
   Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings,
-        CornerRoom corner_room)
-      : first_(first), second_(second), meetings_(meetings), corner_room_(corner_room) {}
+        CrampedMeetings cramped)
+      : first_(first), second_(second), meetings_(meetings), cramped_(cramped) {}
 
   std::span<const CarriedCut> carried_cuts() const { return carried_; }
   std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
@@ -630,7 +630,7 @@ class FaceCutter::Maker {
     if (!(closest.distance <= kTolerance)) return halfway;
     const SideWithFaces first{first_, of_first, faces_along(first_sides_, first_, of_first)};
     const SideWithFaces second{second_, of_second, faces_along(second_sides_, second_, of_second)};
-    const Vec3 crossing = crossing_in_most_planes(first, second, closest, meetings_, corner_room_);
+    const Vec3 crossing = crossing_in_most_planes(first, second, closest, meetings_, cramped_);
     note_bent_at_crossing(first, second, crossing);
     return crossing;
   }
@@ -658,7 +658,7 @@ class FaceCutter::Maker {
   std::span<const FacePolygon> first_;
   std::span<const FacePolygon> second_;
   SideMeetings meetings_;
-  CornerRoom corner_room_;
+  CrampedMeetings cramped_;
   std::optional<FacesAlong> first_sides_;
   std::optional<FacesAlong> second_sides_;
   std::vector<BentEnd> bent_of_first_;
@@ -681,8 +681,8 @@ class FaceCutter::Maker {
 };
 
 FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings,
-                       CornerRoom corner_room)
-    : maker_(std::make_unique<Maker>(first, second, meetings, corner_room)) {}
+                       CrampedMeetings cramped)
+    : maker_(std::make_unique<Maker>(first, second, meetings, cramped)) {}
 
 FaceCutter::~FaceCutter() = default;
 

@@ -41,17 +41,22 @@ std::optional<Vec3> line_through(const Side& side, const Plane& plane) {
   return is_finite(hit) ? std::optional{hit} : std::nullopt;
 }
 
+/// Whether the ends of a side bound the room to part a face along it around a point on it.
+enum class SideEnds {
+  BoundRoom,
+  /// The parting may run on to a corner too near to part the side short of it.
+  BoundNothing,
+};
+
 /// How far the ways run from `point` in the face `f` along `own`, which the point leaves, for the face to be parted
 /// around it: both ways along the side, and along each cut with a face along `other` that starts or ends at the point.
 /// A cut shorter than the tolerance counts too where it is longer than an edge may be: the face is parted along it, and
-/// the room around the point is no more than its length. Where the parting may run on to a corner, the side's ends
-/// bound nothing.
+/// the room around the point is no more than its length.
 double parting_room(const Vec3& point, const SideWithFaces& own, std::uint32_t f, const SideWithFaces& other,
-                    CornerRoom corner_room) {
+                    SideEnds ends) {
   const FacePolygon& face = own.surface[f];
-  double room = corner_room == CornerRoom::SidesEnds
-                    ? std::min(distance(point, own.side.from), distance(point, own.side.to))
-                    : kInfinity;
+  double room =
+      ends == SideEnds::BoundRoom ? std::min(distance(point, own.side.from), distance(point, own.side.to)) : kInfinity;
   for (const std::uint32_t g : other.faces) {
     const auto line = plane_meeting(face.plane, other.surface[g].plane);
     if (!line) continue;
@@ -74,13 +79,13 @@ double parting_room(const Vec3& point, const SideWithFaces& own, std::uint32_t f
 /// The least room that a face along the two sides whose plane the point leaves has to be parted around it: none where
 /// it leaves one by more than the tolerance, which no parting mends.
 double least_parting_room(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b,
-                          CornerRoom corner_room = CornerRoom::SidesEnds) {
+                          SideEnds ends = SideEnds::BoundRoom) {
   double least = kInfinity;
   for (const auto& [along, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
     for (const std::uint32_t f : along->faces) {
       const double off = std::abs(along->surface[f].plane.signed_distance(point));
       if (!(off <= kTolerance)) return 0;
-      if (off > kMostFaceBend) least = std::min(least, parting_room(point, *along, f, *other, corner_room));
+      if (off > kMostFaceBend) least = std::min(least, parting_room(point, *along, f, *other, ends));
     }
   }
   return least;
@@ -89,7 +94,7 @@ double least_parting_room(const Vec3& point, const SideWithFaces& a, const SideW
 }  // namespace
 
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
-                             SideMeetings meetings, CornerRoom corner_room) {
+                             SideMeetings meetings, CrampedMeetings cramped) {
   const Vec3 halfway = (closest.on_first + closest.on_second) / 2;
   const auto near_an_end = [&](const Vec3& point) {
     return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
@@ -127,7 +132,8 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
   };
   if (near_a_corner) {
     take_lines_through_planes(true);
-    return least_parting_room(best, first, second, corner_room) >= kLeastPartingRoom ? best : halfway;
+    const SideEnds ends = cramped == CrampedMeetings::FewestPlanes ? SideEnds::BoundNothing : SideEnds::BoundRoom;
+    return least_parting_room(best, first, second, ends) >= kLeastPartingRoom ? best : halfway;
   }
   const bool first_along = runs_along(first.side, second);
   const bool second_along = runs_along(second.side, first);
@@ -151,7 +157,7 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     }
   }
   if (parted) return parted->first;
-  return along ? halfway : best;
+  return along && cramped == CrampedMeetings::Halfway ? halfway : best;
 }
 
 std::vector<Stretch> stretches_within(const FacePolygon& face, const Ray& line, std::span<const Stop> stops,

@@ -67,10 +67,10 @@ inline double position_along(const Ray& line, const Vec3& point) { return dot(li
 /// they cross it, and the other side through those along the first: the point is taken from those alike where the
 /// faces that it leaves have room to be parted around it, since halfway it would leave all four; where none has, it
 /// stays halfway. Where every two near sides meet, a side running along is met at whichever of the two points where
-/// the sides pass nearest each other leaves the fewest planes, as it lies in those along its own side. Near a corner,
-/// `corner_room` says whether that corner bounds the room.
+/// the sides pass nearest each other leaves the fewest planes, as it lies in those along its own side. Where it says
+/// halfway for want of room, near a corner or where a side runs along, `cramped` says whether it does.
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
-                             SideMeetings meetings, CornerRoom corner_room = CornerRoom::SidesEnds);
+                             SideMeetings meetings, CrampedMeetings cramped = CrampedMeetings::Halfway);
 
 /// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
 struct Stop {

@@ -61,9 +61,9 @@ class SolidOperation {
 
   std::span<const SolidInstance> solids() const { return solids_; }
 
-  /// From now on, two sides that meet near a corner of one, beyond the weld's reach of it, meet halfway between them
-  /// where that corner leaves the faces too little room to be parted short of it.
-  void keep_room_short_of_corners() { corner_room_ = CornerRoom::SidesEnds; }
+  /// From now on, two sides that meet where the faces along them have too little room to be parted around the point
+  /// meet halfway between them.
+  void meet_cramped_halfway() { cramped_ = CrampedMeetings::Halfway; }
 
   /// From now on, every two sides of the operands that pass within the tolerance meet, each two in their own point.
   void meet_by_pair() { meetings_ = SideMeetings::ByPair; }
@@ -88,7 +88,7 @@ class SolidOperation {
     const bool is_first = kept.id == solids_.front().id;
     const SolidOperand& own = is_first ? pair.earlier : pair.later;
     const SolidOperand& other = is_first ? pair.later : pair.earlier;
-    BooleanFaces faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_, meetings_, corner_room_));
+    BooleanFaces faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_, meetings_, cramped_));
     std::vector<SolidEdge> edges = own.edges;
     edges.insert(edges.end(), other.edges.begin(), other.edges.end());
     return LooseSolid{&kept, std::move(faces.faces), std::move(edges), bent_corners_of(pair), std::move(faces.apart)};
@@ -103,8 +103,7 @@ class SolidOperation {
       // The snap may part faces it bends, and marks the sides it adds: the edges are taken after it.
       SnappedPair pair = QM_TRY(snap_solid_pair(std::move(so_far), QM_TRY(prepare_solid(other, first)), budget_));
       if (pair.run_along) bent_corners = BentCorners::Kept;
-      BooleanFaces kept =
-          QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_, meetings_, corner_room_));
+      BooleanFaces kept = QM_TRY(snapped_solid_boolean(pair.earlier, pair.later, mode, budget_, meetings_, cramped_));
       std::vector<SolidEdge> edges = std::move(pair.earlier.edges);
       edges.insert(edges.end(), pair.later.edges.begin(), pair.later.edges.end());
       so_far = QM_TRY(build_solid_operand(std::move(kept.faces), std::move(edges)));
@@ -126,7 +125,7 @@ class SolidOperation {
   std::vector<SolidInstance> solids_;
   WorkBudget budget_;
   SideMeetings meetings_ = SideMeetings::FirstAsked;
-  CornerRoom corner_room_ = CornerRoom::CutsAlone;
+  CrampedMeetings cramped_ = CrampedMeetings::FewestPlanes;
 };
 
 /// Those of the results that have faces when they are rebuilt.
@@ -160,10 +159,11 @@ DiagnosedPieces separate_and_diagnose(std::vector<SolidPiece> pieces) {
   return parted;
 }
 
-/// The results that `make` builds from the operation. Two sides that meet near a corner of one, beyond the weld's
-/// reach of it, are first met where the point leaves the fewest planes, whatever room that corner leaves to part the
-/// faces around it; but a face left bent there beside the corner can keep a result from closing. Where one is no
-/// solid, the operation is made again with such points halfway between the sides. Where the first asked of two sides
+/// The results that `make` builds from the operation. Two sides that meet where the faces along them have too little
+/// room to be parted around the point, near a corner of one or where one runs along a face of the other, are first met
+/// where the point leaves the fewest planes; but a face left bent there, beside a corner or a side a hair away, can
+/// keep a result from closing. Where one is no solid, the operation is made again with such points halfway between
+/// the sides. Where the first asked of two sides
 /// found them apart, faces around them that lie nearer can still meet there, and a result may then not close either; so
 /// where one is still no solid, the operation is made once more with every two sides that pass within the tolerance
 /// meeting, and that is taken where it closes. Where that making fails or does not close either, the one before
@@ -174,7 +174,7 @@ ModelResult<DiagnosedPieces> closed_where_possible(SolidOperation& operation, Ma
     DiagnosedPieces pieces = separate_and_diagnose(*std::move(parted));
     if (!pieces.report.issue) return pieces;
   }
-  operation.keep_room_short_of_corners();
+  operation.meet_cramped_halfway();
   DiagnosedPieces first = separate_and_diagnose(QM_TRY(make()));
   if (!first.report.issue) return first;
   operation.meet_by_pair();

@@ -84,8 +84,8 @@ void keep_short_cuts_that_link(std::span<const ShortCut> made, SurfaceCuts& cuts
 }  // namespace
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
-                                      SideMeetings meetings, CornerRoom corner_room) {
-  FaceCutter cutter(first.faces, second.faces, meetings, corner_room);
+                                      SideMeetings meetings, CrampedMeetings cramped) {
+  FaceCutter cutter(first.faces, second.faces, meetings, cramped);
   std::vector<MadeCuts> of_first(first.faces.size());
   std::vector<MadeCuts> of_second(second.faces.size());
   std::vector<ShortCut> short_ones;

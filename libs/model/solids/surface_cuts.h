@@ -21,6 +21,6 @@ struct SurfaceCuts {
 /// two faces that made it.
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
                                       SideMeetings meetings = SideMeetings::FirstAsked,
-                                      CornerRoom corner_room = CornerRoom::SidesEnds);
+                                      CrampedMeetings cramped = CrampedMeetings::Halfway);
 
 }  // namespace qm

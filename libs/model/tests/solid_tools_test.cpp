@@ -786,6 +786,14 @@ TEST_F(SolidTools, TwoSidesThatPassEachOtherNearACornerMeetWhereTheyLeaveTheFewe
   expect_misfits_right({119392}, 1e-6);
 }
 
+TEST_F(SolidTools, ASideThatRunsAlongAFaceMeetsASideOfTheOtherSolidWhereItLeavesTheFewestPlanes) {
+  // In each pair a side of one solid runs along a face of the other, a hair off its plane, and passes a side of that
+  // solid within the tolerance. No face along the two had room to be parted around a point where one side passes
+  // through a plane along the other, so the point stayed halfway between the sides, off planes along both (in 824,
+  // 913 and 1118 off three of them by half the gap between the sides), and the volumes came out 2.2e-6 to 7.9e-6 off.
+  expect_misfits_right({824, 913, 1118, 5166}, 1e-6);
+}
+
 TEST_F(SolidTools, AFaceIsPartedAroundABentEndWhereItsSideRunsAlongTheOtherSolid) {
   // In each pair a side of one solid runs along a face of the other a hair away, and two sides cross there at a point
   // off the plane of a face along the first. Every parting point along that side lay within the tolerance of the face
