@@ -56,12 +56,15 @@ constexpr double kMinPartedArea = 4 * kMinFaceArea;
 /// A point that a side took in, and the side's ends, the lesser first.
 using TakenIn = std::set<std::array<std::uint32_t, 3>>;
 
+/// A side of a loop, from one end to the other, and the loop's number.
+using LoopSide = std::array<std::uint32_t, 3>;
+
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
-  /// `sides` holds each side of the loops as it is walked, from one end to the other, in order.
-  JunctionFinder(std::span<const Vec3> points, std::vector<std::pair<std::uint32_t, std::uint32_t>> sides)
-      : points_(points), sides_(std::move(sides)) {
+  /// `sides` holds each side of the loops as it is walked, from one end to the other, with the loop's number.
+  JunctionFinder(std::span<const Vec3> points, std::span<const LoopSide> sides)
+      : points_(points), leaving_(points.size(), sides, 0), reaching_(points.size(), sides, 1) {
     std::vector<Aabb> boxes;
     for (const Vec3& point : points) boxes.push_back({point, point});
     tree_ = BoxTree(boxes);
@@ -100,6 +103,7 @@ class JunctionFinder {
       if (off > kTolerance) continue;
       const bool apart_from_ends = distance(point, a) > kTolerance && distance(point, b) > kTolerance;
       if (apart_from_ends && lies_beside_end(key, foot, from, to)) continue;
+      if (apart_from_ends && belongs_to_wedge_side(key, from, to)) continue;
       if (apart_from_ends || makes_no_face(a, b, foot.t, off)) stops.emplace_back(foot.t, key);
     }
     std::ranges::sort(stops);
@@ -117,12 +121,67 @@ class JunctionFinder {
   /// taken into this side too it would fold the two sides together and bend the faces by the point's distance.
   bool lies_beside_end(std::uint32_t key, const SegmentPoint& foot, std::uint32_t from, std::uint32_t to) const {
     const double along = distance(foot.point, points_[foot.t < 0.5 ? from : to]);
-    return along <= kTolerance && along < distance(foot.point, points_[key]) &&
-           std::ranges::binary_search(sides_, std::pair{to, from});
+    return along <= kTolerance && along < distance(foot.point, points_[key]) && leaving_.holds(to, from);
   }
 
+  /// Whether the point, beside the side within the tolerance, belongs to the side that a loop along it turns onto at
+  /// one of its ends, which passes the point no farther: the two make a wedge narrower than the tolerance there, and
+  /// the point is joined by a side of some loop to that other side's far end, as it is not to this side's. It lies on
+  /// the line that the other side follows, as where a face is parted a hair beside the cut that a face of the other
+  /// solid makes along one of its sides: taken into this side too, it would pinch the wedge off the one loop and bend
+  /// the loop across the side by the point's distance.
+  bool belongs_to_wedge_side(std::uint32_t key, std::uint32_t from, std::uint32_t to) const {
+    const Vec3& point = points_[key];
+    const double off = point_segment_distance(point, points_[from], points_[to]);
+    const auto joined = [&](std::uint32_t a, std::uint32_t b) { return leaving_.holds(a, b) || leaving_.holds(b, a); };
+    for (const auto& [end, far] : {std::pair{from, to}, std::pair{to, from}}) {
+      if (joined(far, key)) continue;
+      const auto turns_to = [&](std::uint32_t other) {
+        if (other == far || !joined(other, key)) return false;
+        const Vec3& b = points_[other];
+        return distance(point, b) > kTolerance && point_segment_distance(point, points_[end], b) <= off;
+      };
+      // The loops along the side, by the sides that leave or reach `end` along it.
+      for (const SidesAt* along : {&leaving_, &reaching_}) {
+        for (const auto& [to_far, loop] : along->at(end)) {
+          if (to_far != far) continue;
+          for (const SidesAt* turn : {&leaving_, &reaching_}) {
+            for (const auto& [other, of_loop] : turn->at(end)) {
+              if (of_loop == loop && turns_to(other)) return true;
+            }
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+  /// The sides of the loops at each point, each by its other end and its loop's number: those that leave the point, or
+  /// those that reach it.
+  class SidesAt {
+   public:
+    SidesAt(std::size_t points, std::span<const LoopSide> sides, std::size_t end) : first_(points + 1, 0) {
+      for (const LoopSide& side : sides) ++first_[side[end] + 1];
+      for (std::size_t p = 0; p < points; ++p) first_[p + 1] += first_[p];
+      std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+      ends_.resize(sides.size());
+      for (const LoopSide& side : sides) ends_[next[side[end]]++] = {side[1 - end], side[2]};
+    }
+    std::span<const std::pair<std::uint32_t, std::uint32_t>> at(std::uint32_t point) const {
+      return std::span(ends_).subspan(first_[point], first_[point + 1] - first_[point]);
+    }
+    bool holds(std::uint32_t point, std::uint32_t other) const {
+      return std::ranges::any_of(at(point), [&](const auto& side) { return side.first == other; });
+    }
+
+   private:
+    std::vector<std::uint32_t> first_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends_;
+  };
+
   std::span<const Vec3> points_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> sides_;
+  SidesAt leaving_;
+  SidesAt reaching_;
   BoxTree tree_;
   WorkBudget budget_{kJunctionTests};
   TakenIn taken_in_;
@@ -151,14 +210,15 @@ class Rebuilder {
   std::span<const SolidEdge> partings() const { return partings_; }
 
   ModelResult<Entities> build() && {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> sides;
+    std::vector<LoopSide> sides;
+    std::uint32_t number = 0;
     for (const IndexedPolygon& polygon : polygons_) {
       for_each_loop(polygon, [&](const IndexLoop& loop) {
-        for (std::size_t i = 0; i < loop.size(); ++i) sides.emplace_back(loop[i], loop[(i + 1) % loop.size()]);
+        for (std::size_t i = 0; i < loop.size(); ++i) sides.push_back({loop[i], loop[(i + 1) % loop.size()], number});
+        ++number;
       });
     }
-    std::ranges::sort(sides);
-    JunctionFinder junctions(points_, std::move(sides));
+    JunctionFinder junctions(points_, sides);
     for (IndexedPolygon& polygon : polygons_) {
       QM_TRY(junctions.insert_t_junctions(polygon.outer, &polygon.outer_was));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));

@@ -827,6 +827,18 @@ TEST_F(SolidTools, AFaceIsPartedAroundABentEndByCutsRunStraightWhereNoPartingOnT
   expect_misfits_right({191, 568, 746}, 1e-6);
 }
 
+TEST_F(SolidTools, APointBesideTwoSidesOfAThinWedgeGoesOnlyIntoTheSideWhoseLineItLiesOn) {
+  // In each pair an upright edge of a cylinder runs along a face of the other solid 0.0006 to 0.0009 off its plane,
+  // and the cylinder's face beside it is parted around the end where the edge meets the other solid's next face, at a
+  // point on the edge 0.02 up. The face of the other solid ends at a cut a hair beside the edge, and the next face of
+  // the cylinder keeps a wedge between the two that is narrower than the tolerance: the point lay within it of the cut
+  // as of the edge, went into both, and bent the other solid's face by 0.0006 over 64 to 288 square inches.
+  expect_misfits_right({387, 1425, 1595}, 1e-7);
+  // Here a point lies on a side, and a hair from another side that turns off it: it goes into the side it lies on, and
+  // the union closes.
+  expect_misfits_right({7856});
+}
+
 TEST_F(SolidTools, ASideLevelWithAFaceOfTheOtherSolidAHairOffItGoesOntoItsPlaneWhole) {
   // In each pair a side of one solid passes over a face of the other level with it, within the tolerance of its plane
   // but off it, and on beyond it at both ends, and moved onto that plane it takes no volume from its solid. The face
