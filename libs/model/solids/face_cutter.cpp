@@ -474,7 +474,8 @@ class FaceCutter::Maker {
   /// lies on it wherever the two lie within `kFlushFaceReach` of each other: the pieces of the two faces follow each
   /// other there, and both must be parted along the side, or one piece would reach past the other's end; unless
   /// another face along the side passes through the face's plane, whose cut beside the side parts the face instead.
-  /// Elsewhere the side lies on the face where it lies within the tolerance of it.
+  /// Elsewhere the side lies on the face where it lies within the tolerance of it, as far as `end_where_leaving_inside`
+  /// lets it.
   const std::vector<Segment>& parts_on(const Side& side, bool side_is_first, std::size_t face_index) {
     const auto [known, is_new] = on_faces_.try_emplace(on_face_key(side, side_is_first, face_index));
     if (is_new) {
@@ -483,10 +484,36 @@ class FaceCutter::Maker {
       if (!parts) {
         parts.emplace();
         side_parts_within(side.from, side.to, side_is_first, face, {0, distance(side.from, side.to)}, *parts);
+        end_where_leaving_inside(side, side_is_first, face, *parts);
       }
       known->second = *std::move(parts);
     }
     return known->second;
+  }
+
+  /// Where the side's `parts` on the face, told by their middles, run across it from boundary to boundary, while the
+  /// side leaves the tolerance of the face's plane at one end or at both and does so inside the face, the parts end
+  /// where it leaves that tolerance. Run on to the boundary a hair off the plane, they would part the face beside the
+  /// line where a face along the side crosses the plane, which parts the face there too, and the strip between the two
+  /// would be kept by neither solid's faces around it.
+  void end_where_leaving_inside(const Side& side, bool side_is_first, const FacePolygon& face,
+                                std::vector<Segment>& parts) {
+    const auto on_plane = [&](const Vec3& point) { return std::abs(face.plane.signed_distance(point)) <= kTolerance; };
+    if (parts.empty() || (on_plane(side.from) && on_plane(side.to))) return;
+    const auto on_boundary = [&](const Vec3& point) {
+      return face.locate(point, kTolerance) == PointInPolygon::OnBoundary;
+    };
+    if (!std::ranges::all_of(parts, [&](const Segment& part) { return on_boundary(part.a) && on_boundary(part.b); })) {
+      return;
+    }
+    const auto near = stretch_near_plane(side, face.plane, kTolerance);
+    if (!near) return;
+    std::vector<Segment> near_parts;
+    side_parts_within(side.from, side.to, side_is_first, face, *near, near_parts);
+    const auto inside = [&](const Vec3& point) { return face.locate(point, kTolerance) == PointInPolygon::Inside; };
+    if (std::ranges::any_of(near_parts, [&](const Segment& part) { return inside(part.a) || inside(part.b); })) {
+      parts = std::move(near_parts);
+    }
   }
 
   /// The parts of the side on the face where a face along the side lies on the face, turned alike, and the side starts

@@ -1227,6 +1227,17 @@ TEST_F(SolidTools, AnEdgeAlongASharpEdgeOfTheOtherSolidThatRunsOnPastItsEndMoves
   }
 }
 
+TEST_F(SolidTools, ASideAcrossAFaceItLeavesTheToleranceOfInsideLiesOnItOnlyWithinTheTolerance) {
+  // A box's corner side runs along a triangular prism's end face, which is turned by a hair against the box's face
+  // beside it, and passes through the end face's plane from 0.003 off it at one end to 0.003 off at the other, within
+  // the tolerance of it only inside the face. Told by its middle, the side lay on the end face from boundary to
+  // boundary and parted it beside where the box's other face crosses it, and the strip between the two was kept by no
+  // face: the union and the intersection were open (12200). The same with an L-shaped prism's bottom side along a
+  // box's bottom, from within the tolerance at one end to 0.004 off at the other: the union was open (54424).
+  expect_misfits_right({12200}, 1e-6);
+  expect_misfits_right({54424, 53609});
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
