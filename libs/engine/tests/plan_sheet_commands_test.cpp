@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <ranges>
 #include <sstream>
@@ -386,6 +387,29 @@ TEST(PlanSheetCommand, TheSunKeysHeadingStandsClearOfItsRamp) {
   EXPECT_GT(baseline - 0.207 * 7.5, top);
   // And the heading stays near its ramp, under the legend's rows above it.
   EXPECT_LT(baseline - top, 7.5);
+}
+
+TEST(PlanSheetCommand, TheLegendsHeadingStandsOnlyOverWhatItLists) {
+  struct Case {
+    std::string_view what;
+    std::function<void(Model&)> add;
+    bool headed;
+  };
+  const auto boundary = [](Model& model) { put_plot_boundary(model, {0, 0}, {20, 20}); };
+  const Case cases[] = {
+      {"nothing but a shed", [](Model&) {}, false},
+      {"a plot boundary", boundary, true},
+      {"a zone", [](Model& model) { put_zone(model, "Lawn", ZoneKind::Lawn, square_m(2, 2, 5)); }, true},
+      {"the hours of sun", [](Model& model) { put_sun_hours_map(model, "summer", {}); }, true},
+  };
+  for (const auto& [what, add, headed] : cases) {
+    Model model;
+    add(model);
+    TestSession s(std::move(model));
+    s.box_group({0, 0, 0}, {3 * kM, 2 * kM, 2 * kM});
+    s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}});
+    EXPECT_EQ(sheet_text(s, "p.pdf").find("(Legend) Tj") != std::string::npos, headed) << what;
+  }
 }
 
 TEST(PlanSheetCommand, HiddenZonesStayOffTheSheet) {

@@ -154,8 +154,11 @@ class SheetPainter {
 
   double legend() {
     const double x = layout_.panel_x();
-    pdf_fill_color(page_, kDark);
-    pdf_text(page_, true, PdfAlign::Left, labels_.legend, x, layout_.height - 33, 9);
+    // Without a boundary, a zone or the hours of sun the heading would stand over nothing, as the areas' would.
+    if (sheet_.boundary || !sheet_.zones.empty() || sheet_.sun) {
+      pdf_fill_color(page_, kDark);
+      pdf_text(page_, true, PdfAlign::Left, labels_.legend, x, layout_.height - 33, 9);
+    }
     double y = layout_.height - 38;
     if (sheet_.boundary) {
       pdf_stroke_style(page_, kBoundaryRed, kBoundaryDash, 0.5);
