@@ -65,8 +65,9 @@ struct ItemView {
   }
 
   void operator()(const ControlItem& control) {
-    ui.place(paint_caption(ui.painter(), rect, item.label), kit::Flow::Column,
-             [&](kit::Ui& field) { control.control->body(app, field, requested()); });
+    ui.place(paint_caption(ui.painter(), rect, item.label), kit::Flow::Column, [&](kit::Ui& field) {
+      field.enabled_if(control.enabled, [&](kit::Ui& body) { control.control->body(app, body, requested()); });
+    });
   }
 
   void operator()(const ToolOption& option) { draw_tool_option(app, ui, option, item.label, rect, requested()); }

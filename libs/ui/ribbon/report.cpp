@@ -45,8 +45,8 @@ Json ribbon_item_json(const RibbonItem& item) {
         return Json{
             {"id", item.id}, {"label", item.label}, {"size", word_of(item.size)}, {"items", list_json(menu.children)}};
       },
-      [&](const ControlItem&) {
-        return Json{{"control", item.id}, {"enabled", true}};
+      [&](const ControlItem& control) {
+        return Json{{"control", item.id}, {"enabled", control.enabled}};
       },
       [](const ToolOption& option) { return tool_option_to_json(option); });
   json["kind"] = item_kind_word(item);

@@ -54,8 +54,14 @@ RibbonItem split_item(const GuiApp& app, const ItemDef& item) {
   return {std::string(item.id), main.label, item.size, SplitItem{main, std::move(children)}};
 }
 
-RibbonItem control_item(std::string_view name) {
-  return {std::string(name), layout_text("ctl", name), ItemSize::Small, ControlItem{find_ribbon_control(name)}};
+bool edits_the_plant(std::string_view control) {
+  return control == "plant_species" || control == "plant_year" || control == "plant_size";
+}
+
+RibbonItem control_item(const GuiApp& app, std::string_view name) {
+  const bool enabled = !edits_the_plant(name) || one_plant_selected(app);
+  return {std::string(name), layout_text("ctl", name), ItemSize::Small,
+          ControlItem{find_ribbon_control(name), enabled}};
 }
 
 /// The item must exist.
@@ -64,7 +70,7 @@ RibbonItem build_ribbon_item(const GuiApp& app, const ItemDef& item) {
     case Kind::Button: return command_item<ButtonItem>(command_state(app, item.id).value(), item.size);
     case Kind::Check: return command_item<CheckItem>(command_state(app, item.id).value(), item.size);
     case Kind::Split: return split_item(app, item);
-    case Kind::Control: return control_item(item.id);
+    case Kind::Control: return control_item(app, item.id);
     case Kind::Menu:
       return {std::string(item.id), layout_text("menu", item.id), item.size,
               MenuItem{command_icon(item.icon), children_of(app, item)}};
@@ -127,7 +133,7 @@ std::vector<RibbonGroup> tool_groups(const GuiApp& app) {
     RibbonGroup& group = std::holds_alternative<BoolOption>(option.value) ? modifiers : values;
     group.items.push_back({option.name, tr_tool_option(option), ItemSize::Small, option});
   }
-  measurements.items.push_back(control_item("measurements"));
+  measurements.items.push_back(control_item(app, "measurements"));
   return {tool, modifiers, values, measurements};
 }
 

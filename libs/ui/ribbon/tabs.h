@@ -36,6 +36,7 @@ struct MenuItem {
 
 struct ControlItem {
   const RibbonControl* control;
+  bool enabled = true;  ///< The plant's controls wait for exactly one plant to be selected.
 };
 
 struct RibbonItem {

@@ -81,11 +81,31 @@ TEST_F(GardenControls, TheSelectedPlantShowsAndTakesItsSpeciesAndYear) {
   key(kit::Key::Enter);
   EXPECT_EQ(run("plant_info", {{"id", young}})["planted"], 0) << "a plant put in after the start stays after it";
 
+  const auto control_enabled = [&](std::string_view name) {
+    const Json ribbon = call("ui.inspect")["ribbon"];
+    for (const Json& group : ribbon["groups"]) {
+      for (const Json& item : group["items"]) {
+        if (item.value("control", "") == name) return item["enabled"];
+      }
+    }
+    return Json();
+  };
+  for (const char* name : {"plant_species", "plant_year", "plant_size", "garden_year"}) {
+    EXPECT_EQ(control_enabled(name), true) << name;
+  }
+
   run("select", {{"ids", {kept, young}}});
   open_tab("ctx_plant");
   EXPECT_EQ(widget({WidgetKind::ComboBox, "Species"}).value, "");
   EXPECT_EQ(widget({WidgetKind::DragValue, "Planted"}).value, "0");
   EXPECT_TRUE(has("—"));
+  // Two plants: which one a value would go to is unclear, so the plant's controls wait; the garden's still work.
+  EXPECT_FALSE(widget({WidgetKind::ComboBox, "Species"}).enabled);
+  EXPECT_FALSE(widget({WidgetKind::DragValue, "Planted"}).enabled);
+  for (const auto& [name, enabled] : {std::pair("plant_species", false), std::pair("plant_year", false),
+                                      std::pair("plant_size", false), std::pair("garden_year", true)}) {
+    EXPECT_EQ(control_enabled(name), enabled) << name;
+  }
 }
 
 TEST_F(GardenControls, AnElementShowsItsKindAndItsAreaInPlan) {
