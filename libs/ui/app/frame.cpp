@@ -115,6 +115,7 @@ void gui_ui(GuiApp& app, kit::Context& context) {
   draw_windows(app, context);
   if (finish_drawing(app)) context.request_repaint();
   timing.ui_ms = timing.elapsed_ms() - start_ms;
+  ++timing.passes;
 }
 
 /// All that a frame's widgets can change for those drawn before them.

@@ -84,7 +84,7 @@ Json inspect_window(const GuiApp& app, const kit::Context& context) {
       {"status", app.status ? Json{{"text", app.status->text}, {"error", app.status->error}} : Json()},
       {"modal", modal_dialog_json(app)},
       {"panels", panels_value(app.ui_state)},
-      {"perf", {{"frames", app.frame_count}, {"frameMs", app.state<FrameTiming>().ui_ms}}},
+      {"perf", {{"frames", app.state<FrameTiming>().passes}, {"frameMs", app.state<FrameTiming>().ui_ms}}},
   };
 
   summary["viewport"] = viewport_json(app);
