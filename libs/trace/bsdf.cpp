@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/parallel.h"
 #include "trace/constants.h"
 
 namespace qm {
@@ -49,14 +50,17 @@ float lambda(Vec3f w, float a) {
   return (-1 + std::sqrt(1 + a * a * (1 - z2) / z2)) / 2;
 }
 float g1(Vec3f w, float a) { return 1 / (1 + lambda(w, a)); }
-float g2(Vec3f wo, Vec3f wi, float a) {
-  const float g = 1 / (1 + lambda(wo, a) + lambda(wi, a));
+/// Shadowing and masking together, given Λ of the outgoing direction.
+float g2(float lambda_o, Vec3f wi, float a) {
+  const float g = 1 / (1 + lambda_o + lambda(wi, a));
   return std::isfinite(g) ? g : 0;
 }
+float g2(Vec3f wo, Vec3f wi, float a) { return g2(lambda(wo, a), wi, a); }
 
-float d_visible(Vec3f wo, Vec3f h, float a) {
+/// The density of the visible normal `h`, given Λ of `wo`.
+float d_visible(float lambda_o, Vec3f wo, Vec3f h, float a) {
   if (wo.z <= 0) return 0;
-  return g1(wo, a) * std::max(dot(wo, h), 0.0f) * ggx_d(h, a) / wo.z;
+  return 1 / (1 + lambda_o) * std::max(dot(wo, h), 0.0f) * ggx_d(h, a) / wo.z;
 }
 
 Vec3f sample_vndf(Vec3f wo, float a, float u1, float u2) {
@@ -83,10 +87,13 @@ struct EnergyTables {
   std::array<float, kN> e_avg{};
 };
 
+/// Each roughness on a thread of its own: on one, the tables would take a first render tens of milliseconds while
+/// the others wait for them.
 EnergyTables build_tables() {
   EnergyTables t;
   constexpr int strata = kEnergyTableStrata;
-  for (int ri = 0; ri < kN; ++ri) {
+  parallel_for(kN, [&](std::size_t row) {
+    const int ri = static_cast<int>(row);
     const float r = static_cast<float>(ri) / (kN - 1);
     const float alpha = std::max(r * r, kMinGgxAlpha);
     for (int mi = 0; mi < kN; ++mi) {
@@ -115,7 +122,7 @@ EnergyTables build_tables() {
       sum += 2 * mu * t.e[ri][mi] * w;
     }
     t.e_avg[ri] = clamp01(sum / (kN - 1));
-  }
+  });
   return t;
 }
 
@@ -164,9 +171,10 @@ LinearRgb f_spec(const Bsdf& b, float k) {
   return LinearRgb::grey(f_diel(b, k) * (1 - b.metallic)) + schlick3(b.base, k) * b.metallic;
 }
 
-float spec_albedo_diel(const Bsdf& b, float mu) {
+/// `at` holds the tables at (`b.roughness`, `mu`), which a perfect mirror does not read.
+float spec_albedo_diel(const Bsdf& b, float mu, EnergyPair at) {
   if (b.delta || b.glass || b.f0d <= 0) return f_diel(b, mu);
-  return energy_schlick(b.roughness, mu, b.f0d);
+  return clamp01(at.b + b.f0d * (at.e - at.b));
 }
 
 /// What the specular and transmitted lobes leave to the diffuse one, given the dielectric specular albedo.
@@ -175,10 +183,9 @@ float diffuse_weight(const Bsdf& b, float spec_albedo) {
   return (1 - b.metallic) * (1 - b.transmission) * (1 - spec_albedo);
 }
 
-float spec_albedo_metal(const Bsdf& b, float mu) {
+float spec_albedo_metal(const Bsdf& b, float mu, EnergyPair at) {
   if (b.delta) return luminance(schlick3(b.base, mu));
-  const auto [e, bb] = energy_pair(b.roughness, mu);
-  return luminance(LinearRgb::grey(bb) + b.base * (e - bb));
+  return luminance(LinearRgb::grey(at.b) + b.base * (at.e - at.b));
 }
 
 float fms(float fa, float e_avg) { return fa * fa * e_avg / std::max(1 - fa * (1 - e_avg), 1e-4f); }
@@ -206,6 +213,8 @@ float fresnel_dielectric(float cos, float eta) {
   const float r = (r_par * r_par + r_perp * r_perp) / 2;
   return std::isfinite(r) ? clamp01(r) : 1.0f;
 }
+
+void build_energy_tables() { tables(); }
 
 float energy(float r, float mu) { return lerp_table(tables().e, place(r), place(mu)); }
 
@@ -257,11 +266,14 @@ Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
   const float m = b.metallic;
   const float f = f_diel(b, wo.z);
   const float lb = clamp01(luminance(b.base));
-  b.e_o = b.delta ? 1.0f : energy(b.roughness, wo.z);
-  const float spec_diel = spec_albedo_diel(b, wo.z);
+  // Both tables at this place, read once for the albedos below.
+  const EnergyPair at = b.delta ? EnergyPair{} : energy_pair(b.roughness, wo.z);
+  b.e_o = b.delta ? 1.0f : at.e;
+  const float spec_diel = spec_albedo_diel(b, wo.z, at);
+  b.lambda_o = lambda(wo, b.alpha);
   b.diffuse_o = diffuse_weight(b, spec_diel);
   // A lobe with no metal adds nothing for it, so its tables are not read.
-  float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z) : 0.0f);
+  float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z, at) : 0.0f);
   float diff = b.diffuse_o * lb;
   float trans = (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
   float ms = 0;
@@ -316,8 +328,8 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         const float k = dot(wo, h);
         if (k > 0) {
           const float d = ggx_d(h, b.alpha);
-          f += f_spec(b, k) * (d * g2(wo, wi, b.alpha) / (4 * wo.z * wi.z));
-          pdf += b.spec * d_visible(wo, h, b.alpha) / (4 * k);
+          f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
+          pdf += b.spec * d_visible(b.lambda_o, wo, h, b.alpha) / (4 * k);
         }
       }
     }
@@ -332,8 +344,8 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         const float k = dot(wo, h);
         if (k > 0) {
           const float d = ggx_d(h, b.alpha);
-          f += tint * ((1 - f_diel(b, k)) * d * g2(wo, wm, b.alpha) / (4 * wo.z * wm.z));
-          pdf += b.trans * d_visible(wo, h, b.alpha) / (4 * k);
+          f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
+          pdf += b.trans * d_visible(b.lambda_o, wo, h, b.alpha) / (4 * k);
         }
       }
     } else {
@@ -345,8 +357,9 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         if (dd * dd > 1e-12f) {
           const float fr = fresnel_dielectric(co, b.eta);
           const float d = ggx_d(h, b.alpha);
-          f += tint * ((1 - fr) * d * g2(wo, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
-          pdf += b.trans * d_visible(wo, h, b.alpha) * std::fabs(ci) / (dd * dd);
+          f += tint *
+               ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
+          pdf += b.trans * d_visible(b.lambda_o, wo, h, b.alpha) * std::fabs(ci) / (dd * dd);
         }
       }
     }

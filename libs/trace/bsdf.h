@@ -15,6 +15,7 @@ struct Bsdf {
   // Lobe probabilities for `prepared_for`, summing to 1, and the specular albedo in that direction.
   float spec = 1, diff = 0, trans = 0, ms = 0, e_o = 1;
   float diffuse_o = 0;  ///< The diffuse lobe's weight for `prepared_for`, which every evaluation for it scales by.
+  float lambda_o = 0;   ///< The GGX shadowing term Λ of `prepared_for`, which every evaluation for it reads twice.
   LinearRgb base{};
   float metallic = 0;
   float alpha = 0.25f;  ///< The GGX width, the square of `roughness`.
@@ -52,6 +53,10 @@ bool is_pure_delta(const Bsdf& bsdf);
 
 /// The unpolarised reflectance of a dielectric boundary at cosine `cos` with relative index `eta`.
 float fresnel_dielectric(float cos, float eta);
+
+/// Builds the tables that the lookups below read, once for the process, on all cores: a render asks for them before
+/// its passes, so that its threads do not wait for one of them to build them.
+void build_energy_tables();
 
 /// The directional albedo of a GGX lobe of perceptual roughness `r` at cosine `mu`, from the built-in tables.
 float energy(float r, float mu);

@@ -48,6 +48,12 @@ LinearRgb texel(const EnvMap& map, std::size_t x, std::size_t y) {
 
 float light(float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; }
 
+/// The v of a direction's place: 0 straight up, 1 straight down.
+float polar_v(Vec3f d) {
+  const float v = std::acos(std::clamp(d.z, -1.0f, 1.0f)) / kPiF;
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
 }  // namespace
 
 Vec2f dir_to_uv(Vec3f d) {
@@ -55,10 +61,10 @@ Vec2f dir_to_uv(Vec3f d) {
   if (!std::isfinite(u)) u = 0;
   u -= std::floor(u);
   if (u >= 1) u = 0;
-  float v = std::acos(std::clamp(d.z, -1.0f, 1.0f)) / kPiF;
-  v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-  return {u, v};
+  return {u, polar_v(d)};
 }
+
+Vec2f env_uv(const EnvMap& map, Vec3f d) { return map.width == 1 ? Vec2f{0, polar_v(d)} : dir_to_uv(d); }
 
 Vec3f uv_to_dir(float u, float v) {
   const float phi = (0.5f - u) * kTwoPi, theta = v * kPiF;

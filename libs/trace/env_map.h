@@ -54,7 +54,10 @@ Result<EnvImage> load_env_image(ByteView bytes);
 
 /// The nearest texel: what a path that escapes is lit by.
 LinearRgb env_radiance(const EnvMap& map, Vec3f direction);
-/// The same at the place that `dir_to_uv` gives a direction, for a caller that needs the density there too.
+/// The place of a direction in the map's cells, as `dir_to_uv` gives it, where a map of a single column, which every
+/// longitude reads alike, is read at u = 0.
+Vec2f env_uv(const EnvMap& map, Vec3f direction);
+/// The same at the place that `env_uv` gives a direction, for a caller that needs the density there too.
 LinearRgb env_radiance(const EnvMap& map, Vec2f uv);
 /// The bilinear mix: what the camera sees.
 LinearRgb env_smooth(const EnvMap& map, Vec3f direction);

@@ -145,15 +145,17 @@ bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
   const int texture_side = glass && flip ? 1 : side;
   const std::array<Vec2f, 3>& uvs = texture_side == 0 ? sh.uv_front : sh.uv_back;
   const Vec2f uv = interpolate(uvs, hit.u, hit.v);
-  s.shade = mat_shade(scene_.materials[material], uv);
-  s.transmission = scene_.materials[material].transmission;
-
+  // The texels are asked for first, and the point and its smooth normal found while memory answers.
+  const TraceMaterial& traced = scene_.materials[material];
+  mat_prefetch(traced, uv);
   s.p = tri.p0 + e1 * hit.u + e2 * hit.v;
   Vec3f ns = ngf;
   if (sh.flags & kTriSmooth) {
     const float w = 1 - hit.u - hit.v;
     ns = unit_or(sh.normals[0] * w + sh.normals[1] * hit.u + sh.normals[2] * hit.v, ngf);
   }
+  s.shade = mat_shade(traced, uv);
+  s.transmission = traced.transmission;
   if (s.shade.has_nt) {
     const float du1 = uvs[1].x - uvs[0].x, dv1 = uvs[1].y - uvs[0].y;
     const float du2 = uvs[2].x - uvs[0].x, dv2 = uvs[2].y - uvs[0].y;
@@ -231,7 +233,7 @@ LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_
   };
   LinearRgb c{};
   if (scene_.environment_lights && !scene_.environment.empty()) {
-    const Vec2f uv = dir_to_uv(d);
+    const Vec2f uv = env_uv(scene_.environment, d);
     c += env_radiance(scene_.environment, uv) * (weighed ? weight(env_pdf(scene_.environment, uv)) : 1.0f);
   }
   if (in_sun) c += sun.radiance * (weighed ? weight(sun_pdf_) : 1.0f);

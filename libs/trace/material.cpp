@@ -109,6 +109,13 @@ Shade mat_shade(const TraceMaterial& m, Vec2f uv) {
   return s;
 }
 
+void mat_prefetch(const TraceMaterial& m, Vec2f uv) {
+  for (const SharedTexture* texture :
+       {&m.base_texture, &m.metallic_roughness_texture, &m.emission_texture, &m.normal_texture}) {
+    if (*texture) (*texture)->prefetch({uv.x, uv.y, 0});
+  }
+}
+
 bool mat_has_alpha(const TraceMaterial& m) { return m.alpha < 1 || (m.base_texture && m.base_texture->has_alpha); }
 
 float mat_alpha_at(const TraceMaterial& m, Vec2f uv) {

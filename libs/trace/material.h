@@ -48,6 +48,8 @@ TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness)
 
 /// The material values at a texture coordinate.
 Shade mat_shade(const TraceMaterial& material, Vec2f uv);
+/// Asks memory for the texels that `mat_shade` reads there, which it otherwise waits for one texture after another.
+void mat_prefetch(const TraceMaterial& material, Vec2f uv);
 
 /// Whether some part of the material may let light through without glass.
 bool mat_has_alpha(const TraceMaterial& material);

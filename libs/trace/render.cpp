@@ -325,6 +325,7 @@ Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const
                                    render.settings.aperture, render.settings.focus_distance);
   render.integrator = {render.settings.max_bounces, render.settings.clamp, render.settings.strategy};
   render.scene = std::move(scene);
+  build_energy_tables();
   return render;
 }
 

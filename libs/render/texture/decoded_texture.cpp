@@ -43,14 +43,23 @@ Rgba8 mean_colour_of(const RgbaImage& image) {
 
 float wrapped(float coordinate) { return std::isfinite(coordinate) ? fract(coordinate) : 0; }
 
+/// The four texels that a lookup mixes: the nearest level's columns and rows around it.
+struct Footprint {
+  const RgbaImage& image;
+  TexelPair columns, rows;
+};
+
+Footprint footprint(const std::vector<RgbaImage>& levels, const TextureLookup& at) {
+  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
+  const RgbaImage& image = levels[static_cast<std::size_t>(level + 0.5f)];
+  return {image, repeating_texels(wrapped(at.u), image.width), repeating_texels(1 - wrapped(at.v), image.height)};
+}
+
 }  // namespace
 
 RgbaF DecodedTexture::sample(const TextureLookup& at) const {
   if (levels.empty()) return {1, 1, 1, 1};
-  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
-  const RgbaImage& image = levels[static_cast<std::size_t>(level + 0.5f)];
-  const TexelPair columns = repeating_texels(wrapped(at.u), image.width);
-  const TexelPair rows = repeating_texels(1 - wrapped(at.v), image.height);
+  const auto [image, columns, rows] = footprint(levels, at);
 
   RgbaF colour;
   for (std::size_t c = 0; c < 4; ++c) {
@@ -60,6 +69,15 @@ RgbaF DecodedTexture::sample(const TextureLookup& at) const {
     colour[c] = mix(along(rows.first), along(rows.second), rows.fraction) / 255;
   }
   return colour;
+}
+
+void DecodedTexture::prefetch(const TextureLookup& at) const {
+  if (levels.empty()) return;
+  const auto [image, columns, rows] = footprint(levels, at);
+  for (const std::uint32_t row : {rows.first, rows.second}) {
+    __builtin_prefetch(image.at(columns.first, row));
+    __builtin_prefetch(image.at(columns.second, row));
+  }
 }
 
 Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image) {

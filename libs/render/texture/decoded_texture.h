@@ -32,6 +32,8 @@ struct DecodedTexture {
 
   /// The bilinear mix of four texels, still sRGB-encoded.
   RgbaF sample(const TextureLookup& at) const;
+  /// Asks memory for the texels that `sample(at)` reads, so that the lookups of several textures wait for it together.
+  void prefetch(const TextureLookup& at) const;
 };
 
 Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image);
