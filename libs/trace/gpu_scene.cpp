@@ -1,13 +1,11 @@
 #include "trace/gpu_scene.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -25,19 +23,12 @@ constexpr std::size_t kParallelRun = 16'384;
 constexpr float kDenseHaze = 1e30f;
 constexpr float kClearestTransmittance = 1e-30f;
 constexpr int kMaxTextureMoves = 4096;
-/// How many scene triangles ahead of the one being written the memory of its shading record is asked for.
+/// How many slots ahead of the one being written the memory of its scene triangle is asked for.
 constexpr std::size_t kShadingPrefetch = 16;
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 std::uint32_t count32(std::size_t n) { return static_cast<std::uint32_t>(n); }
-
-/// A buffer of `size` words on memory backed in parallel, the rest of its capacity kept.
-void sized_fresh(GpuWords& words, std::size_t size) {
-  words.reserve(size);
-  touch_pages(words.data(), words.capacity() * sizeof(std::uint32_t));
-  words.resize(size);
-}
 
 /// Words appended to a buffer that was given its final size at once; a failed allocation is the caller's to report.
 template <class Word, class Buffer = GpuWords>
@@ -88,112 +79,88 @@ float light_probability(const TraceScene& scene, std::uint32_t triangle, std::ui
   return found == scene.light_pmf.end() ? 0.0f : found->second;
 }
 
-/// The slot of each scene triangle (`kGpuNone` for none), the last when several slots name it.
-struct SlotLookup {
-  GpuWords slot_of;
-  std::size_t named_slots = 0;    ///< The slots that name a scene triangle.
-  bool shared_triangles = false;  ///< Some scene triangle is named by more than one slot.
+/// One bit for each scene triangle, for the few that a scene's lights name.
+class TriangleMarks {
+ public:
+  explicit TriangleMarks(std::size_t triangles) : count_(triangles), bits_((triangles + 63) / 64) {}
+  /// Marks nothing for a triangle beyond the count.
+  void mark(std::uint64_t t) {
+    if (t < count_) bits_[t / 64] |= std::uint64_t{1} << (t % 64);
+  }
+  bool has(std::uint32_t t) const { return t < count_ && (bits_[t / 64] >> (t % 64) & 1) != 0; }
+
+ private:
+  std::size_t count_;
+  std::vector<std::uint64_t> bits_;
 };
 
-SlotLookup look_up_slots(const TraceScene& scene) {
+/// The shading records in slot order, written straight through on all cores, each page first by the thread that fills
+/// it, for a scene that was not built for the card: the scene is read out of its order, the lines of the triangles
+/// ahead asked for early. A slot that names no shaded triangle is zero, and every slot that names an emitting
+/// triangle carries its probabilities.
+void write_slot_records(const TraceScene& scene, std::uint32_t* words) {
   const TraceBvh& tree = scene.bvh;
-  const std::size_t triangles = scene.triangles.size();
-  const std::size_t slots = std::min(tree.source_index.size(), tree.prepared.size());
-  SlotLookup lookup{GpuWords(triangles)};
-  std::uint32_t* const slot_of = lookup.slot_of.data();
-  parallel_runs(triangles, kParallelRun,
-                [&](std::size_t begin, std::size_t end) { std::fill(slot_of + begin, slot_of + end, kGpuNone); });
-  // Each slot names a triangle of its own in all but a few scenes: the slots are written side by side, then the
-  // triangles that they name are counted. As many as there are slots naming one means that no two share one.
-  std::atomic<std::size_t> naming = 0;
-  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    std::size_t count = 0;
-    for (std::size_t k = begin; k < end; ++k) {
-      if (const std::uint32_t t = tree.source_index[k]; t < triangles) {
-        std::atomic_ref(slot_of[t]).store(count32(k), std::memory_order_relaxed);
-        ++count;
-      }
-    }
-    naming.fetch_add(count, std::memory_order_relaxed);
-  });
-  std::atomic<std::size_t> named = 0;
-  parallel_runs(triangles, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    named.fetch_add(static_cast<std::size_t>(std::count_if(slot_of + begin, slot_of + end,
-                                                           [](std::uint32_t slot) { return slot != kGpuNone; })),
-                    std::memory_order_relaxed);
-  });
-  lookup.named_slots = naming.load();
-  lookup.shared_triangles = named.load() != lookup.named_slots;
-  if (lookup.shared_triangles) {
-    // The last of the slots that name a triangle, in order.
-    for (std::size_t k = 0; k < slots; ++k) {
-      if (const std::uint32_t t = tree.source_index[k]; t < triangles) slot_of[t] = count32(k);
-    }
-  }
-  return lookup;
-}
-
-/// One slot's shading record: its scene triangle's normals, materials, flags and texture coordinates, and its area.
-void write_record(std::uint32_t* w, const TriangleShading& s, const TraceTriangle& c) {
-  static_assert(sizeof(Vec3f) == 12 && sizeof(s.uv_front) == 24 && sizeof(s.uv_back) == 24);
-  std::memcpy(w, &s.normals[0], 12), w[3] = s.material_front;
-  std::memcpy(w + 4, &s.normals[1], 12), w[7] = s.material_back;
-  std::memcpy(w + 8, &s.normals[2], 12), w[11] = s.flags;
-  std::memcpy(w + 12, s.uv_front.data(), 24);
-  std::memcpy(w + 18, s.uv_back.data(), 24);
-  w[24] = w[25] = 0;
-  w[26] = bits(0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
-  w[27] = 0;
-}
-
-/// The shading records in slot order. The slots follow the hierarchy, not the scene, so one of the two is walked out
-/// of order: the scene's triangles are read in their own order and each record goes to its slot, whose memory was
-/// just backed with large pages and whose lines are asked for ahead.
-void write_shading(const TraceScene& scene, const SlotLookup& lookup, GpuScene& out) {
-  const GpuWords& slot_of = lookup.slot_of;
-  const TraceBvh& tree = scene.bvh;
-  const std::size_t slots = tree.prepared.size();
-  std::uint32_t* words = out.shade.data();
+  const std::size_t slots = tree.prepared.size(), named = std::min(slots, tree.source_index.size());
   const std::size_t shaded = std::min(scene.triangles.size(), scene.shading.size());
-  // Slots that no scene triangle fills are zero; a triangle named by several slots fills the others here too. Where
-  // each slot names a shaded triangle of its own, the loop below writes every record.
-  if (lookup.shared_triangles || lookup.named_slots < slots || shaded < scene.triangles.size()) {
-    parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t k = begin; k < end; ++k) {
-        const std::uint32_t t = k < tree.source_index.size() ? tree.source_index[k] : kGpuNone;
-        if (t >= shaded) {
-          std::fill_n(words + 28 * k, 28, 0u);
-        } else if (lookup.shared_triangles && slot_of[t] != k) {
-          write_record(words + 28 * k, scene.shading[t], scene.triangles[t]);
-          words[28 * k + 24] = bits(light_probability(scene, t, 0));
-          words[28 * k + 25] = bits(light_probability(scene, t, 1));
+  const std::uint32_t* const source = tree.source_index.data();
+  TriangleMarks emitting(shaded);
+  for (const auto& entry : scene.light_pmf) emitting.mark(entry.first / 2);
+  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      if (k + kShadingPrefetch < named) {
+        if (const std::uint32_t ahead = source[k + kShadingPrefetch]; ahead < shaded) {
+          const auto* record = reinterpret_cast<const char*>(&scene.shading[ahead]);
+          // A record spans up to three cache lines.
+          for (const std::size_t byte : {std::size_t{0}, sizeof(TriangleShading) / 2, sizeof(TriangleShading) - 1}) {
+            __builtin_prefetch(record + byte);
+          }
+          __builtin_prefetch(&scene.triangles[ahead]);
         }
       }
-    });
-  }
-  parallel_runs(shaded, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t t = begin; t < end; ++t) {
-      if (t + kShadingPrefetch < end) {
-        // A record spans up to three cache lines.
-        if (const std::uint32_t ahead = slot_of[t + kShadingPrefetch]; ahead != kGpuNone) {
-          for (const std::size_t word : {0, 14, 27}) __builtin_prefetch(words + 28 * std::size_t{ahead} + word, 1);
-        }
+      std::uint32_t* const w = words + kGpuShadingWords * k;
+      const std::uint32_t t = k < named ? source[k] : kGpuNone;
+      if (t >= shaded) {
+        std::fill_n(w, kGpuShadingWords, 0u);
+        continue;
       }
-      if (const std::uint32_t k = slot_of[t]; k != kGpuNone) {
-        write_record(words + 28 * std::size_t{k}, scene.shading[t], scene.triangles[t]);
+      const TraceTriangle& c = scene.triangles[t];
+      write_gpu_shading(w, scene.shading[t], 0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
+      if (emitting.has(t)) {
+        w[kGpuShadingProbability] = bits(light_probability(scene, t, 0));
+        w[kGpuShadingProbability + 1] = bits(light_probability(scene, t, 1));
       }
     }
   });
 }
 
-/// The emitting sides' probabilities, put into their slots' records: far fewer lookups than one for each slot. The
-/// other slots of a triangle that several slots share took theirs with their records.
-void write_light_probabilities(const TraceScene& scene, std::span<const std::uint32_t> slot_of, GpuScene& out) {
-  for (const auto& [key, probability] : scene.light_pmf) {
-    const std::uint64_t triangle = key / 2;
-    if (triangle >= slot_of.size() || slot_of[triangle] == kGpuNone || triangle >= scene.shading.size()) continue;
-    out.shade[28 * std::size_t{slot_of[triangle]} + 24 + key % 2] = bits(probability);
+/// Fresh room for the records of a scene's slots, to be written straight through.
+BvhList<std::uint32_t> record_room(const TraceScene& scene) {
+  BvhList<std::uint32_t> words;
+  words.resize(kGpuShadingWords * scene.bvh.prepared.size());
+  advise_large_pages(words.data(), words.size() * sizeof(std::uint32_t));
+  return words;
+}
+
+/// The last slot that names each triangle that a light lies on: one pass straight through the slots for the few
+/// triangles of the lights.
+std::unordered_map<std::uint32_t, std::uint32_t> light_slots(const TraceScene& scene) {
+  std::unordered_map<std::uint32_t, std::uint32_t> slot_of;
+  if (scene.lights.empty()) return slot_of;
+  const TraceBvh& tree = scene.bvh;
+  const std::size_t named = std::min(tree.prepared.size(), tree.source_index.size());
+  TriangleMarks lit(scene.triangles.size());
+  for (const EmissiveLight& light : scene.lights) lit.mark(light.triangle);
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> found((named + kParallelRun - 1) / kParallelRun);
+  parallel_runs(named, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    auto& run = found[begin / kParallelRun];
+    for (std::size_t k = begin; k < end; ++k) {
+      if (const std::uint32_t t = tree.source_index[k]; lit.has(t)) run.emplace_back(t, count32(k));
+    }
+  });
+  for (const auto& run : found) {
+    for (const auto& [t, k] : run) slot_of[t] = k;
   }
+  return slot_of;
 }
 
 /// Each distinct shared image in the order the materials name it, and the index that each material slot takes.
@@ -226,8 +193,8 @@ TextureIndex index_textures(const std::vector<TraceMaterial>& materials) {
 }
 
 void write_materials(const TraceScene& scene, const TextureIndex& index, GpuScene& out) {
-  Writer<std::uint32_t> w(out.shade, out.shade.capacity());
-  out.material_base = w.vec4s();
+  Writer<std::uint32_t> w(out.materials_and_lights, out.materials_and_lights.capacity());
+  out.material_base = 7 * out.triangle_count + w.vec4s();
   out.material_count = count32(scene.materials.size());
   for (std::size_t m = 0; m < scene.materials.size(); ++m) {
     const TraceMaterial& material = scene.materials[m];
@@ -240,22 +207,25 @@ void write_materials(const TraceScene& scene, const TextureIndex& index, GpuScen
   }
 }
 
-void write_lights(const TraceScene& scene, std::span<const std::uint32_t> slot_of, GpuScene& out) {
-  Writer<std::uint32_t> w(out.shade, out.shade.capacity());
-  out.light_base = w.vec4s();
+void write_lights(const TraceScene& scene, GpuScene& out) {
+  const std::unordered_map<std::uint32_t, std::uint32_t> slot_of = light_slots(scene);
+  GpuWords& words = out.materials_and_lights;
+  Writer<std::uint32_t> w(words, words.capacity());
+  out.light_base = 7 * out.triangle_count + w.vec4s();
   double sum = 0;
   std::size_t last_sum = 0;
   for (const EmissiveLight& light : scene.lights) {
-    if (light.triangle >= scene.triangles.size() || slot_of[light.triangle] == kGpuNone) continue;
+    const auto slot = slot_of.find(light.triangle);
+    if (slot == slot_of.end()) continue;
     const TraceTriangle& c = scene.triangles[light.triangle];
     sum += light_probability(scene, light.triangle, light.side);
     w.add(c.p0, bits(static_cast<float>(sum)));
-    last_sum = out.shade.size() - 1;
-    w.add(c.p1, slot_of[light.triangle]);
+    last_sum = words.size() - 1;
+    w.add(c.p1, slot->second);
     w.add(c.p2, light.side);
     ++out.light_count;
   }
-  if (out.light_count > 0 && static_cast<float>(sum) < 1) out.shade[last_sum] = bits(1.0f);
+  if (out.light_count > 0 && static_cast<float>(sum) < 1) words[last_sum] = bits(1.0f);
 }
 
 /// The level of detail that each texture is uploaded at: the largest, until the budget is spent.
@@ -461,14 +431,31 @@ void write_background(const TraceScene& scene, GpuScene& out) {
       scene.background);
 }
 
+/// The view of a list's words as bytes.
+template <class T, class Allocator>
+ByteView bytes_of(const std::vector<T, Allocator>* words) {
+  return words == nullptr ? ByteView{}
+                          : ByteView{reinterpret_cast<const std::uint8_t*>(words->data()), words->size() * sizeof(T)};
+}
+
 }  // namespace
 
-std::array<ByteView, 2> GpuScene::bvh() const {
-  const auto bytes = [](const auto* words, std::size_t size) {
-    return ByteView{reinterpret_cast<const std::uint8_t*>(words), size * sizeof(*words)};
-  };
-  return {bvh_nodes ? bytes(bvh_nodes->data(), bvh_nodes->size()) : ByteView{},
-          bytes(bvh_slots.data(), bvh_slots.size())};
+std::array<ByteView, 2> GpuScene::bvh() const { return {bytes_of(bvh_nodes.get()), bytes_of(&bvh_slots)}; }
+
+std::array<ByteView, 2> GpuScene::shade() const {
+  return {bytes_of(shading_records.get()), bytes_of(&materials_and_lights)};
+}
+
+void write_gpu_shading(std::uint32_t* w, const TriangleShading& s, float area) {
+  static_assert(sizeof(Vec3f) == 12 && sizeof(s.uv_front) == 24 && sizeof(s.uv_back) == 24);
+  std::memcpy(w, &s.normals[0], 12), w[3] = s.material_front;
+  std::memcpy(w + 4, &s.normals[1], 12), w[7] = s.material_back;
+  std::memcpy(w + 8, &s.normals[2], 12), w[11] = s.flags;
+  std::memcpy(w + 12, s.uv_front.data(), 24);
+  std::memcpy(w + 18, s.uv_back.data(), 24);
+  w[kGpuShadingProbability] = w[kGpuShadingProbability + 1] = 0;
+  w[26] = bits(area);
+  w[27] = 0;
 }
 
 Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
@@ -483,18 +470,20 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
     out.node_count = count32(tree.nodes.size());
     out.triangle_count = count32(tree.prepared.size());
     out.triangle_base = 2 * out.node_count;
-    // The lookup and the shading records wait on scattered memory, the slots on the memory's bandwidth: they overlap
-    // well. The environment and the sky view need nothing of the geometry and are worked out beside it.
-    SlotLookup lookup;
-    out.shade.reserve(28 * tree.prepared.size() + 16 * scene.materials.size() + 12 * scene.lights.size());
     out.bvh_nodes = std::shared_ptr<const BvhList<BvhNode>>(shared, &tree.nodes);
+    out.materials_and_lights.reserve(16 * scene.materials.size() + 12 * scene.lights.size());
+    // The slots wait on the memory's bandwidth, the records of a scene that lacks them on scattered memory: they
+    // overlap well. The environment and the sky view need nothing of the geometry and are worked out beside it.
     const auto geometry = [&] {
       parallel_join([&] { write_slots(tree, out); },
                     [&] {
-                      // The records' fresh memory is backed while the lookup is made.
-                      parallel_join([&] { lookup = look_up_slots(scene); },
-                                    [&] { sized_fresh(out.shade, 28 * tree.prepared.size()); });
-                      write_shading(scene, lookup, out);
+                      if (scene.gpu_shading.size() == kGpuShadingWords * tree.prepared.size()) {
+                        out.shading_records = std::shared_ptr<const BvhList<std::uint32_t>>(shared, &scene.gpu_shading);
+                        return;
+                      }
+                      auto records = std::make_shared<BvhList<std::uint32_t>>(record_room(scene));
+                      write_slot_records(scene, records->data());
+                      out.shading_records = std::move(records);
                     });
     };
     const auto environment = [&] {
@@ -505,11 +494,9 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
       write_background(scene, out);
     };
     parallel_join(geometry, environment);
-    const std::span<const std::uint32_t> slot_of = lookup.slot_of;
-    write_light_probabilities(scene, slot_of, out);
     const TextureIndex textures = index_textures(scene.materials);
     write_materials(scene, textures, out);
-    write_lights(scene, slot_of, out);
+    write_lights(scene, out);
     write_texels(textures, out);
     write_lighting(scene, out);
     return out;

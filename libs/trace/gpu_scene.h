@@ -81,18 +81,29 @@ struct GpuSceneValues {
 struct GpuScene : GpuSceneValues {
   /// The hierarchy's nodes (2 vec4 each), the scene's own list: its nodes are laid out as the card reads them.
   std::shared_ptr<const BvhList<BvhNode>> bvh_nodes;
-  GpuWords bvh_slots;         ///< The triangle slots (3 vec4 each), which follow the nodes.
-  GpuWords shade;             ///< Shading records (7 vec4), materials (4 vec4), lights (3 vec4).
-  std::vector<float> envbuf;  ///< Environment texels (r, g, b, 0), then the sky view.
-  std::vector<float> tables;  ///< Environment sampling tables, then the energy tables.
-  GpuWords texels;            ///< Texture headers (4 words each), then their pixels, red in the low byte.
+  GpuWords bvh_slots;  ///< The triangle slots (3 vec4 each), which follow the nodes.
+  /// The shading records of the slots (7 vec4 each): the scene's own when it was built for the card
+  /// (`TraceScene::gpu_shading`), else written by the export.
+  std::shared_ptr<const BvhList<std::uint32_t>> shading_records;
+  GpuWords materials_and_lights;  ///< Materials (4 vec4 each), then lights (3 vec4), which follow the records.
+  std::vector<float> envbuf;      ///< Environment texels (r, g, b, 0), then the sky view.
+  std::vector<float> tables;      ///< Environment sampling tables, then the energy tables.
+  GpuWords texels;                ///< Texture headers (4 words each), then their pixels, red in the low byte.
 
   /// The card's hierarchy buffer in its two parts: the nodes, then the triangle slots.
   std::array<ByteView, 2> bvh() const;
+  /// The card's shading buffer in its two parts: the slots' records, then the materials and the lights.
+  std::array<ByteView, 2> shade() const;
 };
 
-/// The scene in the graphics card's layout, which shares the scene's hierarchy nodes and keeps the scene for them.
-/// Fails only when a count does not fit or memory runs out.
+/// The scene in the graphics card's layout, which shares the scene's hierarchy nodes, and its slots' shading records
+/// where it has them, and keeps the scene for them. Fails only when a count does not fit or memory runs out.
 Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene scene);
+
+/// The words of a slot's shading record, and the first of its two light probabilities (front, back).
+inline constexpr std::size_t kGpuShadingWords = 28, kGpuShadingProbability = 24;
+
+/// The shading record of a slot whose triangle has `shading` and `area`, its light probabilities zero.
+void write_gpu_shading(std::uint32_t* record, const TriangleShading& shading, float area);
 
 }  // namespace qm

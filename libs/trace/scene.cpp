@@ -7,6 +7,8 @@
 #include <set>
 
 #include "base/disjoint_sets.h"
+#include "base/parallel.h"
+#include "base/touch_pages.h"
 #include "model/core/definition.h"
 #include "model/core/entities.h"
 #include "model/core/materials.h"
@@ -15,6 +17,7 @@
 #include "render/light/environment.h"
 #include "render/light/ground_patchwork.h"
 #include "trace/constants.h"
+#include "trace/gpu_scene.h"
 #include "trace/plants/plant_shapes.h"
 
 namespace qm {
@@ -24,6 +27,10 @@ using namespace trace;
 
 /// How many triangles are taken in between two looks at whether the build is still wanted.
 constexpr std::size_t kTrianglesBetweenStops = 16'384;
+/// The triangles that one task of the lights' pass takes.
+constexpr std::size_t kLightRun = 16'384;
+/// How many triangles ahead of the one being written the memory of its shading record is asked for.
+constexpr std::size_t kRecordPrefetch = 16;
 
 /// What the faces of one container show with one inherited material.
 struct FaceShading {
@@ -254,24 +261,82 @@ void smooth_normals(TraceScene& scene, const std::vector<std::uint32_t>& groups)
   }
 }
 
-void gather_lights(TraceScene& scene) {
-  std::vector<double> weights;
+/// An emitting side of a triangle and its share of the emitted power, before the shares are made to sum to 1.
+struct LitSide {
+  std::uint32_t triangle = 0;
+  std::uint8_t side = 0;
+  float weight = 0;
+};
+
+/// The slot of each triangle in the hierarchy just built from them, `kGpuNone` for those that it left out, and the
+/// records' fresh room backed beside it.
+BvhList<std::uint32_t> slots_of_triangles(const TraceScene& scene, BvhList<std::uint32_t>& records) {
+  BvhList<std::uint32_t> slot_of;
+  slot_of.resize(scene.triangles.size());
+  records.resize(kGpuShadingWords * scene.bvh.prepared.size());
+  parallel_join(
+      [&] {
+        std::uint32_t* const slots = slot_of.data();
+        parallel_runs(slot_of.size(), kLightRun,
+                      [&](std::size_t begin, std::size_t end) { std::fill(slots + begin, slots + end, kGpuNone); });
+        const BvhList<std::uint32_t>& source = scene.bvh.source_index;
+        parallel_runs(source.size(), kLightRun, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k) slots[source[k]] = static_cast<std::uint32_t>(k);
+        });
+      },
+      [&] { touch_pages(records.data(), records.size() * sizeof(std::uint32_t)); });
+  return slot_of;
+}
+
+/// The emitting sides of the triangles in their order, each weighed by its luminance and area, in one pass over the
+/// triangles and their shading on all cores. Given the room of `records`, the pass also writes each triangle's
+/// shading record as the graphics card reads it into its slot, while the triangle is at hand: the memory of the
+/// records is written out of order, the scene is read in its own.
+void gather_lights(TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std::uint32_t* records) {
   const std::size_t count = std::min(scene.triangles.size(), scene.shading.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const TraceTriangle& t = scene.triangles[i];
-    const float area = 0.5f * length(cross(t.p1 - t.p0, t.p2 - t.p0));
-    if (!std::isfinite(area) || !(area > 0)) continue;
-    const TriangleShading& s = scene.shading[i];
-    const int sides = s.flags & kTriGlass ? 1 : 2;
-    for (int side = 0; side < sides; ++side) {
-      const std::uint32_t m = side == 0 ? s.material_front : s.material_back;
-      if (m >= scene.materials.size()) continue;
-      const LinearRgb e = scene.materials[m].emission;
-      if (!(max3(e) > 0)) continue;
-      const float weight = luminance(e) * area;
-      if (!std::isfinite(weight) || !(weight > 0)) continue;
-      scene.lights.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(side)});
-      weights.push_back(weight);
+  std::vector<std::vector<LitSide>> lit((count + kLightRun - 1) / kLightRun);
+  parallel_runs(count, kLightRun, [&](std::size_t begin, std::size_t end) {
+    std::vector<LitSide>& run = lit[begin / kLightRun];
+    for (std::size_t i = begin; i < end; ++i) {
+      const TraceTriangle& t = scene.triangles[i];
+      const float area = 0.5f * length(cross(t.p1 - t.p0, t.p2 - t.p0));
+      const TriangleShading& s = scene.shading[i];
+      if (records != nullptr) {
+        if (i + kRecordPrefetch < end) {
+          if (const std::uint32_t ahead = slot_of[i + kRecordPrefetch]; ahead != kGpuNone) {
+            // A record spans up to three cache lines.
+            std::uint32_t* const at = records + kGpuShadingWords * ahead;
+            for (const std::size_t word : {0, 14, 27}) __builtin_prefetch(at + word, 1);
+          }
+        }
+        if (const std::uint32_t slot = slot_of[i]; slot != kGpuNone) {
+          write_gpu_shading(records + kGpuShadingWords * slot, s, area);
+        }
+      }
+      if (!std::isfinite(area) || !(area > 0)) continue;
+      const int sides = s.flags & kTriGlass ? 1 : 2;
+      for (int side = 0; side < sides; ++side) {
+        const std::uint32_t m = side == 0 ? s.material_front : s.material_back;
+        if (m >= scene.materials.size()) continue;
+        const LinearRgb e = scene.materials[m].emission;
+        if (!(max3(e) > 0)) continue;
+        const float weight = luminance(e) * area;
+        if (!std::isfinite(weight) || !(weight > 0)) continue;
+        run.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(side), weight});
+      }
+    }
+  });
+  if (records != nullptr) {
+    // The slots of triangles without shading carry zero records.
+    for (std::size_t i = count; i < scene.triangles.size(); ++i) {
+      if (slot_of[i] != kGpuNone) std::fill_n(records + kGpuShadingWords * slot_of[i], kGpuShadingWords, 0u);
+    }
+  }
+  std::vector<double> weights;
+  for (const std::vector<LitSide>& run : lit) {
+    for (const LitSide& l : run) {
+      scene.lights.push_back({l.triangle, l.side});
+      weights.push_back(l.weight);
     }
   }
   double total = 0;
@@ -285,7 +350,13 @@ void gather_lights(TraceScene& scene) {
   for (std::size_t i = 0; i < weights.size(); ++i) {
     running += weights[i];
     scene.light_cdf.push_back(static_cast<float>(running / total));
-    scene.light_pmf[light_key(scene.lights[i].triangle, scene.lights[i].side)] = static_cast<float>(weights[i] / total);
+    const EmissiveLight& light = scene.lights[i];
+    const auto probability = static_cast<float>(weights[i] / total);
+    scene.light_pmf[light_key(light.triangle, light.side)] = probability;
+    if (records != nullptr && slot_of[light.triangle] != kGpuNone) {
+      records[kGpuShadingWords * slot_of[light.triangle] + kGpuShadingProbability + light.side] =
+          std::bit_cast<std::uint32_t>(probability);
+    }
   }
 }
 
@@ -417,7 +488,7 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
   add_plants(built, plants, mesh, plant_path, groups);
   smooth_normals(built, groups);
   if (stopped()) return fail(trace_errors::Stopped{});
-  QM_TRY(index_trace_scene(built));
+  QM_TRY(index_trace_scene(built, options));
   if (stopped()) return fail(trace_errors::Stopped{});
 
   TraceScene scene = trace_scene_lighting(model, options.turbidity);
@@ -428,6 +499,7 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
   scene.lights = std::move(built.lights);
   scene.light_cdf = std::move(built.light_cdf);
   scene.light_pmf = std::move(built.light_pmf);
+  scene.gpu_shading = std::move(built.gpu_shading);
   scene.stats = built.stats;
   scene.bounds_min = built.bounds_min;
   scene.bounds_max = built.bounds_max;
@@ -436,7 +508,8 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
   return scene;
 }
 
-Result<void, TraceError> index_trace_scene(TraceScene& scene) {
+Result<void, TraceError> index_trace_scene(TraceScene& scene, const TraceSceneOptions& options) {
+  scene.gpu_shading = {};
   scene.bvh = QM_TRY(bvh_build(scene.triangles));
   scene.stats.triangles = scene.bvh.prepared.size();
   scene.stats.bvh_nodes = scene.bvh.nodes.size();
@@ -448,7 +521,18 @@ Result<void, TraceError> index_trace_scene(TraceScene& scene) {
   scene.lights.clear();
   scene.light_cdf.clear();
   scene.light_pmf.clear();
-  gather_lights(scene);
+  try {
+    if (options.for_gpu) {
+      BvhList<std::uint32_t> records;
+      const BvhList<std::uint32_t> slot_of = slots_of_triangles(scene, records);
+      gather_lights(scene, slot_of, records.data());
+      scene.gpu_shading = std::move(records);
+    } else {
+      gather_lights(scene, {}, nullptr);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(trace_errors::OutOfMemory{});
+  }
   scene.stats.emissive_triangles = scene.lights.size();
   scene.stats.materials = scene.materials.size();
   return {};

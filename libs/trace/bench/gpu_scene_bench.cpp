@@ -42,20 +42,23 @@ const TraceScene& unbuilt() {
   return scene;
 }
 
+/// The scene built as the scene worker builds it for the graphics card, its slots' shading records kept with it.
+Result<void, TraceError> build_for_gpu(TraceScene& scene) { return index_trace_scene(scene, {.for_gpu = true}); }
+
 /// The build that the export follows in the scene worker: the export should take at most a tenth of it.
 void scene_build_1m(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TraceScene scene = unbuilt();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(index_trace_scene(scene));
+    benchmark::DoNotOptimize(build_for_gpu(scene));
   }
 }
 BENCHMARK(scene_build_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 SharedTraceScene built() {
   TraceScene scene = unbuilt();
-  index_trace_scene(scene).value();
+  build_for_gpu(scene).value();
   return std::make_shared<const TraceScene>(std::move(scene));
 }
 
@@ -105,8 +108,8 @@ void gpu_export_floor_1m(benchmark::State& state) {
   const GpuScene exported = export_gpu_scene(built()).value();
   for (auto _ : state) {
     GpuScene out;
-    for (auto [buffer, size] :
-         {std::pair{&out.bvh_slots, exported.bvh_slots.size()}, std::pair{&out.shade, exported.shade.size()}}) {
+    for (auto [buffer, size] : {std::pair{&out.bvh_slots, exported.bvh_slots.size()},
+                                std::pair{&out.materials_and_lights, exported.materials_and_lights.size()}}) {
       buffer->resize(size);
       advise_large_pages(buffer->data(), size * sizeof(std::uint32_t));
       std::uint32_t* words = buffer->data();

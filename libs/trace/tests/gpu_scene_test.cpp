@@ -25,10 +25,10 @@ Vec3f vec3_at(const GpuWords& words, std::size_t vec4) {
   return {as_float(words[4 * vec4]), as_float(words[4 * vec4 + 1]), as_float(words[4 * vec4 + 2])};
 }
 
-/// The hierarchy buffer as the card receives it.
-GpuWords bvh_words(const GpuScene& g) {
+/// A buffer as the card receives it, from its parts.
+GpuWords joined(const std::array<ByteView, 2>& parts) {
   GpuWords words;
-  for (const ByteView part : g.bvh()) {
+  for (const ByteView part : parts) {
     if (part.empty()) continue;
     const std::size_t at = words.size();
     words.resize(at + part.size() / 4);
@@ -36,6 +36,9 @@ GpuWords bvh_words(const GpuScene& g) {
   }
   return words;
 }
+
+GpuWords bvh_words(const GpuScene& g) { return joined(g.bvh()); }
+GpuWords shade_words(const GpuScene& g) { return joined(g.shade()); }
 
 /// The export of a scene of its own.
 GpuScene exported(TraceScene scene) {
@@ -136,31 +139,32 @@ TEST(GpuScene, WordsFindTheSameHitsAsTheHierarchy) {
 TEST(GpuScene, ShadingRecordsFollowTheSlots) {
   const SharedTraceScene scene = spheres();
   const GpuScene g = export_gpu_scene(scene).value();
+  const GpuWords shade = shade_words(g);
   ASSERT_EQ(g.material_base, 7 * g.triangle_count);
   for (std::uint32_t k = 0; k < g.triangle_count; ++k) {
     const std::uint32_t t = scene->bvh.source_index[k];
     const TriangleShading& s = scene->shading[t];
     const std::size_t at = 7 * k;
-    EXPECT_EQ(vec3_at(g.shade, at + 1), s.normals[1]);
-    EXPECT_EQ(g.shade[4 * at + 3], s.material_front);
-    EXPECT_EQ(g.shade[4 * at + 11], s.flags);
-    EXPECT_EQ(as_float(g.shade[4 * at + 16]), s.uv_front[2].x);
-    EXPECT_EQ(as_float(g.shade[4 * at + 23]), s.uv_back[2].y);
+    EXPECT_EQ(vec3_at(shade, at + 1), s.normals[1]);
+    EXPECT_EQ(shade[4 * at + 3], s.material_front);
+    EXPECT_EQ(shade[4 * at + 11], s.flags);
+    EXPECT_EQ(as_float(shade[4 * at + 16]), s.uv_front[2].x);
+    EXPECT_EQ(as_float(shade[4 * at + 23]), s.uv_back[2].y);
     const TraceTriangle& c = scene->triangles[t];
-    EXPECT_FLOAT_EQ(as_float(g.shade[4 * at + 26]), 0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
+    EXPECT_FLOAT_EQ(as_float(shade[4 * at + 26]), 0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
     const auto pmf = scene->light_pmf.find(light_key(t, 0));
-    EXPECT_EQ(as_float(g.shade[4 * at + 24]), pmf == scene->light_pmf.end() ? 0 : pmf->second);
+    EXPECT_EQ(as_float(shade[4 * at + 24]), pmf == scene->light_pmf.end() ? 0 : pmf->second);
   }
   // Each side of the lamp's two triangles is a light that points back at its slot.
   ASSERT_EQ(g.light_count, 4u);
   EXPECT_EQ(g.light_base, g.material_base + 4 * g.material_count);
   for (std::uint32_t j = 0; j < g.light_count; ++j) {
     const std::size_t at = g.light_base + 3 * j;
-    const std::uint32_t slot = g.shade[4 * (at + 1) + 3];
+    const std::uint32_t slot = shade[4 * (at + 1) + 3];
     EXPECT_EQ(scene->bvh.source_index[slot], scene->lights[j].triangle);
-    EXPECT_EQ(vec3_at(g.shade, at), scene->triangles[scene->lights[j].triangle].p0);
+    EXPECT_EQ(vec3_at(shade, at), scene->triangles[scene->lights[j].triangle].p0);
   }
-  EXPECT_EQ(as_float(g.shade[4 * (g.light_base + 9) + 3]), 1.0f);
+  EXPECT_EQ(as_float(shade[4 * (g.light_base + 9) + 3]), 1.0f);
 }
 
 TEST(GpuScene, SlotsSharingATriangleCopyItsRecordAndSlotsWithoutOneAreZero) {
@@ -170,15 +174,15 @@ TEST(GpuScene, SlotsSharingATriangleCopyItsRecordAndSlotsWithoutOneAreZero) {
   source[1] = source[0];
   source[2] = static_cast<std::uint32_t>(scene.triangles.size());
   source.pop_back();
-  const GpuScene g = exported(scene);
+  const GpuWords shade = shade_words(exported(scene));
   const auto record = [&](std::size_t slot) {
-    return std::vector<std::uint32_t>(g.shade.begin() + 28 * slot, g.shade.begin() + 28 * slot + 28);
+    return std::vector<std::uint32_t>(shade.begin() + 28 * slot, shade.begin() + 28 * slot + 28);
   };
   EXPECT_EQ(record(0), record(1));
   const TraceTriangle& c = scene.triangles[source[0]];
   EXPECT_EQ(as_float(record(0)[26]), 0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
   EXPECT_THAT(record(2), testing::Each(0u));
-  EXPECT_THAT(record(g.triangle_count - 1), testing::Each(0u));
+  EXPECT_THAT(record(scene.bvh.prepared.size() - 1), testing::Each(0u));
   EXPECT_EQ(record(3)[3], scene.shading[source[3]].material_front);
 }
 
@@ -195,11 +199,11 @@ TEST(GpuScene, SlotsSharingAnEmissiveTriangleEachCarryItsLightProbabilities) {
   const std::size_t before = own == 0 ? 1 : 0, after = own + 1 == source.size() ? own - 1 : source.size() - 1;
   ASSERT_NE(before, after);
   source[before] = source[after] = lamp;
-  const GpuScene g = exported(scene);
+  const GpuWords shade = shade_words(exported(scene));
   for (const std::size_t slot : {before, own, after}) {
-    EXPECT_EQ(as_float(g.shade[28 * slot + 24]), front) << slot;
-    EXPECT_EQ(as_float(g.shade[28 * slot + 25]), back) << slot;
-    EXPECT_TRUE(std::equal(g.shade.begin() + 28 * slot, g.shade.begin() + 28 * slot + 28, g.shade.begin() + 28 * own));
+    EXPECT_EQ(as_float(shade[28 * slot + 24]), front) << slot;
+    EXPECT_EQ(as_float(shade[28 * slot + 25]), back) << slot;
+    EXPECT_TRUE(std::equal(shade.begin() + 28 * slot, shade.begin() + 28 * slot + 28, shade.begin() + 28 * own));
   }
 }
 
@@ -252,8 +256,8 @@ struct Words {
 
 /// The words that slot `k` must carry, from the grid's geometry: its own triangle's corner and edges in the hierarchy,
 /// and the record of the triangle `t` that it names (zero where it names none, or one without shading).
-void expect_slot(const GpuScene& g, const GpuWords& bvh, const TraceScene& scene, std::uint32_t k, std::uint32_t own,
-                 std::uint32_t t) {
+void expect_slot(const GpuScene& g, const GpuWords& bvh, const GpuWords& shade, const TraceScene& scene,
+                 std::uint32_t k, std::uint32_t own, std::uint32_t t) {
   const GridTriangle mine = grid_triangle(own);
   Words<12> slot;
   slot.add(mine.p0, t).add(Vec3f{mine.a, 0, 0}, 0u).add(Vec3f{0, mine.b, 0}, 0u);
@@ -276,7 +280,7 @@ void expect_slot(const GpuScene& g, const GpuWords& bvh, const TraceScene& scene
     }
     record.add(named.a * named.b / 2).add(0u);
   }
-  ASSERT_TRUE(record.at(g.shade, 28 * std::size_t{k})) << k;
+  ASSERT_TRUE(record.at(shade, 28 * std::size_t{k})) << k;
 }
 
 TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
@@ -305,7 +309,7 @@ TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
     }();
     const TraceBvh& tree = scene->bvh;
     ASSERT_EQ(alone.node_count, tree.nodes.size());
-    const GpuWords bvh = bvh_words(alone);
+    const GpuWords bvh = bvh_words(alone), shade = shade_words(alone);
     ASSERT_EQ(bvh.size(), 8 * tree.nodes.size() + 12 * std::size_t{slots});
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
       const BvhNode& n = tree.nodes[i];
@@ -313,7 +317,7 @@ TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
       node.add(n.min, n.offset).add(n.max, std::uint32_t{n.axis} << 16 | n.count);
       ASSERT_TRUE(node.at(bvh, 8 * i)) << i;
     }
-    for (std::uint32_t k = 0; k < slots; ++k) expect_slot(alone, bvh, *scene, k, own[k], tree.source_index[k]);
+    for (std::uint32_t k = 0; k < slots; ++k) expect_slot(alone, bvh, shade, *scene, k, own[k], tree.source_index[k]);
 
     // Each lamp side is a light that points at the last slot that names its triangle.
     std::vector<std::uint32_t> last(kGridTriangles, kGpuNone);
@@ -323,19 +327,48 @@ TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
     ASSERT_EQ(alone.light_count, scene->lights.size());
     for (std::uint32_t j = 0; j < alone.light_count; ++j) {
       const std::uint32_t t = scene->lights[j].triangle;
-      EXPECT_EQ(alone.shade[4 * (alone.light_base + 3 * j + 1) + 3], last[t]) << j;
-      EXPECT_EQ(vec3_at(alone.shade, alone.light_base + 3 * j), grid_triangle(t).p0) << j;
+      EXPECT_EQ(shade[4 * (alone.light_base + 3 * j + 1) + 3], last[t]) << j;
+      EXPECT_EQ(vec3_at(shade, alone.light_base + 3 * j), grid_triangle(t).p0) << j;
     }
     for (const int threads : {3, 16}) {
       with_threads(threads, [&] {
         const GpuScene g = exported(*scene);
         EXPECT_EQ(bvh_words(g), bvh) << threads;
-        EXPECT_EQ(g.shade, alone.shade) << threads;
+        EXPECT_EQ(shade_words(g), shade) << threads;
         EXPECT_EQ(g.light_base, alone.light_base);
         EXPECT_EQ(g.light_count, alone.light_count);
       });
     }
   }
+}
+
+TEST(GpuScene, SceneBuiltForTheCardLendsItTheSameRecords) {
+  // The build writes each record in the scene's order beside the lights, the export of a scene built without them in
+  // slot order: the two agree word for word, also where the last triangles have no shading.
+  TraceScene unshaded = grid_scene();
+  unshaded.shading.resize(kGridTriangles - 4000);
+  ASSERT_TRUE(index_trace_scene(unshaded));
+  for (const TraceScene& scene : {grid_scene(), unshaded}) {
+    const GpuScene plain = exported(scene);
+    ASSERT_EQ(plain.light_count, scene.lights.size());
+    for (const int threads : {1, 3, 16}) {
+      with_threads(threads, [&] {
+        TraceScene kept = scene;
+        ASSERT_TRUE(index_trace_scene(kept, {.for_gpu = true}));
+        EXPECT_EQ(kept.lights, scene.lights);
+        EXPECT_EQ(kept.light_cdf, scene.light_cdf);
+        const auto shared = std::make_shared<const TraceScene>(std::move(kept));
+        const GpuScene g = export_gpu_scene(shared).value();
+        EXPECT_EQ(g.shading_records.get(), &shared->gpu_shading) << threads;
+        EXPECT_EQ(shade_words(g), shade_words(plain)) << threads;
+      });
+    }
+  }
+  // Built again for the processor, the scene holds no records of the hierarchy before.
+  TraceScene kept = grid_scene();
+  ASSERT_TRUE(index_trace_scene(kept, {.for_gpu = true}));
+  ASSERT_TRUE(index_trace_scene(kept));
+  EXPECT_TRUE(kept.gpu_shading.empty());
 }
 
 TEST(GpuScene, LastLightIsRaisedToOneButNeverLowered) {
@@ -345,9 +378,10 @@ TEST(GpuScene, LastLightIsRaisedToOneButNeverLowered) {
     // A light of a triangle the scene does not have is left out.
     scene.lights.push_back({static_cast<std::uint32_t>(scene.triangles.size()), 0});
     const GpuScene g = exported(scene);
+    const GpuWords shade = shade_words(g);
     ASSERT_EQ(g.light_count, 4u);
-    EXPECT_FLOAT_EQ(as_float(g.shade[4 * g.light_base + 3]), pmf);
-    EXPECT_FLOAT_EQ(as_float(g.shade[4 * (g.light_base + 9) + 3]), last);
+    EXPECT_FLOAT_EQ(as_float(shade[4 * g.light_base + 3]), pmf);
+    EXPECT_FLOAT_EQ(as_float(shade[4 * (g.light_base + 9) + 3]), last);
   }
 }
 
@@ -374,9 +408,10 @@ TEST(GpuScene, TexturesAreNumberedOncePerSharedImage) {
   for (const TraceMaterial& m : {first, second, plain}) b.material(m);
   const GpuScene g = export_gpu_scene(b.finish()).value();
   ASSERT_EQ(g.material_count, 3u);
+  const GpuWords shade = shade_words(g);
   const auto slots = [&](std::uint32_t m) {
     const std::size_t at = 4 * (g.material_base + 4 * m + 3);
-    return std::vector<std::uint32_t>(g.shade.begin() + at, g.shade.begin() + at + 4);
+    return std::vector<std::uint32_t>(shade.begin() + at, shade.begin() + at + 4);
   };
   EXPECT_THAT(slots(0), testing::ElementsAre(0u, kGpuNone, 1u, kGpuNone));
   EXPECT_THAT(slots(1), testing::ElementsAre(kGpuNone, kGpuNone, kGpuNone, 0u));
@@ -407,7 +442,7 @@ TEST(GpuScene, TexturesOverTheBudgetHalveTheLargestLast) {
 TEST(GpuScene, EmptySceneStillCarriesItsLight) {
   const GpuScene g = exported(TraceScene{});
   EXPECT_TRUE(bvh_words(g).empty());
-  EXPECT_TRUE(g.shade.empty());
+  EXPECT_TRUE(shade_words(g).empty());
   EXPECT_TRUE(g.texels.empty());
   EXPECT_EQ(g.env_width, 1u);
   EXPECT_EQ(g.env_height, 1u);

@@ -213,7 +213,8 @@ TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
     GpuTracer gpu = tracer();
     const GpuScene exported = export_gpu_scene(scene).value();
     if (c.crowd > 0) {
-      ASSERT_GT(exported.shade.size() * 4, gpu.storage_limit()) << "more than a storage block holds";
+      const std::array<ByteView, 2> shade = exported.shade();
+      ASSERT_GT(shade[0].size() + shade[1].size(), gpu.storage_limit()) << "more than a storage block holds";
     }
     ASSERT_TRUE(gpu.upload_scene(1, exported));
     ASSERT_TRUE(gpu.resize(kWidth, kHeight));
@@ -359,9 +360,9 @@ TEST_F(GpuTracerTest, ScenesAndImagesBeyondTheDevicesBuffersAreRefused) {
   GpuTracer small = GpuTracer::create(false, kRoom).value();
   EXPECT_EQ(small.texel_room(), kRoom);
   scene.texels.clear();
-  scene.shade.resize(kRoom / 4);
+  scene.materials_and_lights.resize(kRoom / 4);
   ASSERT_TRUE(small.upload_scene(3, scene));
-  scene.shade.push_back(0);
+  scene.materials_and_lights.push_back(0);
   EXPECT_EQ(small.upload_scene(4, scene).error(), scene_too_large_message(kRoom + 4, kRoom));
   EXPECT_EQ(small.scene_id(), 3u);
 }

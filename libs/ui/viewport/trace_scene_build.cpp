@@ -11,7 +11,8 @@
 namespace qm::ui {
 
 TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key, const std::atomic<bool>* stop) {
-  auto scene = trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true}, stop);
+  auto scene =
+      trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true, .for_gpu = true}, stop);
   if (!scene) return fmt_trace_error(scene.error());
   if (stop && stop->load()) return fmt_trace_error(trace_errors::Stopped{});
   auto shared = std::make_shared<const TraceScene>(*std::move(scene));

@@ -158,9 +158,9 @@ Result<void> GpuTracer::upload_scene(std::uint64_t scene_id, const GpuScene& sce
       return bytes;
     }
   };
-  const std::array<ByteView, 2> bvh = scene.bvh();
+  const std::array<ByteView, 2> bvh = scene.bvh(), shade = scene.shade();
   const std::array<Array, 5> arrays{Array{"trace_bvh", {bvh[0], bvh[1]}, texel_room_},
-                                    Array{"trace_shade", {desktop::record_bytes(scene.shade)}, texel_room_},
+                                    Array{"trace_shade", {shade[0], shade[1]}, texel_room_},
                                     Array{"trace_env", {desktop::record_bytes(scene.envbuf)}, storage_limit_},
                                     Array{"trace_tables", {desktop::record_bytes(scene.tables)}, storage_limit_},
                                     Array{"trace_texels", {desktop::record_bytes(scene.texels)}, storage_limit_}};
