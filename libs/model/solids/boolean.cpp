@@ -55,6 +55,22 @@ bool agrees_on_flush(const FacePolygon& piece, const FaceSample& sample, std::sp
   });
 }
 
+/// Whether a piece of the face would follow the piece, which holds that piece's own sample point, though it reaches off
+/// the piece's plane beyond it. Where a side of the piece's solid lies a hair inside the other solid along the face,
+/// the sliver between that side and where the face crosses the piece lies within the tolerance of the face, turned away
+/// from it, while the face is parted only where the piece's faces cross it: its piece there runs on past the side. Were
+/// the sliver taken for flush, that piece would follow it, and the two solids would drop or keep together ground that
+/// only one of them covers.
+bool followed_by_wider(const FacePolygon& piece, const FaceSample& sample, std::span<const FacePolygon> pieces) {
+  return std::ranges::any_of(pieces, [&](const FacePolygon& own) {
+    if (own.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside || lies_in_plane(own, piece.plane)) {
+      return false;
+    }
+    const auto own_sample = own.area() > kMinFaceArea ? face_sample_point(own) : std::nullopt;
+    return own_sample && piece.locate(own_sample->point, own_sample->tolerance()) != PointInPolygon::Outside;
+  });
+}
+
 /// `pieces_of` gives the pieces of each face of `other`.
 std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other,
                                      std::span<const std::vector<FacePolygon>> pieces_of) {
@@ -65,7 +81,10 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
     if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, face.plane)) continue;
     if (face.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
     const bool turned_away = std::abs(facing) < kParallelNormalCosine;
-    if (turned_away && is_small(piece) && !agrees_on_flush(piece, sample, pieces_of[index])) continue;
+    if (turned_away && (is_small(piece) ? !agrees_on_flush(piece, sample, pieces_of[index])
+                                        : followed_by_wider(piece, sample, pieces_of[index]))) {
+      continue;
+    }
     return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
   }
   return std::nullopt;

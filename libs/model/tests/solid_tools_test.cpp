@@ -1238,6 +1238,15 @@ TEST_F(SolidTools, ASideAcrossAFaceItLeavesTheToleranceOfInsideLiesOnItOnlyWithi
   expect_misfits_right({54424, 53609});
 }
 
+TEST_F(SolidTools, ASliverTurnedAwayFromAFaceLiesOnItOnlyWhereThePieceOfTheFaceThatWouldFollowItDoesToo) {
+  // A 24-sided cylinder's upright edge lies a hair inside a six-sided one, beside its corner. The sliver of the
+  // cylinder's face between that edge and where the six-sided cylinder's face crosses it lies within the tolerance of
+  // that face, turned 22 degrees from it, and was taken for flush; the face's piece there, parted only where the
+  // cylinder's faces cross it, reaches on past the edge to its own corner and followed the sliver, and the strip
+  // between the edge and the corner was kept by neither solid: the union was open (30535).
+  expect_misfits_right({30535, 23000}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
