@@ -57,11 +57,9 @@ float g2(float lambda_o, Vec3f wi, float a) {
 }
 float g2(Vec3f wo, Vec3f wi, float a) { return g2(lambda(wo, a), wi, a); }
 
-/// The density of the visible normal `h`, given Λ of `wo`.
-float d_visible(float lambda_o, Vec3f wo, Vec3f h, float a) {
-  if (wo.z <= 0) return 0;
-  return 1 / (1 + lambda_o) * std::max(dot(wo, h), 0.0f) * ggx_d(h, a) / wo.z;
-}
+/// The density of a visible normal that makes cosine `k` > 0 with `wo` (`wo.z` > 0), given Λ of `wo` and the
+/// normal's density `d`.
+float d_visible(float lambda_o, Vec3f wo, float k, float d) { return 1 / (1 + lambda_o) * k * d / wo.z; }
 
 Vec3f sample_vndf(Vec3f wo, float a, float u1, float u2) {
   const Vec3f vh = unit_or({a * wo.x, a * wo.y, wo.z}, {0, 0, 1});
@@ -87,7 +85,7 @@ struct EnergyTables {
   std::array<float, kN> e_avg{};
 };
 
-/// Each roughness on a thread of its own: on one, the tables would take a first render tens of milliseconds while
+/// Each roughness on a thread of its own: 589,824 samples on one thread would hold up a process's first render while
 /// the others wait for them.
 EnergyTables build_tables() {
   EnergyTables t;
@@ -168,7 +166,9 @@ float f_diel(const Bsdf& b, float k) {
 }
 
 LinearRgb f_spec(const Bsdf& b, float k) {
-  return LinearRgb::grey(f_diel(b, k) * (1 - b.metallic)) + schlick3(b.base, k) * b.metallic;
+  const LinearRgb dielectric = LinearRgb::grey(f_diel(b, k) * (1 - b.metallic));
+  // Without metal the second term is 0, as the base colour lies in 0..1.
+  return b.metallic == 0 ? dielectric : dielectric + schlick3(b.base, k) * b.metallic;
 }
 
 /// `at` holds the tables at (`b.roughness`, `mu`), which a perfect mirror does not read.
@@ -329,7 +329,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         if (k > 0) {
           const float d = ggx_d(h, b.alpha);
           f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
-          pdf += b.spec * d_visible(b.lambda_o, wo, h, b.alpha) / (4 * k);
+          pdf += b.spec * d_visible(b.lambda_o, wo, k, d) / (4 * k);
         }
       }
     }
@@ -345,7 +345,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         if (k > 0) {
           const float d = ggx_d(h, b.alpha);
           f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
-          pdf += b.trans * d_visible(b.lambda_o, wo, h, b.alpha) / (4 * k);
+          pdf += b.trans * d_visible(b.lambda_o, wo, k, d) / (4 * k);
         }
       }
     } else {
@@ -359,7 +359,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
           const float d = ggx_d(h, b.alpha);
           f += tint *
                ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
-          pdf += b.trans * d_visible(b.lambda_o, wo, h, b.alpha) * std::fabs(ci) / (dd * dd);
+          pdf += b.trans * d_visible(b.lambda_o, wo, co, d) * std::fabs(ci) / (dd * dd);
         }
       }
     }
