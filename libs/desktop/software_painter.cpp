@@ -131,7 +131,25 @@ class Triangle {
   std::array<const Vertex*, 3> corners_;
 };
 
-void paint_band(const DrawData& picture, RgbaImage& image, int top, int bottom) {
+/// Where the view puts the corners of each of the picture's world blocks, by block and view.
+using PlacedCorners = std::vector<std::pair<DrawCall::World, std::vector<Vertex>>>;
+
+PlacedCorners place_corners(const DrawData& picture) {
+  PlacedCorners placed;
+  for (const DrawCall& call : picture.calls) {
+    if (!call.world) continue;
+    const auto same = [&](const auto& kept) {
+      return kept.first.block == call.world->block && kept.first.view == call.world->view;
+    };
+    if (std::ranges::none_of(placed, same)) {
+      placed.emplace_back(*call.world, place_world_corners(picture.world_views.at(call.world->view),
+                                                           *picture.world_blocks.at(call.world->block)));
+    }
+  }
+  return placed;
+}
+
+void paint_band(const DrawData& picture, const PlacedCorners& placed, RgbaImage& image, int top, int bottom) {
   const Rgba8 background = picture.background;
   for (int y = top; y < bottom; ++y) {
     for (int x = 0; x < picture.width; ++x) std::memcpy(image.at(x, y), &background, 4);
@@ -140,8 +158,18 @@ void paint_band(const DrawData& picture, RgbaImage& image, int top, int bottom) 
     const PixelBox clip{call.clip.left, std::max(call.clip.top, top), call.clip.right,
                         std::min(call.clip.bottom, bottom)};
     if (clip.top >= clip.bottom || clip.left >= clip.right || call.texture->pixels.empty()) continue;
-    const Vertex* vertices = &picture.vertices_of(call)[call.first_vertex];
-    const auto indices = std::span(picture.indices_of(call)).subspan(call.first_index, call.index_count);
+    const Vertex* vertices = nullptr;
+    std::span<const std::uint16_t> indices;
+    if (call.world) {
+      const auto corners = std::ranges::find_if(placed, [&](const auto& kept) {
+        return kept.first.block == call.world->block && kept.first.view == call.world->view;
+      });
+      vertices = &corners->second[call.first_vertex];
+      indices = std::span(picture.world_blocks[call.world->block]->indices).subspan(call.first_index, call.index_count);
+    } else {
+      vertices = &picture.vertices_of(call)[call.first_vertex];
+      indices = std::span(picture.indices_of(call)).subspan(call.first_index, call.index_count);
+    }
     for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
       const Vertex& a = vertices[indices[i]];
       const Vertex& b = vertices[indices[i + 1]];
@@ -157,8 +185,9 @@ void paint_band(const DrawData& picture, RgbaImage& image, int top, int bottom) 
 RgbaImage paint_in_software(const DrawData& picture) {
   RgbaImage image{static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), {}};
   image.pixels.resize(image.pixel_count() * 4);
+  const PlacedCorners placed = place_corners(picture);
   parallel_runs(image.height, kRowsPerBand, [&](std::size_t top, std::size_t bottom) {
-    paint_band(picture, image, static_cast<int>(top), static_cast<int>(bottom));
+    paint_band(picture, placed, image, static_cast<int>(top), static_cast<int>(bottom));
   });
   return image;
 }

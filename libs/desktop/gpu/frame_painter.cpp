@@ -13,6 +13,16 @@ namespace {
 
 constexpr GLint kScreenSizeUniform = 0;
 constexpr GLint kPremultipliedUniform = 1;
+constexpr GLint kEyeUniform = 2;
+constexpr GLint kRightUniform = 3;
+constexpr GLint kUpUniform = 4;
+constexpr GLint kForwardUniform = 5;
+constexpr GLint kLensUniform = 6;
+constexpr GLint kPlaceUniform = 7;
+constexpr GLint kCutUniform = 8;
+constexpr GLint kSettingUniform = 9;
+/// What stands for no near depth at all, in a parallel view.
+constexpr double kNoNear = -1e30;
 
 std::string shader_text(std::string_view path) { return std::string(embedded_file(desktop_embedded_files(), path)); }
 
@@ -49,12 +59,22 @@ FramePainter::FramePainter()
                 sizeof(Vertex),
                 {{AttributeType::Float, 2, offsetof(Vertex, x)},
                  {AttributeType::Float, 2, offsetof(Vertex, u)},
-                 {AttributeType::Unorm8, 4, offsetof(Vertex, colour)}}}}) {}
+                 {AttributeType::Unorm8, 4, offsetof(Vertex, colour)}}}}),
+      world_layout_({{VertexStream::Rate::PerVertex,
+                      sizeof(WorldVertex),
+                      {{AttributeType::Float, 3, offsetof(WorldVertex, a)},
+                       {AttributeType::Float, 3, offsetof(WorldVertex, b)},
+                       {AttributeType::Float, 2, offsetof(WorldVertex, line)},
+                       {AttributeType::Float, 2, offsetof(WorldVertex, dx)},
+                       {AttributeType::Float, 2, offsetof(WorldVertex, u)},
+                       {AttributeType::Unorm8, 4, offsetof(WorldVertex, colour)}}}}) {}
 
 Result<FramePainter> FramePainter::create() {
   FramePainter painter;
   painter.program_ =
       QM_TRY(GpuProgram::for_drawing(shader_text("gpu/frame.vert.glsl"), shader_text("gpu/frame.frag.glsl")));
+  painter.world_program_ =
+      QM_TRY(GpuProgram::for_drawing(shader_text("gpu/world.vert.glsl"), shader_text("gpu/frame.frag.glsl")));
   glCreateSamplers(1, &painter.sampler_);
   glSamplerParameteri(painter.sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glSamplerParameteri(painter.sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -97,13 +117,29 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
   glUniform2f(kScreenSizeUniform, static_cast<float>(picture.width), static_cast<float>(picture.height));
   layout_.bind({&vertices_}, &indices_);
   std::optional<std::uint32_t> bound_block;
+  std::optional<DrawCall::World> bound_world;
   glBindSampler(0, sampler_);
   glEnable(GL_SCISSOR_TEST);
   for (const DrawCall& call : picture.calls) {
     const PixelBox& clip = call.clip;
     const GLuint texture = name_of(call.texture);
     if (clip.left >= clip.right || clip.top >= clip.bottom || !glIsTexture(texture)) continue;
-    if (call.block != bound_block) {
+    if (call.world) {
+      if (!bound_world || bound_world->block != call.world->block || bound_world->view != call.world->view) {
+        if (!bound_world) world_program_.use();
+        use_view(picture, picture.world_views.at(call.world->view));
+        const WorldUpload& block = upload_of(picture.world_blocks.at(call.world->block));
+        world_layout_.bind({&block.vertices}, &block.indices);
+        bound_world = call.world;
+      }
+    } else if (bound_world) {
+      // Back to the frame's own corners, or a shared block of them.
+      program_.use();
+      bound_world.reset();
+      bound_block = std::nullopt;
+      layout_.bind({&vertices_}, &indices_);
+    }
+    if (!call.world && call.block != bound_block) {
       if (call.block) {
         const BlockUpload& block = upload_of(picture.blocks.at(*call.block));
         layout_.bind({&block.vertices}, &block.indices);
@@ -152,6 +188,36 @@ FramePainter::BlockUpload& FramePainter::upload_of(const std::shared_ptr<const T
   return upload;
 }
 
+FramePainter::WorldUpload& FramePainter::upload_of(const std::shared_ptr<const WorldBlock>& block) {
+  const auto [entry, is_new] = world_uploads_.try_emplace(block.get());
+  WorldUpload& upload = entry->second;
+  if (is_new) {
+    upload.source = block;
+    upload.vertices.write(0, record_bytes(block->vertices));
+    upload.indices.write(0, record_bytes(block->indices));
+  }
+  return upload;
+}
+
+void FramePainter::use_view(const DrawData& picture, const WorldView& view) {
+  const auto triple = [](GLint location, const std::array<double, 3>& v) {
+    glUniform3f(location, static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+  };
+  const auto four = [](GLint location, double x, double y, double z, double w) {
+    glUniform4f(location, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), static_cast<float>(w));
+  };
+  glUniform2f(kScreenSizeUniform, static_cast<float>(picture.width), static_cast<float>(picture.height));
+  triple(kEyeUniform, view.eye);
+  triple(kRightUniform, view.right);
+  triple(kUpUniform, view.up);
+  triple(kForwardUniform, view.forward);
+  four(kLensUniform, view.half_width, view.half_height, view.shift, std::max(view.near, kNoNear));
+  four(kPlaceUniform, view.width, view.height, view.left, view.top);
+  four(kCutUniform, view.cut_left, view.cut_top, view.cut_right, view.cut_bottom);
+  glUniform3f(kSettingUniform, static_cast<float>(view.scale), static_cast<float>(view.farthest),
+              view.perspective ? 1.0F : 0.0F);
+}
+
 void FramePainter::release_unused_uploads() {
   std::erase_if(uploads_, [](const auto& entry) {
     if (!entry.second.source.expired()) return false;
@@ -160,6 +226,7 @@ void FramePainter::release_unused_uploads() {
   });
   // A block that has gone may leave its address to a new one, which must not find its buffers.
   std::erase_if(block_uploads_, [](const auto& entry) { return entry.second.source.expired(); });
+  std::erase_if(world_uploads_, [](const auto& entry) { return entry.second.source.expired(); });
 }
 
 }  // namespace qm::desktop

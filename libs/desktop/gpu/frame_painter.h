@@ -39,20 +39,32 @@ class FramePainter {
     GpuBuffer indices;
   };
 
+  /// A block of corners that follow the view, sent to the GPU once.
+  struct WorldUpload {
+    std::weak_ptr<const WorldBlock> source;
+    GpuBuffer vertices;
+    GpuBuffer indices;
+  };
+
   FramePainter();
   void paint_into(std::uint32_t framebuffer, const DrawData& picture);
   std::uint32_t name_of(const std::shared_ptr<const TextureData>& texture);
   BlockUpload& upload_of(const std::shared_ptr<const TriangleBlock>& block);
+  WorldUpload& upload_of(const std::shared_ptr<const WorldBlock>& block);
+  void use_view(const DrawData& picture, const WorldView& view);
   void release_unused_uploads();
 
   GpuProgram program_;
   VertexLayout layout_;
+  GpuProgram world_program_;
+  VertexLayout world_layout_;
   /// The triangles of the frame's own.
   GpuBuffer vertices_;
   GpuBuffer indices_;
   std::uint32_t sampler_ = 0;
   std::unordered_map<const TextureData*, Upload> uploads_;
   std::unordered_map<const TriangleBlock*, BlockUpload> block_uploads_;
+  std::unordered_map<const WorldBlock*, WorldUpload> world_uploads_;
 };
 
 }  // namespace qm::desktop

@@ -164,11 +164,18 @@ bool holds(const desktop::TriangleBlock& block, const ImDrawList& list) {
          std::memcmp(block.vertices.data(), vertices.data(), vertices.size_bytes()) == 0;
 }
 
+/// A list of no corners of its own may still show kept triangles or world blocks.
+bool shows_nothing(const ImDrawList& list) {
+  return list.VtxBuffer.empty() && std::ranges::none_of(list.CmdBuffer, [](const ImDrawCmd& command) {
+           return command.UserCallback == &show_kept_triangles || command.UserCallback == &show_world_block;
+         });
+}
+
 }  // namespace
 
 void append_draw_list(const ContextState& state, const ImDrawList& list, desktop::DrawData& picture,
                       std::optional<std::uint32_t> block) {
-  if (list.VtxBuffer.empty()) return;
+  if (shows_nothing(list)) return;
   std::uint32_t first_vertex = 0;
   std::uint32_t first_index = 0;
   if (!block) {
@@ -200,6 +207,22 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
       }
       continue;
     }
+    if (command.UserCallback == &show_world_block) {
+      const auto& [shown, view] = state.shown_world.at(reinterpret_cast<std::uintptr_t>(command.UserCallbackData));
+      const auto index = [](auto& list, const auto& item) {
+        const auto at = std::ranges::find(list, item);
+        if (at != list.end()) return static_cast<std::uint32_t>(at - list.begin());
+        list.push_back(item);
+        return static_cast<std::uint32_t>(list.size() - 1);
+      };
+      const ImVec4& clip = command.ClipRect;
+      picture.world_views.push_back(view);
+      picture.calls.push_back({state.painted_textures.at(command.TextureId), box(clip.x, clip.y, clip.z, clip.w), 0, 0,
+                               static_cast<std::uint32_t>(shown->indices.size()), std::nullopt,
+                               desktop::DrawCall::World{index(picture.world_blocks, shown),
+                                                        static_cast<std::uint32_t>(picture.world_views.size() - 1)}});
+      continue;
+    }
     if (command.ElemCount == 0) continue;
     const ImVec4& clip = command.ClipRect;
     picture.calls.push_back({state.painted_textures.at(command.TextureId), box(clip.x, clip.y, clip.z, clip.w),
@@ -227,7 +250,7 @@ desktop::DrawData render(ContextState& state) {
   std::vector<std::pair<const ImDrawList*, std::shared_ptr<const desktop::TriangleBlock>>> blocks;
   blocks.reserve(static_cast<std::size_t>(data.CmdListsCount));
   for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) {
-    if (list->VtxBuffer.empty()) continue;
+    if (shows_nothing(*list)) continue;
     const auto last = std::ranges::find(state.list_blocks, list, [](const auto& kept) { return kept.first; });
     std::shared_ptr<const desktop::TriangleBlock> block;
     if (last != state.list_blocks.end() && holds(*last->second, *list)) {
@@ -289,6 +312,7 @@ void Context::begin_frame(desktop::FrameInput input) {
   state.faces.prepare(state.glyphs.generation());
   state.painted_textures = {{state.glyphs.atlas().TexID, state.glyphs.texture()}};
   state.shown_triangles.clear();  // In case a frame was cut short.
+  state.shown_world.clear();
   feed_toolkit(state, elapsed);
   ImGui::NewFrame();
   begin_root_layer(state);
@@ -320,6 +344,7 @@ desktop::FrameOutput Context::end_frame() {
 
   state.output.picture = render(state);
   state.shown_triangles.clear();
+  state.shown_world.clear();
   ImGui::SetCurrentContext(state.outer_toolkit);
 
   state.finished_records = std::exchange(state.records, {});

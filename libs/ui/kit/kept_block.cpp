@@ -99,6 +99,7 @@ void copy_into(ImDrawList& list, const KeptTriangles& triangles, std::vector<std
 }  // namespace
 
 void show_kept_triangles(const ImDrawList* /*list*/, const ImDrawCmd* /*command*/) {}
+void show_world_block(const ImDrawList* /*list*/, const ImDrawCmd* /*command*/) {}
 
 void Ui::kept(const KeptBlock& block, Body body) {
   using Corner = desktop::Vertex;

@@ -442,6 +442,18 @@ void Painter::shapes(const PaintedShapes& shapes, Vec2 origin) const {
   }
 }
 
+void Painter::world(std::span<const std::shared_ptr<const desktop::WorldBlock>> blocks,
+                    const desktop::WorldView& view) const {
+  if (blocks.empty()) return;
+  const Scope scope(*this);
+  for (const auto& block : blocks) {
+    // The mark's number finds the block and the view when the frame's picture is made.
+    const std::size_t mark = scope.state.shown_world.size();
+    scope.state.shown_world.emplace_back(block, view);
+    scope.list.AddCallback(&show_world_block, reinterpret_cast<void*>(mark));
+  }
+}
+
 void Painter::picture(const PaintedPicture& picture, const Rect& area, FunctionRef<void(const Painter&)> paint) const {
   if (!is_finite(area.min) || !is_finite(area.max) || !clip_.overlaps(area)) return;
   ContextState& state = context_->state();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "ui/kit/theme.h"
 
 struct ImDrawList;
+
+namespace qm::desktop {
+struct WorldBlock;
+struct WorldView;
+}  // namespace qm::desktop
 
 namespace qm::ui::kit {
 
@@ -57,6 +63,7 @@ class PaintedShapes {
 
  private:
   friend class Painter;
+  friend class WorldShapes;
 
   /// In pixels from the origin, laid out as the toolkit's own vertices so that they are copied as they are.
   struct Corner {
@@ -156,6 +163,8 @@ class Painter {
 
   /// Shapes recorded earlier, with their origin at `origin`.
   void shapes(const PaintedShapes& shapes, Vec2 origin) const;
+  /// Blocks of `WorldShapes`, placed where `view` shows them.
+  void world(std::span<const std::shared_ptr<const desktop::WorldBlock>> blocks, const desktop::WorldView& view) const;
   /// `picture` over `area`, first painted with what `paint` paints within `area` where it has not been painted so.
   void picture(const PaintedPicture& picture, const Rect& area, FunctionRef<void(const Painter&)> paint) const;
 

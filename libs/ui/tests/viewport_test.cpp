@@ -138,9 +138,13 @@ TEST_F(Viewport, AnExtensionsMarksAreKeptAsPaintedWhileTheViewStaysTheSame) {
   EXPECT_TRUE(shown() == afresh);
   EXPECT_GE(t.output().picture.blocks.size(), blocks_afresh + 6);
 
-  // Kept for one view and one set of marks alone.
+  // Kept for one view and one set of marks alone; the solid lines and the points stand in the world, and a new view
+  // places the same blocks of them.
+  const auto world_blocks = t.output().picture.world_blocks;
+  EXPECT_GE(world_blocks.size(), 2u);
   t.look({0, -200, 180}, {0, 20, 0});
   EXPECT_FALSE(shown() == afresh);
+  EXPECT_EQ(t.output().picture.world_blocks, world_blocks);
   t.look({0, -220, 180}, {0, 20, 0});
   shown();
   EXPECT_TRUE(shown() == afresh);

@@ -13,6 +13,7 @@
 #include "render/open_context.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kept_block.h"
+#include "ui/kit/world_shapes.h"
 #include "ui/viewport/annotations.h"
 #include "ui/viewport/picture.h"
 #include "ui/viewport/scene_cache.h"
@@ -59,10 +60,10 @@ void mark_selected(AnnotationOverlay& overlay, const std::set<AnnotationId>& sel
   mark(overlay.labels);
 }
 
-/// Of an extension's overlay, as many items as are kept in one block: few enough that their triangles fit one.
+/// Of an extension's overlay, as many faces or dashed lines as are kept in one block: few enough that their triangles
+/// fit one.
 constexpr std::size_t kFacesPerBlock = 16;
 constexpr std::size_t kLinesPerBlock = 512;
-constexpr std::size_t kPointsPerBlock = 512;
 
 void paint_faces(const WorldPainter& world, std::span<const PreviewFace> faces) {
   for (const PreviewFace& face : faces) world.fill(face.points, {}, face.color);
@@ -89,34 +90,94 @@ void paint_points(const WorldPainter& world, std::span<const PreviewPoint> point
   }
 }
 
-/// The extensions' overlays as they were last painted, in blocks that later frames show again as they are while the
-/// view and the overlays stay the same: they may hold thousands of items, which would otherwise be painted and sent
+/// Glyphs of plain points recorded once for each colour, as `PointMarks` paints them.
+class PointStencils {
+ public:
+  explicit PointStencils(const kit::Painter& painter) : painter_(painter) {}
+
+  const kit::PaintedShapes& of(Rgba8 colour) {
+    const auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
+    if (kept != kept_.end()) return kept->second;
+    return kept_
+        .emplace_back(colour,
+                      kit::PaintedShapes::record(
+                          painter_.context(),
+                          [&](const kit::Painter& recording) {
+                            paint_snap_glyph(recording.with_opacity(painter_.opacity()), {0, 0}, std::nullopt, colour);
+                          }))
+        .second;
+  }
+
+ private:
+  const kit::Painter& painter_;
+  std::vector<std::pair<Rgba8, kit::PaintedShapes>> kept_;
+};
+
+using WorldBlocks = std::vector<std::shared_ptr<const desktop::WorldBlock>>;
+
+/// The lines of one extension's overlay in the order they are painted: runs of solid lines that the GPU places from
+/// the view, and between them runs of dashed ones, whose dashes are laid out where the view shows them.
+struct LineRun {
+  WorldBlocks solid;
+  std::size_t first_dashed = 0;
+  std::size_t dashed_count = 0;
+};
+
+/// What the extensions' overlays show. Their lines and points stand in the world as blocks that the GPU places in
+/// every frame, made again only when the overlays, the scale or the opacity change. The rest, painted where the view
+/// puts it, is kept in blocks of the toolkit that later frames show again as they are while the view, the viewport's
+/// place and the overlays stay the same: they may hold thousands of items, which would otherwise be painted and sent
 /// again in every frame.
 struct KeptOverlays {
   std::map<std::string, ToolPreview> overlays;
   ViewParams view;
   kit::Rect rect;
   std::vector<kit::KeptBlock> blocks;
+
+  double scale = 0;  ///< Of the world blocks; 0 before any.
+  double opacity = 1;
+  std::vector<std::vector<LineRun>> lines;  ///< By overlay.
+  std::vector<WorldBlocks> points;
+
+  void make_world_blocks(const kit::Painter& painter) {
+    scale = painter.pixels_per_point();
+    opacity = painter.opacity();
+    lines.clear();
+    points.clear();
+    kit::WorldShapes shapes(painter);
+    PointStencils stencils(painter);
+    for (const auto& [extension, overlay] : overlays) {
+      std::vector<LineRun>& runs = lines.emplace_back();
+      for (std::size_t i = 0; i < overlay.lines.size(); ++i) {
+        const auto& [a, b, colour, dashed] = overlay.lines[i];
+        if (!dashed) {
+          shapes.line(a, b, {1.6, colour});
+          continue;
+        }
+        if (!shapes.empty() || runs.empty() || runs.back().first_dashed + runs.back().dashed_count != i) {
+          runs.push_back({shapes.blocks(), i});
+        }
+        ++runs.back().dashed_count;
+      }
+      if (!shapes.empty()) runs.push_back({shapes.blocks(), overlay.lines.size()});
+      for (const auto& [point, colour] : overlay.points) shapes.shapes(point, stencils.of(colour));
+      points.push_back(shapes.blocks());
+    }
+  }
 };
 
-/// Paints one kind of item of the extensions' overlays in runs, each run in a kept block of its own.
+/// Paints runs of items, each run in a kept block of its own while `keep` holds.
 class OverlayBlocks {
  public:
   OverlayBlocks(kit::Ui& ui, KeptOverlays& kept, bool keep) : ui_(ui), kept_(kept), keep_(keep) {}
 
   template <class Item, class Paint>
-  void paint(std::vector<Item> ToolPreview::*items_of, std::size_t per_block, Paint paint) {
-    for (const auto& [extension, overlay] : kept_.overlays) {
-      const std::span<const Item> items = overlay.*items_of;
-      if (!keep_) {
-        paint(items);
-        continue;
-      }
-      for (std::size_t first = 0; first < items.size(); first += per_block) {
-        if (next_ == kept_.blocks.size()) kept_.blocks.emplace_back();
-        ui_.kept(kept_.blocks[next_++],
-                 [&](kit::Ui&) { paint(items.subspan(first, std::min(per_block, items.size() - first))); });
-      }
+  void paint(std::span<const Item> items, std::size_t per_block, Paint paint) {
+    if (!keep_) return paint(items);
+    for (std::size_t first = 0; first < items.size(); first += per_block) {
+      if (next_ == kept_.blocks.size()) kept_.blocks.emplace_back();
+      ui_.kept(kept_.blocks[next_++],
+               [&](kit::Ui&) { paint(items.subspan(first, std::min(per_block, items.size() - first))); });
     }
   }
 
@@ -226,6 +287,7 @@ class OverlayPainter {
     bool same = true;
     if (kept.overlays != app_.session.overlays) {
       kept.overlays = app_.session.overlays;
+      kept.scale = 0;
       same = false;
     }
     if (kept.view != view_ || kept.rect != rect_) {
@@ -234,19 +296,35 @@ class OverlayPainter {
       same = false;
     }
     if (!same) kept.blocks.clear();
+    const kit::Painter& flat = world_.flat;
+    if (kept.scale != flat.pixels_per_point() || kept.opacity != flat.opacity()) kept.make_world_blocks(flat);
+    const desktop::WorldView view = world_.world_view();
     // While the view moves in every frame, as in an orbit, keeping would only copy; blocks are kept from the first
     // frame that shows the same.
     OverlayBlocks blocks(ui_, kept, same);
     paint_faces(world_, tool_.preview.faces);
-    blocks.paint(&ToolPreview::faces, kFacesPerBlock, [&](auto faces) { paint_faces(world_, faces); });
+    for (const auto& [extension, overlay] : kept.overlays) {
+      blocks.paint(std::span(overlay.faces), kFacesPerBlock, [&](auto faces) { paint_faces(world_, faces); });
+    }
     paint_lines(world_, tool_.preview.lines);
-    blocks.paint(&ToolPreview::lines, kLinesPerBlock, [&](auto lines) { paint_lines(world_, lines); });
+    auto runs = kept.lines.begin();
+    for (const auto& [extension, overlay] : kept.overlays) {
+      for (const LineRun& run : *runs++) {
+        flat.world(run.solid, view);
+        blocks.paint(std::span(overlay.lines).subspan(run.first_dashed, run.dashed_count), kLinesPerBlock,
+                     [&](auto lines) { paint_lines(world_, lines); });
+      }
+    }
     paint_points(world_, tool_.preview.points, tool_.inference);
-    if (tool_.inference) {
+    auto points = kept.points.begin();
+    for (const auto& [extension, overlay] : kept.overlays) {
       // The glyph of the snap goes where the pointer is.
-      for (const auto& [extension, overlay] : kept.overlays) paint_points(world_, overlay.points, tool_.inference);
-    } else {
-      blocks.paint(&ToolPreview::points, kPointsPerBlock, [&](auto points) { paint_points(world_, points, {}); });
+      if (tool_.inference) {
+        paint_points(world_, overlay.points, tool_.inference);
+      } else {
+        flat.world(*points, view);
+      }
+      ++points;
     }
   }
 

@@ -42,6 +42,31 @@ void WorldPainter::line(const Segment& segment, kit::Stroke stroke, std::optiona
   }
 }
 
+desktop::WorldView WorldPainter::world_view() const {
+  const auto triple = [](const Vec3& v) { return std::array{v.x, v.y, v.z}; };
+  const CameraFrame& frame = view_.frame;
+  const kit::Rect& clip = flat.clip();
+  return {.eye = triple(frame.eye),
+          .right = triple(frame.right),
+          .up = triple(frame.up),
+          .forward = triple(frame.forward),
+          .perspective = view_.perspective,
+          .near = view_.perspective ? view_.depths.near : -kInfinity,
+          .half_width = view_.half_width,
+          .half_height = view_.half_height,
+          .shift = view_.shift,
+          .width = view_.width,
+          .height = view_.height,
+          .left = corner.x,
+          .top = corner.y,
+          .scale = flat.pixels_per_point(),
+          .farthest = kFarthestEnd,
+          .cut_left = clip.min.x - kCutMargin,
+          .cut_top = clip.min.y - kCutMargin,
+          .cut_right = clip.max.x + kCutMargin,
+          .cut_bottom = clip.max.y + kCutMargin};
+}
+
 void WorldPainter::halo_lines(std::span<const Segment> segments, kit::Stroke stroke) const {
   std::vector<std::array<Vec2, 2>> lines;
   for (const Segment& segment : segments) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "desktop/frame.h"
 #include "geom/polygon.h"
 #include "geom/segment.h"
 #include "render/camera/view.h"
@@ -32,6 +33,9 @@ class WorldPainter {
 
   /// Lines over a faint wide halo, which keeps them readable on any background.
   void halo_lines(std::span<const Segment> segments, kit::Stroke stroke) const;
+
+  /// How the window shows the world, for shapes that the GPU places as `line` and `project` do.
+  desktop::WorldView world_view() const;
 
   /// Fills a flat polygon, if all of it lies in front of the eye.
   void fill(std::span<const Vec3> outer, HoleLoops holes, Rgba8 colour) const;

@@ -25,6 +25,8 @@ namespace qm::ui::kit {
 /// Marks the place in a draw list where the `KeptTriangles` it points to are shown; the frame's picture shares them
 /// from there. It draws nothing when called.
 void show_kept_triangles(const ImDrawList* list, const ImDrawCmd* command);
+/// Marks the place in a draw list where one of the frame's `shown_world` blocks is shown. It draws nothing when called.
+void show_world_block(const ImDrawList* list, const ImDrawCmd* command);
 
 /// Layers lie over each other in this order.
 enum class Tier : std::uint8_t { Root, Window, Modal, Popup, Tooltip };
@@ -155,6 +157,9 @@ struct ContextState {
   /// The kept triangles that this frame's draw lists show through `show_kept_triangles` marks, held until the
   /// frame's picture, which then shares them, is made.
   std::vector<std::shared_ptr<const KeptTriangles>> shown_triangles;
+  /// The world blocks that this frame's draw lists show through `show_world_block` marks, each with its view, by the
+  /// mark's number.
+  std::vector<std::pair<std::shared_ptr<const desktop::WorldBlock>, desktop::WorldView>> shown_world;
   /// The corners and indices of each of the toolkit's draw lists as the last frame's picture drew them, by list. A list
   /// that holds the same again is shown from the same block, neither copied nor sent to the GPU again.
   std::vector<std::pair<const ImDrawList*, std::shared_ptr<const desktop::TriangleBlock>>> list_blocks;
