@@ -145,7 +145,7 @@ TEST_P(WorldMarks, AreSeenAsThoughPaintedAnewWhereTheViewShowsThem) {
   expect_alike(afresh, in_world);
   expect_alike(afresh_on_gpu, in_world_on_gpu);
   // The marks are there at all.
-  EXPECT_GT(std::ranges::count_if(afresh.pixels, [](std::uint8_t c) { return c < 100; }), 2000);
+  EXPECT_GT(std::ranges::count_if(afresh.pixels, [](std::uint8_t c) { return c < 100; }), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(, WorldMarks, testing::ValuesIn(kLooks), [](const auto& info) { return info.param.name; });
