@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "desktop/frame.h"
+#include "geom/window_clip.h"
 
 namespace qm::desktop {
 namespace {
@@ -51,28 +52,10 @@ std::optional<std::array<Vec2, 2>> line_ends(const WorldView& view, const WorldV
   const Vec2 corner_of_view{view.left, view.top};
   const Vec2 a = *first + corner_of_view;
   const Vec2 b = *second + corner_of_view;
-  const Vec2 span = b - a;
-  double enter = 0;
-  double leave = 1;
-  const auto cut = [&](double start, double step, double low, double high) {
-    if (step == 0) return low <= start && start <= high;
-    const double to_low = (low - start) / step;
-    const double to_high = (high - start) / step;
-    enter = std::max(enter, std::min(to_low, to_high));
-    leave = std::min(leave, std::max(to_low, to_high));
-    return enter <= leave;
-  };
-  if (!cut(a.x, span.x, view.cut_left, view.cut_right) || !cut(a.y, span.y, view.cut_top, view.cut_bottom)) {
-    return std::nullopt;
-  }
-  const Vec2 in = a + span * enter;
-  const Vec2 out = a + span * leave;
-  // So far out that rounding alone moves the ends by whole pixels, nothing can be said about where the line runs.
-  const auto nearby = [&](Vec2 p) {
-    return p.x >= view.cut_left - 1 && p.x <= view.cut_right + 1 && p.y >= view.cut_top - 1 &&
-           p.y <= view.cut_bottom + 1;
-  };
-  if (!nearby(in) || !nearby(out)) return std::nullopt;
+  const auto part = clip_to_window(a, b, Aabb2{{view.cut_left, view.cut_top}, {view.cut_right, view.cut_bottom}});
+  if (!part) return std::nullopt;
+  const Vec2 in = lerp(a, b, (*part)[0]);
+  const Vec2 out = lerp(a, b, (*part)[1]);
   const Vec2 start = in * view.scale;
   const Vec2 end = out * view.scale;
   // Ends closer than a tenth of a pixel make no line.

@@ -7,6 +7,7 @@
 
 #include "geom/aabb.h"
 #include "geom/vec.h"
+#include "geom/window_clip.h"
 
 // Which pixels a triangle or a line covers. Both can be asked for some rows only, at the cost of those rows.
 
@@ -112,8 +113,5 @@ class LineSteps {
 
 /// The pixel that a coordinate near the screen falls in.
 inline int pixel_of(double coordinate) { return static_cast<int>(std::floor(coordinate)); }
-
-/// The fractions of the way from `a` to `b` at which the segment enters and leaves `window`; none when it misses.
-std::optional<std::array<double, 2>> clip_to_window(Vec2 a, Vec2 b, const Aabb2& window);
 
 }  // namespace qm
