@@ -420,10 +420,9 @@ void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& 
   }
 }
 
-}  // namespace
-
-Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options,
-                                                      const std::atomic<bool>* stop) {
+/// The triangles of the model as it is shown, with their shading and materials and the plants' shapes, into `built`.
+/// The display meshes and the tables that shade them are let go of at the end, before the hierarchy is built.
+Result<void, TraceError> gather_triangles(const Model& model, TraceScene& built, const std::atomic<bool>* stop) {
   const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
   const RenderMesh mesh = display_meshes(model);
   if (stopped()) return fail(trace_errors::Stopped{});
@@ -434,7 +433,6 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
     for (std::size_t p = 0; p < mesh.paths.size(); ++p) plant_path[p] = plants.contains(mesh.paths[p]);
   }
 
-  TraceScene built;
   const std::size_t limit = std::min<std::size_t>(mesh.triangles.size(), kMaxBvhTriangles);
   try {
     built.triangles.reserve(limit);
@@ -487,6 +485,19 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
 
   add_plants(built, plants, mesh, plant_path, groups);
   smooth_normals(built, groups);
+  return {};
+}
+
+}  // namespace
+
+Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options,
+                                                      const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  TraceScene built;
+  QM_TRY(gather_triangles(model, built, stop));
+  // Only the scene's own lists are held while the hierarchy is built, and sized to what they hold.
+  built.triangles.shrink_to_fit();
+  built.shading.shrink_to_fit();
   if (stopped()) return fail(trace_errors::Stopped{});
   QM_TRY(index_trace_scene(built, options));
   if (stopped()) return fail(trace_errors::Stopped{});

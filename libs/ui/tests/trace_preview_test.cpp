@@ -137,7 +137,7 @@ struct CpuPreview {
 
   /// One frame of the viewport; true once the picture is finished.
   bool frame(const Model& model, std::uint64_t revision) {
-    preview.update_scene(model, revision, 0);
+    preview.update_scene(model, revision, 0, true);
     now += 16;
     picture = preview.cpu_picture(model, 240, 180, now, [this] { ++wakes; });
     return !preview.busy();
@@ -178,16 +178,37 @@ TEST(TracePreview, OnTheProcessorItPreparesTracesToItsTargetAndDenoises) {
   EXPECT_EQ(cpu.preview.status_value()["denoised"], false);
 }
 
+TEST(TracePreview, TheCardsFormOfTheSceneIsMadeOnlyOnceTheCardMayTrace) {
+  const Model model = box_model();
+  CpuPreview cpu;
+  ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 1); }));
+  EXPECT_FALSE(cpu.preview.gpu_request(model, 64, 48, 0)) << "the processor's scene has no form for the card";
+
+  // Let onto the card, the same scene is kept and only its form for the card is made.
+  cpu.preview.set_options({{"device", "auto"}}).value();
+  EXPECT_TRUE(cpu.preview.update_scene(model, 1, 0, true));
+  EXPECT_EQ(cpu.preview.status_value()["preparing"], false);
+  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 1, 0, true); }));
+  const std::optional<GpuPreviewRequest> request = cpu.preview.gpu_request(model, 64, 48, 0);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->scene->triangle_count, 12u);
+
+  // A viewport that cannot trace on the card asks for no form, and an edit then builds the scene without it.
+  EXPECT_FALSE(cpu.preview.update_scene(model, 1, 0, false));
+  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 2, 0, false); }));
+  EXPECT_FALSE(cpu.preview.gpu_request(model, 64, 48, 0));
+}
+
 TEST(TracePreview, AnEditRebuildsTheSceneWhileTheOldOneIsShownThenStartsAgain) {
   Model model = box_model();
   CpuPreview cpu;
   ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 1); }));
   add_box(model.root, {200, 0, 0}, {260, 60, 60});
-  EXPECT_TRUE(cpu.preview.update_scene(model, 2, 0));
+  EXPECT_TRUE(cpu.preview.update_scene(model, 2, 0, true));
   EXPECT_THAT(cpu.preview.status_text(), HasSubstr("4 / 4 samples · denoised · updating…"));
   EXPECT_TRUE(cpu.preview.busy());
   EXPECT_TRUE(cpu.picture) << "the old picture stays while the new scene is built";
-  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 2, 0); }));
+  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 2, 0, true); }));
   cpu.frame(model, 2);
   EXPECT_LT(cpu.preview.status_value()["samples"], 4);
   ASSERT_TRUE(frames_until([&] { return cpu.frame(model, 2); }));
@@ -215,7 +236,7 @@ TEST(TracePreview, GoingAwayStopsAndWaitsForAJobThatIsStillTracing) {
 TEST(TracePreview, AFaultOnItsThreadIsShownAndTheNextViewTracesAgain) {
   Model model = box_model();
   CpuPreview cpu;
-  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 1, 0); }));
+  ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 1, 0, true); }));
   // The wake is the worker's one call into the window's code.
   const auto failing = [] { throw std::runtime_error("no frame to be had"); };
   ASSERT_TRUE(frames_until([&] {
@@ -243,7 +264,7 @@ TEST_F(TracePreviewOnGpu, ASceneBeyondTheDevicesBuffersFallsBackToTheProcessorOn
   const Model model = box_model();
   TracePreview preview;
   preview.set_options({{"on", true}, {"samples", 2}}).value();
-  ASSERT_TRUE(frames_until([&] { return !preview.update_scene(model, 1, 0); }));
+  ASSERT_TRUE(frames_until([&] { return !preview.update_scene(model, 1, 0, true); }));
   GpuPreview gpu = GpuPreview::create();
   ASSERT_TRUE(preview.use_gpu(true));
   GpuPreviewRequest request = preview.gpu_request(model, 64, 48, 0).value();

@@ -182,8 +182,9 @@ struct TracedFrame {
 
 TracedFrame traced_frame(GuiApp& app, Picture& picture, TracePreview& preview) {
   if (!preview.options().on) return {};
-  preview.update_scene(app.session.model, app.session.revision, app.session.document_generation);
-  if (!preview.use_gpu(gpu_in_use(app, picture))) return {};
+  const bool viewport_can = gpu_in_use(app, picture);
+  preview.update_scene(app.session.model, app.session.revision, app.session.document_generation, viewport_can);
+  if (!preview.use_gpu(viewport_can)) return {};
   preview.stop_cpu();
   const ViewParams pixels = pixel_view(app);
   auto request = preview.gpu_request(app.session.model, pixels.width, pixels.height, app.frame_ms);

@@ -169,8 +169,10 @@ void TracePreview::take_scene(TraceSceneJob::Poll poll) {
   fallback_reason_.reset();
 }
 
-bool TracePreview::update_scene(const Model& model, std::uint64_t revision, std::uint64_t document) {
+bool TracePreview::update_scene(const Model& model, std::uint64_t revision, std::uint64_t document, bool viewport_can) {
   const std::uint64_t key = preview_scene_key(revision, model);
+  // A scene after a fall-back is tried on the card again, so it keeps that form.
+  const bool for_gpu = viewport_can && !options_.force_cpu;
   if (document != document_) {
     // The old document's scene is of no more use, and its build would hold the new one up.
     document_ = document;
@@ -178,8 +180,15 @@ bool TracePreview::update_scene(const Model& model, std::uint64_t revision, std:
     building_.reset();
   }
   if (building_) take_scene(building_->poll());
-  if ((scene_ && scene_->key == key) || (building_ && building_->key() == key)) return building_.has_value();
-  building_ = builder_.request(model, key);
+  if (building_ && building_->key() == key && (building_gpu_ || !for_gpu)) return true;
+  if (scene_ && scene_->key == key) {
+    if (scene_->gpu || !for_gpu) return building_.has_value();
+    // The scene was built for the processor: only its form for the card is made.
+    building_ = builder_.request_gpu_form(*scene_);
+  } else {
+    building_ = builder_.request(model, key, for_gpu);
+  }
+  building_gpu_ = for_gpu;
   take_scene(building_->poll());
   return building_.has_value();
 }
@@ -218,7 +227,7 @@ void TracePreview::stop_cpu() {
 
 std::optional<GpuPreviewRequest> TracePreview::gpu_request(const Model& model, std::uint32_t width,
                                                            std::uint32_t height, double now_ms) {
-  if (!scene_) return std::nullopt;
+  if (!scene_ || !scene_->gpu) return std::nullopt;
   const PreviewSize size = preview_size(width, height, kGpuPreviewPixels);
   const TraceLens lens = preview_lens(model);
   std::vector<std::uint64_t> words = preview_key_start(model.camera);

@@ -83,8 +83,10 @@ class TracePreview {
   const TracePreviewOptions& options() const { return options_; }
 
   /// Starts a scene build when the model or its sky has changed, and takes a finished one. True while one runs. A build
-  /// for a document that has since been replaced (another `document` generation) is stopped where it is.
-  bool update_scene(const Model& model, std::uint64_t revision, std::uint64_t document);
+  /// for a document that has since been replaced (another `document` generation) is stopped where it is. The scene
+  /// has its form for the graphics card only where `viewport_can` trace there and the device is not the processor:
+  /// that form holds about as much again as the scene.
+  bool update_scene(const Model& model, std::uint64_t revision, std::uint64_t document, bool viewport_can);
 
   /// Whether this frame traces on the graphics card, given that the viewport could. After the card's first failure
   /// it says no, and logs why, for as long as the scene stays.
@@ -92,7 +94,7 @@ class TracePreview {
   /// Stops the processor's job, if there is one.
   void stop_cpu();
 
-  /// What the graphics card's preview is asked this frame; none without a scene.
+  /// What the graphics card's preview is asked this frame; none without a scene in the card's form.
   std::optional<GpuPreviewRequest> gpu_request(const Model& model, std::uint32_t width, std::uint32_t height,
                                                double now_ms);
   /// Runs the processor's job for this view, starting it where the view has changed, and answers its newest picture.
@@ -124,6 +126,7 @@ class TracePreview {
   kit::Texture texture_;
   TraceSceneBuilder builder_;
   std::optional<TraceSceneJob> building_;
+  bool building_gpu_ = false;   ///< The build under way makes the form for the graphics card.
   std::uint64_t document_ = 0;  ///< The generation of the document that the scene is built for.
   std::optional<std::string> error_;
   std::optional<std::string> fallback_reason_;

@@ -10,15 +10,25 @@
 
 namespace qm::ui {
 
-TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key, const std::atomic<bool>* stop) {
+namespace {
+
+TraceSceneMessage with_gpu_form(SharedTraceScene scene, std::uint64_t key) {
+  auto gpu = export_gpu_scene(scene);
+  if (!gpu) return fmt_trace_error(gpu.error());
+  return BuiltTraceScene{std::move(scene), std::make_shared<const GpuScene>(*std::move(gpu)), key};
+}
+
+}  // namespace
+
+TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key, bool for_gpu,
+                                          const std::atomic<bool>* stop) {
   auto scene =
-      trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true, .for_gpu = true}, stop);
+      trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true, .for_gpu = for_gpu}, stop);
   if (!scene) return fmt_trace_error(scene.error());
   if (stop && stop->load()) return fmt_trace_error(trace_errors::Stopped{});
   auto shared = std::make_shared<const TraceScene>(*std::move(scene));
-  auto gpu = export_gpu_scene(shared);
-  if (!gpu) return fmt_trace_error(gpu.error());
-  return BuiltTraceScene{std::move(shared), std::make_shared<const GpuScene>(*std::move(gpu)), key};
+  if (!for_gpu) return BuiltTraceScene{std::move(shared), nullptr, key};
+  return with_gpu_form(std::move(shared), key);
 }
 
 TraceSceneJob::Poll TraceSceneJob::poll() {
@@ -52,12 +62,25 @@ TraceSceneBuilder::~TraceSceneBuilder() {
   if (worker_.joinable()) worker_.join();
 }
 
-TraceSceneJob TraceSceneBuilder::request(Model model, std::uint64_t key) {
-  auto slot = std::make_shared<TraceSceneJob::Slot>();
-  const TraceSceneJob job(slot, key);
+TraceSceneJob TraceSceneBuilder::request(Model model, std::uint64_t key, bool for_gpu) {
+  return enqueue(Request{.model = std::move(model), .key = key, .for_gpu = for_gpu});
+}
+
+TraceSceneJob TraceSceneBuilder::request_gpu_form(BuiltTraceScene built) {
+  return enqueue(Request{.key = built.key, .built = std::move(built.scene)});
+}
+
+TraceSceneMessage TraceSceneBuilder::build(const Request& request, const std::atomic<bool>* stop) {
+  if (request.built) return with_gpu_form(request.built, request.key);
+  return build_traced_view_scene(request.model, request.key, request.for_gpu, stop);
+}
+
+TraceSceneJob TraceSceneBuilder::enqueue(Request request) {
+  request.slot = std::make_shared<TraceSceneJob::Slot>();
+  const TraceSceneJob job(request.slot, request.key);
   std::unique_lock held(lock_);
   if (waiting_) answer(*waiting_->slot, std::nullopt);
-  waiting_ = Request{std::move(model), key, slot};
+  waiting_ = std::move(request);
   if (!worker_.joinable()) {
     try {
       worker_ = start_worker("quillmere-trace-scene", [this] { run(); });
@@ -66,7 +89,7 @@ TraceSceneJob TraceSceneBuilder::request(Model model, std::uint64_t key) {
       Request request = *std::move(waiting_);
       waiting_.reset();
       held.unlock();
-      answer(*request.slot, build_traced_view_scene(request.model, request.key));
+      answer(*request.slot, build(request));
       return job;
     }
   }
@@ -97,7 +120,7 @@ void TraceSceneBuilder::run() {
     }
     std::optional<TraceSceneMessage> message;
     try {
-      message = build_traced_view_scene(request->model, request->key, stop.get());
+      message = build(*request, stop.get());
     } catch (...) {
       // The builder goes on with the next request.
       log_error("quillmere_ui::trace_scene", "the scene build failed: {}", current_fault_message());
@@ -110,6 +133,7 @@ void TraceSceneBuilder::run() {
     if (stop->load()) message.reset();
     // The model copy goes before the answer, as the answer may be the last the caller waits for.
     request->model = Model{};
+    request->built.reset();
     answer(*request->slot, std::move(message));
     leave_thread_heap();
   }

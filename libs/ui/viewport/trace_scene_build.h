@@ -20,6 +20,7 @@ namespace qm::ui {
 
 struct BuiltTraceScene {
   SharedTraceScene scene;
+  /// Only where it was asked for: it holds about as much again as the scene.
   std::shared_ptr<const GpuScene> gpu;
   std::uint64_t key = 0;
 };
@@ -27,9 +28,9 @@ struct BuiltTraceScene {
 /// One build's answer: the scene or why there is none.
 using TraceSceneMessage = std::variant<BuiltTraceScene, std::string>;
 
-/// The scene of `model` with the photo render's options, and its form for the graphics card; "stopped" when `stop`
-/// is raised before it is done.
-TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key,
+/// The scene of `model` with the photo render's options, and its form for the graphics card where `for_gpu`;
+/// "stopped" when `stop` is raised before it is done.
+TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key, bool for_gpu,
                                           const std::atomic<bool>* stop = nullptr);
 
 /// Where one request's answer arrives.
@@ -67,7 +68,10 @@ class TraceSceneBuilder {
   /// Gives up the waiting request, stops the running build and waits for it.
   ~TraceSceneBuilder();
 
-  TraceSceneJob request(Model model, std::uint64_t key);
+  /// The scene of `model`, and its form for the graphics card where `for_gpu`.
+  TraceSceneJob request(Model model, std::uint64_t key, bool for_gpu = true);
+  /// The form for the graphics card of a scene that was built without it; the answer holds both.
+  TraceSceneJob request_gpu_form(BuiltTraceScene built);
   /// Gives up every build asked for so far, which nobody waits for any more (of a document that was closed, or for a
   /// preview that was turned off): the waiting request, and the build under way, which stops where it is. Their jobs
   /// read as stopped.
@@ -77,9 +81,13 @@ class TraceSceneBuilder {
   struct Request {
     Model model;
     std::uint64_t key = 0;
+    bool for_gpu = true;
+    SharedTraceScene built;  ///< Where only the form for the graphics card is asked for.
     std::shared_ptr<TraceSceneJob::Slot> slot;
   };
 
+  static TraceSceneMessage build(const Request& request, const std::atomic<bool>* stop = nullptr);
+  TraceSceneJob enqueue(Request request);
   void run();
   static void answer(TraceSceneJob::Slot& slot, std::optional<TraceSceneMessage> message);
 
