@@ -68,11 +68,7 @@ struct Marks {
     kit::WorldShapes shapes(world.flat);
     for (std::size_t i = 0; i < lines.size(); ++i) shapes.line(lines[i].a, lines[i].b, {1.6, colours[i % 3]});
     std::vector<kit::PaintedShapes> glyphs;
-    for (const Rgba8 colour : colours) {
-      glyphs.push_back(kit::PaintedShapes::record(world.flat.context(), [&](const kit::Painter& recording) {
-        paint_snap_glyph(recording, {0, 0}, std::nullopt, colour);
-      }));
-    }
+    for (const Rgba8 colour : colours) glyphs.push_back(record_point_mark(world.flat.context(), colour));
     for (std::size_t i = 0; i < points.size(); ++i) shapes.shapes(points[i], glyphs[i % 3]);
     world.flat.world(shapes.blocks(), world.world_view());
   }
@@ -97,6 +93,7 @@ Marks marks_around(const Vec3& eye) {
 struct Look {
   const char* name;
   Camera camera;
+  double opacity = 1;
 };
 
 const Look kLooks[] = {
@@ -104,7 +101,8 @@ const Look kLooks[] = {
     {"OrbitedALittle", {.eye = {-140, -226, 160}, .target = {0, 0, 0}}},
     {"Low", {.eye = {200, -60, 12}, .target = {0, 0, 0}}},
     {"Close", {.eye = {10, -30, 20}, .target = {0, 0, 0}}},
-    {"Parallel", {.eye = {-150, -220, 160}, .target = {0, 0, 0}, .projection = Projection::Parallel}}};
+    {"Parallel", {.eye = {-150, -220, 160}, .target = {0, 0, 0}, .projection = Projection::Parallel}},
+    {"Faded", {.eye = {-150, -220, 160}, .target = {0, 0, 0}}, 0.5}};
 
 class WorldMarks : public testing::TestWithParam<Look> {};
 
@@ -118,7 +116,8 @@ std::pair<RgbaImage, RgbaImage> pictures(const Look& look, bool in_world, deskto
   const Marks marks = marks_around(camera.eye);
   UiHarness h(
       [&](kit::Ui& ui) {
-        const WorldPainter world(ui.painter().clipped(kit::Rect::from_size(corner, {200, 150})), view, corner);
+        const WorldPainter world(
+            ui.painter().clipped(kit::Rect::from_size(corner, {200, 150})).with_opacity(look.opacity), view, corner);
         in_world ? marks.paint_in_world(world) : marks.paint_afresh(world);
       },
       size);
@@ -145,7 +144,9 @@ TEST_P(WorldMarks, AreSeenAsThoughPaintedAnewWhereTheViewShowsThem) {
   expect_alike(afresh, in_world);
   expect_alike(afresh_on_gpu, in_world_on_gpu);
   // The marks are there at all.
-  EXPECT_GT(std::ranges::count_if(afresh.pixels, [](std::uint8_t c) { return c < 100; }), 500);
+  std::size_t marked = 0;
+  for (std::size_t i = 0; i < afresh.pixels.size(); ++i) marked += afresh.pixels[i] != afresh.pixels[i % 4];
+  EXPECT_GT(marked, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(, WorldMarks, testing::ValuesIn(kLooks), [](const auto& info) { return info.param.name; });

@@ -90,26 +90,19 @@ void paint_points(const WorldPainter& world, std::span<const PreviewPoint> point
   }
 }
 
-/// Glyphs of plain points recorded once for each colour, as `PointMarks` paints them.
+/// Marks of plain points recorded once for each colour.
 class PointStencils {
  public:
-  explicit PointStencils(const kit::Painter& painter) : painter_(painter) {}
+  explicit PointStencils(kit::Context& context) : context_(context) {}
 
   const kit::PaintedShapes& of(Rgba8 colour) {
     const auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
     if (kept != kept_.end()) return kept->second;
-    return kept_
-        .emplace_back(colour,
-                      kit::PaintedShapes::record(
-                          painter_.context(),
-                          [&](const kit::Painter& recording) {
-                            paint_snap_glyph(recording.with_opacity(painter_.opacity()), {0, 0}, std::nullopt, colour);
-                          }))
-        .second;
+    return kept_.emplace_back(colour, record_point_mark(context_, colour)).second;
   }
 
  private:
-  const kit::Painter& painter_;
+  kit::Context& context_;
   std::vector<std::pair<Rgba8, kit::PaintedShapes>> kept_;
 };
 
@@ -145,7 +138,7 @@ struct KeptOverlays {
     lines.clear();
     points.clear();
     kit::WorldShapes shapes(painter);
-    PointStencils stencils(painter);
+    PointStencils stencils(painter.context());
     for (const auto& [extension, overlay] : overlays) {
       std::vector<LineRun>& runs = lines.emplace_back();
       for (std::size_t i = 0; i < overlay.lines.size(); ++i) {

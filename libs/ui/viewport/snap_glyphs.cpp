@@ -45,14 +45,17 @@ void paint_snap_glyph(const kit::Painter& painter, Vec2 at, std::optional<Infere
   }
 }
 
+kit::PaintedShapes record_point_mark(kit::Context& context, Rgba8 colour) {
+  return kit::PaintedShapes::record(context, [&](const kit::Painter& recording) {
+    paint_snap_glyph(recording, {0, 0}, std::nullopt, colour);
+  });
+}
+
 void PointMarks::paint(Vec2 at, Rgba8 colour) {
   auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
   if (kept == kept_.end()) {
     if (kept_.size() == kMaxKeptColours) return paint_snap_glyph(painter_, at, std::nullopt, colour);
-    kit::PaintedShapes mark = kit::PaintedShapes::record(painter_.context(), [&](const kit::Painter& recording) {
-      paint_snap_glyph(recording.with_opacity(painter_.opacity()), {0, 0}, std::nullopt, colour);
-    });
-    kept = kept_.insert(kept_.end(), {colour, std::move(mark)});
+    kept = kept_.insert(kept_.end(), {colour, record_point_mark(painter_.context(), colour)});
   }
   painter_.shapes(kept->second, at);
 }

@@ -11,6 +11,10 @@ namespace qm::ui {
 /// The mark of a point that a tool shows. Its shape tells what the point snapped to, if anything.
 void paint_snap_glyph(const kit::Painter& painter, Vec2 at, std::optional<InferenceKind> kind, Rgba8 colour);
 
+/// The mark of a point that snapped to nothing, as `paint_snap_glyph` paints it, recorded around (0, 0) in full
+/// colour: whoever paints it fades it by their own opacity.
+kit::PaintedShapes record_point_mark(kit::Context& context, Rgba8 colour);
+
 /// Paints the marks of points that snapped to nothing, as `paint_snap_glyph` does, each for the cost of copying the
 /// first one of its colour: an extension may show ten thousand of them.
 class PointMarks {
