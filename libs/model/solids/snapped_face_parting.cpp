@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -211,6 +212,68 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
   return parting;
 }
 
+/// Whether a side of `other` runs along the face over it, within `kFarthestLaying` of its plane but beyond the
+/// tolerance of it at an end.
+bool has_side_leaving_along(const FacePolygon& face, const SolidOperand& other) {
+  bool leaving = false;
+  for (const std::uint32_t index : other.faces_near(aabb_of(face.outer).grown(kFarthestLaying))) {
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      const double off = std::max(std::abs(face.plane.signed_distance(a)), std::abs(face.plane.signed_distance(b)));
+      leaving = leaving || (off > kTolerance && off <= kFarthestLaying &&
+                            (face.holds(a) || face.holds(b) || face.holds(lerp(a, b, 0.5))));
+    });
+    if (leaving) return true;
+  }
+  return false;
+}
+
+/// The face parted into a fan of triangles that hold the corner at `tip`, each two neighbours sharing a side from it,
+/// and the corners between two neighbours that are not next to each other cut off with them as a piece of their own:
+/// of such fans, one of the fewest pieces whose parting sides all pass clear of the other solid's sides and corners,
+/// and of its faces near their ends. Where a side of the other solid runs from the corner across the face, no single
+/// diagonal may pass it, while two, one on either hand of it, do. Not where a side of the other solid runs along the
+/// face and leaves the tolerance of its plane over it: the face kept whole and bent takes that side in, where pieces
+/// flat through the corner would leave it off them.
+std::optional<CornerParting> fan_at(const FacePolygon& face, std::span<const Vec2> flat, std::size_t tip,
+                                    const SolidOperand& other) {
+  if (has_side_leaving_along(face, other)) return std::nullopt;
+  const std::size_t n = face.outer.size();
+  // The corners by their place after `tip` along the loop: 1 is the corner after it, n - 1 the one before.
+  const auto corner = [&](std::size_t place) { return (tip + place) % n; };
+  const auto clear = [&](const Vec3& from, const Vec3& to) {
+    const Segment side{from, to};
+    return passes_clear(from, to, other) && partings_pass_clear({&side, 1}, other);
+  };
+  // For each place, the fewest pieces that reach it from the corner after `tip`, and the place the last comes from.
+  constexpr std::size_t kUnreached = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> pieces(n, kUnreached);
+  std::vector<std::size_t> from(n, kUnreached);
+  pieces[1] = 0;
+  for (std::size_t j = 2; j < n; ++j) {
+    if (j != n - 1 && !clear(face.outer[tip], face.outer[corner(j)])) continue;
+    for (std::size_t i = 1; i < j; ++i) {
+      if (pieces[i] == kUnreached || !lies_within(flat, corner(j), tip, corner(i))) continue;
+      const std::size_t count = pieces[i] + (j == i + 1 ? 1 : 2);
+      if (count >= pieces[j] || (j != i + 1 && !clear(face.outer[corner(i)], face.outer[corner(j)]))) continue;
+      pieces[j] = count;
+      from[j] = i;
+    }
+  }
+  if (pieces[n - 1] == kUnreached) return std::nullopt;
+  CornerParting parting;
+  for (std::size_t j = n - 1; j != 1; j = from[j]) {
+    const std::size_t i = from[j];
+    parting.pieces.push_back({.attrs = face.attrs,
+                              .outer = {face.outer[corner(j)], face.outer[tip], face.outer[corner(i)]},
+                              .plane = face.plane});
+    if (j != n - 1) parting.partings.push_back({face.outer[tip], face.outer[corner(j)]});
+    if (j == i + 1) continue;
+    parting.pieces.push_back(part_of(face, corner(i), corner(j)));
+    parting.partings.push_back({face.outer[corner(i)], face.outer[corner(j)]});
+  }
+  return parting;
+}
+
 /// The face parted so that only triangles hold the corner at `tip`: the ear there where the loop turns left, else
 /// along the first diagonal from the corner that gives two triangles. Of those, the first whose parting sides pass
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
@@ -223,7 +286,8 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
 /// two solids run along each other, the laying moves their points by up to `kFarthestLaying`, and a side that passes a
 /// parting side farther than the tolerance need not lie on the face at all: there only a side that meets the parting
 /// side within the tolerance is let through. Nor is a side that the snap laid the corner on: it runs from the corner
-/// across the triangle, and the pieces would meet the other solid's faces along it edge to edge.
+/// across the triangle, and the pieces would meet the other solid's faces along it edge to edge. Where none is at
+/// all, a fan of triangles from the corner (`fan_at`).
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other,
                                                FacesRunAlong along) {
   const std::size_t n = face.outer.size();
@@ -255,6 +319,7 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
   }
   if (!parting) parting = std::move(fallback);
   if (!parting) parting = std::move(crossing);
+  if (!parting) parting = fan_at(face, flat, tip, other);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;

@@ -575,6 +575,15 @@ TEST_F(SolidTools, BentFacesOfBothSolidsArePartedWhereNeitherLeansOnTheOthersBen
   EXPECT_LE(run_solid_trial(27315, SolidPose::NearGrid).volume_error, 1e-6);
 }
 
+TEST_F(SolidTools, ABentFaceWithNoDiagonalClearOfTheOtherSolidIsPartedIntoAFanFromItsCorner) {
+  // In 14051 and 17986 the snap moved the inner corner of an L-shaped prism's end face onto the other solid, in 4855
+  // and 10215 a corner of a 16- and a 12-sided cylinder's end, and a side of the other solid lies on the face beside
+  // that corner: the ear there, or the one diagonal that cuts the corner off with two triangles and the side that
+  // closes the rest, passes within 0.004 of that side, so the face stayed whole and bent, and the volumes came out
+  // 1.1e-6 to 4.4e-6 off. Parted into a fan of triangles from the corner, every parting side passes clear.
+  expect_misfits_right({4855, 10215, 14051, 17986}, 1e-6);
+}
+
 TEST_F(SolidTools, ABentFaceIsPartedAtEachCornerThatTheSnapMoved) {
   // In 255 and 560 the snap moved two corners of a cylinder's end apart from each other onto the other solid, in 567
   // two of an eight-sided one's, and in 371 three corners of a box's face: only one corner or the two ends of one side
