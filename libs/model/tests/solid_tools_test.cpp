@@ -584,6 +584,16 @@ TEST_F(SolidTools, ABentFaceWithNoDiagonalClearOfTheOtherSolidIsPartedIntoAFanFr
   expect_misfits_right({4855, 10215, 14051, 17986}, 1e-6);
 }
 
+TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
+  // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
+  // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
+  // faces along the edge, bent by that one corner, turns 7.5 degrees from the end face, and each of the two holds a
+  // corner by which the other was bent. Faces of the two solids run along each other elsewhere, and there each was
+  // taken to lean on the other's bend, so all stayed whole and the volumes came out 8.3e-6 off; in 584, 3295 and 20295
+  // 2.4e-6 to 7.2e-6.
+  expect_misfits_right({92, 584, 3295, 20295}, 1e-6);
+}
+
 TEST_F(SolidTools, ABentFaceIsPartedAtEachCornerThatTheSnapMoved) {
   // In 255 and 560 the snap moved two corners of a cylinder's end apart from each other onto the other solid, in 567
   // two of an eight-sided one's, and in 371 three corners of a box's face: only one corner or the two ends of one side
