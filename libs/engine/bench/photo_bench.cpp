@@ -92,6 +92,62 @@ surface.inputs["Base Color"].default_value = job["ground_albedo"] + [1]
 surface.inputs["Roughness"].default_value = job["ground_roughness"]
 bpy.context.active_object.data.materials.append(ground)
 
+# This renderer's own surface brightens a rough diffuse towards grazing views and lays its specular layer on the full
+# diffuse: a level plane of albedo 0.3 and roughness 0.9 comes out 1.07 to 1.33 times as bright as Lambert's law says,
+# where ours, whose diffuse keeps only what the layer does not reflect, stays within 1.04 to 1.12 of it. So each
+# opaque surface becomes a Lambertian diffuse in base × (1 − metallic) beside the same surface with the base
+# base × metallic, which keeps its specular layer and, for a metal, its tint; glass stays as it is.
+def lambertian_diffuse(material):
+    nodes, links = material.node_tree.nodes, material.node_tree.links
+    def feed(socket, into):
+        if socket.is_linked:
+            links.new(socket.links[0].from_socket, into)
+        else:
+            into.default_value = socket.default_value
+    for surface in [n for n in nodes if n.type == "BSDF_PRINCIPLED"]:
+        transmission = surface.inputs["Transmission"]
+        if transmission.is_linked or transmission.default_value > 0:
+            continue
+        surface.distribution = "GGX"
+        base, metallic = surface.inputs["Base Color"], surface.inputs["Metallic"]
+        diffuse = nodes.new("ShaderNodeBsdfDiffuse")
+        diffuse.inputs["Roughness"].default_value = 0
+        feed(surface.inputs["Normal"], diffuse.inputs["Normal"])
+        # Mixing by the metallic: towards black for the diffuse, from black for the specular layer.
+        parts = []
+        for black in (2, 1):
+            part = nodes.new("ShaderNodeMixRGB")
+            feed(metallic, part.inputs["Fac"])
+            feed(base, part.inputs[3 - black])
+            part.inputs[black].default_value = (0, 0, 0, 1)
+            parts.append(part)
+        links.new(parts[0].outputs["Color"], diffuse.inputs["Color"])
+        if base.is_linked:
+            links.remove(base.links[0])
+        links.new(parts[1].outputs["Color"], base)
+        targets = [link.to_socket for link in surface.outputs["BSDF"].links]
+        both = nodes.new("ShaderNodeAddShader")
+        links.new(diffuse.outputs["BSDF"], both.inputs[0])
+        links.new(surface.outputs["BSDF"], both.inputs[1])
+        result = both.outputs["Shader"]
+        alpha = surface.inputs["Alpha"]
+        if alpha.is_linked or alpha.default_value < 1:
+            # The coverage now applies to both layers at once.
+            cover = nodes.new("ShaderNodeMixShader")
+            feed(alpha, cover.inputs["Fac"])
+            if alpha.is_linked:
+                links.remove(alpha.links[0])
+            alpha.default_value = 1
+            links.new(nodes.new("ShaderNodeBsdfTransparent").outputs["BSDF"], cover.inputs[1])
+            links.new(result, cover.inputs[2])
+            result = cover.outputs["Shader"]
+        for target in targets:
+            links.new(result, target)
+
+for material in bpy.data.materials:
+    if material.use_nodes:
+        lambertian_diffuse(material)
+
 world = bpy.data.worlds.new("Sky")
 world.use_nodes = True
 world.node_tree.nodes["Background"].inputs["Color"].default_value = job["sky"] + [1]

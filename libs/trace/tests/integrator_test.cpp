@@ -51,24 +51,55 @@ TEST(Furnace, SpheresReflectWhatTheirMaterialsKeep) {
   }
 }
 
-TEST(Furnace, LevelPlateUnderTheSunReadsLambertsLaw) {
-  constexpr float kAlbedo = 0.5f, kElevation = 0.7f;
-  const LinearRgb radiance = LinearRgb::grey(2e4f);
-  SceneBuilder builder;
-  const std::uint32_t plate = builder.material(diffuse_material(kAlbedo));
-  builder.quad({-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}, plate);
-  builder.sun({std::cos(kElevation), 0, std::sin(kElevation)}, radiance);
-  const SharedTraceScene scene = builder.finish();
-  const float irradiance = radiance.g * 2 * kPiF * (1 - scene->sun.cos_max);
-  float sum = 0;
-  Pcg32 random(1, 2);
-  constexpr int kPaths = 4000;
-  for (int i = 0; i < kPaths; ++i) {
-    const Vec3f origin{random.uniform() * 10, random.uniform() * 10, 50};
-    sum += trace_path(*scene, origin, {0, 0, -1}, random, options()).color.g;
+// A level plane of albedo ρ under a sun of irradiance E at elevation θ and a sky of radiance L: a Lambertian one has
+// the radiance ρ (E sin θ + π L) / π seen from anywhere. The ground of a photo has a thin dielectric layer (roughness
+// 0.9, F0 0.04) over its diffuse, which keeps what the layer does not reflect; its values were integrated over the
+// hemisphere apart from the tracer, and an albedo of 1 under the sky alone gives back L.
+TEST(Furnace, LevelGroundUnderSunAndSkyReadsTheClosedForm) {
+  const Vec3f to_sun = unit_or(Vec3f{0.45f, -0.6f, 0.66f}, {0, 0, 1});
+  const LinearRgb sun_radiance{4e4f, 3.8e4f, 3.4e4f}, sky{0.5f, 0.6f, 0.8f};
+  const float irradiance = sun_radiance.g * 2 * kPiF * (1 - 0.99998933f);
+  const float lambert = 0.3f * (irradiance * to_sun.z + kPiF * sky.g) / kPiF;
+  // A view's elevation and its azimuth from the direction away from the sun, in degrees.
+  struct View {
+    float elevation, azimuth, layered_ground;
+  };
+  const View views[] = {{90, 0, 0.3539f}, {20, 0, 0.3594f}, {20, 180, 0.3803f}, {10, 90, 0.3668f}};
+  struct Case {
+    const char* name;
+    bool plate, sun;
+    float albedo;
+  };
+  const Case cases[] = {
+      {"diffuse plate", true, true, 0.3f}, {"ground", false, true, 0.3f}, {"white ground, sky alone", false, false, 1}};
+  for (const Case& c : cases) {
+    SceneBuilder builder;
+    if (c.plate) {
+      const std::uint32_t plate = builder.material(diffuse_material(c.albedo));
+      builder.quad({-1e3f, -1e3f, 0}, {1e3f, -1e3f, 0}, {1e3f, 1e3f, 0}, {-1e3f, 1e3f, 0}, plate);
+    } else {
+      builder.ground(0, LinearRgb::grey(c.albedo));
+    }
+    if (c.sun) builder.sun(to_sun, sun_radiance);
+    builder.uniform_environment(sky);
+    const SharedTraceScene scene = builder.finish();
+    for (const View& v : views) {
+      const float elevation = v.elevation * kPiF / 180;
+      const float azimuth = std::atan2(to_sun.y, to_sun.x) + kPiF + v.azimuth * kPiF / 180;
+      const Vec3f forward{std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
+                          -std::sin(elevation)};
+      Pcg32 random(1, 2);
+      constexpr int kPaths = 4000;
+      float sum = 0;
+      for (int i = 0; i < kPaths; ++i) {
+        const Vec3f origin{random.uniform() * 10, random.uniform() * 10, 5};
+        sum += trace_path(*scene, origin, forward, random, options()).color.g;
+      }
+      const float expected = !c.sun ? sky.g : c.plate ? lambert : v.layered_ground;
+      EXPECT_NEAR(sum / kPaths, expected, 0.02f * expected)
+          << c.name << " seen from " << v.elevation << "°, " << v.azimuth << "°";
+    }
   }
-  EXPECT_NEAR(sum / kPaths, kAlbedo / kPiF * irradiance * std::sin(kElevation),
-              0.02 * kAlbedo / kPiF * irradiance * std::sin(kElevation));
 }
 
 TEST(Integrator, EscapingCameraRaySeesThePlainBackgroundAndNoSurface) {
