@@ -1,6 +1,5 @@
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <ranges>
 #include <sstream>
@@ -255,10 +254,7 @@ TEST(PlanSheetCommand, ThePlotRowNeedsAPositiveRegisteredArea) {
     put_plot_boundary(model, {0, 0}, {20, 20}, area);
     TestSession s(std::move(model));
     s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}, {"lang", "fr"}});
-    const std::string pdf = sheet_text(s, "p.pdf");
-    EXPECT_EQ(pdf.find("(Parcelle \\(indicative, cadastre\\)) Tj") != std::string::npos, shown);
-    // With no zones the plot row is all that the areas heading would stand over.
-    EXPECT_EQ(pdf.find("(Surfaces) Tj") != std::string::npos, shown);
+    EXPECT_EQ(sheet_text(s, "p.pdf").find("(Parcelle \\(indicative, cadastre\\)) Tj") != std::string::npos, shown);
   }
 }
 
@@ -389,27 +385,13 @@ TEST(PlanSheetCommand, TheSunKeysHeadingStandsClearOfItsRamp) {
   EXPECT_LT(baseline - top, 7.5);
 }
 
-TEST(PlanSheetCommand, TheLegendsHeadingStandsOnlyOverWhatItLists) {
-  struct Case {
-    std::string_view what;
-    std::function<void(Model&)> add;
-    bool headed;
-  };
-  const auto boundary = [](Model& model) { put_plot_boundary(model, {0, 0}, {20, 20}); };
-  const Case cases[] = {
-      {"nothing but a shed", [](Model&) {}, false},
-      {"a plot boundary", boundary, true},
-      {"a zone", [](Model& model) { put_zone(model, "Lawn", ZoneKind::Lawn, square_m(2, 2, 5)); }, true},
-      {"the hours of sun", [](Model& model) { put_sun_hours_map(model, "summer", {}); }, true},
-  };
-  for (const auto& [what, add, headed] : cases) {
-    Model model;
-    add(model);
-    TestSession s(std::move(model));
-    s.box_group({0, 0, 0}, {3 * kM, 2 * kM, 2 * kM});
-    s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}});
-    EXPECT_EQ(sheet_text(s, "p.pdf").find("(Legend) Tj") != std::string::npos, headed) << what;
-  }
+TEST(PlanSheetCommand, ThePanelsHeadingsStandEvenOverNothing) {
+  TestSession s;
+  s.box_group({0, 0, 0}, {3 * kM, 2 * kM, 2 * kM});
+  s.run("plan_sheet", {{"path", "p.pdf"}, {"dpi", 72}});
+  const std::string pdf = sheet_text(s, "p.pdf");
+  EXPECT_NE(pdf.find("(Legend) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("(Areas) Tj"), std::string::npos);
 }
 
 TEST(PlanSheetCommand, HiddenZonesStayOffTheSheet) {

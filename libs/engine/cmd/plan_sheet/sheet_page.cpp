@@ -154,11 +154,8 @@ class SheetPainter {
 
   double legend() {
     const double x = layout_.panel_x();
-    // Without a boundary, a zone or the hours of sun the heading would stand over nothing, as the areas' would.
-    if (sheet_.boundary || !sheet_.zones.empty() || sheet_.sun) {
-      pdf_fill_color(page_, kDark);
-      pdf_text(page_, true, PdfAlign::Left, labels_.legend, x, layout_.height - 33, 9);
-    }
+    pdf_fill_color(page_, kDark);
+    pdf_text(page_, true, PdfAlign::Left, labels_.legend, x, layout_.height - 33, 9);
     double y = layout_.height - 38;
     if (sheet_.boundary) {
       pdf_stroke_style(page_, kBoundaryRed, kBoundaryDash, 0.5);
@@ -212,8 +209,6 @@ class SheetPainter {
   }
 
   double area_table(double y) {
-    // Without zones or a registered plot area the heading would stand over nothing.
-    if (sheet_.zones.empty() && !sheet_.plot_area_m2) return y;
     const double x = layout_.panel_x(), width = layout_.panel;
     pdf_text(page_, true, PdfAlign::Left, labels_.areas, x, y - 3, 9);
     y -= 3;
