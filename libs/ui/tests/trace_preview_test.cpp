@@ -188,7 +188,12 @@ TEST(TracePreview, TheCardsFormOfTheSceneIsMadeOnlyOnceTheCardMayTrace) {
   cpu.preview.set_options({{"device", "auto"}}).value();
   EXPECT_TRUE(cpu.preview.update_scene(model, 1, 0, true));
   EXPECT_EQ(cpu.preview.status_value()["preparing"], false);
+  // Until that form arrives, the processor goes on tracing the scene it has, and the picture stays in sight.
+  EXPECT_FALSE(cpu.preview.use_gpu(true));
+  ASSERT_TRUE(cpu.preview.cpu_picture(model, 240, 180, cpu.now += 16, [] {}));
+  EXPECT_THAT(cpu.preview.status_text(), testing::AllOf(HasSubstr("Path traced (CPU)"), HasSubstr("· updating…")));
   ASSERT_TRUE(frames_until([&] { return !cpu.preview.update_scene(model, 1, 0, true); }));
+  EXPECT_TRUE(cpu.preview.use_gpu(true));
   const std::optional<GpuPreviewRequest> request = cpu.preview.gpu_request(model, 64, 48, 0);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->scene->triangle_count, 12u);

@@ -195,6 +195,8 @@ bool TracePreview::update_scene(const Model& model, std::uint64_t revision, std:
 
 bool TracePreview::use_gpu(bool viewport_can) {
   if (!viewport_can || options_.force_cpu || fallback_reason_) return false;
+  // A scene built for the processor goes on being traced there until its form for the card arrives.
+  if (scene_ && !scene_->gpu) return false;
   const TracePreviewStatus status = status_->read();
   if (status.device == "gpu" && status.error) {
     fallback_reason_ = status.error;

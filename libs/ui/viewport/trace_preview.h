@@ -89,7 +89,8 @@ class TracePreview {
   bool update_scene(const Model& model, std::uint64_t revision, std::uint64_t document, bool viewport_can);
 
   /// Whether this frame traces on the graphics card, given that the viewport could. After the card's first failure
-  /// it says no, and logs why, for as long as the scene stays.
+  /// it says no, and logs why, for as long as the scene stays. It also says no while a scene that was built for the
+  /// processor waits for its form for the card, so that the processor's picture goes on.
   bool use_gpu(bool viewport_can);
   /// Stops the processor's job, if there is one.
   void stop_cpu();
