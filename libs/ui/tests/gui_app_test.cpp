@@ -4,6 +4,8 @@
 
 #include "base/base64.h"
 #include "image/decode.h"
+#include "ui/app/after_drawing.h"
+#include "ui/app/control/methods.h"
 #include "ui/app/control/server.h"
 #include "ui/tests/fixtures/test_app.h"
 
@@ -234,6 +236,20 @@ TEST(ControlMethods, InspectShowsTheWindowAsItIsNow) {
   t.run("preferences", {{"open", true}, {"section", " Graphics "}});
   EXPECT_EQ(inspect("/windows/preferences"), "graphics");
   EXPECT_GT(inspect("/perf/frames"), summary["perf"]["frames"]);
+}
+
+TEST(ControlMethods, TheReportCountsTheDrawingPassesFinishedAndNotTheOneUnderWay) {
+  TestApp t;
+  const auto frames = [&] { return inspect_window(t.app, t.context())["perf"]["frames"].get<std::uint64_t>(); };
+  const std::uint64_t before = frames();
+  std::optional<std::uint64_t> while_drawing;
+  after_drawing(t.app, [&](GuiApp&) { while_drawing = frames(); });
+  t.frame();
+  EXPECT_EQ(while_drawing, before);
+  EXPECT_EQ(frames(), before + 1);
+  t.frame();
+  t.frame();
+  EXPECT_EQ(frames(), before + 3);
 }
 
 TEST(ControlRequest, IsEitherRunOrGivenUp) {
