@@ -154,6 +154,9 @@ EnergyPair energy_pair(float r, float mu) {
   return {lerp_table(t.e, pr, pm), lerp_table(t.b, pr, pm)};
 }
 
+/// The albedo of a Schlick lobe with normal reflectance `f0`, from the pair at its place.
+float schlick_albedo(EnergyPair at, float f0) { return clamp01(at.b + f0 * (at.e - at.b)); }
+
 // The Fresnel terms of a BSDF.
 float f_diel(const Bsdf& b, float k) {
   float r = 0;
@@ -174,7 +177,7 @@ LinearRgb f_spec(const Bsdf& b, float k) {
 /// `at` holds the tables at (`b.roughness`, `mu`), which a perfect mirror does not read.
 float spec_albedo_diel(const Bsdf& b, float mu, EnergyPair at) {
   if (b.delta || b.glass || b.f0d <= 0) return f_diel(b, mu);
-  return clamp01(at.b + b.f0d * (at.e - at.b));
+  return schlick_albedo(at, b.f0d);
 }
 
 /// What the specular and transmitted lobes leave to the diffuse one, given the dielectric specular albedo.
@@ -218,10 +221,7 @@ void build_energy_tables() { tables(); }
 
 float energy(float r, float mu) { return lerp_table(tables().e, place(r), place(mu)); }
 
-float energy_schlick(float r, float mu, float f0) {
-  const auto [e, b] = energy_pair(r, mu);
-  return clamp01(b + f0 * (e - b));
-}
+float energy_schlick(float r, float mu, float f0) { return schlick_albedo(energy_pair(r, mu), f0); }
 
 float energy_avg(float r) {
   const AxisPlace p = place(r);
