@@ -52,6 +52,19 @@ void flip_rows(RgbaImage& image) {
   }
 }
 
+/// The upload of a block that frames share, sent to the GPU the first time a frame draws it.
+template <class Upload, class Block>
+Upload& upload_in(std::unordered_map<const Block*, Upload>& uploads, const std::shared_ptr<const Block>& block) {
+  const auto [entry, is_new] = uploads.try_emplace(block.get());
+  Upload& upload = entry->second;
+  if (is_new) {
+    upload.source = block;
+    upload.vertices.write(0, record_bytes(block->vertices));
+    upload.indices.write(0, record_bytes(block->indices));
+  }
+  return upload;
+}
+
 }  // namespace
 
 FramePainter::FramePainter()
@@ -128,7 +141,7 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
       if (!bound_world || bound_world->block != call.world->block || bound_world->view != call.world->view) {
         if (!bound_world) world_program_.use();
         use_view(picture, picture.world_views.at(call.world->view));
-        const WorldUpload& block = upload_of(picture.world_blocks.at(call.world->block));
+        const WorldUpload& block = upload_in(world_uploads_, picture.world_blocks.at(call.world->block));
         world_layout_.bind({&block.vertices}, &block.indices);
         bound_world = call.world;
       }
@@ -141,7 +154,7 @@ void FramePainter::paint_into(std::uint32_t framebuffer, const DrawData& picture
     }
     if (!call.world && call.block != bound_block) {
       if (call.block) {
-        const BlockUpload& block = upload_of(picture.blocks.at(*call.block));
+        const BlockUpload& block = upload_in(block_uploads_, picture.blocks.at(*call.block));
         layout_.bind({&block.vertices}, &block.indices);
       } else {
         layout_.bind({&vertices_}, &indices_);
@@ -175,28 +188,6 @@ std::uint32_t FramePainter::name_of(const std::shared_ptr<const TextureData>& te
     upload.version = texture->version;
   }
   return upload.name;
-}
-
-FramePainter::BlockUpload& FramePainter::upload_of(const std::shared_ptr<const TriangleBlock>& block) {
-  const auto [entry, is_new] = block_uploads_.try_emplace(block.get());
-  BlockUpload& upload = entry->second;
-  if (is_new) {
-    upload.source = block;
-    upload.vertices.write(0, record_bytes(block->vertices));
-    upload.indices.write(0, record_bytes(block->indices));
-  }
-  return upload;
-}
-
-FramePainter::WorldUpload& FramePainter::upload_of(const std::shared_ptr<const WorldBlock>& block) {
-  const auto [entry, is_new] = world_uploads_.try_emplace(block.get());
-  WorldUpload& upload = entry->second;
-  if (is_new) {
-    upload.source = block;
-    upload.vertices.write(0, record_bytes(block->vertices));
-    upload.indices.write(0, record_bytes(block->indices));
-  }
-  return upload;
 }
 
 void FramePainter::use_view(const DrawData& picture, const WorldView& view) {

@@ -49,8 +49,6 @@ class FramePainter {
   FramePainter();
   void paint_into(std::uint32_t framebuffer, const DrawData& picture);
   std::uint32_t name_of(const std::shared_ptr<const TextureData>& texture);
-  BlockUpload& upload_of(const std::shared_ptr<const TriangleBlock>& block);
-  WorldUpload& upload_of(const std::shared_ptr<const WorldBlock>& block);
   void use_view(const DrawData& picture, const WorldView& view);
   void release_unused_uploads();
 
