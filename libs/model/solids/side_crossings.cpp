@@ -100,11 +100,15 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     return std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
                                [&](const Vec3& end) { return distance(point, end) <= kLooseTolerance; });
   };
-  // Within the weld's reach of a corner the point goes onto it, with the other faces that meet there. Beyond that reach
-  // but near one, halfway would leave every plane along the two sides.
+  // Within the weld's reach of a corner the point goes onto it, with the other faces that meet there, where the corner
+  // lies on every plane along the two sides. Beyond that reach, or near a corner off one of them, halfway would leave
+  // every plane along the two sides.
   const bool near_a_corner = near_an_end(halfway);
   if (near_a_corner && std::ranges::any_of(std::array{first.side.from, first.side.to, second.side.from, second.side.to},
-                                           [&](const Vec3& end) { return distance(halfway, end) <= kTolerance; })) {
+                                           [&](const Vec3& end) {
+                                             return distance(halfway, end) <= kTolerance &&
+                                                    planes_left(end, first, second).second <= kTolerance;
+                                           })) {
     return halfway;
   }
   Vec3 best = halfway;

@@ -60,15 +60,18 @@ inline double position_along(const Ray& line, const Vec3& point) { return dot(li
 /// those the one that leaves them least; but where a face that it leaves has no room to be parted around it, and so
 /// would stay bent and move the volume, the least leaving of those as good that leave only faces with room to spare.
 /// Within the weld's reach of a corner of either side other faces meet there too, and the point stays halfway between
-/// the sides; near a corner but beyond that reach, it is taken from the points where each side passes through a plane
-/// along the other, wherever they lie along the sides, where the faces it leaves have room to be parted around it, and
-/// otherwise stays halfway. A side that runs along a face of the other passes through that plane nowhere in particular,
-/// and where both do, the point stays halfway too. Where only one does, it still passes through the other planes where
-/// they cross it, and the other side through those along the first: the point is taken from those alike where the
-/// faces that it leaves have room to be parted around it, since halfway it would leave all four; where none has, it
-/// stays halfway. Where every two near sides meet, a side running along is met at whichever of the two points where
-/// the sides pass nearest each other leaves the fewest planes, as it lies in those along its own side. Where it says
-/// halfway for want of room, near a corner or where a side runs along, `cramped` says whether it does.
+/// the sides, for the weld to take it onto the corner; but only where that corner lies within the tolerance of every
+/// plane along the two sides, since the weld would carry the faces of a plane that it leaves off that plane, and
+/// otherwise it is met as near a corner beyond that reach. Near a corner but beyond that reach, it is taken from the
+/// points where each side passes through a plane along the other, wherever they lie along the sides, where the faces it
+/// leaves have room to be parted around it, and otherwise stays halfway. A side that runs along a face of the other
+/// passes through that plane nowhere in particular, and where both do, the point stays halfway too. Where only one
+/// does, it still passes through the other planes where they cross it, and the other side through those along the
+/// first: the point is taken from those alike where the faces that it leaves have room to be parted around it, since
+/// halfway it would leave all four; where none has, it stays halfway. Where every two near sides meet, a side running
+/// along is met at whichever of the two points where the sides pass nearest each other leaves the fewest planes, as it
+/// lies in those along its own side. Where it says halfway for want of room, near a corner or where a side runs along,
+/// `cramped` says whether it does.
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
                              SideMeetings meetings, CrampedMeetings cramped = CrampedMeetings::Halfway);
 

@@ -1266,6 +1266,15 @@ TEST_F(SolidTools, ASliverTurnedAwayFromAFaceLiesOnItOnlyWhereThePieceOfTheFaceT
   expect_misfits_right({30535, 23000}, 1e-6);
 }
 
+TEST_F(SolidTools, SidesThatPassEachOtherBesideACornerOffAPlaneAlongThemAreNotWeldedOntoIt) {
+  // An L-shaped prism's bottom side passes an edge along a square prism 0.0008 off it, and their halfway point lies
+  // within the weld's reach of the L's inner corner, which the snap laid on one face of the square prism and so 0.0011
+  // off its other face along that edge. Welded onto the corner, the point carried that face's piece off its plane and
+  // up the L's inner edge, where five faces met: the difference was open (108462).
+  expect_misfits_right({108462});
+  expect_misfits_right({4869, 9980, 106967}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
