@@ -49,6 +49,24 @@ TEST(WorldPainter, BoxEdgesGoAroundTheBottomAndTopThenUp) {
   EXPECT_EQ(edges, std::vector<Segment>(12, Segment{}));
 }
 
+TEST(PointMarkShapes, KeepTheMarksOfTheFirstSixteenColoursOnly) {
+  std::vector<bool> kept;
+  bool first_kept_again = false;
+  UiHarness h([&](kit::Ui& ui) {
+    if (!kept.empty()) return;
+    PointMarkShapes marks(ui.ctx());
+    std::vector<const kit::PaintedShapes*> found;
+    for (std::uint8_t i = 0; i < 18; ++i) found.push_back(marks.find({i, 0, 0, 255}));
+    for (const kit::PaintedShapes* shapes : found) kept.push_back(shapes && !shapes->empty());
+    first_kept_again = marks.find({0, 0, 0, 255}) == found[0];
+  });
+  h.frame();
+  std::vector<bool> expected(18, true);
+  expected[16] = expected[17] = false;
+  EXPECT_EQ(kept, expected);
+  EXPECT_TRUE(first_kept_again);
+}
+
 /// Lines and points that stand in the world, painted where the view shows them in every frame, or sent once as world
 /// blocks that the window places from the view.
 struct Marks {

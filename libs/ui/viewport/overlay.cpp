@@ -90,22 +90,6 @@ void paint_points(const WorldPainter& world, std::span<const PreviewPoint> point
   }
 }
 
-/// Marks of plain points recorded once for each colour.
-class PointStencils {
- public:
-  explicit PointStencils(kit::Context& context) : context_(context) {}
-
-  const kit::PaintedShapes& of(Rgba8 colour) {
-    const auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
-    if (kept != kept_.end()) return kept->second;
-    return kept_.emplace_back(colour, record_point_mark(context_, colour)).second;
-  }
-
- private:
-  kit::Context& context_;
-  std::vector<std::pair<Rgba8, kit::PaintedShapes>> kept_;
-};
-
 using WorldBlocks = std::vector<std::shared_ptr<const desktop::WorldBlock>>;
 
 /// The lines of one extension's overlay in the order they are painted: runs of solid lines that the GPU places from
@@ -138,7 +122,7 @@ struct KeptOverlays {
     lines.clear();
     points.clear();
     kit::WorldShapes shapes(painter);
-    PointStencils stencils(painter.context());
+    PointMarkShapes marks(painter.context());
     for (const auto& [extension, overlay] : overlays) {
       std::vector<LineRun>& runs = lines.emplace_back();
       for (std::size_t i = 0; i < overlay.lines.size(); ++i) {
@@ -153,7 +137,13 @@ struct KeptOverlays {
         ++runs.back().dashed_count;
       }
       if (!shapes.empty()) runs.push_back({shapes.blocks(), overlay.lines.size()});
-      for (const auto& [point, colour] : overlay.points) shapes.shapes(point, stencils.of(colour));
+      for (const auto& [point, colour] : overlay.points) {
+        if (const kit::PaintedShapes* mark = marks.find(colour)) {
+          shapes.shapes(point, *mark);
+        } else {
+          shapes.shapes(point, record_point_mark(painter.context(), colour));
+        }
+      }
       points.push_back(shapes.blocks());
     }
   }

@@ -51,13 +51,18 @@ kit::PaintedShapes record_point_mark(kit::Context& context, Rgba8 colour) {
   });
 }
 
+PointMarkShapes::PointMarkShapes(kit::Context& context) : context_(context) { kept_.reserve(kMaxKeptColours); }
+
+const kit::PaintedShapes* PointMarkShapes::find(Rgba8 colour) {
+  const auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
+  if (kept != kept_.end()) return &kept->second;
+  if (kept_.size() == kMaxKeptColours) return nullptr;
+  return &kept_.emplace_back(colour, record_point_mark(context_, colour)).second;
+}
+
 void PointMarks::paint(Vec2 at, Rgba8 colour) {
-  auto kept = std::ranges::find(kept_, colour, &std::pair<Rgba8, kit::PaintedShapes>::first);
-  if (kept == kept_.end()) {
-    if (kept_.size() == kMaxKeptColours) return paint_snap_glyph(painter_, at, std::nullopt, colour);
-    kept = kept_.insert(kept_.end(), {colour, record_point_mark(painter_.context(), colour)});
-  }
-  painter_.shapes(kept->second, at);
+  if (const kit::PaintedShapes* shapes = shapes_.find(colour)) return painter_.shapes(*shapes, at);
+  paint_snap_glyph(painter_, at, std::nullopt, colour);
 }
 
 }  // namespace qm::ui
