@@ -18,7 +18,6 @@ constexpr std::size_t kMaxInstancesExamined = 10'000;
 
 struct SelectionContexts {
   Cached<std::set<ContextKind>> kinds;
-  Cached<std::optional<InstanceId>> plant;
 };
 
 ContextKind kind_of(const ComponentDefinition* definition) {
@@ -63,12 +62,6 @@ std::optional<InstanceId> single_selected(const Session& session, ContextKind ki
 
 std::optional<InstanceId> single_selected_plant(const Session& session) {
   return single_selected(session, ContextKind::Plant);
-}
-
-bool one_plant_selected(const GuiApp& app) {
-  return app.document_state<SelectionContexts>()
-      .plant.get(app.session.revision, [&] { return single_selected_plant(app.session); })
-      .has_value();
 }
 
 std::optional<InstanceId> single_selected_garden_object(const Session& session) {

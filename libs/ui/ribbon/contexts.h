@@ -19,8 +19,6 @@ std::vector<ContextKind> ribbon_contexts(const GuiApp& app);
 
 /// The plant that is selected, when exactly one is; other instances may be selected too.
 std::optional<InstanceId> single_selected_plant(const Session& session);
-/// The same for the window, found again only when the selection or the model changes.
-bool one_plant_selected(const GuiApp& app);
 
 /// The garden object (an area, steps, a ramp, a wall, a zone or a pond) that is selected, when exactly one is.
 std::optional<InstanceId> single_selected_garden_object(const Session& session);

@@ -14,6 +14,8 @@ struct RibbonControl {
   double width;  ///< With the caption.
   /// Fills the area beside the caption. With `focus` its field takes the keyboard.
   void (*body)(GuiApp&, kit::Ui&, bool focus);
+  /// Whether it can be used now; null when it always can.
+  bool (*enabled)(const GuiApp&) = nullptr;
 };
 
 /// Null when there is none of that name.

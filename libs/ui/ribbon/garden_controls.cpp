@@ -64,7 +64,7 @@ std::optional<std::string> element_text(const Session& session) {
                  {{"kind", kind}, {"area", fmt::format("{:.1f}", area * factor / kSquareInchesPerSquareMeter)}});
 }
 
-const SelectedGarden& selected_garden(GuiApp& app) {
+const SelectedGarden& selected_garden(const GuiApp& app) {
   return app.document_state<GardenControls>().selected.get(app.session.revision, [&] {
     const Session& session = app.session;
     SelectedGarden selected{.plant = single_selected_plant(session), .element_text = element_text(session)};
@@ -74,6 +74,8 @@ const SelectedGarden& selected_garden(GuiApp& app) {
     return selected;
   });
 }
+
+bool plant_selected(const GuiApp& app) { return selected_garden(app).plant.has_value(); }
 
 void queue_command(GuiApp& app, std::string id, Json params) {
   act_from_ribbon(
@@ -173,8 +175,12 @@ void garden_info(GuiApp& app, kit::Ui& ui, bool) {
 
 /// The month and the plant size take more room than the others so that their whole texts show in every language.
 constexpr RibbonControl kGardenControls[]{
-    {"garden_year", 132, garden_year}, {"garden_month", 156, garden_month}, {"plant_species", 188, plant_species},
-    {"plant_year", 132, plant_year},   {"plant_size", 300, plant_size},     {"garden_info", 236, garden_info},
+    {"garden_year", 132, garden_year},
+    {"garden_month", 156, garden_month},
+    {"plant_species", 188, plant_species, plant_selected},
+    {"plant_year", 132, plant_year, plant_selected},
+    {"plant_size", 300, plant_size, plant_selected},
+    {"garden_info", 236, garden_info},
 };
 
 }  // namespace

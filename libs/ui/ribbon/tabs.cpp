@@ -54,14 +54,10 @@ RibbonItem split_item(const GuiApp& app, const ItemDef& item) {
   return {std::string(item.id), main.label, item.size, SplitItem{main, std::move(children)}};
 }
 
-bool edits_the_plant(std::string_view control) {
-  return control == "plant_species" || control == "plant_year" || control == "plant_size";
-}
-
 RibbonItem control_item(const GuiApp& app, std::string_view name) {
-  const bool enabled = !edits_the_plant(name) || one_plant_selected(app);
-  return {std::string(name), layout_text("ctl", name), ItemSize::Small,
-          ControlItem{find_ribbon_control(name), enabled}};
+  const RibbonControl* control = find_ribbon_control(name);
+  const bool enabled = !control || !control->enabled || control->enabled(app);
+  return {std::string(name), layout_text("ctl", name), ItemSize::Small, ControlItem{control, enabled}};
 }
 
 /// The item must exist.
