@@ -1,6 +1,7 @@
 #include "trace/gpu_scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -79,6 +80,19 @@ float light_probability(const TraceScene& scene, std::uint32_t triangle, std::ui
   return found == scene.light_pmf.end() ? 0.0f : found->second;
 }
 
+/// The shading record of a slot whose triangle has `shading` and `area`, its light probabilities zero.
+void write_gpu_shading(std::uint32_t* w, const TriangleShading& s, float area) {
+  static_assert(sizeof(Vec3f) == 12 && sizeof(s.uv_front) == 24 && sizeof(s.uv_back) == 24);
+  std::memcpy(w, &s.normals[0], 12), w[3] = s.material_front;
+  std::memcpy(w + 4, &s.normals[1], 12), w[7] = s.material_back;
+  std::memcpy(w + 8, &s.normals[2], 12), w[11] = s.flags;
+  std::memcpy(w + 12, s.uv_front.data(), 24);
+  std::memcpy(w + 18, s.uv_back.data(), 24);
+  w[kGpuShadingProbability] = w[kGpuShadingProbability + 1] = 0;
+  w[26] = bits(area);
+  w[27] = 0;
+}
+
 /// One bit for each scene triangle, for the few that a scene's lights name.
 class TriangleMarks {
  public:
@@ -93,53 +107,6 @@ class TriangleMarks {
   std::size_t count_;
   std::vector<std::uint64_t> bits_;
 };
-
-/// The shading records in slot order, written straight through on all cores, each page first by the thread that fills
-/// it, for a scene that was not built for the card: the scene is read out of its order, the lines of the triangles
-/// ahead asked for early. A slot that names no shaded triangle is zero, and every slot that names an emitting
-/// triangle carries its probabilities.
-void write_slot_records(const TraceScene& scene, std::uint32_t* words) {
-  const TraceBvh& tree = scene.bvh;
-  const std::size_t slots = tree.prepared.size(), named = std::min(slots, tree.source_index.size());
-  const std::size_t shaded = std::min(scene.triangles.size(), scene.shading.size());
-  const std::uint32_t* const source = tree.source_index.data();
-  TriangleMarks emitting(shaded);
-  for (const auto& entry : scene.light_pmf) emitting.mark(entry.first / 2);
-  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      if (k + kShadingPrefetch < named) {
-        if (const std::uint32_t ahead = source[k + kShadingPrefetch]; ahead < shaded) {
-          const auto* record = reinterpret_cast<const char*>(&scene.shading[ahead]);
-          // A record spans up to three cache lines.
-          for (const std::size_t byte : {std::size_t{0}, sizeof(TriangleShading) / 2, sizeof(TriangleShading) - 1}) {
-            __builtin_prefetch(record + byte);
-          }
-          __builtin_prefetch(&scene.triangles[ahead]);
-        }
-      }
-      std::uint32_t* const w = words + kGpuShadingWords * k;
-      const std::uint32_t t = k < named ? source[k] : kGpuNone;
-      if (t >= shaded) {
-        std::fill_n(w, kGpuShadingWords, 0u);
-        continue;
-      }
-      const TraceTriangle& c = scene.triangles[t];
-      write_gpu_shading(w, scene.shading[t], 0.5f * length(cross(c.p1 - c.p0, c.p2 - c.p0)));
-      if (emitting.has(t)) {
-        w[kGpuShadingProbability] = bits(light_probability(scene, t, 0));
-        w[kGpuShadingProbability + 1] = bits(light_probability(scene, t, 1));
-      }
-    }
-  });
-}
-
-/// Fresh room for the records of a scene's slots, to be written straight through.
-BvhList<std::uint32_t> record_room(const TraceScene& scene) {
-  BvhList<std::uint32_t> words;
-  words.resize(kGpuShadingWords * scene.bvh.prepared.size());
-  advise_large_pages(words.data(), words.size() * sizeof(std::uint32_t));
-  return words;
-}
 
 /// The last slot that names each triangle that a light lies on: one pass straight through the slots for the few
 /// triangles of the lights.
@@ -440,22 +407,76 @@ ByteView bytes_of(const std::vector<T, Allocator>* words) {
 
 }  // namespace
 
+BvhList<std::uint32_t> slots_of_triangles(const TraceScene& scene, BvhList<std::uint32_t>& records) {
+  BvhList<std::uint32_t> slot_of;
+  slot_of.resize(scene.triangles.size());
+  records.resize(kGpuShadingWords * scene.bvh.prepared.size());
+  parallel_join(
+      [&] {
+        std::uint32_t* const slots = slot_of.data();
+        const std::size_t triangles = slot_of.size();
+        parallel_runs(triangles, kParallelRun,
+                      [&](std::size_t begin, std::size_t end) { std::fill(slots + begin, slots + end, kGpuNone); });
+        const BvhList<std::uint32_t>& source = scene.bvh.source_index;
+        const std::size_t named = std::min(source.size(), scene.bvh.prepared.size());
+        parallel_runs(named, kParallelRun, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k) {
+            // Slots that share a triangle may be written from two threads: either of them serves.
+            if (const std::uint32_t t = source[k]; t < triangles) {
+              std::atomic_ref(slots[t]).store(count32(k), std::memory_order_relaxed);
+            }
+          }
+        });
+      },
+      [&] { touch_pages(records.data(), records.size() * sizeof(std::uint32_t)); });
+  return slot_of;
+}
+
+void write_triangle_record(const TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std::uint32_t* records,
+                           std::size_t i, std::size_t end, float area) {
+  if (i + kShadingPrefetch < end) {
+    if (const std::uint32_t ahead = slot_of[i + kShadingPrefetch]; ahead != kGpuNone) {
+      // A record spans up to three cache lines.
+      std::uint32_t* const at = records + kGpuShadingWords * ahead;
+      for (const std::size_t word : {0, 14, 27}) __builtin_prefetch(at + word, 1);
+    }
+  }
+  if (const std::uint32_t slot = slot_of[i]; slot != kGpuNone) {
+    write_gpu_shading(records + kGpuShadingWords * slot, scene.shading[i], area);
+  }
+}
+
+void finish_slot_records(const TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std::uint32_t* records,
+                         bool shared_slots) {
+  const std::size_t shaded = std::min(scene.triangles.size(), scene.shading.size());
+  for (std::size_t i = shaded; i < slot_of.size(); ++i) {
+    if (slot_of[i] != kGpuNone) std::fill_n(records + kGpuShadingWords * slot_of[i], kGpuShadingWords, 0u);
+  }
+  for (const auto& [key, probability] : scene.light_pmf) {
+    const std::uint64_t t = key / 2;
+    if (t >= shaded || slot_of[t] == kGpuNone) continue;
+    records[kGpuShadingWords * slot_of[t] + kGpuShadingProbability + key % 2] = bits(probability);
+  }
+  if (!shared_slots) return;
+  const TraceBvh& tree = scene.bvh;
+  const std::size_t slots = tree.prepared.size(), named = std::min(slots, tree.source_index.size());
+  parallel_runs(slots, kParallelRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::uint32_t t = k < named ? tree.source_index[k] : kGpuNone;
+      std::uint32_t* const w = records + kGpuShadingWords * k;
+      if (t >= shaded) {
+        std::fill_n(w, kGpuShadingWords, 0u);
+      } else if (const std::uint32_t own = slot_of[t]; own != k) {
+        std::copy_n(records + kGpuShadingWords * own, kGpuShadingWords, w);
+      }
+    }
+  });
+}
+
 std::array<ByteView, 2> GpuScene::bvh() const { return {bytes_of(bvh_nodes.get()), bytes_of(&bvh_slots)}; }
 
 std::array<ByteView, 2> GpuScene::shade() const {
   return {bytes_of(shading_records.get()), bytes_of(&materials_and_lights)};
-}
-
-void write_gpu_shading(std::uint32_t* w, const TriangleShading& s, float area) {
-  static_assert(sizeof(Vec3f) == 12 && sizeof(s.uv_front) == 24 && sizeof(s.uv_back) == 24);
-  std::memcpy(w, &s.normals[0], 12), w[3] = s.material_front;
-  std::memcpy(w + 4, &s.normals[1], 12), w[7] = s.material_back;
-  std::memcpy(w + 8, &s.normals[2], 12), w[11] = s.flags;
-  std::memcpy(w + 12, s.uv_front.data(), 24);
-  std::memcpy(w + 18, s.uv_back.data(), 24);
-  w[kGpuShadingProbability] = w[kGpuShadingProbability + 1] = 0;
-  w[26] = bits(area);
-  w[27] = 0;
 }
 
 Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
@@ -481,8 +502,19 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
                         out.shading_records = std::shared_ptr<const BvhList<std::uint32_t>>(shared, &scene.gpu_shading);
                         return;
                       }
-                      auto records = std::make_shared<BvhList<std::uint32_t>>(record_room(scene));
-                      write_slot_records(scene, records->data());
+                      // In the scene's order, while each triangle is at hand.
+                      auto records = std::make_shared<BvhList<std::uint32_t>>();
+                      const BvhList<std::uint32_t> slot_of = slots_of_triangles(scene, *records);
+                      std::uint32_t* const words = records->data();
+                      const std::size_t shaded = std::min(scene.triangles.size(), scene.shading.size());
+                      parallel_runs(shaded, kParallelRun, [&](std::size_t begin, std::size_t end) {
+                        for (std::size_t i = begin; i < end; ++i) {
+                          const TraceTriangle& t = scene.triangles[i];
+                          write_triangle_record(scene, slot_of, words, i, end,
+                                                0.5f * length(cross(t.p1 - t.p0, t.p2 - t.p0)));
+                        }
+                      });
+                      finish_slot_records(scene, slot_of, words, true);
                       out.shading_records = std::move(records);
                     });
     };

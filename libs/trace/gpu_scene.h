@@ -103,7 +103,21 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene scene);
 /// The words of a slot's shading record, and the first of its two light probabilities (front, back).
 inline constexpr std::size_t kGpuShadingWords = 28, kGpuShadingProbability = 24;
 
-/// The shading record of a slot whose triangle has `shading` and `area`, its light probabilities zero.
-void write_gpu_shading(std::uint32_t* record, const TriangleShading& shading, float area);
+/// The slot of each scene triangle among the hierarchy's (one of them where several name it), `kGpuNone` for those
+/// that it leaves out; and fresh room in `records` for the slots' shading records, backed beside it.
+BvhList<std::uint32_t> slots_of_triangles(const TraceScene& scene, BvhList<std::uint32_t>& records);
+
+/// Writes the shading record of the scene's triangle `i`, whose area is `area`, into its slot where it has one, its
+/// light probabilities zero. The records of the triangles ahead of it up to `end` are asked for early, so that a run
+/// of triangles in the scene's order is written while each triangle is at hand.
+void write_triangle_record(const TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std::uint32_t* records,
+                           std::size_t i, std::size_t end, float area);
+
+/// Completes the records once every shaded triangle's own is written: the slots of triangles without shading are
+/// zero, and those of emitting sides carry their probabilities from the scene's light table. Where the hierarchy may
+/// not name each triangle once (`shared_slots`), every other slot takes the record of its triangle's slot, and a slot
+/// that names no shaded triangle is zero.
+void finish_slot_records(const TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std::uint32_t* records,
+                         bool shared_slots);
 
 }  // namespace qm

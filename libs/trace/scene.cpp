@@ -8,7 +8,6 @@
 
 #include "base/disjoint_sets.h"
 #include "base/parallel.h"
-#include "base/touch_pages.h"
 #include "model/core/definition.h"
 #include "model/core/entities.h"
 #include "model/core/materials.h"
@@ -29,8 +28,6 @@ using namespace trace;
 constexpr std::size_t kTrianglesBetweenStops = 16'384;
 /// The triangles that one task of the lights' pass takes.
 constexpr std::size_t kLightRun = 16'384;
-/// How many triangles ahead of the one being written the memory of its shading record is asked for.
-constexpr std::size_t kRecordPrefetch = 16;
 
 /// What the faces of one container show with one inherited material.
 struct FaceShading {
@@ -268,26 +265,6 @@ struct LitSide {
   float weight = 0;
 };
 
-/// The slot of each triangle in the hierarchy just built from them, `kGpuNone` for those that it left out, and the
-/// records' fresh room backed beside it.
-BvhList<std::uint32_t> slots_of_triangles(const TraceScene& scene, BvhList<std::uint32_t>& records) {
-  BvhList<std::uint32_t> slot_of;
-  slot_of.resize(scene.triangles.size());
-  records.resize(kGpuShadingWords * scene.bvh.prepared.size());
-  parallel_join(
-      [&] {
-        std::uint32_t* const slots = slot_of.data();
-        parallel_runs(slot_of.size(), kLightRun,
-                      [&](std::size_t begin, std::size_t end) { std::fill(slots + begin, slots + end, kGpuNone); });
-        const BvhList<std::uint32_t>& source = scene.bvh.source_index;
-        parallel_runs(source.size(), kLightRun, [&](std::size_t begin, std::size_t end) {
-          for (std::size_t k = begin; k < end; ++k) slots[source[k]] = static_cast<std::uint32_t>(k);
-        });
-      },
-      [&] { touch_pages(records.data(), records.size() * sizeof(std::uint32_t)); });
-  return slot_of;
-}
-
 /// The emitting sides of the triangles in their order, each weighed by its luminance and area, in one pass over the
 /// triangles and their shading on all cores. Given the room of `records`, the pass also writes each triangle's
 /// shading record as the graphics card reads it into its slot, while the triangle is at hand: the memory of the
@@ -301,18 +278,7 @@ void gather_lights(TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std
       const TraceTriangle& t = scene.triangles[i];
       const float area = 0.5f * length(cross(t.p1 - t.p0, t.p2 - t.p0));
       const TriangleShading& s = scene.shading[i];
-      if (records != nullptr) {
-        if (i + kRecordPrefetch < end) {
-          if (const std::uint32_t ahead = slot_of[i + kRecordPrefetch]; ahead != kGpuNone) {
-            // A record spans up to three cache lines.
-            std::uint32_t* const at = records + kGpuShadingWords * ahead;
-            for (const std::size_t word : {0, 14, 27}) __builtin_prefetch(at + word, 1);
-          }
-        }
-        if (const std::uint32_t slot = slot_of[i]; slot != kGpuNone) {
-          write_gpu_shading(records + kGpuShadingWords * slot, s, area);
-        }
-      }
+      if (records != nullptr) write_triangle_record(scene, slot_of, records, i, end, area);
       if (!std::isfinite(area) || !(area > 0)) continue;
       const int sides = s.flags & kTriGlass ? 1 : 2;
       for (int side = 0; side < sides; ++side) {
@@ -326,12 +292,6 @@ void gather_lights(TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std
       }
     }
   });
-  if (records != nullptr) {
-    // The slots of triangles without shading carry zero records.
-    for (std::size_t i = count; i < scene.triangles.size(); ++i) {
-      if (slot_of[i] != kGpuNone) std::fill_n(records + kGpuShadingWords * slot_of[i], kGpuShadingWords, 0u);
-    }
-  }
   std::vector<double> weights;
   for (const std::vector<LitSide>& run : lit) {
     for (const LitSide& l : run) {
@@ -353,10 +313,6 @@ void gather_lights(TraceScene& scene, const BvhList<std::uint32_t>& slot_of, std
     const EmissiveLight& light = scene.lights[i];
     const auto probability = static_cast<float>(weights[i] / total);
     scene.light_pmf[light_key(light.triangle, light.side)] = probability;
-    if (records != nullptr && slot_of[light.triangle] != kGpuNone) {
-      records[kGpuShadingWords * slot_of[light.triangle] + kGpuShadingProbability + light.side] =
-          std::bit_cast<std::uint32_t>(probability);
-    }
   }
 }
 
@@ -537,6 +493,8 @@ Result<void, TraceError> index_trace_scene(TraceScene& scene, const TraceSceneOp
       BvhList<std::uint32_t> records;
       const BvhList<std::uint32_t> slot_of = slots_of_triangles(scene, records);
       gather_lights(scene, slot_of, records.data());
+      // The hierarchy just built names each of its triangles once.
+      finish_slot_records(scene, slot_of, records.data(), false);
       scene.gpu_shading = std::move(records);
     } else {
       gather_lights(scene, {}, nullptr);

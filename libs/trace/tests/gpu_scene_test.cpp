@@ -343,8 +343,8 @@ TEST(GpuScene, ManySlotsCarryTheirTrianglesAlikeOnAnyNumberOfThreads) {
 }
 
 TEST(GpuScene, SceneBuiltForTheCardLendsItTheSameRecords) {
-  // The build writes each record in the scene's order beside the lights, the export of a scene built without them in
-  // slot order: the two agree word for word, also where the last triangles have no shading.
+  // The build writes each record beside the lights, the export of a scene built without them on its own: the two
+  // agree word for word, also where the last triangles have no shading.
   TraceScene unshaded = grid_scene();
   unshaded.shading.resize(kGridTriangles - 4000);
   ASSERT_TRUE(index_trace_scene(unshaded));
