@@ -9,6 +9,7 @@
 #include "desktop/software_painter.h"
 #include "geom/polygon.h"
 #include "geom/triangulate.h"
+#include "geom/window_clip.h"
 #include "ui/kit/core/indices.h"
 #include "ui/kit/core/state.h"
 #include "ui/kit/texture.h"
@@ -101,24 +102,11 @@ void fill_ring(ImDrawList& list, std::span<const Vec2> ring, ImU32 colour) {
   join_rings(list, first, first + count, count);
 }
 
-/// The part of the segment from `a` to `b` that lies within `rect`, as fractions of its length.
-std::optional<std::pair<double, double>> part_within(Vec2 a, Vec2 b, const Rect& rect) {
-  if (!is_finite(a) || !is_finite(b)) return std::nullopt;
-  double enter = 0;
-  double leave = 1;
-  for (const auto axis : {&Vec2::x, &Vec2::y}) {
-    const double step = b.*axis - a.*axis;
-    if (step == 0) {
-      if (a.*axis < rect.min.*axis || a.*axis > rect.max.*axis) return std::nullopt;
-      continue;
-    }
-    const double at_min = (rect.min.*axis - a.*axis) / step;
-    const double at_max = (rect.max.*axis - a.*axis) / step;
-    enter = std::max(enter, std::min(at_min, at_max));
-    leave = std::min(leave, std::max(at_min, at_max));
-  }
-  if (enter > leave) return std::nullopt;
-  return std::pair{enter, leave};
+/// The part of the segment from `a` to `b` that a line of `stroke` painted within `clip` may show, as fractions of its
+/// length.
+std::optional<std::array<double, 2>> part_shown(Vec2 a, Vec2 b, const Rect& clip, Stroke stroke) {
+  const Rect reach = clip.expanded(stroke.width + 1);
+  return clip_to_window(a, b, Aabb2{reach.min, reach.max});
 }
 
 Vec2 block_size(std::span<const TextLine> lines, const ImFont& font) {
@@ -245,8 +233,9 @@ void Painter::circle(Vec2 centre, double radius, Rgba8 fill, Stroke outline) con
 
 void Painter::line(Vec2 from, Vec2 to, Stroke stroke) const {
   // Cut to the clip first: far ends lose too much when they become floats.
-  const auto part = part_within(from, to, clip_.expanded(stroke.width + 1));
-  if (part) polyline({lerp(from, to, part->first), lerp(from, to, part->second)}, stroke);
+  if (const auto part = part_shown(from, to, clip_, stroke)) {
+    polyline({lerp(from, to, (*part)[0]), lerp(from, to, (*part)[1])}, stroke);
+  }
 }
 
 void Painter::polyline(Points points, Stroke stroke) const {
@@ -264,9 +253,9 @@ void Painter::dashed_line(Points points, Stroke stroke, double dash, double gap)
   for (std::size_t i = 1; i < points.size(); ++i) {
     const double size = distance(points[i - 1], points[i]);
     if (!(size > 0 && size < 1e12)) continue;
-    if (const auto part = part_within(points[i - 1], points[i], clip_.expanded(stroke.width + 1))) {
-      const double from = part->first * size;
-      const double to = part->second * size;
+    if (const auto part = part_shown(points[i - 1], points[i], clip_, stroke)) {
+      const double from = (*part)[0] * size;
+      const double to = (*part)[1] * size;
       const auto at = [&](double along) { return lerp(points[i - 1], points[i], std::clamp(along, from, to) / size); };
       for (double start = from - std::fmod(from + phase, period); start < to; start += period) {
         polyline({at(start), at(start + dash)}, stroke);
