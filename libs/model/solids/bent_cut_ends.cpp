@@ -17,10 +17,6 @@
 namespace qm {
 namespace {
 
-/// Inches. How far from a bent end its face is parted, where nothing nearer asks for more. The triangles left at the
-/// end lean by the bend over this, and move the volume by the bend times their area only.
-constexpr double kPartingReach = 0.02;
-
 /// Inches. How far the bend that a cut takes at the parting may lead it from the straight line between its ends.
 constexpr double kMostCutBend = 4 * kTolerance;
 

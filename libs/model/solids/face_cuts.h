@@ -39,6 +39,11 @@ struct LineInterval {
 /// The stretches of a line in the face's plane that lie in the face or along its boundary, ascending.
 std::vector<LineInterval> clip_line_to_face(const FacePolygon& face, const Ray& line);
 
+/// Inches. How far from a point a hair off a face's plane the face is parted around it, where nothing nearer asks for
+/// more. The triangles left at the point lean by the bend over this, and move the volume by the bend times their area
+/// only.
+inline constexpr double kPartingReach = 0.02;
+
 /// Inches. How near a point a hair off a face's plane the face is parted around it at the least.
 inline constexpr double kLeastPartingReach = 3 * kTolerance;
 

@@ -91,6 +91,62 @@ double least_parting_room(const Vec3& point, const SideWithFaces& a, const SideW
   return least;
 }
 
+/// Whether the side stays off the face's plane on one hand of it, beyond the most a face may bend, all over the
+/// stretch of it that lies over the face, from `foot` the way `toward`. The cut of the face with a face along the side
+/// then runs beside the side all that way, a hair off the plane at both its ends, and that face is parted along a line
+/// beside the side instead.
+bool stays_off_plane_over(const FacePolygon& face, const Side& side, const Vec3& foot, const Vec3& toward) {
+  const Vec3 along = side.to - side.from;
+  const auto direction = vec3_normalize_checked(toward - face.plane.normal * dot(face.plane.normal, toward));
+  const double rate = direction ? dot(along, *direction) : 0;
+  if (!(std::abs(rate) > 1e-12)) return false;
+  const Ray line{foot - face.plane.normal * face.plane.signed_distance(foot), *direction};
+  const double to_end = std::max(dot(side.to - foot, *direction), dot(side.from - foot, *direction));
+  for (const LineInterval& over : clip_line_to_face(face, line)) {
+    if (!(over.t0 <= kTolerance && over.t1 >= -kTolerance)) continue;
+    const double far = std::min(over.t1, to_end);
+    const double near = std::max(over.t0, std::min(0.0, far));
+    const double at_near = face.plane.signed_distance(foot + along * (near / rate));
+    const double at_far = face.plane.signed_distance(foot + along * (far / rate));
+    return (at_near < 0) == (at_far < 0) && std::abs(at_near) > kMostFaceBend && std::abs(at_far) > kMostFaceBend;
+  }
+  return false;
+}
+
+/// Whether the point leaves the plane of a face along a side that runs along a face of the other solid, where the
+/// face's parting along the side would lie on that other face and a hair from the line where the two planes meet: the
+/// cut of the two along that line would take the parting point in, so the face cannot be parted around the point and
+/// stays bent, whatever room its side and cuts leave. Not where the side stays off the other face's plane over the
+/// whole stretch of it ahead, which parts the face beside the side.
+bool parted_only_onto_running_face(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
+  for (const auto& [along, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    const auto direction = vec3_normalize_checked(along->side.to - along->side.from);
+    if (!direction) continue;
+    const Vec3 foot = closest_point_on_segment(point, along->side.from, along->side.to).point;
+    for (const std::uint32_t f : along->faces) {
+      const FacePolygon& face = along->surface[f];
+      if (!(std::abs(face.plane.signed_distance(point)) > kMostFaceBend)) continue;
+      for (const std::uint32_t g : other->faces) {
+        const FacePolygon& running = other->surface[g];
+        if (!(std::abs(dot(running.plane.normal, *direction)) < kRunningAlongSine)) continue;
+        const auto line = plane_meeting(face.plane, running.plane);
+        if (!line) continue;
+        for (const double way : {-kPartingReach, kPartingReach}) {
+          const Vec3 parting = foot + *direction * way;
+          if (point_segment_distance(parting, along->side.from, along->side.to) <= kTolerance &&
+              std::abs(running.plane.signed_distance(parting)) <= kTolerance &&
+              running.locate(parting, kTolerance) != PointInPolygon::Outside &&
+              distance(parting, line->at(position_along(*line, parting))) <= kTolerance / 2 &&
+              !stays_off_plane_over(running, along->side, foot, *direction * way)) {
+            return true;
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
@@ -150,7 +206,20 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     return best;
   }
   take_lines_through_planes(false);
-  if (least_parting_room(best, first, second) >= kLeastPartingRoom) return best;
+  if (least_parting_room(best, first, second) >= kLeastPartingRoom) {
+    if (!parted_only_onto_running_face(best, first, second)) return best;
+    // Where the face it leaves runs along a face of the other, another point as good is taken where the faces that it
+    // leaves can be parted around it.
+    std::optional<std::pair<Vec3, std::pair<int, double>>> partable;
+    for (const auto& [hit, left] : hits) {
+      if (left.first == least_left.first && (!partable || left < partable->second) &&
+          least_parting_room(hit, first, second) >= kLeastPartingRoom &&
+          !parted_only_onto_running_face(hit, first, second)) {
+        partable.emplace(hit, left);
+      }
+    }
+    return partable ? partable->first : best;
+  }
   // The room is told from the faces before their cuts: another point as good is taken only where it leaves room to
   // spare.
   std::optional<std::pair<Vec3, std::pair<int, double>>> parted;

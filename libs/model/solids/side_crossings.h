@@ -59,6 +59,10 @@ inline double position_along(const Ray& line, const Vec3& point) { return dot(li
 /// plane along the other, and which lie on both sides, the one that leaves the fewest of the planes is taken, and of
 /// those the one that leaves them least; but where a face that it leaves has no room to be parted around it, and so
 /// would stay bent and move the volume, the least leaving of those as good that leave only faces with room to spare.
+/// A face along a side that runs along a face of the other, a hair from the line where their planes meet, cannot be
+/// parted around the point however long its sides, since its parting would lie on that other face: the least leaving
+/// of the points as good that leave no such face is taken instead, where there is one. Where the side stays off that
+/// face's plane all over it, the face is parted beside the side instead, and the point stays.
 /// Within the weld's reach of a corner of either side other faces meet there too, and the point stays halfway between
 /// the sides, for the weld to take it onto the corner; but only where that corner lies within the tolerance of every
 /// plane along the two sides, since the weld would carry the faces of a plane that it leaves off that plane, and

@@ -813,6 +813,20 @@ TEST_F(SolidTools, ASideThatRunsAlongAFaceMeetsASideOfTheOtherSolidWhereItLeaves
   expect_misfits_right({824, 913, 1118, 5166}, 1e-6);
 }
 
+TEST_F(SolidTools, TwoSidesMeetWhereTheFacesThatThePointLeavesCanBeParted) {
+  // In each pair an edge of one solid runs along a face of the other a hair off its plane, 0 to 0.0004 in 141 where a
+  // triangular prism's upright edge runs along a box's face, and passes an edge of that face within the tolerance.
+  // Where the two met, the point left only the plane of the prism's slanted face, which seemed to have room to be
+  // parted around it; but every parting point along the edge lay on the box's face, a hair from where the box's face
+  // meets the slanted one, so the slanted face stayed whole and bent and the volumes came out 1.1e-6 to 3.7e-6 off.
+  // The point now goes where it leaves a face of the box instead, which is parted around it.
+  expect_misfits_right({141, 953, 1205, 1228}, 1e-7);
+  expect_misfits_right({588}, 1e-6);
+  // Here the edge stays off the plane of the face it runs along, on one hand of it, all over that face, and the face
+  // along the edge is parted beside it as before; taken onto the other face, the points stayed bent there.
+  expect_misfits_right({1657, 16794}, 1e-7);
+}
+
 TEST_F(SolidTools, AFaceIsPartedAroundABentEndWhereItsSideRunsAlongTheOtherSolid) {
   // In each pair a side of one solid runs along a face of the other a hair away, and two sides cross there at a point
   // off the plane of a face along the first. Every parting point along that side lay within the tolerance of the face
