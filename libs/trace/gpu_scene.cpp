@@ -479,7 +479,11 @@ std::array<ByteView, 2> GpuScene::shade() const {
   return {bytes_of(shading_records.get()), bytes_of(&materials_and_lights)};
 }
 
-Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
+namespace {
+
+/// The export, given the records of the scene's slots where its build wrote them.
+Result<GpuScene, TraceError> export_scene(const SharedTraceScene& shared,
+                                          std::shared_ptr<const BvhList<std::uint32_t>> built_records) {
   QM_CHECK(shared != nullptr);
   const TraceScene& scene = *shared;
   const TraceBvh& tree = scene.bvh;
@@ -498,8 +502,9 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
     const auto geometry = [&] {
       parallel_join([&] { write_slots(tree, out); },
                     [&] {
-                      if (scene.gpu_shading.size() == kGpuShadingWords * tree.prepared.size()) {
-                        out.shading_records = std::shared_ptr<const BvhList<std::uint32_t>>(shared, &scene.gpu_shading);
+                      if (built_records != nullptr) {
+                        QM_CHECK(built_records->size() == kGpuShadingWords * tree.prepared.size());
+                        out.shading_records = std::move(built_records);
                         return;
                       }
                       // In the scene's order, while each triangle is at hand.
@@ -537,6 +542,14 @@ Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene shared) {
   } catch (const std::length_error&) {
     return fail(trace_errors::OutOfMemory{});
   }
+}
+
+}  // namespace
+
+Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene scene) { return export_scene(scene, nullptr); }
+
+Result<GpuScene, TraceError> export_gpu_scene(const CardReadyScene& scene) {
+  return export_scene(scene.scene_, scene.records_);
 }
 
 }  // namespace qm

@@ -82,8 +82,8 @@ struct GpuScene : GpuSceneValues {
   /// The hierarchy's nodes (2 vec4 each), the scene's own list: its nodes are laid out as the card reads them.
   std::shared_ptr<const BvhList<BvhNode>> bvh_nodes;
   GpuWords bvh_slots;  ///< The triangle slots (3 vec4 each), which follow the nodes.
-  /// The shading records of the slots (7 vec4 each): the scene's own when it was built for the card
-  /// (`TraceScene::gpu_shading`), else written by the export.
+  /// The shading records of the slots (7 vec4 each): those of its build where the scene was built for the card
+  /// (`CardReadyScene`), else written by the export.
   std::shared_ptr<const BvhList<std::uint32_t>> shading_records;
   GpuWords materials_and_lights;  ///< Materials (4 vec4 each), then lights (3 vec4), which follow the records.
   std::vector<float> envbuf;      ///< Environment texels (r, g, b, 0), then the sky view.
@@ -96,9 +96,41 @@ struct GpuScene : GpuSceneValues {
   std::array<ByteView, 2> shade() const;
 };
 
-/// The scene in the graphics card's layout, which shares the scene's hierarchy nodes, and its slots' shading records
-/// where it has them, and keeps the scene for them. Fails only when a count does not fit or memory runs out.
+/// The scene in the graphics card's layout, which shares the scene's hierarchy nodes and keeps the scene for them.
+/// Fails only when a count does not fit or memory runs out.
 Result<GpuScene, TraceError> export_gpu_scene(SharedTraceScene scene);
+
+class CardReadyScene;
+
+/// The scene of `model` as `trace_scene_from_model` builds it, with the shading records of its slots, written in the
+/// build's pass over the triangles.
+Result<CardReadyScene, TraceError> trace_scene_for_card(const Model& model, const TraceSceneOptions& options = {},
+                                                        const std::atomic<bool>* stop = nullptr);
+/// The scene indexed as `index_trace_scene` does, with the shading records of its slots.
+Result<CardReadyScene, TraceError> index_trace_scene_for_card(TraceScene scene);
+
+/// A scene built for the graphics card: shared, and so no longer changed, with the shading records of its slots that
+/// its build wrote. Only the build makes one, and so the records are always those of the scene as it stands.
+class CardReadyScene {
+ public:
+  const SharedTraceScene& scene() const { return scene_; }
+
+ private:
+  friend Result<CardReadyScene, TraceError> trace_scene_for_card(const Model&, const TraceSceneOptions&,
+                                                                 const std::atomic<bool>*);
+  friend Result<CardReadyScene, TraceError> index_trace_scene_for_card(TraceScene);
+  friend Result<GpuScene, TraceError> export_gpu_scene(const CardReadyScene&);
+
+  CardReadyScene(TraceScene scene, BvhList<std::uint32_t> records)
+      : scene_(std::make_shared<const TraceScene>(std::move(scene))),
+        records_(std::make_shared<const BvhList<std::uint32_t>>(std::move(records))) {}
+
+  SharedTraceScene scene_;
+  std::shared_ptr<const BvhList<std::uint32_t>> records_;
+};
+
+/// The same for a scene built for the card, which lends the card its slots' shading records.
+Result<GpuScene, TraceError> export_gpu_scene(const CardReadyScene& scene);
 
 /// The words of a slot's shading record, and the first of its two light probabilities (front, back).
 inline constexpr std::size_t kGpuShadingWords = 28, kGpuShadingProbability = 24;

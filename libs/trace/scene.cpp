@@ -444,39 +444,9 @@ Result<void, TraceError> gather_triangles(const Model& model, TraceScene& built,
   return {};
 }
 
-}  // namespace
-
-Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options,
-                                                      const std::atomic<bool>* stop) {
-  const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-  TraceScene built;
-  QM_TRY(gather_triangles(model, built, stop));
-  // Only the scene's own lists are held while the hierarchy is built, and sized to what they hold.
-  built.triangles.shrink_to_fit();
-  built.shading.shrink_to_fit();
-  if (stopped()) return fail(trace_errors::Stopped{});
-  QM_TRY(index_trace_scene(built, options));
-  if (stopped()) return fail(trace_errors::Stopped{});
-
-  TraceScene scene = trace_scene_lighting(model, options.turbidity);
-  scene.bvh = std::move(built.bvh);
-  scene.triangles = std::move(built.triangles);
-  scene.shading = std::move(built.shading);
-  scene.materials = std::move(built.materials);
-  scene.lights = std::move(built.lights);
-  scene.light_cdf = std::move(built.light_cdf);
-  scene.light_pmf = std::move(built.light_pmf);
-  scene.gpu_shading = std::move(built.gpu_shading);
-  scene.stats = built.stats;
-  scene.bounds_min = built.bounds_min;
-  scene.bounds_max = built.bounds_max;
-  if (options.ground && !scene.bvh.nodes.empty()) add_ground(scene, model);
-  scene.stats.materials = scene.materials.size();
-  return scene;
-}
-
-Result<void, TraceError> index_trace_scene(TraceScene& scene, const TraceSceneOptions& options) {
-  scene.gpu_shading = {};
+/// The hierarchy, the emitter table, the figures and the bounds, and where `records` is given the shading records of
+/// the hierarchy's slots as the graphics card reads them, written in the pass that gathers the lights.
+Result<void, TraceError> index_scene(TraceScene& scene, BvhList<std::uint32_t>* records) {
   scene.bvh = QM_TRY(bvh_build(scene.triangles));
   scene.stats.triangles = scene.bvh.prepared.size();
   scene.stats.bvh_nodes = scene.bvh.nodes.size();
@@ -489,13 +459,11 @@ Result<void, TraceError> index_trace_scene(TraceScene& scene, const TraceSceneOp
   scene.light_cdf.clear();
   scene.light_pmf.clear();
   try {
-    if (options.for_gpu) {
-      BvhList<std::uint32_t> records;
-      const BvhList<std::uint32_t> slot_of = slots_of_triangles(scene, records);
-      gather_lights(scene, slot_of, records.data());
+    if (records != nullptr) {
+      const BvhList<std::uint32_t> slot_of = slots_of_triangles(scene, *records);
+      gather_lights(scene, slot_of, records->data());
       // The hierarchy just built names each of its triangles once.
-      finish_slot_records(scene, slot_of, records.data(), false);
-      scene.gpu_shading = std::move(records);
+      finish_slot_records(scene, slot_of, records->data(), false);
     } else {
       gather_lights(scene, {}, nullptr);
     }
@@ -505,6 +473,56 @@ Result<void, TraceError> index_trace_scene(TraceScene& scene, const TraceSceneOp
   scene.stats.emissive_triangles = scene.lights.size();
   scene.stats.materials = scene.materials.size();
   return {};
+}
+
+Result<TraceScene, TraceError> build_scene(const Model& model, const TraceSceneOptions& options,
+                                           const std::atomic<bool>* stop, BvhList<std::uint32_t>* records) {
+  const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  TraceScene built;
+  QM_TRY(gather_triangles(model, built, stop));
+  // Only the scene's own lists are held while the hierarchy is built, and sized to what they hold.
+  built.triangles.shrink_to_fit();
+  built.shading.shrink_to_fit();
+  if (stopped()) return fail(trace_errors::Stopped{});
+  QM_TRY(index_scene(built, records));
+  if (stopped()) return fail(trace_errors::Stopped{});
+
+  TraceScene scene = trace_scene_lighting(model, options.turbidity);
+  scene.bvh = std::move(built.bvh);
+  scene.triangles = std::move(built.triangles);
+  scene.shading = std::move(built.shading);
+  scene.materials = std::move(built.materials);
+  scene.lights = std::move(built.lights);
+  scene.light_cdf = std::move(built.light_cdf);
+  scene.light_pmf = std::move(built.light_pmf);
+  scene.stats = built.stats;
+  scene.bounds_min = built.bounds_min;
+  scene.bounds_max = built.bounds_max;
+  if (options.ground && !scene.bvh.nodes.empty()) add_ground(scene, model);
+  scene.stats.materials = scene.materials.size();
+  return scene;
+}
+
+}  // namespace
+
+Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const TraceSceneOptions& options,
+                                                      const std::atomic<bool>* stop) {
+  return build_scene(model, options, stop, nullptr);
+}
+
+Result<void, TraceError> index_trace_scene(TraceScene& scene) { return index_scene(scene, nullptr); }
+
+Result<CardReadyScene, TraceError> trace_scene_for_card(const Model& model, const TraceSceneOptions& options,
+                                                        const std::atomic<bool>* stop) {
+  BvhList<std::uint32_t> records;
+  TraceScene scene = QM_TRY(build_scene(model, options, stop, &records));
+  return CardReadyScene(std::move(scene), std::move(records));
+}
+
+Result<CardReadyScene, TraceError> index_trace_scene_for_card(TraceScene scene) {
+  BvhList<std::uint32_t> records;
+  QM_TRY(index_scene(scene, &records));
+  return CardReadyScene(std::move(scene), std::move(records));
 }
 
 std::optional<ChosenLight> sample_emissive_light(const TraceScene& scene, float u) {

@@ -92,10 +92,6 @@ struct TraceScene {
   TraceSceneStats stats;
   TraceGround ground;
   Vec3f bounds_min{}, bounds_max{};  ///< Of the hierarchy's root; zero when it has none.
-  /// The shading record of each of the hierarchy's slots as the graphics card reads it (see `GpuScene`), when the
-  /// scene was built for the card; empty otherwise. Derived from the hierarchy, the triangles, their shading and the
-  /// light table by `index_trace_scene`: whoever changes any of those clears it.
-  BvhList<std::uint32_t> gpu_shading;
 };
 
 using SharedTraceScene = std::shared_ptr<const TraceScene>;
@@ -106,8 +102,8 @@ Result<TraceScene, TraceError> trace_scene_from_model(const Model& model, const 
                                                       const std::atomic<bool>* stop = nullptr);
 
 /// Fills in the hierarchy, the emitter table, the figures and the bounds of a scene from its triangles, shading and
-/// materials, and for the graphics card (`TraceSceneOptions::for_gpu`) the shading records of its slots.
-Result<void, TraceError> index_trace_scene(TraceScene& scene, const TraceSceneOptions& options = {});
+/// materials.
+Result<void, TraceError> index_trace_scene(TraceScene& scene);
 
 /// A scene that holds only the light of the model's sky: sun, environment and background.
 TraceScene trace_scene_lighting(const Model& model, float turbidity);

@@ -44,8 +44,6 @@ std::optional<TraceQuality> parse_trace_quality(std::string_view word);
 struct TraceSceneOptions {
   float turbidity = 2.5f;  ///< The haze of the physical sky.
   bool ground = true;      ///< A ground plane is added under a model that brings none.
-  /// The scene also keeps the shading of its slots as the graphics card reads it, which its export then shares.
-  bool for_gpu = false;
   bool operator==(const TraceSceneOptions&) const = default;
 };
 

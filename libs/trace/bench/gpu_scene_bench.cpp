@@ -42,8 +42,10 @@ const TraceScene& unbuilt() {
   return scene;
 }
 
-/// The scene built as the scene worker builds it for the graphics card, its slots' shading records kept with it.
-Result<void, TraceError> build_for_gpu(TraceScene& scene) { return index_trace_scene(scene, {.for_gpu = true}); }
+/// The scene built as the scene worker builds it for the graphics card, with its slots' shading records.
+Result<CardReadyScene, TraceError> build_for_gpu(TraceScene scene) {
+  return index_trace_scene_for_card(std::move(scene));
+}
 
 /// The build that the export follows in the scene worker: the export should take at most a tenth of it.
 void scene_build_1m(benchmark::State& state) {
@@ -51,19 +53,15 @@ void scene_build_1m(benchmark::State& state) {
     state.PauseTiming();
     TraceScene scene = unbuilt();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(build_for_gpu(scene));
+    benchmark::DoNotOptimize(build_for_gpu(std::move(scene)));
   }
 }
 BENCHMARK(scene_build_1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-SharedTraceScene built() {
-  TraceScene scene = unbuilt();
-  build_for_gpu(scene).value();
-  return std::make_shared<const TraceScene>(std::move(scene));
-}
+CardReadyScene built() { return build_for_gpu(unbuilt()).value(); }
 
 void gpu_export_1m(benchmark::State& state) {
-  const SharedTraceScene scene = built();
+  const CardReadyScene scene = built();
   for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(scene));
 }
 BENCHMARK(gpu_export_1m)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -353,22 +353,16 @@ TEST(GpuScene, SceneBuiltForTheCardLendsItTheSameRecords) {
     ASSERT_EQ(plain.light_count, scene.lights.size());
     for (const int threads : {1, 3, 16}) {
       with_threads(threads, [&] {
-        TraceScene kept = scene;
-        ASSERT_TRUE(index_trace_scene(kept, {.for_gpu = true}));
-        EXPECT_EQ(kept.lights, scene.lights);
-        EXPECT_EQ(kept.light_cdf, scene.light_cdf);
-        const auto shared = std::make_shared<const TraceScene>(std::move(kept));
-        const GpuScene g = export_gpu_scene(shared).value();
-        EXPECT_EQ(g.shading_records.get(), &shared->gpu_shading) << threads;
+        const CardReadyScene card = index_trace_scene_for_card(scene).value();
+        EXPECT_EQ(card.scene()->lights, scene.lights);
+        EXPECT_EQ(card.scene()->light_cdf, scene.light_cdf);
+        const GpuScene g = export_gpu_scene(card).value();
         EXPECT_EQ(shade_words(g), shade_words(plain)) << threads;
+        EXPECT_EQ(bvh_words(g), bvh_words(plain)) << threads;
+        EXPECT_EQ(shade_words(export_gpu_scene(card.scene()).value()), shade_words(plain)) << threads;
       });
     }
   }
-  // Built again for the processor, the scene holds no records of the hierarchy before.
-  TraceScene kept = grid_scene();
-  ASSERT_TRUE(index_trace_scene(kept, {.for_gpu = true}));
-  ASSERT_TRUE(index_trace_scene(kept));
-  EXPECT_TRUE(kept.gpu_shading.empty());
 }
 
 TEST(GpuScene, LastLightIsRaisedToOneButNeverLowered) {

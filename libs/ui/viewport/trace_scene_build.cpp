@@ -22,13 +22,19 @@ TraceSceneMessage with_gpu_form(SharedTraceScene scene, std::uint64_t key) {
 
 TraceSceneMessage build_traced_view_scene(const Model& model, std::uint64_t key, bool for_gpu,
                                           const std::atomic<bool>* stop) {
-  auto scene =
-      trace_scene_from_model(model, TraceSceneOptions{.turbidity = 2.5f, .ground = true, .for_gpu = for_gpu}, stop);
+  const TraceSceneOptions options{.turbidity = 2.5f, .ground = true};
+  if (for_gpu) {
+    auto card = trace_scene_for_card(model, options, stop);
+    if (!card) return fmt_trace_error(card.error());
+    if (stop && stop->load()) return fmt_trace_error(trace_errors::Stopped{});
+    auto gpu = export_gpu_scene(*card);
+    if (!gpu) return fmt_trace_error(gpu.error());
+    return BuiltTraceScene{card->scene(), std::make_shared<const GpuScene>(*std::move(gpu)), key};
+  }
+  auto scene = trace_scene_from_model(model, options, stop);
   if (!scene) return fmt_trace_error(scene.error());
   if (stop && stop->load()) return fmt_trace_error(trace_errors::Stopped{});
-  auto shared = std::make_shared<const TraceScene>(*std::move(scene));
-  if (!for_gpu) return BuiltTraceScene{std::move(shared), nullptr, key};
-  return with_gpu_form(std::move(shared), key);
+  return BuiltTraceScene{std::make_shared<const TraceScene>(*std::move(scene)), nullptr, key};
 }
 
 TraceSceneJob::Poll TraceSceneJob::poll() {
