@@ -450,6 +450,83 @@ std::optional<BentStretch> bent_stretch(const FacePolygon& face, const MadeCuts&
   return found;
 }
 
+/// Where the line from `from` along `along`, in the face's plane, meets the side from `p` to `q`, well inside it.
+std::optional<Vec3> meeting_with_side(const Vec3& normal, const Vec3& from, const Vec3& along, const Vec3& p,
+                                      const Vec3& q) {
+  const Vec3 side = q - p;
+  const double across = dot(cross(side, along), normal);
+  if (!(std::abs(across) > kRunningAlongSine * length(side))) return std::nullopt;
+  const double s = dot(cross(from - p, along), normal) / across;
+  const double room = kLeastPartingReach / length(side);
+  if (!(s > room && s < 1 - room)) return std::nullopt;
+  return p + side * s;
+}
+
+/// A cut of the face that runs across it from side to side, a hair off its plane all the way, on the same hand of it:
+/// a side of the other solid passes along the face within the tolerance, and both faces along that side made the cut
+/// along it. Where its ends cannot be parted around, every piece of the face that holds the cut leans by the whole way,
+/// however wide it is, and the face's solid loses or gains the wedge under it. So the face is parted beside the cut on
+/// either hand, along a line from side to side, and only the thin strips between those lines and the cut lean. These
+/// are the lines; a hand without room for one, clear of the other solid and of the face's other cuts, is left as it
+/// is, as the piece there is thin already.
+std::vector<Segment> parting_beside_crossing(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                             std::size_t c) {
+  const Segment& cut = made.cuts[c];
+  const double off_a = face.plane.signed_distance(cut.a);
+  const double off_b = face.plane.signed_distance(cut.b);
+  for (const double off : {off_a, off_b}) {
+    if (!(std::abs(off) > kMostFaceBend && std::abs(off) <= kTolerance)) return {};
+  }
+  if (!(off_a * off_b > 0) || !(distance(cut.a, cut.b) > kLeastPartingRoom)) return {};
+  // Where a face of the other solid runs along this one there, the laying took the two by their bent planes.
+  const auto runs_along = [&](std::uint32_t near) {
+    return std::abs(dot(face.plane.normal, other.faces[near].plane.normal)) >= kParallelNormalCosine;
+  };
+  if (std::ranges::any_of(other.faces_near(aabb_of(cut.a, cut.b).grown(kLooseTolerance)), runs_along)) return {};
+  // The sides that the two ends lie on, each end on one side alone.
+  std::array<std::optional<Segment>, 2> sides;
+  for (std::size_t e = 0; e < 2; ++e) {
+    const Vec3& end = e == 0 ? cut.a : cut.b;
+    int on = 0;
+    for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+      if (point_segment_distance(end, p, q) > kTolerance) return;
+      sides[e] = Segment{p, q};
+      ++on;
+    });
+    if (on != 1) return {};
+  }
+  if (*sides[0] == *sides[1]) return {};
+  const Vec3& normal = face.plane.normal;
+  const Vec3 from = face.plane.project(cut.a);
+  const auto along = vec3_normalize_checked(face.plane.project(cut.b) - from);
+  if (!along) return {};
+  const Vec3 aside = cross(normal, *along);
+  const auto same_ends = [&](const Segment& other_cut) {
+    return (key_of(other_cut.a) == key_of(cut.a) && key_of(other_cut.b) == key_of(cut.b)) ||
+           (key_of(other_cut.a) == key_of(cut.b) && key_of(other_cut.b) == key_of(cut.a));
+  };
+  std::vector<Segment> parting;
+  for (const double hand : {-1.0, 1.0}) {
+    const Vec3 start = from + aside * (hand * kPartingReach);
+    const auto first = meeting_with_side(normal, start, *along, sides[0]->a, sides[0]->b);
+    const auto last = meeting_with_side(normal, start, *along, sides[1]->a, sides[1]->b);
+    if (!first || !last) continue;
+    const Segment line{*first, *last};
+    const bool inside = std::ranges::all_of(std::array{0.25, 0.5, 0.75}, [&](double t) {
+      return face.locate(lerp(line.a, line.b, t), 1e-9) == PointInPolygon::Inside;
+    });
+    if (!inside || !clear_of(other, line.a) || !clear_of(other, line.b) || !clear_of(other, (line.a + line.b) / 2)) {
+      continue;
+    }
+    const bool meets_other_cut = std::ranges::any_of(made.cuts, [&](const Segment& other_cut) {
+      return !same_ends(other_cut) &&
+             segment_segment_closest(line.a, line.b, other_cut.a, other_cut.b).distance <= kTolerance;
+    });
+    if (!meets_other_cut) parting.push_back(line);
+  }
+  return parting;
+}
+
 }  // namespace
 
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
@@ -491,17 +568,36 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
   }
   ends.resize(kept);
 
+  std::vector<std::pair<std::uint32_t, PointKey>> unparted;
   for (const auto& [f, end, crossed] : ends) {
     const FacePolygon& face = solid.faces[f];
     const double off = std::abs(face.plane.signed_distance(end));
     if (!(off > kMostFaceBend && off <= kTolerance)) continue;
     const auto parting = parting_at(face, made[f], other, made_by_other, end, crossed);
-    if (!parting) continue;
+    if (!parting) {
+      unparted.emplace_back(f, key_of(end));
+      continue;
+    }
     for (const Way& way : parting->ways) {
       if (way.cut && !way.to_far_end) bend_in_both(made, made_by_other, f, *way.cut, end, way.parting);
       if (way.twin && !way.to_far_end) bend_cut(made[f], *way.twin, end, way.parting);
     }
     made[f].parting.insert(made[f].parting.end(), parting->across.begin(), parting->across.end());
+  }
+  // A cut across the face whose ends could not be parted around is parted beside, once for it and its twin.
+  for (std::uint32_t f = 0; f < made.size(); ++f) {
+    for (std::size_t c = 0; c < made[f].cuts.size(); ++c) {
+      const std::array ends_of_cut{std::pair{f, key_of(made[f].cuts[c].a)}, std::pair{f, key_of(made[f].cuts[c].b)}};
+      const auto left = [&](const std::pair<std::uint32_t, PointKey>& end) {
+        return std::ranges::find(unparted, end) != unparted.end();
+      };
+      if (!std::ranges::all_of(ends_of_cut, left)) continue;
+      const std::vector<Segment> beside = parting_beside_crossing(solid.faces[f], made[f], other, c);
+      if (beside.empty()) continue;
+      made[f].parting.insert(made[f].parting.end(), beside.begin(), beside.end());
+      std::erase_if(unparted,
+                    [&](const auto& end) { return std::ranges::find(ends_of_cut, end) != ends_of_cut.end(); });
+    }
   }
 }
 

@@ -26,7 +26,9 @@ struct MadeCuts {
 /// planes. A cut from the point runs on the line where its two faces meet from the parting on, in the cuts of both;
 /// where it cannot bend onto that line, it stays straight, and the parting runs on to its far end, as it runs to a
 /// corner of the face too near to part the side short of it. Where a cut runs beside a side of the face a hair off its
-/// plane all the way, the face is parted along a line beside it instead, and only the strip between the two leans.
+/// plane all the way, the face is parted along a line beside it instead, and only the strip between the two leans;
+/// where one runs so across the face from side to side and its ends cannot be parted around, the face is parted along
+/// a line beside it on either hand, and only the strips between lean.
 /// Where a side of the other solid runs along the face to the point, the cuts that the two faces along it made are one
 /// way, which keeps the side where its far end lies in the face's plane.
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,

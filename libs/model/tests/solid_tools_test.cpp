@@ -1289,6 +1289,18 @@ TEST_F(SolidTools, SidesThatPassEachOtherBesideACornerOffAPlaneAlongThemAreNotWe
   expect_misfits_right({4869, 9980, 106967}, 1e-6);
 }
 
+TEST_F(SolidTools, AnEdgeAHairInsideAFaceAllAcrossItLeansOnlyStripsOfTheFaceBesideIt) {
+  // A diamond prism through the box has its upright edge 0.0003 inside the box's face x = 0 from its bottom to its
+  // top, and both faces along the edge make the cut along it. The face's two pieces took the edge's line for their side
+  // and leaned by 0.0003 over their whole width, so that the box lost the wedge under them, 0.015. Now the face is
+  // parted beside the cut, and only the thin strips between lean.
+  const std::vector<Vec3> diamond{{0.0003, 5, -1}, {6, -1, -1}, {12, 5, -1}, {6, 11, -1}};
+  EXPECT_NEAR(united_and_shared(diamond, {}), 1000 + 11.9997 * 6 * 12, 1e-4);
+  // The same among random pairs: an upright edge of a cylinder or a prism a hair inside a face of the other solid
+  // (1624, 1941), or a box's edge beside a cylinder's, across its sloping face (1990).
+  expect_misfits_right({1624, 1941, 1990}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
