@@ -159,9 +159,13 @@ std::span<const std::uint16_t> indices_of(const ImDrawList& list) {
 bool holds(const desktop::TriangleBlock& block, const ImDrawList& list) {
   const std::span<const desktop::Vertex> vertices = vertices_of(list);
   const std::span<const std::uint16_t> indices = indices_of(list);
+  // An empty list's buffers may have no storage at all, which `memcmp` must not be given.
+  const auto same_bytes = [](const void* a, const void* b, std::size_t size) {
+    return size == 0 || std::memcmp(a, b, size) == 0;
+  };
   return block.vertices.size() == vertices.size() && block.indices.size() == indices.size() &&
-         std::memcmp(block.indices.data(), indices.data(), indices.size_bytes()) == 0 &&
-         std::memcmp(block.vertices.data(), vertices.data(), vertices.size_bytes()) == 0;
+         same_bytes(block.indices.data(), indices.data(), indices.size_bytes()) &&
+         same_bytes(block.vertices.data(), vertices.data(), vertices.size_bytes());
 }
 
 /// A list of no corners of its own may still show kept triangles or world blocks.
