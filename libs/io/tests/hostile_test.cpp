@@ -252,8 +252,8 @@ TEST(HostileFiles, EachFailsInItsOneLineWithinFourGibibytes) {
   for (auto* more : {&dxf_files, &collada_files, &kmz_files}) {
     for (Hostile& hostile : more()) files.push_back(std::move(hostile));
   }
-  if (under_address_sanitizer()) {
-    // The sanitizer reserves more address space than the limit allows, and finds overruns itself.
+  if (under_a_sanitizer()) {
+    // A sanitizer reserves more address space than the limit allows; the address sanitizer finds overruns itself.
     EXPECT_EQ(mismatches(files), "");
     return;
   }

@@ -55,9 +55,9 @@ bool survives_damage(const Bytes& file, std::size_t changed) {
 }
 
 /// Whether `check` holds in a process limited to 2 GiB of address space; a crash or an exception fails it.
-/// Under the address sanitizer, which reserves more than that, it runs unlimited and finds overruns itself.
+/// Under a sanitizer, which reserves more than that, it runs unlimited; the address sanitizer finds overruns itself.
 bool holds_within_two_gibibytes(const std::function<bool()>& check) {
-  if (under_address_sanitizer()) return check();
+  if (under_a_sanitizer()) return check();
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
