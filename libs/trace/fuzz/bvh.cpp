@@ -61,14 +61,12 @@ void finds_what_every_triangle_gives(const std::vector<float>& floats) {
   for (std::size_t i = 0; i < bvh.prepared.size(); ++i) {
     TraceBvh one{{{}}, {bvh.prepared[i]}, {bvh.source_index[i]}, {}};
     const TraceTriangle& t = triangles[bvh.source_index[i]];
-    one.nodes[0] = {
-        {std::min({t.p0.x, t.p1.x, t.p2.x}), std::min({t.p0.y, t.p1.y, t.p2.y}), std::min({t.p0.z, t.p1.z, t.p2.z})},
-        {std::max({t.p0.x, t.p1.x, t.p2.x}), std::max({t.p0.y, t.p1.y, t.p2.y}), std::max({t.p0.z, t.p1.z, t.p2.z})},
-        0,
-        1,
-        0};
-    const BvhNode box = one.nodes[0];
-    one.nodes[0] = {{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}, 0, 1, 0};
+    const BvhNode box{.min = {std::min({t.p0.x, t.p1.x, t.p2.x}), std::min({t.p0.y, t.p1.y, t.p2.y}),
+                              std::min({t.p0.z, t.p1.z, t.p2.z})},
+                      .max = {std::max({t.p0.x, t.p1.x, t.p2.x}), std::max({t.p0.y, t.p1.y, t.p2.y}),
+                              std::max({t.p0.z, t.p1.z, t.p2.z})},
+                      .count = 1};
+    one.nodes[0] = {.min = {-kInf, -kInf, -kInf}, .max = {kInf, kInf, kInf}, .count = 1};
     for (const auto& [triangle, at, u, v] : every_hit(one, ray[0], ray[1])) {
       any.insert(triangle);
       nearest_any = std::min(nearest_any, at);
