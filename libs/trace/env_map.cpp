@@ -54,6 +54,12 @@ float polar_v(Vec3f d) {
   return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
+/// The direction at longitude u whose polar angle `theta` has the sine `sin_theta`.
+Vec3f direction_at(float u, float theta, float sin_theta) {
+  const float phi = (0.5f - u) * kTwoPi;
+  return {sin_theta * std::cos(phi), sin_theta * std::sin(phi), std::cos(theta)};
+}
+
 }  // namespace
 
 Vec2f dir_to_uv(Vec3f d) {
@@ -67,8 +73,8 @@ Vec2f dir_to_uv(Vec3f d) {
 Vec2f env_uv(const EnvMap& map, Vec3f d) { return map.width == 1 ? Vec2f{0, polar_v(d)} : dir_to_uv(d); }
 
 Vec3f uv_to_dir(float u, float v) {
-  const float phi = (0.5f - u) * kTwoPi, theta = v * kPiF;
-  return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+  const float theta = v * kPiF;
+  return direction_at(u, theta, std::sin(theta));
 }
 
 Distribution1D distribution_1d(const std::vector<float>& values) {
@@ -216,11 +222,12 @@ std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) {
   if (map.empty() || map.rows.size() != map.height) return std::nullopt;
   const DistSample v = dist_sample(map.marginal, u1);
   const DistSample u = dist_sample(map.rows[v.i], u2);
-  const float s = std::sin(v.x * kPiF);
+  const float theta = v.x * kPiF, s = std::sin(theta);
   if (s <= kMinSinTheta) return std::nullopt;
   const float pdf = u.pdf * v.pdf / (kTwoPiSquared * s);
   if (!(pdf > 0) || !std::isfinite(pdf)) return std::nullopt;
-  return EnvSample{uv_to_dir(u.x, v.x), texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1)), pdf};
+  return EnvSample{direction_at(u.x, theta, s), texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1)),
+                   pdf};
 }
 
 }  // namespace qm

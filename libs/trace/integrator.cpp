@@ -147,14 +147,14 @@ bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
   const Vec2f uv = interpolate(uvs, hit.u, hit.v);
   // The texels are asked for first, and the point and its smooth normal found while memory answers.
   const TraceMaterial& traced = scene_.materials[material];
-  mat_prefetch(traced, uv);
+  const MaterialTexels texels = mat_prefetch(traced, uv);
   s.p = tri.p0 + e1 * hit.u + e2 * hit.v;
   Vec3f ns = ngf;
   if (sh.flags & kTriSmooth) {
     const float w = 1 - hit.u - hit.v;
     ns = unit_or(sh.normals[0] * w + sh.normals[1] * hit.u + sh.normals[2] * hit.v, ngf);
   }
-  s.shade = mat_shade(traced, uv);
+  s.shade = mat_shade(traced, texels);
   s.transmission = traced.transmission;
   if (s.shade.has_nt) {
     const float du1 = uvs[1].x - uvs[0].x, dv1 = uvs[1].y - uvs[0].y;

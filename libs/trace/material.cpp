@@ -11,8 +11,6 @@
 namespace qm {
 namespace {
 
-RgbaF sample(const SharedTexture& texture, Vec2f uv) { return texture->sample({uv.x, uv.y, 0}); }
-
 SharedTexture optional_lookup(TraceTextureCache& cache, const Model& model, const std::optional<std::string>& name) {
   return name ? texture_lookup(cache, model, *name) : nullptr;
 }
@@ -68,29 +66,43 @@ TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness)
   return m;
 }
 
-Shade mat_shade(const TraceMaterial& m, Vec2f uv) {
+MaterialTexels mat_prefetch(const TraceMaterial& m, Vec2f uv) {
+  const auto locate = [&](const SharedTexture& texture) {
+    if (!texture) return TexelQuad{};
+    const TexelQuad quad = texture->locate({uv.x, uv.y, 0});
+    DecodedTexture::prefetch(quad);
+    return quad;
+  };
+  return {locate(m.base_texture), locate(m.metallic_roughness_texture), locate(m.emission_texture),
+          locate(m.normal_texture)};
+}
+
+Shade mat_shade(const TraceMaterial& m, Vec2f uv) { return mat_shade(m, mat_prefetch(m, uv)); }
+
+Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
+  const auto sample = [](const TexelQuad& quad) { return DecodedTexture::sample(quad); };
   Shade s;
   s.base = m.base;
   s.alpha = m.alpha;
   if (m.base_texture) {
-    const RgbaF t = sample(m.base_texture, uv);
+    const RgbaF t = sample(texels.base);
     s.base = {srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
     s.alpha *= t[3];
   }
   s.metallic = m.metallic;
   s.roughness = m.roughness;
   if (m.metallic_roughness_texture) {
-    const RgbaF t = sample(m.metallic_roughness_texture, uv);
+    const RgbaF t = sample(texels.metallic_roughness);
     s.roughness *= t[1];
     s.metallic *= t[2];
   }
   s.emission = m.emission;
   if (m.emission_texture) {
-    const RgbaF t = sample(m.emission_texture, uv);
+    const RgbaF t = sample(texels.emission);
     s.emission = s.emission * LinearRgb{srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
   }
   if (m.normal_texture) {
-    const RgbaF t = sample(m.normal_texture, uv);
+    const RgbaF t = sample(texels.normal);
     const float k = m.normal_scale;
     const Vec3f n{(2 * t[0] - 1) * k, (2 * t[1] - 1) * k, std::max(2 * t[2] - 1, 0.001f)};
     const float l = length(n);
@@ -109,18 +121,11 @@ Shade mat_shade(const TraceMaterial& m, Vec2f uv) {
   return s;
 }
 
-void mat_prefetch(const TraceMaterial& m, Vec2f uv) {
-  for (const SharedTexture* texture :
-       {&m.base_texture, &m.metallic_roughness_texture, &m.emission_texture, &m.normal_texture}) {
-    if (*texture) (*texture)->prefetch({uv.x, uv.y, 0});
-  }
-}
-
 bool mat_has_alpha(const TraceMaterial& m) { return m.alpha < 1 || (m.base_texture && m.base_texture->has_alpha); }
 
 float mat_alpha_at(const TraceMaterial& m, Vec2f uv) {
   float alpha = m.alpha;
-  if (m.base_texture && m.base_texture->has_alpha) alpha *= sample(m.base_texture, uv)[3];
+  if (m.base_texture && m.base_texture->has_alpha) alpha *= m.base_texture->sample({uv.x, uv.y, 0})[3];
   return alpha;
 }
 

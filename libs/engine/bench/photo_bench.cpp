@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file.h"
+#include "base/hash.h"
 #include "base/parallel.h"
 #include "base/tests/fixtures/child_process.h"
 #include "base/tests/fixtures/temp_folder.h"
@@ -347,6 +349,43 @@ BENCHMARK(photo_against_peer)
     ->Args({16, 256})  // a quick look
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+/// A number that changes when any bit of an image does.
+double image_hash(const std::vector<float>& pixels) {
+  // The top 52 bits, which a counter shows whole.
+  return static_cast<double>(fnv1a_64({reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(float)}) >>
+                             12);
+}
+
+/// Ours alone on the comparison's scene, render after render in one process, and the sample house denoised at 16
+/// samples: the times of a sample without the other renderer's turns beside them, and a hash of each image, which a
+/// change that only makes the samples cheaper must leave as it is. A render's processor time, all threads together,
+/// moves with the load far less than its wall time; `threads:1/samples:1` is the case to count instructions on.
+void photo_sampling(benchmark::State& state) {
+  const PeerComparison comparison;
+  const auto samples = static_cast<std::uint32_t>(state.range(1));
+  double first = 0, hash = 0, processor = 0;
+  with_threads(static_cast<int>(state.range(0)), [&] {
+    for (auto _ : state) {
+      const std::clock_t begun = std::clock();
+      const PeerComparison::Image image = comparison.ours(samples);
+      processor += static_cast<double>(std::clock() - begun) / CLOCKS_PER_SEC;
+      if (first == 0) first = image.seconds;
+      hash = image_hash(image.pixels);
+      state.SetIterationTime(image.seconds);
+    }
+  });
+  state.counters["first_seconds"] = first;
+  state.counters["processor_seconds"] = processor / static_cast<double>(state.iterations());
+  state.counters["image_hash"] = hash;
+  state.counters["house_hash"] = image_hash(sample_house(16, true));
+}
+BENCHMARK(photo_sampling)
+    ->ArgNames({"threads", "samples"})
+    ->Args({8, 16})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace qm

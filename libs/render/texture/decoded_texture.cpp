@@ -43,40 +43,41 @@ Rgba8 mean_colour_of(const RgbaImage& image) {
 
 float wrapped(float coordinate) { return std::isfinite(coordinate) ? fract(coordinate) : 0; }
 
-/// The four texels that a lookup mixes: the nearest level's columns and rows around it.
-struct Footprint {
-  const RgbaImage& image;
-  TexelPair columns, rows;
-};
-
-Footprint footprint(const std::vector<RgbaImage>& levels, const TextureLookup& at) {
-  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
-  const RgbaImage& image = levels[static_cast<std::size_t>(level + 0.5f)];
-  return {image, repeating_texels(wrapped(at.u), image.width), repeating_texels(1 - wrapped(at.v), image.height)};
-}
-
 }  // namespace
 
-RgbaF DecodedTexture::sample(const TextureLookup& at) const {
-  if (levels.empty()) return {1, 1, 1, 1};
-  const auto [image, columns, rows] = footprint(levels, at);
-
-  RgbaF colour;
-  for (std::size_t c = 0; c < 4; ++c) {
-    const auto along = [&](std::uint32_t row) {
-      return mix<float>(image.at(columns.first, row)[c], image.at(columns.second, row)[c], columns.fraction);
-    };
-    colour[c] = mix(along(rows.first), along(rows.second), rows.fraction) / 255;
-  }
-  return colour;
+TexelQuad DecodedTexture::locate(const TextureLookup& at) const {
+  if (levels.empty()) return {};
+  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
+  const RgbaImage& image = levels[static_cast<std::size_t>(level + 0.5f)];
+  const TexelPair columns = repeating_texels(wrapped(at.u), image.width);
+  const TexelPair rows = repeating_texels(1 - wrapped(at.v), image.height);
+  return {{image.at(columns.first, rows.first), image.at(columns.second, rows.first),
+           image.at(columns.first, rows.second), image.at(columns.second, rows.second)},
+          columns.fraction,
+          rows.fraction};
 }
 
-void DecodedTexture::prefetch(const TextureLookup& at) const {
-  if (levels.empty()) return;
-  const auto [image, columns, rows] = footprint(levels, at);
-  for (const std::uint32_t row : {rows.first, rows.second}) {
-    __builtin_prefetch(image.at(columns.first, row));
-    __builtin_prefetch(image.at(columns.second, row));
+RgbaF DecodedTexture::sample(const TexelQuad& quad) {
+  if (!quad.texels[0]) return {1, 1, 1, 1};
+  // The four channels side by side, each mixed as a number of its own would be.
+  using Float4 = float __attribute__((vector_size(16)));
+  using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+  const auto channels = [](const std::uint8_t* texel) {
+    Bytes4 bytes;
+    __builtin_memcpy(&bytes, texel, sizeof bytes);
+    return __builtin_convertvector(bytes, Float4);
+  };
+  const auto along = [&](const std::uint8_t* first, const std::uint8_t* second) {
+    return mix(channels(first), channels(second), quad.across);
+  };
+  const Float4 mixed = mix(along(quad.texels[0], quad.texels[1]), along(quad.texels[2], quad.texels[3]), quad.down);
+  const Float4 colour = mixed / 255;
+  return {colour[0], colour[1], colour[2], colour[3]};
+}
+
+void DecodedTexture::prefetch(const TexelQuad& quad) {
+  for (const std::uint8_t* texel : quad.texels) {
+    if (texel) __builtin_prefetch(texel);
   }
 }
 

@@ -20,6 +20,13 @@ struct TextureLookup {
   float lod = 0;  ///< The mip level; the nearest one is read.
 };
 
+/// The four texels that a bilinear lookup mixes, found once so that memory can be asked for them before they are
+/// mixed: the nearer row's two columns, then the farther row's, and how far the mix leans to the second of each.
+struct TexelQuad {
+  const std::uint8_t* texels[4]{};  ///< Null for a texture without an image, which reads as opaque white.
+  float across = 0, down = 0;
+};
+
 /// An image ready to be drawn on faces. It never changes, so any number of threads may read it.
 struct DecodedTexture {
   std::vector<RgbaImage> levels{};  ///< The image, then its halves down to one texel.
@@ -31,9 +38,12 @@ struct DecodedTexture {
   bool has_alpha = false;  ///< Some texel is not opaque.
 
   /// The bilinear mix of four texels, still sRGB-encoded.
-  RgbaF sample(const TextureLookup& at) const;
-  /// Asks memory for the texels that `sample(at)` reads, so that the lookups of several textures wait for it together.
-  void prefetch(const TextureLookup& at) const;
+  RgbaF sample(const TextureLookup& at) const { return sample(locate(at)); }
+  /// Where `sample(at)` reads.
+  TexelQuad locate(const TextureLookup& at) const;
+  static RgbaF sample(const TexelQuad& quad);
+  /// Asks memory for the texels of `quad`, so that the lookups of several textures wait for it together.
+  static void prefetch(const TexelQuad& quad);
 };
 
 Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image);
