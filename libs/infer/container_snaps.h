@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "geom/box_tree.h"
@@ -16,23 +16,30 @@
 
 namespace qm {
 
+/// An edge of a block, its ends among the block's points.
 struct SnapEdge {
   EdgeId id;
-  Segment ends;
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
 };
 
+/// A face of a block: a run of the block's corners, the outer loop first and then the holes and openings, and a run of
+/// its triangles, which number the face's own corners.
 struct SnapFace {
   FaceId id;
-  std::vector<Vec3> points{};  ///< The outer loop, then the holes and openings.
-  std::size_t outer_count = 0;
-  std::vector<TriangleIndices> triangles{};
-
-  std::span<const Vec3> outer() const { return {points.data(), outer_count}; }
+  std::uint32_t first_corner = 0;
+  std::uint32_t outer_count = 0;
+  std::uint32_t corner_count = 0;
+  std::uint32_t first_triangle = 0;
+  std::uint32_t triangle_count = 0;
 };
 
-/// The visible edges and faces among one run of a container's ids, in id order, each list with a box tree over it.
+/// The visible edges and faces among one run of a container's ids, in id order. Each corner is held once, in `points`,
+/// and the lists name them by number. A long list has a box tree over it; a short one is searched in full, which
+/// finds the same.
 /// Editing a large container costs only the blocks that it touches.
-struct SnapBlock {
+class SnapBlock {
+ public:
   static constexpr std::uint64_t kIds = 8192;
 
   /// Of the ids from `number * kIds` on.
@@ -41,14 +48,72 @@ struct SnapBlock {
   /// Whether these tags show and hide the same of it.
   bool agrees_with(const Tags& tags) const;
 
-  std::uint64_t number;
-  std::vector<SnapEdge> edges;
-  std::vector<SnapFace> faces;
-  std::vector<Vec3> loop_centres;  ///< Of all its faces, hidden or not.
-  BoxTree edge_tree;
-  BoxTree face_tree;
-  std::map<TagId, bool> shown_tags;  ///< For each tag that occurs in it.
+  std::uint64_t number() const { return number_; }
+  std::span<const SnapEdge> edges() const { return edges_; }
+  std::span<const SnapFace> faces() const { return faces_; }
+  /// Of all its faces, hidden or not.
+  std::span<const Vec3> loop_centres() const { return loop_centres_; }
+  /// Around its edges and faces.
+  const Aabb& bounds() const { return bounds_; }
+
+  Segment ends(const SnapEdge& edge) const { return {points_[edge.a], points_[edge.b]}; }
+  /// The face's corner `i`, of those of its outer loop and then of its holes.
+  const Vec3& corner(const SnapFace& face, std::uint32_t i) const { return points_[corners_[face.first_corner + i]]; }
+  std::span<const TriangleIndices> triangles(const SnapFace& face) const {
+    return {triangles_.data() + face.first_triangle, face.triangle_count};
+  }
+
+  /// The numbers of the edges whose boxes pass `accept`, ascending. `accept` must hold for any box around one that it
+  /// holds for.
+  template <class Accept>
+  std::vector<std::uint32_t> edges_where(const Accept& accept) const;
+  /// Calls `visit(number)` for each face whose box passes `accept`, which may grow stricter as the visits go on.
+  template <class Accept, class Visit>
+  void visit_faces_where(const Accept& accept, Visit&& visit) const;
+
+ private:
+  /// Lists up to this long are searched without a tree.
+  static constexpr std::size_t kScanned = 16;
+
+  Aabb edge_box(const SnapEdge& edge) const { return aabb_of(points_[edge.a], points_[edge.b]); }
+  Aabb face_box(const SnapFace& face) const;
+
+  std::uint64_t number_;
+  std::vector<Vec3> points_;
+  std::vector<SnapEdge> edges_;
+  std::vector<SnapFace> faces_;
+  std::vector<std::uint32_t> corners_;
+  std::vector<TriangleIndices> triangles_;
+  std::vector<Vec3> loop_centres_;
+  BoxTree edge_tree_;  ///< Only over a long list.
+  BoxTree face_tree_;
+  Aabb bounds_;
+  std::vector<std::pair<TagId, bool>> shown_tags_;  ///< For each tag that occurs in it, by id.
 };
+
+template <class Accept>
+std::vector<std::uint32_t> SnapBlock::edges_where(const Accept& accept) const {
+  if (edges_.size() > kScanned) return edge_tree_.find_where(accept);
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+    // Only a box that is neither empty nor NaN overlaps itself, and a tree would hold no other.
+    const Aabb box = edge_box(edges_[i]);
+    if (box.overlaps(box) && accept(box)) found.push_back(i);
+  }
+  return found;
+}
+
+template <class Accept, class Visit>
+void SnapBlock::visit_faces_where(const Accept& accept, Visit&& visit) const {
+  if (faces_.size() > kScanned) {
+    face_tree_.visit_where(accept, visit);
+    return;
+  }
+  for (std::uint32_t i = 0; i < faces_.size(); ++i) {
+    const Aabb box = face_box(faces_[i]);
+    if (box.overlaps(box) && accept(box)) visit(i);
+  }
+}
 
 /// What one container offers to snap to, in its own coordinates and without its instances: its edges and faces, in
 /// blocks, and the centres of its arcs. All placements of the container share it, and it outlives every edit elsewhere

@@ -19,15 +19,15 @@ namespace {
 std::size_t items_of(const ContainerSnaps& snaps) {
   std::size_t items = snaps.centres.size();
   for (const auto& block : snaps.blocks) {
-    items += 3 * block->edges.size();
-    for (const SnapFace& face : block->faces) items += face.triangles.size();
+    items += 3 * block->edges().size();
+    for (const SnapFace& face : block->faces()) items += face.triangle_count;
   }
   return items;
 }
 
 bool shows_nothing(const ContainerSnaps& snaps) {
   return snaps.centres.empty() && std::ranges::all_of(snaps.blocks, [](const auto& block) {
-           return block->edges.empty() && block->faces.empty();
+           return block->edges().empty() && block->faces().empty();
          });
 }
 
@@ -220,8 +220,8 @@ class InferenceIndex::Builder {
 
   std::size_t afford_faces(std::span<const SnapFace> faces) {
     std::size_t paid = 0;
-    for (; paid < faces.size() && faces[paid].triangles.size() < left_.items; ++paid) {
-      left_.items -= faces[paid].triangles.size();
+    for (; paid < faces.size() && faces[paid].triangle_count < left_.items; ++paid) {
+      left_.items -= faces[paid].triangle_count;
     }
     index_.truncated_ |= paid < faces.size();
     return paid;
@@ -231,14 +231,14 @@ class InferenceIndex::Builder {
   bool afford_contents(Placement& placement) {
     const ContainerSnaps& snaps = *placement.snaps;
     for (const auto& block : snaps.blocks) {
-      const std::size_t paid = afford(block->edges.size(), kItemsPerEdge);
+      const std::size_t paid = afford(block->edges().size(), kItemsPerEdge);
       placement.edges += paid;
-      if (paid < block->edges.size()) return false;
+      if (paid < block->edges().size()) return false;
     }
     for (const auto& block : snaps.blocks) {
-      const std::size_t paid = afford_faces(block->faces);
+      const std::size_t paid = afford_faces(block->faces());
       placement.faces += paid;
-      if (paid < block->faces.size()) return false;
+      if (paid < block->faces().size()) return false;
     }
     placement.centres = afford(snaps.centres.size(), 1);
     return placement.centres == snaps.centres.size();

@@ -31,19 +31,21 @@ bool nearer_hit(double depth, bool active, PlacementId placement, FaceId face, c
 }
 
 /// The depth at which the ray first meets the face; infinite when it does not.
-double face_depth(const SnapFace& face, const Mat4& to_world, const Ray& ray) {
-  const auto corner = [&](std::uint32_t i) { return mat4_transform_point(to_world, face.points[i]); };
+double face_depth(const SnapBlock& block, const SnapFace& face, const Mat4& to_world, const Ray& ray) {
+  const auto corner = [&](std::uint32_t i) { return mat4_transform_point(to_world, block.corner(face, i)); };
   double depth = kInfinity;
-  for (const auto& [a, b, c] : face.triangles) {
+  for (const auto& [a, b, c] : block.triangles(face)) {
     if (const auto hit = ray_triangle_hit(ray, corner(a), corner(b), corner(c))) depth = std::min(depth, hit->t);
   }
   return depth;
 }
 
 /// The normal of the face's front. A mirror turns the outline around, but is drawn with the same side out.
-std::optional<Vec3> front_normal(const SnapFace& face, const Mat4& to_world) {
+std::optional<Vec3> front_normal(const SnapBlock& block, const SnapFace& face, const Mat4& to_world) {
   std::vector<Vec3> outline;
-  for (const Vec3& point : face.outer()) outline.push_back(mat4_transform_point(to_world, point));
+  outline.reserve(face.outer_count);
+  for (std::uint32_t i = 0; i < face.outer_count; ++i)
+    outline.push_back(mat4_transform_point(to_world, block.corner(face, i)));
   if (mat4_determinant(to_world) < 0) std::ranges::reverse(outline);
   const std::optional<Plane> plane = polygon_normal(outline);
   return plane ? std::optional(plane->normal) : std::nullopt;
@@ -98,16 +100,17 @@ NearRay InferenceIndex::gather(const Accept& accept) const {
 
     std::size_t before = 0;
     for (const auto& block : snaps.blocks) {
-      for (const std::uint32_t i : block->edge_tree.find_where(accept_local)) {
-        const SnapEdge& edge = block->edges[i];
-        const Segment ends{placement.in_world(edge.ends.a), placement.in_world(edge.ends.b)};
+      for (const std::uint32_t i : block->edges_where(accept_local)) {
+        const SnapEdge& edge = block->edges()[i];
+        const Segment local = block->ends(edge);
+        const Segment ends{placement.in_world(local.a), placement.in_world(local.b)};
         if (before + i >= placement.edges || !is_finite(ends.a) || !is_finite(ends.b)) continue;
         found.segments.push_back({ends, edge.id, id});
         found.points.push_back({ends.a, InferenceKind::Endpoint, edge.id, id});
         found.points.push_back({ends.b, InferenceKind::Endpoint, edge.id, id});
         found.points.push_back({midpoint(ends.a, ends.b), InferenceKind::Midpoint, edge.id, id});
       }
-      before += block->edges.size();
+      before += block->edges().size();
     }
     for (const std::uint32_t i : snaps.centre_tree.find_where(accept_local)) {
       if (i < placement.centres)
@@ -146,12 +149,12 @@ std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray, std::span<
       return entry <= reach && entry < kInfinity;
     };
     const bool active = placement.context == ContextClass::Active;
-    const auto offer = [&](const SnapFace& face) {
-      const double depth = face_depth(face, placement.to_world, ray);
+    const auto offer = [&](const SnapBlock& block, const SnapFace& face) {
+      const double depth = face_depth(block, face, placement.to_world, ray);
       if (depth == kInfinity) return;
       const PlacementId id{number};
       if (first && !nearer_hit(depth, active, id, face.id, *first, first_active)) return;
-      if (const auto normal = front_normal(face, placement.to_world)) {
+      if (const auto normal = front_normal(block, face, placement.to_world)) {
         first = {depth, *normal, face.id, id};
         first_active = active;
         reach = depth + coplanar_allowance(depth);
@@ -159,10 +162,10 @@ std::optional<FaceHit> InferenceIndex::first_face_hit(const Ray& ray, std::span<
     };
     std::size_t before = 0;
     for (const auto& block : placement.snaps->blocks) {
-      block->face_tree.visit_where(within_reach, [&](std::uint32_t i) {
-        if (before + i < placement.faces) offer(block->faces[i]);
+      block->visit_faces_where(within_reach, [&](std::uint32_t i) {
+        if (before + i < placement.faces) offer(*block, block->faces()[i]);
       });
-      before += block->faces.size();
+      before += block->faces().size();
     }
   };
   const auto is_changed = [&](std::uint32_t number) {

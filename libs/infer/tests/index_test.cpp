@@ -187,7 +187,9 @@ TEST(ContainerSnaps, KeepsTheBlocksThatAnEditDoesNotTouch) {
   std::size_t faces_there = 0;
   for (const auto& block : snaps.blocks) {
     kept += std::ranges::count(earlier.blocks, block);
-    for (const SnapFace& face : block->faces) faces_there += std::ranges::count(face.points, raised);
+    for (const SnapFace& face : block->faces()) {
+      for (std::uint32_t i = 0; i < face.corner_count; ++i) faces_there += block->corner(face, i) == raised;
+    }
   }
   EXPECT_GE(kept, 2u);
   EXPECT_EQ(faces_there, 1u);
