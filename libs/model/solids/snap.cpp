@@ -12,6 +12,7 @@
 
 #include "model/core/tolerances.h"
 #include "model/solids/face_cuts.h"
+#include "model/solids/point_table.h"
 #include "model/solids/snapped_face_parting.h"
 
 namespace qm {
@@ -369,11 +370,20 @@ class OperandSnapper {
     const double rate = dot(own.front().normal, *along);
     if (!(std::abs(rate) > kParallelSine)) return std::nullopt;
     const Vec3 foot = closest_point_on_segment(point, side.a, side.b).point;
-    const Vec3 kept = foot - *along * (own.front().signed_distance(foot) / rate);
-    const SegmentPoint on = closest_point_on_segment(kept, side.a, side.b);
+    const Vec3 slid = foot - *along * (own.front().signed_distance(foot) / rate);
+    // A slide that ends at an end of the side, as near as the rounding tells, ends at that corner of the target:
+    // whether it stops a rounding short of the corner or beyond it must not decide where the point goes.
+    const auto end = [&]() -> std::optional<Vec3> {
+      if (distance(slid, side.a) <= kSamePoint) return side.a;
+      if (distance(slid, side.b) <= kSamePoint) return side.b;
+      return std::nullopt;
+    }();
+    const SegmentPoint on = closest_point_on_segment(slid, side.a, side.b);
+    if (!end && !(on.t > 0 && on.t < 1)) return std::nullopt;
+    const Vec3 kept = end.value_or(slid);
     const bool in_laid = std::ranges::all_of(
         entry.planes, [&](const Plane& plane) { return std::abs(plane.signed_distance(kept)) <= kMostFaceBend; });
-    if (!(on.t > 0 && on.t < 1) || !in_laid || !(distance(kept, point) <= 2 * laying_)) return std::nullopt;
+    if (!in_laid || !(distance(kept, point) <= 2 * laying_)) return std::nullopt;
     return kept;
   }
 

@@ -1301,6 +1301,17 @@ TEST_F(SolidTools, AnEdgeAHairInsideAFaceAllAcrossItLeansOnlyStripsOfTheFaceBesi
   expect_misfits_right({1624, 1941, 1990}, 1e-6);
 }
 
+TEST_F(SolidTools, ACornerThatSlidesAlongASideToItsEndGoesOntoThatCornerInEitherSolidsFrame) {
+  // In 1492 an eight-sided cylinder's top edge runs 0.0014 inside a triangular prism's face and 0.0006 over its top,
+  // and the prism's corner, laid into the cylinder's end, slides along a side of that end to its own top face, which
+  // the cylinder's corner had come onto: the slide ends at the cylinder's corner. In the first solid's frame the
+  // rounding stopped it a hair short of the corner, in the second's a hair beyond, where it went onto one face alone
+  // and the two corners crept 0.0011 down the cylinder turn after turn. The difference, made in the second solid's
+  // frame, lost 0.0145 cubic inches of the cylinder (1.7e-5 of the two); the union, made in the first's, is as it was.
+  expect_misfits_right({1492}, 2e-6);
+  expect_misfits_right({9437, 17312, 19326}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
