@@ -25,6 +25,7 @@ struct MeshLayout {
   bool too_large = false;
 };
 
+/// What the lists take at most: with texture coordinates.
 std::uint64_t list_bytes(const MeshOffsets& size) {
   return size.vertex * (sizeof(Vec3f) + 2 * sizeof(Vec2f)) + size.triangle * sizeof(MeshTriangle) +
          size.face * sizeof(MeshFace) + size.line * sizeof(MeshLine);
@@ -100,11 +101,17 @@ void size_list(std::vector<Element>& list, std::size_t count) {
   list.resize(count);
 }
 
-void make_room(RenderMesh& mesh, const MeshOffsets& size) {
+/// Texture coordinates are written only for a material that shows a texture or maps one.
+bool any_textured(const MeshPalette& palette) {
+  return std::ranges::any_of(palette.looks, [](const MaterialLook& look) { return look.repeat.has_value(); });
+}
+
+void make_room(RenderMesh& mesh, const MeshOffsets& size, bool textured) {
+  const std::size_t uvs = textured ? size.vertex : 0;
   const std::array<std::function<void()>, 6> tasks{
       [&] { size_list(mesh.lines, size.line); },         [&] { size_list(mesh.faces, size.face); },
-      [&] { size_list(mesh.positions, size.vertex); },   [&] { size_list(mesh.front_uvs, size.vertex); },
-      [&] { size_list(mesh.triangles, size.triangle); }, [&] { size_list(mesh.back_uvs, size.vertex); }};
+      [&] { size_list(mesh.positions, size.vertex); },   [&] { size_list(mesh.front_uvs, uvs); },
+      [&] { size_list(mesh.triangles, size.triangle); }, [&] { size_list(mesh.back_uvs, uvs); }};
   parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
 }
 
@@ -138,7 +145,7 @@ RenderMesh build_placed_meshes(const Model& model, std::span<const MeshPlacement
   const PatchLibrary library(model, placements, options);
   const MeshLayout layout = lay_out(mesh, model, placements, library, options);
   if (layout.too_large) return {.too_large = true};
-  make_room(mesh, layout.size);
+  make_room(mesh, layout.size, any_textured(layout.palette));
   std::vector<Aabb> bounds(layout.patches.size());
   parallel_for(layout.patches.size(), [&](std::size_t i) {
     bounds[i] = place_patch(mesh, layout.patches[i], model, layout.palette, options);

@@ -93,7 +93,8 @@ struct MeshLine {
 /// The visible geometry of a model as triangles and lines in world coordinates, for renderers and exporters. It holds
 /// no reference into the model. Every index in it is in range; a position need not be finite.
 struct RenderMesh {
-  // One entry for each vertex. Faces share no vertices, and a side without a texture has the coordinates (0, 0).
+  // One entry for each vertex; faces share no vertices. The texture coordinates of a side without a texture are
+  // (0, 0), and a mesh in which no side has a texture keeps none: `uv` reads them either way.
   std::vector<Vec3f> positions;
   std::vector<Vec2f> front_uvs;
   std::vector<Vec2f> back_uvs;
@@ -109,6 +110,10 @@ struct RenderMesh {
   bool too_large = false;          ///< The model needs more than a mesh may hold, so the mesh is empty.
 
   const std::vector<Vec2f>& uvs(FaceSide side) const { return side == FaceSide::Front ? front_uvs : back_uvs; }
+  Vec2f uv(FaceSide side, std::uint32_t vertex) const {
+    const std::vector<Vec2f>& list = uvs(side);
+    return vertex < list.size() ? list[vertex] : Vec2f{};
+  }
   bool operator==(const RenderMesh&) const = default;
 };
 

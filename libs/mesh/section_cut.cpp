@@ -134,6 +134,7 @@ class MeshCutter {
 
   void add_vertex(const Vec3& position, Vec2f front_uv, Vec2f back_uv) {
     mesh_.positions.push_back(to_vec3f(position));
+    if (mesh_.front_uvs.empty() && mesh_.back_uvs.empty()) return;
     mesh_.front_uvs.push_back(front_uv);
     mesh_.back_uvs.push_back(back_uv);
   }
@@ -168,9 +169,8 @@ class MeshCutter {
   void add_trimmed(const MeshTriangle& triangle, const Corners& corners, std::span<const Vec3> polygon) {
     if (!has_room_for(polygon.size())) return;
     const auto uv_at = [&](FaceSide side, const Vec3& point) {
-      const std::vector<Vec2f>& uvs = mesh_.uvs(side);
       const auto& [a, b, c] = triangle.corners;
-      return barycentric_uv(corners, {uvs[a], uvs[b], uvs[c]}, point);
+      return barycentric_uv(corners, {mesh_.uv(side, a), mesh_.uv(side, b), mesh_.uv(side, c)}, point);
     };
     const std::uint32_t first = vertex_count();
     for (const Vec3& point : polygon) add_vertex(point, uv_at(FaceSide::Front, point), uv_at(FaceSide::Back, point));

@@ -200,9 +200,8 @@ class MaterialTable {
 
 Vec3f face_normal(const TraceTriangle& t) { return unit_or(cross(t.p1 - t.p0, t.p2 - t.p0), {0, 0, 1}); }
 
-Vec2f finite_uv(const std::vector<Vec2f>& uvs, std::uint32_t index) {
-  if (index >= uvs.size()) return {};
-  const Vec2f uv = uvs[index];
+Vec2f finite_uv(const RenderMesh& mesh, FaceSide side, std::uint32_t index) {
+  const Vec2f uv = mesh.uv(side, index);
   return std::isfinite(uv.x) && std::isfinite(uv.y) ? uv : Vec2f{};
 }
 
@@ -431,8 +430,8 @@ Result<void, TraceError> gather_triangles(const Model& model, TraceScene& built,
     const Vec3f n = face_normal(corners);
     s.normals = {n, n, n};
     for (int c = 0; c < 3; ++c) {
-      s.uv_front[c] = finite_uv(mesh.front_uvs, triangle.corners[c]);
-      s.uv_back[c] = finite_uv(mesh.back_uvs, triangle.corners[c]);
+      s.uv_front[c] = finite_uv(mesh, FaceSide::Front, triangle.corners[c]);
+      s.uv_back[c] = finite_uv(mesh, FaceSide::Back, triangle.corners[c]);
     }
     built.triangles.push_back(corners);
     built.shading.push_back(s);

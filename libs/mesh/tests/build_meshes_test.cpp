@@ -119,6 +119,30 @@ TEST(BuildMeshes, SidesInheritPaintAndTexturesMoveWithTheirInstance) {
   EXPECT_EQ(by_tag.lines.at(0).dash, DashStyle::Dotted);
 }
 
+TEST(BuildMeshes, KeepsTextureCoordinatesOnlyWhenASideShowsATexture) {
+  Model model;
+  const MaterialId paint = add_material(model.materials, "Paint", {0, 0, 255}).value();
+  Entities sheet;
+  sheet.faces.at_mut(add_face_outline(sheet, rectangle_corners({0, 0}, {40, 20})).value()).attrs.front_material = paint;
+  put_group(model, sheet);
+
+  const RenderMesh painted = build_meshes(model);
+  EXPECT_EQ(painted.faces.at(0).front.material, 0u);
+  EXPECT_TRUE(painted.front_uvs.empty());
+  EXPECT_TRUE(painted.back_uvs.empty());
+  EXPECT_EQ(painted.uv(FaceSide::Front, 2), Vec2f{});
+
+  set_material_texture(model.materials, paint, Texture{"paint.png", 40, 20}).value();
+  const RenderMesh textured = build_meshes(model);
+  EXPECT_EQ(textured.front_uvs.size(), textured.positions.size());
+  EXPECT_EQ(textured.back_uvs.size(), textured.positions.size());
+  // Opposite corners of a sheet as large as one repeat.
+  const Vec2f from = textured.uv(FaceSide::Front, 0);
+  const Vec2f to = textured.uv(FaceSide::Front, 2);
+  EXPECT_NEAR(std::abs(to.x - from.x), 1, 1e-6);
+  EXPECT_NEAR(std::abs(to.y - from.y), 1, 1e-6);
+}
+
 TEST(BuildMeshes, AGluedWindowCutsItsOpening) {
   Model model;
   const FaceId wall = add_face_outline(model.root, rectangle_corners({-5, -5}, {5, 5})).value();

@@ -16,7 +16,7 @@ std::optional<TextureMapping> TextureMapping::of(const RasterView& view, const S
   const Vec3 weight1 = cross(side2, normal) / area_squared;
   const Vec3 weight2 = cross(normal, side1) / area_squared;
   const auto uv = [&](std::size_t corner) {
-    const Vec2f stored = view.mesh.uvs(seen.side)[seen.triangle->corners[corner]];
+    const Vec2f stored = view.mesh.uv(seen.side, seen.triangle->corners[corner]);
     return Vec2{stored.x, stored.y};
   };
 

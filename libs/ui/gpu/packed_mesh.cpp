@@ -41,7 +41,8 @@ std::vector<FaceVertex> pack_vertices(const RenderMesh& mesh) {
           mesh.positions[i],
           {snorm16(face.normal.x), snorm16(face.normal.y), snorm16(face.normal.z), 0},
           {face.front.color, face.back.color},
-          {mesh.front_uvs[i], mesh.back_uvs[i]},
+          {mesh.uv(FaceSide::Front, static_cast<std::uint32_t>(i)),
+           mesh.uv(FaceSide::Back, static_cast<std::uint32_t>(i))},
           {packed_tangent(face.front), packed_tangent(face.back)},
           face_of[i] | (face.hidden ? FaceVertex::kGhost : 0) | (face.source ? 0 : FaceVertex::kSectionFill)};
     }
