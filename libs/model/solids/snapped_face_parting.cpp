@@ -475,28 +475,25 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
 }
 
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
-/// holes or no way of parting), turns nearly as the face does, or was bent by a corner within `kFarthestLaying` of the
-/// face's own; there the cuts of each lean on the bend of the other. A corner that the snap moved onto the face's own
-/// is no such lean: both partings run to that one point, and the cuts meet there. Nor, where no faces of the two run
-/// along each other, or where one of the two was bent by one corner alone, is a face that turns nearly as this one but
-/// holds a corner by which it was bent while this one holds a corner by which that one was: each was bent onto the
-/// other, and their partings run through the same corners. True when one was dropped.
+/// holes or no way of parting) or turns nearly as the face does; there the cuts of each lean on the bend of the other.
+/// Two faces parted both, each into pieces flat through its own moved corners, lean on no bend wherever those corners
+/// lie. Nor, where no faces of the two run along each other, or where one of the two was bent by one corner alone, is
+/// a face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
+/// that one was: each was bent onto the other, and their partings run through the same corners. True when one was
+/// dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
     if (!own.partings[i]) continue;
     const FacePolygon& face = own.operand.faces[i];
-    const Vec3& tip = face.outer[own.bent[i]->tip];
     const auto leans_on = [&](std::uint32_t index) {
       const FacePolygon& near = other.operand.faces[index];
       if (!other.bent[index]) return polygon_bend(near) > kMostFaceBend;
-      const Vec3& near_tip = near.outer[other.bent[index]->tip];
       const bool by_one_corner = own.bent[i]->others.empty() || other.bent[index]->others.empty();
       const bool each_other = (along == FacesRunAlong::Nowhere || by_one_corner) &&
                               holds_corner_bent_off(near, face, *own.bent[i]) &&
                               holds_corner_bent_off(face, near, *other.bent[index]);
-      return !other.partings[index] || (!each_other && dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine) ||
-             (near_tip != tip && distance(tip, near_tip) <= kFarthestLaying);
+      return !other.partings[index] || (!each_other && dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine);
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
       own.partings[i].reset();

@@ -575,6 +575,14 @@ TEST_F(SolidTools, BentFacesOfBothSolidsArePartedWhereNeitherLeansOnTheOthersBen
   EXPECT_LE(run_solid_trial(27315, SolidPose::NearGrid).volume_error, 1e-6);
 }
 
+TEST_F(SolidTools, BentFacesOfBothSolidsArePartedBothWhereverTheirMovedCornersLie) {
+  // In each pair the snap bent a face of each solid near the other's, and each face had a way of parting of its own.
+  // In 5970 the corners that bent them, the inner one of an L-shaped prism's end face and one of a cylinder's side,
+  // went onto one point, apart by a rounding; in 7266 they lie 0.001 apart. Both faces stayed whole and bent, as if
+  // each leaned on the other's bend, and the volumes came out 1.6e-6 to 1.1e-5 off; parted both, they add up.
+  expect_misfits_right({5970, 7266, 12624, 13184}, 1e-7);
+}
+
 TEST_F(SolidTools, ABentFaceWithNoDiagonalClearOfTheOtherSolidIsPartedIntoAFanFromItsCorner) {
   // In 14051 and 17986 the snap moved the inner corner of an L-shaped prism's end face onto the other solid, in 4855
   // and 10215 a corner of a 16- and a 12-sided cylinder's end, and a side of the other solid lies on the face beside
