@@ -370,7 +370,10 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
 
 std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2) {
   if (wo.z <= 0) return std::nullopt;
-  const Bsdf b = bsdf_prepare(bsdf, wo);
+  // A path prepares the BSDF for its `wo` before it samples it, so the copy that a preparation makes is rarely needed.
+  std::optional<Bsdf> prepared;
+  if (!bsdf.prepared || !(bsdf.prepared_for == wo)) prepared = bsdf_prepare(bsdf, wo);
+  const Bsdf& b = prepared ? *prepared : bsdf;
   Vec3f wi{};
   if (u0 < b.spec) {
     if (b.delta) return BsdfSample{{-wo.x, -wo.y, wo.z}, f_spec(b, wo.z) / b.spec, 0, true};

@@ -27,9 +27,13 @@ struct DistSample {
 
 DistSample dist_sample(const Distribution1D& d, float u) {
   const std::size_t n = d.func.size();
-  const auto after = std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
-  std::size_t i = static_cast<std::size_t>(after - d.cdf.begin());
-  i = std::clamp<std::size_t>(i == 0 ? 0 : i - 1, 0, n - 1);
+  // A single cell, as a sky of one colour has, is the one chosen whatever u is.
+  std::size_t i = 0;
+  if (n > 1) {
+    const auto after = std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
+    i = static_cast<std::size_t>(after - d.cdf.begin());
+    i = std::clamp<std::size_t>(i == 0 ? 0 : i - 1, 0, n - 1);
+  }
   const float c0 = d.cdf[i], c1 = d.cdf[i + 1];
   const float du = c1 > c0 ? (u - c0) / (c1 - c0) : 0.5f;
   const float pdf = d.integral > 0 ? d.func[i] / d.integral : 1.0f;
