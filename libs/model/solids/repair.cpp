@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "geom/triangulate.h"
@@ -43,20 +44,39 @@ bool has_odd_faces(const Edge& edge) { return edge.faces.size() % 2 == 1; }
 /// For a long, thin shape, the distance between its long sides.
 double mean_width(const FacePolygon& polygon) { return 2 * polygon.area() / polygon_perimeter(polygon); }
 
-/// Whether two flat faces would make one bent face, as the parts of a face that snapping bent do.
-bool would_bend(const Entities& entities, const Face& first, const Face& second) {
+/// What the coplanar merge makes of the two faces along an edge.
+enum class Joining {
+  /// They become one face.
+  Joined,
+  /// They lie on different planes, or differ in their attributes, or the edge has not two faces.
+  Apart,
+  /// Two flat faces that would make one bent face, as the parts of a face that snapping bent do.
+  KeptFlat,
+  /// A bent face beside a flat one that it leaves the plane of: the piece that the cutting parted off around a point
+  /// off the face's plane holds the bend over its own area, and joined, the whole face would lean by it and move the
+  /// volume by the bend times its area. Two bent faces, as the parts of a face that the snap bent, are joined.
+  KeptBentApart,
+};
+
+Joining joining_across(const Entities& entities, const Edge& edge) {
+  if (edge.faces.size() != 2) return Joining::Apart;
+  const Face& first = entities.faces.at(edge.faces[0]);
+  const Face& second = entities.faces.at(edge.faces[1]);
+  if (!planes_coincide(first.plane, second.plane, kTolerance) || first.attrs != second.attrs) return Joining::Apart;
   const FacePolygon one = face_polygon_of(entities, first);
   const FacePolygon other = face_polygon_of(entities, second);
-  if (polygon_bend(one) > kMostFaceBend || polygon_bend(other) > kMostFaceBend) return false;
-  return farthest_from(other, one.plane) > kMostFaceBend;
+  const bool one_bent = polygon_bend(one) > kMostFaceBend;
+  const bool other_bent = polygon_bend(other) > kMostFaceBend;
+  if (one_bent && other_bent) return Joining::Joined;
+  if (one_bent != other_bent) {
+    const auto& [bent, flat] = one_bent ? std::tie(one, other) : std::tie(other, one);
+    return farthest_from(bent, flat.plane) > kMostFaceBend ? Joining::KeptBentApart : Joining::Joined;
+  }
+  return farthest_from(other, one.plane) > kMostFaceBend ? Joining::KeptFlat : Joining::Joined;
 }
 
 bool mergeable_edge(const Entities& entities, const Edge& edge) {
-  if (edge.faces.size() != 2) return false;
-  const Face& first = entities.faces.at(edge.faces[0]);
-  const Face& second = entities.faces.at(edge.faces[1]);
-  return planes_coincide(first.plane, second.plane, kTolerance) && first.attrs == second.attrs &&
-         !would_bend(entities, first, second);
+  return joining_across(entities, edge) == Joining::Joined;
 }
 
 /// False, with nothing changed, unless exactly one face took the place of the two.
@@ -206,10 +226,23 @@ void erase_faceless_edges(Entities& entities) {
 
 void merge_coplanar_faces(Entities& entities) {
   bool merged = true;
+  std::vector<EdgeId> kept_bent_apart;
   for (int round = 0; round < kMaxMergeRounds && std::exchange(merged, false); ++round) {
-    for (const EdgeId id : edges_where(entities, [&](const Edge& edge) { return mergeable_edge(entities, edge); })) {
-      merged |= merge_across(entities, id);
+    std::vector<EdgeId> mergeable;
+    kept_bent_apart.clear();
+    for (const auto& [id, edge] : entities.edges) {
+      const Joining joining = joining_across(entities, edge);
+      if (joining == Joining::Joined) mergeable.push_back(id);
+      if (joining == Joining::KeptBentApart) kept_bent_apart.push_back(id);
     }
+    for (const EdgeId id : mergeable) merged |= merge_across(entities, id);
+  }
+  // Faces kept apart for a bend show as one face, as a parting does, once no merge changes them any more.
+  if (merged) return;
+  for (const EdgeId id : kept_bent_apart) {
+    EdgeAttrs& attrs = entities.edges.at_mut(id).attrs;
+    attrs.soft = true;
+    attrs.smooth = true;
   }
 }
 

@@ -214,6 +214,21 @@ TEST(SolidRebuild, KeepsFlatNeighboursApartWhereTogetherTheyWouldBeBent) {
   EXPECT_NEAR(signed_volume(tented), 1000 + 2 * 50 * 0.0005 / 3, 1e-9);
 }
 
+TEST(SolidRebuild, KeepsABentStripApartFromTheFlatFaceBesideIt) {
+  // The top is parted 0.02 from its edge x = 0, and the strip has one far corner 0.0001 above the plane, as where the
+  // cutting met a side of the other solid. Joined, the whole top would lean by that corner.
+  const Vec3 lifted{0, 10, 10.0001};
+  const Entities topped = cube_topped_by({polygon({{0.02, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0.02, 10, 10}}),
+                                          polygon({{0, 0, 10}, {0.02, 0, 10}, {0.02, 10, 10}, lifted})});
+  EXPECT_SOUND(topped);
+  EXPECT_EQ(topped.faces.size(), 7);
+  EXPECT_NEAR(signed_volume(topped), 1000, 0.2 * 0.0001);
+  // The edge between the two shows as a parting does.
+  std::size_t soft = 0;
+  for (const auto& [id, edge] : topped.edges) soft += edge.attrs.soft && edge.attrs.smooth;
+  EXPECT_EQ(soft, 1);
+}
+
 /// A face that leaves the upright edge through the origin towards `leaving`, walking it up or down; its corners beside
 /// the edge, where given, lie towards `corners`.
 EdgeWalk walk_leaving(std::size_t face, const Vec3& leaving, bool down, const Vec3& corners = {}) {
