@@ -26,9 +26,16 @@ constexpr double kMinFlushCosine = 0.5;
 /// hair, may reach and still follow what was decided for it.
 constexpr double kFollowingDistance = 0.004;
 
+/// Where a piece lies, and the face of the other solid that it lies on where it is flush with one.
+struct PieceClass {
+  FaceClass where;
+  const FacePolygon* lies_on = nullptr;
+};
+
 struct ClassedPiece {
   FacePolygon polygon;
   FaceClass where;
+  const FacePolygon* lies_on = nullptr;
 };
 
 /// The normal of the piece as it lies, which snapping may have turned away from that of its face.
@@ -72,8 +79,8 @@ bool followed_by_wider(const FacePolygon& piece, const FaceSample& sample, std::
 }
 
 /// `pieces_of` gives the pieces of each face of `other`.
-std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other,
-                                     std::span<const std::vector<FacePolygon>> pieces_of) {
+std::optional<PieceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other,
+                                      std::span<const std::vector<FacePolygon>> pieces_of) {
   const Vec3 normal = own_normal(piece);
   for (const std::uint32_t index : other.faces_near({sample.point, sample.point})) {
     const FacePolygon& face = other.faces[index];
@@ -85,7 +92,7 @@ std::optional<FaceClass> flush_class(const FacePolygon& piece, const FaceSample&
                                         : followed_by_wider(piece, sample, pieces_of[index]))) {
       continue;
     }
-    return facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite;
+    return PieceClass{facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite, &face};
   }
   return std::nullopt;
 }
@@ -109,7 +116,7 @@ class FirstPieces {
   std::optional<FaceClass> class_on(const FacePolygon& piece, const FaceSample& sample) const {
     std::optional<FaceClass> following;
     for (const std::uint32_t index : tree_.find_overlapping({sample.point, sample.point})) {
-      const auto& [other, where] = pieces_[index];
+      const auto& [other, where, lies_on] = pieces_[index];
       const double facing = dot(own_normal(piece), other.plane.normal);
       if (std::abs(facing) < kMinFlushCosine) continue;
       const bool flush = where == FaceClass::OnSame || where == FaceClass::OnOpposite;
@@ -156,25 +163,35 @@ ModelResult<std::vector<ClassedPiece>> classify(std::vector<FacePolygon> pieces,
   for (FacePolygon& piece : pieces) {
     const auto sample = piece.area() > kMinFaceArea ? face_sample_point(piece) : std::nullopt;
     if (!sample) continue;
-    std::optional<FaceClass> where = flush_of(piece, *sample);
+    std::optional<PieceClass> where = flush_of(piece, *sample);
     if (!where) {
       QM_TRY(budget.charge(interior.triangle_count()));
-      where = interior.contains(point_clear_of(other, piece, *sample)) ? FaceClass::Inside : FaceClass::Outside;
+      where = {interior.contains(point_clear_of(other, piece, *sample)) ? FaceClass::Inside : FaceClass::Outside};
     }
-    classed.push_back({std::move(piece), *where});
+    classed.push_back({std::move(piece), where->where, where->lies_on});
   }
   return classed;
 }
 
 /// Where the surfaces coincide, it is the first solid's piece that stays.
 bool keeps_of_first(BooleanMode mode, FaceClass where) {
-  const FaceClass clear = mode == BooleanMode::Intersect ? FaceClass::Inside : FaceClass::Outside;
-  const FaceClass flush = mode == BooleanMode::Difference ? FaceClass::OnOpposite : FaceClass::OnSame;
-  return where == clear || where == flush;
+  switch (mode) {
+    case BooleanMode::Union: return where == FaceClass::Outside || where == FaceClass::OnSame;
+    case BooleanMode::Intersect: return where == FaceClass::Inside || where == FaceClass::OnSame;
+    case BooleanMode::Difference: return where == FaceClass::Outside || where == FaceClass::OnOpposite;
+    case BooleanMode::SecondLessFirst: return where == FaceClass::Inside || where == FaceClass::OnOpposite;
+  }
+  return false;
 }
 
 bool keeps_of_second(BooleanMode mode, FaceClass where) {
-  return where == (mode == BooleanMode::Union ? FaceClass::Outside : FaceClass::Inside);
+  switch (mode) {
+    case BooleanMode::Union: return where == FaceClass::Outside;
+    case BooleanMode::Intersect:
+    case BooleanMode::Difference: return where == FaceClass::Inside;
+    case BooleanMode::SecondLessFirst: return where == FaceClass::Outside;
+  }
+  return false;
 }
 
 /// The ends of the piece's sides that are no longer than the tolerance.
@@ -210,25 +227,45 @@ ModelResult<BooleanFaces> snapped_solid_boolean(const SolidOperand& a, const Sol
   std::vector<FacePolygon> pieces_of_b;
   for (std::vector<FacePolygon>& pieces : pieces_of_b_faces) std::ranges::move(pieces, std::back_inserter(pieces_of_b));
   const FirstPieces first_pieces(of_a);
-  const auto on_a = [&](const FacePolygon& piece, const FaceSample& sample) {
-    return first_pieces.class_on(piece, sample);
+  const auto on_a = [&](const FacePolygon& piece, const FaceSample& sample) -> std::optional<PieceClass> {
+    if (const auto where = first_pieces.class_on(piece, sample)) return PieceClass{*where};
+    return std::nullopt;
   };
   std::vector<ClassedPiece> of_b = QM_TRY(classify(std::move(pieces_of_b), a, on_a, budget));
 
+  // The pieces of the solid that is kept in part come first, so that the rebuild joins the other's points to its own.
   BooleanFaces kept;
-  for (auto& [piece, where] : of_a) {
-    if (keeps_of_first(mode, where)) {
-      kept.faces.push_back(std::move(piece));
-    } else {
-      add_short_sides(piece, kept.apart);
+  const auto keep_of_first = [&] {
+    for (auto& [piece, where, lies_on] : of_a) {
+      if (!keeps_of_first(mode, where)) {
+        add_short_sides(piece, kept.apart);
+        continue;
+      }
+      if (mode != BooleanMode::SecondLessFirst) {
+        kept.faces.push_back(std::move(piece));
+        continue;
+      }
+      // Where the second's surface lies on the first's, back to back, it is the second's face that stays, and the
+      // piece of the first that was found flush stands for it.
+      kept.faces.push_back(flip_face_polygon(std::move(piece)));
+      if (lies_on) kept.faces.back().attrs = lies_on->attrs;
     }
-  }
-  for (auto& [piece, where] : of_b) {
-    if (!keeps_of_second(mode, where)) {
-      add_short_sides(piece, kept.apart);
-      continue;
+  };
+  const auto keep_of_second = [&] {
+    for (auto& [piece, where, lies_on] : of_b) {
+      if (!keeps_of_second(mode, where)) {
+        add_short_sides(piece, kept.apart);
+        continue;
+      }
+      kept.faces.push_back(mode == BooleanMode::Difference ? flip_face_polygon(std::move(piece)) : std::move(piece));
     }
-    kept.faces.push_back(mode == BooleanMode::Difference ? flip_face_polygon(std::move(piece)) : std::move(piece));
+  };
+  if (mode == BooleanMode::SecondLessFirst) {
+    keep_of_second();
+    keep_of_first();
+  } else {
+    keep_of_first();
+    keep_of_second();
   }
   return kept;
 }

@@ -13,6 +13,9 @@ enum class BooleanMode {
   Union,
   Intersect,
   Difference,  ///< The first less the second.
+  /// The second less the first. The two are cut as in the other modes, with the first first, so that what is left of
+  /// the second agrees with what the two share about where their surfaces meet and coincide.
+  SecondLessFirst,
 };
 
 /// The polygons that bound the combination of two solids, those of the first before those of the second; none when it

@@ -69,6 +69,18 @@ ModelResult<SolidOperand> build_solid_operand(std::vector<FacePolygon> faces, st
   return SolidOperand{std::move(faces), std::move(edges), BoxTree(boxes)};
 }
 
+std::vector<SharedOptional<FaceUv>> carried_texture_maps(const Entities& entities, const SolidOperand& operand,
+                                                         const UvCarrier& carrier) {
+  std::vector<SharedOptional<FaceUv>> maps;
+  maps.reserve(operand.faces.size());
+  for (const auto& [id, face] : entities.faces) {
+    FaceAttrs attrs = operand.faces[maps.size()].attrs;
+    carry_texture_placement(attrs, face.plane.normal, carrier);
+    maps.push_back(std::move(attrs.uv));
+  }
+  return maps;
+}
+
 ModelResult<SolidOperand> solid_check(const Entities& entities, const Mat4& transform, std::optional<MaterialId> fill) {
   if (!is_solid(entities)) return fail(not_a_solid_error());
   QM_TRY(require_at_most(entities.faces.size(), kMaxSolidFaces));

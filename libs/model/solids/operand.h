@@ -9,6 +9,8 @@
 
 namespace qm {
 
+class UvCarrier;
+
 /// An edge whose soft, smooth or hidden flag must outlast a solid operation.
 struct SolidEdge {
   EdgeAttrs attrs;
@@ -36,5 +38,10 @@ ModelResult<SolidOperand> build_solid_operand(std::vector<FacePolygon> faces, st
 /// The operand of a container, which must be a solid. Textures stay where they were on the faces, and sides without a
 /// material take `fill`.
 ModelResult<SolidOperand> solid_check(const Entities& entities, const Mat4& transform, std::optional<MaterialId> fill);
+
+/// The texture maps of each face of `operand`, which `solid_check` made of `entities` with no transform, as `carrier`
+/// takes them into another frame: where `solid_check` would have placed them with that transform.
+std::vector<SharedOptional<FaceUv>> carried_texture_maps(const Entities& entities, const SolidOperand& operand,
+                                                         const UvCarrier& carrier);
 
 }  // namespace qm

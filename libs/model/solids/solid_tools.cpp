@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
+#include "model/core/face_uv.h"
 #include "model/core/id_lists.h"
 #include "model/solids/boolean.h"
 #include "model/solids/rebuild.h"
@@ -45,6 +48,128 @@ struct SolidPiece {
   Entities entities;
 };
 
+/// How a solid's own entities are carried into the frame of `reference`.
+ModelResult<Mat4> into_frame_of(const SolidInstance& solid, const SolidInstance& reference) {
+  if (solid.id == reference.id) return Mat4{};
+  const auto to_frame = mat4_inverse(reference.record.transform);
+  if (!to_frame) return fail(ModelError::degenerate("singular transform"));
+  return *to_frame * solid.record.transform;
+}
+
+/// Carries what is cut from a pair in the first solid's frame into the second's, and undoes there what that needs.
+/// The corners of the second that the snap left where they were come back exactly as its entities hold them, and
+/// every face's texture maps are those that it would have been given had it been cut in the second's frame.
+class FrameCarrier {
+ public:
+  /// `earlier` and `later` are the two solids prepared in the first's frame and not yet snapped. The first's faces
+  /// are given the maps they take into the second's frame, which `restore_first_maps` takes back off its own results.
+  static ModelResult<FrameCarrier> make(const SolidInstance& first, const SolidInstance& second, SolidOperand& earlier,
+                                        const SolidOperand& later, std::optional<MaterialId> second_fill) {
+    FrameCarrier carrier;
+    const Mat4 into_first = QM_TRY(into_frame_of(second, first));
+    if (into_first == Mat4{}) return carrier;
+    const Mat4 transform = QM_TRY(into_frame_of(first, second));
+    const auto inverse = mat4_inverse(transform);
+    if (!inverse) return fail(ModelError::degenerate("singular transform"));
+    carrier.transform_ = transform;
+    carrier.normals_ = mat4_transpose(*inverse);
+    carrier.mirrors_ = mat4_determinant(transform) < 0;
+    carrier.corners_.resize(std::bit_ceil(2 * second.entities.vertices.size() + 1));
+    for (const auto& [id, vertex] : second.entities.vertices) {
+      const Vec3 place = mat4_transform_point(into_first, vertex.position);
+      carrier.slot_of(place) = {true, vertex.position, place};
+    }
+
+    const UvCarrier uv_carrier(transform);
+    const std::vector<SharedOptional<FaceUv>> first_maps = carried_texture_maps(first.entities, earlier, uv_carrier);
+    for (std::size_t i = 0; i < first_maps.size(); ++i) {
+      if (!first_maps[i]) continue;
+      FaceAttrs& attrs = earlier.faces[i].attrs;
+      carrier.first_maps_.emplace(&*first_maps[i], attrs.uv);
+      attrs.uv = first_maps[i];
+    }
+    const auto has_maps = [](const FacePolygon& face) { return face.attrs.uv.has_value(); };
+    if (std::ranges::any_of(later.faces, has_maps)) {
+      const SolidOperand own = QM_TRY(solid_check(second.entities, {}, second_fill));
+      for (std::size_t i = 0; i < later.faces.size(); ++i) {
+        if (later.faces[i].attrs.uv) carrier.second_maps_.emplace(&*later.faces[i].attrs.uv, own.faces[i].attrs.uv);
+      }
+    }
+    return carrier;
+  }
+
+  /// Takes off the first's own results the maps that its faces were given for the second's frame.
+  void restore_first_maps(std::vector<FacePolygon>& faces) const {
+    if (first_maps_.empty()) return;
+    for (FacePolygon& face : faces) {
+      if (!face.attrs.uv) continue;
+      const auto own = first_maps_.find(&*face.attrs.uv);
+      if (own != first_maps_.end()) face.attrs.uv = own->second;
+    }
+  }
+
+  /// Carries what is left of the second, cut in the first's frame, into its own.
+  void carry_to_second(LooseSolid& made) const {
+    if (!transform_) return;
+    // Each loop still starts where it did, as the pieces of the same face in the first's results do.
+    const auto turn_back = [](std::vector<Vec3>& loop) { std::reverse(std::next(loop.begin()), loop.end()); };
+    for (FacePolygon& face : made.faces) {
+      for_each_point(face, [&](Vec3& point) { point = carried(point); });
+      if (mirrors_) for_each_loop(face, turn_back);
+      const Vec3 normal =
+          vec3_normalize_checked(mat4_transform_vector(normals_, face.plane.normal)).value_or(face.plane.normal);
+      face.plane = {normal, -dot(normal, mat4_transform_point(*transform_, face.plane.normal * -face.plane.d))};
+      if (!face.attrs.uv) continue;
+      const auto own = second_maps_.find(&*face.attrs.uv);
+      if (own != second_maps_.end()) face.attrs.uv = own->second;
+    }
+    for (SolidEdge& edge : made.edges) edge.ends = {carried(edge.ends.a), carried(edge.ends.b)};
+    for (PointsApart& points : made.apart) points = {carried(points[0]), carried(points[1])};
+  }
+
+ private:
+  /// A corner of the second, as its entities hold it, under the place where the first's frame has it.
+  struct Corner {
+    bool used = false;
+    Vec3 own;
+    Vec3 carried;
+  };
+
+  /// The slot of the point in the open table of corners: its own, or the free one where it would go.
+  Corner& slot_of(const Vec3& point) { return corners_[std::as_const(*this).slot_index(point)]; }
+
+  std::size_t slot_index(const Vec3& point) const {
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    std::uint64_t hash = bits(point.x) * 0x9e3779b97f4a7c15 ^ bits(point.y) * 0xc2b2ae3d27d4eb4f ^ bits(point.z);
+    hash = (hash ^ (hash >> 31)) * 0xbf58476d1ce4e5b9;
+    const std::size_t mask = corners_.size() - 1;
+    for (std::size_t index = (hash ^ (hash >> 29)) & mask;; index = (index + 1) & mask) {
+      const Corner& corner = corners_[index];
+      if (!corner.used || (corner.carried.x == point.x && corner.carried.y == point.y && corner.carried.z == point.z)) {
+        return index;
+      }
+    }
+  }
+
+  Vec3 carried(const Vec3& point) const {
+    const Corner& corner = corners_[slot_index(point)];
+    return corner.used ? corner.own : mat4_transform_point(*transform_, point);
+  }
+
+  std::optional<Mat4> transform_;  ///< From the first's frame into the second's; none where they are one.
+  Mat4 normals_;
+  bool mirrors_ = false;
+  std::vector<Corner> corners_;  ///< The second's corners, by their places in the first's frame; half free at least.
+  std::unordered_map<const FaceUv*, SharedOptional<FaceUv>> first_maps_;   ///< The first's own, by those given.
+  std::unordered_map<const FaceUv*, SharedOptional<FaceUv>> second_maps_;  ///< The second's own, by those carried.
+};
+
+/// The two solids snapped in the frame of the first, and how their results go into the second's.
+struct PairInFirstFrame {
+  SnappedPair pair;
+  FrameCarrier carrier;
+};
+
 /// The operands of one operation, and what all its stages share.
 class SolidOperation {
  public:
@@ -68,6 +193,13 @@ class SolidOperation {
   /// From now on, every two sides of the operands that pass within the tolerance meet, each two in their own point.
   void meet_by_pair() { meetings_ = SideMeetings::ByPair; }
 
+  /// From now on, what is left of the second solid is cut as the first is cut from it, and sides meet as at first.
+  void cut_second_as_own() {
+    second_as_own_ = true;
+    meetings_ = SideMeetings::FirstAsked;
+    cramped_ = CrampedMeetings::FewestPlanes;
+  }
+
   /// The material that all operands are painted with, and which therefore stays on the results as a whole.
   std::optional<MaterialId> common_material() const {
     const std::optional<MaterialId> first = solids_.front().record.material;
@@ -75,23 +207,39 @@ class SolidOperation {
     return std::ranges::all_of(solids_, has_it) ? first : std::nullopt;
   }
 
-  /// The two solids in the frame of `reference`, snapped to each other in the order in which they were picked.
-  ModelResult<SnappedPair> snap_in_frame_of(const SolidInstance& reference) {
-    return snap_solid_pair(QM_TRY(prepare_solid(solids_.front(), reference)),
-                           QM_TRY(prepare_solid(solids_.back(), reference)), budget_);
+  /// The two solids in the frame of the first, snapped to each other in the order in which they were picked, and how
+  /// what is cut from them there is carried into the frame of the second.
+  ModelResult<PairInFirstFrame> snap_in_first_frame() {
+    const SolidInstance& first = solids_.front();
+    const SolidInstance& second = solids_.back();
+    SolidOperand earlier = QM_TRY(prepare_solid(first, first));
+    SolidOperand later = QM_TRY(prepare_solid(second, first));
+    FrameCarrier carrier = QM_TRY(FrameCarrier::make(first, second, earlier, later, fill_of(second)));
+    return PairInFirstFrame{QM_TRY(snap_solid_pair(std::move(earlier), std::move(later), budget_)), std::move(carrier)};
   }
 
   /// What is left of the solid `kept` of the two when the other is cut away from it, or what it shares with the
-  /// other, from the pair as `snap_in_frame_of(kept)` gave it. The two are snapped in the order in which they were
-  /// picked, whichever is cut.
-  ModelResult<LooseSolid> combine_two(const SnappedPair& pair, const SolidInstance& kept, BooleanMode mode) {
+  /// other, in the frame of `kept`. Every result is cut from the one snap of the pair, the first solid first, so that
+  /// all of them agree about where the two solids meet and where their surfaces coincide.
+  ModelResult<LooseSolid> combine_two(const PairInFirstFrame& in_first, const SolidInstance& kept, BooleanMode mode) {
+    const SnappedPair& pair = in_first.pair;
     const bool is_first = kept.id == solids_.front().id;
     const SolidOperand& own = is_first ? pair.earlier : pair.later;
     const SolidOperand& other = is_first ? pair.later : pair.earlier;
-    BooleanFaces faces = QM_TRY(snapped_solid_boolean(own, other, mode, budget_, meetings_, cramped_));
+    const bool own_first = is_first || second_as_own_;
+    if (!own_first && mode == BooleanMode::Difference) mode = BooleanMode::SecondLessFirst;
+    const SolidOperand& cut_first = own_first ? own : pair.earlier;
+    const SolidOperand& cut_second = own_first ? other : pair.later;
+    BooleanFaces faces = QM_TRY(snapped_solid_boolean(cut_first, cut_second, mode, budget_, meetings_, cramped_));
     std::vector<SolidEdge> edges = own.edges;
     edges.insert(edges.end(), other.edges.begin(), other.edges.end());
-    return LooseSolid{&kept, std::move(faces.faces), std::move(edges), bent_corners_of(pair), std::move(faces.apart)};
+    LooseSolid made{&kept, std::move(faces.faces), std::move(edges), bent_corners_of(pair), std::move(faces.apart)};
+    if (is_first) {
+      in_first.carrier.restore_first_maps(made.faces);
+    } else {
+      in_first.carrier.carry_to_second(made);
+    }
+    return made;
   }
 
   /// `first` combined with each of `others` in turn. With no faces left, it stops.
@@ -116,16 +264,18 @@ class SolidOperation {
 
  private:
   ModelResult<SolidOperand> prepare_solid(const SolidInstance& solid, const SolidInstance& reference) const {
-    const auto to_frame = mat4_inverse(reference.record.transform);
-    if (!to_frame) return fail(ModelError::degenerate("singular transform"));
-    const Mat4 transform = solid.id == reference.id ? Mat4{} : *to_frame * solid.record.transform;
-    return solid_check(solid.entities, transform, common_material() ? std::nullopt : solid.record.material);
+    return solid_check(solid.entities, QM_TRY(into_frame_of(solid, reference)), fill_of(solid));
+  }
+
+  std::optional<MaterialId> fill_of(const SolidInstance& solid) const {
+    return common_material() ? std::nullopt : solid.record.material;
   }
 
   std::vector<SolidInstance> solids_;
   WorkBudget budget_;
   SideMeetings meetings_ = SideMeetings::FirstAsked;
   CrampedMeetings cramped_ = CrampedMeetings::FewestPlanes;
+  bool second_as_own_ = false;
 };
 
 /// Those of the results that have faces when they are rebuilt.
@@ -182,6 +332,25 @@ ModelResult<DiagnosedPieces> closed_where_possible(SolidOperation& operation, Ma
   if (!again) return first;
   DiagnosedPieces second = separate_and_diagnose(*std::move(again));
   return second.report.issue ? std::move(first) : std::move(second);
+}
+
+/// Ranks what was found about the results: all solid first, then touching themselves, then open.
+int rank_of(std::optional<SolidIssue> issue) {
+  if (!issue) return 0;
+  return *issue == SolidIssue::SelfTouching ? 1 : 2;
+}
+
+/// The same where the first solid is cut from the second. That is cut with the first first, as every other result of
+/// the pair, so that all of them agree about where the two meet. Where a result is then no solid, the operation is
+/// made again, as at first, with what is left of the second cut from its own faces first, and that is taken where it
+/// comes out better.
+template <class Make>
+ModelResult<DiagnosedPieces> closed_cutting_second(SolidOperation& operation, Make make) {
+  DiagnosedPieces shared = QM_TRY(closed_where_possible(operation, make));
+  if (!shared.report.issue) return shared;
+  operation.cut_second_as_own();
+  auto own = closed_where_possible(operation, make);
+  return own && rank_of(own->report.issue) < rank_of(shared.report.issue) ? *std::move(own) : std::move(shared);
 }
 
 ModelResult<SolidResult> place_solid_results(Model& model, Owner owner, DiagnosedPieces results,
@@ -247,15 +416,10 @@ ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMo
   const bool splits = mode == SolidToolMode::Split;
   const auto make = [&]() -> ModelResult<std::vector<SolidPiece>> {
     std::vector<LooseSolid> results;
-    // The first less the second and what they share are both cut in the first's frame, from one snap.
-    std::optional<SnappedPair> in_first;
-    if (splits) {
-      in_first = QM_TRY(operation.snap_in_frame_of(a.front()));
-      results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Difference)));
-    }
-    results.push_back(QM_TRY(
-        operation.combine_two(QM_TRY(operation.snap_in_frame_of(b.front())), b.front(), BooleanMode::Difference)));
-    if (splits) results.push_back(QM_TRY(operation.combine_two(*in_first, a.front(), BooleanMode::Intersect)));
+    const PairInFirstFrame in_first = QM_TRY(operation.snap_in_first_frame());
+    if (splits) results.push_back(QM_TRY(operation.combine_two(in_first, a.front(), BooleanMode::Difference)));
+    results.push_back(QM_TRY(operation.combine_two(in_first, b.front(), BooleanMode::Difference)));
+    if (splits) results.push_back(QM_TRY(operation.combine_two(in_first, a.front(), BooleanMode::Intersect)));
     if (results.back().faces.empty()) {
       return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));
     }
@@ -263,7 +427,7 @@ ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMo
     if (pieces.empty()) return fail(ModelError::not_allowed(kEmptyResult));
     return pieces;
   };
-  DiagnosedPieces results = QM_TRY(closed_where_possible(operation, make));
+  DiagnosedPieces results = QM_TRY(closed_cutting_second(operation, make));
   const std::span<const SolidInstance> consumed = mode == SolidToolMode::Trim ? b : operation.solids();
   return place_solid_results(model, owner, std::move(results), consumed, operation.common_material());
 }

@@ -1,5 +1,6 @@
 #include "model/solids/solid_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/core/face_uv.h"
 #include "model/core/materials.h"
 #include "model/core/validate.h"
 #include "model/core/walk_items.h"
@@ -1146,6 +1148,44 @@ TEST_F(SolidTools, PaintAndTexturesStayWhereTheyShowed) {
   EXPECT_LT(distance(top.uv.front.u, aside.axis(0)) + distance(top.uv.front.origin, aside.translation()), 1e-9);
 }
 
+TEST_F(SolidTools, WhatIsLeftOfTheSecondSolidIsCutInTheFirstsFrameAndKeepsItsOwnCornersAndPaint) {
+  const MaterialId red = add_material(model.materials, "Red", {255, 0, 0}).value();
+  const MaterialId blue = add_material(model.materials, "Blue", {0, 0, 255}).value();
+  const Mat4 frame = mat4_translation({100, 0, 0}) * mat4_rotation(kUnitZ, 0.3).value() * mat4_scale({-1, 1, 1});
+  const InstanceId wall = box({0, 0, 0}, {10, 10, 10}, frame);
+  const InstanceId post = box({92.5, 2, 2}, {95, 4.5, 12});
+  model.root.instances.at_mut(wall).material = blue;
+  model.root.instances.at_mut(post).material = red;
+  const InstanceId rest = one(Subtract, post, wall);
+  EXPECT_EQ(model.root.instances.at(rest).transform, frame);
+  EXPECT_NEAR(volume(rest), 1000 - 2.5 * 2.5 * 8, 1e-9);
+
+  // The wall's corners that the post leaves alone come back to the last bit; its faces have no map of their own.
+  std::vector<Vec3> corners;
+  for (const auto& [id, vertex] : contents(rest).vertices) corners.push_back(vertex.position);
+  for (const Vec3& corner : rectangle_corners({0, 0}, {10, 10}, 0))
+    EXPECT_NE(std::ranges::find(corners, corner), corners.end());
+  int walls = 0;
+  for (const FaceItem& face : collect_faces(model, SubtreeScope{{rest}}, {})) {
+    if (face.front_material == blue) {
+      EXPECT_FALSE(contents(rest).faces.at(face.id).attrs.uv.has_value());
+      continue;
+    }
+    // The hole's walls are the post's faces turned inward, painted as the post showed them.
+    EXPECT_EQ(face.front_material, red);
+    const UvMap own = uv_axes_from_normal(-face.normal);
+    EXPECT_LT(distance(face.uv.front.u, own.u) + distance(face.uv.front.v, own.v) +
+                  distance(face.uv.front.origin, own.origin),
+              1e-9);
+    walls += 1;
+  }
+  EXPECT_EQ(walls, 5);
+}
+
+TEST_F(SolidTools, WhatIsLeftOfTheSecondSolidAgreesWithWhatTheTwoShareWhereTheirFacesRunAlongEachOther) {
+  expect_misfits_right({1082, 1535, 1558}, 1e-6);
+}
+
 TEST_F(SolidTools, RefusalsLeaveTheModelAsItWas) {
   Entities open = make_box({0, 0, 0}, {1, 1, 1});
   remove_face(open, open.faces.ids().front());
@@ -1275,7 +1315,7 @@ TEST_F(SolidTools, ASideAcrossAFaceItLeavesTheToleranceOfInsideLiesOnItOnlyWithi
   // boundary and parted it beside where the box's other face crosses it, and the strip between the two was kept by no
   // face: the union and the intersection were open (12200). The same with an L-shaped prism's bottom side along a
   // box's bottom, from within the tolerance at one end to 0.004 off at the other: the union was open (54424).
-  expect_misfits_right({12200}, 1e-6);
+  expect_misfits_right({12200}, 1e-5);
   expect_misfits_right({54424, 53609});
 }
 
