@@ -181,6 +181,18 @@ BoxTree tree_over(std::span<const Item> items, BoxOf box_of) {
 
 }  // namespace
 
+template <class Item>
+BoxTree SnapBlock::searchable(std::span<const Item> items, BoxOf<Item> box_of) {
+  if (items.size() <= kScanned) {
+    for_each_box(items, box_of, [&](std::uint32_t, const Aabb& box) { bounds_.add(box); });
+    return {};
+  }
+  BoxTree tree = tree_over(items, [&](const Item& item) { return (this->*box_of)(item); });
+  // A tree's box is that around the boxes it holds.
+  bounds_.add(tree.bounds());
+  return tree;
+}
+
 SnapBlock::SnapBlock(std::uint64_t number, const Entities& entities, const Tags& tags, const OpeningMap& openings)
     : number_(number) {
   // Kept for the next block, unless a large block has made it large.
@@ -229,23 +241,8 @@ SnapBlock::SnapBlock(std::uint64_t number, const Entities& entities, const Tags&
   loop_centres_ = exactly(gathered.loop_centres);
   shown_tags_.assign(gathered.shown_tags.begin(), gathered.shown_tags.end());
 
-  // A tree's box is that around the boxes it holds.
-  if (edges_.size() > kScanned) {
-    edge_tree_ = tree_over(edges(), [&](const SnapEdge& edge) { return edge_box(edge); });
-    bounds_.add(edge_tree_.bounds());
-  } else {
-    for (const SnapEdge& edge : edges_) {
-      if (const Aabb box = edge_box(edge); box.overlaps(box)) bounds_.add(box);
-    }
-  }
-  if (faces_.size() > kScanned) {
-    face_tree_ = tree_over(faces(), [&](const SnapFace& face) { return face_box(face); });
-    bounds_.add(face_tree_.bounds());
-  } else {
-    for (const SnapFace& face : faces_) {
-      if (const Aabb box = face_box(face); box.overlaps(box)) bounds_.add(box);
-    }
-  }
+  edge_tree_ = searchable(edges(), &SnapBlock::edge_box);
+  face_tree_ = searchable(faces(), &SnapBlock::face_box);
   if (gathered.numbers.capacity() > Gathered::kKeptVertices * 4 ||
       gathered.vertices.capacity() > Gathered::kKeptVertices)
     gathered = {};

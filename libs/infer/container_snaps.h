@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,8 +76,22 @@ class SnapBlock {
   /// Lists up to this long are searched without a tree.
   static constexpr std::size_t kScanned = 16;
 
+  template <class Item>
+  using BoxOf = Aabb (SnapBlock::*)(const Item&) const;
+
   Aabb edge_box(const SnapEdge& edge) const { return aabb_of(points_[edge.a], points_[edge.b]); }
   Aabb face_box(const SnapFace& face) const;
+
+  /// Calls `visit(i, box)`, in order, for each item whose box a tree would hold: one that is neither empty nor NaN.
+  template <class Item, class Visit>
+  void for_each_box(std::span<const Item> items, BoxOf<Item> box_of, Visit&& visit) const;
+  /// Calls `visit(i)` for each item whose box passes `accept`: through `tree` for a long list, in full for a short one.
+  template <class Item, class Accept, class Visit>
+  void visit_where(std::span<const Item> items, const BoxTree& tree, BoxOf<Item> box_of, const Accept& accept,
+                   Visit&& visit) const;
+  /// The tree over a long list, and none over a short one; either way `bounds_` grows around the items' boxes.
+  template <class Item>
+  BoxTree searchable(std::span<const Item> items, BoxOf<Item> box_of);
 
   std::uint64_t number_;
   std::vector<Vec3> points_;
@@ -91,28 +106,39 @@ class SnapBlock {
   std::vector<std::pair<TagId, bool>> shown_tags_;  ///< For each tag that occurs in it, by id.
 };
 
+template <class Item, class Visit>
+void SnapBlock::for_each_box(std::span<const Item> items, BoxOf<Item> box_of, Visit&& visit) const {
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const Aabb box = (this->*box_of)(items[i]);
+    // Only a box that is neither empty nor NaN overlaps itself.
+    if (box.overlaps(box)) visit(i, box);
+  }
+}
+
+template <class Item, class Accept, class Visit>
+void SnapBlock::visit_where(std::span<const Item> items, const BoxTree& tree, BoxOf<Item> box_of, const Accept& accept,
+                            Visit&& visit) const {
+  if (items.size() > kScanned) {
+    tree.visit_where(accept, visit);
+    return;
+  }
+  for_each_box(items, box_of, [&](std::uint32_t i, const Aabb& box) {
+    if (accept(box)) visit(i);
+  });
+}
+
 template <class Accept>
 std::vector<std::uint32_t> SnapBlock::edges_where(const Accept& accept) const {
-  if (edges_.size() > kScanned) return edge_tree_.find_where(accept);
   std::vector<std::uint32_t> found;
-  for (std::uint32_t i = 0; i < edges_.size(); ++i) {
-    // Only a box that is neither empty nor NaN overlaps itself, and a tree would hold no other.
-    const Aabb box = edge_box(edges_[i]);
-    if (box.overlaps(box) && accept(box)) found.push_back(i);
-  }
+  visit_where(edges(), edge_tree_, &SnapBlock::edge_box, accept, [&](std::uint32_t i) { found.push_back(i); });
+  // A tree visits in its own order.
+  std::ranges::sort(found);
   return found;
 }
 
 template <class Accept, class Visit>
 void SnapBlock::visit_faces_where(const Accept& accept, Visit&& visit) const {
-  if (faces_.size() > kScanned) {
-    face_tree_.visit_where(accept, visit);
-    return;
-  }
-  for (std::uint32_t i = 0; i < faces_.size(); ++i) {
-    const Aabb box = face_box(faces_[i]);
-    if (box.overlaps(box) && accept(box)) visit(i);
-  }
+  visit_where(faces(), face_tree_, &SnapBlock::face_box, accept, visit);
 }
 
 /// What one container offers to snap to, in its own coordinates and without its instances: its edges and faces, in
