@@ -203,6 +203,8 @@ LinearRgb sanitized(LinearRgb c) {
   return c.map([](float x) { return std::isfinite(x) && x > 0 ? x : 0.0f; });
 }
 
+bool is_prepared_for(const Bsdf& b, Vec3f wo) { return b.prepared && b.prepared_for == wo; }
+
 }  // namespace
 
 float fresnel_dielectric(float cos, float eta) {
@@ -262,7 +264,7 @@ Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
 }
 
 Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
-  if (b.prepared && b.prepared_for == wo) return b;
+  if (is_prepared_for(b, wo)) return b;
   const float m = b.metallic;
   const float f = f_diel(b, wo.z);
   const float lb = clamp01(luminance(b.base));
@@ -372,7 +374,7 @@ std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, floa
   if (wo.z <= 0) return std::nullopt;
   // A path prepares the BSDF for its `wo` before it samples it, so the copy that a preparation makes is rarely needed.
   std::optional<Bsdf> prepared;
-  if (!bsdf.prepared || !(bsdf.prepared_for == wo)) prepared = bsdf_prepare(bsdf, wo);
+  if (!is_prepared_for(bsdf, wo)) prepared = bsdf_prepare(bsdf, wo);
   const Bsdf& b = prepared ? *prepared : bsdf;
   Vec3f wi{};
   if (u0 < b.spec) {
