@@ -21,7 +21,8 @@ struct TextureLookup {
 };
 
 /// The four texels that a bilinear lookup mixes, found once so that memory can be asked for them before they are
-/// mixed: the nearer row's two columns, then the farther row's, and how far the mix leans to the second of each.
+/// mixed: two columns of one row, the same columns of the row after it (which wraps round), and how far the mix leans
+/// to the second column and to the second row.
 struct TexelQuad {
   const std::uint8_t* texels[4]{};  ///< Null for a texture without an image, which reads as opaque white.
   float across = 0, down = 0;
