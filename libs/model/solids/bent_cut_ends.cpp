@@ -42,9 +42,11 @@ struct Way {
   std::optional<std::size_t> twin;
 };
 
-/// Whether the point lies clear of the other solid's faces, beyond the loose tolerance of every one it lies over.
-bool clear_of(const SolidOperand& other, const Vec3& point) {
+/// Whether the point lies clear of the other solid's faces, beyond the loose tolerance of every one it lies over but
+/// those of `but`.
+bool clear_of(const SolidOperand& other, const Vec3& point, std::span<const std::uint32_t> but = {}) {
   return std::ranges::none_of(other.faces_near(Aabb{point, point}.grown(kLooseTolerance)), [&](std::uint32_t near) {
+    if (std::ranges::find(but, near) != but.end()) return false;
     const FacePolygon& face = other.faces[near];
     return std::abs(face.plane.signed_distance(point)) <= kLooseTolerance &&
            face.locate(point, kTolerance) != PointInPolygon::Outside;
@@ -94,8 +96,14 @@ void merge_twin_cuts(const FacePolygon& face, const MadeCuts& made, const SolidO
 
 /// Where a side that the end lies on reaches a corner of the face too near the end to part the side short of it.
 enum class NearCorners {
-  Kept,   ///< The way along the side is parted short of the corner all the same, and the parting fails there.
-  Taken,  ///< The way runs on to the corner, which takes the parting.
+  /// The way along the side is parted short of the corner all the same, and the parting fails there.
+  Kept,
+  /// The way runs on to the corner, where that lies clear of the other solid, and the corner takes the parting.
+  Taken,
+  /// The same where the corner lies clear of the other solid's faces but those that pass through the end: as where a
+  /// side of the other solid meets the face's side a hair from that corner, and the faces along it pass the corner
+  /// within the tolerance too.
+  TakenBesideCrossed,
 };
 
 /// How a cut that ends there runs on from the parting.
@@ -109,9 +117,10 @@ enum class CutWays {
 /// The lines that leave `end` in the face, the parting `reach` along each: the cuts that end there, each on the line
 /// where the face meets the other face that made it or as `cut_ways` says, and the side that the end lies on, both
 /// ways. None where the end lies on a corner, or on a cut made with a face that the face lies on, since no line runs
-/// there that both share.
+/// there that both share. `crossed` are the faces of the other solid that pass through the end.
 std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                          const Vec3& end, double reach, NearCorners near_corners, CutWays cut_ways) {
+                                          const Vec3& end, double reach, NearCorners near_corners, CutWays cut_ways,
+                                          std::span<const std::uint32_t> crossed) {
   std::vector<Way> ways;
   for (std::size_t c = 0; c < made.cuts.size(); ++c) {
     const Segment& cut = made.cuts[c];
@@ -144,7 +153,10 @@ std::optional<std::vector<Way>> ways_from(const FacePolygon& face, const MadeCut
       at_corner = at_corner || !direction;
       if (!direction) continue;
       const double room = distance(foot.point, target);
-      if (near_corners == NearCorners::Taken && room < kLeastPartingRoom && clear_of(other, target)) {
+      const bool taken = near_corners == NearCorners::Taken
+                             ? clear_of(other, target)
+                             : near_corners == NearCorners::TakenBesideCrossed && clear_of(other, target, crossed);
+      if (room < kLeastPartingRoom && taken) {
         ways.push_back({target, room, std::nullopt, true});
       } else {
         ways.push_back({foot.point + *direction * reach, room, std::nullopt, false, *direction});
@@ -221,7 +233,7 @@ std::optional<Parting> parting_within(const FacePolygon& face, const MadeCuts& m
                                       std::span<const MadeCuts> made_by_other, const Vec3& end,
                                       std::span<const std::uint32_t> crossed, double reach, NearCorners near_corners,
                                       CutWays cut_ways) {
-  auto ways = ways_from(face, made, other, end, reach, near_corners, cut_ways);
+  auto ways = ways_from(face, made, other, end, reach, near_corners, cut_ways, crossed);
   if (!ways) return std::nullopt;
   for (const Way& way : *ways) {
     if (way.cut && !way.to_far_end &&
@@ -298,7 +310,7 @@ std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts&
                                         std::span<const MadeCuts> made_by_other, const Vec3& end,
                                         std::span<const std::uint32_t> crossed, NearCorners near_corners,
                                         CutWays cut_ways) {
-  const auto ways = ways_from(face, made, other, end, kPartingReach, near_corners, cut_ways);
+  const auto ways = ways_from(face, made, other, end, kPartingReach, near_corners, cut_ways, crossed);
   if (!ways) return std::nullopt;
   double room = kInfinity;
   for (const Way& way : *ways) {
@@ -326,13 +338,21 @@ std::optional<Parting> parting_reaching(const FacePolygon& face, const MadeCuts&
 /// run straight on to those ends. That last is for where every parting on the cuts' lines lies within the tolerance of
 /// a face of the other solid that passes through the end, or across too narrow a corner: as where a side of the other
 /// solid runs along the face a hair off its plane, and the faces along that side meet the face on lines a hair from it
-/// and from each other. Left so, the face would stay whole and bent.
+/// and from each other. Last of all, where the sides met where the point leaves the fewest planes and the face is
+/// flat, the same two again with the ways along a side run on to such a corner that lies near only the faces that pass
+/// through the end; a face that the snap bent keeps the partings it has. Left so, the face would stay whole and bent.
 std::optional<Parting> parting_at(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
                                   std::span<const MadeCuts> made_by_other, const Vec3& end,
-                                  std::span<const std::uint32_t> crossed) {
+                                  std::span<const std::uint32_t> crossed, CrampedMeetings cramped) {
   for (const auto& [near_corners, cut_ways] :
        {std::pair{NearCorners::Kept, CutWays::Bent}, std::pair{NearCorners::Taken, CutWays::Bent},
-        std::pair{NearCorners::Taken, CutWays::StraightWhereFlat}}) {
+        std::pair{NearCorners::Taken, CutWays::StraightWhereFlat},
+        std::pair{NearCorners::TakenBesideCrossed, CutWays::Bent},
+        std::pair{NearCorners::TakenBesideCrossed, CutWays::StraightWhereFlat}}) {
+    if (near_corners == NearCorners::TakenBesideCrossed &&
+        (cramped != CrampedMeetings::FewestPlanes || polygon_bend(face) > kMostFaceBend)) {
+      break;
+    }
     if (auto parting = parting_reaching(face, made, other, made_by_other, end, crossed, near_corners, cut_ways)) {
       return parting;
     }
@@ -530,7 +550,7 @@ std::vector<Segment> parting_beside_crossing(const FacePolygon& face, const Made
 }  // namespace
 
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
-                           std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other) {
+                           std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other, CrampedMeetings cramped) {
   std::vector<BentEnd> ends(crossings.begin(), crossings.end());
   for (std::uint32_t f = 0; f < made.size(); ++f) {
     for (const Segment& cut : made[f].cuts) {
@@ -573,7 +593,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     const FacePolygon& face = solid.faces[f];
     const double off = std::abs(face.plane.signed_distance(end));
     if (!(off > kMostFaceBend && off <= kTolerance)) continue;
-    const auto parting = parting_at(face, made[f], other, made_by_other, end, crossed);
+    const auto parting = parting_at(face, made[f], other, made_by_other, end, crossed, cramped);
     if (!parting) {
       unparted.emplace_back(f, key_of(end));
       continue;

@@ -30,8 +30,11 @@ struct MadeCuts {
 /// where one runs so across the face from side to side and its ends cannot be parted around, the face is parted along
 /// a line beside it on either hand, and only the strips between lean.
 /// Where a side of the other solid runs along the face to the point, the cuts that the two faces along it made are one
-/// way, which keeps the side where its far end lies in the face's plane.
+/// way, which keeps the side where its far end lies in the face's plane. Where the sides met where the point leaves the
+/// fewest planes (`cramped`), a side of a flat face too short to be parted short of the corner near the point runs on
+/// to that corner even where the faces of the other solid through the point pass it within the tolerance, as the last
+/// way of parting.
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
-                           std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other);
+                           std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other, CrampedMeetings cramped);
 
 }  // namespace qm

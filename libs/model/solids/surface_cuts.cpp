@@ -126,8 +126,8 @@ ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOper
     take_out(of_first[superseded.first_face], superseded.second_face);
     take_out(of_second[superseded.second_face], superseded.first_face);
   }
-  part_around_bent_ends(first, second, cutter.bent_of_first(), of_first, of_second);
-  part_around_bent_ends(second, first, cutter.bent_of_second(), of_second, of_first);
+  part_around_bent_ends(first, second, cutter.bent_of_first(), of_first, of_second, cramped);
+  part_around_bent_ends(second, first, cutter.bent_of_second(), of_second, of_first, cramped);
   const auto all_of = [](std::vector<MadeCuts>& made) {
     FaceCuts cuts;
     for (MadeCuts& face : made) {

@@ -1360,6 +1360,14 @@ TEST_F(SolidTools, ACornerThatSlidesAlongASideToItsEndGoesOntoThatCornerInEither
   expect_misfits_right({9437, 17312, 19326}, 1e-6);
 }
 
+TEST_F(SolidTools, AFaceBentAHairFromItsCornerIsPartedOnToThatCorner) {
+  // Where a side of one solid meets a side of the other's face within 0.002 of that face's corner, the point leaves the
+  // face's plane and the side has no room to be parted short of the corner. The corner lies within the tolerance of
+  // the faces through the point, so it was not taken either, and the face stayed whole and bent, as where an L's
+  // upright edge runs beside a hexagonal prism's (1211). 820, 1492 and 1577 add up with the same parting.
+  expect_misfits_right({820, 1211, 1492, 1577}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
