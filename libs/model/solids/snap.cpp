@@ -38,6 +38,10 @@ const double kLeastFold = -std::cos(10 * kPi / 180);
 /// The most turns that the two solids of a pair take at snapping onto each other.
 constexpr int kMaxSnapTurns = 4;
 
+/// Inches. A move no farther than this is a rounding: laying a face into a plane that it already lies in moves its
+/// corners by about 1e-15, in one solid's frame and not in the other's.
+constexpr double kRoundingMove = 1e-12;
+
 /// The corner and the side that are nearest to a point and within `kTolerance` of it; of equals, the first offered.
 class NearestBoundary {
  public:
@@ -777,15 +781,15 @@ class OperandSnapper {
   std::vector<OwnSharpSide> folds_;
 };
 
-/// True when a point moved.
-ModelResult<bool> snap_loop(std::vector<Vec3>& loop, OperandSnapper& snapper) {
-  bool moved = false;
+/// How far the point that moved farthest went; 0 when none moved.
+ModelResult<double> snap_loop(std::vector<Vec3>& loop, OperandSnapper& snapper) {
+  double farthest = 0;
   for (Vec3& point : loop) {
     const Vec3 snapped = QM_TRY(snapper.snapped(point));
-    moved = moved || snapped != point;
+    if (snapped != point) farthest = std::max(farthest, distance(snapped, point));
     point = snapped;
   }
-  return moved;
+  return farthest;
 }
 
 /// Whether a point of a face lies farther from its plane than a laying may bend it.
@@ -795,9 +799,9 @@ bool bends_past_laying(std::span<const FacePolygon> faces) {
 
 /// Moves each point of the faces that is near `target` onto a vertex of it, else onto an edge, else onto the faces that
 /// it lies on; a face that runs along one of the target's, within `laying` of its plane, is laid into that plane as a
-/// whole. True when a point moved.
-ModelResult<bool> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand& target, double laying,
-                             WorkBudget& budget) {
+/// whole. How far the point that moved farthest went; 0 when none moved.
+ModelResult<double> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand& target, double laying,
+                               WorkBudget& budget) {
   OperandSnapper snapper(target, laying, budget);
   for (const FacePolygon& face : faces) QM_TRY(snapper.note_shared_planes(face));
 
@@ -811,28 +815,29 @@ ModelResult<bool> snap_faces(std::vector<FacePolygon>& faces, const SolidOperand
   }
   snapper.bring_sides_along();
   snapper.settle_sides_within();
-  bool moved = false;
+  double farthest = 0;
   for (FacePolygon& face : faces) {
-    moved |= QM_TRY(snap_loop(face.outer, snapper));
-    for (std::vector<Vec3>& hole : face.inner) moved |= QM_TRY(snap_loop(hole, snapper));
+    farthest = std::max(farthest, QM_TRY(snap_loop(face.outer, snapper)));
+    for (std::vector<Vec3>& hole : face.inner) farthest = std::max(farthest, QM_TRY(snap_loop(hole, snapper)));
   }
-  if (!moved) return false;
+  if (farthest == 0) return 0.0;
 
   for (FacePolygon& face : faces) refit_plane(face);
-  return true;
+  return farthest;
 }
 
-/// Snaps `operand` onto `target`. True when a point moved.
-ModelResult<bool> snap_onto(SolidOperand& operand, const SolidOperand& target, WorkBudget& budget) {
-  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kFarthestLaying))) return false;
+/// Snaps `operand` onto `target`. How far the point that moved farthest went; 0 when none moved.
+ModelResult<double> snap_onto(SolidOperand& operand, const SolidOperand& target, WorkBudget& budget) {
+  if (!operand.face_tree.bounds().overlaps(target.face_tree.bounds().grown(kFarthestLaying))) return 0.0;
   for (const double laying : {kFarthestLaying, kLooseTolerance}) {
     std::vector<FacePolygon> faces = operand.faces;
-    if (!QM_TRY(snap_faces(faces, target, laying, budget))) return false;
+    const double farthest = QM_TRY(snap_faces(faces, target, laying, budget));
+    if (farthest == 0) return 0.0;
     if (laying > kLooseTolerance && bends_past_laying(faces)) continue;
     operand = QM_TRY(build_solid_operand(std::move(faces), std::move(operand.edges)));
-    break;
+    return farthest;
   }
-  return true;
+  return 0.0;
 }
 
 }  // namespace
@@ -843,10 +848,18 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
   const std::vector<FacePolygon> earlier_unsnapped = earlier.faces;
   const std::vector<FacePolygon> later_unsnapped = later.faces;
   QM_TRY(snap_onto(later, earlier, budget));
+  // The turns go on while a turn moves a point of each, even by a rounding, which they so carry over to the corners of
+  // the other solid that lie on the same points. A last turn that moved nothing farther than a rounding settled the
+  // two all the same: whether the rounding left a point where it was decides nothing.
   bool settled = false;
+  double last_turn = 0;
   for (int turn = 0; turn < kMaxSnapTurns && !settled; ++turn) {
-    settled = !QM_TRY(snap_onto(earlier, later, budget)) || !QM_TRY(snap_onto(later, earlier, budget));
+    const double earlier_moved = QM_TRY(snap_onto(earlier, later, budget));
+    const double later_moved = earlier_moved > 0 ? QM_TRY(snap_onto(later, earlier, budget)) : 0.0;
+    settled = earlier_moved == 0 || later_moved == 0;
+    last_turn = std::max(earlier_moved, later_moved);
   }
+  settled = settled || last_turn <= kRoundingMove;
   const bool run_along =
       std::ranges::any_of(earlier.faces, [&](const FacePolygon& face) { return runs_along_face_of(face, later); });
   const FacesRunAlong along = !run_along ? FacesRunAlong::Nowhere

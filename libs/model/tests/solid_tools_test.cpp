@@ -1368,6 +1368,13 @@ TEST_F(SolidTools, AFaceBentAHairFromItsCornerIsPartedOnToThatCorner) {
   expect_misfits_right({820, 1211, 1492, 1577}, 1e-6);
 }
 
+TEST_F(SolidTools, ASnapWhoseLastTurnMovedPointsByARoundingAloneHasSettled) {
+  // In these pairs the snap's last turn moves points by no more than a rounding, as a face laid into a plane that it
+  // already lies in does. The turns ran out unsettled, the faces that the snap bent were parted as where its moves go
+  // on, or left whole and bent, and the volumes came out 2.2e-6 to 1.1e-5 off.
+  expect_misfits_right({13168, 18386, 30108, 32120}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
