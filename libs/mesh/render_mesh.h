@@ -109,9 +109,9 @@ struct RenderMesh {
   std::uint64_t failed_faces = 0;  ///< Faces left out because they could not be triangulated.
   bool too_large = false;          ///< The model needs more than a mesh may hold, so the mesh is empty.
 
-  const std::vector<Vec2f>& uvs(FaceSide side) const { return side == FaceSide::Front ? front_uvs : back_uvs; }
+  /// The side's texture coordinates at a vertex: (0, 0) where the mesh keeps none.
   Vec2f uv(FaceSide side, std::uint32_t vertex) const {
-    const std::vector<Vec2f>& list = uvs(side);
+    const std::vector<Vec2f>& list = side == FaceSide::Front ? front_uvs : back_uvs;
     return vertex < list.size() ? list[vertex] : Vec2f{};
   }
   bool operator==(const RenderMesh&) const = default;
