@@ -274,6 +274,47 @@ std::optional<CornerParting> fan_at(const FacePolygon& face, std::span<const Vec
   return parting;
 }
 
+/// The face parted into a fan of triangles around a point where a side of `other` passes through its plane steeply,
+/// well inside it and away from that side's ends, every corner of the face joined to the point: of such points, the
+/// first whose parting sides pass clear of the other solid's sides and corners, and of its faces near their ends; they
+/// all end on the side through the point. Where every way of parting from the moved corners passes near a side that
+/// comes through the face so, the cuts of the pieces on either hand of a parting side find that side apart; parted at
+/// the point where it comes through, the pieces of both solids meet there at one corner.
+std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::span<const Vec2> flat,
+                                                 const SolidOperand& other) {
+  const std::size_t n = face.outer.size();
+  const PlaneBasis basis(face.plane);
+  std::optional<CornerParting> parting;
+  for (const std::uint32_t index : other.faces_near(aabb_of(face.outer))) {
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      if (parting) return;
+      const double at_a = face.plane.signed_distance(a);
+      const double at_b = face.plane.signed_distance(b);
+      if (!((at_a < -kTolerance && at_b > kTolerance) || (at_a > kTolerance && at_b < -kTolerance))) return;
+      if (!(std::abs(at_a - at_b) > kSteepCrossingSine * distance(a, b))) return;
+      const Vec3 point = lerp(a, b, at_a / (at_a - at_b));
+      if (distance(point, a) <= kFarthestLaying || distance(point, b) <= kFarthestLaying) return;
+      const Vec2 centre = basis.to_2d(point);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 p = flat[i];
+        const Vec2 q = flat[(i + 1) % n];
+        if (!(orientation(p, q, centre) > kFarthestLaying * length(q - p))) return;
+      }
+      CornerParting fan;
+      for (std::size_t i = 0; i < n; ++i) {
+        fan.pieces.push_back(
+            {.attrs = face.attrs, .outer = {face.outer[i], face.outer[(i + 1) % n], point}, .plane = face.plane});
+        fan.partings.push_back({face.outer[i], point});
+      }
+      const bool clear =
+          std::ranges::all_of(fan.partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
+      if (clear && partings_pass_clear(fan.partings, other)) parting = std::move(fan);
+    });
+    if (parting) break;
+  }
+  return parting;
+}
+
 /// The face parted so that only triangles hold the corner at `tip`: the ear there where the loop turns left, else
 /// along the first diagonal from the corner that gives two triangles. Of those, the first whose parting sides pass
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
@@ -328,8 +369,8 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
 /// The face parted so that only triangles hold the corners that moved: the corner at `tip` cut off as
 /// `parting_at_corner` does, then each of the others in turn from the piece that still holds it, where that is no
 /// triangle.
-std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const MovedCorners& corners,
-                                                const SolidOperand& other, FacesRunAlong along) {
+std::optional<CornerParting> parting_at_corners_in_turn(const FacePolygon& face, const MovedCorners& corners,
+                                                        const SolidOperand& other, FacesRunAlong along) {
   std::optional<CornerParting> parting = parting_at_corner(face, corners.tip, other, along);
   if (!parting) return std::nullopt;
   for (const std::size_t next : corners.others) {
@@ -348,6 +389,19 @@ std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const M
       parting->partings.insert(parting->partings.end(), rest->partings.begin(), rest->partings.end());
     }
     parting->pieces = std::move(pieces);
+  }
+  return parting;
+}
+
+/// The face parted so that only triangles hold the corners that moved (`parting_at_corners_in_turn`); where it has no
+/// such way, a fan around a point where a side of the other solid comes through it (`fan_around_crossing`).
+std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const MovedCorners& corners,
+                                                const SolidOperand& other, FacesRunAlong along) {
+  std::optional<CornerParting> parting = parting_at_corners_in_turn(face, corners, other, along);
+  if (parting) return parting;
+  parting = fan_around_crossing(face, PlaneBasis(face.plane).to_2d(face.outer), other);
+  if (parting) {
+    for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   }
   return parting;
 }

@@ -594,6 +594,15 @@ TEST_F(SolidTools, ABentFaceWithNoDiagonalClearOfTheOtherSolidIsPartedIntoAFanFr
   expect_misfits_right({4855, 10215, 14051, 17986}, 1e-6);
 }
 
+TEST_F(SolidTools, ABentFaceWithNoWayOfPartingFromItsCornersIsPartedAroundWhereASideOfTheOtherSolidComesThrough) {
+  // In each pair the snap bent a face by its corners, and no way of parting it from them, by an ear, a diagonal or a
+  // fan, passed clear of the other solid (in 268 the slanted side of a triangular prism, bent at the two corners of one
+  // edge, through which a 24-sided cylinder passes): the face stayed whole and bent, and the volumes came out 1e-6 to
+  // 4e-6 off. Parted into triangles around the point where a side of the other solid comes through it, every
+  // parting side ends on that side.
+  expect_misfits_right({268, 4671, 8201, 18913}, 1e-7);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
