@@ -12,6 +12,7 @@
 #include "model/core/face_uv.h"
 #include "model/core/id_lists.h"
 #include "model/solids/boolean.h"
+#include "model/solids/edge_walks.h"
 #include "model/solids/rebuild.h"
 #include "model/solids/snap.h"
 #include "model/solids/volume.h"
@@ -200,6 +201,12 @@ class SolidOperation {
     cramped_ = CrampedMeetings::FewestPlanes;
   }
 
+  /// From now on, what is left of the second solid is also snapped in its own frame, and sides meet as at first.
+  void snap_second_in_own_frame() {
+    cut_second_as_own();
+    second_in_own_frame_ = true;
+  }
+
   /// The material that all operands are painted with, and which therefore stays on the results as a whole.
   std::optional<MaterialId> common_material() const {
     const std::optional<MaterialId> first = solids_.front().record.material;
@@ -242,6 +249,20 @@ class SolidOperation {
     return made;
   }
 
+  /// What is left of the second solid when the first is cut away from it, in its own frame: from the one snap of
+  /// the pair, or, once `snap_second_in_own_frame` was asked, from a snap of the two in the second's frame.
+  ModelResult<LooseSolid> second_less_first(const PairInFirstFrame& in_first) {
+    const SolidInstance& second = solids_.back();
+    if (!second_in_own_frame_) return combine_two(in_first, second, BooleanMode::Difference);
+    const SnappedPair pair = QM_TRY(snap_solid_pair(QM_TRY(prepare_solid(solids_.front(), second)),
+                                                    QM_TRY(prepare_solid(second, second)), budget_));
+    BooleanFaces faces =
+        QM_TRY(snapped_solid_boolean(pair.later, pair.earlier, BooleanMode::Difference, budget_, meetings_, cramped_));
+    std::vector<SolidEdge> edges = pair.later.edges;
+    edges.insert(edges.end(), pair.earlier.edges.begin(), pair.earlier.edges.end());
+    return LooseSolid{&second, std::move(faces.faces), std::move(edges), bent_corners_of(pair), std::move(faces.apart)};
+  }
+
   /// `first` combined with each of `others` in turn. With no faces left, it stops.
   ModelResult<LooseSolid> combine(const SolidInstance& first, std::span<const SolidInstance> others, BooleanMode mode) {
     SolidOperand so_far = QM_TRY(prepare_solid(first, first));
@@ -276,6 +297,7 @@ class SolidOperation {
   SideMeetings meetings_ = SideMeetings::FirstAsked;
   CrampedMeetings cramped_ = CrampedMeetings::FewestPlanes;
   bool second_as_own_ = false;
+  bool second_in_own_frame_ = false;
 };
 
 /// Those of the results that have faces when they are rebuilt.
@@ -292,7 +314,18 @@ ModelResult<std::vector<SolidPiece>> rebuild_all(std::span<const LooseSolid> res
 struct DiagnosedPieces {
   std::vector<SolidPiece> pieces;
   SolidResult report;
+  /// Whether, in a result that touches itself, the faces around an edge do not take turns facing towards it and
+  /// away: such a result only looks closed.
+  bool folds = false;
 };
+
+/// Whether, around some edge that more than two faces meet at, the faces do not take turns.
+bool folds_at_an_edge(const Entities& entities) {
+  for (const auto& [id, edge] : entities.edges) {
+    if (edge.faces.size() > 2 && !faces_take_turns(entities, id)) return true;
+  }
+  return false;
+}
 
 /// Parts the pieces that are several solids, and notes what was found.
 DiagnosedPieces separate_and_diagnose(std::vector<SolidPiece> pieces) {
@@ -302,7 +335,9 @@ DiagnosedPieces separate_and_diagnose(std::vector<SolidPiece> pieces) {
       parted.report.separated = true;
       for (Entities& solid : *solids) parted.pieces.push_back({piece.reference, std::move(solid)});
     } else {
-      if (!parted.report.issue) parted.report.issue = solid_issue(piece.entities);
+      const std::optional<SolidIssue> issue = solid_issue(piece.entities);
+      if (!parted.report.issue) parted.report.issue = issue;
+      if (issue == SolidIssue::SelfTouching && folds_at_an_edge(piece.entities)) parted.folds = true;
       parted.pieces.push_back(std::move(piece));
     }
   }
@@ -334,23 +369,32 @@ ModelResult<DiagnosedPieces> closed_where_possible(SolidOperation& operation, Ma
   return second.report.issue ? std::move(first) : std::move(second);
 }
 
-/// Ranks what was found about the results: all solid first, then touching themselves, then open.
-int rank_of(std::optional<SolidIssue> issue) {
-  if (!issue) return 0;
-  return *issue == SolidIssue::SelfTouching ? 1 : 2;
+/// Ranks what was found about the results: all solid first, then touching themselves, then folding where they
+/// touch, then open.
+int rank_of(const DiagnosedPieces& results) {
+  if (!results.report.issue) return 0;
+  if (*results.report.issue == SolidIssue::Open) return 3;
+  return results.folds ? 2 : 1;
 }
 
 /// The same where the first solid is cut from the second. That is cut with the first first, as every other result of
 /// the pair, so that all of them agree about where the two meet. Where a result is then no solid, the operation is
 /// made again, as at first, with what is left of the second cut from its own faces first, and that is taken where it
-/// comes out better.
+/// comes out better. Where the better still folds where it touches itself, what is left of the second is made once
+/// more from a snap of its own in its own frame, and that is taken where it comes out better again.
 template <class Make>
 ModelResult<DiagnosedPieces> closed_cutting_second(SolidOperation& operation, Make make) {
-  DiagnosedPieces shared = QM_TRY(closed_where_possible(operation, make));
-  if (!shared.report.issue) return shared;
+  DiagnosedPieces best = QM_TRY(closed_where_possible(operation, make));
+  if (!best.report.issue) return best;
+  const auto take_better = [&](ModelResult<DiagnosedPieces> other) {
+    if (other && rank_of(*other) < rank_of(best)) best = *std::move(other);
+  };
   operation.cut_second_as_own();
-  auto own = closed_where_possible(operation, make);
-  return own && rank_of(own->report.issue) < rank_of(shared.report.issue) ? *std::move(own) : std::move(shared);
+  take_better(closed_where_possible(operation, make));
+  if (!best.folds) return best;
+  operation.snap_second_in_own_frame();
+  take_better(closed_where_possible(operation, make));
+  return best;
 }
 
 ModelResult<SolidResult> place_solid_results(Model& model, Owner owner, DiagnosedPieces results,
@@ -418,7 +462,7 @@ ModelResult<SolidResult> solid_difference(Model& model, Owner owner, SolidToolMo
     std::vector<LooseSolid> results;
     const PairInFirstFrame in_first = QM_TRY(operation.snap_in_first_frame());
     if (splits) results.push_back(QM_TRY(operation.combine_two(in_first, a.front(), BooleanMode::Difference)));
-    results.push_back(QM_TRY(operation.combine_two(in_first, b.front(), BooleanMode::Difference)));
+    results.push_back(QM_TRY(operation.second_less_first(in_first)));
     if (splits) results.push_back(QM_TRY(operation.combine_two(in_first, a.front(), BooleanMode::Intersect)));
     if (results.back().faces.empty()) {
       return fail(ModelError::not_allowed(splits ? kNoOverlap : "nothing would be left of the second solid"));

@@ -1195,6 +1195,15 @@ TEST_F(SolidTools, WhatIsLeftOfTheSecondSolidAgreesWithWhatTheTwoShareWhereTheir
   expect_misfits_right({1082, 1535, 1558}, 1e-6);
 }
 
+TEST_F(SolidTools, WhatIsLeftOfTheSecondSolidIsSnappedInItsOwnFrameWhereFromTheSharedSnapItFoldsWhereItTouches) {
+  // In 45138 what is left of the second solid, cut from the snap in the first's frame with either solid's faces
+  // first, touches itself along a cylinder's edge that runs a hair inside the other solid, where four faces meet that
+  // do not take turns facing towards it and away: it only looks closed. Snapped in its own frame, it touches itself
+  // there as a solid may.
+  const SolidTrial trial = run_solid_trial(45138, SolidPose::NearGrid);
+  EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << trial.details;
+}
+
 TEST_F(SolidTools, RefusalsLeaveTheModelAsItWas) {
   Entities open = make_box({0, 0, 0}, {1, 1, 1});
   remove_face(open, open.faces.ids().front());
