@@ -1,11 +1,14 @@
 #include "engine/edit_context.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/check.h"
+#include "engine/history.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tool_input.h"
+#include "model/components/instances.h"
 #include "model/core/walk.h"
 
 namespace qm {
@@ -73,6 +76,17 @@ EngineResult<> open_edit_context(Session& session, InstanceId instance) {
   if (!record) return fail(ModelError::missing_entity(instance));
   if (record->locked) return failed("the group or component is locked (Edit > Unlock)");
   if (std::ssize(session.edit_path) >= kMaxNestingDepth) return fail(ModelError::nesting_too_deep());
+  if (const ComponentDefinition* definition = find_definition(session.model, record->definition);
+      definition && definition->is_group) {
+    // A copied group still places its original's definition. The copies of a component change together, those of a
+    // group must not, so the group about to be edited gets its own first, as a step that undo takes back with the
+    // opening. The tool goes first, so that its cancelling cannot take back that step.
+    cancel_tool(session);
+    QM_TRY(run_step(session, "Make Unique", [&]() -> EngineResult<> {
+      QM_TRY(make_instances_unique(model_mut(session), edit_context(session), std::array{instance}));
+      return {};
+    }));
+  }
   InstancePath path = session.edit_path;
   path.push_back(instance);
   change_context(session, std::move(path), {});

@@ -1,6 +1,8 @@
 #include "engine/tests/command_expectations.h"
 #include "model/core/materials.h"
+#include "model/core/model.h"
 #include "model/core/tags.h"
+#include "model/topology/proximity.h"
 
 namespace qm {
 namespace {
@@ -78,6 +80,43 @@ TEST(GroupCommands, GeometryGoesIntoAGroupIsEditedThereAndComesOut) {
   EXPECT_EQ(s.run("explode").at("ids").size(), 12 + 6);
   EXPECT_EQ(s.selection.size(), 12 + 6);
   EXPECT_NEAR(s.volume(), 1500, 1e-9);
+}
+
+TEST(GroupCommands, ACopiedGroupIsEditedAloneWhileTheCopiesOfAComponentChangeTogether) {
+  TestSession s;
+  const InstanceId group = s.box_group({0, 0, 0}, {1, 1, 1});
+  const FaceId pane = s.face({{0, 5, 0}, {1, 5, 0}, {1, 6, 0}, {0, 6, 0}});
+  const InstanceId part = s.id<InstanceId>(s.run("make_component", {{"id", pane}, {"name", "Part"}})["instance"]);
+  const auto definition_of = [&](InstanceId id) { return s.entities().instances.at(id).definition; };
+  const auto copy_of = [&](InstanceId source) {
+    for (const auto& [id, instance] : s.entities().instances) {
+      if (id != source && instance.definition == definition_of(source)) return id;
+    }
+    throw std::runtime_error("no copy");
+  };
+  s.run("move", {{"ids", {group, part}}, {"vector", Vec3{5, 0, 0}}, {"copy", true}});
+  const InstanceId group_copy = copy_of(group), part_copy = copy_of(part);
+  const auto volume_of = [&](InstanceId id) {
+    return signed_volume(find_definition(s.model, definition_of(id))->entities);
+  };
+
+  s.run("edit_group", {{"id", group_copy}});
+  s.run("pushpull", {{"face", face_at_point(s.entities(), {0.5, 0.5, 1}).value()}, {"distance", 1}});
+  s.run("close_group");
+  EXPECT_NEAR(volume_of(group), 1, 1e-9);
+  EXPECT_NEAR(volume_of(group_copy), 2, 1e-9);
+
+  s.run("edit_group", {{"id", part_copy}});
+  s.edge({0, 5, 0}, {1, 6, 0});
+  s.run("close_group");
+  EXPECT_EQ(definition_of(part_copy), definition_of(part));
+  EXPECT_EQ(s.model.definitions.size(), 3);
+
+  // The edge, the push and the group's own definition, which went with the opening.
+  for (int step = 0; step < 3; ++step) s.run("undo");
+  EXPECT_EQ(definition_of(group_copy), definition_of(group));
+  EXPECT_EQ(s.model.definitions.size(), 2);
+  EXPECT_TRUE(s.edit_path.empty());
 }
 
 TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {
