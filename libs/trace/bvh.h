@@ -159,29 +159,65 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 inline float nan_skipping_min(float a, float b) { return b < a ? b : a; }
 inline float nan_skipping_max(float a, float b) { return b > a ? b : a; }
-/// Lane by lane, as the two above.
-inline Float4 lane_min(Float4 a, Float4 b) { return b < a ? b : a; }
-inline Float4 lane_max(Float4 a, Float4 b) { return b > a ? b : a; }
-
-inline float inverse(float d) {
-  if (std::fabs(d) < trace::kMinDirection) d = std::copysign(trace::kMinDirection, d);
-  return 1.0f / d;
+/// Lane by lane, as the two above. The processor's own minimum and maximum give the second operand wherever a lane is
+/// not ordered, which is exactly these choices.
+inline Float4 lane_min(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return __builtin_ia32_minps(b, a);
+#else
+  return b < a ? b : a;
+#endif
+}
+inline Float4 lane_max(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return __builtin_ia32_maxps(b, a);
+#else
+  return b > a ? b : a;
+#endif
 }
 
-/// The ray as both walks use it.
-struct Ray {
-  Vec3f origin, direction, inverse;
-  std::array<bool, 4> negative;  ///< Per axis, and false for the fourth, which no split has.
-  /// Per axis: the ray runs exactly parallel to it, so that it lies within a slab for good or never enters it. The
-  /// slab times would put its exit at 0 when it runs along the slab's upper face (or, for -0, its lower face).
-  std::array<bool, 3> parallel;
+/// A bit for each lane whose mask is set, the first lane lowest.
+inline unsigned lane_bits(Int4 mask) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(__builtin_ia32_movmskps(std::bit_cast<Float4>(mask)));
+#else
+  return (mask[0] != 0) | (mask[1] != 0) << 1 | (mask[2] != 0) << 2 | (mask[3] != 0) << 3;
+#endif
+}
 
-  Ray(Vec3f o, Vec3f d)
-      : origin(o),
-        direction(d),
-        inverse{bvh_detail::inverse(d.x), bvh_detail::inverse(d.y), bvh_detail::inverse(d.z)},
-        negative{d.x < 0, d.y < 0, d.z < 0, false},
-        parallel{d.x == 0, d.y == 0, d.z == 0} {}
+inline Float4 splat(Float4 v, int lane) {
+  switch (lane) {
+    case 0: return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+    case 1: return __builtin_shufflevector(v, v, 1, 1, 1, 1);
+    default: return __builtin_shufflevector(v, v, 2, 2, 2, 2);
+  }
+}
+
+/// The ray as both walks use it, its three axes in the first three lanes of each vector and 0 in the fourth.
+struct Ray {
+  Vec3f origin, direction;
+  Float4 origins, inverses;
+  unsigned negative;  ///< A bit per axis whose direction is negative; none for the fourth, which no split has.
+  /// A bit per axis that the ray runs exactly parallel to, so that it lies within a slab for good or never enters it.
+  /// The slab times would put its exit at 0 when it runs along the slab's upper face (or, for -0, its lower face).
+  unsigned parallel;
+  bool finite;  ///< Every coordinate of the origin and the direction is finite.
+
+  Ray(Vec3f o, Vec3f d) : origin(o), direction(d), origins{o.x, o.y, o.z, 0} {
+    const Float4 ds{d.x, d.y, d.z, 0};
+    const Int4 bits = std::bit_cast<Int4>(ds);
+    // A component shorter than the least direction is taken as that, with its sign.
+    const Int4 sign = bits & std::numeric_limits<std::int32_t>::min();
+    const Float4 magnitude = std::bit_cast<Float4>(bits & std::numeric_limits<std::int32_t>::max());
+    const Float4 least = std::bit_cast<Float4>(sign | std::bit_cast<std::int32_t>(trace::kMinDirection));
+    inverses = 1.0f / (magnitude < trace::kMinDirection ? least : ds);
+    negative = lane_bits(ds < 0);
+    parallel = lane_bits(ds == 0) & 7u;
+    // x - x is 0 exactly when x is finite.
+    finite = lane_bits(((origins - origins) == 0) & ((ds - ds) == 0)) == 0xF;
+  }
+  bool is_negative(unsigned axis) const { return negative >> axis & 1u; }
+  bool is_parallel(unsigned axis) const { return parallel >> axis & 1u; }
 };
 
 inline bool enters(const BvhNode& node, const Ray& ray, float near, float far) {
@@ -196,9 +232,9 @@ inline bool enters(const BvhNode& node, const Ray& ray, float near, float far) {
     t_near = nan_skipping_max(t_near, t1 < t2 ? t1 : t2);
     t_far = nan_skipping_min(t_far, t1 < t2 ? t2 : t1);
   };
-  slab(node.min.x, node.max.x, ray.origin.x, ray.inverse.x, ray.parallel[0]);
-  slab(node.min.y, node.max.y, ray.origin.y, ray.inverse.y, ray.parallel[1]);
-  slab(node.min.z, node.max.z, ray.origin.z, ray.inverse.z, ray.parallel[2]);
+  slab(node.min.x, node.max.x, ray.origin.x, ray.inverses[0], ray.is_parallel(0));
+  slab(node.min.y, node.max.y, ray.origin.y, ray.inverses[1], ray.is_parallel(1));
+  slab(node.min.z, node.max.z, ray.origin.z, ray.inverses[2], ray.is_parallel(2));
   return !outside && t_far * trace::kSlabSlack >= t_near;
 }
 
@@ -244,7 +280,7 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
       const BvhNode& node = bvh.nodes[at];
       if (node.count == 0) {
         std::size_t first = at + 1, second = at + node.offset;
-        if (node.axis <= 2 && ray.negative[node.axis]) std::swap(first, second);
+        if (node.axis <= 2 && ray.is_negative(node.axis)) std::swap(first, second);
         if (first >= node_count) return;
         const bool first_entered = enters(bvh.nodes[first], ray, near, far);
         const bool second_entered = second >= node_count || enters(bvh.nodes[second], ray, near, far);
@@ -269,29 +305,116 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
   }
 }
 
-/// A bit for each lane whose mask is set, the first lane lowest.
-inline unsigned lane_bits(Int4 mask) {
-#if defined(__SSE2__)
-  return static_cast<unsigned>(__builtin_ia32_movmskps(std::bit_cast<__attribute__((vector_size(16))) float>(mask)));
-#else
-  return (mask[0] != 0) | (mask[1] != 0) << 1 | (mask[2] != 0) << 2 | (mask[3] != 0) << 3;
-#endif
-}
-
 inline Float4 lanes(const WideBvhNode::Lanes& l, int half) {
   Float4 v;
   __builtin_memcpy(&v, l.data() + 4 * half, sizeof v);
   return v;
 }
 
+/// The slots of `node` in the order of the binary walk, entered ones only: at each of the three levels the second
+/// child comes first where the ray runs against the split axis. Groups without a box that the ray enters are passed
+/// over whole. Returns how many there are.
+inline unsigned order_slots(const WideBvhNode& node, const Ray& ray, unsigned hits, std::uint8_t* ordered) {
+  unsigned entered = 0;
+  for (unsigned ia = 0; ia < 2; ++ia) {
+    const unsigned a = ia ^ ray.is_negative(node.axis[0]);
+    if ((hits >> 4 * a & 0xF) == 0) continue;
+    for (unsigned ib = 0; ib < 2; ++ib) {
+      const unsigned b = ib ^ ray.is_negative(node.axis[1 + a]), pair = 4 * a + 2 * b;
+      if ((hits >> pair & 3) == 0) continue;
+      for (unsigned ic = 0; ic < 2; ++ic) {
+        const unsigned slot = pair + (ic ^ ray.is_negative(node.axis[3 + 2 * a + b]));
+        if (hits >> slot & 1) ordered[entered++] = static_cast<std::uint8_t>(slot);
+      }
+    }
+  }
+  return entered;
+}
+
+/// The boxes of `node` that the ray enters between `near` and `far`, a bit for each slot, with each box's entry and
+/// its own exit, four lanes at a time.
+inline unsigned entered_slots(const WideBvhNode& node, const Ray& ray, float near, float far, float* enter,
+                              float* exit) {
+  unsigned hits = 0;
+  for (int half = 0; half < 2; ++half) {
+    Float4 in = near - Float4{}, out = std::numeric_limits<float>::infinity() - Float4{};
+    Int4 inside = ~Int4{};
+    const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, int lane) {
+      const Float4 o = splat(ray.origins, lane), lo = lanes(lo_lanes, half), hi = lanes(hi_lanes, half);
+      if (ray.is_parallel(static_cast<unsigned>(lane))) [[unlikely]] {
+        inside &= (lo <= o) & (o <= hi);
+        return;
+      }
+      const Float4 inv = splat(ray.inverses, lane), t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+      in = lane_max(in, lane_min(t2, t1));
+      out = lane_min(out, lane_max(t1, t2));
+    };
+    slab(node.min_x, node.max_x, 0);
+    slab(node.min_y, node.max_y, 1);
+    slab(node.min_z, node.max_z, 2);
+    hits |= lane_bits(inside & (lane_min(out, far - Float4{}) * trace::kSlabSlack >= in)) << (4 * half);
+    __builtin_memcpy(enter + 4 * half, &in, sizeof in);
+    __builtin_memcpy(exit + 4 * half, &out, sizeof out);
+  }
+  return hits;
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__AVX__)
+// The walk is built twice, the second time for processors that test eight boxes in one instruction, and the one that
+// the processor has is chosen as it runs.
+#define QM_BVH_EIGHT_LANES 1
+
+/// Whether the processor, and the system it runs under, give eight lanes.
+inline bool has_eight_lanes() {
+  static const bool eight = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return eight;
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+
+/// As `entered_slots`, eight lanes at once: the same operations on each lane, so the same bits.
+inline unsigned entered_slots_eight(const WideBvhNode& node, const Ray& ray, float near, float far, float* enter,
+                                    float* exit) {
+  Float8 in = near - Float8{}, out = std::numeric_limits<float>::infinity() - Float8{};
+  Int8 inside = ~Int8{};
+  const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, int lane) {
+    Float8 lo, hi;
+    __builtin_memcpy(&lo, lo_lanes.data(), sizeof lo);
+    __builtin_memcpy(&hi, hi_lanes.data(), sizeof hi);
+    const Float8 o = ray.origins[lane] - Float8{};
+    if (ray.is_parallel(static_cast<unsigned>(lane))) [[unlikely]] {
+      inside &= (lo <= o) & (o <= hi);
+      return;
+    }
+    const Float8 inv = ray.inverses[lane] + Float8{}, t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+    in = __builtin_ia32_maxps256(__builtin_ia32_minps256(t1, t2), in);
+    out = __builtin_ia32_minps256(__builtin_ia32_maxps256(t2, t1), out);
+  };
+  slab(node.min_x, node.max_x, 0);
+  slab(node.min_y, node.max_y, 1);
+  slab(node.min_z, node.max_z, 2);
+  const Int8 entered = inside & (__builtin_ia32_minps256(out, far - Float8{}) * trace::kSlabSlack >= in);
+  __builtin_memcpy(enter, &in, sizeof in);
+  __builtin_memcpy(exit, &out, sizeof out);
+  return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, entered)));
+}
+#pragma GCC pop_options
+#endif
+
 /// The walk over `wide`. It meets the leaves in the order of the binary walk and enters each under the same test
-/// against the far limit as it then is. A box that the ray misses hides every box inside it, so it may be skipped
-/// before the binary walk would test it.
-template <class OnHit>
-void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
+/// against the far limit as it then is, so that every callback sees the same hits in the same order, and of two hits
+/// at the same distance the nearest-hit callback keeps the one that the binary walk meets first. A box that the ray
+/// misses hides every box inside it, so it may be skipped before the binary walk would test it.
+template <bool kEight, class OnHit>
+[[gnu::always_inline]] inline void wide_walk_lanes(const TraceBvh& bvh, const Ray& ray, float& far, float near,
+                                                   OnHit& on_hit) {
   if (std::isnan(near) || std::isnan(far)) return;  // no box is entered then
-  const Float4 ox = ray.origin.x - Float4{}, oy = ray.origin.y - Float4{}, oz = ray.origin.z - Float4{};
-  const Float4 ix = ray.inverse.x + Float4{}, iy = ray.inverse.y + Float4{}, iz = ray.inverse.z + Float4{};
   /// A box still to visit, with its entry and its own exit (before the far limit), to test it again when it comes up.
   struct Pending {
     std::uint32_t child, count;
@@ -303,59 +426,33 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
   for (;;) {
     if (at.count == 0) {
       const WideBvhNode& node = bvh.wide[at.child];
-      float enter[8], exit[8];
-      unsigned hits = 0;
-      for (int half = 0; half < 2; ++half) {
-        Float4 in = near - Float4{}, out = std::numeric_limits<float>::infinity() - Float4{};
-        Int4 inside = ~Int4{};
-        const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, Float4 o,
-                              Float4 inv, bool parallel) {
-          const Float4 lo = lanes(lo_lanes, half), hi = lanes(hi_lanes, half);
-          if (parallel) {
-            inside &= (lo <= o) & (o <= hi);
-            return;
-          }
-          const Float4 t1 = (lo - o) * inv, t2 = (hi - o) * inv;
-          const auto first = t1 < t2;
-          in = lane_max(in, first ? t1 : t2);
-          out = lane_min(out, first ? t2 : t1);
-        };
-        slab(node.min_x, node.max_x, ox, ix, ray.parallel[0]);
-        slab(node.min_y, node.max_y, oy, iy, ray.parallel[1]);
-        slab(node.min_z, node.max_z, oz, iz, ray.parallel[2]);
-        hits |= lane_bits(inside & (lane_min(out, far - Float4{}) * trace::kSlabSlack >= in)) << (4 * half);
-        __builtin_memcpy(enter + 4 * half, &in, sizeof in);
-        __builtin_memcpy(exit + 4 * half, &out, sizeof out);
-      }
+      alignas(32) float enter[8], exit[8];
+      unsigned hits;
+#if QM_BVH_EIGHT_LANES
+      if constexpr (kEight)
+        hits = entered_slots_eight(node, ray, near, far, enter, exit);
+      else
+#endif
+        hits = entered_slots(node, ray, near, far, enter, exit);
       hits &= node.used;
       if (hits != 0) {
-        // The binary walk's order: at each of the three levels the second child comes first where the ray runs
-        // against the split axis. Groups without a box that the ray enters are passed over whole.
-        std::uint8_t ordered[8];
-        unsigned entered = 0;
-        const auto& negative = ray.negative;
-        for (unsigned ia = 0; ia < 2; ++ia) {
-          const unsigned a = ia ^ negative[node.axis[0]];
-          if ((hits >> 4 * a & 0xF) == 0) continue;
-          for (unsigned ib = 0; ib < 2; ++ib) {
-            const unsigned b = ib ^ negative[node.axis[1 + a]], pair = 4 * a + 2 * b;
-            if ((hits >> pair & 3) == 0) continue;
-            for (unsigned ic = 0; ic < 2; ++ic) {
-              const unsigned slot = pair + (ic ^ negative[node.axis[3 + 2 * a + b]]);
-              if (hits >> slot & 1) ordered[entered++] = static_cast<std::uint8_t>(slot);
-            }
+        unsigned first = static_cast<unsigned>(std::countr_zero(hits));
+        // Most nodes that a ray enters at all it enters through one box, which needs no order.
+        if ((hits & (hits - 1)) != 0) {
+          std::uint8_t ordered[8];
+          const unsigned entered = order_slots(node, ray, hits, ordered);
+          for (unsigned k = entered - 1; k > 0; --k) {
+            const unsigned slot = ordered[k];
+            stack[depth++] = {node.child[slot], node.count[slot], enter[slot], exit[slot]};
+            // The walk is bound by memory: fetch what is likely to come up while the nearer boxes are walked.
+            if (node.count[slot] == 0)
+              __builtin_prefetch(&bvh.wide[node.child[slot]]);
+            else
+              __builtin_prefetch(&bvh.prepared[node.child[slot]]);
           }
+          first = ordered[0];
         }
-        for (unsigned k = entered - 1; k > 0; --k) {
-          const unsigned slot = ordered[k];
-          stack[depth++] = {node.child[slot], node.count[slot], enter[slot], exit[slot]};
-          // The walk is bound by memory: fetch what is likely to come up while the nearer boxes are walked.
-          if (node.count[slot] == 0)
-            __builtin_prefetch(&bvh.wide[node.child[slot]]);
-          else
-            __builtin_prefetch(&bvh.prepared[node.child[slot]]);
-        }
-        at = {node.child[ordered[0]], node.count[ordered[0]], 0, 0};
+        at = {node.child[first], node.count[first], 0, 0};
         continue;
       }
     } else if (!test_leaf(bvh, ray, at.child, at.count, far, near, on_hit)) {
@@ -369,16 +466,30 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
   }
 }
 
+template <class OnHit>
+void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
+  wide_walk_lanes<false>(bvh, ray, far, near, on_hit);
+}
+
+#if QM_BVH_EIGHT_LANES
+template <class OnHit>
+[[gnu::target("avx")]] void wide_walk_eight(const TraceBvh& bvh, const Ray& ray, float& far, float near,
+                                            OnHit& on_hit) {
+  wide_walk_lanes<true>(bvh, ray, far, near, on_hit);
+}
+#endif
+
 }  // namespace bvh_detail
 
 template <class OnHit>
 void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far, float near, OnHit&& on_hit) {
   if (bvh.nodes.empty()) return;
-  for (const float c : {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z}) {
-    if (!std::isfinite(c)) return;
-  }
   const bvh_detail::Ray ray(origin, direction);
+  if (!ray.finite) return;
   if (bvh.wide.empty()) return bvh_detail::binary_walk(bvh, ray, far, near, on_hit);
+#if QM_BVH_EIGHT_LANES
+  if (bvh_detail::has_eight_lanes()) return bvh_detail::wide_walk_eight(bvh, ray, far, near, on_hit);
+#endif
   bvh_detail::wide_walk(bvh, ray, far, near, on_hit);
 }
 

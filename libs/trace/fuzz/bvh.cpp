@@ -47,7 +47,18 @@ void walks_agree(const std::vector<float>& floats) {
   const TraceBvh bvh = bvh_build(triangles).value();
   TraceBvh binary = bvh;
   binary.wide.clear();
-  QM_CHECK(every_hit(bvh, ray[0], ray[1]) == every_hit(binary, ray[0], ray[1]));
+  const Hits expected = every_hit(binary, ray[0], ray[1]);
+  QM_CHECK(every_hit(bvh, ray[0], ray[1]) == expected);
+  // Four lanes at a time, as processors without eight walk it.
+  const bvh_detail::Ray walked(ray[0], ray[1]);
+  if (bvh.wide.empty() || !walked.finite) return;
+  Hits four;
+  float far = kInf;
+  auto record = [&](std::uint32_t triangle, float&, float t, float u, float v) {
+    four.emplace_back(triangle, t, u, v);
+  };
+  bvh_detail::wide_walk(bvh, walked, far, 0.0f, record);
+  QM_CHECK(four == expected);
 }
 
 /// The hierarchy may not invent a hit, nor miss one whose point its triangle's own box lets through: the triangle test

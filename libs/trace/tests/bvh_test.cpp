@@ -30,16 +30,29 @@ TraceBvh every_triangle(const TraceBvh& bvh) {
   return flat;
 }
 
+using Hits = std::vector<std::tuple<std::uint32_t, float, float, float>>;
+
 /// Every hit in the order of the walk, with a callback that lowers the far limit at every other hit.
-std::vector<std::tuple<std::uint32_t, float, float, float>> walk(const TraceBvh& bvh, Vec3f origin, Vec3f direction,
-                                                                 float near) {
-  std::vector<std::tuple<std::uint32_t, float, float, float>> hits;
+template <class Walk>
+Hits walk_with(Walk&& walk) {
+  Hits hits;
   float far = kFar;
-  bvh_traverse(bvh, origin, direction, far, near, [&](std::uint32_t triangle, float& limit, float t, float u, float v) {
+  walk(far, [&](std::uint32_t triangle, float& limit, float t, float u, float v) {
     hits.emplace_back(triangle, t, u, v);
     if (hits.size() % 2 == 0) limit = t;
   });
   return hits;
+}
+
+Hits walk(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float near) {
+  return walk_with([&](float& far, auto&& on_hit) { bvh_traverse(bvh, origin, direction, far, near, on_hit); });
+}
+
+/// The same with four lanes at a time, which processors without eight take.
+Hits walk_four_lanes(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float near) {
+  return walk_with([&](float& far, auto&& on_hit) {
+    bvh_detail::wide_walk(bvh, bvh_detail::Ray(origin, direction), far, near, on_hit);
+  });
 }
 
 std::vector<float> every_hit(const TraceBvh& bvh, Vec3f origin, Vec3f direction) {
@@ -119,6 +132,24 @@ TEST(Bvh, ClosestHitOfOverlappingTrianglesIsTheNearest) {
   EXPECT_EQ(hit.triangle, 2u);
 }
 
+// Of hits at the same distance the nearest-hit walk keeps the first it meets: in a stack of coincident triangles,
+// which splits at the middle along x, the first triangle of the first leaf, or of the last leaf when the ray runs
+// towards -x, whose second children come first.
+TEST(Bvh, EqualHitsGoToTheFirstThatTheWalkMeets) {
+  for (const auto& [size, last_leaf] : {std::pair{16u, 12u}, std::pair{37u, 34u}}) {
+    const TraceBvh bvh = built(std::vector<TraceTriangle>(size, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    TraceBvh binary = bvh;
+    binary.wide.clear();
+    for (const TraceBvh* walked : std::array<const TraceBvh*, 2>{&bvh, &binary}) {
+      for (const auto& [dx, winner] : {std::pair{0.01f, 0u}, std::pair{-0.01f, last_leaf}}) {
+        const ClosestHit hit = record_closest_hit(*walked, {0.1f, 0.1f, -1}, {dx, 0, 1}, 0, kFar);
+        ASSERT_TRUE(hit.hit);
+        EXPECT_EQ(hit.triangle, winner) << size << " " << dx << " " << walked->wide.size();
+      }
+    }
+  }
+}
+
 TEST(Bvh, CallbackThatStopsEndsTheWalkAfterOneHit) {
   std::vector<TraceTriangle> layers;
   for (int z = 1; z <= 20; ++z) layers.push_back({{-1, -1, float(z)}, {4, -1, float(z)}, {-1, 4, float(z)}});
@@ -171,7 +202,9 @@ TEST(Bvh, WideLayoutWalksLikeTheNodes) {
     Vec3f direction = soup.point(1);
     if (ray % 3 == 0) direction = std::vector<Vec3f>{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}[ray % 9 / 3];
     const float near = ray % 5 == 0 ? 2.0f : 0.0f;
-    ASSERT_EQ(walk(bvh, origin, direction, near), walk(binary, origin, direction, near)) << ray;
+    const Hits expected = walk(binary, origin, direction, near);
+    ASSERT_EQ(walk(bvh, origin, direction, near), expected) << ray;
+    ASSERT_EQ(walk_four_lanes(bvh, origin, direction, near), expected) << ray;
   }
 }
 
