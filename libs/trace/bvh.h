@@ -193,6 +193,15 @@ inline Float4 splat(Float4 v, int lane) {
   }
 }
 
+/// The three coordinates of `v` and 0. Read as two and one, the halves in which a point is passed and kept, so that
+/// none is read back from memory across two writes, which the processor cannot hand on from one to the other.
+inline Float4 lanes_of(Vec3f v) {
+  using Float2 = float __attribute__((vector_size(8)));
+  Float2 xy;
+  __builtin_memcpy(&xy, &v.x, sizeof xy);
+  return __builtin_shufflevector(xy, Float2{v.z, 0}, 0, 1, 2, 3);
+}
+
 /// The ray as both walks use it, its three axes in the first three lanes of each vector and 0 in the fourth.
 struct Ray {
   Vec3f origin, direction;
@@ -203,8 +212,8 @@ struct Ray {
   unsigned parallel;
   bool finite;  ///< Every coordinate of the origin and the direction is finite.
 
-  Ray(Vec3f o, Vec3f d) : origin(o), direction(d), origins{o.x, o.y, o.z, 0} {
-    const Float4 ds{d.x, d.y, d.z, 0};
+  Ray(Vec3f o, Vec3f d) : origin(o), direction(d), origins(lanes_of(o)) {
+    const Float4 ds = lanes_of(d);
     const Int4 bits = std::bit_cast<Int4>(ds);
     // A component shorter than the least direction is taken as that, with its sign.
     const Int4 sign = bits & std::numeric_limits<std::int32_t>::min();
