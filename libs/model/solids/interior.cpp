@@ -2,14 +2,34 @@
 
 #include <cmath>
 
-#include "geom/ray.h"
+#include "geom/exact_signs.h"
 
 namespace qm {
 namespace {
 
-/// Two directions that nothing is built along.
-constexpr Vec3 kFirstProbe{0.1372913, 0.0918427, 0.9862637};
-constexpr Vec3 kSecondProbe{-0.0764139, 0.1583971, -0.9844143};
+Vec2 xy(const Vec3& p) { return {p.x, p.y}; }
+Vec2 yz(const Vec3& p) { return {p.y, p.z}; }
+Vec2 zx(const Vec3& p) { return {p.z, p.x}; }
+
+// The point asked about is taken as moved by (e, e^2, e^3) for an e too small to matter, so that it lies on no plane
+// or line of the triangles, and the vertical line through it passes through no side or corner of theirs. Where a sign
+// is 0 for the point itself, the nudge decides it, from the leading term of the sign in e.
+
+/// The sign of the turn from `a` to `b` to the nudged point `p`, seen from above.
+int turn_to_nudged(Vec2 a, Vec2 b, Vec2 p) {
+  if (const int turn = orient2d_sign(a, b, p)) return turn;
+  if (a.y != b.y) return a.y > b.y ? 1 : -1;
+  return b.x > a.x ? 1 : b.x < a.x ? -1 : 0;
+}
+
+/// 1 where the nudged point lies below the triangle's plane as seen from the side where it turns counter-clockwise,
+/// -1 above it.
+int side_of_nudged(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& p, int turn_from_above) {
+  if (const int side = orient3d_sign(a, b, c, p)) return side;
+  if (const int x = orient2d_sign(yz(a), yz(b), yz(c))) return -x;
+  if (const int y = orient2d_sign(zx(a), zx(b), zx(c))) return -y;
+  return -turn_from_above;
+}
 
 }  // namespace
 
@@ -35,16 +55,30 @@ SolidInterior::SolidInterior(std::span<const FacePolygon> faces) : triangles_(tr
 
 bool SolidInterior::contains(const Vec3& point) const {
   if (!tree_.bounds().contains(point)) return false;
-  // A ray counts the winding number exactly, unless it grazes an edge or slips through a gap. Two do not both.
-  const int exits = exits_along({point, kFirstProbe});
-  return exits == exits_along({point, kSecondProbe}) ? exits > 0 : winding_number(triangles_, point) > 0.5;
+  // Counted exactly, the crossings of the surface above the point and below it each give the winding number, unless
+  // the surface has a gap there, where the two differ.
+  const auto [up, down] = exits_up_and_down(point);
+  return up == down ? up > 0 : winding_number(triangles_, point) > 0.5;
 }
 
-int SolidInterior::exits_along(const Ray& ray) const {
-  int exits = 0;
-  tree_.visit_along(ray, 0, kInfinity, [&](std::uint32_t index) {
+std::pair<int, int> SolidInterior::exits_up_and_down(const Vec3& point) const {
+  std::pair<int, int> exits{0, 0};
+  const Aabb column{{point.x, point.y, -kInfinity}, {point.x, point.y, kInfinity}};
+  const Vec2 foot = xy(point);
+  tree_.visit_overlapping(column, [&](std::uint32_t index) {
     const auto& [a, b, c] = triangles_[index];
-    if (ray_triangle_hit(ray, a, b, c)) exits += dot(cross(b - a, c - a), ray.direction) > 0 ? 1 : -1;
+    // The turn seen from above is the sign of the normal's height: a triangle that turns counter-clockwise there is
+    // left going up.
+    const int turn = orient2d_sign(xy(a), xy(b), xy(c));
+    if (turn == 0 || turn_to_nudged(xy(a), xy(b), foot) != turn || turn_to_nudged(xy(b), xy(c), foot) != turn ||
+        turn_to_nudged(xy(c), xy(a), foot) != turn) {
+      return;
+    }
+    if (side_of_nudged(a, b, c, point, turn) == turn) {
+      exits.first += turn;
+    } else {
+      exits.second -= turn;
+    }
   });
   return exits;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "geom/box_tree.h"
@@ -24,8 +25,8 @@ class SolidInterior {
   bool contains(const Vec3& point) const;
 
  private:
-  /// How many more times the ray leaves the solid than it enters.
-  int exits_along(const Ray& ray) const;
+  /// How many more times the solid is left than entered going straight up from the point, and straight down.
+  std::pair<int, int> exits_up_and_down(const Vec3& point) const;
 
   std::vector<SolidTriangle> triangles_;
   BoxTree tree_;

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +336,29 @@ TEST(SolidInterior, AgreesWithTheWindingNumberThoughAFaceIsMissing) {
   for (int i = 0; i < 1000; ++i) {
     const Vec3 point = Vec3(i % 10, i / 10 % 10, i / 100) * 2.1 - Vec3{9.3, 9.4, 9.5};
     EXPECT_EQ(interior.contains(point), winding_number(triangles, point) > 0.5) << i;
+  }
+}
+
+TEST(SolidInterior, IsToldExactlyWhereTheLineUpAndDownRunsThroughSidesAndCorners) {
+  // A pyramid on a square: straight up and down from the points on its axis lies its tip and the corner that its
+  // base's triangles share, and from the others the sides between its triangles.
+  const std::array<Vec3, 4> base{Vec3{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  std::vector<FacePolygon> faces;
+  const auto add = [&](std::vector<Vec3> outer) {
+    FacePolygon face;
+    face.plane = polygon_normal(outer).value();
+    face.outer = std::move(outer);
+    faces.push_back(std::move(face));
+  };
+  add({base[3], base[2], base[1], base[0]});
+  for (std::size_t i = 0; i < 4; ++i) add({base[i], base[(i + 1) % 4], {0, 0, 1}});
+  const SolidInterior interior(faces);
+  const std::vector<std::pair<Vec3, bool>> cases{
+      {{0, 0, 0.5}, true},       {{0, 0, 0.999}, true},  {{0.5, 0.5, 0.25}, true}, {{-0.5, 0.5, 0.25}, true},
+      {{0, 0.5, 0.25}, true},    {{0.25, 0, 0.5}, true}, {{0, 0, 1.5}, false},     {{0, 0, -0.5}, false},
+      {{0.5, 0.5, 0.75}, false}, {{1, 1, 0.5}, false},   {{0, 0.5, 0.75}, false},  {{0.5, 0.5, -1}, false}};
+  for (const auto& [point, inside] : cases) {
+    EXPECT_EQ(interior.contains(point), inside) << point.x << ' ' << point.y << ' ' << point.z;
   }
 }
 
