@@ -218,8 +218,8 @@ struct Ray {
     // A component shorter than the least direction is taken as that, with its sign.
     const Int4 sign = bits & std::numeric_limits<std::int32_t>::min();
     const Float4 magnitude = std::bit_cast<Float4>(bits & std::numeric_limits<std::int32_t>::max());
-    const Float4 least = std::bit_cast<Float4>(sign | std::bit_cast<std::int32_t>(trace::kMinDirection));
-    inverses = 1.0f / (magnitude < trace::kMinDirection ? least : ds);
+    const Float4 at_least = lane_max(magnitude, trace::kMinDirection - Float4{});
+    inverses = 1.0f / std::bit_cast<Float4>(std::bit_cast<Int4>(at_least) | sign);
     negative = lane_bits(ds < 0);
     parallel = lane_bits(ds == 0) & 7u;
     // x - x is 0 exactly when x is finite.
@@ -248,10 +248,10 @@ inline bool enters(const BvhNode& node, const Ray& ray, float near, float far) {
 }
 
 /// Tests the triangles `prepared[first, first + count)` in order and hands each hit to `on_hit`; false when the
-/// callback ended the walk.
+/// callback ended the walk. Built into each walk, where it takes that walk's instructions.
 template <class OnHit>
-bool test_leaf(const TraceBvh& bvh, const Ray& ray, std::size_t first, std::size_t count, float& far, float near,
-               OnHit& on_hit) {
+[[gnu::always_inline]] inline bool test_leaf(const TraceBvh& bvh, const Ray& ray, std::size_t first, std::size_t count,
+                                             float& far, float near, OnHit& on_hit) {
   constexpr float kLow = -trace::kBarycentricSlack, kHigh = 1 + trace::kBarycentricSlack;
   const std::size_t end = std::min(first + count, bvh.prepared.size());
   for (std::size_t i = first; i < end; ++i) {
@@ -481,9 +481,11 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
 }
 
 #if QM_BVH_EIGHT_LANES
+/// The walk on eight lanes. All that it calls is built into it: the test of eight boxes can only be built into a
+/// function for such processors, and the callback and the triangle tests take its instructions there.
 template <class OnHit>
-[[gnu::target("avx")]] void wide_walk_eight(const TraceBvh& bvh, const Ray& ray, float& far, float near,
-                                            OnHit& on_hit) {
+[[gnu::target("avx"), gnu::flatten]] void wide_walk_eight(const TraceBvh& bvh, const Ray& ray, float& far, float near,
+                                                          OnHit& on_hit) {
   wide_walk_lanes<true>(bvh, ray, far, near, on_hit);
 }
 #endif
