@@ -274,16 +274,65 @@ std::optional<CornerParting> fan_at(const FacePolygon& face, std::span<const Vec
   return parting;
 }
 
-/// The face parted into a fan of triangles around a point where a side of `other` passes through its plane steeply,
-/// well inside it and away from that side's ends, every corner of the face joined to the point: of such points, the
-/// first whose parting sides pass clear of the other solid's sides and corners, and of its faces near their ends; they
-/// all end on the side through the point. Where every way of parting from the moved corners passes near a side that
-/// comes through the face so, the cuts of the pieces on either hand of a parting side find that side apart; parted at
-/// the point where it comes through, the pieces of both solids meet there at one corner.
-std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::span<const Vec2> flat,
-                                                 const SolidOperand& other) {
+/// Whether the snap moved the corner at `corner`.
+bool moved(const MovedCorners& corners, std::size_t corner) {
+  return corner == corners.tip || std::ranges::find(corners.others, corner) != corners.others.end();
+}
+
+/// The face parted into a fan of triangles around `point`, every corner joined to it, where the point lies farther
+/// than `margin` inside each side of the face and so sees them all. Where `onto_sides` holds, a point within the
+/// tolerance of one side whose two ends the snap did not move is taken onto that side instead, and the fan leaves that
+/// side out: the point so lies in the plane that the face had. None where a parting side does not pass clear of the
+/// other solid's sides and corners, or of its faces near their ends.
+std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const Vec2> flat, const Vec3& point,
+                                        double margin, bool onto_sides, const MovedCorners& corners,
+                                        const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const PlaneBasis basis(face.plane);
+  Vec2 centre = basis.to_2d(point);
+  Vec3 hub = point;
+  std::optional<std::size_t> on_side;
+  if (onto_sides) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (point_segment_distance_2d(centre, flat[i], flat[(i + 1) % n]) > kTolerance) continue;
+      if (on_side) return std::nullopt;
+      on_side = i;
+    }
+  }
+  if (on_side) {
+    const std::size_t from = *on_side;
+    const std::size_t to = (from + 1) % n;
+    if (moved(corners, from) || moved(corners, to)) return std::nullopt;
+    const Vec2 along = flat[to] - flat[from];
+    hub = lerp(face.outer[from], face.outer[to], dot(centre - flat[from], along) / dot(along, along));
+    if (distance(hub, face.outer[from]) <= kTolerance || distance(hub, face.outer[to]) <= kTolerance) {
+      return std::nullopt;
+    }
+    centre = basis.to_2d(hub);
+  }
+  CornerParting fan;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n;
+    if (on_side == i) continue;
+    if (!(orientation(flat[i], flat[next], centre) > margin * length(flat[next] - flat[i]))) return std::nullopt;
+    fan.pieces.push_back({.attrs = face.attrs, .outer = {face.outer[i], face.outer[next], hub}, .plane = face.plane});
+    if (!on_side || i != (*on_side + 1) % n) fan.partings.push_back({face.outer[i], hub});
+  }
+  const bool clear =
+      std::ranges::all_of(fan.partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
+  if (!clear || !partings_pass_clear(fan.partings, other)) return std::nullopt;
+  for (FacePolygon& piece : fan.pieces) refit_plane(piece);
+  return fan;
+}
+
+/// The face parted into a fan of triangles around a point where a side of `other` passes through its plane steeply,
+/// well inside it and away from that side's ends, every corner of the face joined to the point (`fan_around`): of
+/// such points, the first whose parting sides pass clear of the other solid; they all end on the side through the
+/// point. Where every way of parting from the moved corners passes near a side that comes through the face so, the
+/// cuts of the pieces on either hand of a parting side find that side apart; parted at the point where it comes
+/// through, the pieces of both solids meet there at one corner.
+std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::span<const Vec2> flat,
+                                                 const MovedCorners& corners, const SolidOperand& other) {
   std::optional<CornerParting> parting;
   for (const std::uint32_t index : other.faces_near(aabb_of(face.outer))) {
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
@@ -294,21 +343,33 @@ std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::s
       if (!(std::abs(at_a - at_b) > kSteepCrossingSine * distance(a, b))) return;
       const Vec3 point = lerp(a, b, at_a / (at_a - at_b));
       if (distance(point, a) <= kFarthestLaying || distance(point, b) <= kFarthestLaying) return;
-      const Vec2 centre = basis.to_2d(point);
-      for (std::size_t i = 0; i < n; ++i) {
-        const Vec2 p = flat[i];
-        const Vec2 q = flat[(i + 1) % n];
-        if (!(orientation(p, q, centre) > kFarthestLaying * length(q - p))) return;
-      }
-      CornerParting fan;
-      for (std::size_t i = 0; i < n; ++i) {
-        fan.pieces.push_back(
-            {.attrs = face.attrs, .outer = {face.outer[i], face.outer[(i + 1) % n], point}, .plane = face.plane});
-        fan.partings.push_back({face.outer[i], point});
-      }
-      const bool clear =
-          std::ranges::all_of(fan.partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
-      if (clear && partings_pass_clear(fan.partings, other)) parting = std::move(fan);
+      parting = fan_around(face, flat, point, kFarthestLaying, false, corners, other);
+    });
+    if (parting) break;
+  }
+  return parting;
+}
+
+/// The face parted into a fan of triangles around a point where the other solid touches it (`fan_around`): a corner
+/// of `other` within the tolerance of its plane, or a point where a side of `other` passes through the plane at more
+/// than a hair's angle, that the face holds, farther than the tolerance inside each of its sides or on a side that the
+/// snap left where it was. The first such point whose parting sides pass clear of the other solid is taken. The other
+/// solid meets the face at that point, and the pieces of both meet there at one corner however near it the other
+/// solid's sides pass the moved corners.
+std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span<const Vec2> flat,
+                                              const MovedCorners& corners, const SolidOperand& other) {
+  std::optional<CornerParting> parting;
+  const auto offer = [&](const Vec3& point) {
+    if (face.holds(point)) parting = fan_around(face, flat, point, kTolerance, true, corners, other);
+  };
+  for (const std::uint32_t index : other.faces_near(aabb_of(face.outer))) {
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      if (parting) return;
+      const double at_a = face.plane.signed_distance(a);
+      const double at_b = face.plane.signed_distance(b);
+      if (std::abs(at_a) <= kTolerance) offer(a);
+      if (parting || !((at_a < -kTolerance && at_b > kTolerance) || (at_a > kTolerance && at_b < -kTolerance))) return;
+      if (std::abs(at_a - at_b) > kAlikeSine * distance(a, b)) offer(lerp(a, b, at_a / (at_a - at_b)));
     });
     if (parting) break;
   }
@@ -394,15 +455,15 @@ std::optional<CornerParting> parting_at_corners_in_turn(const FacePolygon& face,
 }
 
 /// The face parted so that only triangles hold the corners that moved (`parting_at_corners_in_turn`); where it has no
-/// such way, a fan around a point where a side of the other solid comes through it (`fan_around_crossing`).
+/// such way, a fan around a point where a side of the other solid comes through it steeply (`fan_around_crossing`),
+/// else around one where the other solid touches it (`fan_around_touch`).
 std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const MovedCorners& corners,
                                                 const SolidOperand& other, FacesRunAlong along) {
   std::optional<CornerParting> parting = parting_at_corners_in_turn(face, corners, other, along);
   if (parting) return parting;
-  parting = fan_around_crossing(face, PlaneBasis(face.plane).to_2d(face.outer), other);
-  if (parting) {
-    for (FacePolygon& piece : parting->pieces) refit_plane(piece);
-  }
+  const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
+  parting = fan_around_crossing(face, flat, corners, other);
+  if (!parting) parting = fan_around_touch(face, flat, corners, other);
   return parting;
 }
 
@@ -454,7 +515,13 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
     const bool parted =
         corners && (along == FacesRunAlong::Nowhere || moved_by_a_corner_or_side(*corners, face.outer.size()) ||
                     !has_side_beside_a_side(face, other));
-    faces.partings.push_back(parted ? parting_at_corners(face, *corners, other, along) : std::nullopt);
+    if (!corners) {
+      faces.partings.emplace_back();
+    } else if (parted) {
+      faces.partings.push_back(parting_at_corners(face, *corners, other, along));
+    } else {
+      faces.partings.push_back(fan_around_touch(face, PlaneBasis(face.plane).to_2d(face.outer), *corners, other));
+    }
   }
   return faces;
 }

@@ -603,6 +603,16 @@ TEST_F(SolidTools, ABentFaceWithNoWayOfPartingFromItsCornersIsPartedAroundWhereA
   expect_misfits_right({268, 4671, 8201, 18913}, 1e-7);
 }
 
+TEST_F(SolidTools, ABentFaceWithNoWayOfPartingFromItsCornersIsPartedAroundWhereTheOtherSolidTouchesIt) {
+  // In each pair the snap bent a face by its corners, no way of parting it from them passed clear of the other solid,
+  // and no side of the other came through it steeply: the face stayed whole and bent, and the volumes came out 3e-6 to
+  // 1.3e-5 off. Parted into triangles around a corner of the other solid that lies on it, or a point where a side of
+  // the other passes through it, inside it or on a side that the snap left where it was, the pieces of both meet there.
+  // In 44615 a side of the face runs beside a side of the other solid at a hair's angle, and the face was offered no
+  // parting from its corners at all.
+  expect_misfits_right({2691, 5400, 7245, 44615}, 1e-7);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
