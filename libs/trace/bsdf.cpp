@@ -135,7 +135,8 @@ struct AxisPlace {
 };
 AxisPlace place(float x) {
   const float f = std::isfinite(x) ? clamp01(x) * (kN - 1) : 0.0f;
-  const int i = std::min(static_cast<int>(std::floor(f)), kN - 2);
+  // f is not negative, so truncation is its floor.
+  const int i = std::min(static_cast<int>(f), kN - 2);
   return {i, f - static_cast<float>(i)};
 }
 

@@ -69,18 +69,17 @@ struct Hit {
   std::uint32_t triangle = 0;
 };
 
-/// Everything about a call that does not change along the path.
+/// One path: what its scene gives every path, and its own random sequence.
 class Integrator {
  public:
-  Integrator(const TraceScene& scene, Pcg32& random, const IntegratorOptions& options)
-      : scene_(scene), random_(random), options_(options) {
-    const Vec3f extent = scene.bounds_max - scene.bounds_min;
-    extent_ = std::max(length(extent), 1.0f);
-    if (!std::isfinite(extent_)) extent_ = 1;
-    sun_pdf_ = 1 / (2 * kPiF * (1 - scene.sun.cos_max));
-    sun_frame_ = onb(scene.sun.direction);
-    physical_ = std::get_if<trace_backgrounds::Physical>(&scene.background);
-  }
+  Integrator(const PathSetup& setup, Pcg32& random)
+      : scene_(setup.scene),
+        random_(random),
+        options_(setup.options),
+        extent_(setup.extent),
+        sun_pdf_(setup.sun_pdf),
+        sun_frame_{setup.sun_frame[0], setup.sun_frame[1], setup.sun_frame[2]},
+        physical_(setup.physical) {}
 
   PathOut run(Vec3f origin, Vec3f direction);
 
@@ -108,10 +107,10 @@ class Integrator {
   const TraceScene& scene_;
   Pcg32& random_;
   const IntegratorOptions& options_;
-  float extent_ = 1;
-  float sun_pdf_ = 0;
+  float extent_;
+  float sun_pdf_;
   Frame sun_frame_;
-  const trace_backgrounds::Physical* physical_ = nullptr;
+  const trace_backgrounds::Physical* physical_;
 };
 
 std::optional<Hit> Integrator::closest_hit(Vec3f o, Vec3f d) const {
@@ -451,9 +450,22 @@ PathOut Integrator::run(Vec3f origin, Vec3f direction) {
 
 }  // namespace
 
+PathSetup::PathSetup(const TraceScene& scene, const IntegratorOptions& options) : scene(scene), options(options) {
+  extent = std::max(length(scene.bounds_max - scene.bounds_min), 1.0f);
+  if (!std::isfinite(extent)) extent = 1;
+  sun_pdf = 1 / (2 * kPiF * (1 - scene.sun.cos_max));
+  const Frame sun = onb(scene.sun.direction);
+  sun_frame = {sun.t, sun.b, sun.n};
+  physical = std::get_if<trace_backgrounds::Physical>(&scene.background);
+}
+
+PathOut trace_path(const PathSetup& setup, Vec3f origin, Vec3f direction, Pcg32& random) {
+  return Integrator(setup, random).run(origin, direction);
+}
+
 PathOut trace_path(const TraceScene& scene, Vec3f origin, Vec3f direction, Pcg32& random,
                    const IntegratorOptions& options) {
-  return Integrator(scene, random, options).run(origin, direction);
+  return trace_path(PathSetup(scene, options), origin, direction, random);
 }
 
 }  // namespace qm

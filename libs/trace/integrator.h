@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "color/linear_rgb.h"
@@ -13,6 +14,9 @@
 namespace qm {
 
 struct TraceScene;
+namespace trace_backgrounds {
+struct Physical;
+}
 
 struct IntegratorOptions {
   std::uint32_t max_bounces = 8;
@@ -26,7 +30,20 @@ struct PathOut {
   Vec3f normal{};  ///< World space; zero where the path saw no surface.
 };
 
+/// What every path through one scene with one set of options shares, worked out once for all of them.
+struct PathSetup {
+  PathSetup(const TraceScene& scene, const IntegratorOptions& options);
+
+  const TraceScene& scene;
+  IntegratorOptions options;
+  float extent = 1;                                       ///< The length of the scene's box, at least 1.
+  float sun_pdf = 0;                                      ///< The density of a direction drawn in the sun's cone.
+  std::array<Vec3f, 3> sun_frame{};                       ///< Tangent, bitangent and the sun's direction.
+  const trace_backgrounds::Physical* physical = nullptr;  ///< The physical sky that camera rays see, if they do.
+};
+
 /// One sample of the light along `origin + t direction`; the direction need not be of unit length.
+PathOut trace_path(const PathSetup& setup, Vec3f origin, Vec3f direction, Pcg32& random);
 PathOut trace_path(const TraceScene& scene, Vec3f origin, Vec3f direction, Pcg32& random,
                    const IntegratorOptions& options);
 

@@ -52,11 +52,12 @@ void add_sample(PixelAccumulator& a, const PathOut& out) {
 template <class Take>
 void trace_row(const TraceRender& render, std::uint32_t pass, std::uint32_t y, Take&& take) {
   const std::uint32_t width = render.settings.width;
+  const PathSetup setup(*render.scene, render.integrator);
   for (std::uint32_t x = 0; x < width; ++x) {
     Pcg32 random = pixel_sequence(render.settings.seed, pass, std::size_t{y} * width + x);
     const float u1 = random.uniform(), u2 = random.uniform(), u3 = random.uniform(), u4 = random.uniform();
     const GpuCamera::Ray ray = render.camera.ray_lens(static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
-    take(x, trace_path(*render.scene, ray.origin, ray.direction, random, render.integrator));
+    take(x, trace_path(setup, ray.origin, ray.direction, random));
   }
 }
 
