@@ -61,6 +61,9 @@ struct Surf {
   Bsdf bsdf;
   float lpa = 0;  ///< The light-choice density per area of this emitter.
   float transmission = 0;
+  Vec3f wo_l;  ///< What `bsdf` was prepared for: back along the ray, in `frame`, or a stand-in where the ray has no
+               ///< length.
+  bool ray_has_length = true;
 };
 
 struct Hit {
@@ -190,7 +193,10 @@ bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
     s.lpa = area > 0 ? probability / area : 0.0f;
   }
   s.frame = onb(ns);
-  s.bsdf = bsdf_prepare(bsdf_new(s.shade, entering, thin), s.frame.to_local(unit_or(wo, ns)));
+  const float wo_length = length(wo);
+  s.ray_has_length = std::isfinite(wo_length) && wo_length > 1e-30f;
+  s.wo_l = s.frame.to_local(s.ray_has_length ? wo * (1 / wo_length) : ns);
+  s.bsdf = bsdf_prepare(bsdf_new(s.shade, entering, thin), s.wo_l);
   (void)o;
   return true;
 }
@@ -209,7 +215,10 @@ void Integrator::ground_surface(float t, Vec3f o, Vec3f d, Surf& s) const {
   s.transmission = 0;
   s.lpa = 0;
   s.frame = onb(s.ng);
-  s.bsdf = bsdf_prepare(bsdf_new(s.shade, true, false), s.frame.to_local(unit_or(-d, s.ng)));
+  // Its stand-in for a ray of no length is the normal, as the path's is.
+  s.ray_has_length = true;
+  s.wo_l = s.frame.to_local(unit_or(-d, s.ng));
+  s.bsdf = bsdf_prepare(bsdf_new(s.shade, true, false), s.wo_l);
 }
 
 LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_t bounces) const {
@@ -413,9 +422,10 @@ PathOut Integrator::run(Vec3f origin, Vec3f direction) {
       out.color += bounces > 0 && !camera ? clamp_c(c) : c;
     }
     if (bounces == options_.max_bounces) break;
-    const Vec3f wo_l = s.frame.to_local(unit_or(-direction, s.ng));
+    // The surface prepared its BSDF for the way back along the ray, unless the ray had no length to give it.
+    const Vec3f wo_l = s.ray_has_length ? s.wo_l : s.frame.to_local(unit_or(-direction, s.ng));
     if (wo_l.z <= 0) break;
-    s.bsdf = bsdf_prepare(s.bsdf, wo_l);
+    if (!s.ray_has_length) s.bsdf = bsdf_prepare(s.bsdf, wo_l);
     if (options_.strategy != LightStrategy::BsdfOnly && !is_pure_delta(s.bsdf)) {
       const LinearRgb direct = beta * next_event(s, wo_l, eps);
       out.color += bounces > 0 ? clamp_c(direct) : direct;
