@@ -62,9 +62,13 @@ using LoopSide = std::array<std::uint32_t, 3>;
 /// Puts each point that lies on a side of some loop into that loop, so that neighbours agree on their edges.
 class JunctionFinder {
  public:
-  /// `sides` holds each side of the loops as it is walked, from one end to the other, with the loop's number.
-  JunctionFinder(std::span<const Vec3> points, std::span<const LoopSide> sides)
-      : points_(points), leaving_(points.size(), sides, 0), reaching_(points.size(), sides, 1) {
+  /// `sides` holds each side of the loops as it is walked, from one end to the other, with the loop's number, and
+  /// `loop_planes` the plane of each loop's polygon by that number.
+  JunctionFinder(std::span<const Vec3> points, std::span<const LoopSide> sides, std::span<const Plane> loop_planes)
+      : points_(points),
+        loop_planes_(loop_planes),
+        leaving_(points.size(), sides, 0),
+        reaching_(points.size(), sides, 1) {
     std::vector<Aabb> boxes;
     for (const Vec3& point : points) boxes.push_back({point, point});
     tree_ = BoxTree(boxes);
@@ -107,10 +111,68 @@ class JunctionFinder {
       if (apart_from_ends || makes_no_face(a, b, foot.t, off)) stops.emplace_back(foot.t, key);
     }
     std::ranges::sort(stops);
+    if (!stops.empty()) QM_TRY(append_points_between_stops(from, to, stops));
     for (const auto& [t, key] : stops) {
       loop.push_back(key);
       if (feet) feet->push_back(lerp(a, b, t));
       taken_in_.insert({key, std::min(from, to), std::max(from, to)});
+    }
+    return {};
+  }
+
+  /// The points taken in part the side into shorter sides, and a point farther than the tolerance from the whole side
+  /// may lie within it of one of those. A loop beside that has such a shorter side for a side of its own takes the
+  /// point in. This side takes it in too where the run from end to end then lies in the plane of a loop along one of
+  /// its shorter sides: the run is a flat piece of that loop's face and is parted off whole, where otherwise the point
+  /// would leave a gap that only a cap closes. Elsewhere the points would bend the face with no parting to take them
+  /// off, and the side keeps those it took at first.
+  ModelResult<> append_points_between_stops(std::uint32_t from, std::uint32_t to,
+                                            std::vector<std::pair<double, std::uint32_t>>& stops) {
+    const Vec3& a = points_[from];
+    const Vec3& b = points_[to];
+    const auto joined = [&](std::uint32_t p, std::uint32_t q) { return leaving_.holds(p, q) || leaving_.holds(q, p); };
+    // A point within the tolerance of a shorter side lies within twice that of the whole side.
+    const std::vector<std::uint32_t> near = tree_.find_along({a, b - a}, 2 * kTolerance, 1);
+    QM_TRY(budget_.charge(near.size()));
+    std::vector<std::pair<double, std::uint32_t>> more = stops;
+    for (bool added = true; added;) {
+      added = false;
+      for (const std::uint32_t key : near) {
+        const auto taken = [&](const std::pair<double, std::uint32_t>& stop) { return stop.second == key; };
+        if (key == from || key == to || std::ranges::any_of(more, taken)) continue;
+        const Vec3& point = points_[key];
+        const double t = closest_point_on_segment(point, a, b).t;
+        const auto next = std::ranges::upper_bound(more, std::pair{t, key});
+        const std::uint32_t start = next == more.begin() ? from : std::prev(next)->second;
+        const std::uint32_t end = next == more.end() ? to : next->second;
+        const SegmentPoint foot = closest_point_on_segment(point, points_[start], points_[end]);
+        if (!joined(start, end) || distance(point, foot.point) > kTolerance ||
+            distance(point, points_[start]) <= kTolerance || distance(point, points_[end]) <= kTolerance ||
+            lies_beside_end(key, foot, start, end) || belongs_to_wedge_side(key, start, end)) {
+          continue;
+        }
+        more.insert(next, {t, key});
+        added = true;
+      }
+    }
+    if (more.size() == stops.size()) return {};
+    IndexLoop run{from};
+    for (const auto& [t, key] : more) run.push_back(key);
+    run.push_back(to);
+    const auto holds_run = [&](std::uint32_t loop) {
+      return std::ranges::all_of(run, [&](std::uint32_t key) {
+        return std::abs(loop_planes_[loop].signed_distance(points_[key])) <= kMostFaceBend;
+      });
+    };
+    for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+      for (const auto& [end, other_end] : {std::pair{run[k], run[k + 1]}, std::pair{run[k + 1], run[k]}}) {
+        for (const auto& [reached, loop] : leaving_.at(end)) {
+          if (reached == other_end && holds_run(loop)) {
+            stops = std::move(more);
+            return {};
+          }
+        }
+      }
     }
     return {};
   }
@@ -180,6 +242,7 @@ class JunctionFinder {
   };
 
   std::span<const Vec3> points_;
+  std::span<const Plane> loop_planes_;
   SidesAt leaving_;
   SidesAt reaching_;
   BoxTree tree_;
@@ -211,19 +274,25 @@ class Rebuilder {
 
   ModelResult<Entities> build() && {
     std::vector<LoopSide> sides;
+    std::vector<Plane> loop_planes;
     std::uint32_t number = 0;
     for (const IndexedPolygon& polygon : polygons_) {
       for_each_loop(polygon, [&](const IndexLoop& loop) {
         for (std::size_t i = 0; i < loop.size(); ++i) sides.push_back({loop[i], loop[(i + 1) % loop.size()], number});
+        loop_planes.push_back(polygon.source->plane);
         ++number;
       });
     }
-    JunctionFinder junctions(points_, sides);
+    JunctionFinder junctions(points_, sides, loop_planes);
     for (IndexedPolygon& polygon : polygons_) {
       QM_TRY(junctions.insert_t_junctions(polygon.outer, &polygon.outer_was));
       for (IndexLoop& hole : polygon.inner) QM_TRY(junctions.insert_t_junctions(hole));
     }
     taken_in_ = junctions.taken_in();
+    for (IndexedPolygon& polygon : polygons_) {
+      drop_spikes(polygon);
+      join_holes_along_outline(polygon);
+    }
     if (bent_corners_ == BentCorners::CutOff) part_bent_corners();
     cut_off_straight_bends();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
@@ -307,6 +376,82 @@ class Rebuilder {
     }
     points_.assign(welder.positions().begin(), welder.positions().end());
     vertices_.resize(points_.size());
+  }
+
+  /// A side that took points in may run to one and straight back along the next side: nothing of the polygon lies
+  /// between the two, and the spike goes. Left in, it would count the polygon twice along that side, as if the solid
+  /// touched itself there, and no bend beside it could be parted off.
+  static void drop_spikes(IndexedPolygon& polygon) {
+    const auto drop = [](IndexLoop& loop, std::vector<Vec3>* was) {
+      for (std::size_t i = 0; loop.size() >= 3 && i < loop.size();) {
+        const std::size_t n = loop.size();
+        const std::size_t next = (i + 1) % n;
+        if (loop[(i + n - 1) % n] != loop[next]) {
+          ++i;
+          continue;
+        }
+        // The tip and the point after it go, and the walk starts again: the spike may have ended at another's tip.
+        for (const std::size_t k : {std::max(i, next), std::min(i, next)}) {
+          loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(k));
+          if (was) was->erase(was->begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        i = 0;
+      }
+    };
+    drop(polygon.outer, &polygon.outer_was);
+    for (IndexLoop& hole : polygon.inner) drop(hole, nullptr);
+  }
+
+  /// Where a hole walks back a side of the outline, the cut met the two along it, and nothing of the polygon lies
+  /// between them there: the hole is a bay of the outline, and goes into it. Kept apart, the side would be one of the
+  /// face's edges twice, and the face beside the polygon there could meet it along no other.
+  void join_holes_along_outline(IndexedPolygon& polygon) const {
+    if (polygon.inner.empty()) return;
+    IndexLoop& outer = polygon.outer;
+    // The sides of the outline, each by its ends as the hole would walk it back, with its place.
+    std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::size_t>> walked_back;
+    const auto list_sides = [&] {
+      walked_back.clear();
+      for (std::size_t i = 0; i < outer.size(); ++i)
+        walked_back.push_back({{outer[(i + 1) % outer.size()], outer[i]}, i});
+      std::ranges::sort(walked_back);
+    };
+    list_sides();
+    for (std::size_t h = 0; h < polygon.inner.size();) {
+      const IndexLoop& hole = polygon.inner[h];
+      const std::size_t m = hole.size();
+      // The first such side along the outline, and where the hole goes on from its far end.
+      std::optional<std::pair<std::size_t, std::size_t>> shared;
+      for (std::size_t k = 0; k < m; ++k) {
+        const std::pair side{hole[k], hole[(k + 1) % m]};
+        const auto found = std::ranges::lower_bound(walked_back, std::pair{side, std::size_t{0}});
+        if (found != walked_back.end() && found->first == side && side.first != side.second &&
+            (!shared || found->second < shared->first) && std::ranges::count(hole, side.first) == 1 &&
+            std::ranges::count(hole, side.second) == 1) {
+          shared = std::pair{found->second, (k + 1) % m};
+        }
+      }
+      if (!shared) {
+        ++h;
+        continue;
+      }
+      // The outline runs from the side's first end on round the hole, the side left out, to its other end.
+      const auto [i, start] = *shared;
+      const auto after = static_cast<std::ptrdiff_t>(i) + 1;
+      IndexLoop joined(outer.begin(), outer.begin() + after);
+      std::vector<Vec3> joined_was(polygon.outer_was.begin(), polygon.outer_was.begin() + after);
+      for (std::size_t k = 1; k + 1 < m; ++k) {
+        const std::uint32_t key = hole[(start + k) % m];
+        joined.push_back(key);
+        joined_was.push_back(points_[key]);
+      }
+      joined.insert(joined.end(), outer.begin() + after, outer.end());
+      joined_was.insert(joined_was.end(), polygon.outer_was.begin() + after, polygon.outer_was.end());
+      outer = std::move(joined);
+      polygon.outer_was = std::move(joined_was);
+      polygon.inner.erase(polygon.inner.begin() + static_cast<std::ptrdiff_t>(h));
+      list_sides();
+    }
   }
 
   /// Where the weld moved a corner of a polygon off its plane, or a side took in a point off it, the polygon has no
@@ -570,15 +715,21 @@ class Rebuilder {
     const bool one = bend.tips.size() == 1;
     const double side = plane.signed_distance(points_[bend.tips.front()]);
     double last_t = 0;
-    for (const std::uint32_t tip : bend.tips) {
+    for (std::size_t k = 0; k < bend.tips.size(); ++k) {
+      const std::uint32_t tip = bend.tips[k];
       if (std::ranges::count(loop, tip) != 1) return std::nullopt;
       if (!one && (!taken_in_.contains({tip, lesser, greater}) || side * plane.signed_distance(points_[tip]) <= 0)) {
         return std::nullopt;
       }
+      // Each point lies beside the side between its neighbours in the run, as the side took it in.
       const Vec3 foot_of_tip = plane.project(points_[tip]);
-      const SegmentPoint foot = closest_point_on_segment(foot_of_tip, from, to);
-      if (!(foot.t > last_t && foot.t < 1) || distance(foot.point, foot_of_tip) > kTolerance) return std::nullopt;
-      last_t = foot.t;
+      const Vec3 previous = k == 0 ? from : plane.project(points_[bend.tips[k - 1]]);
+      const Vec3 next = k + 1 == bend.tips.size() ? to : plane.project(points_[bend.tips[k + 1]]);
+      const double t = closest_point_on_segment(foot_of_tip, from, to).t;
+      if (!(t > last_t && t < 1) || point_segment_distance(foot_of_tip, previous, next) > kTolerance) {
+        return std::nullopt;
+      }
+      last_t = t;
     }
     std::vector<Vec3> corners{from};
     for (const std::uint32_t tip : bend.tips) corners.push_back(points_[tip]);

@@ -1403,6 +1403,17 @@ TEST_F(SolidTools, ASnapWhoseLastTurnMovedPointsByARoundingAloneHasSettled) {
   expect_misfits_right({13168, 18386, 30108, 32120}, 1e-6);
 }
 
+TEST_F(SolidTools, ARunOfPointsThatAFaceBesideTakesInAlongASideIsPartedOffFlat) {
+  // In 450 a cylinder lies along the top of a triangular prism, its upper edge 0.00067 below the top, and comes out
+  // through the prism's slanted side a hair below the side's upper edge. The cut met the cylinder's outline on the
+  // slanted face with that edge, so the face's hole ran back along its own outline, and the face counted twice along
+  // it. The top took in the first point where the cylinder leaves and not the next, 0.001 from the edge, which the
+  // slanted face holds: the gap between them was capped, and the top stayed bent over its 128 square inches. In the
+  // others a loop ran to a point and straight back, or the run of points that a side took in lay beside the sides
+  // between them but not the whole side, and the face stayed bent the same way.
+  expect_misfits_right({450, 5677, 9701, 42599, 117063}, 1e-7);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
