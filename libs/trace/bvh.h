@@ -321,22 +321,21 @@ inline Float4 lanes(const WideBvhNode::Lanes& l, int half) {
 }
 
 /// The slots of `node` in the order of the binary walk, entered ones only: at each of the three levels the second
-/// child comes first where the ray runs against the split axis. Groups without a box that the ray enters are passed
-/// over whole. Returns how many there are.
+/// child comes first where the ray runs against the split axis. So a slot's place in that order is its own number with
+/// the bit of each such level flipped (an unused axis, 3, flips none). Returns how many there are.
 inline unsigned order_slots(const WideBvhNode& node, const Ray& ray, unsigned hits, std::uint8_t* ordered) {
-  unsigned entered = 0;
-  for (unsigned ia = 0; ia < 2; ++ia) {
-    const unsigned a = ia ^ ray.is_negative(node.axis[0]);
-    if ((hits >> 4 * a & 0xF) == 0) continue;
-    for (unsigned ib = 0; ib < 2; ++ib) {
-      const unsigned b = ib ^ ray.is_negative(node.axis[1 + a]), pair = 4 * a + 2 * b;
-      if ((hits >> pair & 3) == 0) continue;
-      for (unsigned ic = 0; ic < 2; ++ic) {
-        const unsigned slot = pair + (ic ^ ray.is_negative(node.axis[3 + 2 * a + b]));
-        if (hits >> slot & 1) ordered[entered++] = static_cast<std::uint8_t>(slot);
-      }
-    }
+  std::uint8_t at_place[8];
+  unsigned places = 0;
+  const unsigned top = ray.is_negative(node.axis[0]) << 2;
+  for (unsigned rest = hits; rest != 0; rest &= rest - 1) {
+    const unsigned slot = static_cast<unsigned>(std::countr_zero(rest));
+    const unsigned place =
+        slot ^ (top | ray.is_negative(node.axis[1 + (slot >> 2)]) << 1 | ray.is_negative(node.axis[3 + (slot >> 1)]));
+    at_place[place] = static_cast<std::uint8_t>(slot);
+    places |= 1u << place;
   }
+  unsigned entered = 0;
+  for (; places != 0; places &= places - 1) ordered[entered++] = at_place[std::countr_zero(places)];
   return entered;
 }
 
