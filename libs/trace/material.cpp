@@ -67,9 +67,17 @@ TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness)
 }
 
 MaterialTexels mat_prefetch(const TraceMaterial& m, Vec2f uv) {
+  // A material's images are often of one size, as its colour, roughness and normals painted together are, and then
+  // the coordinate falls in the same place of each.
+  const DecodedTexture* placed = nullptr;
+  TexelPlace place;
   const auto locate = [&](const SharedTexture& texture) {
     if (!texture) return TexelQuad{};
-    const TexelQuad quad = texture->locate({uv.x, uv.y, 0});
+    if (!placed || !texture->same_size(*placed)) {
+      place = texture->place({uv.x, uv.y, 0});
+      placed = texture.get();
+    }
+    const TexelQuad quad = texture->texels_at(place);
     DecodedTexture::prefetch(quad);
     return quad;
   };

@@ -45,16 +45,23 @@ float wrapped(float coordinate) { return std::isfinite(coordinate) ? fract(coord
 
 }  // namespace
 
-TexelQuad DecodedTexture::locate(const TextureLookup& at) const {
+TexelPlace DecodedTexture::place(const TextureLookup& at) const {
   if (levels.empty()) return {};
   const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
-  const RgbaImage& image = levels[static_cast<std::size_t>(level + 0.5f)];
+  const auto index = static_cast<std::size_t>(level + 0.5f);
+  const RgbaImage& image = levels[index];
   const TexelPair columns = repeating_texels(wrapped(at.u), image.width);
   const TexelPair rows = repeating_texels(1 - wrapped(at.v), image.height);
-  return {{image.at(columns.first, rows.first), image.at(columns.second, rows.first),
-           image.at(columns.first, rows.second), image.at(columns.second, rows.second)},
-          columns.fraction,
-          rows.fraction};
+  return {index, {columns.first, columns.second}, {rows.first, rows.second}, columns.fraction, rows.fraction};
+}
+
+TexelQuad DecodedTexture::texels_at(const TexelPlace& place) const {
+  if (levels.empty()) return {};
+  const RgbaImage& image = levels[place.level];
+  return {{image.at(place.columns[0], place.rows[0]), image.at(place.columns[1], place.rows[0]),
+           image.at(place.columns[0], place.rows[1]), image.at(place.columns[1], place.rows[1])},
+          place.across,
+          place.down};
 }
 
 RgbaF DecodedTexture::sample(const TexelQuad& quad) {

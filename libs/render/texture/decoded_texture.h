@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,14 @@ inline constexpr std::uint32_t kMaxTextureSide = 2048;
 struct TextureLookup {
   float u = 0, v = 0;
   float lod = 0;  ///< The mip level; the nearest one is read.
+};
+
+/// Where a bilinear lookup falls in a texture: the level, its two columns and two rows, and how far the mix leans to
+/// the second of each. It depends on the sizes of the levels alone, so textures of one size share it.
+struct TexelPlace {
+  std::size_t level = 0;
+  std::uint32_t columns[2]{}, rows[2]{};
+  float across = 0, down = 0;
 };
 
 /// The four texels that a bilinear lookup mixes, found once so that memory can be asked for them before they are
@@ -41,7 +50,11 @@ struct DecodedTexture {
   /// The bilinear mix of four texels, still sRGB-encoded.
   RgbaF sample(const TextureLookup& at) const { return sample(locate(at)); }
   /// Where `sample(at)` reads.
-  TexelQuad locate(const TextureLookup& at) const;
+  TexelQuad locate(const TextureLookup& at) const { return texels_at(place(at)); }
+  TexelPlace place(const TextureLookup& at) const;
+  /// The texels at `place`, found in this texture or in one of the same size.
+  TexelQuad texels_at(const TexelPlace& place) const;
+  bool same_size(const DecodedTexture& other) const { return width == other.width && height == other.height; }
   static RgbaF sample(const TexelQuad& quad);
   /// Asks memory for the texels of `quad`, so that the lookups of several textures wait for it together.
   static void prefetch(const TexelQuad& quad);
