@@ -12,6 +12,7 @@
 #include "model/core/attributes.h"
 #include "model/core/materials.h"
 #include "model/core/tags.h"
+#include "model/core/walk.h"
 #include "model/view/units.h"
 
 namespace qm {
@@ -148,6 +149,29 @@ TEST(SunHours, AMapIsLeftOnceAndNeitherTheMapNorZonesCountAsGround) {
   set_tag_visible(model_mut(s).tags, find_tag(s.model.tags, "Sun hours").value(), false).value();
   EXPECT_FALSE(find_sun_hours_result(s.model));
   EXPECT_FALSE(first_shown_sun_hours_group(s.model));
+}
+
+TEST(SunHours, WithoutABoundaryOrZonesTheGroundIsMeasuredAndNoEarlierMap) {
+  TestSession s;
+  s.run("tag_add", {{"name", "Terrain"}});
+  s.run("sandbox_from_scratch", {{"origin", {0, 0, 0}}, {"size", {"4m", "3m"}}, {"spacing", "1m"}});
+  s.run("tag_set", {{"tag", "Terrain"}});
+  // A grown oak on the corner spreads its crown far past the ground, over the neighbours.
+  s.run("garden_time", {{"years", 40}});
+  s.run("place_plant", {{"species", "quercus-robur"}, {"position", {4 * kMetre, 3 * kMetre, 0}}});
+  const Json measured = s.run("sun_hours", {{"when", "summer"}});
+  EXPECT_EQ(measured["cells"], 12);
+  const Aabb map = model_bounds(s.model, SubtreeScope{{TestSession::id<InstanceId>(measured["group"])}});
+  EXPECT_NEAR(map.min.x, 0, 1e-9);
+  EXPECT_NEAR(map.min.y, 0, 1e-9);
+  EXPECT_NEAR(map.max.x, 4 * kMetre, 1e-9);
+  EXPECT_NEAR(map.max.y, 3 * kMetre, 1e-9);
+
+  // Without a terrain the model is measured, but not the map that the run replaces.
+  TestSession bare;
+  bare.face({{0, 0, 0}, {4 * kMetre, 0, 0}, {4 * kMetre, 4 * kMetre, 0}, {0, 4 * kMetre, 0}});
+  EXPECT_EQ(bare.run("sun_hours", {{"spacing", "5m"}})["cells"], 1);
+  EXPECT_EQ(bare.run("sun_hours", {{"spacing", "1m"}})["cells"], 16);
 }
 
 TEST(SunHours, AShownMapIsOneNotHiddenByItselfItsTagOrAFolder) {

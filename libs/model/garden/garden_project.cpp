@@ -67,6 +67,13 @@ std::optional<InstanceId> find_plot_boundary(const Model& model) {
   return std::nullopt;
 }
 
+bool is_terrain(const Model& model, const ComponentInstance& instance) {
+  const ComponentDefinition* definition = model.definitions.get(instance.definition);
+  if (definition && definition->garden) return std::holds_alternative<TerrainInfo>(*definition->garden);
+  const Tag* tag = get_tag(model.tags, instance.tag);
+  return (tag && tag->name == "Terrain") || (definition && definition->name.starts_with("Terrain"));
+}
+
 std::vector<GardenStep> garden_setup_steps(const Model& model, const RootUse& use) {
   bool base_drawing = false, boundary = false, existing_plant = false, terrain = false;
   for (const auto& [id, placed] : use.instances()) {

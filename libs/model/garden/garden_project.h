@@ -56,4 +56,8 @@ bool design_used(const Model& model);
 /// The first root instance, by id, whose definition's name begins with "Plot boundary".
 std::optional<InstanceId> find_plot_boundary(const Model& model);
 
+/// Whether a root instance is a terrain: its definition is one, or, being no other garden element, it is on the tag
+/// "Terrain" or its definition's name begins with "Terrain".
+bool is_terrain(const Model& model, const ComponentInstance& instance);
+
 }  // namespace qm

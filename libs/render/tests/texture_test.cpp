@@ -48,6 +48,24 @@ TEST(DecodedTexture, KnowsItsLevelsMeanAndOpacity) {
   EXPECT_EQ(decoded_texture_new(image).error().message(), "unsupported image size 3x3");
 }
 
+TEST(DecodedTexture, ClearTexelsTakeTheColourNextToThemSoEdgesFadeWithoutDarkening) {
+  const DecodedTexture edge = decoded_texture_new({2, 1, {200, 0, 0, 255, 0, 0, 0, 0}}).value();
+  const RgbaF between = edge.sample({0.5f, 0.5f});
+  EXPECT_NEAR(between[0] * 255, 200, 1e-3);
+  EXPECT_NEAR(between[3], 0.5, 1e-6);
+
+  // Between two colours a clear texel takes their mean, the texture wrapping round, and the next ring out takes the
+  // colours of the first; what shows and every alpha stay as they were.
+  const RgbaImage row{5, 1, {200, 0, 0, 255, 0, 0, 0, 0, 0, 100, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(decoded_texture_new(row)->levels[0].pixels,
+            (Bytes{200, 0, 0, 255, 100, 50, 0, 0, 0, 100, 0, 128, 0, 100, 0, 0, 200, 0, 0, 0}));
+  const RgbaImage rings{
+      7, 1, {200, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(
+      decoded_texture_new(rings)->levels[0].pixels,
+      (Bytes{200, 0, 0, 255, 200, 0, 0, 0, 100, 100, 0, 0, 0, 200, 0, 0, 0, 200, 0, 255, 0, 200, 0, 0, 200, 0, 0, 0}));
+}
+
 TEST(DecodedTexture, ReducesALargeFile) {
   const DecodedTexture texture =
       decode_texture_image(encode_image_png({3000, 10, Bytes(4 * 3000 * 10, 255)}).value()).value();

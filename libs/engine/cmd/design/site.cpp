@@ -21,6 +21,7 @@
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
+#include "model/garden/garden_project.h"
 #include "model/garden/plant_growth.h"
 #include "model/garden/plant_library.h"
 #include "render/display_meshes.h"
@@ -203,7 +204,6 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
 
   const auto existing = find_tag(model.tags, "Existing");
   const auto surroundings = find_tag(model.tags, "Surroundings");
-  const auto terrain_tag = find_tag(model.tags, "Terrain");
 
   // Each root instance is classed once, on its first displayed triangle.
   std::unordered_map<std::uint64_t, Role> roles;
@@ -255,10 +255,7 @@ Result<DesignSite, std::string> read_design_site(const Model& model, std::span<c
       const ComponentDefinition* definition = find_definition(model, instance->definition);
       const bool has_plant = definition && definition->plant;
       const bool has_garden = definition && definition->garden;
-      if (has_garden && std::holds_alternative<TerrainInfo>(*definition->garden)) {
-        role_at->second = Role::Terrain;
-      } else if (!has_garden && ((terrain_tag && instance->tag == *terrain_tag) ||
-                                 (definition && definition->name.starts_with("Terrain")))) {
+      if (is_terrain(model, *instance)) {
         role_at->second = Role::Terrain;
       } else if (on_building_tag(instance->tag) && !has_plant && !has_garden &&
                  !lookup_attribute(model.attributes, instance->definition, kDesignDictionary, "style")) {

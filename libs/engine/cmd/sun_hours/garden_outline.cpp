@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "engine/cmd/sun_hours/sun_hours_result.h"
 #include "engine/edit_context.h"
 #include "engine/session.h"
 #include "geom/aabb.h"
+#include "model/core/attributes.h"
 #include "model/core/walk.h"
 #include "model/garden/garden_project.h"
 #include "model/garden/zones.h"
@@ -95,6 +98,28 @@ std::vector<Vec2> zone_points(const Model& model) {
   return points;
 }
 
+/// The visible model's extent, less the root instances that `leave_out` picks.
+Aabb bounds_without(const Model& model, const InstanceTest& leave_out) {
+  std::unordered_set<const ComponentInstance*> left_out;
+  for (const auto& [id, instance] : model.root.instances)
+    if (leave_out(instance)) left_out.insert(&instance);
+  return model_bounds(model, TreeScope{},
+                      {.visibility = Visibility::VisibleOnly,
+                       .skip = [&](const ComponentInstance& instance) { return left_out.contains(&instance); }});
+}
+
+/// Where the garden lies in a model without a boundary or zones: on its terrains, when it shows any, so that a crown or
+/// a hedge reaching past the ground does not widen it; else the whole model, but for the last sun-hours map, which the
+/// next one replaces.
+Aabb garden_bounds(const Model& model) {
+  const Aabb ground =
+      bounds_without(model, [&](const ComponentInstance& instance) { return !is_terrain(model, instance); });
+  if (!ground.empty()) return ground;
+  return bounds_without(model, [&](const ComponentInstance& instance) {
+    return lookup_attribute(model.attributes, instance.definition, kSunHoursDictionary, "days") != nullptr;
+  });
+}
+
 }  // namespace
 
 std::vector<std::array<Vec2, 2>> plot_boundary_segments(const Model& model, InstanceId boundary) {
@@ -144,7 +169,7 @@ EngineResult<std::vector<Vec2>> garden_outline(std::string_view command, const S
   if (auto ring = plot_boundary_ring(model)) return std::move(*ring);
   if (const std::vector<Vec2> zones = zone_points(model); !zones.empty()) return extent_rectangle(zones);
 
-  const Aabb bounds = model_bounds(model, TreeScope{}, {.visibility = Visibility::VisibleOnly});
+  const Aabb bounds = garden_bounds(model);
   if (bounds.empty() || !std::isfinite(bounds.min.x) || !std::isfinite(bounds.min.y) || !std::isfinite(bounds.max.x) ||
       !std::isfinite(bounds.max.y))
     return invalid_params(command, "the model is empty: there is no garden to measure");

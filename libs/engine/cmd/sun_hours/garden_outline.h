@@ -30,7 +30,7 @@ std::vector<std::array<Vec2, 2>> plot_boundary_segments(const Model& model, Inst
 std::optional<std::vector<Vec2>> chain_plan_ring(std::span<const std::array<Vec2, 2>> segments);
 
 /// The plan outline, in world inches, that a command of the garden works on: the `outline` it was given, else the
-/// plot boundary, else the extent of the zones, else that of the visible model.
+/// plot boundary, else the extent of the zones, else that of the visible terrains, else that of the visible model.
 EngineResult<std::vector<Vec2>> garden_outline(std::string_view command, const Session& session, const Args& args);
 
 }  // namespace qm
