@@ -114,30 +114,6 @@ TexelQuad DecodedTexture::texels_at(const TexelPlace& place) const {
           place.down};
 }
 
-RgbaF DecodedTexture::sample(const TexelQuad& quad) {
-  if (!quad.texels[0]) return {1, 1, 1, 1};
-  // The four channels side by side, each mixed as a number of its own would be.
-  using Float4 = float __attribute__((vector_size(16)));
-  using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
-  const auto channels = [](const std::uint8_t* texel) {
-    Bytes4 bytes;
-    __builtin_memcpy(&bytes, texel, sizeof bytes);
-    return __builtin_convertvector(bytes, Float4);
-  };
-  const auto along = [&](const std::uint8_t* first, const std::uint8_t* second) {
-    return mix(channels(first), channels(second), quad.across);
-  };
-  const Float4 mixed = mix(along(quad.texels[0], quad.texels[1]), along(quad.texels[2], quad.texels[3]), quad.down);
-  const Float4 colour = mixed / 255;
-  return {colour[0], colour[1], colour[2], colour[3]};
-}
-
-void DecodedTexture::prefetch(const TexelQuad& quad) {
-  for (const std::uint8_t* texel : quad.texels) {
-    if (texel) __builtin_prefetch(texel);
-  }
-}
-
 Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image) {
   const auto side_fits = [](std::uint32_t side) { return side >= 1 && side <= kMaxImageSide; };
   if (!side_fits(image.width) || !side_fits(image.height) || image.pixels.size() != 4 * image.pixel_count()) {

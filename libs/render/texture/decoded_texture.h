@@ -7,6 +7,7 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "color/color.h"
+#include "geom/easing.h"
 #include "image/image.h"
 #include "render/texture/texture_error.h"
 
@@ -59,6 +60,31 @@ struct DecodedTexture {
   /// Asks memory for the texels of `quad`, so that the lookups of several textures wait for it together.
   static void prefetch(const TexelQuad& quad);
 };
+
+// Both are inlined where a renderer's inner loop reads its textures.
+inline RgbaF DecodedTexture::sample(const TexelQuad& quad) {
+  if (!quad.texels[0]) return {1, 1, 1, 1};
+  // The four channels side by side, each mixed as a number of its own would be.
+  using Float4 = float __attribute__((vector_size(16)));
+  using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+  const auto channels = [](const std::uint8_t* texel) {
+    Bytes4 bytes;
+    __builtin_memcpy(&bytes, texel, sizeof bytes);
+    return __builtin_convertvector(bytes, Float4);
+  };
+  const auto along = [&](const std::uint8_t* first, const std::uint8_t* second) {
+    return mix(channels(first), channels(second), quad.across);
+  };
+  const Float4 mixed = mix(along(quad.texels[0], quad.texels[1]), along(quad.texels[2], quad.texels[3]), quad.down);
+  const Float4 colour = mixed / 255;
+  return {colour[0], colour[1], colour[2], colour[3]};
+}
+
+inline void DecodedTexture::prefetch(const TexelQuad& quad) {
+  for (const std::uint8_t* texel : quad.texels) {
+    if (texel) __builtin_prefetch(texel);
+  }
+}
 
 Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image);
 
