@@ -369,18 +369,36 @@ void bend_cut(MadeCuts& made, std::size_t c, const Vec3& end, const Vec3& bend) 
   made.with.push_back(made.with[c]);
 }
 
-/// Bends the cut of face `f` from `end` at `bend`, and the same cut of the other solid's face that made it.
-void bend_in_both(std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other, std::uint32_t f, std::size_t c,
-                  const Vec3& end, const Vec3& bend) {
+/// Whether the face of the other solid that made the cut keeps it straight where the bent face turns it at `bend`:
+/// where the cut runs along a side of that face, all of it in the face's plane, and the turn lies outside the face.
+/// Taken in, the turn would part the face's pieces from the side, and its neighbour across the side would bend to meet
+/// them there; kept straight, the two meet along the side itself, and the turn goes into the side only where a piece of
+/// the bent face lies along it.
+bool keeps_cut_straight(const FacePolygon& face, const Segment& cut, const Vec3& bend) {
+  if (face.locate(bend, kMostFaceBend) != PointInPolygon::Outside) return false;
+  bool along_side = false;
+  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
+    along_side = along_side || (point_segment_distance(cut.a, p, q) <= kMostFaceBend &&
+                                point_segment_distance(cut.b, p, q) <= kMostFaceBend);
+  });
+  return along_side;
+}
+
+/// Bends the cut of face `f` from `end` at `bend`, and the same cut of the other solid's face that made it, unless that
+/// face keeps it straight.
+void bend_in_both(const SolidOperand& other, std::vector<MadeCuts>& made, std::vector<MadeCuts>& made_by_other,
+                  std::uint32_t f, std::size_t c, const Vec3& end, const Vec3& bend) {
   const Segment cut = made[f].cuts[c];
-  MadeCuts& with = made_by_other[made[f].with[c]];
+  bend_cut(made[f], c, end, bend);
+  const std::uint32_t g = made[f].with[c];
+  if (keeps_cut_straight(other.faces[g], cut, bend)) return;
+  MadeCuts& with = made_by_other[g];
   for (std::size_t k = 0; k < with.cuts.size(); ++k) {
     if (with.with[k] == f && key_of(with.cuts[k].a) == key_of(cut.a) && key_of(with.cuts[k].b) == key_of(cut.b)) {
       bend_cut(with, k, end, bend);
       break;
     }
   }
-  bend_cut(made[f], c, end, bend);
 }
 
 /// How steeply a cut from an end of a bent stretch must cross the line beside it, to turn onto its planes' line there.
@@ -565,7 +583,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
     for (std::size_t c = 0; c < made[f].cuts.size(); ++c) {
       const auto stretch = bent_stretch(solid.faces[f], made[f], other, c);
       if (!stretch) continue;
-      for (const auto& [k, end, bend] : stretch->bends) bend_in_both(made, made_by_other, f, k, end, bend);
+      for (const auto& [k, end, bend] : stretch->bends) bend_in_both(other, made, made_by_other, f, k, end, bend);
       made[f].parting.insert(made[f].parting.end(), stretch->parting.begin(), stretch->parting.end());
       for (const Vec3& end : stretch->ends) in_stretches.emplace_back(f, key_of(end));
     }
@@ -599,7 +617,7 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
       continue;
     }
     for (const Way& way : parting->ways) {
-      if (way.cut && !way.to_far_end) bend_in_both(made, made_by_other, f, *way.cut, end, way.parting);
+      if (way.cut && !way.to_far_end) bend_in_both(other, made, made_by_other, f, *way.cut, end, way.parting);
       if (way.twin && !way.to_far_end) bend_cut(made[f], *way.twin, end, way.parting);
     }
     made[f].parting.insert(made[f].parting.end(), parting->across.begin(), parting->across.end());

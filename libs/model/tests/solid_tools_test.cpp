@@ -1414,6 +1414,16 @@ TEST_F(SolidTools, ARunOfPointsThatAFaceBesideTakesInAlongASideIsPartedOffFlat) 
   expect_misfits_right({450, 5677, 9701, 42599, 117063}, 1e-7);
 }
 
+TEST_F(SolidTools, AFaceWhoseSideACutRunsAlongKeepsTheCutStraightWhereTheBentFaceTurnsItOutside) {
+  // An L-shaped prism's outer corner edge runs down a triangular prism's face from on its plane at the top to 0.0006
+  // inside it at the bottom, where it meets the prism's bottom 0.002 from its corner. The prism's face is parted around
+  // that point, and its cut with the L's face along the edge turns 0.02 up onto the line where the two planes meet,
+  // 0.0004 beside the edge, outside the L's face. Taken into the L's face as well, the turn bent its neighbour across
+  // the edge, the L's inner face, by 0.0004 over 85 square inches: what the two share came out 9e-3 cubic inches (2e-6)
+  // too large (1527). 23878 adds up with the same rule.
+  expect_misfits_right({1527, 23878}, 1e-6);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
