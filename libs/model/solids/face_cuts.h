@@ -19,6 +19,11 @@ namespace qm {
 /// Unit normals whose cross product is no longer than this are parallel.
 inline constexpr double kParallelSine = 1e-4;
 
+/// The cosine of the widest angle between two faces along a side at which the lines where they cross a plane that
+/// the side runs along, beyond its tolerance, can lie within the tolerance of each other: they lie at least twice the
+/// side's distance times the tangent of half the angle apart, and that is one half at this angle (53 degrees).
+inline constexpr double kSharpSideCosine = 0.6;
+
 /// A point by its exact coordinates, to compare and order points by.
 using PointKey = std::array<double, 3>;
 

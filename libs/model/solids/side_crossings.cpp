@@ -113,15 +113,26 @@ bool stays_off_plane_over(const FacePolygon& face, const Side& side, const Vec3&
   return false;
 }
 
+/// Whether the two faces along the side meet at an angle so sharp that the lines where they cross a plane that the side
+/// runs along can lie within the tolerance of each other.
+bool is_sharp(const SideWithFaces& side) {
+  return side.faces.size() == 2 &&
+         -dot(side.surface[side.faces[0]].plane.normal, side.surface[side.faces[1]].plane.normal) > kSharpSideCosine;
+}
+
 /// Whether the point leaves the plane of a face along a side that runs along a face of the other solid, where the
-/// face's parting along the side would lie on that other face and a hair from the line where the two planes meet: the
-/// cut of the two along that line would take the parting point in, so the face cannot be parted around the point and
-/// stays bent, whatever room its side and cuts leave. Not where the side stays off the other face's plane over the
-/// whole stretch of it ahead, which parts the face beside the side.
+/// face's parting along the side would lie on that other face: a parting point there is neither in nor out of the other
+/// solid, so the face cannot be parted around the point and stays bent, whatever room its side and cuts leave. Along a
+/// side that is not sharp the other face can be parted instead, as the cuts of the faces along the side part on it;
+/// along a sharp one they may run within the tolerance of each other, and only where the parting point would lie a
+/// hair from the line where the two planes meet, which the cut of the two along that line would take it into, does
+/// another point count as better. Not where the side stays off the other face's plane over the whole stretch of it
+/// ahead, which parts the face beside the side.
 bool parted_only_onto_running_face(const Vec3& point, const SideWithFaces& a, const SideWithFaces& b) {
   for (const auto& [along, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
     const auto direction = vec3_normalize_checked(along->side.to - along->side.from);
     if (!direction) continue;
+    const bool sharp = is_sharp(*along);
     const Vec3 foot = closest_point_on_segment(point, along->side.from, along->side.to).point;
     for (const std::uint32_t f : along->faces) {
       const FacePolygon& face = along->surface[f];
@@ -136,7 +147,7 @@ bool parted_only_onto_running_face(const Vec3& point, const SideWithFaces& a, co
           if (point_segment_distance(parting, along->side.from, along->side.to) <= kTolerance &&
               std::abs(running.plane.signed_distance(parting)) <= kTolerance &&
               running.locate(parting, kTolerance) != PointInPolygon::Outside &&
-              distance(parting, line->at(position_along(*line, parting))) <= kTolerance / 2 &&
+              (!sharp || distance(parting, line->at(position_along(*line, parting))) <= kTolerance / 2) &&
               !stays_off_plane_over(running, along->side, foot, *direction * way)) {
             return true;
           }
@@ -221,11 +232,12 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
     return partable ? partable->first : best;
   }
   // The room is told from the faces before their cuts: another point as good is taken only where it leaves room to
-  // spare.
+  // spare, and where the faces that it leaves can be parted around it.
   std::optional<std::pair<Vec3, std::pair<int, double>>> parted;
   for (const auto& [hit, left] : hits) {
     if (left.first == least_left.first && (!parted || left < parted->second) &&
-        least_parting_room(hit, first, second) >= 2 * kLeastPartingRoom) {
+        least_parting_room(hit, first, second) >= 2 * kLeastPartingRoom &&
+        !parted_only_onto_running_face(hit, first, second)) {
       parted.emplace(hit, left);
     }
   }

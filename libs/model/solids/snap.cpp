@@ -25,11 +25,6 @@ constexpr double kMostLayingBend = kTolerance / 2;
 /// The sine below which two lines run alike.
 constexpr double kAlongSine = 0.01;
 
-/// The cosine of the widest angle between two faces along a side at which the lines where they cross a plane that
-/// the side runs along, beyond its tolerance, can lie within the tolerance of each other: they lie at least twice the
-/// side's distance times the tangent of half the angle apart, and that is one half at this angle (53 degrees).
-constexpr double kSharpSideCosine = 0.6;
-
 /// The least turn between the two faces along a side for the side to go onto a face of the target that it lies level
 /// with (`shift_onto_face_within`), 10 degrees, as less its cosine, the measure of a fold in `sharp_sides_of`. The
 /// sides between the facets of a curved surface turn by less; they are many, and are left where they are.
