@@ -119,6 +119,33 @@ TEST(GroupCommands, ACopiedGroupIsEditedAloneWhileTheCopiesOfAComponentChangeTog
   EXPECT_TRUE(s.edit_path.empty());
 }
 
+TEST(GroupCommands, AGroupInsideACopiedGroupIsEditedAloneAndAGroupOfItsOwnOpensWithoutAStep) {
+  TestSession s;
+  const InstanceId inner = s.box_group({0, 0, 0}, {1, 1, 1});
+  const InstanceId outer = s.id<InstanceId>(s.run("make_group", {{"id", inner}})["instance"]);
+  s.modified = false;
+  s.run("edit_group", {{"id", outer}});
+  s.run("close_group");
+  EXPECT_FALSE(s.modified);
+  const std::size_t steps = s.undo.size();
+
+  const InstanceId outer_copy =
+      s.id<InstanceId>(s.run("move", {{"id", outer}, {"vector", Vec3{5, 0, 0}}, {"copy", true}})["ids"][0]);
+  s.run("edit_group", {{"id", outer_copy}});
+  s.run("edit_group", {{"id", inner}});
+  s.run("pushpull", {{"face", face_at_point(s.entities(), {0.5, 0.5, 1}).value()}, {"distance", 1}});
+  s.run("close_group");
+  s.run("close_group");
+  // The copy, one own definition for each group opened on the way in, and the push.
+  EXPECT_EQ(s.undo.size(), steps + 4);
+  const auto inner_volume = [&](InstanceId in) {
+    const ComponentDefinition* group = find_definition(s.model, s.entities().instances.at(in).definition);
+    return signed_volume(find_definition(s.model, group->entities.instances.at(inner).definition)->entities);
+  };
+  EXPECT_NEAR(inner_volume(outer), 1, 1e-9);
+  EXPECT_NEAR(inner_volume(outer_copy), 2, 1e-9);
+}
+
 TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {
   TestSession s;
   s.box_group({0, 0, 0}, {1, 2, 3}, mat4_scale({-1, 1, 1}));
