@@ -32,7 +32,8 @@ std::string quartered_png(int side, Rgba8 first = {220, 40, 40}) {
   return base64_encode(encode_image_png(image).value());
 }
 
-/// A textured slab, a red box placed plainly and mirrored, a pane of glass, and a wall that is seen from behind.
+/// A textured slab, a red box placed plainly and mirrored (a component, so that the two stay one definition when one
+/// is opened), a pane of glass, and a wall that is seen from behind.
 class GpuDrawing : public testing::Test {
  protected:
   GpuDrawing() {
@@ -40,7 +41,7 @@ class GpuDrawing : public testing::Test {
       slab = add_box(model.root, {-50, -40, 0}, {50, 40, 4}).top;
       Entities box;
       add_box(box, {0, 0, 0}, {20, 14, 30});
-      const DefinitionId definition = put_definition(model, box);
+      const DefinitionId definition = put_component(model, "Box", box);
       plain = put_instance(model, Owner::root(), definition, mat4_translation({-40, 5, 4}));
       mirrored =
           put_instance(model, Owner::root(), definition, mat4_translation({40, 15, 4}) * mat4_scale({-1, 1, 0.7}));
