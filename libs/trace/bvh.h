@@ -367,7 +367,7 @@ inline unsigned entered_slots(const WideBvhNode& node, const Ray& ray, float nea
   return hits;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__AVX__)
+#if defined(__x86_64__) && !defined(__AVX__)
 // The walk is built twice, the second time for processors that test eight boxes in one instruction, and the one that
 // the processor has is chosen as it runs.
 #define QM_BVH_EIGHT_LANES 1
@@ -381,17 +381,17 @@ inline bool has_eight_lanes() {
   return eight;
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx")
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
 
 /// As `entered_slots`, eight lanes at once: the same operations on each lane, so the same bits.
-inline unsigned entered_slots_eight(const WideBvhNode& node, const Ray& ray, float near, float far, float* enter,
-                                    float* exit) {
+[[gnu::target("avx")]] inline unsigned entered_slots_eight(const WideBvhNode& node, const Ray& ray, float near,
+                                                           float far, float* enter, float* exit) {
   Float8 in = near - Float8{}, out = std::numeric_limits<float>::infinity() - Float8{};
   Int8 inside = ~Int8{};
-  const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, int lane) {
+  // A lambda is not built for its function's processor unless it says so too.
+  const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, int lane)
+      __attribute__((target("avx"))) {
     Float8 lo, hi;
     __builtin_memcpy(&lo, lo_lanes.data(), sizeof lo);
     __builtin_memcpy(&hi, hi_lanes.data(), sizeof hi);
@@ -412,7 +412,6 @@ inline unsigned entered_slots_eight(const WideBvhNode& node, const Ray& ray, flo
   __builtin_memcpy(exit, &out, sizeof out);
   return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, entered)));
 }
-#pragma GCC pop_options
 #endif
 
 /// The walk over `wide`. It meets the leaves in the order of the binary walk and enters each under the same test
