@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "geom/box_tree.h"
+#include "geom/exact_signs.h"
 #include "model/core/tolerances.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/point_table.h"
@@ -211,16 +212,19 @@ class Arrangement {
     const auto [a, b] = lines_[n];
     const auto [c, d] = lines_[m];
     if (a == c || a == d || b == c || b == d) return;
-    const double c_side = turn(flat_[a], flat_[b], flat_[c]);
-    const double d_side = turn(flat_[a], flat_[b], flat_[d]);
-    const double a_side = turn(flat_[c], flat_[d], flat_[a]);
-    const double b_side = turn(flat_[c], flat_[d], flat_[b]);
-    if (!((c_side > 0 && d_side < 0) || (c_side < 0 && d_side > 0))) return;
-    if (!((a_side > 0 && b_side < 0) || (a_side < 0 && b_side > 0))) return;
+    // Whether they cross is told by exact signs, the same whichever line asks; the turns say where, to a few ulps.
+    const auto apart = [](Vec2 from, Vec2 to, Vec2 p, Vec2 q) {
+      return orient2d_sign(from, to, p) * orient2d_sign(from, to, q) < 0;
+    };
+    if (!apart(flat_[a], flat_[b], flat_[c], flat_[d]) || !apart(flat_[c], flat_[d], flat_[a], flat_[b])) return;
     // A point within the tolerance of the other line lies on it already.
     for (const auto& [p, from, to] : {std::tuple{a, c, d}, {b, c, d}, {c, a, b}, {d, a, b}}) {
       if (point_segment_distance(positions_[p], positions_[from], positions_[to]) <= kTolerance) return;
     }
+    const double c_side = turn(flat_[a], flat_[b], flat_[c]);
+    const double d_side = turn(flat_[a], flat_[b], flat_[d]);
+    const double a_side = turn(flat_[c], flat_[d], flat_[a]);
+    const double b_side = turn(flat_[c], flat_[d], flat_[b]);
     const double s = c_side / (c_side - d_side);
     const double t = a_side / (a_side - b_side);
     // Both lines pass the same point of the plane, each at a height of its own: the point is taken on the one nearer
