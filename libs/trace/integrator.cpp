@@ -1,7 +1,10 @@
 #include "trace/integrator.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "render/light/ground_patchwork.h"
 #include "render/light/sky.h"
@@ -65,6 +68,8 @@ struct Surf {
                ///< length.
   bool ray_has_length = true;
 };
+// A path keeps its surface in bytes of storage, which hold an object of such a type without constructing it.
+static_assert(std::is_aggregate_v<Surf> && std::is_trivially_destructible_v<Surf>);
 
 struct Hit {
   bool ground = false;
@@ -360,7 +365,10 @@ PathOut Integrator::run(Vec3f origin, Vec3f direction) {
   int transparent = 0;
   // Where the last direction was drawn, which an emitter's density is measured from.
   Vec3f drawn_at = origin;
-  Surf s;
+  // Each hit sets every member of the surface before the path reads it, so its room is not set to the members'
+  // defaults for every path first.
+  alignas(Surf) std::byte room[sizeof(Surf)];
+  Surf& s = *std::launder(reinterpret_cast<Surf*>(room));
   for (;;) {
     const std::optional<Hit> hit = closest_hit(origin, direction);
     if (!hit) {
