@@ -131,6 +131,7 @@ bool lies_within(std::span<const Vec2> loop, std::size_t a, std::size_t b, std::
 struct CornerParting {
   std::vector<FacePolygon> pieces;
   std::vector<Segment> partings;
+  bool around_touch = false;  ///< A fan around a point where the other solid touches the face (`fan_around_touch`).
 };
 
 /// Whether the sides of each triangle pass clear of `other`.
@@ -373,6 +374,7 @@ std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span
     });
     if (parting) break;
   }
+  if (parting) parting->around_touch = true;
   return parting;
 }
 
@@ -557,7 +559,8 @@ bool holds_only_shared_corners(const FacePolygon& face, const FacePolygon& bent,
 /// A corner moved onto a side lies in both faces along it, so the faces on either hand of two such sides hold each
 /// other's corners two by two: they are parted both where one of the two was bent by one corner alone. So are two that
 /// hold only corners of both, whatever else they hold: the snap moved a corner of each onto one point, and the
-/// partings of both run to it.
+/// partings of both run to it. So are two of which one is parted around a point where the other solid touches it: its
+/// pieces all meet at that point, on the other solid, whatever bend the other face keeps.
 void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
   std::vector<std::pair<std::size_t, std::uint32_t>> held;
   for (std::size_t i = 0; i < earlier.partings.size(); ++i) {
@@ -573,6 +576,11 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
   }
   const auto parted_both = [&](const std::pair<std::size_t, std::uint32_t>& pair) {
     const auto [i, index] = pair;
+    // A pair met before may have dropped the parting of either; a face parted around a touch is never dropped here.
+    const auto around_touch = [](const std::optional<CornerParting>& parting) {
+      return parting && parting->around_touch;
+    };
+    if (around_touch(earlier.partings[i]) || around_touch(later.partings[index])) return true;
     const FacePolygon& face = earlier.operand.faces[i];
     const FacePolygon& near = later.operand.faces[index];
     if (holds_only_shared_corners(near, face, *earlier.bent[i]) &&

@@ -34,7 +34,7 @@ enum class FacesRunAlong {
 /// that the other still leans on. Two such faces, each bent by one corner or the two ends of one side, are parted both
 /// where they hold no other face so or one of them was bent by one corner alone: the corners that moved lie where a
 /// side of each runs along a side of the other. So are two that hold only corners of both, which the snap moved onto
-/// one point.
+/// one point, and two of which one is parted around a point where the other solid touches it.
 ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon> earlier_unsnapped,
                               SolidOperand& later, std::span<const FacePolygon> later_unsnapped, FacesRunAlong along);
 

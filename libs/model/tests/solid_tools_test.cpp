@@ -613,6 +613,14 @@ TEST_F(SolidTools, ABentFaceWithNoWayOfPartingFromItsCornersIsPartedAroundWhereT
   expect_misfits_right({2691, 5400, 7245, 44615}, 1e-7);
 }
 
+TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneIsPartedAroundWhereTheOtherTouchesIt) {
+  // In 1299 the snap, whose turns did not settle, bent a side of an L-shaped prism by one corner and the slanted side
+  // of a triangular prism by all four, each holding a corner by which the other was bent: both had a way of parting,
+  // the slanted side around a corner of the L on its side, but both were kept whole and the volumes came out 1.6e-6
+  // off. The fan's pieces all meet at that corner, whatever bend the other face keeps, so both are parted.
+  expect_misfits_right({1299, 8038, 14283, 54337}, 1e-7);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
