@@ -65,25 +65,66 @@ function(qm_tests name folder)
     add_executable(${name}_tests ${sources} ${main})
     qm_compile_with(${name}_tests pch_tests)
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gmock)
-    set(environment)
-    # The longest tests take minutes alone and several times that on a busy machine; under a sanitizer the property
-    # tests run ten times slower still.
-    set(timeout 1200)
-    if(QM_SANITIZE OR QM_TSAN)
-      set(timeout 2400)
-    endif()
-    if(QM_TSAN)
-      # A lock-order report names where each of its two locks was taken.
-      set(environment ENVIRONMENT
-                      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
-    elseif(QM_SANITIZE AND name STREQUAL "ui")
-      # The leak checker's tracer faults at exit while the software graphics driver's threads are stopped.
-      set(environment ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
-    endif()
+    qm_test_properties(${name} properties)
     gtest_discover_tests(${name}_tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         NO_PRETTY_VALUES
-                         PROPERTIES TIMEOUT ${timeout} ${environment})
+                         NO_PRETTY_VALUES PROPERTIES ${properties})
   endif()
+endfunction()
+
+# Sets `out` to the CTest properties of the tests of library NAME.
+function(qm_test_properties name out)
+  set(environment)
+  # The longest tests take minutes alone and several times that on a busy machine; under a sanitizer the property
+  # tests run ten times slower still.
+  set(timeout 1200)
+  if(QM_SANITIZE OR QM_TSAN)
+    set(timeout 2400)
+  endif()
+  if(QM_TSAN)
+    # A lock-order report names where each of its two locks was taken.
+    set(environment ENVIRONMENT
+                    "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
+  elseif(QM_SANITIZE AND name STREQUAL "ui")
+    # The leak checker's tracer faults at exit while the software graphics driver's threads are stopped.
+    set(environment ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
+  endif()
+  set(${out} TIMEOUT ${timeout} ${environment} PARENT_SCOPE)
+endfunction()
+
+# Makes the fuzz target fuzz_X of library NAME from `source`, fuzz/X.cpp, compiled as `pch` says. With the fuzzer it
+# is libFuzzer's program; otherwise the test NAME.fuzz_X runs it on its seeds, fuzz/X/, or on `sample` of them, evenly
+# spread, where all of them take too long for every change.
+function(qm_fuzz_target name pch source sample)
+  cmake_path(GET source STEM stem)
+  if(QM_FUZZ)
+    add_executable(fuzz_${stem} ${source})
+    target_link_libraries(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+  elseif(QM_TESTS)
+    add_executable(fuzz_${stem} ${source} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    set(seeds)
+    cmake_path(REPLACE_EXTENSION source LAST_ONLY "" OUTPUT_VARIABLE folder)
+    if(sample)
+      file(GLOB files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${folder}/*)
+      list(SORT files)
+      list(LENGTH files total)
+      math(EXPR step "(${total} + ${sample} - 1) / ${sample}")
+      set(index 0)
+      while(index LESS total)
+        list(GET files ${index} file)
+        list(APPEND seeds ${file})
+        math(EXPR index "${index} + ${step}")
+      endwhile()
+    elseif(IS_DIRECTORY ${folder})
+      set(seeds ${folder})
+    endif()
+    add_test(NAME ${name}.fuzz_${stem} COMMAND fuzz_${stem} ${seeds})
+    qm_test_properties(${name} properties)
+    set_tests_properties(${name}.fuzz_${stem} PROPERTIES ${properties})
+  else()
+    return()
+  endif()
+  qm_compile_with(fuzz_${stem} ${pch})
+  target_link_libraries(fuzz_${stem} PRIVATE ${name}_fixtures)
 endfunction()
 
 add_custom_target(apps)
@@ -108,10 +149,10 @@ endfunction()
 #   tests/fixtures/  NAME_fixtures, shared by the tests, benchmarks and fuzz targets of this library and those above
 #                    it, so free of GoogleTest
 #   bench/           NAME_bench
-#   fuzz/X.cpp       fuzz_X
+#   fuzz/X.cpp       fuzz_X, with its seeds in fuzz/X/; SEED_SAMPLES X N... lets the tests replay N of them
 # A COMPUTING library is optimised in every preset.
 function(qm_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg COMPUTING "" "USES;PACKAGES;EMBED")
+  cmake_parse_arguments(PARSE_ARGV 1 arg COMPUTING "" "USES;PACKAGES;EMBED;SEED_SAMPLES")
   set(pch pch_layers)
   if(arg_COMPUTING)
     set(pch pch_computing)
@@ -152,14 +193,16 @@ function(qm_library name)
   endif()
 
   file(GLOB sources CONFIGURE_DEPENDS fuzz/*.cpp)
-  if(QM_FUZZ)
-    foreach(source IN LISTS sources)
-      cmake_path(GET source STEM stem)
-      add_executable(fuzz_${stem} ${source})
-      qm_compile_with(fuzz_${stem} ${pch})
-      target_link_libraries(fuzz_${stem} PRIVATE ${name}_fixtures -fsanitize=fuzzer)
-    endforeach()
-  endif()
+  foreach(source IN LISTS sources)
+    cmake_path(GET source STEM stem)
+    set(sample 0)
+    list(FIND arg_SEED_SAMPLES ${stem} at)
+    if(at GREATER_EQUAL 0)
+      math(EXPR at "${at} + 1")
+      list(GET arg_SEED_SAMPLES ${at} sample)
+    endif()
+    qm_fuzz_target(${name} ${pch} ${source} ${sample})
+  endforeach()
 endfunction()
 
 # qm_program(NAME USES library...): an installed program from the sources of the current folder.

@@ -35,11 +35,11 @@ Hits every_hit(const TraceBvh& bvh, Vec3f origin, Vec3f direction) {
 
 /// The triangles and the ray (origin, direction) that `floats` give, nine a triangle and six the ray at the end.
 std::pair<std::vector<TraceTriangle>, std::array<Vec3f, 2>> scene_of(const std::vector<float>& floats) {
+  const auto point = [&](std::size_t at) { return Vec3f{floats[at], floats[at + 1], floats[at + 2]}; };
   std::vector<TraceTriangle> triangles((floats.size() - 6) / 9);
-  if (!triangles.empty()) std::memcpy(triangles.data(), floats.data(), triangles.size() * sizeof(TraceTriangle));
-  std::array<Vec3f, 2> ray;
-  std::memcpy(ray.data(), floats.data() + floats.size() - 6, sizeof ray);
-  return {std::move(triangles), ray};
+  for (std::size_t i = 0; i < triangles.size(); ++i) triangles[i] = {point(9 * i), point(9 * i + 3), point(9 * i + 6)};
+  const std::size_t ray = floats.size() - 6;
+  return {std::move(triangles), {point(ray), point(ray + 3)}};
 }
 
 void walks_agree(const std::vector<float>& floats) {
