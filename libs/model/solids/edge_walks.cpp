@@ -30,6 +30,21 @@ constexpr double kAlikeLeaving = 1e-3;
 
 }  // namespace
 
+Vec3 way_into_face(const Vec3& normal, const Vec3& from, const Vec3& to, const Vec3& before, const Vec3& after) {
+  const Vec3 along = vec3_normalize_checked(to - from).value_or(Vec3{});
+  const Vec3 into = vec3_normalize_checked(cross(normal, along)).value_or(Vec3{});
+  // The corners before and after the walk each tell a way; two faces that share one differ by the other. A corner
+  // that does not lie towards the inside of the face, as its plane has it, tells nothing.
+  Vec3 leaving{};
+  for (const auto& [corner, base] : {std::pair{after, to}, std::pair{before, from}}) {
+    const Vec3 offset = corner - base;
+    const auto way = vec3_normalize_checked(offset - along * dot(offset, along));
+    if (!way || !(dot(*way, into) >= std::cos(kLeavingReach))) return {};
+    leaving += *way;
+  }
+  return leaving;
+}
+
 std::vector<std::pair<EdgeId, EdgeWalk>> walks_of_face(const Entities& entities, const Face& face, std::size_t number) {
   std::vector<std::pair<EdgeId, EdgeWalk>> walks;
   const auto position = [&](const EdgeUse& use, bool at_end) {
@@ -38,23 +53,9 @@ std::vector<std::pair<EdgeId, EdgeWalk>> walks_of_face(const Entities& entities,
   };
   for_each_loop(face, [&](const Loop& loop) {
     for (std::size_t i = 0; i < loop.size(); ++i) {
-      const Vec3 from = position(loop[i], false);
-      const Vec3 to = position(loop[i], true);
-      const Vec3 along = vec3_normalize_checked(to - from).value_or(Vec3{});
-      const Vec3 into = vec3_normalize_checked(cross(face.plane.normal, along)).value_or(Vec3{});
-      // The corners before and after the walk each tell a way; two faces that share one differ by the other. A
-      // corner that does not lie towards the inside of the face, as its plane has it, tells nothing.
-      Vec3 leaving{};
-      for (const auto& [corner, base] : {std::pair{position(loop[(i + 1) % loop.size()], true), to},
-                                         std::pair{position(loop[(i + loop.size() - 1) % loop.size()], false), from}}) {
-        const Vec3 offset = corner - base;
-        const auto way = vec3_normalize_checked(offset - along * dot(offset, along));
-        if (!way || !(dot(*way, into) >= std::cos(kLeavingReach))) {
-          leaving = {};
-          break;
-        }
-        leaving += *way;
-      }
+      const Vec3 leaving = way_into_face(face.plane.normal, position(loop[i], false), position(loop[i], true),
+                                         position(loop[(i + loop.size() - 1) % loop.size()], false),
+                                         position(loop[(i + 1) % loop.size()], true));
       walks.push_back({loop[i].edge, {number, face.plane.normal, loop[i].reversed, leaving}});
     }
   });

@@ -37,6 +37,10 @@ struct EdgeWalk {
   Vec3 leaving{};
 };
 
+/// The way from a walk `from` to `to` along a side of a face into the face, as its corners `before` the walk and
+/// `after` it lie; zero where either lies off the way that the face's plane (by `normal`) leaves the side.
+Vec3 way_into_face(const Vec3& normal, const Vec3& from, const Vec3& to, const Vec3& before, const Vec3& after);
+
 /// The face's walk along each edge of its loops, in order, with the way that the corners beside it leave the edge.
 /// `number` is the face's.
 std::vector<std::pair<EdgeId, EdgeWalk>> walks_of_face(const Entities& entities, const Face& face, std::size_t number);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/core/tolerances.h"
+#include "model/solids/edge_walks.h"
 #include "model/solids/index_loops.h"
 #include "model/solids/point_table.h"
 #include "model/solids/repair.h"
@@ -627,9 +628,11 @@ class Rebuilder {
   /// together with one that holds it in its plane. More than one point is taken apart so only where the side took them
   /// all in and the piece is flat: where a face of the other solid runs a hair inside a side of this one, the points
   /// where its sides pass through the face beyond that side go into it, and the strip between them lies in the plane
-  /// of that face. Nothing is taken apart where more than two polygons meet along a side there, where the new side is
-  /// a side of polygons already, nor where more than one polygon would lose the points between the same two
-  /// neighbours, as those that lie on each other do, or the points would be left in none of them.
+  /// of that face. Where more than two polygons meet along a side there, the solid touches itself along it, and the
+  /// piece goes apart only where they take turns around the side, facing towards it and away, in the same order with
+  /// the piece as with the polygon it leaves. Nothing is taken apart where the new side is a side of polygons already,
+  /// nor where more than one polygon would lose the points between the same two neighbours, as those that lie on each
+  /// other do, or the points would be left in none of them.
   void cut_off_straight_bends() {
     struct Bend {
       std::size_t polygon;
@@ -651,10 +654,53 @@ class Rebuilder {
     }
     if (bends.empty()) return;
     const SidesAlong along = sides_along();
-    // Whether the side has just one polygon along it besides this one.
-    const auto one_beside = [&](std::size_t p, std::uint32_t a, std::uint32_t b) {
+    // The way from the side at `i` into its polygon, as the faces built from the polygons will have it.
+    const auto leaving = [&](const IndexLoop& loop, std::size_t i, const Vec3& normal) {
+      const std::size_t n = loop.size();
+      return way_into_face(normal, points_[loop[i]], points_[loop[(i + 1) % n]], points_[loop[(i + n - 1) % n]],
+                           points_[loop[(i + 2) % n]]);
+    };
+    // Whether the side has just one polygon along it besides this one; or, where more meet there and the solid
+    // touches itself along the side already, whether they take turns around it facing towards it and away, and in
+    // the same order with the piece in this one's place as with this one: the piece turns about the side past no
+    // other polygon there.
+    const auto met_beside = [&](std::size_t p, const IndexLoop& piece, const Plane& plane, std::uint32_t a,
+                                std::uint32_t b) {
       const auto [first, last] = along.equal_range(std::minmax(a, b));
-      return std::distance(first, last) == 2 && (first->second != p || std::next(first)->second != p);
+      if (std::distance(first, last) == 2) return first->second != p || std::next(first)->second != p;
+      std::vector<EdgeWalk> walks;
+      for (auto at = first; at != last; ++at) {
+        const std::size_t q = at->second;
+        // A loop of two points makes no face, though it walks the side both ways.
+        if (polygons_[q].outer.size() < 3) continue;
+        const std::size_t walked = walks.size();
+        for_each_loop(polygons_[q], [&](const IndexLoop& loop) {
+          const std::size_t n = loop.size();
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t next = loop[(i + 1) % n];
+            if ((loop[i] != a || next != b) && (loop[i] != b || next != a)) continue;
+            walks.push_back({.face = q,
+                             .normal = polygons_[q].source->plane.normal,
+                             .reversed = loop[i] == b,
+                             .leaving = leaving(loop, i, polygons_[q].source->plane.normal)});
+          }
+        });
+        // A polygon that walks the side more than once folds onto itself there.
+        if (walks.size() - walked != 1) return false;
+      }
+      const Segment side{points_[a], points_[b]};
+      std::vector<EdgeWalk> with_piece = walks;
+      for (EdgeWalk& walk : with_piece) {
+        if (walk.face != p) continue;
+        // The piece walks the side as this one does.
+        const auto at = static_cast<std::size_t>(std::ranges::find(piece, walk.reversed ? b : a) - piece.begin());
+        walk.normal = plane.normal;
+        walk.leaving = leaving(piece, at, plane.normal);
+      }
+      if (!take_turns_around(side, walks) || !take_turns_around(side, with_piece)) return false;
+      const auto start = std::ranges::find(with_piece, walks.front().face, &EdgeWalk::face);
+      std::ranges::rotate(with_piece, start);
+      return std::ranges::equal(walks, with_piece, {}, &EdgeWalk::face, &EdgeWalk::face);
     };
     using Between = std::vector<std::uint32_t>;
     const auto between = [](const Bend& bend) {
@@ -675,7 +721,7 @@ class Rebuilder {
       piece.push_back(after);
       bool beside_each = true;
       for (std::size_t k = 0; k + 1 < piece.size(); ++k) {
-        beside_each = beside_each && one_beside(bend.polygon, piece[k], piece[k + 1]);
+        beside_each = beside_each && met_beside(bend.polygon, piece, bend.piece, piece[k], piece[k + 1]);
       }
       if (!beside_each) continue;
       IndexedPolygon& polygon = polygons_[bend.polygon];

@@ -1447,6 +1447,15 @@ TEST_F(SolidTools, WhereASideThatIsNotSharpRunsAlongAFaceTheSidesMeetWhereThatFa
   expect_misfits_right({1452, 1584}, 1e-6);
 }
 
+TEST_F(SolidTools, APointTakenInWhereTheSolidTouchesItselfAlongASideIsPartedOffFlat) {
+  // In 135 the upright edge of a triangular prism runs down a face of a box within the tolerance, and the box less the
+  // prism touches itself along it. The prism's slanted face is parted a hair off the edge, and the prism's other face
+  // along it took the parting point into its side and bent by 4e-4 over its 64 square inches: four faces meet along
+  // that side, so the point was not parted off. It is, where the faces still take turns around the side in the same
+  // order with the piece parted off.
+  expect_misfits_right({135}, 1e-9);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
