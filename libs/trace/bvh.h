@@ -185,14 +185,6 @@ inline unsigned lane_bits(Int4 mask) {
 #endif
 }
 
-inline Float4 splat(Float4 v, int lane) {
-  switch (lane) {
-    case 0: return __builtin_shufflevector(v, v, 0, 0, 0, 0);
-    case 1: return __builtin_shufflevector(v, v, 1, 1, 1, 1);
-    default: return __builtin_shufflevector(v, v, 2, 2, 2, 2);
-  }
-}
-
 /// The three coordinates of `v` and 0. Read as two and one, the halves in which a point is passed and kept, so that
 /// none is read back from memory across two writes, which the processor cannot hand on from one to the other.
 inline Float4 lanes_of(Vec3f v) {
@@ -314,12 +306,6 @@ void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, On
   }
 }
 
-inline Float4 lanes(const WideBvhNode::Lanes& l, int half) {
-  Float4 v;
-  __builtin_memcpy(&v, l.data() + 4 * half, sizeof v);
-  return v;
-}
-
 /// The slots of `node` in the order of the binary walk, entered ones only: at each of the three levels the second
 /// child comes first where the ray runs against the split axis. So a slot's place in that order is its own number with
 /// the bit of each such level flipped (an unused axis, 3, flips none). Returns how many there are.
@@ -339,32 +325,11 @@ inline unsigned order_slots(const WideBvhNode& node, const Ray& ray, unsigned hi
   return entered;
 }
 
-/// The boxes of `node` that the ray enters between `near` and `far`, a bit for each slot, with each box's entry and
-/// its own exit, four lanes at a time.
-inline unsigned entered_slots(const WideBvhNode& node, const Ray& ray, float near, float far, float* enter,
-                              float* exit) {
-  unsigned hits = 0;
-  for (int half = 0; half < 2; ++half) {
-    Float4 in = near - Float4{}, out = std::numeric_limits<float>::infinity() - Float4{};
-    Int4 inside = ~Int4{};
-    const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, int lane) {
-      const Float4 o = splat(ray.origins, lane), lo = lanes(lo_lanes, half), hi = lanes(hi_lanes, half);
-      if (ray.is_parallel(static_cast<unsigned>(lane))) [[unlikely]] {
-        inside &= (lo <= o) & (o <= hi);
-        return;
-      }
-      const Float4 inv = splat(ray.inverses, lane), t1 = (lo - o) * inv, t2 = (hi - o) * inv;
-      in = lane_max(in, lane_min(t2, t1));
-      out = lane_min(out, lane_max(t1, t2));
-    };
-    slab(node.min_x, node.max_x, 0);
-    slab(node.min_y, node.max_y, 1);
-    slab(node.min_z, node.max_z, 2);
-    hits |= lane_bits(inside & (lane_min(out, far - Float4{}) * trace::kSlabSlack >= in)) << (4 * half);
-    __builtin_memcpy(enter + 4 * half, &in, sizeof in);
-    __builtin_memcpy(exit + 4 * half, &out, sizeof out);
-  }
-  return hits;
+/// Narrows each lane's span from `in` to `out` to the slab between the times `t1` and `t2`, choosing as `enters` does.
+/// Written as comparisons, the minimum and maximum would share one and take a blend each.
+inline void narrow_to_slab(Float4& in, Float4& out, Float4 t1, Float4 t2) {
+  in = lane_max(in, lane_min(t2, t1));
+  out = lane_min(out, lane_max(t1, t2));
 }
 
 #if defined(__x86_64__) && !defined(__AVX__)
@@ -384,35 +349,46 @@ inline bool has_eight_lanes() {
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
 
-/// As `entered_slots`, eight lanes at once: the same operations on each lane, so the same bits.
-[[gnu::target("avx")]] inline unsigned entered_slots_eight(const WideBvhNode& node, const Ray& ray, float near,
-                                                           float far, float* enter, float* exit) {
-  Float8 in = near - Float8{}, out = std::numeric_limits<float>::infinity() - Float8{};
-  Int8 inside = ~Int8{};
-  // A lambda is not built for its function's processor unless it says so too.
-  const auto slab = [&](const WideBvhNode::Lanes& lo_lanes, const WideBvhNode::Lanes& hi_lanes, int lane)
-      __attribute__((target("avx"))) {
-    Float8 lo, hi;
-    __builtin_memcpy(&lo, lo_lanes.data(), sizeof lo);
-    __builtin_memcpy(&hi, hi_lanes.data(), sizeof hi);
-    const Float8 o = ray.origins[lane] - Float8{};
-    if (ray.is_parallel(static_cast<unsigned>(lane))) [[unlikely]] {
-      inside &= (lo <= o) & (o <= hi);
-      return;
-    }
-    const Float8 inv = ray.inverses[lane] + Float8{}, t1 = (lo - o) * inv, t2 = (hi - o) * inv;
-    in = __builtin_ia32_maxps256(__builtin_ia32_minps256(t1, t2), in);
-    out = __builtin_ia32_minps256(__builtin_ia32_maxps256(t2, t1), out);
-  };
-  slab(node.min_x, node.max_x, 0);
-  slab(node.min_y, node.max_y, 1);
-  slab(node.min_z, node.max_z, 2);
-  const Int8 entered = inside & (__builtin_ia32_minps256(out, far - Float8{}) * trace::kSlabSlack >= in);
-  __builtin_memcpy(enter, &in, sizeof in);
-  __builtin_memcpy(exit, &out, sizeof out);
-  return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, entered)));
+// As the four-lane forms, for functions built for such processors. They return no vector of eight: the body that takes
+// them in is written for any processor, which would return one otherwise.
+[[gnu::target("avx")]] inline void narrow_to_slab(Float8& in, Float8& out, Float8 t1, Float8 t2) {
+  in = __builtin_ia32_maxps256(__builtin_ia32_minps256(t1, t2), in);
+  out = __builtin_ia32_minps256(__builtin_ia32_maxps256(t2, t1), out);
+}
+[[gnu::target("avx")]] inline unsigned lane_bits(Int8 mask) {
+  return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, mask)));
 }
 #endif
+
+/// The boxes of `node` in the slots from `first` on, one to a lane of `F`, that the ray enters between `near` and
+/// `far`: a bit for each, with each box's entry and its own exit. Written once for four lanes and for eight: a walk
+/// built for processors with eight takes the body in and builds it with their instructions.
+template <class F, class I>
+[[gnu::always_inline]] inline unsigned entered_lanes(const WideBvhNode& node, const Ray& ray, float near, float far,
+                                                     unsigned first, float* enter, float* exit) {
+  F in = near - F{}, out = std::numeric_limits<float>::infinity() - F{};
+  I inside = ~I{};
+  const WideBvhNode::Lanes* const lows[3] = {&node.min_x, &node.min_y, &node.min_z};
+  const WideBvhNode::Lanes* const highs[3] = {&node.max_x, &node.max_y, &node.max_z};
+#pragma GCC unroll 3
+  for (unsigned axis = 0; axis < 3; ++axis) {
+    F lo, hi;
+    __builtin_memcpy(&lo, lows[axis]->data() + first, sizeof lo);
+    __builtin_memcpy(&hi, highs[axis]->data() + first, sizeof hi);
+    const F o = ray.origins[axis] - F{};
+    if (ray.is_parallel(axis)) [[unlikely]] {
+      inside &= (lo <= o) & (o <= hi);
+      continue;
+    }
+    const F inv = ray.inverses[axis] - F{}, t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+    narrow_to_slab(in, out, t1, t2);
+  }
+  // `lane_min(out, far)`, written out for both widths; the compiler makes it the processor's minimum.
+  const F limit = far - F{}, until = limit < out ? limit : out;
+  __builtin_memcpy(enter + first, &in, sizeof in);
+  __builtin_memcpy(exit + first, &out, sizeof out);
+  return lane_bits(inside & (until * trace::kSlabSlack >= in)) << first;
+}
 
 /// The walk over `wide`. It meets the leaves in the order of the binary walk and enters each under the same test
 /// against the far limit as it then is, so that every callback sees the same hits in the same order, and of two hits
@@ -437,10 +413,11 @@ template <bool kEight, class OnHit>
       unsigned hits;
 #if QM_BVH_EIGHT_LANES
       if constexpr (kEight)
-        hits = entered_slots_eight(node, ray, near, far, enter, exit);
+        hits = entered_lanes<Float8, Int8>(node, ray, near, far, 0, enter, exit);
       else
 #endif
-        hits = entered_slots(node, ray, near, far, enter, exit);
+        hits = entered_lanes<Float4, Int4>(node, ray, near, far, 0, enter, exit) |
+               entered_lanes<Float4, Int4>(node, ray, near, far, 4, enter, exit);
       hits &= node.used;
       if (hits != 0) {
         unsigned first = static_cast<unsigned>(std::countr_zero(hits));
