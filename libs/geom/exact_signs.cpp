@@ -42,11 +42,34 @@ void two_sum(double a, double b, double& high, double& low) {
   low = (a - a_part) + (b - b_part);
 }
 
-/// `a * b` as `high` + `low`, exactly: the fused multiply-add rounds only once, and the loss of one rounding of a
-/// product is itself a double.
+/// Within these magnitudes the split product below is exact: the split cannot overflow, nor its partial products fall
+/// below the normal range, where they would lose bits.
+constexpr double kLargestSplitFactor = 0x1p995;
+constexpr double kLargestSplitProduct = 0x1p1000;
+constexpr double kSmallestSplitProduct = 0x1p-800;
+
+/// `a` as `high` + `low`, each of at most 26 significant bits, so that the product of any two halves is exact.
+void split(double a, double& high, double& low) {
+  const double scaled = (0x1p27 + 1) * a;
+  high = scaled - (scaled - a);
+  low = a - high;
+}
+
+/// `a * b` as `high` + `low`, exactly: the loss of one rounding of a product is itself a double. It is what is left
+/// when the products of the halves are taken from the rounded product, largest first, each difference exact. Out of
+/// the split's range, which no model's coordinates come near, a fused multiply-add gives the same.
 void two_product(double a, double b, double& high, double& low) {
   high = a * b;
-  low = std::fma(a, b, -high);
+  const double magnitude = std::abs(high);
+  if (!(magnitude >= kSmallestSplitProduct && magnitude <= kLargestSplitProduct && std::abs(a) <= kLargestSplitFactor &&
+        std::abs(b) <= kLargestSplitFactor)) [[unlikely]] {
+    low = std::fma(a, b, -high);
+    return;
+  }
+  double a_high = 0, a_low = 0, b_high = 0, b_low = 0;
+  split(a, a_high, a_low);
+  split(b, b_high, b_low);
+  low = a_low * b_low - (((high - a_high * b_high) - a_low * b_high) - a_high * b_low);
 }
 
 Expansion<2> difference(double a, double b) {

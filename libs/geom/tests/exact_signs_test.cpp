@@ -14,19 +14,23 @@ int sign_of(int value) { return (value > 0) - (value < 0); }
 
 TEST(ExactSigns, TurnNearALineIsToldByWhichSideThePointLiesOn) {
   // The line y = x through (12, 12) and (24, 24), and points a few steps off it near (0.5, 0.5): the rounded
-  // determinant gets many of these wrong, the exact sign none.
-  int rounded_wrong = 0;
-  for (int i = 0; i < 32; ++i) {
-    for (int j = 0; j < 32; ++j) {
-      const Vec2 point{0.5 + i * kStep, 0.5 + j * kStep};
-      const int expected = sign_of(j - i);
-      EXPECT_EQ(orient2d_sign({12, 12}, {24, 24}, point), expected) << i << ' ' << j;
-      EXPECT_EQ(orient2d_sign({24, 24}, point, {12, 12}), expected) << i << ' ' << j;
-      const double rounded = orientation({12, 12}, {24, 24}, point);
-      rounded_wrong += (rounded > 0) - (rounded < 0) != expected;
+  // determinant gets many of these wrong, the exact sign none. Scaled by a power of two, every point keeps its side,
+  // also where the products of the differences come near the ends of the range of doubles.
+  for (const double scale : {1.0, 0x1p-450, 0x1p500}) {
+    int rounded_wrong = 0;
+    const Vec2 a = Vec2{12, 12} * scale, b = Vec2{24, 24} * scale;
+    for (int i = 0; i < 32; ++i) {
+      for (int j = 0; j < 32; ++j) {
+        const Vec2 point = Vec2{0.5 + i * kStep, 0.5 + j * kStep} * scale;
+        const int expected = sign_of(j - i);
+        EXPECT_EQ(orient2d_sign(a, b, point), expected) << scale << ' ' << i << ' ' << j;
+        EXPECT_EQ(orient2d_sign(b, point, a), expected) << scale << ' ' << i << ' ' << j;
+        const double rounded = orientation(a, b, point);
+        rounded_wrong += (rounded > 0) - (rounded < 0) != expected;
+      }
     }
+    EXPECT_GT(rounded_wrong, 0) << scale;
   }
-  EXPECT_GT(rounded_wrong, 0);
   EXPECT_EQ(orient2d_sign({0, 0}, {1, 0}, {0, 1}), 1);
   EXPECT_EQ(orient2d_sign({0, 0}, {0, 1}, {1, 0}), -1);
   EXPECT_EQ(orient2d_sign({0.1, 0.3}, {0.1, 0.3}, {7, -2}), 0);
