@@ -49,30 +49,50 @@ float lambda(Vec3f w, float a) {
   if (z2 <= 0) return std::numeric_limits<float>::infinity();
   return (-1 + std::sqrt(1 + a * a * (1 - z2) / z2)) / 2;
 }
-float g1(Vec3f w, float a) { return 1 / (1 + lambda(w, a)); }
+/// The masking of a direction, given its Λ.
+float g1(float lambda_w) { return 1 / (1 + lambda_w); }
 /// Shadowing and masking together, given Λ of the outgoing direction.
 float g2(float lambda_o, Vec3f wi, float a) {
   const float g = 1 / (1 + lambda_o + lambda(wi, a));
   return std::isfinite(g) ? g : 0;
 }
-float g2(Vec3f wo, Vec3f wi, float a) { return g2(lambda(wo, a), wi, a); }
 
 /// The density of a visible normal that makes cosine `k` > 0 with `wo` (`wo.z` > 0), given Λ of `wo` and the
 /// normal's density `d`.
-float d_visible(float lambda_o, Vec3f wo, float k, float d) { return 1 / (1 + lambda_o) * k * d / wo.z; }
+float d_visible(float lambda_o, Vec3f wo, float k, float d) { return g1(lambda_o) * k * d / wo.z; }
 
-Vec3f sample_vndf(Vec3f wo, float a, float u1, float u2) {
+/// What a visible-normal sample of one outgoing direction and width shares with every other: the direction stretched
+/// by the width, the frame around it and how far the disk is squeezed towards it.
+struct VisibleFrame {
+  Vec3f vh, t1, t2;
+  float s = 0;
+};
+VisibleFrame visible_frame(Vec3f wo, float a) {
   const Vec3f vh = unit_or({a * wo.x, a * wo.y, wo.z}, {0, 0, 1});
   const float len2 = vh.x * vh.x + vh.y * vh.y;
   const Vec3f t1 = len2 > 0 ? Vec3f{-vh.y, vh.x, 0} * (1 / std::sqrt(len2)) : Vec3f{1, 0, 0};
-  const Vec3f t2 = cross(vh, t1);
+  return {vh, t1, cross(vh, t1), (1 + vh.z) / 2};
+}
+
+/// A point of the unit disk drawn by the two numbers of a visible-normal sample, and the height of the disk's rim
+/// above its first coordinate.
+struct DiskPoint {
+  float p1 = 0, p2 = 0, rim = 0;
+};
+DiskPoint disk_point(float u1, float u2) {
   const float r = std::sqrt(u1), phi = 2 * kPiF * u2;
   const float p1 = r * std::cos(phi);
-  float p2 = r * std::sin(phi);
-  const float s = (1 + vh.z) / 2;
-  p2 = (1 - s) * std::sqrt(std::max(1 - p1 * p1, 0.0f)) + s * p2;
-  const Vec3f nh = t1 * p1 + t2 * p2 + vh * std::sqrt(std::max(1 - p1 * p1 - p2 * p2, 0.0f));
+  return {p1, r * std::sin(phi), std::sqrt(std::max(1 - p1 * p1, 0.0f))};
+}
+
+Vec3f visible_normal(const VisibleFrame& v, DiskPoint d, float a) {
+  const float p2 = (1 - v.s) * d.rim + v.s * d.p2;
+  const Vec3f nh = v.t1 * d.p1 + v.t2 * p2 + v.vh * std::sqrt(std::max(1 - d.p1 * d.p1 - p2 * p2, 0.0f));
   return unit_or({a * nh.x, a * nh.y, std::max(nh.z, 1e-6f)}, {0, 0, 1});
+}
+
+Vec3f sample_vndf(Vec3f wo, float a, float u1, float u2) {
+  return visible_normal(visible_frame(wo, a), disk_point(u1, u2), a);
 }
 
 Vec3f cosine_hemisphere(float u, float v) {
@@ -86,10 +106,15 @@ struct EnergyTables {
 };
 
 /// Each roughness on a thread of its own: 589,824 samples on one thread would hold up a process's first render while
-/// the others wait for them.
+/// the others wait for them. The strata's points on the disk are the same for every cell, and a cell's frame and
+/// masking the same for all its strata, so each is worked out once.
 EnergyTables build_tables() {
   EnergyTables t;
   constexpr int strata = kEnergyTableStrata;
+  std::array<DiskPoint, strata * strata> disk;
+  for (int j = 0; j < strata; ++j) {
+    for (int k = 0; k < strata; ++k) disk[j * strata + k] = disk_point((j + 0.5f) / strata, (k + 0.5f) / strata);
+  }
   parallel_for(kN, [&](std::size_t row) {
     const int ri = static_cast<int>(row);
     const float r = static_cast<float>(ri) / (kN - 1);
@@ -97,17 +122,18 @@ EnergyTables build_tables() {
     for (int mi = 0; mi < kN; ++mi) {
       const float mu = std::max(static_cast<float>(mi) / (kN - 1), 0.001f);
       const Vec3f wo{std::sqrt(1 - mu * mu), 0, mu};
+      const VisibleFrame frame = visible_frame(wo, alpha);
+      const float lambda_o = lambda(wo, alpha);
+      const float g1_o = g1(lambda_o);
       float sum_e = 0, sum_b = 0;
-      for (int j = 0; j < strata; ++j) {
-        for (int k = 0; k < strata; ++k) {
-          const Vec3f h = sample_vndf(wo, alpha, (j + 0.5f) / strata, (k + 0.5f) / strata);
-          const Vec3f wi = reflect_about(wo, h);
-          if (wi.z <= 0) continue;
-          const float w = g2(wo, wi, alpha) / g1(wo, alpha);
-          const float c = clamp01(dot(wo, h));
-          sum_e += w;
-          sum_b += w * pow5(1 - c);
-        }
+      for (const DiskPoint& point : disk) {
+        const Vec3f h = visible_normal(frame, point, alpha);
+        const Vec3f wi = reflect_about(wo, h);
+        if (wi.z <= 0) continue;
+        const float w = g2(lambda_o, wi, alpha) / g1_o;
+        const float c = clamp01(dot(wo, h));
+        sum_e += w;
+        sum_b += w * pow5(1 - c);
       }
       constexpr float count = strata * strata;
       t.e[ri][mi] = clamp01(sum_e / count);
