@@ -57,9 +57,9 @@ float g2(float lambda_o, Vec3f wi, float a) {
   return std::isfinite(g) ? g : 0;
 }
 
-/// The density of a visible normal that makes cosine `k` > 0 with `wo` (`wo.z` > 0), given Λ of `wo` and the
-/// normal's density `d`.
-float d_visible(float lambda_o, Vec3f wo, float k, float d) { return g1(lambda_o) * k * d / wo.z; }
+/// The density of a visible normal that makes cosine `k` > 0 with the `wo` (`wo.z` > 0) that `b` is prepared for, given
+/// the normal's density `d`.
+float d_visible(const Bsdf& b, Vec3f wo, float k, float d) { return b.g1_o * k * d / wo.z; }
 
 /// What a visible-normal sample of one outgoing direction and width shares with every other: the direction stretched
 /// by the width, the frame around it and how far the disk is squeezed towards it.
@@ -184,8 +184,8 @@ EnergyPair energy_pair(float r, float mu) {
 /// The albedo of a Schlick lobe with normal reflectance `f0`, from the pair at its place.
 float schlick_albedo(EnergyPair at, float f0) { return clamp01(at.b + f0 * (at.e - at.b)); }
 
-// The Fresnel terms of a BSDF.
-float f_diel(const Bsdf& b, float k) {
+// The Fresnel terms of a BSDF, inlined where an evaluation reads them rather than called with its values held aside.
+[[gnu::always_inline]] inline float f_diel(const Bsdf& b, float k) {
   float r = 0;
   if (b.glass && !b.thin) {
     r = fresnel_dielectric(k, b.eta);
@@ -195,7 +195,7 @@ float f_diel(const Bsdf& b, float k) {
   return b.glass && b.thin ? 2 * r / (1 + r) : r;
 }
 
-LinearRgb f_spec(const Bsdf& b, float k) {
+[[gnu::always_inline]] inline LinearRgb f_spec(const Bsdf& b, float k) {
   const LinearRgb dielectric = LinearRgb::grey(f_diel(b, k) * (1 - b.metallic));
   // Without metal the second term is 0, as the base colour lies in 0..1.
   return b.metallic == 0 ? dielectric : dielectric + schlick3(b.base, k) * b.metallic;
@@ -290,8 +290,9 @@ Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
   return b;
 }
 
-Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
-  if (is_prepared_for(b, wo)) return b;
+void Bsdf::prepare(Vec3f wo) {
+  if (is_prepared_for(*this, wo)) return;
+  Bsdf& b = *this;
   const float m = b.metallic;
   const float f = f_diel(b, wo.z);
   const float lb = clamp01(luminance(b.base));
@@ -300,6 +301,7 @@ Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
   b.e_o = b.delta ? 1.0f : at.e;
   const float spec_diel = spec_albedo_diel(b, wo.z, at);
   b.lambda_o = lambda(wo, b.alpha);
+  b.g1_o = g1(b.lambda_o);
   b.diffuse_o = diffuse_weight(b, spec_diel);
   // A lobe with no metal adds nothing for it, so its tables are not read.
   float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z, at) : 0.0f);
@@ -332,6 +334,10 @@ Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
   b.ms = ms;
   b.prepared = true;
   b.prepared_for = wo;
+}
+
+Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
+  b.prepare(wo);
   return b;
 }
 
@@ -358,7 +364,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         if (k > 0) {
           const float d = ggx_d(h, b.alpha);
           f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
-          pdf += b.spec * d_visible(b.lambda_o, wo, k, d) / (4 * k);
+          pdf += b.spec * d_visible(b, wo, k, d) / (4 * k);
         }
       }
     }
@@ -374,7 +380,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
         if (k > 0) {
           const float d = ggx_d(h, b.alpha);
           f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
-          pdf += b.trans * d_visible(b.lambda_o, wo, k, d) / (4 * k);
+          pdf += b.trans * d_visible(b, wo, k, d) / (4 * k);
         }
       }
     } else {
@@ -388,7 +394,7 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
           const float d = ggx_d(h, b.alpha);
           f += tint *
                ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
-          pdf += b.trans * d_visible(b.lambda_o, wo, co, d) * std::fabs(ci) / (dd * dd);
+          pdf += b.trans * d_visible(b, wo, co, d) * std::fabs(ci) / (dd * dd);
         }
       }
     }
@@ -397,12 +403,9 @@ BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
   return {sanitized(f), std::isfinite(pdf) ? pdf : 0.0f};
 }
 
-std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2) {
-  if (wo.z <= 0) return std::nullopt;
-  // A path prepares the BSDF for its `wo` before it samples it, so the copy that a preparation makes is rarely needed.
-  std::optional<Bsdf> prepared;
-  if (!is_prepared_for(bsdf, wo)) prepared = bsdf_prepare(bsdf, wo);
-  const Bsdf& b = prepared ? *prepared : bsdf;
+namespace {
+
+std::optional<BsdfSample> sample_prepared(const Bsdf& b, Vec3f wo, float u0, float u1, float u2) {
   Vec3f wi{};
   if (u0 < b.spec) {
     if (b.delta) return BsdfSample{{-wo.x, -wo.y, wo.z}, f_spec(b, wo.z) / b.spec, 0, true};
@@ -439,6 +442,15 @@ std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, floa
   const BsdfEval e = bsdf_eval(b, wo, wi);
   if (!(e.pdf > 1e-8f) || !std::isfinite(e.pdf)) return std::nullopt;
   return BsdfSample{wi, sanitized(e.f * (std::fabs(wi.z) / e.pdf)), e.pdf, false};
+}
+
+}  // namespace
+
+std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2) {
+  if (wo.z <= 0) return std::nullopt;
+  // A path prepares the BSDF for its `wo` before it samples it, so the copy that a preparation makes is rarely needed.
+  if (!is_prepared_for(bsdf, wo)) return sample_prepared(bsdf_prepare(bsdf, wo), wo, u0, u1, u2);
+  return sample_prepared(bsdf, wo, u0, u1, u2);
 }
 
 LinearRgb bsdf_albedo(const Bsdf& b) {

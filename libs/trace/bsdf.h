@@ -16,6 +16,7 @@ struct Bsdf {
   float spec = 1, diff = 0, trans = 0, ms = 0, e_o = 1;
   float diffuse_o = 0;  ///< The diffuse lobe's weight for `prepared_for`, which every evaluation for it scales by.
   float lambda_o = 0;   ///< The GGX shadowing term Λ of `prepared_for`, which every evaluation for it reads twice.
+  float g1_o = 1;       ///< The masking of `prepared_for`, 1 / (1 + Λ), which every density for it scales by.
   LinearRgb base{};
   float metallic = 0;
   float alpha = 0.25f;  ///< The GGX width, the square of `roughness`.
@@ -27,6 +28,9 @@ struct Bsdf {
   bool thin = false;
   bool glass = false;
   bool inside = false;  ///< Within solid glass.
+
+  /// Works out the lobe probabilities for `wo`, unless they are worked out for it already.
+  void prepare(Vec3f wo);
 };
 
 struct BsdfEval {
@@ -42,7 +46,7 @@ struct BsdfSample {
 };
 
 Bsdf bsdf_new(const Shade& shade, bool entering, bool thin);
-/// The lobe probabilities for `wo`, reused when `bsdf` was prepared for it already.
+/// `bsdf` prepared for `wo`.
 [[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
 /// The rough lobes only, for the `wo` that `bsdf` was prepared for.
 BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);

@@ -201,7 +201,8 @@ bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
   const float wo_length = length(wo);
   s.ray_has_length = std::isfinite(wo_length) && wo_length > 1e-30f;
   s.wo_l = s.frame.to_local(s.ray_has_length ? wo * (1 / wo_length) : ns);
-  s.bsdf = bsdf_prepare(bsdf_new(s.shade, entering, thin), s.wo_l);
+  s.bsdf = bsdf_new(s.shade, entering, thin);
+  s.bsdf.prepare(s.wo_l);
   (void)o;
   return true;
 }
@@ -223,7 +224,8 @@ void Integrator::ground_surface(float t, Vec3f o, Vec3f d, Surf& s) const {
   // Its stand-in for a ray of no length is the normal, as the path's is.
   s.ray_has_length = true;
   s.wo_l = s.frame.to_local(unit_or(-d, s.ng));
-  s.bsdf = bsdf_prepare(bsdf_new(s.shade, true, false), s.wo_l);
+  s.bsdf = bsdf_new(s.shade, true, false);
+  s.bsdf.prepare(s.wo_l);
 }
 
 LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_t bounces) const {
@@ -433,7 +435,7 @@ PathOut Integrator::run(Vec3f origin, Vec3f direction) {
     // The surface prepared its BSDF for the way back along the ray, unless the ray had no length to give it.
     const Vec3f wo_l = s.ray_has_length ? s.wo_l : s.frame.to_local(unit_or(-direction, s.ng));
     if (wo_l.z <= 0) break;
-    if (!s.ray_has_length) s.bsdf = bsdf_prepare(s.bsdf, wo_l);
+    if (!s.ray_has_length) s.bsdf.prepare(wo_l);
     if (options_.strategy != LightStrategy::BsdfOnly && !is_pure_delta(s.bsdf)) {
       const LinearRgb direct = beta * next_event(s, wo_l, eps);
       out.color += bounces > 0 ? clamp_c(direct) : direct;
