@@ -91,28 +91,7 @@ void spread_colour_into_clear(RgbaImage& image) {
   }
 }
 
-float wrapped(float coordinate) { return std::isfinite(coordinate) ? fract(coordinate) : 0; }
-
 }  // namespace
-
-TexelPlace DecodedTexture::place(const TextureLookup& at) const {
-  if (levels.empty()) return {};
-  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
-  const auto index = static_cast<std::size_t>(level + 0.5f);
-  const RgbaImage& image = levels[index];
-  const TexelPair columns = repeating_texels(wrapped(at.u), image.width);
-  const TexelPair rows = repeating_texels(1 - wrapped(at.v), image.height);
-  return {index, {columns.first, columns.second}, {rows.first, rows.second}, columns.fraction, rows.fraction};
-}
-
-TexelQuad DecodedTexture::texels_at(const TexelPlace& place) const {
-  if (levels.empty()) return {};
-  const RgbaImage& image = levels[place.level];
-  return {{image.at(place.columns[0], place.rows[0]), image.at(place.columns[1], place.rows[0]),
-           image.at(place.columns[0], place.rows[1]), image.at(place.columns[1], place.rows[1])},
-          place.across,
-          place.down};
-}
 
 Result<DecodedTexture, TextureError> decoded_texture_new(RgbaImage image) {
   const auto side_fits = [](std::uint32_t side) { return side >= 1 && side <= kMaxImageSide; };

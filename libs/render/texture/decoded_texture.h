@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "color/color.h"
 #include "geom/easing.h"
 #include "image/image.h"
+#include "render/texture/texel_pair.h"
 #include "render/texture/texture_error.h"
 
 namespace qm {
@@ -61,7 +64,27 @@ struct DecodedTexture {
   static void prefetch(const TexelQuad& quad);
 };
 
-// Both are inlined where a renderer's inner loop reads its textures.
+// These are inlined where a renderer's inner loop reads its textures.
+inline TexelPlace DecodedTexture::place(const TextureLookup& at) const {
+  if (levels.empty()) return {};
+  const float level = std::isfinite(at.lod) ? std::clamp(at.lod, 0.0f, static_cast<float>(levels.size() - 1)) : 0;
+  const auto index = static_cast<std::size_t>(level + 0.5f);
+  const RgbaImage& image = levels[index];
+  const auto wrapped = [](float coordinate) { return std::isfinite(coordinate) ? fract(coordinate) : 0; };
+  const TexelPair columns = repeating_texels(wrapped(at.u), image.width);
+  const TexelPair rows = repeating_texels(1 - wrapped(at.v), image.height);
+  return {index, {columns.first, columns.second}, {rows.first, rows.second}, columns.fraction, rows.fraction};
+}
+
+inline TexelQuad DecodedTexture::texels_at(const TexelPlace& place) const {
+  if (levels.empty()) return {};
+  const RgbaImage& image = levels[place.level];
+  return {{image.at(place.columns[0], place.rows[0]), image.at(place.columns[1], place.rows[0]),
+           image.at(place.columns[0], place.rows[1]), image.at(place.columns[1], place.rows[1])},
+          place.across,
+          place.down};
+}
+
 inline RgbaF DecodedTexture::sample(const TexelQuad& quad) {
   if (!quad.texels[0]) return {1, 1, 1, 1};
   // The four channels side by side, each mixed as a number of its own would be.
