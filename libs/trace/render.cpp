@@ -401,8 +401,10 @@ Result<FinishedRender, TraceError> trace_run(SharedTraceScene scene, const Camer
     return !(s.time_limit && elapsed >= *s.time_limit);
   });
   finished.stopped = !completed || render.samples_done < s.samples;
-  finished.pixels = resolve_accumulator(render, s.denoise);
+  // The guides that the denoiser steers by are the albedo and normals handed back too: found once for both.
   TraceGuides guides = trace_guides(render);
+  finished.pixels = resolve_accumulator(render, false);
+  if (s.denoise) finished.pixels = denoise_atrous(s.width, s.height, finished.pixels, guides);
   finished.albedo = std::move(guides.albedo);
   finished.normals = std::move(guides.normals);
   finished.width = s.width;
