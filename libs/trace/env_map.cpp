@@ -25,19 +25,28 @@ struct DistSample {
   std::size_t i = 0;
 };
 
+constexpr float kBelowOne = 0.99999988f;
+
+/// Whether `d` has a single cell, as each distribution of a sky of one colour has. Its table then runs from 0 to 1
+/// whatever the cell's weight: the cell is chosen with certainty, and a number drawn in it is its own place there.
+bool one_cell(const Distribution1D& d) { return d.func.size() == 1; }
+
+/// The chance of cell `i` of `d`.
+float cell_chance(const Distribution1D& d, std::size_t i) {
+  if (one_cell(d)) return 1;
+  return d.integral != 0 ? d.func[i] / d.integral : 1.0f;
+}
+
 DistSample dist_sample(const Distribution1D& d, float u) {
+  if (one_cell(d)) return {std::min(std::clamp(u, 0.0f, 1.0f), kBelowOne), 1.0f, 0};
   const std::size_t n = d.func.size();
-  // A single cell, as a sky of one colour has, is the one chosen whatever u is.
-  std::size_t i = 0;
-  if (n > 1) {
-    const auto after = std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
-    i = static_cast<std::size_t>(after - d.cdf.begin());
-    i = std::clamp<std::size_t>(i == 0 ? 0 : i - 1, 0, n - 1);
-  }
+  const auto after = std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
+  std::size_t i = static_cast<std::size_t>(after - d.cdf.begin());
+  i = std::clamp<std::size_t>(i == 0 ? 0 : i - 1, 0, n - 1);
   const float c0 = d.cdf[i], c1 = d.cdf[i + 1];
   const float du = c1 > c0 ? (u - c0) / (c1 - c0) : 0.5f;
   const float pdf = d.integral > 0 ? d.func[i] / d.integral : 1.0f;
-  const float x = std::min((static_cast<float>(i) + std::clamp(du, 0.0f, 1.0f)) / static_cast<float>(n), 0.99999988f);
+  const float x = std::min((static_cast<float>(i) + std::clamp(du, 0.0f, 1.0f)) / static_cast<float>(n), kBelowOne);
   return {x, pdf, i};
 }
 
@@ -182,6 +191,7 @@ Result<EnvImage> load_env_image(ByteView bytes) {
 
 LinearRgb env_radiance(const EnvMap& map, Vec2f uv) {
   if (map.empty()) return {};
+  if (map.texels.size() == 1) return map.texels[0];
   return texel(map, cell(uv.x, map.width) % map.width, cell(uv.y, map.height));
 }
 
@@ -211,11 +221,8 @@ float env_pdf(const EnvMap& map, Vec2f uv) {
   if (map.empty() || map.rows.size() != map.height) return 0;
   const float s = std::sin(uv.y * kPiF);
   if (s <= kMinSinTheta) return 0;
-  const std::size_t x = cell(uv.x, map.width), y = cell(uv.y, map.height);
-  const Distribution1D& row = map.rows[y];
-  const float pu = row.integral != 0 ? row.func[x] / row.integral : 1.0f;
-  const float pv = map.marginal.integral != 0 ? map.marginal.func[y] / map.marginal.integral : 1.0f;
-  return pu * pv / (kTwoPiSquared * s);
+  const std::size_t x = map.width == 1 ? 0 : cell(uv.x, map.width), y = map.height == 1 ? 0 : cell(uv.y, map.height);
+  return cell_chance(map.rows[y], x) * cell_chance(map.marginal, y) / (kTwoPiSquared * s);
 }
 
 float env_pdf(const EnvMap& map, Vec3f d) {

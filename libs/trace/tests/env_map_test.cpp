@@ -36,6 +36,19 @@ TEST(EnvMap, UniformMapSamplesAndDensityAgree) {
   EXPECT_FALSE(env_sample(EnvMap{}, 0.5f, 0.5f));
 }
 
+// A map of one row or one column draws one of its two coordinates from a single cell, which it takes whole.
+TEST(EnvMap, MapsOfOneRowOrColumnSampleWhereTheirDensitySays) {
+  const std::vector<LinearRgb> texels{{0.1f, 0.1f, 0.1f}, {0.8f, 0.8f, 0.8f}, {0.3f, 0.3f, 0.3f}};
+  for (const auto& [width, height] : {std::pair{1u, 3u}, {3u, 1u}}) {
+    const EnvMap map = build_env_map(width, height, texels).value();
+    for (const auto& [u1, u2] : {std::pair{0.3f, 0.7f}, {0.81f, 0.05f}, {0.5f, 0.5f}, {0.02f, 0.99f}}) {
+      const EnvSample s = env_sample(map, u1, u2).value();
+      EXPECT_EQ(s.radiance, env_radiance(map, s.direction));
+      EXPECT_NEAR(env_pdf(map, s.direction), s.pdf, 1e-3 * s.pdf);
+    }
+  }
+}
+
 TEST(EnvMap, BlackMapStillSamplesDirections) {
   const EnvMap map = build_env_map(4, 2, std::vector<LinearRgb>(8)).value();
   const EnvSample s = env_sample(map, 0.4f, 0.6f).value();
