@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -238,9 +239,14 @@ class PeerComparison {
     double seconds = 0;
   };
 
-  Image ours(std::uint32_t samples) const {
-    TraceSettings settings{
-        .seed = samples, .width = kWidth, .height = kHeight, .samples = samples, .max_bounces = kBounces};
+  /// A whole render, its seconds from its start to its finished image; the seed is the samples' count, as the other
+  /// renderer's, unless one is given.
+  Image ours(std::uint32_t samples, std::optional<std::uint32_t> seed = std::nullopt) const {
+    TraceSettings settings{.seed = seed.value_or(samples),
+                           .width = kWidth,
+                           .height = kHeight,
+                           .samples = samples,
+                           .max_bounces = kBounces};
     const std::atomic<bool> cancel = false;
     FinishedRender render = trace_run(scene_, camera_, settings, cancel, [](const TraceProgress&) {}).value();
     return {std::move(render.pixels), render.seconds};
@@ -314,7 +320,8 @@ class PeerComparison {
 /// The house on a ground plane under a uniform sky and one sun, at 640 × 360 and 8 bounces, with no denoiser, no
 /// adaptive sampling, no clamp and a pixel-sized box filter on either side. Each renderer's error is measured against
 /// its own image of `reference` samples; our sampling time × error should be below the other renderer's
-/// (`ours_over_peer` below 1), at best half of it.
+/// (`ours_over_peer` below 1), at best half of it. Either's sampling time is that of its render of `samples` less that
+/// of its render of one sample just before; `ours_render_seconds` is our whole render.
 void photo_against_peer(benchmark::State& state) {
   const auto samples = static_cast<std::uint32_t>(state.range(0)),
              reference = static_cast<std::uint32_t>(state.range(1));
@@ -330,14 +337,21 @@ void photo_against_peer(benchmark::State& state) {
       } catch (const std::runtime_error& failure) {
         return state.SkipWithError(fmt::format("the other renderer failed: {}", failure.what()).c_str());
       }
-      const auto ours = comparison.ours(samples), ours_reference = comparison.ours(reference);
+      // Ours is timed as the other renderer is: a render of one sample with the same seed, which sets the render up
+      // as the longer one does, made just before it and taken off it. The reference comes first, so that what a
+      // process makes once for all its renders is not in the one sample's time.
+      const auto ours_reference = comparison.ours(reference);
+      const double ours_setup = comparison.ours(1, samples).seconds;
+      const auto ours = comparison.ours(samples);
+      const double ours_seconds = ours.seconds - ours_setup;
       const double ours_error = relative_mse(ours.pixels, ours_reference.pixels);
       const double peer_error = relative_mse(peer.pixels, peer_reference.pixels);
-      state.counters["ours_seconds"] = ours.seconds;
+      state.counters["ours_render_seconds"] = ours.seconds;
+      state.counters["ours_seconds"] = ours_seconds;
       state.counters["ours_error"] = ours_error;
       state.counters["peer_seconds"] = peer.seconds;
       state.counters["peer_error"] = peer_error;
-      ours_cost = ours.seconds * ours_error;
+      ours_cost = ours_seconds * ours_error;
       peer_cost = peer.seconds * peer_error;
     }
   });
