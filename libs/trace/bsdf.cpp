@@ -271,25 +271,6 @@ Vec3f concentric_disk(float u, float v) {
   return {radius * std::cos(angle), radius * std::sin(angle), 0};
 }
 
-Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
-  Bsdf b;
-  const float r = clamp01(shade.roughness);
-  const float ior = std::isfinite(shade.ior) ? std::clamp(shade.ior, 1.0f, kMaxIor) : kDefaultIor;
-  const float f = (ior - 1) / (ior + 1);
-  b.base = shade.base;
-  b.metallic = shade.metallic;
-  b.roughness = r;
-  b.glass = shade.transmission > 0;
-  b.alpha = std::max(r * r, kMinGgxAlpha);
-  b.delta = r < kMinRoughness;
-  b.transmission = clamp01(shade.transmission);
-  b.eta = thin || entering ? ior : 1 / ior;
-  b.thin = thin;
-  b.inside = b.glass && !thin && !entering;
-  b.f0d = f * f;
-  return b;
-}
-
 void Bsdf::prepare(Vec3f wo) {
   if (is_prepared_for(*this, wo)) return;
   Bsdf& b = *this;

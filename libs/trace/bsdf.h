@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "trace/constants.h"
 #include "trace/shade.h"
 
 // The one BSDF of the path tracer: a GGX specular lobe (dielectric and metallic), a diffuse lobe, a lobe that makes up
@@ -45,7 +48,25 @@ struct BsdfSample {
   bool delta = false;
 };
 
-Bsdf bsdf_new(const Shade& shade, bool entering, bool thin);
+/// Inlined where a hit builds its surface, so that the record is written where it lies.
+inline Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
+  Bsdf b;
+  const float r = std::clamp(shade.roughness, 0.0f, 1.0f);
+  const float ior = std::isfinite(shade.ior) ? std::clamp(shade.ior, 1.0f, trace::kMaxIor) : trace::kDefaultIor;
+  const float f = (ior - 1) / (ior + 1);
+  b.base = shade.base;
+  b.metallic = shade.metallic;
+  b.roughness = r;
+  b.glass = shade.transmission > 0;
+  b.alpha = std::max(r * r, trace::kMinGgxAlpha);
+  b.delta = r < trace::kMinRoughness;
+  b.transmission = std::clamp(shade.transmission, 0.0f, 1.0f);
+  b.eta = thin || entering ? ior : 1 / ior;
+  b.thin = thin;
+  b.inside = b.glass && !thin && !entering;
+  b.f0d = f * f;
+  return b;
+}
 /// `bsdf` prepared for `wo`.
 [[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
 /// The rough lobes only, for the `wo` that `bsdf` was prepared for.
