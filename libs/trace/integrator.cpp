@@ -11,7 +11,7 @@
 #include "trace/bsdf.h"
 #include "trace/bvh.h"
 #include "trace/constants.h"
-#include "trace/material.h"
+#include "trace/material_shade.h"
 #include "trace/scene.h"
 
 namespace qm {

@@ -7,6 +7,7 @@
 #include "model/core/materials.h"
 #include "model/core/model.h"
 #include "trace/constants.h"
+#include "trace/material_shade.h"
 
 namespace qm {
 namespace {
@@ -66,68 +67,7 @@ TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness)
   return m;
 }
 
-MaterialTexels mat_prefetch(const TraceMaterial& m, Vec2f uv) {
-  // A material's images are often of one size, as its colour, roughness and normals painted together are, and then
-  // the coordinate falls in the same place of each.
-  const DecodedTexture* placed = nullptr;
-  TexelPlace place;
-  const auto locate = [&](const SharedTexture& texture) {
-    if (!texture) return TexelQuad{};
-    if (!placed || !texture->same_size(*placed)) {
-      place = texture->place({uv.x, uv.y, 0});
-      placed = texture.get();
-    }
-    const TexelQuad quad = texture->texels_at(place);
-    DecodedTexture::prefetch(quad);
-    return quad;
-  };
-  return {locate(m.base_texture), locate(m.metallic_roughness_texture), locate(m.emission_texture),
-          locate(m.normal_texture)};
-}
-
 Shade mat_shade(const TraceMaterial& m, Vec2f uv) { return mat_shade(m, mat_prefetch(m, uv)); }
-
-Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
-  const auto sample = [](const TexelQuad& quad) { return DecodedTexture::sample(quad); };
-  Shade s;
-  s.base = m.base;
-  s.alpha = m.alpha;
-  if (m.base_texture) {
-    const RgbaF t = sample(texels.base);
-    s.base = {srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
-    s.alpha *= t[3];
-  }
-  s.metallic = m.metallic;
-  s.roughness = m.roughness;
-  if (m.metallic_roughness_texture) {
-    const RgbaF t = sample(texels.metallic_roughness);
-    s.roughness *= t[1];
-    s.metallic *= t[2];
-  }
-  s.emission = m.emission;
-  if (m.emission_texture) {
-    const RgbaF t = sample(texels.emission);
-    s.emission = s.emission * LinearRgb{srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
-  }
-  if (m.normal_texture) {
-    const RgbaF t = sample(texels.normal);
-    const float k = m.normal_scale;
-    const Vec3f n{(2 * t[0] - 1) * k, (2 * t[1] - 1) * k, std::max(2 * t[2] - 1, 0.001f)};
-    const float l = length(n);
-    if (std::isfinite(l) && l > 1e-30f) {
-      s.nt = n * (1 / l);
-      s.has_nt = true;
-    }
-  }
-  s.base = s.base.map([](float c) { return std::isfinite(c) && c > 0 ? std::min(c, 1.0f) : 0.0f; });
-  s.alpha = std::isfinite(s.alpha) ? std::clamp(s.alpha, 0.0f, 1.0f) : 1.0f;
-  s.metallic = std::isfinite(s.metallic) ? std::clamp(s.metallic, 0.0f, 1.0f) : 0.0f;
-  s.roughness = std::isfinite(s.roughness) ? std::clamp(s.roughness, 0.0f, 1.0f) : 0.5f;
-  s.emission = s.emission.map([](float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; });
-  s.transmission = m.transmission;
-  s.ior = m.ior;
-  return s;
-}
 
 bool mat_has_alpha(const TraceMaterial& m) { return m.alpha < 1 || (m.base_texture && m.base_texture->has_alpha); }
 

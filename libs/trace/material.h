@@ -46,17 +46,6 @@ TraceMaterial trace_material_from(const Model& model, const Material& material, 
 /// A flat colour: linearised red, green and blue, and the coverage of `alpha` (0..1).
 TraceMaterial plain_trace_material(LinearRgb base, float alpha, float roughness);
 
-/// Where each texture of a material is read at one texture coordinate; none where the material has no such texture.
-struct MaterialTexels {
-  TexelQuad base, metallic_roughness, emission, normal;
-};
-
-/// Finds the texels that `mat_shade` reads at `uv` and asks memory for them, which it would otherwise wait for one
-/// texture after another.
-MaterialTexels mat_prefetch(const TraceMaterial& material, Vec2f uv);
-
-/// The material values at texels that `mat_prefetch` found.
-Shade mat_shade(const TraceMaterial& material, const MaterialTexels& texels);
 /// The material values at a texture coordinate.
 Shade mat_shade(const TraceMaterial& material, Vec2f uv);
 
