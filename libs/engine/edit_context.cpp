@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "base/check.h"
-#include "engine/history.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tool_input.h"
 #include "model/components/instances.h"
+#include "model/core/model.h"
 #include "model/core/walk.h"
 
 namespace qm {
@@ -76,20 +77,46 @@ EngineResult<> open_edit_context(Session& session, InstanceId instance) {
   if (!record) return fail(ModelError::missing_entity(instance));
   if (record->locked) return failed("the group or component is locked (Edit > Unlock)");
   if (std::ssize(session.edit_path) >= kMaxNestingDepth) return fail(ModelError::nesting_too_deep());
-  if (const ComponentDefinition* definition = find_definition(session.model, record->definition);
-      definition && definition->is_group) {
-    // A copied group still places its original's definition. The copies of a component change together, those of a
-    // group must not, so the group about to be edited gets its own first, as a step that undo takes back with the
-    // opening. The tool goes first, so that its cancelling cannot take back that step.
-    cancel_tool(session);
-    QM_TRY(run_step(session, "Make Unique", [&]() -> EngineResult<> {
-      QM_TRY(make_instances_unique(model_mut(session), edit_context(session), std::array{instance}));
-      return {};
-    }));
-  }
   InstancePath path = session.edit_path;
   path.push_back(instance);
   change_context(session, std::move(path), {});
+  return {};
+}
+
+EngineResult<> keep_open_copies_apart(Session& session, const Model& before) {
+  if (session.edit_path.empty()) return {};
+  std::vector<DefinitionId> opened;
+  for (Owner owner = Owner::root(); const InstanceId id : session.edit_path) {
+    const auto entities = entities_of(session.model, owner);
+    const ComponentInstance* instance = entities ? (*entities)->instances.get(id) : nullptr;
+    if (!instance) return {};
+    opened.push_back(instance->definition);
+    owner = Owner{instance->definition};
+  }
+  const auto is_group = [&](DefinitionId id) {
+    const ComponentDefinition* definition = find_definition(session.model, id);
+    return definition && definition->is_group;
+  };
+  const auto changed = [&](DefinitionId id) {
+    const ComponentDefinition* was = find_definition(before, id);
+    return was && *was != *find_definition(session.model, id);
+  };
+  // The groups open inside the innermost open component, or all of them: a component's copies change together, and so
+  // do the groups inside it.
+  std::size_t first = opened.size();
+  while (first > 0 && is_group(opened[first - 1])) --first;
+  std::size_t end = opened.size();
+  while (end > first && !changed(opened[end - 1])) --end;
+  // Outermost first, each open group whose definition is placed elsewhere too (also through a copy made here, one
+  // level out) takes the changed definition with it, and the other places keep the one from before.
+  Owner owner = first == 0 ? Owner::root() : Owner{opened[first - 1]};
+  for (std::size_t level = first; level < end; ++level) {
+    const DefinitionId shared = opened[level];
+    const DefinitionId own =
+        QM_TRY(make_instances_unique(model_mut(session), owner, std::array{session.edit_path[level]})).front();
+    if (own != shared) *QM_TRY(definition_mut(model_mut(session), shared)) = *find_definition(before, shared);
+    owner = Owner{own};
+  }
   return {};
 }
 

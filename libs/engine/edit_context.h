@@ -15,6 +15,7 @@
 namespace qm {
 
 struct Entities;
+struct Model;
 struct Session;
 
 Owner edit_context(const Session& session);
@@ -37,6 +38,11 @@ Ray ray_to_context(const Session& session, const Ray& ray);
 
 /// Opens an instance of the open context, with nothing selected.
 EngineResult<> open_edit_context(Session& session, InstanceId instance);
+
+/// After a change made since `before`: a copy of a group that is open keeps what is edited inside it to itself. Each
+/// open group whose contents changed and whose definition its copies share gets a definition of its own, and the
+/// copies keep the one they had. Components are left shared, as are the groups inside an open component.
+EngineResult<> keep_open_copies_apart(Session& session, const Model& before);
 
 /// Closes the innermost open instance and selects it.
 EngineResult<> close_edit_context(Session& session);

@@ -102,6 +102,7 @@ EngineResult<> run_step(Session& session, std::string_view label, StepBody body)
   QM_TRY(run_open(session, step, body));
   if (session.model != step->model) {
     settle_change(session, step->model);
+    QM_TRY(keep_open_copies_apart(session, step->model));
     QM_TRY(check_step(session, label));
     if (session.open_steps.empty()) push_undo_step(session, step);
     note_model_changed(session);

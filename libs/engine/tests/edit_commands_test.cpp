@@ -112,38 +112,53 @@ TEST(GroupCommands, ACopiedGroupIsEditedAloneWhileTheCopiesOfAComponentChangeTog
   EXPECT_EQ(definition_of(part_copy), definition_of(part));
   EXPECT_EQ(s.model.definitions.size(), 3);
 
-  // The edge, the push and the group's own definition, which went with the opening.
-  for (int step = 0; step < 3; ++step) s.run("undo");
+  // The edge, and the push, which gave the copy a definition of its own; the copy is open again, as it was then.
+  for (int step = 0; step < 2; ++step) s.run("undo");
+  EXPECT_EQ(s.edit_path, InstancePath{group_copy});
+  s.run("close_group");
   EXPECT_EQ(definition_of(group_copy), definition_of(group));
   EXPECT_EQ(s.model.definitions.size(), 2);
-  EXPECT_TRUE(s.edit_path.empty());
 }
 
-TEST(GroupCommands, AGroupInsideACopiedGroupIsEditedAloneAndAGroupOfItsOwnOpensWithoutAStep) {
+TEST(GroupCommands, AGroupInsideACopiedGroupIsEditedAloneAndOpeningAGroupNeverChangesTheModel) {
   TestSession s;
   const InstanceId inner = s.box_group({0, 0, 0}, {1, 1, 1});
   const InstanceId outer = s.id<InstanceId>(s.run("make_group", {{"id", inner}})["instance"]);
-  s.modified = false;
-  s.run("edit_group", {{"id", outer}});
-  s.run("close_group");
-  EXPECT_FALSE(s.modified);
-  const std::size_t steps = s.undo.size();
-
   const InstanceId outer_copy =
       s.id<InstanceId>(s.run("move", {{"id", outer}, {"vector", Vec3{5, 0, 0}}, {"copy", true}})["ids"][0]);
+  const Model copied = s.model;
+  const std::size_t steps = s.undo.size();
+  s.modified = false;
+  for (const InstanceId group : {outer, outer_copy}) {
+    s.run("edit_group", {{"id", group}});
+    s.run("edit_group", {{"id", inner}});
+    s.run("select_all");
+    s.run("close_group");
+    s.run("close_group");
+  }
+  EXPECT_FALSE(s.modified);
+  EXPECT_EQ(s.undo.size(), steps);
+  EXPECT_EQ(s.model, copied);
+
   s.run("edit_group", {{"id", outer_copy}});
   s.run("edit_group", {{"id", inner}});
   s.run("pushpull", {{"face", face_at_point(s.entities(), {0.5, 0.5, 1}).value()}, {"distance", 1}});
+  // The push parted the copy from its original in the same step, and goes on in the copy's own definitions.
+  EXPECT_EQ(s.undo.size(), steps + 1);
+  s.run("pushpull", {{"face", face_at_point(s.entities(), {0.5, 0.5, 2}).value()}, {"distance", 1}});
   s.run("close_group");
   s.run("close_group");
-  // The copy, one own definition for each group opened on the way in, and the push.
-  EXPECT_EQ(s.undo.size(), steps + 4);
   const auto inner_volume = [&](InstanceId in) {
     const ComponentDefinition* group = find_definition(s.model, s.entities().instances.at(in).definition);
     return signed_volume(find_definition(s.model, group->entities.instances.at(inner).definition)->entities);
   };
   EXPECT_NEAR(inner_volume(outer), 1, 1e-9);
-  EXPECT_NEAR(inner_volume(outer_copy), 2, 1e-9);
+  EXPECT_NEAR(inner_volume(outer_copy), 3, 1e-9);
+  EXPECT_EQ(s.model.definitions.size(), copied.definitions.size() + 2);
+
+  s.run("undo");
+  s.run("undo");
+  EXPECT_EQ(s.model, copied);
 }
 
 TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {

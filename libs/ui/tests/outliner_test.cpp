@@ -61,6 +61,19 @@ TEST_F(Outliner, AClickOpensTheGroupsAroundARowAndADoubleClickTheRowItself) {
   EXPECT_EQ(widget("Group").selected, true);
 }
 
+TEST_F(Outliner, ARowInsideACopiedGroupIsSelectedWithoutChangingTheModel) {
+  Model document = model();
+  put_named(document, Owner::root(), shed_contents, "Barn");
+  open(document);
+  click({kit::WidgetKind::CollapsingHeader, "Shed"});
+  ASSERT_THAT(rows(), ElementsAre("Shed", "Group", "Barn", "Front <Door>"));
+  click("Front <Door>");
+  EXPECT_EQ(widget("Front <Door>").selected, true);
+  EXPECT_EQ(app.session.edit_path.size(), 1u);
+  EXPECT_EQ(model(), document);
+  EXPECT_THAT(steps(), IsEmpty());
+}
+
 TEST_F(Outliner, RenamesOnEnterAloneAndHidesAndLocksAtAnyDepth) {
   choose_in_menu_of("Front <Door>", "Rename");
   type("Back");
