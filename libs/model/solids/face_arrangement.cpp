@@ -390,8 +390,11 @@ class Arrangement {
                                                    &Arrangement::ends_of);
         std::vector<std::pair<double, std::uint32_t>> along = stops_[std::size_t(line - lines_.begin())];
         if (from > to) std::ranges::reverse(along);
+        // A point on the side that rounding puts a hair beyond it is on it still: where a point before it bends the
+        // side inwards, the side runs on through it, as the pieces do.
+        const double beyond = -kCoverSlack * length(flat_[to] - flat_[from]);
         for (const auto& [t, p] : along) {
-          if (turn(flat_[from], flat_[to], flat_[p]) * inward >= 0 && bends_nothing(p) &&
+          if (turn(flat_[from], flat_[to], flat_[p]) * inward >= beyond && bends_nothing(p) &&
               !ends_cut_along(p, from, to)) {
             points.push_back(flat_[p]);
           }

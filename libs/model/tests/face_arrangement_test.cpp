@@ -72,6 +72,21 @@ TEST(FaceArrangement, ACutThatEndsAHairInsideASideBendsTheSideThere) {
   }
 }
 
+TEST(FaceArrangement, ASideBentInsideByOneCutStillRunsThroughAPointOnItFurtherAlong) {
+  // The cut starts a hair inside the side y = 0 and leaves it; a short cut brings it back to a point on the side, which
+  // rounding leaves a billionth of an inch beyond. The side runs through both, and the sliver between is a piece.
+  const Vec3 inside{2, 0.0005, 0};
+  const Vec3 off{8, 0.0012, 0};
+  const Vec3 on{8, -1e-9, 0};
+  const std::vector<Segment> cuts{{inside, off}, {off, on}};
+  const std::vector<FacePolygon> pieces = arrange_face(kSquare, cuts).value();
+  ASSERT_EQ(pieces.size(), 2);
+  const auto sliver = std::ranges::find_if(pieces, [](const FacePolygon& piece) { return piece.outer.size() == 3; });
+  ASSERT_NE(sliver, pieces.end());
+  EXPECT_NEAR(sliver->area(), length(cross(off - inside, on - inside)) / 2, 1e-12);
+  EXPECT_NEAR(total_area(pieces), 100 - length(cross(on, inside)) / 2, 1e-8);
+}
+
 TEST(FaceArrangement, TwoCutsSideBySideWithinTheToleranceLinkedAtTheirEndsPartOffTheStripBetweenThem) {
   // As where an edge of another solid comes through the face a hair from its side: the two faces along the edge cut
   // the face less than the tolerance apart, and short cuts link them at the top and along the side at the bottom. At
