@@ -534,8 +534,8 @@ class Rebuilder {
 
   /// The corners from `i` on that lie off the polygon's plane, where the corner before them and the one after do not,
   /// they run on nearly straight and in order between those two, the piece they make with them is a face, and no other
-  /// point of the polygon comes near it. Where there is more than one, the side between those two took each in, they
-  /// lie off the plane on one side of it, and the piece is flat.
+  /// point of the polygon comes near it. Where there is more than one, one side took each in, those two being its ends
+  /// or points that it took in too, they lie off the plane on one side of it, and the piece is flat.
   std::optional<StraightBend> straight_bend(const IndexedPolygon& polygon, std::size_t i) const {
     const Plane& plane = polygon.source->plane;
     const IndexLoop& loop = polygon.outer;
@@ -550,16 +550,14 @@ class Rebuilder {
     if (bent(bend.after)) return std::nullopt;
     const Vec3& from = points_[before];
     const Vec3& to = points_[bend.after];
-    const auto [lesser, greater] = std::minmax(before, bend.after);
     const bool one = bend.tips.size() == 1;
+    if (!one && !took_in_run(bend.tips, before, bend.after)) return std::nullopt;
     const double side = plane.signed_distance(points_[bend.tips.front()]);
     double last_t = 0;
     for (std::size_t k = 0; k < bend.tips.size(); ++k) {
       const std::uint32_t tip = bend.tips[k];
       if (std::ranges::count(loop, tip) != 1) return std::nullopt;
-      if (!one && (!taken_in_.contains({tip, lesser, greater}) || side * plane.signed_distance(points_[tip]) <= 0)) {
-        return std::nullopt;
-      }
+      if (!one && side * plane.signed_distance(points_[tip]) <= 0) return std::nullopt;
       // Each point lies beside the side between its neighbours in the run, as the side took it in.
       const Vec3 foot_of_tip = plane.project(points_[tip]);
       const Vec3 previous = k == 0 ? from : plane.project(points_[bend.tips[k - 1]]);
@@ -589,6 +587,21 @@ class Rebuilder {
     if (!clear) return std::nullopt;
     bend.plane = *piece;
     return bend;
+  }
+
+  /// Whether one side took in every point of `tips`, and `before` and `after` are its ends or were taken into it too:
+  /// the run then lies along that side, between two of its corners or points that it took in.
+  bool took_in_run(std::span<const std::uint32_t> tips, std::uint32_t before, std::uint32_t after) const {
+    for (auto side = taken_in_.lower_bound({tips.front(), 0, 0}); side != taken_in_.end() && (*side)[0] == tips.front();
+         ++side) {
+      const std::uint32_t lesser = (*side)[1];
+      const std::uint32_t greater = (*side)[2];
+      const auto on_side = [&](std::uint32_t key) {
+        return key == lesser || key == greater || taken_in_.contains({key, lesser, greater});
+      };
+      if (std::ranges::all_of(tips, on_side) && on_side(before) && on_side(after)) return true;
+    }
+    return false;
   }
 
   /// The polygons along each side, by its ends.

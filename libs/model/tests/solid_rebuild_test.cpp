@@ -79,15 +79,18 @@ TEST(SolidRebuild, APieceBentFurtherThanAFaceMayBeIsLaidDownAsFlatTriangles) {
 }
 
 TEST(SolidRebuild, PointsThatASideTakesInOffItsFaceBendNoFace) {
-  // The front wall comes in pieces that meet 0.0005 below the top's front side, which takes their corners in.
-  const std::pair<std::string_view, std::vector<double>> cases[]{{"one corner", {5}}, {"two corners", {3, 7}}};
+  // The front wall comes in pieces that meet 0.0005 below the top's front side, or on it, and the side takes their
+  // corners in.
+  const std::pair<std::string_view, std::vector<Vec2>> cases[]{
+      {"one corner", {{5, 9.9995}}},
+      {"two corners", {{3, 9.9995}, {7, 9.9995}}},
+      {"two corners between two on the side", {{1, 10}, {3, 9.9995}, {7, 9.9995}, {9, 10}}}};
   for (const auto& [name, meetings] : cases) {
     std::vector<FacePolygon> faces;
-    double from = 0;
+    Vec2 from{0, 10};
     for (std::size_t k = 0; k <= meetings.size(); ++k) {
-      const double to = k < meetings.size() ? meetings[k] : 10;
-      faces.push_back(
-          polygon({{from, 0, 0}, {to, 0, 0}, {to, 0, to < 10 ? 9.9995 : 10}, {from, 0, from > 0 ? 9.9995 : 10}}));
+      const Vec2 to = k < meetings.size() ? meetings[k] : Vec2{10, 10};
+      faces.push_back(polygon({{from.x, 0, 0}, {to.x, 0, 0}, {to.x, 0, to.y}, {from.x, 0, from.y}}));
       from = to;
     }
     const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
