@@ -37,10 +37,24 @@ float cell_chance(const Distribution1D& d, std::size_t i) {
   return d.integral != 0 ? d.func[i] / d.integral : 1.0f;
 }
 
+/// The first entry of `d.cdf` above `u`, as `std::upper_bound` finds it over the whole table: the guide narrows the
+/// search to the entries from where the search for u's slice of [0, 1) begins to where the next one's does, which
+/// hold it when the entries just outside them lie on either side of u, and nearly always do.
+std::vector<float>::const_iterator first_above(const Distribution1D& d, float u) {
+  if (d.guide.size() < 2 || !(u >= 0 && u < 1)) return std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
+  const std::size_t slices = d.guide.size() - 1;
+  const std::size_t k = std::min(static_cast<std::size_t>(u * static_cast<float>(slices)), slices - 1);
+  const auto begin = d.cdf.begin() + d.guide[k], end = d.cdf.begin() + d.guide[k + 1];
+  if ((begin != d.cdf.begin() && *(begin - 1) > u) || (end != d.cdf.end() && !(*end > u))) {
+    return std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
+  }
+  return std::upper_bound(begin, end, u);
+}
+
 DistSample dist_sample(const Distribution1D& d, float u) {
   if (one_cell(d)) return {std::min(std::clamp(u, 0.0f, 1.0f), kBelowOne), 1.0f, 0};
   const std::size_t n = d.func.size();
-  const auto after = std::upper_bound(d.cdf.begin(), d.cdf.end(), u);
+  const auto after = first_above(d, u);
   std::size_t i = static_cast<std::size_t>(after - d.cdf.begin());
   i = std::clamp<std::size_t>(i == 0 ? 0 : i - 1, 0, n - 1);
   const float c0 = d.cdf[i], c1 = d.cdf[i + 1];
@@ -107,6 +121,17 @@ Distribution1D distribution_1d(const std::vector<float>& values) {
     for (float& c : d.cdf) c /= d.integral;
   } else {
     for (std::size_t i = 0; i <= n; ++i) d.cdf[i] = static_cast<float>(static_cast<double>(i) / m);
+  }
+  if (n > 1) {
+    // The slices' starts rise, and so does the first entry above each.
+    d.guide.resize(n + 1);
+    std::size_t above = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const float start = static_cast<float>(static_cast<double>(k) / m);
+      while (above <= n && !(d.cdf[above] > start)) ++above;
+      d.guide[k] = static_cast<std::uint32_t>(above);
+    }
+    d.guide[n] = static_cast<std::uint32_t>(n + 1);
   }
   return d;
 }

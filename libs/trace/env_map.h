@@ -22,6 +22,9 @@ struct Distribution1D {
   std::vector<float> func;  ///< Each finite and at least 0.
   std::vector<float> cdf;   ///< One more than `func`, from 0 to 1.
   float integral = 0;
+  /// Where a search of `cdf` for a number in [k / n, (k + 1) / n) begins, for n = `func.size()`, and one more entry,
+  /// `cdf.size()`: a draw searches only between two neighbours.
+  std::vector<std::uint32_t> guide;
 };
 
 struct EnvMap {

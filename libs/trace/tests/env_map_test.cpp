@@ -49,6 +49,34 @@ TEST(EnvMap, MapsOfOneRowOrColumnSampleWhereTheirDensitySays) {
   }
 }
 
+// The cell that a number falls in, found by walking the table from its start.
+std::size_t cell_of(const Distribution1D& d, float u) {
+  std::size_t above = 0;
+  while (above < d.cdf.size() && !(d.cdf[above] > u)) ++above;
+  return std::min(above == 0 ? 0 : above - 1, d.func.size() - 1);
+}
+
+// Every texel differs, so the radiance of a sample tells which cell it was drawn from; one is far brighter, so that
+// the tables' steps are uneven, and a row is black.
+TEST(EnvMap, SamplesComeFromTheCellsThatTheirNumbersFallIn) {
+  constexpr std::uint32_t width = 9, height = 5;
+  std::vector<LinearRgb> texels;
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    texels.push_back(LinearRgb::grey(0.01f * static_cast<float>(i + 1)));
+  texels[2 * width + 6] = LinearRgb::grey(40);
+  for (std::uint32_t x = 0; x < width; ++x) texels[4 * width + x] = LinearRgb{0, 0, 0.001f * static_cast<float>(x)};
+  const EnvMap map = build_env_map(width, height, texels).value();
+  for (int a = 0; a < 200; ++a) {
+    for (int b = 0; b < 50; ++b) {
+      const float u1 = static_cast<float>(a) / 200 + 0.0013f, u2 = static_cast<float>(b) / 50 + 0.0007f;
+      const std::optional<EnvSample> s = env_sample(map, u1, u2);
+      if (!s) continue;
+      const std::size_t y = cell_of(map.marginal, u1), x = cell_of(map.rows[y], u2);
+      ASSERT_EQ(s->radiance, map.texels[y * width + x]) << u1 << " " << u2;
+    }
+  }
+}
+
 TEST(EnvMap, BlackMapStillSamplesDirections) {
   const EnvMap map = build_env_map(4, 2, std::vector<LinearRgb>(8)).value();
   const EnvSample s = env_sample(map, 0.4f, 0.6f).value();
