@@ -423,9 +423,10 @@ class Rebuilder {
   /// where its sides pass through the face beyond that side go into it, and the strip between them lies in the plane
   /// of that face. Where more than two polygons meet along a side there, the solid touches itself along it, and the
   /// piece goes apart only where they take turns around the side, facing towards it and away, in the same order with
-  /// the piece as with the polygon it leaves. Nothing is taken apart where the new side is a side of polygons already,
-  /// nor where more than one polygon would lose the points between the same two neighbours, as those that lie on each
-  /// other do, or the points would be left in none of them.
+  /// the piece as with the polygon it leaves, and only where the side is longer than twice the tolerance. Nothing is
+  /// taken apart where the new side is a side of polygons already, nor where more than one polygon would lose the
+  /// points between the same two neighbours, as those that lie on each other do, or the points would be left in none of
+  /// them.
   void cut_off_straight_bends() {
     struct Bend {
       std::size_t polygon;
@@ -461,6 +462,9 @@ class Rebuilder {
                                 std::uint32_t b) {
       const auto [first, last] = along.equal_range(std::minmax(a, b));
       if (std::distance(first, last) == 2) return first->second != p || std::next(first)->second != p;
+      // Along a side no longer than twice the tolerance the ways that the polygons leave it by are told by corners
+      // that the weld may have moved by as much as the side is long, and whether they take turns is not to be told.
+      if (!(distance(points_[a], points_[b]) > 2 * kTolerance)) return false;
       std::vector<EdgeWalk> walks;
       for (auto at = first; at != last; ++at) {
         const std::size_t q = at->second;

@@ -204,7 +204,19 @@ Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& se
   if (near_a_corner) {
     take_lines_through_planes(true);
     const SideEnds ends = cramped == CrampedMeetings::FewestPlanes ? SideEnds::BoundNothing : SideEnds::BoundRoom;
-    return least_parting_room(best, first, second, ends) >= kLeastPartingRoom ? best : halfway;
+    if (least_parting_room(best, first, second, ends) >= kLeastPartingRoom) return best;
+    // Where the line of one side passes through the two planes along the other a hair apart, each point leaves the
+    // other plane alike, and the corner may leave room around one alone: of the points as good, the least leaving of
+    // those that leave room to spare, and whose faces can be parted around them, is taken.
+    std::optional<std::pair<Vec3, std::pair<int, double>>> roomy;
+    for (const auto& [hit, left] : hits) {
+      if (left.first == least_left.first && (!roomy || left < roomy->second) &&
+          least_parting_room(hit, first, second, ends) >= 2 * kLeastPartingRoom &&
+          !parted_only_onto_running_face(hit, first, second)) {
+        roomy.emplace(hit, left);
+      }
+    }
+    return roomy ? roomy->first : halfway;
   }
   const bool first_along = runs_along(first.side, second);
   const bool second_along = runs_along(second.side, first);

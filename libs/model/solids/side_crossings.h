@@ -68,7 +68,8 @@ inline double position_along(const Ray& line, const Vec3& point) { return dot(li
 /// plane along the two sides, since the weld would carry the faces of a plane that it leaves off that plane, and
 /// otherwise it is met as near a corner beyond that reach. Near a corner but beyond that reach, it is taken from the
 /// points where each side passes through a plane along the other, wherever they lie along the sides, where the faces it
-/// leaves have room to be parted around it, and otherwise stays halfway. A side that runs along a face of the other
+/// leaves have room to be parted around it, or else where those of another as good have room to spare, and otherwise
+/// stays halfway. A side that runs along a face of the other
 /// passes through that plane nowhere in particular, and where both do, the point stays halfway too. Where only one
 /// does, it still passes through the other planes where they cross it, and the other side through those along the
 /// first: the point is taken from those alike where the faces that it leaves have room to be parted around it, since

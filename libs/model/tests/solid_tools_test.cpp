@@ -842,6 +842,16 @@ TEST_F(SolidTools, TwoSidesThatPassEachOtherNearACornerMeetWhereTheyLeaveTheFewe
   expect_misfits_right({119392}, 1e-6);
 }
 
+TEST_F(SolidTools, TwoSidesThatPassEachOtherNearACornerMeetWhereTheFacesThatThePointLeavesHaveRoom) {
+  // In 226 a cylinder's upright edge passes 0.0008 beside a triangular prism's bottom edge, 0.002 from the prism's
+  // corner. The prism's edge passes through the planes of both cylinder faces along the upright edge, 0.00025 apart,
+  // and each point leaves the other plane by as much. The first of the two leaves a face whose cut with the prism's
+  // bottom runs only 0.0016 to the corner, too short to be parted around it, so the sides met halfway, off the prism's
+  // front face by 0.0004, which bent over its 64 square inches (3.5e-6). The other point, as good, leaves a face with
+  // room to spare. In 11630 the union touched itself where the two sides met halfway.
+  expect_misfits_right({226, 7418, 11630, 16879}, 1e-6);
+}
+
 TEST_F(SolidTools, ASideThatRunsAlongAFaceMeetsASideOfTheOtherSolidWhereItLeavesTheFewestPlanes) {
   // In each pair a side of one solid runs along a face of the other, a hair off its plane, and passes a side of that
   // solid within the tolerance. No face along the two had room to be parted around a point where one side passes
@@ -1454,6 +1464,10 @@ TEST_F(SolidTools, APointTakenInWhereTheSolidTouchesItselfAlongASideIsPartedOffF
   // that side, so the point was not parted off. It is, where the faces still take turns around the side in the same
   // order with the piece parted off.
   expect_misfits_right({135}, 1e-9);
+  // In 51021 four faces meet along a side 0.001 long, where a prism's sharp edge comes out of a box's face a hair above
+  // the box's bottom edge, and the piece parted off there left the union bent by 9e-4 over 18 square inches (1.1e-6):
+  // along so short a side nothing is parted off.
+  expect_misfits_right({51021}, 1e-8);
 }
 
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
