@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "base/check.h"
@@ -83,41 +84,36 @@ EngineResult<> open_edit_context(Session& session, InstanceId instance) {
   return {};
 }
 
-EngineResult<> keep_open_copies_apart(Session& session, const Model& before) {
-  if (session.edit_path.empty()) return {};
-  std::vector<DefinitionId> opened;
+EngineResult<bool> part_open_copies(Session& session) {
+  // Each open instance with the container that holds it and the definition that it places.
+  struct Opened {
+    Owner container;
+    InstanceId instance;
+    DefinitionId definition;
+    bool is_group;
+  };
+  std::vector<Opened> opened;
   for (Owner owner = Owner::root(); const InstanceId id : session.edit_path) {
     const auto entities = entities_of(session.model, owner);
     const ComponentInstance* instance = entities ? (*entities)->instances.get(id) : nullptr;
-    if (!instance) return {};
-    opened.push_back(instance->definition);
+    const ComponentDefinition* definition = instance ? find_definition(session.model, instance->definition) : nullptr;
+    if (!definition) return false;
+    opened.push_back({owner, id, instance->definition, definition->is_group});
     owner = Owner{instance->definition};
   }
-  const auto is_group = [&](DefinitionId id) {
-    const ComponentDefinition* definition = find_definition(session.model, id);
-    return definition && definition->is_group;
-  };
-  const auto changed = [&](DefinitionId id) {
-    const ComponentDefinition* was = find_definition(before, id);
-    return was && *was != *find_definition(session.model, id);
-  };
   // The groups open inside the innermost open component, or all of them: a component's copies change together, and so
   // do the groups inside it.
   std::size_t first = opened.size();
-  while (first > 0 && is_group(opened[first - 1])) --first;
-  std::size_t end = opened.size();
-  while (end > first && !changed(opened[end - 1])) --end;
-  // Outermost first, each open group whose definition is placed elsewhere too (also through a copy made here, one
-  // level out) takes the changed definition with it, and the other places keep the one from before.
-  Owner owner = first == 0 ? Owner::root() : Owner{opened[first - 1]};
-  for (std::size_t level = first; level < end; ++level) {
-    const DefinitionId shared = opened[level];
+  while (first > 0 && opened[first - 1].is_group) --first;
+  if (first == opened.size()) return false;
+  bool parted = false;
+  for (Owner container = opened[first].container; const Opened& group : std::span(opened).subspan(first)) {
     const DefinitionId own =
-        QM_TRY(make_instances_unique(model_mut(session), owner, std::array{session.edit_path[level]})).front();
-    if (own != shared) *QM_TRY(definition_mut(model_mut(session), shared)) = *find_definition(before, shared);
-    owner = Owner{own};
+        QM_TRY(make_instances_unique(model_mut(session), container, std::array{group.instance})).front();
+    parted = parted || own != group.definition;
+    container = Owner{own};
   }
-  return {};
+  return parted;
 }
 
 EngineResult<> close_edit_context(Session& session) {

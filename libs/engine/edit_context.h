@@ -15,7 +15,6 @@
 namespace qm {
 
 struct Entities;
-struct Model;
 struct Session;
 
 Owner edit_context(const Session& session);
@@ -39,10 +38,10 @@ Ray ray_to_context(const Session& session, const Ray& ray);
 /// Opens an instance of the open context, with nothing selected.
 EngineResult<> open_edit_context(Session& session, InstanceId instance);
 
-/// After a change made since `before`: a copy of a group that is open keeps what is edited inside it to itself. Each
-/// open group whose contents changed and whose definition its copies share gets a definition of its own, and the
-/// copies keep the one they had. Components are left shared, as are the groups inside an open component.
-EngineResult<> keep_open_copies_apart(Session& session, const Model& before);
+/// Gives each open group whose definition its copies share a definition of its own, so that what is changed inside it
+/// stays there. Components are left shared, and so are the groups inside an open component, which change with it.
+/// True when a definition was given.
+EngineResult<bool> part_open_copies(Session& session);
 
 /// Closes the innermost open instance and selects it.
 EngineResult<> close_edit_context(Session& session);

@@ -1,6 +1,7 @@
 #include "engine/history.h"
 
 #include <memory>
+#include <optional>
 
 #include "base/log.h"
 #include "base/scope_exit.h"
@@ -99,10 +100,14 @@ EngineResult<> run_step(Session& session, std::string_view label, StepBody body)
     if (!kept) restore_snapshot(session, *step);
   });
 
+  // A copy of a group that is open gets its own definition before anything is changed inside it, and keeps it only
+  // if something is.
+  std::optional<Model> parted;
+  if (QM_TRY(part_open_copies(session))) parted = session.model;
   QM_TRY(run_open(session, step, body));
+  if (parted && session.model == *parted) model_mut(session) = step->model;
   if (session.model != step->model) {
-    settle_change(session, step->model);
-    QM_TRY(keep_open_copies_apart(session, step->model));
+    settle_change(session, parted ? *parted : step->model);
     QM_TRY(check_step(session, label));
     if (session.open_steps.empty()) push_undo_step(session, step);
     note_model_changed(session);

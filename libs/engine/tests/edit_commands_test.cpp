@@ -140,11 +140,19 @@ TEST(GroupCommands, AGroupInsideACopiedGroupIsEditedAloneAndOpeningAGroupNeverCh
   EXPECT_EQ(s.undo.size(), steps);
   EXPECT_EQ(s.model, copied);
 
+  s.run("tag_add", {{"name", "Raised"}});
+  s.run("tag_active", {{"tag", "Raised"}});
+  const std::size_t tagged = s.undo.size();
   s.run("edit_group", {{"id", outer_copy}});
   s.run("edit_group", {{"id", inner}});
+  s.face({{0, 3, 0}, {1, 3, 0}, {1, 4, 0}});
+  // The new face parted the copy from its original in the same step, and what follows goes on in the copy's own
+  // definitions. Only the face is new there and takes the active tag.
+  EXPECT_EQ(s.undo.size(), tagged + 1);
+  EXPECT_EQ(
+      std::ranges::count_if(s.entities().faces, [](const auto& face) { return face.second.attrs.tag != kUntagged; }),
+      1);
   s.run("pushpull", {{"face", face_at_point(s.entities(), {0.5, 0.5, 1}).value()}, {"distance", 1}});
-  // The push parted the copy from its original in the same step, and goes on in the copy's own definitions.
-  EXPECT_EQ(s.undo.size(), steps + 1);
   s.run("pushpull", {{"face", face_at_point(s.entities(), {0.5, 0.5, 2}).value()}, {"distance", 1}});
   s.run("close_group");
   s.run("close_group");
@@ -156,9 +164,24 @@ TEST(GroupCommands, AGroupInsideACopiedGroupIsEditedAloneAndOpeningAGroupNeverCh
   EXPECT_NEAR(inner_volume(outer_copy), 3, 1e-9);
   EXPECT_EQ(s.model.definitions.size(), copied.definitions.size() + 2);
 
-  s.run("undo");
-  s.run("undo");
-  EXPECT_EQ(s.model, copied);
+  for (int step = 0; step < 3; ++step) s.run("undo");
+  EXPECT_EQ(s.model.definitions, copied.definitions);
+}
+
+TEST(GroupCommands, AGroupErasedInsideACopiedGroupStaysInTheOriginal) {
+  TestSession s;
+  const InstanceId inner = s.box_group({0, 0, 0}, {1, 1, 1});
+  const InstanceId outer = s.id<InstanceId>(s.run("make_group", {{"id", inner}})["instance"]);
+  const InstanceId outer_copy =
+      s.id<InstanceId>(s.run("move", {{"id", outer}, {"vector", Vec3{5, 0, 0}}, {"copy", true}})["ids"][0]);
+  s.run("edit_group", {{"id", outer_copy}});
+  s.run("delete", {{"id", inner}});
+  EXPECT_TRUE(s.entities().instances.empty());
+  s.run("close_group");
+  // The erased group is no longer placed in the copy, but still is in the original, and keeps its box there.
+  s.run("edit_group", {{"id", outer}});
+  s.run("edit_group", {{"id", inner}});
+  EXPECT_EQ(s.entities().faces.size(), 6u);
 }
 
 TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {
