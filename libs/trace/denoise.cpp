@@ -65,9 +65,11 @@ std::vector<float> denoise_atrous(std::uint32_t width, std::uint32_t height, con
             const float* aq = &albedo[3 * q];
             const float da = (ap[0] - aq[0]) * (ap[0] - aq[0]) + (ap[1] - aq[1]) * (ap[1] - aq[1]) +
                              (ap[2] - aq[2]) * (ap[2] - aq[2]);
-            const float wa = std::exp(-da / kAlbedoSigma2);
+            // Across a surface of one colour, or between equal luminances, the weight is the exponential of -0: 1.
+            const float wa = da == 0 ? 1.0f : std::exp(-da / kAlbedoSigma2);
             const float* cq = &current[4 * q];
-            const float wl = std::exp(-std::fabs(lp - luminance3(cq)) / sigma);
+            const float dl = std::fabs(lp - luminance3(cq));
+            const float wl = dl == 0 && sigma > 0 ? 1.0f : std::exp(-dl / sigma);
             const float w = kKernel[i] * kKernel[j] * wn * wa * wl;
             if (!std::isfinite(w)) continue;
             w_sum += w;
