@@ -79,6 +79,15 @@ LinearRgb haze_of(const Air& air) {
 
 float distance_to_ground(float z) { return kGroundViewerHeight / std::max(-z, 1e-6f); }
 
+/// The difference `a` of two azimuths in [-π, π], brought into [-π, π] as `std::remainder(a, 2π)` brings it, without
+/// its division: a turn lies within a factor of two of any |a| beyond half of one, so the subtraction is exact.
+float within_half_turn(float a) {
+  constexpr float kTurn = 2 * kPiF;
+  if (a > kPiF) return a - kTurn;
+  if (a < -kPiF) return a + kTurn;
+  return a;
+}
+
 }  // namespace
 
 SkyModel build_sky_model(Vec3f sun_direction, LinearRgb ground_albedo, float turbidity) {
@@ -105,7 +114,7 @@ LinearRgb sky_table_lookup(const SkyModel& sky, Vec3f direction) {
   const Vec3f d = normalized_or(direction, kZenith);
   const float elevation = std::asin(std::clamp(d.z, 0.0f, 1.0f));
   const bool overhead = std::abs(d.x) + std::abs(d.y) <= 1e-12f;
-  const float from_sun = overhead ? 0 : std::remainder(std::atan2(d.y, d.x) - sky.sun_azimuth, 2 * kPiF);
+  const float from_sun = overhead ? 0 : within_half_turn(std::atan2(d.y, d.x) - sky.sun_azimuth);
   return sky.table.sample(std::sqrt(elevation / (kPiF / 2)) * kLastElevation, std::abs(from_sun) / kPiF * kLastAzimuth);
 }
 

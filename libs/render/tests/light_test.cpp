@@ -64,6 +64,17 @@ TEST(Sky, NoonIsWhiteUnderBlueAndDuskIsRed) {
   EXPECT_THAT(sky_radiance(dusk, {0, 1, -1e-5f}), IsLight(sky_radiance(dusk, {0, 1, 0}), 1e-4));
 }
 
+// Azimuths on either side of the sun that meet behind the -x axis are as far from it as their mirror images.
+TEST(Sky, IsTheSameOnEitherSideOfTheSunAcrossTheBackOfTheCircle) {
+  for (const Vec3f sun : {Vec3f{-1, 0, 0.3f}, Vec3f{-1, -1e-6f, 0.3f}, Vec3f{-1, 1e-6f, 0.3f}}) {
+    const SkyModel sky = build_sky_model(sun, kGrassAlbedo, NAN);
+    for (const float side : {0.2f, 1.5f, 3.0f}) {
+      EXPECT_THAT(sky_radiance(sky, {-1, side, 0.3f}), IsLight(sky_radiance(sky, {-1, -side, 0.3f}), 1e-4))
+          << sun.y << " " << side;
+    }
+  }
+}
+
 TEST(Sky, GlowsAfterTheSunHasSet) {
   EXPECT_GT(sky_with_sun_at(-0.2).sun_irr.r, 0);
   const SkyModel twilight = sky_with_sun_at(-4);
