@@ -109,6 +109,13 @@ enum class CrampedMeetings {
   FewestPlanes,
 };
 
+/// The planes of each surface's faces as the snap last laid the other surface onto them, by face
+/// (`SolidOperand::laid_planes`); none for a surface that was not snapped.
+struct LaidPlanes {
+  std::span<const Plane> of_first;
+  std::span<const Plane> of_second;
+};
+
 /// Cuts faces of one surface with faces of another: where they cross, and where they lie on each other, also when
 /// they cross at a hair's angle, the sides of each that lie within the other. An end of a cut is made of what it lies
 /// on, a corner, a side passing through a face, or a side of each where they cross, and where two sides pass each other
@@ -116,9 +123,10 @@ enum class CrampedMeetings {
 /// last bit.
 class FaceCutter {
  public:
-  /// The surfaces must outlive the cutter.
+  /// The surfaces must outlive the cutter, and so must `laid`.
   FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second,
-             SideMeetings meetings = SideMeetings::FirstAsked, CrampedMeetings cramped = CrampedMeetings::Halfway);
+             SideMeetings meetings = SideMeetings::FirstAsked, CrampedMeetings cramped = CrampedMeetings::Halfway,
+             LaidPlanes laid = {});
   ~FaceCutter();
 
   /// The segments that lie in both faces, one of each surface.

@@ -69,8 +69,8 @@ bool lies_on(const FacePolygon& face, const Plane& plane) {
 class FaceCutter::Maker {
  public:
   Maker(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings,
-        CrampedMeetings cramped)
-      : first_(first), second_(second), meetings_(meetings), cramped_(cramped) {}
+        CrampedMeetings cramped, LaidPlanes laid)
+      : first_(first), second_(second), laid_(laid), meetings_(meetings), cramped_(cramped) {}
 
   std::span<const CarriedCut> carried_cuts() const { return carried_; }
   std::span<const BentEnd> bent_of_first() const { return bent_of_first_; }
@@ -112,10 +112,12 @@ class FaceCutter::Maker {
  private:
   /// Where the face's boundary passes through the other face's plane. Along a side that lies in that plane, that
   /// tells nothing, and the line is clipped as it lies in the face's own plane.
-  std::vector<Stop> crossing_stops(const FacePolygon& face, const FacePolygon& other_face, const Ray& line) const {
+  /// `laid` is the plane that the face's corners were laid into on `other_face`, where the snap kept one.
+  std::vector<Stop> crossing_stops(const FacePolygon& face, const FacePolygon& other_face, const Plane* laid,
+                                   const Ray& line) const {
     const Plane& other = other_face.plane;
     const auto through_other = [&](const Vec3& p, const Vec3& q) { return crossing_of(side_of(p, q), other); };
-    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other, &other_face);
+    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other, &other_face, laid);
     const auto upright = across(face, line);
     if (!upright) return {};
     return stops_of(face, *upright, line, [&](const Vec3& p, const Vec3& q) {
@@ -128,10 +130,10 @@ class FaceCutter::Maker {
   void crossing_cuts(std::size_t index_a, std::size_t index_b, const Ray& line, std::vector<Segment>& cuts) {
     const FacePolygon& a = first_[index_a];
     const FacePolygon& b = second_[index_b];
-    const std::vector<Stop> stops_a = crossing_stops(a, b, line);
+    const std::vector<Stop> stops_a = crossing_stops(a, b, laid_plane(laid_.of_second, index_b), line);
     const std::vector<Stretch> in_a = stretches_within(a, line, stops_a);
     if (in_a.empty() && std::ranges::all_of(stops_a, [](const Stop& stop) { return stop.side.has_value(); })) return;
-    const std::vector<Stop> stops_b = crossing_stops(b, a, line);
+    const std::vector<Stop> stops_b = crossing_stops(b, a, laid_plane(laid_.of_first, index_a), line);
     const std::vector<Stretch> in_b = stretches_within(b, line, stops_b);
     const std::size_t made = cuts.size();
     const auto t_a = [&](std::size_t stop) { return stops_a[stop].t; };
@@ -682,8 +684,13 @@ class FaceCutter::Maker {
     }
   }
 
+  static const Plane* laid_plane(std::span<const Plane> planes, std::size_t face) {
+    return face < planes.size() ? &planes[face] : nullptr;
+  }
+
   std::span<const FacePolygon> first_;
   std::span<const FacePolygon> second_;
+  LaidPlanes laid_;
   SideMeetings meetings_;
   CrampedMeetings cramped_;
   std::optional<FacesAlong> first_sides_;
@@ -708,8 +715,8 @@ class FaceCutter::Maker {
 };
 
 FaceCutter::FaceCutter(std::span<const FacePolygon> first, std::span<const FacePolygon> second, SideMeetings meetings,
-                       CrampedMeetings cramped)
-    : maker_(std::make_unique<Maker>(first, second, meetings, cramped)) {}
+                       CrampedMeetings cramped, LaidPlanes laid)
+    : maker_(std::make_unique<Maker>(first, second, meetings, cramped, laid)) {}
 
 FaceCutter::~FaceCutter() = default;
 

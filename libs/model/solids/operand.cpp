@@ -66,7 +66,7 @@ ModelResult<SolidOperand> build_solid_operand(std::vector<FacePolygon> faces, st
     if (!all_points_finite(face)) return fail(ModelError::non_finite());
     boxes.push_back(aabb_of(face.outer));
   }
-  return SolidOperand{std::move(faces), std::move(edges), BoxTree(boxes)};
+  return SolidOperand{std::move(faces), std::move(edges), BoxTree(boxes), {}};
 }
 
 std::vector<SharedOptional<FaceUv>> carried_texture_maps(const Entities& entities, const SolidOperand& operand,

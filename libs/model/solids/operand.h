@@ -25,6 +25,9 @@ struct SolidOperand {
   std::vector<FacePolygon> faces;
   std::vector<SolidEdge> edges;
   BoxTree face_tree;
+  /// Of a solid snapped to another: the plane of each face as the snap last laid the other onto it, which a face
+  /// parted since shares with its pieces. Empty where the solid was not snapped.
+  std::vector<Plane> laid_planes;
 
   /// The faces whose bounds come within `kTolerance` of `box`, ascending.
   std::vector<std::uint32_t> faces_near(const Aabb& box) const;

@@ -160,6 +160,15 @@ bool parted_only_onto_running_face(const Vec3& point, const SideWithFaces& a, co
 
 }  // namespace
 
+bool laid_on(const Vec3& point, const FacePolygon& face, const Plane& laid) {
+  if (std::abs(laid.signed_distance(point)) <= kTolerance) return true;
+  bool on_side = false;
+  for_each_side(face, [&](const Vec3& from, const Vec3& to) {
+    on_side = on_side || point_segment_distance(point, from, to) <= kMostFaceBend;
+  });
+  return on_side;
+}
+
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
                              SideMeetings meetings, CrampedMeetings cramped) {
   const Vec3 halfway = (closest.on_first + closest.on_second) / 2;

@@ -80,6 +80,11 @@ inline double position_along(const Ray& line, const Vec3& point) { return dot(li
 Vec3 crossing_in_most_planes(const SideWithFaces& first, const SideWithFaces& second, const SegmentApproach& closest,
                              SideMeetings meetings, CrampedMeetings cramped = CrampedMeetings::Halfway);
 
+/// Whether the snap took the point, of the other solid, as lying on the face: within the tolerance of `laid`, the plane
+/// that the face had when the snap last laid the point's solid onto it, or, where the face's corners went onto the
+/// point after, on the face's boundary.
+bool laid_on(const Vec3& point, const FacePolygon& face, const Plane& laid);
+
 /// A place along a line where the boundary of a face passes: a corner of it, or a side of it.
 struct Stop {
   double t = 0;
@@ -92,13 +97,17 @@ struct Stop {
 /// plane is that of `other`, a corner within the tolerance of it is where the line passes only where it lies on
 /// `other` as well, as the snap has it, which moves a corner into a face's plane only there: where the planes cross at
 /// a shallow angle, a corner beside the other face can lie within the tolerance of its plane yet farther from the line,
-/// and a cut that ended there would end outside the other face, which it would then part short of its end.
+/// and a cut that ended there would end outside the other face, which it would then part short of its end. Where the
+/// snap kept `laid`, the plane that `other` had when it last laid the face's solid onto it, the corner must have lain
+/// within the tolerance of that plane too (see `laid_on`): the snap left one that lay beyond it where it was, and a
+/// later turn that moves `other`'s corners and refits its plane can bring it within the tolerance by that alone.
 template <class Crossing>
 std::vector<Stop> stops_of(const FacePolygon& face, const Plane& plane, const Ray& line, Crossing crossing,
-                           const FacePolygon* other = nullptr) {
+                           const FacePolygon* other = nullptr, const Plane* laid = nullptr) {
   std::vector<Stop> stops;
   const auto on = [&](const Vec3& point, double off) {
-    return std::abs(off) <= kTolerance && (!other || other->holds(point));
+    if (!(std::abs(off) <= kTolerance) || (other && !other->holds(point))) return false;
+    return !other || !laid || laid_on(point, *other, *laid);
   };
   for_each_side(face, [&](const Vec3& p, const Vec3& q) {
     const double from = plane.signed_distance(p);

@@ -842,7 +842,17 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
   // until neither moves.
   const std::vector<FacePolygon> earlier_unsnapped = earlier.faces;
   const std::vector<FacePolygon> later_unsnapped = later.faces;
+  // Each solid keeps the planes of its faces as the other was last laid onto them: what lay within the tolerance of a
+  // face then is what the snap took onto it, whatever the later turns' refits make of the plane.
+  const auto planes_of = [](const SolidOperand& operand) {
+    std::vector<Plane> planes;
+    planes.reserve(operand.faces.size());
+    for (const FacePolygon& face : operand.faces) planes.push_back(face.plane);
+    return planes;
+  };
   QM_TRY(snap_onto(later, earlier, budget));
+  std::vector<Plane> earlier_laid = planes_of(earlier);
+  std::vector<Plane> later_laid;
   // The turns go on while a turn moves a point of each, even by a rounding, which they so carry over to the corners of
   // the other solid that lie on the same points. A last turn that moved nothing farther than a rounding settled the
   // two all the same: whether the rounding left a point where it was decides nothing.
@@ -850,7 +860,12 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
   double last_turn = 0;
   for (int turn = 0; turn < kMaxSnapTurns && !settled; ++turn) {
     const double earlier_moved = QM_TRY(snap_onto(earlier, later, budget));
-    const double later_moved = earlier_moved > 0 ? QM_TRY(snap_onto(later, earlier, budget)) : 0.0;
+    later_laid = planes_of(later);
+    double later_moved = 0;
+    if (earlier_moved > 0) {
+      later_moved = QM_TRY(snap_onto(later, earlier, budget));
+      earlier_laid = planes_of(earlier);
+    }
     settled = earlier_moved == 0 || later_moved == 0;
     last_turn = std::max(earlier_moved, later_moved);
   }
@@ -860,6 +875,8 @@ ModelResult<SnappedPair> snap_solid_pair(SolidOperand earlier, SolidOperand late
   const FacesRunAlong along = !run_along ? FacesRunAlong::Nowhere
                               : settled  ? FacesRunAlong::Settled
                                          : FacesRunAlong::Unsettled;
+  earlier.laid_planes = std::move(earlier_laid);
+  later.laid_planes = std::move(later_laid);
   QM_TRY(part_bent_faces(earlier, earlier_unsnapped, later, later_unsnapped, along));
   return SnappedPair{std::move(earlier), std::move(later), run_along};
 }

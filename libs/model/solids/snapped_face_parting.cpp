@@ -633,22 +633,31 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
 }
 
 /// The faces with each parted that has a way of parting, and the sides that part them added to `marked` as soft and
-/// smooth: the face looked flat and still does, with no line across it. None when no face is parted.
-std::optional<std::vector<FacePolygon>> parted_faces(BentFaces& faces, std::vector<SolidEdge>& marked) {
+/// smooth: the face looked flat and still does, with no line across it. The pieces share their face's laid plane, in
+/// `laid`. None when no face is parted.
+std::optional<std::vector<FacePolygon>> parted_faces(BentFaces& faces, std::vector<SolidEdge>& marked,
+                                                     std::vector<Plane>& laid) {
   if (std::ranges::none_of(faces.partings, [](const auto& parting) { return parting.has_value(); })) {
     return std::nullopt;
   }
+  const std::span<const Plane> was_laid = faces.operand.laid_planes;
   std::vector<FacePolygon> parted;
+  std::vector<Plane> parted_laid;
+  const auto add = [&](FacePolygon face, std::size_t of) {
+    parted.push_back(std::move(face));
+    if (of < was_laid.size()) parted_laid.push_back(was_laid[of]);
+  };
   for (std::size_t i = 0; i < faces.partings.size(); ++i) {
     std::optional<CornerParting>& parting = faces.partings[i];
     if (!parting) {
-      parted.push_back(faces.operand.faces[i]);
+      add(faces.operand.faces[i], i);
       continue;
     }
     for (const Segment& side : parting->partings)
       marked.push_back({.attrs = {.soft = true, .smooth = true}, .ends = side});
-    for (FacePolygon& piece : parting->pieces) parted.push_back(std::move(piece));
+    for (FacePolygon& piece : parting->pieces) add(std::move(piece), i);
   }
+  laid = std::move(parted_laid);
   return parted;
 }
 
@@ -670,10 +679,18 @@ ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon
   while (drop_partings_leaning_on(earlier_faces, later_faces, along) ||
          drop_partings_leaning_on(later_faces, earlier_faces, along)) {
   }
-  auto earlier_parted = parted_faces(earlier_faces, earlier.edges);
-  auto later_parted = parted_faces(later_faces, later.edges);
-  if (earlier_parted) earlier = QM_TRY(build_solid_operand(*std::move(earlier_parted), std::move(earlier.edges)));
-  if (later_parted) later = QM_TRY(build_solid_operand(*std::move(later_parted), std::move(later.edges)));
+  std::vector<Plane> earlier_laid;
+  std::vector<Plane> later_laid;
+  auto earlier_parted = parted_faces(earlier_faces, earlier.edges, earlier_laid);
+  auto later_parted = parted_faces(later_faces, later.edges, later_laid);
+  if (earlier_parted) {
+    earlier = QM_TRY(build_solid_operand(*std::move(earlier_parted), std::move(earlier.edges)));
+    earlier.laid_planes = std::move(earlier_laid);
+  }
+  if (later_parted) {
+    later = QM_TRY(build_solid_operand(*std::move(later_parted), std::move(later.edges)));
+    later.laid_planes = std::move(later_laid);
+  }
   return {};
 }
 

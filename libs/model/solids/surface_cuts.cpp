@@ -85,7 +85,7 @@ void keep_short_cuts_that_link(std::span<const ShortCut> made, SurfaceCuts& cuts
 
 ModelResult<SurfaceCuts> cut_surfaces(const SolidOperand& first, const SolidOperand& second, WorkBudget& budget,
                                       SideMeetings meetings, CrampedMeetings cramped) {
-  FaceCutter cutter(first.faces, second.faces, meetings, cramped);
+  FaceCutter cutter(first.faces, second.faces, meetings, cramped, {first.laid_planes, second.laid_planes});
   std::vector<MadeCuts> of_first(first.faces.size());
   std::vector<MadeCuts> of_second(second.faces.size());
   std::vector<ShortCut> short_ones;

@@ -771,6 +771,15 @@ TEST_F(SolidTools, WhileTheSnapDoesNotSettleTwoBentFacesThatHoldOnlyEachOthersCo
   expect_misfits_right({10259, 35832});
 }
 
+TEST_F(SolidTools, ACornerThatAFaceRefittedAfterTheLayingComesNearLiesOffIt) {
+  // In each pair a corner of one solid lay a hair beyond the tolerance of a face of the other when the snap laid its
+  // solid onto that face, and so was left where it was; a later turn moved the face's corners, and its plane as
+  // refitted came within the tolerance of the corner. In 13284, two cylinders of few sides and of many, the corner lay
+  // 0.00104 from the plane and then 0.00089. The cuts took the corner to lie on the face, where the snap never had
+  // it, and the volumes came out 1.2e-6 to 4.3e-6 off.
+  expect_misfits_right({8543, 13284, 51474, 107125}, 1e-7);
+}
+
 TEST_F(SolidTools, WhileTheSnapDoesNotSettleTheFacesAlongTwoEdgesThatRunTogetherArePartedTwoByTwo) {
   // In each pair an edge of one solid runs along an edge of the other, and the end of each that lies along the other
   // was moved onto it, bending both faces along it: each face of the one holds the corner that bent both faces of the
