@@ -1,7 +1,9 @@
 #include "render/open_context.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "model/core/model.h"
 #include "model/core/walk.h"
 #include "render/draw_options.h"
 #include "render/pixel.h"
@@ -9,10 +11,15 @@
 namespace qm {
 namespace {
 
-/// Whether `path` leads into an instance that stands beside the open one and has the same definition.
+/// Whether `path` leads into an instance that stands beside the open one and places the same component. A copy of an
+/// open group may still share its definition, but only until the first change made inside, which the copy never
+/// takes: it is shown as the rest of the model is.
 bool is_similar(const Model& model, std::span<const InstanceId> open, std::span<const InstanceId> path) {
-  return path.size() >= open.size() && path_is_within(path, open.first(open.size() - 1)) &&
-         resolve_instance_path(model, path.first(open.size())) == resolve_instance_path(model, open);
+  if (path.size() < open.size() || !path_is_within(path, open.first(open.size() - 1))) return false;
+  const std::optional<Owner> owner = resolve_instance_path(model, open);
+  if (!owner || !owner->definition) return false;
+  const ComponentDefinition* definition = find_definition(model, *owner->definition);
+  return definition && !definition->is_group && resolve_instance_path(model, path.first(open.size())) == owner;
 }
 
 }  // namespace
