@@ -280,11 +280,54 @@ bool moved(const MovedCorners& corners, std::size_t corner) {
   return corner == corners.tip || std::ranges::find(corners.others, corner) != corners.others.end();
 }
 
-/// The face parted into a fan of triangles around `point`, every corner joined to it, where the point lies farther
-/// than `margin` inside each side of the face and so sees them all. Where `onto_sides` holds, a point within the
-/// tolerance of one side whose two ends the snap did not move is taken onto that side instead, and the fan leaves that
-/// side out: the point so lies in the plane that the face had. None where a parting side does not pass clear of the
-/// other solid's sides and corners, or of its faces near their ends.
+/// Whether the segment from `from` to the corner at `to` runs within the face: it crosses no side of the face and
+/// passes no other corner within the tolerance.
+bool sees_corner(std::span<const Vec2> loop, Vec2 from, std::size_t to) {
+  const std::size_t n = loop.size();
+  const Vec2 corner = loop[to];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n;
+    if (i != to && point_segment_distance_2d(loop[i], from, corner) <= kTolerance) return false;
+    if (i == to || next == to) continue;
+    const double at_i = orientation(from, corner, loop[i]);
+    const double at_next = orientation(from, corner, loop[next]);
+    if ((at_i < 0) != (at_next < 0) &&
+        (orientation(loop[i], loop[next], from) < 0) != (orientation(loop[i], loop[next], corner) < 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Whether no corner of the face but `a` and `b` lies in or on the triangle of those two and `point`, nor does a side
+/// of the face cross the side from `a` to `b`.
+bool triangle_clear(std::span<const Vec2> loop, std::size_t a, std::size_t b, Vec2 point) {
+  const std::size_t n = loop.size();
+  const Vec2 p = loop[a];
+  const Vec2 q = loop[b];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == a || i == b) continue;
+    const Vec2 corner = loop[i];
+    if (orientation(p, q, corner) >= 0 && orientation(q, point, corner) >= 0 && orientation(point, p, corner) >= 0) {
+      return false;
+    }
+    const Vec2 next = loop[(i + 1) % n];
+    if (orientation(p, q, corner) * orientation(p, q, next) < 0 &&
+        orientation(corner, next, p) * orientation(corner, next, q) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// The face parted into a fan of triangles around `point`, joined to every corner it sees, farther than `margin`
+/// inside each side that it sees whole; where it sees two corners in turn that are not next to each other, the corners
+/// between are parted off with them as a piece of their own, which keeps the plane that the face had where the snap
+/// moved none of its corners. Where `onto_sides` holds, a point within the tolerance of one side whose two ends the
+/// snap did not move is taken onto that side instead, and the fan leaves that side out: the point so lies in the plane
+/// that the face had; one within the tolerance of a corner, and so of two sides, is taken onto the corner, and the fan
+/// leaves out both sides from it. None where a parting side does not pass clear of the other solid's sides and corners,
+/// or of its faces near their ends.
 std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const Vec2> flat, const Vec3& point,
                                         double margin, bool onto_sides, const MovedCorners& corners,
                                         const SolidOperand& other) {
@@ -293,14 +336,30 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
   Vec2 centre = basis.to_2d(point);
   Vec3 hub = point;
   std::optional<std::size_t> on_side;
+  std::optional<std::size_t> at_corner;
   if (onto_sides) {
     for (std::size_t i = 0; i < n; ++i) {
       if (point_segment_distance_2d(centre, flat[i], flat[(i + 1) % n]) > kTolerance) continue;
-      if (on_side) return std::nullopt;
-      on_side = i;
+      if (!on_side) {
+        on_side = i;
+      } else if (at_corner || (i != (*on_side + 1) % n && *on_side != (i + 1) % n)) {
+        return std::nullopt;
+      } else {
+        at_corner = *on_side == (i + 1) % n ? *on_side : i;
+      }
     }
   }
-  if (on_side) {
+  // The corners in turn from the first that the fan reaches to the last.
+  std::size_t first = 0;
+  std::size_t count = n;
+  if (at_corner) {
+    if (distance(centre, flat[*at_corner]) > kTolerance) return std::nullopt;
+    hub = face.outer[*at_corner];
+    centre = flat[*at_corner];
+    first = (*at_corner + 1) % n;
+    count = n - 1;
+    on_side.reset();
+  } else if (on_side) {
     const std::size_t from = *on_side;
     const std::size_t to = (from + 1) % n;
     if (moved(corners, from) || moved(corners, to)) return std::nullopt;
@@ -310,14 +369,48 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
       return std::nullopt;
     }
     centre = basis.to_2d(hub);
+    first = to;
   }
+  // The sides that the fan reaches, each with a triangle to the hub, in turn along the loop from the first corner.
+  const bool closed = !at_corner && !on_side;
+  std::vector<std::pair<std::size_t, std::size_t>> reached;
+  const auto sees_side = [&](std::size_t from, std::size_t to) {
+    return orientation(flat[from], flat[to], centre) > margin * length(flat[to] - flat[from]);
+  };
+  bool sees_all = true;
+  for (std::size_t place = 0; place + 1 < count || (closed && place < count); ++place) {
+    const std::size_t i = (first + place) % n;
+    reached.emplace_back(i, (i + 1) % n);
+    sees_all = sees_all && sees_side(i, (i + 1) % n);
+  }
+  if (!sees_all) {
+    std::vector<std::size_t> seen;
+    for (std::size_t place = 0; place < count; ++place) {
+      const std::size_t i = (first + place) % n;
+      const bool end = !closed && (place == 0 || place + 1 == count);
+      if (end || sees_corner(flat, centre, i)) seen.push_back(i);
+    }
+    if (seen.size() < 2) return std::nullopt;
+    reached.clear();
+    for (std::size_t k = 0; k + 1 < seen.size() || (closed && k < seen.size()); ++k) {
+      reached.emplace_back(seen[k], seen[(k + 1) % seen.size()]);
+    }
+  }
+  std::ranges::rotate(reached, std::ranges::min_element(reached));
   CornerParting fan;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t next = (i + 1) % n;
-    if (on_side == i) continue;
-    if (!(orientation(flat[i], flat[next], centre) > margin * length(flat[next] - flat[i]))) return std::nullopt;
-    fan.pieces.push_back({.attrs = face.attrs, .outer = {face.outer[i], face.outer[next], hub}, .plane = face.plane});
-    if (!on_side || i != (*on_side + 1) % n) fan.partings.push_back({face.outer[i], hub});
+  for (const auto& [from, to] : reached) {
+    if (!sees_side(from, to)) return std::nullopt;
+    fan.pieces.push_back({.attrs = face.attrs, .outer = {face.outer[from], face.outer[to], hub}, .plane = face.plane});
+    if (closed || from != first) fan.partings.push_back({face.outer[from], hub});
+    if (to == (from + 1) % n) continue;
+    if (!triangle_clear(flat, from, to, centre)) return std::nullopt;
+    FacePolygon rest = part_of(face, from, to);
+    for (std::size_t i = from; rest.outer.size() > 3; i = (i + 1) % n) {
+      if (moved(corners, i)) return std::nullopt;
+      if (i == to) break;
+    }
+    fan.pieces.push_back(std::move(rest));
+    fan.partings.push_back({face.outer[to], face.outer[from]});
   }
   const bool clear =
       std::ranges::all_of(fan.partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
@@ -353,10 +446,12 @@ std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::s
 
 /// The face parted into a fan of triangles around a point where the other solid touches it (`fan_around`): a corner
 /// of `other` within the tolerance of its plane, or a point where a side of `other` passes through the plane at more
-/// than a hair's angle, that the face holds, farther than the tolerance inside each of its sides or on a side that the
-/// snap left where it was. The first such point whose parting sides pass clear of the other solid is taken. The other
-/// solid meets the face at that point, and the pieces of both meet there at one corner however near it the other
-/// solid's sides pass the moved corners.
+/// than a hair's angle, that the face holds, farther than the tolerance inside the sides that it sees, on a side that
+/// the snap left where it was, or on a corner. The first such point whose parting sides pass clear of the other solid
+/// is taken. The other solid meets the face at that point, and the pieces of both meet there at one corner however near
+/// it the other solid's sides pass the moved corners. A point that an L-shaped face hides some corners from still
+/// parts it, where what lies beyond its inner corner keeps the face's plane; and one that the snap laid a corner of the
+/// face on parts it from that corner.
 std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span<const Vec2> flat,
                                               const MovedCorners& corners, const SolidOperand& other) {
   std::optional<CornerParting> parting;

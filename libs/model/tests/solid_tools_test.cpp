@@ -621,6 +621,16 @@ TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneI
   expect_misfits_right({1299, 8038, 14283, 54337}, 1e-7);
 }
 
+TEST_F(SolidTools, AFacePartedAroundWhereTheOtherSolidTouchesItNeedNotSeeEveryCornerFromThere) {
+  // In each pair an L-shaped prism's end face was bent by corners that the snap moved, and the point where the other
+  // solid touches it was offered no fan: in 25045 and 29703 the point lies in one arm of the L and its inner corner
+  // hides a corner from it, in 104130 and 23579 the snap laid a corner of the L on the point, which so lies on two of
+  // its sides. The face stayed whole and bent, 5e-6 to 1.5e-5 off. Parted into triangles from the point to the corners
+  // that it sees, the corners that it does not see cut off flat beyond them, or from the corner that the point lies
+  // on, the pieces of both solids meet there.
+  expect_misfits_right({25045, 29703, 104130, 23579}, 1e-9);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
