@@ -71,6 +71,8 @@ inline Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
 [[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
 /// The rough lobes only, for the `wo` that `bsdf` was prepared for.
 BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
+/// Whether `bsdf_eval` gives anything for a `wi` under the surface: only a rough transmission lobe does.
+inline bool bsdf_passes_light(const Bsdf& bsdf) { return !bsdf.delta && bsdf.trans > 0; }
 std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2);
 /// What the denoiser takes the surface's colour to be.
 LinearRgb bsdf_albedo(const Bsdf& bsdf);

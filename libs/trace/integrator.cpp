@@ -80,20 +80,16 @@ struct Hit {
 /// One path: what its scene gives every path, and its own random sequence.
 class Integrator {
  public:
+  // What the paths share is read where it is, not copied for each path.
   Integrator(const PathSetup& setup, Pcg32& random)
-      : scene_(setup.scene),
-        random_(random),
-        options_(setup.options),
-        extent_(setup.extent),
-        sun_pdf_(setup.sun_pdf),
-        sun_frame_{setup.sun_frame[0], setup.sun_frame[1], setup.sun_frame[2]},
-        physical_(setup.physical) {}
+      : setup_(setup), scene_(setup.scene), random_(random), options_(setup.options) {}
 
   PathOut run(Vec3f origin, Vec3f direction);
 
  private:
   float eps_at(Vec3f p) const {
-    return kEpsRelative * std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), 1.0f}) + kEpsOfExtent * extent_;
+    return kEpsRelative * std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), 1.0f}) +
+           kEpsOfExtent * setup_.extent;
   }
 
   LinearRgb clamp_c(LinearRgb x) const {
@@ -112,13 +108,10 @@ class Integrator {
   LinearRgb transmittance(Vec3f o, Vec3f d, float tmax) const;
   LinearRgb next_event(const Surf& s, Vec3f wo_l, float eps);
 
+  const PathSetup& setup_;
   const TraceScene& scene_;
   Pcg32& random_;
   const IntegratorOptions& options_;
-  float extent_;
-  float sun_pdf_;
-  Frame sun_frame_;
-  const trace_backgrounds::Physical* physical_;
 };
 
 std::optional<Hit> Integrator::closest_hit(Vec3f o, Vec3f d) const {
@@ -235,8 +228,9 @@ LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_
     return colour->colour;
   }
   if (camera && !std::holds_alternative<trace_backgrounds::Colour>(scene_.background)) {
-    LinearRgb c = physical_ && physical_->sky ? sky_radiance(*physical_->sky, d) * physical_->intensity
-                                              : env_smooth(scene_.environment, d);
+    const trace_backgrounds::Physical* physical = setup_.physical;
+    LinearRgb c = physical && physical->sky ? sky_radiance(*physical->sky, d) * physical->intensity
+                                            : env_smooth(scene_.environment, d);
     if (in_sun) c += sun.radiance;
     return c;
   }
@@ -251,7 +245,7 @@ LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_
     const Vec2f uv = env_uv(scene_.environment, d);
     c += env_radiance(scene_.environment, uv) * (weighed ? weight(env_pdf(scene_.environment, uv)) : 1.0f);
   }
-  if (in_sun) c += sun.radiance * (weighed ? weight(sun_pdf_) : 1.0f);
+  if (in_sun) c += sun.radiance * (weighed ? weight(setup_.sun_pdf) : 1.0f);
   return c;
 }
 
@@ -298,6 +292,8 @@ LinearRgb Integrator::transmittance(Vec3f o, Vec3f d, float tmax) const {
 LinearRgb Integrator::light_term(const Surf& s, Vec3f wo_l, Vec3f wi, LinearRgb li, float light_pdf, float tmax,
                                  float eps) const {
   const Vec3f wi_l = s.frame.to_local(wi);
+  // What the BSDF gives nothing for needs no look at it.
+  if (wi_l.z == 0 || (wi_l.z < 0 && !bsdf_passes_light(s.bsdf))) return {};
   const BsdfEval e = bsdf_eval(s.bsdf, wo_l, wi_l);
   if (max3(e.f) <= 0) return {};
   const LinearRgb tr = transmittance(offset_point(s.p, s.ng, wi, eps), wi, tmax);
@@ -316,11 +312,17 @@ LinearRgb Integrator::next_event(const Surf& s, Vec3f wo_l, float eps) {
   const TraceSun& sun = scene_.sun;
   if (sun.enabled) {
     const float u1 = random_.uniform(), u2 = random_.uniform();
-    const float c = 1 - u1 * (1 - sun.cos_max);
-    const float sn = std::sqrt(std::max(1 - c * c, 0.0f));
-    const float phi = 2 * kPiF * u2;
-    const Vec3f wi = sun_frame_.to_world({sn * std::cos(phi), sn * std::sin(phi), c});
-    direct += light_term(s, wo_l, wi, sun.radiance, sun_pdf_, kInf, eps);
+    // A sun wholly under the surface lights it only through a lobe that passes light; its numbers are drawn all the
+    // same, so that the path's later ones stay where they are.
+    const bool under = setup_.sun_below_cos * dot(s.frame.n, sun.direction) + setup_.sun_below_sin < 0;
+    if (!under || bsdf_passes_light(s.bsdf)) {
+      const float c = 1 - u1 * (1 - sun.cos_max);
+      const float sn = std::sqrt(std::max(1 - c * c, 0.0f));
+      const float phi = 2 * kPiF * u2;
+      const Frame around{setup_.sun_frame[0], setup_.sun_frame[1], setup_.sun_frame[2]};
+      const Vec3f wi = around.to_world({sn * std::cos(phi), sn * std::sin(phi), c});
+      direct += light_term(s, wo_l, wi, sun.radiance, setup_.sun_pdf, kInf, eps);
+    }
   }
   if (scene_.environment_lights) {
     const float u1 = random_.uniform(), u2 = random_.uniform();
@@ -385,15 +387,15 @@ PathOut Integrator::run(Vec3f origin, Vec3f direction) {
     }
     if (hit->ground) {
       ground_surface(hit->t, origin, direction, s);
-      if (camera && physical_ && physical_->sky) {
+      const trace_backgrounds::Physical* physical = setup_.physical;
+      if (camera && physical && physical->sky) {
         const Vec3f dn = unit_or(direction, {0, 0, 1});
-        const LinearRgb haze = physical_->sky->haze;
+        const LinearRgb haze = physical->sky->haze;
         const LinearRgb t = haze.map([&](float h) {
           if (!std::isfinite(h)) return 0.0f;
           return std::exp(-std::max(h, 0.0f) * kHazeHeight / std::max(-dn.z, 1e-6f));
         });
-        const LinearRgb horizon =
-            sky_table_lookup(*physical_->sky, {direction.x, direction.y, 0}) * physical_->intensity;
+        const LinearRgb horizon = sky_table_lookup(*physical->sky, {direction.x, direction.y, 0}) * physical->intensity;
         out.color += beta * (LinearRgb::grey(1) - t) * horizon;
         beta = beta * t;
       }
@@ -476,6 +478,14 @@ PathSetup::PathSetup(const TraceScene& scene, const IntegratorOptions& options) 
   sun_pdf = 1 / (2 * kPiF * (1 - scene.sun.cos_max));
   const Frame sun = onb(scene.sun.direction);
   sun_frame = {sun.t, sun.b, sun.n};
+  // A direction drawn in the cone is c d + s u, u across d, with c at least cos_max and s at most its sine; so where
+  // d leans away from n its height over the surface is at most cos_max (d . n) + sin. The room covers the drawing's
+  // rounding, some millionths, many times over.
+  const float cos_max = scene.sun.cos_max, direction_length = length(scene.sun.direction);
+  if (cos_max > 0.5f && cos_max <= 1 && std::fabs(direction_length - 1) < 1e-4f) {
+    sun_below_cos = cos_max;
+    sun_below_sin = std::sqrt(1 - cos_max * cos_max) * 1.001f + 1e-4f;
+  }
   physical = std::get_if<trace_backgrounds::Physical>(&scene.background);
 }
 

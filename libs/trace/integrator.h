@@ -36,9 +36,12 @@ struct PathSetup {
 
   const TraceScene& scene;
   IntegratorOptions options;
-  float extent = 1;                                       ///< The length of the scene's box, at least 1.
-  float sun_pdf = 0;                                      ///< The density of a direction drawn in the sun's cone.
-  std::array<Vec3f, 3> sun_frame{};                       ///< Tangent, bitangent and the sun's direction.
+  float extent = 1;                  ///< The length of the scene's box, at least 1.
+  float sun_pdf = 0;                 ///< The density of a direction drawn in the sun's cone.
+  std::array<Vec3f, 3> sun_frame{};  ///< Tangent, bitangent and the sun's direction.
+  /// The sun's disc lies wholly under a surface whose unit normal `n` has `sun_below_cos * dot(n, direction) +
+  /// sun_below_sin < 0`, with room for the rounding of a direction drawn in it; never when the disc is not small.
+  float sun_below_cos = 0, sun_below_sin = 1;
   const trace_backgrounds::Physical* physical = nullptr;  ///< The physical sky that camera rays see, if they do.
 };
 

@@ -234,6 +234,61 @@ TEST(Integrator, ShadowRaysPassOnlyClearThinGlass) {
   }
 }
 
+// A sun whose disc is cut by a surface's horizon lights it by the part above, which a quadrature over the disc gives
+// apart from the tracer; one wholly under lights only what passes light, as a rough pane seen from above does.
+TEST(Integrator, ASunAtTheHorizonLightsBySoMuchOfItsDiscAsIsAbove) {
+  constexpr float kCosMax = 0.9f, kRadiance = 100;
+  const auto irradiance = [&](double elevation) {
+    // Over the disc about d = (cos e, 0, sin e): a direction's height is cos t sin e + sin t cos p cos e.
+    const double radius = std::acos(double{kCosMax});
+    constexpr int kSteps = 400;
+    double sum = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const double t = (i + 0.5) * radius / kSteps;
+      for (int j = 0; j < kSteps; ++j) {
+        const double p = (j + 0.5) * 2 * kPi / kSteps;
+        const double z = std::cos(t) * std::sin(elevation) + std::sin(t) * std::cos(p) * std::cos(elevation);
+        sum += std::max(z, 0.0) * std::sin(t);
+      }
+    }
+    return kRadiance * sum * (radius / kSteps) * (2 * kPi / kSteps);
+  };
+  struct Case {
+    const char* name;
+    float elevation;  ///< Of the sun's centre, in degrees.
+    bool pane;
+    LightStrategy strategy;
+  };
+  const Case cases[] = {{"floor, a third of the disc above", -10, false, LightStrategy::Mis},
+                        {"floor, light samples alone", -10, false, LightStrategy::LightOnly},
+                        {"floor, the disc wholly under", -30, false, LightStrategy::Mis},
+                        {"rough pane lit from beneath, light samples alone", -90, true, LightStrategy::LightOnly}};
+  for (const Case& c : cases) {
+    SceneBuilder builder;
+    const std::uint32_t material = builder.material(c.pane ? glass_material(0.5f) : diffuse_material(1));
+    builder.quad({-1e3f, -1e3f, 0}, {1e3f, -1e3f, 0}, {1e3f, 1e3f, 0}, {-1e3f, 1e3f, 0}, material,
+                 c.pane ? kTriGlass | kTriThin : 0);
+    const float e = c.elevation * kPiF / 180;
+    builder.sun({std::cos(e), 0, std::sin(e)}, LinearRgb::grey(kRadiance));
+    TraceScene scene = *builder.finish();
+    scene.sun.cos_max = kCosMax;
+    Pcg32 random(7, 8);
+    constexpr int kPaths = 20'000;
+    double sum = 0;
+    for (int i = 0; i < kPaths; ++i) {
+      const Vec3f origin{random.uniform() * 10, random.uniform() * 10, 5};
+      sum += trace_path(scene, origin, {0, 0, -1}, random, options(1, c.strategy)).color.g;
+    }
+    const double mean = sum / kPaths;
+    if (c.pane) {
+      EXPECT_GT(mean, 0) << c.name;
+    } else {
+      const double expected = irradiance(e) / kPi;
+      EXPECT_NEAR(mean, expected, 0.03 * expected + 1e-9) << c.name;
+    }
+  }
+}
+
 TEST(Render, SameBitsOnAnyNumberOfThreads) {
   const SharedTraceScene scene = lit_floor(true);
   const std::atomic<bool> cancel = false;
