@@ -248,12 +248,12 @@ class Rebuilder {
     }
   }
 
-  /// Where the weld moved a corner of a polygon off its plane, or a side took in a point off it, the polygon has no
-  /// one volume, and the volume moves by the move times its whole area. So a small triangle is cut off at that
-  /// corner, through points on its two sides measured from where the corner was: the rest of the polygon keeps its
-  /// plane, and only the triangle leans. The points go into the sides of the polygons along those sides as well, which
-  /// they keep flat only where the corner was on the side they share; along a side where they would not, or that is
-  /// too short, the triangle reaches to the next corner.
+  /// Where the weld moved a corner of a polygon off its plane, the cut put one a hair off it, or a side took in a point
+  /// off it, the polygon has no one volume, and the volume moves by the move times its whole area. So a small triangle
+  /// is cut off at that corner, through points on its two sides measured from where the corner was: the rest of the
+  /// polygon keeps its plane, and only the triangle leans. The points go into the sides of the polygons along those
+  /// sides as well, which they keep flat only where the corner was on the side they share; along a side where they
+  /// would not, or that is too short, the triangle reaches to the next corner.
   void part_bent_corners() {
     if (std::ranges::none_of(polygons_, [&](const IndexedPolygon& polygon) { return is_bent(polygon); })) return;
     // Found when the first corner is weighed, before any polygon is parted.
@@ -286,6 +286,19 @@ class Rebuilder {
                                        std::abs(other.signed_distance(points_[polygon.outer[i]])) <= kMostFaceBend);
         });
       };
+      // Whether every other polygon with a side that ends at the point holds it in its plane.
+      const auto flat_beside_corner = [&](std::size_t p, std::uint32_t key) {
+        const Surroundings& near = around();
+        const Vec3& point = points_[key];
+        return std::ranges::all_of(near.side_boxes.find_overlapping({point, point}), [&](std::uint32_t k) {
+          const std::pair<std::uint32_t, std::uint32_t>& side = near.sides[k];
+          const auto [first, last] = near.along_side.equal_range(side);
+          return (side.first != key && side.second != key) || std::all_of(first, last, [&](const auto& entry) {
+                   return entry.second == p ||
+                          std::abs(polygons_[entry.second].source->plane.signed_distance(point)) <= kMostFaceBend;
+                 });
+        });
+      };
       IndexLoop outer;
       std::vector<Vec3> outer_was;
       for (std::size_t i = 0; i < n; ++i) {
@@ -297,6 +310,18 @@ class Rebuilder {
         const auto two_along = [&](std::size_t j) {
           return around().along_side.count(std::minmax(tip, polygon.outer[j])) == 2;
         };
+        // A corner that the cut itself put a hair off the plane, where faces of the other solid meet, is parted as
+        // though the weld had moved it there from its foot on the plane, where it turns left and one triangle takes it,
+        // and the other polygons there hold it in their planes: only the triangle leans then.
+        const double was_off = std::abs(plane.signed_distance(polygon.outer_was[i]));
+        if (was_off > kMostFaceBend && was_off <= kTolerance && polygon.outer_was[i] == points_[tip]) {
+          const Vec3 to_before = points_[polygon.outer[before]] - points_[tip];
+          const Vec3 to_after = points_[polygon.outer[after]] - points_[tip];
+          if (dot(cross(-to_before, to_after), plane.normal) > kMinTurnSine * length(to_before) * length(to_after) &&
+              flat_beside_corner(p, tip)) {
+            polygon.outer_was[i] = plane.project(polygon.outer_was[i]);
+          }
+        }
         const bool parts = bent(i) && !bent(before) && !bent(after) && two_along(before) && two_along(after) &&
                            std::ranges::count(polygon.outer, tip) == 1 &&
                            std::abs(plane.signed_distance(polygon.outer_was[i])) <= kMostFaceBend;

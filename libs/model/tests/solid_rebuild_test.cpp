@@ -78,6 +78,30 @@ TEST(SolidRebuild, APieceBentFurtherThanAFaceMayBeIsLaidDownAsFlatTriangles) {
   EXPECT_TRUE(std::abs(tent - 0.5 / 3) < 1e-9 || std::abs(tent - 1 / 3.0) < 1e-9) << tent;
 }
 
+TEST(SolidRebuild, ACornerThatTheCutPutAHairOffItsPlaneIsCutOffByASmallTriangle) {
+  // A corner of the top, shared by two walls that hold it in their planes, stands 0.0005 above the top's other three.
+  const Vec3 lifted{10, 10, 10.0005};
+  std::vector<FacePolygon> faces{polygon({{0, 0, 10}, {10, 0, 10}, lifted, {0, 10, 10}}),
+                                 polygon({{10, 0, 0}, {10, 10, 0}, lifted, {10, 0, 10}}),
+                                 polygon({{10, 10, 0}, {0, 10, 0}, {0, 10, 10}, lifted})};
+  faces[0].plane = {kUnitZ, -10};
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (std::max({face.plane.normal.x, face.plane.normal.y, face.plane.normal.z}) < 0.5) faces.push_back(face);
+  }
+  const Entities rebuilt = boolean_rebuild(faces, {}, BentCorners::CutOff).value();
+  EXPECT_SOUND(rebuilt);
+  EXPECT_EQ(solid_issue(rebuilt), std::nullopt);
+  // Only a triangle a fiftieth of an inch across leans: a tetrahedron of base 0.0002 and height 0.0005.
+  EXPECT_NEAR(signed_volume(rebuilt), 1000, 1e-7);
+  for (const auto& [id, face] : rebuilt.faces) {
+    const FacePolygon built = face_polygon_of(rebuilt, face);
+    if (built.area() > 0.001) {
+      EXPECT_LE(polygon_bend(built), kMostFaceBend);
+    }
+  }
+}
+
 TEST(SolidRebuild, PointsThatASideTakesInOffItsFaceBendNoFace) {
   // The front wall comes in pieces that meet 0.0005 below the top's front side, or on it, and the side takes their
   // corners in.
