@@ -20,6 +20,7 @@ namespace {
 struct MovedCorners {
   std::size_t tip;                  ///< Cut off first: the corner that moved farthest.
   std::vector<std::size_t> others;  ///< The other corners that moved, cut off in turn from what is left, farther first.
+  Plane plane;                      ///< The plane that the face had before the snap.
 };
 
 /// Whether the face was flat before the snap and is bent now, the snap having moved corners of its outer loop and
@@ -40,7 +41,7 @@ std::optional<MovedCorners> bending_corners(const FacePolygon& face, const FaceP
   }
   if (moved.empty()) return std::nullopt;
   std::ranges::stable_sort(moved, std::ranges::greater{}, moved_by);
-  return MovedCorners{moved.front(), {moved.begin() + 1, moved.end()}};
+  return MovedCorners{moved.front(), {moved.begin() + 1, moved.end()}, unsnapped.plane};
 }
 
 /// The sine of the angle beyond which a side of the other solid crosses a parting side steeply.
@@ -320,16 +321,28 @@ bool triangle_clear(std::span<const Vec2> loop, std::size_t a, std::size_t b, Ve
   return true;
 }
 
+/// Which sides of a face a point of a fan within the tolerance of them is taken onto (`fan_around`).
+enum class OntoSides {
+  None,     ///< No side: the point is to lie inside the face, off its sides.
+  Unmoved,  ///< A side whose two ends the snap did not move.
+  Bent,     ///< Only a side that ends at a corner the snap moved, where the point on it lies in the plane the face had;
+            ///< a point on no side gives no fan.
+};
+
 /// The face parted into a fan of triangles around `point`, joined to every corner it sees, farther than `margin`
 /// inside each side that it sees whole; where it sees two corners in turn that are not next to each other, the corners
 /// between are parted off with them as a piece of their own, which keeps the plane that the face had where the snap
-/// moved none of its corners. Where `onto_sides` holds, a point within the tolerance of one side whose two ends the
-/// snap did not move is taken onto that side instead, and the fan leaves that side out: the point so lies in the plane
-/// that the face had; one within the tolerance of a corner, and so of two sides, is taken onto the corner, and the fan
-/// leaves out both sides from it. None where a parting side does not pass clear of the other solid's sides and corners,
-/// or of its faces near their ends.
+/// moved none of its corners. Each triangle has each corner farther than the tolerance from the side across it: nearer,
+/// the weld lays the corner onto that side and the triangle has no face, as where the point lies on the line of a side
+/// from a corner that turns inward. A point within the tolerance of one side that `onto` names is taken onto that side
+/// instead, and the fan leaves that side out: the point so lies in the plane that the face had, as do the triangles
+/// that hold no corner the snap moved. A side that ends at a moved corner left that plane, and a point along it leaves
+/// it by as much as the side there: off it, the point would tilt every triangle of the fan. Unless `onto` names only
+/// such sides, one within the tolerance of a corner, and so of two sides, is taken onto the corner, and the fan leaves
+/// out both sides from it. None where a parting side does not pass clear of the other solid's sides and corners, or of
+/// its faces near their ends.
 std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const Vec2> flat, const Vec3& point,
-                                        double margin, bool onto_sides, const MovedCorners& corners,
+                                        double margin, OntoSides onto, const MovedCorners& corners,
                                         const SolidOperand& other) {
   const std::size_t n = face.outer.size();
   const PlaneBasis basis(face.plane);
@@ -337,7 +350,7 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
   Vec3 hub = point;
   std::optional<std::size_t> on_side;
   std::optional<std::size_t> at_corner;
-  if (onto_sides) {
+  if (onto != OntoSides::None) {
     for (std::size_t i = 0; i < n; ++i) {
       if (point_segment_distance_2d(centre, flat[i], flat[(i + 1) % n]) > kTolerance) continue;
       if (!on_side) {
@@ -349,6 +362,7 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
       }
     }
   }
+  if (onto == OntoSides::Bent && (at_corner || !on_side)) return std::nullopt;
   // The corners in turn from the first that the fan reaches to the last.
   std::size_t first = 0;
   std::size_t count = n;
@@ -362,10 +376,12 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
   } else if (on_side) {
     const std::size_t from = *on_side;
     const std::size_t to = (from + 1) % n;
-    if (moved(corners, from) || moved(corners, to)) return std::nullopt;
+    const bool bent_side = moved(corners, from) || moved(corners, to);
+    if (bent_side != (onto == OntoSides::Bent)) return std::nullopt;
     const Vec2 along = flat[to] - flat[from];
     hub = lerp(face.outer[from], face.outer[to], dot(centre - flat[from], along) / dot(along, along));
-    if (distance(hub, face.outer[from]) <= kTolerance || distance(hub, face.outer[to]) <= kTolerance) {
+    if (distance(hub, face.outer[from]) <= kTolerance || distance(hub, face.outer[to]) <= kTolerance ||
+        (bent_side && !(std::abs(corners.plane.signed_distance(hub)) <= kMostFaceBend))) {
       return std::nullopt;
     }
     centre = basis.to_2d(hub);
@@ -400,6 +416,9 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
   CornerParting fan;
   for (const auto& [from, to] : reached) {
     if (!sees_side(from, to)) return std::nullopt;
+    const double longest =
+        std::max({length(flat[to] - flat[from]), length(centre - flat[from]), length(centre - flat[to])});
+    if (!(orientation(flat[from], flat[to], centre) > kTolerance * longest)) return std::nullopt;
     fan.pieces.push_back({.attrs = face.attrs, .outer = {face.outer[from], face.outer[to], hub}, .plane = face.plane});
     if (closed || from != first) fan.partings.push_back({face.outer[from], hub});
     if (to == (from + 1) % n) continue;
@@ -437,7 +456,7 @@ std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::s
       if (!(std::abs(at_a - at_b) > kSteepCrossingSine * distance(a, b))) return;
       const Vec3 point = lerp(a, b, at_a / (at_a - at_b));
       if (distance(point, a) <= kFarthestLaying || distance(point, b) <= kFarthestLaying) return;
-      parting = fan_around(face, flat, point, kFarthestLaying, false, corners, other);
+      parting = fan_around(face, flat, point, kFarthestLaying, OntoSides::None, corners, other);
     });
     if (parting) break;
   }
@@ -448,28 +467,36 @@ std::optional<CornerParting> fan_around_crossing(const FacePolygon& face, std::s
 /// of `other` within the tolerance of its plane, or a point where a side of `other` passes through the plane at more
 /// than a hair's angle, that the face holds, farther than the tolerance inside the sides that it sees, on a side that
 /// the snap left where it was, or on a corner. The first such point whose parting sides pass clear of the other solid
-/// is taken. The other solid meets the face at that point, and the pieces of both meet there at one corner however near
-/// it the other solid's sides pass the moved corners. A point that an L-shaped face hides some corners from still
-/// parts it, where what lies beyond its inner corner keeps the face's plane; and one that the snap laid a corner of the
-/// face on parts it from that corner.
+/// is taken; where none is, the first on a side that ends at a moved corner where it still lies in the plane the face
+/// had. The other solid meets the face at that point, and the pieces of both meet there at one corner however near it
+/// the other solid's sides pass the moved corners. A point that an L-shaped face hides some corners from still parts
+/// it, where what lies beyond its inner corner keeps the face's plane; and one that the snap laid a corner of the face
+/// on parts it from that corner.
 std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span<const Vec2> flat,
                                               const MovedCorners& corners, const SolidOperand& other) {
   std::optional<CornerParting> parting;
-  const auto offer = [&](const Vec3& point) {
-    if (face.holds(point)) parting = fan_around(face, flat, point, kTolerance, true, corners, other);
-  };
-  for (const std::uint32_t index : other.faces_near(aabb_of(face.outer))) {
-    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
-      if (parting) return;
-      const double at_a = face.plane.signed_distance(a);
-      const double at_b = face.plane.signed_distance(b);
-      if (std::abs(at_a) <= kTolerance) offer(a);
-      if (parting || !((at_a < -kTolerance && at_b > kTolerance) || (at_a > kTolerance && at_b < -kTolerance))) return;
-      if (std::abs(at_a - at_b) > kAlikeSine * distance(a, b)) offer(lerp(a, b, at_a / (at_a - at_b)));
-    });
-    if (parting) break;
+  for (const OntoSides onto : {OntoSides::Unmoved, OntoSides::Bent}) {
+    const auto offer = [&](const Vec3& point) {
+      if (face.holds(point)) parting = fan_around(face, flat, point, kTolerance, onto, corners, other);
+    };
+    for (const std::uint32_t index : other.faces_near(aabb_of(face.outer))) {
+      for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+        if (parting) return;
+        const double at_a = face.plane.signed_distance(a);
+        const double at_b = face.plane.signed_distance(b);
+        if (std::abs(at_a) <= kTolerance) offer(a);
+        if (parting || !((at_a < -kTolerance && at_b > kTolerance) || (at_a > kTolerance && at_b < -kTolerance))) {
+          return;
+        }
+        if (std::abs(at_a - at_b) > kAlikeSine * distance(a, b)) offer(lerp(a, b, at_a / (at_a - at_b)));
+      });
+      if (parting) break;
+    }
+    if (parting) {
+      parting->around_touch = true;
+      break;
+    }
   }
-  if (parting) parting->around_touch = true;
   return parting;
 }
 

@@ -613,6 +613,14 @@ TEST_F(SolidTools, ABentFaceWithNoWayOfPartingFromItsCornersIsPartedAroundWhereT
   expect_misfits_right({2691, 5400, 7245, 44615}, 1e-7);
 }
 
+TEST_F(SolidTools, ABentFaceIsPartedAroundWhereTheOtherSolidTouchesASideThatEndsAtAMovedCornerInThePlaneTheFaceHad) {
+  // In each pair the only point where the other solid touches the bent face lies on a side that ends at a corner the
+  // snap moved: near its end that stayed (3952, 12206), or along a side that the snap moved within the face's plane
+  // (4230, 24493). There the point still lies in the plane the face had, and the fan around it leaves the triangles
+  // that hold no moved corner in it; the face stayed whole and bent, and the volumes came out 2.9e-6 to 4.2e-5 off.
+  expect_misfits_right({3952, 4230, 12206, 24493}, 1e-7);
+}
+
 TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneIsPartedAroundWhereTheOtherTouchesIt) {
   // In 1299 the snap, whose turns did not settle, bent a side of an L-shaped prism by one corner and the slanted side
   // of a triangular prism by all four, each holding a corner by which the other was bent: both had a way of parting,
