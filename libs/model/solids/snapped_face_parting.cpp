@@ -133,6 +133,7 @@ struct CornerParting {
   std::vector<FacePolygon> pieces;
   std::vector<Segment> partings;
   bool around_touch = false;  ///< A fan around a point where the other solid touches the face (`fan_around_touch`).
+  std::optional<Segment> strip_of;  ///< The bent side that a strip holds (`strip_along_side`), if that is the way.
 };
 
 /// Whether the sides of each triangle pass clear of `other`.
@@ -500,6 +501,91 @@ std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span
   return parting;
 }
 
+/// Where the line through `from` along `along` crosses the line through `a` along `to_b`: the fraction along each.
+std::optional<std::pair<double, double>> line_crossing(Vec2 from, Vec2 along, Vec2 a, Vec2 to_b) {
+  const double across = cross(to_b, along);
+  if (!(std::abs(across) > 1e-12 * length(along) * length(to_b))) return std::nullopt;
+  const Vec2 w = from - a;
+  return std::pair{cross(w, to_b) / across, cross(w, along) / across};
+}
+
+/// The face parted into a strip along a side of `other` and the rest, where the snap moved off the plane the face had
+/// only the ends of one side: the other solid's side runs alike with that bent side, farther than the tolerance from it
+/// and no farther than `kFarthestLaying`, and meets the face's two sides from the bent side's ends farther than the
+/// tolerance from their ends. There the strip takes new corners, laid into the plane the face had and still within
+/// the tolerance of the other solid's side, so that the rest keeps that plane and the strip alone holds the bend. No
+/// fan through a point of the other solid keeps the face flat where that point lies on a bent side near its moved
+/// end; the other solid's faces meet this one along its side, and the pieces meet them there side to side.
+std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span<const Vec2> flat,
+                                              const MovedCorners& corners, const SolidOperand& other) {
+  const std::size_t n = face.outer.size();
+  const auto off = [&](std::size_t corner) {
+    return std::abs(corners.plane.signed_distance(face.outer[corner])) > kMostFaceBend;
+  };
+  std::optional<std::size_t> bent;
+  for (std::size_t i = 0; i < n && !bent; ++i) {
+    const std::size_t j = (i + 1) % n;
+    bool holds_all = off(i) || off(j);
+    for (std::size_t c = 0; c < n && holds_all; ++c) holds_all = c == i || c == j || !off(c);
+    if (holds_all) bent = i;
+  }
+  if (!bent) return std::nullopt;
+  const std::size_t i = *bent;
+  const std::size_t j = (i + 1) % n;
+  const std::size_t before = (i + n - 1) % n;
+  const std::size_t after = (j + 1) % n;
+  const PlaneBasis basis(face.plane);
+  const Vec2 along = flat[j] - flat[i];
+  const auto laid_into_plane = [&](const Vec3& point) {
+    return point - corners.plane.normal * corners.plane.signed_distance(point);
+  };
+  // Where the other's side crosses the face's side from `from` to `to`, farther than the tolerance from its ends, and
+  // the point laid into the plane the face had still lies within the tolerance of the other's side there.
+  const auto meets = [&](const Vec3& a, const Vec3& b, std::size_t from, std::size_t to) -> std::optional<Vec3> {
+    const Vec2 a2 = basis.to_2d(a);
+    const Vec2 to_b = basis.to_2d(b) - a2;
+    const Vec2 side = flat[to] - flat[from];
+    const auto at = line_crossing(flat[from], side, a2, to_b);
+    if (!at) return std::nullopt;
+    const auto [on_face, on_other] = *at;
+    const double reach = kTolerance / length(to_b);
+    if (on_other < -reach || on_other > 1 + reach || on_face * length(side) <= kTolerance ||
+        (1 - on_face) * length(side) <= kTolerance) {
+      return std::nullopt;
+    }
+    const Vec3 point = laid_into_plane(lerp(face.outer[from], face.outer[to], on_face));
+    if (distance(point, lerp(a, b, on_other)) > kTolerance) return std::nullopt;
+    return point;
+  };
+  std::optional<CornerParting> parting;
+  for (const std::uint32_t index : other.faces_near(aabb_of(face.outer).grown(kFarthestLaying))) {
+    for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
+      if (parting) return;
+      const Vec2 a2 = basis.to_2d(a);
+      const Vec2 to_b = basis.to_2d(b) - a2;
+      if (!(std::abs(cross(to_b, along)) <= kAlikeSine * length(to_b) * length(along))) return;
+      const double apart = std::abs(orientation(flat[i], flat[j], a2)) / length(along);
+      if (apart <= kTolerance || apart > kFarthestLaying) return;
+      const std::optional<Vec3> p = meets(a, b, before, i);
+      const std::optional<Vec3> q = meets(a, b, j, after);
+      if (!p || !q) return;
+      FacePolygon strip{.attrs = face.attrs, .outer = {*p, face.outer[i], face.outer[j], *q}, .plane = face.plane};
+      FacePolygon rest{.attrs = face.attrs, .outer = {*q}, .plane = face.plane};
+      for (std::size_t c = after;; c = (c + 1) % n) {
+        rest.outer.push_back(face.outer[c]);
+        if (c == before) break;
+      }
+      rest.outer.push_back(*p);
+      parting = CornerParting{{std::move(strip), std::move(rest)}, {{*q, *p}}};
+      parting->strip_of = Segment{face.outer[i], face.outer[j]};
+    });
+    if (parting) break;
+  }
+  if (!parting) return std::nullopt;
+  for (FacePolygon& piece : parting->pieces) refit_plane(piece);
+  return parting;
+}
+
 /// The face parted so that only triangles hold the corner at `tip`: the ear there where the loop turns left, else
 /// along the first diagonal from the corner that gives two triangles. Of those, the first whose parting sides pass
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
@@ -588,6 +674,7 @@ std::optional<CornerParting> parting_at_corners(const FacePolygon& face, const M
   const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
   parting = fan_around_crossing(face, flat, corners, other);
   if (!parting) parting = fan_around_touch(face, flat, corners, other);
+  if (!parting) parting = strip_along_side(face, flat, corners, other);
   return parting;
 }
 
@@ -644,7 +731,10 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
     } else if (parted) {
       faces.partings.push_back(parting_at_corners(face, *corners, other, along));
     } else {
-      faces.partings.push_back(fan_around_touch(face, PlaneBasis(face.plane).to_2d(face.outer), *corners, other));
+      const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
+      std::optional<CornerParting> parting = fan_around_touch(face, flat, *corners, other);
+      if (!parting) parting = strip_along_side(face, flat, *corners, other);
+      faces.partings.push_back(std::move(parting));
     }
   }
   return faces;
@@ -730,12 +820,13 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
 /// Two faces parted both, each into pieces flat through its own moved corners, lean on no bend wherever those corners
 /// lie. Nor, where no faces of the two run along each other, or where one of the two was bent by one corner alone, is
 /// a face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
-/// that one was: each was bent onto the other, and their partings run through the same corners. True when one was
-/// dropped.
+/// that one was: each was bent onto the other, and their partings run through the same corners. A strip along a side
+/// of the other solid leans on nothing: its rest keeps the plane the face had, and the strip meets the other solid
+/// along that side. True when one was dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
-    if (!own.partings[i]) continue;
+    if (!own.partings[i] || own.partings[i]->strip_of) continue;
     const FacePolygon& face = own.operand.faces[i];
     const auto leans_on = [&](std::uint32_t index) {
       const FacePolygon& near = other.operand.faces[index];
@@ -748,6 +839,33 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
       own.partings[i].reset();
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
+/// Drops the strip of each face unless the snap moved only the two ends of its bent side, and the face beside it across
+/// that side was bent too, by one corner or the two ends of one side, and stays whole: the strip then meets that face
+/// along the side where the snap left the two, and the rest of the face keeps its plane. Where the face beside is
+/// parted, its pieces leave the bent side where the strip does not; where it is flat, or either face was moved by
+/// more corners, the strip tilts off the edge the two had, and the volume beside it goes with the tilt. True when one
+/// was dropped.
+bool drop_strips_not_beside_a_bent_face(BentFaces& faces) {
+  bool dropped = false;
+  for (std::size_t i = 0; i < faces.partings.size(); ++i) {
+    std::optional<CornerParting>& parting = faces.partings[i];
+    if (!parting || !parting->strip_of) continue;
+    const auto& [a, b] = *parting->strip_of;
+    const auto bent_and_whole = [&](std::uint32_t index) {
+      const std::vector<Vec3>& outer = faces.operand.faces[index].outer;
+      return faces.bent[index] && !faces.partings[index] &&
+             moved_by_a_corner_or_side(*faces.bent[index], outer.size()) &&
+             std::ranges::find(outer, a) != outer.end() && std::ranges::find(outer, b) != outer.end();
+    };
+    if (!moved_by_a_corner_or_side(*faces.bent[i], faces.operand.faces[i].outer.size()) ||
+        std::ranges::none_of(faces.operand.faces_near(aabb_of(a, b)), bent_and_whole)) {
+      parting.reset();
       dropped = true;
     }
   }
@@ -800,6 +918,13 @@ ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon
   // A parting dropped on one side can leave a face of the other leaning on a face that now stays bent.
   while (drop_partings_leaning_on(earlier_faces, later_faces, along) ||
          drop_partings_leaning_on(later_faces, earlier_faces, along)) {
+  }
+  // A strip dropped leaves its face bent, and the other solid's faces beside it may lean on it.
+  const bool earlier_dropped = drop_strips_not_beside_a_bent_face(earlier_faces);
+  if (drop_strips_not_beside_a_bent_face(later_faces) || earlier_dropped) {
+    while (drop_partings_leaning_on(earlier_faces, later_faces, along) ||
+           drop_partings_leaning_on(later_faces, earlier_faces, along)) {
+    }
   }
   std::vector<Plane> earlier_laid;
   std::vector<Plane> later_laid;
