@@ -621,6 +621,14 @@ TEST_F(SolidTools, ABentFaceIsPartedAroundWhereTheOtherSolidTouchesASideThatEnds
   expect_misfits_right({3952, 4230, 12206, 24493}, 1e-7);
 }
 
+TEST_F(SolidTools, AFaceBentByOneSidesEndsIsPartedIntoAStripAlongASideOfTheOtherSolidBesideIt) {
+  // In each pair the snap bent a face by the two ends of one of its sides (a box's side in 443, a cylinder's facet in
+  // 14951), and a side of the other solid runs along the face 0.002 to 0.004 beside that side. No fan through a point
+  // of the other solid keeps the face flat, and the volumes came out 2.8e-6 and 1.1e-6 off. The strip along the other
+  // solid's side takes the bend, and the rest keeps the plane the face had.
+  expect_misfits_right({443, 14951}, 1e-6);
+}
+
 TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneIsPartedAroundWhereTheOtherTouchesIt) {
   // In 1299 the snap, whose turns did not settle, bent a side of an L-shaped prism by one corner and the slanted side
   // of a triangular prism by all four, each holding a corner by which the other was bent: both had a way of parting,
