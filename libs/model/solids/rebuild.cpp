@@ -299,49 +299,127 @@ class Rebuilder {
                  });
         });
       };
+      // The point that parts the side from the corner `tip` to corner `j` where a polygon along it was parted there
+      // already, or none where the first of them found that the side takes no point.
+      const auto placed_from = [&](std::uint32_t tip, std::size_t j) -> std::optional<std::optional<Vec3>> {
+        const auto found = parted_from.find({tip, polygon.outer[j]});
+        if (found == parted_from.end()) return std::nullopt;
+        return found->second ? std::optional{points_[*found->second]} : std::optional<Vec3>{};
+      };
+      // A point of the cut stands clear of every point and side there was but the side it lies on, or the junctions
+      // that would have put it into the sides near it are missing.
+      const auto clear_but_of = [&](const Vec3& point, std::pair<std::uint32_t, std::uint32_t> own) {
+        const Aabb reach = Aabb{point, point}.grown(kLooseTolerance);
+        const Surroundings& near = around();
+        return near.points.find_overlapping(reach).empty() &&
+               std::ranges::all_of(near.side_boxes.find_overlapping(reach), [&](std::uint32_t k) {
+                 const auto& [a, b] = near.sides[k];
+                 return near.sides[k] == own || point_segment_distance(point, points_[a], points_[b]) > kLooseTolerance;
+               });
+      };
+      // A corner that the cut itself put a hair off the plane, where faces of the other solid meet, is parted as though
+      // the weld had moved it there from its foot on the plane, where it turns left and the other polygons there hold
+      // it in their planes: only what takes the corner leans then.
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t tip = polygon.outer[i];
+        const double was_off = std::abs(plane.signed_distance(polygon.outer_was[i]));
+        if (was_off > kMostFaceBend && was_off <= kTolerance && polygon.outer_was[i] == points_[tip]) {
+          const Vec3 to_before = points_[polygon.outer[(i + n - 1) % n]] - points_[tip];
+          const Vec3 to_after = points_[polygon.outer[(i + 1) % n]] - points_[tip];
+          if (dot(cross(-to_before, to_after), plane.normal) > kMinTurnSine * length(to_before) * length(to_after) &&
+              flat_beside_corner(p, tip)) {
+            polygon.outer_was[i] = plane.project(polygon.outer_was[i]);
+          }
+        }
+      }
+      // Where both ends of one side are bent and the corners beside them are not, a strip along that side takes the
+      // bend, through a point on each side beside it measured from where its corner was, as a corner is cut off: the
+      // rest of the polygon keeps its plane.
+      const auto side_strip = [&]() -> std::optional<SideStrip> {
+        for (std::size_t s = 0; s < n; ++s) {
+          const std::size_t t = (s + 1) % n;
+          const std::size_t b = (s + n - 1) % n;
+          const std::size_t a = (t + 1) % n;
+          const std::uint32_t first = polygon.outer[s];
+          const std::uint32_t second = polygon.outer[t];
+          const auto on_plane = [&](std::size_t k) {
+            return std::abs(plane.signed_distance(polygon.outer_was[k])) <= kMostFaceBend;
+          };
+          const auto two_along = [&](std::size_t j, std::size_t k) {
+            return around().along_side.count(std::minmax(polygon.outer[j], polygon.outer[k])) == 2;
+          };
+          if (!bent(s) || !bent(t) || bent(b) || bent(a) || !on_plane(s) || !on_plane(t) ||
+              std::ranges::count(polygon.outer, first) != 1 || std::ranges::count(polygon.outer, second) != 1 ||
+              !two_along(b, s) || !two_along(s, t) || !two_along(t, a)) {
+            continue;
+          }
+          const auto point_at = [&](std::size_t k, std::size_t j, double reach) -> std::optional<Vec3> {
+            const std::uint32_t tip = polygon.outer[k];
+            if (const auto decided = placed_from(tip, j)) return *decided;
+            const Vec3& was = polygon.outer_was[k];
+            const Vec3& next = points_[polygon.outer[j]];
+            const double room = distance(was, next);
+            if (!(reach >= 3 * kTolerance && reach <= room / 3)) return std::nullopt;
+            const Vec3 point = was + (next - was) * (reach / room);
+            return clear_but_of(point, std::minmax(tip, polygon.outer[j])) && flat_beside(k, j, point)
+                       ? std::optional{point}
+                       : std::nullopt;
+          };
+          for (double reach = kPartingReach; reach <= kMaxPartingReach; reach *= 2) {
+            const std::optional<Vec3> from = point_at(s, b, reach);
+            const std::optional<Vec3> to = point_at(t, a, reach);
+            if (!from || !to) continue;
+            const FacePolygon piece{.outer = {*from, points_[first], points_[second], *to}, .plane = plane};
+            const bool holds_no_corner = std::ranges::none_of(polygon.outer, [&](std::uint32_t key) {
+              return key != first && key != second && key != polygon.outer[b] && key != polygon.outer[a] &&
+                     piece.locate(points_[key], 0) != PointInPolygon::Outside;
+            });
+            if (piece.area() > kMinPartedArea && distance(*from, *to) > 2 * kTolerance && holds_no_corner) {
+              return SideStrip{s, *from, *to};
+            }
+          }
+        }
+        return std::nullopt;
+      };
+      const std::optional<SideStrip> strip = side_strip();
+      std::uint32_t strip_from = 0;
+      std::uint32_t strip_to = 0;
       IndexLoop outer;
       std::vector<Vec3> outer_was;
       for (std::size_t i = 0; i < n; ++i) {
         const std::size_t before = (i + n - 1) % n;
         const std::size_t after = (i + 1) % n;
         const std::uint32_t tip = polygon.outer[i];
+        if (strip && (i == strip->side || i == (strip->side + 1) % n)) {
+          // The strip takes the corner; the rest of the polygon runs through the strip's point beside it instead.
+          const bool first = i == strip->side;
+          const std::uint32_t end = polygon.outer[first ? before : after];
+          const auto known = parted_from.find({tip, end});
+          std::uint32_t key;
+          if (known != parted_from.end()) {
+            key = *known->second;  // The strip was found only where the point there is one.
+          } else {
+            key = static_cast<std::uint32_t>(points_.size());
+            const Vec3& point = first ? strip->from : strip->to;
+            points_.push_back(point);
+            const std::pair<std::uint32_t, std::uint32_t> side = std::minmax(tip, end);
+            side_points[side].emplace_back(distance(points_[side.first], point), key);
+            parted_from.emplace(std::pair{tip, end}, key);
+          }
+          outer.push_back(key);
+          outer_was.push_back(points_[key]);
+          (first ? strip_from : strip_to) = key;
+          continue;
+        }
         // Where more than two polygons meet along a side at the corner, the solid touches itself there, and a triangle
         // tilted by the corner could upset the turns that they take around it.
         const auto two_along = [&](std::size_t j) {
           return around().along_side.count(std::minmax(tip, polygon.outer[j])) == 2;
         };
-        // A corner that the cut itself put a hair off the plane, where faces of the other solid meet, is parted as
-        // though the weld had moved it there from its foot on the plane, where it turns left and one triangle takes it,
-        // and the other polygons there hold it in their planes: only the triangle leans then.
-        const double was_off = std::abs(plane.signed_distance(polygon.outer_was[i]));
-        if (was_off > kMostFaceBend && was_off <= kTolerance && polygon.outer_was[i] == points_[tip]) {
-          const Vec3 to_before = points_[polygon.outer[before]] - points_[tip];
-          const Vec3 to_after = points_[polygon.outer[after]] - points_[tip];
-          if (dot(cross(-to_before, to_after), plane.normal) > kMinTurnSine * length(to_before) * length(to_after) &&
-              flat_beside_corner(p, tip)) {
-            polygon.outer_was[i] = plane.project(polygon.outer_was[i]);
-          }
-        }
         const bool parts = bent(i) && !bent(before) && !bent(after) && two_along(before) && two_along(after) &&
                            std::ranges::count(polygon.outer, tip) == 1 &&
                            std::abs(plane.signed_distance(polygon.outer_was[i])) <= kMostFaceBend;
-        const auto placed = [&](std::size_t j) -> std::optional<std::optional<Vec3>> {
-          const auto found = parted_from.find({tip, polygon.outer[j]});
-          if (found == parted_from.end()) return std::nullopt;
-          return found->second ? std::optional{points_[*found->second]} : std::optional<Vec3>{};
-        };
-        // A point of the cut stands clear of every point and side there was but the side it lies on, or the junctions
-        // that would have put it into the sides near it are missing.
-        const auto clear_but_of = [&](const Vec3& point, std::pair<std::uint32_t, std::uint32_t> own) {
-          const Aabb reach = Aabb{point, point}.grown(kLooseTolerance);
-          const Surroundings& near = around();
-          return near.points.find_overlapping(reach).empty() &&
-                 std::ranges::all_of(near.side_boxes.find_overlapping(reach), [&](std::uint32_t k) {
-                   const auto& [a, b] = near.sides[k];
-                   return near.sides[k] == own ||
-                          point_segment_distance(point, points_[a], points_[b]) > kLooseTolerance;
-                 });
-        };
+        const auto placed = [&](std::size_t j) { return placed_from(tip, j); };
         const auto stands_clear = [&](const Vec3& point) { return clear_but_of(point, {}); };
         const auto takes_point = [&](std::size_t j, const Vec3& point) {
           return clear_but_of(point, std::minmax(tip, polygon.outer[j])) && flat_beside(i, j, point);
@@ -405,6 +483,13 @@ class Rebuilder {
         } else {
           part(from, to);
         }
+      }
+      if (strip) {
+        const std::uint32_t first = polygon.outer[strip->side];
+        const std::uint32_t second = polygon.outer[(strip->side + 1) % n];
+        corners[p].push_back({polygon.source, {strip_from, first, second, strip_to}});
+        partings_.push_back(
+            {.attrs = {.soft = true, .smooth = true}, .ends = {points_[strip_to], points_[strip_from]}});
       }
       polygon.outer = std::move(outer);
       polygon.outer_was = std::move(outer_was);
@@ -676,6 +761,14 @@ class Rebuilder {
       return std::abs(polygon.source->plane.signed_distance(points_[key])) > kMostFaceBend;
     });
   }
+
+  /// A strip that takes a bent side of a polygon: the side from the corner `side` to the next, and the points on the
+  /// sides before and after it through which the strip is parted from the rest.
+  struct SideStrip {
+    std::size_t side;
+    Vec3 from;
+    Vec3 to;
+  };
 
   /// The points through which the corner at `tip` of a polygon is cut off.
   struct CornerCut {

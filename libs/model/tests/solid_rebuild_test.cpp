@@ -102,6 +102,35 @@ TEST(SolidRebuild, ACornerThatTheCutPutAHairOffItsPlaneIsCutOffByASmallTriangle)
   }
 }
 
+TEST(SolidRebuild, ASideThatTheCutPutAHairOffItsPlaneIsTakenByAStrip) {
+  // The top's back side stands 0.0003 to 0.0005 above its front corners, and the walls there hold it in their planes.
+  const Vec3 right{10, 10, 10.0005};
+  const Vec3 left{0, 10, 10.0003};
+  std::vector<FacePolygon> faces{
+      polygon({{0, 0, 10}, {10, 0, 10}, right, left}), polygon({{10, 0, 0}, {10, 10, 0}, right, {10, 0, 10}}),
+      polygon({{10, 10, 0}, {0, 10, 0}, left, right}), polygon({{0, 10, 0}, {0, 0, 0}, {0, 0, 10}, left})};
+  faces[0].plane = {kUnitZ, -10};
+  const SolidOperand cube = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
+  for (const FacePolygon& face : cube.faces) {
+    if (face.plane.normal.y < -0.5 || face.plane.normal.z < -0.5) faces.push_back(face);
+  }
+  const Entities rebuilt = boolean_rebuild(faces, {}, BentCorners::CutOff).value();
+  EXPECT_SOUND(rebuilt);
+  EXPECT_EQ(solid_issue(rebuilt), std::nullopt);
+  // The rest of the top keeps its plane, and only a strip a fiftieth of an inch wide leans up to the side: 0.2 square
+  // inches standing 0.0004 high at the side on average, as one piece or as two triangles with either diagonal.
+  bool kept = false;
+  for (const auto& [id, face] : rebuilt.faces) {
+    const FacePolygon built = face_polygon_of(rebuilt, face);
+    if (built.area() > 1) {
+      EXPECT_LE(polygon_bend(built), kMostFaceBend);
+    }
+    kept = kept || (built.area() > 99 && std::ranges::all_of(built.outer, [](const Vec3& q) { return q.z == 10; }));
+  }
+  EXPECT_TRUE(kept);
+  EXPECT_NEAR(signed_volume(rebuilt), 1000 + 0.2 * 0.0004 / 2, 4e-6);
+}
+
 TEST(SolidRebuild, PointsThatASideTakesInOffItsFaceBendNoFace) {
   // The front wall comes in pieces that meet 0.0005 below the top's front side, or on it, and the side takes their
   // corners in.
