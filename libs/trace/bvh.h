@@ -337,14 +337,13 @@ inline void narrow_to_slab(Float4& in, Float4& out, Float4 t1, Float4 t2) {
 // the processor has is chosen as it runs.
 #define QM_BVH_EIGHT_LANES 1
 
-/// Whether the processor, and the system it runs under, give eight lanes.
-inline bool has_eight_lanes() {
-  static const bool eight = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return eight;
-}
+/// Whether the processor, and the system it runs under, give eight lanes: asked once as the program starts, so that
+/// a walk reads the answer without first checking that it was given. A walk made before then takes four lanes, which
+/// meet the same hits in the same order.
+inline const bool kHasEightLanes = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
 
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
@@ -474,7 +473,7 @@ void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far
   if (!ray.finite) return;
   if (bvh.wide.empty()) return bvh_detail::binary_walk(bvh, ray, far, near, on_hit);
 #if QM_BVH_EIGHT_LANES
-  if (bvh_detail::has_eight_lanes()) return bvh_detail::wide_walk_eight(bvh, ray, far, near, on_hit);
+  if (bvh_detail::kHasEightLanes) return bvh_detail::wide_walk_eight(bvh, ray, far, near, on_hit);
 #endif
   bvh_detail::wide_walk(bvh, ray, far, near, on_hit);
 }
