@@ -51,8 +51,11 @@ std::vector<float>::const_iterator first_above(const Distribution1D& d, float u)
   return std::upper_bound(begin, end, u);
 }
 
+/// A number drawn in a distribution of one cell: its own place, with certainty.
+DistSample whole_cell(float u) { return {std::min(std::clamp(u, 0.0f, 1.0f), kBelowOne), 1.0f, 0}; }
+
 DistSample dist_sample(const Distribution1D& d, float u) {
-  if (one_cell(d)) return {std::min(std::clamp(u, 0.0f, 1.0f), kBelowOne), 1.0f, 0};
+  if (one_cell(d)) return whole_cell(u);
   const std::size_t n = d.func.size();
   const auto after = first_above(d, u);
   std::size_t i = static_cast<std::size_t>(after - d.cdf.begin());
@@ -87,15 +90,18 @@ Vec3f direction_at(float u, float theta, float sin_theta) {
   return {sin_theta * std::cos(phi), sin_theta * std::sin(phi), std::cos(theta)};
 }
 
-}  // namespace
-
-Vec2f dir_to_uv(Vec3f d) {
+/// The u of a direction's place: 0.5 along +x, rising towards -y.
+float azimuth_u(Vec3f d) {
   float u = 0.5f - std::atan2(d.y, d.x) / kTwoPi;
   if (!std::isfinite(u)) u = 0;
   u -= std::floor(u);
   if (u >= 1) u = 0;
-  return {u, polar_v(d)};
+  return u;
 }
+
+}  // namespace
+
+Vec2f dir_to_uv(Vec3f d) { return {azimuth_u(d), polar_v(d)}; }
 
 Vec2f env_uv(const EnvMap& map, Vec3f d) { return map.width == 1 ? Vec2f{0, polar_v(d)} : dir_to_uv(d); }
 
@@ -226,13 +232,16 @@ LinearRgb env_radiance(const EnvMap& map, Vec3f d) {
 
 LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
   if (map.empty()) return {};
-  const Vec2f uv = dir_to_uv(d);
+  // A map of one row is read at its row's centre whatever the direction's height, which needs no finding.
+  const Vec2f uv{azimuth_u(d), map.height == 1 ? 0.0f : polar_v(d)};
   const float fx = uv.x * static_cast<float>(map.width) - 0.5f;
   const float fy = std::clamp(uv.y * static_cast<float>(map.height) - 0.5f, 0.0f, static_cast<float>(map.height - 1));
   const float x0f = std::floor(fx), y0f = std::floor(fy);
   const float tx = fx - x0f, ty = fy - y0f;
+  // The columns read lie within a turn of the map's own, nearly always, where the wrap is one addition or none.
   const auto wrap = [&](long long x) {
     const long long w = map.width;
+    if (x >= -w && x < 2 * w) return static_cast<std::size_t>(x < 0 ? x + w : x < w ? x : x - w);
     return static_cast<std::size_t>(((x % w) + w) % w);
   };
   const std::size_t x0 = wrap(static_cast<long long>(x0f)), x1 = wrap(static_cast<long long>(x0f) + 1);
@@ -256,14 +265,18 @@ float env_pdf(const EnvMap& map, Vec3f d) {
 
 std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) {
   if (map.empty() || map.rows.size() != map.height) return std::nullopt;
-  const DistSample v = dist_sample(map.marginal, u1);
-  const DistSample u = dist_sample(map.rows[v.i], u2);
+  // A sky of one colour is one texel, whose row and column are each a single cell: its numbers are the place drawn,
+  // each cell's chance is 1, and the texel is the radiance.
+  const bool one_texel = one_cell(map.marginal) && one_cell(map.rows[0]);
+  const DistSample v = one_texel ? whole_cell(u1) : dist_sample(map.marginal, u1);
+  const DistSample u = one_texel ? whole_cell(u2) : dist_sample(map.rows[v.i], u2);
   const float theta = v.x * kPiF, s = std::sin(theta);
   if (s <= kMinSinTheta) return std::nullopt;
   const float pdf = u.pdf * v.pdf / (kTwoPiSquared * s);
   if (!(pdf > 0) || !std::isfinite(pdf)) return std::nullopt;
-  return EnvSample{direction_at(u.x, theta, s), texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1)),
-                   pdf};
+  const LinearRgb radiance =
+      one_texel ? map.texels[0] : texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1));
+  return EnvSample{direction_at(u.x, theta, s), radiance, pdf};
 }
 
 }  // namespace qm
