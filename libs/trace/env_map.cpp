@@ -99,11 +99,24 @@ float azimuth_u(Vec3f d) {
   return u;
 }
 
+/// The nearest texel to the place (u, v) of a direction, of a map that is not empty.
+LinearRgb radiance_at(const EnvMap& map, Vec2f uv) {
+  if (map.texels.size() == 1) return map.texels[0];
+  return texel(map, cell(uv.x, map.width) % map.width, cell(uv.y, map.height));
+}
+
+/// The density of the place (u, v) of a direction, of a map that is not empty.
+float pdf_at(const EnvMap& map, Vec2f uv) {
+  if (map.rows.size() != map.height) return 0;
+  const float s = std::sin(uv.y * kPiF);
+  if (s <= kMinSinTheta) return 0;
+  const std::size_t x = map.width == 1 ? 0 : cell(uv.x, map.width), y = map.height == 1 ? 0 : cell(uv.y, map.height);
+  return cell_chance(map.rows[y], x) * cell_chance(map.marginal, y) / (kTwoPiSquared * s);
+}
+
 }  // namespace
 
 Vec2f dir_to_uv(Vec3f d) { return {azimuth_u(d), polar_v(d)}; }
-
-Vec2f env_uv(const EnvMap& map, Vec3f d) { return map.width == 1 ? Vec2f{0, polar_v(d)} : dir_to_uv(d); }
 
 Vec3f uv_to_dir(float u, float v) {
   const float theta = v * kPiF;
@@ -220,14 +233,8 @@ Result<EnvImage> load_env_image(ByteView bytes) {
   return out;
 }
 
-LinearRgb env_radiance(const EnvMap& map, Vec2f uv) {
-  if (map.empty()) return {};
-  if (map.texels.size() == 1) return map.texels[0];
-  return texel(map, cell(uv.x, map.width) % map.width, cell(uv.y, map.height));
-}
-
 LinearRgb env_radiance(const EnvMap& map, Vec3f d) {
-  return map.empty() ? LinearRgb{} : env_radiance(map, dir_to_uv(d));
+  return map.empty() ? LinearRgb{} : radiance_at(map, dir_to_uv(d));
 }
 
 LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
@@ -251,16 +258,13 @@ LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
   return top * (1 - ty) + bottom * ty;
 }
 
-float env_pdf(const EnvMap& map, Vec2f uv) {
-  if (map.empty() || map.rows.size() != map.height) return 0;
-  const float s = std::sin(uv.y * kPiF);
-  if (s <= kMinSinTheta) return 0;
-  const std::size_t x = map.width == 1 ? 0 : cell(uv.x, map.width), y = map.height == 1 ? 0 : cell(uv.y, map.height);
-  return cell_chance(map.rows[y], x) * cell_chance(map.marginal, y) / (kTwoPiSquared * s);
-}
+float env_pdf(const EnvMap& map, Vec3f d) { return map.empty() ? 0.0f : pdf_at(map, dir_to_uv(d)); }
 
-float env_pdf(const EnvMap& map, Vec3f d) {
-  return map.empty() || map.rows.size() != map.height ? 0.0f : env_pdf(map, dir_to_uv(d));
+EnvLight env_light(const EnvMap& map, Vec3f d) {
+  if (map.empty()) return {};
+  // A map of a single column reads every longitude alike, so its place is found without one.
+  const Vec2f uv = map.width == 1 ? Vec2f{0, polar_v(d)} : dir_to_uv(d);
+  return {radiance_at(map, uv), pdf_at(map, uv)};
 }
 
 std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) {

@@ -57,16 +57,18 @@ Result<EnvImage> load_env_image(ByteView bytes);
 
 /// The nearest texel: what a path that escapes is lit by.
 LinearRgb env_radiance(const EnvMap& map, Vec3f direction);
-/// The place of a direction in the map's cells, as `dir_to_uv` gives it, where a map of a single column, which every
-/// longitude reads alike, is read at u = 0.
-Vec2f env_uv(const EnvMap& map, Vec3f direction);
-/// The same at the place that `env_uv` gives a direction, for a caller that needs the density there too.
-LinearRgb env_radiance(const EnvMap& map, Vec2f uv);
 /// The bilinear mix: what the camera sees.
 LinearRgb env_smooth(const EnvMap& map, Vec3f direction);
 /// The density per solid angle at which `env_sample` draws `direction`.
 float env_pdf(const EnvMap& map, Vec3f direction);
-float env_pdf(const EnvMap& map, Vec2f uv);
+
+/// What a path that escapes along a direction is lit by, and the density at which `env_sample` draws that direction.
+struct EnvLight {
+  LinearRgb radiance;
+  float pdf = 0;
+};
+/// `env_radiance` and `env_pdf` at once, finding the direction's place in the map once for both.
+EnvLight env_light(const EnvMap& map, Vec3f direction);
 
 struct EnvSample {
   Vec3f direction;

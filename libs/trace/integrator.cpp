@@ -242,8 +242,8 @@ LinearRgb Integrator::escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_
   };
   LinearRgb c{};
   if (scene_.environment_lights && !scene_.environment.empty()) {
-    const Vec2f uv = env_uv(scene_.environment, d);
-    c += env_radiance(scene_.environment, uv) * (weighed ? weight(env_pdf(scene_.environment, uv)) : 1.0f);
+    const EnvLight sky = env_light(scene_.environment, d);
+    c += sky.radiance * (weighed ? weight(sky.pdf) : 1.0f);
   }
   if (in_sun) c += sun.radiance * (weighed ? weight(setup_.sun_pdf) : 1.0f);
   return c;
@@ -330,7 +330,9 @@ LinearRgb Integrator::next_event(const Surf& s, Vec3f wo_l, float eps) {
       direct += light_term(s, wo_l, sample->direction, sample->radiance, sample->pdf, kInf, eps);
     }
   }
+  // A scene without emitters chooses none, though its number is drawn all the same.
   const float u = random_.uniform();
+  if (scene_.lights.empty()) return direct;
   if (const auto light = sample_emissive_light(scene_, u)) {
     const float u1 = random_.uniform(), u2 = random_.uniform();
     if (light->triangle < scene_.triangles.size() && light->triangle < scene_.shading.size()) {
