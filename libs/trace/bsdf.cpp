@@ -11,18 +11,12 @@ namespace qm {
 namespace {
 
 using namespace trace;
+using namespace bsdf_terms;
 
-constexpr float kInvPi = 1 / kPiF;
 constexpr int kN = kEnergyTableSize;
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-float pow5(float m) { return m * m * m * m * m; }
-
-float schlick(float f0, float c) { return f0 + (1 - f0) * pow5(clamp01(1 - c)); }
-LinearRgb schlick3(LinearRgb f0, float c) {
-  const float m = pow5(clamp01(1 - c));
-  return f0.map([&](float f) { return f + (1 - f) * m; });
-}
+/// The masking of a direction, given its Λ.
+float g1(float lambda_w) { return 1 / (1 + lambda_w); }
 
 std::optional<Vec3f> refract_dir(Vec3f w, Vec3f n, float eta) {
   const float ci = dot(n, w);
@@ -36,30 +30,6 @@ std::optional<Vec3f> refract_dir(Vec3f w, Vec3f n, float eta) {
 }
 
 Vec3f reflect_about(Vec3f w, Vec3f n) { return n * (2 * dot(w, n)) - w; }
-
-float ggx_d(Vec3f h, float a) {
-  const float a2 = a * a;
-  const float k = h.z * h.z * (a2 - 1) + 1;
-  const float d = a2 / (kPiF * k * k);
-  return std::isfinite(d) ? d : 0;
-}
-
-float lambda(Vec3f w, float a) {
-  const float z2 = w.z * w.z;
-  if (z2 <= 0) return std::numeric_limits<float>::infinity();
-  return (-1 + std::sqrt(1 + a * a * (1 - z2) / z2)) / 2;
-}
-/// The masking of a direction, given its Λ.
-float g1(float lambda_w) { return 1 / (1 + lambda_w); }
-/// Shadowing and masking together, given Λ of the outgoing direction.
-float g2(float lambda_o, Vec3f wi, float a) {
-  const float g = 1 / (1 + lambda_o + lambda(wi, a));
-  return std::isfinite(g) ? g : 0;
-}
-
-/// The density of a visible normal that makes cosine `k` > 0 with the `wo` (`wo.z` > 0) that `b` is prepared for, given
-/// the normal's density `d`.
-float d_visible(const Bsdf& b, Vec3f wo, float k, float d) { return b.g1_o * k * d / wo.z; }
 
 /// What a visible-normal sample of one outgoing direction and width shares with every other: the direction stretched
 /// by the width, the frame around it and how far the disk is squeezed towards it.
@@ -184,23 +154,6 @@ EnergyPair energy_pair(float r, float mu) {
 /// The albedo of a Schlick lobe with normal reflectance `f0`, from the pair at its place.
 float schlick_albedo(EnergyPair at, float f0) { return clamp01(at.b + f0 * (at.e - at.b)); }
 
-// The Fresnel terms of a BSDF, inlined where an evaluation reads them rather than called with its values held aside.
-[[gnu::always_inline]] inline float f_diel(const Bsdf& b, float k) {
-  float r = 0;
-  if (b.glass && !b.thin) {
-    r = fresnel_dielectric(k, b.eta);
-  } else if (b.f0d > 0) {
-    r = schlick(b.f0d, k);
-  }
-  return b.glass && b.thin ? 2 * r / (1 + r) : r;
-}
-
-[[gnu::always_inline]] inline LinearRgb f_spec(const Bsdf& b, float k) {
-  const LinearRgb dielectric = LinearRgb::grey(f_diel(b, k) * (1 - b.metallic));
-  // Without metal the second term is 0, as the base colour lies in 0..1.
-  return b.metallic == 0 ? dielectric : dielectric + schlick3(b.base, k) * b.metallic;
-}
-
 /// `at` holds the tables at (`b.roughness`, `mu`), which a perfect mirror does not read.
 float spec_albedo_diel(const Bsdf& b, float mu, EnergyPair at) {
   if (b.delta || b.glass || b.f0d <= 0) return f_diel(b, mu);
@@ -224,10 +177,6 @@ LinearRgb ms_color(const Bsdf& b) {
   const float e_avg = energy_avg(b.roughness);
   const float norm = kPiF * std::max(1 - e_avg, 1e-4f);
   return b.base.map([&](float c) { return fms(c + (1 - c) / 21, e_avg) / norm; });
-}
-
-LinearRgb sanitized(LinearRgb c) {
-  return c.map([](float x) { return std::isfinite(x) && x > 0 ? x : 0.0f; });
 }
 
 bool is_prepared_for(const Bsdf& b, Vec3f wo) { return b.prepared && b.prepared_for == wo; }
@@ -322,61 +271,40 @@ Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
   return b;
 }
 
-BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
-  if (wo.z <= 0 || wi.z == 0) return {};
+LinearRgb bsdf_terms::multiple_scattering(const Bsdf& b, float wi_z) {
+  return ms_color(b) * (b.metallic * (1 - b.e_o) * (1 - energy(b.roughness, wi_z)));
+}
+
+BsdfEval bsdf_terms::transmitted(const Bsdf& b, Vec3f wo, Vec3f wi) {
+  if (b.delta || !(b.trans > 0)) return {};
   LinearRgb f{};
   float pdf = 0;
-  const float m = b.metallic;
-  if (wi.z > 0) {
-    if (b.diff > 0) {
-      f += b.base * (b.diffuse_o * kInvPi);
-      pdf += b.diff * wi.z * kInvPi;
-    }
-    if (b.ms > 0) {
-      f += ms_color(b) * (m * (1 - b.e_o) * (1 - energy(b.roughness, wi.z)));
-      pdf += b.ms * wi.z * kInvPi;
-    }
-    if (!b.delta && b.spec > 0) {
-      const Vec3f sum = wo + wi;
-      const float l = length(sum);
-      if (std::isfinite(l) && l > 1e-30f) {
-        const Vec3f h = sum * (1 / l);
-        const float k = dot(wo, h);
-        if (k > 0) {
-          const float d = ggx_d(h, b.alpha);
-          f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
-          pdf += b.spec * d_visible(b, wo, k, d) / (4 * k);
-        }
+  const LinearRgb tint = b.base * ((1 - b.metallic) * b.transmission);
+  if (b.thin) {
+    const Vec3f wm{wi.x, wi.y, -wi.z};
+    const Vec3f sum = wo + wm;
+    const float l = length(sum);
+    if (std::isfinite(l) && l > 1e-30f) {
+      const Vec3f h = sum * (1 / l);
+      const float k = dot(wo, h);
+      if (k > 0) {
+        const float d = ggx_d(h, b.alpha);
+        f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
+        pdf += b.trans * d_visible(b, wo, k, d) / (4 * k);
       }
     }
-  } else if (!b.delta && b.trans > 0) {
-    const LinearRgb tint = b.base * ((1 - m) * b.transmission);
-    if (b.thin) {
-      const Vec3f wm{wi.x, wi.y, -wi.z};
-      const Vec3f sum = wo + wm;
-      const float l = length(sum);
-      if (std::isfinite(l) && l > 1e-30f) {
-        const Vec3f h = sum * (1 / l);
-        const float k = dot(wo, h);
-        if (k > 0) {
-          const float d = ggx_d(h, b.alpha);
-          f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
-          pdf += b.trans * d_visible(b, wo, k, d) / (4 * k);
-        }
-      }
-    } else {
-      Vec3f h = unit_or(wo + wi * b.eta, {0, 0, 1});
-      if (h.z < 0) h = -h;
-      const float co = dot(wo, h), ci = dot(wi, h);
-      if (co > 0 && ci < 0) {
-        const float dd = ci + co / b.eta;
-        if (dd * dd > 1e-12f) {
-          const float fr = fresnel_dielectric(co, b.eta);
-          const float d = ggx_d(h, b.alpha);
-          f += tint *
-               ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
-          pdf += b.trans * d_visible(b, wo, co, d) * std::fabs(ci) / (dd * dd);
-        }
+  } else {
+    Vec3f h = unit_or(wo + wi * b.eta, {0, 0, 1});
+    if (h.z < 0) h = -h;
+    const float co = dot(wo, h), ci = dot(wi, h);
+    if (co > 0 && ci < 0) {
+      const float dd = ci + co / b.eta;
+      if (dd * dd > 1e-12f) {
+        const float fr = fresnel_dielectric(co, b.eta);
+        const float d = ggx_d(h, b.alpha);
+        f += tint *
+             ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
+        pdf += b.trans * d_visible(b, wo, co, d) * std::fabs(ci) / (dd * dd);
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "trace/constants.h"
@@ -70,7 +71,7 @@ inline Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
 /// `bsdf` prepared for `wo`.
 [[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
 /// The rough lobes only, for the `wo` that `bsdf` was prepared for.
-BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
+inline BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
 /// Whether `bsdf_eval` gives anything for a `wi` under the surface: only a rough transmission lobe does.
 inline bool bsdf_passes_light(const Bsdf& bsdf) { return !bsdf.delta && bsdf.trans > 0; }
 std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2);
@@ -92,5 +93,103 @@ float energy_avg(float r);
 
 /// A point on the unit disk, by the concentric mapping of the unit square.
 Vec3f concentric_disk(float u, float v);
+
+// The terms of an evaluation, inlined where a path weighs its light samples and its drawn directions: most of them are
+// a diffuse and a specular lobe, whose values then stay in registers.
+namespace bsdf_terms {
+
+inline constexpr float kInvPi = 1 / kPiF;
+
+inline float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+inline float pow5(float m) { return m * m * m * m * m; }
+
+inline float schlick(float f0, float c) { return f0 + (1 - f0) * pow5(clamp01(1 - c)); }
+inline LinearRgb schlick3(LinearRgb f0, float c) {
+  const float m = pow5(clamp01(1 - c));
+  return f0.map([&](float f) { return f + (1 - f) * m; });
+}
+
+/// The GGX distribution of normals of width `a`.
+inline float ggx_d(Vec3f h, float a) {
+  const float a2 = a * a;
+  const float k = h.z * h.z * (a2 - 1) + 1;
+  const float d = a2 / (kPiF * k * k);
+  return std::isfinite(d) ? d : 0;
+}
+
+/// The GGX shadowing term Λ of direction `w`.
+inline float lambda(Vec3f w, float a) {
+  const float z2 = w.z * w.z;
+  if (z2 <= 0) return std::numeric_limits<float>::infinity();
+  return (-1 + std::sqrt(1 + a * a * (1 - z2) / z2)) / 2;
+}
+/// Shadowing and masking together, given Λ of the outgoing direction.
+inline float g2(float lambda_o, Vec3f wi, float a) {
+  const float g = 1 / (1 + lambda_o + lambda(wi, a));
+  return std::isfinite(g) ? g : 0;
+}
+
+/// The density of a visible normal that makes cosine `k` > 0 with the `wo` (`wo.z` > 0) that `b` is prepared for,
+/// given the normal's density `d`.
+inline float d_visible(const Bsdf& b, Vec3f wo, float k, float d) { return b.g1_o * k * d / wo.z; }
+
+// The Fresnel terms of a BSDF.
+[[gnu::always_inline]] inline float f_diel(const Bsdf& b, float k) {
+  float r = 0;
+  if (b.glass && !b.thin) {
+    r = fresnel_dielectric(k, b.eta);
+  } else if (b.f0d > 0) {
+    r = schlick(b.f0d, k);
+  }
+  return b.glass && b.thin ? 2 * r / (1 + r) : r;
+}
+
+[[gnu::always_inline]] inline LinearRgb f_spec(const Bsdf& b, float k) {
+  const LinearRgb dielectric = LinearRgb::grey(f_diel(b, k) * (1 - b.metallic));
+  // Without metal the second term is 0, as the base colour lies in 0..1.
+  return b.metallic == 0 ? dielectric : dielectric + schlick3(b.base, k) * b.metallic;
+}
+
+inline LinearRgb sanitized(LinearRgb c) {
+  return c.map([](float x) { return std::isfinite(x) && x > 0 ? x : 0.0f; });
+}
+
+/// What the lobe that makes up for a metal's lost energy gives towards `wi_z` > 0.
+LinearRgb multiple_scattering(const Bsdf& b, float wi_z);
+/// `bsdf_eval` for a `wi` under the surface, through a rough transmission lobe.
+BsdfEval transmitted(const Bsdf& b, Vec3f wo, Vec3f wi);
+
+}  // namespace bsdf_terms
+
+[[gnu::always_inline]] inline BsdfEval bsdf_eval(const Bsdf& b, Vec3f wo, Vec3f wi) {
+  using namespace bsdf_terms;
+  if (wo.z <= 0 || wi.z == 0) return {};
+  if (wi.z < 0) return transmitted(b, wo, wi);
+  LinearRgb f{};
+  float pdf = 0;
+  if (b.diff > 0) {
+    f += b.base * (b.diffuse_o * kInvPi);
+    pdf += b.diff * wi.z * kInvPi;
+  }
+  if (b.ms > 0) {
+    f += multiple_scattering(b, wi.z);
+    pdf += b.ms * wi.z * kInvPi;
+  }
+  if (!b.delta && b.spec > 0) {
+    const Vec3f sum = wo + wi;
+    const float l = length(sum);
+    if (std::isfinite(l) && l > 1e-30f) {
+      const Vec3f h = sum * (1 / l);
+      const float k = dot(wo, h);
+      if (k > 0) {
+        const float d = ggx_d(h, b.alpha);
+        f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
+        pdf += b.spec * d_visible(b, wo, k, d) / (4 * k);
+      }
+    }
+  }
+  pdf = std::max(pdf, 0.0f);
+  return {sanitized(f), std::isfinite(pdf) ? pdf : 0.0f};
+}
 
 }  // namespace qm

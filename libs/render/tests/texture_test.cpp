@@ -35,6 +35,20 @@ TEST(DecodedTexture, RepeatsWithVUpwards) {
   for (const auto& [at, red] : cases) EXPECT_NEAR(texture.sample(at)[0] * 255, red, 1e-3) << at.u << ' ' << at.v;
 }
 
+TEST(DecodedTexture, ReadsEachChannelAsItsOwnByte) {
+  const std::uint8_t first[4]{0, 1, 128, 255}, second[4]{255, 254, 127, 200};
+  RgbaImage image{2, 1, {}};
+  image.pixels.insert(image.pixels.end(), std::begin(first), std::end(first));
+  image.pixels.insert(image.pixels.end(), std::begin(second), std::end(second));
+  const DecodedTexture texture = decoded_texture_new(image).value();
+  // At a texel's centre the mix is that texel alone.
+  for (const auto& [u, bytes] : {std::pair{0.25f, first}, std::pair{0.75f, second}}) {
+    const RgbaF at = texture.sample({u, 0.5f});
+    for (int channel = 0; channel < 4; ++channel)
+      EXPECT_EQ(at[channel], bytes[channel] / 255.0f) << u << ' ' << channel;
+  }
+}
+
 TEST(DecodedTexture, KnowsItsLevelsMeanAndOpacity) {
   RgbaImage image = reds(5, {10, 20, 30, 40, 255, 50, 60, 70, 81, 255, 255, 255, 255, 255, 255});
   const DecodedTexture texture = decoded_texture_new(image).value();

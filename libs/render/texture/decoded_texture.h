@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/bytes.h"
 #include "base/result.h"
 #include "color/color.h"
@@ -89,11 +93,19 @@ inline RgbaF DecodedTexture::sample(const TexelQuad& quad) {
   if (!quad.texels[0]) return {1, 1, 1, 1};
   // The four channels side by side, each mixed as a number of its own would be.
   using Float4 = float __attribute__((vector_size(16)));
-  using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
-  const auto channels = [](const std::uint8_t* texel) {
+  const auto channels = [](const std::uint8_t* texel) -> Float4 {
+#if defined(__SSE2__)
+    // The bytes widened in two unpackings and converted at once, where the compiler converts each byte on its own.
+    std::int32_t word;
+    __builtin_memcpy(&word, texel, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+#else
+    using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
     Bytes4 bytes;
     __builtin_memcpy(&bytes, texel, sizeof bytes);
     return __builtin_convertvector(bytes, Float4);
+#endif
   };
   const auto along = [&](const std::uint8_t* first, const std::uint8_t* second) {
     return mix(channels(first), channels(second), quad.across);
