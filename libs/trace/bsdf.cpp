@@ -154,12 +154,6 @@ EnergyPair energy_pair(float r, float mu) {
 /// The albedo of a Schlick lobe with normal reflectance `f0`, from the pair at its place.
 float schlick_albedo(EnergyPair at, float f0) { return clamp01(at.b + f0 * (at.e - at.b)); }
 
-/// `at` holds the tables at (`b.roughness`, `mu`), which a perfect mirror does not read.
-float spec_albedo_diel(const Bsdf& b, float mu, EnergyPair at) {
-  if (b.delta || b.glass || b.f0d <= 0) return f_diel(b, mu);
-  return schlick_albedo(at, b.f0d);
-}
-
 /// What the specular and transmitted lobes leave to the diffuse one, given the dielectric specular albedo.
 float diffuse_weight(const Bsdf& b, float spec_albedo) {
   if (b.inside) return 0;
@@ -224,19 +218,24 @@ void Bsdf::prepare(Vec3f wo) {
   if (is_prepared_for(*this, wo)) return;
   Bsdf& b = *this;
   const float m = b.metallic;
-  const float f = f_diel(b, wo.z);
+  // The dielectric reflectance towards `wo`: the albedo of a perfect mirror, of glass and of a surface without a
+  // Schlick term, and what transmission leaves the rest of. Other surfaces without transmission need none of it.
+  const bool reflectance_is_albedo = b.delta || b.glass || b.f0d <= 0;
+  const float f = reflectance_is_albedo || b.transmission != 0 ? f_diel(b, wo.z) : 0.0f;
   const float lb = clamp01(luminance(b.base));
   // Both tables at this place, read once for the albedos below.
   const EnergyPair at = b.delta ? EnergyPair{} : energy_pair(b.roughness, wo.z);
   b.e_o = b.delta ? 1.0f : at.e;
-  const float spec_diel = spec_albedo_diel(b, wo.z, at);
+  const float spec_diel = reflectance_is_albedo ? f : schlick_albedo(at, b.f0d);
   b.lambda_o = lambda(wo, b.alpha);
   b.g1_o = g1(b.lambda_o);
   b.diffuse_o = diffuse_weight(b, spec_diel);
   // A lobe with no metal adds nothing for it, so its tables are not read.
   float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z, at) : 0.0f);
   float diff = b.diffuse_o * lb;
-  float trans = (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
+  // Without transmission the lobe is a zero, which adds nothing to the total below and has no share, or the total is
+  // not finite whatever it is.
+  float trans = b.transmission == 0 ? 0.0f : (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
   float ms = 0;
   if (m > 0 && b.e_o < 1) {
     const float e_avg = energy_avg(b.roughness);
@@ -314,7 +313,8 @@ BsdfEval bsdf_terms::transmitted(const Bsdf& b, Vec3f wo, Vec3f wi) {
 
 namespace {
 
-std::optional<BsdfSample> sample_prepared(const Bsdf& b, Vec3f wo, float u0, float u1, float u2) {
+[[gnu::always_inline]] inline std::optional<BsdfSample> sample_prepared(const Bsdf& b, Vec3f wo, float u0, float u1,
+                                                                        float u2) {
   Vec3f wi{};
   if (u0 < b.spec) {
     if (b.delta) return BsdfSample{{-wo.x, -wo.y, wo.z}, f_spec(b, wo.z) / b.spec, 0, true};
@@ -353,12 +353,17 @@ std::optional<BsdfSample> sample_prepared(const Bsdf& b, Vec3f wo, float u0, flo
   return BsdfSample{wi, sanitized(e.f * (std::fabs(wi.z) / e.pdf)), e.pdf, false};
 }
 
+/// A path prepares the BSDF for its `wo` before it samples it, so the copy that a preparation makes is rarely needed.
+[[gnu::noinline]] std::optional<BsdfSample> sample_unprepared(Bsdf b, Vec3f wo, float u0, float u1, float u2) {
+  b.prepare(wo);
+  return sample_prepared(b, wo, u0, u1, u2);
+}
+
 }  // namespace
 
 std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2) {
   if (wo.z <= 0) return std::nullopt;
-  // A path prepares the BSDF for its `wo` before it samples it, so the copy that a preparation makes is rarely needed.
-  if (!is_prepared_for(bsdf, wo)) return sample_prepared(bsdf_prepare(bsdf, wo), wo, u0, u1, u2);
+  if (!is_prepared_for(bsdf, wo)) return sample_unprepared(bsdf, wo, u0, u1, u2);
   return sample_prepared(bsdf, wo, u0, u1, u2);
 }
 
