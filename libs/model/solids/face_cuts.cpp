@@ -9,12 +9,18 @@
 
 namespace qm {
 
-bool has_side_in(const FacePolygon& face, const Plane& plane) {
+bool has_side_in(const FacePolygon& face, const FacePolygon& other, const Plane* laid) {
+  const auto in = [&](const Vec3& point) { return std::abs(other.plane.signed_distance(point)) <= kTolerance; };
+  const auto laid_along = [&](const Vec3& p, const Vec3& q) {
+    if (laid_on(p, other, *laid) && laid_on(q, other, *laid)) return true;
+    bool taken = false;
+    for_each_point(other,
+                   [&](const Vec3& corner) { taken = taken || point_segment_distance(corner, p, q) <= kMostFaceBend; });
+    return taken;
+  };
   bool found = false;
-  for_each_side(face, [&](const Vec3& p, const Vec3& q) {
-    found =
-        found || (std::abs(plane.signed_distance(p)) <= kTolerance && std::abs(plane.signed_distance(q)) <= kTolerance);
-  });
+  for_each_side(
+      face, [&](const Vec3& p, const Vec3& q) { found = found || (in(p) && in(q) && (!laid || laid_along(p, q))); });
   return found;
 }
 

@@ -32,8 +32,11 @@ inline PointKey key_of(const Vec3& point) { return {point.x, point.y, point.z}; 
 /// The line in both planes; none when they are parallel.
 std::optional<Ray> plane_meeting(const Plane& a, const Plane& b);
 
-/// Whether a whole side of the face lies within `kTolerance` of the plane.
-bool has_side_in(const FacePolygon& face, const Plane& plane);
+/// Whether a whole side of the face lies within `kTolerance` of the other face's plane. Where the snap kept `laid`, the
+/// plane that `other` had when it last laid the face's solid onto it, the snap must have laid the side on `other` too:
+/// both its ends, as `laid_on` tells it of a corner, or a corner of `other` onto the side, through which the planes
+/// that the parting of a bent face gave its pieces pass.
+bool has_side_in(const FacePolygon& face, const FacePolygon& other, const Plane* laid);
 
 /// A stretch of a line.
 struct LineInterval {

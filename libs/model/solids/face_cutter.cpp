@@ -111,13 +111,14 @@ class FaceCutter::Maker {
 
  private:
   /// Where the face's boundary passes through the other face's plane. Along a side that lies in that plane, that
-  /// tells nothing, and the line is clipped as it lies in the face's own plane.
-  /// `laid` is the plane that the face's corners were laid into on `other_face`, where the snap kept one.
+  /// tells nothing, and the line is clipped as it lies in the face's own plane. `laid` is the plane that the other
+  /// face had when the snap last laid the face's solid onto it, where the snap kept one: a side lies in the other's
+  /// plane only where the snap laid it on the other face, as `has_side_in` tells.
   std::vector<Stop> crossing_stops(const FacePolygon& face, const FacePolygon& other_face, const Plane* laid,
                                    const Ray& line) const {
     const Plane& other = other_face.plane;
     const auto through_other = [&](const Vec3& p, const Vec3& q) { return crossing_of(side_of(p, q), other); };
-    if (!has_side_in(face, other)) return stops_of(face, other, line, through_other, &other_face, laid);
+    if (!has_side_in(face, other_face, laid)) return stops_of(face, other, line, through_other, &other_face, laid);
     const auto upright = across(face, line);
     if (!upright) return {};
     return stops_of(face, *upright, line, [&](const Vec3& p, const Vec3& q) {

@@ -806,6 +806,17 @@ TEST_F(SolidTools, ACornerThatAFaceRefittedAfterTheLayingComesNearLiesOffIt) {
   expect_misfits_right({8543, 13284, 51474, 107125}, 1e-7);
 }
 
+TEST_F(SolidTools, ASideWithAnEndThatTheSnapLeftOffAFaceDoesNotLieInIt) {
+  // In each pair a side of one solid runs along a face of the other at a hair's angle. In 113430 a side of an
+  // eight-sided cylinder lay 0.00034 and 0.00139 from the face's plane when the snap laid the cylinder onto it, so one
+  // end was left off the face; the piece that the face's parting made came within 0.00091 of both. The cuts took the
+  // side to lie in that plane and clipped the line where the two meet by the face alone: 18933 touched itself along an
+  // edge, and 113430's volumes came out 3.3e-6 off. In 110289 the snap put a corner of the face onto such a side,
+  // which so lies on the face.
+  expect_misfits_right({18933, 113430}, 1e-7);
+  expect_misfits_right({110289}, 1e-6);
+}
+
 TEST_F(SolidTools, WhileTheSnapDoesNotSettleTheFacesAlongTwoEdgesThatRunTogetherArePartedTwoByTwo) {
   // In each pair an edge of one solid runs along an edge of the other, and the end of each that lies along the other
   // was moved onto it, bending both faces along it: each face of the one holds the corner that bent both faces of the
