@@ -57,6 +57,8 @@ inline constexpr std::uint32_t kMaxEnvSide = 16'384;
 inline constexpr std::uint64_t kMaxEnvBytes = 1ull << 30;
 inline constexpr float kEnvFloor = 0.001f;  ///< Of the mean luminance, added to every texel's sampling weight.
 inline constexpr float kMinSinTheta = 1e-6f;
+/// Of a normal's size: how far under a surface a sky's direction must lie, by its height alone, to be left undrawn.
+inline constexpr float kUnderSlack = 1e-5f;
 
 // The integrator.
 inline constexpr float kEpsRelative = 2e-5f;  ///< Of a point's largest coordinate, for the offset of new rays.

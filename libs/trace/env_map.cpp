@@ -84,10 +84,18 @@ float polar_v(Vec3f d) {
   return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
-/// The direction at longitude u whose polar angle `theta` has the sine `sin_theta`.
-Vec3f direction_at(float u, float theta, float sin_theta) {
+/// The direction at longitude u whose polar angle has the cosine `cos_theta` and the sine `sin_theta`.
+Vec3f direction_at(float u, float cos_theta, float sin_theta) {
   const float phi = (0.5f - u) * kTwoPi;
-  return {sin_theta * std::cos(phi), sin_theta * std::sin(phi), std::cos(theta)};
+  return {sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta};
+}
+
+/// Whether every direction of polar angle cosine `c` and sine `s` lies under the plane across `n`, by more than the
+/// rounding of such a direction and of its height over the plane: c n.z + s (cos phi n.x + sin phi n.y) is at most
+/// c n.z + s |(n.x, n.y)| for every longitude phi, and both roundings are some millionths of |n.z| + |(n.x, n.y)|.
+bool wholly_under(float c, float s, Vec3f n) {
+  const float across = std::sqrt(n.x * n.x + n.y * n.y), scale = std::fabs(n.z) + across;
+  return c * n.z + s * across * (1 + kUnderSlack) < -kUnderSlack * scale;
 }
 
 /// The u of a direction's place: 0.5 along +x, rising towards -y.
@@ -120,7 +128,7 @@ Vec2f dir_to_uv(Vec3f d) { return {azimuth_u(d), polar_v(d)}; }
 
 Vec3f uv_to_dir(float u, float v) {
   const float theta = v * kPiF;
-  return direction_at(u, theta, std::sin(theta));
+  return direction_at(u, std::cos(theta), std::sin(theta));
 }
 
 Distribution1D distribution_1d(const std::vector<float>& values) {
@@ -267,20 +275,34 @@ EnvLight env_light(const EnvMap& map, Vec3f d) {
   return {radiance_at(map, uv), pdf_at(map, uv)};
 }
 
-std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) {
+namespace {
+
+/// `env_sample`, and none where `above` is given and the direction lies wholly under the plane across it, which its
+/// height tells before its longitude is drawn.
+std::optional<EnvSample> draw(const EnvMap& map, float u1, float u2, const Vec3f* above) {
   if (map.empty() || map.rows.size() != map.height) return std::nullopt;
   // A sky of one colour is one texel, whose row and column are each a single cell: its numbers are the place drawn,
   // each cell's chance is 1, and the texel is the radiance.
   const bool one_texel = one_cell(map.marginal) && one_cell(map.rows[0]);
   const DistSample v = one_texel ? whole_cell(u1) : dist_sample(map.marginal, u1);
-  const DistSample u = one_texel ? whole_cell(u2) : dist_sample(map.rows[v.i], u2);
   const float theta = v.x * kPiF, s = std::sin(theta);
   if (s <= kMinSinTheta) return std::nullopt;
+  const float c = std::cos(theta);
+  if (above && wholly_under(c, s, *above)) return std::nullopt;
+  const DistSample u = one_texel ? whole_cell(u2) : dist_sample(map.rows[v.i], u2);
   const float pdf = u.pdf * v.pdf / (kTwoPiSquared * s);
   if (!(pdf > 0) || !std::isfinite(pdf)) return std::nullopt;
   const LinearRgb radiance =
       one_texel ? map.texels[0] : texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1));
-  return EnvSample{direction_at(u.x, theta, s), radiance, pdf};
+  return EnvSample{direction_at(u.x, c, s), radiance, pdf};
+}
+
+}  // namespace
+
+std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) { return draw(map, u1, u2, nullptr); }
+
+std::optional<EnvSample> env_sample_above(const EnvMap& map, float u1, float u2, Vec3f normal) {
+  return draw(map, u1, u2, &normal);
 }
 
 }  // namespace qm

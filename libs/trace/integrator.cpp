@@ -326,7 +326,10 @@ LinearRgb Integrator::next_event(const Surf& s, Vec3f wo_l, float eps) {
   }
   if (scene_.environment_lights) {
     const float u1 = random_.uniform(), u2 = random_.uniform();
-    if (const auto sample = env_sample(scene_.environment, u1, u2)) {
+    // A surface that takes no light from beneath needs no sky's direction that lies wholly under it drawn out.
+    const auto sample = bsdf_passes_light(s.bsdf) ? env_sample(scene_.environment, u1, u2)
+                                                  : env_sample_above(scene_.environment, u1, u2, s.frame.n);
+    if (sample) {
       direct += light_term(s, wo_l, sample->direction, sample->radiance, sample->pdf, kInf, eps);
     }
   }

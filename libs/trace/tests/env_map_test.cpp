@@ -77,6 +77,37 @@ TEST(EnvMap, SamplesComeFromTheCellsThatTheirNumbersFallIn) {
   }
 }
 
+// A draw for a surface that takes no light from beneath is the same draw, left out only where it lies under the
+// surface; the normals lean every way, and the first lies in the plane of the drawn directions' rounding.
+TEST(EnvMap, DrawsAboveASurfaceAreTheDrawsThatAreNotUnderIt) {
+  std::vector<LinearRgb> texels;
+  for (std::uint32_t i = 0; i < 6 * 4; ++i) texels.push_back(LinearRgb::grey(0.05f * static_cast<float>(i % 7 + 1)));
+  const EnvMap maps[] = {build_env_map(1, 1, {{0.2f, 0.4f, 0.6f}}).value(), build_env_map(6, 4, texels).value()};
+  const Vec3f normals[] = {{1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0.48f, -0.6f, 0.64f}, {-0.36f, 0.8f, -0.48f}};
+  for (const EnvMap& map : maps) {
+    int left_out = 0;
+    for (const Vec3f n : normals) {
+      for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 16; ++b) {
+          const float u1 = (static_cast<float>(a) + 0.5f) / 64, u2 = (static_cast<float>(b) + 0.3f) / 16;
+          const std::optional<EnvSample> all = env_sample(map, u1, u2), above = env_sample_above(map, u1, u2, n);
+          if (above) {
+            ASSERT_TRUE(all);
+            EXPECT_EQ(above->direction, all->direction);
+            EXPECT_EQ(above->radiance, all->radiance);
+            EXPECT_EQ(above->pdf, all->pdf);
+          } else if (all) {
+            EXPECT_LT(dot(all->direction, n), 0) << u1 << " " << u2;
+            ++left_out;
+          }
+        }
+      }
+    }
+    // Straight up, half the directions lie wholly under; along x, none do by their height alone.
+    EXPECT_GT(left_out, 64 * 16);
+  }
+}
+
 TEST(EnvMap, BlackMapStillSamplesDirections) {
   const EnvMap map = build_env_map(4, 2, std::vector<LinearRgb>(8)).value();
   const EnvSample s = env_sample(map, 0.4f, 0.6f).value();
