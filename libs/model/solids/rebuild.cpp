@@ -524,6 +524,80 @@ class Rebuilder {
     vertices_.resize(points_.size());
   }
 
+  /// Where a side of the other solid lies along a face within the tolerance, a hair off its plane, the cut along it
+  /// parts the face into two pieces, each bent at both ends of the cut. Where the result keeps both and nothing else
+  /// lies along the cut, the merge of coplanar faces joins them again afterwards, and the ends of the cut then lie on
+  /// the face's sides, running on nearly straight along them, and the whole face leans on them. So the two go together
+  /// here, before such points are cut off flat, where both ends then run on straight.
+  void join_pieces_along_bent_cuts() {
+    const auto bent = [&](const IndexedPolygon& polygon, std::uint32_t key) {
+      return std::abs(polygon.source->plane.signed_distance(points_[key])) > kMostFaceBend;
+    };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cuts;
+    for (const IndexedPolygon& polygon : polygons_) {
+      const IndexLoop& loop = polygon.outer;
+      if (!polygon.inner.empty() || loop.size() < 3) continue;
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        const std::uint32_t next = loop[(i + 1) % loop.size()];
+        if (bent(polygon, loop[i]) && bent(polygon, next)) cuts.emplace_back(loop[i], next);
+      }
+    }
+    if (cuts.empty()) return;
+    const SidesAlong along = sides_along();
+    // A piece no wider across the cut than a parting reaches is a strip that a parting made along it, to lean alone.
+    const auto parted_strip = [&](const IndexLoop& loop, std::uint32_t a, std::uint32_t b) {
+      return std::ranges::all_of(loop, [&](std::uint32_t key) {
+        return point_line_distance(points_[key], points_[a], points_[b] - points_[a]) <= kMaxPartingReach;
+      });
+    };
+    // The loop from `from` on, up to and with `to`; empty where the loop does not run from one to the other once.
+    const auto run = [](const IndexLoop& loop, std::uint32_t from, std::uint32_t to) {
+      IndexLoop part;
+      const auto start = std::ranges::find(loop, from);
+      if (start == loop.end() || std::ranges::count(loop, from) != 1 || std::ranges::count(loop, to) != 1) return part;
+      const std::size_t n = loop.size();
+      for (std::size_t k = 0, i = static_cast<std::size_t>(start - loop.begin()); k < n; ++k) {
+        part.push_back(loop[(i + k) % n]);
+        if (part.back() == to) return part;
+      }
+      return IndexLoop{};
+    };
+    for (const auto& [a, b] : cuts) {
+      const auto [first, last] = along.equal_range(std::minmax(a, b));
+      if (std::distance(first, last) != 2) continue;
+      const std::size_t p = first->second;
+      const std::size_t q = std::next(first)->second;
+      if (p == q) continue;
+      IndexedPolygon& one = polygons_[p];
+      IndexedPolygon& other = polygons_[q];
+      if (!other.inner.empty() || one.outer.size() < 3 || other.outer.size() < 3 ||
+          !planes_coincide(one.source->plane, other.source->plane, kMostFaceBend) ||
+          one.source->attrs != other.source->attrs) {
+        continue;
+      }
+      if (parted_strip(one.outer, a, b) || parted_strip(other.outer, a, b)) continue;
+      // The one walks the cut from `a` to `b`, the other back; the joined loop runs round the one from `b` to `a` and
+      // on round the other.
+      const bool forward = run(one.outer, a, b).size() == 2;
+      const std::uint32_t from = forward ? a : b;
+      const std::uint32_t to = forward ? b : a;
+      IndexLoop joined = run(one.outer, to, from);
+      const IndexLoop rest = run(other.outer, from, to);
+      if (joined.size() != one.outer.size() || rest.size() != other.outer.size() || rest.size() < 3) continue;
+      joined.insert(joined.end(), rest.begin() + 1, rest.end() - 1);
+      IndexLoop sorted = joined;
+      std::ranges::sort(sorted);
+      if (std::ranges::adjacent_find(sorted) != sorted.end()) continue;
+      const IndexedPolygon trial{one.source, joined, {}, {}};
+      const auto at = [&](std::uint32_t key) {
+        return static_cast<std::size_t>(std::ranges::find(joined, key) - joined.begin());
+      };
+      if (!straight_bend(trial, at(a)) || !straight_bend(trial, at(b))) continue;
+      one.outer = std::move(joined);
+      other.outer.clear();
+    }
+  }
+
   /// Points that a side took in run on nearly straight, yet they may lie off the polygon's plane by up to the
   /// tolerance, and the whole polygon then leans on them. The thin piece between those points and the line from their
   /// neighbour before to their neighbour after goes apart as a face of its own: the rest of the polygon keeps its
@@ -545,6 +619,7 @@ class Rebuilder {
       Plane piece;
     };
     std::vector<Bend> bends;
+    join_pieces_along_bent_cuts();
     for (std::size_t p = 0; p < polygons_.size(); ++p) {
       // Where the cut put each point has served once bent corners are cut off, and the loops no longer follow it.
       polygons_[p].outer_was.clear();

@@ -629,6 +629,14 @@ TEST_F(SolidTools, AFaceBentByOneSidesEndsIsPartedIntoAStripAlongASideOfTheOther
   expect_misfits_right({443, 14951}, 1e-6);
 }
 
+TEST_F(SolidTools, AFaceCutAlongASideOfTheOtherSolidAHairOffItsPlaneKeepsItsPlane) {
+  // In 69 the sharp side of a triangular prism runs along a side of an L-shaped prism, 3.5e-4 inside it at one end and
+  // as far outside at the other, and the cut along it parts that side into two pieces that the union keeps both of.
+  // Joined again, the whole side leaned on the point where the sharp side leaves the L, and the union came out 2.8e-6
+  // off; the ends of the cut now go apart in thin pieces of their own and the side keeps its plane.
+  expect_misfits_right({69}, 1e-8);
+}
+
 TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneIsPartedAroundWhereTheOtherTouchesIt) {
   // In 1299 the snap, whose turns did not settle, bent a side of an L-shaped prism by one corner and the slanted side
   // of a triangular prism by all four, each holding a corner by which the other was bent: both had a way of parting,
