@@ -501,6 +501,12 @@ std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span
   return parting;
 }
 
+/// The volume of the cone from `apex` over the quadrilateral `a` `b` `c` `d`, parted into triangles from `a`.
+double quad_fan_volume(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& apex) {
+  const Vec3 to_a = a - apex;
+  return (dot(to_a, cross(b - apex, c - apex)) + dot(to_a, cross(c - apex, d - apex))) / 6;
+}
+
 /// Where the line through `from` along `along` crosses the line through `a` along `to_b`: the fraction along each.
 std::optional<std::pair<double, double>> line_crossing(Vec2 from, Vec2 along, Vec2 a, Vec2 to_b) {
   const double across = cross(to_b, along);
@@ -515,7 +521,12 @@ std::optional<std::pair<double, double>> line_crossing(Vec2 from, Vec2 along, Ve
 /// tolerance from their ends. There the strip takes new corners, laid into the plane the face had and still within
 /// the tolerance of the other solid's side, so that the rest keeps that plane and the strip alone holds the bend. No
 /// fan through a point of the other solid keeps the face flat where that point lies on a bent side near its moved
-/// end; the other solid's faces meet this one along its side, and the pieces meet them there side to side.
+/// end; the other solid's faces meet this one along its side, and the pieces meet them there side to side. A face of
+/// four corners whose bent side the snap moved off that plane on the whole keeps, in its rest, a plane turned about
+/// its unmoved side towards the bent one, no farther than through that side's middle, so that the two pieces bound
+/// the volume that the face did (`rest_plane`), where the new corners laid into it still lie within the tolerance of
+/// the other solid's side: laid back into the plane the face had, the rest would give back to its solid the volume
+/// that the snap took, as much as a thousandth of an inch along the whole face.
 std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span<const Vec2> flat,
                                               const MovedCorners& corners, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
@@ -536,12 +547,13 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
   const std::size_t after = (j + 1) % n;
   const PlaneBasis basis(face.plane);
   const Vec2 along = flat[j] - flat[i];
-  const auto laid_into_plane = [&](const Vec3& point) {
-    return point - corners.plane.normal * corners.plane.signed_distance(point);
+  // Where the other's side crosses the face's side from `from` to `to`, farther than the tolerance from its ends: the
+  // fraction along the face's side and the point on the other's side.
+  struct Meeting {
+    double along;
+    Vec3 on_other;
   };
-  // Where the other's side crosses the face's side from `from` to `to`, farther than the tolerance from its ends, and
-  // the point laid into the plane the face had still lies within the tolerance of the other's side there.
-  const auto meets = [&](const Vec3& a, const Vec3& b, std::size_t from, std::size_t to) -> std::optional<Vec3> {
+  const auto meets = [&](const Vec3& a, const Vec3& b, std::size_t from, std::size_t to) -> std::optional<Meeting> {
     const Vec2 a2 = basis.to_2d(a);
     const Vec2 to_b = basis.to_2d(b) - a2;
     const Vec2 side = flat[to] - flat[from];
@@ -553,9 +565,38 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
         (1 - on_face) * length(side) <= kTolerance) {
       return std::nullopt;
     }
-    const Vec3 point = laid_into_plane(lerp(face.outer[from], face.outer[to], on_face));
-    if (distance(point, lerp(a, b, on_other)) > kTolerance) return std::nullopt;
-    return point;
+    return Meeting{on_face, lerp(a, b, on_other)};
+  };
+  // The plane that the rest keeps: for a face of four corners, the plane the face had turned about the side across the
+  // bent one until the strip and the rest bound the volume that the face did, the mean of its loop's two ways of
+  // parting into triangles, turned no farther than through the bent side's middle nor the other way; a face of more
+  // corners holds more than two unmoved corners in the plane it had and keeps that plane. The volume is near enough
+  // linear in the turn for one step between the plane the face had and the one through the middle.
+  const auto rest_plane = [&](const Vec3& p, const Vec3& q) {
+    if (n != 4) return corners.plane;
+    const Vec3& a = face.outer[after];
+    const Vec3& b = face.outer[before];
+    const Vec3& ci = face.outer[i];
+    const Vec3& cj = face.outer[j];
+    const Vec3 middle = lerp(ci, cj, 0.5);
+    const Vec3 laid_middle = corners.plane.project(middle);
+    const auto turned = [&](double by) {
+      const Vec3 normal = cross(b - a, lerp(laid_middle, middle, by) - a);
+      return plane_from_point_normal(a, dot(normal, corners.plane.normal) < 0 ? -normal : normal);
+    };
+    const auto volume = [&](const Plane& plane) {
+      const Vec3 laid_p = plane.project(p);
+      const Vec3 laid_q = plane.project(q);
+      return quad_fan_volume(laid_p, ci, cj, laid_q, a) + quad_fan_volume(laid_q, a, b, laid_p, a);
+    };
+    const double kept = (quad_fan_volume(ci, cj, a, b, a) + quad_fan_volume(cj, a, b, ci, a)) / 2;
+    const std::optional<Plane> flat_plane = turned(0);
+    const std::optional<Plane> through_middle = turned(1);
+    if (!flat_plane || !through_middle) return corners.plane;
+    const double off_flat = volume(*flat_plane) - kept;
+    const double off_through = volume(*through_middle) - kept;
+    if (!(std::abs(off_flat - off_through) > 0)) return corners.plane;
+    return turned(std::clamp(off_flat / (off_flat - off_through), 0.0, 1.0)).value_or(corners.plane);
   };
   std::optional<CornerParting> parting;
   for (const std::uint32_t index : other.faces_near(aabb_of(face.outer).grown(kFarthestLaying))) {
@@ -566,17 +607,28 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
       if (!(std::abs(cross(to_b, along)) <= kAlikeSine * length(to_b) * length(along))) return;
       const double apart = std::abs(orientation(flat[i], flat[j], a2)) / length(along);
       if (apart <= kTolerance || apart > kFarthestLaying) return;
-      const std::optional<Vec3> p = meets(a, b, before, i);
-      const std::optional<Vec3> q = meets(a, b, j, after);
-      if (!p || !q) return;
-      FacePolygon strip{.attrs = face.attrs, .outer = {*p, face.outer[i], face.outer[j], *q}, .plane = face.plane};
-      FacePolygon rest{.attrs = face.attrs, .outer = {*q}, .plane = face.plane};
+      const std::optional<Meeting> p_at = meets(a, b, before, i);
+      const std::optional<Meeting> q_at = meets(a, b, j, after);
+      if (!p_at || !q_at) return;
+      const Vec3 p_on = lerp(face.outer[before], face.outer[i], p_at->along);
+      const Vec3 q_on = lerp(face.outer[j], face.outer[after], q_at->along);
+      const auto meets_other = [&](const Plane& plane) {
+        return distance(plane.project(p_on), p_at->on_other) <= kTolerance &&
+               distance(plane.project(q_on), q_at->on_other) <= kTolerance;
+      };
+      if (!meets_other(corners.plane)) return;
+      Plane plane = rest_plane(p_on, q_on);
+      if (!meets_other(plane)) plane = corners.plane;
+      const Vec3 p = plane.project(p_on);
+      const Vec3 q = plane.project(q_on);
+      FacePolygon strip{.attrs = face.attrs, .outer = {p, face.outer[i], face.outer[j], q}, .plane = face.plane};
+      FacePolygon rest{.attrs = face.attrs, .outer = {q}, .plane = face.plane};
       for (std::size_t c = after;; c = (c + 1) % n) {
         rest.outer.push_back(face.outer[c]);
         if (c == before) break;
       }
-      rest.outer.push_back(*p);
-      parting = CornerParting{{std::move(strip), std::move(rest)}, {{*q, *p}}};
+      rest.outer.push_back(p);
+      parting = CornerParting{{std::move(strip), std::move(rest)}, {{q, p}}};
       parting->strip_of = Segment{face.outer[i], face.outer[j]};
     });
     if (parting) break;
@@ -821,8 +873,8 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
 /// lie. Nor, where no faces of the two run along each other, or where one of the two was bent by one corner alone, is
 /// a face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
 /// that one was: each was bent onto the other, and their partings run through the same corners. A strip along a side
-/// of the other solid leans on nothing: its rest keeps the plane the face had, and the strip meets the other solid
-/// along that side. True when one was dropped.
+/// of the other solid leans on nothing: its rest keeps the plane the face had, or that plane turned about its unmoved
+/// side, and the strip meets the other solid along that side. True when one was dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
@@ -847,10 +899,10 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
 
 /// Drops the strip of each face unless the snap moved only the two ends of its bent side, and the face beside it across
 /// that side was bent too, by one corner or the two ends of one side, and stays whole: the strip then meets that face
-/// along the side where the snap left the two, and the rest of the face keeps its plane. Where the face beside is
-/// parted, its pieces leave the bent side where the strip does not; where it is flat, or either face was moved by
-/// more corners, the strip tilts off the edge the two had, and the volume beside it goes with the tilt. True when one
-/// was dropped.
+/// along the side where the snap left the two, and the rest of the face keeps its plane, or turns about its unmoved
+/// side with the bend. Where the face beside is parted, its pieces leave the bent side where the strip does not; where
+/// it is flat, or either face was moved by more corners, the strip tilts off the edge the two had, and the volume
+/// beside it goes with the tilt. True when one was dropped.
 bool drop_strips_not_beside_a_bent_face(BentFaces& faces) {
   bool dropped = false;
   for (std::size_t i = 0; i < faces.partings.size(); ++i) {
