@@ -637,6 +637,14 @@ TEST_F(SolidTools, AFaceCutAlongASideOfTheOtherSolidAHairOffItsPlaneKeepsItsPlan
   expect_misfits_right({69}, 1e-8);
 }
 
+TEST_F(SolidTools, TheRestOfAFaceBesideAStripTurnsWithTheBendSoThatThePiecesBoundTheVolumeOfTheFace) {
+  // In 111673 the snap moved both ends of one side of a box's 8 by 24 side inwards by 0.0009, turning the face about
+  // its far side, and the face was parted into a strip along a cylinder's side beside it. With the rest laid back into
+  // the plane the face had, the two pieces bounded 0.06 cubic inches more than the face, and the volumes came out
+  // 1.3e-5 off; the rest turned with the bend bounds what the face did.
+  expect_misfits_right({111673}, 3e-6);
+}
+
 TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneIsPartedAroundWhereTheOtherTouchesIt) {
   // In 1299 the snap, whose turns did not settle, bent a side of an L-shaped prism by one corner and the slanted side
   // of a triangular prism by all four, each holding a corner by which the other was bent: both had a way of parting,
