@@ -348,13 +348,13 @@ inline const bool kHasEightLanes = [] {
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
 
-// As the four-lane forms, for functions built for such processors. They return no vector of eight: the body that takes
-// them in is written for any processor, which would return one otherwise.
-[[gnu::target("avx")]] inline void narrow_to_slab(Float8& in, Float8& out, Float8 t1, Float8 t2) {
+// As the four-lane forms, for functions built for such processors. They take and return no vector of eight by value:
+// the body that takes them in is written for any processor, which would pass one otherwise.
+[[gnu::target("avx")]] inline void narrow_to_slab(Float8& in, Float8& out, const Float8& t1, const Float8& t2) {
   in = __builtin_ia32_maxps256(__builtin_ia32_minps256(t1, t2), in);
   out = __builtin_ia32_minps256(__builtin_ia32_maxps256(t2, t1), out);
 }
-[[gnu::target("avx")]] inline unsigned lane_bits(Int8 mask) {
+[[gnu::target("avx")]] inline unsigned lane_bits(const Int8& mask) {
   return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, mask)));
 }
 #endif
