@@ -49,16 +49,31 @@ constexpr double kSteepCrossingSine = 0.5;
 
 /// Which sides of the other solid a parting side is to pass clear of.
 enum class Crossings {
-  Count,    ///< All of them.
-  Steep,    ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
-  Meeting,  ///< All but those that cross it so, meet it within the tolerance and pass the moved corner farther off.
+  Count,     ///< All of them.
+  Steep,     ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
+  Meeting,   ///< All but those that cross it so, meet it within the tolerance and pass the moved corner farther off.
+  Floating,  ///< All but those that float over the face near an end of it as they pass that end (`floats_past_end`).
 };
+
+/// Whether a side of the other solid from `a` to `b`, which passes a parting side from `from` to `to` as `approach`
+/// tells, floats past an end of it: it passes within `kFarthestLaying` of that end, lies farther than the tolerance off
+/// the face's `plane` there, and comes no nearer to the parting side, less the tolerance, than to the end itself. The
+/// snap saw that corner beside the other solid's side and left the two apart, and the face's own sides from it pass the
+/// other's side about as near: the parting side brings it no nearer, and floating over the face there it comes through
+/// none of the pieces.
+bool floats_past_end(const Vec3& from, const Vec3& to, const Vec3& a, const Vec3& b, const SegmentApproach& approach,
+                     const Plane& plane) {
+  const Vec3& end = distance(approach.on_first, from) <= distance(approach.on_first, to) ? from : to;
+  return distance(approach.on_first, end) <= kFarthestLaying &&
+         std::abs(plane.signed_distance(approach.on_second)) > kTolerance &&
+         point_segment_distance(end, a, b) <= approach.distance + kTolerance;
+}
 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
 /// snap never saw a side that parting adds, so nothing made the two meet where they pass close. `corner` is the corner
-/// that the side parts off.
+/// that the side parts off; `plane` is the face's, that sides of `other` may float over (`Crossings::Floating`).
 bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, Crossings crossings = Crossings::Count,
-                  const Vec3& corner = {}) {
+                  const Vec3& corner = {}, const Plane& plane = {}) {
   for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
     bool clear = true;
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
@@ -71,7 +86,8 @@ bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, C
         return;
       }
       clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
-                         distance(approach.on_first, to) > kTolerance);
+                         distance(approach.on_first, to) > kTolerance &&
+                         !(crossings == Crossings::Floating && floats_past_end(from, to, a, b, approach, plane)));
     });
     if (!clear) return false;
   }
@@ -432,8 +448,9 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
     fan.pieces.push_back(std::move(rest));
     fan.partings.push_back({face.outer[to], face.outer[from]});
   }
-  const bool clear =
-      std::ranges::all_of(fan.partings, [&](const Segment& side) { return passes_clear(side.a, side.b, other); });
+  const bool clear = std::ranges::all_of(fan.partings, [&](const Segment& side) {
+    return passes_clear(side.a, side.b, other, Crossings::Floating, {}, face.plane);
+  });
   if (!clear || !partings_pass_clear(fan.partings, other)) return std::nullopt;
   for (FacePolygon& piece : fan.pieces) refit_plane(piece);
   return fan;

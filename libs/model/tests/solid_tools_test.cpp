@@ -663,6 +663,21 @@ TEST_F(SolidTools, AFacePartedAroundWhereTheOtherSolidTouchesItNeedNotSeeEveryCo
   expect_misfits_right({25045, 29703, 104130, 23579}, 1e-9);
 }
 
+TEST_F(SolidTools, AFacePartedAroundWhereTheOtherSolidTouchesItPassesASideThatFloatsOverItByACorner) {
+  // In 312 a square prism's corner stands in an octagonal prism's, whose upright edge runs 0.0035 to 0.005 outside the
+  // square's; in 732 a box turned on its edge lays that edge 0.0018 over the top of an L-shaped prism, across its inner
+  // corner. The snap bent a face of each by corners that it moved onto the other solid, and the fan around where the
+  // other touches the face was refused: its sides passed the other's edge within the laying's reach near a corner of
+  // the face, though no nearer than that corner. Kept whole and bent, the face was taken two ways by the intersection
+  // and the difference, 1.0e-6 and 3.2e-6 off. Parted, its pieces are flat. In 732 the union touches itself along an
+  // edge.
+  for (const std::uint32_t seed : {312, 732}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
