@@ -152,8 +152,12 @@ class FaceCutter::Maker {
                                 : end_point(stops_b[k->to], &stops_a[i->to], false, b.plane, a);
       const Stop& starting = start_by_a ? stops_a[i->from] : stops_b[k->from];
       const Stop& ending = end_by_a ? stops_a[i->to] : stops_b[k->to];
-      cuts.push_back({corner_on_crossing(starting, start, end, start_by_a ? a : b, start_by_a ? b : a),
-                      corner_on_crossing(ending, end, start, end_by_a ? a : b, end_by_a ? b : a)});
+      const Plane* laid_a = laid_plane(laid_.of_first, index_a);
+      const Plane* laid_b = laid_plane(laid_.of_second, index_b);
+      cuts.push_back(
+          {corner_on_crossing(starting, start, end, start_by_a ? a : b, start_by_a ? b : a,
+                              start_by_a ? laid_b : laid_a),
+           corner_on_crossing(ending, end, start, end_by_a ? a : b, end_by_a ? b : a, end_by_a ? laid_b : laid_a)});
     }
     note_cuts_beside_sides(index_a, index_b, made, cuts);
     carry_on_from_lone_corners({stops_a, in_a, a, true}, {stops_b, in_b, b, false}, index_b);
@@ -214,14 +218,15 @@ class FaceCutter::Maker {
   }
 
   /// Where a cut ends at `point` on a side of `own`, the corner of that side a little way along the cut, where that
-  /// corner lies within the tolerance of both planes. The snap laid such a corner on the other face and bent its own
-  /// face to do so: where the two planes meet at a shallow angle, the line along which they meet passes the corner
-  /// farther than the tolerance and meets the side elsewhere, and would part a sliver of each face between that line
-  /// and the side, the two lying on each other. The faces meet at the corner, so the cut runs from it to its far end
-  /// `far`. Faces turned by a hair from each other meet along their sides instead, and a corner beside the far end is
-  /// that end's.
+  /// corner lies within the tolerance of both planes and, where the snap kept `other_laid`, the plane that `other` had
+  /// when the snap last laid `own`'s solid onto it, the snap laid it on `other` (see `laid_on`). The snap laid such a
+  /// corner on the other face and bent its own face to do so: where the two planes meet at a shallow angle, the line
+  /// along which they meet passes the corner farther than the tolerance and meets the side elsewhere, and would part a
+  /// sliver of each face between that line and the side, the two lying on each other. The faces meet at the corner, so
+  /// the cut runs from it to its far end `far`. Faces turned by a hair from each other meet along their sides instead,
+  /// and a corner beside the far end is that end's.
   static Vec3 corner_on_crossing(const Stop& ending, const Vec3& point, const Vec3& far, const FacePolygon& own,
-                                 const FacePolygon& other) {
+                                 const FacePolygon& other, const Plane* other_laid) {
     if (!ending.side || std::abs(dot(own.plane.normal, other.plane.normal)) >= kParallelNormalCosine) return point;
     const Vec3 along = far - point;
     for (const Vec3& corner : {ending.side->from, ending.side->to}) {
@@ -229,7 +234,8 @@ class FaceCutter::Maker {
       const double off = point_segment_distance(corner, point, far);
       if (ahead > 0 && ahead < length_squared(along) && distance(corner, far) > kLooseTolerance && off > kTolerance &&
           off <= kShallowCrossing * distance(corner, point) &&
-          std::abs(own.plane.signed_distance(corner)) <= kTolerance && other.holds(corner)) {
+          std::abs(own.plane.signed_distance(corner)) <= kTolerance && other.holds(corner) &&
+          (!other_laid || laid_on(corner, other, *other_laid))) {
         return corner;
       }
     }

@@ -848,6 +848,13 @@ TEST_F(SolidTools, ASideWithAnEndThatTheSnapLeftOffAFaceDoesNotLieInIt) {
   expect_misfits_right({110289}, 1e-6);
 }
 
+TEST_F(SolidTools, ACutRunsOnToACornerBesideItsEndOnlyWhereTheSnapLaidThatCornerOnTheOtherFace) {
+  // In 48086 a corner beside where a cut ends lay 0.00101 from a face's plane when the snap laid its solid onto that
+  // face, and so was left off it; the face's plane as it is now lies 0.00098 from it. The cut ran on to the corner as
+  // to one laid on the face, and the volumes came out 7.7e-7 off.
+  expect_misfits_right({48086}, 1e-8);
+}
+
 TEST_F(SolidTools, WhileTheSnapDoesNotSettleTheFacesAlongTwoEdgesThatRunTogetherArePartedTwoByTwo) {
   // In each pair an edge of one solid runs along an edge of the other, and the end of each that lies along the other
   // was moved onto it, bending both faces along it: each face of the one holds the corner that bent both faces of the
