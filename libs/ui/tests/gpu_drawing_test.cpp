@@ -414,6 +414,23 @@ TEST(GpuStrokes, AnEdgeOnAFaceOfAnotherPlacementShowsSeenAtAGlance) {
   EXPECT_GT(dark_pixels(t.gpu_picture(), front), 0.8 * cpu_lines);
 }
 
+TEST(GpuStrokes, ALineBesideAFaceSeenEdgeOnStaysBehindAWallInFront) {
+  // Small boards 2 m behind a wall, each turned nearly edge on to the eye, as faces of the plants behind a house are
+  // here and there: the plane of such a face runs steeply towards the eye just beside its edges.
+  GpuViewportApp t({320, 240});
+  t.app.ui_state.show_axes = false;
+  t.change([](Model& model) {
+    add_box(model.root, {-300, 0, -200}, {300, 10, 200});
+    for (const double x : {-5.0, 8.0, 20.0}) add_box(model.root, {x - 1, 100, -10}, {x + 1, 120, 10});
+  });
+  t.look({5, -1000, 150}, {0, 200, 0});
+  std::vector<Vec2> wall;
+  for (const Vec3 corner : {Vec3{-250, 0, -150}, Vec3{250, 0, -150}, Vec3{250, 0, 150}, Vec3{-250, 0, 150}})
+    wall.push_back(t.place_of(corner));
+  ASSERT_EQ(dark_pixels(t.cpu_picture(), wall), 0);
+  EXPECT_EQ(dark_pixels(t.gpu_picture(), wall), 0);
+}
+
 TEST(GpuStrokes, TheAxesAGuideAndALooseLineOnTheGroundAreDrawnInAllTheirWidth) {
   GpuViewportApp t({320, 240});
   t.app.ui_state.show_axes = false;

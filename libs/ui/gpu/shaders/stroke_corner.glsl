@@ -31,16 +31,35 @@ vec2 visible_span(vec4 a, vec4 b) {
   return span;
 }
 
+// Beside a line its planes run on as far as its faces do, which may be far, as the ground beside an axis does. But a
+// face reaches no farther from its edge than the edge is long, nor than a face this steep (its depth per unit across
+// the screen) reaches within the line's width: past that, the plane of a face seen nearly edge on runs on towards the
+// eye, and would bring the outline of a plant in front of the house before it.
+const float kSteepestPlane = 8;
+
+// The point of the screen's `place` at clip depth `depth`, as the eye sees it.
+vec3 unprojected(vec2 place, float depth) {
+  const vec4 point = view.from_clip * vec4(place, depth, 1);
+  return point.xyz / point.w;
+}
+
 // The depth that the nearer of the planes across `normals` through `point` has at a place of the screen where it lies
-// in front of the eye; `own` where neither does. A zero normal is no plane.
-float depth_on_planes(vec3 point, vec3 normals[2], vec2 place, float own) {
+// in front of the eye, within the reach above of a line `length` long; `own` where neither does. A zero normal is no
+// plane.
+float depth_on_planes(vec3 point, vec3 normals[2], vec2 place, float own, float line_length) {
   float nearest = 0;
   for (int i = 0; i < 2; ++i) {
     const vec4 plane = vec4(normals[i], -dot(normals[i], point)) * view.from_clip;
     const float depth = plane.z == 0 ? 0 : -dot(plane.xyw, vec3(place, 1)) / plane.z;
     if (depth > 0 && depth <= 1) nearest = max(nearest, depth);
   }
-  return nearest > 0 ? nearest : own;
+  if (!(nearest > own)) return nearest > 0 ? nearest : own;
+  const vec3 at_own = unprojected(place, own);
+  const vec3 nearer = unprojected(place, nearest) - at_own;
+  const float most = max(kSteepestPlane * distance(at_own, point), line_length);
+  if (dot(nearer, nearer) <= most * most) return nearest;
+  const vec4 bounded = view.to_clip * vec4(at_own + nearer * (most / length(nearer)), 1);
+  return bounded.z / bounded.w;
 }
 
 // For a line that bounds no face: the normal of the level plane through it, where the ground that it lies on would be,
@@ -74,7 +93,7 @@ void place_corner(vec3 start, vec3 end, vec3 normals[2], float width, float exte
   vec4 clip = at_end ? b : a;
   clip.xy += (along * reach.x + vec2(-along.y, along.x) * reach.y) * 2 / view.size * clip.w;
   stroke.point = mix(start, end, at_end ? span.y : span.x);
-  clip.z = depth_on_planes(stroke.point, normals, clip.xy / clip.w, clip.z / clip.w) * clip.w;
+  clip.z = depth_on_planes(stroke.point, normals, clip.xy / clip.w, clip.z / clip.w, distance(start, end)) * clip.w;
   clip.z = pulled(clip, dot(stroke.point, view.forward));
   // Interpolated with the perspective and then divided by w, `place` is linear on the screen. Mesa's software driver
   // gets `noperspective` wrong on a line that runs through the middle column of the view, and drops it.
