@@ -265,17 +265,12 @@ void Bsdf::prepare(Vec3f wo) {
   b.prepared_for = wo;
 }
 
-Bsdf bsdf_prepare(Bsdf b, Vec3f wo) {
-  b.prepare(wo);
-  return b;
-}
-
 LinearRgb bsdf_terms::multiple_scattering(const Bsdf& b, float wi_z) {
   return ms_color(b) * (b.metallic * (1 - b.e_o) * (1 - energy(b.roughness, wi_z)));
 }
 
 BsdfEval bsdf_terms::transmitted(const Bsdf& b, Vec3f wo, Vec3f wi) {
-  if (b.delta || !(b.trans > 0)) return {};
+  if (!bsdf_passes_light(b)) return {};
   LinearRgb f{};
   float pdf = 0;
   const LinearRgb tint = b.base * ((1 - b.metallic) * b.transmission);

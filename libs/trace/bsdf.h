@@ -68,8 +68,6 @@ inline Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
   b.f0d = f * f;
   return b;
 }
-/// `bsdf` prepared for `wo`.
-[[nodiscard]] Bsdf bsdf_prepare(Bsdf bsdf, Vec3f wo);
 /// The rough lobes only, for the `wo` that `bsdf` was prepared for.
 inline BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
 /// Whether `bsdf_eval` gives anything for a `wi` under the surface: only a rough transmission lobe does.

@@ -110,7 +110,7 @@ float azimuth_u(Vec3f d) {
 /// The nearest texel to the place (u, v) of a direction, of a map that is not empty.
 LinearRgb radiance_at(const EnvMap& map, Vec2f uv) {
   if (map.texels.size() == 1) return map.texels[0];
-  return texel(map, cell(uv.x, map.width) % map.width, cell(uv.y, map.height));
+  return texel(map, cell(uv.x, map.width), cell(uv.y, map.height));
 }
 
 /// The density of the place (u, v) of a direction, of a map that is not empty.
@@ -292,8 +292,7 @@ std::optional<EnvSample> draw(const EnvMap& map, float u1, float u2, const Vec3f
   const DistSample u = one_texel ? whole_cell(u2) : dist_sample(map.rows[v.i], u2);
   const float pdf = u.pdf * v.pdf / (kTwoPiSquared * s);
   if (!(pdf > 0) || !std::isfinite(pdf)) return std::nullopt;
-  const LinearRgb radiance =
-      one_texel ? map.texels[0] : texel(map, u.i % map.width, std::min<std::size_t>(v.i, map.height - 1));
+  const LinearRgb radiance = one_texel ? map.texels[0] : texel(map, u.i, v.i);
   return EnvSample{direction_at(u.x, c, s), radiance, pdf};
 }
 

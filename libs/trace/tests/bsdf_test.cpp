@@ -29,13 +29,15 @@ TEST(Bsdf, EnergyTablesStayWithinOne) {
 
 TEST(Bsdf, BelowTheLeastRoughnessLobesArePerfect) {
   const Vec3f wo = unit_or({0.3f, 0.1f, 0.9f}, {0, 0, 1});
-  const Bsdf mirror = bsdf_prepare(bsdf_new(shade(0.02f), true, false), wo);
+  Bsdf mirror = bsdf_new(shade(0.02f), true, false);
+  mirror.prepare(wo);
   const BsdfSample reflected = bsdf_sample(mirror, wo, 0, 0.3f, 0.6f).value();
   EXPECT_TRUE(reflected.delta);
   EXPECT_EQ(reflected.pdf, 0);
   EXPECT_EQ(reflected.wi, (Vec3f{-wo.x, -wo.y, wo.z}));
 
-  const Bsdf pane = bsdf_prepare(bsdf_new(shade(0.02f, 1), true, true), wo);
+  Bsdf pane = bsdf_new(shade(0.02f, 1), true, true);
+  pane.prepare(wo);
   const BsdfSample through = bsdf_sample(pane, wo, 0.999f, 0.3f, 0.6f).value();
   EXPECT_TRUE(through.delta);
   EXPECT_EQ(through.wi, -wo);
@@ -50,7 +52,8 @@ TEST(Bsdf, IorIsReadWithinItsRange) {
 
 TEST(Bsdf, SolidGlassSeenFromInsideHasNoDiffuseAndReflectsBeyondTheCriticalAngle) {
   const Vec3f grazing = unit_or({0.9f, 0, 0.2f}, {0, 0, 1});
-  const Bsdf inside = bsdf_prepare(bsdf_new(shade(0.01f, 1), false, false), grazing);
+  Bsdf inside = bsdf_new(shade(0.01f, 1), false, false);
+  inside.prepare(grazing);
   EXPECT_EQ(inside.diff, 0);
   EXPECT_EQ(fresnel_dielectric(grazing.z, inside.eta), 1);
   EXPECT_EQ(inside.trans, 0);
@@ -63,10 +66,13 @@ TEST(Bsdf, SampleWeightsMatchTheirEvaluation) {
   for (const float roughness : {0.2f, 0.7f}) {
     const Bsdf b = bsdf_new(shade(roughness), true, false);
     const Vec3f wo = unit_or({0.4f, -0.2f, 0.7f}, {0, 0, 1});
+    // Sampling prepares its own copy of the unprepared one.
+    Bsdf prepared = b;
+    prepared.prepare(wo);
     for (int i = 0; i < 50; ++i) {
       const auto s = bsdf_sample(b, wo, random.uniform(), random.uniform(), random.uniform());
       if (!s) continue;
-      const BsdfEval e = bsdf_eval(bsdf_prepare(b, wo), wo, s->wi);
+      const BsdfEval e = bsdf_eval(prepared, wo, s->wi);
       EXPECT_NEAR(s->pdf, e.pdf, 1e-4 * e.pdf);
       EXPECT_NEAR(s->weight.g, e.f.g * std::fabs(s->wi.z) / e.pdf, 1e-4 * s->weight.g + 1e-6);
     }
