@@ -570,9 +570,9 @@ class Rebuilder {
       if (p == q) continue;
       IndexedPolygon& one = polygons_[p];
       IndexedPolygon& other = polygons_[q];
+      // Pieces of one face have its plane to the bit; faces of a solid that only lie nearly alike stay apart.
       if (!other.inner.empty() || one.outer.size() < 3 || other.outer.size() < 3 ||
-          !planes_coincide(one.source->plane, other.source->plane, kMostFaceBend) ||
-          one.source->attrs != other.source->attrs) {
+          one.source->plane != other.source->plane || one.source->attrs != other.source->attrs) {
         continue;
       }
       if (parted_strip(one.outer, a, b) || parted_strip(other.outer, a, b)) continue;
