@@ -276,16 +276,10 @@ BsdfEval bsdf_terms::transmitted(const Bsdf& b, Vec3f wo, Vec3f wi) {
   const LinearRgb tint = b.base * ((1 - b.metallic) * b.transmission);
   if (b.thin) {
     const Vec3f wm{wi.x, wi.y, -wi.z};
-    const Vec3f sum = wo + wm;
-    const float l = length(sum);
-    if (std::isfinite(l) && l > 1e-30f) {
-      const Vec3f h = sum * (1 / l);
-      const float k = dot(wo, h);
-      if (k > 0) {
-        const float d = ggx_d(h, b.alpha);
-        f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
-        pdf += b.trans * d_visible(b, wo, k, d) / (4 * k);
-      }
+    if (const HalfVector half = half_vector(wo, wm); half.k > 0) {
+      const float k = half.k, d = ggx_d(half.h, b.alpha);
+      f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
+      pdf += b.trans * d_visible(b, wo, k, d) / (4 * k);
     }
   } else {
     Vec3f h = unit_or(wo + wi * b.eta, {0, 0, 1});

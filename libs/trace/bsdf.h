@@ -115,6 +115,20 @@ inline float ggx_d(Vec3f h, float a) {
   return std::isfinite(d) ? d : 0;
 }
 
+/// The normal halfway between `wo` and a direction `w` on its side, and its cosine `k` with `wo`: a `k` of 0 where
+/// their sum gives no direction.
+struct HalfVector {
+  Vec3f h;
+  float k = 0;
+};
+inline HalfVector half_vector(Vec3f wo, Vec3f w) {
+  const Vec3f sum = wo + w;
+  const float l = length(sum);
+  if (!(std::isfinite(l) && l > 1e-30f)) return {};
+  const Vec3f h = sum * (1 / l);
+  return {h, dot(wo, h)};
+}
+
 /// The GGX shadowing term Λ of direction `w`.
 inline float lambda(Vec3f w, float a) {
   const float z2 = w.z * w.z;
@@ -174,16 +188,10 @@ BsdfEval transmitted(const Bsdf& b, Vec3f wo, Vec3f wi);
     pdf += b.ms * wi.z * kInvPi;
   }
   if (!b.delta && b.spec > 0) {
-    const Vec3f sum = wo + wi;
-    const float l = length(sum);
-    if (std::isfinite(l) && l > 1e-30f) {
-      const Vec3f h = sum * (1 / l);
-      const float k = dot(wo, h);
-      if (k > 0) {
-        const float d = ggx_d(h, b.alpha);
-        f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
-        pdf += b.spec * d_visible(b, wo, k, d) / (4 * k);
-      }
+    if (const HalfVector half = half_vector(wo, wi); half.k > 0) {
+      const float k = half.k, d = ggx_d(half.h, b.alpha);
+      f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
+      pdf += b.spec * d_visible(b, wo, k, d) / (4 * k);
     }
   }
   pdf = std::max(pdf, 0.0f);
