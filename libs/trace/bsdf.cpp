@@ -233,8 +233,7 @@ void Bsdf::prepare(Vec3f wo) {
   // A lobe with no metal adds nothing for it, so its tables are not read.
   float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z, at) : 0.0f);
   float diff = b.diffuse_o * lb;
-  // Without transmission the lobe is a zero, which adds nothing to the total below and has no share, or the total is
-  // not finite whatever it is.
+  // A surface without transmission has no such lobe: worked out, it would be 0 all the same.
   float trans = b.transmission == 0 ? 0.0f : (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
   float ms = 0;
   if (m > 0 && b.e_o < 1) {
