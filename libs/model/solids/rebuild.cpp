@@ -345,12 +345,14 @@ class Rebuilder {
           const auto on_plane = [&](std::size_t k) {
             return std::abs(plane.signed_distance(polygon.outer_was[k])) <= kMostFaceBend;
           };
+          // The sides beside take the strip's points, and where more than two polygons meet along one the solid
+          // touches itself there. Along the bent side itself more may meet: the strip keeps that side as it was.
           const auto two_along = [&](std::size_t j, std::size_t k) {
             return around().along_side.count(std::minmax(polygon.outer[j], polygon.outer[k])) == 2;
           };
           if (!bent(s) || !bent(t) || bent(b) || bent(a) || !on_plane(s) || !on_plane(t) ||
               std::ranges::count(polygon.outer, first) != 1 || std::ranges::count(polygon.outer, second) != 1 ||
-              !two_along(b, s) || !two_along(s, t) || !two_along(t, a)) {
+              !two_along(b, s) || !two_along(t, a)) {
             continue;
           }
           const auto point_at = [&](std::size_t k, std::size_t j, double reach) -> std::optional<Vec3> {
