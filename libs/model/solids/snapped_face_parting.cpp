@@ -53,7 +53,18 @@ enum class Crossings {
   Steep,     ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
   Meeting,   ///< All but those that cross it so, meet it within the tolerance and pass the moved corner farther off.
   Floating,  ///< All but those that float over the face near an end of it as they pass that end (`floats_past_end`).
+  Lying,     ///< All but those that lie in the face near an end of it, as near as they pass that end (`lies_past_end`).
 };
+
+/// Whether a side of the other solid from `a` to `b`, which passes a parting side from `from` to `to` as `approach`
+/// tells, does so within `kFarthestLaying` of an end of it, and comes no nearer to it, less the tolerance, than to that
+/// end.
+bool passes_as_near_by_end(const Vec3& from, const Vec3& to, const Vec3& a, const Vec3& b,
+                           const SegmentApproach& approach) {
+  const Vec3& end = distance(approach.on_first, from) <= distance(approach.on_first, to) ? from : to;
+  return distance(approach.on_first, end) <= kFarthestLaying &&
+         point_segment_distance(end, a, b) <= approach.distance + kTolerance;
+}
 
 /// Whether a side of the other solid from `a` to `b`, which passes a parting side from `from` to `to` as `approach`
 /// tells, floats past an end of it: it passes within `kFarthestLaying` of that end, lies farther than the tolerance off
@@ -63,15 +74,25 @@ enum class Crossings {
 /// none of the pieces.
 bool floats_past_end(const Vec3& from, const Vec3& to, const Vec3& a, const Vec3& b, const SegmentApproach& approach,
                      const Plane& plane) {
-  const Vec3& end = distance(approach.on_first, from) <= distance(approach.on_first, to) ? from : to;
-  return distance(approach.on_first, end) <= kFarthestLaying &&
-         std::abs(plane.signed_distance(approach.on_second)) > kTolerance &&
-         point_segment_distance(end, a, b) <= approach.distance + kTolerance;
+  return passes_as_near_by_end(from, to, a, b, approach) &&
+         std::abs(plane.signed_distance(approach.on_second)) > kTolerance;
+}
+
+/// Whether a side of the other solid from `a` to `b`, which passes a parting side from `from` to `to` as `approach`
+/// tells, lies in the face past an end of it: both its ends lie within the tolerance of the face's `plane`, it passes
+/// the parting side within the tolerance, within `kFarthestLaying` of an end, and comes no nearer to it, less the
+/// tolerance, than to that end. The snap saw the end beside the other solid's side and left the two apart; lying in
+/// the face within the tolerance of the parting side, the side is met alike by the cuts of the pieces on either hand.
+bool lies_past_end(const Vec3& from, const Vec3& to, const Vec3& a, const Vec3& b, const SegmentApproach& approach,
+                   const Plane& plane) {
+  return approach.distance <= kTolerance && std::abs(plane.signed_distance(a)) <= kTolerance &&
+         std::abs(plane.signed_distance(b)) <= kTolerance && passes_as_near_by_end(from, to, a, b, approach);
 }
 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
 /// snap never saw a side that parting adds, so nothing made the two meet where they pass close. `corner` is the corner
-/// that the side parts off; `plane` is the face's, that sides of `other` may float over (`Crossings::Floating`).
+/// that the side parts off; `plane` is the face's, that sides of `other` may float over or lie in
+/// (`Crossings::Floating`, `Crossings::Lying`).
 bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, Crossings crossings = Crossings::Count,
                   const Vec3& corner = {}, const Plane& plane = {}) {
   for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
@@ -87,7 +108,8 @@ bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, C
       }
       clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
                          distance(approach.on_first, to) > kTolerance &&
-                         !(crossings == Crossings::Floating && floats_past_end(from, to, a, b, approach, plane)));
+                         !(crossings == Crossings::Floating && floats_past_end(from, to, a, b, approach, plane)) &&
+                         !(crossings == Crossings::Lying && lies_past_end(from, to, a, b, approach, plane)));
     });
     if (!clear) return false;
   }
@@ -658,17 +680,18 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
 /// The face parted so that only triangles hold the corner at `tip`: the ear there where the loop turns left, else
 /// along the first diagonal from the corner that gives two triangles. Of those, the first whose parting sides pass
 /// clear of the other solid's sides and corners, and of its faces near their ends, is taken: the face's own sides were
-/// there when the solids were snapped. Where none is, the first whose triangles' sides all pass clear of the other
-/// solid's sides and corners; a side of the other solid that passes near the ear's side can pass a diagonal far off.
-/// Where none is either, the first whose parting sides pass clear of all but the sides of the other solid that cross
-/// them steeply away from their ends, and of its faces near their ends: such a side, lying on the face, meets a parting
-/// side at one point, which the cuts of the pieces on either side find alike; one that runs along it would leave a
-/// sliver beside it, and one that ends there a corner of the other solid beside the parting side. Where faces of the
-/// two solids run along each other, the laying moves their points by up to `kFarthestLaying`, and a side that passes a
-/// parting side farther than the tolerance need not lie on the face at all: there only a side that meets the parting
-/// side within the tolerance is let through. Nor is a side that the snap laid the corner on: it runs from the corner
-/// across the triangle, and the pieces would meet the other solid's faces along it edge to edge. Where none is at
-/// all, a fan of triangles from the corner (`fan_at`).
+/// there when the solids were snapped. A side of the other solid that lies in the face near an end of a parting side,
+/// passing it within the tolerance and that end about as near, is let through (`lies_past_end`). Where none is, the
+/// first whose triangles' sides all pass clear of the other solid's sides and corners; a side of the other solid that
+/// passes near the ear's side can pass a diagonal far off. Where none is either, the first whose parting sides pass
+/// clear of all but the sides of the other solid that cross them steeply away from their ends, and of its faces near
+/// their ends: such a side, lying on the face, meets a parting side at one point, which the cuts of the pieces on
+/// either side find alike; one that runs along it would leave a sliver beside it, and one that ends there a corner of
+/// the other solid beside the parting side. Where faces of the two solids run along each other, the laying moves their
+/// points by up to `kFarthestLaying`, and a side that passes a parting side farther than the tolerance need not lie on
+/// the face at all: there only a side that meets the parting side within the tolerance is let through. Nor is a side
+/// that the snap laid the corner on: it runs from the corner across the triangle, and the pieces would meet the other
+/// solid's faces along it edge to edge. Where none is at all, a fan of triangles from the corner (`fan_at`).
 std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::size_t tip, const SolidOperand& other,
                                                FacesRunAlong along) {
   const std::size_t n = face.outer.size();
@@ -681,12 +704,12 @@ std::optional<CornerParting> parting_at_corner(const FacePolygon& face, std::siz
   const Crossings steep = along == FacesRunAlong::Nowhere ? Crossings::Steep : Crossings::Meeting;
   const auto sides_pass_clear = [&](const CornerParting& candidate, Crossings crossings) {
     return std::ranges::all_of(candidate.partings, [&](const Segment& side) {
-      return passes_clear(side.a, side.b, other, crossings, face.outer[tip]);
+      return passes_clear(side.a, side.b, other, crossings, face.outer[tip], face.plane);
     });
   };
   const auto offer = [&](std::optional<CornerParting> candidate, std::size_t triangles) {
     if (!candidate) return;
-    if (sides_pass_clear(*candidate, Crossings::Count) && partings_pass_clear(candidate->partings, other)) {
+    if (sides_pass_clear(*candidate, Crossings::Lying) && partings_pass_clear(candidate->partings, other)) {
       parting = std::move(candidate);
     } else if (!fallback && triangles_pass_clear(candidate->pieces, triangles, other)) {
       fallback = std::move(candidate);

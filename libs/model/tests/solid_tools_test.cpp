@@ -678,6 +678,15 @@ TEST_F(SolidTools, AFacePartedAroundWhereTheOtherSolidTouchesItPassesASideThatFl
   }
 }
 
+TEST_F(SolidTools, ADiagonalFromABentCornerPassesASideOfTheOtherSolidLyingInTheFaceByTheCorner) {
+  // In 1248 an upright edge of a cylinder lies in the end face of an L-shaped prism, 0.0011 beside a corner of it; the
+  // snap bent that face by corners it moved onto the cylinder, and the diagonal from the moved corner passed the edge
+  // 0.0003 off, within the tolerance, 0.0015 along from that corner, and was refused. Kept whole and bent, the face was
+  // taken two ways by the union and the difference, 1.5e-6 off. In 36802 an edge of an L-shaped prism lies so in a
+  // bent face of a cylinder, 1.0e-6 off. Parted, the pieces are flat and meet the edge alike.
+  expect_misfits_right({1248, 36802}, 1e-6);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
