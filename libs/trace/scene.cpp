@@ -355,6 +355,14 @@ void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& 
   for (std::size_t p = 0; p < plant_path.size(); ++p) {
     if (plant_path[p] == 2) seen.insert(mesh.paths[p]);
   }
+  // The lists grow once, by the plants' triangles counted first.
+  std::size_t added = 0;
+  for (const auto& [path, plant] : plants) {
+    if (seen.contains(path)) added += plant.shape.triangles.size() + 2 * plant.shape.quads.size();
+  }
+  scene.triangles.reserve(scene.triangles.size() + added);
+  scene.shading.reserve(scene.shading.size() + added);
+  groups.reserve(groups.size() + added);
   PlantMaterials materials(scene.materials);
   for (const auto& [path, plant] : plants) {
     if (!seen.contains(path)) continue;
@@ -373,6 +381,7 @@ void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& 
       add_plant_triangle(scene, {q[0], q[2], q[3]}, material, {Vec2f{0, 0}, Vec2f{1, 1}, Vec2f{0, 1}}, n, groups);
     }
   }
+  materials.paint();
 }
 
 /// The triangles of the model as it is shown, with their shading and materials and the plants' shapes, into `built`.

@@ -9,6 +9,7 @@
 #include "engine/tests/fixtures/design_sites.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "json/json.h"
+#include "trace/gpu_scene.h"
 
 namespace qm {
 namespace {
@@ -79,6 +80,30 @@ void DesignUse(benchmark::State& state) {
   }
 }
 BENCHMARK(DesignUse)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/// A garden whose design was taken over, as the render window builds its scene for the graphics card and exports it:
+/// the wait before the card's first sample.
+struct DesignedGarden : BenchGarden {
+  DesignedGarden(double width, double depth) : BenchGarden(width, depth) {
+    const Json made = run("garden_design", {{"style", "cottage"}});
+    run("design_use", {{"id", made["group"]}});
+  }
+};
+
+void DesignedGardenCardScene(benchmark::State& state) {
+  const DesignedGarden s(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  std::size_t triangles = 0;
+  for (auto _ : state) triangles = trace_scene_for_card(s.model).value().scene()->triangles.size();
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(DesignedGardenCardScene)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DesignedGardenCardExport(benchmark::State& state) {
+  const DesignedGarden s(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  const CardReadyScene scene = trace_scene_for_card(s.model).value();
+  for (auto _ : state) benchmark::DoNotOptimize(export_gpu_scene(scene).value());
+}
+BENCHMARK(DesignedGardenCardExport)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qm

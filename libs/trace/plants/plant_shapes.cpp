@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/parallel.h"
 #include "model/core/definition.h"
 #include "model/core/model.h"
 #include "model/garden/plant_definitions.h"
@@ -82,14 +83,21 @@ std::uint32_t PlantMaterials::texture(const PlantEntry& plant, PlantQuadKind kin
   const std::uint32_t packed = colour.r | colour.g << 8 | colour.b << 16 | std::uint32_t{colour.a} << 24;
   auto key = std::tuple{plant.species->id, packed, kind};
   if (const auto found = textures_.find(key); found != textures_.end()) return found->second;
-  TraceMaterial material = plain_trace_material(decode_srgb_pixel(colour), 1, trace::kPlantTextureRoughness);
-  if (auto decoded = decoded_texture_new(plant_texture(*plant.species, plant.appearance, kind))) {
-    material.base_texture = std::make_shared<const DecodedTexture>(*std::move(decoded));
-  }
-  materials_.push_back(std::move(material));
+  materials_.push_back(plain_trace_material(decode_srgb_pixel(colour), 1, trace::kPlantTextureRoughness));
   const auto index = static_cast<std::uint32_t>(materials_.size() - 1);
   textures_.emplace(std::move(key), index);
+  unpainted_.push_back({index, plant.species, plant.appearance, kind});
   return index;
+}
+
+void PlantMaterials::paint() {
+  parallel_for(unpainted_.size(), [&](std::size_t i) {
+    const Unpainted& u = unpainted_[i];
+    if (auto decoded = decoded_texture_new(plant_texture(*u.species, u.appearance, u.kind))) {
+      materials_[u.material].base_texture = std::make_shared<const DecodedTexture>(*std::move(decoded));
+    }
+  });
+  unpainted_.clear();
 }
 
 Vec3f transform_point_f32(const Mat4& t, const Vec3& p) {

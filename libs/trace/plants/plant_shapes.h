@@ -43,11 +43,21 @@ class PlantMaterials {
 
   /// The material of the plant's tubes, in its bark's colour.
   std::uint32_t part(const PlantEntry& plant);
-  /// The material of its quads of one kind, which shows a picture of a sprig.
+  /// The material of its quads of one kind, which shows a picture of a sprig once `paint` has drawn it.
   std::uint32_t texture(const PlantEntry& plant, PlantQuadKind kind);
+  /// Draws the pictures of the materials that `texture` made, on all cores.
+  void paint();
 
  private:
+  struct Unpainted {
+    std::uint32_t material;
+    const PlantRecord* species;
+    PlantAppearance appearance;
+    PlantQuadKind kind;
+  };
+
   std::vector<TraceMaterial>& materials_;
+  std::vector<Unpainted> unpainted_;
   std::map<std::string, std::uint32_t, std::less<>> parts_;
   std::map<std::tuple<std::string, std::uint32_t, PlantQuadKind>, std::uint32_t> textures_;
 };
