@@ -332,6 +332,13 @@ inline void narrow_to_slab(Float4& in, Float4& out, Float4 t1, Float4 t2) {
   out = lane_min(out, lane_max(t1, t2));
 }
 
+/// A ray's point and inverse direction on each axis, and the near limit, in every lane of `F`: set once for a walk
+/// rather than at each node, where the compiler would spread them out again.
+template <class F>
+struct RayLanes {
+  F origin[3], inverse[3], near;
+};
+
 #if defined(__x86_64__) && !defined(__AVX__)
 // The walk is built twice, the second time for processors that test eight boxes in one instruction, and the one that
 // the processor has is chosen as it runs.
@@ -354,18 +361,40 @@ using Int8 = std::int32_t __attribute__((vector_size(32)));
   in = __builtin_ia32_maxps256(__builtin_ia32_minps256(t1, t2), in);
   out = __builtin_ia32_minps256(__builtin_ia32_maxps256(t2, t1), out);
 }
+/// Each of them read from memory into every lane at once.
+[[gnu::target("avx")]] inline void spread_ray(const Ray& ray, const float& near, RayLanes<Float8>& lanes) {
+  const float* const origin = reinterpret_cast<const float*>(&ray.origins);
+  const float* const inverse = reinterpret_cast<const float*>(&ray.inverses);
+#pragma GCC unroll 3
+  for (unsigned axis = 0; axis < 3; ++axis) {
+    lanes.origin[axis] = origin[axis] - Float8{};
+    lanes.inverse[axis] = inverse[axis] - Float8{};
+  }
+  lanes.near = near - Float8{};
+}
 [[gnu::target("avx")]] inline unsigned lane_bits(const Int8& mask) {
   return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, mask)));
 }
 #endif
 
+[[gnu::always_inline]] inline void spread_ray(const Ray& ray, const float& near, RayLanes<Float4>& lanes) {
+  const float* const origin = reinterpret_cast<const float*>(&ray.origins);
+  const float* const inverse = reinterpret_cast<const float*>(&ray.inverses);
+#pragma GCC unroll 3
+  for (unsigned axis = 0; axis < 3; ++axis) {
+    lanes.origin[axis] = origin[axis] - Float4{};
+    lanes.inverse[axis] = inverse[axis] - Float4{};
+  }
+  lanes.near = near - Float4{};
+}
+
 /// The boxes of `node` in the slots from `first` on, one to a lane of `F`, that the ray enters between `near` and
 /// `far`: a bit for each, with each box's entry and its own exit. Written once for four lanes and for eight: a walk
 /// built for processors with eight takes the body in and builds it with their instructions.
 template <class F, class I>
-[[gnu::always_inline]] inline unsigned entered_lanes(const WideBvhNode& node, const Ray& ray, float near, float far,
-                                                     unsigned first, float* enter, float* exit) {
-  F in = near - F{}, out = std::numeric_limits<float>::infinity() - F{};
+[[gnu::always_inline]] inline unsigned entered_lanes(const WideBvhNode& node, const Ray& ray, const RayLanes<F>& lanes,
+                                                     float far, unsigned first, float* enter, float* exit) {
+  F in = lanes.near, out = std::numeric_limits<float>::infinity() - F{};
   I inside = ~I{};
   const WideBvhNode::Lanes* const lows[3] = {&node.min_x, &node.min_y, &node.min_z};
   const WideBvhNode::Lanes* const highs[3] = {&node.max_x, &node.max_y, &node.max_z};
@@ -374,12 +403,12 @@ template <class F, class I>
     F lo, hi;
     __builtin_memcpy(&lo, lows[axis]->data() + first, sizeof lo);
     __builtin_memcpy(&hi, highs[axis]->data() + first, sizeof hi);
-    const F o = ray.origins[axis] - F{};
+    const F o = lanes.origin[axis];
     if (ray.is_parallel(axis)) [[unlikely]] {
       inside &= (lo <= o) & (o <= hi);
       continue;
     }
-    const F inv = ray.inverses[axis] - F{}, t1 = (lo - o) * inv, t2 = (hi - o) * inv;
+    const F inv = lanes.inverse[axis], t1 = (lo - o) * inv, t2 = (hi - o) * inv;
     narrow_to_slab(in, out, t1, t2);
   }
   // `lane_min(out, far)`, written out for both widths; the compiler makes it the processor's minimum.
@@ -405,6 +434,13 @@ template <bool kEight, class OnHit>
   Pending stack[trace::kWideStackSize];
   std::size_t depth = 0;
   Pending at{0, 0, near, far};
+#if QM_BVH_EIGHT_LANES
+  using F = std::conditional_t<kEight, Float8, Float4>;
+#else
+  using F = Float4;
+#endif
+  RayLanes<F> lanes;
+  spread_ray(ray, near, lanes);
   for (;;) {
     if (at.count == 0) {
       const WideBvhNode& node = bvh.wide[at.child];
@@ -412,11 +448,11 @@ template <bool kEight, class OnHit>
       unsigned hits;
 #if QM_BVH_EIGHT_LANES
       if constexpr (kEight)
-        hits = entered_lanes<Float8, Int8>(node, ray, near, far, 0, enter, exit);
+        hits = entered_lanes<Float8, Int8>(node, ray, lanes, far, 0, enter, exit);
       else
 #endif
-        hits = entered_lanes<Float4, Int4>(node, ray, near, far, 0, enter, exit) |
-               entered_lanes<Float4, Int4>(node, ray, near, far, 4, enter, exit);
+        hits = entered_lanes<Float4, Int4>(node, ray, lanes, far, 0, enter, exit) |
+               entered_lanes<Float4, Int4>(node, ray, lanes, far, 4, enter, exit);
       hits &= node.used;
       if (hits != 0) {
         unsigned first = static_cast<unsigned>(std::countr_zero(hits));
