@@ -389,12 +389,13 @@ using Int8 = std::int32_t __attribute__((vector_size(32)));
 }
 
 /// The boxes of `node` in the slots from `first` on, one to a lane of `F`, that the ray enters between `near` and
-/// `far`: a bit for each, with each box's entry and its own exit. Written once for four lanes and for eight: a walk
-/// built for processors with eight takes the body in and builds it with their instructions.
+/// `far`: a bit for each, with each box's entry in `in` and its own exit in `out`. Written once for four lanes and for
+/// eight: a walk built for processors with eight takes the body in and builds it with their instructions.
 template <class F, class I>
 [[gnu::always_inline]] inline unsigned entered_lanes(const WideBvhNode& node, const Ray& ray, const RayLanes<F>& lanes,
-                                                     float far, unsigned first, float* enter, float* exit) {
-  F in = lanes.near, out = std::numeric_limits<float>::infinity() - F{};
+                                                     float far, unsigned first, F& in, F& out) {
+  in = lanes.near;
+  out = std::numeric_limits<float>::infinity() - F{};
   I inside = ~I{};
   const WideBvhNode::Lanes* const lows[3] = {&node.min_x, &node.min_y, &node.min_z};
   const WideBvhNode::Lanes* const highs[3] = {&node.max_x, &node.max_y, &node.max_z};
@@ -413,19 +414,52 @@ template <class F, class I>
   }
   // `lane_min(out, far)`, written out for both widths; the compiler makes it the processor's minimum.
   const F limit = far - F{}, until = limit < out ? limit : out;
-  __builtin_memcpy(enter + first, &in, sizeof in);
-  __builtin_memcpy(exit + first, &out, sizeof out);
   return lane_bits(inside & (until * trace::kSlabSlack >= in)) << first;
 }
 
-/// The walk over `wide`. It meets the leaves in the order of the binary walk and enters each under the same test
-/// against the far limit as it then is, so that every callback sees the same hits in the same order, and of two hits
-/// at the same distance the nearest-hit callback keeps the one that the binary walk meets first. A box that the ray
-/// misses hides every box inside it, so it may be skipped before the binary walk would test it.
+#if QM_BVH_EIGHT_LANES
+template <bool kEight>
+using WalkLanes = std::conditional_t<kEight, Float8, Float4>;
+#else
+template <bool kEight>
+using WalkLanes = Float4;
+#endif
+
+/// The boxes of `node` that the ray enters, a bit for each slot, with each box's entry and its own exit.
+template <bool kEight>
+[[gnu::always_inline]] inline unsigned entered_boxes(const WideBvhNode& node, const Ray& ray,
+                                                     const RayLanes<WalkLanes<kEight>>& lanes, float far, float* enter,
+                                                     float* exit) {
+  unsigned hits = 0;
+#if QM_BVH_EIGHT_LANES
+  if constexpr (kEight) {
+    Float8 in, out;
+    hits = entered_lanes<Float8, Int8>(node, ray, lanes, far, 0, in, out);
+    __builtin_memcpy(enter, &in, sizeof in);
+    __builtin_memcpy(exit, &out, sizeof out);
+  } else
+#endif
+  {
+    for (unsigned first = 0; first < 8; first += 4) {
+      Float4 in, out;
+      hits |= entered_lanes<Float4, Int4>(node, ray, lanes, far, first, in, out);
+      __builtin_memcpy(enter + first, &in, sizeof in);
+      __builtin_memcpy(exit + first, &out, sizeof out);
+    }
+  }
+  return hits & node.used;
+}
+
+/// The walk over `wide` below its root, which the ray enters through the boxes `root_hits`, with their entries and
+/// exits. It meets the leaves in the order of the binary walk and enters each under the same test against the far
+/// limit as it then is, so that every callback sees the same hits in the same order, and of two hits at the same
+/// distance the nearest-hit callback keeps the one that the binary walk meets first. A box that the ray misses hides
+/// every box inside it, so it may be skipped before the binary walk would test it.
 template <bool kEight, class OnHit>
-[[gnu::always_inline]] inline void wide_walk_lanes(const TraceBvh& bvh, const Ray& ray, float& far, float near,
-                                                   OnHit& on_hit) {
-  if (std::isnan(near) || std::isnan(far)) return;  // no box is entered then
+[[gnu::always_inline]] inline void walk_below_root(const TraceBvh& bvh, const Ray& ray,
+                                                   const RayLanes<WalkLanes<kEight>>& lanes, float& far, float near,
+                                                   OnHit& on_hit, unsigned root_hits, const float* root_enter,
+                                                   const float* root_exit) {
   /// A box still to visit, with its entry and its own exit (before the far limit), to test it again when it comes up.
   struct Pending {
     std::uint32_t child, count;
@@ -433,45 +467,35 @@ template <bool kEight, class OnHit>
   };
   Pending stack[trace::kWideStackSize];
   std::size_t depth = 0;
-  Pending at{0, 0, near, far};
-#if QM_BVH_EIGHT_LANES
-  using F = std::conditional_t<kEight, Float8, Float4>;
-#else
-  using F = Float4;
-#endif
-  RayLanes<F> lanes;
-  spread_ray(ray, near, lanes);
+  Pending at;
+  // Goes on to the nearest of the boxes of `node` that the ray enters, and keeps the others to come back to.
+  const auto descend = [&](const WideBvhNode& node, unsigned hits, const float* enter, const float* exit) {
+    unsigned first = static_cast<unsigned>(std::countr_zero(hits));
+    // Most nodes that a ray enters at all it enters through one box, which needs no order.
+    if ((hits & (hits - 1)) != 0) {
+      std::uint8_t ordered[8];
+      const unsigned entered = order_slots(node, ray, hits, ordered);
+      for (unsigned k = entered - 1; k > 0; --k) {
+        const unsigned slot = ordered[k];
+        stack[depth++] = {node.child[slot], node.count[slot], enter[slot], exit[slot]};
+        // The walk is bound by memory: fetch what is likely to come up while the nearer boxes are walked.
+        if (node.count[slot] == 0)
+          __builtin_prefetch(&bvh.wide[node.child[slot]]);
+        else
+          __builtin_prefetch(&bvh.prepared[node.child[slot]]);
+      }
+      first = ordered[0];
+    }
+    at = {node.child[first], node.count[first], 0, 0};
+  };
+  descend(bvh.wide[0], root_hits, root_enter, root_exit);
   for (;;) {
     if (at.count == 0) {
       const WideBvhNode& node = bvh.wide[at.child];
       alignas(32) float enter[8], exit[8];
-      unsigned hits;
-#if QM_BVH_EIGHT_LANES
-      if constexpr (kEight)
-        hits = entered_lanes<Float8, Int8>(node, ray, lanes, far, 0, enter, exit);
-      else
-#endif
-        hits = entered_lanes<Float4, Int4>(node, ray, lanes, far, 0, enter, exit) |
-               entered_lanes<Float4, Int4>(node, ray, lanes, far, 4, enter, exit);
-      hits &= node.used;
+      const unsigned hits = entered_boxes<kEight>(node, ray, lanes, far, enter, exit);
       if (hits != 0) {
-        unsigned first = static_cast<unsigned>(std::countr_zero(hits));
-        // Most nodes that a ray enters at all it enters through one box, which needs no order.
-        if ((hits & (hits - 1)) != 0) {
-          std::uint8_t ordered[8];
-          const unsigned entered = order_slots(node, ray, hits, ordered);
-          for (unsigned k = entered - 1; k > 0; --k) {
-            const unsigned slot = ordered[k];
-            stack[depth++] = {node.child[slot], node.count[slot], enter[slot], exit[slot]};
-            // The walk is bound by memory: fetch what is likely to come up while the nearer boxes are walked.
-            if (node.count[slot] == 0)
-              __builtin_prefetch(&bvh.wide[node.child[slot]]);
-            else
-              __builtin_prefetch(&bvh.prepared[node.child[slot]]);
-          }
-          first = ordered[0];
-        }
-        at = {node.child[first], node.count[first], 0, 0};
+        descend(node, hits, enter, exit);
         continue;
       }
     } else if (!test_leaf(bvh, ray, at.child, at.count, far, near, on_hit)) {
@@ -485,18 +509,45 @@ template <bool kEight, class OnHit>
   }
 }
 
+/// The walk over `wide`, four lanes at a time.
 template <class OnHit>
 void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
-  wide_walk_lanes<false>(bvh, ray, far, near, on_hit);
+  if (std::isnan(near) || std::isnan(far)) return;  // no box is entered then
+  RayLanes<Float4> lanes;
+  spread_ray(ray, near, lanes);
+  alignas(32) float enter[8], exit[8];
+  const unsigned hits = entered_boxes<false>(bvh.wide[0], ray, lanes, far, enter, exit);
+  if (hits != 0) walk_below_root<false>(bvh, ray, lanes, far, near, on_hit, hits, enter, exit);
 }
 
 #if QM_BVH_EIGHT_LANES
-/// The walk on eight lanes. All that it calls is built into it: the test of eight boxes can only be built into a
-/// function for such processors, and the callback and the triangle tests take its instructions there.
+/// The walk on eight lanes below the root, whose boxes' entries and exits are `in` and `out`. All that it calls is
+/// built into it: the test of eight boxes can only be built into a function for such processors, and the callback
+/// and the triangle tests take its instructions there.
+template <class OnHit>
+[[gnu::target("avx"), gnu::flatten, gnu::noinline]] void wide_walk_eight_below(const TraceBvh& bvh, const Ray& ray,
+                                                                               float& far, float near, OnHit& on_hit,
+                                                                               unsigned hits, Float8 in, Float8 out) {
+  RayLanes<Float8> lanes;
+  spread_ray(ray, near, lanes);
+  alignas(32) float enter[8], exit[8];
+  __builtin_memcpy(enter, &in, sizeof in);
+  __builtin_memcpy(exit, &out, sizeof out);
+  walk_below_root<true>(bvh, ray, lanes, far, near, on_hit, hits, enter, exit);
+}
+
+/// The walk on eight lanes. Most rays enter none of the root's boxes, and leave having tested them in registers
+/// alone, without the stack of the walk below.
 template <class OnHit>
 [[gnu::target("avx"), gnu::flatten]] void wide_walk_eight(const TraceBvh& bvh, const Ray& ray, float& far, float near,
                                                           OnHit& on_hit) {
-  wide_walk_lanes<true>(bvh, ray, far, near, on_hit);
+  if (std::isnan(near) || std::isnan(far)) return;  // no box is entered then
+  RayLanes<Float8> lanes;
+  spread_ray(ray, near, lanes);
+  const WideBvhNode& root = bvh.wide[0];
+  Float8 in, out;
+  const unsigned hits = entered_lanes<Float8, Int8>(root, ray, lanes, far, 0, in, out) & root.used;
+  if (hits != 0) wide_walk_eight_below(bvh, ray, far, near, on_hit, hits, in, out);
 }
 #endif
 
