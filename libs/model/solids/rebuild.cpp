@@ -609,10 +609,14 @@ class Rebuilder {
   /// where its sides pass through the face beyond that side go into it, and the strip between them lies in the plane
   /// of that face. Where more than two polygons meet along a side there, the solid touches itself along it, and the
   /// piece goes apart only where they take turns around the side, facing towards it and away, in the same order with
-  /// the piece as with the polygon it leaves, and only where the side is longer than twice the tolerance. Nothing is
-  /// taken apart where the new side is a side of polygons already, nor where more than one polygon would lose the
-  /// points between the same two neighbours, as those that lie on each other do, or the points would be left in none of
-  /// them.
+  /// the piece as with the polygon it leaves, and only where the side is longer than twice the tolerance. Where no
+  /// other polygon runs along a side there, the side borders a crack, as where the points across it lie just past the
+  /// tolerance of it, and the repair takes the thin faces at the crack away after the rebuild and caps what is left:
+  /// the piece takes that side over as it stands, goes with the crack as thin as it is, and the rest of the polygon
+  /// keeps its plane. That only where the points lie off the plane by more than half the tolerance: nearer, the bend
+  /// moves next to no volume, and the crack is left to close as it would. Nothing is taken apart where the new side is
+  /// a side of polygons already, nor where more than one polygon would lose the points between the same two
+  /// neighbours, as those that lie on each other do, or the points would be left in none of them.
   void cut_off_straight_bends() {
     struct Bend {
       std::size_t polygon;
@@ -644,10 +648,11 @@ class Rebuilder {
     // Whether the side has just one polygon along it besides this one; or, where more meet there and the solid
     // touches itself along the side already, whether they take turns around it facing towards it and away, and in
     // the same order with the piece in this one's place as with this one: the piece turns about the side past no
-    // other polygon there.
+    // other polygon there. Along a crack, where this one alone walks the side, as `into_crack` allows.
     const auto met_beside = [&](std::size_t p, const IndexLoop& piece, const Plane& plane, std::uint32_t a,
-                                std::uint32_t b) {
+                                std::uint32_t b, bool into_crack) {
       const auto [first, last] = along.equal_range(std::minmax(a, b));
+      if (std::distance(first, last) == 1) return into_crack;
       if (std::distance(first, last) == 2) return first->second != p || std::next(first)->second != p;
       // Along a side no longer than twice the tolerance the ways that the polygons leave it by are told by corners
       // that the weld may have moved by as much as the side is long, and whether they take turns is not to be told.
@@ -703,12 +708,15 @@ class Rebuilder {
       IndexLoop piece{before};
       piece.insert(piece.end(), bend.tips.begin(), bend.tips.end());
       piece.push_back(after);
+      IndexedPolygon& polygon = polygons_[bend.polygon];
+      const bool into_crack = std::ranges::any_of(bend.tips, [&](std::uint32_t tip) {
+        return std::abs(polygon.source->plane.signed_distance(points_[tip])) > kTolerance / 2;
+      });
       bool beside_each = true;
       for (std::size_t k = 0; k + 1 < piece.size(); ++k) {
-        beside_each = beside_each && met_beside(bend.polygon, piece, bend.piece, piece[k], piece[k + 1]);
+        beside_each = beside_each && met_beside(bend.polygon, piece, bend.piece, piece[k], piece[k + 1], into_crack);
       }
       if (!beside_each) continue;
-      IndexedPolygon& polygon = polygons_[bend.polygon];
       for (const std::uint32_t tip : bend.tips) std::erase(polygon.outer, tip);
       FacePolygon ear{.attrs = polygon.source->attrs, .plane = bend.piece};
       for (const std::uint32_t key : piece) ear.outer.push_back(points_[key]);

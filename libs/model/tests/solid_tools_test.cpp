@@ -687,6 +687,15 @@ TEST_F(SolidTools, ADiagonalFromABentCornerPassesASideOfTheOtherSolidLyingInTheF
   expect_misfits_right({1248, 36802}, 1e-6);
 }
 
+TEST_F(SolidTools, APointThatRunsOnStraightBesideACrackGoesApartWithTheCrack) {
+  // In 1817 a triangular prism's sharp side runs 7.9e-4 beside the inner corner edge of an L-shaped prism, and the weld
+  // drew the two points where the prism's faces cross that edge into one. The prism's 192 square inch face then ran
+  // past the sharp side's end, 0.0011 off, to that point, 7.9e-4 off its plane and in line with its neighbours, and no
+  // other face ran along that side: it borders a crack that the repair closes. Kept, the point bent the whole face and
+  // the difference came out 2.5e-6 off. In 11876 and 42585 likewise, 1.0e-5 and 4.9e-6 off.
+  expect_misfits_right({1817, 11876, 42585}, 1e-8);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
