@@ -4,10 +4,12 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "base/disjoint_sets.h"
 #include "base/parallel.h"
+#include "base/touch_pages.h"
 #include "model/core/definition.h"
 #include "model/core/entities.h"
 #include "model/core/materials.h"
@@ -28,6 +30,8 @@ using namespace trace;
 constexpr std::size_t kTrianglesBetweenStops = 16'384;
 /// The triangles that one task of the lights' pass takes.
 constexpr std::size_t kLightRun = 16'384;
+/// The smoothed triangles that one task of the normals' passes takes.
+constexpr std::size_t kSmoothRun = 16'384;
 
 /// What the faces of one container show with one inherited material.
 struct FaceShading {
@@ -233,28 +237,65 @@ CornerKey corner_key(std::uint32_t group, Vec3f p) {
           {std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(p.z)}};
 }
 
+/// The corners of the smoothed triangles are summed in shards, a shard for each part of the keys' hashes: each shard
+/// adds its corners in the triangles' order, so that every sum is the one that adding them in that order gives.
+constexpr std::size_t kCornerShards = 64;
+
+/// The angle-weighted normal that a corner of a smoothed triangle adds to its key's sum.
+struct CornerShare {
+  CornerKey key;
+  std::size_t hash = 0;
+  Vec3f share;
+};
+
 void smooth_normals(TraceScene& scene, const std::vector<std::uint32_t>& groups) {
-  std::unordered_map<CornerKey, Vec3f, CornerHash> sums;
+  std::vector<std::uint32_t> smoothed;
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i] == kNoSmoothGroup) continue;
-    const TraceTriangle& t = scene.triangles[i];
-    const Vec3f n = face_normal(t);
-    const std::array<Vec3f, 3> p{t.p0, t.p1, t.p2};
-    for (int c = 0; c < 3; ++c) {
-      const float angle = corner_angle(p[(c + 1) % 3] - p[c], p[(c + 2) % 3] - p[c]);
-      Vec3f& sum = sums[corner_key(groups[i], p[c])];
-      sum = sum + n * angle;
-    }
+    if (groups[i] != kNoSmoothGroup) smoothed.push_back(static_cast<std::uint32_t>(i));
   }
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i] == kNoSmoothGroup) continue;
-    const TraceTriangle& t = scene.triangles[i];
-    const std::array<Vec3f, 3> p{t.p0, t.p1, t.p2};
-    for (int c = 0; c < 3; ++c) {
-      const Vec3f sum = sums[corner_key(groups[i], p[c])];
-      scene.shading[i].normals[c] = unit_or(sum, scene.shading[i].normals[c]);
+  if (smoothed.empty()) return;
+  std::vector<CornerShare> corners(3 * smoothed.size());
+  parallel_runs(smoothed.size(), kSmoothRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::uint32_t i = smoothed[k];
+      const TraceTriangle& t = scene.triangles[i];
+      const Vec3f n = face_normal(t);
+      const std::array<Vec3f, 3> p{t.p0, t.p1, t.p2};
+      for (int c = 0; c < 3; ++c) {
+        const float angle = corner_angle(p[(c + 1) % 3] - p[c], p[(c + 2) % 3] - p[c]);
+        CornerShare& corner = corners[3 * k + c];
+        corner.key = corner_key(groups[i], p[c]);
+        corner.hash = CornerHash{}(corner.key);
+        corner.share = n * angle;
+      }
     }
-  }
+  });
+  const auto shard_of = [](std::size_t hash) { return (hash >> 32) % kCornerShards; };
+  std::vector<std::uint32_t> by_shard(corners.size()), shard_first(kCornerShards + 1, 0);
+  for (const CornerShare& corner : corners) ++shard_first[shard_of(corner.hash) + 1];
+  for (std::size_t s = 0; s < kCornerShards; ++s) shard_first[s + 1] += shard_first[s];
+  std::vector<std::uint32_t> next(shard_first.begin(), shard_first.end() - 1);
+  for (std::size_t j = 0; j < corners.size(); ++j)
+    by_shard[next[shard_of(corners[j].hash)]++] = static_cast<std::uint32_t>(j);
+
+  std::vector<std::unordered_map<CornerKey, Vec3f, CornerHash>> sums(kCornerShards);
+  parallel_for(kCornerShards, [&](std::size_t s) {
+    for (std::uint32_t k = shard_first[s]; k < shard_first[s + 1]; ++k) {
+      const CornerShare& corner = corners[by_shard[k]];
+      Vec3f& sum = sums[s][corner.key];
+      sum = sum + corner.share;
+    }
+  });
+  parallel_runs(smoothed.size(), kSmoothRun, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      TriangleShading& shading = scene.shading[smoothed[k]];
+      for (int c = 0; c < 3; ++c) {
+        const CornerShare& corner = corners[3 * k + c];
+        const Vec3f sum = sums[shard_of(corner.hash)].at(corner.key);
+        shading.normals[c] = unit_or(sum, shading.normals[c]);
+      }
+    }
+  });
 }
 
 /// An emitting side of a triangle and its share of the emitted power, before the shares are made to sum to 1.
@@ -321,14 +362,20 @@ void add_ground(TraceScene& scene, const Model& model) {
   const float area = dx * dy;
   if (std::isfinite(area) && area > 0 && 3 * std::max(h, 0.0f) <= std::min(dx, dy)) {
     const float level = lo.z + 0.3f * std::max(h, 0.0f) + 0.001f;
+    // The shares are found on all cores and added in the triangles' order, which fixes the sum.
+    std::vector<double> shares(scene.triangles.size());
+    parallel_runs(shares.size(), kLightRun, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const TraceTriangle& t = scene.triangles[i];
+        if (t.p0.z > level || t.p1.z > level || t.p2.z > level) continue;
+        const Vec3f n = cross(t.p1 - t.p0, t.p2 - t.p0);
+        const float l = length(n);
+        if (!(l > 0) || !(std::fabs(n.z) / l > 0.9f)) continue;
+        shares[i] = 0.5 * std::fabs(n.z);
+      }
+    });
     double covered = 0;
-    for (const TraceTriangle& t : scene.triangles) {
-      if (t.p0.z > level || t.p1.z > level || t.p2.z > level) continue;
-      const Vec3f n = cross(t.p1 - t.p0, t.p2 - t.p0);
-      const float l = length(n);
-      if (!(l > 0) || !(std::fabs(n.z) / l > 0.9f)) continue;
-      covered += 0.5 * std::fabs(n.z);
-    }
+    for (const double share : shares) covered += share;
     if (covered >= kGroundCoverShare * area) return;
   }
   scene.ground.albedo = ground_plane_albedo(model.rendering.style.background);
@@ -336,18 +383,46 @@ void add_ground(TraceScene& scene, const Model& model) {
   scene.ground.kind = scene.ground.albedo == kGrassAlbedo ? GroundKind::Patterned : GroundKind::Plain;
 }
 
-void add_plant_triangle(TraceScene& scene, const TraceTriangle& t, std::uint32_t material,
-                        const std::array<Vec2f, 3>& uv, Vec3f normal, std::vector<std::uint32_t>& groups) {
+TriangleShading plant_shading(std::uint32_t material, const std::array<Vec2f, 3>& uv, Vec3f normal) {
   TriangleShading s;
   s.material_front = s.material_back = material;
   s.uv_front = s.uv_back = uv;
   s.normals = {normal, normal, normal};
-  scene.triangles.push_back(t);
-  scene.shading.push_back(s);
-  groups.push_back(kNoSmoothGroup);
+  return s;
 }
 
-/// The shapes of the plants whose symbols the mesh shows.
+/// A plant whose shape the scene takes, with the materials made for it and where its triangles go.
+struct PlacedPlant {
+  const PlantEntry* plant = nullptr;
+  std::uint32_t part = 0;
+  std::array<std::uint32_t, 3> textures{};  ///< By `PlantQuadKind`, for the kinds that its quads have.
+  std::size_t first = 0;                    ///< Its first triangle in the scene.
+};
+
+/// Writes a plant's triangles, then two for each of its quads, from `placed.first` on.
+void write_plant(TraceScene& scene, const PlacedPlant& placed) {
+  const PlantEntry& plant = *placed.plant;
+  const auto place = [&](const Vec3& p) { return transform_point_f32(plant.world, p); };
+  std::size_t at = placed.first;
+  for (const auto& [a, b, c] : plant.shape.triangles) {
+    const TraceTriangle t{place(a), place(b), place(c)};
+    scene.triangles[at] = t;
+    scene.shading[at++] = plant_shading(placed.part, {}, face_normal(t));
+  }
+  for (const PlantQuad& quad : plant.shape.quads) {
+    const std::uint32_t material = placed.textures[static_cast<std::size_t>(quad.kind)];
+    const std::array<Vec3f, 4> q{place(quad.corners[0]), place(quad.corners[1]), place(quad.corners[2]),
+                                 place(quad.corners[3])};
+    const Vec3f n = face_normal({q[0], q[1], q[2]});
+    scene.triangles[at] = {q[0], q[1], q[2]};
+    scene.shading[at++] = plant_shading(material, {Vec2f{0, 0}, Vec2f{1, 0}, Vec2f{1, 1}}, n);
+    scene.triangles[at] = {q[0], q[2], q[3]};
+    scene.shading[at++] = plant_shading(material, {Vec2f{0, 0}, Vec2f{1, 1}, Vec2f{0, 1}}, n);
+  }
+}
+
+/// The shapes of the plants whose symbols the mesh shows. Their materials are made in the plants' order, one plant at
+/// a time, and their triangles are written on all cores.
 void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& mesh,
                 const std::vector<std::uint8_t>& plant_path, std::vector<std::uint32_t>& groups) {
   if (plants.empty()) return;
@@ -355,32 +430,34 @@ void add_plants(TraceScene& scene, const PlantShapes& plants, const RenderMesh& 
   for (std::size_t p = 0; p < plant_path.size(); ++p) {
     if (plant_path[p] == 2) seen.insert(mesh.paths[p]);
   }
-  // The lists grow once, by the plants' triangles counted first.
-  std::size_t added = 0;
-  for (const auto& [path, plant] : plants) {
-    if (seen.contains(path)) added += plant.shape.triangles.size() + 2 * plant.shape.quads.size();
-  }
-  scene.triangles.reserve(scene.triangles.size() + added);
-  scene.shading.reserve(scene.shading.size() + added);
-  groups.reserve(groups.size() + added);
   PlantMaterials materials(scene.materials);
+  std::vector<PlacedPlant> placed;
+  std::size_t end = scene.triangles.size();
   for (const auto& [path, plant] : plants) {
     if (!seen.contains(path)) continue;
-    const auto place = [&](const Vec3& p) { return transform_point_f32(plant.world, p); };
-    const std::uint32_t part = materials.part(plant);
-    for (const auto& [a, b, c] : plant.shape.triangles) {
-      const TraceTriangle t{place(a), place(b), place(c)};
-      add_plant_triangle(scene, t, part, {}, face_normal(t), groups);
-    }
+    PlacedPlant& p = placed.emplace_back(PlacedPlant{.plant = &plant, .part = materials.part(plant), .first = end});
+    std::array<bool, 3> made{};
     for (const PlantQuad& quad : plant.shape.quads) {
-      const std::uint32_t material = materials.texture(plant, quad.kind);
-      const std::array<Vec3f, 4> q{place(quad.corners[0]), place(quad.corners[1]), place(quad.corners[2]),
-                                   place(quad.corners[3])};
-      const Vec3f n = face_normal({q[0], q[1], q[2]});
-      add_plant_triangle(scene, {q[0], q[1], q[2]}, material, {Vec2f{0, 0}, Vec2f{1, 0}, Vec2f{1, 1}}, n, groups);
-      add_plant_triangle(scene, {q[0], q[2], q[3]}, material, {Vec2f{0, 0}, Vec2f{1, 1}, Vec2f{0, 1}}, n, groups);
+      const auto kind = static_cast<std::size_t>(quad.kind);
+      if (made[kind]) continue;
+      made[kind] = true;
+      p.textures[kind] = materials.texture(plant, quad.kind);
     }
+    end += plant.shape.triangles.size() + 2 * plant.shape.quads.size();
   }
+  // Reserved at once to their final size, so that the lists are neither moved now nor shrunk later, and backed on all
+  // cores before they are set on one.
+  const auto room = [end](auto& list) {
+    list.reserve(end);
+    touch_pages(list.data() + list.size(), (end - list.size()) * sizeof(list[0]));
+  };
+  room(scene.triangles);
+  room(scene.shading);
+  room(groups);
+  scene.triangles.resize(end);
+  scene.shading.resize(end);
+  groups.resize(end, kNoSmoothGroup);
+  parallel_for(placed.size(), [&](std::size_t i) { write_plant(scene, placed[i]); });
   materials.paint();
 }
 
@@ -397,17 +474,25 @@ Result<void, TraceError> gather_triangles(const Model& model, TraceScene& built,
     for (std::size_t p = 0; p < mesh.paths.size(); ++p) plant_path[p] = plants.contains(mesh.paths[p]);
   }
 
+  // The triangles that the scene takes and their materials, in the mesh's order, so that each material is made where
+  // it is first met; a face's triangles follow each other and share its shading. Their corners, normals and
+  // coordinates are written afterwards, on all cores.
+  struct Kept {
+    std::uint32_t triangle;
+    TriangleShading shading;
+    std::uint32_t group;
+  };
   const std::size_t limit = std::min<std::size_t>(mesh.triangles.size(), kMaxBvhTriangles);
+  std::vector<Kept> kept;
   try {
-    built.triangles.reserve(limit);
-    built.shading.reserve(limit);
+    kept.reserve(limit);
   } catch (const std::bad_alloc&) {
     return fail(trace_errors::OutOfMemory{});
   }
-  std::vector<std::uint32_t> groups;
-  groups.reserve(limit);
   MaterialTable materials(model, built.materials);
-
+  std::optional<std::uint32_t> last_face;
+  TriangleShading face_shading;
+  std::uint32_t face_group = kNoSmoothGroup;
   for (std::size_t i = 0; i < limit; ++i) {
     if (i % kTrianglesBetweenStops == 0 && stopped()) return fail(trace_errors::Stopped{});
     const MeshTriangle& triangle = mesh.triangles[i];
@@ -419,33 +504,54 @@ Result<void, TraceError> gather_triangles(const Model& model, TraceScene& built,
       continue;
     }
     if (std::ranges::any_of(triangle.corners, [&](std::uint32_t c) { return c >= mesh.positions.size(); })) continue;
-    const TraceTriangle corners{mesh.positions[triangle.corners[0]], mesh.positions[triangle.corners[1]],
-                                mesh.positions[triangle.corners[2]]};
-    const auto [record, group] =
-        face.source ? shading_index.at(*face.source) : std::pair<FaceShading, std::uint32_t>{{}, kNoSmoothGroup};
-
-    TriangleShading s;
-    s.material_front = materials.index_of(record.front, face.front.color);
-    s.material_back = materials.index_of(record.back, face.back.color);
-    if (built.materials[s.material_front].transmission > 0) {
-      s.flags = kTriGlass;
-      s.material_back = s.material_front;
-    } else if (built.materials[s.material_back].transmission > 0) {
-      s.flags = kTriGlass | kTriGlassFlip;
-      s.material_front = s.material_back;
+    if (last_face != triangle.face) {
+      last_face = triangle.face;
+      const auto [record, group] =
+          face.source ? shading_index.at(*face.source) : std::pair<FaceShading, std::uint32_t>{{}, kNoSmoothGroup};
+      TriangleShading& s = face_shading;
+      s = {};
+      s.material_front = materials.index_of(record.front, face.front.color);
+      s.material_back = materials.index_of(record.back, face.back.color);
+      if (built.materials[s.material_front].transmission > 0) {
+        s.flags = kTriGlass;
+        s.material_back = s.material_front;
+      } else if (built.materials[s.material_back].transmission > 0) {
+        s.flags = kTriGlass | kTriGlassFlip;
+        s.material_front = s.material_back;
+      }
+      if (s.flags != 0 && record.thin) s.flags |= kTriThin;
+      if (group != kNoSmoothGroup) s.flags |= kTriSmooth;
+      face_group = group;
     }
-    if (s.flags != 0 && record.thin) s.flags |= kTriThin;
-    if (group != kNoSmoothGroup) s.flags |= kTriSmooth;
-    const Vec3f n = face_normal(corners);
-    s.normals = {n, n, n};
-    for (int c = 0; c < 3; ++c) {
-      s.uv_front[c] = finite_uv(mesh, FaceSide::Front, triangle.corners[c]);
-      s.uv_back[c] = finite_uv(mesh, FaceSide::Back, triangle.corners[c]);
-    }
-    built.triangles.push_back(corners);
-    built.shading.push_back(s);
-    groups.push_back(group);
+    kept.push_back({static_cast<std::uint32_t>(i), face_shading, face_group});
   }
+
+  std::vector<std::uint32_t> groups;
+  try {
+    built.triangles.resize(kept.size());
+    built.shading.resize(kept.size());
+    groups.resize(kept.size());
+  } catch (const std::bad_alloc&) {
+    return fail(trace_errors::OutOfMemory{});
+  }
+  parallel_runs(kept.size(), kTrianglesBetweenStops, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const MeshTriangle& triangle = mesh.triangles[kept[k].triangle];
+      const TraceTriangle corners{mesh.positions[triangle.corners[0]], mesh.positions[triangle.corners[1]],
+                                  mesh.positions[triangle.corners[2]]};
+      TriangleShading s = kept[k].shading;
+      const Vec3f n = face_normal(corners);
+      s.normals = {n, n, n};
+      for (int c = 0; c < 3; ++c) {
+        s.uv_front[c] = finite_uv(mesh, FaceSide::Front, triangle.corners[c]);
+        s.uv_back[c] = finite_uv(mesh, FaceSide::Back, triangle.corners[c]);
+      }
+      built.triangles[k] = corners;
+      built.shading[k] = s;
+      groups[k] = kept[k].group;
+    }
+  });
+  kept = {};
 
   add_plants(built, plants, mesh, plant_path, groups);
   smooth_normals(built, groups);

@@ -6,8 +6,15 @@
 #include <epoxy/gl.h>
 
 #include "base/check.h"
+#include "base/parallel.h"
 
 namespace qm::desktop {
+namespace {
+
+/// The bytes that one task of a buffer's fill copies.
+constexpr std::size_t kFillRun = std::size_t{4} << 20;
+
+}  // namespace
 
 void GpuBuffer::reserve(std::size_t size) {
   if (size <= capacity_) return;
@@ -19,6 +26,42 @@ void GpuBuffer::reserve(std::size_t size) {
   if (capacity_ > 0) glCopyNamedBufferSubData(name(), grown, 0, 0, static_cast<GLsizeiptr>(capacity_));
   object_ = {GlKind::Buffer, grown};
   capacity_ = capacity;
+}
+
+void GpuBuffer::fill(std::span<const ByteView> parts, std::size_t size) {
+  std::size_t bytes = 0;
+  for (const ByteView part : parts) bytes += part.size();
+  QM_CHECK(bytes <= size);
+  object_ = {};
+  capacity_ = 0;
+  reserve(size);
+  void* mapped = size == 0 ? nullptr
+                           : glMapNamedBufferRange(name(), 0, static_cast<GLsizeiptr>(size),
+                                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+  if (mapped != nullptr) {
+    auto* to = static_cast<std::uint8_t*>(mapped);
+    // Each run of the buffer takes what the parts put there, or zeros past them.
+    parallel_runs(size, kFillRun, [&](std::size_t begin, std::size_t end) {
+      std::size_t at = 0;
+      for (const ByteView part : parts) {
+        const std::size_t from = std::max(begin, at), until = std::min(end, at + part.size());
+        if (from < until) std::memcpy(to + from, part.data() + (from - at), until - from);
+        at += part.size();
+      }
+      if (std::max(begin, bytes) < end) std::memset(to + std::max(begin, bytes), 0, end - std::max(begin, bytes));
+    });
+    // The storage can be lost while it is mapped, in which case it is written again below.
+    if (glUnmapNamedBuffer(name()) == GL_TRUE) {
+      gpu_traffic().uploaded_bytes += bytes;
+      return;
+    }
+  }
+  std::size_t offset = 0;
+  for (const ByteView part : parts) {
+    write(offset, part);
+    offset += part.size();
+  }
+  clear_range(bytes, size - bytes);
 }
 
 void GpuBuffer::write(std::size_t offset, ByteView bytes) {
@@ -44,11 +87,11 @@ void GpuBuffer::renew(ByteView bytes) {
   gpu_traffic().uploaded_bytes += bytes.size();
 }
 
-void GpuBuffer::clear(std::size_t size) {
+void GpuBuffer::clear_range(std::size_t offset, std::size_t size) {
   if (size == 0) return;
-  reserve(size);
-  glClearNamedBufferSubData(name(), GL_R8UI, 0, static_cast<GLsizeiptr>(size), GL_RED_INTEGER, GL_UNSIGNED_BYTE,
-                            nullptr);
+  reserve(offset + size);
+  glClearNamedBufferSubData(name(), GL_R8UI, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                            GL_RED_INTEGER, GL_UNSIGNED_BYTE, nullptr);
 }
 
 Bytes GpuBuffer::read(std::size_t offset, std::size_t size) const {

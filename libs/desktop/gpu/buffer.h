@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <ranges>
+#include <span>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -27,8 +28,13 @@ class GpuBuffer {
   /// Puts `bytes` at the start of fresh storage under the same name, so that the GPU can go on reading what it held
   /// without being waited for. Growing only, as `write`.
   void renew(ByteView bytes);
+  /// Fresh storage of `size` bytes under a new name, holding `parts` one after the other and zeros after them: written
+  /// once, on all cores, where the driver lets the buffer be mapped. `size` is at least the parts' bytes.
+  void fill(std::span<const ByteView> parts, std::size_t size);
   /// Sets the first `size` bytes to zero on the GPU, growing when it has to.
-  void clear(std::size_t size);
+  void clear(std::size_t size) { clear_range(0, size); }
+  /// Sets `size` bytes from `offset` on to zero on the GPU, growing when it has to.
+  void clear_range(std::size_t offset, std::size_t size);
   /// Waits for all that the GPU has been asked to do to it.
   Bytes read(std::size_t offset, std::size_t size) const;
 

@@ -1,7 +1,9 @@
 #include "trace/plants/plant_shapes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "base/parallel.h"
 #include "model/core/definition.h"
@@ -22,6 +24,18 @@ std::uint64_t path_seed(const InstancePath& path) {
   return h;
 }
 
+/// How many plants have their shapes made side by side before the budget takes them: it bounds the shapes held
+/// that the budget then turns away.
+constexpr std::size_t kShapesAtOnce = 128;
+
+/// A plant instance as the walk meets it.
+struct FoundPlant {
+  InstancePath path;
+  PlantLook look;
+  Mat4 world;
+  DefinitionId definition;
+};
+
 class PlantWalk {
  public:
   explicit PlantWalk(const Model& model) : model_(model) {}
@@ -34,7 +48,7 @@ class PlantWalk {
       path_.push_back(id);
       const Mat4 world = mat4_mul(parent, instance.transform);
       if (const std::optional<PlantLook> look = plant_render_look(model_, instance.definition)) {
-        add(*look, world, instance.definition);
+        if (look->species) found_.push_back({path_, *look, world, instance.definition});
       } else {
         walk(Owner{instance.definition}, world, depth + 1);
       }
@@ -42,23 +56,12 @@ class PlantWalk {
     }
   }
 
-  PlantShapes take() { return std::move(shapes_); }
+  std::vector<FoundPlant> take() { return std::move(found_); }
 
  private:
-  void add(const PlantLook& look, const Mat4& world, DefinitionId definition) {
-    if (!look.species) return;
-    std::optional<PlantShape> shape = plant_shape(*look.species, look.appearance, path_seed(path_));
-    if (!shape) return;
-    const std::size_t cost = shape->triangles.size() + 2 * shape->quads.size();
-    if (budget_ < cost) return;
-    budget_ -= cost;
-    shapes_[path_] = {*std::move(shape), world, definition, look.species, look.appearance};
-  }
-
   const Model& model_;
   InstancePath path_;
-  std::size_t budget_ = kPlantTriangleBudget;
-  PlantShapes shapes_;
+  std::vector<FoundPlant> found_;
 };
 
 }  // namespace
@@ -66,7 +69,29 @@ class PlantWalk {
 PlantShapes collect_plant_shapes(const Model& model) {
   PlantWalk walk(model);
   walk.walk(Owner::root(), Mat4{}, 0);
-  return walk.take();
+  const std::vector<FoundPlant> found = walk.take();
+  PlantShapes shapes;
+  std::size_t budget = kPlantTriangleBudget;
+  std::vector<std::optional<PlantShape>> made;
+  for (std::size_t begin = 0; begin < found.size(); begin += kShapesAtOnce) {
+    const std::size_t count = std::min(kShapesAtOnce, found.size() - begin);
+    made.assign(count, std::nullopt);
+    parallel_for(count, [&](std::size_t i) {
+      const FoundPlant& plant = found[begin + i];
+      made[i] = plant_shape(*plant.look.species, plant.look.appearance, path_seed(plant.path));
+    });
+    // In the walk's order, so that the plants met first keep their shapes.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!made[i]) continue;
+      const std::size_t cost = made[i]->triangles.size() + 2 * made[i]->quads.size();
+      if (budget < cost) continue;
+      budget -= cost;
+      const FoundPlant& plant = found[begin + i];
+      shapes[plant.path] = {*std::move(made[i]), plant.world, plant.definition, plant.look.species,
+                            plant.look.appearance};
+    }
+  }
+  return shapes;
 }
 
 std::uint32_t PlantMaterials::part(const PlantEntry& plant) {

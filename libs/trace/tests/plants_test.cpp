@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "model/components/instances.h"
 #include "model/core/model.h"
 #include "model/garden/plant_definitions.h"
@@ -128,6 +129,31 @@ TEST(PlantShapes, AGardenOfAHundredTreesHasEveryShapeWithinTheBudget) {
   EXPECT_LE(cost, kPlantTriangleBudget);
   const PlantShapes again = collect_plant_shapes(model);
   EXPECT_TRUE(std::ranges::equal(shapes, again, [](const auto& a, const auto& b) {
+    return a.first == b.first && same(a.second.shape, b.second.shape);
+  }));
+}
+
+TEST(PlantShapes, PlantsBeyondTheBudgetAreTheSameOnAnyNumberOfThreads) {
+  Model model;
+  const DefinitionId oak = ensure_plant_definition(model, "quercus-robur", {}, -10).value();
+  const DefinitionId box = ensure_plant_definition(model, "buxus-sempervirens", {}, -10).value();
+  std::vector<InstanceId> placed;
+  for (int i = 0; i < 400; ++i) {
+    placed.push_back(
+        add_instance(model, {}, i % 3 == 2 ? box : oak, mat4_translation({600.0 * (i % 20), 600.0 * (i / 20), 0}))
+            .value());
+  }
+  PlantShapes one;
+  with_threads(1, [&] { one = collect_plant_shapes(model); });
+  std::size_t cost = 0;
+  for (const auto& [path, plant] : one) cost += plant.shape.triangles.size() + 2 * plant.shape.quads.size();
+  EXPECT_LE(cost, kPlantTriangleBudget);
+  EXPECT_LT(one.size(), 400u);
+  // The first plant of the walk always keeps its shape.
+  EXPECT_TRUE(one.contains({placed.front()}));
+  PlantShapes many;
+  with_threads(16, [&] { many = collect_plant_shapes(model); });
+  EXPECT_TRUE(std::ranges::equal(one, many, [](const auto& a, const auto& b) {
     return a.first == b.first && same(a.second.shape, b.second.shape);
   }));
 }

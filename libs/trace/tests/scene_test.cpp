@@ -1,13 +1,17 @@
 #include "trace/scene.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "image/encode.h"
+#include "model/components/instances.h"
 #include "model/core/materials.h"
 #include "model/core/model.h"
+#include "model/garden/plant_definitions.h"
 #include "model/tests/fixtures/shapes.h"
 #include "render/light/ground_patchwork.h"
 #include "trace/env_map.h"
@@ -61,6 +65,80 @@ TEST(TraceScene, GroundGoesUnderAModelThatBringsNone) {
   Model slab;
   add_box(slab.root, {-5, -5, -1}, {100, 100, 2});
   EXPECT_EQ(built(slab).ground.kind, GroundKind::None);
+}
+
+/// A box whose every edge is smooth, so that its faces are shaded as one surface.
+void add_smooth_box(Entities& entities, Vec3 min, Vec3 max) {
+  add_box(entities, min, max);
+  std::vector<EdgeId> edges;
+  for (const auto& [id, edge] : entities.edges) edges.push_back(id);
+  for (const EdgeId id : edges) entities.edges.at_mut(id).attrs.smooth = true;
+}
+
+TEST(TraceScene, ASmoothedBoxTurnsEachCornerAlongItsDiagonal) {
+  Model model;
+  add_smooth_box(model.root, {0, 0, 0}, {10, 20, 30});
+  const TraceScene scene = built(model);
+  ASSERT_EQ(scene.triangles.size(), 12u);
+  // Each of the three faces at a corner meets it at a right angle, so the faces weigh alike.
+  for (std::size_t i = 0; i < scene.triangles.size(); ++i) {
+    const TraceTriangle& t = scene.triangles[i];
+    EXPECT_TRUE(scene.shading[i].flags & kTriSmooth);
+    const std::array<Vec3f, 3> corners{t.p0, t.p1, t.p2};
+    for (int c = 0; c < 3; ++c) {
+      const Vec3f away{corners[c].x > 5 ? 1.0f : -1.0f, corners[c].y > 10 ? 1.0f : -1.0f,
+                       corners[c].z > 15 ? 1.0f : -1.0f};
+      const Vec3f n = scene.shading[i].normals[c];
+      EXPECT_NEAR(n.x, away.x / std::sqrt(3.0f), 1e-6f);
+      EXPECT_NEAR(n.y, away.y / std::sqrt(3.0f), 1e-6f);
+      EXPECT_NEAR(n.z, away.z / std::sqrt(3.0f), 1e-6f);
+    }
+  }
+}
+
+TEST(TraceScene, AGardenIsTheSameSceneOnAnyNumberOfThreads) {
+  Model model;
+  for (int i = 0; i < 40; ++i) add_smooth_box(model.root, {30.0 * i, 0, 0}, {30.0 * i + 10, 10, 10});
+  int placed = 0;
+  for (const char* species : {"betula-pendula", "lavandula-angustifolia", "buxus-sempervirens", "quercus-robur"}) {
+    const DefinitionId plant = ensure_plant_definition(model, species, {}, -10).value();
+    for (int i = 0; i < 6; ++i, ++placed) {
+      add_instance(model, {}, plant, mat4_translation({400.0 * (placed % 6), 400.0 * (placed / 6) + 100, 0})).value();
+    }
+  }
+  TraceScene one;
+  with_threads(1, [&] { one = built(model); });
+  EXPECT_GT(one.triangles.size(), 100'000u);
+  const auto shading_bits = [](const TraceScene& scene) {
+    std::vector<std::uint32_t> bits;
+    for (const TriangleShading& s : scene.shading) {
+      for (const Vec3f& n : s.normals) {
+        for (const float f : {n.x, n.y, n.z}) bits.push_back(std::bit_cast<std::uint32_t>(f));
+      }
+      for (const auto& uv : {s.uv_front, s.uv_back}) {
+        for (const Vec2f& p : uv) {
+          for (const float f : {p.x, p.y}) bits.push_back(std::bit_cast<std::uint32_t>(f));
+        }
+      }
+      bits.insert(bits.end(), {s.material_front, s.material_back, s.flags});
+    }
+    return bits;
+  };
+  const auto pictures = [](const TraceScene& scene) {
+    std::vector<Bytes> pixels;
+    for (const TraceMaterial& m : scene.materials) {
+      pixels.push_back(m.base_texture ? m.base_texture->levels.at(0).pixels : Bytes{});
+    }
+    return pixels;
+  };
+  for (const int threads : {3, 16}) {
+    TraceScene many;
+    with_threads(threads, [&] { many = built(model); });
+    EXPECT_EQ(many.triangles, one.triangles) << threads;
+    EXPECT_EQ(shading_bits(many), shading_bits(one)) << threads;
+    EXPECT_EQ(pictures(many), pictures(one)) << threads;
+    EXPECT_EQ(many.ground.z, one.ground.z);
+  }
 }
 
 TEST(TraceScene, FacesOfOneColourShareOneMaterial) {

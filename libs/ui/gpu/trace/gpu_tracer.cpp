@@ -46,18 +46,12 @@ Result<GpuProgram> compute_program(std::string_view file, std::string_view entry
   return program;
 }
 
-/// A fresh buffer holding `bytes`, padded with zeros to at least `minimum` bytes.
-/// A fresh buffer that holds `parts` one after the other.
+/// A fresh buffer that holds `parts` one after the other, padded with zeros to at least `minimum` bytes.
 GpuBuffer filled_buffer(std::string_view label, std::span<const ByteView> parts, std::size_t minimum = 0) {
   GpuBuffer buffer;
   std::size_t bytes = 0;
   for (const ByteView part : parts) bytes += part.size();
-  buffer.clear(std::max({bytes, minimum, std::size_t{1}}));
-  std::size_t offset = 0;
-  for (const ByteView part : parts) {
-    buffer.write(offset, part);
-    offset += part.size();
-  }
+  buffer.fill(parts, std::max({bytes, minimum, std::size_t{1}}));
   buffer.label(label);
   return buffer;
 }
