@@ -554,7 +554,8 @@ template <class OnHit>
 }  // namespace bvh_detail
 
 template <class OnHit>
-void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far, float near, OnHit&& on_hit) {
+[[gnu::always_inline]] inline void bvh_traverse(const TraceBvh& bvh, Vec3f origin, Vec3f direction, float& far,
+                                                float near, OnHit&& on_hit) {
   if (bvh.nodes.empty()) return;
   const bvh_detail::Ray ray(origin, direction);
   if (!ray.finite) return;
