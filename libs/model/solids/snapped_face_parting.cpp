@@ -171,6 +171,7 @@ struct CornerParting {
   std::vector<FacePolygon> pieces;
   std::vector<Segment> partings;
   bool around_touch = false;  ///< A fan around a point where the other solid touches the face (`fan_around_touch`).
+  Vec3 hub{};                 ///< The point that a fan is around (`fan_around`).
   std::optional<Segment> strip_of;  ///< The bent side that a strip holds (`strip_along_side`), if that is the way.
 };
 
@@ -190,8 +191,11 @@ bool triangles_pass_clear(std::span<const FacePolygon> pieces, std::size_t count
 /// pass through the plane just beside it, and the parting side would cross it between them, so that the cuts there
 /// would end a hair apart with nothing long enough between them to join them. An end within the tolerance of the plane
 /// is taken as on it, so that the cuts end there; a parting side that passes through the plane farther than the
-/// tolerance from it then has the cut leave a sliver as narrow beside that end.
-bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& other) {
+/// tolerance from it then has the cut leave a sliver as narrow beside that end. So is a fan's `hub` where it is a
+/// corner of that face: the other solid touches the face there, the pieces of both meet at that one point, and a
+/// side from it that runs nearly along a face bent through it crosses the plane fitted to that face only by the bend.
+bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& other,
+                         const std::optional<Vec3>& hub = std::nullopt) {
   return std::ranges::all_of(partings, [&](const Segment& parting) {
     const auto& [from, to] = parting;
     return std::ranges::none_of(other.faces_near(aabb_of(from, to)), [&](std::uint32_t index) {
@@ -201,6 +205,7 @@ bool partings_pass_clear(std::span<const Segment> partings, const SolidOperand& 
       if (!((at_from < 0) != (at_to < 0))) return false;
       const Vec3 through = lerp(from, to, at_from / (at_from - at_to));
       const auto just_beyond = [&](const Vec3& end, double off) {
+        if (end == hub && std::ranges::find(face.outer, end) != face.outer.end()) return false;
         const double apart = distance(through, end);
         return (std::abs(off) > kTolerance || apart > kTolerance) && apart <= kFarthestLaying;
       };
@@ -452,7 +457,7 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
     }
   }
   std::ranges::rotate(reached, std::ranges::min_element(reached));
-  CornerParting fan;
+  CornerParting fan{.hub = hub};
   for (const auto& [from, to] : reached) {
     if (!sees_side(from, to)) return std::nullopt;
     const double longest =
@@ -473,7 +478,7 @@ std::optional<CornerParting> fan_around(const FacePolygon& face, std::span<const
   const bool clear = std::ranges::all_of(fan.partings, [&](const Segment& side) {
     return passes_clear(side.a, side.b, other, Crossings::Floating, {}, face.plane);
   });
-  if (!clear || !partings_pass_clear(fan.partings, other)) return std::nullopt;
+  if (!clear || !partings_pass_clear(fan.partings, other, hub)) return std::nullopt;
   for (FacePolygon& piece : fan.pieces) refit_plane(piece);
   return fan;
 }
@@ -907,14 +912,25 @@ void drop_partings_holding_each_other(BentFaces& earlier, BentFaces& later) {
   }
 }
 
+/// Whether a face is parted around a point where the other solid touches it (`fan_around_touch`) that is a corner by
+/// which the snap bent `bent`.
+bool touched_at_bent_corner(const std::optional<CornerParting>& parting, const FacePolygon& bent,
+                            const MovedCorners& corners) {
+  if (!parting || !parting->around_touch) return false;
+  const auto at = [&](std::size_t corner) { return bent.outer[corner] == parting->hub; };
+  return at(corners.tip) || std::ranges::any_of(corners.others, at);
+}
+
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
 /// holes or no way of parting) or turns nearly as the face does; there the cuts of each lean on the bend of the other.
 /// Two faces parted both, each into pieces flat through its own moved corners, lean on no bend wherever those corners
-/// lie. Nor, where no faces of the two run along each other, or where one of the two was bent by one corner alone, is
-/// a face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
-/// that one was: each was bent onto the other, and their partings run through the same corners. A strip along a side
-/// of the other solid leans on nothing: its rest keeps the plane the face had, or that plane turned about its unmoved
-/// side, and the strip meets the other solid along that side. True when one was dropped.
+/// lie. Nor, where no faces of the two run along each other, or where one of the two was bent by one corner alone, is a
+/// face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
+/// that one was: each was bent onto the other, and their partings run through the same corners. Nor is one of two
+/// parted both where one is parted around a point where the other solid touches it that is a corner by which the other
+/// was bent: the pieces of both meet at that corner. A strip along a side of the other solid leans on nothing: its rest
+/// keeps the plane the face had, or that plane turned about its unmoved side, and the strip meets the other solid along
+/// that side. True when one was dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
@@ -927,7 +943,10 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
       const bool each_other = (along == FacesRunAlong::Nowhere || by_one_corner) &&
                               holds_corner_bent_off(near, face, *own.bent[i]) &&
                               holds_corner_bent_off(face, near, *other.bent[index]);
-      return !other.partings[index] || (!each_other && dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine);
+      const bool touched_at_corner = touched_at_bent_corner(own.partings[i], near, *other.bent[index]) ||
+                                     touched_at_bent_corner(other.partings[index], face, *own.bent[i]);
+      return !other.partings[index] ||
+             (!each_other && !touched_at_corner && dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine);
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
       own.partings[i].reset();

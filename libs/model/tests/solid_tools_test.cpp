@@ -678,6 +678,21 @@ TEST_F(SolidTools, AFacePartedAroundWhereTheOtherSolidTouchesItPassesASideThatFl
   }
 }
 
+TEST_F(SolidTools, AFanAroundWhereACornerOfTheOtherSolidTouchesABentFaceMeetsTheFacesBentByThatCorner) {
+  // In 1749 an upright edge of a 24-sided cylinder lies in both end faces of an L-shaped prism, along the side from
+  // the L's inner corner; the snap moved the edge's bottom end onto each end face, bending the cylinder's two faces
+  // along the edge, and the L's inner corner onto the edge. The fan around that end was refused: its side to a corner
+  // of the end face runs 7.5 degrees off a cylinder face bent through the end and crossed the plane fitted to that face
+  // 0.0011 from the end. Parted there, the end faces were then taken to lean on the cylinder's faces parted at the end,
+  // and they on them. Kept whole and bent, the faces came out 2.4e-6 off; 4362 and 24022 3.7e-6 and 9.6e-6, each for
+  // one of the two. Parted, they meet at the end. The difference in 1749 touches itself along an edge.
+  for (const std::uint32_t seed : {1749, 4362, 24022}) {
+    const SolidTrial trial = run_solid_trial(seed, SolidPose::NearGrid);
+    EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << "seed " << seed << ": " << trial.details;
+    EXPECT_LE(trial.volume_error, 1e-6) << "seed " << seed;
+  }
+}
+
 TEST_F(SolidTools, ADiagonalFromABentCornerPassesASideOfTheOtherSolidLyingInTheFaceByTheCorner) {
   // In 1248 an upright edge of a cylinder lies in the end face of an L-shaped prism, 0.0011 beside a corner of it; the
   // snap bent that face by corners it moved onto the cylinder, and the diagonal from the moved corner passed the edge
