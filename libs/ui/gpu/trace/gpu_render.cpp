@@ -24,23 +24,25 @@ Result<GpuRender> GpuRender::start(const GpuScene& scene, const Camera& camera, 
 
 void GpuRender::finish_early() { target_ = std::max(std::min(target_, tracer_.samples_done()), 1u); }
 
+Result<std::optional<RgbaImage>> GpuRender::poll_readback() {
+  if (!pending_) return std::nullopt;
+  switch (pending_->readback.poll()) {
+    case desktop::ReadbackState::Waiting: return std::nullopt;
+    case desktop::ReadbackState::Failed: failure_ = "reading back the image failed"; return fail(*failure_);
+    case desktop::ReadbackState::Ready: break;
+  }
+  const desktop::GpuReadback& r = pending_->readback;
+  std::optional<RgbaImage> image =
+      pack_readback_rows(r.bytes(), std::max(r.width(), 1u), std::max(r.height(), 1u), r.row_stride());
+  if (pending_->kind == Kind::Final) finished_ = true;
+  pending_.reset();
+  return image;
+}
+
 Result<std::optional<RgbaImage>> GpuRender::step(bool preview_due, double now_ms) {
   if (failure_) return fail(*failure_);
   desktop::flush_gpu_work();
-  std::optional<RgbaImage> arrived;
-  if (pending_) {
-    switch (pending_->readback.poll()) {
-      case desktop::ReadbackState::Waiting: break;
-      case desktop::ReadbackState::Failed: failure_ = "reading back the image failed"; return fail(*failure_);
-      case desktop::ReadbackState::Ready: {
-        const desktop::GpuReadback& r = pending_->readback;
-        arrived = pack_readback_rows(r.bytes(), std::max(r.width(), 1u), std::max(r.height(), 1u), r.row_stride());
-        if (pending_->kind == Kind::Final) finished_ = true;
-        pending_.reset();
-        break;
-      }
-    }
-  }
+  std::optional<RgbaImage> arrived = QM_TRY(poll_readback());
   if (finished_) return arrived;
 
   samples_per_step_ =
@@ -61,6 +63,11 @@ Result<std::optional<RgbaImage>> GpuRender::step(bool preview_due, double now_ms
       tracer_.resolve(tone_map_, false, exposure_);
       if (auto readback = tracer_.copy_out()) pending_ = Pending{*std::move(readback), Kind::Preview};
     }
+  }
+  // A read-back that the device has already finished, as a software driver may have, comes back in this same step.
+  if (!arrived && pending_) {
+    desktop::flush_gpu_work();
+    arrived = QM_TRY(poll_readback());
   }
   return arrived;
 }

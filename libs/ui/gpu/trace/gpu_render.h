@@ -49,6 +49,8 @@ class GpuRender {
   };
 
   explicit GpuRender(GpuTracer tracer) : tracer_(std::move(tracer)) {}
+  /// The picture of the pending read-back once it has arrived, finishing the render with the final one.
+  Result<std::optional<RgbaImage>> poll_readback();
 
   GpuTracer tracer_;
   GpuCamera camera_;
