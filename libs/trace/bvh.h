@@ -530,10 +530,14 @@ template <class OnHit>
                                                                                unsigned hits, Float8 in, Float8 out) {
   RayLanes<Float8> lanes;
   spread_ray(ray, near, lanes);
-  alignas(32) float enter[8], exit[8];
-  __builtin_memcpy(enter, &in, sizeof in);
-  __builtin_memcpy(exit, &out, sizeof out);
-  walk_below_root<true>(bvh, ray, lanes, far, near, on_hit, hits, enter, exit);
+  // Read lane by lane where they are stored (a union read as the compilers define it): copied into a list of floats,
+  // they would pass through the general registers.
+  union Spans {
+    Float8 lanes;
+    float each[8];
+  };
+  const Spans enter{in}, exit{out};
+  walk_below_root<true>(bvh, ray, lanes, far, near, on_hit, hits, enter.each, exit.each);
 }
 
 /// The walk on eight lanes. Most rays enter none of the root's boxes, and leave having tested them in registers
