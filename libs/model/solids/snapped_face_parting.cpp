@@ -53,15 +53,21 @@ enum class Crossings {
   Steep,     ///< All but those that cross it steeply, away from their ends by more than `kFarthestLaying`.
   Meeting,   ///< All but those that cross it so, meet it within the tolerance and pass the moved corner farther off.
   Floating,  ///< All but those that float over the face near an end of it as they pass that end (`floats_past_end`).
-  Lying,     ///< All but those that lie in the face near an end of it, as near as they pass that end (`lies_past_end`).
+  FloatingByCorner,  ///< All but those that do so near its end at the corner that it parts off.
+  Lying,  ///< All but those that lie in the face near an end of it, as near as they pass that end (`lies_past_end`).
 };
+
+/// The end of a parting side from `from` to `to` nearer where a side of the other solid passes it as `approach` tells.
+const Vec3& nearer_end(const Vec3& from, const Vec3& to, const SegmentApproach& approach) {
+  return distance(approach.on_first, from) <= distance(approach.on_first, to) ? from : to;
+}
 
 /// Whether a side of the other solid from `a` to `b`, which passes a parting side from `from` to `to` as `approach`
 /// tells, does so within `kFarthestLaying` of an end of it, and comes no nearer to it, less the tolerance, than to that
 /// end.
 bool passes_as_near_by_end(const Vec3& from, const Vec3& to, const Vec3& a, const Vec3& b,
                            const SegmentApproach& approach) {
-  const Vec3& end = distance(approach.on_first, from) <= distance(approach.on_first, to) ? from : to;
+  const Vec3& end = nearer_end(from, to, approach);
   return distance(approach.on_first, end) <= kFarthestLaying &&
          point_segment_distance(end, a, b) <= approach.distance + kTolerance;
 }
@@ -92,7 +98,7 @@ bool lies_past_end(const Vec3& from, const Vec3& to, const Vec3& a, const Vec3& 
 /// Whether a side passes clear of the sides and corners of `other` by `kFarthestLaying`, away from its own ends: the
 /// snap never saw a side that parting adds, so nothing made the two meet where they pass close. `corner` is the corner
 /// that the side parts off; `plane` is the face's, that sides of `other` may float over or lie in
-/// (`Crossings::Floating`, `Crossings::Lying`).
+/// (`Crossings::Floating`, `Crossings::FloatingByCorner`, `Crossings::Lying`).
 bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, Crossings crossings = Crossings::Count,
                   const Vec3& corner = {}, const Plane& plane = {}) {
   for (const std::uint32_t index : other.faces_near(aabb_of(from, to).grown(kFarthestLaying))) {
@@ -106,10 +112,13 @@ bool passes_clear(const Vec3& from, const Vec3& to, const SolidOperand& other, C
           distance(approach.on_second, a) > kFarthestLaying && distance(approach.on_second, b) > kFarthestLaying) {
         return;
       }
-      clear = clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
-                         distance(approach.on_first, to) > kTolerance &&
-                         !(crossings == Crossings::Floating && floats_past_end(from, to, a, b, approach, plane)) &&
-                         !(crossings == Crossings::Lying && lies_past_end(from, to, a, b, approach, plane)));
+      clear =
+          clear && !(approach.distance <= kFarthestLaying && distance(approach.on_first, from) > kTolerance &&
+                     distance(approach.on_first, to) > kTolerance &&
+                     !(crossings == Crossings::Floating && floats_past_end(from, to, a, b, approach, plane)) &&
+                     !(crossings == Crossings::FloatingByCorner && floats_past_end(from, to, a, b, approach, plane) &&
+                       nearer_end(from, to, approach) == corner) &&
+                     !(crossings == Crossings::Lying && lies_past_end(from, to, a, b, approach, plane)));
     });
     if (!clear) return false;
   }
@@ -141,7 +150,8 @@ bool runs_beside_a_side(const Vec3& from, const Vec3& to, const SolidOperand& ot
 
 /// Whether the triangle of three corners of a face lies within it: it turns left, each corner farther than the
 /// tolerance from the side across it (nearer, the weld lays it onto that side and the triangle has no face), and no
-/// other corner lies in it or on it, nor does a side of the face cross it.
+/// other corner lies in it, on it or within the tolerance of its sides, nor does a side of the face cross it. A corner
+/// that near a parting side is laid onto it by the weld, and the piece beyond, pinched there, falls apart in two.
 bool lies_within(std::span<const Vec2> loop, std::size_t a, std::size_t b, std::size_t c) {
   const Vec2 p = loop[a];
   const Vec2 q = loop[b];
@@ -153,6 +163,10 @@ bool lies_within(std::span<const Vec2> loop, std::size_t a, std::size_t b, std::
     if (i == a || i == b || i == c) continue;
     const Vec2 point = loop[i];
     if (orientation(p, q, point) >= 0 && orientation(q, r, point) >= 0 && orientation(r, p, point) >= 0) return false;
+    if (point_segment_distance_2d(point, p, q) <= kTolerance || point_segment_distance_2d(point, q, r) <= kTolerance ||
+        point_segment_distance_2d(point, r, p) <= kTolerance) {
+      return false;
+    }
   }
   const auto crosses = [](Vec2 u, Vec2 v, Vec2 w, Vec2 x) {
     return orientation(u, v, w) * orientation(u, v, x) < 0 && orientation(w, x, u) * orientation(w, x, v) < 0;
@@ -258,14 +272,17 @@ std::optional<CornerParting> diagonal_at(const FacePolygon& face, std::span<cons
   return parting;
 }
 
-/// Whether a side of `other` runs along the face over it, within `kFarthestLaying` of its plane but beyond the
-/// tolerance of it at an end.
+/// Whether a side of `other` runs along the face over it and leaves its plane there: within the tolerance of the plane
+/// at one end, beyond it at the other and no farther than `kFarthestLaying`. A side that floats over the face beyond
+/// the tolerance from end to end lies on neither the face kept whole nor its pieces.
 bool has_side_leaving_along(const FacePolygon& face, const SolidOperand& other) {
   bool leaving = false;
   for (const std::uint32_t index : other.faces_near(aabb_of(face.outer).grown(kFarthestLaying))) {
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
-      const double off = std::max(std::abs(face.plane.signed_distance(a)), std::abs(face.plane.signed_distance(b)));
-      leaving = leaving || (off > kTolerance && off <= kFarthestLaying &&
+      const double at_a = std::abs(face.plane.signed_distance(a));
+      const double at_b = std::abs(face.plane.signed_distance(b));
+      const double off = std::max(at_a, at_b);
+      leaving = leaving || (off > kTolerance && off <= kFarthestLaying && std::min(at_a, at_b) <= kTolerance &&
                             (face.holds(a) || face.holds(b) || face.holds(lerp(a, b, 0.5))));
     });
     if (leaving) return true;
@@ -276,10 +293,12 @@ bool has_side_leaving_along(const FacePolygon& face, const SolidOperand& other) 
 /// The face parted into a fan of triangles that hold the corner at `tip`, each two neighbours sharing a side from it,
 /// and the corners between two neighbours that are not next to each other cut off with them as a piece of their own:
 /// of such fans, one of the fewest pieces whose parting sides all pass clear of the other solid's sides and corners,
-/// and of its faces near their ends. Where a side of the other solid runs from the corner across the face, no single
-/// diagonal may pass it, while two, one on either hand of it, do. Not where a side of the other solid runs along the
-/// face and leaves the tolerance of its plane over it: the face kept whole and bent takes that side in, where pieces
-/// flat through the corner would leave it off them.
+/// and of its faces near their ends. A side of the other solid that floats over the face beside the corner, no nearer
+/// to a parting side from it than to the corner itself, is let through (`floats_past_end`): the face's own sides from
+/// the corner pass it about as near, and floating over the face it comes through none of the pieces. Where a side of
+/// the other solid runs from the corner across the face, no single diagonal may pass it, while two, one on either hand
+/// of it, do. Not where a side of the other solid runs along the face and leaves the tolerance of its plane over it:
+/// the face kept whole and bent takes that side in, where pieces flat through the corner would leave it off them.
 std::optional<CornerParting> fan_at(const FacePolygon& face, std::span<const Vec2> flat, std::size_t tip,
                                     const SolidOperand& other) {
   if (has_side_leaving_along(face, other)) return std::nullopt;
@@ -288,7 +307,8 @@ std::optional<CornerParting> fan_at(const FacePolygon& face, std::span<const Vec
   const auto corner = [&](std::size_t place) { return (tip + place) % n; };
   const auto clear = [&](const Vec3& from, const Vec3& to) {
     const Segment side{from, to};
-    return passes_clear(from, to, other) && partings_pass_clear({&side, 1}, other);
+    return passes_clear(from, to, other, Crossings::FloatingByCorner, face.outer[tip], face.plane) &&
+           partings_pass_clear({&side, 1}, other);
   };
   // For each place, the fewest pieces that reach it from the corner after `tip`, and the place the last comes from.
   constexpr std::size_t kUnreached = std::numeric_limits<std::size_t>::max();
@@ -809,11 +829,32 @@ bool has_side_beside_a_side(const FacePolygon& face, const SolidOperand& other) 
   return beside;
 }
 
+/// Of the corners by which the snap bent a face, those that it moved off the plane the face had, where every corner
+/// still lies within the tolerance of that plane: a corner slid along the plane leaves the face as flat as it was.
+std::optional<MovedCorners> corners_moved_off_plane(const FacePolygon& face, const MovedCorners& corners) {
+  const auto off = [&](std::size_t corner) {
+    return std::abs(corners.plane.signed_distance(face.outer[corner])) > kMostFaceBend;
+  };
+  if (std::ranges::any_of(face.outer, [&](const Vec3& point) {
+        return !(std::abs(corners.plane.signed_distance(point)) <= kTolerance);
+      })) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> moved{corners.tip};
+  moved.insert(moved.end(), corners.others.begin(), corners.others.end());
+  std::erase_if(moved, [&](std::size_t corner) { return !off(corner); });
+  if (moved.empty()) return std::nullopt;
+  return MovedCorners{moved.front(), {moved.begin() + 1, moved.end()}, corners.plane};
+}
+
 /// The faces that the snap bent by their corners, each with its way of parting where it has one. Where faces of the
 /// two solids run along each other, a face whose corners the laying moved beyond one corner or the two ends of one
 /// side is parted only where none of its sides runs beside a side of the other solid at a hair's angle. There the cuts
 /// leave a sliver between the two sides to neither solid; the face kept whole lets the weld join its corner to the
-/// other's beside it, but a piece of it, flat through that corner, holds the two apart and the sliver open.
+/// other's beside it, but a piece of it, flat through that corner, holds the two apart and the sliver open. Where such
+/// a face has no fan around a touch nor strip either, and the snap moved off its plane only one corner or the two ends
+/// of one side, sliding the others along it, it is parted at those alone: they alone bend it, as they would a face
+/// whose other corners the snap left where they were.
 BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon> unsnapped, const SolidOperand& other,
                         FacesRunAlong along) {
   BentFaces faces{operand, corners_bent_off(operand, unsnapped), {}};
@@ -831,6 +872,12 @@ BentFaces bent_faces_of(const SolidOperand& operand, std::span<const FacePolygon
       const std::vector<Vec2> flat = PlaneBasis(face.plane).to_2d(face.outer);
       std::optional<CornerParting> parting = fan_around_touch(face, flat, *corners, other);
       if (!parting) parting = strip_along_side(face, flat, *corners, other);
+      if (!parting) {
+        const std::optional<MovedCorners> off_plane = corners_moved_off_plane(face, *corners);
+        if (off_plane && moved_by_a_corner_or_side(*off_plane, face.outer.size())) {
+          parting = parting_at_corners(face, *off_plane, other, along);
+        }
+      }
       faces.partings.push_back(std::move(parting));
     }
   }

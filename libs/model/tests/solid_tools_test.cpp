@@ -711,6 +711,18 @@ TEST_F(SolidTools, APointThatRunsOnStraightBesideACrackGoesApartWithTheCrack) {
   expect_misfits_right({1817, 11876, 42585}, 1e-8);
 }
 
+TEST_F(SolidTools, AFaceThatTheSnapBentByOneCornerOffItsPlaneAndSlidOthersAlongIsPartedAtThatCorner) {
+  // In 101 the end face of an L-shaped prism runs a hair beside the middle of a square prism turned 45 degrees, whose
+  // upright edge floats 0.0016 over the face beside the L's arm and on past its inner corner. The snap moved three
+  // corners of the face, but only the inner corner off its plane, 0.0006, onto a face of the square prism; the other
+  // two slid along the plane onto the square prism's top. Taken as bent by three corners beside the edge, the face was
+  // kept whole and taken two ways by the union and the difference, 7.0e-6 off; parted at the inner corner past the
+  // edge floating beside it, its pieces are flat. So in 32044 and 103876. In 722 the triangle cut off at such a corner
+  // passed 0.0002 from the L's inner corner, which so lies on its side: the rest, pinched there, came apart, 3.8e-6
+  // off.
+  expect_misfits_right({101, 32044, 103876, 722}, 1e-6);
+}
+
 TEST_F(SolidTools, BentFacesTurnedNearlyAlikeThatHoldEachOthersMovedCornersArePartedWhereOneWasBentByOneCorner) {
   // In 92 a 24-sided cylinder's upright edge lies on the end face of an L-shaped prism: the snap moved the L's inner
   // corner onto the edge's top end and the edge's bottom end onto the end face, so that each of the cylinder's two
