@@ -1,11 +1,13 @@
 #include "trace/scene.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "base/disjoint_sets.h"
 #include "base/parallel.h"
@@ -136,6 +138,21 @@ class ShadingIndex {
     }
   }
 
+  /// The materials that the faces' records name, each once.
+  std::vector<MaterialId> materials() const {
+    std::vector<MaterialId> ids;
+    for (const auto& [target, container] : containers_) {
+      for (const auto& [face, shading] : container.faces) {
+        for (const std::optional<MaterialId>& id : {shading.front, shading.back}) {
+          if (id) ids.push_back(*id);
+        }
+      }
+    }
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    return ids;
+  }
+
   /// The record of a face and its smoothing group, if it has one.
   std::pair<FaceShading, std::uint32_t> at(const FaceRef& ref) const {
     if (ref.path >= placements_.size() || !placements_[ref.path].container) return {{}, kNoSmoothGroup};
@@ -170,6 +187,30 @@ struct MaterialKey {
 class MaterialTable {
  public:
   MaterialTable(const Model& model, std::vector<TraceMaterial>& materials) : model_(model), materials_(materials) {}
+
+  /// Decodes the images of the materials `ids` on all cores, before the materials are made one at a time as they are
+  /// first met. Past the cache's bound, which images it keeps depends on the order that they are met in, so they are
+  /// then left to be decoded as they are met.
+  void decode_textures(const std::vector<MaterialId>& ids) {
+    std::vector<std::string> names;
+    for (const MaterialId id : ids) {
+      const Material* material = model_.materials.materials.get(id);
+      if (!material) continue;
+      if (material->texture && !material->texture->image.empty()) names.push_back(material->texture->image);
+      for (const auto map : kPbrMaps) {
+        if (const std::optional<std::string>& name = material->pbr.*map) names.push_back(*name);
+      }
+    }
+    std::ranges::sort(names);
+    names.erase(std::ranges::unique(names).begin(), names.end());
+    if (names.size() > kMaxCachedTextures) return;
+    std::vector<SharedTexture> decoded(names.size());
+    parallel_for(names.size(), [&](std::size_t i) {
+      TraceTextureCache own;
+      decoded[i] = texture_lookup(own, model_, names[i]);
+    });
+    for (std::size_t i = 0; i < names.size(); ++i) textures_.entries.emplace(names[i], std::move(decoded[i]));
+  }
 
   std::uint32_t index_of(const std::optional<MaterialId>& id, Rgba8 colour) {
     MaterialKey key;
@@ -490,6 +531,7 @@ Result<void, TraceError> gather_triangles(const Model& model, TraceScene& built,
     return fail(trace_errors::OutOfMemory{});
   }
   MaterialTable materials(model, built.materials);
+  materials.decode_textures(shading_index.materials());
   std::optional<std::uint32_t> last_face;
   TriangleShading face_shading;
   std::uint32_t face_group = kNoSmoothGroup;

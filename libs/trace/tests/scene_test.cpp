@@ -3,6 +3,8 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include <gmock/gmock.h>
 
@@ -138,6 +140,44 @@ TEST(TraceScene, AGardenIsTheSameSceneOnAnyNumberOfThreads) {
     EXPECT_EQ(shading_bits(many), shading_bits(one)) << threads;
     EXPECT_EQ(pictures(many), pictures(one)) << threads;
     EXPECT_EQ(many.ground.z, one.ground.z);
+  }
+}
+
+TEST(TraceScene, MaterialsThatShowOneImageShareItsPicture) {
+  Model model;
+  const auto image = [](std::uint8_t red) {
+    RgbaImage picture = blank_image(2, 1).value();
+    picture.pixels = {red, 0, 0, 255, 0, 0, 255, 255};
+    return ImageBytes(encode_image_png(picture).value());
+  };
+  model.texture_images.insert("bricks.png", image(200));
+  model.texture_images.insert("tiles.png", image(40));
+  const BoxFaces box = add_box(model.root, {0, 0, 0}, {10, 10, 10});
+  const auto textured = [&](std::string_view name, std::string image_name) {
+    const MaterialId id = add_material(model.materials, std::string(name), {255, 255, 255}).value();
+    QM_CHECK(model.materials.materials
+                 .update(id, [&](Material& m) { m.texture = Texture{.image = image_name, .width = 10, .height = 10}; })
+                 .has_value());
+    return id;
+  };
+  paint(model.root, box.top, textured("Bricks", "bricks.png"));
+  paint(model.root, box.south, textured("Old bricks", "bricks.png"));
+  paint(model.root, box.north, textured("Tiles", "tiles.png"));
+  for (const int threads : {1, 16}) {
+    TraceScene scene;
+    with_threads(threads, [&] { scene = built(model); });
+    // By the red of the first texel: the two materials of the bricks show one picture.
+    std::map<int, std::set<const DecodedTexture*>> pictures;
+    int textured = 0;
+    for (const TraceMaterial& m : scene.materials) {
+      if (!m.base_texture) continue;
+      ++textured;
+      pictures[m.base_texture->levels.at(0).pixels[0]].insert(m.base_texture.get());
+    }
+    EXPECT_EQ(textured, 3) << threads;
+    EXPECT_EQ(pictures[200].size(), 1u) << threads;
+    EXPECT_EQ(pictures[40].size(), 1u) << threads;
+    EXPECT_EQ(pictures.size(), 2u) << threads;
   }
 }
 
