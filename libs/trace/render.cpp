@@ -39,6 +39,25 @@ std::vector<std::size_t> costliest_rows_first(const std::vector<float>& row_seco
   return order;
 }
 
+/// `GpuCamera::ray_lens`, built into the loop over a row's pixels, which asks for it once for each.
+[[gnu::always_inline]] inline GpuCamera::Ray primary_ray(const GpuCamera& camera, float x, float y, float u, float v) {
+  const Vec3f p = camera.base + camera.dx * x + camera.dy * y;
+  Vec3f origin, direction;
+  if (!camera.perspective) {
+    origin = p;
+    direction = camera.forward;
+  } else if (camera.aperture <= 0) {
+    origin = camera.eye;
+    direction = unit_or(p, camera.forward);
+  } else {
+    const Vec3f focal = camera.eye + p * camera.focus_distance;
+    const Vec3f disk = concentric_disk(u, v);
+    origin = camera.eye + camera.right * (disk.x * camera.aperture) + camera.up * (disk.y * camera.aperture);
+    direction = focal - origin;
+  }
+  return {origin, unit_or(direction, camera.forward)};
+}
+
 void add_sample(PixelAccumulator& a, const PathOut& out) {
   a.color += out.color;
   const float l = luminance(out.color);
@@ -56,7 +75,8 @@ void trace_row(const TraceRender& render, std::uint32_t pass, std::uint32_t y, T
   for (std::uint32_t x = 0; x < width; ++x) {
     Pcg32 random = pixel_sequence(render.settings.seed, pass, std::size_t{y} * width + x);
     const float u1 = random.uniform(), u2 = random.uniform(), u3 = random.uniform(), u4 = random.uniform();
-    const GpuCamera::Ray ray = render.camera.ray_lens(static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
+    const GpuCamera::Ray ray =
+        primary_ray(render.camera, static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
     take(x, trace_path(setup, ray.origin, ray.direction, random));
   }
 }
@@ -242,22 +262,7 @@ class OverlappedPasses {
 
 }  // namespace
 
-GpuCamera::Ray GpuCamera::ray_lens(float x, float y, float u, float v) const {
-  const Vec3f p = base + dx * x + dy * y;
-  Ray ray;
-  if (!perspective) {
-    ray = {p, forward};
-  } else if (aperture <= 0) {
-    ray = {eye, unit_or(p, forward)};
-  } else {
-    const Vec3f focal = eye + p * focus_distance;
-    const Vec3f disk = concentric_disk(u, v);
-    ray.origin = eye + right * (disk.x * aperture) + up * (disk.y * aperture);
-    ray.direction = focal - ray.origin;
-  }
-  ray.direction = unit_or(ray.direction, forward);
-  return ray;
-}
+GpuCamera::Ray GpuCamera::ray_lens(float x, float y, float u, float v) const { return primary_ray(*this, x, y, u, v); }
 
 GpuCamera fit_trace_camera(const Camera& camera, std::uint32_t width, std::uint32_t height, Vec3f bounds_min,
                            Vec3f bounds_max, float aperture, std::optional<float> focus_distance) {
