@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 #include "base/disjoint_sets.h"
@@ -259,7 +261,7 @@ float corner_angle(Vec3f a, Vec3f b) {
 struct CornerKey {
   std::uint32_t group;
   std::array<std::uint32_t, 3> bits;
-  bool operator==(const CornerKey&) const = default;
+  auto operator<=>(const CornerKey&) const = default;
 };
 struct CornerHash {
   std::size_t operator()(const CornerKey& k) const {
@@ -279,7 +281,8 @@ CornerKey corner_key(std::uint32_t group, Vec3f p) {
 }
 
 /// The corners of the smoothed triangles are summed in shards, a shard for each part of the keys' hashes: each shard
-/// adds its corners in the triangles' order, so that every sum is the one that adding them in that order gives.
+/// adds the corners of a key in the triangles' order, so that every sum is the one that adding them in that order
+/// gives.
 constexpr std::size_t kCornerShards = 64;
 
 /// The angle-weighted normal that a corner of a smoothed triangle adds to its key's sum.
@@ -319,22 +322,25 @@ void smooth_normals(TraceScene& scene, const std::vector<std::uint32_t>& groups)
   for (std::size_t j = 0; j < corners.size(); ++j)
     by_shard[next[shard_of(corners[j].hash)]++] = static_cast<std::uint32_t>(j);
 
-  std::vector<std::unordered_map<CornerKey, Vec3f, CornerHash>> sums(kCornerShards);
+  // Within a shard the corners of one key, sorted together in the triangles' order, are added up from zero.
+  std::vector<Vec3f> sums(corners.size());
   parallel_for(kCornerShards, [&](std::size_t s) {
-    for (std::uint32_t k = shard_first[s]; k < shard_first[s + 1]; ++k) {
-      const CornerShare& corner = corners[by_shard[k]];
-      Vec3f& sum = sums[s][corner.key];
-      sum = sum + corner.share;
+    const std::span<std::uint32_t> shard(by_shard.data() + shard_first[s], by_shard.data() + shard_first[s + 1]);
+    const auto key_of = [&](std::uint32_t j) -> const CornerKey& { return corners[j].key; };
+    std::ranges::stable_sort(shard, {}, key_of);
+    for (std::size_t first = 0; first < shard.size();) {
+      std::size_t last = first;
+      Vec3f sum{};
+      for (; last < shard.size() && key_of(shard[last]) == key_of(shard[first]); ++last) {
+        sum = sum + corners[shard[last]].share;
+      }
+      for (; first < last; ++first) sums[shard[first]] = sum;
     }
   });
   parallel_runs(smoothed.size(), kSmoothRun, [&](std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
       TriangleShading& shading = scene.shading[smoothed[k]];
-      for (int c = 0; c < 3; ++c) {
-        const CornerShare& corner = corners[3 * k + c];
-        const Vec3f sum = sums[shard_of(corner.hash)].at(corner.key);
-        shading.normals[c] = unit_or(sum, shading.normals[c]);
-      }
+      for (int c = 0; c < 3; ++c) shading.normals[c] = unit_or(sums[3 * k + c], shading.normals[c]);
     }
   });
 }
