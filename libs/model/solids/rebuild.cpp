@@ -286,7 +286,8 @@ class Rebuilder {
                                        std::abs(other.signed_distance(points_[polygon.outer[i]])) <= kMostFaceBend);
         });
       };
-      // Whether every other polygon with a side that ends at the point holds it in its plane.
+      // Whether every other polygon with a side that ends at the point holds it in its plane, or is a piece of the same
+      // face, which the point bends alike and which is parted there as this one is.
       const auto flat_beside_corner = [&](std::size_t p, std::uint32_t key) {
         const Surroundings& near = around();
         const Vec3& point = points_[key];
@@ -294,8 +295,9 @@ class Rebuilder {
           const std::pair<std::uint32_t, std::uint32_t>& side = near.sides[k];
           const auto [first, last] = near.along_side.equal_range(side);
           return (side.first != key && side.second != key) || std::all_of(first, last, [&](const auto& entry) {
-                   return entry.second == p ||
-                          std::abs(polygons_[entry.second].source->plane.signed_distance(point)) <= kMostFaceBend;
+                   const Plane& other = polygons_[entry.second].source->plane;
+                   return entry.second == p || other == polygons_[p].source->plane ||
+                          std::abs(other.signed_distance(point)) <= kMostFaceBend;
                  });
         });
       };
@@ -319,7 +321,9 @@ class Rebuilder {
       };
       // A corner that the cut itself put a hair off the plane, where faces of the other solid meet, is parted as though
       // the weld had moved it there from its foot on the plane, where it turns left and the other polygons there hold
-      // it in their planes: only what takes the corner leans then.
+      // it in their planes or are pieces of the same face: only what takes the corner leans then. Where an edge of the
+      // other solid runs along the face through its plane, the cut along it parts the face into two pieces that both
+      // lean on its ends, and where faces of the other solid meet them along it too, nothing joins the two again.
       for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t tip = polygon.outer[i];
         const double was_off = std::abs(plane.signed_distance(polygon.outer_was[i]));

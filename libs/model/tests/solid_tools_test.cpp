@@ -637,6 +637,35 @@ TEST_F(SolidTools, AFaceCutAlongASideOfTheOtherSolidAHairOffItsPlaneKeepsItsPlan
   expect_misfits_right({69}, 1e-8);
 }
 
+TEST_F(SolidTools, ThePiecesOfAFaceThatAnEdgeOfTheOtherSolidCrossesAlongItKeepTheirPlane) {
+  // A square prism turned 45 degrees runs through the cube with its lowest edge along the cube's bottom, tilted so
+  // that the edge passes through the bottom's plane halfway, `lean` below it at one end and as far above at the other.
+  // The cut along the edge parts the bottom into two pieces, each leaning on the two ends, and the faces of the tunnel
+  // meet them there: nothing can join the two again. Leaning so, they bounded 0.0033 cubic inches more than the bottom,
+  // or 0.0083 less; now a strip along the edge takes each bend, and the rest of each piece keeps the bottom's plane.
+  // The difference touches itself along the edge. So in 1018, where a seven-sided cylinder's edge runs so along a side
+  // of an L-shaped prism, 9.5e-5 off at either end, and in 6756, 8993 and 40247: 1.2e-6 to 1.4e-5 off before.
+  const std::vector<Vec3> diamond{{5, -4, -1}, {7, -2, -1}, {5, 0, -1}, {3, -2, -1}};
+  const Mat4 along_y = mat4_rotation(kUnitX, -kPi / 2).value();
+  for (const double lean : {2e-4, -5e-4}) {
+    const Mat4 tilted = mat4_rotation_about_line({5, 5, 0}, kUnitX, lean / 5).value() * along_y;
+    const auto volume_of = [&](SolidToolMode mode) {
+      model = {};
+      const SolidResult result =
+          run(mode, put_group(model, make_prism(diamond, 12), tilted), box({0, 0, 0}, {10, 10, 10}));
+      EXPECT_NE(result.issue, SolidIssue::Open) << "lean " << lean;
+      double total = 0;
+      for (const InstanceId id : result.results) total += entities_volume(contents(id));
+      return total;
+    };
+    EXPECT_NEAR(volume_of(Subtract) + volume_of(Intersect), 1000, 1e-6) << "lean " << lean;
+  }
+  const SolidTrial trial = run_solid_trial(1018, SolidPose::NearGrid);
+  EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << trial.details;
+  EXPECT_LE(trial.volume_error, 1e-7);
+  expect_misfits_right({6756, 8993, 40247}, 1e-7);
+}
+
 TEST_F(SolidTools, TheRestOfAFaceBesideAStripTurnsWithTheBendSoThatThePiecesBoundTheVolumeOfTheFace) {
   // In 111673 the snap moved both ends of one side of a box's 8 by 24 side inwards by 0.0009, turning the face about
   // its far side, and the face was parted into a strip along a cylinder's side beside it. With the rest laid back into
