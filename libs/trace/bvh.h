@@ -538,6 +538,10 @@ template <class OnHit>
   };
   const Spans enter{in}, exit{out};
   walk_below_root<true>(bvh, ray, lanes, far, near, on_hit, hits, enter.each, exit.each);
+  // The compiler leaves a function that takes vectors of eight with the upper halves of the vector registers set.
+  // The code it returns to is built for any processor, and its instructions would then wait on those halves: the
+  // system's mathematical functions that a path calls next took several times as long.
+  __builtin_ia32_vzeroupper();
 }
 
 /// The walk on eight lanes. Most rays enter none of the root's boxes, and leave having tested them in registers
