@@ -87,6 +87,7 @@ class Rebuilder {
       drop_spikes(polygon);
       join_holes_along_outline(polygon);
     }
+    join_pieces_along_bent_cuts();
     if (bent_corners_ == BentCorners::CutOff) part_bent_corners();
     cut_off_straight_bends();
     for (const IndexedPolygon& polygon : polygons_) QM_TRY(add_faces(polygon));
@@ -534,7 +535,8 @@ class Rebuilder {
   /// parts the face into two pieces, each bent at both ends of the cut. Where the result keeps both and nothing else
   /// lies along the cut, the merge of coplanar faces joins them again afterwards, and the ends of the cut then lie on
   /// the face's sides, running on nearly straight along them, and the whole face leans on them. So the two go together
-  /// here, before such points are cut off flat, where both ends then run on straight.
+  /// here, where both ends then run on straight, before such points are cut off flat and before bent corners are
+  /// parted: a corner of the cut is parted only where the pieces stay apart.
   void join_pieces_along_bent_cuts() {
     const auto bent = [&](const IndexedPolygon& polygon, std::uint32_t key) {
       return std::abs(polygon.source->plane.signed_distance(points_[key])) > kMostFaceBend;
@@ -599,8 +601,17 @@ class Rebuilder {
         return static_cast<std::size_t>(std::ranges::find(joined, key) - joined.begin());
       };
       if (!straight_bend(trial, at(a)) || !straight_bend(trial, at(b))) continue;
+      // Where the cut put each point, as the piece that has it had it.
+      std::vector<Vec3> joined_was;
+      for (const std::uint32_t key : joined) {
+        const IndexedPolygon& has_it = std::ranges::count(one.outer, key) ? one : other;
+        joined_was.push_back(
+            has_it.outer_was[static_cast<std::size_t>(std::ranges::find(has_it.outer, key) - has_it.outer.begin())]);
+      }
       one.outer = std::move(joined);
+      one.outer_was = std::move(joined_was);
       other.outer.clear();
+      other.outer_was.clear();
     }
   }
 
@@ -629,7 +640,6 @@ class Rebuilder {
       Plane piece;
     };
     std::vector<Bend> bends;
-    join_pieces_along_bent_cuts();
     for (std::size_t p = 0; p < polygons_.size(); ++p) {
       // Where the cut put each point has served once bent corners are cut off, and the loops no longer follow it.
       polygons_[p].outer_was.clear();

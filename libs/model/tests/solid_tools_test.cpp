@@ -643,8 +643,10 @@ TEST_F(SolidTools, ThePiecesOfAFaceThatAnEdgeOfTheOtherSolidCrossesAlongItKeepTh
   // The cut along the edge parts the bottom into two pieces, each leaning on the two ends, and the faces of the tunnel
   // meet them there: nothing can join the two again. Leaning so, they bounded 0.0033 cubic inches more than the bottom,
   // or 0.0083 less; now a strip along the edge takes each bend, and the rest of each piece keeps the bottom's plane.
-  // The difference touches itself along the edge. So in 1018, where a seven-sided cylinder's edge runs so along a side
-  // of an L-shaped prism, 9.5e-5 off at either end, and in 6756, 8993 and 40247: 1.2e-6 to 1.4e-5 off before.
+  // The difference touches itself along the edge. The union keeps only the two pieces along it, which go together
+  // again before any is parted: parted first, their strips leaned, 1.3e-5 and 3.3e-5 cubic inches off. So in 1018,
+  // where a seven-sided cylinder's edge runs so along a side of an L-shaped prism, 9.5e-5 off at either end, and in
+  // 6756, 8993 and 40247: 1.2e-6 to 1.4e-5 off before.
   const std::vector<Vec3> diamond{{5, -4, -1}, {7, -2, -1}, {5, 0, -1}, {3, -2, -1}};
   const Mat4 along_y = mat4_rotation(kUnitX, -kPi / 2).value();
   for (const double lean : {2e-4, -5e-4}) {
@@ -658,7 +660,9 @@ TEST_F(SolidTools, ThePiecesOfAFaceThatAnEdgeOfTheOtherSolidCrossesAlongItKeepTh
       for (const InstanceId id : result.results) total += entities_volume(contents(id));
       return total;
     };
-    EXPECT_NEAR(volume_of(Subtract) + volume_of(Intersect), 1000, 1e-6) << "lean " << lean;
+    const double shared = volume_of(Intersect);
+    EXPECT_NEAR(volume_of(Subtract) + shared, 1000, 1e-6) << "lean " << lean;
+    EXPECT_NEAR(volume_of(Union) + shared, 1096, 1e-9) << "lean " << lean;
   }
   const SolidTrial trial = run_solid_trial(1018, SolidPose::NearGrid);
   EXPECT_LE(trial.outcome, SolidTrial::Outcome::SelfTouching) << trial.details;
