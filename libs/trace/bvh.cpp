@@ -44,7 +44,9 @@ constexpr std::size_t kParallelNodes = 65'536;
 /// bins give without filling and sweeping all of them.
 constexpr std::size_t kSmallRun = 8;
 
-Float4 splat(float f) { return Float4{f, f, f, f}; }
+/// Folded to a constant wherever `f` is one, so that an empty box is written at once: made at run time, each bin's box
+/// was first cleared to zero and then set.
+constexpr Float4 splat(float f) { return Float4{f, f, f, f}; }
 using bvh_detail::lane_max;
 using bvh_detail::lane_min;
 
@@ -131,6 +133,21 @@ struct Binning {
     place = place >= static_cast<float>(kBvhBins - 1) ? splat(kBvhBins - 1) : place;
     return __builtin_convertvector(place, Int4);
   }
+
+  /// The place at which the bins past `plane` start, in the lane of `axis`; in the others not a number, which no place
+  /// is at least.
+  Float4 limit(int axis, int plane) const {
+    Float4 limit = splat(std::numeric_limits<float>::quiet_NaN());
+    limit[axis] = static_cast<float>(plane + 1);
+    return limit;
+  }
+  /// Whether a centroid falls into a bin up to the plane of `limit`, as `bins_of` bins it, without working out the bin:
+  /// the bin is at most the plane exactly when the place is not at least the limit, which holds for a place that is not
+  /// a number too and fails for one beyond the last bin.
+  bool below(Float4 centroid, Float4 limit) const {
+    const Float4 place = static_cast<float>(kBvhBins) * (centroid - low) / extent;
+    return bvh_detail::lane_bits(place >= limit) == 0;
+  }
 };
 
 struct Bins {
@@ -153,8 +170,9 @@ Bins bin(std::span<const BuildPrimitive> run, const Binning& binning, const BinL
           const BuildPrimitive& p = piece[i];
           const Float4 lo = p.lower();
           const Int4 b = binning.bins_of((lo + p.max) * 0.5f);
+          // An axis that is not binned still has a bin in range for every centroid, and the sweep passes its bins
+          // over, so the three are filled alike.
           for (int axis = 0; axis < 3; ++axis) {
-            if (!binning.binned[axis]) continue;
             bins.boxes[axis][b[axis]].grow(lo, p.max);
             ++bins.counts[axis][b[axis]];
             if constexpr (kRecord) record[axis][first + i] = static_cast<std::uint8_t>(b[axis]);
@@ -193,20 +211,24 @@ float sah_cost(std::size_t lower_count, float lower_area, std::size_t upper_coun
 std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Binning& binning,
                                   const BinLists* record = nullptr) {
   const Bins bins = record ? bin<true>(run, binning, *record) : bin<false>(run, binning, {});
-  std::optional<Split> best;
+  // The sweep keeps the cheapest plane alone, and its halves' boxes are grown again once it is known, from the same
+  // bins in the same order.
+  bool found = false;
+  int best_axis = 0, best_plane = 0;
+  float best_cost = kInf;
   for (int axis = 0; axis < 3; ++axis) {
     if (!binning.binned[axis]) continue;
     const auto& boxes = bins.boxes[axis];
     const auto& counts = bins.counts[axis];
-    std::array<std::size_t, kBvhBins> upper_count{};
-    std::array<Box, kBvhBins> upper{};
+    std::array<std::size_t, kBvhBins> upper_count;
+    std::array<float, kBvhBins> upper_area;
     Box right;
     std::size_t count = 0;
     for (int b = kBvhBins - 1; b > 0; --b) {
       right.grow(boxes[b]);
       count += counts[b];
       upper_count[b] = count;
-      upper[b] = right;
+      upper_area[b] = right.area();
     }
     Box left;
     count = 0;
@@ -214,11 +236,21 @@ std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Bin
       left.grow(boxes[plane]);
       count += counts[plane];
       if (count == 0 || upper_count[plane + 1] == 0) continue;
-      const float cost = sah_cost(count, left.area(), upper_count[plane + 1], upper[plane + 1].area());
-      keep_cheaper(best, {axis, plane, cost, left, upper[plane + 1]});
+      const float cost = sah_cost(count, left.area(), upper_count[plane + 1], upper_area[plane + 1]);
+      // Strictly cheaper, so that ties go to the earlier axis and plane.
+      const bool cheaper = !found || cost < best_cost;
+      found = true;
+      best_cost = cheaper ? cost : best_cost;
+      best_axis = cheaper ? axis : best_axis;
+      best_plane = cheaper ? plane : best_plane;
     }
   }
-  return best;
+  if (!found) return std::nullopt;
+  Split split{best_axis, best_plane, best_cost, {}, {}};
+  const auto& boxes = bins.boxes[best_axis];
+  for (int b = 0; b <= best_plane; ++b) split.lower.grow(boxes[b]);
+  for (int b = kBvhBins - 1; b > best_plane; --b) split.upper.grow(boxes[b]);
+  return split;
 }
 
 /// The same choice for a short run. Planes between the same two occupied bins give the same halves and cost, and the
@@ -263,11 +295,12 @@ struct Halves {
 Halves scan_partition(std::span<BuildPrimitive> run, const Split& split, const Binning& binning) {
   Float4 lower_min = splat(kInf), lower_max = splat(-kInf), upper_min = lower_min, upper_max = lower_max;
   BuildPrimitive* const p = run.data();
+  const Float4 limit = binning.limit(split.axis, split.plane);
   std::size_t front = 0;
   for (std::size_t i = 0; i < run.size(); ++i) {
     const BuildPrimitive here = p[i], there = p[front];
     const Float4 c = here.centroid();
-    const bool lower = binning.bins_of(c)[split.axis] <= split.plane;
+    const bool lower = binning.below(c, limit);
     const Int4 take = -Int4{lower, lower, lower, lower};
     lower_min = lane_min(lower_min, take ? c : splat(kInf));
     lower_max = lane_max(lower_max, take ? c : splat(-kInf));
