@@ -349,7 +349,7 @@ namespace {
 
 }  // namespace
 
-std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2) {
+std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, const Vec3f& wo, float u0, float u1, float u2) {
   if (wo.z <= 0) return std::nullopt;
   if (!is_prepared_for(bsdf, wo)) return sample_unprepared(bsdf, wo, u0, u1, u2);
   return sample_prepared(bsdf, wo, u0, u1, u2);

@@ -72,7 +72,7 @@ inline Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
 inline BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
 /// Whether `bsdf_eval` gives anything for a `wi` under the surface: only a rough transmission lobe does.
 inline bool bsdf_passes_light(const Bsdf& bsdf) { return !bsdf.delta && bsdf.trans > 0; }
-std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, Vec3f wo, float u0, float u1, float u2);
+std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, const Vec3f& wo, float u0, float u1, float u2);
 /// What the denoiser takes the surface's colour to be.
 LinearRgb bsdf_albedo(const Bsdf& bsdf);
 bool is_pure_delta(const Bsdf& bsdf);

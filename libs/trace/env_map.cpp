@@ -300,7 +300,7 @@ std::optional<EnvSample> draw(const EnvMap& map, float u1, float u2, const Vec3f
 
 std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2) { return draw(map, u1, u2, nullptr); }
 
-std::optional<EnvSample> env_sample_above(const EnvMap& map, float u1, float u2, Vec3f normal) {
+std::optional<EnvSample> env_sample_above(const EnvMap& map, float u1, float u2, const Vec3f& normal) {
   return draw(map, u1, u2, &normal);
 }
 

@@ -78,6 +78,6 @@ struct EnvSample {
 std::optional<EnvSample> env_sample(const EnvMap& map, float u1, float u2);
 /// The same draw, but none where the direction lies wholly under the plane across `normal`, which is found before its
 /// longitude is: for a surface that takes no light from beneath, which such a direction would bring nothing.
-std::optional<EnvSample> env_sample_above(const EnvMap& map, float u1, float u2, Vec3f normal);
+std::optional<EnvSample> env_sample_above(const EnvMap& map, float u1, float u2, const Vec3f& normal);
 
 }  // namespace qm

@@ -21,20 +21,14 @@ using namespace trace;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-struct Frame {
-  Vec3f t, b, n;
-  Vec3f to_local(Vec3f v) const { return {dot(v, t), dot(v, b), dot(v, n)}; }
-  Vec3f to_world(Vec3f v) const { return t * v.x + b * v.y + n * v.z; }
-};
-
-Frame onb(Vec3f n) {
+Basis onb(Vec3f n) {
   const float sign = n.z >= 0 ? 1.0f : -1.0f;
   const float a = -1 / (sign + n.z);
   const float b = n.x * n.y * a;
   return {{1 + sign * n.x * n.x * a, sign * b, -sign * n.x}, {b, sign + n.y * n.y * a, -n.y}, n};
 }
 
-Frame onb_tangent(Vec3f n, Vec3f tangent) {
+Basis onb_tangent(Vec3f n, Vec3f tangent) {
   const Vec3f t = tangent - n * dot(n, tangent);
   const float l = length(t);
   if (!std::isfinite(l) || !(l > 1e-30f)) return onb(n);
@@ -59,7 +53,7 @@ Vec2f interpolate(const std::array<Vec2f, 3>& uv, float u, float v) {
 /// A point where a path meets something.
 struct Surf {
   Vec3f p, ng;
-  Frame frame;
+  Basis frame;
   Shade shade;
   Bsdf bsdf;
   float lpa = 0;  ///< The light-choice density per area of this emitter.
@@ -101,10 +95,11 @@ class Integrator {
   }
 
   std::optional<Hit> closest_hit(Vec3f o, Vec3f d) const;
-  bool surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const;
+  bool surface_at(const Hit& hit, const Vec3f& d, Surf& s) const;
   void ground_surface(float t, Vec3f o, Vec3f d, Surf& s) const;
   LinearRgb escaped(Vec3f d, float bsdf_pdf, bool camera, std::uint32_t bounces) const;
-  LinearRgb light_term(const Surf& s, Vec3f wo_l, Vec3f wi, LinearRgb li, float light_pdf, float tmax, float eps) const;
+  LinearRgb light_term(const Surf& s, const Vec3f& wo_l, const Vec3f& wi, const LinearRgb& li, float light_pdf,
+                       float tmax, float eps) const;
   LinearRgb transmittance(Vec3f o, Vec3f d, float tmax) const;
   LinearRgb next_event(const Surf& s, Vec3f wo_l, float eps);
 
@@ -129,7 +124,7 @@ std::optional<Hit> Integrator::closest_hit(Vec3f o, Vec3f d) const {
   return Hit{false, found.t, found.u, found.v, found.triangle};
 }
 
-bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
+bool Integrator::surface_at(const Hit& hit, const Vec3f& d, Surf& s) const {
   if (hit.triangle >= scene_.triangles.size() || hit.triangle >= scene_.shading.size()) return false;
   const TraceTriangle& tri = scene_.triangles[hit.triangle];
   const TriangleShading& sh = scene_.shading[hit.triangle];
@@ -163,7 +158,7 @@ bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
     if (std::fabs(det) > 1e-12f) {
       const Vec3f t = (e1 * dv2 - e2 * dv1) * (1 / det);
       const Vec3f bt = (e2 * du1 - e1 * du2) * (1 / det);
-      const Frame f = onb_tangent(ns, t);
+      const Basis f = onb_tangent(ns, t);
       const float sign = dot(f.b, bt) < 0 ? -1.0f : 1.0f;
       const Vec3f nt = s.shade.nt;
       ns = unit_or(f.t * nt.x + f.b * (nt.y * sign) + f.n * nt.z, ns);
@@ -196,7 +191,6 @@ bool Integrator::surface_at(const Hit& hit, Vec3f o, Vec3f d, Surf& s) const {
   s.wo_l = s.frame.to_local(s.ray_has_length ? wo * (1 / wo_length) : ns);
   s.bsdf = bsdf_new(s.shade, entering, thin);
   s.bsdf.prepare(s.wo_l);
-  (void)o;
   return true;
 }
 
@@ -289,8 +283,8 @@ LinearRgb Integrator::transmittance(Vec3f o, Vec3f d, float tmax) const {
   return blocked ? LinearRgb{} : tr;
 }
 
-LinearRgb Integrator::light_term(const Surf& s, Vec3f wo_l, Vec3f wi, LinearRgb li, float light_pdf, float tmax,
-                                 float eps) const {
+LinearRgb Integrator::light_term(const Surf& s, const Vec3f& wo_l, const Vec3f& wi, const LinearRgb& li,
+                                 float light_pdf, float tmax, float eps) const {
   const Vec3f wi_l = s.frame.to_local(wi);
   // What the BSDF gives nothing for needs no look at it.
   if (wi_l.z == 0 || (wi_l.z < 0 && !bsdf_passes_light(s.bsdf))) return {};
@@ -319,8 +313,7 @@ LinearRgb Integrator::next_event(const Surf& s, Vec3f wo_l, float eps) {
       const float c = 1 - u1 * (1 - sun.cos_max);
       const float sn = std::sqrt(std::max(1 - c * c, 0.0f));
       const float phi = 2 * kPiF * u2;
-      const Frame around{setup_.sun_frame[0], setup_.sun_frame[1], setup_.sun_frame[2]};
-      const Vec3f wi = around.to_world({sn * std::cos(phi), sn * std::sin(phi), c});
+      const Vec3f wi = setup_.sun_frame.to_world({sn * std::cos(phi), sn * std::sin(phi), c});
       direct += light_term(s, wo_l, wi, sun.radiance, setup_.sun_pdf, kInf, eps);
     }
   }
@@ -404,7 +397,7 @@ PathOut Integrator::run(Vec3f origin, Vec3f direction) {
         out.color += beta * (LinearRgb::grey(1) - t) * horizon;
         beta = beta * t;
       }
-    } else if (!surface_at(*hit, origin, direction, s)) {
+    } else if (!surface_at(*hit, direction, s)) {
       break;
     }
     const float eps = eps_at(s.p);
@@ -481,8 +474,7 @@ PathSetup::PathSetup(const TraceScene& scene, const IntegratorOptions& options) 
   extent = std::max(length(scene.bounds_max - scene.bounds_min), 1.0f);
   if (!std::isfinite(extent)) extent = 1;
   sun_pdf = 1 / (2 * kPiF * (1 - scene.sun.cos_max));
-  const Frame sun = onb(scene.sun.direction);
-  sun_frame = {sun.t, sun.b, sun.n};
+  sun_frame = onb(scene.sun.direction);
   // A direction drawn in the cone is c d + s u, u across d, with c at least cos_max and s at most its sine; so where
   // d leans away from n its height over the surface is at most cos_max (d . n) + sin. The room covers the drawing's
   // rounding, some millionths, many times over.

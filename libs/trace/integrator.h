@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "color/linear_rgb.h"
@@ -30,15 +29,22 @@ struct PathOut {
   Vec3f normal{};  ///< World space; zero where the path saw no surface.
 };
 
+/// Three unit vectors at right angles: a tangent, a bitangent and a normal.
+struct Basis {
+  Vec3f t, b, n;
+  Vec3f to_local(Vec3f v) const { return {dot(v, t), dot(v, b), dot(v, n)}; }
+  Vec3f to_world(Vec3f v) const { return t * v.x + b * v.y + n * v.z; }
+};
+
 /// What every path through one scene with one set of options shares, worked out once for all of them.
 struct PathSetup {
   PathSetup(const TraceScene& scene, const IntegratorOptions& options);
 
   const TraceScene& scene;
   IntegratorOptions options;
-  float extent = 1;                  ///< The length of the scene's box, at least 1.
-  float sun_pdf = 0;                 ///< The density of a direction drawn in the sun's cone.
-  std::array<Vec3f, 3> sun_frame{};  ///< Tangent, bitangent and the sun's direction.
+  float extent = 1;   ///< The length of the scene's box, at least 1.
+  float sun_pdf = 0;  ///< The density of a direction drawn in the sun's cone.
+  Basis sun_frame{};  ///< Around the sun's direction, its normal.
   /// The sun's disc lies wholly under a surface whose unit normal `n` has `sun_below_cos * dot(n, direction) +
   /// sun_below_sin < 0`, with room for the rounding of a direction drawn in it; never when the disc is not small.
   float sun_below_cos = 0, sun_below_sin = 1;
