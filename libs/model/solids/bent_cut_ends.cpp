@@ -500,22 +500,13 @@ std::optional<Vec3> meeting_with_side(const Vec3& normal, const Vec3& from, cons
   return p + side * s;
 }
 
-/// A cut of the face that runs across it from side to side, a hair off its plane all the way, on the same hand of it:
-/// a side of the other solid passes along the face within the tolerance, and both faces along that side made the cut
-/// along it. Where its ends cannot be parted around, every piece of the face that holds the cut leans by the whole way,
-/// however wide it is, and the face's solid loses or gains the wedge under it. So the face is parted beside the cut on
-/// either hand, along a line from side to side, and only the thin strips between those lines and the cut lean. These
-/// are the lines; a hand without room for one, clear of the other solid and of the face's other cuts, is left as it
-/// is, as the piece there is thin already.
-std::vector<Segment> parting_beside_crossing(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
-                                             std::size_t c) {
+/// The lines that part the face beside its cut `c` on either hand, from side to side, where the cut runs across the
+/// face from one side to another: a hand without room for one, clear of the other solid and of the face's other cuts,
+/// has none, as the piece there is thin already.
+std::vector<Segment> lines_beside_cut(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                      std::size_t c) {
   const Segment& cut = made.cuts[c];
-  const double off_a = face.plane.signed_distance(cut.a);
-  const double off_b = face.plane.signed_distance(cut.b);
-  for (const double off : {off_a, off_b}) {
-    if (!(std::abs(off) > kMostFaceBend && std::abs(off) <= kTolerance)) return {};
-  }
-  if (!(off_a * off_b > 0) || !(distance(cut.a, cut.b) > kLeastPartingRoom)) return {};
+  if (!(distance(cut.a, cut.b) > kLeastPartingRoom)) return {};
   // Where a face of the other solid runs along this one there, the laying took the two by their bent planes.
   const auto runs_along = [&](std::uint32_t near) {
     return std::abs(dot(face.plane.normal, other.faces[near].plane.normal)) >= kParallelNormalCosine;
@@ -565,6 +556,24 @@ std::vector<Segment> parting_beside_crossing(const FacePolygon& face, const Made
   return parting;
 }
 
+/// A cut of the face that runs across it from side to side, a hair off its plane all the way, on the same hand of it:
+/// a side of the other solid passes along the face within the tolerance, and both faces along that side made the cut
+/// along it. Where its ends cannot be parted around, every piece of the face that holds the cut leans by the whole way,
+/// however wide it is, and the face's solid loses or gains the wedge under it. So the face is parted beside the cut on
+/// either hand, along a line from side to side, and only the thin strips between those lines and the cut lean. These
+/// are the lines (`lines_beside_cut`).
+std::vector<Segment> parting_beside_crossing(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                             std::size_t c) {
+  const Segment& cut = made.cuts[c];
+  const double off_a = face.plane.signed_distance(cut.a);
+  const double off_b = face.plane.signed_distance(cut.b);
+  for (const double off : {off_a, off_b}) {
+    if (!(std::abs(off) > kMostFaceBend && std::abs(off) <= kTolerance)) return {};
+  }
+  if (!(off_a * off_b > 0)) return {};
+  return lines_beside_cut(face, made, other, c);
+}
+
 }  // namespace
 
 void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other, std::span<const BentEnd> crossings,
@@ -607,6 +616,42 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
   ends.resize(kept);
 
   std::vector<std::pair<std::uint32_t, PointKey>> unparted;
+  // A parting point on a side that runs along a face of either solid a hair off its plane, as the sharp edge of a wedge
+  // a hair inside the other solid's face does, comes into that face's cut there: every piece of the face that holds
+  // the cut takes the point and leans by as much over its whole width, in the results that keep this face's pieces
+  // beside it and not in the others, which then miss each other by the wedge under those pieces. So that face is
+  // parted beside the cut on either hand, and only the strips between lean. These are the cuts so taken in, by solid
+  // (0 for this one), face and cut, with the lines beside each; none for an end where one of its faces has no such
+  // lines, as strips beside some of them alone move the meeting there onto the others.
+  using TakenIn = std::array<std::size_t, 3>;
+  std::vector<std::pair<TakenIn, std::vector<Segment>>> taking_in;
+  const auto taken_in = [&](std::uint32_t parted, std::span<const Way> ways) {
+    std::vector<std::pair<TakenIn, std::vector<Segment>>> found;
+    for (const Way& way : ways) {
+      if (way.to_far_end) continue;
+      const Vec3& point = way.parting;
+      for (const std::size_t of : {0, 1}) {
+        const SolidOperand& holder = of == 0 ? solid : other;
+        const std::vector<MadeCuts>& cuts_of = of == 0 ? made : made_by_other;
+        for (const std::uint32_t g : holder.faces_near(Aabb{point, point}.grown(kTolerance))) {
+          if (of == 0 && g == parted) continue;
+          const double off = std::abs(holder.faces[g].plane.signed_distance(point));
+          if (!(off > kMostFaceBend && off <= kTolerance)) continue;
+          const std::vector<Segment>& cuts = cuts_of[g].cuts;
+          for (std::size_t k = 0; k < cuts.size(); ++k) {
+            if (!(point_segment_distance(point, cuts[k].a, cuts[k].b) <= kTolerance)) continue;
+            std::vector<Segment> beside = lines_beside_cut(holder.faces[g], cuts_of[g], of == 0 ? other : solid, k);
+            if (beside.empty()) return;
+            found.emplace_back(TakenIn{of, g, k}, std::move(beside));
+          }
+        }
+      }
+    }
+    for (auto& entry : found) {
+      const bool known = std::ranges::any_of(taking_in, [&](const auto& seen) { return seen.first == entry.first; });
+      if (!known) taking_in.push_back(std::move(entry));
+    }
+  };
   for (const auto& [f, end, crossed] : ends) {
     const FacePolygon& face = solid.faces[f];
     const double off = std::abs(face.plane.signed_distance(end));
@@ -621,6 +666,11 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
       if (way.twin && !way.to_far_end) bend_cut(made[f], *way.twin, end, way.parting);
     }
     made[f].parting.insert(made[f].parting.end(), parting->across.begin(), parting->across.end());
+    taken_in(f, parting->ways);
+  }
+  for (const auto& [taken, beside] : taking_in) {
+    std::vector<Segment>& parting = (taken[0] == 0 ? made : made_by_other)[taken[1]].parting;
+    parting.insert(parting.end(), beside.begin(), beside.end());
   }
   // A cut across the face whose ends could not be parted around is parted beside, once for it and its twin.
   for (std::uint32_t f = 0; f < made.size(); ++f) {

@@ -1557,6 +1557,30 @@ TEST_F(SolidTools, AnEdgeAHairInsideAFaceAllAcrossItLeansOnlyStripsOfTheFaceBesi
   expect_misfits_right({1624, 1941, 1990}, 1e-6);
 }
 
+TEST_F(SolidTools, AnEdgeAHairInsideAFaceWhosePartingsComeIntoItsCutLeansOnlyStripsOfTheFace) {
+  // A wedge's sharp upright edge runs 0.0008 inside the box's face x = 10 from its bottom to its top, and the wedge's
+  // faces are parted around where that edge comes through the box's top and bottom. The parting points on the edge
+  // came into the cut along it in the box's face, off its plane, and the face's pieces on both hands leaned by as much
+  // over their whole width: the rest of the box lost the wedge under them, 0.027, which the union, where the wedge's
+  // faces are not, kept. Now the face is parted beside the cut, and only the strips between lean.
+  const std::vector<Vec3> wedge{{2, 5, -1}, {9.9992, 5, -1}, {2, 13, -1}};
+  const auto volume_of = [&](SolidToolMode mode) {
+    model = {};
+    const SolidResult result = run(mode, put_group(model, make_prism(wedge, 12)), box({0, 0, 0}, {10, 10, 10}));
+    // The rest of the box touches itself along the edge, where the wedge's faces meet the box's.
+    double total = 0;
+    for (const InstanceId id : result.results) {
+      total += signed_volume(model.definitions.at(model.root.instances.at(id).definition).entities);
+    }
+    return total;
+  };
+  const double shared = volume_of(Intersect);
+  EXPECT_NEAR(volume_of(Union) + shared, 1000 + 0.5 * 7.9992 * 8 * 12, 1e-4);
+  EXPECT_NEAR(volume_of(Subtract) + shared, 1000, 1e-4);
+  // The same among random pairs, each a triangular prism's sharp edge a hair inside a box's face.
+  expect_misfits_right({8101, 5351, 29676}, 1e-6);
+}
+
 TEST_F(SolidTools, ACornerThatSlidesAlongASideToItsEndGoesOntoThatCornerInEitherSolidsFrame) {
   // In 1492 an eight-sided cylinder's top edge runs 0.0014 inside a triangular prism's face and 0.0006 over its top,
   // and the prism's corner, laid into the cylinder's end, slides along a side of that end to its own top face, which
