@@ -92,7 +92,7 @@ struct Bounds {
 /// Calls `pass` on fixed pieces of `run` (side by side when the run is long) and merges their results in piece order,
 /// so that the result does not depend on the threads.
 template <class T, class Pass, class Merge>
-T over_pieces(std::span<const BuildPrimitive> run, Pass&& pass, Merge&& merge) {
+[[gnu::always_inline]] inline T over_pieces(std::span<const BuildPrimitive> run, Pass&& pass, Merge&& merge) {
   if (run.size() < kParallelRun) return pass(run);
   const std::size_t length = piece_length(run.size()), pieces = (run.size() + length - 1) / length;
   std::vector<T> results(pieces);
@@ -160,7 +160,8 @@ using BinLists = std::array<std::span<std::uint8_t>, 3>;
 
 /// Fills the bins of `run`, and writes each primitive's bins to `record` when `kRecord`.
 template <bool kRecord>
-Bins bin(std::span<const BuildPrimitive> run, const Binning& binning, const BinLists& record) {
+[[gnu::always_inline]] inline Bins bin(std::span<const BuildPrimitive> run, const Binning& binning,
+                                       const BinLists& record) {
   return over_pieces<Bins>(
       run,
       [&](std::span<const BuildPrimitive> piece) {
@@ -208,8 +209,9 @@ float sah_cost(std::size_t lower_count, float lower_area, std::size_t upper_coun
 
 /// The surface-area heuristic over 12 bins per axis: one bin pass, then a sweep from each side. The bin pass writes
 /// each primitive's bins to `record` where it is given.
-std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Binning& binning,
-                                  const BinLists* record = nullptr) {
+[[gnu::always_inline]] inline std::optional<Split> binned_split(std::span<const BuildPrimitive> run,
+                                                                const Binning& binning,
+                                                                const BinLists* record = nullptr) {
   const Bins bins = record ? bin<true>(run, binning, *record) : bin<false>(run, binning, {});
   // The sweep keeps the cheapest plane alone, and its halves' boxes are grown again once it is known, from the same
   // bins in the same order.
@@ -255,7 +257,8 @@ std::optional<Split> binned_split(std::span<const BuildPrimitive> run, const Bin
 
 /// The same choice for a short run. Planes between the same two occupied bins give the same halves and cost, and the
 /// first of them wins the tie, so only the planes at an occupied bin need a look.
-std::optional<Split> small_split(std::span<const BuildPrimitive> run, const Binning& binning) {
+[[gnu::always_inline]] inline std::optional<Split> small_split(std::span<const BuildPrimitive> run,
+                                                               const Binning& binning) {
   std::array<Int4, kSmallRun> bins;
   for (std::size_t i = 0; i < run.size(); ++i) bins[i] = binning.bins_of(run[i].centroid());
   std::optional<Split> best;
@@ -292,7 +295,8 @@ struct Halves {
 /// Moves the primitives of the first half of `split` to the front, in one forward scan that swaps each to the next
 /// place at the front, and gathers the centroid boxes of both halves. Without branches, as the sides alternate at
 /// random.
-Halves scan_partition(std::span<BuildPrimitive> run, const Split& split, const Binning& binning) {
+[[gnu::always_inline]] inline Halves scan_partition(std::span<BuildPrimitive> run, const Split& split,
+                                                    const Binning& binning) {
   Float4 lower_min = splat(kInf), lower_max = splat(-kInf), upper_min = lower_min, upper_max = lower_max;
   BuildPrimitive* const p = run.data();
   const Float4 limit = binning.limit(split.axis, split.plane);
@@ -434,12 +438,37 @@ void move_nodes(BvhNode* from, std::size_t count, BvhNode* to) {
   });
 }
 
+/// The processors that the builder's own code is made for: any, and those with the wider instructions, which do the
+/// same arithmetic in fewer of them (three operands, and one to choose between two vectors), so that the hierarchy is
+/// the same. The passes over long runs, handed to the pool's threads, are made for any.
+enum class Isa { Any, Wide };
+
 /// Writes the subtree of `run`, whose first primitive ends up at position `first` of the leaf order, at `out`, which
 /// has room for the 2 × size − 1 nodes that a subtree can have at most, and returns how many it wrote. `known` are the
 /// run's bounds, when its parent gathered them. A long run is partitioned into `spare`, which then becomes the room of
 /// its halves while the run's own place becomes theirs to spare.
 std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafLists& leaves, int depth,
-                  std::uint32_t first, BvhNode* out, const std::optional<Bounds>& known = std::nullopt) {
+                  std::uint32_t first, BvhNode* out, const std::optional<Bounds>& known);
+#if defined(QM_BVH_EIGHT_LANES)
+[[gnu::target("avx")]] std::size_t build_wide(std::span<BuildPrimitive> run, const Spare& spare,
+                                              const LeafLists& leaves, int depth, std::uint32_t first, BvhNode* out,
+                                              const std::optional<Bounds>& known);
+#endif
+
+/// `build`'s body, made once for each of `Isa`: its halves are built by the same one.
+template <Isa kIsa>
+[[gnu::always_inline]] inline std::size_t build_run(std::span<BuildPrimitive> run, const Spare& spare,
+                                                    const LeafLists& leaves, int depth, std::uint32_t first,
+                                                    BvhNode* out, const std::optional<Bounds>& known) {
+  const auto build_half = [&](std::span<BuildPrimitive> half, const Spare& half_spare, std::uint32_t half_first,
+                              BvhNode* half_out, const std::optional<Bounds>& half_known) {
+#if defined(QM_BVH_EIGHT_LANES)
+    if constexpr (kIsa == Isa::Wide) {
+      return build_wide(half, half_spare, leaves, depth + 1, half_first, half_out, half_known);
+    }
+#endif
+    return build(half, half_spare, leaves, depth + 1, half_first, half_out, half_known);
+  };
   const Bounds bounds = known ? *known : bounds_of(run);
   const std::size_t n = run.size();
   const auto leaf_here = [&] {
@@ -507,17 +536,15 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
   const std::uint32_t upper_first = first + static_cast<std::uint32_t>(half);
   std::size_t lower_nodes = 0, upper_nodes = 0;
   if (n < kBvhParallelRun) {
-    lower_nodes = build(lower, lower_spare, leaves, depth + 1, first, out + 1, lower_bounds);
-    upper_nodes = build(upper, upper_spare, leaves, depth + 1, upper_first, out + 1 + lower_nodes, upper_bounds);
+    lower_nodes = build_half(lower, lower_spare, first, out + 1, lower_bounds);
+    upper_nodes = build_half(upper, upper_spare, upper_first, out + 1 + lower_nodes, upper_bounds);
   } else {
     // The second half starts beyond the most nodes that the first can have, and moves up behind them once both are
     // done, so that the two can be written side by side.
     BvhNode* const upper_out = out + 2 * half;
-    const auto build_lower = [&] {
-      lower_nodes = build(lower, lower_spare, leaves, depth + 1, first, out + 1, lower_bounds);
-    };
+    const auto build_lower = [&] { lower_nodes = build_half(lower, lower_spare, first, out + 1, lower_bounds); };
     const auto build_upper = [&] {
-      upper_nodes = build(upper, upper_spare, leaves, depth + 1, upper_first, upper_out, upper_bounds);
+      upper_nodes = build_half(upper, upper_spare, upper_first, upper_out, upper_bounds);
     };
     // The longer half first: this thread starts on it at once, while the shorter waits for a free thread. So the
     // longest runs start earliest, and what is left for the end, when the threads run out of work, is short.
@@ -531,6 +558,19 @@ std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafL
   out->offset = static_cast<std::uint32_t>(1 + lower_nodes);
   return 1 + lower_nodes + upper_nodes;
 }
+
+std::size_t build(std::span<BuildPrimitive> run, const Spare& spare, const LeafLists& leaves, int depth,
+                  std::uint32_t first, BvhNode* out, const std::optional<Bounds>& known) {
+  return build_run<Isa::Any>(run, spare, leaves, depth, first, out, known);
+}
+
+#if defined(QM_BVH_EIGHT_LANES)
+[[gnu::target("avx")]] std::size_t build_wide(std::span<BuildPrimitive> run, const Spare& spare,
+                                              const LeafLists& leaves, int depth, std::uint32_t first, BvhNode* out,
+                                              const std::optional<Bounds>& known) {
+  return build_run<Isa::Wide>(run, spare, leaves, depth, first, out, known);
+}
+#endif
 
 /// A list of `n` items on memory that all cores back at once, with its contents still to be written.
 template <class T>
@@ -719,7 +759,7 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
 
 /// The nodes of `bvh`, its prepared triangles and their sources, over the usable `triangles`; none if there are none.
 /// The working lists are given back before the wide layout is made.
-void build_nodes(TraceBvh& bvh, std::span<const TraceTriangle> triangles) {
+void build_nodes(TraceBvh& bvh, std::span<const TraceTriangle> triangles, [[maybe_unused]] Isa isa) {
   const Primitives primitives = primitives_of(triangles);
   const std::size_t n = primitives.list.size;
   if (n == 0) return;
@@ -735,16 +775,19 @@ void build_nodes(TraceBvh& bvh, std::span<const TraceTriangle> triangles) {
   const UnsetList<std::uint32_t> places(spare_size);
   const Spare spare{spare_primitives.all(), {bins[0].all(), bins[1].all(), bins[2].all()}, places.all()};
   const LeafLists leaves{triangles, bvh.prepared.data(), bvh.source_index.data()};
-  bvh.nodes.resize(build(primitives.list.all(), spare, leaves, 0, 0, bvh.nodes.data(), primitives.bounds));
+#if defined(QM_BVH_EIGHT_LANES)
+  const auto builder = isa == Isa::Wide ? &build_wide : &build;
+#else
+  const auto builder = &build;
+#endif
+  bvh.nodes.resize(builder(primitives.list.all(), spare, leaves, 0, 0, bvh.nodes.data(), primitives.bounds));
 }
 
-}  // namespace
-
-Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles) {
+Result<TraceBvh, TraceError> build_for(std::span<const TraceTriangle> triangles, Isa isa) {
   triangles = triangles.first(std::min(triangles.size(), kMaxBvhTriangles));
   try {
     TraceBvh bvh;
-    build_nodes(bvh, triangles);
+    build_nodes(bvh, triangles, isa);
     // Without room for the wide layout, rays walk the nodes themselves.
     try {
       bvh.wide = widen(bvh.nodes);
@@ -755,6 +798,19 @@ Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles)
   } catch (const std::bad_alloc&) {
     return fail(trace_errors::OutOfMemory{});
   }
+}
+
+}  // namespace
+
+Result<TraceBvh, TraceError> bvh_build(std::span<const TraceTriangle> triangles) {
+#if defined(QM_BVH_EIGHT_LANES)
+  if (bvh_detail::kHasEightLanes) return build_for(triangles, Isa::Wide);
+#endif
+  return build_for(triangles, Isa::Any);
+}
+
+Result<TraceBvh, TraceError> bvh_detail::build_for_any_processor(std::span<const TraceTriangle> triangles) {
+  return build_for(triangles, Isa::Any);
 }
 
 }  // namespace qm

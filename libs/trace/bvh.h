@@ -559,6 +559,10 @@ template <class OnHit>
 }
 #endif
 
+/// The build on code made for any processor, which `bvh_build` takes where the processor has no wider instructions:
+/// the same hierarchy.
+Result<TraceBvh, TraceError> build_for_any_processor(std::span<const TraceTriangle> triangles);
+
 }  // namespace bvh_detail
 
 template <class OnHit>

@@ -345,6 +345,8 @@ TEST(Bvh, BuildsWhatThePlainRecursiveBuildBuilds) {
     const TraceTriangle& t = triangles[bvh.source_index[i]];
     ASSERT_EQ(bvh.prepared[i], (PreparedTriangle{t.p0, t.p1 - t.p0, t.p2 - t.p0})) << i;
   }
+  // The build made for processors without the wider instructions gives the same.
+  EXPECT_EQ(bvh_detail::build_for_any_processor(triangles).value(), bvh);
 }
 
 TEST(Bvh, SameNodesOnAnyNumberOfThreads) {
