@@ -214,7 +214,7 @@ Vec3f concentric_disk(float u, float v) {
   return {radius * std::cos(angle), radius * std::sin(angle), 0};
 }
 
-void Bsdf::prepare(Vec3f wo) {
+void Bsdf::prepare(const Vec3f& wo) {
   if (is_prepared_for(*this, wo)) return;
   Bsdf& b = *this;
   const float m = b.metallic;
@@ -354,12 +354,5 @@ std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, const Vec3f& wo, float u
   if (!is_prepared_for(bsdf, wo)) return sample_unprepared(bsdf, wo, u0, u1, u2);
   return sample_prepared(bsdf, wo, u0, u1, u2);
 }
-
-LinearRgb bsdf_albedo(const Bsdf& b) {
-  const float m = b.metallic;
-  return b.base.map([&](float c) { return std::min(b.f0d * (1 - m) + c * m + c * (1 - m) * (1 - b.f0d), 1.0f); });
-}
-
-bool is_pure_delta(const Bsdf& b) { return b.delta && b.diff <= 0 && b.ms <= 0; }
 
 }  // namespace qm

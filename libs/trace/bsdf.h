@@ -34,7 +34,7 @@ struct Bsdf {
   bool inside = false;  ///< Within solid glass.
 
   /// Works out the lobe probabilities for `wo`, unless they are worked out for it already.
-  void prepare(Vec3f wo);
+  void prepare(const Vec3f& wo);
 };
 
 struct BsdfEval {
@@ -74,8 +74,11 @@ inline BsdfEval bsdf_eval(const Bsdf& bsdf, Vec3f wo, Vec3f wi);
 inline bool bsdf_passes_light(const Bsdf& bsdf) { return !bsdf.delta && bsdf.trans > 0; }
 std::optional<BsdfSample> bsdf_sample(const Bsdf& bsdf, const Vec3f& wo, float u0, float u1, float u2);
 /// What the denoiser takes the surface's colour to be.
-LinearRgb bsdf_albedo(const Bsdf& bsdf);
-bool is_pure_delta(const Bsdf& bsdf);
+inline LinearRgb bsdf_albedo(const Bsdf& b) {
+  const float m = b.metallic;
+  return b.base.map([&](float c) { return std::min(b.f0d * (1 - m) + c * m + c * (1 - m) * (1 - b.f0d), 1.0f); });
+}
+inline bool is_pure_delta(const Bsdf& b) { return b.delta && b.diff <= 0 && b.ms <= 0; }
 
 /// The unpolarised reflectance of a dielectric boundary at cosine `cos` with relative index `eta`.
 float fresnel_dielectric(float cos, float eta);
