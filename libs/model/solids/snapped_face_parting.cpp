@@ -187,6 +187,8 @@ struct CornerParting {
   bool around_touch = false;  ///< A fan around a point where the other solid touches the face (`fan_around_touch`).
   Vec3 hub{};                 ///< The point that a fan is around (`fan_around`).
   std::optional<Segment> strip_of;  ///< The bent side that a strip holds (`strip_along_side`), if that is the way.
+  /// Of a strip: whether its new corners meet the other solid's side only in the plane that its rest turns to.
+  bool turned_to_meet = false;
 };
 
 /// Whether the sides of each triangle pass clear of `other`.
@@ -565,6 +567,14 @@ std::optional<CornerParting> fan_around_touch(const FacePolygon& face, std::span
   return parting;
 }
 
+/// Whether the snap moved one corner of the face, or the two ends of one side.
+bool moved_by_a_corner_or_side(const MovedCorners& corners, std::size_t n) {
+  if (corners.others.empty()) return true;
+  if (corners.others.size() != 1) return false;
+  const std::size_t other = corners.others.front();
+  return other == (corners.tip + 1) % n || corners.tip == (other + 1) % n;
+}
+
 /// The volume of the cone from `apex` over the quadrilateral `a` `b` `c` `d`, parted into triangles from `a`.
 double quad_fan_volume(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& apex) {
   const Vec3 to_a = a - apex;
@@ -590,7 +600,10 @@ std::optional<std::pair<double, double>> line_crossing(Vec2 from, Vec2 along, Ve
 /// its unmoved side towards the bent one, no farther than through that side's middle, so that the two pieces bound
 /// the volume that the face did (`rest_plane`), where the new corners laid into it still lie within the tolerance of
 /// the other solid's side: laid back into the plane the face had, the rest would give back to its solid the volume
-/// that the snap took, as much as a thousandth of an inch along the whole face.
+/// that the snap took, as much as a thousandth of an inch along the whole face. Where the snap moved the bent side
+/// farther than the tolerance off the plane the face had, and the other solid's side with it, the new corners laid
+/// into that plane miss the other's side while laid into the turned plane they meet it: the strip takes them there
+/// (`turned_to_meet`).
 std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span<const Vec2> flat,
                                               const MovedCorners& corners, const SolidOperand& other) {
   const std::size_t n = face.outer.size();
@@ -662,7 +675,9 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
     if (!(std::abs(off_flat - off_through) > 0)) return corners.plane;
     return turned(std::clamp(off_flat / (off_flat - off_through), 0.0, 1.0)).value_or(corners.plane);
   };
+  // A strip whose new corners meet the other's side in the plane the face had is taken before one turned to meet it.
   std::optional<CornerParting> parting;
+  std::optional<CornerParting> turned;
   for (const std::uint32_t index : other.faces_near(aabb_of(face.outer).grown(kFarthestLaying))) {
     for_each_side(other.faces[index], [&](const Vec3& a, const Vec3& b) {
       if (parting) return;
@@ -680,9 +695,11 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
         return distance(plane.project(p_on), p_at->on_other) <= kTolerance &&
                distance(plane.project(q_on), q_at->on_other) <= kTolerance;
       };
-      if (!meets_other(corners.plane)) return;
+      const bool turned_to_meet = !meets_other(corners.plane);
+      if (turned_to_meet && (turned || !moved_by_a_corner_or_side(corners, n))) return;
       Plane plane = rest_plane(p_on, q_on);
       if (!meets_other(plane)) plane = corners.plane;
+      if (!meets_other(plane)) return;
       const Vec3 p = plane.project(p_on);
       const Vec3 q = plane.project(q_on);
       FacePolygon strip{.attrs = face.attrs, .outer = {p, face.outer[i], face.outer[j], q}, .plane = face.plane};
@@ -692,11 +709,14 @@ std::optional<CornerParting> strip_along_side(const FacePolygon& face, std::span
         if (c == before) break;
       }
       rest.outer.push_back(p);
-      parting = CornerParting{{std::move(strip), std::move(rest)}, {{q, p}}};
-      parting->strip_of = Segment{face.outer[i], face.outer[j]};
+      std::optional<CornerParting>& found = turned_to_meet ? turned : parting;
+      found = CornerParting{{std::move(strip), std::move(rest)}, {{q, p}}};
+      found->strip_of = Segment{face.outer[i], face.outer[j]};
+      found->turned_to_meet = turned_to_meet;
     });
     if (parting) break;
   }
+  if (!parting) parting = std::move(turned);
   if (!parting) return std::nullopt;
   for (FacePolygon& piece : parting->pieces) refit_plane(piece);
   return parting;
@@ -812,14 +832,6 @@ struct BentFaces {
   std::vector<std::optional<MovedCorners>> bent;
   std::vector<std::optional<CornerParting>> partings;
 };
-
-/// Whether the snap moved one corner of the face, or the two ends of one side.
-bool moved_by_a_corner_or_side(const MovedCorners& corners, std::size_t n) {
-  if (corners.others.empty()) return true;
-  if (corners.others.size() != 1) return false;
-  const std::size_t other = corners.others.front();
-  return other == (corners.tip + 1) % n || corners.tip == (other + 1) % n;
-}
 
 /// Whether a side of the face runs beside a side of `other` at a hair's angle (`runs_beside_a_side`).
 bool has_side_beside_a_side(const FacePolygon& face, const SolidOperand& other) {
@@ -968,6 +980,15 @@ bool touched_at_bent_corner(const std::optional<CornerParting>& parting, const F
   return at(corners.tip) || std::ranges::any_of(corners.others, at);
 }
 
+/// Whether every side that parts the one face passes every side that parts the other farther than `kFarthestLaying`.
+bool partings_pass_apart(const CornerParting& one, const CornerParting& other) {
+  return std::ranges::all_of(one.partings, [&](const Segment& side) {
+    return std::ranges::all_of(other.partings, [&](const Segment& across) {
+      return segment_segment_closest(side.a, side.b, across.a, across.b).distance > kFarthestLaying;
+    });
+  });
+}
+
 /// Drops the parting of each face of `own` that leans on a bent face of `other` near it: one that stays bent (it has
 /// holes or no way of parting) or turns nearly as the face does; there the cuts of each lean on the bend of the other.
 /// Two faces parted both, each into pieces flat through its own moved corners, lean on no bend wherever those corners
@@ -975,9 +996,14 @@ bool touched_at_bent_corner(const std::optional<CornerParting>& parting, const F
 /// face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
 /// that one was: each was bent onto the other, and their partings run through the same corners. Nor is one of two
 /// parted both where one is parted around a point where the other solid touches it that is a corner by which the other
-/// was bent: the pieces of both meet at that corner. A strip along a side of the other solid leans on nothing: its rest
-/// keeps the plane the face had, or that plane turned about its unmoved side, and the strip meets the other solid along
-/// that side. True when one was dropped.
+/// was bent: the pieces of both meet at that corner. Nor, where faces of the two run along each other, is one of two
+/// parted both, each bent by one corner or the two ends of one side, where every side that parts the one passes every
+/// side that parts the other farther than `kFarthestLaying`: the pieces of each are flat and meet the other's only
+/// along the sides that the snap saw. But a face parted into a strip in the plane it had is kept whole but for the
+/// strip only beside a face that stays bent (`drop_strips_not_beside_a_bent_face`), and a face leans on it still; one
+/// whose strip turned to meet the other solid's side is kept so only beside a flat triangle. A strip along a side of
+/// the other solid leans on nothing: its rest keeps the plane the face had, or that plane turned about its unmoved
+/// side, and the strip meets the other solid along that side. True when one was dropped.
 bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < own.partings.size(); ++i) {
@@ -990,10 +1016,20 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
       const bool each_other = (along == FacesRunAlong::Nowhere || by_one_corner) &&
                               holds_corner_bent_off(near, face, *own.bent[i]) &&
                               holds_corner_bent_off(face, near, *other.bent[index]);
+      if (!other.partings[index]) return true;
       const bool touched_at_corner = touched_at_bent_corner(own.partings[i], near, *other.bent[index]) ||
                                      touched_at_bent_corner(other.partings[index], face, *own.bent[i]);
-      return !other.partings[index] ||
-             (!each_other && !touched_at_corner && dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine);
+      // Where faces of the two run along each other, two faces each bent by one corner or the two ends of one side and
+      // parted both, every side that parts the one far from every side that parts the other, meet each other's pieces
+      // only along sides that the snap saw. A strip in the plane its face had stays only beside a face that stays
+      // bent, and leans on that bend.
+      const bool apart_by_a_corner_or_side =
+          along != FacesRunAlong::Nowhere && moved_by_a_corner_or_side(*own.bent[i], face.outer.size()) &&
+          moved_by_a_corner_or_side(*other.bent[index], near.outer.size()) &&
+          partings_pass_apart(*own.partings[i], *other.partings[index]) &&
+          (!other.partings[index]->strip_of || other.partings[index]->turned_to_meet);
+      return !each_other && !touched_at_corner && !apart_by_a_corner_or_side &&
+             dot(face.plane.normal, near.plane.normal) > kAlikeBentCosine;
     };
     if (std::ranges::any_of(other.operand.faces_near(aabb_of(face.outer)), leans_on)) {
       own.partings[i].reset();
@@ -1003,26 +1039,55 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
   return dropped;
 }
 
+/// Whether the loop has a side from `a` to `b`, either way.
+bool has_side(std::span<const Vec3> loop, const Vec3& a, const Vec3& b) {
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const Vec3& next = loop[(i + 1) % loop.size()];
+    if ((loop[i] == a && next == b) || (loop[i] == b && next == a)) return true;
+  }
+  return false;
+}
+
+/// Whether the snap moved of a face's corners only the two ends of its side from `a` to `b`.
+bool moved_only_ends_of(const MovedCorners& moved, std::span<const Vec3> outer, const Vec3& a, const Vec3& b) {
+  if (moved.others.size() != 1) return false;
+  const Vec3& tip = outer[moved.tip];
+  const Vec3& other = outer[moved.others.front()];
+  return (tip == a && other == b) || (tip == b && other == a);
+}
+
 /// Drops the strip of each face unless the snap moved only the two ends of its bent side, and the face beside it across
 /// that side was bent too, by one corner or the two ends of one side, and stays whole: the strip then meets that face
 /// along the side where the snap left the two, and the rest of the face keeps its plane, or turns about its unmoved
 /// side with the bend. Where the face beside is parted, its pieces leave the bent side where the strip does not; where
 /// it is flat, or either face was moved by more corners, the strip tilts off the edge the two had, and the volume
-/// beside it goes with the tilt. True when one was dropped.
-bool drop_strips_not_beside_a_bent_face(BentFaces& faces) {
+/// beside it goes with the tilt. A strip whose new corners meet the other solid's side only in the plane that its rest
+/// turns to (`turned_to_meet`) is kept the other way about: only where faces of the two solids run along each other,
+/// and the snap moved of the face beside only the two ends of that side too, and the face beside is parted with a
+/// triangle that keeps the side whole. The strip meets that triangle along the side, flat as it is; beside the face
+/// kept whole, its bend leans on the plane the face had, which the strip's corners left. True when one was dropped.
+bool drop_strips_not_beside_a_bent_face(BentFaces& faces, FacesRunAlong along) {
   bool dropped = false;
   for (std::size_t i = 0; i < faces.partings.size(); ++i) {
     std::optional<CornerParting>& parting = faces.partings[i];
     if (!parting || !parting->strip_of) continue;
     const auto& [a, b] = *parting->strip_of;
-    const auto bent_and_whole = [&](std::uint32_t index) {
+    const auto fits_beside = [&](std::uint32_t index) {
       const std::vector<Vec3>& outer = faces.operand.faces[index].outer;
-      return faces.bent[index] && !faces.partings[index] &&
-             moved_by_a_corner_or_side(*faces.bent[index], outer.size()) &&
-             std::ranges::find(outer, a) != outer.end() && std::ranges::find(outer, b) != outer.end();
+      if (!faces.bent[index] || !moved_by_a_corner_or_side(*faces.bent[index], outer.size()) ||
+          std::ranges::find(outer, a) == outer.end() || std::ranges::find(outer, b) == outer.end()) {
+        return false;
+      }
+      const std::optional<CornerParting>& beside = faces.partings[index];
+      if (!parting->turned_to_meet) return !beside;
+      const auto keeps_side = [&](const FacePolygon& piece) {
+        return piece.outer.size() == 3 && has_side(piece.outer, a, b);
+      };
+      return beside && along != FacesRunAlong::Nowhere && moved_only_ends_of(*faces.bent[index], outer, a, b) &&
+             std::ranges::any_of(beside->pieces, keeps_side);
     };
     if (!moved_by_a_corner_or_side(*faces.bent[i], faces.operand.faces[i].outer.size()) ||
-        std::ranges::none_of(faces.operand.faces_near(aabb_of(a, b)), bent_and_whole)) {
+        std::ranges::none_of(faces.operand.faces_near(aabb_of(a, b)), fits_beside)) {
       parting.reset();
       dropped = true;
     }
@@ -1078,8 +1143,8 @@ ModelResult<> part_bent_faces(SolidOperand& earlier, std::span<const FacePolygon
          drop_partings_leaning_on(later_faces, earlier_faces, along)) {
   }
   // A strip dropped leaves its face bent, and the other solid's faces beside it may lean on it.
-  const bool earlier_dropped = drop_strips_not_beside_a_bent_face(earlier_faces);
-  if (drop_strips_not_beside_a_bent_face(later_faces) || earlier_dropped) {
+  const bool earlier_dropped = drop_strips_not_beside_a_bent_face(earlier_faces, along);
+  if (drop_strips_not_beside_a_bent_face(later_faces, along) || earlier_dropped) {
     while (drop_partings_leaning_on(earlier_faces, later_faces, along) ||
            drop_partings_leaning_on(later_faces, earlier_faces, along)) {
     }

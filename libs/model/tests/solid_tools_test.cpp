@@ -678,6 +678,17 @@ TEST_F(SolidTools, TheRestOfAFaceBesideAStripTurnsWithTheBendSoThatThePiecesBoun
   expect_misfits_right({111673}, 3e-6);
 }
 
+TEST_F(SolidTools, AStripTurnedToMeetASideTheSnapTookBeyondTheToleranceIsPartedOffBesideATriangleThatKeepsItsSide) {
+  // In 122 a box's side lies on the upright edge of a 20-sided cylinder, the box's own upright edge 0.002 beside it on
+  // the cylinder's facet, and their tops flush. The snap moved the cylinder's edge 0.0014 into the box at its top and
+  // the box's corner with it onto the facet: the strip's new corners, laid into the plane the facet had, missed the
+  // box's edge, and laid into the plane its rest turns to they meet it. The facet across the cylinder's edge is parted
+  // by a triangle that keeps that edge whole, which the strip meets, and the box's side, bent by one corner, and that
+  // facet, parted far apart, no longer lean on each other. Kept whole and bent, the box's side and two facets were
+  // taken two ways, 3.1e-6 off. The same partings bring 20757, 42574 and 106185 in, 2.1e-6 to 1.1e-5 off before.
+  expect_misfits_right({122, 20757, 42574, 106185}, 1e-6);
+}
+
 TEST_F(SolidTools, BentFacesThatHoldEachOthersMovedCornersArePartedBothWhereOneIsPartedAroundWhereTheOtherTouchesIt) {
   // In 1299 the snap, whose turns did not settle, bent a side of an L-shaped prism by one corner and the slanted side
   // of a triangular prism by all four, each holding a corner by which the other was bent: both had a way of parting,
