@@ -683,6 +683,16 @@ int assign_depths(const BvhList<BvhNode>& nodes, std::size_t begin, std::size_t 
   return std::max(lower, upper);
 }
 
+/// A wide node with no boxes. Held as a constant, its padding is zero too.
+constexpr WideBvhNode empty_wide() {
+  WideBvhNode w{};
+  for (auto* lanes : {&w.min_x, &w.min_y, &w.min_z}) lanes->fill(kInf);
+  for (auto* lanes : {&w.max_x, &w.max_y, &w.max_z}) lanes->fill(-kInf);
+  w.axis.fill(3);
+  return w;
+}
+constexpr WideBvhNode kEmptyWide = empty_wide();
+
 /// The wide layout of `nodes`. Its nodes stand for the interior nodes at a depth divisible by 3, in the same order.
 BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
   BvhList<WideBvhNode> wide;
@@ -694,37 +704,34 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
   // Each level of wide nodes leaves at most seven boxes waiting.
   if (7 * (deepest / 3 + 1) >= static_cast<int>(kWideStackSize)) return wide;
   const auto is_root = [&](std::size_t i) { return depth[i] != kLeafDepth && depth[i] % 3 == 0; };
-  // Each wide node's place is the number of roots before it, counted piece by piece.
+  // Each wide node's place is the number of roots before it: its rank among the roots of its piece, counted as the
+  // pieces are, plus the roots of the pieces before.
   const std::size_t pieces = (nodes.size() + kPiece - 1) / kPiece;
   std::vector<std::uint32_t> starts(pieces + 1, 0);
-  const UnsetList<std::uint32_t> indices(nodes.size());
-  std::uint32_t* const index = indices.items.get();
+  const UnsetList<std::uint32_t> ranks(nodes.size());
+  std::uint32_t* const rank = ranks.items.get();
   parallel_runs(nodes.size(), kPiece, [&](std::size_t begin, std::size_t end) {
     std::uint32_t count = 0;
-    for (std::size_t i = begin; i < end; ++i) count += is_root(i);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (is_root(i)) rank[i] = count++;
+    }
     starts[begin / kPiece + 1] = count;
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) starts[piece + 1] += starts[piece];
-  parallel_runs(nodes.size(), kPiece, [&](std::size_t begin, std::size_t end) {
-    std::uint32_t count = starts[begin / kPiece];
-    for (std::size_t i = begin; i < end; ++i) {
-      if (is_root(i)) index[i] = count++;
-    }
-  });
+  const auto index = [&](std::size_t i) { return starts[i / kPiece] + rank[i]; };
   size_fresh(wide, starts[pieces]);
   // The fill costs the most of these passes, and its pieces are shorter, so that none is left long at the end.
   parallel_runs(nodes.size(), kPiece / 4, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (!is_root(i)) continue;
-      WideBvhNode& w = wide[index[i]];
-      w = {};
-      for (auto* lanes : {&w.min_x, &w.min_y, &w.min_z}) lanes->fill(kInf);
-      for (auto* lanes : {&w.max_x, &w.max_y, &w.max_z}) lanes->fill(-kInf);
-      w.axis.fill(3);
+      // Made whole aside and copied once, its padding as the empty node's: set and then filled where it lies, it
+      // took a third longer.
+      WideBvhNode w;
+      std::memcpy(&w, &kEmptyWide, sizeof w);
       const auto place = [&](unsigned slot, std::size_t at) {
         const BvhNode& node = nodes[at];
         if (node.count == 0) {
-          w.child[slot] = index[at];
+          w.child[slot] = index(at);
         } else {
           w.child[slot] = node.offset;
           w.count[slot] = node.count;
@@ -752,6 +759,7 @@ BvhList<WideBvhNode> widen(const BvhList<BvhNode>& nodes) {
           for (unsigned c = 0; c < 2; ++c) place(4 * a + 2 * b + c, children(grandchild)[c]);
         }
       }
+      std::memcpy(&wide[index(i)], &w, sizeof w);
     }
   });
   return wide;
