@@ -468,8 +468,10 @@ template <bool kEight, class OnHit>
   Pending stack[trace::kWideStackSize];
   std::size_t depth = 0;
   Pending at;
-  // Goes on to the nearest of the boxes of `node` that the ray enters, and keeps the others to come back to.
-  const auto descend = [&](const WideBvhNode& node, unsigned hits, const float* enter, const float* exit) {
+  // Goes on to the nearest of the boxes of `node` that the ray enters, and keeps the others to come back to. Built in
+  // where it is asked for: called, it would hand `at` back through memory on every step of the walk.
+  const auto descend = [&](const WideBvhNode& node, unsigned hits, const float* enter, const float* exit)
+      __attribute__((always_inline)) {
     unsigned first = static_cast<unsigned>(std::countr_zero(hits));
     // Most nodes that a ray enters at all it enters through one box, which needs no order.
     if ((hits & (hits - 1)) != 0) {
