@@ -258,12 +258,29 @@ class FaceCutter::Maker {
     if (meetings_ == SideMeetings::ByPair) return nearest_meeting(ending, sides, ending_is_first);
     // A crossing decided for a side of `other` by a face around it is this end's only where this end lies at that
     // side, or where the ending's side runs along the face and so passes through its plane nowhere in particular.
+    // A side that runs along the face yet passes through its plane, from beyond the tolerance on one hand to beyond
+    // it on the other, can meet several sides of `other` along the stretch where it lies within the tolerance: the
+    // nearest of the crossings decided for it is this end's, whatever order the face lists its sides in.
     const auto along = vec3_normalize_checked(ending.side->to - ending.side->from);
     const bool runs_along_face = !along || std::abs(dot(*along, other.plane.normal)) < kRunningAlongSine;
+    const bool passes_along =
+        runs_along_face && leaves_plane_along(ending.side->from, ending.side->to, other.plane) == OffPlane::Through;
+    if (passes_along) {
+      std::optional<Vec3> nearest;
+      for (const Side& passed : sides) {
+        const auto known = crossings_.find(key(passed));
+        if (known != crossings_.end() && known->second &&
+            (!nearest || distance(*known->second, ending.point) < distance(*nearest, ending.point))) {
+          nearest = known->second;
+        }
+      }
+      if (nearest) return nearest;
+    }
     for (const Side& passed : sides) {
       const auto known = crossings_.find(key(passed));
       if (known != crossings_.end() && known->second &&
-          (runs_along_face || point_segment_distance(ending.point, passed.from, passed.to) <= kDecidedReach)) {
+          ((runs_along_face && !passes_along) ||
+           point_segment_distance(ending.point, passed.from, passed.to) <= kDecidedReach)) {
         return *known->second;
       }
     }
@@ -281,7 +298,10 @@ class FaceCutter::Maker {
       return reach <= kMeetingReach && (from < 0) != (to < 0) &&
              point_segment_distance(crossing_of(passed, own_plane), ending.side->from, ending.side->to) <= kTolerance;
     };
+    // Such a side meets here only the sides of `other` that pass near this end: one farther off is left undecided
+    // for the faces that end at it, as the side may meet it where it passes there within the tolerance.
     for (const Side& passed : sides) {
+      if (passes_along && !(point_segment_distance(ending.point, passed.from, passed.to) <= kMeetingReach)) continue;
       const auto [known, is_new] = crossings_.try_emplace(key(passed));
       if (!is_new || !passes(passed)) continue;
       known->second = ending_is_first ? sides_crossing(*ending.side, passed) : sides_crossing(passed, *ending.side);

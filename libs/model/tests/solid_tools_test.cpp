@@ -1667,6 +1667,17 @@ TEST_F(SolidTools, APointTakenInWhereTheSolidTouchesItselfAlongASideIsPartedOffF
   expect_misfits_right({51021}, 1e-8);
 }
 
+TEST_F(SolidTools, AnEdgeThatRunsAlongAFaceThroughItsPlaneEndsItsCutAtTheNearestMeetingDecidedForIt) {
+  // In 6083 a square prism turned 45 degrees sits in a box, with two opposite edges along two of the box's sides
+  // within the tolerance, each passing through that side's plane a third of the way along. A prism face along such an
+  // edge ended its cut with the box's side at the first meeting of the edge with a side of the box that the face found,
+  // at the box's far edge, so that the cut ran the whole length of the edge, and the points parting the box's side
+  // around the cut's ends, taken into the other prism face along the edge, bent it by 0.0078 cubic inches (1.5e-6).
+  // The cut ends at the nearest meeting, and an end that finds none decides nothing for the box's sides farther off,
+  // which the edge may meet where it passes them: 13054 and 45596 came out 5.6e-6 and 3.1e-6 so.
+  expect_misfits_right({6083, 13054, 45596}, 1e-7);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
