@@ -556,6 +556,47 @@ std::vector<Segment> lines_beside_cut(const FacePolygon& face, const MadeCuts& m
   return parting;
 }
 
+/// The line that parts the face beside its side from `p` to `q`, inside it, from the side before (from `before` to `p`)
+/// to the side after (from `q` to `after`): none where there is no room for one clear of the other solid and of the
+/// face's cuts.
+std::optional<Segment> line_beside_side(const FacePolygon& face, const MadeCuts& made, const SolidOperand& other,
+                                        const Vec3& before, const Vec3& p, const Vec3& q, const Vec3& after) {
+  const auto along = vec3_normalize_checked(q - p);
+  if (!along || !(distance(p, q) > kLeastPartingRoom)) return std::nullopt;
+  const Vec3& normal = face.plane.normal;
+  Vec3 inward = cross(normal, *along);
+  if (face.locate((p + q) / 2 + inward * kPartingReach, 1e-9) != PointInPolygon::Inside) inward = -inward;
+  const Vec3 start = p + inward * kPartingReach;
+  const auto first = meeting_with_side(normal, start, *along, before, p);
+  const auto last = meeting_with_side(normal, start, *along, q, after);
+  if (!first || !last) return std::nullopt;
+  const Segment line{*first, *last};
+  const bool inside = std::ranges::all_of(std::array{0.25, 0.5, 0.75}, [&](double t) {
+    return face.locate(lerp(line.a, line.b, t), 1e-9) == PointInPolygon::Inside;
+  });
+  if (!inside || !clear_of(other, line.a) || !clear_of(other, line.b) || !clear_of(other, (line.a + line.b) / 2)) {
+    return std::nullopt;
+  }
+  const bool meets_cut = std::ranges::any_of(made.cuts, [&](const Segment& cut) {
+    return segment_segment_closest(line.a, line.b, cut.a, cut.b).distance <= kTolerance;
+  });
+  if (meets_cut) return std::nullopt;
+  return line;
+}
+
+/// Whether a face of `solid` but `f` across its side from `p` to `q` holds the point over its own area: there a piece
+/// of that face between the side and the point keeps the point in that face's plane, and the side does not take it.
+bool held_across_side(const SolidOperand& solid, std::uint32_t f, const Vec3& p, const Vec3& q, const Vec3& point) {
+  return std::ranges::any_of(solid.faces_near(aabb_of(p, q).grown(kTolerance)), [&](std::uint32_t across) {
+    if (across == f) return false;
+    bool shares_side = false;
+    for_each_side(solid.faces[across], [&](const Vec3& a, const Vec3& b) {
+      shares_side = shares_side || (distance(a, q) <= kTolerance && distance(b, p) <= kTolerance);
+    });
+    return shares_side && solid.faces[across].locate(point, 1e-9) == PointInPolygon::Inside;
+  });
+}
+
 /// A cut of the face that runs across it from side to side, a hair off its plane all the way, on the same hand of it:
 /// a side of the other solid passes along the face within the tolerance, and both faces along that side made the cut
 /// along it. Where its ends cannot be parted around, every piece of the face that holds the cut leans by the whole way,
@@ -620,9 +661,13 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
   // a hair inside the other solid's face does, comes into that face's cut there: every piece of the face that holds
   // the cut takes the point and leans by as much over its whole width, in the results that keep this face's pieces
   // beside it and not in the others, which then miss each other by the wedge under those pieces. So that face is
-  // parted beside the cut on either hand, and only the strips between lean. These are the cuts so taken in, by solid
-  // (0 for this one), face and cut, with the lines beside each; none for an end where one of its faces has no such
-  // lines, as strips beside some of them alone move the meeting there onto the others.
+  // parted beside the cut on either hand, and only the strips between lean. So too where a side of that face takes the
+  // point in, as where the sharp edge runs a hair outside the face along the plane of the face across its side: that
+  // face is parted beside the side, and only the strip between leans; not where the face across the side holds the
+  // point over its own area, as a thin piece of it then keeps the point flat. These are the cuts and sides so taken
+  // in, by solid (0 for this one), face and cut, or side after the face's cuts, with the lines beside each; none for an
+  // end where one of its faces has no such lines, as strips beside some of them alone move the meeting there onto the
+  // others.
   using TakenIn = std::array<std::size_t, 3>;
   std::vector<std::pair<TakenIn, std::vector<Segment>>> taking_in;
   const auto taken_in = [&](std::uint32_t parted, std::span<const Way> ways) {
@@ -644,6 +689,27 @@ void part_around_bent_ends(const SolidOperand& solid, const SolidOperand& other,
             if (beside.empty()) return;
             found.emplace_back(TakenIn{of, g, k}, std::move(beside));
           }
+          std::size_t side = cuts.size();
+          bool parted_beside = true;
+          for_each_loop(holder.faces[g], [&](const std::vector<Vec3>& loop) {
+            const std::size_t n = loop.size();
+            for (std::size_t i = 0; i < n; ++i, ++side) {
+              const Vec3& p = loop[i];
+              const Vec3& q = loop[(i + 1) % n];
+              if (!parted_beside || !(point_segment_distance(point, p, q) <= kTolerance) ||
+                  held_across_side(holder, g, p, q, point)) {
+                continue;
+              }
+              const auto line = line_beside_side(holder.faces[g], cuts_of[g], of == 0 ? other : solid,
+                                                 loop[(i + n - 1) % n], p, q, loop[(i + 2) % n]);
+              if (!line) {
+                parted_beside = false;
+                continue;
+              }
+              found.emplace_back(TakenIn{of, g, side}, std::vector<Segment>{*line});
+            }
+          });
+          if (!parted_beside) return;
         }
       }
     }

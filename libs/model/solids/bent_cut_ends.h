@@ -29,7 +29,8 @@ struct MadeCuts {
 /// plane all the way, the face is parted along a line beside it instead, and only the strip between the two leans;
 /// where one runs so across the face from side to side and its ends cannot be parted around, the face is parted along
 /// a line beside it on either hand, and only the strips between lean; so is a face of either solid whose cut takes in a
-/// parting point a hair off its plane, as where the sharp edge of a wedge runs a hair inside it.
+/// parting point a hair off its plane, as where the sharp edge of a wedge runs a hair inside it, and beside its side
+/// one whose side takes such a point in.
 /// Where a side of the other solid runs along the face to the point, the cuts that the two faces along it made are one
 /// way, which keeps the side where its far end lies in the face's plane. Where the sides met where the point leaves the
 /// fewest planes (`cramped`), a side of a flat face too short to be parted short of the corner near the point runs on

@@ -1592,6 +1592,16 @@ TEST_F(SolidTools, AnEdgeAHairInsideAFaceWhosePartingsComeIntoItsCutLeansOnlyStr
   expect_misfits_right({8101, 5351, 29676}, 1e-6);
 }
 
+TEST_F(SolidTools, AFaceWhoseSideTakesInPartingPointsLeansOnlyAStripBesideIt) {
+  // In 4612 a triangular prism's sloping face passes a box's upright corner edge 0.00085 outside the box's face
+  // across it, and the prism's top and bottom part that sloping face around where they meet it. Its parting points
+  // there, in the plane of the box's other face along the edge, came into the side of the box's face, which leaned by
+  // as much over its whole width in the union alone: 1.3e-5 of the two. Now that face is parted beside its side, and
+  // only the strip between leans. In 40702 the points lie over the face across the side instead, and a thin piece of
+  // that face keeps them flat: there the face is not parted, or the union would take the points into its side.
+  expect_misfits_right({4612, 35800, 25271, 40702}, 1e-6);
+}
+
 TEST_F(SolidTools, ACornerThatSlidesAlongASideToItsEndGoesOntoThatCornerInEitherSolidsFrame) {
   // In 1492 an eight-sided cylinder's top edge runs 0.0014 inside a triangular prism's face and 0.0006 over its top,
   // and the prism's corner, laid into the cylinder's end, slides along a side of that end to its own top face, which
