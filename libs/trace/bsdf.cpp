@@ -88,19 +88,19 @@ EnergyTables build_tables() {
   parallel_for(kN, [&](std::size_t row) {
     const int ri = static_cast<int>(row);
     const float r = static_cast<float>(ri) / (kN - 1);
-    const float alpha = std::max(r * r, kMinGgxAlpha);
+    const float alpha = std::max(r * r, kMinGgxAlpha), alpha2 = alpha * alpha;
     for (int mi = 0; mi < kN; ++mi) {
       const float mu = std::max(static_cast<float>(mi) / (kN - 1), 0.001f);
       const Vec3f wo{std::sqrt(1 - mu * mu), 0, mu};
       const VisibleFrame frame = visible_frame(wo, alpha);
-      const float lambda_o = lambda(wo, alpha);
+      const float lambda_o = lambda(wo, alpha2);
       const float g1_o = g1(lambda_o);
       float sum_e = 0, sum_b = 0;
       for (const DiskPoint& point : disk) {
         const Vec3f h = visible_normal(frame, point, alpha);
         const Vec3f wi = reflect_about(wo, h);
         if (wi.z <= 0) continue;
-        const float w = g2(lambda_o, wi, alpha) / g1_o;
+        const float w = g2(lambda_o, wi, alpha2) / g1_o;
         const float c = clamp01(dot(wo, h));
         sum_e += w;
         sum_b += w * pow5(1 - c);
@@ -227,12 +227,13 @@ void Bsdf::prepare(const Vec3f& wo) {
   const EnergyPair at = b.delta ? EnergyPair{} : energy_pair(b.roughness, wo.z);
   b.e_o = b.delta ? 1.0f : at.e;
   const float spec_diel = reflectance_is_albedo ? f : schlick_albedo(at, b.f0d);
-  b.lambda_o = lambda(wo, b.alpha);
+  b.lambda_o = lambda(wo, b.alpha2);
   b.g1_o = g1(b.lambda_o);
-  b.diffuse_o = diffuse_weight(b, spec_diel);
+  const float diffuse_o = diffuse_weight(b, spec_diel);
+  b.diffuse_f = b.base * (diffuse_o * kInvPi);
   // A lobe with no metal adds nothing for it, so its tables are not read.
   float spec = (1 - m) * spec_diel + (m > 0 ? m * spec_albedo_metal(b, wo.z, at) : 0.0f);
-  float diff = b.diffuse_o * lb;
+  float diff = diffuse_o * lb;
   // A surface without transmission has no such lobe: worked out, it would be 0 all the same.
   float trans = b.transmission == 0 ? 0.0f : (1 - m) * b.transmission * (1 - f) * std::max(lb, 0.05f);
   float ms = 0;
@@ -276,8 +277,8 @@ BsdfEval bsdf_terms::transmitted(const Bsdf& b, Vec3f wo, Vec3f wi) {
   if (b.thin) {
     const Vec3f wm{wi.x, wi.y, -wi.z};
     if (const HalfVector half = half_vector(wo, wm); half.k > 0) {
-      const float k = half.k, d = ggx_d(half.h, b.alpha);
-      f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha) / (4 * wo.z * wm.z));
+      const float k = half.k, d = ggx_d(half.h, b.alpha2);
+      f += tint * ((1 - f_diel(b, k)) * d * g2(b.lambda_o, wm, b.alpha2) / (4 * wo.z * wm.z));
       pdf += b.trans * d_visible(b, wo, k, d) / (4 * k);
     }
   } else {
@@ -288,9 +289,9 @@ BsdfEval bsdf_terms::transmitted(const Bsdf& b, Vec3f wo, Vec3f wi) {
       const float dd = ci + co / b.eta;
       if (dd * dd > 1e-12f) {
         const float fr = fresnel_dielectric(co, b.eta);
-        const float d = ggx_d(h, b.alpha);
+        const float d = ggx_d(h, b.alpha2);
         f += tint *
-             ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
+             ((1 - fr) * d * g2(b.lambda_o, wi, b.alpha2) * std::fabs(ci * co) / (std::fabs(wi.z) * wo.z * dd * dd));
         pdf += b.trans * d_visible(b, wo, co, d) * std::fabs(ci) / (dd * dd);
       }
     }

@@ -18,12 +18,13 @@ struct Bsdf {
   Vec3f prepared_for{};
   // Lobe probabilities for `prepared_for`, summing to 1, and the specular albedo in that direction.
   float spec = 1, diff = 0, trans = 0, ms = 0, e_o = 1;
-  float diffuse_o = 0;  ///< The diffuse lobe's weight for `prepared_for`, which every evaluation for it scales by.
-  float lambda_o = 0;   ///< The GGX shadowing term Λ of `prepared_for`, which every evaluation for it reads twice.
-  float g1_o = 1;       ///< The masking of `prepared_for`, 1 / (1 + Λ), which every density for it scales by.
+  LinearRgb diffuse_f{};  ///< What the diffuse lobe gives for `prepared_for`, towards any direction above.
+  float lambda_o = 0;     ///< The GGX shadowing term Λ of `prepared_for`, which every evaluation for it reads twice.
+  float g1_o = 1;         ///< The masking of `prepared_for`, 1 / (1 + Λ), which every density for it scales by.
   LinearRgb base{};
   float metallic = 0;
-  float alpha = 0.25f;  ///< The GGX width, the square of `roughness`.
+  float alpha = 0.25f;     ///< The GGX width, the square of `roughness`.
+  float alpha2 = 0.0625f;  ///< The square of `alpha`, which the distribution and the shadowing read.
   float transmission = 0;
   float eta = 1.5f;  ///< Of the far side over this one.
   float roughness = 0.5f;
@@ -60,6 +61,7 @@ inline Bsdf bsdf_new(const Shade& shade, bool entering, bool thin) {
   b.roughness = r;
   b.glass = shade.transmission > 0;
   b.alpha = std::max(r * r, trace::kMinGgxAlpha);
+  b.alpha2 = b.alpha * b.alpha;
   b.delta = r < trace::kMinRoughness;
   b.transmission = std::clamp(shade.transmission, 0.0f, 1.0f);
   b.eta = thin || entering ? ior : 1 / ior;
@@ -110,9 +112,8 @@ inline LinearRgb schlick3(LinearRgb f0, float c) {
   return f0.map([&](float f) { return f + (1 - f) * m; });
 }
 
-/// The GGX distribution of normals of width `a`.
-inline float ggx_d(Vec3f h, float a) {
-  const float a2 = a * a;
+/// The GGX distribution of normals of a width whose square is `a2`.
+inline float ggx_d(Vec3f h, float a2) {
   const float k = h.z * h.z * (a2 - 1) + 1;
   const float d = a2 / (kPiF * k * k);
   return std::isfinite(d) ? d : 0;
@@ -132,15 +133,15 @@ inline HalfVector half_vector(Vec3f wo, Vec3f w) {
   return {h, dot(wo, h)};
 }
 
-/// The GGX shadowing term Λ of direction `w`.
-inline float lambda(Vec3f w, float a) {
+/// The GGX shadowing term Λ of direction `w`, for a width whose square is `a2`.
+inline float lambda(Vec3f w, float a2) {
   const float z2 = w.z * w.z;
   if (z2 <= 0) return std::numeric_limits<float>::infinity();
-  return (-1 + std::sqrt(1 + a * a * (1 - z2) / z2)) / 2;
+  return (-1 + std::sqrt(1 + a2 * (1 - z2) / z2)) / 2;
 }
 /// Shadowing and masking together, given Λ of the outgoing direction.
-inline float g2(float lambda_o, Vec3f wi, float a) {
-  const float g = 1 / (1 + lambda_o + lambda(wi, a));
+inline float g2(float lambda_o, Vec3f wi, float a2) {
+  const float g = 1 / (1 + lambda_o + lambda(wi, a2));
   return std::isfinite(g) ? g : 0;
 }
 
@@ -183,7 +184,7 @@ BsdfEval transmitted(const Bsdf& b, Vec3f wo, Vec3f wi);
   LinearRgb f{};
   float pdf = 0;
   if (b.diff > 0) {
-    f += b.base * (b.diffuse_o * kInvPi);
+    f += b.diffuse_f;
     pdf += b.diff * wi.z * kInvPi;
   }
   if (b.ms > 0) {
@@ -192,8 +193,8 @@ BsdfEval transmitted(const Bsdf& b, Vec3f wo, Vec3f wi);
   }
   if (!b.delta && b.spec > 0) {
     if (const HalfVector half = half_vector(wo, wi); half.k > 0) {
-      const float k = half.k, d = ggx_d(half.h, b.alpha);
-      f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha) / (4 * wo.z * wi.z));
+      const float k = half.k, d = ggx_d(half.h, b.alpha2);
+      f += f_spec(b, k) * (d * g2(b.lambda_o, wi, b.alpha2) / (4 * wo.z * wi.z));
       pdf += b.spec * d_visible(b, wo, k, d) / (4 * k);
     }
   }
