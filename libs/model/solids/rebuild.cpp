@@ -631,13 +631,14 @@ class Rebuilder {
   /// keeps its plane. That only where the points lie off the plane by more than half the tolerance: nearer, the bend
   /// moves next to no volume, and the crack is left to close as it would. Nothing is taken apart where the new side is
   /// a side of polygons already, nor where more than one polygon would lose the points between the same two
-  /// neighbours, as those that lie on each other do, or the points would be left in none of them.
+  /// neighbours, as those that lie on each other do, or the points would be left in none of them. Points that lie off
+  /// the plane on both sides of it go apart in a flat piece for each run of them on one side.
   void cut_off_straight_bends() {
     struct Bend {
       std::size_t polygon;
       std::vector<std::uint32_t> tips;
       std::pair<std::uint32_t, std::uint32_t> beside;  ///< The neighbours before and after.
-      Plane piece;
+      std::vector<std::vector<BendPiece>> ways;
     };
     std::vector<Bend> bends;
     for (std::size_t p = 0; p < polygons_.size(); ++p) {
@@ -646,8 +647,8 @@ class Rebuilder {
       const IndexLoop& loop = polygons_[p].outer;
       const std::size_t n = loop.size();
       for (std::size_t i = 0; n > 3 && i < n; ++i) {
-        if (auto bend = straight_bend(polygons_[p], i)) {
-          bends.push_back({p, std::move(bend->tips), {loop[(i + n - 1) % n], bend->after}, bend->plane});
+        if (auto bend = straight_bend(polygons_[p], i, true)) {
+          bends.push_back({p, std::move(bend->tips), {loop[(i + n - 1) % n], bend->after}, std::move(bend->ways)});
         }
       }
     }
@@ -718,38 +719,69 @@ class Rebuilder {
     for (const Bend& bend : bends) ++polygons_bent[between(bend)];
     for (const Bend& bend : bends) {
       const auto [before, after] = bend.beside;
-      if (polygons_bent[between(bend)] != 1 || along.contains(std::minmax(before, after))) continue;
-      IndexLoop piece{before};
-      piece.insert(piece.end(), bend.tips.begin(), bend.tips.end());
-      piece.push_back(after);
+      if (polygons_bent[between(bend)] != 1) continue;
       IndexedPolygon& polygon = polygons_[bend.polygon];
       const bool into_crack = std::ranges::any_of(bend.tips, [&](std::uint32_t tip) {
         return std::abs(polygon.source->plane.signed_distance(points_[tip])) > kTolerance / 2;
       });
-      bool beside_each = true;
-      for (std::size_t k = 0; k + 1 < piece.size(); ++k) {
-        beside_each = beside_each && met_beside(bend.polygon, piece, bend.piece, piece[k], piece[k + 1], into_crack);
-      }
-      if (!beside_each) continue;
+      // The sides that the polygon had along the run meet the polygons beside them as before; the new ones are no
+      // polygon's sides yet.
+      IndexLoop run{before};
+      run.insert(run.end(), bend.tips.begin(), bend.tips.end());
+      run.push_back(after);
+      const auto meets_beside = [&](const std::vector<BendPiece>& pieces) {
+        for (const BendPiece& piece : pieces) {
+          const std::size_t m = piece.corners.size();
+          for (std::size_t k = 0; k < m; ++k) {
+            const std::uint32_t a = piece.corners[k];
+            const std::uint32_t b = piece.corners[(k + 1) % m];
+            const auto at = std::ranges::find(run, a);
+            const bool had = at + 1 < run.end() && *(at + 1) == b;
+            if (had ? !met_beside(bend.polygon, piece.corners, piece.plane, a, b, into_crack)
+                    : along.contains(std::minmax(a, b))) {
+              return false;
+            }
+          }
+        }
+        return true;
+      };
+      // Of the two fans that part points off on both sides of the plane, the one from the neighbour before goes,
+      // unless a sliver of it would turn past a polygon around a side where the solid touches itself.
+      const auto way = std::ranges::find_if(bend.ways, meets_beside);
+      if (way == bend.ways.end()) continue;
       for (const std::uint32_t tip : bend.tips) std::erase(polygon.outer, tip);
-      FacePolygon ear{.attrs = polygon.source->attrs, .plane = bend.piece};
-      for (const std::uint32_t key : piece) ear.outer.push_back(points_[key]);
-      polygons_.push_back({&ears_.emplace_back(std::move(ear)), std::move(piece), {}, {}});
+      const FaceAttrs attrs = polygon.source->attrs;
+      for (const BendPiece& piece : *way) {
+        FacePolygon ear{.attrs = attrs, .plane = piece.plane};
+        for (const std::uint32_t key : piece.corners) ear.outer.push_back(points_[key]);
+        polygons_.push_back({&ears_.emplace_back(std::move(ear)), piece.corners, {}, {}});
+      }
     }
   }
+
+  /// A flat piece that points which run on nearly straight make with their neighbours, and its plane.
+  struct BendPiece {
+    IndexLoop corners;
+    Plane plane;
+  };
 
   /// The points that run on nearly straight from a neighbour before them to one after them.
   struct StraightBend {
     std::vector<std::uint32_t> tips;
     std::uint32_t after;
-    Plane plane;  ///< Of the piece that the points make with the two neighbours.
+    /// The ways of parting the points off in flat pieces with the two neighbours: one piece, where they lie off the
+    /// plane on one side of it; where they cross it, a piece for each run of them on one side, fanned from the
+    /// neighbour before or from the one after.
+    std::vector<std::vector<BendPiece>> ways;
   };
 
   /// The corners from `i` on that lie off the polygon's plane, where the corner before them and the one after do not,
   /// they run on nearly straight and in order between those two, the piece they make with them is a face, and no other
   /// point of the polygon comes near it. Where there is more than one, one side took each in, those two being its ends
-  /// or points that it took in too, they lie off the plane on one side of it, and the piece is flat.
-  std::optional<StraightBend> straight_bend(const IndexedPolygon& polygon, std::size_t i) const {
+  /// or points that it took in too, and each piece is flat. Where they lie off the plane on both sides of it, one
+  /// piece would cross over itself where the run crosses the plane, so they part, where `across` allows it, into a
+  /// piece for each run on one side, fanned from the neighbour before or from the one after.
+  std::optional<StraightBend> straight_bend(const IndexedPolygon& polygon, std::size_t i, bool across = false) const {
     const Plane& plane = polygon.source->plane;
     const IndexLoop& loop = polygon.outer;
     const std::size_t n = loop.size();
@@ -765,12 +797,16 @@ class Rebuilder {
     const Vec3& to = points_[bend.after];
     const bool one = bend.tips.size() == 1;
     if (!one && !took_in_run(bend.tips, before, bend.after)) return std::nullopt;
-    const double side = plane.signed_distance(points_[bend.tips.front()]);
+    // Where the run goes over to the other side of the plane: each run on one side starts there.
+    std::vector<std::size_t> starts{0};
     double last_t = 0;
     for (std::size_t k = 0; k < bend.tips.size(); ++k) {
       const std::uint32_t tip = bend.tips[k];
       if (std::ranges::count(loop, tip) != 1) return std::nullopt;
-      if (!one && side * plane.signed_distance(points_[tip]) <= 0) return std::nullopt;
+      if (k > 0 && plane.signed_distance(points_[bend.tips[k - 1]]) * plane.signed_distance(points_[tip]) <= 0) {
+        if (!across) return std::nullopt;
+        starts.push_back(k);
+      }
       // Each point lies beside the side between its neighbours in the run, as the side took it in.
       const Vec3 foot_of_tip = plane.project(points_[tip]);
       const Vec3 previous = k == 0 ? from : plane.project(points_[bend.tips[k - 1]]);
@@ -781,15 +817,33 @@ class Rebuilder {
       }
       last_t = t;
     }
-    std::vector<Vec3> corners{from};
-    for (const std::uint32_t tip : bend.tips) corners.push_back(points_[tip]);
-    corners.push_back(to);
-    const auto piece = polygon_normal(corners);
-    if (!piece || !(polygon_area(corners) > kMinFaceArea)) return std::nullopt;
-    if (std::ranges::any_of(
-            corners, [&](const Vec3& corner) { return std::abs(piece->signed_distance(corner)) > kMostFaceBend; })) {
-      return std::nullopt;
+    // The pieces fanned from the neighbour before, each to the first point of the next run or to the neighbour
+    // after; or from the neighbour after, each from the last point of the run before or from the neighbour before.
+    const auto fan = [&](bool from_after) -> std::optional<std::vector<BendPiece>> {
+      std::vector<BendPiece> pieces;
+      for (std::size_t j = 0; j < starts.size(); ++j) {
+        const std::size_t end_of_run = j + 1 < starts.size() ? starts[j + 1] : bend.tips.size();
+        BendPiece& piece = pieces.emplace_back();
+        piece.corners.push_back(!from_after || j == 0 ? before : bend.tips[starts[j] - 1]);
+        piece.corners.insert(piece.corners.end(), bend.tips.begin() + static_cast<std::ptrdiff_t>(starts[j]),
+                             bend.tips.begin() + static_cast<std::ptrdiff_t>(end_of_run));
+        piece.corners.push_back(from_after || end_of_run == bend.tips.size() ? bend.after : bend.tips[end_of_run]);
+        const std::vector<Vec3> corners = positions(piece.corners);
+        const auto flat = polygon_normal(corners);
+        if (!flat || !(polygon_area(corners) > kMinFaceArea)) return std::nullopt;
+        if (std::ranges::any_of(
+                corners, [&](const Vec3& corner) { return std::abs(flat->signed_distance(corner)) > kMostFaceBend; })) {
+          return std::nullopt;
+        }
+        piece.plane = *flat;
+      }
+      return pieces;
+    };
+    for (const bool from_after : {false, true}) {
+      if (from_after && starts.size() == 1) break;
+      if (auto pieces = fan(from_after)) bend.ways.push_back(std::move(*pieces));
     }
+    if (bend.ways.empty()) return std::nullopt;
     bool clear = true;
     for_each_loop(polygon, [&](const IndexLoop& other) {
       for (const std::uint32_t key : other) {
@@ -798,7 +852,6 @@ class Rebuilder {
       }
     });
     if (!clear) return std::nullopt;
-    bend.plane = *piece;
     return bend;
   }
 

@@ -1677,6 +1677,19 @@ TEST_F(SolidTools, APointTakenInWhereTheSolidTouchesItselfAlongASideIsPartedOffF
   expect_misfits_right({51021}, 1e-8);
 }
 
+TEST_F(SolidTools, ARunOfPointsTakenInOnBothSidesOfAFacesPlaneIsPartedOffInAPieceForEachSide) {
+  // In 42782 a side 8 inches long took in two points of the faces beside it, one 1.5e-4 above the face's plane and the
+  // next 9.6e-4 below it. One piece through both would cross over itself where the run crosses the plane, so none was
+  // parted off, and the whole face leaned on them: 2.7e-6 off. A piece for each side of the plane, each flat and
+  // fanned from the point before the run, takes the bend, and the rest keeps its plane. The others came out 1e-6 to
+  // 4e-6 off the same way.
+  expect_misfits_right({2997, 8551, 42782, 112449}, 2e-7);
+  // In 111905 four faces meet along the 8-inch side, where the solid touches itself, and the sliver fanned from the
+  // point before, tilted 18 degrees from the face, would turn past one of them around it: 1.2e-6 off. Fanned from the
+  // point after, the pieces take turns with the others as the face did.
+  expect_misfits_right({111905}, 1e-9);
+}
+
 TEST_F(SolidTools, AnEdgeThatRunsAlongAFaceThroughItsPlaneEndsItsCutAtTheNearestMeetingDecidedForIt) {
   // In 6083 a square prism turned 45 degrees sits in a box, with two opposite edges along two of the box's sides
   // within the tolerance, each passing through that side's plane a third of the way along. A prism face along such an
