@@ -909,6 +909,37 @@ bool holds_corner_bent_off(const FacePolygon& face, const FacePolygon& bent, con
   return holds(corners.tip) || std::ranges::any_of(corners.others, holds);
 }
 
+/// Whether the face holds a corner by which the snap bent `bent`, or passes it along a side from a corner by which the
+/// snap bent the face itself (`own`) that runs alike with a side of `bent` from that corner: the two moved corners lie
+/// where a side of each runs along a side of the other, within the tolerance of the face's plane and within
+/// `kFarthestLaying` of its side.
+bool holds_or_passes_corner_bent_off(const FacePolygon& face, const MovedCorners& own, const FacePolygon& bent,
+                                     const MovedCorners& corners) {
+  const auto sides_from = [](const FacePolygon& polygon, std::size_t at) {
+    const std::size_t count = polygon.outer.size();
+    return std::array{Segment{polygon.outer[at], polygon.outer[(at + 1) % count]},
+                      Segment{polygon.outer[at], polygon.outer[(at + count - 1) % count]}};
+  };
+  const auto holds = [&](std::size_t corner) {
+    const Vec3& point = bent.outer[corner];
+    if (std::abs(face.plane.signed_distance(point)) > kTolerance) return false;
+    if (face.holds(point)) return true;
+    const auto beside_sides_from = [&](std::size_t at) {
+      for (const Segment& side : sides_from(face, at)) {
+        if (point_segment_distance(point, side.a, side.b) > kFarthestLaying) continue;
+        const Vec3 along = side.b - side.a;
+        for (const Segment& other : sides_from(bent, corner)) {
+          const Vec3 beside = other.b - other.a;
+          if (length(cross(along, beside)) < kAlikeSine * length(along) * length(beside)) return true;
+        }
+      }
+      return false;
+    };
+    return beside_sides_from(own.tip) || std::ranges::any_of(own.others, beside_sides_from);
+  };
+  return holds(corners.tip) || std::ranges::any_of(corners.others, holds);
+}
+
 /// Whether each corner by which the snap bent `bent` that `face` holds is a corner of `face` as well: the snap moved
 /// the two onto one point.
 bool holds_only_shared_corners(const FacePolygon& face, const FacePolygon& bent, const MovedCorners& corners) {
@@ -994,7 +1025,9 @@ bool partings_pass_apart(const CornerParting& one, const CornerParting& other) {
 /// Two faces parted both, each into pieces flat through its own moved corners, lean on no bend wherever those corners
 /// lie. Nor, where no faces of the two run along each other, or where one of the two was bent by one corner alone, is a
 /// face that turns nearly as this one but holds a corner by which it was bent while this one holds a corner by which
-/// that one was: each was bent onto the other, and their partings run through the same corners. Nor is one of two
+/// that one was, or passes it beside a side from its own moved corner that runs along a side of the other from that
+/// corner (`holds_or_passes_corner_bent_off`): each was bent onto the other, and their partings run through the same
+/// corners. Nor is one of two
 /// parted both where one is parted around a point where the other solid touches it that is a corner by which the other
 /// was bent: the pieces of both meet at that corner. Nor, where faces of the two run along each other, is one of two
 /// parted both, each bent by one corner or the two ends of one side, where every side that parts the one passes every
@@ -1014,8 +1047,8 @@ bool drop_partings_leaning_on(BentFaces& own, const BentFaces& other, FacesRunAl
       if (!other.bent[index]) return polygon_bend(near) > kMostFaceBend;
       const bool by_one_corner = own.bent[i]->others.empty() || other.bent[index]->others.empty();
       const bool each_other = (along == FacesRunAlong::Nowhere || by_one_corner) &&
-                              holds_corner_bent_off(near, face, *own.bent[i]) &&
-                              holds_corner_bent_off(face, near, *other.bent[index]);
+                              holds_or_passes_corner_bent_off(near, *other.bent[index], face, *own.bent[i]) &&
+                              holds_or_passes_corner_bent_off(face, *own.bent[i], near, *other.bent[index]);
       if (!other.partings[index]) return true;
       const bool touched_at_corner = touched_at_bent_corner(own.partings[i], near, *other.bent[index]) ||
                                      touched_at_bent_corner(other.partings[index], face, *own.bent[i]);

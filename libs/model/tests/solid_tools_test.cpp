@@ -1701,6 +1701,18 @@ TEST_F(SolidTools, AnEdgeThatRunsAlongAFaceThroughItsPlaneEndsItsCutAtTheNearest
   expect_misfits_right({6083, 13054, 45596}, 1e-7);
 }
 
+TEST_F(SolidTools, TwoFacesBentWhereAnEdgeOfEachRunsAlongAnEdgeOfTheOtherArePartedBoth) {
+  // In 7290 a 24-sided cylinder stands in a box, one of its upright edges running along an upright edge of the box
+  // within the tolerance. The snap moved the box's top corner 0.0009 onto the cylinder's edge and the cylinder's bottom
+  // corner onto the box's side, so that the box's side and the two cylinder faces along the edge were each bent by one
+  // corner. The box's side holds the cylinder's corner, but the box's corner lies 0.0016 beyond one of the cylinder's
+  // faces, past its side along the edge: that face and the box's side were taken to lean on each other's bend, both
+  // stayed whole, and the faces around them with them, 2.2e-6 off. A corner within the tolerance of a face's plane,
+  // beside its side from its own moved corner that runs along a side of the other face from the corner, lies where an
+  // edge of each runs along an edge of the other, and the partings of both run through the two corners.
+  expect_misfits_right({3491, 4594, 5561, 7290, 7525}, 1e-7);
+}
+
 TEST(SolidWork, IsChargedAsIfNothingWereSparedAndEndsWhenItRunsOut) {
   const SolidOperand big = solid_check(make_box({0, 0, 0}, {10, 10, 10}), {}, {}).value();
   const SolidOperand small = solid_check(make_box({1, 1, 1}, {2, 2, 2}), {}, {}).value();
