@@ -361,31 +361,23 @@ using Int8 = std::int32_t __attribute__((vector_size(32)));
   in = __builtin_ia32_maxps256(__builtin_ia32_minps256(t1, t2), in);
   out = __builtin_ia32_minps256(__builtin_ia32_maxps256(t2, t1), out);
 }
-/// Each of them read from memory into every lane at once.
-[[gnu::target("avx")]] inline void spread_ray(const Ray& ray, const float& near, RayLanes<Float8>& lanes) {
-  const float* const origin = reinterpret_cast<const float*>(&ray.origins);
-  const float* const inverse = reinterpret_cast<const float*>(&ray.inverses);
-#pragma GCC unroll 3
-  for (unsigned axis = 0; axis < 3; ++axis) {
-    lanes.origin[axis] = origin[axis] - Float8{};
-    lanes.inverse[axis] = inverse[axis] - Float8{};
-  }
-  lanes.near = near - Float8{};
-}
 [[gnu::target("avx")]] inline unsigned lane_bits(const Int8& mask) {
   return static_cast<unsigned>(__builtin_ia32_movmskps256(__builtin_bit_cast(Float8, mask)));
 }
 #endif
 
-[[gnu::always_inline]] inline void spread_ray(const Ray& ray, const float& near, RayLanes<Float4>& lanes) {
+/// The ray's point, inverse direction and near limit, each read from memory into every lane of `F` at once. Written
+/// once for four lanes and for eight: a walk built for processors with eight takes the body in.
+template <class F>
+[[gnu::always_inline]] inline void spread_ray(const Ray& ray, const float& near, RayLanes<F>& lanes) {
   const float* const origin = reinterpret_cast<const float*>(&ray.origins);
   const float* const inverse = reinterpret_cast<const float*>(&ray.inverses);
 #pragma GCC unroll 3
   for (unsigned axis = 0; axis < 3; ++axis) {
-    lanes.origin[axis] = origin[axis] - Float4{};
-    lanes.inverse[axis] = inverse[axis] - Float4{};
+    lanes.origin[axis] = origin[axis] - F{};
+    lanes.inverse[axis] = inverse[axis] - F{};
   }
-  lanes.near = near - Float4{};
+  lanes.near = near - F{};
 }
 
 /// The boxes of `node` in the slots from `first` on, one to a lane of `F`, that the ray enters between `near` and
