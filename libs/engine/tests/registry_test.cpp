@@ -26,6 +26,13 @@ TEST(Registry, EveryToolBelongsToACommand) {
 #undef QM_TOOL
 }
 
+TEST(Registry, EveryFamilyHasARankOfItsOwn) {
+  std::set<int> ranks;
+#define QM_FAMILY(rank, family) EXPECT_TRUE(ranks.insert(rank).second) << #family;
+#include "engine/cmd/families.def"
+#undef QM_FAMILY
+}
+
 TEST(Registry, SingleKeysAreNamesAndChordsAreNot) {
   EXPECT_EQ(resolve_command("  UnDo "), "undo");
   EXPECT_EQ(resolve_command("SPACE"), "select");
