@@ -246,4 +246,16 @@ std::string quoted_text(std::string_view text) {
   return out + '"';
 }
 
+std::string percent_escaped(std::string_view text, std::string_view kept) {
+  std::string out;
+  for (const char c : text) {
+    if (is_ascii_letter(c) || is_ascii_digit(c) || kept.contains(c)) {
+      out += c;
+    } else {
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace qm

@@ -83,4 +83,8 @@ std::string count_text(std::uint64_t count, std::string_view one, std::string_vi
 /// `text` in double quotes for a message, with quotes, backslashes and unprintable characters escaped.
 std::string quoted_text(std::string_view text);
 
+/// `text` with every byte but ASCII letters, digits and those of `kept` written as "%" and two upper-case hexadecimal
+/// digits, as a URI carries it.
+std::string percent_escaped(std::string_view text, std::string_view kept);
+
 }  // namespace qm

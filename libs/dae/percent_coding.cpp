@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include <fmt/format.h>
-
 #include "base/text.h"
 
 namespace qm {
@@ -39,18 +37,6 @@ std::string percent_decode(std::string_view uri) {
   return path;
 }
 
-std::string percent_encode(std::string_view text) {
-  constexpr std::string_view kKept = "!$'()*+,-./:;=@\\_~";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_ascii_letter(byte) || is_ascii_digit(byte) || kKept.find(c) != std::string_view::npos) {
-      out += c;
-    } else {
-      out += fmt::format("%{:02X}", byte);
-    }
-  }
-  return out;
-}
+std::string percent_encode(std::string_view text) { return percent_escaped(text, "!$'()*+,-./:;=@\\_~"); }
 
 }  // namespace qm

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include <fmt/format.h>
-
 #include "base/check.h"
 #include "base/number_text.h"
 #include "base/text.h"
@@ -70,17 +68,7 @@ Result<Json, GeoError> get_json(std::string_view version, const std::string& url
   return *std::move(value);
 }
 
-std::string percent_encode(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-    }
-  }
-  return out;
-}
+std::string percent_encode(std::string_view text) { return percent_escaped(text, "-._~"); }
 
 std::string query_text(std::string_view text) { return percent_encode(first_chars(text, 200)); }
 

@@ -45,6 +45,11 @@ TEST(Text, Splits) {
 
 TEST(Text, QuotingShowsWhatCannotBeSeen) { EXPECT_EQ(quoted_text("é \"x\"\n\x1B"), R"("é \"x\"\n\u{1b}")"); }
 
+TEST(Text, PercentEscapesAllButLettersDigitsAndTheKeptBytes) {
+  EXPECT_EQ(percent_escaped("a/b c%é", "/"), "a/b%20c%25%C3%A9");
+  EXPECT_EQ(percent_escaped("a/b", ""), "a%2Fb");
+}
+
 TEST(Base64, MatchesTheStandardVectors) {
   const std::pair<std::string_view, std::string_view> cases[]{
       {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foobar", "Zm9vYmFy"}};
