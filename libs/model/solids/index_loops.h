@@ -11,6 +11,13 @@ namespace qm {
 /// A closed loop as indices into a list of points; the first is not repeated at the end.
 using IndexLoop = std::vector<std::uint32_t>;
 
+/// The points of the loop, in its order, from the `points` that its indices name.
+inline std::vector<Vec3> positions_of(std::span<const Vec3> points, const IndexLoop& loop) {
+  std::vector<Vec3> all;
+  for (const std::uint32_t key : loop) all.push_back(points[key]);
+  return all;
+}
+
 /// Takes out repeated points and the spikes where the loop runs to a point and straight back.
 void clean_index_loop(IndexLoop& loop);
 

@@ -13,6 +13,7 @@
 #include "geom/plane.h"
 #include "model/core/tolerances.h"
 #include "model/solids/index_loops.h"
+#include "model/solids/point_table.h"
 #include "model/solids/work_budget.h"
 
 // Where a point of one cut polygon lies on a side of another, the side takes it in, so that the two agree on the edge
