@@ -86,10 +86,11 @@ constexpr std::size_t kAheadBytes = std::size_t{16} << 20;
 constexpr std::size_t kFewestRowsAhead = 16;
 
 /// Passes one after another on the pool's threads, where a thread that finds no row left in the pass takes up a row
-/// of the next while the last rows of this one finish: a thread taken off its core while it holds a row then keeps
-/// the others busy rather than waiting. Each pixel still takes its samples in pass order. A row of the next pass
-/// that is done before this one has ended, and the caller has seen it and chosen to go on, is kept beside the image
-/// until then; beyond `kAheadBytes` of such rows, threads wait.
+/// of the next while the last rows of this one finish, and of the one after that when the next is handed out too: a
+/// thread taken off its core while it holds a row, even for longer than a pass takes, then keeps the others busy
+/// rather than waiting. Each pixel still takes its samples in pass order. A row of a later pass that is done before
+/// the passes before it have ended, and the caller has seen them and chosen to go on, is kept beside the image until
+/// then; beyond `kAheadBytes` of rows handed out ahead, threads wait.
 class OverlappedPasses {
  public:
   OverlappedPasses(TraceRender& render, std::uint32_t passes, const std::atomic<bool>& cancel,
@@ -148,18 +149,15 @@ class OverlappedPasses {
         return std::nullopt;
       }
       const bool ahead = handing_ != current_;
-      if (handing_ > current_ + 1 || (ahead && ahead_ >= ahead_limit_)) {
+      if (ahead && rows_ahead() >= ahead_limit_) {
         wake_.wait(held);
         continue;
       }
       if (next_row_ == 0) order_ = costliest_rows_first(render_.row_seconds);
       Row row{static_cast<std::uint32_t>(order_[next_row_]), handing_, {}};
-      if (ahead) {
-        ++ahead_;
-        if (!spare_.empty()) {
-          row.samples = std::move(spare_.back());
-          spare_.pop_back();
-        }
+      if (ahead && !spare_.empty()) {
+        row.samples = std::move(spare_.back());
+        spare_.pop_back();
       }
       if (++next_row_ == height_) {
         ++handing_;
@@ -176,7 +174,12 @@ class OverlappedPasses {
     for (std::size_t x = 0; x < row.samples.size(); ++x) add_sample(pixels[x], row.samples[x]);
   }
 
-  /// A row of the pass after the current one when it was taken: into the image if that pass has begun since, else
+  /// Rows of the passes after the current one that have been handed out, whether still traced or kept aside.
+  std::size_t rows_ahead() const {
+    return handing_ == current_ ? 0 : std::size_t{handing_ - current_ - 1} * height_ + next_row_;
+  }
+
+  /// A row of a pass after the current one when it was taken: into the image if that pass has begun since, else
   /// kept aside until it begins, or dropped when it never will.
   void traced_ahead(Row row, double seconds) {
     {
@@ -206,7 +209,8 @@ class OverlappedPasses {
   }
 
   /// Called by the thread that completed the current pass, without the lock: counts it, shows it to the caller and
-  /// begins the next, whose rows kept aside go into the image; when they complete it too, again.
+  /// begins the next, whose rows kept aside go into the image; when they complete it too, again. Rows of the passes
+  /// after it stay aside.
   void end_passes() {
     for (;;) {
       ++render_.samples_done;
@@ -222,11 +226,13 @@ class OverlappedPasses {
         }
         ++current_;
         added_ = 0;
-        ahead_ = 0;
+        const auto begun =
+            std::ranges::stable_partition(waiting_, [&](const auto& kept) { return kept.first.pass != current_; });
         // With no row of the new pass traced yet, every row comes through `added`, and the thread that adds its
         // last ends it: counting here too would end it twice.
-        if (waiting_.empty()) return;
-        waiting.swap(waiting_);
+        if (begun.empty()) return;
+        waiting.assign(std::make_move_iterator(begun.begin()), std::make_move_iterator(begun.end()));
+        waiting_.erase(begun.begin(), begun.end());
       }
       for (const auto& [row, seconds] : waiting) add_row(row);
       const std::lock_guard held(lock_);
@@ -245,16 +251,16 @@ class OverlappedPasses {
   const std::uint32_t height_;
 
   std::mutex lock_;
-  std::condition_variable wake_;  ///< For threads that wait for the next pass to begin, or the passes to stop.
+  std::condition_variable wake_;  ///< For threads that wait for a pass to begin, or the passes to stop.
   std::uint32_t current_;         ///< The pass whose rows go into the image.
   std::uint32_t added_ = 0;       ///< Rows of the current pass in the image.
-  std::uint32_t handing_;         ///< The pass whose rows are handed out: the current one or the next.
+  std::uint32_t handing_;         ///< The pass whose rows are handed out: the current one or a later one.
   const std::uint32_t end_;
   std::size_t next_row_ = 0;        ///< In `order_`.
   std::vector<std::size_t> order_;  ///< The rows of `handing_`, in the order they are handed out.
-  std::size_t ahead_ = 0;           ///< Rows of the next pass handed out before it began.
   const std::size_t ahead_limit_;
-  std::vector<std::pair<Row, double>> waiting_;  ///< Rows of the next pass traced before it began, with their seconds.
+  /// Rows of later passes traced before their pass began, with their seconds.
+  std::vector<std::pair<Row, double>> waiting_;
   std::vector<std::vector<PathOut>> spare_;
   bool stopped_ = false;    ///< By the caller, or a failure.
   bool cancelled_ = false;  ///< No rows handed out since the cancel flag was seen.

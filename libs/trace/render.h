@@ -81,9 +81,10 @@ Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const
 bool trace_next_pass(TraceRender& render, const std::atomic<bool>& cancel);
 
 /// Adds up to `passes` samples to every pixel, short of the target, as that many `trace_next_pass` calls would, bit
-/// for bit, but with no thread waiting at the end of a pass: one that finds no row left starts on the next pass. After
-/// each completed pass, `after_pass` sees the image as that pass left it (on one of the pool's threads, while the next
-/// pass's rows are kept aside) and says whether to go on. False when `cancel` stopped a pass.
+/// for bit, but with no thread waiting at the end of a pass: one that finds no row left starts on the next pass, or on
+/// the one after when that is handed out too. After each completed pass, `after_pass` sees the image as that pass left
+/// it (on one of the pool's threads, while the later passes' rows are kept aside) and says whether to go on. False when
+/// `cancel` stopped a pass.
 bool trace_next_passes(TraceRender& render, std::uint32_t passes, const std::atomic<bool>& cancel,
                        FunctionRef<bool(const TraceRender&)> after_pass);
 

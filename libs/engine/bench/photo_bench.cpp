@@ -374,7 +374,8 @@ double image_hash(const std::vector<float>& pixels) {
 /// Ours alone on the comparison's scene, render after render in one process, and the sample house denoised at 16
 /// samples: the times of a sample without the other renderer's turns beside them, and a hash of each image, which a
 /// change that only makes the samples cheaper must leave as it is. A render's processor time, all threads together,
-/// moves with the load far less than its wall time; `threads:1/samples:1` is the case to count instructions on.
+/// moves with the load far less than its wall time; `threads:1/samples:1` is the case to count instructions on, and
+/// `threads:8/samples:64` the comparison's longer render alone.
 void photo_sampling(benchmark::State& state) {
   const PeerComparison comparison;
   const auto samples = static_cast<std::uint32_t>(state.range(1));
@@ -397,6 +398,7 @@ void photo_sampling(benchmark::State& state) {
 BENCHMARK(photo_sampling)
     ->ArgNames({"threads", "samples"})
     ->Args({8, 16})
+    ->Args({8, 64})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

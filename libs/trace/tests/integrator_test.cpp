@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -362,6 +364,26 @@ TEST(Render, PassesInOneGoAddEachPixelsSamplesInPassOrder) {
     EXPECT_TRUE(trace_next_passes(render, 1, cancel, keep)) << "at the target";
     EXPECT_EQ(render.pass_index, expected.pass_index);
   }
+}
+
+TEST(Render, PassesInOneGoKeepTheRowsOfSeveralLaterPassesAsideWhileOneIsShown) {
+  // While the first pass is shown, for far longer than the rest take, the other threads trace the later passes' rows
+  // and keep them aside; each pass then goes into the image in its turn, the ones that are complete at once.
+  const SharedTraceScene scene = lit_floor(true);
+  const PassImages expected = passes_one_by_one(scene, kOverlapSettings.samples);
+  const std::atomic<bool> cancel = false;
+  TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+  std::vector<std::vector<float>> seen;
+  with_threads(8, [&] {
+    EXPECT_TRUE(trace_next_passes(render, 100, cancel, [&](const TraceRender& traced) {
+      if (traced.samples_done == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      seen.push_back(resolve_accumulator(traced, false));
+      return true;
+    }));
+  });
+  EXPECT_EQ(seen, expected.after_pass);
+  EXPECT_EQ(render.samples_done, kOverlapSettings.samples);
+  EXPECT_EQ(render.pass_index, expected.pass_index);
 }
 
 TEST(Render, PassesInOneGoEndEachPassOnceWhenItsRowsAllCameFromTheOtherThreads) {
