@@ -430,26 +430,30 @@ TEST(Render, PassesStoppedAfterAPassLeaveWholePassesAndGoOnFromThere) {
 
 TEST(Render, PassesCancelledInOneGoKeepTheRowsBegunBeforeTheCancel) {
   const SharedTraceScene scene = lit_floor(true);
-  const PassImages expected = passes_one_by_one(scene, 3);
+  const PassImages expected = passes_one_by_one(scene, kOverlapSettings.samples);
   std::atomic<bool> cancel = false;
   TraceRender render = trace_render_start(scene, floor_camera(), kOverlapSettings).value();
+  bool completed = true;
   with_threads(8, [&] {
-    EXPECT_FALSE(trace_next_passes(render, 100, cancel, [&](const TraceRender& traced) {
+    completed = trace_next_passes(render, 100, cancel, [&](const TraceRender& traced) {
       if (traced.samples_done == 2) cancel = true;
       return true;
-    }));
+    });
   });
-  // The third pass has each row that was begun before the cancel was seen: all of them, when the others traced the
-  // whole pass while the second was shown, and then it is complete.
-  ASSERT_THAT(render.samples_done, testing::AnyOf(2u, 3u));
-  EXPECT_EQ(render.pass_index, render.samples_done + 1);
+  // Each row that was begun before the cancel was seen is kept: the passes after the second whose rows the others
+  // traced whole while it was shown are complete, and the first one they had not finished has the rows they had begun.
+  const std::uint32_t done = render.samples_done;
+  ASSERT_GE(done, 2u);
+  EXPECT_EQ(completed, done == kOverlapSettings.samples);
+  EXPECT_EQ(render.pass_index, completed ? done : done + 1);
   const std::vector<float> pixels = resolve_accumulator(render, false);
   const std::size_t row_floats = 3 * std::size_t{kOverlapSettings.width};
   for (std::uint32_t y = 0; y < kOverlapSettings.height; ++y) {
     std::vector<float> weights;
     for (std::uint32_t x = 0; x < kOverlapSettings.width; ++x)
       weights.push_back(render.pixels[std::size_t{y} * kOverlapSettings.width + x].weight);
-    ASSERT_THAT(weights, testing::AnyOf(testing::Each(2.0f), testing::Each(3.0f))) << "row " << y;
+    const auto whole = static_cast<float>(done);
+    ASSERT_THAT(weights, testing::AnyOf(testing::Each(whole), testing::Each(whole + 1))) << "row " << y;
     const std::vector<float>& passes = expected.after_pass[static_cast<std::size_t>(weights[0]) - 1];
     EXPECT_TRUE(std::equal(pixels.begin() + y * row_floats, pixels.begin() + (y + 1) * row_floats,
                            passes.begin() + y * row_floats))
