@@ -109,14 +109,18 @@ EngineResult<ToolView> tool_pointer_event(Session& session, const PointerEvent& 
   return tool_view(session);
 }
 
-EngineResult<ToolView> tool_key_event(Session& session, const KeyEvent& event) {
+EngineResult<bool> offer_tool_key(Session& session, const KeyEvent& event) {
   if (char_count(event.key) > kMaxKeyNameLength) return invalid_event("key name too long");
   KeyOutcome outcome = KeyOutcome::Ignored;
   QM_TRY(call_tool(session, "key", [&](Tool& tool) -> EngineResult<> {
     outcome = QM_TRY(tool.key(session, event));
     return {};
   }));
-  if (outcome == KeyOutcome::Ignored) QM_TRY(route_ignored_key(session, event));
+  return outcome == KeyOutcome::Handled;
+}
+
+EngineResult<ToolView> tool_key_event(Session& session, const KeyEvent& event) {
+  if (!QM_TRY(offer_tool_key(session, event))) QM_TRY(route_ignored_key(session, event));
   return tool_view(session);
 }
 

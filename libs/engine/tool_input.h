@@ -20,6 +20,9 @@ EngineResult<ToolView> tool_pointer_event(Session& session, const PointerEvent& 
 
 /// A key that the tool ignores locks the inference, cancels, deletes the selection or runs its shortcut.
 EngineResult<ToolView> tool_key_event(Session& session, const KeyEvent& event);
+/// Offers the active tool a key that the window has another use for when no tool takes it, such as a tap of Alt, and
+/// says whether the tool took it. A key it ignores goes no further.
+EngineResult<bool> offer_tool_key(Session& session, const KeyEvent& event);
 
 /// Hands over the text of the measurements box.
 EngineResult<ToolView> tool_vcb(Session& session, std::string_view text);

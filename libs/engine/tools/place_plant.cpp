@@ -69,7 +69,7 @@ class PlacePlantTool final : public Tool {
   EngineResult<KeyOutcome> key(Session& session, const KeyEvent& event) override {
     if (event.released) return KeyOutcome::Ignored;
     const std::string key = normalize_key_name(event);
-    if (key == "alt" || key == "option") {
+    if (key == "alt") {
       mode_ = static_cast<PlantMode>((static_cast<int>(mode_) + 1) % 3);
       phase_ = NoPoints{};
       return KeyOutcome::Handled;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "engine/tool_input.h"
 #include "ui/app/gui_app.h"
 #include "ui/ribbon/items.h"
 #include "ui/ribbon/keytips.h"
@@ -140,12 +141,21 @@ void paint_item_badges(const GuiApp& app, const RibbonState& state, const kit::P
   }
 }
 
+/// A tool that switches something with Alt, as its hint says, takes a tap of it before the keytips do.
+bool tool_took_alt(GuiApp& app) {
+  const auto taken = offer_tool_key(app.session, {.key = "Alt", .alt = true});
+  if (!taken) set_status(app, taken.error());
+  if (!taken || *taken) refresh_model_view(app);
+  return !taken || *taken;
+}
+
 }  // namespace
 
 void handle_ribbon_keys(GuiApp& app, kit::Context& context) {
   RibbonState& state = app.state<RibbonState>();
   kit::Input& input = context.input();
   const bool tapped = app.state<AltTap>().update(input);
+  if (tapped && !state.keytips.on() && !app.modal && !context.wants_keyboard() && tool_took_alt(app)) return;
   const bool out_of_reach = app.ui_state.prefs.toolbar_style != ToolbarStyle::Ribbon || context.wants_keyboard();
   if (out_of_reach || std::ranges::any_of(input.buttons, &kit::ButtonState::pressed)) {
     state.keytips = {};

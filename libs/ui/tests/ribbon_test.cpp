@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -307,6 +309,25 @@ TEST_F(Ribbon, OnlyAltOnItsOwnIsATap) {
   EXPECT_EQ(ribbon()["keytips"]["level"], "tabs");
   click_at({700, 600});
   EXPECT_EQ(ribbon()["keytips"]["level"], "off");
+}
+
+TEST_F(Ribbon, AToolThatSwitchesWithAltTakesTheTapBeforeTheKeytips) {
+  run_menu_command(app, "place_plant");
+  tap_alt();
+  EXPECT_THAT(app.tool_snapshot.status, StartsWith("Click the start and end of a row"));
+  EXPECT_EQ(ribbon()["keytips"]["level"], "off");
+
+  run_menu_command(app, "pushpull");
+  tap_alt();
+  const Json options = run("tool_option")["options"];
+  const auto stretch = std::ranges::find(options, Json("stretch"), [](const Json& option) { return option["name"]; });
+  ASSERT_NE(stretch, options.end());
+  EXPECT_EQ((*stretch)["value"]["value"], true);
+  EXPECT_EQ(ribbon()["keytips"]["level"], "off");
+
+  run_menu_command(app, "select");
+  tap_alt();
+  EXPECT_EQ(ribbon()["keytips"]["level"], "tabs") << "a tool with no use for Alt leaves it to the keytips";
 }
 
 /// A tool with an option of every kind, which notes what it is told.
