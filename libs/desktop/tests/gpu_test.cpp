@@ -1,8 +1,11 @@
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include <epoxy/gl.h>
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "desktop/gpu/buffer.h"
 #include "desktop/gpu/compute_limits.h"
 #include "desktop/gpu/faults.h"
@@ -124,6 +127,30 @@ TEST_F(Gpu, AnArenaReusesItsGapsAndKeepsItsRecordsWhenItGrows) {
   EXPECT_THAT(arena.add(Bytes(4000, 5)), FieldsAre(5, 2000));
   EXPECT_THAT(arena.add(Bytes(2, 6)), FieldsAre(3, 1));
   EXPECT_EQ(arena.buffer().read(0, 12), (Bytes{4, 4, 4, 4, 4, 4, 6, 6, 3, 3, 5, 5}));
+}
+
+// The fill copies runs of 4 MiB on as many threads as there are: parts that end inside a run, an empty part, and the
+// zeros after them must land where one copy after the other puts them, over what the buffer held before.
+TEST_F(Gpu, AFilledBufferHoldsItsPartsThenZerosOnAnyNumberOfThreads) {
+  const auto pattern = [](std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 4099);
+    return bytes;
+  };
+  const Bytes first = pattern((std::size_t{5} << 20) + 3, 1), second = pattern(std::size_t{3} << 20, 101), last = {42};
+  const std::array<ByteView, 4> parts{first, ByteView{}, second, last};
+  const std::size_t size = first.size() + second.size() + last.size() + (std::size_t{2} << 20) + 7;
+  Bytes expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  expected.insert(expected.end(), last.begin(), last.end());
+  expected.resize(size, 0);
+  for (const int threads : {1, 8}) {
+    GpuBuffer buffer;
+    buffer.write(0, Bytes(size + 100, 0xee));
+    with_threads(threads, [&] { buffer.fill(parts, size); });
+    EXPECT_TRUE(buffer.read(0, size) == expected) << threads << " threads";
+  }
+  EXPECT_FALSE(poll_gpu_fault());
 }
 
 TEST_F(Gpu, ABurstOfErrorsIsReportedOnce) {
