@@ -65,20 +65,18 @@ std::string shown_in(TestApp& t, std::initializer_list<std::string_view> path) {
   return shown;
 }
 
-/// The full paths of the menus and entries in `nodes`, and inside them, that menu_order.txt does not place.
-void collect_unlisted(const Json& nodes, const std::string& above, const std::map<std::string, Json>& place_of,
-                      std::vector<std::string>& unlisted) {
+/// The full paths of the menus and entries in `nodes`, and inside them, as menu_order.txt names them.
+void collect_paths(const Json& nodes, const std::string& above, const std::map<std::string, Json>& place_of,
+                   std::vector<std::string>& paths) {
   for (const Json& node : nodes) {
-    std::string path;
     if (node.contains("children")) {
-      path = above.empty() ? node["label"].get<std::string>() : above + " > " + node["label"].get<std::string>();
-      collect_unlisted(node["children"], path, place_of, unlisted);
+      const std::string path =
+          above.empty() ? node["label"].get<std::string>() : above + " > " + node["label"].get<std::string>();
+      paths.push_back(path);
+      collect_paths(node["children"], path, place_of, paths);
     } else if (const auto place = place_of.find(node["command"]); place != place_of.end()) {
-      path = join(place->second.get<std::vector<std::string>>(), " > ");
-    } else {
-      continue;  // A recent file or a template, listed when the menu opens.
-    }
-    if (!menu_order_map().contains(path)) unlisted.push_back(path);
+      paths.push_back(join(place->second.get<std::vector<std::string>>(), " > "));
+    }  // Else a recent file or a template, listed when the menu opens.
   }
 }
 
@@ -86,9 +84,13 @@ TEST(Menus, FollowTheMenuOrderThatPlacesEveryEntry) {
   TestApp t(menu_bar);
   std::map<std::string, Json> place_of;
   for (const Json& row : t.call("engine.commands")) place_of[row["id"]] = row["menu"];
+  std::vector<std::string> paths;
+  collect_paths(t.call("menu.list"), "", place_of, paths);
   std::vector<std::string> unlisted;
-  collect_unlisted(t.call("menu.list"), "", place_of, unlisted);
+  std::ranges::copy_if(paths, std::back_inserter(unlisted),
+                       [](const std::string& path) { return !menu_order_map().contains(path); });
   EXPECT_THAT(unlisted, testing::IsEmpty()) << "each would trail its menu";
+  for (const auto& [path, place] : menu_order_map()) EXPECT_THAT(paths, testing::Contains(path)) << "a stale line";
 
   EXPECT_EQ(labels_in(t, {}), "File, Edit, View, Camera, Draw, Tools, Window, Extensions, Help");
   EXPECT_EQ(shown_in(t, {"File"}),
