@@ -8,7 +8,9 @@
 #include "engine/registry.h"
 #include "engine/tool.h"
 #include "engine/tool_input.h"
+#include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
+#include "ui/ribbon/controls.h"
 #include "ui/ribbon/groups.h"
 #include "ui/ribbon/layout.h"
 #include "ui/tests/fixtures/test_app.h"
@@ -64,6 +66,24 @@ TEST_F(Ribbon, EveryLabelOfTheLayoutIsTranslated) {
       EXPECT_TRUE(tr_opt("ribbon.group." + std::string(group.id))) << group.id;
       for (const ItemDef& item : group.items) {
         EXPECT_TRUE(item.kind != ItemDef::Kind::Menu || tr_opt("ribbon.menu." + std::string(item.id))) << item.id;
+      }
+    }
+  }
+}
+
+// An entry whose command is unknown is left out of the ribbon, so a renamed command would vanish from it unseen.
+TEST(RibbonLayout, EveryEntryNamesAKnownCommandOrControl) {
+  for (const TabDef& tab : ribbon_layout()) {
+    for (const GroupDef& group : tab.groups) {
+      for (const ItemDef& item : group.items) {
+        SCOPED_TRACE(fmt::format("{} > {} > {}", tab.id, group.id, item.id));
+        if (item.kind == ItemDef::Kind::Control) {
+          EXPECT_NE(find_ribbon_control(item.id), nullptr);
+        } else if (item.children.empty()) {
+          EXPECT_TRUE(command_known(item.id));
+        }
+        for (const std::string_view child : item.children) EXPECT_TRUE(command_known(child)) << child;
+        EXPECT_TRUE(item.icon.empty() || command_known(item.icon)) << item.icon;
       }
     }
   }
