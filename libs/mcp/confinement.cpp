@@ -45,14 +45,16 @@ bool lies_below(const fs::path& path, const fs::path& folder) {
   return folder_rest == folder.end() && path_rest != path.end();
 }
 
-Result<void> confine_in_place(const RootFolder& root, Json& value, int depth) {
+/// Replaces each text named "path" in `value` by what `resolve` makes of it.
+template <class Resolve>
+Result<void> paths_in_place(Json& value, const Resolve& resolve, int depth) {
   if (depth > kMaxParamDepth) return fail("parameters nest too deeply");
   if (!value.is_structured()) return {};
   for (auto item = value.begin(); item != value.end(); ++item) {
     if (value.is_object() && item.key() == "path" && item->is_string()) {
-      *item = QM_TRY(resolve_confined_path(root, item->get_ref<const std::string&>()));
+      *item = QM_TRY(resolve(item->get_ref<const std::string&>()));
     } else {
-      QM_TRY(confine_in_place(root, *item, depth + 1));
+      QM_TRY(paths_in_place(*item, resolve, depth + 1));
     }
   }
   return {};
@@ -85,7 +87,18 @@ Result<std::string> resolve_confined_path(const RootFolder& root, std::string_vi
 }
 
 Result<Json> confine_param_paths(const RootFolder& root, Json params) {
-  QM_TRY(confine_in_place(root, params, 0));
+  const auto confined = [&](std::string_view text) { return resolve_confined_path(root, text); };
+  QM_TRY(paths_in_place(params, confined, 0));
+  return params;
+}
+
+Result<Json> anchor_param_paths(const std::string& folder, Json params) {
+  // An empty path stays empty, for the receiver to refuse in its own words.
+  const auto anchored = [&](std::string_view text) -> Result<std::string> {
+    if (text.empty() || fs::path(text).is_absolute()) return std::string(text);
+    return (fs::path(folder) / text).string();
+  };
+  QM_TRY(paths_in_place(params, anchored, 0));
   return params;
 }
 

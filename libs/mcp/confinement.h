@@ -23,4 +23,8 @@ Result<std::string> resolve_confined_path(const RootFolder& root, std::string_vi
 /// `params` with each text named "path" resolved, at any depth.
 Result<Json> confine_param_paths(const RootFolder& root, Json params);
 
+/// `params` with each relative text named "path" joined to `folder`, at any depth: how a path leaves for another
+/// program, whose working folder is not this one's.
+Result<Json> anchor_param_paths(const std::string& folder, Json params);
+
 }  // namespace qm::mcp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include <fmt/format.h>
@@ -17,6 +18,10 @@ namespace {
 
 constexpr std::string_view kReadOnlyMethods[]{"menu.list",     "ui.render",     "tool.state",     "camera.get",
                                               "model.inspect", "ui.screenshot", "engine.commands"};
+
+/// The methods whose "path" texts name files, at any depth of their parameters, as those that the tools confine.
+constexpr std::string_view kFileMethods[]{"engine.execute", "app.open",  "app.save",     "app.import",
+                                          "app.export",     "ui.render", "ui.screenshot"};
 
 /// The farthest position that a window takes, just within its limit of a million.
 constexpr double kWindowFarthest = 999'999;
@@ -51,13 +56,18 @@ Result<Json> result_of_reply(std::string_view text, std::string_view method) {
 
 class RemoteSession final : public McpBackend {
  public:
-  RemoteSession(std::string address, RootFolder root, Connection connection)
-      : address_(std::move(address)), root_(std::move(root)), connection_(std::move(connection)) {}
+  RemoteSession(std::string address, RootFolder root, std::string folder, Connection connection)
+      : address_(std::move(address)),
+        root_(std::move(root)),
+        folder_(std::move(folder)),
+        connection_(std::move(connection)) {}
 
   Result<Json> call(std::string_view method, const Json& params) override {
     if (method == "tool.pointer") return send_pointer(params);
     if (method == "tool.key") QM_TRY(key_name(params));
-    return request(method, params);
+    if (folder_.empty() || std::ranges::count(kFileMethods, method) == 0) return request(method, params);
+    // The window resolves a relative path in its own working folder, which need not be the agent's.
+    return request(method, QM_TRY(anchor_param_paths(folder_, params)));
   }
 
   bool has_window() const override { return true; }
@@ -111,6 +121,7 @@ class RemoteSession final : public McpBackend {
 
   std::string address_;
   RootFolder root_;
+  std::string folder_;  ///< The working folder that relative paths start in; empty when it could not be found.
   std::optional<Connection> connection_;
   std::uint64_t next_id_ = 1;
 };
@@ -119,7 +130,9 @@ class RemoteSession final : public McpBackend {
 
 Result<std::unique_ptr<McpBackend>> remote_connect(const std::string& address, RootFolder root) {
   Connection connection = QM_TRY(Connection::open(address));
-  return std::make_unique<RemoteSession>(address, std::move(root), std::move(connection));
+  std::error_code error;
+  std::string folder = std::filesystem::current_path(error).string();
+  return std::make_unique<RemoteSession>(address, std::move(root), std::move(folder), std::move(connection));
 }
 
 }  // namespace qm::mcp

@@ -1,5 +1,6 @@
 #include "mcp/remote_session.h"
 
+#include <filesystem>
 #include <thread>
 
 #include <fmt/format.h>
@@ -133,6 +134,25 @@ TEST(RemoteSession, RepeatsOnlyWhatCannotBeAppliedTwice) {
                                            request(3, "app.save"), request(4, "app.quit")));
 
   EXPECT_EQ(call("app.save").error(), "Quillmere at " + port.address + ": Connection refused (os error 111)");
+}
+
+TEST(RemoteSession, SendsRelativePathsFromItsOwnWorkingFolderSinceTheWindowHasAnother) {
+  ScriptedPort port(std::vector<Reply>(3, R"({"ok": true})"));
+  const auto remote = remote_connect(port.address, {}).value();
+  const std::string here = std::filesystem::current_path().string();
+
+  EXPECT_TRUE(remote->call("app.save", {{"path", "day/garden.qmo"}}));
+  const Json export_params{{"path", "/srv/plan.pdf"}, {"maps", {{{"path", "a.png"}}}}, {"name", "b.png"}};
+  EXPECT_TRUE(remote->call("engine.execute", {{"command", "plan_sheet"}, {"params", export_params}}));
+  // A menu's path names no file.
+  EXPECT_TRUE(remote->call("menu.invoke", {{"path", "Camera > Standard Views > Iso"}}));
+  const auto sent = [](const std::string& line) { return json::parse(line).value()["params"]; };
+  const std::vector<std::string>& requests = port.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(sent(requests[0]), Json({{"path", here + "/day/garden.qmo"}}));
+  EXPECT_EQ(sent(requests[1])["params"],
+            Json({{"path", "/srv/plan.pdf"}, {"maps", {{{"path", here + "/a.png"}}}}, {"name", "b.png"}}));
+  EXPECT_EQ(sent(requests[2]), Json({{"path", "Camera > Standard Views > Iso"}}));
 }
 
 TEST(RemoteSession, ExplainsTheWindowsFailures) {
