@@ -17,6 +17,9 @@ constexpr Schema kSize{.type = Type::Array, .items = &kAny, .min_items = 2, .max
 constexpr Schema kPoint{.type = Type::Array, .items = &kAny, .min_items = 3, .max_items = 3};
 constexpr Schema kPoints{.type = Type::Array, .items = &kPoint, .min_items = 2};
 
+/// What a window asks of a caller before it throws the user's work away.
+constexpr std::string_view kForce = " force:true discards unsaved changes, which a connected window refuses otherwise.";
+
 std::vector<McpTool> make_tools() {
   const std::string modifier_keys = "Modifier keys: shift, ctrl (copy/add; Option on macOS), alt.";
   return {
@@ -123,13 +126,17 @@ std::vector<McpTool> make_tools() {
        .properties = {{"text", kText}, {"keep_going", kFlag}},
        .required = {"text"},
        .handler = script_tool},
-      {.name = "new_model", .description = "Start a new, empty model.", .handler = call_command, .target = "new"},
+      {.name = "new_model",
+       .description = "Start a new, empty model." + std::string(kForce),
+       .properties = {{"force", kFlag}},
+       .handler = call_command,
+       .target = "new"},
       {.name = "open",
        .description =
            "Open a model file (.qmo, .dae, .obj, .stl, .glb, .gltf, .3ds, .dxf, .kmz, .skp). unit: the unit of "
-           "unit-less formats "
-           "(mm, cm, m, in, ft).",
-       .properties = {{"path", kText}, {"unit", kText}},
+           "unit-less formats (mm, cm, m, in, ft)." +
+           std::string(kForce),
+       .properties = {{"path", kText}, {"unit", kText}, {"force", kFlag}},
        .required = {"path"},
        .handler = call_file_method,
        .target = "app.open"},

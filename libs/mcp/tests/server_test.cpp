@@ -116,6 +116,15 @@ TEST_F(Server, AToolStopsAtTheBackendsFirstFailure) {
   EXPECT_EQ(backend.calls.size(), 1);
 }
 
+TEST_F(Server, WhatReplacesTheModelCanBeToldToDiscardTheWindowsUnsavedChanges) {
+  serve(tool_call("new_model"));
+  serve(tool_call("new_model", R"({"force": true})"));
+  serve(tool_call("open", R"({"path": "/gardens/day.qmo", "force": true})"));
+  EXPECT_THAT(backend.calls, ElementsAre(R"(engine.execute {"command":"new","params":{}})",
+                                         R"(engine.execute {"command":"new","params":{"force":true}})",
+                                         R"(app.open {"force":true,"path":"/gardens/day.qmo"})"));
+}
+
 TEST_F(Server, AWindowsPictureComesThroughAPrivateFolder) {
   backend.window = true;
   fs::path file;
