@@ -2,6 +2,7 @@
 
 #include "base/scope_exit.h"
 #include "base/version.h"
+#include "engine/registry.h"
 #include "json/json.h"
 #include "ui/dialogs/credits.h"
 #include "ui/help/markup.h"
@@ -103,6 +104,14 @@ TEST(Instructor, ExplainsTheActiveToolWithItsShortcut) {
   EXPECT_THAT(labels_of(t, WidgetKind::Label), Contains(StartsWith("Click the first solid")));
   t.call("tool.start", {{"command", "tag_tool"}});
   EXPECT_TRUE(t.has(tr("instructor.general")));
+}
+
+TEST(Instructor, EveryGardenToolHasATextOfItsOwn) {
+  for (const CommandSpec& spec : registry()) {
+    if (spec.tool && std::ranges::find(spec.menu, "Garden") != spec.menu.end()) {
+      EXPECT_TRUE(tr_opt("instructor." + std::string(spec.id))) << spec.id;
+    }
+  }
 }
 
 TEST(ModelInfo, MarksAndChangesTheUnit) {
