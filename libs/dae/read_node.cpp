@@ -20,7 +20,6 @@ constexpr std::size_t kMaxExtraNameChars = 64;
 constexpr std::size_t kMaxExtraValueChars = 4096;
 constexpr std::size_t kMaxNodeTreeDepth = 256;
 constexpr std::size_t kMaxInstanceDepth = 64;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 /// Row by row.
 using Rows = std::array<double, 16>;
@@ -89,7 +88,7 @@ DaeResult<Rows> transform_of(const XmlElement& element, std::string_view context
     if (!(length_squared > 0)) return rows;
     const double length = std::sqrt(length_squared);
     const double u = v[0] / length, w = v[2] / length, y = v[1] / length;
-    const double angle = v[3] * kRadiansPerDegree;
+    const double angle = to_radians(v[3]);
     const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
     rows = {t * u * u + c,
             t * u * y - s * w,

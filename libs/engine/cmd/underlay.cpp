@@ -1,7 +1,6 @@
 // The base drawing: a plan or photo laid flat under the garden at true scale, to trace over.
 
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"
+#include "geom/vec.h"
 #include "model/components/definitions.h"
 #include "model/components/instances.h"
 #include "model/core/assign.h"
@@ -73,7 +73,7 @@ EngineResult<double> metres_per_pixel(const Args& args, std::uint32_t pixel_widt
 }
 
 Mat4 placement(const Vec3& origin, double rotation_degrees) {
-  const double a = rotation_degrees * (std::numbers::pi / 180);
+  const double a = to_radians(rotation_degrees);
   return {
       {std::cos(a), -std::sin(a), 0, origin.x, std::sin(a), std::cos(a), 0, origin.y, 0, 0, 1, origin.z, 0, 0, 0, 1}};
 }

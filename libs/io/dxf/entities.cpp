@@ -8,13 +8,13 @@
 #include "base/parallel.h"
 #include "base/text.h"
 #include "base/touch_pages.h"
+#include "geom/vec.h"
 #include "io/dxf/dxf_import.h"
 
 namespace qm {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kDegrees = std::numbers::pi / 180;
 /// Squared; corners nearer than this are one.
 constexpr double kSameCorner = 1e-24;
 constexpr double kMinBulge = 1e-9;
@@ -168,8 +168,8 @@ class EntityReader {
         angle = std::fmod(angle, kTwoPi);
         return angle < 0 ? angle + kTwoPi : angle;
       };
-      start = wrap(entity.real_or(50, 0) * kDegrees);
-      end = entity.real(51) ? wrap(*entity.real(51) * kDegrees) : kTwoPi;
+      start = wrap(to_radians(entity.real_or(50, 0)));
+      end = entity.real(51) ? wrap(to_radians(*entity.real(51))) : kTwoPi;
       if (start + 1e-12 >= end) end += kTwoPi;
     }
     const std::optional<ArcData> flat = arc_data_new(*center, {0, 0, 1}, {1, 0, 0}, *radius, start, end);
@@ -362,7 +362,7 @@ class EntityReader {
         return;
       }
     }
-    const Mat4 rotation = *mat4_rotation({0, 0, 1}, entity.real_or(50, 0) * kDegrees);
+    const Mat4 rotation = *mat4_rotation({0, 0, 1}, to_radians(entity.real_or(50, 0)));
     const double s = state_.unit_scale;
     const Mat4 placement = transform_ * mat4_scale(Vec3{1, 1, 1} / s) * mat4_translation(carry(ocs, at) * s) * ocs *
                            rotation * mat4_scale(scale);

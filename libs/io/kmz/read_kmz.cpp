@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "base/text.h"
 #include "dae/read_dae.h"
 #include "dae/xml_reader.h"
+#include "geom/vec.h"
 #include "io/dae/import_dae.h"
 #include "io/import/import_mesh.h"
 #include "io/import/insert.h"
@@ -41,7 +41,6 @@ constexpr std::size_t kMaxKmlModels = 1'000;
 constexpr std::size_t kMaxPlacemarkNameChars = 200;
 /// A sphere of 6,371 km.
 constexpr double kEarthRadius = 250'826'771.65354332;
-constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 
 struct KmlModel {
   std::optional<std::array<double, 3>> location;
@@ -274,7 +273,7 @@ class KmzImport {
 
   static Mat4 placement(const KmlModel& model, const Vec3& offset) {
     const auto rotation = [](const Vec3& axis, double degrees) {
-      return mat4_rotation(axis, degrees * kRadiansPerDegree).value_or(Mat4{});
+      return mat4_rotation(axis, to_radians(degrees)).value_or(Mat4{});
     };
     return mat4_translation(offset) * rotation({0, 0, 1}, -model.heading) * rotation({1, 0, 0}, model.tilt) *
            rotation({0, 1, 0}, model.roll) * mat4_scale({model.scale[0], model.scale[1], model.scale[2]});
@@ -298,8 +297,8 @@ class KmzImport {
     if (model.location && reference) {
       const auto [lon, lat, alt] = *model.location;
       const auto [lon0, lat0, alt0] = *reference->location;
-      offset = {(lon - lon0) * kRadiansPerDegree * std::cos(lat0 * kRadiansPerDegree) * kEarthRadius,
-                (lat - lat0) * kRadiansPerDegree * kEarthRadius, (alt - alt0) * kInchesPerMeter};
+      offset = {to_radians(lon - lon0) * std::cos(to_radians(lat0)) * kEarthRadius,
+                to_radians(lat - lat0) * kEarthRadius, (alt - alt0) * kInchesPerMeter};
     }
     const Mat4 transform = placement(model, offset);
     const std::string name = clean_import_name(model.name, "Model");

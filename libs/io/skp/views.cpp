@@ -1,9 +1,9 @@
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
 #include "base/text.h"
+#include "geom/vec.h"
 #include "io/skp/import_context.h"
 #include "model/core/names.h"
 #include "model/view/annotations.h"
@@ -83,7 +83,7 @@ GeoLocation convert_location(const SkpShadowInfo& info) {
   // The north vector points north; the model measures its angle clockwise from +y.
   const Vec3& north = info.north;
   const bool has_north = std::isfinite(north.x) && std::isfinite(north.y) && (north.x != 0 || north.y != 0);
-  location.north_angle = has_north ? std::atan2(north.x, north.y) * (180 / std::numbers::pi) : 0;
+  location.north_angle = has_north ? to_degrees(std::atan2(north.x, north.y)) : 0;
   location.is_set = !location.name.empty();
   return sanitize_location(location);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include <fmt/format.h>
 
@@ -17,6 +16,7 @@
 #include "geo/shadow_mask.h"
 #include "geo/sun_estimate.h"
 #include "geo/tree_shadows.h"
+#include "geom/vec.h"
 #include "model/components/instances.h"
 #include "model/core/assign.h"
 #include "model/core/attributes.h"
@@ -143,10 +143,9 @@ std::vector<geo::CanopyTree> measured_trees(SiteFrame& site, const std::vector<g
     return trees;
   }
   trees = geo::read_tree_shadows(*mask, *sun, trees);
-  constexpr double kDegrees = 180 / std::numbers::pi;
-  double azimuth = std::fmod(std::atan2(-sun->shadow_dir.x, -sun->shadow_dir.y) * kDegrees, 360.0);
+  double azimuth = std::fmod(to_degrees(std::atan2(-sun->shadow_dir.x, -sun->shadow_dir.y)), 360.0);
   if (azimuth < 0) azimuth += 360;
-  const double elevation = std::atan(1 / sun->shadow_ratio) * kDegrees;
+  const double elevation = to_degrees(std::atan(1 / sun->shadow_ratio));
   site.notes.push_back(
       fmt::format("trees: the sun in the photo (from {:.0f}°, {:.0f}° high, fitted on {} buildings) measured {} trees "
                   "from their shadows",
