@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/check.h"
+#include "base/hash.h"
 
 namespace qm {
 namespace {
@@ -141,11 +142,9 @@ class DelaunayMesh::Insertion {
     return order;
   }
 
+  /// SplitMix64's next output, with `state` advanced.
   static std::uint64_t next_random(std::uint64_t& state) {
-    std::uint64_t z = state += 0x9e3779b97f4a7c15;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
+    return splitmix64(std::exchange(state, state + 0x9e3779b97f4a7c15));
   }
 
   /// The point's place along a Hilbert curve through the grid, whose coordinates lie within 2^27 of 0.
