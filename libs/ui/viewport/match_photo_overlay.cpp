@@ -30,17 +30,10 @@ constexpr double kLargestPhotoPoints = 1e7;
 struct LineEnd {
   PhotoAxis axis;
   std::size_t line, end;
-  bool operator==(const LineEnd&) const = default;
 };
-struct OriginHandle {
-  bool operator==(const OriginHandle&) const = default;
-};
-struct HorizonHandle {
-  bool operator==(const HorizonHandle&) const = default;
-};
-struct ReferenceHandle {
-  bool operator==(const ReferenceHandle&) const = default;
-};
+struct OriginHandle {};
+struct HorizonHandle {};
+struct ReferenceHandle {};
 using MatchPhotoDrag = std::variant<LineEnd, OriginHandle, HorizonHandle, ReferenceHandle>;
 
 /// The photo as a texture, decoded once for each photo, however often it is drawn.
