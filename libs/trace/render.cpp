@@ -81,8 +81,9 @@ void trace_row(const TraceRender& render, std::uint32_t pass, std::uint32_t y, T
   }
 }
 
-/// The most memory that the rows traced ahead of their pass may hold, and the fewest rows it lets through.
-constexpr std::size_t kAheadBytes = std::size_t{16} << 20;
+/// The most memory that the rows traced ahead of their pass may hold, and the fewest rows it lets through. A thread
+/// can lose its core for several passes of a small image: at 640 pixels a row, this is eight passes of 360 rows.
+constexpr std::size_t kAheadBytes = std::size_t{64} << 20;
 constexpr std::size_t kFewestRowsAhead = 16;
 
 /// Passes one after another on the pool's threads, where a thread that finds no row left in the pass takes up a row
