@@ -6,6 +6,7 @@
 
 #include "base/parallel.h"
 #include "trace/constants.h"
+#include "trace/sample_math.h"
 
 namespace qm {
 namespace {
@@ -50,9 +51,10 @@ struct DiskPoint {
   float p1 = 0, p2 = 0, rim = 0;
 };
 DiskPoint disk_point(float u1, float u2) {
-  const float r = std::sqrt(u1), phi = 2 * kPiF * u2;
-  const float p1 = r * std::cos(phi);
-  return {p1, r * std::sin(phi), std::sqrt(std::max(1 - p1 * p1, 0.0f))};
+  const float r = std::sqrt(u1);
+  const SinCos phi = sin_cos(2 * kPiF * u2);
+  const float p1 = r * phi.cos;
+  return {p1, r * phi.sin, std::sqrt(std::max(1 - p1 * p1, 0.0f))};
 }
 
 Vec3f visible_normal(const VisibleFrame& v, DiskPoint d, float a) {
@@ -211,7 +213,8 @@ Vec3f concentric_disk(float u, float v) {
     radius = b;
     angle = kPiF / 2 - kPiF / 4 * (a / b);
   }
-  return {radius * std::cos(angle), radius * std::sin(angle), 0};
+  const SinCos turn = sin_cos(angle);
+  return {radius * turn.cos, radius * turn.sin, 0};
 }
 
 void Bsdf::prepare(const Vec3f& wo) {

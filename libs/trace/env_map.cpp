@@ -10,6 +10,7 @@
 #include "image/decode.h"
 #include "render/light/sky.h"
 #include "trace/constants.h"
+#include "trace/sample_math.h"
 #include "trace/shade.h"
 
 namespace qm {
@@ -86,8 +87,8 @@ float polar_v(Vec3f d) {
 
 /// The direction at longitude u whose polar angle has the cosine `cos_theta` and the sine `sin_theta`.
 Vec3f direction_at(float u, float cos_theta, float sin_theta) {
-  const float phi = (0.5f - u) * kTwoPi;
-  return {sin_theta * std::cos(phi), sin_theta * std::sin(phi), cos_theta};
+  const SinCos phi = sin_cos((0.5f - u) * kTwoPi);
+  return {sin_theta * phi.cos, sin_theta * phi.sin, cos_theta};
 }
 
 /// Whether every direction of polar angle cosine `c` and sine `s` lies under the plane across `n`, by more than the
@@ -116,7 +117,7 @@ LinearRgb radiance_at(const EnvMap& map, Vec2f uv) {
 /// The density of the place (u, v) of a direction, of a map that is not empty.
 float pdf_at(const EnvMap& map, Vec2f uv) {
   if (map.rows.size() != map.height) return 0;
-  const float s = std::sin(uv.y * kPiF);
+  const float s = sin_cos(uv.y * kPiF).sin;
   if (s <= kMinSinTheta) return 0;
   const std::size_t x = map.width == 1 ? 0 : cell(uv.x, map.width), y = map.height == 1 ? 0 : cell(uv.y, map.height);
   return cell_chance(map.rows[y], x) * cell_chance(map.marginal, y) / (kTwoPiSquared * s);
@@ -127,8 +128,8 @@ float pdf_at(const EnvMap& map, Vec2f uv) {
 Vec2f dir_to_uv(Vec3f d) { return {azimuth_u(d), polar_v(d)}; }
 
 Vec3f uv_to_dir(float u, float v) {
-  const float theta = v * kPiF;
-  return direction_at(u, std::cos(theta), std::sin(theta));
+  const SinCos theta = sin_cos(v * kPiF);
+  return direction_at(u, theta.cos, theta.sin);
 }
 
 Distribution1D distribution_1d(const std::vector<float>& values) {
@@ -285,9 +286,9 @@ std::optional<EnvSample> draw(const EnvMap& map, float u1, float u2, const Vec3f
   // each cell's chance is 1, and the texel is the radiance.
   const bool one_texel = one_cell(map.marginal) && one_cell(map.rows[0]);
   const DistSample v = one_texel ? whole_cell(u1) : dist_sample(map.marginal, u1);
-  const float theta = v.x * kPiF, s = std::sin(theta);
+  const SinCos theta = sin_cos(v.x * kPiF);
+  const float s = theta.sin, c = theta.cos;
   if (s <= kMinSinTheta) return std::nullopt;
-  const float c = std::cos(theta);
   if (above && wholly_under(c, s, *above)) return std::nullopt;
   const DistSample u = one_texel ? whole_cell(u2) : dist_sample(map.rows[v.i], u2);
   const float pdf = u.pdf * v.pdf / (kTwoPiSquared * s);

@@ -12,6 +12,7 @@
 #include "trace/bvh.h"
 #include "trace/constants.h"
 #include "trace/material_shade.h"
+#include "trace/sample_math.h"
 #include "trace/scene.h"
 
 namespace qm {
@@ -312,8 +313,8 @@ LinearRgb Integrator::next_event(const Surf& s, Vec3f wo_l, float eps) {
     if (!under || bsdf_passes_light(s.bsdf)) {
       const float c = 1 - u1 * (1 - sun.cos_max);
       const float sn = std::sqrt(std::max(1 - c * c, 0.0f));
-      const float phi = 2 * kPiF * u2;
-      const Vec3f wi = setup_.sun_frame.to_world({sn * std::cos(phi), sn * std::sin(phi), c});
+      const SinCos phi = sin_cos(2 * kPiF * u2);
+      const Vec3f wi = setup_.sun_frame.to_world({sn * phi.cos, sn * phi.sin, c});
       direct += light_term(s, wo_l, wi, sun.radiance, setup_.sun_pdf, kInf, eps);
     }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "trace/material.h"
+#include "trace/sample_math.h"
 
 // A hit's material values, inlined where a path reads them, so that its texels are asked for while the hit's point is
 // worked out and the values are written where the surface keeps them.
@@ -43,7 +44,7 @@ inline Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
   s.alpha = m.alpha;
   if (m.base_texture) {
     const RgbaF t = sample(texels.base);
-    s.base = {srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
+    s.base = {srgb_decode(t[0]), srgb_decode(t[1]), srgb_decode(t[2])};
     s.alpha *= t[3];
   }
   s.metallic = m.metallic;
@@ -56,7 +57,7 @@ inline Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
   s.emission = m.emission;
   if (m.emission_texture) {
     const RgbaF t = sample(texels.emission);
-    s.emission = s.emission * LinearRgb{srgb_to_linear(t[0]), srgb_to_linear(t[1]), srgb_to_linear(t[2])};
+    s.emission = s.emission * LinearRgb{srgb_decode(t[0]), srgb_decode(t[1]), srgb_decode(t[2])};
   }
   if (m.normal_texture) {
     const RgbaF t = sample(texels.normal);
