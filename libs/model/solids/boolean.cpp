@@ -78,18 +78,86 @@ bool followed_by_wider(const FacePolygon& piece, const FaceSample& sample, std::
   });
 }
 
-/// `pieces_of` gives the pieces of each face of `other`.
-std::optional<PieceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other,
-                                      std::span<const std::vector<FacePolygon>> pieces_of) {
+/// Whether the piece lies on the surface of `solid` where it holds its own sample point.
+bool lies_on_surface(const FacePolygon& piece, const SolidOperand& solid) {
+  const auto sample = piece.area() > kMinFaceArea ? face_sample_point(piece) : std::nullopt;
+  if (!sample) return false;
+  return std::ranges::any_of(solid.faces_near({sample->point, sample->point}), [&](std::uint32_t index) {
+    const FacePolygon& face = solid.faces[index];
+    return lies_in_plane(piece, face.plane) &&
+           face.locate(sample->point, sample->tolerance()) != PointInPolygon::Outside;
+  });
+}
+
+/// Whether a piece of the face holds the piece's sample point that lies neither in the piece's plane nor on the
+/// surface of the piece's own solid: that piece is decided by where it lies, not as flush.
+bool covered_unflush(const FacePolygon& piece, const FaceSample& sample, std::span<const FacePolygon> pieces,
+                     const SolidOperand& own) {
+  return std::ranges::any_of(pieces, [&](const FacePolygon& other) {
+    return other.locate(sample.point, sample.tolerance()) != PointInPolygon::Outside &&
+           !lies_in_plane(other, piece.plane) && !lies_on_surface(other, own);
+  });
+}
+
+/// Whether the piece reaches farther than the tolerance to either side of the line where the two planes meet.
+bool reaches_across(const FacePolygon& piece, const Plane& one, const Plane& other) {
+  const Vec3 along = cross(one.normal, other.normal);
+  const double squared = dot(along, along);
+  const auto across = vec3_normalize_checked(cross(along, piece.plane.normal));
+  if (squared == 0 || !across) return false;
+  const Vec3 on_both = (cross(other.normal, along) * -one.d + cross(along, one.normal) * -other.d) / squared;
+  double least = kInfinity;
+  double most = -kInfinity;
+  for (const Vec3& point : piece.outer) {
+    const double side = dot(point - on_both, *across);
+    least = std::min(least, side);
+    most = std::max(most, side);
+  }
+  return least < -kTolerance && most > kTolerance;
+}
+
+/// Whether an edge of the other solid runs along the piece a hair off its plane, with the faces on either side, turned
+/// away from the piece, crossing that plane close beside it, and the piece reaches across the edge between the two
+/// crossings. It lies within the tolerance of both faces, yet inside or outside the ridge between them, while the
+/// pieces of both faces over it are decided by where they lie: taken for flush with either face, it would be kept or
+/// dropped with them, and the result would hold the ground between the crossings twice or not at all.
+bool lies_under_ridge(const FacePolygon& piece, const FaceSample& sample, std::span<const std::uint32_t> near,
+                      const SolidOperand& other, std::span<const std::vector<FacePolygon>> pieces_of,
+                      const SolidOperand& own) {
+  if (is_small(piece)) return false;
   const Vec3 normal = own_normal(piece);
-  for (const std::uint32_t index : other.faces_near({sample.point, sample.point})) {
+  std::vector<const Plane*> over;
+  for (const std::uint32_t index : near) {
+    const FacePolygon& face = other.faces[index];
+    const double facing = std::abs(dot(normal, face.plane.normal));
+    if (facing >= kMinFlushCosine && facing < kParallelNormalCosine && lies_in_plane(piece, face.plane) &&
+        face.locate(sample.point, sample.tolerance()) != PointInPolygon::Outside &&
+        covered_unflush(piece, sample, pieces_of[index], own)) {
+      over.push_back(&face.plane);
+    }
+  }
+  for (std::size_t i = 0; i < over.size(); ++i) {
+    for (std::size_t j = i + 1; j < over.size(); ++j) {
+      if (reaches_across(piece, *over[i], *over[j])) return true;
+    }
+  }
+  return false;
+}
+
+/// `pieces_of` gives the pieces of each face of `other`; `own` is the piece's solid.
+std::optional<PieceClass> flush_class(const FacePolygon& piece, const FaceSample& sample, const SolidOperand& other,
+                                      std::span<const std::vector<FacePolygon>> pieces_of, const SolidOperand& own) {
+  const Vec3 normal = own_normal(piece);
+  const std::vector<std::uint32_t> near = other.faces_near({sample.point, sample.point});
+  const bool under_ridge = lies_under_ridge(piece, sample, near, other, pieces_of, own);
+  for (const std::uint32_t index : near) {
     const FacePolygon& face = other.faces[index];
     const double facing = dot(normal, face.plane.normal);
     if (std::abs(facing) < kMinFlushCosine || !lies_in_plane(piece, face.plane)) continue;
     if (face.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
     const bool turned_away = std::abs(facing) < kParallelNormalCosine;
     if (turned_away && (is_small(piece) ? !agrees_on_flush(piece, sample, pieces_of[index])
-                                        : followed_by_wider(piece, sample, pieces_of[index]))) {
+                                        : under_ridge || followed_by_wider(piece, sample, pieces_of[index]))) {
       continue;
     }
     return PieceClass{facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite, &face};
@@ -221,7 +289,7 @@ ModelResult<BooleanFaces> snapped_solid_boolean(const SolidOperand& a, const Sol
   std::vector<std::vector<FacePolygon>> pieces_of_b_faces =
       QM_TRY(split_each_face_along_cuts(b.faces, cuts.of_second, ShortCuts::AsGiven));
   const auto on_b = [&](const FacePolygon& piece, const FaceSample& sample) {
-    return flush_class(piece, sample, b, pieces_of_b_faces);
+    return flush_class(piece, sample, b, pieces_of_b_faces, a);
   };
   std::vector<ClassedPiece> of_a = QM_TRY(classify(std::move(pieces_of_a), b, on_b, budget));
   std::vector<FacePolygon> pieces_of_b;

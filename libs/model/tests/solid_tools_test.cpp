@@ -1538,6 +1538,34 @@ TEST_F(SolidTools, ASideAcrossAFaceItLeavesTheToleranceOfInsideLiesOnItOnlyWithi
   expect_misfits_right({54424, 53609});
 }
 
+TEST(SolidBoolean, ASliverUnderARidgeAHairOutOfAFaceIsNotTakenForFlushWithEitherSideOfTheRidge) {
+  // A five-sided prism lies along the side y = -4 of the box, inside it but for its lowest edge, which comes out 0.0004
+  // or 0.0006 below that side where the prism starts, beyond the box, and rises to meet it where the prism ends inside.
+  // The prism's two faces along that edge, turned 11 degrees from the side, cross it a hair either side of the edge,
+  // and the sliver of the side between the crossings lies within the tolerance of both; yet it lies inside the prism,
+  // and the pieces of those faces over it are outside the box. Taken for flush, the sliver was kept by the union with
+  // the pieces over it and dropped by the rest of the prism, and the rebuild was left to drop it from one and close
+  // the gap in the other (1041). The faces that each operation keeps close by themselves: their areas add up to none.
+  const SolidOperand box = solid_check(make_box({-8, -4, -12}, {8, 4, 12}), {}, {}).value();
+  for (const double depth : {0.0004, 0.0006}) {
+    const Vec3 along = vec3_normalize_checked({16, depth, 0}).value();
+    const Vec3 side = vec3_normalize_checked(cross(kUnitY, along)).value();
+    const Mat4 placed = mat4_from_axes({-12, -4 - depth, 0}, side, cross(along, side), along);
+    const double slope = std::tan(11.25 * kPi / 180);
+    const std::vector<Vec3> section{{0, 0, 0}, {5, 5 * slope, 0}, {5, 3, 0}, {-5, 3, 0}, {-5, 5 * slope, 0}};
+    const SolidOperand prism = solid_check(make_prism(section, 16), placed, {}).value();
+    for (const BooleanMode mode :
+         {BooleanMode::Union, BooleanMode::Intersect, BooleanMode::Difference, BooleanMode::SecondLessFirst}) {
+      WorkBudget budget;
+      const std::vector<FacePolygon> kept = solid_boolean_pair(box, prism, mode, budget).value();
+      Vec3 area;
+      for (const FacePolygon& face : kept)
+        for_each_loop(face, [&](const auto& loop) { area += polygon_area_vector(loop); });
+      EXPECT_LE(length(area), 1e-9) << "depth " << depth << ", mode " << static_cast<int>(mode);
+    }
+  }
+}
+
 TEST_F(SolidTools, ASliverTurnedAwayFromAFaceLiesOnItOnlyWhereThePieceOfTheFaceThatWouldFollowItDoesToo) {
   // A 24-sided cylinder's upright edge lies a hair inside a six-sided one, beside its corner. The sliver of the
   // cylinder's face between that edge and where the six-sided cylinder's face crosses it lies within the tolerance of
