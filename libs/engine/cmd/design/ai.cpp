@@ -14,6 +14,7 @@
 #include "engine/session.h"
 #include "geom/outline_shaping.h"
 #include "geom/polygon.h"
+#include "geom/vec.h"
 #include "json/json.h"
 #include "json/text.h"
 
@@ -42,7 +43,7 @@ std::string bearing_word(const Session& session, const DesignSite& site, Vec2 v)
   const double east = m.x * std::cos(a) - m.y * std::sin(a);
   const double up = m.x * std::sin(a) + m.y * std::cos(a);
   if (std::sqrt(east * east + up * up) < 1e-9) return {};
-  double bearing = std::fmod(std::atan2(east, up) * 57.29577951308232, 360.0);
+  double bearing = std::fmod(to_degrees(std::atan2(east, up)), 360.0);
   if (bearing < 0) bearing += 360;
   const auto index = static_cast<std::size_t>(std::floor((bearing + 22.5) / 45)) % 8;
   return std::string(kWords[index]);

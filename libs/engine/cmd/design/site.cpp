@@ -18,6 +18,7 @@
 #include "geom/outline_shaping.h"
 #include "geom/polygon.h"
 #include "geom/segment.h"
+#include "geom/vec.h"
 #include "json/json.h"
 #include "model/core/attributes.h"
 #include "model/core/tags.h"
@@ -457,7 +458,7 @@ Json design_site_json(const DesignSite& site) {
       {"full_sun_share", number_to_json(garden > 0 ? static_cast<double>(sunny) / static_cast<double>(garden) : 0)},
       {"mean_sun_hours", number_to_json(mean_sun_hours_in(site, plot))},
       {"slope_percent", number_to_json(site_slope_percent(site.grid, plot))},
-      {"angle_deg", number_to_json(std::atan2(site.frame.x_axis.y, site.frame.x_axis.x) * 57.29577951308232)},
+      {"angle_deg", number_to_json(to_degrees(std::atan2(site.frame.x_axis.y, site.frame.x_axis.x)))},
       {"notes", notes},
   };
 }
