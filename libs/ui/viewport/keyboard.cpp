@@ -51,7 +51,8 @@ void send_key_to_engine(GuiApp& app, const KeyEvent& event) {
   if (!taken) set_status(app, taken.error());
 }
 
-/// A tool hears of Shift going down and coming up, and of Ctrl going down.
+/// A tool hears of Shift going down and coming up, and of Ctrl going down. A tap of Alt goes to it first, and to the
+/// ribbon's keytips only when it has no use for it (`handle_ribbon_keys`).
 void send_modifier_changes(GuiApp& app, Modifiers before, Modifiers now) {
   if (now.shift != before.shift) {
     KeyEvent shift = engine_key("Shift", now);
