@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "geom/segment.h"
 #include "model/core/tolerances.h"
 #include "model/solids/interior.h"
 #include "model/solids/snap.h"
@@ -75,6 +76,46 @@ bool followed_by_wider(const FacePolygon& piece, const FaceSample& sample, std::
     }
     const auto own_sample = own.area() > kMinFaceArea ? face_sample_point(own) : std::nullopt;
     return own_sample && piece.locate(own_sample->point, own_sample->tolerance()) != PointInPolygon::Outside;
+  });
+}
+
+/// Whether a side of the face, as seen across the piece's plane, runs along one of the piece's long sides, those longer
+/// than half its longest: there an edge of the face's own solid runs along the piece, a hair off it or more, and what
+/// it leaves of the piece is decided with that edge.
+bool edged_along(const FacePolygon& piece, const FacePolygon& face) {
+  const auto side_of = [](const std::vector<Vec3>& loop, std::size_t i) {
+    return std::pair<const Vec3&, const Vec3&>{loop[i], loop[(i + 1) % loop.size()]};
+  };
+  double longest = 0;
+  for (std::size_t i = 0; i < piece.outer.size(); ++i) {
+    const auto [a, b] = side_of(piece.outer, i);
+    longest = std::max(longest, distance(a, b));
+  }
+  for (std::size_t i = 0; i < piece.outer.size(); ++i) {
+    const auto [a, b] = side_of(piece.outer, i);
+    if (distance(a, b) <= longest / 2) continue;
+    for (std::size_t j = 0; j < face.outer.size(); ++j) {
+      const auto [p, q] = side_of(face.outer, j);
+      const Vec3 from = piece.plane.project(p);
+      const Vec3 to = piece.plane.project(q);
+      if (point_segment_distance(a, from, to) <= kTolerance && point_segment_distance(b, from, to) <= kTolerance) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+/// Whether a piece of the face holds the piece's sample point and reaches off the piece's plane, and none lies in that
+/// plane there. Where an edge of the piece's own solid runs along the face a hair off it, the sliver of the piece
+/// between that edge and where the face crosses the piece lies within the tolerance of the face, turned away from it,
+/// while the face's piece over the sliver runs on past the edge and is decided by where it lies, elsewhere: taken for
+/// flush, the sliver would be kept or dropped apart from it, and the result would hold the ground over the sliver twice
+/// or not at all.
+bool left_by_wider(const FacePolygon& piece, const FaceSample& sample, std::span<const FacePolygon> pieces) {
+  if (agrees_on_flush(piece, sample, pieces)) return false;
+  return std::ranges::any_of(pieces, [&](const FacePolygon& own) {
+    return own.locate(sample.point, sample.tolerance()) != PointInPolygon::Outside && !lies_in_plane(own, piece.plane);
   });
 }
 
@@ -150,6 +191,12 @@ std::optional<PieceClass> flush_class(const FacePolygon& piece, const FaceSample
   const Vec3 normal = own_normal(piece);
   const std::vector<std::uint32_t> near = other.faces_near({sample.point, sample.point});
   const bool under_ridge = lies_under_ridge(piece, sample, near, other, pieces_of, own);
+  // Where two faces of the other solid lie along the piece, its edge runs there too, and the ridge above decides.
+  const bool along_one_face =
+      std::ranges::count_if(near, [&](std::uint32_t index) {
+        const FacePolygon& face = other.faces[index];
+        return std::abs(dot(normal, face.plane.normal)) >= kMinFlushCosine && lies_in_plane(piece, face.plane);
+      }) == 1;
   for (const std::uint32_t index : near) {
     const FacePolygon& face = other.faces[index];
     const double facing = dot(normal, face.plane.normal);
@@ -157,7 +204,9 @@ std::optional<PieceClass> flush_class(const FacePolygon& piece, const FaceSample
     if (face.locate(sample.point, sample.tolerance()) == PointInPolygon::Outside) continue;
     const bool turned_away = std::abs(facing) < kParallelNormalCosine;
     if (turned_away && (is_small(piece) ? !agrees_on_flush(piece, sample, pieces_of[index])
-                                        : under_ridge || followed_by_wider(piece, sample, pieces_of[index]))) {
+                                        : under_ridge || followed_by_wider(piece, sample, pieces_of[index]) ||
+                                              (along_one_face && !edged_along(piece, face) &&
+                                               left_by_wider(piece, sample, pieces_of[index])))) {
       continue;
     }
     return PieceClass{facing > 0 ? FaceClass::OnSame : FaceClass::OnOpposite, &face};

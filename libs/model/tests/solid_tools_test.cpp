@@ -1566,6 +1566,34 @@ TEST(SolidBoolean, ASliverUnderARidgeAHairOutOfAFaceIsNotTakenForFlushWithEither
   }
 }
 
+TEST(SolidBoolean, ASliverBesideAnEdgeThatRunsAHairInsideAFaceIsNotTakenForFlushWithIt) {
+  // A three-sided prism's sharpest edge runs along the top of the box, 0.0006 or 0.0009 below it where it comes in
+  // through the box's end and rising to meet it where the prism ends. The prism's upper face along that edge, turned 30
+  // degrees from the top, crosses it a hair beside the edge, and the sliver of that face between the two lies within
+  // the tolerance of the top and inside the box, while the top's piece over the sliver runs on past the edge, outside
+  // the prism. Taken for flush, the sliver was kept by the union with the piece over it and dropped by the rest of the
+  // box, and the rebuild was left to drop it from one and close the gap in the other (891). The faces that each
+  // operation keeps close by themselves across the top: their areas add up to none there. (Along the prism, the strip
+  // of the box's end where the edge comes in a hair below the top is still left to the rebuild.)
+  const SolidOperand box = solid_check(make_box({0, -8, -4}, {8, 0, 12}), {}, {}).value();
+  const double half = 6 * std::tan(kPi / 6);
+  const std::vector<Vec3> section{{0, 0, 0}, {-6, half, 0}, {-6, -half, 0}};
+  for (const double depth : {0.0008, 0.0012}) {
+    const Vec3 along = vec3_normalize_checked({0, depth, 16}).value();
+    const Mat4 placed = mat4_from_axes({4, -depth, -8}, kUnitX, cross(along, kUnitX), along);
+    const SolidOperand prism = solid_check(make_prism(section, 16), placed, {}).value();
+    for (const BooleanMode mode :
+         {BooleanMode::Union, BooleanMode::Intersect, BooleanMode::Difference, BooleanMode::SecondLessFirst}) {
+      WorkBudget budget;
+      const std::vector<FacePolygon> kept = solid_boolean_pair(prism, box, mode, budget).value();
+      Vec3 area;
+      for (const FacePolygon& face : kept)
+        for_each_loop(face, [&](const auto& loop) { area += polygon_area_vector(loop); });
+      EXPECT_LE(std::hypot(area.x, area.y), 1e-9) << "depth " << depth << ", mode " << static_cast<int>(mode);
+    }
+  }
+}
+
 TEST_F(SolidTools, ASliverTurnedAwayFromAFaceLiesOnItOnlyWhereThePieceOfTheFaceThatWouldFollowItDoesToo) {
   // A 24-sided cylinder's upright edge lies a hair inside a six-sided one, beside its corner. The sliver of the
   // cylinder's face between that edge and where the six-sided cylinder's face crosses it lies within the tolerance of
