@@ -18,15 +18,17 @@ namespace {
 
 namespace clipper = ClipperLib;
 
-/// Whether this thread's strictly simple booleans leave out their last pass, which parts each ring of the result at
-/// the points where it meets itself.
-thread_local bool parting_left_out = false;
+/// Whether this thread's strictly simple booleans make their last pass, which parts each ring of the result at the
+/// points where it meets itself. It starts true so that it lies in the initialised thread data: a program whose
+/// thread-local data are all zeros at the start can be linked by ld 2.40 with the first page that it protects after
+/// relocation left unmapped, and then fails to load.
+thread_local bool parting_kept = true;
 
 /// Leaves that pass out while it lives.
 class PartingLeftOut {
  public:
-  PartingLeftOut() { parting_left_out = true; }
-  ~PartingLeftOut() { parting_left_out = false; }
+  PartingLeftOut() { parting_kept = false; }
+  ~PartingLeftOut() { parting_kept = true; }
   PartingLeftOut(const PartingLeftOut&) = delete;
   PartingLeftOut& operator=(const PartingLeftOut&) = delete;
 };
@@ -200,7 +202,7 @@ std::vector<Shape> stroke(std::span<const Vec2> points, double width, clipper::J
 // that pass them. Keeping collinear points instead is no substitute either, since it also keeps those of the input,
 // which a strict boolean drops.
 void ClipperLib::Clipper::DoSimplePolygons() {
-  if (qm::parting_left_out) return;
+  if (!qm::parting_kept) return;
   using Pass = void (*)(Clipper*);
   static const auto library = reinterpret_cast<Pass>(dlsym(RTLD_NEXT, "_ZN10ClipperLib7Clipper16DoSimplePolygonsEv"));
   QM_CHECK(library != nullptr);
