@@ -37,6 +37,22 @@ void expect_misfits_right(std::initializer_list<std::uint32_t> seeds, double mos
   }
 }
 
+constexpr std::array kAllBooleanModes{BooleanMode::Union, BooleanMode::Intersect, BooleanMode::Difference,
+                                      BooleanMode::SecondLessFirst};
+
+/// The area vector of the faces that each boolean of `first` and `second` keeps, in the order of `kAllBooleanModes`:
+/// none where they close by themselves, without the rebuild's repair.
+std::array<Vec3, 4> kept_area_vectors(const SolidOperand& first, const SolidOperand& second) {
+  std::array<Vec3, 4> areas;
+  for (std::size_t i = 0; i < kAllBooleanModes.size(); ++i) {
+    WorkBudget budget;
+    const std::vector<FacePolygon> kept = solid_boolean_pair(first, second, kAllBooleanModes[i], budget).value();
+    for (const FacePolygon& face : kept)
+      for_each_loop(face, [&](const auto& loop) { areas[i] += polygon_area_vector(loop); });
+  }
+  return areas;
+}
+
 struct SolidTools : testing::Test {
   InstanceId box(Vec3 min, Vec3 max, const Mat4& transform = {}) {
     return put_group(model, make_box(min, max), transform);
@@ -1554,15 +1570,9 @@ TEST(SolidBoolean, ASliverUnderARidgeAHairOutOfAFaceIsNotTakenForFlushWithEither
     const double slope = std::tan(11.25 * kPi / 180);
     const std::vector<Vec3> section{{0, 0, 0}, {5, 5 * slope, 0}, {5, 3, 0}, {-5, 3, 0}, {-5, 5 * slope, 0}};
     const SolidOperand prism = solid_check(make_prism(section, 16), placed, {}).value();
-    for (const BooleanMode mode :
-         {BooleanMode::Union, BooleanMode::Intersect, BooleanMode::Difference, BooleanMode::SecondLessFirst}) {
-      WorkBudget budget;
-      const std::vector<FacePolygon> kept = solid_boolean_pair(box, prism, mode, budget).value();
-      Vec3 area;
-      for (const FacePolygon& face : kept)
-        for_each_loop(face, [&](const auto& loop) { area += polygon_area_vector(loop); });
-      EXPECT_LE(length(area), 1e-9) << "depth " << depth << ", mode " << static_cast<int>(mode);
-    }
+    const std::array<Vec3, 4> areas = kept_area_vectors(box, prism);
+    for (std::size_t i = 0; i < areas.size(); ++i)
+      EXPECT_LE(length(areas[i]), 1e-9) << "depth " << depth << ", mode " << static_cast<int>(kAllBooleanModes[i]);
   }
 }
 
@@ -1582,15 +1592,10 @@ TEST(SolidBoolean, ASliverBesideAnEdgeThatRunsAHairInsideAFaceIsNotTakenForFlush
     const Vec3 along = vec3_normalize_checked({0, depth, 16}).value();
     const Mat4 placed = mat4_from_axes({4, -depth, -8}, kUnitX, cross(along, kUnitX), along);
     const SolidOperand prism = solid_check(make_prism(section, 16), placed, {}).value();
-    for (const BooleanMode mode :
-         {BooleanMode::Union, BooleanMode::Intersect, BooleanMode::Difference, BooleanMode::SecondLessFirst}) {
-      WorkBudget budget;
-      const std::vector<FacePolygon> kept = solid_boolean_pair(prism, box, mode, budget).value();
-      Vec3 area;
-      for (const FacePolygon& face : kept)
-        for_each_loop(face, [&](const auto& loop) { area += polygon_area_vector(loop); });
-      EXPECT_LE(std::hypot(area.x, area.y), 1e-9) << "depth " << depth << ", mode " << static_cast<int>(mode);
-    }
+    const std::array<Vec3, 4> areas = kept_area_vectors(prism, box);
+    for (std::size_t i = 0; i < areas.size(); ++i)
+      EXPECT_LE(std::hypot(areas[i].x, areas[i].y), 1e-9)
+          << "depth " << depth << ", mode " << static_cast<int>(kAllBooleanModes[i]);
   }
 }
 
