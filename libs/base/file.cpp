@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/function_ref.h"
 #include "base/numeric.h"
 #include "base/text.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp-quillmere";
 constexpr std::uint64_t kSmallestRead = 64 * 1024;
+constexpr std::size_t kCopyBlock = 1 << 20;
 
 auto system_failure(std::string_view path, int error_number) {
   return fail(FileError{.path = lossy_utf8(path), .reason = os_error_text(error_number), .error_number = error_number});
@@ -34,13 +36,6 @@ Result<void, FileError> refuse_nul(std::string_view path) {
   return fail(FileError{.path = lossy_utf8(path), .reason = "file name contained an unexpected NUL byte"});
 }
 
-/// Fills a new file and waits until the disk has it.
-Result<void, int> write_durably(int descriptor, ByteView bytes) {
-  QM_TRY(write_all(descriptor, bytes));
-  if (::fsync(descriptor) != 0 && errno != EINVAL) return fail(errno);
-  return {};
-}
-
 /// A private file stays private when it is saved again.
 void copy_permissions(const std::string& from, int to) {
   struct stat status {};
@@ -51,6 +46,29 @@ void copy_permissions(const std::string& from, int to) {
 void sync_folder_of(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path() / ".";
   if (const FileDescriptor file{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) ::fsync(file.get());
+}
+
+/// Fills a new sibling of `path` through `fill` and renames it over `path` once the disk has all of it, so that the
+/// path holds the old bytes or the new whatever happens. The sibling is gone again when anything fails.
+Result<void, FileError> replace_through_temporary(
+    const std::string& path, FunctionRef<Result<void, FileError>(int file, const std::string& temporary)> fill) {
+  const std::string temporary = path + std::string(kTemporarySuffix);
+  QM_TRY(refuse_nul(temporary));
+  const auto give_up = [&](FileError error) {
+    ::unlink(temporary.c_str());
+    return fail(std::move(error));
+  };
+
+  // Exclusive creation never follows a link that someone planted at the temporary name.
+  ::unlink(temporary.c_str());
+  const FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!file) return system_failure(temporary, errno);
+  copy_permissions(path, file.get());
+  if (auto filled = fill(file.get(), temporary); !filled) return give_up(std::move(filled.error()));
+  if (::fsync(file.get()) != 0 && errno != EINVAL) return give_up(system_failure(temporary, errno).error());
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(system_failure(path, errno).error());
+  sync_folder_of(path);
+  return {};
 }
 
 }  // namespace
@@ -104,22 +122,27 @@ Result<void, int> write_all(int descriptor, ByteView bytes) {
 }
 
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes) {
-  const std::string temporary = path + std::string(kTemporarySuffix);
-  QM_TRY(refuse_nul(temporary));
-  const auto give_up = [&](std::string_view failed_path, int error_number) {
-    ::unlink(temporary.c_str());
-    return system_failure(failed_path, error_number);
-  };
+  return replace_through_temporary(path, [&](int file, const std::string& temporary) -> Result<void, FileError> {
+    if (const auto written = write_all(file, bytes); !written) return system_failure(temporary, written.error());
+    return {};
+  });
+}
 
-  // Exclusive creation never follows a link that someone planted at the temporary name.
-  ::unlink(temporary.c_str());
-  const FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!file) return system_failure(temporary, errno);
-  copy_permissions(path, file.get());
-  if (const auto written = write_durably(file.get(), bytes); !written) return give_up(temporary, written.error());
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(path, errno);
-  sync_folder_of(path);
-  return {};
+Result<void, FileError> copy_file_atomic(const std::string& from, const std::string& to) {
+  QM_TRY(refuse_nul(from));
+  const FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source) return system_failure(from, errno);
+  return replace_through_temporary(to, [&](int file, const std::string& temporary) -> Result<void, FileError> {
+    Bytes buffer(kCopyBlock);
+    while (true) {
+      const ssize_t count = ::read(source.get(), buffer.data(), buffer.size());
+      if (count == 0) return {};
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return system_failure(from, errno);
+      const auto written = write_all(file, ByteView(buffer).first(static_cast<std::size_t>(count)));
+      if (!written) return system_failure(temporary, written.error());
+    }
+  });
 }
 
 }  // namespace qm

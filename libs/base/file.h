@@ -38,6 +38,10 @@ Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_vie
 /// Replaces the file at `path`. Whatever happens, a crash or a full disk included, it holds the old bytes or the new.
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes);
 
+/// Replaces the file at `to` with a copy of the file at `from`, under the same rule: a copy that fails on the way
+/// leaves what `to` held.
+Result<void, FileError> copy_file_atomic(const std::string& from, const std::string& to);
+
 /// Writes all of `bytes`, going on after interruptions. The error is the system's error number.
 Result<void, int> write_all(int descriptor, ByteView bytes);
 

@@ -61,6 +61,27 @@ TEST(WriteFile, AFullDiskLeavesTheOldBytesAndNoLitter) {
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
 
+TEST(CopyFile, ReplacesTheCopyWholeOrNotAtAll) {
+  const TempFolder folder;
+  const std::string model = folder.write("model", "second version");
+  const std::string copy = folder.write("copy", "first");
+  rlimit usual{};
+  ::getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit tiny{4, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  const auto cut_short = copy_file_atomic(model, copy);
+  ::setrlimit(RLIMIT_FSIZE, &usual);
+  EXPECT_EQ(cut_short.error().path, copy + ".tmp-quillmere");
+  EXPECT_EQ(folder.read("copy"), "first");
+  EXPECT_FALSE(folder.has("copy.tmp-quillmere"));
+
+  ASSERT_TRUE(copy_file_atomic(model, copy));
+  EXPECT_EQ(folder.read("copy"), "second version");
+  EXPECT_EQ(copy_file_atomic(folder / "gone", copy).error().path, folder / "gone");
+  EXPECT_EQ(folder.read("copy"), "second version");
+}
+
 TEST(WriteFile, AFailedRenameNamesTheTarget) {
   const TempFolder folder;
   folder.write("taken/inside", "");

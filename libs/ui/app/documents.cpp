@@ -89,11 +89,10 @@ Result<std::string> native_path(std::string path) {
 void keep_backup(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return;
+  // A copy cut short by a full disk or a crash must not take the place of the backup that was there.
   const std::string backup = sibling_path(path, file_stem_or_model(path) + ".backup.qmo");
-  // Removed first, so that the copy never goes through a link of that name.
-  std::filesystem::remove(backup, error);
-  if (!std::filesystem::copy_file(path, backup, error)) {
-    log_warn("quillmere_ui::files", "backup {}: {}", backup, os_error_text(error.value()));
+  if (const auto copied = copy_file_atomic(path, backup); !copied) {
+    log_warn("quillmere_ui::files", "backup {}: {}", backup, copied.error().reason);
   }
 }
 

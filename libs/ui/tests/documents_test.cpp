@@ -1,8 +1,10 @@
 #include "ui/app/documents.h"
 
+#include <csignal>
 #include <filesystem>
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 #include "io/native/model_file.h"
 #include "ui/tests/fixtures/test_app.h"
@@ -59,6 +61,25 @@ TEST_F(Documents, AFailedSaveLeavesTheOldFileAndTheWindowAsTheyWere) {
   EXPECT_FALSE(app.quit_requested);
   EXPECT_TRUE(app.session.modified);
   EXPECT_EQ(faces_in("plan.qmo"), 1u);
+}
+
+TEST_F(Documents, ASaveThatFillsTheDiskKeepsTheBackupThatWasThere) {
+  draw_square();
+  run("save_as", {{"path", folder / "plan.qmo"}});
+  draw_square();
+  run("save");
+  draw_square();
+  rlimit usual{};
+  ::getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit full_disk{1000, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &full_disk);
+  const std::string failed = error("save");
+  ::setrlimit(RLIMIT_FSIZE, &usual);
+  EXPECT_THAT(failed, testing::HasSubstr("File too large"));
+  EXPECT_EQ(faces_in("plan.qmo"), 2u);
+  EXPECT_EQ(faces_in("plan.backup.qmo"), 1u);
+  EXPECT_FALSE(folder.has("plan.backup.qmo.tmp-quillmere"));
 }
 
 TEST_F(Documents, AFileThatCannotBeOpenedIsExplainedInAMessageToDismiss) {
