@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/tests/fixtures/temp_folder.h"
 
@@ -35,6 +37,25 @@ TEST(WriteFile, ReplacesTheTargetAndKeepsItsPermissions) {
   ASSERT_TRUE(write_file_atomic(path, bytes_of("new")));
   EXPECT_EQ(folder.read("model"), "new");
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(folder.has("model.tmp-quillmere"));
+}
+
+TEST(WriteFile, LeavesAFileThatWasMadeReadOnly) {
+  const TempFolder folder;
+  fs::permissions(folder.path(), fs::perms::all);
+  const std::string path = folder.write("model", "kept");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Run as another user when this one may write anything.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    const auto written = write_file_atomic(path, bytes_of("new"));
+    ::_exit(written ? 1 : written.error().message() == path + ": Permission denied (os error 13)" ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(folder.read("model"), "kept");
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
 
