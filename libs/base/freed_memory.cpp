@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -40,6 +41,10 @@ constexpr std::size_t kTrimmedTopPad = 0;
 /// to reach the heaps of threads other than the first, which `malloc_trim` empties but does not shorten.
 constexpr std::size_t kHeapProbeBytes = std::size_t{64} << 10;
 
+/// The allocator lays each heap of a thread other than the first within a stretch of this size, aligned to it, so that
+/// one probe in a stretch reaches that heap.
+constexpr std::uintptr_t kHeapAlignment = std::uintptr_t{64} << 20;
+
 /// What `keep_freed_memory` set the allocator to keep, or 0 where it kept its own settings.
 std::atomic<std::size_t> kept_bytes = 0;
 
@@ -59,9 +64,19 @@ void leave_thread_heap() {
   if (round_left == round) return;
   void* probe = std::malloc(kHeapProbeBytes);
   if (!probe) return;
-  const std::scoped_lock lock(probes_lock);
-  heap_probes.push_back(probe);
-  round_left = round;
+  {
+    const std::scoped_lock lock(probes_lock);
+    round_left = round;
+    // Threads that follow each other take the same heap, and each probe would hold the pages beneath it, which the
+    // next thread's work then finds taken: a connection a request, say, would keep what its reply took until the
+    // next hand-back.
+    const auto heap_of = [](const void* block) { return reinterpret_cast<std::uintptr_t>(block) / kHeapAlignment; };
+    if (std::ranges::none_of(heap_probes, [&](const void* left) { return heap_of(left) == heap_of(probe); })) {
+      heap_probes.push_back(probe);
+      return;
+    }
+  }
+  std::free(probe);
 }
 
 void keep_freed_memory() {

@@ -95,5 +95,32 @@ TEST(FreedMemory, WhatAThreadOutsideThePoolFreedIsGivenBackOnceItHasLeftItsHeap)
   EXPECT_GT(kept, given_back + kBlock * kBlocks / 2) << kept << " resident before, " << given_back << " after";
 }
 
+TEST(FreedMemory, ThreadsThatComeAndGoOneAfterAnotherKeepNoMoreThanOneOfThem) {
+  if (under_a_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator keeps memory its own way";
+  keep_freed_memory();
+  give_back_freed_memory();
+  // Each writes and frees 32 KB, as a connection that answers one request does, and they follow each other into the
+  // same heap.
+  const auto come_and_go = [](int threads) {
+    for (int i = 0; i < threads; ++i) {
+      std::thread([] {
+        {
+          std::vector<std::unique_ptr<std::byte[]>> blocks;
+          for (int block = 0; block < 8; ++block) {
+            blocks.emplace_back(new std::byte[4096]);
+            blocks.back()[0] = blocks.back()[4095] = std::byte{1};
+          }
+        }
+        leave_thread_heap();
+      }).join();
+    }
+  };
+  come_and_go(50);
+  const std::size_t after_the_first = resident_bytes();
+  come_and_go(500);
+  EXPECT_LT(resident_bytes(), after_the_first + (std::size_t{2} << 20)) << resident_bytes() - after_the_first;
+  give_back_freed_memory();
+}
+
 }  // namespace
 }  // namespace qm
