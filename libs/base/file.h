@@ -36,6 +36,7 @@ Result<Bytes, FileError> read_file_limited(const std::string& path, std::uint64_
 Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_view name, std::uint64_t limit);
 
 /// Replaces the file at `path`. Whatever happens, a crash or a full disk included, it holds the old bytes or the new.
+/// A link at `path` is followed: the file that it names is replaced, and the link stays.
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes);
 
 /// Replaces the file at `to` with a copy of the file at `from`, under the same rule: a copy that fails on the way
