@@ -48,20 +48,10 @@ void sync_folder_of(const std::string& path) {
   if (const FileDescriptor file{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) ::fsync(file.get());
 }
 
-/// The file that a link at `path` names, through every link on the way, which a save replaces while the link stays;
-/// `path` itself when it is no link.
-std::string linked_file(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(path, error)) return path;
-  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-  return error ? path : target.string();
-}
-
-/// Fills a new sibling of the file at `named` through `fill` and renames it over that file once the disk has all of it,
+/// Fills a new sibling of `path` through `fill` and renames it over `path` once the disk has all of it,
 /// so that the path holds the old bytes or the new whatever happens. The sibling is gone again when anything fails.
 Result<void, FileError> replace_through_temporary(
-    const std::string& named, FunctionRef<Result<void, FileError>(int file, const std::string& temporary)> fill) {
-  const std::string path = linked_file(named);
+    const std::string& path, FunctionRef<Result<void, FileError>(int file, const std::string& temporary)> fill) {
   const std::string temporary = path + std::string(kTemporarySuffix);
   QM_TRY(refuse_nul(temporary));
   // A rename needs no right to the file it replaces, so a file that was made read-only is refused here.
@@ -140,6 +130,13 @@ Result<void, FileError> write_file_atomic(const std::string& path, ByteView byte
     if (const auto written = write_all(file, bytes); !written) return system_failure(temporary, written.error());
     return {};
   });
+}
+
+std::string linked_file(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  return error ? path : target.string();
 }
 
 Result<void, FileError> copy_file_atomic(const std::string& from, const std::string& to) {

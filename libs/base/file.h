@@ -36,8 +36,11 @@ Result<Bytes, FileError> read_file_limited(const std::string& path, std::uint64_
 Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_view name, std::uint64_t limit);
 
 /// Replaces the file at `path`. Whatever happens, a crash or a full disk included, it holds the old bytes or the new.
-/// A link at `path` is followed: the file that it names is replaced, and the link stays.
+/// A link at `path` is replaced, not followed: `linked_file` finds the file that it names.
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes);
+
+/// The file that a link at `path` names, through every link on the way; `path` itself when it is no link.
+std::string linked_file(const std::string& path);
 
 /// Replaces the file at `to` with a copy of the file at `from`, under the same rule: a copy that fails on the way
 /// leaves what `to` held.

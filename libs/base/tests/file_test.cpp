@@ -59,17 +59,6 @@ TEST(WriteFile, LeavesAFileThatWasMadeReadOnly) {
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
 
-TEST(WriteFile, ReplacesTheFileThatALinkNamesAndKeepsTheLink) {
-  const TempFolder folder;
-  const std::string model = folder.write("projects/garden.qmo", "old");
-  fs::create_symlink("projects/garden.qmo", folder / "current.qmo");
-  fs::create_symlink("current.qmo", folder / "latest.qmo");
-  ASSERT_TRUE(write_file_atomic(folder / "latest.qmo", bytes_of("new")));
-  EXPECT_EQ(folder.read("projects/garden.qmo"), "new");
-  EXPECT_TRUE(fs::is_symlink(folder / "current.qmo") && fs::is_symlink(folder / "latest.qmo"));
-  EXPECT_FALSE(folder.has("projects/garden.qmo.tmp-quillmere") || folder.has("latest.qmo.tmp-quillmere"));
-}
-
 TEST(WriteFile, DoesNotFollowALinkAtTheTemporaryName) {
   const TempFolder folder;
   fs::create_symlink(folder.write("victim", "precious"), folder / "model.tmp-quillmere");

@@ -100,8 +100,10 @@ enum class Backup : std::uint8_t { None, Keep };
 
 Outcome write_document(GuiApp& app, const std::string& path, Backup backup) {
   const Bytes bytes = QM_TRY(map_error(encode_model_file(app.session.model), std::mem_fn(&IoError::message)));
-  if (backup == Backup::Keep) keep_backup(path);
-  QM_TRY(write_model_to_path(app, path, bytes));
+  // A model opened or chosen through a link is saved into the file that the link names, and the link stays.
+  const std::string file = linked_file(path);
+  if (backup == Backup::Keep) keep_backup(file);
+  QM_TRY(write_model_to_path(app, file, bytes));
   return Json{{"path", path}, {"bytes", bytes.size()}};
 }
 

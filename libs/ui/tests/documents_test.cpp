@@ -82,6 +82,20 @@ TEST_F(Documents, ASaveThatFillsTheDiskKeepsTheBackupThatWasThere) {
   EXPECT_FALSE(folder.has("plan.backup.qmo.tmp-quillmere"));
 }
 
+TEST_F(Documents, AModelOpenedThroughALinkIsSavedIntoTheFileItNames) {
+  draw_square();
+  std::filesystem::create_directory(folder / "projects");
+  run("save_as", {{"path", folder / "projects/plan.qmo"}});
+  std::filesystem::create_symlink("projects/plan.qmo", folder / "current.qmo");
+  call("app.open", {{"path", folder / "current.qmo"}});
+  draw_square();
+  run("save");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "current.qmo"));
+  EXPECT_EQ(faces_in("projects/plan.qmo"), 2u);
+  EXPECT_EQ(faces_in("projects/plan.backup.qmo"), 1u);
+  EXPECT_EQ(window_title(app), "current.qmo - Quillmere");
+}
+
 TEST_F(Documents, AFileThatCannotBeOpenedIsExplainedInAMessageToDismiss) {
   draw_square();
   run("save_as", {{"path", folder / "plan.qmo"}});
