@@ -9,6 +9,20 @@
 #include "trace/sample_math.h"
 
 namespace qm {
+
+namespace bsdf_detail {
+
+struct EnergyTables {
+  std::array<std::array<float, trace::kEnergyTableSize>, trace::kEnergyTableSize> e{}, b{};
+  std::array<float, trace::kEnergyTableSize> e_avg{};
+};
+
+/// The tables, built on first use. The copy of this file made for the wider instructions reads those of the one made
+/// for any processor, which alone builds them (libs/trace/CMakeLists.txt).
+const EnergyTables& energy_tables();
+
+}  // namespace bsdf_detail
+
 namespace {
 
 using namespace trace;
@@ -72,11 +86,9 @@ Vec3f cosine_hemisphere(float u, float v) {
   return {d.x, d.y, std::sqrt(std::max(1 - d.x * d.x - d.y * d.y, 0.0f))};
 }
 
-struct EnergyTables {
-  std::array<std::array<float, kN>, kN> e{}, b{};
-  std::array<float, kN> e_avg{};
-};
+using bsdf_detail::EnergyTables;
 
+#if !defined(QM_TRACE_WIDE_COPY)
 /// Each roughness on a thread of its own: 589,824 samples on one thread would hold up a process's first render while
 /// the others wait for them. The strata's points on the disk are the same for every cell, and a cell's frame and
 /// masking the same for all its strata, so each is worked out once.
@@ -122,10 +134,9 @@ EnergyTables build_tables() {
   return t;
 }
 
-const EnergyTables& tables() {
-  static const EnergyTables built = build_tables();
-  return built;
-}
+#endif
+
+const EnergyTables& tables() { return bsdf_detail::energy_tables(); }
 
 struct AxisPlace {
   int i = 0;
@@ -190,6 +201,13 @@ float fresnel_dielectric(float cos, float eta) {
   const float r = (r_par * r_par + r_perp * r_perp) / 2;
   return std::isfinite(r) ? clamp01(r) : 1.0f;
 }
+
+#if !defined(QM_TRACE_WIDE_COPY)
+const bsdf_detail::EnergyTables& bsdf_detail::energy_tables() {
+  static const EnergyTables built = build_tables();
+  return built;
+}
+#endif
 
 void build_energy_tables() { tables(); }
 

@@ -339,9 +339,9 @@ struct RayLanes {
   F origin[3], inverse[3], near;
 };
 
-#if defined(__x86_64__) && !defined(__AVX__)
+#if defined(__x86_64__)
 // The walk is built twice, the second time for processors that test eight boxes in one instruction, and the one that
-// the processor has is chosen as it runs.
+// the processor has is chosen as it runs. Code built for such processors alone asks too: the answer is the same.
 #define QM_BVH_EIGHT_LANES 1
 
 /// Whether the processor, and the system it runs under, give eight lanes: asked once as the program starts, so that

@@ -39,25 +39,6 @@ std::vector<std::size_t> costliest_rows_first(const std::vector<float>& row_seco
   return order;
 }
 
-/// `GpuCamera::ray_lens`, built into the loop over a row's pixels, which asks for it once for each.
-[[gnu::always_inline]] inline GpuCamera::Ray primary_ray(const GpuCamera& camera, float x, float y, float u, float v) {
-  const Vec3f p = camera.base + camera.dx * x + camera.dy * y;
-  Vec3f origin, direction;
-  if (!camera.perspective) {
-    origin = p;
-    direction = camera.forward;
-  } else if (camera.aperture <= 0) {
-    origin = camera.eye;
-    direction = unit_or(p, camera.forward);
-  } else {
-    const Vec3f focal = camera.eye + p * camera.focus_distance;
-    const Vec3f disk = concentric_disk(u, v);
-    origin = camera.eye + camera.right * (disk.x * camera.aperture) + camera.up * (disk.y * camera.aperture);
-    direction = focal - origin;
-  }
-  return {origin, unit_or(direction, camera.forward)};
-}
-
 void add_sample(PixelAccumulator& a, const PathOut& out) {
   a.color += out.color;
   const float l = luminance(out.color);
@@ -65,20 +46,6 @@ void add_sample(PixelAccumulator& a, const PathOut& out) {
   a.albedo += out.albedo;
   a.normal = a.normal + out.normal;
   a.weight += 1;
-}
-
-/// Traces one row of one pass, handing each pixel's sample to `take(x, sample)` from left to right.
-template <class Take>
-void trace_row(const TraceRender& render, std::uint32_t pass, std::uint32_t y, Take&& take) {
-  const std::uint32_t width = render.settings.width;
-  const PathSetup setup(*render.scene, render.integrator);
-  for (std::uint32_t x = 0; x < width; ++x) {
-    Pcg32 random = pixel_sequence(render.settings.seed, pass, std::size_t{y} * width + x);
-    const float u1 = random.uniform(), u2 = random.uniform(), u3 = random.uniform(), u4 = random.uniform();
-    const GpuCamera::Ray ray =
-        primary_ray(render.camera, static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
-    take(x, trace_path(setup, ray.origin, ray.direction, random));
-  }
 }
 
 /// The most memory that the rows traced ahead of their pass may hold, and the fewest rows it lets through. A thread
@@ -112,11 +79,12 @@ class OverlappedPasses {
         const Clock::time_point begun = Clock::now();
         if (row->samples.empty()) {
           PixelAccumulator* pixels = render_.pixels.data() + std::size_t{row->y} * render_.settings.width;
-          trace_row(render_, row->pass, row->y,
-                    [&](std::uint32_t x, const PathOut& out) { add_sample(pixels[x], out); });
+          render_.row_tracer(render_, row->pass, row->y,
+                             [&](std::uint32_t x, const PathOut& out) { add_sample(pixels[x], out); });
           added(row->y, seconds_since(begun), {});
         } else {
-          trace_row(render_, row->pass, row->y, [&](std::uint32_t x, const PathOut& out) { row->samples[x] = out; });
+          render_.row_tracer(render_, row->pass, row->y,
+                             [&](std::uint32_t x, const PathOut& out) { row->samples[x] = out; });
           traced_ahead(*std::move(row), seconds_since(begun));
         }
       }
@@ -269,7 +237,16 @@ class OverlappedPasses {
 
 }  // namespace
 
-GpuCamera::Ray GpuCamera::ray_lens(float x, float y, float u, float v) const { return primary_ray(*this, x, y, u, v); }
+trace_detail::RowTracer* trace_detail::row_tracer_for_processor() {
+#if defined(QM_TRACE_WIDE_ROWS)
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3") != 0;
+  }();
+  if (wide) return &trace_row_wide;
+#endif
+  return &trace_row_any;
+}
 
 GpuCamera fit_trace_camera(const Camera& camera, std::uint32_t width, std::uint32_t height, Vec3f bounds_min,
                            Vec3f bounds_max, float aperture, std::optional<float> focus_distance) {
@@ -338,6 +315,7 @@ Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const
                                    render.settings.aperture, render.settings.focus_distance);
   render.integrator = {render.settings.max_bounces, render.settings.clamp, render.settings.strategy};
   render.scene = std::move(scene);
+  render.row_tracer = trace_detail::row_tracer_for_processor();
   build_energy_tables();
   return render;
 }

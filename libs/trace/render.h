@@ -13,6 +13,7 @@
 #include "model/view/rendering.h"
 #include "trace/denoise.h"
 #include "trace/integrator.h"
+#include "trace/row.h"
 #include "trace/scene.h"
 
 // A path-traced image made progressively: each pass adds one sample to every pixel, its rows shared out over the
@@ -72,6 +73,8 @@ struct TraceRender {
   IntegratorOptions integrator;
   std::uint32_t samples_done = 0;
   std::uint32_t pass_index = 0;  ///< Passes started, cancelled ones too.
+  /// The code that traces a row, made for this processor.
+  trace_detail::RowTracer* row_tracer = &trace_detail::trace_row_any;
 };
 
 Result<TraceRender, TraceError> trace_render_start(SharedTraceScene scene, const Camera& camera,

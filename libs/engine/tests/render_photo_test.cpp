@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include "engine/sample_model.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "image/decode.h"
 #include "model/core/model.h"
 #include "model/tests/fixtures/shapes.h"
+#include "trace/render.h"
 
 namespace qm {
 namespace {
@@ -113,6 +115,29 @@ TEST(RenderPhoto, ARawApertureFocusesAtALengthWithItsUnit) {
   const auto metres = picture("2m");
   EXPECT_EQ(metres, picture(2000 / 25.4));
   EXPECT_NE(metres, picture(4));
+}
+
+// A render runs the code made for the processor's instructions. The code made for any processor of the family sees
+// the house's textures, glass, foliage, sky and sun alike, and gives the same bits.
+TEST(RenderPhoto, TheCodeForAnyProcessorGivesTheSameBits) {
+  const Model house = build_sample_model().value();
+  const SharedTraceScene scene = std::make_shared<const TraceScene>(trace_scene_from_model(house).value());
+  const TraceSettings settings{.seed = 11, .width = 72, .height = 48, .samples = 2, .max_bounces = 8};
+  const std::atomic<bool> cancel = false;
+  const auto render = [&](trace_detail::RowTracer* row_tracer) {
+    TraceRender traced = trace_render_start(scene, house.camera, settings).value();
+    EXPECT_EQ(traced.row_tracer, trace_detail::row_tracer_for_processor());
+    if (row_tracer) traced.row_tracer = row_tracer;
+    EXPECT_TRUE(trace_next_passes(traced, settings.samples, cancel, [](const TraceRender&) { return true; }));
+    const TraceGuides guides = trace_guides(traced);
+    return std::tuple(resolve_accumulator(traced, false), guides.albedo, guides.normals, guides.variance);
+  };
+  const auto own = render(nullptr), any = render(&trace_detail::trace_row_any);
+  EXPECT_EQ(std::get<0>(own), std::get<0>(any));
+  EXPECT_EQ(std::get<1>(own), std::get<1>(any));
+  EXPECT_EQ(std::get<2>(own), std::get<2>(any));
+  EXPECT_EQ(std::get<3>(own), std::get<3>(any));
+  EXPECT_GT(std::ranges::count_if(std::get<0>(own), [](float c) { return c > 0; }), 0);
 }
 
 }  // namespace
