@@ -144,6 +144,9 @@ Result<void, FileError> copy_file_atomic(const std::string& from, const std::str
   const FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!source) return system_failure(from, errno);
   return replace_through_temporary(to, [&](int file, const std::string& temporary) -> Result<void, FileError> {
+    // A copy of a private file stays private.
+    struct stat status {};
+    if (::fstat(source.get(), &status) == 0) ::fchmod(file, status.st_mode & 0777);
     Bytes buffer(kCopyBlock);
     while (true) {
       const ssize_t count = ::read(source.get(), buffer.data(), buffer.size());

@@ -82,7 +82,7 @@ TEST(WriteFile, AFullDiskLeavesTheOldBytesAndNoLitter) {
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
 
-TEST(CopyFile, ReplacesTheCopyWholeOrNotAtAll) {
+TEST(CopyFile, ReplacesTheCopyWholeOrNotAtAllWithTheFilesPermissions) {
   const TempFolder folder;
   const std::string model = folder.write("model", "second version");
   const std::string copy = folder.write("copy", "first");
@@ -97,8 +97,10 @@ TEST(CopyFile, ReplacesTheCopyWholeOrNotAtAll) {
   EXPECT_EQ(folder.read("copy"), "first");
   EXPECT_FALSE(folder.has("copy.tmp-quillmere"));
 
+  fs::permissions(model, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(copy_file_atomic(model, copy));
   EXPECT_EQ(folder.read("copy"), "second version");
+  EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(copy_file_atomic(folder / "gone", copy).error().path, folder / "gone");
   EXPECT_EQ(folder.read("copy"), "second version");
 }
