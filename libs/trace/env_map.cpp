@@ -115,7 +115,7 @@ LinearRgb radiance_at(const EnvMap& map, Vec2f uv) {
 }
 
 /// The density of the place (u, v) of a direction, of a map that is not empty.
-float pdf_at(const EnvMap& map, Vec2f uv) {
+[[gnu::always_inline]] inline float pdf_at(const EnvMap& map, Vec2f uv) {
   if (map.rows.size() != map.height) return 0;
   const float s = sin_cos(uv.y * kPiF).sin;
   if (s <= kMinSinTheta) return 0;
