@@ -54,10 +54,6 @@ Result<void, FileError> replace_through_temporary(
     const std::string& path, FunctionRef<Result<void, FileError>(int file, const std::string& temporary)> fill) {
   const std::string temporary = path + std::string(kTemporarySuffix);
   QM_TRY(refuse_nul(temporary));
-  // A rename needs no right to the file it replaces, so a file that was made read-only is refused here.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-    return system_failure(path, errno);
-  }
   const auto give_up = [&](FileError error) {
     ::unlink(temporary.c_str());
     return fail(std::move(error));
@@ -126,6 +122,10 @@ Result<void, int> write_all(int descriptor, ByteView bytes) {
 }
 
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes) {
+  // A rename needs no right to the file it replaces, so a file that was made read-only is refused here.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    return system_failure(path, errno);
+  }
   return replace_through_temporary(path, [&](int file, const std::string& temporary) -> Result<void, FileError> {
     if (const auto written = write_all(file, bytes); !written) return system_failure(temporary, written.error());
     return {};

@@ -36,14 +36,16 @@ Result<Bytes, FileError> read_file_limited(const std::string& path, std::uint64_
 Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_view name, std::uint64_t limit);
 
 /// Replaces the file at `path`. Whatever happens, a crash or a full disk included, it holds the old bytes or the new.
-/// A link at `path` is replaced, not followed: `linked_file` finds the file that it names.
+/// A link at `path` is replaced, not followed: `linked_file` finds the file that it names. A file that was made
+/// read-only is left as it was, and the write refused.
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes);
 
 /// The file that a link at `path` names, through every link on the way; `path` itself when it is no link.
 std::string linked_file(const std::string& path);
 
 /// Replaces the file at `to` with a copy of the file at `from`, under the same rule: a copy that fails on the way
-/// leaves what `to` held.
+/// leaves what `to` held. The copy takes the permissions of `from`, and replaces a copy made of a read-only file
+/// before it, which is read-only too.
 Result<void, FileError> copy_file_atomic(const std::string& from, const std::string& to);
 
 /// Writes all of `bytes`, going on after interruptions. The error is the system's error number.

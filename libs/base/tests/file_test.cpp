@@ -40,21 +40,32 @@ TEST(WriteFile, ReplacesTheTargetAndKeepsItsPermissions) {
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
 
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+/// The exit code of `work` run in a child process as a user whom the system holds to a file's permissions, where this
+/// one may write anything.
+template <class Work>
+int exit_code_as_plain_user(Work work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(work());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(WriteFile, LeavesAFileThatWasMadeReadOnly) {
   const TempFolder folder;
   fs::permissions(folder.path(), fs::perms::all);
   const std::string path = folder.write("model", "kept");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  // Run as another user when this one may write anything.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
-    const auto written = write_file_atomic(path, bytes_of("new"));
-    ::_exit(written ? 1 : written.error().message() == path + ": Permission denied (os error 13)" ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fs::permissions(path, kReadOnly);
+  EXPECT_EQ(exit_code_as_plain_user([&] {
+              const auto written = write_file_atomic(path, bytes_of("new"));
+              return written ? 1 : written.error().message() == path + ": Permission denied (os error 13)" ? 0 : 2;
+            }),
+            0);
   EXPECT_EQ(folder.read("model"), "kept");
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
@@ -103,6 +114,22 @@ TEST(CopyFile, ReplacesTheCopyWholeOrNotAtAllWithTheFilesPermissions) {
   EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(copy_file_atomic(folder / "gone", copy).error().path, folder / "gone");
   EXPECT_EQ(folder.read("copy"), "second version");
+}
+
+// The backup of a model that was made read-only is read-only too, and must not stop the backups of the next saves.
+TEST(CopyFile, ReplacesACopyOfAReadOnlyFile) {
+  const TempFolder folder;
+  fs::permissions(folder.path(), fs::perms::all);
+  const std::string read_only = folder.write("read-only", "first");
+  fs::permissions(read_only, kReadOnly);
+  const std::string writable = folder.write("writable", "second");
+  const std::string copy = folder / "copy";
+  EXPECT_EQ(exit_code_as_plain_user([&] {
+              if (!copy_file_atomic(read_only, copy) || fs::status(copy).permissions() != kReadOnly) return 1;
+              return copy_file_atomic(writable, copy) ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(folder.read("copy"), "second");
 }
 
 TEST(WriteFile, AFailedRenameNamesTheTarget) {
