@@ -341,9 +341,14 @@ struct RayLanes {
 
 #if defined(__x86_64__)
 // The walk is built twice, the second time for processors that test eight boxes in one instruction, and the one that
-// the processor has is chosen as it runs. Code built for such processors alone asks too: the answer is the same.
+// the processor has is chosen as it runs.
 #define QM_BVH_EIGHT_LANES 1
 
+#if defined(__AVX__)
+/// Code built for such processors alone runs only where they are. It knows the answer, and so has nothing to ask as
+/// the program starts, where its instructions could meet a processor without them.
+inline constexpr bool kHasEightLanes = true;
+#else
 /// Whether the processor, and the system it runs under, give eight lanes: asked once as the program starts, so that
 /// a walk reads the answer without first checking that it was given. A walk made before then takes four lanes, which
 /// meet the same hits in the same order.
@@ -351,6 +356,7 @@ inline const bool kHasEightLanes = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx") != 0;
 }();
+#endif
 
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
