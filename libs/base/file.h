@@ -40,7 +40,8 @@ Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_vie
 /// read-only is left as it was, and the write refused.
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes);
 
-/// The file that a link at `path` names, through every link on the way; `path` itself when it is no link.
+/// The file that a link at `path` names, through every link on the way; `path` itself when it is no link, or when no
+/// file stands at the end of its links.
 std::string linked_file(const std::string& path);
 
 /// Replaces the file at `to` with a copy of the file at `from`, under the same rule: a copy that fails on the way

@@ -70,6 +70,22 @@ TEST(WriteFile, LeavesAFileThatWasMadeReadOnly) {
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
 }
 
+TEST(LinkedFile, FollowsEveryLinkOnTheWayToAFileAndNoneThatLeadsNowhere) {
+  const TempFolder folder;
+  const std::string model = folder.write("projects/garden.qmo", "");
+  fs::create_symlink("projects/garden.qmo", folder / "current.qmo");
+  fs::create_symlink("../current.qmo", folder / "projects/latest.qmo");
+  fs::create_symlink("projects/gone.qmo", folder / "dangling.qmo");
+  fs::create_symlink("loop.qmo", folder / "loop.qmo");
+  const std::string real = fs::canonical(model).string();
+  EXPECT_EQ(linked_file(folder / "current.qmo"), real);
+  EXPECT_EQ(linked_file(folder / "projects/latest.qmo"), real);
+  // Where no file stands at the end, the save replaces the link, as it would any other write.
+  for (const std::string& path : {model, folder / "dangling.qmo", folder / "loop.qmo", folder / "absent.qmo"}) {
+    EXPECT_EQ(linked_file(path), path);
+  }
+}
+
 TEST(WriteFile, DoesNotFollowALinkAtTheTemporaryName) {
   const TempFolder folder;
   fs::create_symlink(folder.write("victim", "precious"), folder / "model.tmp-quillmere");
