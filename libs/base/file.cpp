@@ -36,7 +36,7 @@ Result<void, FileError> refuse_nul(std::string_view path) {
   return fail(FileError{.path = lossy_utf8(path), .reason = "file name contained an unexpected NUL byte"});
 }
 
-/// A private file stays private when it is saved again.
+/// A private file stays private when it is saved again or copied.
 void copy_permissions(const std::string& from, int to) {
   struct stat status {};
   if (::stat(from.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::fchmod(to, status.st_mode & 0777);
@@ -48,10 +48,12 @@ void sync_folder_of(const std::string& path) {
   if (const FileDescriptor file{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) ::fsync(file.get());
 }
 
-/// Fills a new sibling of `path` through `fill` and renames it over `path` once the disk has all of it,
-/// so that the path holds the old bytes or the new whatever happens. The sibling is gone again when anything fails.
+/// Fills a new sibling of `path` through `fill`, with the permissions of the file at `permissions_of`, and renames it
+/// over `path` once the disk has all of it, so that the path holds the old bytes or the new whatever happens. The
+/// sibling is gone again when anything fails.
 Result<void, FileError> replace_through_temporary(
-    const std::string& path, FunctionRef<Result<void, FileError>(int file, const std::string& temporary)> fill) {
+    const std::string& path, const std::string& permissions_of,
+    FunctionRef<Result<void, FileError>(int file, const std::string& temporary)> fill) {
   const std::string temporary = path + std::string(kTemporarySuffix);
   QM_TRY(refuse_nul(temporary));
   const auto give_up = [&](FileError error) {
@@ -63,7 +65,7 @@ Result<void, FileError> replace_through_temporary(
   ::unlink(temporary.c_str());
   const FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!file) return system_failure(temporary, errno);
-  copy_permissions(path, file.get());
+  copy_permissions(permissions_of, file.get());
   if (auto filled = fill(file.get(), temporary); !filled) return give_up(std::move(filled.error()));
   if (::fsync(file.get()) != 0 && errno != EINVAL) return give_up(system_failure(temporary, errno).error());
   if (::rename(temporary.c_str(), path.c_str()) != 0) return give_up(system_failure(path, errno).error());
@@ -126,7 +128,7 @@ Result<void, FileError> write_file_atomic(const std::string& path, ByteView byte
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     return system_failure(path, errno);
   }
-  return replace_through_temporary(path, [&](int file, const std::string& temporary) -> Result<void, FileError> {
+  return replace_through_temporary(path, path, [&](int file, const std::string& temporary) -> Result<void, FileError> {
     if (const auto written = write_all(file, bytes); !written) return system_failure(temporary, written.error());
     return {};
   });
@@ -143,10 +145,7 @@ Result<void, FileError> copy_file_atomic(const std::string& from, const std::str
   QM_TRY(refuse_nul(from));
   const FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!source) return system_failure(from, errno);
-  return replace_through_temporary(to, [&](int file, const std::string& temporary) -> Result<void, FileError> {
-    // A copy of a private file stays private.
-    struct stat status {};
-    if (::fstat(source.get(), &status) == 0) ::fchmod(file, status.st_mode & 0777);
+  return replace_through_temporary(to, from, [&](int file, const std::string& temporary) -> Result<void, FileError> {
     Bytes buffer(kCopyBlock);
     while (true) {
       const ssize_t count = ::read(source.get(), buffer.data(), buffer.size());
