@@ -124,6 +124,7 @@ Result<void, int> write_all(int descriptor, ByteView bytes) {
 }
 
 Result<void, FileError> write_file_atomic(const std::string& path, ByteView bytes) {
+  QM_TRY(refuse_nul(path));
   // A rename needs no right to the file it replaces, so a file that was made read-only is refused here.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
     return system_failure(path, errno);

@@ -148,6 +148,17 @@ TEST(CopyFile, ReplacesACopyOfAReadOnlyFile) {
   EXPECT_EQ(folder.read("copy"), "second");
 }
 
+TEST(WriteFile, RefusesANameWithANulByteBeforeLookingAtTheFileBeforeIt) {
+  const TempFolder folder;
+  const std::string read_only = folder.write("model", "kept");
+  fs::permissions(read_only, kReadOnly);
+  EXPECT_EQ(exit_code_as_plain_user([&] {
+              const auto written = write_file_atomic(read_only + std::string("\0x", 2), bytes_of("new"));
+              return written ? 1 : written.error().reason == "file name contained an unexpected NUL byte" ? 0 : 2;
+            }),
+            0);
+}
+
 TEST(WriteFile, AFailedRenameNamesTheTarget) {
   const TempFolder folder;
   folder.write("taken/inside", "");
