@@ -81,8 +81,16 @@ float light(float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; }
 
 /// The v of a direction's place: 0 straight up, 1 straight down.
 float polar_v(Vec3f d) {
-  const float v = std::acos(std::clamp(d.z, -1.0f, 1.0f)) / kPiF;
+  const float v = arc_cosine(std::clamp(d.z, -1.0f, 1.0f)) / kPiF;
   return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+/// The sine of a direction's polar angle, from its height alone: 1 - z and 1 + z are exact in double, and so is their
+/// product, whose root is rounded once. A NaN gives 0, as the polar angle of a NaN is taken as 0.
+float polar_sine(Vec3f d) {
+  const double z = std::clamp(d.z, -1.0f, 1.0f);
+  const auto s = static_cast<float>(std::sqrt((1 - z) * (1 + z)));
+  return std::isnan(s) ? 0.0f : s;
 }
 
 /// The direction at longitude u whose polar angle has the cosine `cos_theta` and the sine `sin_theta`.
@@ -101,7 +109,7 @@ bool wholly_under(float c, float s, Vec3f n) {
 
 /// The u of a direction's place: 0.5 along +x, rising towards -y.
 float azimuth_u(Vec3f d) {
-  float u = 0.5f - std::atan2(d.y, d.x) / kTwoPi;
+  float u = 0.5f - arc_tangent(d.y, d.x) / kTwoPi;
   if (!std::isfinite(u)) u = 0;
   u -= std::floor(u);
   if (u >= 1) u = 0;
@@ -114,13 +122,18 @@ LinearRgb radiance_at(const EnvMap& map, Vec2f uv) {
   return texel(map, cell(uv.x, map.width), cell(uv.y, map.height));
 }
 
-/// The density of the place (u, v) of a direction, of a map that is not empty.
-[[gnu::always_inline]] inline float pdf_at(const EnvMap& map, Vec2f uv) {
+/// The density of the place (u, v) of a direction whose polar angle has the sine `s`, of a map that is not empty.
+[[gnu::always_inline]] inline float pdf_at(const EnvMap& map, Vec2f uv, float s) {
   if (map.rows.size() != map.height) return 0;
-  const float s = sin_cos(uv.y * kPiF).sin;
   if (s <= kMinSinTheta) return 0;
   const std::size_t x = map.width == 1 ? 0 : cell(uv.x, map.width), y = map.height == 1 ? 0 : cell(uv.y, map.height);
   return cell_chance(map.rows[y], x) * cell_chance(map.marginal, y) / (kTwoPiSquared * s);
+}
+
+/// The place of a direction in a map that is not empty, where a map of one column reads every longitude alike and one
+/// of one row every height, each at its cell's centre: their coordinate needs no angle.
+Vec2f place_in(const EnvMap& map, Vec3f d) {
+  return {map.width == 1 ? 0.5f : azimuth_u(d), map.height == 1 ? 0.5f : polar_v(d)};
 }
 
 }  // namespace
@@ -248,8 +261,9 @@ LinearRgb env_radiance(const EnvMap& map, Vec3f d) {
 
 LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
   if (map.empty()) return {};
-  // A map of one row is read at its row's centre whatever the direction's height, which needs no finding.
-  const Vec2f uv{azimuth_u(d), map.height == 1 ? 0.0f : polar_v(d)};
+  // A map of one row is read at its row's centre whatever the direction's height, and one of one column at its
+  // column's centre whatever the longitude.
+  const Vec2f uv = place_in(map, d);
   const float fx = uv.x * static_cast<float>(map.width) - 0.5f;
   const float fy = std::clamp(uv.y * static_cast<float>(map.height) - 0.5f, 0.0f, static_cast<float>(map.height - 1));
   const float x0f = std::floor(fx), y0f = std::floor(fy);
@@ -267,13 +281,12 @@ LinearRgb env_smooth(const EnvMap& map, Vec3f d) {
   return top * (1 - ty) + bottom * ty;
 }
 
-float env_pdf(const EnvMap& map, Vec3f d) { return map.empty() ? 0.0f : pdf_at(map, dir_to_uv(d)); }
+float env_pdf(const EnvMap& map, Vec3f d) { return map.empty() ? 0.0f : pdf_at(map, place_in(map, d), polar_sine(d)); }
 
 EnvLight env_light(const EnvMap& map, Vec3f d) {
   if (map.empty()) return {};
-  // A map of a single column reads every longitude alike, so its place is found without one.
-  const Vec2f uv = map.width == 1 ? Vec2f{0, polar_v(d)} : dir_to_uv(d);
-  return {radiance_at(map, uv), pdf_at(map, uv)};
+  const Vec2f uv = place_in(map, d);
+  return {radiance_at(map, uv), pdf_at(map, uv, polar_sine(d))};
 }
 
 namespace {

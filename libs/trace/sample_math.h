@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
-// The sine and cosine of a sample's angles and the sRGB decoding of its texels, built into the code that calls them.
+// The sine and cosine of a sample's angles, the angles of the directions it looks up and the sRGB decoding of its
+// texels, built into the code that calls them.
 // Each is worked out in double precision by the four operations alone (contraction is off), from constants and a
 // table made as the program is compiled, so that it gives the same bits on every x86-64 processor and with every
 // version of the maths library, and so does a picture.
@@ -92,6 +94,77 @@ inline float srgb_decode(float encoded) {
   const double series =
       1 + z * (2.4 + z * (2.4 * 1.4 / 2 + z * (2.4 * 1.4 * 0.4 / 6 + z * (2.4 * 1.4 * 0.4 * -0.6 / 24))));
   return static_cast<float>(t.power[binade][sixteenth] * series);
+}
+
+namespace sample_math_detail {
+
+/// The arc tangent of `x` by Euler's series, Σ 4ⁿ n!² / (2n + 1)! · x²ⁿ⁺¹ / (1 + x²)ⁿ⁺¹, each term at most half of the
+/// one before for |x| <= 1.
+constexpr double euler_arc_tangent(double x) {
+  const double w = x * x / (1 + x * x);
+  double term = x / (1 + x * x), sum = 0;
+  for (int n = 0; n < 80; ++n) {
+    sum += term;
+    term *= w * (2 * n + 2) / (2 * n + 3);
+  }
+  return sum;
+}
+
+inline constexpr double kPi = 3.14159265358979323846;
+
+/// The angles of the directions (32 - k, k), k from 0 to 32, from the positive x axis.
+struct DirectionAngles {
+  double of[33] = {};
+};
+
+constexpr DirectionAngles direction_angles() {
+  DirectionAngles t;
+  for (int k = 0; k <= 32; ++k) {
+    const double a = 32 - k, b = k;
+    t.of[k] = k <= 16 ? euler_arc_tangent(b / a) : kPi / 2 - euler_arc_tangent(a / b);
+  }
+  return t;
+}
+
+inline constexpr DirectionAngles kDirectionAngles = direction_angles();
+
+/// The angle of the point (x, y), y >= 0, from the positive x axis, 0 to π: 0 or π by the sign of x where both are 0,
+/// as the library's arc tangent of two numbers gives it, and a NaN where either is a NaN or infinite.
+inline double angle_above(double y, double x) {
+  // The angle is worked out for (|x|, y) and taken from π where x is negative. Its pseudo-angle y / (|x| + y), 0 along
+  // x and 1 along y, rises with it at least half as fast, so the nearest of the 33 directions (32 - k, k) by that
+  // measure lies within 1/32 of a radian of it, at the table's angle. The angle from that direction to the point's is
+  // the arc tangent of t, the ratio of the cross and dot products of the two, |t| <= 1/32, by its series: the first
+  // term left out is under 1e-13 of the value. No step hangs on a comparison that a random direction would often miss.
+  const double across = std::fabs(x);
+  const double pseudo = y / (across + y);
+  if (!(pseudo <= 1)) {
+    return across == 0 && y == 0 ? (std::signbit(x) ? kPi : 0.0) : std::numeric_limits<double>::quiet_NaN();
+  }
+  const int k = static_cast<int>(pseudo * 32 + 0.5);
+  const double a = 32 - k, b = k;
+  const double t = (y * a - across * b) / (across * a + y * b), t2 = t * t;
+  const double within = kDirectionAngles.of[k] + (t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 - t2 * (1.0 / 7))));
+  static constexpr double offset[2] = {0, kPi}, sign[2] = {1, -1};
+  const int left = static_cast<int>(std::signbit(x));
+  return offset[left] + sign[left] * within;
+}
+
+}  // namespace sample_math_detail
+
+/// The angle of the point (`x`, `y`) from the positive x axis, from -π to π, as `std::atan2` gives it: within 0.501
+/// ulps of the true value wherever both are finite, the angles of ±0 by their signs as it gives them, and a NaN where
+/// either is a NaN or infinite.
+inline float arc_tangent(float y, float x) {
+  return static_cast<float>(std::copysign(sample_math_detail::angle_above(std::fabs(double{y}), x), double{y}));
+}
+
+/// The arc cosine of `c`, from 0 to π: within 0.501 ulps of the true value over [-1, 1], and a NaN beyond it.
+inline float arc_cosine(float c) {
+  // The angle of the point (c, sin): 1 - c and 1 + c are exact in double, and so is their product, whose root is
+  // rounded once.
+  const double z = c;
+  return static_cast<float>(sample_math_detail::angle_above(std::sqrt((1 - z) * (1 + z)), z));
 }
 
 }  // namespace qm
