@@ -136,7 +136,16 @@ EnergyTables build_tables() {
 
 #endif
 
+#if defined(QM_TRACE_WIDE_COPY)
+/// The plain copy's tables, asked for once: a call out of this copy for each look-up would cost a call, its guard and
+/// a clearing of the vector registers' upper halves.
+const EnergyTables& tables() {
+  static const EnergyTables& built = bsdf_detail::energy_tables();
+  return built;
+}
+#else
 const EnergyTables& tables() { return bsdf_detail::energy_tables(); }
+#endif
 
 struct AxisPlace {
   int i = 0;

@@ -39,15 +39,6 @@ std::vector<std::size_t> costliest_rows_first(const std::vector<float>& row_seco
   return order;
 }
 
-void add_sample(PixelAccumulator& a, const PathOut& out) {
-  a.color += out.color;
-  const float l = luminance(out.color);
-  a.luminance_squared += l * l;
-  a.albedo += out.albedo;
-  a.normal = a.normal + out.normal;
-  a.weight += 1;
-}
-
 /// The most memory that the rows traced ahead of their pass may hold, and the fewest rows it lets through. A thread
 /// can lose its core for several passes of a small image: at 640 pixels a row, this is eight passes of 360 rows.
 constexpr std::size_t kAheadBytes = std::size_t{64} << 20;
@@ -79,12 +70,10 @@ class OverlappedPasses {
         const Clock::time_point begun = Clock::now();
         if (row->samples.empty()) {
           PixelAccumulator* pixels = render_.pixels.data() + std::size_t{row->y} * render_.settings.width;
-          render_.row_tracer(render_, row->pass, row->y,
-                             [&](std::uint32_t x, const PathOut& out) { add_sample(pixels[x], out); });
+          render_.row_tracer(render_, row->pass, row->y, {.sums = pixels});
           added(row->y, seconds_since(begun), {});
         } else {
-          render_.row_tracer(render_, row->pass, row->y,
-                             [&](std::uint32_t x, const PathOut& out) { row->samples[x] = out; });
+          render_.row_tracer(render_, row->pass, row->y, {.samples = row->samples.data()});
           traced_ahead(*std::move(row), seconds_since(begun));
         }
       }
@@ -140,7 +129,7 @@ class OverlappedPasses {
 
   void add_row(const Row& row) {
     PixelAccumulator* pixels = render_.pixels.data() + std::size_t{row.y} * render_.settings.width;
-    for (std::size_t x = 0; x < row.samples.size(); ++x) add_sample(pixels[x], row.samples[x]);
+    for (std::size_t x = 0; x < row.samples.size(); ++x) pixels[x].add(row.samples[x]);
   }
 
   /// Rows of the passes after the current one that have been handed out, whether still traced or kept aside.

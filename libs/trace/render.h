@@ -15,6 +15,7 @@
 #include "trace/integrator.h"
 #include "trace/row.h"
 #include "trace/scene.h"
+#include "trace/shade.h"
 
 // A path-traced image made progressively: each pass adds one sample to every pixel, its rows shared out over the
 // cores, until the samples are done, the time is up or the caller cancels. The same settings and seed give the same
@@ -61,6 +62,15 @@ struct PixelAccumulator {
   LinearRgb albedo{};
   Vec3f normal{};
   float weight = 0;  ///< Samples taken.
+
+  void add(const PathOut& sample) {
+    color += sample.color;
+    const float l = luminance(sample.color);
+    luminance_squared += l * l;
+    albedo += sample.albedo;
+    normal = normal + sample.normal;
+    weight += 1;
+  }
 };
 
 struct TraceRender {

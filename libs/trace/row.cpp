@@ -37,7 +37,7 @@ namespace {
 
 GpuCamera::Ray GpuCamera::ray_lens(float x, float y, float u, float v) const { return primary_ray(*this, x, y, u, v); }
 
-void trace_detail::QM_TRACE_ROW(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowSamples take) {
+void trace_detail::QM_TRACE_ROW(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowTarget to) {
   const std::uint32_t width = render.settings.width;
   const PathSetup setup(*render.scene, render.integrator);
   for (std::uint32_t x = 0; x < width; ++x) {
@@ -45,7 +45,12 @@ void trace_detail::QM_TRACE_ROW(const TraceRender& render, std::uint32_t pass, s
     const float u1 = random.uniform(), u2 = random.uniform(), u3 = random.uniform(), u4 = random.uniform();
     const GpuCamera::Ray ray =
         primary_ray(render.camera, static_cast<float>(x) + u1, static_cast<float>(y) + u2, u3, u4);
-    take(x, trace_path(setup, ray.origin, ray.direction, random));
+    const PathOut sample = trace_path(setup, ray.origin, ray.direction, random);
+    if (to.sums) {
+      to.sums[x].add(sample);
+    } else {
+      to.samples[x] = sample;
+    }
   }
 }
 

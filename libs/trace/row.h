@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "base/function_ref.h"
 #include "trace/integrator.h"
 
 // One row of one pass: the work that the passes hand to their threads. It is built twice, for any processor of the
@@ -10,22 +9,27 @@
 // one that the processor runs as it starts.
 namespace qm {
 
+struct PixelAccumulator;
 struct TraceRender;
 
 namespace trace_detail {
 
-/// Takes the sample of pixel `x` of a row, the pixels in order from left to right.
-using RowSamples = FunctionRef<void(std::uint32_t x, const PathOut& sample)>;
+/// Where a row's samples go, one for each pixel from the left: added into the image's sums of the row, or, for a row
+/// traced ahead of its pass, kept as they are until the passes before it have ended. Exactly one of the two is set.
+struct RowTarget {
+  PixelAccumulator* sums = nullptr;
+  PathOut* samples = nullptr;
+};
 
-/// Traces row `y` of pass `pass` of `render`.
-using RowTracer = void(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowSamples take);
+/// Traces row `y` of pass `pass` of `render` into `to`.
+using RowTracer = void(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowTarget to);
 
 /// The row on code made for any processor of the family.
-void trace_row_any(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowSamples take);
+void trace_row_any(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowTarget to);
 
 /// The same on code made for the x86-64-v3 level, the same samples to the bit: built where the library is optimised
 /// by g++ for x86-64.
-void trace_row_wide(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowSamples take);
+void trace_row_wide(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowTarget to);
 
 /// The one of them that this processor runs.
 RowTracer* row_tracer_for_processor();
