@@ -150,7 +150,7 @@ bool Integrator::surface_at(const Hit& hit, const Vec3f& d, Surf& s) const {
     const float w = 1 - hit.u - hit.v;
     ns = unit_or(sh.normals[0] * w + sh.normals[1] * hit.u + sh.normals[2] * hit.v, ngf);
   }
-  s.shade = mat_shade(traced, texels);
+  mat_shade(traced, texels, s.shade);
   s.transmission = traced.transmission;
   if (s.shade.has_nt) {
     const float du1 = uvs[1].x - uvs[0].x, dv1 = uvs[1].y - uvs[0].y;

@@ -22,24 +22,32 @@ inline MaterialTexels mat_prefetch(const TraceMaterial& m, Vec2f uv) {
   // the coordinate falls in the same place of each.
   const DecodedTexture* placed = nullptr;
   TexelPlace place;
+  // Each texture's texels are written where the result keeps them, in the one record that the function returns: a
+  // record of its own, copied there, would be read back in wide pieces just after it was written pointer by pointer,
+  // which the processor cannot hand on from the writes and so waits for.
   const auto locate = [&](const SharedTexture& texture) {
-    if (!texture) return TexelQuad{};
-    if (!placed || !texture->same_size(*placed)) {
-      place = texture->place({uv.x, uv.y, 0});
-      placed = texture.get();
+    TexelQuad quad;
+    if (texture) {
+      if (!placed || !texture->same_size(*placed)) {
+        place = texture->place({uv.x, uv.y, 0});
+        placed = texture.get();
+      }
+      quad = texture->texels_at(place);
+      DecodedTexture::prefetch(quad);
     }
-    const TexelQuad quad = texture->texels_at(place);
-    DecodedTexture::prefetch(quad);
     return quad;
   };
   return {locate(m.base_texture), locate(m.metallic_roughness_texture), locate(m.emission_texture),
           locate(m.normal_texture)};
 }
 
-/// The material values at texels that `mat_prefetch` found.
-inline Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
+/// The material values at texels that `mat_prefetch` found, written into `s` where its caller keeps them: worked out
+/// in a record of its own and copied there, they would be read back in wide pieces across the narrower writes just
+/// made, which the processor cannot hand on and waits for.
+inline void mat_shade(const TraceMaterial& m, const MaterialTexels& texels, Shade& s) {
   const auto sample = [](const TexelQuad& quad) { return DecodedTexture::sample(quad); };
-  Shade s;
+  s.has_nt = false;
+  s.nt = {0, 0, 1};
   s.base = m.base;
   s.alpha = m.alpha;
   if (m.base_texture) {
@@ -76,6 +84,12 @@ inline Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
   s.emission = s.emission.map([](float c) { return std::isfinite(c) && c > 0 ? c : 0.0f; });
   s.transmission = m.transmission;
   s.ior = m.ior;
+}
+
+/// The material values at texels that `mat_prefetch` found.
+inline Shade mat_shade(const TraceMaterial& m, const MaterialTexels& texels) {
+  Shade s;
+  mat_shade(m, texels, s);
   return s;
 }
 
