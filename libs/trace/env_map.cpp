@@ -85,8 +85,9 @@ float polar_v(Vec3f d) {
   return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
-/// The sine of a direction's polar angle, from its height alone: 1 - z and 1 + z are exact in double, and so is their
-/// product, whose root is rounded once. A NaN gives 0, as the polar angle of a NaN is taken as 0.
+/// The sine of a direction's polar angle, from its height alone: the root of (1 - z)(1 + z) in double, whose factors
+/// are exact near the poles, where 1 - z² in float would lose the sine's digits. A NaN gives 0, as the polar angle of a
+/// NaN is taken as 0.
 float polar_sine(Vec3f d) {
   const double z = std::clamp(d.z, -1.0f, 1.0f);
   const auto s = static_cast<float>(std::sqrt((1 - z) * (1 + z)));

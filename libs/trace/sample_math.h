@@ -161,8 +161,8 @@ inline float arc_tangent(float y, float x) {
 
 /// The arc cosine of `c`, from 0 to π: within 0.501 ulps of the true value over [-1, 1], and a NaN beyond it.
 inline float arc_cosine(float c) {
-  // The angle of the point (c, sin): 1 - c and 1 + c are exact in double, and so is their product, whose root is
-  // rounded once.
+  // The angle of the point (c, sin), the sine the root of (1 - c)(1 + c) in double: near ±1, where 1 - c² in float
+  // would lose the sine's digits, both factors are exact, and elsewhere each step is rounded to a part in 2^53.
   const double z = c;
   return static_cast<float>(sample_math_detail::angle_above(std::sqrt((1 - z) * (1 + z)), z));
 }
