@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 // The sine and cosine of a sample's angles, the angles of the directions it looks up and the sRGB decoding of its
 // texels, built into the code that calls them.
@@ -110,8 +111,6 @@ constexpr double euler_arc_tangent(double x) {
   return sum;
 }
 
-inline constexpr double kPi = 3.14159265358979323846;
-
 /// The angles of the directions (32 - k, k), k from 0 to 32, from the positive x axis.
 struct DirectionAngles {
   double of[33] = {};
@@ -121,7 +120,7 @@ constexpr DirectionAngles direction_angles() {
   DirectionAngles t;
   for (int k = 0; k <= 32; ++k) {
     const double a = 32 - k, b = k;
-    t.of[k] = k <= 16 ? euler_arc_tangent(b / a) : kPi / 2 - euler_arc_tangent(a / b);
+    t.of[k] = k <= 16 ? euler_arc_tangent(b / a) : std::numbers::pi / 2 - euler_arc_tangent(a / b);
   }
   return t;
 }
@@ -139,13 +138,14 @@ inline double angle_above(double y, double x) {
   const double across = std::fabs(x);
   const double pseudo = y / (across + y);
   if (!(pseudo <= 1)) {
-    return across == 0 && y == 0 ? (std::signbit(x) ? kPi : 0.0) : std::numeric_limits<double>::quiet_NaN();
+    return across == 0 && y == 0 ? (std::signbit(x) ? std::numbers::pi : 0.0)
+                                 : std::numeric_limits<double>::quiet_NaN();
   }
   const int k = static_cast<int>(pseudo * 32 + 0.5);
   const double a = 32 - k, b = k;
   const double t = (y * a - across * b) / (across * a + y * b), t2 = t * t;
   const double within = kDirectionAngles.of[k] + (t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 - t2 * (1.0 / 7))));
-  static constexpr double offset[2] = {0, kPi}, sign[2] = {1, -1};
+  static constexpr double offset[2] = {0, std::numbers::pi}, sign[2] = {1, -1};
   const int left = static_cast<int>(std::signbit(x));
   return offset[left] + sign[left] * within;
 }
