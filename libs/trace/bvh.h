@@ -239,6 +239,15 @@ inline bool enters(const BvhNode& node, const Ray& ray, float near, float far) {
   return !outside && t_far * trace::kSlabSlack >= t_near;
 }
 
+/// The walks that test triangles round each product and sum of the test on its own, as written, in every build: the
+/// sample's shading is built with fused multiply-adds where the processor has them, and a hit's decision must not
+/// follow how the code around the walk was built. (The box tests have no product to fuse.)
+#if defined(__GNUC__) && !defined(__clang__)
+#define QM_BVH_ROUNDED_AS_WRITTEN [[gnu::optimize("fp-contract=off")]]
+#else
+#define QM_BVH_ROUNDED_AS_WRITTEN
+#endif
+
 /// Tests the triangles `prepared[first, first + count)` in order and hands each hit to `on_hit`; false when the
 /// callback ended the walk. Built into each walk, where it takes that walk's instructions.
 template <class OnHit>
@@ -268,7 +277,7 @@ template <class OnHit>
 
 /// The walk over `nodes`, which the graphics card's port follows step by step.
 template <class OnHit>
-void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
+QM_BVH_ROUNDED_AS_WRITTEN void binary_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
   const std::size_t node_count = bvh.nodes.size();
   std::uint32_t stack[trace::kBvhStackSize];
   std::size_t depth = 0;
@@ -511,7 +520,7 @@ template <bool kEight, class OnHit>
 
 /// The walk over `wide`, four lanes at a time.
 template <class OnHit>
-void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
+QM_BVH_ROUNDED_AS_WRITTEN void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit) {
   if (std::isnan(near) || std::isnan(far)) return;  // no box is entered then
   RayLanes<Float4> lanes;
   spread_ray(ray, near, lanes);
@@ -525,9 +534,8 @@ void wide_walk(const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHi
 /// built into it: the test of eight boxes can only be built into a function for such processors, and the callback
 /// and the triangle tests take its instructions there.
 template <class OnHit>
-[[gnu::target("avx"), gnu::flatten, gnu::noinline]] void wide_walk_eight_below(const TraceBvh& bvh, const Ray& ray,
-                                                                               float& far, float near, OnHit& on_hit,
-                                                                               unsigned hits, Float8 in, Float8 out) {
+QM_BVH_ROUNDED_AS_WRITTEN [[gnu::target("avx"), gnu::flatten, gnu::noinline]] void wide_walk_eight_below(
+    const TraceBvh& bvh, const Ray& ray, float& far, float near, OnHit& on_hit, unsigned hits, Float8 in, Float8 out) {
   RayLanes<Float8> lanes;
   spread_ray(ray, near, lanes);
   // Read lane by lane where they are stored (a union read as the compilers define it): copied into a list of floats,

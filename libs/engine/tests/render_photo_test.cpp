@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <gmock/gmock.h>
 
+#include "base/parallel.h"
 #include "engine/sample_model.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "image/decode.h"
@@ -117,27 +120,54 @@ TEST(RenderPhoto, ARawApertureFocusesAtALengthWithItsUnit) {
   EXPECT_NE(metres, picture(4));
 }
 
-// A render runs the code made for the processor's instructions. The code made for any processor of the family sees
-// the house's textures, glass, foliage, sky and sun alike, and gives the same bits.
-TEST(RenderPhoto, TheCodeForAnyProcessorGivesTheSameBits) {
+// A render runs the code made for the processor's instructions. The copy made for the wider instructions works out the
+// shading with fused multiply-adds, so its last bits may differ from those of the copy made for any processor of the
+// family, which the house's textures, glass, foliage, sky and sun test alike; each copy gives the same bits whatever
+// the number of threads, in every run.
+TEST(RenderPhoto, TheCodeForEachProcessorKeepsItsBitsOnAnyNumberOfThreads) {
   const Model house = build_sample_model().value();
   const SharedTraceScene scene = std::make_shared<const TraceScene>(trace_scene_from_model(house).value());
   const TraceSettings settings{.seed = 11, .width = 72, .height = 48, .samples = 2, .max_bounces = 8};
   const std::atomic<bool> cancel = false;
-  const auto render = [&](trace_detail::RowTracer* row_tracer) {
-    TraceRender traced = trace_render_start(scene, house.camera, settings).value();
-    EXPECT_EQ(traced.row_tracer, trace_detail::row_tracer_for_processor());
-    if (row_tracer) traced.row_tracer = row_tracer;
-    EXPECT_TRUE(trace_next_passes(traced, settings.samples, cancel, [](const TraceRender&) { return true; }));
-    const TraceGuides guides = trace_guides(traced);
-    return std::tuple(resolve_accumulator(traced, false), guides.albedo, guides.normals, guides.variance);
+  using Picture = std::tuple<std::vector<float>, std::vector<float>, std::vector<float>, std::vector<float>>;
+  const auto render = [&](trace_detail::RowTracer* row_tracer, int threads) {
+    Picture picture;
+    with_threads(threads, [&] {
+      TraceRender traced = trace_render_start(scene, house.camera, settings).value();
+      EXPECT_EQ(traced.row_tracer, trace_detail::row_tracer_for_processor());
+      traced.row_tracer = row_tracer;
+      EXPECT_TRUE(trace_next_passes(traced, settings.samples, cancel, [](const TraceRender&) { return true; }));
+      const TraceGuides guides = trace_guides(traced);
+      picture = {resolve_accumulator(traced, false), guides.albedo, guides.normals, guides.variance};
+    });
+    return picture;
   };
-  const auto own = render(nullptr), any = render(&trace_detail::trace_row_any);
-  EXPECT_EQ(std::get<0>(own), std::get<0>(any));
-  EXPECT_EQ(std::get<1>(own), std::get<1>(any));
-  EXPECT_EQ(std::get<2>(own), std::get<2>(any));
-  EXPECT_EQ(std::get<3>(own), std::get<3>(any));
-  EXPECT_GT(std::ranges::count_if(std::get<0>(own), [](float c) { return c > 0; }), 0);
+  trace_detail::RowTracer* const own = trace_detail::row_tracer_for_processor();
+  const Picture any = render(&trace_detail::trace_row_any, 8), wide = render(own, 8);
+  EXPECT_GT(std::ranges::count_if(std::get<0>(wide), [](float c) { return c > 0; }), 0);
+  for (const int threads : {1, 3}) {
+    EXPECT_EQ(render(&trace_detail::trace_row_any, threads), any) << threads;
+    EXPECT_EQ(render(own, threads), wide) << threads;
+  }
+  EXPECT_EQ(render(own, 8), wide);
+  // Rounded once where the other copy rounds twice, a value moves by a unit of its last place or so, and most pixels
+  // keep their value to a few of those; a path whose draw falls on the other side of a choice (a lobe, a sun or sky
+  // sample, going on or stopping) takes another way, as any other seed might, which moves its pixel but not the
+  // picture's mean. The first hit's albedo and normal take no such choice.
+  const auto mean = [](const std::vector<float>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+  const auto near_share = [](const std::vector<float>& a, const std::vector<float>& b, double within) {
+    std::size_t near = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      near += std::abs(a[i] - b[i]) <= within * std::max(std::abs(a[i]), 1e-3f);
+    return double(near) / a.size();
+  };
+  const auto& [colour, albedo, normals, variance] = wide;
+  ASSERT_EQ(colour.size(), std::get<0>(any).size());
+  EXPECT_NEAR(mean(colour), mean(std::get<0>(any)), 1e-4 * mean(std::get<0>(any)));
+  EXPECT_GE(near_share(colour, std::get<0>(any), 1e-3), 0.98);
+  EXPECT_THAT(albedo, testing::Pointwise(testing::FloatNear(1e-4f), std::get<1>(any)));
+  EXPECT_THAT(normals, testing::Pointwise(testing::FloatNear(1e-3f), std::get<2>(any)));
+  EXPECT_NEAR(mean(variance), mean(std::get<3>(any)), 1e-3 * mean(std::get<3>(any)));
 }
 
 }  // namespace
