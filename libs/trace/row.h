@@ -5,8 +5,8 @@
 #include "trace/integrator.h"
 
 // One row of one pass: the work that the passes hand to their threads. It is built twice, for any processor of the
-// family and for those of the x86-64-v3 level, which work out the same bits in fewer instructions; a render takes the
-// one that the processor runs as it starts.
+// family and for those of the x86-64-v3 level, which work it out in fewer instructions, its shading with fused
+// multiply-adds that may move a sample's last bits; a render takes the one that the processor runs as it starts.
 namespace qm {
 
 struct PixelAccumulator;
@@ -27,8 +27,8 @@ using RowTracer = void(const TraceRender& render, std::uint32_t pass, std::uint3
 /// The row on code made for any processor of the family.
 void trace_row_any(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowTarget to);
 
-/// The same on code made for the x86-64-v3 level, the same samples to the bit: built where the library is optimised
-/// by g++ for x86-64.
+/// The same on code made for the x86-64-v3 level, whose fused multiply-adds may move a sample's last bits, or send its
+/// path another way where a draw lies on the edge of a choice: built where the library is optimised by g++ for x86-64.
 void trace_row_wide(const TraceRender& render, std::uint32_t pass, std::uint32_t y, RowTarget to);
 
 /// The one of them that this processor runs.

@@ -11,8 +11,9 @@
 // texels, built into the code that calls them.
 // Each is worked out in double precision by the four operations alone, from constants and a table made as the program
 // is compiled, so that it gives the same bits on every x86-64 processor and with every version of the maths library,
-// and so does a picture. The copy of a sample's work built for the x86-64-v3 level fuses their multiply-adds, each
-// rounded once where the two operations round twice: its values may differ in their last bits, within the same bounds.
+// and so does a picture from each copy of a sample's work. The copy of a sample's work built for the x86-64-v3 level
+// fuses their multiply-adds, each rounded once where the two operations round twice: its values may differ in their
+// last bits, within the same bounds.
 namespace qm {
 
 /// The sine and cosine of one angle.
