@@ -14,6 +14,19 @@ namespace qm {
 namespace {
 namespace fs = std::filesystem;
 
+/// Runs `write` as if the disk filled after four bytes of any file, and gives back what it returned.
+template <class Write>
+auto on_a_full_disk(Write&& write) {
+  rlimit usual{};
+  ::getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit tiny{4, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  auto result = write();
+  ::setrlimit(RLIMIT_FSIZE, &usual);
+  return result;
+}
+
 TEST(ReadFile, TakesTheLimitAndRefusesOneByteMore) {
   const TempFolder folder;
   const std::string path = folder.write("five", "12345");
@@ -97,13 +110,7 @@ TEST(WriteFile, DoesNotFollowALinkAtTheTemporaryName) {
 TEST(WriteFile, AFullDiskLeavesTheOldBytesAndNoLitter) {
   const TempFolder folder;
   const std::string path = folder.write("model", "old");
-  rlimit usual{};
-  ::getrlimit(RLIMIT_FSIZE, &usual);
-  const rlimit tiny{4, usual.rlim_max};
-  std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &tiny);
-  const auto written = write_file_atomic(path, bytes_of("more than four bytes"));
-  ::setrlimit(RLIMIT_FSIZE, &usual);
+  const auto written = on_a_full_disk([&] { return write_file_atomic(path, bytes_of("more than four bytes")); });
   EXPECT_EQ(written.error().path, path + ".tmp-quillmere");
   EXPECT_EQ(folder.read("model"), "old");
   EXPECT_FALSE(folder.has("model.tmp-quillmere"));
@@ -113,13 +120,7 @@ TEST(CopyFile, ReplacesTheCopyWholeOrNotAtAllWithTheFilesPermissions) {
   const TempFolder folder;
   const std::string model = folder.write("model", "second version");
   const std::string copy = folder.write("copy", "first");
-  rlimit usual{};
-  ::getrlimit(RLIMIT_FSIZE, &usual);
-  const rlimit tiny{4, usual.rlim_max};
-  std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &tiny);
-  const auto cut_short = copy_file_atomic(model, copy);
-  ::setrlimit(RLIMIT_FSIZE, &usual);
+  const auto cut_short = on_a_full_disk([&] { return copy_file_atomic(model, copy); });
   EXPECT_EQ(cut_short.error().path, copy + ".tmp-quillmere");
   EXPECT_EQ(folder.read("copy"), "first");
   EXPECT_FALSE(folder.has("copy.tmp-quillmere"));
