@@ -1,31 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "script/engine.h"
+#include "script/tests/fixtures/outcome.h"
 
 namespace qm::script {
 namespace {
-
-Result<Value, ScriptError> eval(std::string_view source, Engine& engine) {
-  const Ast ast = QM_TRY(engine.compile(source));
-  Scope scope;
-  return engine.run(ast, scope);
-}
-
-// What a script gives, in its debug form, or its error's text.
-std::string outcome(std::string_view source) {
-  Engine engine;
-  const auto result = eval(source, engine);
-  return result ? result->debug() : "error: " + result.error().text();
-}
-
-struct Case {
-  const char* source;
-  const char* expected;
-};
-
-void check(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(outcome(c.source), c.expected) << c.source;
-}
 
 TEST(Language, ValuesAndOperators) {
   check({
