@@ -188,7 +188,8 @@ Flow Interpreter::call_script(const FnDef& def, std::span<Value> args, Value* th
   return eval_function_body(*def.body);
 }
 
-Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at) {
+Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at,
+                             bool share_scope) {
   const Value& fn = function.flat();
   if (!fn.is(Type::FnPtr)) {
     return raise(ErrorKind::MismatchedType, fmt::format("A function value is expected, not a {}", fn.type_name()), at);
@@ -218,14 +219,14 @@ Flow Interpreter::call_value(const Value& function, std::vector<Value> args, Val
       return call_script(*def, all, this_value, false, at);
     }
   }
-  return call_function(name, all, nullptr, at, false);
+  return call_function(name, all, nullptr, at, share_scope);
 }
 
 Flow Interpreter::call_named(Name name, std::vector<Value> args, Position at) {
   return call_function(name, args, nullptr, at, false);
 }
 
-Flow Interpreter::call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled) {
+Flow Interpreter::call_builtin(Name name, std::span<Value> args, Position at, bool share_scope, bool& handled) {
   const Builtins& b = builtins();
   handled = true;
   const std::size_t n = args.size();
@@ -238,7 +239,7 @@ Flow Interpreter::call_builtin(Name name, std::span<Value> args, Value* target, 
   }
   if (name == b.call && n >= 1 && args[0].flat().is(Type::FnPtr)) {
     std::vector<Value> rest(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
-    return call_value(args[0], std::move(rest), target, at);
+    return call_value(args[0], std::move(rest), nullptr, at, share_scope);
   }
   if (name == b.curry && n >= 1 && args[0].flat().is(Type::FnPtr)) {
     FnData data = args[0].flat().as_fn();
@@ -319,7 +320,7 @@ Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* ca
     }
   }
   bool handled = false;
-  Value result = TRY_FLOW(call_builtin(name, args, nullptr, at, handled));
+  Value result = TRY_FLOW(call_builtin(name, args, at, share_scope, handled));
   if (handled) return result;
   std::vector<Value*> pointers;
   pointers.reserve(args.size());
@@ -335,6 +336,17 @@ Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* ca
                       nullptr, at);
   }
   return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(name), pointers), at);
+}
+
+/// Whether the variable that `is_shared(x)` names is a shared cell; none when the argument is no variable, or the
+/// script defines a function of that name, which then takes the call.
+std::optional<bool> Interpreter::variable_is_shared(const Node& node) {
+  const Node& argument = *node.child(0);
+  if (argument.kind != NodeKind::Variable) return std::nullopt;
+  if (module_ != nullptr && module_->find(node.name, 1) != nullptr) return std::nullopt;
+  const Scope::Slot* slot = find_variable(argument);
+  if (slot == nullptr) return std::nullopt;
+  return slot->value.is_shared();
 }
 
 /// Whether `f(x, ...)` is to write `x`, as `x.f(...)` does: a native that writes its first argument, called with a
@@ -357,6 +369,9 @@ Flow Interpreter::eval_call(const Node& node) {
   // `writes_first_argument` have it).
   const FnDef* known = module_ != nullptr ? node.cached_script : nullptr;
   if (known == nullptr && writes_first_argument(node)) return eval_method(node);
+  if (known == nullptr && n == 1 && node.name == builtins().is_shared) {
+    if (const auto shared = variable_is_shared(node)) return Value(*shared);
+  }
   // Most calls take a few arguments: they live on the stack.
   if (n == 1) {
     Value arg = TRY_FLOW(eval_operand(*node.child(0)));
@@ -488,12 +503,19 @@ Flow Interpreter::eval_method(const Node& node) {
     }
     return result;
   }
+  if (node.name == b.is_shared && args.empty()) {
+    // Only a variable itself can be shared: what it holds, and what is read through an index, never is.
+    const Value* root = !place || !place->steps.empty() ? nullptr
+                        : place->slot != nullptr        ? &place->slot->value
+                                                        : this_;
+    return Value(root != nullptr && root->is_shared());
+  }
   {
     std::vector<Value> all;
     all.push_back(*target);
     for (Value& arg : args) all.push_back(arg);
     bool handled = false;
-    Value result = TRY_FLOW(call_builtin(node.name, all, nullptr, node.position, handled));
+    Value result = TRY_FLOW(call_builtin(node.name, all, node.position, false, handled));
     if (handled) return result;
     if (module_ != nullptr) {
       if (const FnDef* def = module_->find(node.name, all.size()))

@@ -371,8 +371,9 @@ Flow Interpreter::eval_for(const Node& node) {
   // One pass of the body with `item`; false when the loop ends.
   auto pass = [&](Value item) -> Result<bool, Interrupt> {
     TRY_FLOW(count(body.position));
-    item_slot->value = std::move(item);
-    if (counter_slot != nullptr) counter_slot->value = Value(index);
+    // The loop has one variable: a closure that captured it sees each new item, and the last one after the loop.
+    item_slot->value.cell() = std::move(item);
+    if (counter_slot != nullptr) counter_slot->value.cell() = Value(index);
     ++index;
     Flow result = eval_block(body);
     if (!result) {

@@ -79,7 +79,9 @@ class Interpreter {
 
   Flow run_statements(const Module& module);
   Flow call_named(Name name, std::vector<Value> args, Position at);
-  Flow call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at);
+  // `share_scope` runs a named function in the caller's scope, as `call!` does.
+  Flow call_value(const Value& function, std::vector<Value> args, Value* this_value, Position at,
+                  bool share_scope = false);
   Result<void, ScriptError> check_size(const Value& value, Position at) const;
 
   static Result<Value, ScriptError> finish(Flow flow);
@@ -168,6 +170,7 @@ class Interpreter {
   }
 
   bool writes_first_argument(const Node& node);
+  std::optional<bool> variable_is_shared(const Node& node);
   Flow function_metadata(std::span<Value> args, Position at);
   Flow eval_call(const Node& node);
   Flow eval_method(const Node& node);
@@ -187,7 +190,7 @@ class Interpreter {
   [[gnu::always_inline]] Flow eval_function_body(const Node& body);
   Flow call_native(const Native& native, std::span<Value*> args, Position at);
   Flow call_function(Name name, std::span<Value> args, const Node* cache, Position at, bool share_scope);
-  Flow call_builtin(Name name, std::span<Value> args, Value* target, Position at, bool& handled);
+  Flow call_builtin(Name name, std::span<Value> args, Position at, bool share_scope, bool& handled);
   const Native* pick_native(Name name, std::span<Value*> args, const Node* cache) const;
 
   // A place that an assignment or a writing method reaches: a variable, then indices and properties.
