@@ -72,8 +72,8 @@ std::string signature(std::string_view name, std::span<Value*> args) {
 
 Engine& CallContext::engine() const { return interpreter_.engine_; }
 
-Result<Value, ScriptError> CallContext::call(const Value& function, std::vector<Value> args) {
-  return Interpreter::finish(interpreter_.call_value(function, std::move(args), nullptr, position_));
+Result<Value, ScriptError> CallContext::call(const Value& function, std::vector<Value> args, Value* this_value) {
+  return Interpreter::finish(interpreter_.call_value(function, std::move(args), this_value, position_));
 }
 
 std::optional<std::size_t> CallContext::parameters(const Value& function) const {
@@ -251,20 +251,17 @@ Flow Interpreter::call_builtin(Name name, std::span<Value> args, Position at, bo
   if (name == b.type_of && n == 1) return Value(std::string(args[0].flat().type_name()));
   if (name == b.print && n == 1) {
     if (engine_.print_) {
-      const Value& v = args[0].flat();
-      engine_.print_(v.is(Type::String) ? v.as_string() : v.display());
+      engine_.print_(TRY_FLOW(display_text(args[0], false, engine_.limits.max_string_bytes, at)).as_string());
     }
     return Value();
   }
   if (name == b.debug && n == 1) {
-    if (engine_.debug_) engine_.debug_(args[0].flat().debug(), at);
+    if (engine_.debug_)
+      engine_.debug_(TRY_FLOW(display_text(args[0], true, engine_.limits.max_string_bytes, at)).as_string(), at);
     return Value();
   }
-  if (name == b.to_string && n == 1) {
-    const Value& v = args[0].flat();
-    return v.is(Type::String) ? v : Value(v.display());
-  }
-  if (name == b.to_debug && n == 1) return Value(args[0].flat().debug());
+  if (name == b.to_string && n == 1) return display_text(args[0], false, engine_.limits.max_string_bytes, at);
+  if (name == b.to_debug && n == 1) return display_text(args[0], true, engine_.limits.max_string_bytes, at);
   if (name == b.is_def_var && n == 1 && args[0].flat().is(Type::String)) {
     Node probe(NodeKind::Variable, at);
     probe.name = intern(args[0].flat().as_string());
@@ -275,6 +272,17 @@ Flow Interpreter::call_builtin(Name name, std::span<Value> args, Position at, bo
     const std::int64_t arity = args[1].flat().as_int();
     if (arity < 0 || arity > 255) return Value(false);
     return Value(module_ != nullptr && module_->find(fn, static_cast<std::size_t>(arity)) != nullptr);
+  }
+  // is_def_fn(type, name, parameters): a method defined for that type alone.
+  if (name == b.is_def_fn && n == 3 && args[0].flat().is(Type::String) && args[1].flat().is(Type::String) &&
+      args[2].flat().is(Type::Int)) {
+    std::string type = args[0].flat().as_string();
+    if (type == "int") type = "i64";
+    if (type == "float") type = "f64";
+    const std::int64_t arity = args[2].flat().as_int();
+    if (module_ == nullptr || arity < 0 || arity > 255) return Value(false);
+    const FnDef* def = module_->find(intern(args[1].flat().as_string()), static_cast<std::size_t>(arity), type);
+    return Value(def != nullptr && def->this_type == type);
   }
   if (name == b.is_shared && n == 1) return Value(args[0].is_shared());
   if (name == b.get_fn_metadata_list && n <= 2) return function_metadata(args, at);

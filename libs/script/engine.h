@@ -115,8 +115,8 @@ class CallContext {
  public:
   Engine& engine() const;
   Position position() const { return position_; }
-  /// Calls a function value (a pointer or a closure) with `args`.
-  Result<Value, ScriptError> call(const Value& function, std::vector<Value> args);
+  /// Calls a function value (a pointer or a closure) with `args`, and with `this` bound to `this_value` when given.
+  Result<Value, ScriptError> call(const Value& function, std::vector<Value> args, Value* this_value = nullptr);
   /// How many arguments a function value still takes, when that is known.
   std::optional<std::size_t> parameters(const Value& function) const;
   /// An error when `value` is over a size limit.

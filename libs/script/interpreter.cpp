@@ -171,7 +171,7 @@ Flow Interpreter::eval(const Node& node) {
         Value quick;
         if (quick_int_op(node.op, a->as_int(), b->as_int(), quick)) return quick;
       }
-      Value result = TRY_FLOW(binary_op(node.op, *a, *b, node.position));
+      Value result = TRY_FLOW(binary_op(node.op, *a, *b, node.position, engine_.limits.max_string_bytes));
       TRY_SIZE(result, node.position);
       return result;
     }
@@ -216,6 +216,7 @@ Flow Interpreter::eval(const Node& node) {
     case NodeKind::Loop:
     case NodeKind::For: break;
     case NodeKind::Interpolated: {
+      const std::uint64_t limit = engine_.limits.max_string_bytes;
       std::string text;
       for (const auto& piece : node.children) {
         const Value value = TRY_FLOW(eval(*piece));
@@ -225,9 +226,8 @@ Flow Interpreter::eval(const Node& node) {
         } else if (value.is(Type::String)) {
           text += value.as_string();
         } else {
-          text += value.display();
+          text += TRY_FLOW(display_text(value, false, limit, piece->position)).as_string();
         }
-        const std::uint64_t limit = engine_.limits.max_string_bytes;
         if (limit != 0 && text.size() > limit) {
           return raise(ErrorKind::DataTooLarge, "Length of string", node.position);
         }

@@ -27,8 +27,16 @@ using Flow = std::expected<Value, Interrupt>;
 std::unexpected<Interrupt> raise(ErrorKind kind, std::string message, Position at);
 std::unexpected<Interrupt> raise(ScriptError error);
 
-/// The language's binary operators on values.
-Flow binary_op(Op op, const Value& a, const Value& b, Position at);
+/// The language's binary operators on values. A value joined with text shows in at most `text_limit` bytes (0: no
+/// limit).
+Flow binary_op(Op op, const Value& a, const Value& b, Position at, std::uint64_t text_limit);
+/// `a op= b`: as `a = a op b`, but a BLOB takes in a byte, a BLOB, or the UTF-8 bytes of a character or text.
+Flow compound_op(Op op, const Value& a, const Value& b, Position at, std::uint64_t text_limit);
+/// What `a += b` adds to a BLOB, as above; false, and nothing added, for any other kind of value.
+bool append_to_blob(Blob& bytes, const Value& tail);
+/// The `to_string` form of a value (`to_debug` when `debug`), or the size-limit error as soon as it grows past
+/// `limit` bytes (0: no limit).
+Flow display_text(const Value& value, bool debug, std::uint64_t limit, Position at);
 
 /// The everyday operations on two integers, done in place of `binary_op` where they cannot fail: false for any other
 /// operation and on overflow, which `binary_op` then reports.

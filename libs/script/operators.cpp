@@ -154,7 +154,38 @@ std::optional<bool> contains(const Value& haystack, const Value& needle) {
 
 }  // namespace
 
-Flow binary_op(Op op, const Value& left, const Value& right, Position at) {
+Flow display_text(const Value& value, bool debug, std::uint64_t limit, Position at) {
+  const Value& v = value.flat();
+  if (!debug && v.is(Type::String)) return v;
+  auto text = debug ? v.debug(limit) : v.display(limit);
+  if (!text) return raise(ErrorKind::DataTooLarge, "Length of string", at);
+  return Value(*std::move(text));
+}
+
+bool append_to_blob(Blob& bytes, const Value& tail) {
+  const Value& v = tail.flat();
+  switch (v.type()) {
+    case Type::Int: bytes.push_back(static_cast<std::uint8_t>(v.as_int())); return true;
+    case Type::Blob: bytes.insert(bytes.end(), v.as_blob().begin(), v.as_blob().end()); return true;
+    case Type::Char: {
+      const std::string text = char_text(v.as_char());
+      bytes.insert(bytes.end(), text.begin(), text.end());
+      return true;
+    }
+    case Type::String: bytes.insert(bytes.end(), v.as_string().begin(), v.as_string().end()); return true;
+    default: return false;
+  }
+}
+
+Flow compound_op(Op op, const Value& current, const Value& operand, Position at, std::uint64_t text_limit) {
+  if (op == Op::Add && current.flat().is(Type::Blob)) {
+    Blob bytes = current.flat().as_blob();
+    if (append_to_blob(bytes, operand)) return Value::blob(std::move(bytes));
+  }
+  return binary_op(op, current, operand, at, text_limit);
+}
+
+Flow binary_op(Op op, const Value& left, const Value& right, Position at, std::uint64_t text_limit) {
   const Value& a = left.flat();
   const Value& b = right.flat();
   const Type ta = a.type(), tb = b.type();
@@ -243,16 +274,37 @@ Flow binary_op(Op op, const Value& left, const Value& right, Position at) {
     if (result) return *std::move(result);
   } else {
     // Text joins with anything; a character compares as a one-character string.
-    if (op == Op::Add && ta == Type::String) {
-      if (tb == Type::Unit) return a;
-      return Value(a.as_string() + (tb == Type::Blob
-                                        ? lossy_utf8(std::string_view(reinterpret_cast<const char*>(b.as_blob().data()),
-                                                                      b.as_blob().size()))
-                                        : b.display()));
+    // Text joins with anything, a BLOB as UTF-8 text and any other value in its display form, which may not make
+    // the text longer than the limit.
+    if (op == Op::Add && (ta == Type::String || tb == Type::String)) {
+      const bool text_first = ta == Type::String;
+      const Value& text = text_first ? a : b;
+      const Value& other = text_first ? b : a;
+      if (other.is(Type::Unit)) return text;
+      std::string shown;
+      if (other.is(Type::Blob)) {
+        const Blob& bytes = other.as_blob();
+        shown = lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      } else {
+        auto displayed = other.display(text_limit);
+        if (!displayed) return raise(ErrorKind::DataTooLarge, "Length of string", at);
+        shown = *std::move(displayed);
+      }
+      return Value(text_first ? text.as_string() + shown : shown + text.as_string());
     }
-    if (op == Op::Add && tb == Type::String) {
-      if (ta == Type::Unit) return b;
-      return Value(a.display() + b.as_string());
+    if (op == Op::Subtract && ta == Type::String && tb == Type::Char) {
+      std::string out;
+      std::string_view rest = a.as_string();
+      while (!rest.empty()) {
+        const char32_t c = take_char(rest);
+        if (c != b.as_char()) append_char(out, c);
+      }
+      return Value(std::move(out));
+    }
+    if (op == Op::Add && ta == Type::Blob && tb == Type::Char) {
+      Blob bytes = a.as_blob();
+      append_to_blob(bytes, b);
+      return Value::blob(std::move(bytes));
     }
     if (ta == Type::Char && tb == Type::String) {
       if (auto r = ordered(op, char_text(a.as_char()), b.as_string())) return *std::move(r);

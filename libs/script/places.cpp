@@ -195,7 +195,7 @@ Flow Interpreter::write_tag_bits(Value& holder, Op op, const Step& step, Value v
   const auto tag = static_cast<std::uint32_t>(holder.tag());
   if (op != Op::None) {
     const Value current = TRY_FLOW(index_of(Value(std::int64_t{holder.tag()}), step.key, step.at));
-    value = TRY_FLOW(binary_op(op, current, value, step.at));
+    value = TRY_FLOW(binary_op(op, current, value, step.at, engine_.limits.max_string_bytes));
   }
   const auto bits = TRY_FLOW(write_bit_field(tag, 32, step.key, value, step.at));
   holder.set_tag(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
@@ -233,7 +233,7 @@ Flow Interpreter::eval_assign(const Node& node) {
       if (quick_int_op(node.op, current.as_int(), operand.as_int(), quick)) {
         current = quick;
       } else {
-        current = TRY_FLOW(binary_op(node.op, current, operand, node.position));
+        current = TRY_FLOW(binary_op(node.op, current, operand, node.position, engine_.limits.max_string_bytes));
       }
       return Value();
     }
@@ -273,7 +273,17 @@ Flow Interpreter::eval_assign(const Node& node) {
       TRY_SIZE(current, node.position);
       return Value();
     }
-    Value combined = TRY_FLOW(binary_op(node.op, current, value, node.position));
+    if (node.op == Op::Add && current.is(Type::Blob) && steps == 0) {
+      const std::size_t length = current.as_blob().size();
+      if (append_to_blob(current.blob_mut(), value)) {
+        if (auto size = check_size(current, node.position); !size) {
+          current.blob_mut().resize(length);
+          return raise(std::move(size).error());
+        }
+        return Value();
+      }
+    }
+    Value combined = TRY_FLOW(compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes));
     TRY_SIZE(combined, node.position);
     value = std::move(combined);
   }

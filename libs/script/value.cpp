@@ -363,8 +363,10 @@ void append_escaped(std::string& out, std::string_view text, char quote) {
   out += quote;
 }
 
-// Writes a value, nested ones through an explicit stack. Items of containers always take their debug form.
-std::string write_value(const Value& root, bool debug) {
+// Writes a value, nested ones through an explicit stack. Items of containers always take their debug form. A
+// function value shows its name alone: what a closure captured may hold the closure itself. Gives none as soon as
+// the text is longer than `limit` bytes (0: no limit).
+std::optional<std::string> write_value(const Value& root, bool debug, std::uint64_t limit) {
   std::string out;
   struct Frame {
     const Value* container;
@@ -372,8 +374,8 @@ std::string write_value(const Value& root, bool debug) {
     Map::const_iterator entry{};
   };
   std::vector<Frame> stack;
-  auto scalar = [&](const Value& v, bool as_debug) {
-    const Value& value = v.flat();
+  // Writes a scalar and gives true, or opens a container and gives false.
+  auto scalar = [&](const Value& value, bool as_debug) {
     switch (value.type()) {
       case Type::Unit: out += as_debug ? "()" : ""; return true;
       case Type::Bool: out += value.as_bool() ? "true" : "false"; return true;
@@ -395,11 +397,18 @@ std::string write_value(const Value& root, bool debug) {
           out += value.as_string();
         }
         return true;
-      case Type::Blob:
+      case Type::Blob: {
+        // In groups of eight bytes.
         out += '[';
-        for (const std::uint8_t byte : value.as_blob()) out += fmt::format("{:02x}", byte);
+        const Blob& bytes = value.as_blob();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          if (i != 0 && i % 8 == 0) out += ' ';
+          out += fmt::format("{:02x}", bytes[i]);
+          if (limit != 0 && out.size() > limit) return true;
+        }
         out += ']';
         return true;
+      }
       case Type::Range:
       case Type::RangeInclusive:
         out += fmt::format("{}{}{}", value.range_start(), value.is(Type::Range) ? ".." : "..=", value.range_end());
@@ -415,14 +424,7 @@ std::string write_value(const Value& root, bool debug) {
         return true;
       }
       case Type::Timestamp: out += "<timestamp>"; return true;
-      case Type::FnPtr:
-        out += "Fn(" + value.as_fn().name;
-        if (value.as_fn().curried.empty()) {
-          out += ')';
-          return true;
-        }
-        out += ", [";
-        return false;
+      case Type::FnPtr: out += "Fn(" + value.as_fn().name + ')'; return true;
       case Type::Array: out += '['; return false;
       case Type::Map: out += "#{"; return false;
       case Type::Shared: return true;
@@ -436,8 +438,10 @@ std::string write_value(const Value& root, bool debug) {
     if (value.is(Type::Map)) frame.entry = value.as_map().begin();
     stack.push_back(frame);
   };
+  const auto too_long = [&] { return limit != 0 && out.size() > limit; };
   open(root, debug);
   while (!stack.empty()) {
+    if (too_long()) return std::nullopt;
     Frame& frame = stack.back();
     const Value& container = *frame.container;
     if (container.is(Type::Map)) {
@@ -454,23 +458,25 @@ std::string write_value(const Value& root, bool debug) {
       open(item, true);
       continue;
     }
-    const Array& items = container.is(Type::Array) ? container.as_array() : container.as_fn().curried;
+    const Array& items = container.as_array();
     if (frame.index == items.size()) {
-      out += container.is(Type::Array) ? "]" : "])";
+      out += ']';
       stack.pop_back();
       continue;
     }
     if (frame.index != 0) out += ", ";
-    const Value& item = items[frame.index++];
-    open(item, true);
+    open(items[frame.index++], true);
   }
+  if (too_long()) return std::nullopt;
   return out;
 }
 
 }  // namespace
 
-std::string Value::display() const { return write_value(*this, false); }
-std::string Value::debug() const { return write_value(*this, true); }
+std::string Value::display() const { return *write_value(*this, false, 0); }
+std::string Value::debug() const { return *write_value(*this, true, 0); }
+std::optional<std::string> Value::display(std::uint64_t limit) const { return write_value(*this, false, limit); }
+std::optional<std::string> Value::debug(std::uint64_t limit) const { return write_value(*this, true, limit); }
 
 bool float_equal(double a, double b) { return float_compare(a, b) == 0; }
 
@@ -558,8 +564,15 @@ bool operator==(const Value& left, const Value& right) {
       }
       case Type::FnPtr: {
         const FnData &x = a.as_fn(), &y = b.as_fn();
-        if (x.name != y.name || x.curried.size() != y.curried.size()) return false;
-        for (std::size_t i = 0; i < x.curried.size(); ++i) pending.emplace_back(&x.curried[i], &y.curried[i]);
+        if (x.name != y.name || x.curried.size() != y.curried.size() || x.captured != y.captured) return false;
+        // Captured variables are the same only when they are the same cells: what a cell holds may hold the
+        // closure itself.
+        for (std::size_t i = 0; i < x.captured.size(); ++i) {
+          if (x.curried[i].bits_.object != y.curried[i].bits_.object) return false;
+        }
+        for (std::size_t i = x.captured.size(); i < x.curried.size(); ++i) {
+          pending.emplace_back(&x.curried[i], &y.curried[i]);
+        }
         break;
       }
       case Type::Shared: break;

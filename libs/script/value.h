@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -199,9 +200,12 @@ class Value {
   /// The language's name of the type, as `type_of` gives it.
   std::string_view type_name() const;
 
-  /// `to_string` and `to_debug` forms.
+  /// `to_string` and `to_debug` forms. A function value shows its name alone, never what it captured or carries.
   std::string display() const;
   std::string debug() const;
+  /// The same, or none as soon as the text grows past `limit` bytes (0: no limit).
+  std::optional<std::string> display(std::uint64_t limit) const;
+  std::optional<std::string> debug(std::uint64_t limit) const;
 
   /// The language's `==` for values of the same kind (float within epsilon); different kinds are unequal.
   friend bool operator==(const Value& a, const Value& b);

@@ -240,6 +240,22 @@ TEST_F(HostFixture, TheConsoleKeepsVariablesAndDrawsItsOverlayOnceAtTheEnd) {
   EXPECT_FALSE(session.overlays.contains("console"));
 }
 
+TEST_F(HostFixture, AValueThatHoldsItselfShowsInTheConsoleAndTheConsoleGoesOn) {
+  attach();
+  ASSERT_TRUE(eval("let x = #{}; x.a = || x;"));
+  const std::string shown = "#{\"a\": Fn(anon$1_20)}";
+  const auto result = eval("print(x); x");
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_EQ((*result)["result"], shown);
+  EXPECT_EQ((*result)["output"], Json({shown}));
+  EXPECT_EQ((*eval("x.to_string()"))["result"], shown);
+  // Five thousand keys of a thousand bytes each show in more text than a string may hold.
+  EXPECT_TRUE(eval_error("let k = \"k\"; k.pad(1000, \"y\"); let m = #{}; for i in 0..5000 { m[k + i] = i; } "
+                         "m.to_string()")
+                  .starts_with("Length of string too large (size limit)"));
+  EXPECT_EQ((*eval("x.a.call().a.call().to_string()"))["result"], shown);
+}
+
 TEST_F(HostFixture, HostCommandsCheckTheirParametersAndTheConsoleLogsEachInput) {
   attach();
   const auto error_of = [&](std::string_view command, Json params) {

@@ -26,7 +26,8 @@ Span clamp_span(std::int64_t start, std::int64_t length, std::size_t size);
 /// The items of a range, clamped likewise.
 Span range_span(const Value& range, std::size_t size);
 
-/// Calls `function` with `item`, and with `index` too when it takes two parameters.
+/// Calls `function` with `item`, and with `index` too when it takes two parameters; one that takes none has `this`
+/// bound to (a copy of) `item`.
 Out call_with_index(CallContext& context, const Value& function, const Value& item, std::int64_t index);
 /// A function value from a function value or a function's name.
 Result<Value, ScriptError> function_arg(const Value& value);

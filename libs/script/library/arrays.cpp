@@ -371,6 +371,41 @@ void register_arrays(Engine& e) {
           }
           return Value(std::move(out));
         });
+    // `this` is each item in turn, and what the function does to it stays; the function may take the index.
+    e.register_fn(
+        "for_each", {P::Array, function},
+        NATIVE {
+          const Value fn = QM_TRY(function_arg(arg(a, 1)));
+          Array items = arg(a, 0).as_array();
+          const bool with_index = context.parameters(fn) == std::size_t{1};
+          for (std::size_t i = 0; i < items.size(); ++i) {
+            std::vector<Value> args;
+            if (with_index) args.emplace_back(static_cast<std::int64_t>(i));
+            QM_TRY(context.call(fn, std::move(args), &items[i]));
+          }
+          *a[0] = Value(std::move(items));
+          return Value();
+        },
+        true);
+    // The first item that the function passes, or what the function first gives other than unit; unit when none.
+    for (const bool mapping : {false, true}) {
+      const auto find = [mapping](CallContext& context, Args a, std::int64_t start) -> Out {
+        const Value hold = arg(a, 0);
+        const Value fn = QM_TRY(function_arg(arg(a, 1)));
+        const Array& items = hold.as_array();
+        const Span span = clamp_span(start, static_cast<std::int64_t>(items.size()), items.size());
+        for (std::size_t i = span.start; i < items.size(); ++i) {
+          Value given = QM_TRY(call_with_index(context, fn, items[i], static_cast<std::int64_t>(i))).flattened();
+          if (mapping && !given.is_unit()) return given;
+          if (!mapping && QM_TRY(truth(std::move(given)))) return items[i];
+        }
+        return Value();
+      };
+      const char* name = mapping ? "find_map" : "find";
+      e.register_fn(name, {P::Array, function}, [find](CallContext& c, Args a) { return find(c, a, 0); });
+      e.register_fn(name, {P::Array, function, P::Int},
+                    [find](CallContext& c, Args a) { return find(c, a, int_arg(a, 2)); });
+    }
     e.register_fn(
         "some", {P::Array, function}, NATIVE {
           const Value hold = arg(a, 0);
@@ -388,11 +423,17 @@ void register_arrays(Engine& e) {
         const Value hold = arg(a, 0);
         const Value fn = QM_TRY(function_arg(arg(a, 1)));
         const Array& items = hold.as_array();
-        const bool with_index = context.parameters(fn) == std::size_t{3};
+        // A function of the accumulated value alone has the item bound to `this`.
+        const std::optional<std::size_t> parameters = context.parameters(fn);
         for (std::size_t k = 0; k < items.size(); ++k) {
           const std::size_t i = reversed ? items.size() - 1 - k : k;
+          if (parameters == std::size_t{1}) {
+            Value self = items[i];
+            accumulator = QM_TRY(context.call(fn, {accumulator}, &self)).flattened();
+            continue;
+          }
           std::vector<Value> args{accumulator, items[i]};
-          if (with_index) args.emplace_back(static_cast<std::int64_t>(i));
+          if (parameters == std::size_t{3}) args.emplace_back(static_cast<std::int64_t>(i));
           accumulator = QM_TRY(context.call(fn, std::move(args))).flattened();
         }
         return accumulator;

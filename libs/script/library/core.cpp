@@ -31,7 +31,12 @@ Result<Value, ScriptError> function_arg(const Value& value) {
 }
 
 Out call_with_index(CallContext& context, const Value& function, const Value& item, std::int64_t index) {
-  if (context.parameters(function) == std::size_t{2}) return context.call(function, {item, Value(index)});
+  const std::optional<std::size_t> parameters = context.parameters(function);
+  if (parameters == std::size_t{2}) return context.call(function, {item, Value(index)});
+  if (parameters == std::size_t{0}) {
+    Value self = item;
+    return context.call(function, {}, &self);
+  }
   return context.call(function, {item});
 }
 

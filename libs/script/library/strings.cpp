@@ -51,9 +51,12 @@ Out index_from(const std::string& text, const std::string& find, std::int64_t st
   return Value(char_index(text, found));
 }
 
+constexpr std::int64_t kAllSegments = std::numeric_limits<std::int64_t>::max();
+
+// At most `segments` pieces (one when it is below 1), the last one holding the rest of the text.
 Array split_on(const std::string& text, const std::string& separator, std::int64_t segments) {
   Array pieces;
-  if (segments <= 0) segments = std::numeric_limits<std::int64_t>::max();
+  if (segments < 1) return Array{Value(text)};
   std::size_t from = 0;
   if (separator.empty()) {
     // An empty separator splits between characters, with an empty piece at each end.
@@ -70,6 +73,25 @@ Array split_on(const std::string& text, const std::string& separator, std::int64
     from = found + separator.size();
   }
   pieces.emplace_back(text.substr(from));
+  return pieces;
+}
+
+// The same from the end: the last piece first, and the last one holding the start of the text.
+Array split_from_end(const std::string& text, const std::string& separator, std::int64_t segments) {
+  if (separator.empty() || segments < 1) {
+    Array pieces = split_on(text, separator, segments);
+    std::reverse(pieces.begin(), pieces.end());
+    return pieces;
+  }
+  Array pieces;
+  std::size_t end = text.size();
+  while (static_cast<std::int64_t>(pieces.size()) + 1 < segments && end >= separator.size()) {
+    const std::size_t found = text.rfind(separator, end - separator.size());
+    if (found == std::string::npos) break;
+    pieces.emplace_back(text.substr(found + separator.size(), end - found - separator.size()));
+    end = found;
+  }
+  pieces.emplace_back(text.substr(0, end));
   return pieces;
 }
 
@@ -204,18 +226,22 @@ void register_strings(Engine& e) {
       "make_upper", {P::String}, NATIVE { return set_text(a, qm::to_upper(string_arg(a, 0))); }, true);
   e.register_fn(
       "make_lower", {P::String}, NATIVE { return set_text(a, qm::to_lower(string_arg(a, 0))); }, true);
-  e.register_fn(
-      "to_upper", {P::Char}, NATIVE {
-        const std::string changed = qm::to_upper(char_text(arg(a, 0).as_char()));
-        std::string_view text = changed;
-        return text.empty() ? arg(a, 0) : Value(take_char(text));
-      });
-  e.register_fn(
-      "to_lower", {P::Char}, NATIVE {
-        const std::string changed = qm::to_lower(char_text(arg(a, 0).as_char()));
-        std::string_view text = changed;
-        return text.empty() ? arg(a, 0) : Value(take_char(text));
-      });
+  for (const bool upper : {true, false}) {
+    const auto changed = [upper](const Value& c) {
+      const std::string text = upper ? qm::to_upper(char_text(c.as_char())) : qm::to_lower(char_text(c.as_char()));
+      std::string_view rest = text;
+      return rest.empty() ? c : Value(take_char(rest));
+    };
+    e.register_fn(upper ? "to_upper" : "to_lower", {P::Char},
+                  [changed](CallContext&, Args a) -> Out { return changed(arg(a, 0)); });
+    e.register_fn(
+        upper ? "make_upper" : "make_lower", {P::Char},
+        [changed](CallContext&, Args a) -> Out {
+          a[0]->cell() = changed(arg(a, 0));
+          return Value();
+        },
+        true);
+  }
   e.register_fn(
       "pad", {P::String, P::Int, P::Char},
       NATIVE {
@@ -264,16 +290,17 @@ void register_strings(Engine& e) {
       });
   for (const P kind : {P::String, P::Char}) {
     e.register_fn(
-        "split", {P::String, kind}, NATIVE { return Value(split_on(string_arg(a, 0), needle(arg(a, 1)), 0)); });
+        "split", {P::String, kind},
+        NATIVE { return Value(split_on(string_arg(a, 0), needle(arg(a, 1)), kAllSegments)); });
     e.register_fn(
         "split", {P::String, kind, P::Int},
         NATIVE { return Value(split_on(string_arg(a, 0), needle(arg(a, 1)), int_arg(a, 2))); });
     e.register_fn(
-        "split_rev", {P::String, kind}, NATIVE {
-          Array pieces = split_on(string_arg(a, 0), needle(arg(a, 1)), 0);
-          std::reverse(pieces.begin(), pieces.end());
-          return Value(std::move(pieces));
-        });
+        "split_rev", {P::String, kind},
+        NATIVE { return Value(split_from_end(string_arg(a, 0), needle(arg(a, 1)), kAllSegments)); });
+    e.register_fn(
+        "split_rev", {P::String, kind, P::Int},
+        NATIVE { return Value(split_from_end(string_arg(a, 0), needle(arg(a, 1)), int_arg(a, 2))); });
   }
   e.register_fn(
       "split", {P::String, P::Int}, NATIVE {
@@ -351,8 +378,14 @@ void register_strings(Engine& e) {
       "append", {P::String, P::Any},
       NATIVE {
         const Value& tail = arg(a, 1);
-        std::string text = string_arg(a, 0) + (tail.is(Type::String) ? tail.as_string() : tail.display());
         const std::uint64_t limit = context.engine().limits.max_string_bytes;
+        const std::optional<std::string> shown =
+            tail.is(Type::String) ? tail.as_string()
+            : tail.is(Type::Blob) ? lossy_utf8(std::string_view(reinterpret_cast<const char*>(tail.as_blob().data()),
+                                                                tail.as_blob().size()))
+                                  : tail.display(limit);
+        if (!shown) return std::unexpected(ScriptError{.kind = ErrorKind::DataTooLarge, .message = "Length of string"});
+        std::string text = string_arg(a, 0) + *shown;
         if (limit != 0 && text.size() > limit) {
           return std::unexpected(ScriptError{.kind = ErrorKind::DataTooLarge, .message = "Length of string"});
         }
