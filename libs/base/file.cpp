@@ -113,6 +113,19 @@ Result<Bytes, FileError> read_file_limited(const std::string& path, std::uint64_
   return read_descriptor_limited(file.get(), path, limit);
 }
 
+Result<Bytes, FileError> read_regular_file_limited(const std::string& path, std::uint64_t limit) {
+  QM_TRY(refuse_nul(path));
+  // Opening a named pipe waits for a writer unless it is opened without blocking; a regular file reads the same.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return system_failure(path, errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return system_failure(path, errno);
+  if (!S_ISREG(status.st_mode)) {
+    return fail(FileError{.path = lossy_utf8(path), .reason = "is not a regular file", .not_regular_file = true});
+  }
+  return read_descriptor_limited(file.get(), path, limit);
+}
+
 Result<void, int> write_all(int descriptor, ByteView bytes) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());

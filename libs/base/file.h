@@ -20,6 +20,8 @@ struct FileError {
   int error_number = 0;
   /// Set when the file is larger than this many bytes.
   std::optional<std::uint64_t> exceeded_limit;
+  /// Set when the path names a folder, a pipe, a device or a socket where a file was wanted.
+  bool not_regular_file = false;
 
   /// "path: reason".
   std::string message() const;
@@ -31,6 +33,10 @@ std::string os_error_text(int error_number);
 
 /// Reads a whole file of at most `limit` bytes. The limit holds for devices and pipes too.
 Result<Bytes, FileError> read_file_limited(const std::string& path, std::uint64_t limit);
+
+/// Reads a whole regular file of at most `limit` bytes. Anything else that the path names is refused as "is not a
+/// regular file", without waiting for a writer of a named pipe.
+Result<Bytes, FileError> read_regular_file_limited(const std::string& path, std::uint64_t limit);
 
 /// Reads an open file to its end, under the same rule. `name` stands for the path in errors.
 Result<Bytes, FileError> read_descriptor_limited(int descriptor, std::string_view name, std::uint64_t limit);

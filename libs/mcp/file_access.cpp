@@ -1,9 +1,6 @@
 #include "mcp/file_access.h"
 
-#include <cerrno>
-
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 namespace qm::mcp {
 
@@ -13,14 +10,10 @@ std::string read_error_text(const FileError& error) {
 }
 
 Result<Bytes, FileError> read_regular_file(const std::string& path, std::uint64_t limit) {
-  // Asked before opening, which on a named pipe would wait for a writer.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    const int error_number = errno;
-    return fail(FileError{.path = path, .reason = os_error_text(error_number), .error_number = error_number});
-  }
-  if (!S_ISREG(status.st_mode)) return fail(FileError{.path = path, .reason = "not a file"});
-  return read_file_limited(path, limit);
+  return map_error(read_regular_file_limited(path, limit), [](FileError error) {
+    if (error.not_regular_file) error.reason = "not a file";
+    return error;
+  });
 }
 
 Result<Bytes> read_input_file(const std::string& path, std::uint64_t limit) {

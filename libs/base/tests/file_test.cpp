@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,23 @@ TEST(ReadFile, StopsOnAnEndlessDevice) {
 TEST(ReadFile, SaysWhatTheSystemSaid) {
   EXPECT_EQ(read_file_limited("/no/such", 1).error().message(), "/no/such: No such file or directory (os error 2)");
   EXPECT_EQ(read_file_limited(std::string("a\0b", 3), 1).error().reason, "file name contained an unexpected NUL byte");
+}
+
+TEST(ReadRegularFile, RefusesPipesFoldersAndDevicesWithoutWaiting) {
+  const TempFolder folder;
+  const std::string file = folder.write("five", "12345");
+  EXPECT_EQ(read_regular_file_limited(file, 5), to_bytes("12345"));
+  EXPECT_EQ(read_regular_file_limited(file, 4).error().exceeded_limit, 4);
+  // Nobody ever writes into the pipe: a read that opened it for blocking would wait forever.
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string(folder / ""), std::string("/dev/zero")}) {
+    const auto read = read_regular_file_limited(path, 100);
+    ASSERT_FALSE(read) << path;
+    EXPECT_TRUE(read.error().not_regular_file) << path;
+    EXPECT_EQ(read.error().message(), path + ": is not a regular file");
+  }
+  EXPECT_EQ(read_regular_file_limited("/no/such", 1).error().error_number, ENOENT);
 }
 
 TEST(WriteFile, ReplacesTheTargetAndKeepsItsPermissions) {
