@@ -1,8 +1,14 @@
 #include "ext/folder_access.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "base/file.h"
 #include "ext/manifest.h"
@@ -19,6 +25,32 @@ bool inside(const fs::path& path, const fs::path& folder) {
     if (p == path.end() || *p != *f) return false;
   }
   return true;
+}
+
+/// The deepest folder of `folder`'s path that exists, a link counting as existing, and the names below it that do not.
+std::pair<fs::path, std::vector<fs::path>> deepest_existing_folder(fs::path folder) {
+  std::vector<fs::path> missing;
+  std::error_code error;
+  while (!fs::exists(fs::symlink_status(folder, error)) && folder.has_relative_path()) {
+    missing.push_back(folder.filename());
+    folder = folder.parent_path();
+  }
+  std::ranges::reverse(missing);
+  return {folder, missing};
+}
+
+/// Makes each of `names` in turn, each inside the one before, below `folder`; a link met on the way is refused rather
+/// than followed. The error is the system's error number.
+Result<void, int> make_folders_below(const fs::path& folder, const std::vector<fs::path>& names) {
+  FileDescriptor current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!current) return fail(errno);
+  for (const fs::path& name : names) {
+    if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return fail(errno);
+    FileDescriptor next(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return fail(errno);
+    current = std::move(next);
+  }
+  return {};
 }
 
 }  // namespace
@@ -39,21 +71,33 @@ std::string read_failure_reason(const FileError& error) {
 }
 
 Result<Bytes> read_file_at_most(const std::string& path, std::uint64_t limit) {
-  return map_error(read_file_limited(path, limit), read_failure_reason);
+  return map_error(read_regular_file_limited(path, limit), read_failure_reason);
 }
 
 Result<std::string> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes) {
   if (auto checked = check_relative_path(relative); !checked) return fail("path " + checked.error());
   if (bytes.size() > kMaxDataFileBytes) return fail(fmt::format("{}: too large", relative));
+  const auto system_failure = [&](const std::error_code& error) {
+    return fail(fmt::format("{}: {}", relative, os_error_text(error.value())));
+  };
   const fs::path target = fs::path(data_folder) / fs::path(std::string(relative));
-  const fs::path parent = target.parent_path();
   std::error_code error;
-  fs::create_directories(parent, error);
-  if (error) return fail(fmt::format("{}: {}", relative, os_error_text(error.value())));
+  fs::create_directories(data_folder, error);
+  if (error) return system_failure(error);
   const fs::path root = fs::canonical(data_folder, error);
-  if (error) return fail(fmt::format("{}: {}", relative, os_error_text(error.value())));
-  const fs::path resolved_parent = fs::canonical(parent, error);
-  if (error) return fail(fmt::format("{}: {}", relative, os_error_text(error.value())));
+  if (error) return system_failure(error);
+
+  // Where the path leads is settled before anything is made: a link on the way could lead anywhere.
+  const auto [existing, missing] = deepest_existing_folder(target.parent_path());
+  const fs::path resolved_existing = fs::canonical(existing, error);
+  if (error) return system_failure(error);
+  if (!inside(resolved_existing, root)) return fail(fmt::format("{}: outside the extension's data folder", relative));
+  if (const auto made = make_folders_below(resolved_existing, missing); !made) {
+    return system_failure(std::error_code(made.error(), std::generic_category()));
+  }
+
+  const fs::path resolved_parent = fs::canonical(target.parent_path(), error);
+  if (error) return system_failure(error);
   if (!inside(resolved_parent, root)) return fail(fmt::format("{}: outside the extension's data folder", relative));
   const fs::path final_path = resolved_parent / target.filename();
   if (fs::is_symlink(fs::symlink_status(final_path, error)))

@@ -1,9 +1,17 @@
 #include "ext/host.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/tests/fixtures/temp_folder.h"
 #include "engine/execute.h"
@@ -352,6 +360,51 @@ TEST_F(HostFixture, ExtensionsWriteTheirDataFolderAndReadTheirOwnFilesWithinABud
                   .message()
                   .starts_with("the extension needs the `read_files` permission"));
   EXPECT_TRUE(eval_error("read_text(\"x.txt\")").starts_with("the extension needs the `read_files` permission"));
+}
+
+/// A named pipe that nobody writes into. A reader that waits for a writer is let go with an end of file within ten
+/// seconds, so that a test of a read that waits fails rather than hangs.
+class SilentPipe {
+ public:
+  explicit SilentPipe(const std::string& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    waker_ = std::jthread([path](std::stop_token stop) {
+      std::mutex mutex;
+      std::unique_lock lock(mutex);
+      std::condition_variable_any sleep;
+      while (!sleep.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) && !stop.stop_requested()) {
+        // Opened without blocking, which only succeeds while a reader waits.
+        if (const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) ::close(writer);
+      }
+    });
+  }
+
+ private:
+  std::jthread waker_;
+};
+
+TEST_F(HostFixture, ExtensionsReadOnlyRegularFilesAndWriteNothingOutsideTheirDataFolder) {
+  install("pipes", "\"modify_model\", \"read_files\", \"write_files\"", R"(
+    command("pipe", "Pipe", |p| read_text("fifo"));
+    command("import", "Import", |p| run("import_model", #{path: "fifo.obj"}));
+    command("link", "Link", |p| write_text("link_dir/sub/x", "hi"));
+  )");
+  const SilentPipe pipe(temp / "extensions/pipes/fifo");
+  const SilentPipe obj(temp / "extensions/pipes/fifo.obj");
+  std::filesystem::create_directories(temp / "extensions/pipes/data");
+  std::filesystem::create_directories(temp / "outside");
+  std::filesystem::create_symlink(temp / "outside", temp / "extensions/pipes/data/link_dir");
+  attach();
+  for (const auto& [command, message] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"pipe", "fifo: is not a regular file"},
+           {"import", "invalid parameters for `import_model`: fifo.obj: is not a regular file"},
+           {"link", "link_dir/sub/x: outside the extension's data folder"},
+       }) {
+    const auto result = execute_command(session, fmt::format("ext.pipes.{}", command), {});
+    ASSERT_FALSE(result.has_value()) << command;
+    EXPECT_TRUE(result.error().message().starts_with(message)) << result.error().message();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
 }
 
 TEST_F(HostFixture, DisabledExtensionsAreRememberedInTheStateFile) {

@@ -210,5 +210,23 @@ TEST(FolderAccess, PathsStayInsideTheFolder) {
   EXPECT_EQ(write_in_data_folder(temp / "ext/data", "huge", Bytes(kMaxDataFileBytes + 1)).error(), "huge: too large");
 }
 
+TEST(FolderAccess, AWriteThroughALinkOutOfTheDataFolderMakesNothingThere) {
+  TempFolder temp;
+  fs::create_directories(temp / "ext/data");
+  fs::create_directories(temp / "elsewhere");
+  fs::create_symlink(temp / "elsewhere", temp / "ext/data/link_dir");
+  for (const std::string_view relative : {"link_dir/x", "link_dir/sub/x", "link_dir/sub/deeper/x"}) {
+    EXPECT_EQ(write_in_data_folder(temp / "ext/data", relative, bytes_of("x")).error(),
+              fmt::format("{}: outside the extension's data folder", relative));
+  }
+  EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
+
+  // A link that stays inside is followed, and the folders below it are made.
+  fs::create_directories(temp / "ext/data/real");
+  fs::create_symlink(temp / "ext/data/real", temp / "ext/data/alias");
+  ASSERT_TRUE(write_in_data_folder(temp / "ext/data", "alias/sub/x", bytes_of("in")));
+  EXPECT_EQ(temp.read("ext/data/real/sub/x"), "in");
+}
+
 }  // namespace
 }  // namespace qm::ext
