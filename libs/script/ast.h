@@ -101,6 +101,7 @@ struct Node {
   bool capture = false;
   bool constant = false;  // a constant `let`; for a block, that it declares variables
   bool until = false;
+  bool top_level = false;  // a `let` or `const` of the script's top level, outside any block
   Position position;
   Name name = 0;
   Name counter = 0;

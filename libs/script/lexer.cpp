@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <limits>
 
 #include "base/text.h"
 
@@ -15,8 +16,17 @@ constexpr std::array kSymbols = {
     "--",  "->",  "<-",  "+",   "-",   "*",  "/",  "%",  "=",  "<",  ">",  "!",  "&",  "|",  "^",
     "(",   ")",   "[",   "]",   "{",   "}",  ",",  ";",  ":",  ".",  "?",  "@",  "$",  "~",  "#"};
 
-bool identifier_start(char32_t c) { return c == '_' || is_ascii_letter(c) || (c >= 0x80 && is_alphanumeric(c)); }
+// Names are ASCII: letters, digits and `_`.
+bool identifier_start(char32_t c) { return c == '_' || is_ascii_letter(c); }
 bool identifier_part(char32_t c) { return identifier_start(c) || is_ascii_digit(c); }
+
+// The first character of a name that is not `_` is a letter, so that `_1` cannot pass for `-1`; `_` alone is the
+// default case of a switch.
+bool valid_identifier(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('_');
+  if (first == std::string_view::npos) return text == "_";
+  return is_ascii_letter(static_cast<unsigned char>(text[first]));
+}
 
 class Lexer {
  public:
@@ -105,6 +115,7 @@ class Lexer {
     if (identifier_start(c)) {
       token.kind = Tok::Identifier;
       while (!rest_.empty() && identifier_part(peek())) append_char(token.text, advance());
+      if (!valid_identifier(token.text)) return error(token.position, "Invalid identifier: " + token.text);
       return token;
     }
     if (c == '"') return quoted(token);
@@ -176,6 +187,15 @@ class Lexer {
     }
     std::int64_t value = 0;
     const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const std::string_view significant =
+        std::string_view(digits).substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (fault == std::errc::result_out_of_range && significant == "9223372036854775808") {
+      // Only a minus sign before it makes a number of this; the parser refuses it anywhere else.
+      token.kind = Tok::Int;
+      token.integer = std::numeric_limits<std::int64_t>::min();
+      token.text = std::move(digits);
+      return token;
+    }
     if (fault != std::errc()) return error(token.position, "Invalid number: " + digits);
     token.kind = Tok::Int;
     token.integer = value;
@@ -218,18 +238,25 @@ class Lexer {
   }
 
   Token quoted(Token& token) {
+    const std::uint32_t quote_column = here_.column;
     advance();
     token.kind = Tok::String;
     for (;;) {
       if (rest_.empty() || peek() == '\n') return error(token.position, "Open string is not terminated");
       const char32_t c = advance();
-      if (c == '"') return token;
+      if (c == '"') {
+        if (peek() != '"') return token;
+        advance();  // "" inside the string is a quote
+        token.text += '"';
+        continue;
+      }
       if (c == '\\') {
         if (rest_.empty()) return error(token.position, "Open string is not terminated");
         if (peek() == '\n') {
-          // A line continuation: the line feed and the next line's indentation are left out.
+          // A line continuation: the line feed is left out, and the next line's blanks up to the column of the
+          // opening quote, so that its text can be lined up under the quote's.
           advance();
-          while (peek() == ' ' || peek() == '\t') advance();
+          while ((peek() == ' ' || peek() == '\t') && here_.column <= quote_column) advance();
           continue;
         }
         const Position at = here_;

@@ -23,7 +23,7 @@ enum class Tok : std::uint8_t {
 
 struct Token {
   Tok kind = Tok::End;
-  std::string text;
+  std::string text;  // for an `Int`, the digits of 9223372036854775808, which only a minus sign makes a number
   std::int64_t integer = 0;
   double real = 0;
   char32_t character = 0;

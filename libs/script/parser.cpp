@@ -16,6 +16,9 @@ constexpr std::array kReserved = {"var",       "static", "shared", "goto", "matc
                                   "spawn",     "thread", "go",     "sync", "async",  "await",   "yield",
                                   "default",   "void",   "null",   "nil"};
 
+// The lexer keeps 9223372036854775808 for a minus sign to make it the smallest integer; nothing else can take it.
+bool is_smallest_int_magnitude(const Token& token) { return token.kind == Tok::Int && !token.text.empty(); }
+
 bool is_keyword(std::string_view word) {
   static const std::set<std::string_view> words = {"true",     "false",  "let",    "const",  "if",    "else", "switch",
                                                    "do",       "while",  "until",  "loop",   "for",   "in",   "break",
@@ -26,7 +29,8 @@ bool is_keyword(std::string_view word) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const ParseLimits& limits) : tokens_(std::move(tokens)), limits_(limits) {}
+  Parser(std::vector<Token> tokens, const ParseLimits& limits)
+      : owned_(std::move(tokens)), tokens_(&owned_), limits_(limits) {}
 
   Result<Ast, ScriptError> script() {
     auto module = std::make_shared<Module>();
@@ -37,6 +41,8 @@ class Parser {
         continue;
       }
       auto statement = QM_TRY(this->statement());
+      // The script's own constants, outside any block, are what functions read through `global::`.
+      if (statement->kind == NodeKind::Let) statement->top_level = true;
       const bool needs_end = needs_semicolon(*statement);
       module->statements.push_back(std::move(statement));
       if (eat(";")) continue;
@@ -49,15 +55,35 @@ class Parser {
   }
 
  private:
-  std::vector<Token> tokens_;
+  std::vector<Token> owned_;
+  const std::vector<Token>* tokens_;  // the script's, or an interpolation's while its blocks are parsed
   std::size_t at_ = 0;
   const ParseLimits& limits_;
   Module* module_ = nullptr;
   std::size_t depth_ = 0;
   bool in_function_ = false;
   int loops_ = 0;
+  // The variables and constants declared where the parser is, newest last, for refusing a write to a constant.
+  struct Declared {
+    Name name = 0;
+    bool constant = false;
+  };
+  std::vector<Declared> names_;
+  // Forgets the names declared after it was made, as the end of a block does.
+  struct NamesMark {
+    std::vector<Declared>& names;
+    std::size_t size;
+    explicit NamesMark(std::vector<Declared>& n) : names(n), size(n.size()) {}
+    ~NamesMark() { names.resize(size); }
+  };
+  bool is_constant(Name name) const {
+    for (auto it = names_.rbegin(); it != names_.rend(); ++it) {
+      if (it->name == name) return it->constant;
+    }
+    return false;
+  }
 
-  const Token& peek(std::size_t ahead = 0) const { return tokens_[std::min(at_ + ahead, tokens_.size() - 1)]; }
+  const Token& peek(std::size_t ahead = 0) const { return (*tokens_)[std::min(at_ + ahead, tokens_->size() - 1)]; }
   bool at_end() const { return peek().kind == Tok::End; }
   bool peek_symbol(std::string_view s, std::size_t ahead = 0) const {
     return peek(ahead).kind == Tok::Symbol && peek(ahead).text == s;
@@ -92,6 +118,7 @@ class Parser {
     const Token& token = peek();
     if (token.kind != Tok::Identifier) return fail_here(fmt::format("Expecting a name {}", what));
     if (is_keyword(token.text)) return fail_here(fmt::format("'{}' is a keyword", token.text));
+    if (token.text == "_") return fail_here("Invalid identifier: _");
     QM_TRY(check_reserved(token));
     ++at_;
     return intern(token.text);
@@ -164,6 +191,7 @@ class Parser {
         def->params.push_back(param);
         if (eat(")")) break;
         QM_TRY(expect(",", "between parameters"));
+        if (eat(")")) break;
       }
     }
     for (const auto& fn : module_->functions) {
@@ -179,7 +207,12 @@ class Parser {
     in_function_ = true;
     const int loops = loops_;
     loops_ = 0;
+    // A function sees its parameters and nothing of the script around it.
+    std::vector<Declared> outer_names;
+    outer_names.swap(names_);
+    for (const Name param : def->params) names_.push_back({param, false});
     auto body = block();
+    names_.swap(outer_names);
     in_function_ = false;
     loops_ = loops;
     def->body = QM_TRY(std::move(body));
@@ -193,25 +226,59 @@ class Parser {
     Deeper deeper(depth_);
     QM_TRY(check_depth());
     auto result = node(NodeKind::Block, at);
+    const NamesMark names(names_);
+    QM_TRY(statements(*result, true));
+    return result;
+  }
+
+  // The statements of a block up to its `}`, or, not `braced`, all the tokens of an interpolation's `${...}`.
+  Result<void, ScriptError> statements(Node& into, bool braced) {
     for (;;) {
-      if (eat("}")) return result;
+      if (braced ? eat("}") : at_end()) return {};
       if (at_end()) return fail_here("Expecting '}' to end the block");
       if (peek_word("fn") || (peek_word("private") && peek_word("fn", 1))) {
         return fail_here("Functions can only be defined at global level");
       }
       auto statement = QM_TRY(this->statement());
       const bool needs_end = needs_semicolon(*statement);
-      if (statement->kind == NodeKind::Let) result->constant = true;  // the block has variables of its own
-      result->children.push_back(std::move(statement));
+      if (statement->kind == NodeKind::Let) into.constant = true;  // the block has variables of its own
+      into.children.push_back(std::move(statement));
       if (eat(";")) continue;
-      if (peek_symbol("}")) continue;
-      if (needs_end) return fail_here("Expecting ';' to terminate this statement");
+      if (braced ? peek_symbol("}") : at_end()) continue;
+      if (needs_end) {
+        return fail_here(braced ? "Expecting ';' to terminate this statement"
+                                : "Expecting '}' to end the interpolation");
+      }
     }
+  }
+
+  // One `${...}` of an interpolated string, parsed from the tokens that the lexer kept for it.
+  Result<void, ScriptError> interpolation(const std::vector<Token>& tokens, Node& into) {
+    const std::vector<Token>* outer = tokens_;
+    const std::size_t outer_at = at_;
+    tokens_ = &tokens;
+    at_ = 0;
+    const NamesMark names(names_);
+    auto parsed = statements(into, false);
+    tokens_ = outer;
+    at_ = outer_at;
+    return parsed;
+  }
+
+  // `if`, `switch`, a loop or `try` where a statement starts: the statement ends with its last block.
+  bool at_block_statement() const {
+    if (peek().kind != Tok::Identifier) return false;
+    const std::string& w = peek().text;
+    return w == "if" || w == "switch" || w == "while" || w == "loop" || w == "do" || w == "for" || w == "try";
   }
 
   Result<std::unique_ptr<Node>, ScriptError> statement() {
     const Position at = peek().position;
     if (peek_symbol(";")) return node(NodeKind::Nothing, at);
+    // A statement that ends in a block ends there, so that `if c { 1 } -1` is two statements and `{ 1 }` followed
+    // by `[2]` is no index.
+    if (peek_symbol("{")) return block();
+    if (at_block_statement()) return word();
     if (peek_word("let") || peek_word("const")) {
       auto result = node(NodeKind::Let, at);
       result->constant = peek_word("const");
@@ -222,10 +289,11 @@ class Parser {
       } else if (result->constant) {
         return fail_here("Expecting '=' after the constant's name");
       }
+      names_.push_back({result->name, result->constant});
       return result;
     }
     if (eat_word("return") || (peek_word("throw") && ++at_) || (peek_word("break") && ++at_)) {
-      const std::string& word = tokens_[at_ - 1].text;
+      const std::string& word = (*tokens_)[at_ - 1].text;
       auto result = node(word == "return" ? NodeKind::Return : word == "throw" ? NodeKind::Throw : NodeKind::Break, at);
       if (result->kind == NodeKind::Break && loops_ == 0) return fail_at(at, "'break' not inside a loop");
       if (!ends_statement()) result->children.push_back(QM_TRY(expression()));
@@ -260,6 +328,9 @@ class Parser {
       const Position assign_at = peek().position;
       ++at_;
       if (!assignable(*target)) return fail_at(assign_at, "Cannot assign to this expression");
+      if (target->kind == NodeKind::Variable && is_constant(target->name)) {
+        return fail_at(assign_at, "Cannot modify constant " + name_text(target->name));
+      }
       auto result = node(NodeKind::Assign, assign_at);
       result->op = op;
       result->children.push_back(std::move(target));
@@ -269,7 +340,8 @@ class Parser {
     return target;
   }
 
-  bool ends_statement() const { return peek_symbol(";") || peek_symbol("}") || at_end(); }
+  // Where a `return`, `throw` or `break` without a value ends; `,` ends one that is a switch case's body.
+  bool ends_statement() const { return peek_symbol(";") || peek_symbol("}") || peek_symbol(",") || at_end(); }
 
   static bool assignable(const Node& n) {
     switch (n.kind) {
@@ -349,6 +421,13 @@ class Parser {
     if (peek_symbol("!")) op = Op::Not;
     if (op == Op::None) return postfix(QM_TRY(primary()));
     ++at_;
+    // The smallest integer is written as the negation of a number one too large to be positive.
+    if (op == Op::Negate && is_smallest_int_magnitude(peek())) {
+      ++at_;
+      auto result = node(NodeKind::Literal, at);
+      result->literal = Value(std::numeric_limits<std::int64_t>::min());
+      return postfix(std::move(result));
+    }
     Deeper deeper(depth_);
     QM_TRY(check_depth());
     auto operand = QM_TRY(unary());
@@ -431,6 +510,7 @@ class Parser {
       case Tok::Error: return fail_at(at, token.text);
       case Tok::End: return fail_here("");
       case Tok::Int: {
+        if (is_smallest_int_magnitude(token)) return fail_at(at, "Invalid number: " + token.text);
         ++at_;
         auto result = node(NodeKind::Literal, at);
         result->literal = Value(token.integer);
@@ -464,17 +544,9 @@ class Parser {
             result->children.push_back(std::move(piece));
           }
           if (i < token.blocks.size()) {
-            Parser inner(token.blocks[i], limits_);
-            inner.module_ = module_;
-            inner.depth_ = depth_;
-            inner.in_function_ = in_function_;
-            inner.loops_ = loops_;
             auto block = node(NodeKind::Block, token.blocks[i].front().position);
             block->constant = true;
-            while (!inner.at_end()) {
-              block->children.push_back(QM_TRY(inner.statement()));
-              if (!inner.eat(";") && !inner.at_end()) return inner.fail_here("Expecting '}' to end the interpolation");
-            }
+            QM_TRY(interpolation(token.blocks[i], *block));
             result->children.push_back(std::move(block));
           }
         }
@@ -509,7 +581,7 @@ class Parser {
           return fail_here("Expecting a property name");
         }
         for (const auto& existing : result->keys) {
-          if (existing == key) return fail_at(tokens_[at_ - 1].position, "Duplicated property: " + key);
+          if (existing == key) return fail_at((*tokens_)[at_ - 1].position, "Duplicated property: " + key);
         }
         QM_TRY(expect(":", "after the property name"));
         result->keys.push_back(std::move(key));
@@ -549,6 +621,7 @@ class Parser {
       return result;
     }
     if (w == "fn") return fail_here("Functions can only be defined at global level");
+    if (w == "_") return fail_here("Invalid identifier: _");
     if (is_keyword(w)) return fail_here(fmt::format("Unexpected '{}'", w));
     QM_TRY(check_reserved(token));
     ++at_;
@@ -588,23 +661,17 @@ class Parser {
     result->children.push_back(QM_TRY(expression()));
     QM_TRY(expect("{", "to start the switch cases"));
     bool had_default = false;
+    bool had_range = false;
     while (!eat("}")) {
       if (had_default) return fail_here("The default case must be the last one");
       SwitchCase entry;
       if (peek_word("_")) {
         ++at_;
-        if (!peek_word("if")) had_default = true;
+        had_default = true;
+        if (peek_word("if")) return fail_here("The default case cannot have a condition");
       } else {
         for (;;) {
-          auto value = QM_TRY(expression(31));
-          if (value->kind == NodeKind::Binary && (value->op == Op::Range || value->op == Op::RangeInclusive)) {
-            // a range case: both ends constant
-            if (value->child(0)->kind != NodeKind::Literal || value->child(1)->kind != NodeKind::Literal) {
-              return fail_at(value->position, "A switch case must be a constant");
-            }
-          } else if (value->kind != NodeKind::Literal) {
-            return fail_at(value->position, "A switch case must be a constant");
-          }
+          auto value = QM_TRY(switch_case(had_range));
           entry.values.push_back(value.get());
           result->children.push_back(std::move(value));
           if (!eat("|")) break;
@@ -616,15 +683,63 @@ class Parser {
         result->children.push_back(std::move(condition));
       }
       QM_TRY(expect("=>", "after the switch case"));
-      const bool is_block = peek_symbol("{");
-      auto body = QM_TRY(is_block ? block() : expression());
+      const NamesMark names(names_);
+      auto body = QM_TRY(statement());  // `2 => break i` too
+      const bool needs_comma = needs_semicolon(*body);
       entry.body = body.get();
       result->children.push_back(std::move(body));
       result->cases.push_back(entry);
       if (eat("}")) break;
-      if (!eat(",") && !is_block) return fail_here("Expecting ',' between switch cases");
+      if (!eat(",") && needs_comma) return fail_here("Expecting ',' between switch cases");
     }
     return result;
+  }
+
+  // One value of a switch case: a constant, an array or map of constants, or a range between two constants. The
+  // numbers come first: a range is looked at only where no number matched.
+  Result<std::unique_ptr<Node>, ScriptError> switch_case(bool& had_range) {
+    auto value = QM_TRY(expression(31));
+    if (value->kind == NodeKind::Binary && (value->op == Op::Range || value->op == Op::RangeInclusive)) {
+      if (value->child(0)->kind != NodeKind::Literal || value->child(1)->kind != NodeKind::Literal) {
+        return fail_at(value->position, "A switch case must be a constant");
+      }
+      had_range = true;
+      return value;
+    }
+    auto constant = constant_value(*value);
+    if (!constant) return fail_at(value->position, "A switch case must be a constant");
+    if (had_range && (constant->is(Type::Int) || constant->is(Type::Float))) {
+      return fail_at(value->position, "A numeric case cannot follow a range case");
+    }
+    auto literal = node(NodeKind::Literal, value->position);
+    literal->literal = *std::move(constant);
+    return literal;
+  }
+
+  // The value of a literal, or of an array or map literal of such; none for anything else.
+  static std::optional<Value> constant_value(const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Literal: return n.literal;
+      case NodeKind::ArrayLiteral: {
+        Array items;
+        for (const auto& child : n.children) {
+          auto item = constant_value(*child);
+          if (!item) return std::nullopt;
+          items.push_back(*std::move(item));
+        }
+        return Value(std::move(items));
+      }
+      case NodeKind::MapLiteral: {
+        Map entries;
+        for (std::size_t i = 0; i < n.children.size(); ++i) {
+          auto item = constant_value(*n.child(i));
+          if (!item) return std::nullopt;
+          entries.insert_or_assign(n.keys[i], *std::move(item));
+        }
+        return Value(std::move(entries));
+      }
+      default: return std::nullopt;
+    }
   }
 
   Result<std::unique_ptr<Node>, ScriptError> loop_body() {
@@ -672,6 +787,9 @@ class Parser {
     }
     if (!eat_word("in")) return fail_here("Expecting 'in' after the loop variable");
     result->children.push_back(QM_TRY(expression()));
+    const NamesMark names(names_);
+    names_.push_back({result->name, false});
+    if (result->counter != 0) names_.push_back({result->counter, false});
     result->children.push_back(QM_TRY(loop_body()));
     return result;
   }
@@ -685,6 +803,8 @@ class Parser {
       result->name = QM_TRY(identifier("for the error"));
       QM_TRY(expect(")", "after the error variable"));
     }
+    const NamesMark names(names_);
+    if (result->name != 0) names_.push_back({result->name, false});
     result->children.push_back(QM_TRY(block()));
     return result;
   }
@@ -707,6 +827,8 @@ class Parser {
     const int loops = loops_;
     in_function_ = true;
     loops_ = 0;
+    const NamesMark names(names_);  // a closure sees the names around it, which it captures
+    for (const Name param : def->params) names_.push_back({param, false});
     auto body = statement();
     in_function_ = was_in_function;
     loops_ = loops;

@@ -175,7 +175,7 @@ TEST(Language, ControlFlow) {
       {"switch 42 { 0..10 => 1, 10..=50 => 2, _ => 3 }", "2"},
       {"let x = 7; switch x { n if x > 5 => \"big\", _ => \"small\" }",
        "error: Syntax error: A switch case must be a constant (line 1, position 23)"},
-      {"let x = 7; switch x { _ if x > 5 => \"big\", _ => \"small\" }", "\"big\""},
+      {"let x = 7; switch x { 7 if x > 5 => \"big\", _ => \"small\" }", "\"big\""},
       {"switch \"b\" { \"a\" => 1, \"b\" => { let y = 2; y * 2 } }", "4"},
       {"switch 1.0 { 1 => \"int\", _ => \"other\" }", "\"other\""},
   });
@@ -220,7 +220,7 @@ TEST(Language, ErrorsAndCatching) {
       {"throw \"boom\"", "error: Runtime error: boom (line 1, position 1)"},
       {"foo(1, \"a\")", "error: Function not found: foo (i64, string) (line 1, position 1)"},
       {"undefined_variable", "error: Variable not found: undefined_variable (line 1, position 1)"},
-      {"const x = 1; x = 2;", "error: Cannot modify constant x (line 1, position 16)"},
+      {"const x = 1; x = 2;", "error: Syntax error: Cannot modify constant x (line 1, position 16)"},
       {"if 1 { 2 }", "error: Boolean value expected but gets i64 (line 1, position 4)"},
       {"import \"lib\" as lib;", "error: Module not found: lib (line 1, position 1)"},
       {"let x = ", "error: Syntax error: Script is incomplete (line 1, position 9)"},

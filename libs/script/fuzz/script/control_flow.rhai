@@ -13,7 +13,7 @@ let lv = loop { i += 1; if i == 3 { break i * 10; } };
 while i < 10 { i += 1; if i % 2 == 0 { continue; } }
 do { i -= 1; } while i > 5;
 do { i += 1; } until i >= 8;
-let w = switch x { 1 => "one", 2 | 3 => "few", 4..6 => "range", _ if x > 100 => "huge", _ => "many" };
+let w = switch x { 1 => "one", 2 | 3 => "few", 7 if x > 100 => "huge", 4..6 => "range", _ => "many" };
 let sw = switch "b" { "a" => 1, "b" => { let y = 2; y * 2 }, _ => () };
 { let shadow = 1; let shadow = shadow + 1; s += shadow; }
 let result = [kind, none, s, found, lv, i, w, sw, switch 1.0 { 1 => "int", _ => "other" }];
