@@ -31,7 +31,7 @@ Type type_of_param(ParamType param) {
 }  // namespace
 
 void Scope::push(std::string_view name, Value value, bool constant) {
-  slots_.push_back({intern(name), constant, std::move(value)});
+  slots_.push_back({intern(name), constant, std::move(value), constant});
 }
 
 std::optional<Value> Scope::get(std::string_view name) const {

@@ -55,10 +55,14 @@ enum class ParamType : std::uint8_t {
 class Scope {
  public:
   struct Slot {
-    Name name;
-    bool constant;
+    Name name = 0;
+    bool constant = false;
+    bool global = false;  // a constant of the top level, which functions read through `global::`
     Value value;
+    Slot() = default;
+    Slot(Name n, bool c, Value v, bool g = false) : name(n), constant(c), global(g), value(std::move(v)) {}
   };
+  /// A constant pushed here is one of the top level.
   void push(std::string_view name, Value value, bool constant = false);
   /// The value of the newest variable of that name, read through a shared cell.
   std::optional<Value> get(std::string_view name) const;
@@ -73,9 +77,9 @@ class Scope {
     std::size_t size() const { return size_; }
     Slot& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
     const Slot& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-    void push_back(Slot slot) { push(slot.name, std::move(slot.value), slot.constant); }
+    void push_back(Slot slot) { push(slot.name, std::move(slot.value), slot.constant, slot.global); }
     // A free slot holds unit, so a new one only takes the value in.
-    [[gnu::always_inline]] void push(Name name, Value&& value, bool constant) {
+    [[gnu::always_inline]] void push(Name name, Value&& value, bool constant, bool global = false) {
       if (size_ == capacity_) {
         blocks_.push_back(std::make_unique<Slot[]>(kBlock));
         capacity_ += kBlock;
@@ -83,6 +87,7 @@ class Scope {
       Slot& slot = (*this)[size_++];
       slot.name = name;
       slot.constant = constant;
+      slot.global = global;
       slot.value.swap(value);
     }
     // Drops the newest slots, and their values with them, down to `mark`.

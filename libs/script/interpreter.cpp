@@ -117,7 +117,8 @@ Scope::Slot* Interpreter::search_variable(const Node& node) {
   return nullptr;
 }
 
-std::unexpected<Interrupt> Interpreter::variable_not_found(const Node& node) {
+Flow Interpreter::variable_not_found(const Node& node) const {
+  if (module_ != nullptr && module_->defines(node.name)) return Value::function(FnData{.name = name_text(node.name)});
   return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);
 }
 
@@ -238,7 +239,7 @@ Flow Interpreter::eval(const Node& node) {
       const std::size_t end = std::min(globals_, scope_.slots_.size());
       for (std::size_t i = end; i > 0; --i) {
         const Scope::Slot& slot = scope_.slots_[i - 1];
-        if (slot.name == node.name && slot.constant) return slot.value.flat();
+        if (slot.name == node.name && slot.global) return slot.value.flat();
       }
       return raise(ErrorKind::VariableNotFound, "Variable not found: global::" + name_text(node.name), node.position);
     }
@@ -301,6 +302,7 @@ Flow Interpreter::eval(const Node& node) {
       Value value;
       if (!node.children.empty()) value = TRY_FLOW(eval(*node.child(0)));
       TRY_FLOW(push_variable(node.name, std::move(value), node.constant, node.position));
+      if (node.constant && node.top_level) scope_.slots_[scope_.slots_.size() - 1].global = true;
       return Value();
     }
     case NodeKind::Return: {

@@ -142,7 +142,8 @@ class Interpreter {
     if (Scope::Slot* slot = find_variable(node)) return slot->value.flat();
     return variable_not_found(node);
   }
-  [[gnu::noinline, gnu::cold]] static std::unexpected<Interrupt> variable_not_found(const Node& node);
+  // A name that no variable has: a pointer to the script's function of that name, or the error.
+  [[gnu::noinline, gnu::cold]] Flow variable_not_found(const Node& node) const;
   static bool is_leaf(const Node& node) { return node.kind == NodeKind::Literal || node.kind == NodeKind::Variable; }
   // A literal, or a variable's value where it lives; none for any other node, or a variable that does not exist.
   [[gnu::always_inline]] const Value* leaf(const Node& node) {
@@ -204,6 +205,7 @@ class Interpreter {
   // A place that an assignment or a writing method reaches: a variable, then indices and properties.
   struct Step {
     bool property;
+    bool optional;  // through `?.` or `?[`: when what it is taken from is (), the write does nothing
     Name name;
     Value key;
     Position at;
@@ -212,10 +214,12 @@ class Interpreter {
     Scope::Slot* slot = nullptr;  // none for `this`
     std::vector<Step> steps;
   };
-  Result<std::optional<Place>, Interrupt> place_of(const Node& node);
+  // `through_optional` takes `?.` and `?[` as steps too, where an assignment needs them.
+  Result<std::optional<Place>, Interrupt> place_of(const Node& node, bool through_optional = false);
   // Pointers from the root to the value that the steps reach; `create` adds a missing last map entry.
   Result<std::vector<Value*>, Interrupt> resolve(Place& place, std::size_t steps, bool create);
-  Flow read_place(const Place& place);
+  // The value that the first `steps` steps reach.
+  Flow read_place(const Place& place, std::size_t steps = SIZE_MAX);
   Result<void, Interrupt> set_array_item(Value& array, std::int64_t raw, const Value& value, Position at);
   Result<void, Interrupt> settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at);
 

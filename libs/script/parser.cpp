@@ -348,7 +348,7 @@ class Parser {
       case NodeKind::Variable:
       case NodeKind::This: return true;
       case NodeKind::Index:
-      case NodeKind::Property: return !n.optional && assignable(*n.child(0));
+      case NodeKind::Property: return assignable(*n.child(0));  // through `?.` or `?[`, no write when it meets ()
       default: return false;
     }
   }

@@ -1,11 +1,12 @@
 #include "base/text.h"
 #include "script/bit_fields.h"
 #include "script/interpreter.h"
+#include "script/library/arguments.h"
 
 // Places: the variables, indices and properties that a script can write, and reading through an index.
 namespace qm::script {
 
-Result<std::optional<Interpreter::Place>, Interrupt> Interpreter::place_of(const Node& node) {
+Result<std::optional<Interpreter::Place>, Interrupt> Interpreter::place_of(const Node& node, bool through_optional) {
   if (node.kind == NodeKind::Variable) {
     Scope::Slot* slot = find_variable(node);
     if (slot == nullptr) {
@@ -17,14 +18,14 @@ Result<std::optional<Interpreter::Place>, Interrupt> Interpreter::place_of(const
     if (this_ == nullptr) return raise(ErrorKind::UnboundThis, "'this' is not bound", node.position);
     return Place{nullptr, {}};
   }
-  if ((node.kind == NodeKind::Index || node.kind == NodeKind::Property) && !node.optional) {
-    auto inner = TRY_FLOW(place_of(*node.child(0)));
+  if ((node.kind == NodeKind::Index || node.kind == NodeKind::Property) && (through_optional || !node.optional)) {
+    auto inner = TRY_FLOW(place_of(*node.child(0), through_optional));
     if (!inner) return std::optional<Place>();
     if (node.kind == NodeKind::Index) {
       Value key = TRY_FLOW(eval(*node.child(1)));
-      inner->steps.push_back({false, 0, key.flattened(), node.position});
+      inner->steps.push_back({false, node.optional, 0, key.flattened(), node.position});
     } else {
-      inner->steps.push_back({true, node.name, Value(), node.position});
+      inner->steps.push_back({true, node.optional, node.name, Value(), node.position});
     }
     return inner;
   }
@@ -150,6 +151,24 @@ Result<void, Interrupt> Interpreter::set_index(Value& target, const Step& step, 
     container = Value(static_cast<std::int64_t>(bits));
     return {};
   }
+  if (container.is(Type::String) && (step.key.is(Type::Range) || step.key.is(Type::RangeInclusive))) {
+    const Value& given = value.flat();
+    if (!given.is(Type::String) && !given.is(Type::Char)) {
+      return raise(ErrorKind::MismatchedType, "A sub-string is replaced by a string", at);
+    }
+    const std::u32string chars = decode_utf8(container.as_string());
+    const library::Span span = library::range_span(step.key, chars.size());
+    std::string text;
+    for (std::size_t i = 0; i < span.start; ++i) append_char(text, chars[i]);
+    if (given.is(Type::Char)) {
+      append_char(text, given.as_char());
+    } else {
+      text += given.as_string();
+    }
+    for (std::size_t i = span.start + span.length; i < chars.size(); ++i) append_char(text, chars[i]);
+    container = Value(std::move(text));
+    return {};
+  }
   if (!step.key.is(Type::Int)) {
     return raise(ErrorKind::MismatchedType,
                  fmt::format("Cannot index a {} with a {}", container.type_name(), step.key.type_name()), at);
@@ -239,11 +258,15 @@ Flow Interpreter::eval_assign(const Node& node) {
     }
     evaluated = value;
   }
-  auto place = TRY_FLOW(place_of(target));
+  auto place = TRY_FLOW(place_of(target, true));
   if (!place) return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
   if (place->slot != nullptr && place->slot->constant) {
     return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
                  node.position);
+  }
+  // `x?.a = v` and `x?[i] = v` do nothing, the right side not even evaluated, where x is ().
+  for (std::size_t i = 0; i < place->steps.size(); ++i) {
+    if (place->steps[i].optional && TRY_FLOW(read_place(*place, i)).is_unit()) return Value();
   }
   Value value = evaluated ? *std::move(evaluated) : TRY_FLOW(eval(*node.child(1)));
   const std::size_t steps = place->steps.size();
@@ -331,6 +354,14 @@ Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position
     return Value(
         static_cast<std::int64_t>(read_bits(static_cast<std::uint64_t>(object.as_int()), bits_of_range(key, 64))));
   }
+  // A range of characters is a sub-string, as `sub_string` takes it.
+  if (object.is(Type::String) && (key.is(Type::Range) || key.is(Type::RangeInclusive))) {
+    const std::u32string chars = decode_utf8(object.as_string());
+    const library::Span span = library::range_span(key, chars.size());
+    std::string text;
+    for (std::size_t i = span.start; i < span.start + span.length; ++i) append_char(text, chars[i]);
+    return Value(std::move(text));
+  }
   if (!key.is(Type::Int)) {
     return raise(ErrorKind::MismatchedType,
                  fmt::format("Cannot index a {} with a {}", object.type_name(), key.type_name()), at);
@@ -379,9 +410,9 @@ Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position
   }
 }
 
-Flow Interpreter::read_place(const Place& place) {
+Flow Interpreter::read_place(const Place& place, std::size_t steps) {
   Value here = place.slot != nullptr ? place.slot->value.flat() : this_->flat();
-  for (const Step& step : place.steps) {
+  for (const Step& step : std::span(place.steps).first(std::min(steps, place.steps.size()))) {
     if (!step.property) {
       here = TRY_FLOW(index_of(here, step.key, step.at));
     } else if (here.is(Type::Map)) {

@@ -27,6 +27,16 @@ TEST(Syntax, StatementThatEndsInABlockEndsThere) {
   });
 }
 
+TEST(Syntax, FunctionNameIsAPointerToIt) {
+  check({
+      {"fn foo(x) { x + 1 } let f = foo; f.call(1)", "2"},
+      {"let f = foo; fn foo() { 42 } [f.name, type_of(f), f.call()]", "[\"foo\", \"Fn\", 42]"},
+      {"fn is_even(n) { n % 2 == 0 } [1, 2, 3, 4].filter(is_even)", "[2, 4]"},
+      {"fn twice(f, x) { f.call(f.call(x)) } fn inc(x) { x + 1 } twice(inc, 1)", "3"},
+      {"fn foo() { 1 } let foo = 5; foo", "5"},
+      {"let g = bar;", "error: Variable not found: bar (line 1, position 9)"},
+  });
+}
 
 TEST(Syntax, FunctionParametersMayEndInAComma) {
   check({
@@ -82,6 +92,17 @@ TEST(Syntax, InterpolationHoldsStatements) {
   });
 }
 
+TEST(Syntax, OptionalTargetsAreWrittenOnlyWhereThereIsSomething) {
+  check({
+      {"let x = (); x?.a = 42; x", "()"},
+      {"let x = (); x?[2] = 42; x", "()"},
+      {"let n = 0; let x = (); x?.a = { n += 1; 1 }; x?[0] += { n += 1; 1 }; n", "0"},
+      {"let m = #{}; m?.a = 1; m?[\"b\"] = 2; m", "#{\"a\": 1, \"b\": 2}"},
+      {"let m = #{}; m.a?.b = 1; m", "#{}"},
+      {"let m = #{a: #{}}; m.a?.b = 1; m.a?.b += 1; m", "#{\"a\": #{\"b\": 2}}"},
+      {"let x = (); x.a = 42;", "error: Cannot set the property a of a () (line 1, position 15)"},
+  });
+}
 
 TEST(Syntax, NamesAreAsciiWithALetterFirst) {
   check({
@@ -128,7 +149,30 @@ TEST(Syntax, SmallestIntegerIsALiteral) {
   });
 }
 
+TEST(Syntax, GlobalHoldsOnlyTheTopLevelConstants) {
+  check({
+      {"fn foo() { global::INNER }\n{ const INNER = 0; foo() }",
+       "error: Variable not found: global::INNER (line 1, position 12)"},
+      {"const C = 42; fn foo() { global::C } foo()", "42"},
+      {"const C = 1; fn foo() { global::C } { const C = 2; foo() }", "1"},
+      {"let hello = 1; fn foo() { global::hello } foo()",
+       "error: Variable not found: global::hello (line 1, position 27)"},
+      {"fn foo() { global::C } if true { const C = 3; foo() }",
+       "error: Variable not found: global::C (line 1, position 12)"},
+  });
+}
 
+TEST(Syntax, SubStringsByARange) {
+  check({
+      {"\"hello\"[1..3]", R"("el")"},
+      {"let y = \"hello\"; y[1..=3]", R"("ell")"},
+      {"\"héllo\"[0..2]", R"("hé")"},
+      {"\"hello\"[3..10]", R"("lo")"},
+      {"\"hello\"[4..2]", R"("")"},
+      {"let text = \"Hello, world!\"; text[7..=11] = \"Earth\"; text", R"("Hello, Earth!")"},
+      {"let a = [\"héllo\"]; a[0][1..3] = 'a'; a", R"(["halo"])"},
+  });
+}
 
 }  // namespace
 }  // namespace qm::script
