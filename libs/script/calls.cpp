@@ -412,7 +412,8 @@ Flow Interpreter::eval_call(const Node& node) {
 Flow Interpreter::eval_method(const Node& node) {
   const Node& object_node = *node.child(0);
   const Builtins& b = builtins();
-  auto place = TRY_FLOW(place_of(object_node));
+  std::optional<Place> place(std::in_place);
+  if (!TRY_FLOW(place_of(object_node, *place))) place.reset();
   Value temporary;
   if (!place) {
     temporary = TRY_FLOW(eval(object_node));
@@ -422,8 +423,8 @@ Flow Interpreter::eval_method(const Node& node) {
   args.reserve(node.children.size());
   for (std::size_t i = 1; i < node.children.size(); ++i) args.push_back(TRY_FLOW(eval(*node.child(i))));
 
-  std::vector<Value*> chain;
-  std::vector<Sizes> before;
+  Chain chain;
+  ChainSizes before;
   if (place) {
     auto resolved = resolve(*place, place->steps.size(), false);
     if (resolved) {
@@ -452,8 +453,8 @@ Flow Interpreter::eval_method(const Node& node) {
       Value& back = again->back()->cell();
       const Sizes removed = back.sizes();
       back = std::move(moved);
-      std::vector<Value*>& fresh = *again;
-      std::vector<Sizes> old;
+      Chain& fresh = *again;
+      ChainSizes old;
       for (Value* v : fresh) old.push_back(v->sizes());
       old.back() = removed;
       auto settled = settle(fresh, old, node.position);

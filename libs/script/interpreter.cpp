@@ -160,11 +160,13 @@ Flow Interpreter::eval(const Node& node) {
       // anything else could change the variable, or free what it held, before the operator reads it.
       const Node& left = *node.child(0);
       const Node& right = *node.child(1);
-      const Value* a = is_leaf(right) ? leaf(left) : nullptr;
+      const Value* a = pure(right) ? peek(left) : nullptr;
+      if (a != nullptr) TRY_FLOW(count_indices(left));
       Flow held_a = a == nullptr ? eval(left) : Flow();
       if (!held_a) return std::unexpected(std::move(held_a).error());
       if (a == nullptr) a = &*held_a;
-      const Value* b = leaf(right);
+      const Value* b = peek(right);
+      if (b != nullptr) TRY_FLOW(count_indices(right));
       Flow held_b = b == nullptr ? eval(right) : Flow();
       if (!held_b) return std::unexpected(std::move(held_b).error());
       if (b == nullptr) b = &*held_b;
@@ -505,7 +507,35 @@ Flow Interpreter::eval_closure(const Node& node) {
   return result;
 }
 
+const Value* Interpreter::peek(const Node& node) {
+  if (node.kind != NodeKind::Index) return leaf(node);
+  if (node.optional) return nullptr;
+  const Value* holder = peek(*node.child(0));
+  const Value* key = holder != nullptr ? leaf(*node.child(1)) : nullptr;
+  if (key == nullptr) return nullptr;
+  const Value& object = holder->flat();
+  if (object.is(Type::Array) && key->is(Type::Int)) {
+    const Array& items = object.as_array();
+    const auto size = static_cast<std::int64_t>(items.size());
+    const std::int64_t index = key->as_int() < 0 ? key->as_int() + size : key->as_int();
+    if (index < 0 || index >= size) return nullptr;
+    return &items[static_cast<std::size_t>(index)].flat();
+  }
+  if (object.is(Type::Map) && key->is(Type::String)) {
+    static const Value missing;
+    const auto found = object.as_map().find(key->as_string());
+    return found == object.as_map().end() ? &missing : &found->second.flat();
+  }
+  return nullptr;
+}
+
 Flow Interpreter::eval_index(const Node& node) {
+  // `eval` counted this node; the indices within it count as their evaluation would.
+  if (const Value* in_place = peek(node)) {
+    Value value = *in_place;
+    TRY_FLOW(count_indices(*node.child(0)));
+    return value;
+  }
   const Value object = TRY_FLOW(eval(*node.child(0)));
   if (node.optional && object.is_unit()) return Value();
   const Value key = TRY_FLOW(eval(*node.child(1)));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <expected>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,40 @@ Flow display_text(const Value& value, bool debug, std::uint64_t limit, Position 
     }                                                                                               \
   } while (false)
 
+/// A list kept in place up to `N` items and on the heap past them: the steps of a place and the containers on its
+/// path, which are seldom more than a few, cost no allocation.
+template <class T, std::size_t N>
+class ShortList {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T& front() { return data()[0]; }
+  T& back() { return data()[size_ - 1]; }
+  const T& back() const { return data()[size_ - 1]; }
+  void push_back(T item) {
+    if (size_ < N) {
+      near_[size_] = std::move(item);
+    } else {
+      if (size_ == N) far_.assign(std::make_move_iterator(near_.begin()), std::make_move_iterator(near_.end()));
+      far_.push_back(std::move(item));
+    }
+    ++size_;
+  }
+
+ private:
+  T* data() { return size_ <= N ? near_.data() : far_.data(); }
+  const T* data() const { return size_ <= N ? near_.data() : far_.data(); }
+  std::array<T, N> near_{};
+  std::vector<T> far_;
+  std::size_t size_ = 0;
+};
+
 class Interpreter {
  public:
   Interpreter(Engine& engine, Scope& scope, const Module* module);
@@ -152,6 +188,23 @@ class Interpreter {
     Scope::Slot* slot = find_variable(node);
     return slot != nullptr ? &slot->value.flat() : nullptr;
   }
+  // Whether evaluating `node` changes nothing: a literal, a variable, or indices into one by literals and variables.
+  static bool pure(const Node& node) {
+    const Node* n = &node;
+    while (n->kind == NodeKind::Index) {
+      if (!is_leaf(*n->child(1))) return false;
+      n = n->child(0);
+    }
+    return is_leaf(*n);
+  }
+  // What a pure node reads, where it lives: a leaf, or an array's element or a map's entry that indices by leaves
+  // reach. None for anything else, and where reading would fail, for `eval` to take and report.
+  const Value* peek(const Node& node);
+  // Counts the operations that evaluating the indices of `node`, itself included, would have counted.
+  [[gnu::always_inline]] Result<void, Interrupt> count_indices(const Node& node) {
+    for (const Node* n = &node; n->kind == NodeKind::Index; n = n->child(0)) TRY_FLOW(count(n->position));
+    return {};
+  }
   // An operator on two integers that are literals or variables, worked out without evaluating the node; false for
   // anything else, which `eval` takes. The caller counts the operation.
   [[gnu::always_inline]] bool quick_leaf_op(const Node& node, Value& out) {
@@ -212,16 +265,28 @@ class Interpreter {
   };
   struct Place {
     Scope::Slot* slot = nullptr;  // none for `this`
-    std::vector<Step> steps;
+    ShortList<Step, 4> steps;
   };
+  // The containers from the root down a place, and their totals before a write.
+  using Chain = ShortList<Value*, 5>;
+  using ChainSizes = ShortList<Sizes, 5>;
+  // Fills `place` with the place that `node` names, evaluating its indices in order; false when it names none.
   // `through_optional` takes `?.` and `?[` as steps too, where an assignment needs them.
-  Result<std::optional<Place>, Interrupt> place_of(const Node& node, bool through_optional = false);
+  Result<bool, Interrupt> place_of(const Node& node, Place& place, bool through_optional = false);
   // Pointers from the root to the value that the steps reach; `create` adds a missing last map entry.
-  Result<std::vector<Value*>, Interrupt> resolve(Place& place, std::size_t steps, bool create);
+  Result<Chain, Interrupt> resolve(Place& place, std::size_t steps, bool create);
   // The value that the first `steps` steps reach.
   Flow read_place(const Place& place, std::size_t steps = SIZE_MAX);
   Result<void, Interrupt> set_array_item(Value& array, std::int64_t raw, const Value& value, Position at);
-  Result<void, Interrupt> settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at);
+  Result<void, Interrupt> settle(Chain& chain, const ChainSizes& before, Position at);
+  // Writes `value` over the element that `chain` ends in, the containers' totals following.
+  void replace_element(std::span<Value* const> chain, Value value);
+  // `a[i] = v` and `a[i][j] op= v`, with literals and variables for indices: the keys are read as `place_of` reads
+  // them, before the right side, and the elements are reached in one walk after it. None, having evaluated nothing,
+  // where the target has another shape.
+  std::optional<Flow> assign_element(const Node& node);
+  // The rest of an assignment once its place and value are known.
+  Flow assign_to(const Node& node, Place& place, Value value);
 
   Flow index_of(const Value& object, const Value& index, Position at);
   Result<void, Interrupt> set_index(Value& container, const Step& step, Value value);

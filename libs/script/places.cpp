@@ -6,35 +6,35 @@
 // Places: the variables, indices and properties that a script can write, and reading through an index.
 namespace qm::script {
 
-Result<std::optional<Interpreter::Place>, Interrupt> Interpreter::place_of(const Node& node, bool through_optional) {
+Result<bool, Interrupt> Interpreter::place_of(const Node& node, Place& place, bool through_optional) {
   if (node.kind == NodeKind::Variable) {
     Scope::Slot* slot = find_variable(node);
     if (slot == nullptr) {
       return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);
     }
-    return Place{slot, {}};
+    place.slot = slot;
+    return true;
   }
   if (node.kind == NodeKind::This) {
     if (this_ == nullptr) return raise(ErrorKind::UnboundThis, "'this' is not bound", node.position);
-    return Place{nullptr, {}};
+    place.slot = nullptr;
+    return true;
   }
   if ((node.kind == NodeKind::Index || node.kind == NodeKind::Property) && (through_optional || !node.optional)) {
-    auto inner = TRY_FLOW(place_of(*node.child(0), through_optional));
-    if (!inner) return std::optional<Place>();
+    if (!TRY_FLOW(place_of(*node.child(0), place, through_optional))) return false;
     if (node.kind == NodeKind::Index) {
       Value key = TRY_FLOW(eval(*node.child(1)));
-      inner->steps.push_back({false, node.optional, 0, key.flattened(), node.position});
+      place.steps.push_back({false, node.optional, 0, key.flattened(), node.position});
     } else {
-      inner->steps.push_back({true, node.optional, node.name, Value(), node.position});
+      place.steps.push_back({true, node.optional, node.name, Value(), node.position});
     }
-    return inner;
+    return true;
   }
-  return std::optional<Place>();
+  return false;
 }
 
-Result<std::vector<Value*>, Interrupt> Interpreter::resolve(Place& place, std::size_t steps, bool create) {
-  std::vector<Value*> chain;
-  chain.reserve(steps + 1);
+Result<Interpreter::Chain, Interrupt> Interpreter::resolve(Place& place, std::size_t steps, bool create) {
+  Chain chain;
   Value* here = place.slot != nullptr ? &place.slot->value.cell() : &this_->cell();
   chain.push_back(here);
   for (std::size_t i = 0; i < steps; ++i) {
@@ -73,10 +73,21 @@ Result<std::vector<Value*>, Interrupt> Interpreter::resolve(Place& place, std::s
   return chain;
 }
 
-Result<void, Interrupt> Interpreter::settle(std::vector<Value*>& chain, const std::vector<Sizes>& before, Position at) {
+Result<void, Interrupt> Interpreter::settle(Chain& chain, const ChainSizes& before, Position at) {
   for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i - 1]->cell().adjust(chain[i]->sizes(), before[i]);
   TRY_SIZE(*chain.front(), at);
   return {};
+}
+
+// Every container on the way was made the only holder of its contents as `resolve` went down, so the totals are
+// adjusted in place; a write that changes no total, as a number over a number, touches none of them.
+void Interpreter::replace_element(std::span<Value* const> chain, Value value) {
+  Value& element = *chain.back();
+  const Sizes added = value.sizes();
+  const Sizes removed = element.sizes();
+  element = std::move(value);
+  if (added == removed) return;
+  for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i - 1]->cell().adjust(added, removed);
 }
 
 Result<void, Interrupt> Interpreter::set_array_item(Value& array, std::int64_t raw, const Value& value, Position at) {
@@ -257,27 +268,99 @@ Flow Interpreter::eval_assign(const Node& node) {
       return Value();
     }
     evaluated = value;
+  } else if (target.kind == NodeKind::Index) {
+    if (auto done = assign_element(node)) return *std::move(done);
   }
-  auto place = TRY_FLOW(place_of(target, true));
-  if (!place) return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
-  if (place->slot != nullptr && place->slot->constant) {
-    return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
+  Place place;
+  if (!TRY_FLOW(place_of(target, place, true))) {
+    return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
+  }
+  if (place.slot != nullptr && place.slot->constant) {
+    return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place.slot->name),
                  node.position);
   }
   // `x?.a = v` and `x?[i] = v` do nothing, the right side not even evaluated, where x is ().
-  for (std::size_t i = 0; i < place->steps.size(); ++i) {
-    if (place->steps[i].optional && TRY_FLOW(read_place(*place, i)).is_unit()) return Value();
+  for (std::size_t i = 0; i < place.steps.size(); ++i) {
+    if (place.steps[i].optional && TRY_FLOW(read_place(place, i)).is_unit()) return Value();
   }
-  Value value = evaluated ? *std::move(evaluated) : TRY_FLOW(eval(*node.child(1)));
-  const std::size_t steps = place->steps.size();
-  if (steps >= 2 && !place->steps.back().property && place->steps[steps - 2].property &&
-      name_text(place->steps[steps - 2].name) == "tag") {
-    auto chain = TRY_FLOW(resolve(*place, steps - 2, false));
+  return assign_to(node, place, evaluated ? *std::move(evaluated) : TRY_FLOW(eval(*node.child(1))));
+}
+
+std::optional<Flow> Interpreter::assign_element(const Node& node) {
+  constexpr std::size_t kMost = 4;
+  // The index nodes, outermost first, down to the variable.
+  const Node* levels[kMost];
+  std::size_t depth = 0;
+  const Node* root = node.child(0);
+  for (; root->kind == NodeKind::Index; root = root->child(0)) {
+    if (root->optional || depth == kMost || !is_leaf(*root->child(1))) return std::nullopt;
+    levels[depth++] = root;
+  }
+  if (root->kind != NodeKind::Variable) return std::nullopt;
+  Scope::Slot* slot = find_variable(*root);
+  if (slot == nullptr || slot->constant) return std::nullopt;
+  // The keys are read first, innermost first, as `place_of` reads them.
+  Value keys[kMost];
+  for (std::size_t k = 0; k < depth; ++k) {
+    const Value* key = leaf(*levels[depth - 1 - k]->child(1));
+    if (key == nullptr) return std::nullopt;
+    keys[k] = *key;
+  }
+  Value value;
+  if (const Value* right = leaf(*node.child(1))) {
+    value = right->flat();
+  } else {
+    Flow evaluated = eval(*node.child(1));
+    if (!evaluated) return evaluated;
+    value = std::move(evaluated)->flattened();
+  }
+  // Down to the element, each array made the only holder of its items on the way.
+  Value* chain[kMost + 1];
+  chain[0] = &slot->value.cell();
+  bool fits = true;
+  for (std::size_t k = 0; k < depth && fits; ++k) {
+    Value& container = chain[k]->cell();
+    fits = container.is(Type::Array) && keys[k].is(Type::Int);
+    if (!fits) break;
+    const auto size = static_cast<std::int64_t>(container.as_array().size());
+    const std::int64_t index = keys[k].as_int() < 0 ? keys[k].as_int() + size : keys[k].as_int();
+    fits = index >= 0 && index < size;
+    if (fits) chain[k + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
+  }
+  if (fits) {
+    if (node.op != Op::None) {
+      const Value& current = *chain[depth];
+      Value combined;
+      if (!(current.is(Type::Int) && value.is(Type::Int) &&
+            quick_int_op(node.op, current.as_int(), value.as_int(), combined))) {
+        Flow worked = compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes);
+        if (!worked) return worked;
+        combined = *std::move(worked);
+        if (auto checked = check_size(combined, node.position); !checked) return raise(std::move(checked).error());
+      }
+      value = std::move(combined);
+    }
+    replace_element(std::span(chain, depth + 1), std::move(value));
+    if (auto checked = check_size(*chain[0], node.position); !checked) return raise(std::move(checked).error());
+    return Value();
+  }
+  // Anything else takes the general road, with the keys as they were read.
+  Place place{slot, {}};
+  for (std::size_t k = 0; k < depth; ++k)
+    place.steps.push_back({false, false, 0, keys[k], levels[depth - 1 - k]->position});
+  return assign_to(node, place, std::move(value));
+}
+
+Flow Interpreter::assign_to(const Node& node, Place& place, Value value) {
+  const std::size_t steps = place.steps.size();
+  if (steps >= 2 && !place.steps.back().property && place.steps[steps - 2].property &&
+      name_text(place.steps[steps - 2].name) == "tag") {
+    auto chain = TRY_FLOW(resolve(place, steps - 2, false));
     Value& holder = chain.back()->cell();
-    if (!holder.is(Type::Map)) return write_tag_bits(holder, node.op, place->steps.back(), std::move(value));
+    if (!holder.is(Type::Map)) return write_tag_bits(holder, node.op, place.steps.back(), std::move(value));
   }
   if (node.op != Op::None) {
-    auto chain = TRY_FLOW(resolve(*place, steps, false));
+    auto chain = TRY_FLOW(resolve(place, steps, false));
     Value& current = chain.back()->cell();
     // Appending to text or an array that nothing else holds happens in place.
     if (node.op == Op::Add && current.is(Type::String) && current.type() == value.flat().type() && steps == 0) {
@@ -308,28 +391,40 @@ Flow Interpreter::eval_assign(const Node& node) {
     }
     Value combined = TRY_FLOW(compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes));
     TRY_SIZE(combined, node.position);
+    if (steps != 0) {
+      // The steps led to an array's element or a map's entry, which takes the result where it is: working out
+      // the operator ran no script, so the path still holds.
+      replace_element(std::span(chain.begin(), chain.size()), std::move(combined));
+      TRY_SIZE(*chain.front(), node.position);
+      return Value();
+    }
     value = std::move(combined);
   }
   if (steps == 0) {
-    Value& slot = place->slot != nullptr ? place->slot->value.cell() : this_->cell();
+    Value& slot = place.slot != nullptr ? place.slot->value.cell() : this_->cell();
     slot = value.flattened();
     TRY_SIZE(slot, node.position);
     return Value();
   }
-  // `a[i] = x` on an array variable, the commonest write of all, needs no chain of containers to settle.
-  if (node.op == Op::None && steps == 1 && place->slot != nullptr && !place->steps[0].property) {
-    Value& container = place->slot->value.cell();
-    if (container.is(Type::Array) && place->steps[0].key.is(Type::Int)) {
-      TRY_FLOW(set_array_item(container, place->steps[0].key.as_int(), value, place->steps[0].at));
-      TRY_SIZE(container, node.position);
-      return Value();
+  auto chain = TRY_FLOW(resolve(place, steps - 1, false));
+  const Step& last = place.steps.back();
+  Value& container = chain.back()->cell();
+  if (container.is(Type::Array) && !last.property && last.key.is(Type::Int)) {
+    const std::int64_t raw = last.key.as_int();
+    const auto size = static_cast<std::int64_t>(container.as_array().size());
+    const std::int64_t index = raw < 0 ? raw + size : raw;
+    if (index < 0 || index >= size) {
+      return raise(ErrorKind::IndexOutOfBounds,
+                   fmt::format("Array index {} out of bounds: only {} elements", raw, size), last.at);
     }
+    chain.push_back(&container.array_mut()[static_cast<std::size_t>(index)]);
+    replace_element(std::span(chain.begin(), chain.size()), value.flattened());
+    TRY_SIZE(*chain.front(), node.position);
+    return Value();
   }
-  auto chain = TRY_FLOW(resolve(*place, steps - 1, false));
-  std::vector<Sizes> before;
-  before.reserve(chain.size());
+  ChainSizes before;
   for (Value* v : chain) before.push_back(v->sizes());
-  TRY_FLOW(set_index(*chain.back(), place->steps.back(), std::move(value)));
+  TRY_FLOW(set_index(*chain.back(), last, std::move(value)));
   TRY_FLOW(settle(chain, before, node.position));
   return Value();
 }
@@ -412,7 +507,7 @@ Flow Interpreter::index_of(const Value& holder, const Value& key_value, Position
 
 Flow Interpreter::read_place(const Place& place, std::size_t steps) {
   Value here = place.slot != nullptr ? place.slot->value.flat() : this_->flat();
-  for (const Step& step : std::span(place.steps).first(std::min(steps, place.steps.size()))) {
+  for (const Step& step : std::span(place.steps.begin(), std::min(steps, place.steps.size()))) {
     if (!step.property) {
       here = TRY_FLOW(index_of(here, step.key, step.at));
     } else if (here.is(Type::Map)) {

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "script/engine.h"
+#include "script/tests/fixtures/outcome.h"
+
+namespace qm::script {
+namespace {
+
+TEST(Places, WritesThroughIndicesReadTheKeysFirstAndCopyWhatIsShared) {
+  check({
+      // The index is read before the right side runs.
+      {"let a = [1, 2, 3]; let i = 0; a[i] = { i = 2; 9 }; [a, i]", "[[9, 2, 3], 2]"},
+      {"let a = [[1, 2], [3, 4]]; a[1][-1] += 10; a", "[[1, 2], [3, 14]]"},
+      {"let a = [[1.5]]; a[0][0] *= 2; a", "[[3.0]]"},
+      {"let a = [[1]]; let b = a; a[0][0] = 2; [a, b]", "[[[2]], [[1]]]"},
+      {"let a = [[0]]; let f = || a; a[0][0] = 3; [a, f.call()]", "[[[3]], [[3]]]"},
+      {"let a = [1, 2]; a[0] += \"x\"; a", "[\"1x\", 2]"},
+      {"let a = [1, [2]]; a[1][0] = [1, 2, 3]; a", "[1, [[1, 2, 3]]]"},
+      // Other containers on the way, and other kinds of key.
+      {"let m = #{a: [1, 2]}; m.a[1] = 5; m", "#{\"a\": [1, 5]}"},
+      {"let a = [#{x: 1}]; a[0][\"x\"] += 1; a", "[#{\"x\": 2}]"},
+      {"let a = [\"ab\"]; a[0][1] = 'z'; a", "[\"az\"]"},
+      {"let x = 5; x[1] = true; x", "7"},
+      {"let a = [blob()]; a[0] += 1; a[0] += 2; a", "[[0102]]"},
+      {"let a = [#{x: 1}]; a[0][\"y\"] += 1; a", "error: Property not found: y (line 1, position 24)"},
+      {"let a = [[1, 2], [3, 4]]; a[1][2] += 10; a",
+       "error: Array index 2 out of bounds: only 2 elements (line 1, position 31)"},
+      {"let a = [[1, 2], [3, 4]]; a[-3][0] = 1; a",
+       "error: Array index -3 out of bounds: only 2 elements (line 1, position 28)"},
+      {"let a = [1, 2]; a[\"x\"] = 0", "error: Cannot index a array with a string (line 1, position 18)"},
+      {"let a = [9223372036854775807]; a[0] += 1",
+       "error: Addition overflow: 9223372036854775807 + 1 (line 1, position 37)"},
+      {"const a = [1]; a[0] = 2", "error: Cannot modify constant a (line 1, position 21)"},
+      {"let a = [1]; a[j] = 2", "error: Variable not found: j (line 1, position 16)"},
+  });
+}
+
+TEST(Places, ANestedWriteIsHeldToTheSizeLimitsOfTheWholeValue) {
+  Engine engine;
+  engine.limits.max_array_items = 6;
+  engine.limits.max_string_bytes = 4;
+  auto run = [&](std::string_view source) {
+    const auto result = eval(source, engine);
+    return result ? result->debug() : "error: " + result.error().text();
+  };
+  EXPECT_EQ(run("let a = [[0], [0]]; a[1][0] = [1, 2]; a"), "[[0], [[1, 2]]]");
+  EXPECT_EQ(run("let a = [[0], [0]]; a[1][0] = [1, 2, 3]; a"),
+            "error: Size of array/BLOB too large (line 1, position 29)");
+  EXPECT_EQ(run("let a = [[\"ab\"]]; a[0][0] += \"cd\"; a"), "[[\"abcd\"]]");
+  EXPECT_EQ(run("let a = [[\"ab\"]]; a[0][0] += \"cde\"; a"),
+            "error: Length of string too large (line 1, position 27)");
+  // A write that gives back what it took keeps the totals true for the next one.
+  EXPECT_EQ(run("let a = [[[1, 2]], [0]]; a[0][0] = 0; a[1][0] = [1, 2]; a"), "[[0], [[1, 2]]]");
+}
+
+}  // namespace
+}  // namespace qm::script
