@@ -160,7 +160,7 @@ ImagePixels render_image_size(const RenderWindow& window, std::optional<kit::Rec
           std::clamp(size.height, kMinRenderSide, kMaxRenderSide)};
 }
 
-bool render_gpu_available(const GuiApp& app) { return draw_path(app) == DrawPath::Gpu; }
+bool render_gpu_available(const GuiApp& app) { return gpu_device_usable(app); }
 
 Result<Json> spawn_render_job(GuiApp& app) {
   RenderWindow& window = app.state<RenderWindow>();

@@ -15,6 +15,7 @@
 #include "ui/tests/fixtures/test_app.h"
 #include "ui/tests/fixtures/viewport_app.h"
 #include "ui/translations/tr.h"
+#include "ui/viewport/picture.h"
 
 namespace qm::ui {
 namespace {
@@ -329,14 +330,31 @@ TEST(RenderJobs, ProcessorJobsBuildTheirScenesOneAtATimeAndAReplacedOneBuildsNon
   EXPECT_FALSE(progress->image.has_value());
 }
 
-/// The whole window, on a graphics card.
+/// The whole window, on a graphics card; `drawn` once it has settled, else before its first frame.
 class GpuRenderApp : private HiddenWindow, public TestApp {
  public:
-  GpuRenderApp() : HiddenWindow({800, 600}), TestApp({800, 600}) {
+  explicit GpuRenderApp(bool drawn = true, bool viewport_on_gpu = true)
+      : HiddenWindow({800, 600}), TestApp({800, 600}) {
     app.window = window.get();
-    settle();
+    app.ui_state.prefs.use_gpu = viewport_on_gpu;
+    if (drawn) settle();
   }
 };
+
+TEST(RenderJobs, TheFirstJobGoesToTheGraphicsCardWhereverTheViewportDraws) {
+  // The card is the window's from the start, whether or not the viewport has drawn on it yet.
+  for (const bool viewport_on_gpu : {true, false}) {
+    GpuRenderApp t(false, viewport_on_gpu);
+    EXPECT_EQ(render_status_value(t.app)["gpuAvailable"], true) << viewport_on_gpu;
+    const auto started = run_command(t.app, "render_start", {{"width", 32}, {"height", 18}});
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(started->at("device"), "gpu") << viewport_on_gpu;
+    const Json done = run_to_end(t);
+    EXPECT_EQ(done["error"], nullptr) << viewport_on_gpu;
+    EXPECT_EQ(done["samples"], 16) << viewport_on_gpu;
+    EXPECT_EQ(draw_path(t.app), viewport_on_gpu ? DrawPath::Gpu : DrawPath::Cpu);
+  }
+}
 
 TEST(RenderJobs, AGraphicsCardJobStoppedWhileItsSceneBuildsTracesOneSample) {
   GpuRenderApp t;

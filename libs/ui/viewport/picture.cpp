@@ -54,8 +54,12 @@ struct Picture {
   std::optional<bool> gpu_can_trace;  ///< Whether the device passed the tracer's check.
 };
 
+bool gpu_usable(const GuiApp& app, const Picture& picture) {
+  return app.window && app.window->has_gpu() && !picture.gpu_failed;
+}
+
 bool gpu_in_use(const GuiApp& app, const Picture& picture) {
-  return app.window && app.window->has_gpu() && app.ui_state.prefs.use_gpu && !picture.gpu_failed;
+  return gpu_usable(app, picture) && app.ui_state.prefs.use_gpu;
 }
 
 /// The GPU keeps the realistic look where the CPU gives it up for back edges.
@@ -247,6 +251,8 @@ bool gpu_path_tracer_available(const GuiApp& app) {
     picture.gpu_can_trace = gpu_trace_support_check(desktop::read_compute_limits()).has_value();
   return *picture.gpu_can_trace;
 }
+
+bool gpu_device_usable(const GuiApp& app) { return gpu_usable(app, app.state<Picture>()); }
 
 DrawPath draw_path(const GuiApp& app) {
   const auto& key = app.state<Picture>().key;

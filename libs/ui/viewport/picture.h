@@ -25,6 +25,11 @@ void paint_trace_badge(GuiApp& app, const kit::Painter& painter, const kit::Rect
 /// Whether the viewport could trace on the GPU: it draws there, and the device can run the tracer.
 bool gpu_path_tracer_available(const GuiApp& app);
 
+/// Whether the window's graphics card is there to draw and trace on: the window has OpenGL 4.5, and the viewport has
+/// not given the card up for a picture that it could not draw there. It holds from the start, before any picture, and
+/// whatever the preference for drawing the viewport.
+bool gpu_device_usable(const GuiApp& app);
+
 /// How the last frame was drawn.
 DrawPath draw_path(const GuiApp& app);
 
