@@ -51,6 +51,13 @@ TEST_F(Extension, ConsoleScriptsRunAsTheScriptConsoleRunsThem) {
   EXPECT_EQ(done["model"], Json({{"edges", 0}, {"faces", 0}, {"instances", 0}}));
 }
 
+TEST_F(Extension, AValueThatHoldsItselfThroughAClosureShows) {
+  const Json done = report("extension --script -", "let x = #{}; x.a = || x; print(x); x.to_string()");
+  EXPECT_EQ(done["error"], nullptr);
+  EXPECT_EQ(done["result"], "#{\"a\": Fn(anon$1_20)}");
+  EXPECT_EQ(done["log"][1]["text"], "#{\"a\": Fn(anon$1_20)}");
+}
+
 TEST_F(Extension, FailuresOfTheExtensionAreInTheReportAndNothingIsSaved) {
   copy_example();
   const Ran failed =

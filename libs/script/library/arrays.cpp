@@ -383,7 +383,9 @@ void register_arrays(Engine& e) {
             if (with_index) args.emplace_back(static_cast<std::int64_t>(i));
             QM_TRY(context.call(fn, std::move(args), &items[i]));
           }
-          *a[0] = Value(std::move(items));
+          Value changed(std::move(items));
+          QM_TRY(context.check_size(changed));
+          *a[0] = std::move(changed);
           return Value();
         },
         true);

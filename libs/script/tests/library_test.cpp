@@ -138,6 +138,10 @@ TEST(Arrays, ForEachFindAndFindMap) {
       {"[#{}, #{b: 2}, #{b: 3}].find_map(|| this.b, 2)", "3"},
       {"[1, 2].find_map(|v| ())", "()"},
   });
+  // What the callback makes of the items is held to the size limits.
+  LimitedEngine s;
+  EXPECT_TRUE(s.run("let a = [1, 2]; let big = []; big.pad(30000, 0); a.for_each(|| this = big); a")
+                  .starts_with("error: Size of array/BLOB too large"));
 }
 
 TEST(Blobs, BytesGoInAndComeOutByEveryForm) {

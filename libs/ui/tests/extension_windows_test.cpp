@@ -80,6 +80,17 @@ TEST_F(ExtensionWindows, TheConsoleWorksBeforeTheExtensionsFolderIsAttached) {
   EXPECT_THAT(console(), ElementsAre("> print(\"hi\");\n40 + 2", "hi", "= 42"));
 }
 
+TEST_F(ExtensionWindows, AValueThatHoldsItselfShowsInTheConsoleAndTextPastTheLimitFailsThere) {
+  t.run("script_console");
+  type_in_console("let x = #{}; x.a = || x; x");
+  const std::string keys = "let k = \"k\"; k.pad(1000, \"y\"); let m = #{}; for i in 0..5000 { m[k + i] = i; } `${m}`";
+  run_console_input(t.app, keys);
+  run_console_input(t.app, "x.a.call().a");
+  EXPECT_THAT(console(), ElementsAre("> let x = #{}; x.a = || x; x", "= #{\"a\": Fn(anon$1_20)}", "> " + keys,
+                                     testing::StartsWith("! Length of string too large (size limit)"), "> x.a.call().a",
+                                     "= Fn(anon$1_20)"));
+}
+
 TEST_F(ExtensionWindows, ConsoleInputIsTrimmedAtTheEndAndKeptOnceInTheHistory) {
   run_console_input(t.app, " \n \t");
   EXPECT_TRUE(state.console_lines.empty());
