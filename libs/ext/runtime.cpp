@@ -238,8 +238,8 @@ Result<Value> call_script_function(ScriptRuntime& runtime, Session& session, boo
   }
   return guarded_run([&]() -> Result<Value, ScriptError> {
     if (fn.is(script::Type::String))
-      return runtime.engine_->call_function(runtime.ast_, fn.as_string(), std::move(args));
-    return runtime.engine_->call_value(runtime.ast_, fn, std::move(args));
+      return runtime.engine_->call_function(runtime.ast_, runtime.scope_, fn.as_string(), std::move(args));
+    return runtime.engine_->call_value(runtime.ast_, runtime.scope_, fn, std::move(args));
   });
 }
 

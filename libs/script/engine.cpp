@@ -81,24 +81,34 @@ Result<Value, ScriptError> Engine::run(const Ast& ast, Scope& scope) {
   return finish_run(std::move(result));
 }
 
-Result<Value, ScriptError> Engine::call_function(const Ast& ast, std::string_view name, std::vector<Value> args) {
+Result<Value, ScriptError> Engine::call_function(const Ast& ast, Scope& scope, std::string_view name,
+                                                 std::vector<Value> args) {
   restart_count();
   auto result = [&] {
-    Scope scope;
     Interpreter interpreter(*this, scope, ast.get());
     return Interpreter::finish(interpreter.call_named(intern(name), std::move(args), {}));
   }();
   return finish_run(std::move(result));
 }
 
-Result<Value, ScriptError> Engine::call_value(const Ast& ast, const Value& function, std::vector<Value> args) {
+Result<Value, ScriptError> Engine::call_function(const Ast& ast, std::string_view name, std::vector<Value> args) {
+  Scope scope;
+  return call_function(ast, scope, name, std::move(args));
+}
+
+Result<Value, ScriptError> Engine::call_value(const Ast& ast, Scope& scope, const Value& function,
+                                              std::vector<Value> args) {
   restart_count();
   auto result = [&] {
-    Scope scope;
     Interpreter interpreter(*this, scope, ast.get());
     return Interpreter::finish(interpreter.call_value(function, std::move(args), nullptr, {}));
   }();
   return finish_run(std::move(result));
+}
+
+Result<Value, ScriptError> Engine::call_value(const Ast& ast, const Value& function, std::vector<Value> args) {
+  Scope scope;
+  return call_value(ast, scope, function, std::move(args));
 }
 
 void Engine::restart_count() {

@@ -177,9 +177,13 @@ class Engine {
   Result<Ast, ScriptError> compile(std::string_view source) const;
   /// Runs the top-level statements of `ast` in `scope`; the variables they declare stay in it.
   Result<Value, ScriptError> run(const Ast& ast, Scope& scope);
-  /// Calls the function of `ast` that has that name and as many parameters as `args`.
+  /// Calls the function of `ast` that has that name and as many parameters as `args`. Given the scope that ran the
+  /// script, the function reads its top-level constants through `global::`; the scope is left as it was.
+  Result<Value, ScriptError> call_function(const Ast& ast, Scope& scope, std::string_view name,
+                                           std::vector<Value> args);
   Result<Value, ScriptError> call_function(const Ast& ast, std::string_view name, std::vector<Value> args);
-  /// Calls a function value, resolving a named one in `ast`.
+  /// Calls a function value, resolving a named one in `ast`; `scope` as for `call_function`.
+  Result<Value, ScriptError> call_value(const Ast& ast, Scope& scope, const Value& function, std::vector<Value> args);
   Result<Value, ScriptError> call_value(const Ast& ast, const Value& function, std::vector<Value> args);
 
   /// The operations counted by the last run.

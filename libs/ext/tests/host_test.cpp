@@ -526,6 +526,22 @@ TEST_F(HostFixture, ScriptCommandsAreFoundByTheirFullIdAndAnswerInJson) {
   EXPECT_TRUE(host().extensions()[0].runtime != nullptr);
 }
 
+TEST_F(HostFixture, ScriptCommandsReadTheEntryScriptsConstantsThroughGlobal) {
+  install("sizes", "", R"(
+    const STEP = 7;
+    fn step(p) { global::STEP * p.n }
+    command("by_name", "By name", "step");
+    command("by_value", "By value", |p| step(p) + 1);
+  )");
+  attach();
+  auto answer = [&](std::string_view id, int n) {
+    const auto result = execute_command(session, id, {{"n", n}});
+    return result ? *result : Json("error: " + result.error().message());
+  };
+  EXPECT_EQ(answer("ext.sizes.by_name", 2), Json(14));
+  EXPECT_EQ(answer("ext.sizes.by_value", 3), Json(22));
+}
+
 TEST_F(HostFixture, ObserversHearEventsInIdOrderAndAFailureCountStartsAgainAfterASuccess) {
   install("first", "", R"(on("command_executed", |e| print(`${e.event} ${e.command} ${e.ok}`));)");
   install("second", "", R"(

@@ -92,6 +92,23 @@ TEST(Host, CallsScriptFunctionsByNameAndByValue) {
   EXPECT_EQ(engine.call_function(ast, "missing", {}).error().kind, ErrorKind::FunctionNotFound);
 }
 
+TEST(Host, FunctionsCalledLaterReadTheScriptsTopLevelConstants) {
+  Engine engine;
+  const Ast ast = *engine.compile(
+      "const LIMIT = 5; let hidden = 1; { const INNER = 2; } fn limit(x) { global::LIMIT * x } "
+      "fn inner() { global::INNER } fn variable() { hidden } let f = |x| limit(x) + 1; f");
+  Scope scope;
+  const Value closure = *engine.run(ast, scope);
+  const std::size_t variables = scope.size();
+  EXPECT_EQ(engine.call_function(ast, scope, "limit", {Value(2)})->as_int(), 10);
+  EXPECT_EQ(engine.call_value(ast, scope, closure, {Value(2)})->as_int(), 11);
+  EXPECT_EQ(engine.call_function(ast, scope, "inner", {}).error().kind, ErrorKind::VariableNotFound);
+  EXPECT_EQ(engine.call_function(ast, scope, "variable", {}).error().kind, ErrorKind::VariableNotFound);
+  EXPECT_EQ(scope.size(), variables);
+  // Without the scope there is nothing to read.
+  EXPECT_EQ(engine.call_function(ast, "limit", {Value(2)}).error().kind, ErrorKind::VariableNotFound);
+}
+
 TEST(Host, PrintAndDebugReachTheirCallbacks) {
   Engine engine;
   std::vector<std::string> lines;
