@@ -170,10 +170,7 @@ Flow Interpreter::eval(const Node& node) {
       Flow held_b = b == nullptr ? eval(right) : Flow();
       if (!held_b) return std::unexpected(std::move(held_b).error());
       if (b == nullptr) b = &*held_b;
-      if (a->is(Type::Int) && b->is(Type::Int)) {
-        Value quick;
-        if (quick_int_op(node.op, a->as_int(), b->as_int(), quick)) return quick;
-      }
+      if (Value quick; quick_number_op(node.op, *a, *b, quick)) return quick;
       Value result = TRY_FLOW(binary_op(node.op, *a, *b, node.position, engine_.limits.max_string_bytes));
       TRY_SIZE(result, node.position);
       return result;

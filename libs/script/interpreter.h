@@ -67,6 +67,22 @@ Flow display_text(const Value& value, bool debug, std::uint64_t limit, Position 
   }
 }
 
+/// `quick_int_op`, and the four arithmetic operators where a float is involved, as `binary_op` works them out.
+[[gnu::always_inline]] inline bool quick_number_op(Op op, const Value& a, const Value& b, Value& out) {
+  const Type ta = a.type(), tb = b.type();
+  if (ta == Type::Int && tb == Type::Int) return quick_int_op(op, a.as_int(), b.as_int(), out);
+  if ((ta != Type::Float && ta != Type::Int) || (tb != Type::Float && tb != Type::Int)) return false;
+  const double x = ta == Type::Int ? static_cast<double>(a.as_int()) : a.as_float();
+  const double y = tb == Type::Int ? static_cast<double>(b.as_int()) : b.as_float();
+  switch (op) {
+    case Op::Add: out = Value(x + y); return true;
+    case Op::Subtract: out = Value(x - y); return true;
+    case Op::Multiply: out = Value(x * y); return true;
+    case Op::Divide: out = Value(x / y); return true;
+    default: return false;
+  }
+}
+
 // Inside the interpreter: passes an interruption up, or gives the value.
 #define TRY_FLOW(...)                                                               \
   ({                                                                                \

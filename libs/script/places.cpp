@@ -83,6 +83,10 @@ Result<void, Interrupt> Interpreter::settle(Chain& chain, const ChainSizes& befo
 // adjusted in place; a write that changes no total, as a number over a number, touches none of them.
 void Interpreter::replace_element(std::span<Value* const> chain, Value value) {
   Value& element = *chain.back();
+  if (!element.is_heap() && !value.is_heap()) {
+    element = std::move(value);
+    return;
+  }
   const Sizes added = value.sizes();
   const Sizes removed = element.sizes();
   element = std::move(value);
@@ -299,12 +303,13 @@ std::optional<Flow> Interpreter::assign_element(const Node& node) {
   if (root->kind != NodeKind::Variable) return std::nullopt;
   Scope::Slot* slot = find_variable(*root);
   if (slot == nullptr || slot->constant) return std::nullopt;
-  // The keys are read first, innermost first, as `place_of` reads them.
-  Value keys[kMost];
+  // The keys are read first, innermost first, as `place_of` reads them: integers here, other keys go the general
+  // road.
+  std::int64_t keys[kMost];
   for (std::size_t k = 0; k < depth; ++k) {
     const Value* key = leaf(*levels[depth - 1 - k]->child(1));
-    if (key == nullptr) return std::nullopt;
-    keys[k] = *key;
+    if (key == nullptr || !key->is(Type::Int)) return std::nullopt;
+    keys[k] = key->as_int();
   }
   Value value;
   if (const Value* right = leaf(*node.child(1))) {
@@ -317,38 +322,37 @@ std::optional<Flow> Interpreter::assign_element(const Node& node) {
   // Down to the element, each array made the only holder of its items on the way.
   Value* chain[kMost + 1];
   chain[0] = &slot->value.cell();
-  bool fits = true;
-  for (std::size_t k = 0; k < depth && fits; ++k) {
-    Value& container = chain[k]->cell();
-    fits = container.is(Type::Array) && keys[k].is(Type::Int);
-    if (!fits) break;
+  std::size_t reached = 0;
+  for (; reached < depth; ++reached) {
+    Value& container = chain[reached]->cell();
+    if (!container.is(Type::Array)) break;
     const auto size = static_cast<std::int64_t>(container.as_array().size());
-    const std::int64_t index = keys[k].as_int() < 0 ? keys[k].as_int() + size : keys[k].as_int();
-    fits = index >= 0 && index < size;
-    if (fits) chain[k + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
+    const std::int64_t index = keys[reached] < 0 ? keys[reached] + size : keys[reached];
+    if (index < 0 || index >= size) break;
+    chain[reached + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
   }
-  if (fits) {
-    if (node.op != Op::None) {
-      const Value& current = *chain[depth];
-      Value combined;
-      if (!(current.is(Type::Int) && value.is(Type::Int) &&
-            quick_int_op(node.op, current.as_int(), value.as_int(), combined))) {
-        Flow worked = compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes);
-        if (!worked) return worked;
-        combined = *std::move(worked);
-        if (auto checked = check_size(combined, node.position); !checked) return raise(std::move(checked).error());
-      }
-      value = std::move(combined);
+  if (reached != depth) {
+    // Anything else takes the general road, with the keys as they were read.
+    Place place{slot, {}};
+    for (std::size_t k = 0; k < depth; ++k) {
+      place.steps.push_back({false, false, 0, Value(keys[k]), levels[depth - 1 - k]->position});
     }
-    replace_element(std::span(chain, depth + 1), std::move(value));
-    if (auto checked = check_size(*chain[0], node.position); !checked) return raise(std::move(checked).error());
-    return Value();
+    return assign_to(node, place, std::move(value));
   }
-  // Anything else takes the general road, with the keys as they were read.
-  Place place{slot, {}};
-  for (std::size_t k = 0; k < depth; ++k)
-    place.steps.push_back({false, false, 0, keys[k], levels[depth - 1 - k]->position});
-  return assign_to(node, place, std::move(value));
+  if (node.op != Op::None) {
+    const Value& current = *chain[depth];
+    Value combined;
+    if (!quick_number_op(node.op, current, value, combined)) {
+      Flow worked = compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes);
+      if (!worked) return worked;
+      combined = *std::move(worked);
+      if (auto checked = check_size(combined, node.position); !checked) return raise(std::move(checked).error());
+    }
+    value = std::move(combined);
+  }
+  replace_element(std::span(chain, depth + 1), std::move(value));
+  if (auto checked = check_size(*chain[0], node.position); !checked) return raise(std::move(checked).error());
+  return Value();
 }
 
 Flow Interpreter::assign_to(const Node& node, Place& place, Value value) {
