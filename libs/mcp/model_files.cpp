@@ -1,5 +1,9 @@
 #include "mcp/model_files.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <fmt/format.h>
 #include <malloc.h>
 
@@ -25,9 +29,12 @@ IoResult<OpenedModel> read_native(ByteView bytes, const FileFormat* format) {
   return opened;
 }
 
-IoResult<OpenedModel> read_exchange(Bytes&& file, const FileFormat* format, const FileAccess& companions,
-                                    std::optional<LengthUnit> unit) {
+IoResult<OpenedModel> read_exchange(Bytes&& file, const std::string& path, const FileFormat* format,
+                                    const RootFolder& root, std::optional<LengthUnit> unit) {
+  std::vector<std::string> left_out;
+  const FileAccess companions = companion_reader(confined_reader(root, kMaxResourceBytes), path, left_out);
   ImportResult imported = QM_TRY(import_file(std::move(file), format->ext(), companions, {.unit = unit}));
+  std::ranges::move(left_out, std::back_inserter(imported.warnings));
   return OpenedModel{std::move(imported.model), format, std::move(imported.warnings)};
 }
 
@@ -47,9 +54,8 @@ Result<OpenedModel> open_model_file(const std::string& path, std::optional<Lengt
   if (!format || !format->can_import) return fail(fmt::format("{}: cannot open .{} files", path, extension));
 
   Bytes bytes = QM_TRY(read_input_file(path, kMaxInputFileBytes));
-  const FileAccess companions = companion_reader(confined_reader(root, kMaxResourceBytes), path);
   return map_error(format->kind == FormatKind::Native ? read_native(bytes, format)
-                                                      : read_exchange(std::move(bytes), format, companions, unit),
+                                                      : read_exchange(std::move(bytes), path, format, root, unit),
                    [&](const IoError& error) { return fmt::format("{}: {}", path, error.message()); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "base/path_text.h"
 #include "base/text.h"
@@ -116,10 +118,12 @@ CommandResult import_model(Session& session, const Args& args) {
     return args.invalid("{}: not a model format that can be imported", path_excerpt(path));
   }
   const ImportRequest request = QM_TRY(parse_import_request(args, file_name));
-  const auto imported =
-      insert_import_file(model_mut(session), std::move(*bytes), file_name, companion_reader(session.file_reader, path),
-                         request.reading, request.insert);
+  std::vector<std::string> left_out;
+  auto imported =
+      insert_import_file(model_mut(session), std::move(*bytes), file_name,
+                         companion_reader(session.file_reader, path, left_out), request.reading, request.insert);
   if (!imported) return failed("{}: {}", path, imported.error().message());
+  std::ranges::move(left_out, std::back_inserter(imported->warnings));
 
   std::optional<InstanceId> instance;
   if (request.placement) instance = QM_TRY(place_selected(session, imported->definition, *request.placement));

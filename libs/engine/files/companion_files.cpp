@@ -1,12 +1,37 @@
 #include "engine/files/companion_files.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/files/paths.h"
 
 namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxShownReferenceChars = 80;
+
+/// Whether a link on the way from the folder of `model_path` to `path`, a path below that folder, leads out of it.
+/// Paths that do not resolve from the working folder are the reader's to refuse: one that names nothing, or one of an
+/// extension's run, which is relative to the extension's folder and confined there by its reader.
+bool links_out_of_folder(std::string_view model_path, const std::string& path) {
+  std::error_code error;
+  const fs::path parent = fs::path(model_path).parent_path();
+  const fs::path folder = fs::canonical(parent.empty() ? fs::path(".") : parent, error);
+  if (error) return false;
+  const fs::path resolved = fs::canonical(path, error);
+  if (error) return false;
+  const auto [folder_rest, path_rest] = std::ranges::mismatch(folder, resolved);
+  return folder_rest != folder.end() || path_rest == resolved.end();
+}
+
+}  // namespace
 
 std::optional<std::string> resolve_companion_path(std::string_view model_path, std::string_view reference) {
   constexpr std::string_view kScheme = "file://";
@@ -27,10 +52,17 @@ std::optional<std::string> resolve_companion_path(std::string_view model_path, s
   return sibling_path(model_path, join(kept, "/"));
 }
 
-FileAccess companion_reader(FileReader read, std::string model_path) {
-  return [read = std::move(read), model_path = std::move(model_path)](std::string_view name) -> std::optional<Bytes> {
+FileAccess companion_reader(FileReader read, std::string model_path, std::vector<std::string>& left_out) {
+  return [read = std::move(read), model_path = std::move(model_path),
+          &left_out](std::string_view name) -> std::optional<Bytes> {
     const auto path = resolve_companion_path(model_path, name);
     if (!path) return std::nullopt;
+    if (links_out_of_folder(model_path, *path)) {
+      std::string warning = fmt::format("{} left out: it links to a file outside the model's folder",
+                                        quoted_text(first_chars(name, kMaxShownReferenceChars)));
+      if (std::ranges::find(left_out, warning) == left_out.end()) left_out.push_back(std::move(warning));
+      return std::nullopt;
+    }
     auto bytes = read(*path, kMaxCompanionFileBytes);
     return bytes ? std::optional(*std::move(bytes)) : std::nullopt;
   };

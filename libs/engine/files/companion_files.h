@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/session.h"
 #include "io/import/reader.h"
@@ -19,7 +20,8 @@ std::optional<std::string> resolve_companion_path(std::string_view model_path, s
 inline constexpr std::uint64_t kMaxCompanionFileBytes = std::uint64_t{256} << 20;
 
 /// What an importer of the file at `model_path` reads its other files with, each of up to
-/// `kMaxCompanionFileBytes`. One that is refused, too large or cannot be read is missing.
-FileAccess companion_reader(FileReader read, std::string model_path);
+/// `kMaxCompanionFileBytes`. One that is refused, too large or cannot be read is missing. So is one that a link leads
+/// to outside the model's folder, and `left_out`, which the reader's use must not outlive, gets a warning naming it.
+FileAccess companion_reader(FileReader read, std::string model_path, std::vector<std::string>& left_out);
 
 }  // namespace qm

@@ -1,6 +1,9 @@
 #include "engine/files/documents.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "base/path_text.h"
 #include "engine/files/companion_files.h"
@@ -46,8 +49,10 @@ EngineResult<LoadedDocument> load_document(const Session& session, std::string_v
   if (!resolve_format(extension, Transfer::Import)) {
     return invalid_params(command, path_excerpt(name) + ": not a model format that can be opened");
   }
-  ImportResult imported = QM_TRY(
-      map_error(import_file(std::move(*bytes), extension, companion_reader(session.file_reader, path)), unreadable));
+  std::vector<std::string> left_out;
+  ImportResult imported = QM_TRY(map_error(
+      import_file(std::move(*bytes), extension, companion_reader(session.file_reader, path, left_out)), unreadable));
+  std::ranges::move(left_out, std::back_inserter(imported.warnings));
   return LoadedDocument{std::move(imported.model), false, std::move(imported.warnings)};
 }
 

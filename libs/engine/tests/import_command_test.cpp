@@ -1,7 +1,9 @@
+#include <filesystem>
 #include <map>
 
 #include <gmock/gmock.h>
 
+#include "base/tests/fixtures/temp_folder.h"
 #include "engine/files/companion_files.h"
 #include "engine/references.h"
 #include "engine/tests/command_expectations.h"
@@ -9,6 +11,7 @@
 namespace qm {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::StartsWith;
 
@@ -61,6 +64,34 @@ TEST(CompanionFiles, OpeningAndImportingReadOnlyWhatLiesBesideTheFile) {
   EXPECT_FALSE(imported["warnings"].empty());
   EXPECT_THAT(asked, ElementsAre("in/leaf.obj", "in/leaf.mtl", "in/leaf.obj", "in/leaf.mtl"));
   EXPECT_EQ(limits["in/leaf.mtl"], std::uint64_t{256} << 20);
+}
+
+TEST(CompanionFiles, ALinkLeadingOutOfTheFolderIsLeftOutAndNamed) {
+  TempFolder temp;
+  temp.write("secret.txt", "root:x:0:0");
+  temp.write("elsewhere/bark.png", "outside");
+  temp.write("model/leaf.png", "inside");
+  temp.write("model/leaf.mtl", "newmtl Leaf\nmap_Kd link_out.png\n");
+  temp.write("model/leaf.obj", "mtllib leaf.mtl\nusemtl Leaf\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
+  fs::create_symlink("../secret.txt", temp / "model/link_out.png");
+  fs::create_symlink(temp / "elsewhere", temp / "model/maps");
+  fs::create_symlink("leaf.png", temp / "model/alias.png");
+
+  std::vector<std::string> left_out;
+  const FileAccess access = companion_reader(read_file_default, temp / "model/leaf.obj", left_out);
+  EXPECT_EQ(access("alias.png"), to_bytes("inside"));
+  for (const char* escaping : {"link_out.png", "maps/bark.png", "link_out.png"}) {
+    EXPECT_EQ(access(escaping), std::nullopt) << escaping;
+  }
+  EXPECT_THAT(left_out, ElementsAre("\"link_out.png\" left out: it links to a file outside the model's folder",
+                                    "\"maps/bark.png\" left out: it links to a file outside the model's folder"));
+
+  TestSession s;
+  s.file_reader = read_file_default;
+  const Json imported = s.run("import_model", {{"path", temp / "model/leaf.obj"}});
+  EXPECT_EQ(imported["images_added"], 0);
+  EXPECT_THAT(imported["warnings"].get<std::vector<std::string>>(),
+              testing::Contains("\"link_out.png\" left out: it links to a file outside the model's folder"));
 }
 
 TEST(ImportModel, ScalesThenTurnsThenMovesInOneStep) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -31,8 +32,9 @@ bool is_native(std::string_view path) { return lower_extension(path) == kNativeE
 
 Result<Model> read_model(const Session& session, const std::string& path) {
   Bytes bytes = QM_TRY(read_file_capped(path));
-  // Handed over, so that the reader lets the file go once it is parsed.
-  auto imported = import_file(std::move(bytes), path, companion_reader(session.file_reader, path));
+  // Handed over, so that the reader lets the file go once it is parsed. The window shows no import's warnings.
+  std::vector<std::string> left_out;
+  auto imported = import_file(std::move(bytes), path, companion_reader(session.file_reader, path, left_out));
   return QM_TRY(map_error(std::move(imported), std::mem_fn(&IoError::message))).model;
 }
 
