@@ -95,7 +95,11 @@ class KmlReader {
     for (std::size_t events = 1;; ++events) {
       const DaeResult<XmlEvent> event = reader_.next();
       if (!event) return fail(IoError::parse(context_, fmt_dae_error(event.error())));
-      if (event->kind == XmlEventKind::End) return std::move(models_);
+      if (event->kind == XmlEventKind::End) {
+        // A document cut short between elements would import part of what it places, as if that were all.
+        if (!names_.empty()) return fail(IoError::parse(context_, fmt_dae_error(DaeTruncated{open_path()})));
+        return std::move(models_);
+      }
       QM_TRY(handle(*event));
       if (events >= kMaxKmlEvents) return fail(IoError::limit(kFormat, "KML elements", kMaxKmlEvents));
     }
@@ -129,6 +133,12 @@ class KmlReader {
       default: break;
     }
     return {};
+  }
+
+  std::string open_path() const {
+    std::string path;
+    for (const std::string_view name : names_) path += fmt::format("/{}", name);
+    return path;
   }
 
   std::size_t reader_offset(std::string_view part) const {

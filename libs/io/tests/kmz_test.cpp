@@ -156,6 +156,10 @@ TEST(KmzReader, RefusesWhatIsNoArchiveOfAModel) {
       {archive_of({{"doc.kml", deep}}), "KMZ: KML nesting exceeds the limit of 256"},
       {archive_of({{"doc.kml", kml("")}, {"x.dae", bomb}}), "KMZ: entry x.dae has a suspicious compression ratio"},
       {archive_of({{"doc.kml", kml(placemark("x", "x.dae"))}, {"x.dae", "<x/>"}}), "KMZ: nothing to import"},
+      {archive_of({{"doc.kml", "<kml><Document>" + placemark("x", "x.dae", located(4, 51))}, {"x.dae", box_dae()}}),
+       "KMZ doc.kml: document is truncated: /kml/Document is not closed"},
+      {archive_of({{"doc.kml", "<kml><Document><Placemark><Model><Link><href>x.d"}, {"x.dae", box_dae()}}),
+       "KMZ doc.kml: document is truncated: /kml/Document/Placemark/Model/Link/href is not closed"},
   };
   for (const auto& [archive, error] : cases) EXPECT_THAT(failure_text(read(archive)), testing::StartsWith(error));
 }
@@ -189,8 +193,6 @@ TEST(KmzReader, ReadsTheDocumentAsAStreamOfTags) {
       {"text past 65,536 bytes is dropped",
        kml("<Placemark><name>House</name><Model>" + at + long_href + "</Model></Placemark>"), "House"},
       {"what follows the root is read", kml("") + placemark("House", "house.dae", at), "House"},
-      {"a document that ends inside elements keeps what it placed",
-       "<kml><Document>" + placemark("House", "house.dae", at), "House"},
   };
   const std::string house = box_dae();
   for (const auto& [what, document, name] : cases) {
