@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/cmd/design/plan.h"
@@ -62,6 +63,26 @@ TEST(DesignPlan, RefusesTheWholePlanForOneBadValue) {
       EXPECT_TRUE(plan.error().starts_with(message)) << plan.error();
     }
   }
+}
+
+TEST(DesignPlan, AnArrayNeedsItsTuningButNotItsWidening) {
+  constexpr std::string_view kStart = R"(["cottage", 3, [], [], {"pads": [], "walls": [], "steps": []})";
+  const auto array = [&](std::string_view rest) { return plan_from_json(fmt::format("{}{}]", kStart, rest)); };
+  // A missing widening takes its default, but the tuning has none in this form, even though null is its absence.
+  for (const auto& [rest, count] : {std::pair{"", 6}, {", 1.5", 6}, {", 1.5, null", 7}}) {
+    const auto plan = array(rest);
+    ASSERT_FALSE(plan) << rest;
+    EXPECT_TRUE(
+        plan.error().starts_with(fmt::format("invalid length {}, expected struct Plan with 10 elements", count)))
+        << plan.error();
+  }
+  const auto whole = array(R"(, 1.5, null, false, [], ["a note"])");
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(whole->style, DesignStyle::Cottage);
+  EXPECT_EQ(whole->widen, 1.5);
+  EXPECT_FALSE(whole->tuning);
+  EXPECT_EQ(whole->notes, std::vector<std::string>{"a note"});
+  EXPECT_EQ(array(R"(, 1, [1.25], true, [], [])")->tuning, Tuning{.terrace_scale = 1.25});
 }
 
 TEST(DesignPlan, WritesSortedKeysAndReadsBackEqual) {

@@ -243,7 +243,7 @@ struct json::Record<design::Plan> {
   static constexpr std::tuple fields{required("style", &P::style),           required("seed", &P::seed),
                                      required("elements", &P::elements),     required("planting", &P::planting),
                                      required("earthworks", &P::earthworks), defaulted("widen", &P::widen),
-                                     defaulted("tuning", &P::tuning),        required("tuned", &P::tuned),
+                                     nullable("tuning", &P::tuning),         required("tuned", &P::tuned),
                                      required("dropped", &P::dropped),       required("notes", &P::notes)};
 };
 
