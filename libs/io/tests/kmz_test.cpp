@@ -59,11 +59,23 @@ std::string box_dae() {
 
 IoResult<ImportResult> read(const Bytes& archive) { return import_file(archive, "a.kmz"); }
 
-std::map<std::string, Bytes> entries_of(const Bytes& archive) {
+struct StoredEntry {
+  std::string name;
+  Bytes bytes;
+};
+
+/// The entries in the order the archive stores them.
+std::vector<StoredEntry> entries_of(const Bytes& archive) {
   ZipReader reader = ZipReader::open(archive).value();
-  std::map<std::string, Bytes> entries;
-  for (const ZipEntry& entry : reader.entries()) entries[entry.name] = reader.read(entry).value();
+  std::vector<StoredEntry> entries;
+  for (const ZipEntry& entry : reader.entries()) entries.push_back({entry.name, reader.read(entry).value()});
   return entries;
+}
+
+std::vector<std::string> names_of(const std::vector<StoredEntry>& entries) {
+  std::vector<std::string> names;
+  for (const StoredEntry& entry : entries) names.push_back(entry.name);
+  return names;
 }
 
 TEST(KmzWriter, PlacesTheModelAtItsLocation) {
@@ -71,11 +83,9 @@ TEST(KmzWriter, PlacesTheModelAtItsLocation) {
   model.rendering.location = {.latitude = 51.5, .longitude = 4.35, .north_angle = 12.5, .is_set = true};
   const Bytes archive = export_file(model, "x.kmz", {.name = "Tuin & terras"}).value().at(0).bytes;
   const auto entries = entries_of(archive);
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : entries) names.push_back(name);
-  // The archive's order, which is the writer's: the document, the model, then the images.
-  EXPECT_THAT(names, ElementsAre("doc.kml", "models/Tuin___terras.dae", "models/brick.png"));
-  const std::string document(text_of(entries.at("doc.kml")));
+  // The writer's order: the document, the model, then the images.
+  ASSERT_THAT(names_of(entries), ElementsAre("doc.kml", "models/Tuin___terras.dae", "models/brick.png"));
+  const std::string document(text_of(entries[0].bytes));
   EXPECT_THAT(document, HasSubstr("    <name>Tuin &amp; terras</name>\n"));
   EXPECT_THAT(document, HasSubstr("<Location><longitude>4.35</longitude><latitude>51.5</latitude>"));
   EXPECT_THAT(document, HasSubstr("<Orientation><heading>-12.5</heading>"));
@@ -94,7 +104,7 @@ TEST(KmzWriter, StemsKeepTheirDotsAndUnderscores) {
       {"..", "model"}, {"__", "model"}, {"", "model"}, {"_a_", "_a_"}, {"Maison été", "Maison__t_"}};
   for (const auto& [name, stem] : stems) {
     const auto entries = entries_of(export_file(Model{}, "x.kmz", {.name = std::string(name)}).value().at(0).bytes);
-    EXPECT_TRUE(entries.contains(fmt::format("models/{}.dae", stem))) << name;
+    EXPECT_THAT(names_of(entries), ElementsAre("doc.kml", fmt::format("models/{}.dae", stem))) << name;
   }
 }
 
