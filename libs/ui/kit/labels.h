@@ -1,20 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ui/kit/ui.h"
 
 namespace qm::ui::kit {
 
-/// A text and its look, as in `label(ui, Text(name).small().weak())`. It refers to its characters and shows them as
-/// they are.
+/// A text and its look, as in `label(ui, Text(name).small().weak())`. It shows its characters as they are. It refers to
+/// those it is given, except those of a string handed over as a temporary, which it keeps, with its copies, so that a
+/// text made from a formatted string may be kept beyond the expression that made it.
 struct Text {
   Text(std::string_view text) : text(text) {}
   Text(const char* text) : text(text) {}
   Text(const std::string& text) : text(text) {}
+  Text(std::string&& text) : kept_(std::make_shared<const std::string>(std::move(text))) { this->text = *kept_; }
 
   Text bold() const { return in({font.size, Face::SemiBold}); }
   Text italic() const { return in({font.size, Face::Italic}); }
@@ -37,6 +41,9 @@ struct Text {
   Font font = kBodyFont;
   Rgba8 Palette::*role = &Palette::text;
   std::optional<Rgba8> colour;
+
+ private:
+  std::shared_ptr<const std::string> kept_;
 };
 
 /// Wraps at the available width; in a plain row it is cut short instead.

@@ -752,6 +752,17 @@ TEST(IdTable, KeepsEveryValueAsItGrowsAndForgetsOnlyThoseLetGo) {
   for (const std::uint64_t id : ids) EXPECT_EQ(table[id], id % 2 == 1 ? id + 1 : 0) << id;
 }
 
+TEST(Labels, AKeptTextHoldsTheCharactersOfAStringHandedOverAsATemporary) {
+  std::string words(40, 'a');
+  const Text kept = Text(std::move(words)).bold();
+  // The string's own storage is written again, as a temporary's would be once it is gone.
+  words.assign(40, 'b');
+  const Text copy = kept.weak();
+  EXPECT_EQ(copy.text, std::string(40, 'a'));
+  UiHarness h([&](Ui& ui) { label(ui, copy); });
+  EXPECT_TRUE(h.has({WidgetKind::Label, std::string(40, 'a')}));
+}
+
 TEST(Painting, ATextIsLaidOutAgainWhenItOrItsRoomChanges) {
   std::string text = "A few words that wrap";
   double width = 60;
