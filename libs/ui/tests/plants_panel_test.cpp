@@ -3,6 +3,7 @@
 #include "model/core/tags.h"
 #include "model/garden/plant_library.h"
 #include "ui/panels/plants/plant_card.h"
+#include "ui/panels/plants/plant_drawing.h"
 #include "ui/tests/panel_test.h"
 
 namespace qm::ui {
@@ -164,6 +165,62 @@ TEST_F(PlantCard, APlantedYearAndASizeAreEditedOnce) {
   click("Natural");
   EXPECT_FALSE(has("Natural"));
   EXPECT_THAT(overflowing_widgets("plant-card"), IsEmpty());
+}
+
+TEST(PlantElevation, AFlowerShowsOnTheCrownOfEveryHabitInItsMonthsOnly) {
+  constexpr Rgba8 kFlower{230, 20, 190};
+  constexpr double kCell = 40;
+  constexpr std::array kTypes{PlantType::Tree, PlantType::Shrub, PlantType::Perennial};
+  constexpr std::size_t kHabits = std::size(Words<PlantHabit>::table);
+  const auto species = [&](std::size_t habit, PlantType type) {
+    return PlantRecord{.type = type,
+                       .habit = static_cast<PlantHabit>(habit),
+                       .spring = Rgba8{90, 140, 60},
+                       .summer = Rgba8{60, 120, 50},
+                       .flowers = FlowerMonths{5, 7},
+                       .flower_color = kFlower,
+                       .bark = {110, 80, 60}};
+  };
+  // A row for each habit: tree, shrub and perennial in June, then the same in January.
+  const auto cell = [&](std::size_t habit, std::size_t column) {
+    return kit::Rect::from_size(Vec2(static_cast<double>(column), static_cast<double>(habit)) * kCell + Vec2{3, 3},
+                                {34, 34});
+  };
+  UiHarness h(
+      [&](kit::Ui& ui) {
+        for (std::size_t habit = 0; habit < kHabits; ++habit) {
+          for (std::size_t column = 0; column < 2 * kTypes.size(); ++column) {
+            paint_plant_elevation(ui.painter(), cell(habit, column), species(habit, kTypes[column % kTypes.size()]),
+                                  column < kTypes.size() ? 6 : 1);
+          }
+        }
+      },
+      Vec2{2 * kTypes.size(), kHabits} * kCell);
+  h.keep_picture("plant-elevations");
+  const RgbaImage picture = h.picture();
+  const auto flower_pixels = [&](const kit::Rect& square) {
+    int count = 0;
+    for (auto y = static_cast<std::size_t>(square.min.y); y < square.max.y; ++y) {
+      for (auto x = static_cast<std::size_t>(square.min.x); x < square.max.x; ++x) {
+        const std::uint8_t* p = picture.at(x, y);
+        count += p[0] == kFlower.r && p[1] == kFlower.g && p[2] == kFlower.b;
+      }
+    }
+    return count;
+  };
+  for (std::size_t habit = 0; habit < kHabits; ++habit) {
+    for (std::size_t column = 0; column < 2 * kTypes.size(); ++column) {
+      const std::string name =
+          fmt::format("{} {} in {}", word_of(static_cast<PlantHabit>(habit)), word_of(kTypes[column % kTypes.size()]),
+                      column < kTypes.size() ? "June" : "January");
+      if (column < kTypes.size()) {
+        // Three dots at least, each of a few whole pixels.
+        EXPECT_GE(flower_pixels(cell(habit, column)), 3 * 6) << name;
+      } else {
+        EXPECT_EQ(flower_pixels(cell(habit, column)), 0) << name;
+      }
+    }
+  }
 }
 
 TEST(PlantCardReader, TakesMembersOfTheWrongKindForEmpty) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 
 #include "model/garden/plant_growth.h"
 
@@ -35,6 +37,9 @@ std::array<Vec2, kOvalPoints> oval_ring(Vec2 centre, double half_width, double h
   }
   return ring;
 }
+
+/// A place given in parts of the half-sizes `half` from `centre`.
+Vec2 part_of(Vec2 centre, Vec2 half, Vec2 parts) { return centre + Vec2{parts.x * half.x, parts.y * half.y}; }
 
 std::optional<CrownOval> oval_of(PlantHabit habit, bool tree, bool cut_back) {
   const auto shaped = [&](CrownOval as_tree, CrownOval other) { return tree ? as_tree : other; };
@@ -96,46 +101,68 @@ class Elevation {
 
   void paint_oval(const CrownOval& oval) const {
     const Vec2 centre = above_ground(oval.centre);
-    const double half_width = oval.half_width * size_.x;
-    const double half_height = oval.half_height * size_.y;
-    painter_.polygon(oval_ring(centre, half_width, half_height), style_.fill, style_.outline);
-    if (!flowering_) return;
-    const Rgba8 flower = species_.flower_color.value_or(leaf_);
-    for (const Vec2 at : {Vec2{-0.4, -0.3}, {0.35, -0.4}, {-0.2, 0.35}, {0.4, 0.25}}) {
-      painter_.circle(centre + Vec2{at.x * half_width, at.y * half_height}, kFlowerDot, flower);
-    }
+    const Vec2 half{oval.half_width * size_.x, oval.half_height * size_.y};
+    painter_.polygon(oval_ring(centre, half.x, half.y), style_.fill, style_.outline);
+    paint_flowers_within(centre, half);
   }
 
   void paint_cone() const {
+    const Vec2 apex{middle_, square_.min.y + 3};
     const double base = ground_ - 0.12 * size_.y;
     const double half = 0.3 * size_.x;
-    painter_.polygon({{middle_, square_.min.y + 3}, {middle_ + half, base}, {middle_ - half, base}}, style_.fill,
-                     style_.outline);
+    painter_.polygon({apex, {middle_ + half, base}, {middle_ - half, base}}, style_.fill, style_.outline);
+    // Each place is a part of the way up from the base and a part of the cone's half-width at that height.
+    const auto on_cone = [&](double across, double up) {
+      return Vec2{middle_ + across * half * (1 - up), base + up * (apex.y - base)};
+    };
+    paint_flowers({on_cone(-0.45, 0.15), on_cone(0.45, 0.28), on_cone(-0.3, 0.48), on_cone(0.25, 0.66)});
   }
 
   void paint_box() const {
     const kit::Rect box{{square_.min.x + 4, ground_ - 0.6 * size_.y}, {square_.max.x - 4, ground_}};
     painter_.rect(box, 2, style_.fill, style_.outline);
+    paint_flowers_within(box.centre(), box.size() / 2);
   }
 
   void paint_stems() const {
     const Vec2 root{middle_, ground_};
     const kit::Stroke stem{1.2, species_.bark};
-    for (const Vec2 end : {Vec2{-0.25, 0.55}, {0.25, 0.55}, {0, 0.7}}) {
+    const Vec2 half{0.14 * size_.x, 0.12 * size_.y};
+    std::array<Vec2, 3> tops;
+    for (std::size_t i = 0; const Vec2 end : {Vec2{-0.25, 0.55}, {0.25, 0.55}, {0, 0.7}}) {
       const Vec2 top{middle_ + end.x * size_.x, ground_ - end.y * size_.y};
       painter_.line(root, top, stem);
-      painter_.polygon(oval_ring(top, 0.14 * size_.x, 0.12 * size_.y), style_.fill, style_.outline);
+      painter_.polygon(oval_ring(top, half.x, half.y), style_.fill, style_.outline);
+      tops[i++] = top;
     }
+    // One on each small crown, off its centre so that the crown still shows around it.
+    paint_flowers({part_of(tops[0], half, {-0.3, -0.3}), part_of(tops[1], half, {0.3, -0.3}),
+                   part_of(tops[2], half, {0, -0.35})});
   }
 
   void paint_blades() const {
     const Vec2 root{middle_, ground_};
     const double reach = ground_ - (square_.min.y + 4);
-    for (int i = -4; i <= 4; ++i) {
-      const double lean = i * 0.2;
-      const Vec2 tip = root + Vec2{std::sin(lean), -std::cos(lean)} * reach * (1 - 0.08 * std::abs(i));
-      painter_.line(root, tip, {1.6, leaf_});
-    }
+    const auto tip = [&](int blade, double along) {
+      const double lean = blade * 0.2;
+      return root + Vec2{std::sin(lean), -std::cos(lean)} * reach * (1 - 0.08 * std::abs(blade)) * along;
+    };
+    for (int i = -4; i <= 4; ++i) painter_.line(root, tip(i, 1), {1.6, leaf_});
+    // Near the tips of every other blade, as flowers stand above a clump.
+    paint_flowers({tip(-3, 0.9), tip(-1, 0.9), tip(1, 0.9), tip(3, 0.9)});
+  }
+
+  /// Four flowers spread over a crown of half-size `half` about `centre`, each within 0.4 of it from the centre.
+  void paint_flowers_within(Vec2 centre, Vec2 half) const {
+    paint_flowers({part_of(centre, half, {-0.4, -0.3}), part_of(centre, half, {0.35, -0.4}),
+                   part_of(centre, half, {-0.2, 0.35}), part_of(centre, half, {0.4, 0.25})});
+  }
+
+  /// Dots of the flower colour (the leaf colour for a plant without one) at `places`, while the plant is in flower.
+  void paint_flowers(std::initializer_list<Vec2> places) const {
+    if (!flowering_) return;
+    const Rgba8 flower = species_.flower_color.value_or(leaf_);
+    for (const Vec2 at : places) painter_.circle(at, kFlowerDot, flower);
   }
 
   const kit::Painter& painter_;
