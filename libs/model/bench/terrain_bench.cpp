@@ -13,9 +13,11 @@
 #include "model/terrain/add_detail.h"
 #include "model/terrain/drape.h"
 #include "model/terrain/flip_edge.h"
+#include "model/terrain/sculpt.h"
 #include "model/terrain/smoove.h"
 #include "model/terrain/stamp.h"
 #include "model/terrain/terrain_generators.h"
+#include "model/tests/fixtures/terrains.h"
 #include "model/topology/proximity.h"
 
 namespace qm {
@@ -163,6 +165,74 @@ void ContourPointsByQdelaunay(benchmark::State& state) {
 
 BENCHMARK(ContourTerrain)->Unit(benchmark::kMillisecond);
 BENCHMARK(ContourPointsByQdelaunay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+constexpr double kMetre = 39.37007874015748;
+
+/// A brush of 1 m dragged to and fro over a plot of ground in squares of a metre: 10,000 points 0.29 m apart in rows
+/// 0.29 m apart, each step two samples and the first and last three, 20,001 in all, so that the ground under it is
+/// refined as far as it goes.
+SculptStroke heavy_stroke() {
+  SculptStroke stroke{.radius = kMetre, .strength = 0.2 * kMetre, .mode = SculptMode::Raise};
+  constexpr int kPerRow = 100;
+  for (int i = 0; i < 10'000; ++i) {
+    const int row = i / kPerRow;
+    const int along = row % 2 == 0 ? i % kPerRow : kPerRow - 1 - i % kPerRow;
+    stroke.path.push_back(Vec2{0.5 + 0.29 * along, 0.5 + 0.29 * row} * kMetre);
+  }
+  const auto lengthen = [](Vec2& end, Vec2 next) { end = end + (end - next); };
+  lengthen(stroke.path.front(), stroke.path[1]);
+  lengthen(stroke.path.back(), stroke.path[stroke.path.size() - 2]);
+  return stroke;
+}
+
+/// A plot of 30 by 30 m in squares of a metre, within 430 by 430 m of coarse ground.
+const Entities& plot_of_30_m() {
+  static const Entities ground =
+      plot_in_coarse_ground(30, kMetre, {Vec2{-200, -200} * kMetre, Vec2{230, 230} * kMetre});
+  return ground;
+}
+
+void HeavySculptStroke(benchmark::State& state) {
+  const SculptStroke stroke = heavy_stroke();
+  QM_CHECK(stroke_samples(stroke).size() == 20'001);
+  for (auto _ : state) {
+    Entities entities = plot_of_30_m();
+    const ModelResult<SculptResult> result = sculpt_terrain(entities, stroke);
+    state.counters["done"] = result.has_value();
+    if (!result) continue;
+    state.counters["triangles"] = static_cast<double>(result->after.triangles.size());
+    state.counters["fill_m3"] = result->volumes.fill / (kMetre * kMetre * kMetre);
+  }
+}
+
+/// The cut and fill of that stroke, over the whole of what it rebuilt laid over itself, which gives up at the most
+/// pairs an overlay may try, and over the triangles whose corners moved.
+void HeavyStrokeCutFill(benchmark::State& state, bool overlay) {
+  static const SculptResult stroke = [] {
+    Entities entities = plot_of_30_m();
+    return sculpt_terrain(entities, heavy_stroke()).value();
+  }();
+  for (auto _ : state) {
+    if (overlay) {
+      const ModelResult<CutFill> volumes = cut_fill_volumes(stroke.before, stroke.after);
+      state.counters["found"] = volumes.has_value();
+      if (volumes) state.counters["fill_m3"] = volumes->fill / (kMetre * kMetre * kMetre);
+    } else {
+      const CutFill volumes = height_change_volumes(stroke.before, stroke.after);
+      state.counters["fill_m3"] = volumes.fill / (kMetre * kMetre * kMetre);
+    }
+  }
+}
+
+BENCHMARK(HeavySculptStroke)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(HeavyStrokeCutFill, overlay, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HeavyStrokeCutFill, changed, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

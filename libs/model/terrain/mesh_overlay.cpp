@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 
+#include "base/check.h"
 #include "geom/aabb.h"
 #include "geom/plan_clip.h"
 #include "geom/polygon.h"
@@ -33,6 +35,24 @@ PlanTriangle plan_triangle(const TerrainMesh& mesh, const TriangleIndices& t) {
 }
 
 double plane_height(const HeightPlane& plane, Vec2 p) { return plane.c + plane.gx * p.x + plane.gy * p.y; }
+
+/// Adds the cut and fill over a convex plan polygon between the plane that it had and the one that it has, in a fan
+/// from its first point.
+void add_piece_volumes(std::span<const Vec2> polygon, const HeightPlane& old_plane, const HeightPlane& new_plane,
+                       CutFill& volumes) {
+  const auto rise = [&](Vec2 p) { return plane_height(new_plane, p) - plane_height(old_plane, p); };
+  const Vec2 p0 = polygon[0];
+  const double d0 = rise(p0);
+  for (std::size_t k = 1; k + 1 < polygon.size(); ++k) {
+    const Vec2 p1 = polygon[k];
+    const Vec2 p2 = polygon[k + 1];
+    const double area = std::abs(cross(p1 - p0, p2 - p0)) / 2;
+    const double d1 = rise(p1);
+    const double d2 = rise(p2);
+    volumes.fill += positive_volume(d0, d1, d2, area);
+    volumes.cut += positive_volume(-d0, -d1, -d2, area);
+  }
+}
 
 }  // namespace
 
@@ -88,19 +108,25 @@ ModelResult<CutFill> cut_fill_volumes(const TerrainMesh& before, const TerrainMe
   for (const OverlayPiece& piece : pieces) {
     const std::optional<HeightPlane>& old_plane = old_planes[piece.first];
     const std::optional<HeightPlane>& new_plane = new_planes[piece.second];
-    if (piece.polygon.size() < 3 || !old_plane || !new_plane) continue;
-    const auto rise = [&](Vec2 p) { return plane_height(*new_plane, p) - plane_height(*old_plane, p); };
-    const Vec2 p0 = piece.polygon[0];
-    const double d0 = rise(p0);
-    for (std::size_t k = 1; k + 1 < piece.polygon.size(); ++k) {
-      const Vec2 p1 = piece.polygon[k];
-      const Vec2 p2 = piece.polygon[k + 1];
-      const double area = std::abs(cross(p1 - p0, p2 - p0)) / 2;
-      const double d1 = rise(p1);
-      const double d2 = rise(p2);
-      volumes.fill += positive_volume(d0, d1, d2, area);
-      volumes.cut += positive_volume(-d0, -d1, -d2, area);
-    }
+    if (piece.polygon.size() >= 3 && old_plane && new_plane)
+      add_piece_volumes(piece.polygon, *old_plane, *new_plane, volumes);
+  }
+  return volumes;
+}
+
+CutFill height_change_volumes(const TerrainMesh& before, const TerrainMesh& after) {
+  QM_CHECK(before.triangles == after.triangles && before.points.size() == after.points.size());
+  CutFill volumes;
+  for (const TriangleIndices& t : before.triangles) {
+    if (!triangle_is_valid(before, t)) continue;
+    QM_CHECK(std::ranges::all_of(t, [&](std::uint32_t k) { return before.points[k].xy() == after.points[k].xy(); }));
+    // The same three corners give the same plane, and no volume.
+    if (std::ranges::all_of(t, [&](std::uint32_t k) { return before.points[k].z == after.points[k].z; })) continue;
+    // A triangle overlaps itself whole, and its neighbours only along their common sides, as the overlay finds it.
+    const PlanTriangle plan = plan_triangle(before, t);
+    const std::optional<HeightPlane> old_plane = triangle_height_plane(before, t);
+    const std::optional<HeightPlane> new_plane = triangle_height_plane(after, t);
+    if (plan.area > 0 && old_plane && new_plane) add_piece_volumes(plan.corners, *old_plane, *new_plane, volumes);
   }
   return volumes;
 }

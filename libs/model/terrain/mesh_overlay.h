@@ -44,4 +44,10 @@ double positive_volume(double h0, double h1, double h2, double area);
 /// The cut and fill that turn the surface `before` into `after`, exact for the two meshes' planes.
 ModelResult<CutFill> cut_fill_volumes(const TerrainMesh& before, const TerrainMesh& after);
 
+/// The same for two meshes of the same triangles over the same plan points, whose heights alone differ, as a brush
+/// leaves them: found over the triangles that a moved point is a corner of, in time that grows with the triangles and
+/// never fails. Where no two triangles overlap in plan, as on a terrain, it is the overlay's cut and fill but for the
+/// slivers that rounding may leave along the triangles' common sides.
+CutFill height_change_volumes(const TerrainMesh& before, const TerrainMesh& after);
+
 }  // namespace qm

@@ -220,7 +220,9 @@ ModelResult<SculptResult> sculpt_terrain(Entities& entities, const SculptStroke&
   if (std::ranges::none_of(movable, in_reach)) return fail(ModelError::not_allowed(kGroundTooCoarse));
   result.moved = stroke.mode == SculptMode::Smooth ? smooth_points(mesh, movable, stroke)
                                                    : shift_points(mesh, movable, stroke, target);
-  result.volumes = QM_TRY(cut_fill_volumes(result.before, mesh));
+  // The brush moves heights alone: only the triangles around a moved point hold a volume, and each of them lies over
+  // itself, where an overlay of the whole mesh would try every pair that a grid cell of a dense stretch holds.
+  result.volumes = height_change_volumes(result.before, mesh);
   QM_TRY(replace_terrain_faces(entities, rebuilt, mesh));
   result.after = std::move(mesh);
   return result;

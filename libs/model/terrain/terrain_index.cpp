@@ -45,22 +45,24 @@ std::pair<double, double> span_between(const std::array<Vec2, 3>& corners, doubl
 
 }  // namespace
 
+std::optional<HeightPlane> triangle_height_plane(const TerrainMesh& mesh, const TriangleIndices& t) {
+  if (!triangle_is_valid(mesh, t)) return std::nullopt;
+  const Vec3& p0 = mesh.points[t[0]];
+  const Vec3& p1 = mesh.points[t[1]];
+  const Vec3& p2 = mesh.points[t[2]];
+  const double det = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+  if (!std::isfinite(det) || std::abs(det) <= 1e-18) return std::nullopt;
+  const double gx = ((p1.z - p0.z) * (p2.y - p0.y) - (p2.z - p0.z) * (p1.y - p0.y)) / det;
+  const double gy = ((p1.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (p1.z - p0.z)) / det;
+  const double c = p0.z - gx * p0.x - gy * p0.y;
+  if (!std::isfinite(c) || !std::isfinite(gx) || !std::isfinite(gy)) return std::nullopt;
+  return HeightPlane{c, gx, gy};
+}
+
 std::vector<std::optional<HeightPlane>> triangle_height_planes(const TerrainMesh& mesh) {
   std::vector<std::optional<HeightPlane>> planes;
   planes.reserve(mesh.triangles.size());
-  for (const TriangleIndices& t : mesh.triangles) {
-    std::optional<HeightPlane>& plane = planes.emplace_back();
-    if (!triangle_is_valid(mesh, t)) continue;
-    const Vec3& p0 = mesh.points[t[0]];
-    const Vec3& p1 = mesh.points[t[1]];
-    const Vec3& p2 = mesh.points[t[2]];
-    const double det = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
-    if (!std::isfinite(det) || std::abs(det) <= 1e-18) continue;
-    const double gx = ((p1.z - p0.z) * (p2.y - p0.y) - (p2.z - p0.z) * (p1.y - p0.y)) / det;
-    const double gy = ((p1.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (p1.z - p0.z)) / det;
-    const double c = p0.z - gx * p0.x - gy * p0.y;
-    if (std::isfinite(c) && std::isfinite(gx) && std::isfinite(gy)) plane = HeightPlane{c, gx, gy};
-  }
+  for (const TriangleIndices& t : mesh.triangles) planes.push_back(triangle_height_plane(mesh, t));
   return planes;
 }
 

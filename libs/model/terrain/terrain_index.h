@@ -28,7 +28,10 @@ struct HeightPlane {
   double gy = 0;
 };
 
-/// One plane for each triangle; none for a triangle without plan area or with a corner out of range.
+/// The plane of a triangle; none for one without plan area or with a corner out of range.
+std::optional<HeightPlane> triangle_height_plane(const TerrainMesh& mesh, const TriangleIndices& triangle);
+
+/// One plane for each triangle, as `triangle_height_plane` gives it.
 std::vector<std::optional<HeightPlane>> triangle_height_planes(const TerrainMesh& mesh);
 
 /// The unit normal of each triangle, by its corner order; none for one without area.

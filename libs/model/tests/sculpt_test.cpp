@@ -1,5 +1,6 @@
 #include "model/terrain/sculpt.h"
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -128,6 +129,25 @@ TEST(CutFill, ExactForTheMeshesAndAgreesWithSampling) {
   EXPECT_NEAR(same.fill, 0, 1e-9);
 }
 
+TEST(CutFill, OfHeightsAloneIsTheOverlays) {
+  // The same metre grid over four metres twice, each corner up to 5 inches up or down, and once with half of it as it
+  // was.
+  constexpr double kSide = 4 * kInchesPerMeter;
+  const TerrainMesh before = bumpy_grid(kSide, kInchesPerMeter, 1);
+  const TerrainMesh after = bumpy_grid(kSide, kInchesPerMeter, 2);
+  TerrainMesh half = before;
+  for (std::size_t k = 0; k < half.points.size(); k += 2) half.points[k].z = after.points[k].z;
+  for (const TerrainMesh* changed : std::array{&after, static_cast<const TerrainMesh*>(&half)}) {
+    const CutFill overlay = cut_fill_volumes(before, *changed).value();
+    const CutFill v = height_change_volumes(before, *changed);
+    ASSERT_GT(overlay.cut, 1);
+    ASSERT_GT(overlay.fill, 1);
+    EXPECT_NEAR(v.cut, overlay.cut, 1e-12 * overlay.cut);
+    EXPECT_NEAR(v.fill, overlay.fill, 1e-12 * overlay.fill);
+  }
+  EXPECT_EQ(height_change_volumes(before, before), CutFill{});
+}
+
 TEST(Sculpt, RaiseDabFallsOffToItsRadiusAndKeepsTheBorder) {
   Entities entities = grid_terrain(40, 40, 5);
   const SculptResult result = sculpt_terrain(entities, dab(SculptMode::Raise, {100, 100}, 40, 8)).value();
@@ -215,6 +235,50 @@ TEST(Sculpt, CoarseTrianglesAreRefinedUnderTheBrushOnly) {
               "not allowed: the ground under the brush is too coarse to shape; add detail to it first");
   }
   EXPECT_TRUE(two == before);
+}
+
+TEST(Sculpt, CutAndFillAreThoseOfTheWholeTerrain) {
+  // Relief on a bumpy metre grid refined under a brush of 40 cm: the stroke both cuts and fills, and the terrain
+  // before and after, whole and triangulated apart, holds the same volumes between them.
+  constexpr double kSide = 8 * kInchesPerMeter;
+  Entities entities = terrain_entities(bumpy_grid(kSide, kInchesPerMeter, 3));
+  const TerrainMesh before = whole_terrain(entities);
+  const SculptStroke stroke{.path = {{50, 60}, {200, 90}, {120, 250}, {260, 240}},
+                            .radius = 0.4 * kInchesPerMeter,
+                            .strength = 8,
+                            .seed = 5,
+                            .scale = 20,
+                            .mode = SculptMode::Relief};
+  const SculptResult result = sculpt_terrain(entities, stroke).value();
+  const TerrainMesh after = whole_terrain(entities);
+  ASSERT_GT(after.triangles.size(), 2 * before.triangles.size());
+  const CutFill whole = cut_fill_volumes(before, after).value();
+  ASSERT_GT(whole.cut, 1000);
+  ASSERT_GT(whole.fill, 1000);
+  EXPECT_NEAR(result.volumes.cut, whole.cut, 1e-9 * whole.cut);
+  EXPECT_NEAR(result.volumes.fill, whole.fill, 1e-9 * whole.fill);
+}
+
+TEST(Sculpt, CutAndFillOfAFinelyRefinedPlotInCoarseGround) {
+  // A plot of 5 m in metre squares in 3 km of ground, shaped all over by a brush of 20 cm: its triangles are refined
+  // to about 9 cm where the ground's fans reach 1 and 2 km away, so that a grid over all of them files the whole plot
+  // in one cell, and each of its triangles meets every other there.
+  constexpr double kMetre = kInchesPerMeter;
+  Entities entities = plot_in_coarse_ground(5, kMetre, {Vec2{-1000, -1000} * kMetre, Vec2{2005, 2005} * kMetre});
+  SculptStroke stroke{.radius = 0.2 * kMetre, .strength = 0.1 * kMetre, .mode = SculptMode::Raise};
+  for (int row = 0; row < 17; ++row) {
+    const double y = (0.1 + 0.3 * row) * kMetre;
+    stroke.path.push_back({row % 2 == 0 ? 0.1 * kMetre : 4.9 * kMetre, y});
+    stroke.path.push_back({row % 2 == 0 ? 4.9 * kMetre : 0.1 * kMetre, y});
+  }
+  const ModelResult<SculptResult> stroked = sculpt_terrain(entities, stroke);
+  ASSERT_TRUE(stroked.has_value()) << stroked.error().message();
+  const SculptResult& result = *stroked;
+  EXPECT_GT(result.after.triangles.size(), 10'000);
+  const double raised = mesh_volume_under(result.after) - mesh_volume_under(result.before);
+  EXPECT_GT(raised, 0.5 * std::pow(kMetre, 3));
+  EXPECT_NEAR(result.volumes.cut, 0, 1e-9 * raised);
+  EXPECT_NEAR(result.volumes.fill, raised, 1e-9 * raised);
 }
 
 TEST(Sculpt, ZeroStrengthMovesNothing) {
