@@ -1,6 +1,7 @@
 #include "geo/geocode.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::size_t kMaxLabel = 200;
 constexpr std::size_t kMaxItems = 10;
+
+/// Whether a WGS84 position lies on the globe: an item placed beyond it is dropped as one that lacks its numbers is.
+bool on_the_globe(double latitude, double longitude) { return std::abs(latitude) <= 90 && std::abs(longitude) <= 180; }
 
 std::string label_of(const Json* value) { return std::string(first_chars(text(value).value_or(""), kMaxLabel)); }
 
@@ -116,7 +120,7 @@ std::vector<AddressHit> read_flemish_hits(const Json& answer) {
                lon = finite_number(json::member(*location, "Lon_WGS84"));
     const auto x = finite_number(json::member(*location, "X_Lambert72")),
                y = finite_number(json::member(*location, "Y_Lambert72"));
-    if (!lat || !lon || !x || !y) continue;
+    if (!lat || !lon || !x || !y || !on_the_globe(*lat, *lon)) continue;
     hits.push_back({label_of(json::member((*items)[i], "FormattedAddress")), *lat, *lon, *x, *y, Region::BeFlanders});
   }
   return hits;
@@ -130,7 +134,7 @@ std::vector<AddressHit> read_dutch_hits(const Json& answer) {
     const Json& item = (*items)[i];
     const auto ll = text(json::member(item, "centroide_ll")), rd = text(json::member(item, "centroide_rd"));
     const auto wgs84 = ll ? wkt_point(*ll) : std::nullopt, grid = rd ? wkt_point(*rd) : std::nullopt;
-    if (!wgs84 || !grid) continue;
+    if (!wgs84 || !grid || !on_the_globe(wgs84->y, wgs84->x)) continue;
     hits.push_back({label_of(json::member(item, "weergavenaam")), wgs84->y, wgs84->x, grid->x, grid->y, Region::Nl});
   }
   return hits;
@@ -153,7 +157,7 @@ std::vector<AddressHit> read_french_hits(const Json& answer) {
     }
     const auto lon = finite_number(&(*coordinates)[0]), lat = finite_number(&(*coordinates)[1]);
     const auto x = finite_number(json::member(*properties, "x")), y = finite_number(json::member(*properties, "y"));
-    if (!lon || !lat || !x || !y) continue;
+    if (!lon || !lat || !x || !y || !on_the_globe(*lat, *lon)) continue;
     hits.push_back({label_of(json::member(*properties, "label")), *lat, *lon, *x, *y, Region::Fr});
   }
   return hits;
@@ -178,7 +182,7 @@ std::vector<AddressHit> read_brussels_hits(const Json& grid_answer, const Json& 
     if (partner == wgs84_items->end()) continue;
     const auto lon = finite_number(at_pointer(*partner, "/point/x")),
                lat = finite_number(at_pointer(*partner, "/point/y"));
-    if (!lon || !lat) continue;
+    if (!lon || !lat || !on_the_globe(*lat, *lon)) continue;
     hits.push_back(
         {std::string(first_chars(brussels_label(address), kMaxLabel)), *lat, *lon, *x, *y, Region::BeFlanders});
   }

@@ -1,3 +1,6 @@
+#include <functional>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +62,45 @@ TEST(AddressAnswers, EachServiceReadsItsFields) {
       read_brussels_hits(grid, wgs84),
       (std::vector<AddressHit>{{"Rue Neuve 12, 1000 Bruxelles", 50.85, 4.35, 149000, 171000, Region::BeFlanders}}));
   EXPECT_TRUE(read_flemish_hits(json::array()).empty());
+}
+
+TEST(AddressAnswers, EachServiceDropsAPlaceBeyondTheGlobe) {
+  const auto flemish = [](double lat, double lon) {
+    return read_flemish_hits(
+        {{"LocationResult",
+          {{{"Location", {{"Lat_WGS84", lat}, {"Lon_WGS84", lon}, {"X_Lambert72", 1}, {"Y_Lambert72", 2}}}}}}});
+  };
+  const auto dutch = [](double lat, double lon) {
+    return read_dutch_hits(
+        {{"response",
+          {{"docs", {{{"centroide_ll", fmt::format("POINT({} {})", lon, lat)}, {"centroide_rd", "POINT(1 2)"}}}}}}});
+  };
+  const auto french = [](double lat, double lon) {
+    return read_french_hits(
+        {{"features",
+          {{{"properties", {{"score", 0.9}, {"x", 1}, {"y", 2}}}, {"geometry", {{"coordinates", {lon, lat}}}}}}}});
+  };
+  const auto brussels = [](double lat, double lon) {
+    return read_brussels_hits(
+        {{"result", {{{"score", 100}, {"adNc", "a"}, {"point", {{"x", 1}, {"y", 2}}}, {"address", json::object()}}}}},
+        {{"result", {{{"adNc", "a"}, {"point", {{"x", lon}, {"y", lat}}}}}}});
+  };
+  const struct {
+    double latitude, longitude;
+    bool kept;
+  } places[]{{90, 180, true}, {-90, -180, true}, {1e308, 3.7, false}, {90.001, 0, false},
+             {-91, 0, false}, {0, 180.5, false}, {0, -1e300, false}};
+  for (const auto& [latitude, longitude, kept] : places) {
+    for (const auto& read :
+         {std::function(flemish), std::function(dutch), std::function(french), std::function(brussels)}) {
+      const std::vector<AddressHit> hits = read(latitude, longitude);
+      EXPECT_EQ(hits.size(), kept ? 1u : 0u) << latitude << ", " << longitude;
+      if (kept && hits.size() == 1) {
+        EXPECT_EQ(hits[0].latitude, latitude);
+        EXPECT_EQ(hits[0].longitude, longitude);
+      }
+    }
+  }
 }
 
 TEST(ParcelAnswers, IdentifiersAndRings) {
