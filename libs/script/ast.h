@@ -115,7 +115,6 @@ struct Node {
   mutable const FnDef* cached_script = nullptr;
   mutable const Native* cached_native = nullptr;
   mutable std::uint64_t cached_types = ~0ull;
-  mutable std::size_t cached_slot = 0;  // a variable's distance from the top of the scope when last found
 
   Node(NodeKind k, Position p) : kind(k), position(p) {}
   Node* child(std::size_t i) const { return children[i].get(); }

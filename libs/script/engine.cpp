@@ -35,10 +35,7 @@ void Scope::push(std::string_view name, Value value, bool constant) {
 }
 
 std::optional<Value> Scope::get(std::string_view name) const {
-  const Name id = intern(name);
-  for (std::size_t i = slots_.size(); i > 0; --i) {
-    if (slots_[i - 1].name == id) return slots_[i - 1].value.flat();
-  }
+  if (const Slot* slot = slots_.newest(intern(name), 0)) return slot->value.flat();
   return std::nullopt;
 }
 

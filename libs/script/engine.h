@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ class Scope {
     bool constant = false;
     bool global = false;  // a constant of the top level, which functions read through `global::`
     Value value;
+    Slot* shadowed = nullptr;  // the newest older slot of the same name, which this one hides while it lives
+    std::size_t index = 0;     // where the slot stands, oldest first
     Slot() = default;
     Slot(Name n, bool c, Value v, bool g = false) : name(n), constant(c), global(g), value(std::move(v)) {}
   };
@@ -71,7 +74,8 @@ class Scope {
   void clear() { slots_.truncate(0); }
 
  private:
-  // The slots, oldest first, in blocks that never move: a slot stays where it is while others are added.
+  // The slots, oldest first, in blocks that never move: a slot stays where it is while others are added. Each name
+  // leads to its newest slot, and each slot to the one it hides, so that a variable is found in one step.
   class Slots {
    public:
     std::size_t size() const { return size_; }
@@ -80,20 +84,28 @@ class Scope {
     void push_back(Slot slot) { push(slot.name, std::move(slot.value), slot.constant, slot.global); }
     // A free slot holds unit, so a new one only takes the value in.
     [[gnu::always_inline]] void push(Name name, Value&& value, bool constant, bool global = false) {
-      if (size_ == capacity_) {
-        blocks_.push_back(std::make_unique<Slot[]>(kBlock));
-        capacity_ += kBlock;
-      }
+      if (size_ == capacity_) add_block();
+      if (name >= newest_.size()) [[unlikely]]
+        newest_.resize(std::max<std::size_t>(name + 1, newest_.size() * 2), nullptr);
       Slot& slot = (*this)[size_++];
       slot.name = name;
       slot.constant = constant;
       slot.global = global;
       slot.value.swap(value);
+      slot.shadowed = newest_[name];
+      newest_[name] = &slot;
+    }
+    // The newest slot of `name` that stands at `base` or above; none when there is none.
+    [[gnu::always_inline]] Slot* newest(Name name, std::size_t base) const {
+      if (name >= newest_.size()) return nullptr;
+      Slot* slot = newest_[name];
+      return slot != nullptr && slot->index >= base ? slot : nullptr;
     }
     // Drops the newest slots, and their values with them, down to `mark`.
     void truncate(std::size_t mark) {
       while (size_ > mark) {
         Slot& slot = (*this)[--size_];
+        newest_[slot.name] = slot.shadowed;
         Value gone;
         gone.swap(slot.value);
       }
@@ -101,7 +113,13 @@ class Scope {
 
    private:
     static constexpr std::size_t kBlock = 64;
+    void add_block() {
+      blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+      for (std::size_t i = 0; i < kBlock; ++i) blocks_.back()[i].index = capacity_ + i;
+      capacity_ += kBlock;
+    }
     std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::vector<Slot*> newest_;  // by name
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
   };

@@ -105,18 +105,6 @@ Result<void, Interrupt> Interpreter::too_many_variables(Position at) {
   return raise(ErrorKind::TooManyVariables, "Too many variables defined", at);
 }
 
-Scope::Slot* Interpreter::search_variable(const Node& node) {
-  auto& slots = scope_.slots_;
-  const std::size_t size = slots.size();
-  for (std::size_t i = size; i > base_; --i) {
-    if (slots[i - 1].name == node.name) {
-      node.cached_slot = size - i + 1;
-      return &slots[i - 1];
-    }
-  }
-  return nullptr;
-}
-
 Flow Interpreter::variable_not_found(const Node& node) const {
   if (module_ != nullptr && module_->defines(node.name)) return Value::function(FnData{.name = name_text(node.name)});
   return raise(ErrorKind::VariableNotFound, "Variable not found: " + name_text(node.name), node.position);

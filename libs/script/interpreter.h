@@ -179,17 +179,8 @@ class Interpreter {
     return {};
   }
   [[gnu::noinline, gnu::cold]] static Result<void, Interrupt> too_many_variables(Position at);
-  [[gnu::always_inline]] Scope::Slot* find_variable(const Node& node) {
-    auto& slots = scope_.slots_;
-    const std::size_t size = slots.size();
-    // The slot found last time, counted from the top, is usually where it is again.
-    if (node.cached_slot != 0 && node.cached_slot <= size - base_) {
-      Scope::Slot& slot = slots[size - node.cached_slot];
-      if (slot.name == node.name) return &slot;
-    }
-    return search_variable(node);
-  }
-  Scope::Slot* search_variable(const Node& node);
+  // The newest variable of the node's name that the running function sees.
+  [[gnu::always_inline]] Scope::Slot* find_variable(const Node& node) { return scope_.slots_.newest(node.name, base_); }
   [[gnu::always_inline]] Flow read_variable(const Node& node) {
     if (Scope::Slot* slot = find_variable(node)) return slot->value.flat();
     return variable_not_found(node);

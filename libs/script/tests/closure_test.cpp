@@ -36,6 +36,10 @@ TEST(Closures, CallWithBangRunsANamedFunctionInTheCallersScope) {
       {"fn foo(y) { x += y; x } let x = 42; let f = Fn(\"foo\"); call!(f, 42)", "84"},
       {"fn foo(y) { x += y; x } let x = 42; let f = Fn(\"foo\"); call!(f, 42); x", "84"},
       {"fn foo(y) { let z = y; z } let f = Fn(\"foo\"); call!(f, 1); is_def_var(\"z\")", "false"},
+      // The function sees the caller's newest variable of a name, wherever it stands.
+      {"fn show() { x } let x = 1; let r = []; { let a = 0; let b = 0; r.push(show!()); } "
+       "{ let x = 2; let z = 0; r.push(show!()); } r",
+       "[1, 2]"},
       {"fn foo(y) { x + y } let x = 1; let f = Fn(\"foo\"); f.call(1)",
        "error: Variable not found: x (line 1, position 13)"},
   });
