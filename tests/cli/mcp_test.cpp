@@ -128,8 +128,10 @@ TEST_F(Mcp, NothingIsReadOrWrittenOutsideTheRoot) {
   for (const int inspection : {1, 3})
     EXPECT_THAT(json::compact(answer_in(companions[inspection])), Not(HasSubstr("#ff0000")));
   EXPECT_EQ(answer_in(companions[4])["path"], fs::canonical(folder / "root/in.qmo").string());
-  EXPECT_THAT(json::compact(call_tools("", {{"open", {{"path", "root/a.obj"}}}, {"inspect_model"}})[1]),
-              HasSubstr("#ff0000"));
+  // Without a root the link leads out of the model's folder all the same, and the warning says what was left out.
+  const auto unconfined = call_tools("", {{"open", {{"path", "root/a.obj"}}}, {"inspect_model"}});
+  EXPECT_THAT(json::compact(unconfined[1]), Not(HasSubstr("#ff0000")));
+  EXPECT_THAT(json::compact(unconfined[0]), HasSubstr("left out: it links to a file outside the model's folder"));
 
   attempts.insert(attempts.begin(), {"open", {{"path", "in.qmo"}}});
   const auto results = call_tools("--root root", attempts);
