@@ -358,7 +358,7 @@ Flow Interpreter::eval_for(const Node& node) {
   std::int64_t index = 0;
   Value break_value;
   // One pass of the body with `item`; false when the loop ends.
-  auto pass = [&](Value item) -> Result<bool, Interrupt> {
+  auto pass = [&](Value item) __attribute__((always_inline))->Result<bool, Interrupt> {
     TRY_FLOW(count(body.position));
     // The loop has one variable: a closure that captured it sees each new item, and the last one after the loop.
     item_slot->value.cell() = std::move(item);

@@ -350,6 +350,12 @@ std::optional<Flow> Interpreter::assign_element(const Node& node) {
     }
     value = std::move(combined);
   }
+  // A number written over a number changes no total, and so keeps every limit that the containers kept.
+  Value& element = *chain[depth];
+  if (!element.is_heap() && !value.is_heap()) {
+    element = std::move(value);
+    return Value();
+  }
   replace_element(std::span(chain, depth + 1), std::move(value));
   if (auto checked = check_size(*chain[0], node.position); !checked) return raise(std::move(checked).error());
   return Value();
