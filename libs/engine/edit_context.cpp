@@ -108,8 +108,11 @@ EngineResult<bool> part_open_copies(Session& session) {
   if (first == opened.size()) return false;
   bool parted = false;
   for (Owner container = opened[first].container; const Opened& group : std::span(opened).subspan(first)) {
+    // Read from what changed since the last step, or since the copy above, so that an edit costs what it changes.
+    session.placements.update(session.model);
     const DefinitionId own =
-        QM_TRY(make_instances_unique(model_mut(session), container, std::array{group.instance})).front();
+        QM_TRY(make_instances_unique(model_mut(session), container, std::array{group.instance}, session.placements))
+            .front();
     parted = parted || own != group.definition;
     container = Owner{own};
   }

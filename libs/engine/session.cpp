@@ -48,6 +48,7 @@ void forget_document(Session& session) {
   session.without_orphans = {};
   // It keeps the last model that passed, which a new document shares nothing with.
   session.validator = {};
+  session.placements = {};
   session.scene_transition.reset();
   session.match_photo_edit.reset();
 }

@@ -17,6 +17,7 @@
 #include "engine/view_history.h"
 #include "infer/inference_engine.h"
 #include "model/components/glue.h"
+#include "model/components/placement_tally.h"
 #include "model/core/entity_set.h"
 #include "model/core/model.h"
 #include "model/core/validate.h"
@@ -135,6 +136,9 @@ struct Session {
   bool check_model = true;  ///< A step that leaves the model invalid is rolled back.
   ModelValidator validator;
   GluedInstances glued;
+  /// How many instances place each definition, read again by each step inside a group (edit_context.h) from what has
+  /// changed since the last. A cache.
+  PlacementTally placements;
   std::uint64_t steps_begun = 0;
   Shared<EntitySet> snapshot_selection;  ///< The latest copy of the selection, which snapshots share while it holds.
   ViewHistory camera_history;

@@ -1,10 +1,14 @@
 // What a command costs should not depend on the size of the model that it runs in. The model check is on throughout.
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "engine/sample_model.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "model/tests/fixtures/placing.h"
 
@@ -51,6 +55,44 @@ void DrawBoxAndUndo(benchmark::State& state, Model (*make)()) {
 BENCHMARK_CAPTURE(DrawBoxAndUndo, empty, nothing)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawBoxAndUndo, faces, many_faces)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK_CAPTURE(DrawBoxAndUndo, groups, many_groups)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+Model sample_house() { return build_sample_model().value(); }
+
+Model groups_in_a_field() {
+  Model model;
+  for (int i = 0; i < 100'000; ++i)
+    put_instance(model, Owner::root(), put_definition(model, unit_box()), mat4_translation(plot(i)));
+  return model;
+}
+
+/// Opens the first group of the root that holds a level face, and gives the highest such face.
+FaceId open_group_with_a_top(TestSession& s) {
+  for (const auto& [id, instance] : s.model.root.instances) {
+    std::optional<std::pair<FaceId, double>> top;
+    for (const auto& [face, record] : s.model.definitions.at(instance.definition).entities.faces) {
+      if (record.plane.normal.z > 1 - 1e-9 && (!top || -record.plane.d > top->second)) top = {{face, -record.plane.d}};
+    }
+    if (!top) continue;
+    s.run("edit_group", {{"id", id}});
+    return top->first;
+  }
+  throw std::runtime_error("no group with a level face");
+}
+
+/// The top face of the door of the house, or of one box among 100,000 groups, moved up and back inside its open group.
+/// Target: at most twice as long among the groups as in the house.
+void MoveFaceInOpenGroup(benchmark::State& state, Model (*make)()) {
+  TestSession s(make());
+  const FaceId top = open_group_with_a_top(s);
+  const auto up_and_back = [&] {
+    s.run("move", {{"ids", {top}}, {"vector", Vec3{0, 0, 1}}});
+    s.run("move", {{"ids", {top}}, {"vector", Vec3{0, 0, -1}}});
+  };
+  up_and_back();  // The first step checks and indexes the whole model.
+  for (auto _ : state) up_and_back();
+}
+BENCHMARK_CAPTURE(MoveFaceInOpenGroup, house, sample_house)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(MoveFaceInOpenGroup, groups, groups_in_a_field)->Unit(benchmark::kMicrosecond);
 
 /// Target, here and below: four times as many take at most five times as long.
 void DrawBoxes(benchmark::State& state) {

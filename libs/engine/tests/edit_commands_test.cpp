@@ -1,3 +1,6 @@
+#include <array>
+#include <random>
+
 #include "engine/tests/command_expectations.h"
 #include "model/core/materials.h"
 #include "model/core/model.h"
@@ -182,6 +185,56 @@ TEST(GroupCommands, AGroupErasedInsideACopiedGroupStaysInTheOriginal) {
   s.run("edit_group", {{"id", outer}});
   s.run("edit_group", {{"id", inner}});
   EXPECT_EQ(s.entities().faces.size(), 6u);
+}
+
+/// The model with the guids that copies draw at random taken out, so that two models made alike compare equal.
+Model without_guids(Model model) {
+  for (const auto& [id, definition] : Model(model).definitions) model.definitions.get_mut(id)->guid.clear();
+  return model;
+}
+
+TEST(GroupCommands, EditsInOpenGroupsPartTheSameCopiesAsWhenEveryPlacementIsCountedAgain) {
+  // The same steps in two sessions, the second of which forgets the placements that it counted before each step.
+  std::array<TestSession, 2> sessions;
+  std::mt19937 random(17);
+  const auto below = [&](std::size_t bound) { return static_cast<std::size_t>(random() % bound); };
+  std::size_t parted = 0;
+  for (int step = 0; step < 600; ++step) {
+    const TestSession& first = sessions[0];
+    const std::vector<InstanceId> here = first.entities().instances.ids();
+    const InstanceId some = here.empty() ? InstanceId{} : here[below(here.size())];
+    const Vec3 at{static_cast<double>(below(40)) * 3, static_cast<double>(below(40)) * 3, 0};
+    // Copies, opening and drawing come up more often than the rest.
+    constexpr std::array kActions{0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 7, 8, 8, 8};
+    const int action = kActions[below(kActions.size())];
+    const std::size_t definitions = first.model.definitions.size();
+    for (TestSession& s : sessions) {
+      if (&s == &sessions[1]) s.placements = {};
+      if (action == 0 || here.empty()) {
+        s.box_group(at, at + Vec3{1, 1, 1});
+      } else if (action == 1) {
+        s.run("move", {{"ids", {some}}, {"vector", at + Vec3{0, 0, 2}}, {"copy", true}});
+      } else if (action == 2 && s.edit_path.size() < 3) {
+        s.run("edit_group", {{"id", some}});
+      } else if (action == 3 && !s.edit_path.empty()) {
+        s.run("close_group");
+      } else if (action == 4 && !s.undo.empty()) {
+        s.run("undo");
+      } else if (action == 5 && !s.redo.empty()) {
+        s.run("redo");
+      } else if (action == 6) {
+        s.run("make_component", {{"id", some}, {"name", "Part"}});
+      } else if (action == 7) {
+        s.run("delete", {{"id", some}});
+      } else {
+        s.edge(at + Vec3{0.25, 0.5, 3}, at + Vec3{0.75, 0.5, 3});
+      }
+    }
+    parted += action == 8 && !first.edit_path.empty() && first.model.definitions.size() > definitions;
+    ASSERT_EQ(without_guids(sessions[0].model), without_guids(sessions[1].model)) << "step " << step;
+    ASSERT_EQ(sessions[0].edit_path, sessions[1].edit_path) << "step " << step;
+  }
+  EXPECT_GE(parted, 5u) << "the steps no longer edit copies of groups";
 }
 
 TEST(DescribeCommands, SizesAreThoseInTheWorldAndPlacesThoseInTheContext) {

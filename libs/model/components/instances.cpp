@@ -1,11 +1,14 @@
 #include "model/components/instances.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "base/function_ref.h"
 #include "base/text.h"
 #include "model/components/definitions.h"
 #include "model/components/heirs.h"
@@ -98,6 +101,49 @@ class CopyNames {
   std::unordered_map<std::string, int> last_number_;
 };
 
+/// The placements of a definition as `placed_before(id)` counted them, and as the copies made since have changed them.
+class PlacementCounts {
+ public:
+  explicit PlacementCounts(FunctionRef<std::size_t(DefinitionId)> placed_before) : placed_before_(placed_before) {}
+
+  /// Whether more than one instance places `id`.
+  bool shared(DefinitionId id) const {
+    const auto change = changes_.find(id);
+    return static_cast<std::int64_t>(placed_before_(id)) + (change == changes_.end() ? 0 : change->second) > 1;
+  }
+  void add(DefinitionId id, std::int64_t change) { changes_[id] += change; }
+
+ private:
+  FunctionRef<std::size_t(DefinitionId)> placed_before_;
+  std::unordered_map<DefinitionId, std::int64_t> changes_;
+};
+
+ModelResult<std::vector<DefinitionId>> part_instances(Model& model, Owner owner, std::span<const InstanceId> ids,
+                                                      PlacementCounts counts) {
+  // The names are gathered for the first copy: most calls make none, and the model may hold many definitions.
+  std::optional<CopyNames> names;
+  std::vector<DefinitionId> definitions;
+  for (const InstanceId id : ids) {
+    const DefinitionId shared = QM_TRY(require_instance(model, owner, id))->definition;
+    if (!counts.shared(shared)) {
+      definitions.push_back(shared);
+      continue;
+    }
+    ComponentDefinition copy = *QM_TRY(require_definition(model, shared));
+    if (!names) names.emplace(model);
+    copy.name = names->after(copy.name);
+    copy.guid = new_guid();
+    counts.add(shared, -1);
+    for (const auto& [nested, instance] : copy.entities.instances) counts.add(instance.definition, 1);
+
+    const DefinitionId own = QM_TRY(store_definition(model, std::move(copy)));
+    inherit_from_definition(model, shared, own);
+    QM_TRY(instance_mut(model, owner, id))->definition = own;
+    definitions.push_back(own);
+  }
+  return definitions;
+}
+
 }  // namespace
 
 bool only_moved(const ComponentInstance* before, const ComponentInstance* now) {
@@ -157,27 +203,18 @@ bool would_create_cycle(const Model& model, DefinitionId placed, DefinitionId ow
 
 ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner,
                                                              std::span<const InstanceId> ids) {
-  auto counts = placement_counts(model);
-  CopyNames names(model);
-  std::vector<DefinitionId> definitions;
-  for (const InstanceId id : ids) {
-    const DefinitionId shared = QM_TRY(require_instance(model, owner, id))->definition;
-    if (counts[shared] <= 1) {
-      definitions.push_back(shared);
-      continue;
-    }
-    ComponentDefinition copy = *QM_TRY(require_definition(model, shared));
-    copy.name = names.after(copy.name);
-    copy.guid = new_guid();
-    --counts[shared];
-    for (const auto& [nested, instance] : copy.entities.instances) ++counts[instance.definition];
+  const auto counted = placement_counts(model);
+  const auto placed = [&](DefinitionId id) {
+    const auto found = counted.find(id);
+    return found == counted.end() ? std::size_t{0} : found->second;
+  };
+  return part_instances(model, owner, ids, PlacementCounts(placed));
+}
 
-    const DefinitionId own = QM_TRY(store_definition(model, std::move(copy)));
-    inherit_from_definition(model, shared, own);
-    QM_TRY(instance_mut(model, owner, id))->definition = own;
-    definitions.push_back(own);
-  }
-  return definitions;
+ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner, std::span<const InstanceId> ids,
+                                                             const PlacementTally& placements) {
+  const auto placed = [&](DefinitionId id) { return placements.placements(id); };
+  return part_instances(model, owner, ids, PlacementCounts(placed));
 }
 
 ModelResult<> reset_instance_scale(Model& model, Owner owner, InstanceId id) {

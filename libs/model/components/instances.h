@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "model/components/placement_tally.h"
 #include "model/core/model.h"
 
 // Placing definitions, so that the tree of instances stays finite and at most `kMaxNestingDepth` deep.
@@ -40,6 +41,11 @@ bool would_create_cycle(const Model& model, DefinitionId placed, DefinitionId ow
 /// attribute dictionaries, in one look at the model. Returns the definitions that the instances then have.
 ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner,
                                                              std::span<const InstanceId> ids);
+
+/// The same, for a caller whose `placements` have read `model` as it is now: it counts nothing, and looks at the other
+/// definitions' names only when it makes a copy.
+ModelResult<std::vector<DefinitionId>> make_instances_unique(Model& model, Owner owner, std::span<const InstanceId> ids,
+                                                             const PlacementTally& placements);
 
 /// Takes scale, shear and mirroring out of the instance's transform. Its origin, its x direction and its xy plane stay.
 ModelResult<> reset_instance_scale(Model& model, Owner owner, InstanceId id);

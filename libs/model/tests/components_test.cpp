@@ -160,6 +160,35 @@ TEST_F(Components, MakingUniqueCopiesForAllButTheLastInstance) {
   EXPECT_THAT(model.definitions.at(own[0]).guid, testing::MatchesRegex("[0-9a-f]{8}-.{4}-4.{3}-[89ab].{3}-.{12}"));
 }
 
+TEST_F(Components, MakingUniqueFromKeptCountsCopiesAsCountingTheModelDoes) {
+  // A door placed three times inside a frame that is placed twice, and a name that the first copy must pass over.
+  const DefinitionId door = definition_of(group_all());
+  const DefinitionId frame = add_definition(model, "Frame", DefinitionKind::Group).value();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(add_instance(model, Owner{frame}, door, mat4_translation({20.0 * i, 0, 0})));
+  ASSERT_TRUE(add_definition(model, "Frame#1", DefinitionKind::Group));
+  const InstanceId frames[]{add_instance(model, kRoot, frame, {}).value(),
+                            add_instance(model, kRoot, frame, {}).value()};
+  const std::vector<InstanceId> doors = model.definitions.at(frame).entities.instances.ids();
+  const Model start = model;
+  const auto without_guids = [](Model copied) {
+    for (const auto& [id, definition] : Model(copied).definitions) copied.definitions.get_mut(id)->guid.clear();
+    return copied;
+  };
+
+  Model counted = start;
+  const DefinitionId own_frame = make_instances_unique(counted, kRoot, frames).value().front();
+  make_instances_unique(counted, Owner{own_frame}, doors).value();
+  PlacementTally tally;
+  tally.update(model);
+  EXPECT_EQ(make_instances_unique(model, kRoot, frames, tally).value().front(), own_frame);
+  tally.update(model);
+  make_instances_unique(model, Owner{own_frame}, doors, tally).value();
+  EXPECT_EQ(without_guids(model), without_guids(counted));
+  EXPECT_EQ(model.definitions.at(own_frame).name, "Frame#2");
+  // The copy of the frame placed the door three more times, and each of those three gets a door of its own.
+  EXPECT_EQ(model.definitions.size(), start.definitions.size() + 4);
+}
+
 TEST_F(Components, AnInstanceMadeUniqueIsStillCutWhereItWas) {
   const DefinitionId door = definition_of(group_all(DefinitionKind::Component));
   const InstanceId second = add_instance(model, kRoot, door, {}).value();
