@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 #include <utf8proc.h>
@@ -194,13 +195,30 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 std::vector<std::string_view> split_words(std::string_view text) {
   std::vector<std::string_view> words;
-  while (!(text = trim_start(text)).empty()) {
-    std::string_view after = text;
-    for (std::string_view rest = text; !rest.empty() && !is_white_space(take_char(rest));) after = rest;
-    words.push_back(text.substr(0, text.size() - after.size()));
-    text = after;
-  }
+  split_words_into(text, words);
   return words;
+}
+
+void split_words_into(std::string_view text, std::vector<std::string_view>& words) {
+  // Most text is ASCII: a byte without its high bit is a character of its own.
+  const auto first_char = [&](std::size_t at) {
+    if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) {
+      return std::pair<std::size_t, bool>{1, byte == ' ' || (byte >= '\t' && byte <= '\r')};
+    }
+    const Sequence sequence = first_sequence(text.substr(at));
+    return std::pair{sequence.length, is_white_space(sequence.character.value_or(kReplacementCharacter))};
+  };
+  words.clear();
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [length, is_white] = first_char(at);
+    if (is_white) {
+      if (start < at) words.push_back(text.substr(start, at - start));
+      start = at + length;
+    }
+    at += length;
+  }
+  if (start < text.size()) words.push_back(text.substr(start));
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

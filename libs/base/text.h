@@ -61,6 +61,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 std::vector<std::string_view> split(std::string_view text, char separator);
 /// The runs of characters between white space.
 std::vector<std::string_view> split_words(std::string_view text);
+/// The same into `words`, which is emptied first, for a caller that splits many texts and keeps the room.
+void split_words_into(std::string_view text, std::vector<std::string_view>& words);
 /// The lines without their "\n" or "\r\n"; a final line break starts no further line.
 std::vector<std::string_view> split_lines(std::string_view text);
 

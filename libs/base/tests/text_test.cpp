@@ -40,6 +40,15 @@ TEST(Text, CountsCutsAndTrimsByCharacter) {
 TEST(Text, Splits) {
   EXPECT_EQ(split("a,,b,", ','), (Pieces{"a", "", "b", ""}));
   EXPECT_EQ(split_words("  a\u00A0bé c "), (Pieces{"a", "bé", "c"}));
+  // Every white space character parts words, and a broken sequence is part of its word.
+  EXPECT_EQ(split_words("\va\u0085b\u3000\x80"
+                        "z\xE3\x80 d\f\r"),
+            (Pieces{"a", "b", "\x80z\xE3\x80", "d"}));
+  Pieces words{"left", "over"};
+  split_words_into("\t", words);
+  EXPECT_TRUE(words.empty());
+  split_words_into("f 1/2 3//4", words);
+  EXPECT_EQ(words, (Pieces{"f", "1/2", "3//4"}));
   EXPECT_EQ(split_lines("a\r\n\nb\n"), (Pieces{"a", "", "b"}));
 }
 
