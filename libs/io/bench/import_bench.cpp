@@ -187,6 +187,29 @@ void import_obj(benchmark::State& state, Relief relief) {
 BENCHMARK_CAPTURE(import_obj, hilly, Relief::Hilly)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(import_obj, flat, Relief::Flat)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
+/// The hilly ground as an exporter writes triangles: each corner with its texture coordinates and its normal.
+Bytes ground_obj_triangles(std::int64_t triangles) {
+  const int side = side_for(triangles / 2);
+  std::string text = "# ground\no ground\n";
+  for (int i = 0; i < (side + 1) * (side + 1); ++i) {
+    const int x = i % (side + 1), y = i / (side + 1);
+    const Vec3 p = ground(x, y, Relief::Hilly) / 1000;
+    text += fmt::format("v {:.6f} {:.6f} {:.6f}\nvt {:.6f} {:.6f}\nvn 0 0 1\n", p.x, p.y, p.z, 1.0 * x / side,
+                        1.0 * y / side);
+  }
+  for (int i = 0; i < side * side; ++i) {
+    const int a = i + i / side + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
+    text += fmt::format("f {0}/{0}/{0} {1}/{1}/{1} {2}/{2}/{2}\nf {0}/{0}/{0} {2}/{2}/{2} {3}/{3}/{3}\n", a, b, c, d);
+  }
+  return to_bytes(text);
+}
+
+/// A file of 500,000 triangles is what a large exported planting or terrain comes to.
+void import_obj_triangles(benchmark::State& state) {
+  time_insertion(state, ground_obj_triangles(state.range(0)), "obj");
+}
+BENCHMARK(import_obj_triangles)->Arg(125'000)->Arg(500'000)->Unit(benchmark::kMillisecond);
+
 /// The boxes must stay instances of one definition.
 void import_glb_instances(benchmark::State& state) {
   Model model;

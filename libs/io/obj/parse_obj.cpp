@@ -43,7 +43,10 @@ class ObjParser {
       : lines_(bytes), access_(access), to_model_(to_model) {}
 
   IoResult<ObjFile> run() && {
-    while (const std::optional<std::string_view> line = next_logical_line()) QM_TRY(apply(ObjStatement(*line)));
+    while (const std::optional<std::string_view> line = next_logical_line()) {
+      statement_.read(*line);
+      QM_TRY(apply(statement_));
+    }
     return std::move(file_);
   }
 
@@ -101,20 +104,18 @@ class ObjParser {
     return {};
   }
 
-  IoResult<std::uint32_t> vertex_of(std::string_view corner) const {
-    const std::optional<std::int64_t> index = leading_index(corner);
-    if (!index) return refuse(fmt::format("bad index {}", corner));
-    if (const auto vertex = resolve_index(*index, std::ssize(vertices_))) return *vertex;
-    return refuse(fmt::format("index {} out of range (1..={})", corner, vertices_.size()));
-  }
-
-  std::optional<Vec2> texture_coordinate_of(std::string_view corner) const {
+  /// The vertex of a corner "v", "v/vt", "v//vn" or "v/vt/vn", and its texture coordinates where it names usable ones.
+  IoResult<std::pair<std::uint32_t, std::optional<Vec2>>> read_corner(std::string_view corner) const {
     const std::size_t slash = corner.find('/');
-    if (slash == corner.npos) return std::nullopt;
-    const auto index =
+    const std::optional<std::int64_t> index = parse_i64(corner.substr(0, slash));
+    if (!index) return refuse(fmt::format("bad index {}", corner));
+    const auto vertex = resolve_index(*index, std::ssize(vertices_));
+    if (!vertex) return refuse(fmt::format("index {} out of range (1..={})", corner, vertices_.size()));
+    if (slash == corner.npos) return std::pair{*vertex, std::optional<Vec2>()};
+    const auto coordinate =
         resolve_index(leading_index(corner.substr(slash + 1)).value_or(0), std::ssize(texture_coordinates_));
-    if (!index || !is_finite(texture_coordinates_[*index])) return std::nullopt;
-    return texture_coordinates_[*index];
+    if (!coordinate || !is_finite(texture_coordinates_[*coordinate])) return std::pair{*vertex, std::optional<Vec2>()};
+    return std::pair{*vertex, std::optional(texture_coordinates_[*coordinate])};
   }
 
   IoResult<> add_element(Element kind, Arguments corners) {
@@ -123,8 +124,9 @@ class ObjParser {
     coordinates_.clear();
     for (const std::string_view corner : corners) {
       QM_TRY(require_room(corners_.size(), "corners per element", kMaxCorners));
-      corners_.push_back(QM_TRY(vertex_of(corner)));
-      if (const auto coordinate = texture_coordinate_of(corner)) coordinates_.push_back(*coordinate);
+      const auto [vertex, coordinate] = QM_TRY(read_corner(corner));
+      corners_.push_back(vertex);
+      if (coordinate) coordinates_.push_back(*coordinate);
     }
     if (kind == Element::Line && corners.size() < 2) return refuse("l needs at least 2 vertices");
     if (kind == Element::Face && corners.size() < 3) return refuse("f needs at least 3 vertices");
@@ -210,6 +212,7 @@ class ObjParser {
   }
 
   TextLines lines_;
+  ObjStatement statement_;
   const FileAccess& access_;
   Mat4 to_model_;
   std::string joined_;

@@ -74,8 +74,9 @@ void apply_numbers(std::string_view keyword, std::span<const double> numbers, Ma
 void read_mtl(ByteView bytes, MtlLibrary& library) {
   TextLines lines(bytes);
   Material* current = nullptr;
+  ObjStatement statement;
   for (auto line = lines.next(); line && lines.number() <= kMaxLines; line = lines.next()) {
-    const ObjStatement statement(*line);
+    statement.read(*line);
     if (statement.keyword() == "newmtl") {
       const std::string name = statement.name();
       current = library.size() < kMaxMaterials ? &library.try_emplace(name, Material{name}).first->second : nullptr;

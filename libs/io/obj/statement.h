@@ -9,10 +9,12 @@
 
 namespace qm {
 
-/// One line of an OBJ or MTL file, without its comment. It points into the line.
+/// A line of an OBJ or MTL file, without its comment, in words that point into the line. One statement reads the
+/// lines of a file in turn and keeps its room.
 class ObjStatement {
  public:
-  explicit ObjStatement(std::string_view line) : words_(split_words(line.substr(0, line.find('#')))) {}
+  /// Takes the place of the line read before.
+  void read(std::string_view line) { split_words_into(line.substr(0, line.find('#')), words_); }
 
   /// Empty when the line says nothing.
   std::string_view keyword() const { return words_.empty() ? std::string_view() : words_.front(); }

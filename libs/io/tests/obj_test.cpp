@@ -1,3 +1,5 @@
+#include <cmath>
+#include <random>
 #include <string>
 
 #include "io/export_file.h"
@@ -28,6 +30,52 @@ TEST(ObjReader, ReadsMetresWithYUpWhateverTheLinesLookLike) {
       sound_import("\xEF\xBB\xBFv 0 0 0\r\nv 1 0 \\\r\n0 0.5\nv 1 2 3 # top\nv 9 9 9\ng a\nf 1//1 -3/7 +3", "a.obj");
   EXPECT_THAT(model_bounds(read.model), IsBox({0, -3 * kMetre, 0}, {kMetre, 0, 2 * kMetre}));
   EXPECT_EQ(read.model.root.faces.size(), 1);
+}
+
+TEST(ObjReader, AMeshReadsTheSameHoweverItsStatementsAreSpelt) {
+  // Hilly ground of 6 by 6 squares, each as two triangles or, every third, as one bent quad.
+  constexpr int kSide = 6;
+  std::mt19937 random(5);
+  const auto pick = [&](std::initializer_list<std::string_view> choices) {
+    return std::string(choices.begin()[random() % choices.size()]);
+  };
+  const auto blank = [&] { return pick({" ", "  ", "\t", " \t ", "\u00A0", "\u3000", "\v"}); };
+  const auto line_end = [&] { return pick({"\n", "\r\n", " # note\n", "\t\n"}); };
+  std::string plain, spelt = "# ground" + line_end() + "o ground" + line_end();
+  std::vector<std::string> vertices;
+  for (int i = 0; i <= kSide * kSide + 2 * kSide; ++i) {
+    const int x = i % (kSide + 1), y = i / (kSide + 1);
+    const double height = 0.4 * std::sin(x * 0.9 + y * y * 0.37);
+    plain += fmt::format("v {} {} {}\n", x, y, height);
+    spelt += fmt::format("v{}{}{}{}{}{:.17g}", blank(), x, blank(), y, blank(), height) + pick({"", " 1.0", " \\\n1"}) +
+             line_end() + fmt::format("vt {} {}", x, y) + line_end() + "vn 0 0 1" + line_end();
+  }
+  // A corner as "v", "v/vt", "v//vn" or "v/vt/vn", counted from the start or back from the end.
+  const auto corner = [&](int vertex) {
+    const int count = (kSide + 1) * (kSide + 1);
+    const std::string index = random() % 2 ? std::to_string(vertex) : std::to_string(vertex - 1 - count);
+    return index + pick({"", "/" + index, "//" + index, "/" + index + "/" + index});
+  };
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const int a = i + i / kSide + 1, b = a + 1, c = a + kSide + 2, d = a + kSide + 1;
+    const std::vector<std::vector<int>> faces =
+        i % 3 == 0 ? std::vector<std::vector<int>>{{a, b, c, d}} : std::vector<std::vector<int>>{{a, b, c}, {a, c, d}};
+    for (const std::vector<int>& face : faces) {
+      plain += "f";
+      spelt += pick({"f", "fo"});
+      for (const int vertex : face) {
+        plain += fmt::format(" {}", vertex);
+        spelt += blank() + corner(vertex);
+      }
+      plain += "\n";
+      spelt += line_end();
+    }
+  }
+  const ImportResult expected = sound_import(plain, "plain.obj");
+  const ImportResult read = sound_import(spelt, "spelt.obj");
+  EXPECT_EQ(read.model, expected.model);
+  EXPECT_EQ(read.warnings, expected.warnings);
+  EXPECT_EQ(expected.model.root.faces.size(), 2 * kSide * kSide);
 }
 
 TEST(ObjReader, LossesAreWarnings) {
