@@ -154,13 +154,16 @@ class ImportReplay {
 
   /// Checked side by side, as the import checks its faces.
   std::optional<std::vector<Plane>> face_planes() const {
-    const std::vector<FaceId> ids = source_.faces.ids();
-    std::vector<Plane> planes(ids.size());
+    // Gathered in one walk, where looking each id up would descend the store's tree once for every face.
+    std::vector<const Face*> faces;
+    faces.reserve(source_.faces.size());
+    for (const auto& [id, face] : source_.faces) faces.push_back(&face);
+    std::vector<Plane> planes(faces.size());
     std::atomic<bool> all_taken = true;
-    parallel_runs(ids.size(), 256, [&](std::size_t begin, std::size_t end) {
+    parallel_runs(faces.size(), 256, [&](std::size_t begin, std::size_t end) {
       WeldedPolygon polygon;
       for (std::size_t i = begin; i < end && all_taken.load(std::memory_order_relaxed); ++i) {
-        const std::optional<Plane> plane = face_plane(source_.faces.at(ids[i]), polygon);
+        const std::optional<Plane> plane = face_plane(*faces[i], polygon);
         if (plane) {
           planes[i] = *plane;
         } else {
