@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ranges>
+#include <string_view>
 
 #include <clipper.hpp>
 #include <dlfcn.h>
@@ -18,19 +19,21 @@ namespace {
 
 namespace clipper = ClipperLib;
 
-/// Whether this thread's strictly simple booleans make their last pass, which parts each ring of the result at the
-/// points where it meets itself. It starts true so that it lies in the initialised thread data: a program whose
-/// thread-local data are all zeros at the start can be linked by ld 2.40 with the first page that it protects after
-/// relocation left unmapped, and then fails to load.
-thread_local bool parting_kept = true;
+/// Which last pass this thread's strictly simple booleans make, the one that parts each ring of the result at the
+/// points where it meets itself: the library's own, which `outline_boolean` never asks for, or the same pass made here.
+/// The library's is first so that it lies in the initialised thread data: a program whose thread-local data are all
+/// zeros at the start can be linked by ld 2.40 with the first page that it protects after relocation left unmapped,
+/// and then fails to load.
+enum class Parting : std::uint8_t { Library = 1, Own };
+thread_local Parting parting = Parting::Library;
 
-/// Leaves that pass out while it lives.
-class PartingLeftOut {
+/// Makes this thread's booleans part their rings here while it lives.
+class OwnParting {
  public:
-  PartingLeftOut() { parting_kept = false; }
-  ~PartingLeftOut() { parting_kept = true; }
-  PartingLeftOut(const PartingLeftOut&) = delete;
-  PartingLeftOut& operator=(const PartingLeftOut&) = delete;
+  OwnParting() { parting = Parting::Own; }
+  ~OwnParting() { parting = Parting::Library; }
+  OwnParting(const OwnParting&) = delete;
+  OwnParting& operator=(const OwnParting&) = delete;
 };
 
 /// Up to this size, Clipper computes in 64 bits.
@@ -84,38 +87,6 @@ clipper::ClipType clip_type(OutlineRule rule) {
   QM_UNREACHABLE();
 }
 
-/// Whether the ring passes through one point twice, looked up in a table of the points seen so far. The grid's
-/// coordinates lie within 2^30 of zero, so both fit in one key, and no key is all ones.
-bool ring_meets_itself(const clipper::Path& ring, std::vector<std::uint64_t>& table) {
-  constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-  constexpr clipper::cInt kReach = clipper::cInt{1} << 31;
-  std::size_t size = 16;
-  while (size < 2 * ring.size()) size *= 2;
-  table.assign(size, kEmpty);
-  const int shift = 64 - std::countr_zero(size);
-  for (const clipper::IntPoint& point : ring) {
-    QM_CHECK(std::abs(point.X) < kReach && std::abs(point.Y) < kReach);
-    const std::uint64_t key =
-        static_cast<std::uint64_t>(point.X + kReach) << 32 | static_cast<std::uint64_t>(point.Y + kReach);
-    for (std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift;; slot = (slot + 1) & (size - 1)) {
-      if (table[slot] == key) return true;
-      if (table[slot] == kEmpty) {
-        table[slot] = key;
-        break;
-      }
-    }
-  }
-  return false;
-}
-
-/// Whether some ring of the result passes through one point twice: only there does parting rings change anything.
-bool any_ring_meets_itself(const clipper::PolyTree& tree) {
-  std::vector<std::uint64_t> table;
-  for (const clipper::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext())
-    if (ring_meets_itself(node->Contour, table)) return true;
-  return false;
-}
-
 std::vector<Shape> overlay(std::span<const Shape> subject, std::span<const Shape> clip, OutlineRule rule) {
   Aabb2 bounds = outline_bounds(subject).value_or(Aabb2{});
   if (const auto more = outline_bounds(clip)) {
@@ -128,22 +99,16 @@ std::vector<Shape> overlay(std::span<const Shape> subject, std::span<const Shape
   std::vector<clipper::Path> subject_paths, clip_paths;
   for (const Ring& ring : subject | std::views::join) subject_paths.push_back(to_path(ring, *grid));
   for (const Ring& ring : clip | std::views::join) clip_paths.push_back(to_path(ring, *grid));
-  const auto run = [&](clipper::PolyTree& tree) {
-    // Rings become faces, so none may touch itself.
-    clipper::Clipper engine(clipper::ioStrictlySimple);
-    engine.AddPaths(subject_paths, clipper::ptSubject, true);
-    engine.AddPaths(clip_paths, clipper::ptClip, true);
-    engine.Execute(clip_type(rule), tree, clipper::pftNonZero);
-  };
+  // Rings become faces, so none may touch itself.
+  clipper::Clipper engine(clipper::ioStrictlySimple);
+  engine.AddPaths(subject_paths, clipper::ptSubject, true);
+  engine.AddPaths(clip_paths, clipper::ptClip, true);
   clipper::PolyTree tree;
   {
-    const PartingLeftOut left_out;
-    run(tree);
+    const OwnParting own;
+    engine.Execute(clip_type(rule), tree, clipper::pftNonZero);
   }
-  if (!any_ring_meets_itself(tree)) return to_shapes(tree, *grid);
-  clipper::PolyTree parted;
-  run(parted);
-  return to_shapes(parted, *grid);
+  return to_shapes(tree, *grid);
 }
 
 /// Moves the lines that `add_paths` gives it sideways by `distance`.
@@ -188,13 +153,104 @@ std::vector<Shape> stroke(std::span<const Vec2> points, double width, clipper::J
 
 }  // namespace qm
 
-// Clipper's last pass of a strictly simple boolean compares every point of each ring of the result with every other
-// one, looking for a point that the ring passes twice, and parts the ring there; on rings of tens of thousands of
-// points it costs seconds and almost always finds none. The library calls it through its table of symbols, so this
-// definition takes its place in the program: while `PartingLeftOut` lives it does nothing, so that `overlay` can look
-// for such points itself, in one sort, and run the boolean again with the pass only where a ring has one. Otherwise
-// it hands over to the library's own. Were the library linked so that it called its own, the result would be the
-// same, only slower.
+// The library's records of a ring of a boolean's result, as its machine code lays them out; its header only names
+// them. Another version may lay them out otherwise, so it must be read again before it is built with.
+static_assert(std::string_view(CLIPPER_VERSION) == "6.4.2");
+
+// A point of a ring, in a circular list:
+struct ClipperLib::OutPt {
+  int ring;
+  IntPoint at;
+  OutPt* next;
+  OutPt* previous;
+};
+
+// A ring: its points, from `points`, and where it lies in the result.
+struct ClipperLib::OutRec {
+  int index;
+  bool hole;
+  bool open;
+  OutRec* outside;
+  PolyNode* node;
+  OutPt* points;
+  OutPt* lowest;
+};
+
+namespace ClipperLib {
+/// The library's test of whether the first ring lies within the second.
+bool Poly2ContainsPoly1(OutPt* inner, OutPt* outer);
+}  // namespace ClipperLib
+
+namespace qm {
+namespace {
+
+/// The points of a ring that it passes more than once, in a table keyed by both coordinates: the grid's coordinates
+/// lie within 2^30 of zero, so both fit in one key, and no key is all ones.
+class RepeatedPoints {
+ public:
+  /// Fills the table from the ring; false when no point comes twice.
+  bool read(const ClipperLib::OutPt* first) {
+    std::size_t count = 0;
+    const ClipperLib::OutPt* p = first;
+    do {
+      ++count;
+      p = p->next;
+    } while (p != first);
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    keys_.assign(size, kEmpty);
+    repeated_.assign(size, false);
+    shift_ = 64 - std::countr_zero(size);
+    bool any = false;
+    p = first;
+    do {
+      const std::size_t slot = find(p->at);
+      if (keys_[slot] == kEmpty) {
+        keys_[slot] = key_of(p->at);
+      } else {
+        repeated_[slot] = true;
+        any = true;
+      }
+      p = p->next;
+    } while (p != first);
+    return any;
+  }
+
+  bool repeated(const ClipperLib::IntPoint& at) const { return repeated_[find(at)]; }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+  static std::uint64_t key_of(const ClipperLib::IntPoint& at) {
+    constexpr ClipperLib::cInt kReach = ClipperLib::cInt{1} << 31;
+    QM_CHECK(std::abs(at.X) < kReach && std::abs(at.Y) < kReach);
+    return static_cast<std::uint64_t>(at.X + kReach) << 32 | static_cast<std::uint64_t>(at.Y + kReach);
+  }
+
+  /// The slot that holds the point, or the empty one where it would go.
+  std::size_t find(const ClipperLib::IntPoint& at) const {
+    const std::uint64_t key = key_of(at);
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t slot = (key * 0x9E3779B97F4A7C15) >> shift_;
+    while (keys_[slot] != key && keys_[slot] != kEmpty) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<bool> repeated_;
+  int shift_ = 0;
+};
+
+}  // namespace
+}  // namespace qm
+
+// The last pass of a strictly simple boolean parts each ring of the result where it passes a point twice. The
+// library's compares every point of each ring with every later one, which on rings of tens of thousands of points
+// costs seconds and almost always finds nothing. The library calls the pass through its table of symbols, so this
+// definition takes its place in the program: it makes the same splits in the same order, with the library's own
+// containment test and its fixes of which ring lies in which, but looks further only from the points that the ring
+// passes more than once, since a ring's parts keep its points and no other point can find a match. For a caller
+// that asks for it, as the tests that hold the two passes to each other do, it hands over to the library's own.
 //
 // No option of the library leaves out that pass alone. A strict boolean differs from a plain one in its sweep too:
 // where two edges of the result meet at the top of a row, both rings get a point there (a square whose side a
@@ -202,11 +258,61 @@ std::vector<Shape> stroke(std::span<const Vec2> points, double width, clipper::J
 // that pass them. Keeping collinear points instead is no substitute either, since it also keeps those of the input,
 // which a strict boolean drops.
 void ClipperLib::Clipper::DoSimplePolygons() {
-  if (!qm::parting_kept) return;
-  using Pass = void (*)(Clipper*);
-  static const auto library = reinterpret_cast<Pass>(dlsym(RTLD_NEXT, "_ZN10ClipperLib7Clipper16DoSimplePolygonsEv"));
-  QM_CHECK(library != nullptr);
-  library(this);
+  if (qm::parting == qm::Parting::Library) {
+    using Pass = void (*)(Clipper*);
+    static const auto library = reinterpret_cast<Pass>(dlsym(RTLD_NEXT, "_ZN10ClipperLib7Clipper16DoSimplePolygonsEv"));
+    QM_CHECK(library != nullptr);
+    library(this);
+    return;
+  }
+  qm::RepeatedPoints repeated;
+  // Parting a ring appends its other part, which is then looked through in turn.
+  for (std::size_t i = 0; i < m_PolyOuts.size(); ++i) {
+    OutRec* ring = m_PolyOuts[i];
+    OutPt* p = ring->points;
+    if (p == nullptr || ring->open || !repeated.read(p)) continue;
+    do {
+      if (!repeated.repeated(p->at)) {
+        p = p->next;
+        continue;
+      }
+      for (OutPt* q = p->next; q != ring->points; q = q->next) {
+        if (q->at != p->at || q->next == p || q->previous == p) continue;
+        // The ring from p to the point before q stays; the one from q to the point before p is new.
+        OutPt* before_p = p->previous;
+        OutPt* before_q = q->previous;
+        p->previous = before_q;
+        before_q->next = p;
+        q->previous = before_p;
+        before_p->next = q;
+        ring->points = p;
+        OutRec* part = CreateOutRec();
+        part->points = q;
+        OutPt* r = q;
+        do {
+          r->ring = part->index;
+          r = r->previous;
+        } while (r != q);
+        if (Poly2ContainsPoly1(part->points, ring->points)) {
+          part->hole = !ring->hole;
+          part->outside = ring;
+          if (m_UsingPolyTree) FixupFirstLefts2(part, ring);
+        } else if (Poly2ContainsPoly1(ring->points, part->points)) {
+          part->hole = ring->hole;
+          ring->hole = !part->hole;
+          part->outside = ring->outside;
+          ring->outside = part;
+          if (m_UsingPolyTree) FixupFirstLefts2(ring, part);
+        } else {
+          part->hole = ring->hole;
+          part->outside = ring->outside;
+          if (m_UsingPolyTree) FixupFirstLefts1(ring, part);
+        }
+        q = p;
+      }
+      p = p->next;
+    } while (p != ring->points);
+  }
 }
 
 namespace qm {

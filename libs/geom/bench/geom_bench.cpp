@@ -1,13 +1,19 @@
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <clipper.hpp>
 
+#include "base/check.h"
 #include "geom/box_tree.h"
 #include "geom/delaunay.h"
+#include "geom/integer_grid.h"
 #include "geom/loop_union.h"
+#include "geom/outline_boolean.h"
 #include "geom/tests/fixtures/random_shapes.h"
 #include "geom/triangulate.h"
 
@@ -74,6 +80,56 @@ void box_tree_query(benchmark::State& state) {
   }
 }
 BENCHMARK(box_tree_query)->Arg(20'000)->Arg(200'000);
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+/// Two wavy discs of `points` points each that touch at one point: their union is one ring that passes that point
+/// twice, which the last pass of a strictly simple boolean parts.
+std::vector<Shape> touching_discs(std::size_t points) {
+  const auto disc = [&](Vec2 centre, double start) {
+    Ring ring;
+    for (std::size_t i = 0; i < points; ++i) {
+      const double angle = start + 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(points);
+      const double radius = 10 - 0.3 * std::pow(std::sin(20 * angle), 2);
+      ring.push_back(centre + Vec2{std::cos(angle), std::sin(angle)} * radius);
+    }
+    ring.front() = {10, 0};
+    return ring;
+  };
+  return {{disc({0, 0}, 0)}, {disc({20, 0}, std::numbers::pi)}};
+}
+
+void union_parted(benchmark::State& state) {
+  const std::vector<Shape> discs = touching_discs(argument(state));
+  for (auto _ : state) {
+    const std::vector<Shape> parted = outline_union(std::vector<std::vector<Shape>>{discs});
+    QM_CHECK(parted.size() == 2);
+  }
+}
+BENCHMARK(union_parted)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
+
+/// The same union as the library parts it on its own, for a figure in the same run.
+void union_parted_by_the_library(benchmark::State& state) {
+  const std::vector<Shape> discs = touching_discs(argument(state));
+  const IntegerGrid grid = *IntegerGrid::covering(*outline_bounds(discs), 29);
+  ClipperLib::Paths paths;
+  for (const Shape& shape : discs) {
+    ClipperLib::Path& path = paths.emplace_back();
+    for (const Vec2 p : shape.front()) path.emplace_back(grid.snap(p).x, grid.snap(p).y);
+  }
+  for (auto _ : state) {
+    ClipperLib::Clipper engine(ClipperLib::ioStrictlySimple);
+    engine.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    engine.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero);
+    QM_CHECK(tree.ChildCount() == 2);
+  }
+}
+BENCHMARK(union_parted_by_the_library)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -132,8 +133,32 @@ TEST(OutlineBoolean, SameAsTheStrictlySimpleBooleanInOneGo) {
     Shapes subject = lattice_rectangles(1 + random.index(6)), clip = lattice_rectangles(1 + random.index(6));
     if (round % 4 == 0) subject.push_back({random.star({5, 5}, 40, 1, 5)});
     if (round % 5 == 0) clip.push_back(subject.front());
+    // Islands off the lattice, which may lie in a hole that a ring pinches off where it meets itself.
+    if (round % 2 == 0) {
+      for (std::size_t k = 1 + random.index(4); k > 0; --k) {
+        const Vec2 low{random.index(8) + 0.3, random.index(8) + 0.3};
+        subject.push_back({rectangle_ring(low, low + Vec2{0.4, 0.4})});
+      }
+    }
     for (const auto& [rule, type] : kRules)
       EXPECT_EQ(outline_boolean(subject, clip, rule), strictly_simple(subject, clip, type)) << round;
+  }
+  // Rings that meet themselves at a corner pinch off a hole, around an island, and the hole's ring may be found
+  // either way round.
+  const Shapes pinched{{rectangle_ring({0, 0}, {3, 1})},
+                       {rectangle_ring({0, 1}, {1, 3})},
+                       {rectangle_ring({2, 1}, {3, 2})},
+                       {rectangle_ring({1, 2}, {2, 3})},
+                       {rectangle_ring({1.3, 1.3}, {1.7, 1.7})}};
+  for (const Vec2 turn : {Vec2{1, 0}, Vec2{0, 1}, Vec2{-1, 0}, Vec2{0, -1}}) {
+    Shapes turned = pinched;
+    for (Ring& ring : turned | std::views::join)
+      for (Vec2& p : ring) p = {turn.x * p.x - turn.y * p.y, turn.y * p.x + turn.x * p.y};
+    const Shapes island{turned.back()};
+    for (const auto& [rule, type] : kRules) {
+      EXPECT_EQ(outline_boolean(turned, island, rule), strictly_simple(turned, island, type));
+      EXPECT_EQ(outline_boolean(island, turned, rule), strictly_simple(island, turned, type));
+    }
   }
   // Two squares that meet at a corner stay two rings.
   const Shapes corners =
