@@ -200,18 +200,22 @@ std::vector<std::string_view> split_words(std::string_view text) {
 }
 
 void split_words_into(std::string_view text, std::vector<std::string_view>& words) {
-  // Most text is ASCII: a byte without its high bit is a character of its own.
-  const auto first_char = [&](std::size_t at) {
-    if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) {
-      return std::pair<std::size_t, bool>{1, byte == ' ' || (byte >= '\t' && byte <= '\r')};
-    }
-    const Sequence sequence = first_sequence(text.substr(at));
-    return std::pair{sequence.length, is_white_space(sequence.character.value_or(kReplacementCharacter))};
-  };
   words.clear();
   std::size_t start = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const auto [length, is_white] = first_char(at);
+    // Most text is ASCII, and most of it neither blank nor a control character: such a byte goes on the word.
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte > ' ' && byte < 0x80) {
+      ++at;
+      continue;
+    }
+    std::size_t length = 1;
+    bool is_white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    if (byte >= 0x80) {
+      const Sequence sequence = first_sequence(text.substr(at));
+      length = sequence.length;
+      is_white = is_white_space(sequence.character.value_or(kReplacementCharacter));
+    }
     if (is_white) {
       if (start < at) words.push_back(text.substr(start, at - start));
       start = at + length;
