@@ -16,7 +16,7 @@ using Kind = MatchPhotoError::Kind;
 
 constexpr double kShortestLine = 0.001;   // Photo heights.
 constexpr double kSameLine = 1e-9;        // Of the homogeneous intersection.
-constexpr double kParallelRatio = 1000;   // Length of the intersection over its weight, past which lines are parallel.
+constexpr double kParallelRatio = 1000;   // Photo sides to the lines' meeting point, past which they are parallel.
 constexpr double kTiny = 1e-12;           // Vector lengths.
 constexpr double kSamePoint = 1e-9;       // Image-plane distance between vanishing points.
 constexpr double kLevel = 1e-9;           // Direction components taken as zero.
@@ -319,7 +319,10 @@ Result<VanishingPoint, MatchPhotoError> vanishing_point(const VanishingLines& li
   const Vec3 meet = cross(homogeneous_line(points[0][0], points[0][1]), homogeneous_line(points[1][0], points[1][1]));
   const double weight = std::abs(meet.z), reach = length(meet.xy());
   if (weight < kSameLine && reach < kSameLine) return error(Kind::LinesCoincide, axis);
-  if (reach >= kParallelRatio * weight) {
+  // Lines count as parallel when they meet more than a thousand times the photo's longer side away. Counted in photo
+  // heights that reach would shrink with the photo's width, and the lines of an axis nearly square to the camera, which
+  // meet a few hundred photo widths off, would count as parallel on a wide photo and turn that axis into its plane.
+  if (reach >= kParallelRatio * std::max(aspect, 1.0) * weight) {
     const auto direction = vec2_normalize_checked(points[0][1] - points[0][0]);
     if (!direction) return invalid("degenerate line");
     return VanishingAtInfinity{*direction};

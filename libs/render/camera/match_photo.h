@@ -62,7 +62,8 @@ struct VanishingAtInfinity {
 };
 using VanishingPoint = std::variant<Vec2, VanishingAtInfinity>;
 
-/// Where two lines on the photo along `axis` meet.
+/// Where two lines on the photo along `axis` meet: at infinity when that is more than a thousand times the photo's
+/// longer side away.
 Result<VanishingPoint, MatchPhotoError> vanishing_point(const VanishingLines& lines, double aspect, PhotoAxis axis);
 
 Result<PhotoSolve, MatchPhotoError> solve_match_photo(const MatchPhoto& photo);

@@ -111,6 +111,29 @@ TEST(MatchPhotoSolver, AnOffCentreCropSolvesWithItsPrincipalPointFixed) {
   }
 }
 
+TEST(MatchPhotoSolver, AFacadeSeenNearlySquareOnComesBackOnAWidePhotoAsOnANarrowOne) {
+  // A lens 60° across, turned a fifth of a degree from square to the red edges, which meet some 250 photo widths off.
+  for (const auto& [width, height] : {std::pair{1600u, 1200u}, {3041u, 441u}}) {
+    const double aspect = static_cast<double>(width) / height;
+    const double pitch = to_radians(10), heading = to_radians(89.8);
+    const Vec3 forward{std::cos(pitch) * std::cos(heading), std::cos(pitch) * std::sin(heading), -std::sin(pitch)};
+    const Vec3 right = *vec3_normalize_checked(cross(forward, kUnitZ));
+    const Pinhole truth{corner(5, 4, 3) - forward * 25 * kMetre,
+                        right,
+                        cross(right, forward),
+                        forward,
+                        0.5 * aspect / std::tan(to_radians(30)),
+                        {0.5, 0.5},
+                        aspect};
+    MatchPhoto photo = photo_of(truth, false);
+    photo.width_px = width;
+    photo.height_px = height;
+    const PhotoSolve solve = solve_match_photo(photo).value();
+    EXPECT_TRUE(solve.vanishing[0]) << width << " × " << height;
+    expect_camera(solve, truth, 1e-9);
+  }
+}
+
 double percentile(std::vector<double> values, double fraction) {
   std::ranges::sort(values);
   return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
@@ -244,22 +267,26 @@ TEST(MatchPhotoSolver, TheTargetIsAtTheOriginsDepth) {
 
 TEST(MatchPhotoSolver, OnVeryWidePhotosNearlyParallelAxesStillGiveARotationThatSeesTheOrigin) {
   const auto lines = [](Vec2 a, Vec2 b, Vec2 c, Vec2 d) { return VanishingLines{{{a, b}, {c, d}}}; };
-  // Red, green and blue whose directions nearly share a plane; green and blue nearly along one line.
+  // Red, green and blue whose directions nearly share a plane; green and blue nearly along one line. The lines of an
+  // axis that vanishes at infinity are parallel, as they must be to count so on a photo thousands of photo heights
+  // wide.
   MatchPhoto three{.width_px = 5961, .height_px = 1};
   three.red = lines({0.05156633859769588, 0.052549019607843084}, {0.6674509803921569, 0.6674509803921569},
                     {0.6674509803921569, 0.6674509803921569}, {-0.1427908751049058, 0.1283436331731136});
-  three.green =
-      lines({-0.2, -0.19991454947737852}, {-200, -0.2}, {1.0041687647821775, -0.2}, {1.0031433585107195, -0.2});
+  three.green = lines({-0.2, -0.19991454947737852}, {-200, -0.2}, {1.0041687647821775, -0.2},
+                      {1.0041687647821775 - 199.8, -0.2 - (0.2 - 0.19991454947737852)});
   three.blue = lines({0.013092240787365483, -0.2}, {1.007843137254902, -0.2}, {1.007843137254902, -0.19997863736934463},
-                     {1.007843137254902, 0.047678339818417625});
+                     {0.5, -0.19997863736934463});
   three.origin = {-0.09515220874341956, -0.00784313725490196};
   three.fov_deg = 35;
   three.scale = PhotoReference{PhotoAxis::Red, {-0.2, -0.2}, 1};
   MatchPhoto two{.width_px = 10081, .height_px = 1};
-  two.green = lines({0.05532616159304182, 0.052549019607843084}, {0.6674296177615016, 0.284632639047837}, {-0.2, -200},
-                    {1.1808804455634394, 0.6674509803921569});
-  two.blue = lines({0.05532616159304182, 0.052549019607843084}, {0.6674509803921569, 0.284632639047837}, {-0.2, -200},
-                   {1.1808804455634394, 1.0174563210498206});
+  two.green =
+      lines({0.05532616159304182, 0.052549019607843084}, {0.6674296177615016, 0.284632639047837}, {-0.2, -200},
+            {-0.2 + (0.6674296177615016 - 0.05532616159304182), -200 + (0.284632639047837 - 0.052549019607843084)});
+  two.blue =
+      lines({0.05532616159304182, 0.052549019607843084}, {0.6674509803921569, 0.284632639047837}, {-0.2, -200},
+            {-0.2 + (0.6674509803921569 - 0.05532616159304182), -200 + (0.284632639047837 - 0.052549019607843084)});
   two.origin = {0.6674509803921569, -0.2};
   two.fov_deg = 93;
   two.scale = PhotoReference{PhotoAxis::Green, {0.44730907148851756, 0.7653345540550849}, 771};
@@ -270,7 +297,7 @@ TEST(MatchPhotoSolver, OnVeryWidePhotosNearlyParallelAxesStillGiveARotationThatS
   wide.green = lines({0.27215686274509804, -0.2}, {-0.2, -0.2}, {0.05703517204547187, 195.29411764705884},
                      {62.47959105821317, 1.1070511940184633});
   wide.blue = lines({-0.19816281376363776, -0.2}, {-0.2, -0.2}, {1.179150072480354, 195.29411764705884},
-                    {-198.98069733730068, 1.112156862745098});
+                    {-198.98069733730068, 195.29411764705884});
   wide.origin = {-0.2, -0.19978637369344626};
   wide.fov_deg = 0;
   wide.scale = PhotoReference{PhotoAxis::Red, {-0.2, -0.2}, 1};
