@@ -494,24 +494,35 @@ Flow Interpreter::eval_closure(const Node& node) {
 
 const Value* Interpreter::peek(const Node& node) {
   if (node.kind != NodeKind::Index) return leaf(node);
-  if (node.optional) return nullptr;
-  const Value* holder = peek(*node.child(0));
-  const Value* key = holder != nullptr ? leaf(*node.child(1)) : nullptr;
-  if (key == nullptr) return nullptr;
-  const Value& object = holder->flat();
-  if (object.is(Type::Array) && key->is(Type::Int)) {
-    const Array& items = object.as_array();
-    const auto size = static_cast<std::int64_t>(items.size());
-    const std::int64_t index = key->as_int() < 0 ? key->as_int() + size : key->as_int();
-    if (index < 0 || index >= size) return nullptr;
-    return &items[static_cast<std::size_t>(index)].flat();
+  // The index nodes, outermost first, down to what they index.
+  constexpr std::size_t kMost = 4;
+  const Node* levels[kMost];
+  std::size_t depth = 0;
+  const Node* root = &node;
+  for (; root->kind == NodeKind::Index; root = root->child(0)) {
+    if (root->optional || depth == kMost) return nullptr;
+    levels[depth++] = root;
   }
-  if (object.is(Type::Map) && key->is(Type::String)) {
-    static const Value missing;
-    const auto found = object.as_map().find(key->as_string());
-    return found == object.as_map().end() ? &missing : &found->second.flat();
+  const Value* here = leaf(*root);
+  while (here != nullptr && depth > 0) {
+    const Value* key = leaf(*levels[--depth]->child(1));
+    if (key == nullptr) return nullptr;
+    const Value& object = here->flat();
+    if (object.is(Type::Array) && key->is(Type::Int)) {
+      const Array& items = object.as_array();
+      const auto size = static_cast<std::int64_t>(items.size());
+      const std::int64_t index = key->as_int() < 0 ? key->as_int() + size : key->as_int();
+      if (index < 0 || index >= size) return nullptr;
+      here = &items[static_cast<std::size_t>(index)].flat();
+    } else if (object.is(Type::Map) && key->is(Type::String)) {
+      static const Value missing;
+      const auto found = object.as_map().find(key->as_string());
+      here = found == object.as_map().end() ? &missing : &found->second.flat();
+    } else {
+      return nullptr;
+    }
   }
-  return nullptr;
+  return here;
 }
 
 Flow Interpreter::eval_index(const Node& node) {

@@ -289,9 +289,11 @@ class Interpreter {
   // Writes `value` over the element that `chain` ends in, the containers' totals following.
   void replace_element(std::span<Value* const> chain, Value value);
   // `a[i] = v` and `a[i][j] op= v`, with literals and variables for indices: the keys are read as `place_of` reads
-  // them, before the right side, and the elements are reached in one walk after it. None, having evaluated nothing,
-  // where the target has another shape.
-  std::optional<Flow> assign_element(const Node& node);
+  // them, before the right side, and the elements are reached in one walk after it. A target of another shape takes
+  // `assign_through_place`.
+  Flow assign_element(const Node& node);
+  // An assignment through the place that its target names; `evaluated` is the right side when it was evaluated.
+  Flow assign_through_place(const Node& node, std::optional<Value> evaluated);
   // The rest of an assignment once its place and value are known.
   Flow assign_to(const Node& node, Place& place, Value value);
 

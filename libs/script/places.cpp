@@ -262,19 +262,23 @@ Flow Interpreter::eval_assign(const Node& node) {
       return Value();
     }
     const Value& operand = value.flat();
+    if (Value quick; quick_number_op(node.op, current, operand, quick)) {
+      current = quick;
+      return Value();
+    }
     if (current.is(Type::Int) && operand.is(Type::Int)) {
-      Value quick;
-      if (quick_int_op(node.op, current.as_int(), operand.as_int(), quick)) {
-        current = quick;
-      } else {
-        current = TRY_FLOW(binary_op(node.op, current, operand, node.position, engine_.limits.max_string_bytes));
-      }
+      current = TRY_FLOW(binary_op(node.op, current, operand, node.position, engine_.limits.max_string_bytes));
       return Value();
     }
     evaluated = value;
   } else if (target.kind == NodeKind::Index) {
-    if (auto done = assign_element(node)) return *std::move(done);
+    return assign_element(node);
   }
+  return assign_through_place(node, std::move(evaluated));
+}
+
+Flow Interpreter::assign_through_place(const Node& node, std::optional<Value> evaluated) {
+  const Node& target = *node.child(0);
   Place place;
   if (!TRY_FLOW(place_of(target, place, true))) {
     return raise(ErrorKind::AssignmentToConstant, "Cannot assign to this expression", node.position);
@@ -290,34 +294,33 @@ Flow Interpreter::eval_assign(const Node& node) {
   return assign_to(node, place, evaluated ? *std::move(evaluated) : TRY_FLOW(eval(*node.child(1))));
 }
 
-std::optional<Flow> Interpreter::assign_element(const Node& node) {
+Flow Interpreter::assign_element(const Node& node) {
   constexpr std::size_t kMost = 4;
   // The index nodes, outermost first, down to the variable.
   const Node* levels[kMost];
   std::size_t depth = 0;
   const Node* root = node.child(0);
   for (; root->kind == NodeKind::Index; root = root->child(0)) {
-    if (root->optional || depth == kMost || !is_leaf(*root->child(1))) return std::nullopt;
+    if (root->optional || depth == kMost || !is_leaf(*root->child(1))) return assign_through_place(node, std::nullopt);
     levels[depth++] = root;
   }
-  if (root->kind != NodeKind::Variable) return std::nullopt;
+  if (root->kind != NodeKind::Variable) return assign_through_place(node, std::nullopt);
   Scope::Slot* slot = find_variable(*root);
-  if (slot == nullptr || slot->constant) return std::nullopt;
+  if (slot == nullptr || slot->constant) return assign_through_place(node, std::nullopt);
   // The keys are read first, innermost first, as `place_of` reads them: integers here, other keys go the general
   // road.
   std::int64_t keys[kMost];
   for (std::size_t k = 0; k < depth; ++k) {
     const Value* key = leaf(*levels[depth - 1 - k]->child(1));
-    if (key == nullptr || !key->is(Type::Int)) return std::nullopt;
+    if (key == nullptr || !key->is(Type::Int)) return assign_through_place(node, std::nullopt);
     keys[k] = key->as_int();
   }
   Value value;
   if (const Value* right = leaf(*node.child(1))) {
     value = right->flat();
   } else {
-    Flow evaluated = eval(*node.child(1));
-    if (!evaluated) return evaluated;
-    value = std::move(evaluated)->flattened();
+    value = TRY_FLOW(eval(*node.child(1)));
+    if (value.is_shared()) value = value.flattened();
   }
   // Down to the element, each array made the only holder of its items on the way.
   Value* chain[kMost + 1];
@@ -343,10 +346,8 @@ std::optional<Flow> Interpreter::assign_element(const Node& node) {
     const Value& current = *chain[depth];
     Value combined;
     if (!quick_number_op(node.op, current, value, combined)) {
-      Flow worked = compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes);
-      if (!worked) return worked;
-      combined = *std::move(worked);
-      if (auto checked = check_size(combined, node.position); !checked) return raise(std::move(checked).error());
+      combined = TRY_FLOW(compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes));
+      TRY_SIZE(combined, node.position);
     }
     value = std::move(combined);
   }
@@ -357,7 +358,7 @@ std::optional<Flow> Interpreter::assign_element(const Node& node) {
     return Value();
   }
   replace_element(std::span(chain, depth + 1), std::move(value));
-  if (auto checked = check_size(*chain[0], node.position); !checked) return raise(std::move(checked).error());
+  TRY_SIZE(*chain[0], node.position);
   return Value();
 }
 

@@ -13,37 +13,6 @@ namespace qm::script {
 
 namespace {
 
-struct StringObject final : HeapObject {
-  std::string text;
-  explicit StringObject(std::string t) : HeapObject(Type::String), text(std::move(t)) {}
-};
-struct ArrayObject final : HeapObject {
-  Array items;
-  Sizes sizes;
-  explicit ArrayObject(Array a) : HeapObject(Type::Array), items(std::move(a)) {}
-};
-struct BlobObject final : HeapObject {
-  Blob bytes;
-  explicit BlobObject(Blob b) : HeapObject(Type::Blob), bytes(std::move(b)) {}
-};
-struct MapObject final : HeapObject {
-  Map entries;
-  Sizes sizes;
-  explicit MapObject(Map m) : HeapObject(Type::Map), entries(std::move(m)) {}
-};
-struct RangeObject final : HeapObject {
-  std::int64_t start, end;
-  RangeObject(Type t, std::int64_t s, std::int64_t e) : HeapObject(t), start(s), end(e) {}
-};
-struct StepsObject final : HeapObject {
-  Value::Steps steps;
-  explicit StepsObject(Value::Steps s) : HeapObject(Type::StepRange), steps(s) {}
-};
-struct FnObject final : HeapObject {
-  FnData data;
-  Sizes sizes;
-  explicit FnObject(FnData d) : HeapObject(Type::FnPtr), data(std::move(d)) {}
-};
 // Objects whose last reference went while another was being freed wait here, so that freeing a value nested
 // 50,000 deep takes a loop and not 50,000 stack frames.
 thread_local std::vector<HeapObject*> doomed;
@@ -151,31 +120,7 @@ Value Value::shared(Value inner, CellRegistry* registry) {
   return ValueAccess::make(Type::Shared, new CellObject(std::move(inner), registry));
 }
 
-const std::string& Value::as_string() const { return object<StringObject>().text; }
-const Array& Value::as_array() const { return object<ArrayObject>().items; }
-const Blob& Value::as_blob() const { return object<BlobObject>().bytes; }
-const Map& Value::as_map() const { return object<MapObject>().entries; }
-const FnData& Value::as_fn() const { return object<FnObject>().data; }
 Clock::time_point Value::as_timestamp() const { return Clock::time_point(Clock::duration(bits_.integer)); }
-std::int64_t Value::range_start() const { return object<RangeObject>().start; }
-std::int64_t Value::range_end() const { return object<RangeObject>().end; }
-const Value::Steps& Value::as_steps() const { return object<StepsObject>().steps; }
-
-template <class T>
-T& Value::unique() {
-  if (bits_.object->references > 1) {
-    auto* copy = new T(object<T>());
-    copy->references = 1;
-    release(bits_.object);
-    bits_.object = copy;
-  }
-  return object<T>();
-}
-
-Array& Value::array_mut() { return unique<ArrayObject>().items; }
-Blob& Value::blob_mut() { return unique<BlobObject>().bytes; }
-Map& Value::map_mut() { return unique<MapObject>().entries; }
-std::string& Value::string_mut() { return unique<StringObject>().text; }
 
 void Value::adjust(const Sizes& added, const Sizes& removed) {
   Sizes* sizes = nullptr;

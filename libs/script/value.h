@@ -238,6 +238,63 @@ struct FnData {
   std::vector<std::uint32_t> captured;  // the names of the first curried values, a closure's captured variables
 };
 
+/// The heap objects behind values, defined here so that reading a value inlines; only value.cpp makes them.
+struct StringObject final : HeapObject {
+  std::string text;
+  explicit StringObject(std::string t) : HeapObject(Type::String), text(std::move(t)) {}
+};
+struct ArrayObject final : HeapObject {
+  Array items;
+  Sizes sizes;
+  explicit ArrayObject(Array a) : HeapObject(Type::Array), items(std::move(a)) {}
+};
+struct BlobObject final : HeapObject {
+  Blob bytes;
+  explicit BlobObject(Blob b) : HeapObject(Type::Blob), bytes(std::move(b)) {}
+};
+struct MapObject final : HeapObject {
+  Map entries;
+  Sizes sizes;
+  explicit MapObject(Map m) : HeapObject(Type::Map), entries(std::move(m)) {}
+};
+struct RangeObject final : HeapObject {
+  std::int64_t start, end;
+  RangeObject(Type t, std::int64_t s, std::int64_t e) : HeapObject(t), start(s), end(e) {}
+};
+struct StepsObject final : HeapObject {
+  Value::Steps steps;
+  explicit StepsObject(Value::Steps s) : HeapObject(Type::StepRange), steps(s) {}
+};
+struct FnObject final : HeapObject {
+  FnData data;
+  Sizes sizes;
+  explicit FnObject(FnData d) : HeapObject(Type::FnPtr), data(std::move(d)) {}
+};
+
+inline const std::string& Value::as_string() const { return object<StringObject>().text; }
+inline const Array& Value::as_array() const { return object<ArrayObject>().items; }
+inline const Blob& Value::as_blob() const { return object<BlobObject>().bytes; }
+inline const Map& Value::as_map() const { return object<MapObject>().entries; }
+inline const FnData& Value::as_fn() const { return object<FnObject>().data; }
+inline std::int64_t Value::range_start() const { return object<RangeObject>().start; }
+inline std::int64_t Value::range_end() const { return object<RangeObject>().end; }
+inline const Value::Steps& Value::as_steps() const { return object<StepsObject>().steps; }
+
+template <class T>
+T& Value::unique() {
+  if (bits_.object->references > 1) [[unlikely]] {
+    auto* copy = new T(object<T>());
+    copy->references = 1;
+    release(bits_.object);
+    bits_.object = copy;
+  }
+  return object<T>();
+}
+inline Array& Value::array_mut() { return unique<ArrayObject>().items; }
+inline Blob& Value::blob_mut() { return unique<BlobObject>().bytes; }
+inline Map& Value::map_mut() { return unique<MapObject>().entries; }
+inline std::string& Value::string_mut() { return unique<StringObject>().text; }
+
 /// Equal by the language's rules; floats within epsilon.
 bool float_equal(double a, double b);
 int float_compare(double a, double b);  // -1, 0 or 1 within epsilon
