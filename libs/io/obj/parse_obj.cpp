@@ -104,18 +104,21 @@ class ObjParser {
     return {};
   }
 
-  /// The vertex of a corner "v", "v/vt", "v//vn" or "v/vt/vn", and its texture coordinates where it names usable ones.
-  IoResult<std::pair<std::uint32_t, std::optional<Vec2>>> read_corner(std::string_view corner) const {
+  /// Takes the vertex of a corner "v", "v/vt", "v//vn" or "v/vt/vn" into `corners_`, and its texture coordinates into
+  /// `coordinates_` where it names usable ones.
+  IoResult<> add_corner(std::string_view corner) {
     const std::size_t slash = corner.find('/');
     const std::optional<std::int64_t> index = parse_i64(corner.substr(0, slash));
     if (!index) return refuse(fmt::format("bad index {}", corner));
     const auto vertex = resolve_index(*index, std::ssize(vertices_));
     if (!vertex) return refuse(fmt::format("index {} out of range (1..={})", corner, vertices_.size()));
-    if (slash == corner.npos) return std::pair{*vertex, std::optional<Vec2>()};
+    corners_.push_back(*vertex);
+    if (slash == corner.npos) return {};
     const auto coordinate =
         resolve_index(leading_index(corner.substr(slash + 1)).value_or(0), std::ssize(texture_coordinates_));
-    if (!coordinate || !is_finite(texture_coordinates_[*coordinate])) return std::pair{*vertex, std::optional<Vec2>()};
-    return std::pair{*vertex, std::optional(texture_coordinates_[*coordinate])};
+    if (coordinate && is_finite(texture_coordinates_[*coordinate]))
+      coordinates_.push_back(texture_coordinates_[*coordinate]);
+    return {};
   }
 
   IoResult<> add_element(Element kind, Arguments corners) {
@@ -124,9 +127,7 @@ class ObjParser {
     coordinates_.clear();
     for (const std::string_view corner : corners) {
       QM_TRY(require_room(corners_.size(), "corners per element", kMaxCorners));
-      const auto [vertex, coordinate] = QM_TRY(read_corner(corner));
-      corners_.push_back(vertex);
-      if (coordinate) coordinates_.push_back(*coordinate);
+      QM_TRY(add_corner(corner));
     }
     if (kind == Element::Line && corners.size() < 2) return refuse("l needs at least 2 vertices");
     if (kind == Element::Face && corners.size() < 3) return refuse("f needs at least 3 vertices");
