@@ -336,7 +336,8 @@ void write_environment(const EnvMap& map, GpuScene& out) {
 }
 
 /// The physical sky seen in every direction, denser in elevation near the horizon. Its rows are worked out on all
-/// cores: a hundred thousand directions of the sky would take longer than the rest of a large scene's export.
+/// cores: a hundred thousand directions of the sky would take longer than the rest of a large scene's export. The card
+/// reads it down to the horizon and works the sky's ground below out for each ray, from `sky_ground` and the haze.
 void write_sky_view(const SkyModel* sky, float intensity, GpuScene& out) {
   out.sky_view = 1;
   out.sky_view_base = count32(out.envbuf.size() / 4);
@@ -361,6 +362,8 @@ void write_sky_view(const SkyModel* sky, float intensity, GpuScene& out) {
     out.haze = haze_transmittance(sky->haze, -1).map([](float t) {
       return std::isfinite(t) && t > kClearestTransmittance ? -std::log(t) : kDenseHaze;
     });
+    out.sky_ground = sky->ground_radiance * intensity;
+    out.sky_ground_fields = sky->patchwork_ground;
   }
 }
 
@@ -376,6 +379,7 @@ void write_lighting(const TraceScene& scene, GpuScene& out) {
   out.ground_on = scene.ground.kind == GroundKind::None ? 0 : 1;
   out.ground_z = scene.ground.z;
   out.ground_albedo = scene.ground.albedo;
+  out.ground_fields = scene.ground.kind == GroundKind::Patterned;
   out.bounds_min = scene.bounds_min;
   out.bounds_max = scene.bounds_max;
   out.extent = std::max(length(scene.bounds_max - scene.bounds_min), 1.0f);

@@ -71,10 +71,14 @@ struct GpuSceneValues {
   LinearRgb background_colour{};
   float sky_intensity = 0;
   LinearRgb haze{};  ///< Ground-haze density per channel, seen straight down.
+  /// The physical sky's ground below the horizon, before the fields' tint, times the sky's intensity.
+  LinearRgb sky_ground{};
+  bool sky_ground_fields = false;  ///< That ground is the default grass, broken up into fields.
   std::uint32_t ground_on = 0;
   float ground_z = 0;
   LinearRgb ground_albedo{};
-  float extent = 1;  ///< The diagonal of the bounds, at least 1.
+  bool ground_fields = false;  ///< The ground plane is the default grass, broken up into fields.
+  float extent = 1;            ///< The diagonal of the bounds, at least 1.
   Vec3f bounds_min{}, bounds_max{};
 };
 

@@ -486,6 +486,8 @@ TEST(GpuScene, PhysicalSkyExportsItsViewAndHaze) {
     ASSERT_EQ(g.sky_view, 1u);
     ASSERT_EQ(g.sky_view_base, 1u);
     ASSERT_EQ(g.envbuf.size(), 4u * (1 + 257 * 512));
+    EXPECT_EQ(g.sky_ground, sky->ground_radiance * intensity) << "the ground below the horizon, worked out by the card";
+    EXPECT_FALSE(g.sky_ground_fields) << "only the default grass is in fields";
     const auto texel = [&](std::uint32_t row, std::uint32_t column) {
       const float* t = &g.envbuf[4 * (g.sky_view_base + row * 512 + column)];
       return LinearRgb{t[0], t[1], t[2]};
@@ -529,6 +531,7 @@ TEST(GpuScene, LightingValuesComeFromTheScene) {
   EXPECT_EQ(g.sun_radiance, LinearRgb::grey(7));
   EXPECT_EQ(g.ground_on, 1u);
   EXPECT_EQ(g.ground_z, -2);
+  EXPECT_TRUE(g.ground_fields);
   EXPECT_EQ(g.background_kind, GpuBackground::Colour);
   EXPECT_EQ(g.background_colour, (LinearRgb{0.5f, 0.25f, 1}));
   EXPECT_EQ(g.sky_view, 0u);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "render/light/ground_patchwork.h"
 #include "trace/gpu_scene.h"
 #include "trace/render.h"
 #include "trace/tests/fixtures/trace_scenes.h"
@@ -50,9 +51,8 @@ void trace_cpu_samples(benchmark::State& state) {
 }
 BENCHMARK(trace_cpu_samples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void trace_gpu_samples(benchmark::State& state) {
+void trace_gpu_samples_of(benchmark::State& state, const SharedTraceScene& scene) {
   const HiddenWindow window({16, 16});
-  const SharedTraceScene scene = showroom();
   GpuTracer tracer = GpuTracer::create(false).value();
   tracer.upload_scene(1, export_gpu_scene(scene).value()).value();
   tracer.resize(kWidth, kHeight).value();
@@ -67,8 +67,23 @@ void trace_gpu_samples(benchmark::State& state) {
   state.counters["samples_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
 }
+
+void trace_gpu_samples(benchmark::State& state) { trace_gpu_samples_of(state, showroom()); }
 // The software driver's threads count in the processor time.
 BENCHMARK(trace_gpu_samples)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// Over a ground plane of the default grass, plain (0) or broken up into fields (1), which each ground hit works out.
+void trace_gpu_samples_over_grass(benchmark::State& state) {
+  TraceScene scene = *showroom();
+  scene.ground = {-1, kGrassAlbedo, state.range(0) == 0 ? GroundKind::Plain : GroundKind::Patterned};
+  trace_gpu_samples_of(state, std::make_shared<const TraceScene>(std::move(scene)));
+}
+BENCHMARK(trace_gpu_samples_over_grass)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qm::ui

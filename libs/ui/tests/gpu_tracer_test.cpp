@@ -9,6 +9,7 @@
 
 #include "base/parallel.h"
 #include "desktop/gpu/target.h"
+#include "render/light/ground_patchwork.h"
 #include "render/light/sky.h"
 #include "trace/denoise.h"
 #include "trace/render_files.h"
@@ -47,9 +48,16 @@ GpuCamera camera_for(const TraceScene& scene, const Camera& camera) {
 /// the 128 MiB that one storage block of the software driver holds, and the materials lie beyond them.
 constexpr int kHiddenCrowd = 1'250'000;
 
+/// Where the showroom's surroundings are the default grass, broken up into fields.
+enum class Fields {
+  None,
+  OnTheGround,  ///< The ground plane.
+  InTheSky,     ///< The physical sky's ground below the horizon, with no ground plane.
+};
+
 /// Spheres of every kind of surface over a floor, some of them smooth, a pane of glass and a cut-out, with a lamp, a
 /// sky and a sun; `crowd` more triangles hidden in the diffuse sphere.
-SharedTraceScene showroom(bool physical_sky = false, int crowd = 0) {
+SharedTraceScene showroom(bool physical_sky = false, int crowd = 0, Fields fields = Fields::None) {
   SceneBuilder b;
   auto tiles = std::make_shared<DecodedTexture>();
   RgbaImage image{4, 4, Bytes(64, 255)};
@@ -91,8 +99,11 @@ SharedTraceScene showroom(bool physical_sky = false, int crowd = 0) {
   b.sun({0.5f, -0.3f, 0.8f}, LinearRgb::grey(2e4f));
   TraceScene scene = *b.finish();
   scene.ground = {-1, {0.3f, 0.2f, 0.1f}, GroundKind::Plain};
-  if (physical_sky) {
-    auto sky = std::make_shared<const SkyModel>(build_sky_model(scene.sun.direction, LinearRgb::grey(0.2f), 2.5f));
+  if (fields == Fields::OnTheGround) scene.ground = {-1, kGrassAlbedo, GroundKind::Patterned};
+  if (fields == Fields::InTheSky) scene.ground.kind = GroundKind::None;
+  if (physical_sky || fields == Fields::InTheSky) {
+    const LinearRgb below = fields == Fields::InTheSky ? kGrassAlbedo : LinearRgb::grey(0.2f);
+    auto sky = std::make_shared<const SkyModel>(build_sky_model(scene.sun.direction, below, 2.5f));
     scene.environment = bake_sky_env(*sky, 256, 128, 1);
     scene.background = trace_backgrounds::Physical{1, sky};
   }
@@ -195,7 +206,13 @@ struct MeanCase {
   bool physical_sky = false;
   int crowd = 0;
   double whole_image = 0.01;
+  Fields fields = Fields::None;
 };
+
+/// Over the showroom; fields are seen from a kilometre and a half away, where many of them and their borders show.
+Camera mean_case_view(const MeanCase& c) {
+  return c.fields == Fields::None ? looking_at({0, -250, 120}, {0, 0, 30}) : looking_at({0, -60000, 45000}, {0, 0, 0});
+}
 
 /// Each case is a test of its own, so that the long renders may run side by side.
 class GpuTracerMean : public GpuTracerTest, public testing::WithParamInterface<MeanCase> {};
@@ -204,9 +221,9 @@ TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
   constexpr std::uint32_t kSamples = 1024, kChunk = 64;
   const MeanCase& c = GetParam();
   {
-    const SharedTraceScene scene = showroom(c.physical_sky, c.crowd);
+    const SharedTraceScene scene = showroom(c.physical_sky, c.crowd, c.fields);
     const TraceSettings settings{.width = kWidth, .height = kHeight, .samples = kSamples, .max_bounces = 3};
-    TraceRender cpu = trace_render_start(scene, looking_at({0, -250, 120}, {0, 0, 30}), settings).value();
+    TraceRender cpu = trace_render_start(scene, mean_case_view(c), settings).value();
     const std::atomic<bool> cancel = false;
     while (cpu.samples_done < kSamples) trace_next_pass(cpu, cancel);
 
@@ -246,7 +263,9 @@ TEST_P(GpuTracerMean, BothTracersAgreeInTheMean) {
 }
 INSTANTIATE_TEST_SUITE_P(Scenes, GpuTracerMean,
                          testing::Values(MeanCase{"UniformSky"}, MeanCase{"PhysicalSky", true, 0, 0.02},
-                                         MeanCase{"SceneLargerThanOneBlock", false, kHiddenCrowd}),
+                                         MeanCase{"SceneLargerThanOneBlock", false, kHiddenCrowd},
+                                         MeanCase{.name = "FieldsOnTheGround", .fields = Fields::OnTheGround},
+                                         MeanCase{.name = "FieldsInTheSky", .fields = Fields::InTheSky}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 /// The processor's sums in the layout of the device's accumulators.
@@ -395,6 +414,9 @@ TEST(GpuTracerParams, TheBlockCarriesTheCameraTheSceneAndSaneSettings) {
   scene.cos_max = 0.9f;
   scene.ground_on = 1;
   scene.ground_z = -4;
+  scene.ground_fields = true;
+  scene.sky_ground = {0.1f, 0.2f, 0.3f};
+  scene.sky_ground_fields = true;
   scene.background_kind = GpuBackground::Colour;
   scene.sky_view = 0;
   scene.env_on = true;
@@ -407,7 +429,8 @@ TEST(GpuTracerParams, TheBlockCarriesTheCameraTheSceneAndSaneSettings) {
   EXPECT_EQ(p.f[0][3], 0);
   EXPECT_EQ(p.f[2][3], 0);
   EXPECT_EQ(p.u[2][3], 2u);
-  EXPECT_EQ(p.u[5][0], kTraceEnvironment | kTraceSun | kTraceGround);
+  EXPECT_THAT(p.f[12], testing::ElementsAre(0.1f, 0.2f, 0.3f, 0));
+  EXPECT_EQ(p.u[5][0], kTraceEnvironment | kTraceSun | kTraceGround | kTraceGroundFields | kTraceSkyGroundFields);
   EXPECT_THAT(p.u[6], testing::Each(0u));
 }
 

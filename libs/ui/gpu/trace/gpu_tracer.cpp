@@ -97,13 +97,16 @@ TraceParams trace_params(const GpuSceneValues& scene, const GpuCamera& camera, c
   p.f[9] = row(scene.haze, 0);
   p.f[10] = row(camera.right, 0);
   p.f[11] = row(camera.up, 0);
+  p.f[12] = row(scene.sky_ground, 0);
   p.u[0] = {width, height, sample_index, settings.seed};
   p.u[1] = {scene.node_count, scene.triangle_base, scene.material_base, scene.light_base};
   p.u[2] = {scene.light_count, scene.env_width, scene.env_height, static_cast<std::uint32_t>(scene.background_kind)};
   p.u[3] = {scene.marginal_cdf, scene.marginal_func, scene.marginal_integral, scene.row_cdf};
   p.u[4] = {scene.row_func, scene.row_integrals, scene.energy_tables, scene.sky_view != 0 ? scene.sky_view_base : 0};
-  const std::uint32_t flags =
-      (scene.env_on ? kTraceEnvironment : 0) | (sun ? kTraceSun : 0) | (scene.ground_on != 0 ? kTraceGround : 0);
+  const bool ground = scene.ground_on != 0;
+  const std::uint32_t flags = (scene.env_on ? kTraceEnvironment : 0) | (sun ? kTraceSun : 0) |
+                              (ground ? kTraceGround : 0) | (ground && scene.ground_fields ? kTraceGroundFields : 0) |
+                              (scene.sky_ground_fields ? kTraceSkyGroundFields : 0);
   p.u[5] = {flags, std::min(settings.max_bounces, kMaxGpuBounces), samples, 0};
   p.u[6] = scene.sky_view != 0 ? std::array{kSkyViewWidth, kSkyViewHeight, 0u, 0u} : std::array<std::uint32_t, 4>{};
   return p;

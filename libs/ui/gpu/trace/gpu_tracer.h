@@ -29,17 +29,19 @@ struct GpuTraceSettings {
   std::uint32_t seed = 0;
 };
 
-/// The tracing shader's parameter block, in its std140 layout: twelve rows of floats, then seven of words.
+/// The tracing shader's parameter block, in its std140 layout: thirteen rows of floats, then seven of words.
 struct TraceParams {
-  std::array<std::array<float, 4>, 12> f{};
+  std::array<std::array<float, 4>, 13> f{};
   std::array<std::array<std::uint32_t, 4>, 7> u{};
 };
-static_assert(sizeof(TraceParams) == 304);
+static_assert(sizeof(TraceParams) == 320);
 
 /// The parameter bits of the tracing shader.
 inline constexpr std::uint32_t kTraceEnvironment = 1, kTraceSun = 2, kTraceGround = 4;
 /// Each pixel's accumulator takes its pixel-centre ray's hit (t, u, v, triangle slot) instead of samples.
 inline constexpr std::uint32_t kTraceHitsOnly = 8;
+/// The ground plane, and the physical sky's ground below the horizon, are the default grass in fields.
+inline constexpr std::uint32_t kTraceGroundFields = 16, kTraceSkyGroundFields = 32;
 inline constexpr std::uint32_t kMaxGpuBounces = 64;
 inline constexpr std::uint32_t kMaxGpuTraceSide = 8192;
 

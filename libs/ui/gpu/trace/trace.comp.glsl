@@ -4,7 +4,7 @@
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 
 layout(std140, binding = 0) uniform TraceParams {
-  vec4 f[12];
+  vec4 f[13];
   uvec4 u[7];
 } P;
 // The hierarchy and the shading records, which grow with the triangles, are read as buffer textures of four words a
@@ -24,7 +24,9 @@ const float BIG = 3.0e38;
 const uint NONE = 0xFFFFFFFFu;
 const uint GROUND = 0xFFFFFFFEu;
 const uint TRI_THIN = 1u, TRI_GLASS = 2u, TRI_GLASS_FLIP = 4u, TRI_SMOOTH = 8u;
-const uint FLAG_ENV = 1u, FLAG_SUN = 2u, FLAG_GROUND = 4u, FLAG_DEBUG = 8u;
+const uint FLAG_ENV = 1u, FLAG_SUN = 2u, FLAG_GROUND = 4u, FLAG_DEBUG = 8u, FLAG_GROUND_FIELDS = 16u,
+           FLAG_SKY_GROUND_FIELDS = 32u;
+const float INCHES_TO_METRES = 0.0254;
 const float BARY_EPS = 1e-7;
 const float SLAB_SLACK = 1.0000004;
 const int MAX_TRANSPARENT = 64;
@@ -141,6 +143,8 @@ vec3 sun_radiance() { return P.f[6].xyz; }
 float sun_solid_angle() { return P.f[6].w; }
 vec3 ground_albedo() { return P.f[7].xyz; }
 float ground_z() { return P.f[7].w; }
+vec3 ground_haze() { return P.f[9].xyz; }
+vec3 sky_ground() { return P.f[12].xyz; }
 
 float eps_at(vec3 p) {
   return EPS_RELATIVE * max(max(max(abs(p.x), abs(p.y)), abs(p.z)), 1.0) + EPS_OF_EXTENT * extent();
@@ -162,6 +166,8 @@ vec3 clamp_indirect(vec3 x, bool indirect) {
 #include "trace_materials.glsl"
 
 #include "trace_bsdf.glsl"
+
+#include "trace_ground.glsl"
 
 #include "trace_sky.glsl"
 
@@ -194,8 +200,9 @@ Surf ground_surface(float t, vec3 o, vec3 d) {
   Surf s;
   s.p = vec3(o.x + t * d.x, o.y + t * d.y, ground_z());
   s.ng = vec3(0.0, 0.0, 1.0);
-  s.shade = Shade(min(sanitize(ground_albedo()), vec3(1.0)), 1.0, 0.0, GROUND_ROUGHNESS, vec3(0.0), 0.0, 1.5, false,
-                  vec3(0.0, 0.0, 1.0));
+  vec3 base = min(sanitize(ground_albedo()), vec3(1.0));
+  if (flag(FLAG_GROUND_FIELDS)) base *= ground_fields_tint(s.p.xy * INCHES_TO_METRES);
+  s.shade = Shade(base, 1.0, 0.0, GROUND_ROUGHNESS, vec3(0.0), 0.0, 1.5, false, vec3(0.0, 0.0, 1.0));
   s.transmission = 0.0;
   s.lpa = 0.0;
   s.frame = onb(s.ng);
@@ -411,8 +418,7 @@ PathOut trace_path(vec3 origin, vec3 direction) {
       s = ground_surface(hit.t, origin, direction);
       if (camera && background_kind() == 0u) {
         vec3 dn = unit_or(direction, vec3(0.0, 0.0, 1.0));
-        vec3 haze = P.f[9].xyz;
-        vec3 t = exp(-haze / max(-dn.z, 1e-6));
+        vec3 t = exp(-ground_haze() / max(-dn.z, 1e-6));
         out_.color += beta * (vec3(1.0) - t) * sky_view(vec3(direction.xy, 0.0));
         beta *= t;
       }

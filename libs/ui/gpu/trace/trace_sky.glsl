@@ -1,5 +1,7 @@
 // The environment and the sky of the path tracer on the graphics card, and what a ray that escapes brings back.
 
+const float GROUND_VIEWER_HEIGHT = 1000.0;  // Metres above the physical sky's ground, as the processor's sky has it.
+
 vec2 dir_to_uv(vec3 d) {
   float u = 0.5 - atan(d.y, d.x) / (2.0 * PI);
   if (!finite(u)) u = 0.0;
@@ -115,13 +117,25 @@ vec3 sky_view(vec3 d) {
   return top * (1.0 - ty) + bottom * ty;
 }
 
+// The physical sky as the camera sees it. Below the horizon that is the sky's ground, seen from 1000 m above it and
+// fading into the horizon with the haze: it is worked out for each ray as the processor's tracer does, since the sky
+// view's texels would blur its fields' narrow borders.
+vec3 sky_seen(vec3 d) {
+  vec3 dn = unit_or(d, vec3(0.0, 0.0, 1.0));
+  if (!(dn.z < 0.0)) return sky_view(dn);
+  vec3 ground = sky_ground();
+  if (flag(FLAG_SKY_GROUND_FIELDS)) ground *= ground_fields_tint(dn.xy * (GROUND_VIEWER_HEIGHT / max(-dn.z, 1e-6)));
+  vec3 horizon = sky_view(vec3(dn.xy, 0.0));
+  return horizon + (ground - horizon) * exp(-ground_haze() / max(-dn.z, 1e-6));
+}
+
 bool in_sun(vec3 d) { return flag(FLAG_SUN) && dot(unit_or(d, vec3(0.0, 0.0, 1.0)), sun_dir()) >= sun_cos_max(); }
 
 vec3 escaped(vec3 d, float bsdf_pdf, bool camera, uint bounces) {
   uint kind = background_kind();
   if (kind == 2u && bounces == 0u) return P.f[8].xyz;
   if (camera && kind != 2u) {
-    vec3 c = kind == 0u ? sky_view(d) : env_smooth(d);
+    vec3 c = kind == 0u ? sky_seen(d) : env_smooth(d);
     if (in_sun(d)) c += sun_radiance();
     return c;
   }
