@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <ranges>
 #include <string_view>
 
@@ -19,21 +21,21 @@ namespace {
 
 namespace clipper = ClipperLib;
 
-/// Which last pass this thread's strictly simple booleans make, the one that parts each ring of the result at the
-/// points where it meets itself: the library's own, which `outline_boolean` never asks for, or the same pass made here.
-/// The library's is first so that it lies in the initialised thread data: a program whose thread-local data are all
-/// zeros at the start can be linked by ld 2.40 with the first page that it protects after relocation left unmapped,
-/// and then fails to load.
-enum class Parting : std::uint8_t { Library = 1, Own };
-thread_local Parting parting = Parting::Library;
+/// Whose passes over the rings of a result this thread's booleans make: the library's own, which `outline_boolean`
+/// never asks for, or the same passes made here, below: parting a ring where it meets itself, and finding which ring
+/// lies in which after a ring was parted. The library's is first so that it lies in the initialised thread data: a
+/// program whose thread-local data are all zeros at the start can be linked by ld 2.40 with the first page that it
+/// protects after relocation left unmapped, and then fails to load.
+enum class RingPasses : std::uint8_t { Library = 1, Own };
+thread_local RingPasses ring_passes = RingPasses::Library;
 
-/// Makes this thread's booleans part their rings here while it lives.
-class OwnParting {
+/// Makes this thread's booleans take the passes made here while it lives.
+class OwnRingPasses {
  public:
-  OwnParting() { parting = Parting::Own; }
-  ~OwnParting() { parting = Parting::Library; }
-  OwnParting(const OwnParting&) = delete;
-  OwnParting& operator=(const OwnParting&) = delete;
+  OwnRingPasses() { ring_passes = RingPasses::Own; }
+  ~OwnRingPasses() { ring_passes = RingPasses::Library; }
+  OwnRingPasses(const OwnRingPasses&) = delete;
+  OwnRingPasses& operator=(const OwnRingPasses&) = delete;
 };
 
 /// Up to this size, Clipper computes in 64 bits.
@@ -105,7 +107,7 @@ std::vector<Shape> overlay(std::span<const Shape> subject, std::span<const Shape
   engine.AddPaths(clip_paths, clipper::ptClip, true);
   clipper::PolyTree tree;
   {
-    const OwnParting own;
+    const OwnRingPasses own;
     engine.Execute(clip_type(rule), tree, clipper::pftNonZero);
   }
   return to_shapes(tree, *grid);
@@ -241,8 +243,191 @@ class RepeatedPoints {
   int shift_ = 0;
 };
 
+/// The library's own definition of one of the passes that this file defines in its place.
+template <class Pass>
+Pass library_pass(const char* symbol) {
+  const auto pass = reinterpret_cast<Pass>(dlsym(RTLD_NEXT, symbol));
+  QM_CHECK(pass != nullptr);
+  return pass;
+}
+
+/// The first ring, from this one out, that still has points: a ring joined to another keeps none and leads to it.
+ClipperLib::OutRec* ring_with_points(ClipperLib::OutRec* ring) {
+  while (ring != nullptr && ring->points == nullptr) ring = ring->outside;
+  return ring;
+}
+
+/// What a side from `a` to `b` tells of where `p` lies, as the library's point-in-ring test reads it: −1 when `p`
+/// lies on it, 1 when it crosses the row to the right of `p`, else 0.
+int side_crossing(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
+  if (b.Y == p.Y) {
+    if (b.X == p.X) return -1;
+    if (a.Y == p.Y) return (b.X > p.X) == (a.X < p.X) ? -1 : 0;
+  }
+  if ((a.Y < p.Y) == (b.Y < p.Y)) return 0;
+  if (a.X >= p.X) {
+    if (b.X > p.X) return 1;
+  } else if (!(b.X > p.X)) {
+    return 0;
+  }
+  const double d = static_cast<double>(a.X - p.X) * static_cast<double>(b.Y - p.Y) -
+                   static_cast<double>(b.X - p.X) * static_cast<double>(a.Y - p.Y);
+  if (d == 0) return -1;
+  return (d > 0) == (b.Y > a.Y) ? 1 : 0;
+}
+
+/// A ring's sides filed by the rows they reach, so that where a point lies is read from the few sides around its
+/// row: the library's point-in-ring test, whose answer only those sides change. The ring must stay as it is.
+class RingRows {
+ public:
+  /// None where the sides would fill the rows many times over, as long teeth of a comb would.
+  static std::optional<RingRows> of(const ClipperLib::OutPt* ring) {
+    RingRows rows;
+    const ClipperLib::OutPt* p = ring;
+    do {
+      rows.sides_.push_back({p->at, p->next->at});
+      rows.low_ = std::min(rows.low_, p->at.Y);
+      rows.high_ = std::max(rows.high_, p->at.Y);
+      p = p->next;
+    } while (p != ring);
+    const auto count = static_cast<ClipperLib::cInt>(rows.sides_.size());
+    rows.step_ = (rows.high_ - rows.low_) / count + 1;
+    rows.starts_.assign(static_cast<std::size_t>(count) + 2, 0);
+    std::size_t filed = 0;
+    for (const Side& side : rows.sides_) {
+      const std::size_t first = rows.row(side.low()), last = rows.row(side.high());
+      filed += last - first + 1;
+      if (filed > kMostFiledPerSide * rows.sides_.size()) return std::nullopt;
+      for (std::size_t r = first; r <= last; ++r) ++rows.starts_[r + 1];
+    }
+    for (std::size_t r = 1; r < rows.starts_.size(); ++r) rows.starts_[r] += rows.starts_[r - 1];
+    rows.filed_.resize(filed);
+    std::vector<std::uint32_t> next(rows.starts_.begin(), rows.starts_.end() - 1);
+    for (std::uint32_t k = 0; k < rows.sides_.size(); ++k) {
+      const Side& side = rows.sides_[k];
+      for (std::size_t r = rows.row(side.low()); r <= rows.row(side.high()); ++r) rows.filed_[next[r]++] = k;
+    }
+    return rows;
+  }
+
+  /// 0 outside the ring, 1 inside, −1 on it.
+  int where(const ClipperLib::IntPoint& p) const {
+    if (p.Y < low_ || p.Y > high_) return 0;
+    const std::size_t r = row(p.Y);
+    int inside = 0;
+    for (std::uint32_t k = starts_[r]; k < starts_[r + 1]; ++k) {
+      const int crossing = side_crossing(sides_[filed_[k]].a, sides_[filed_[k]].b, p);
+      if (crossing < 0) return -1;
+      inside ^= crossing;
+    }
+    return inside;
+  }
+
+  /// Whether the other ring lies within this one, as the library's test tells it: by its first point that is not on
+  /// this ring, and yes when all are.
+  bool holds(const ClipperLib::OutPt* other) const {
+    const ClipperLib::OutPt* p = other;
+    do {
+      if (const int at = where(p->at); at >= 0) return at > 0;
+      p = p->next;
+    } while (p != other);
+    return true;
+  }
+
+ private:
+  struct Side {
+    ClipperLib::IntPoint a, b;
+    ClipperLib::cInt low() const { return std::min(a.Y, b.Y); }
+    ClipperLib::cInt high() const { return std::max(a.Y, b.Y); }
+  };
+
+  static constexpr std::size_t kMostFiledPerSide = 16;
+
+  RingRows() = default;
+  std::size_t row(ClipperLib::cInt y) const { return static_cast<std::size_t>((y - low_) / step_); }
+
+  std::vector<Side> sides_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> filed_;
+  ClipperLib::cInt low_ = std::numeric_limits<ClipperLib::cInt>::max();
+  ClipperLib::cInt high_ = std::numeric_limits<ClipperLib::cInt>::min();
+  ClipperLib::cInt step_ = 1;
+};
+
+/// Whether rings lie within one ring, asked of it many times while it stays as it is: for a few rings, or where its
+/// sides cannot be filed by rows, by the library's own test; else from its sides filed by rows, made at the first
+/// question.
+class RingHolder {
+ public:
+  RingHolder(ClipperLib::OutRec* ring, std::size_t questions) : ring_(ring), questions_(questions) {}
+
+  bool holds(ClipperLib::OutPt* other) {
+    if (questions_ >= kFewQuestions && !filed_) {
+      rows_ = RingRows::of(ring_->points);
+      filed_ = true;
+    }
+    return rows_ ? rows_->holds(other) : ClipperLib::Poly2ContainsPoly1(other, ring_->points);
+  }
+
+ private:
+  static constexpr std::size_t kFewQuestions = 4;
+  ClipperLib::OutRec* ring_;
+  std::size_t questions_;
+  bool filed_ = false;
+  std::optional<RingRows> rows_;
+};
+
 }  // namespace
 }  // namespace qm
+
+// After a ring was parted in two, the library asks for every ring that lay in the old one whether it lies in the new
+// one, each time walking the whole of the new ring: among thousands of rings of thousands of points, as the plans'
+// lawns and meadows are, that took most of a natural plan's time. These definitions take the library's places as
+// the one above does: the same questions in the same order, answered by the same arithmetic from the sides of the
+// asked ring's rows alone.
+void ClipperLib::Clipper::FixupFirstLefts1(OutRec* old_ring, OutRec* new_ring) {
+  if (qm::ring_passes == qm::RingPasses::Library) {
+    using Pass = void (*)(Clipper*, OutRec*, OutRec*);
+    static const auto library = qm::library_pass<Pass>("_ZN10ClipperLib7Clipper16FixupFirstLefts1EPNS_6OutRecES2_");
+    library(this, old_ring, new_ring);
+    return;
+  }
+  const auto asked = [&](OutRec* ring) {
+    return ring->points != nullptr && qm::ring_with_points(ring->outside) == old_ring;
+  };
+  qm::RingHolder held(new_ring, static_cast<std::size_t>(std::ranges::count_if(m_PolyOuts, asked)));
+  for (OutRec* ring : m_PolyOuts)
+    if (asked(ring) && held.holds(ring->points)) ring->outside = new_ring;
+}
+
+void ClipperLib::Clipper::FixupFirstLefts2(OutRec* inner, OutRec* outer) {
+  if (qm::ring_passes == qm::RingPasses::Library) {
+    using Pass = void (*)(Clipper*, OutRec*, OutRec*);
+    static const auto library = qm::library_pass<Pass>("_ZN10ClipperLib7Clipper16FixupFirstLefts2EPNS_6OutRecES2_");
+    library(this, inner, outer);
+    return;
+  }
+  // The rings that lay where the outer one lies, or in either of the two, may now lie in either.
+  OutRec* around = outer->outside;
+  const auto asked = [&](OutRec* ring) {
+    if (ring->points == nullptr || ring == outer || ring == inner) return false;
+    const OutRec* in = qm::ring_with_points(ring->outside);
+    return in == around || in == inner || in == outer;
+  };
+  const auto questions = static_cast<std::size_t>(std::ranges::count_if(m_PolyOuts, asked));
+  qm::RingHolder in_inner(inner, questions);
+  qm::RingHolder in_outer(outer, questions);
+  for (OutRec* ring : m_PolyOuts) {
+    if (!asked(ring)) continue;
+    if (in_inner.holds(ring->points)) {
+      ring->outside = inner;
+    } else if (in_outer.holds(ring->points)) {
+      ring->outside = outer;
+    } else if (ring->outside == inner || ring->outside == outer) {
+      ring->outside = around;
+    }
+  }
+}
 
 // The last pass of a strictly simple boolean parts each ring of the result where it passes a point twice. The
 // library's compares every point of each ring with every later one, which on rings of tens of thousands of points
@@ -258,10 +443,9 @@ class RepeatedPoints {
 // that pass them. Keeping collinear points instead is no substitute either, since it also keeps those of the input,
 // which a strict boolean drops.
 void ClipperLib::Clipper::DoSimplePolygons() {
-  if (qm::parting == qm::Parting::Library) {
+  if (qm::ring_passes == qm::RingPasses::Library) {
     using Pass = void (*)(Clipper*);
-    static const auto library = reinterpret_cast<Pass>(dlsym(RTLD_NEXT, "_ZN10ClipperLib7Clipper16DoSimplePolygonsEv"));
-    QM_CHECK(library != nullptr);
+    static const auto library = qm::library_pass<Pass>("_ZN10ClipperLib7Clipper16DoSimplePolygonsEv");
     library(this);
     return;
   }

@@ -2,6 +2,7 @@
 // ground), every wish asked for, with a house and a slope; likewise `garden_design` and `design_use`.
 
 #include <algorithm>
+#include <cstdint>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,18 @@ void NaturalDesignPlan(benchmark::State& state) {
   }
 }
 BENCHMARK(NaturalDesignPlan)->Args({30, 20})->Args({120, 120})->Unit(benchmark::kMillisecond);
+
+/// The natural plan of a plot of 100 by 140 m rising by a tenth, for wishes whose lawn and meadow part into rings
+/// within rings, where finding which lies in which walked whole rings for each of many others: 26 s, with the seed 7
+/// 27 s. Target: at most 5 s.
+void NaturalDesignPlanOfRingsInRings(benchmark::State& state) {
+  const design::DesignSite site = design::rectangular_site({.width = 100, .depth = 140, .slope = 0.1});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(design::make_design_plan(site, design::random_brief(34), design::DesignStyle::Natural,
+                                                      static_cast<std::uint64_t>(state.range()), std::nullopt));
+  }
+}
+BENCHMARK(NaturalDesignPlanOfRingsInRings)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// A garden of this size on terrain, with a house by the street on the tag "Existing" and every wish.
 struct BenchGarden : TestSession {

@@ -115,6 +115,10 @@ Shapes strictly_simple(const Shapes& subject, const Shapes& clip, ClipperLib::Cl
   return shapes;
 }
 
+constexpr std::array kRules{std::pair{OutlineRule::Intersection, ClipperLib::ctIntersection},
+                            std::pair{OutlineRule::Union, ClipperLib::ctUnion},
+                            std::pair{OutlineRule::Difference, ClipperLib::ctDifference}};
+
 TEST(OutlineBoolean, SameAsTheStrictlySimpleBooleanInOneGo) {
   // Rectangles on a coarse lattice share sides and corners, so that rings meet themselves and each other.
   RandomShapes random(7);
@@ -126,9 +130,6 @@ TEST(OutlineBoolean, SameAsTheStrictlySimpleBooleanInOneGo) {
     }
     return shapes;
   };
-  constexpr std::array kRules{std::pair{OutlineRule::Intersection, ClipperLib::ctIntersection},
-                              std::pair{OutlineRule::Union, ClipperLib::ctUnion},
-                              std::pair{OutlineRule::Difference, ClipperLib::ctDifference}};
   for (int round = 0; round < 200; ++round) {
     Shapes subject = lattice_rectangles(1 + random.index(6)), clip = lattice_rectangles(1 + random.index(6));
     if (round % 4 == 0) subject.push_back({random.star({5, 5}, 40, 1, 5)});
@@ -164,6 +165,35 @@ TEST(OutlineBoolean, SameAsTheStrictlySimpleBooleanInOneGo) {
   const Shapes corners =
       outline_union(std::vector<Shapes>{{{rectangle_ring({0, 0}, {1, 1})}}, {{rectangle_ring({1, 1}, {2, 2})}}});
   EXPECT_THAT(corners, SizeIs(2));
+}
+
+TEST(OutlineBoolean, RingsWithinRingsAsTheStrictlySimpleBooleanInOneGo) {
+  // Stars with holes over a comb whose teeth cross them, and islands in the holes: the rings of the result part and
+  // join, and many others lie in each.
+  RandomShapes random(11);
+  for (int round = 0; round < 40; ++round) {
+    Shapes subject;
+    for (std::size_t k = 1 + random.index(3); k > 0; --k) {
+      Shape star = random.perforated_star(24 + random.index(60), 3 + random.index(6), 8);
+      const Vec2 shift{random.number(-3, 3), random.number(-3, 3)};
+      for (Vec2& p : star | std::views::join) p = p + shift;
+      subject.push_back(std::move(star));
+    }
+    for (std::size_t k = 10 + random.index(30); k > 0; --k) {
+      const Vec2 low{random.number(-12, 12), random.number(-12, 12)};
+      subject.push_back({rectangle_ring(low, low + Vec2{0.3, 0.3})});
+    }
+    Shapes comb;
+    for (int tooth = 0; tooth < 12; ++tooth) {
+      const double x = -12 + 2.0 * tooth + random.number(0, 0.5);
+      comb.push_back({rectangle_ring({x, -12 + random.number(0, 4)}, {x + 0.7, 12 - random.number(0, 4)})});
+    }
+    comb.push_back({rectangle_ring({-12, 11}, {13, 12})});
+    for (const auto& [rule, type] : kRules) {
+      EXPECT_EQ(outline_boolean(subject, comb, rule), strictly_simple(subject, comb, type)) << round;
+      EXPECT_EQ(outline_boolean(comb, subject, rule), strictly_simple(comb, subject, type)) << round;
+    }
+  }
 }
 
 TEST(OutlineOffset, ShrinkingTellsWhatSurvivesAsTheOffsetDoes) {
