@@ -173,7 +173,7 @@ Flow Interpreter::eval(const Node& node) {
     }
     case NodeKind::Call: return eval_call(node);
     case NodeKind::Block: return eval_block(node);
-    case NodeKind::Assign: return eval_assign(node);
+    case NodeKind::Assign: return node.child(0)->kind == NodeKind::Index ? assign_element(node) : eval_assign(node);
     case NodeKind::Index: return eval_index(node);
     case NodeKind::Property: return eval_property(node);
     case NodeKind::MethodCall: return eval_method(node);
