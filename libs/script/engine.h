@@ -85,8 +85,8 @@ class Scope {
     // A free slot holds unit, so a new one only takes the value in.
     [[gnu::always_inline]] void push(Name name, Value&& value, bool constant, bool global = false) {
       if (size_ == capacity_) add_block();
-      if (name >= newest_.size()) [[unlikely]]
-        newest_.resize(std::max<std::size_t>(name + 1, newest_.size() * 2), nullptr);
+      if (name >= names_) [[unlikely]]
+        grow_names(name);
       Slot& slot = (*this)[size_++];
       slot.name = name;
       slot.constant = constant;
@@ -97,7 +97,7 @@ class Scope {
     }
     // The newest slot of `name` that stands at `base` or above; none when there is none.
     [[gnu::always_inline]] Slot* newest(Name name, std::size_t base) const {
-      if (name >= newest_.size()) return nullptr;
+      if (name >= names_) return nullptr;
       Slot* slot = newest_[name];
       return slot != nullptr && slot->index >= base ? slot : nullptr;
     }
@@ -119,7 +119,12 @@ class Scope {
       capacity_ += kBlock;
     }
     std::vector<std::unique_ptr<Slot[]>> blocks_;
+    void grow_names(Name name) {
+      newest_.resize(std::max<std::size_t>(name + 1, newest_.size() * 2), nullptr);
+      names_ = newest_.size();
+    }
     std::vector<Slot*> newest_;  // by name
+    std::size_t names_ = 0;      // the names that `newest_` has room for
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
   };

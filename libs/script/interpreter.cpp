@@ -492,8 +492,39 @@ Flow Interpreter::eval_closure(const Node& node) {
   return result;
 }
 
+namespace {
+
+const Value kMissing;
+
+// The element of an array, or the entry of a map, that `key` picks out of `holder`, where it lives; none where
+// reading it takes more or would fail.
+[[gnu::always_inline]] inline const Value* element_in(const Value& holder, const Value& key) {
+  const Value& object = holder.flat();
+  if (object.is(Type::Array) && key.is(Type::Int)) {
+    const Array& items = object.as_array();
+    const auto size = static_cast<std::int64_t>(items.size());
+    const std::int64_t index = key.as_int() < 0 ? key.as_int() + size : key.as_int();
+    if (index < 0 || index >= size) return nullptr;
+    return &items[static_cast<std::size_t>(index)].flat();
+  }
+  if (object.is(Type::Map) && key.is(Type::String)) {
+    const auto found = object.as_map().find(key.as_string());
+    return found == object.as_map().end() ? &kMissing : &found->second.flat();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const Value* Interpreter::peek(const Node& node) {
   if (node.kind != NodeKind::Index) return leaf(node);
+  if (node.optional) return nullptr;
+  const Node& inner = *node.child(0);
+  if (inner.kind != NodeKind::Index) {
+    const Value* holder = leaf(inner);
+    const Value* key = holder != nullptr ? leaf(*node.child(1)) : nullptr;
+    return key != nullptr ? element_in(*holder, *key) : nullptr;
+  }
   // The index nodes, outermost first, down to what they index.
   constexpr std::size_t kMost = 4;
   const Node* levels[kMost];
@@ -507,20 +538,7 @@ const Value* Interpreter::peek(const Node& node) {
   while (here != nullptr && depth > 0) {
     const Value* key = leaf(*levels[--depth]->child(1));
     if (key == nullptr) return nullptr;
-    const Value& object = here->flat();
-    if (object.is(Type::Array) && key->is(Type::Int)) {
-      const Array& items = object.as_array();
-      const auto size = static_cast<std::int64_t>(items.size());
-      const std::int64_t index = key->as_int() < 0 ? key->as_int() + size : key->as_int();
-      if (index < 0 || index >= size) return nullptr;
-      here = &items[static_cast<std::size_t>(index)].flat();
-    } else if (object.is(Type::Map) && key->is(Type::String)) {
-      static const Value missing;
-      const auto found = object.as_map().find(key->as_string());
-      here = found == object.as_map().end() ? &missing : &found->second.flat();
-    } else {
-      return nullptr;
-    }
+    here = element_in(*here, *key);
   }
   return here;
 }

@@ -325,34 +325,30 @@ Flow Interpreter::assign_element(const Node& node) {
   // Down to the element, each array made the only holder of its items on the way.
   Value* chain[kMost + 1];
   chain[0] = &slot->value.cell();
-  std::size_t reached = 0;
-  for (; reached < depth; ++reached) {
-    Value& container = chain[reached]->cell();
-    if (!container.is(Type::Array)) break;
-    const auto size = static_cast<std::int64_t>(container.as_array().size());
-    const std::int64_t index = keys[reached] < 0 ? keys[reached] + size : keys[reached];
-    if (index < 0 || index >= size) break;
-    chain[reached + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
-  }
-  if (reached != depth) {
-    // Anything else takes the general road, with the keys as they were read.
-    Place place{slot, {}};
-    for (std::size_t k = 0; k < depth; ++k) {
-      place.steps.push_back({false, false, 0, Value(keys[k]), levels[depth - 1 - k]->position});
+  for (std::size_t k = 0; k < depth; ++k) {
+    Value& container = chain[k]->cell();
+    const auto size = container.is(Type::Array) ? static_cast<std::int64_t>(container.as_array().size()) : 0;
+    const std::int64_t index = keys[k] < 0 ? keys[k] + size : keys[k];
+    if (!container.is(Type::Array) || index < 0 || index >= size) [[unlikely]] {
+      // Anything else takes the general road, with the keys as they were read.
+      Place place{slot, {}};
+      for (std::size_t j = 0; j < depth; ++j) {
+        place.steps.push_back({false, false, 0, Value(keys[j]), levels[depth - 1 - j]->position});
+      }
+      return assign_to(node, place, std::move(value));
     }
-    return assign_to(node, place, std::move(value));
+    chain[k + 1] = &container.array_mut()[static_cast<std::size_t>(index)];
   }
+  Value& element = *chain[depth];
   if (node.op != Op::None) {
-    const Value& current = *chain[depth];
     Value combined;
-    if (!quick_number_op(node.op, current, value, combined)) {
-      combined = TRY_FLOW(compound_op(node.op, current, value, node.position, engine_.limits.max_string_bytes));
+    if (!quick_number_op(node.op, element, value, combined)) {
+      combined = TRY_FLOW(compound_op(node.op, element, value, node.position, engine_.limits.max_string_bytes));
       TRY_SIZE(combined, node.position);
     }
     value = std::move(combined);
   }
   // A number written over a number changes no total, and so keeps every limit that the containers kept.
-  Value& element = *chain[depth];
   if (!element.is_heap() && !value.is_heap()) {
     element = std::move(value);
     return Value();
