@@ -354,26 +354,21 @@ class RingRows {
   ClipperLib::cInt step_ = 1;
 };
 
-/// Whether rings lie within one ring, asked of it many times while it stays as it is: for a few rings, or where its
-/// sides cannot be filed by rows, by the library's own test; else from its sides filed by rows, made at the first
-/// question.
+/// Whether rings lie within one ring, asked of it many times while it stays as it is: the first few times, or where
+/// its sides cannot be filed by rows, by the library's own test; else from its sides filed by rows.
 class RingHolder {
  public:
-  RingHolder(ClipperLib::OutRec* ring, std::size_t questions) : ring_(ring), questions_(questions) {}
+  explicit RingHolder(ClipperLib::OutRec* ring) : ring_(ring) {}
 
   bool holds(ClipperLib::OutPt* other) {
-    if (questions_ >= kFewQuestions && !filed_) {
-      rows_ = RingRows::of(ring_->points);
-      filed_ = true;
-    }
+    if (++asked_ == kFewQuestions) rows_ = RingRows::of(ring_->points);
     return rows_ ? rows_->holds(other) : ClipperLib::Poly2ContainsPoly1(other, ring_->points);
   }
 
  private:
   static constexpr std::size_t kFewQuestions = 4;
   ClipperLib::OutRec* ring_;
-  std::size_t questions_;
-  bool filed_ = false;
+  std::size_t asked_ = 0;
   std::optional<RingRows> rows_;
 };
 
@@ -392,12 +387,11 @@ void ClipperLib::Clipper::FixupFirstLefts1(OutRec* old_ring, OutRec* new_ring) {
     library(this, old_ring, new_ring);
     return;
   }
-  const auto asked = [&](OutRec* ring) {
-    return ring->points != nullptr && qm::ring_with_points(ring->outside) == old_ring;
-  };
-  qm::RingHolder held(new_ring, static_cast<std::size_t>(std::ranges::count_if(m_PolyOuts, asked)));
-  for (OutRec* ring : m_PolyOuts)
-    if (asked(ring) && held.holds(ring->points)) ring->outside = new_ring;
+  qm::RingHolder held(new_ring);
+  for (OutRec* ring : m_PolyOuts) {
+    if (ring->points != nullptr && qm::ring_with_points(ring->outside) == old_ring && held.holds(ring->points))
+      ring->outside = new_ring;
+  }
 }
 
 void ClipperLib::Clipper::FixupFirstLefts2(OutRec* inner, OutRec* outer) {
@@ -414,9 +408,8 @@ void ClipperLib::Clipper::FixupFirstLefts2(OutRec* inner, OutRec* outer) {
     const OutRec* in = qm::ring_with_points(ring->outside);
     return in == around || in == inner || in == outer;
   };
-  const auto questions = static_cast<std::size_t>(std::ranges::count_if(m_PolyOuts, asked));
-  qm::RingHolder in_inner(inner, questions);
-  qm::RingHolder in_outer(outer, questions);
+  qm::RingHolder in_inner(inner);
+  qm::RingHolder in_outer(outer);
   for (OutRec* ring : m_PolyOuts) {
     if (!asked(ring)) continue;
     if (in_inner.holds(ring->points)) {
