@@ -321,6 +321,8 @@ Flow Interpreter::eval(const Node& node) {
 
 Flow Interpreter::eval_loop(const Node& node) {
   const std::size_t mark = scope_.slots_.size();
+  const Node& body = *node.child(node.kind == NodeKind::Loop ? 0 : 1);
+  const Node* single = only_statement(body);
   for (;;) {
     if (node.kind == NodeKind::While) {
       bool condition = false;
@@ -328,9 +330,8 @@ Flow Interpreter::eval_loop(const Node& node) {
       if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
       if (!condition) return Value();
     }
-    const Node& body = *node.child(node.kind == NodeKind::Loop ? 0 : 1);
     TRY_FLOW(count(body.position));
-    Flow result = eval_block(body);
+    Flow result = single != nullptr ? eval(*single) : eval_block(body);
     if (!result) {
       Interrupt& interrupt = result.error();
       if (interrupt.kind == Interrupt::Kind::Break) return std::move(interrupt.value);
@@ -350,6 +351,7 @@ Flow Interpreter::eval_for(const Node& node) {
   const Value source = TRY_FLOW(eval(*node.child(0)));
   const Value& iterable = source.flat();
   const Node& body = *node.child(1);
+  const Node* single = only_statement(body);
   const std::size_t mark = scope_.slots_.size();
   TRY_FLOW(push_variable(node.name, Value(), false, node.position));
   if (node.counter != 0) TRY_FLOW(push_variable(node.counter, Value(), false, node.position));
@@ -364,7 +366,7 @@ Flow Interpreter::eval_for(const Node& node) {
     item_slot->value.cell() = std::move(item);
     if (counter_slot != nullptr) counter_slot->value.cell() = Value(index);
     ++index;
-    Flow result = eval_block(body);
+    Flow result = single != nullptr ? eval(*single) : eval_block(body);
     if (!result) {
       Interrupt& interrupt = result.error();
       if (interrupt.kind == Interrupt::Kind::Break) {

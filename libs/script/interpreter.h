@@ -231,6 +231,10 @@ class Interpreter {
     TRY_FLOW(count(node.position));
     return quick;
   }
+  // The one statement of a block that holds one and declares nothing, which `eval_block` runs as it is.
+  static const Node* only_statement(const Node& block) {
+    return block.kind == NodeKind::Block && !block.constant && block.children.size() == 1 ? block.child(0) : nullptr;
+  }
   // `eval`, going straight to the statement of a block that holds one and declares nothing.
   [[gnu::always_inline]] Flow eval_body(const Node& node) {
     if (node.kind != NodeKind::Block || node.constant || node.children.size() != 1) return eval(node);
