@@ -1,6 +1,7 @@
 #include "model/terrain/sculpt.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,7 +11,6 @@
 #include "geom/polygon.h"
 #include "model/core/tolerances.h"
 #include "model/terrain/mesh_refinement.h"
-#include "model/terrain/plan_rings.h"
 #include "model/terrain/terrain_faces.h"
 #include "model/terrain/terrain_index.h"
 #include "model/topology/proximity.h"
@@ -37,26 +37,23 @@ Aabb2 samples_box(std::span<const Vec2> samples) {
   return box;
 }
 
-std::vector<Vec2> triangle_plan(const TerrainMesh& mesh, const TriangleIndices& t) {
-  return {{mesh.points[t[0]].x, mesh.points[t[0]].y},
-          {mesh.points[t[1]].x, mesh.points[t[1]].y},
-          {mesh.points[t[2]].x, mesh.points[t[2]].y}};
+std::array<Vec2, 3> triangle_plan(const TerrainMesh& mesh, const TriangleIndices& t) {
+  return {mesh.points[t[0]].xy(), mesh.points[t[1]].xy(), mesh.points[t[2]].xy()};
 }
 
 /// The faces whose triangles the brush reaches, ascending.
-std::vector<FaceId> touched_faces(const TerrainMesh& mesh, const SculptStroke& stroke, std::span<const Vec2> samples,
-                                  const Aabb2& reach) {
+std::vector<FaceId> touched_faces(const TerrainMesh& mesh, const StrokeReach& brush, const Aabb2& reach) {
   std::set<FaceId> touched;
+  const SculptStroke& stroke = brush.stroke();
   const double r = stroke.radius;
   for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
     const std::optional<FaceId> face = terrain_triangle_face(mesh, i);
     if (!face || !triangle_is_valid(mesh, mesh.triangles[i])) continue;
-    const std::vector<Vec2> corners = triangle_plan(mesh, mesh.triangles[i]);
+    const std::array<Vec2, 3> corners = triangle_plan(mesh, mesh.triangles[i]);
     if (!aabb_of(corners).overlaps(reach)) continue;
     // An outline's own points are samples too, unless the samples were cut short on a long outline.
     const bool hit =
-        std::ranges::any_of(corners, [&](Vec2 p) { return stroke_distance(stroke, p) < r; }) ||
-        std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < r; }) ||
+        std::ranges::any_of(corners, [&](Vec2 p) { return brush.distance(p) < r; }) || brush.sample_near(corners) ||
         (stroke.outline && std::ranges::any_of(*stroke.outline, [&](Vec2 p) { return ring_contains(corners, p); }));
     if (hit) touched.insert(*face);
   }
@@ -89,14 +86,13 @@ std::set<TerrainPair> unsplit_sides(const TerrainMesh& mesh, const std::set<Terr
 }
 
 /// Splits the triangles the brush needs finer, in up to four passes, never along the border or a sliver.
-ModelResult<> refine_under_brush(TerrainMesh& mesh, const std::set<TerrainPair>& border, const SculptStroke& stroke,
-                                 std::span<const Vec2> samples) {
-  const double detail = std::max(stroke.radius / 3, kMinDetail);
+ModelResult<> refine_under_brush(TerrainMesh& mesh, const std::set<TerrainPair>& border, const StrokeReach& brush) {
+  const double detail = std::max(brush.stroke().radius / 3, kMinDetail);
   for (int pass = 0; pass < kRefinePasses; ++pass) {
     const std::set<TerrainPair> kept = unsplit_sides(mesh, border);
     std::set<std::size_t> candidates;
     for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
-      if (triangle_needs_detail(mesh, i, kept, stroke, samples, detail)) candidates.insert(i);
+      if (triangle_needs_detail(mesh, i, kept, brush, detail)) candidates.insert(i);
     }
     if (candidates.empty() || mesh.triangles.size() + 3 * candidates.size() > kMaxRefinedTriangles) break;
     TerrainMesh copy = mesh;
@@ -125,7 +121,8 @@ std::vector<std::uint32_t> movable_points(const TerrainMesh& mesh, const std::se
   return movable;
 }
 
-std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const SculptStroke& stroke) {
+std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const StrokeReach& brush) {
+  const SculptStroke& stroke = brush.stroke();
   std::map<std::uint32_t, std::set<std::uint32_t>> neighbours;
   for (const TriangleIndices& t : mesh.triangles) {
     for (int k = 0; k < 3; ++k) {
@@ -139,7 +136,7 @@ std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> mova
   for (int pass = 0; pass < kSmoothPasses; ++pass) {
     for (std::size_t i = 0; i < mesh.points.size(); ++i) heights[i] = mesh.points[i].z;
     for (const std::uint32_t p : movable) {
-      const double w = sculpt_falloff(stroke, mesh.points[p].xy()) * s;
+      const double w = brush.falloff(mesh.points[p].xy()) * s;
       const auto around = neighbours.find(p);
       if (!(w > 0) || around == neighbours.end() || around->second.empty()) continue;
       double sum = 0;
@@ -155,12 +152,13 @@ std::size_t smooth_points(TerrainMesh& mesh, std::span<const std::uint32_t> mova
   return changed.size();
 }
 
-std::size_t shift_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const SculptStroke& stroke,
+std::size_t shift_points(TerrainMesh& mesh, std::span<const std::uint32_t> movable, const StrokeReach& brush,
                          double target) {
+  const SculptStroke& stroke = brush.stroke();
   std::size_t changed = 0;
   for (const std::uint32_t p : movable) {
     Vec3& point = mesh.points[p];
-    const double w = sculpt_falloff(stroke, point.xy());
+    const double w = brush.falloff(point.xy());
     if (!(w > 0)) continue;
     double d = 0;
     switch (stroke.mode) {
@@ -203,23 +201,24 @@ ModelResult<SculptResult> sculpt_terrain(Entities& entities, const SculptStroke&
   if (!ground) return fail(not_over_terrain());
   const double target = stroke.mode == SculptMode::Level ? stroke.height.value_or(*ground) : 0.0;
 
-  const std::vector<FaceId> touched = touched_faces(terrain, stroke, samples, reach);
+  const StrokeReach brush(stroke, samples);
+  const std::vector<FaceId> touched = touched_faces(terrain, brush, reach);
   if (touched.empty()) return fail(not_over_terrain());
   const std::vector<FaceId> rebuilt = faces_with_edge_neighbours(entities, touched);
   TerrainMesh mesh = QM_TRY(terrain_mesh_from_faces(entities, rebuilt));
   orient_terrain_triangles(mesh);
   const std::set<TerrainPair> border = border_sides(mesh);
-  QM_TRY(refine_under_brush(mesh, border, stroke, samples));
+  QM_TRY(refine_under_brush(mesh, border, brush));
 
   SculptResult result;
   result.before = mesh;
   const std::vector<std::uint32_t> movable = movable_points(mesh, border);
   // Where the ground is coarser than the brush, as on a flat photo of two triangles, all the points in reach lie on
   // the border that must stay: the stroke could change nothing, which the caller must hear.
-  const auto in_reach = [&](std::uint32_t p) { return sculpt_falloff(stroke, mesh.points[p].xy()) > 0; };
+  const auto in_reach = [&](std::uint32_t p) { return brush.falloff(mesh.points[p].xy()) > 0; };
   if (std::ranges::none_of(movable, in_reach)) return fail(ModelError::not_allowed(kGroundTooCoarse));
-  result.moved = stroke.mode == SculptMode::Smooth ? smooth_points(mesh, movable, stroke)
-                                                   : shift_points(mesh, movable, stroke, target);
+  result.moved = stroke.mode == SculptMode::Smooth ? smooth_points(mesh, movable, brush)
+                                                   : shift_points(mesh, movable, brush, target);
   // The brush moves heights alone: only the triangles around a moved point hold a volume, and each of them lies over
   // itself, where an overlay of the whole mesh would try every pair that a grid cell of a dense stretch holds.
   result.volumes = height_change_volumes(result.before, mesh);

@@ -1,10 +1,12 @@
 #include "model/terrain/sculpt_brush.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "base/text.h"
+#include "geom/aabb.h"
 #include "geom/easing.h"
 #include "geom/segment.h"
 #include "model/terrain/plan_rings.h"
@@ -70,11 +72,78 @@ double stroke_distance(const SculptStroke& stroke, Vec2 point) {
   return best;
 }
 
-double sculpt_falloff(const SculptStroke& stroke, Vec2 point) {
-  const double t = stroke_distance(stroke, point) / stroke.radius;
+namespace {
+
+/// The weight at this distance from the stroke.
+double falloff_at(double distance, double radius) {
+  const double t = distance / radius;
   if (!std::isfinite(t) || t >= 1) return 0;
   if (t <= 0) return 1;
   return (std::cos(std::numbers::pi * t) + 1) / 2;
+}
+
+/// Rounding may put a point's distance a little below the distance to a box around what it is measured to: what
+/// lies beyond that in a box is left out only when it lies beyond by this share too.
+constexpr double kBoxRounding = 1e-9;
+
+Aabb plan_box(Vec2 a, Vec2 b) { return aabb_of(std::array<Vec3, 2>{at_height(a, 0), at_height(b, 0)}); }
+
+/// The plan distance from a point to a box, or less.
+double box_distance(const Aabb& box, Vec2 p) {
+  const double dx = std::max({box.min.x - p.x, 0.0, p.x - box.max.x});
+  const double dy = std::max({box.min.y - p.y, 0.0, p.y - box.max.y});
+  return std::sqrt(dx * dx + dy * dy) * (1 - kBoxRounding);
+}
+
+std::vector<Aabb> side_boxes(const std::vector<Vec2>& path) {
+  std::vector<Aabb> boxes;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) boxes.push_back(plan_box(path[i], path[i + 1]));
+  return boxes;
+}
+
+std::vector<Aabb> point_boxes(std::span<const Vec2> points) {
+  std::vector<Aabb> boxes;
+  for (const Vec2 p : points) boxes.push_back(plan_box(p, p));
+  return boxes;
+}
+
+}  // namespace
+
+double sculpt_falloff(const SculptStroke& stroke, Vec2 point) {
+  return falloff_at(stroke_distance(stroke, point), stroke.radius);
+}
+
+StrokeReach::StrokeReach(const SculptStroke& stroke, std::span<const Vec2> samples)
+    : stroke_(stroke), samples_(samples), sample_points_(point_boxes(samples)) {
+  if (!stroke.outline && stroke.path.size() > 1) sides_ = BoxTree(side_boxes(stroke.path));
+}
+
+double StrokeReach::distance(Vec2 point) const {
+  if (sides_.empty()) return stroke_distance(stroke_, point);
+  // The nearest side, among those whose boxes are no farther: the same least distance as over all sides.
+  double best = kInfinity;
+  const std::vector<Vec2>& path = stroke_.path;
+  sides_.visit_where([&](const Aabb& box) { return !(box_distance(box, point) > best); },
+                     [&](std::uint32_t i) {
+                       const double d = point_segment_distance_2d(point, path[i], path[i + 1]);
+                       if (d < best) best = d;
+                     });
+  return best;
+}
+
+double StrokeReach::falloff(Vec2 point) const { return falloff_at(distance(point), stroke_.radius); }
+
+bool StrokeReach::sample_near(const std::array<Vec2, 3>& triangle) const {
+  const double r = stroke_.radius;
+  const Aabb around =
+      aabb_of(std::array<Vec3, 3>{at_height(triangle[0], 0), at_height(triangle[1], 0), at_height(triangle[2], 0)})
+          .grown(r * (1 + kBoxRounding));
+  bool near = false;
+  sample_points_.visit_overlapping(around, [&](std::uint32_t i) {
+    near = plan_distance_to_polygon(triangle, samples_[i]) < r;
+    return !near;
+  });
+  return near;
 }
 
 std::vector<Vec2> stroke_samples(const SculptStroke& stroke) {
@@ -143,7 +212,7 @@ bool terrain_triangle_is_sliver(const TerrainMesh& mesh, const TriangleIndices& 
 }
 
 bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& kept,
-                           const SculptStroke& stroke, std::span<const Vec2> samples, double detail) {
+                           const StrokeReach& reach, double detail) {
   const TriangleIndices& t = mesh.triangles[triangle];
   if (!triangle_is_valid(mesh, t)) return false;
   for (int k = 0; k < 3; ++k) {
@@ -153,10 +222,8 @@ bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const 
                                     Vec2{mesh.points[t[1]].x, mesh.points[t[1]].y},
                                     Vec2{mesh.points[t[2]].x, mesh.points[t[2]].y}};
   const Vec2 centroid = (corners[0] + corners[1] + corners[2]) * (1.0 / 3);
-  const auto near = [&](Vec2 p) { return stroke_distance(stroke, p) < stroke.radius; };
-  const bool reached =
-      std::ranges::any_of(corners, near) || near(centroid) ||
-      std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(corners, s) < stroke.radius; });
+  const auto near = [&](Vec2 p) { return reach.distance(p) < reach.stroke().radius; };
+  const bool reached = std::ranges::any_of(corners, near) || near(centroid) || reach.sample_near(corners);
   if (!reached) return false;
   double longest = 0;
   for (int k = 0; k < 3; ++k) longest = std::max(longest, distance(corners[k], corners[(k + 1) % 3]));

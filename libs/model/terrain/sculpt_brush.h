@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/words.h"
+#include "geom/box_tree.h"
 #include "geom/vec.h"
 #include "model/core/model_error.h"
 #include "model/terrain/terrain_mesh.h"
@@ -69,11 +71,32 @@ double relief_noise(std::uint64_t seed, Vec2 point, double cell);
 /// Whether a terrain triangle is too narrow in plan to take a new point on any of its sides.
 bool terrain_triangle_is_sliver(const TerrainMesh& mesh, const TriangleIndices& triangle);
 
+/// What one stroke reaches, for the many points and triangles of a stroke: the distances and weights of
+/// `stroke_distance` and `sculpt_falloff`, found among the path's sides near the point, and the samples near a
+/// triangle. The stroke and the samples must outlive it.
+class StrokeReach {
+ public:
+  StrokeReach(const SculptStroke& stroke, std::span<const Vec2> samples);
+
+  const SculptStroke& stroke() const { return stroke_; }
+  double distance(Vec2 point) const;
+  double falloff(Vec2 point) const;
+  /// Whether a sample lies closer than the radius to the plan triangle.
+  bool sample_near(const std::array<Vec2, 3>& triangle) const;
+
+ private:
+  const SculptStroke& stroke_;
+  std::span<const Vec2> samples_;
+  /// The path's sides, side i from point i to the next, where the path has two points or more.
+  BoxTree sides_;
+  BoxTree sample_points_;
+};
+
 /// Whether a triangle of the gathered mesh is refined for the brush: it is no sliver and has no side in `kept` (the
-/// border, and the sides that must not be split), the brush reaches it, and its longest plan side is longer than
-/// `detail`.
+/// border, and the sides that must not be split), the brush reaches it (a corner or its centroid nearer than the
+/// radius to the stroke, or a sample nearer than that to it), and its longest plan side is longer than `detail`.
 bool triangle_needs_detail(const TerrainMesh& mesh, std::size_t triangle, const std::set<TerrainPair>& kept,
-                           const SculptStroke& stroke, std::span<const Vec2> samples, double detail);
+                           const StrokeReach& reach, double detail);
 
 /// The mode a word names, trimmed and in any case.
 std::optional<SculptMode> parse_sculpt_mode(std::string_view text);

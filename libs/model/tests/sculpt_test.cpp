@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "model/terrain/mesh_overlay.h"
+#include "model/terrain/plan_rings.h"
 #include "model/terrain/terrain_generators.h"
 #include "model/terrain/terrain_index.h"
 #include "model/tests/expectations.h"
@@ -90,6 +91,35 @@ TEST(SculptBrush, FalloffSamplesNoiseAndWords) {
 
   EXPECT_EQ(parse_sculpt_mode(" Relief "), SculptMode::Relief);
   EXPECT_EQ(parse_sculpt_mode("flatten"), std::nullopt);
+}
+
+TEST(SculptBrush, ReachAnswersAsTheStrokeItself) {
+  // Random strokes, from a dab to a path that doubles back on itself, an area, and points and triangles near and far.
+  std::mt19937 random(4);
+  std::uniform_real_distribution<double> coordinate(-50, 50);
+  std::uniform_real_distribution<double> size(0.02, 30);
+  const auto point = [&] { return Vec2{coordinate(random), coordinate(random)}; };
+  for (int round = 0; round < 40; ++round) {
+    SculptStroke stroke{.radius = size(random)};
+    if (round % 10 == 9) {
+      stroke.outline = std::vector<Vec2>{point(), point(), point(), point()};
+    } else {
+      for (std::size_t k = round % 10 == 0 ? 1 : 2 + random() % 60; k > 0; --k) stroke.path.push_back(point());
+      if (round % 3 == 0) stroke.path.push_back(stroke.path.front());
+    }
+    const std::vector<Vec2> samples = stroke_samples(stroke);
+    const StrokeReach reach(stroke, samples);
+    for (int k = 0; k < 200; ++k) {
+      const Vec2 p = k % 5 == 0 ? samples[random() % samples.size()] + Vec2{0.01, 0} * (k % 3) : point() * 1.5;
+      ASSERT_EQ(reach.distance(p), stroke_distance(stroke, p)) << round;
+      ASSERT_EQ(reach.falloff(p), sculpt_falloff(stroke, p)) << round;
+      const Vec2 a = point();
+      const std::array<Vec2, 3> triangle{a, a + Vec2{size(random), 0}, a + Vec2{0, size(random)}};
+      const bool near =
+          std::ranges::any_of(samples, [&](Vec2 s) { return plan_distance_to_polygon(triangle, s) < stroke.radius; });
+      ASSERT_EQ(reach.sample_near(triangle), near) << round;
+    }
+  }
 }
 
 TEST(CutFill, PositiveVolumeOfALinearHeight) {
