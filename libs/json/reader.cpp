@@ -30,8 +30,8 @@ Reader::Reader(std::string_view text, Origin origin)
     : begin_(text.data()),
       next_(begin_),
       end_(begin_ + text.size()),
-      kept_(begin_),
-      line_of_kept_(begin_),
+      unreleased_(begin_),
+      line_of_unreleased_(begin_),
       origin_(origin) {}
 
 void Reader::allow_release(std::span<char> text) {
@@ -55,14 +55,14 @@ void LineBreaks::add(const LineBreaks& later) {
 }
 
 void Reader::release_passed(const char* counted_from, const LineBreaks& counted) {
-  if (!releases_text() || keeps_ > 0 || origin_ != Origin::Text || failed()) return;
-  QM_CHECK(kept_ <= counted_from && counted_from <= next_);
-  LineBreaks breaks = line_breaks(kept_, counted_from);
+  if (!releases_text() || release_pauses_ > 0 || origin_ != Origin::Text || failed()) return;
+  QM_CHECK(unreleased_ <= counted_from && counted_from <= next_);
+  LineBreaks breaks = line_breaks(unreleased_, counted_from);
   breaks.add(counted);
-  lines_before_kept_ += breaks.count;
-  if (breaks.last) line_of_kept_ = breaks.last + 1;
-  release_pages(releasable_ + (kept_ - begin_), static_cast<std::size_t>(next_ - kept_));
-  kept_ = next_;
+  released_lines_ += breaks.count;
+  if (breaks.last) line_of_unreleased_ = breaks.last + 1;
+  release_pages(releasable_ + (unreleased_ - begin_), static_cast<std::size_t>(next_ - unreleased_));
+  unreleased_ = next_;
 }
 
 Result<void, Error> Reader::finish() {
@@ -215,7 +215,7 @@ void Reader::skip_scalar() {
 
 void Reader::rewind(const Mark& mark) {
   if (failed()) return;
-  QM_CHECK(mark.position >= kept_);
+  QM_CHECK(mark.position >= unreleased_);
   next_ = mark.position;
   budget_ = mark.budget;
   just_opened_ = mark.just_opened;
@@ -226,10 +226,10 @@ Reader Reader::resumed_at(const Mark& mark) const {
   resumed.next_ = mark.position;
   resumed.budget_ = mark.budget;
   resumed.just_opened_ = mark.just_opened;
-  QM_CHECK(mark.position >= kept_);
-  resumed.kept_ = kept_;
-  resumed.lines_before_kept_ = lines_before_kept_;
-  resumed.line_of_kept_ = line_of_kept_;
+  QM_CHECK(mark.position >= unreleased_);
+  resumed.unreleased_ = unreleased_;
+  resumed.released_lines_ = released_lines_;
+  resumed.line_of_unreleased_ = line_of_unreleased_;
   return resumed;
 }
 
@@ -242,12 +242,12 @@ void Reader::fail_at(const char* position, std::string_view message) {
   next_ = end_;
   if (failed()) return;
   // What was given back is counted once, as it went.
-  const std::string_view before(kept_, position);
+  const std::string_view before(unreleased_, position);
   const std::size_t last_break = before.rfind('\n');
-  const char* line = last_break == std::string_view::npos ? line_of_kept_ : kept_ + last_break + 1;
+  const char* line = last_break == std::string_view::npos ? line_of_unreleased_ : unreleased_ + last_break + 1;
   error_ = Error{
       .message = std::string(message),
-      .line = 1 + lines_before_kept_ + static_cast<std::size_t>(std::ranges::count(before, '\n')),
+      .line = 1 + released_lines_ + static_cast<std::size_t>(std::ranges::count(before, '\n')),
       .column = static_cast<std::size_t>(position - line),
   };
 }

@@ -123,9 +123,9 @@ class Reader {
   /// was given back reads as zeros; the messages and their positions are those of a reading that kept it all.
   void allow_release(std::span<char> text);
   [[nodiscard]] bool releases_text() const { return releasable_ != nullptr; }
-  /// Gives back the text before the reader's place, where it may and no `KeepText` holds it: called where the caller
-  /// reads nothing before that place again. `counted` are the line breaks from `counted_from` to the reader's place,
-  /// which the caller has found while the text was at hand; the reader counts those before it.
+  /// Gives back the text before the reader's place, where it may and no `PauseRelease` holds it: called where the
+  /// caller reads nothing before that place again. `counted` are the line breaks from `counted_from` to the reader's
+  /// place, which the caller has found while the text was at hand; the reader counts those before it.
   void release_passed(const char* counted_from, const LineBreaks& counted);
 
   /// Ends the read with an error at the last byte that was consumed.
@@ -141,7 +141,7 @@ class Reader {
 
  private:
   friend class SetAside;
-  friend class KeepText;
+  friend class PauseRelease;
 
   static constexpr int kEnd = -1;
   static constexpr std::string_view kEndInValue = "EOF while parsing a value";
@@ -172,13 +172,13 @@ class Reader {
   const char* begin_;
   const char* next_;
   const char* end_;
-  /// The text, where the reader may give back what it has passed; the text before `kept_` was given back, and held
-  /// `lines_before_kept_` line breaks; the line that `kept_` lies in starts at `line_of_kept_`.
+  /// The text, where the reader may give back what it has passed; the text before `unreleased_` was given back, and
+  /// held `released_lines_` line breaks; the line that `unreleased_` lies in starts at `line_of_unreleased_`.
   char* releasable_ = nullptr;
-  const char* kept_;
-  std::size_t lines_before_kept_ = 0;
-  const char* line_of_kept_;
-  int keeps_ = 0;  ///< How many `KeepText` hold the text.
+  const char* unreleased_;
+  std::size_t released_lines_ = 0;
+  const char* line_of_unreleased_;
+  int release_pauses_ = 0;  ///< How many `PauseRelease` hold the text.
   int budget_ = kNestingBudget;
   bool just_opened_ = false;  ///< No comma is due before the next element or member.
   bool runs_allowed_ = false;
@@ -201,12 +201,12 @@ class SetAside {
 };
 
 /// While it lives, `reader` gives back none of its text, so that it can be rewound to a mark taken before it reads on.
-class KeepText {
+class PauseRelease {
  public:
-  explicit KeepText(Reader& reader) : reader_(reader) { ++reader.keeps_; }
-  ~KeepText() { --reader_.keeps_; }
-  KeepText(const KeepText&) = delete;
-  KeepText& operator=(const KeepText&) = delete;
+  explicit PauseRelease(Reader& reader) : reader_(reader) { ++reader.release_pauses_; }
+  ~PauseRelease() { --reader_.release_pauses_; }
+  PauseRelease(const PauseRelease&) = delete;
+  PauseRelease& operator=(const PauseRelease&) = delete;
 
  private:
   Reader& reader_;

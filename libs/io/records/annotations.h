@@ -99,7 +99,7 @@ struct Record<Annotation> {
 template <>
 struct Codec<Annotation> {
   static void read(Reader& reader, Annotation& annotation) {
-    const KeepText keep(reader);
+    const PauseRelease pause(reader);
     const Reader::Mark start = reader.mark();
     reader.open_object("struct Annotation");
     read_members(reader, kShapeOf<Annotation>, &annotation);

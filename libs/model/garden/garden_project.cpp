@@ -13,9 +13,9 @@ namespace {
 constexpr std::string_view kDesignDictionary = "quillmere.design";
 
 /// A tag of exactly this name that a root edge, face or instance carries.
-bool tag_in_use(const Model& model, const RootUse& use, std::string_view name) {
+bool tag_in_use(const Model& model, const RootTally& tally, std::string_view name) {
   const auto tag = find_tag(model.tags, name);
-  return tag && use.tagged(*tag) != 0;
+  return tag && tally.tagged(*tag) != 0;
 }
 
 bool is_existing_plant(const ComponentDefinition& definition) {
@@ -49,15 +49,15 @@ bool is_garden_project(const Model& model) {
   return lookup_attribute(model.attributes, WholeModel{}, kGardenDictionary, "version") != nullptr;
 }
 
-bool design_used(const Model& model, const RootUse& use) {
-  for (const auto& [id, placed] : use.instances()) {
+bool design_used(const Model& model, const RootTally& tally) {
+  for (const auto& [id, placed] : tally.instances()) {
     const ComponentDefinition* definition = model.definitions.get(id);
     if (definition && is_design(model, id, *definition)) return true;
   }
   return is_text_of_some_length(lookup_attribute(model.attributes, WholeModel{}, kDesignDictionary, "used"));
 }
 
-bool design_used(const Model& model) { return design_used(model, root_use(model)); }
+bool design_used(const Model& model) { return design_used(model, root_tally(model)); }
 
 std::optional<InstanceId> find_plot_boundary(const Model& model) {
   for (const auto& [id, instance] : model.root.instances) {
@@ -74,9 +74,9 @@ bool is_terrain(const Model& model, const ComponentInstance& instance) {
   return (tag && tag->name == "Terrain") || (definition && definition->name.starts_with("Terrain"));
 }
 
-std::vector<GardenStep> garden_setup_steps(const Model& model, const RootUse& use) {
+std::vector<GardenStep> garden_setup_steps(const Model& model, const RootTally& tally) {
   bool base_drawing = false, boundary = false, existing_plant = false, terrain = false;
-  for (const auto& [id, placed] : use.instances()) {
+  for (const auto& [id, placed] : tally.instances()) {
     const ComponentDefinition* definition = model.definitions.get(id);
     if (!definition) continue;
     base_drawing = base_drawing || definition->name == "Base drawing";
@@ -85,10 +85,10 @@ std::vector<GardenStep> garden_setup_steps(const Model& model, const RootUse& us
     terrain = terrain || definition->name.starts_with("Terrain");
   }
   const auto terrain_tag = find_tag(model.tags, "Terrain");
-  terrain = terrain || (terrain_tag && use.instances_tagged(*terrain_tag) != 0);
+  terrain = terrain || (terrain_tag && tally.instances_tagged(*terrain_tag) != 0);
   const bool site_photo = find_material(model.materials, "Site photo") &&
                           lookup_attribute(model.attributes, WholeModel{}, "quillmere.site", "region") != nullptr;
-  const bool existing = tag_in_use(model, use, "Existing") || existing_plant;
+  const bool existing = tag_in_use(model, tally, "Existing") || existing_plant;
 
   return {
       {"add_location", "location", "Location", model.rendering.location.is_set},
@@ -96,14 +96,14 @@ std::vector<GardenStep> garden_setup_steps(const Model& model, const RootUse& us
       {"map_capture", "boundary", "Plot boundary", boundary},
       {"rotated_rectangle", "existing", "Existing situation", existing},
       {"sandbox_from_scratch", "ground", "Ground", terrain},
-      {"sun_hours", "conditions", "Sun & conditions", tag_in_use(model, use, "Sun hours")},
-      {"garden_zone", "zones", "Zoning", tag_in_use(model, use, "Zones")},
-      {"garden_design", "design", "Design proposals", design_used(model, use)},
+      {"sun_hours", "conditions", "Sun & conditions", tag_in_use(model, tally, "Sun hours")},
+      {"garden_zone", "zones", "Zoning", tag_in_use(model, tally, "Zones")},
+      {"garden_design", "design", "Design proposals", design_used(model, tally)},
       {"plan_sheet", "plan", "Plan sheet",
        lookup_attribute(model.attributes, WholeModel{}, kGardenDictionary, "plan_sheet") != nullptr},
   };
 }
 
-std::vector<GardenStep> garden_setup_steps(const Model& model) { return garden_setup_steps(model, root_use(model)); }
+std::vector<GardenStep> garden_setup_steps(const Model& model) { return garden_setup_steps(model, root_tally(model)); }
 
 }  // namespace qm

@@ -8,7 +8,7 @@
 #include "model/core/ids.h"
 #include "model/core/model.h"
 #include "model/core/model_error.h"
-#include "model/garden/root_use.h"
+#include "model/garden/root_tally.h"
 
 // A garden project: an ordinary model with a marker and the tags of a garden's layers, and the checklist of the steps
 // that lead from a site to its plan sheet.
@@ -45,12 +45,12 @@ struct GardenStep {
   bool operator==(const GardenStep&) const = default;
 };
 
-/// The nine steps in their order, each decided from the model's root entities. `use` has read `model`.
-std::vector<GardenStep> garden_setup_steps(const Model& model, const RootUse& use);
+/// The nine steps in their order, each decided from the model's root entities. `tally` has read `model`.
+std::vector<GardenStep> garden_setup_steps(const Model& model, const RootTally& tally);
 std::vector<GardenStep> garden_setup_steps(const Model& model);
 
 /// Whether a design proposal lies at the root or the model records that one was used.
-bool design_used(const Model& model, const RootUse& use);
+bool design_used(const Model& model, const RootTally& tally);
 bool design_used(const Model& model);
 
 /// The first root instance, by id, whose definition's name begins with "Plot boundary".

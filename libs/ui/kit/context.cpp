@@ -168,10 +168,10 @@ bool holds(const desktop::TriangleBlock& block, const ImDrawList& list) {
          same_bytes(block.vertices.data(), vertices.data(), vertices.size_bytes());
 }
 
-/// A list of no corners of its own may still show kept triangles or world blocks.
+/// A list of no corners of its own may still show cached triangles or world blocks.
 bool shows_nothing(const ImDrawList& list) {
   return list.VtxBuffer.empty() && std::ranges::none_of(list.CmdBuffer, [](const ImDrawCmd& command) {
-           return command.UserCallback == &show_kept_triangles || command.UserCallback == &show_world_block;
+           return command.UserCallback == &show_cached_triangles || command.UserCallback == &show_world_block;
          });
 }
 
@@ -197,14 +197,14 @@ void append_draw_list(const ContextState& state, const ImDrawList& list, desktop
                              within(bottom, picture.height)};
   };
   for (const ImDrawCmd& command : list.CmdBuffer) {
-    if (command.UserCallback == &show_kept_triangles) {
-      // The picture shares the kept triangles rather than copying them.
+    if (command.UserCallback == &show_cached_triangles) {
+      // The picture shares the cached triangles rather than copying them.
       const auto shown = std::ranges::find(state.shown_triangles, command.UserCallbackData,
-                                           [](const auto& kept) { return static_cast<const void*>(kept.get()); });
+                                           [](const auto& cached) { return static_cast<const void*>(cached.get()); });
       QM_CHECK(shown != state.shown_triangles.end());
       const auto block = static_cast<std::uint32_t>(picture.blocks.size());
       picture.blocks.push_back(*shown);
-      for (const KeptTriangles::Segment& segment : (*shown)->segments) {
+      for (const CachedTriangles::Segment& segment : (*shown)->segments) {
         picture.calls.push_back({state.painted_textures.at(segment.texture),
                                  box(segment.clip[0], segment.clip[1], segment.clip[2], segment.clip[3]), 0,
                                  segment.first_index, segment.index_count, block});
@@ -246,7 +246,7 @@ desktop::DrawData render(ContextState& state) {
   for (const ImDrawList* list : std::span(data.CmdLists, data.CmdListsCount)) {
     calls += static_cast<std::size_t>(list->CmdBuffer.size());
   }
-  for (const auto& kept : state.shown_triangles) calls += kept->segments.size();
+  for (const auto& cached : state.shown_triangles) calls += cached->segments.size();
   picture.calls.reserve(calls);
   picture.blocks.reserve(state.shown_triangles.size() + static_cast<std::size_t>(data.CmdListsCount));
   // Each list's corners and indices go into a block of their own, which the next frame shows again where the list

@@ -13,7 +13,7 @@
 namespace qm::ui::kit {
 
 class Ui;
-class KeptBlock;
+class BlockCache;
 struct GridCells;
 
 /// Fills an area with widgets. It is called at once, or not at all.
@@ -102,7 +102,7 @@ class Ui {
   void clipped(const Rect& rect, Body body);
   /// These go on in the same flow, painted once and shown again as they were while nothing they show or sense can have
   /// changed: `block` belongs to what they show, and its owner makes a new one when that changes.
-  void kept(const KeptBlock& block, Body body);
+  void cached(const BlockCache& block, Body body);
 
   /// For containers: an area over `bounds` that inherits this one's id, painter, spacing and state.
   Ui child(const Rect& bounds, Flow flow) const;

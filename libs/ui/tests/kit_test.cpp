@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include "ui/kit/block_cache.h"
 #include "ui/kit/core/id_table.h"
-#include "ui/kit/kept_block.h"
 #include "ui/tests/fixtures/ui_harness.h"
 #include "ui/tests/gallery.h"
 
@@ -605,7 +605,7 @@ TEST(Painting, AKeptPictureLooksAsItsShapesPaintedThereWhereverItLands) {
   }
 }
 
-TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
+TEST(Painting, WidgetsCopiedFromTheirCachedFacesLookAsPaintedAfresh) {
   std::string text = "Again";
   bool selected = false;
   bool enabled = true;
@@ -656,14 +656,14 @@ TEST(Painting, WidgetsCopiedFromTheirKeptFacesLookAsPaintedAfresh) {
   EXPECT_EQ(changing.picture(), fresh(Theme::Dark)) << "in the other theme";
 }
 
-TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
-  // A card within a section, each kept, below a heading that may grow and move them down.
+TEST(CachedBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
+  // A card within a section, each cached, below a heading that may grow and move them down.
   std::string heading = "Heading";
   int paints = 0;
   int clicks = 0;
-  bool keeps = true;
-  KeptBlock block;
-  KeptBlock around;
+  bool caches = true;
+  BlockCache block;
+  BlockCache around;
   const auto card = [&](Ui& ui) {
     ++paints;
     ui.frame({.margin = Margin::all(6), .outline = {1, ui.palette().border}, .radius = 4}, [&](Ui& inside) {
@@ -676,21 +676,21 @@ TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
   };
   const auto section = [&](Ui& ui) {
     button(ui, "Around");
-    if (keeps) return ui.kept(block, card);
+    if (caches) return ui.cached(block, card);
     card(ui);
   };
   const auto draw = [&](Ui& ui) {
     label(ui, heading);
-    if (keeps) return ui.kept(around, section);
+    if (caches) return ui.cached(around, section);
     section(ui);
   };
   const auto fresh = [&](Theme theme = Theme::Light) {
-    const bool kept = std::exchange(keeps, false);
+    const bool cached = std::exchange(caches, false);
     const int painted = paints;
     UiHarness h(draw, {300, 200});
     h.set_theme(theme);
     RgbaImage shown = h.picture();
-    keeps = kept;
+    caches = cached;
     paints = painted;
     return shown;
   };
@@ -712,7 +712,7 @@ TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
   h.wait(1);
   const int settled = paints;
   h.frame();
-  EXPECT_EQ(paints, settled) << "kept again once the pointer has gone and the fades have ended";
+  EXPECT_EQ(paints, settled) << "cached again once the pointer has gone and the fades have ended";
   EXPECT_EQ(h.picture(), fresh());
 
   heading = "A heading\non two lines";
@@ -724,7 +724,7 @@ TEST(KeptBlocks, AreShownAgainAsPaintedAndStillTakeThePointer) {
   EXPECT_EQ(h.picture(), fresh(Theme::Dark)) << "in the other theme";
   h.set_theme(Theme::Light);
 
-  // The block around is kept while the one inside is shown again as kept, and still leaves the pointer to it.
+  // The block around is cached while the one inside is shown again from its cache, and still leaves the pointer to it.
   h.hover("Around");
   h.move_to({290, 190});
   h.wait(1);

@@ -12,7 +12,7 @@
 #include "model/topology/lookups.h"
 #include "render/open_context.h"
 #include "ui/app/gui_app.h"
-#include "ui/kit/kept_block.h"
+#include "ui/kit/block_cache.h"
 #include "ui/kit/world_shapes.h"
 #include "ui/viewport/annotations.h"
 #include "ui/viewport/picture.h"
@@ -60,7 +60,7 @@ void mark_selected(AnnotationOverlay& overlay, const std::set<AnnotationId>& sel
   mark(overlay.labels);
 }
 
-/// Of an extension's overlay, as many faces or dashed lines as are kept in one block: few enough that their triangles
+/// Of an extension's overlay, as many faces or dashed lines as are cached in one block: few enough that their triangles
 /// fit one.
 constexpr std::size_t kFacesPerBlock = 16;
 constexpr std::size_t kLinesPerBlock = 512;
@@ -102,14 +102,14 @@ struct LineRun {
 
 /// What the extensions' overlays show. Their lines and points stand in the world as blocks that the GPU places in
 /// every frame, made again only when the overlays, the scale or the opacity change. The rest, painted where the view
-/// puts it, is kept in blocks of the toolkit that later frames show again as they are while the view, the viewport's
+/// puts it, is cached in blocks of the toolkit that later frames show again as they are while the view, the viewport's
 /// place and the overlays stay the same: they may hold thousands of items, which would otherwise be painted and sent
 /// again in every frame.
-struct KeptOverlays {
+struct OverlayCache {
   std::map<std::string, ToolPreview> overlays;
   ViewParams view;
   kit::Rect rect;
-  std::vector<kit::KeptBlock> blocks;
+  std::vector<kit::BlockCache> blocks;
 
   double scale = 0;  ///< Of the world blocks; 0 before any.
   double opacity = 1;
@@ -149,25 +149,25 @@ struct KeptOverlays {
   }
 };
 
-/// Paints runs of items, each run in a kept block of its own while `keep` holds.
+/// Paints runs of items, each run in a cached block of its own while `caching` holds.
 class OverlayBlocks {
  public:
-  OverlayBlocks(kit::Ui& ui, KeptOverlays& kept, bool keep) : ui_(ui), kept_(kept), keep_(keep) {}
+  OverlayBlocks(kit::Ui& ui, OverlayCache& cache, bool caching) : ui_(ui), cache_(cache), caching_(caching) {}
 
   template <class Item, class Paint>
   void paint(std::span<const Item> items, std::size_t per_block, Paint paint) {
-    if (!keep_) return paint(items);
+    if (!caching_) return paint(items);
     for (std::size_t first = 0; first < items.size(); first += per_block) {
-      if (next_ == kept_.blocks.size()) kept_.blocks.emplace_back();
-      ui_.kept(kept_.blocks[next_++],
-               [&](kit::Ui&) { paint(items.subspan(first, std::min(per_block, items.size() - first))); });
+      if (next_ == cache_.blocks.size()) cache_.blocks.emplace_back();
+      ui_.cached(cache_.blocks[next_++],
+                 [&](kit::Ui&) { paint(items.subspan(first, std::min(per_block, items.size() - first))); });
     }
   }
 
  private:
   kit::Ui& ui_;
-  KeptOverlays& kept_;
-  bool keep_;
+  OverlayCache& cache_;
+  bool caching_;
   std::size_t next_ = 0;
 };
 
@@ -266,32 +266,32 @@ class OverlayPainter {
   /// What the tool shows, with the extensions' overlays, which the session keeps for every tool: all faces, then all
   /// lines, then all points, the tool's before the extensions'.
   void paint_preview() const {
-    KeptOverlays& kept = app_.state<KeptOverlays>();
+    OverlayCache& cache = app_.state<OverlayCache>();
     bool same = true;
-    if (kept.overlays != app_.session.overlays) {
-      kept.overlays = app_.session.overlays;
-      kept.scale = 0;
+    if (cache.overlays != app_.session.overlays) {
+      cache.overlays = app_.session.overlays;
+      cache.scale = 0;
       same = false;
     }
-    if (kept.view != view_ || kept.rect != rect_) {
-      kept.view = view_;
-      kept.rect = rect_;
+    if (cache.view != view_ || cache.rect != rect_) {
+      cache.view = view_;
+      cache.rect = rect_;
       same = false;
     }
-    if (!same) kept.blocks.clear();
+    if (!same) cache.blocks.clear();
     const kit::Painter& flat = world_.flat;
-    if (kept.scale != flat.pixels_per_point() || kept.opacity != flat.opacity()) kept.make_world_blocks(flat);
+    if (cache.scale != flat.pixels_per_point() || cache.opacity != flat.opacity()) cache.make_world_blocks(flat);
     const desktop::WorldView view = world_.world_view();
-    // While the view moves in every frame, as in an orbit, keeping would only copy; blocks are kept from the first
+    // While the view moves in every frame, as in an orbit, caching would only copy; blocks are cached from the first
     // frame that shows the same.
-    OverlayBlocks blocks(ui_, kept, same);
+    OverlayBlocks blocks(ui_, cache, same);
     paint_faces(world_, tool_.preview.faces);
-    for (const auto& [extension, overlay] : kept.overlays) {
+    for (const auto& [extension, overlay] : cache.overlays) {
       blocks.paint(std::span(overlay.faces), kFacesPerBlock, [&](auto faces) { paint_faces(world_, faces); });
     }
     paint_lines(world_, tool_.preview.lines);
-    auto runs = kept.lines.begin();
-    for (const auto& [extension, overlay] : kept.overlays) {
+    auto runs = cache.lines.begin();
+    for (const auto& [extension, overlay] : cache.overlays) {
       for (const LineRun& run : *runs++) {
         flat.world(run.solid, view);
         blocks.paint(std::span(overlay.lines).subspan(run.first_dashed, run.dashed_count), kLinesPerBlock,
@@ -299,8 +299,8 @@ class OverlayPainter {
       }
     }
     paint_points(world_, tool_.preview.points, tool_.inference);
-    auto points = kept.points.begin();
-    for (const auto& [extension, overlay] : kept.overlays) {
+    auto points = cache.points.begin();
+    for (const auto& [extension, overlay] : cache.overlays) {
       // The glyph of the snap goes where the pointer is.
       if (tool_.inference) {
         paint_points(world_, overlay.points, tool_.inference);

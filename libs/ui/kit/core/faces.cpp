@@ -5,7 +5,7 @@
 namespace qm::ui::kit {
 namespace {
 
-/// Faces beyond those painted in the frame before that are kept before they are swept out.
+/// Faces beyond those painted in the frame before that are cached before they are swept out.
 constexpr std::size_t kSpareFaces = 256;
 
 }  // namespace
@@ -20,13 +20,13 @@ void FaceCache::prepare(std::uint64_t atlas_generation) {
   if (faces_.size() > 2 * painted_ + kSpareFaces) sweep();
   ++frame_;
   painted_ = 0;
-  std::swap(unkept_before_, unkept_);
-  unkept_.clear();
+  std::swap(uncached_before_, uncached_);
+  uncached_.clear();
 }
 
 void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look,
                       FunctionRef<void(const Painter&, const Rect&)> paint) {
-  // A face is kept where it was painted: moved, it could round otherwise on the pixel grid.
+  // A face is cached where it was painted: moved, it could round otherwise on the pixel grid.
   look.write_to(key_);
   for (const double measure : {rect.min.x, rect.min.y, rect.max.x, rect.max.y, painter.pixels_per_point()}) {
     const auto bits = std::bit_cast<std::uint64_t>(measure);
@@ -36,9 +36,9 @@ void FaceCache::paint(const Painter& painter, const Rect& rect, const Look& look
   const std::uint32_t* const place = faces_by_hash_.find(hash);
   Face* face = place ? &faces_[*place - 1] : nullptr;
   if (!face || std::string_view(keys_).substr(face->key_at, face->key_size) != key_) {
-    if (!unkept_before_.contains(hash)) {
-      unkept_.insert(hash);
-      ++unkept_paints_;
+    if (!uncached_before_.contains(hash)) {
+      uncached_.insert(hash);
+      ++uncached_paints_;
       return paint(painter, rect);
     }
     // Another look under the same hash gives way to this one.

@@ -68,7 +68,7 @@ class Look {
   std::string beyond_;
 };
 
-/// The faces of widgets, kept as the triangles they were painted into, so that a widget that looks as it did in the
+/// The faces of widgets, cached as the triangles they were painted into, so that a widget that looks as it did in the
 /// frames before, in the same place, is painted for the cost of copying them. Their text holds places in the font
 /// atlas, so they are all forgotten when it is laid out anew.
 class FaceCache {
@@ -80,8 +80,8 @@ class FaceCache {
   void paint(const Painter& painter, const Rect& rect, const Look& look,
              FunctionRef<void(const Painter&, const Rect&)> paint);
 
-  /// How many faces were painted without being kept, which look a little different once they are.
-  std::uint64_t unkept_paints() const { return unkept_paints_; }
+  /// How many faces were painted without being cached, which look a little different once they are.
+  std::uint64_t uncached_paints() const { return uncached_paints_; }
 
  private:
   /// A face, with its key as a part of `keys_`.
@@ -96,19 +96,19 @@ class FaceCache {
   /// Keeps the faces painted in the last frame, in their order, and lets the rest go.
   void sweep();
 
-  /// The faces in the order they were first kept, and where each is by the hash of its key: one past its place.
+  /// The faces in the order they were first cached, and where each is by the hash of its key: one past its place.
   std::vector<Face> faces_;
   IdTable<std::uint32_t> faces_by_hash_;
   std::string keys_;
-  /// The hashes of the looks that were painted without a kept face in the frame before, and in this one: a face is
-  /// kept from the second frame in a row that paints it in one place, so that what moves in every frame is only
+  /// The hashes of the looks that were painted without a cached face in the frame before, and in this one: a face is
+  /// cached from the second frame in a row that paints it in one place, so that what moves in every frame is only
   /// painted.
-  std::unordered_set<std::size_t> unkept_before_;
-  std::unordered_set<std::size_t> unkept_;
+  std::unordered_set<std::size_t> uncached_before_;
+  std::unordered_set<std::size_t> uncached_;
   /// The key being looked up, kept so that its room is made once.
   std::string key_;
   std::uint64_t frame_ = 0;
-  std::uint64_t unkept_paints_ = 0;
+  std::uint64_t uncached_paints_ = 0;
   /// Of the frame before.
   std::size_t painted_ = 0;
   std::uint64_t atlas_generation_ = 0;

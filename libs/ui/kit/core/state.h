@@ -11,20 +11,20 @@
 
 #include <imgui.h>
 
+#include "ui/kit/core/cached_triangles.h"
 #include "ui/kit/core/faces.h"
 #include "ui/kit/core/glyphs.h"
 #include "ui/kit/core/id_table.h"
 #include "ui/kit/core/input_queue.h"
-#include "ui/kit/core/kept_triangles.h"
 #include "ui/kit/ui.h"
 
 struct ImGuiWindow;
 
 namespace qm::ui::kit {
 
-/// Marks the place in a draw list where the `KeptTriangles` it points to are shown; the frame's picture shares them
+/// Marks the place in a draw list where the `CachedTriangles` it points to are shown; the frame's picture shares them
 /// from there. It draws nothing when called.
-void show_kept_triangles(const ImDrawList* list, const ImDrawCmd* command);
+void show_cached_triangles(const ImDrawList* list, const ImDrawCmd* command);
 /// Marks the place in a draw list where one of the frame's `shown_world` blocks is shown. It draws nothing when called.
 void show_world_block(const ImDrawList* list, const ImDrawCmd* command);
 
@@ -144,9 +144,9 @@ struct ContextState {
   IdTable<Fade> fades;
   /// How many measures differed from the remembered ones in this frame, and for how many frames some have.
   int surprises = 0;
-  /// How many times more frames were asked for, so that a kept block sees whether its widgets are still moving.
+  /// How many times more frames were asked for, so that a cached block sees whether its widgets are still moving.
   std::uint64_t repaint_requests = 0;
-  /// While a kept block is painted: where its widgets sense the pointer, so far.
+  /// While a cached block is painted: where its widgets sense the pointer, so far.
   std::optional<Rect>* sensing_reach = nullptr;
   int unsettled_frames = 0;
   /// The last frame was final, and so the window showed it.
@@ -154,9 +154,9 @@ struct ContextState {
 
   desktop::FrameOutput output;
   std::unordered_map<const void*, std::shared_ptr<const desktop::TextureData>> painted_textures;
-  /// The kept triangles that this frame's draw lists show through `show_kept_triangles` marks, held until the
+  /// The cached triangles that this frame's draw lists show through `show_cached_triangles` marks, held until the
   /// frame's picture, which then shares them, is made.
-  std::vector<std::shared_ptr<const KeptTriangles>> shown_triangles;
+  std::vector<std::shared_ptr<const CachedTriangles>> shown_triangles;
   /// The world blocks that this frame's draw lists show through `show_world_block` marks, each with its view, by the
   /// mark's number.
   std::vector<std::pair<std::shared_ptr<const desktop::WorldBlock>, desktop::WorldView>> shown_world;

@@ -131,8 +131,8 @@ void draw_cards(kit::Ui& ui, const ProposalSection& section, std::optional<Desig
     ui.space(kGap);
     const ProposalCard& card = section.cards[i];
     ui.scope(kit::Id("card").with(std::uint64_t{i}), [&](kit::Ui& scoped) {
-      scoped.kept(card.painted_card,
-                  [&](kit::Ui& inside) { heights[i] = draw_card(inside, card, section.buttons, action).height(); });
+      scoped.cached(card.painted_card,
+                    [&](kit::Ui& inside) { heights[i] = draw_card(inside, card, section.buttons, action).height(); });
     });
   }
   pass_over();
@@ -171,7 +171,7 @@ void draw_design_proposals(kit::Ui& ui, const ProposalSection& section, std::opt
     return;
   }
   // The section is shown as it was painted while nothing moves over it, and so is each card that the pointer leaves.
-  ui.kept(section.painted, [&](kit::Ui& inside) { draw_cards(inside, section, action); });
+  ui.cached(section.painted, [&](kit::Ui& inside) { draw_cards(inside, section, action); });
 }
 
 void run_design_action(GuiApp& app, const DesignAction& action) {

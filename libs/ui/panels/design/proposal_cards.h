@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/json.h"
-#include "ui/kit/kept_block.h"
+#include "ui/kit/block_cache.h"
 #include "ui/kit/ui.h"
 #include "ui/panels/design/proposal_figures.h"
 #include "ui/panels/design/proposal_sketch.h"
@@ -35,7 +35,7 @@ struct ProposalCard {
   std::vector<std::string> notes;  ///< The design's remarks and what its building could not make, one line each.
   SketchPicture sketch;
   kit::PaintedPicture painted_sketch;  ///< The sketch's card as last painted.
-  kit::KeptBlock painted_card;         ///< The whole card as last painted.
+  kit::BlockCache painted_card;        ///< The whole card as last painted.
 };
 
 /// What every card's buttons say.
@@ -47,7 +47,7 @@ struct ProposalSection {
   std::vector<ProposalCard> cards;
   CardButtonTexts buttons;
   std::optional<std::string> used;  ///< With no cards: the style of the proposal that became the design.
-  kit::KeptBlock painted;           ///< The heading and the cards as last painted.
+  kit::BlockCache painted;          ///< The heading and the cards as last painted.
 };
 
 /// The section in the current language and theme. A list of another form shows nothing.

@@ -22,7 +22,7 @@ struct SetupFacts {
 };
 
 struct GardenSetupPanel {
-  RootUse use;
+  RootTally tally;
   Cached<SetupFacts> facts;
 };
 
@@ -105,8 +105,8 @@ void garden_setup_panel(GuiApp& app, kit::Ui& ui) {
   GardenSetupPanel& panel = app.document_state<GardenSetupPanel>();
   const SetupFacts& facts = panel.facts.get(app.session.geometry_revision, [&] {
     const Model& model = app.session.model;
-    panel.use.update(model);
-    return SetupFacts{is_garden_project(model), garden_setup_steps(model, panel.use), zone_rows(model, panel.use)};
+    panel.tally.update(model);
+    return SetupFacts{is_garden_project(model), garden_setup_steps(model, panel.tally), zone_rows(model, panel.tally)};
   });
   const std::size_t done = std::ranges::count(facts.steps, true, &GardenStep::done);
   const std::size_t total = facts.steps.size();

@@ -27,10 +27,10 @@ std::string area_name(AreaType type) { return ascii_lower(area_type_label(type))
 
 }  // namespace
 
-std::vector<ZoneRow> zone_rows(const Model& model, const RootUse& use) {
+std::vector<ZoneRow> zone_rows(const Model& model, const RootTally& tally) {
   std::vector<ZoneRow> rows;
   // Only the definitions that are zones are looked into, each for its own instances.
-  for (const auto& [definition_id, instances] : use.instances()) {
+  for (const auto& [definition_id, instances] : tally.instances()) {
     const ComponentDefinition* definition = find_definition(model, definition_id);
     const ZoneInfo* zone = zone_info(definition);
     if (!zone) continue;

@@ -9,7 +9,7 @@
 #include "model/core/ids.h"
 #include "model/core/model.h"
 #include "model/garden/garden_info.h"
-#include "model/garden/root_use.h"
+#include "model/garden/root_tally.h"
 
 // The table of the garden's zones under the zoning step of Garden Setup.
 namespace qm::ui {
@@ -27,9 +27,9 @@ struct ZoneRow {
   bool operator==(const ZoneRow&) const = default;
 };
 
-/// The zones placed at the model's root, largest first; zones of one area keep the order of their ids. `use` has read
+/// The zones placed at the model's root, largest first; zones of one area keep the order of their ids. `tally` has read
 /// `model`.
-std::vector<ZoneRow> zone_rows(const Model& model, const RootUse& use);
+std::vector<ZoneRow> zone_rows(const Model& model, const RootTally& tally);
 
 /// What a button of the table asks for, run once the panel is drawn.
 struct ZoneCommand {

@@ -1,4 +1,4 @@
-#include "ui/kit/kept_block.h"
+#include "ui/kit/block_cache.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,16 +15,16 @@
 namespace qm::ui::kit {
 namespace {
 
-/// A kept block is painted afresh at least this often, so that the memory, faces and fades of its widgets are used
+/// A cached block is painted afresh at least this often, so that the memory, faces and fades of its widgets are used
 /// often enough not to be swept out.
 constexpr std::uint64_t kFramesBetweenPaints = 4096;
 /// The toolkit indexes one run of vertices with 16 bits.
 constexpr std::size_t kMaxCorners = std::size_t{1} << 16U;
 
-/// Whether widgets in this frame may be shown as kept: nothing is held or dragged, no popup or keyboard focus needs
-/// its widgets to be drawn, and no widget is to be found by its record. A text field may be edited elsewhere: a block
-/// that holds one is never kept, since the field is the toolkit's own item.
-bool may_keep(const ContextState& state) {
+/// Whether widgets in this frame may be shown from the cache: nothing is held or dragged, no popup or keyboard focus
+/// needs its widgets to be drawn, and no widget is to be found by its record. A text field may be edited elsewhere: a
+/// block that holds one is never cached, since the field is the toolkit's own item.
+bool may_cache(const ContextState& state) {
   const bool nothing_held = GImGui->ActiveId == 0 || GImGui->ActiveId == GImGui->InputTextState.ID;
   return nothing_held && state.popups.empty() && !state.dragged_widget && !state.dragged_item &&
          !state.focus.in_keyboard_layer && !state.record_to_reveal;
@@ -66,11 +66,11 @@ class SensingReach {
 
 /// Copies the triangles into the draw list. `placed_indices` are their indices as last counted from where their corners
 /// went, `placed_at`: counted again only where the corners go elsewhere.
-void copy_into(ImDrawList& list, const KeptTriangles& triangles, std::vector<std::uint16_t>& placed_indices,
+void copy_into(ImDrawList& list, const CachedTriangles& triangles, std::vector<std::uint16_t>& placed_indices,
                std::optional<unsigned>& placed_at) {
   using Corner = desktop::Vertex;
   std::optional<unsigned> base;
-  for (const KeptTriangles::Segment& segment : triangles.segments) {
+  for (const CachedTriangles::Segment& segment : triangles.segments) {
     list.PushClipRect({segment.clip[0], segment.clip[1]}, {segment.clip[2], segment.clip[3]});
     list.PushTextureID(segment.texture);
     if (!base) {
@@ -98,17 +98,17 @@ void copy_into(ImDrawList& list, const KeptTriangles& triangles, std::vector<std
 
 }  // namespace
 
-void show_kept_triangles(const ImDrawList* /*list*/, const ImDrawCmd* /*command*/) {}
+void show_cached_triangles(const ImDrawList* /*list*/, const ImDrawCmd* /*command*/) {}
 void show_world_block(const ImDrawList* /*list*/, const ImDrawCmd* /*command*/) {}
 
-void Ui::kept(const KeptBlock& block, Body body) {
+void Ui::cached(const BlockCache& block, Body body) {
   using Corner = desktop::Vertex;
   static_assert(sizeof(Corner) == sizeof(ImDrawVert) && offsetof(Corner, u) == offsetof(ImDrawVert, uv) &&
                 offsetof(Corner, colour) == offsetof(ImDrawVert, col));
   static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
   ContextState& state = ctx().state();
   ImDrawList& list = *painter_.list_;
-  std::optional<KeptBlock::Piece>& piece = block.piece_;
+  std::optional<BlockCache::Entry>& entry = block.entry_;
 
   const auto same_area = [](const Ui& a, const Ui& b) {
     const Painter& p = a.painter_;
@@ -119,34 +119,34 @@ void Ui::kept(const KeptBlock& block, Body body) {
            a.tallest_ == b.tallest_ && a.enabled_ == b.enabled_ && a.measuring_ == b.measuring_ &&
            a.stretches_fields_ == b.stretches_fields_ && !a.grid_ && !b.grid_;
   };
-  const bool keeping = may_keep(state);
-  if (piece && keeping && piece->shown_frame + 1 == state.frame &&
-      state.frame - piece->painted_frame < kFramesBetweenPaints && piece->scale == state.scale &&
-      piece->theme == state.theme && piece->atlas_generation == state.glyphs.generation() &&
-      piece->list_flags == list.Flags && piece->with_records == state.keeps_records &&
-      same_area(piece->before, *this) && !pointer_within(state, piece->reach)) {
-    for (const auto& [id, texture] : piece->textures) state.painted_textures.try_emplace(id, texture);
-    const KeptTriangles& triangles = *piece->triangles;
+  const bool caching = may_cache(state);
+  if (entry && caching && entry->shown_frame + 1 == state.frame &&
+      state.frame - entry->painted_frame < kFramesBetweenPaints && entry->scale == state.scale &&
+      entry->theme == state.theme && entry->atlas_generation == state.glyphs.generation() &&
+      entry->list_flags == list.Flags && entry->with_records == state.keeps_records &&
+      same_area(entry->before, *this) && !pointer_within(state, entry->reach)) {
+    for (const auto& [id, texture] : entry->textures) state.painted_textures.try_emplace(id, texture);
+    const CachedTriangles& triangles = *entry->triangles;
     if (!state.sensing_reach && !triangles.segments.empty()) {
       // Shared by the frame's picture from where the mark stands, rather than copied into the draw list and from
       // there into the picture.
-      state.shown_triangles.push_back(piece->triangles);
-      list.AddCallback(&show_kept_triangles, const_cast<KeptTriangles*>(&triangles));
+      state.shown_triangles.push_back(entry->triangles);
+      list.AddCallback(&show_cached_triangles, const_cast<CachedTriangles*>(&triangles));
     } else {
-      // A block around this one is being painted, and keeps what its draw list holds.
-      copy_into(list, triangles, piece->placed_indices, piece->placed_at);
+      // A block around this one is being painted, and caches what its draw list holds.
+      copy_into(list, triangles, entry->placed_indices, entry->placed_at);
     }
-    if (state.keeps_records) state.records.insert(state.records.end(), piece->records.begin(), piece->records.end());
-    // A block around this one that is being kept must see where these widgets would sense the pointer.
-    if (std::optional<Rect>* outer = state.sensing_reach; outer && piece->reach) {
-      *outer = *outer ? (*outer)->united(*piece->reach) : piece->reach;
+    if (state.keeps_records) state.records.insert(state.records.end(), entry->records.begin(), entry->records.end());
+    // A block around this one that is being cached must see where these widgets would sense the pointer.
+    if (std::optional<Rect>* outer = state.sensing_reach; outer && entry->reach) {
+      *outer = *outer ? (*outer)->united(*entry->reach) : entry->reach;
     }
-    piece->shown_frame = state.frame;
-    *this = piece->after;
+    entry->shown_frame = state.frame;
+    *this = entry->after;
     return;
   }
-  piece.reset();
-  if (!keeping) return body(*this);
+  entry.reset();
+  if (!caching) return body(*this);
 
   // Painted as ever, while marking what the widgets do besides painting.
   const Ui before = *this;
@@ -156,7 +156,7 @@ void Ui::kept(const KeptBlock& block, Body body) {
   const std::size_t first_record = state.records.size();
   const int surprises = state.surprises;
   const std::uint64_t repaints = state.repaint_requests;
-  const std::uint64_t unkept_faces = state.faces.unkept_paints();
+  const std::uint64_t uncached_faces = state.faces.uncached_paints();
   const ToolkitMarks marks = ToolkitMarks::now();
   std::optional<Rect> reach;
   {
@@ -167,11 +167,11 @@ void Ui::kept(const KeptBlock& block, Body body) {
 
   const auto corner_count = static_cast<std::size_t>(list.VtxBuffer.Size - first_corner);
   const bool settled = state.surprises == surprises && state.repaint_requests == repaints &&
-                       state.faces.unkept_paints() == unkept_faces && ToolkitMarks::now() == marks && may_keep(state) &&
-                       !pointer_within(state, reach) && corner_count < kMaxCorners;
+                       state.faces.uncached_paints() == uncached_faces && ToolkitMarks::now() == marks &&
+                       may_cache(state) && !pointer_within(state, reach) && corner_count < kMaxCorners;
   if (!settled) return;
 
-  KeptBlock::Piece kept{
+  BlockCache::Entry painted{
       .before = before,
       .after = *this,
       .painted_frame = state.frame,
@@ -187,7 +187,7 @@ void Ui::kept(const KeptBlock& block, Body body) {
       .records = {state.records.begin() + static_cast<std::ptrdiff_t>(first_record), state.records.end()},
       .placed_indices = {},
       .placed_at = std::nullopt};
-  KeptTriangles triangles;
+  CachedTriangles triangles;
   triangles.vertices.resize(corner_count);
   if (corner_count > 0) {
     std::memcpy(static_cast<void*>(triangles.vertices.data()), list.VtxBuffer.Data + first_corner,
@@ -202,9 +202,9 @@ void Ui::kept(const KeptBlock& block, Body body) {
     if (command.UserCallback) return;
     const auto texture = state.painted_textures.find(command.TextureId);
     if (texture == state.painted_textures.end()) return;
-    if (std::ranges::find(kept.textures, command.TextureId, &decltype(kept.textures)::value_type::first) ==
-        kept.textures.end()) {
-      kept.textures.emplace_back(command.TextureId, texture->second);
+    if (std::ranges::find(painted.textures, command.TextureId, &decltype(painted.textures)::value_type::first) ==
+        painted.textures.end()) {
+      painted.textures.emplace_back(command.TextureId, texture->second);
     }
     triangles.segments.push_back({{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w},
                                   command.TextureId,
@@ -219,8 +219,8 @@ void Ui::kept(const KeptBlock& block, Body body) {
     }
   }
   if (triangles.segments.empty() != triangles.vertices.empty()) return;
-  kept.triangles = std::make_shared<const KeptTriangles>(std::move(triangles));
-  piece = std::move(kept);
+  painted.triangles = std::make_shared<const CachedTriangles>(std::move(triangles));
+  entry = std::move(painted);
 }
 
 }  // namespace qm::ui::kit

@@ -1,4 +1,4 @@
-#include "model/garden/root_use.h"
+#include "model/garden/root_tally.h"
 
 namespace qm {
 namespace {
@@ -33,7 +33,7 @@ void count_changes(const Store& now, const Store* before, Count count) {
 
 }  // namespace
 
-void RootUse::update(const Model& model) {
+void RootTally::update(const Model& model) {
   const Entities& root = model.root;
   count_changes(root.edges, read_ ? &edges_ : nullptr,
                 [&](EdgeId, const Edge& edge, bool added) { count_tag(tags_, edge.attrs.tag, added); });
@@ -48,11 +48,11 @@ void RootUse::update(const Model& model) {
   read_ = true;
 }
 
-std::size_t RootUse::instances_tagged(TagId tag) const { return count_of(instance_tags_, tag); }
+std::size_t RootTally::instances_tagged(TagId tag) const { return count_of(instance_tags_, tag); }
 
-std::size_t RootUse::tagged(TagId tag) const { return count_of(tags_, tag); }
+std::size_t RootTally::tagged(TagId tag) const { return count_of(tags_, tag); }
 
-void RootUse::count_instance(InstanceId id, const ComponentInstance& instance, bool added) {
+void RootTally::count_instance(InstanceId id, const ComponentInstance& instance, bool added) {
   count_tag(tags_, instance.tag, added);
   count_tag(instance_tags_, instance.tag, added);
   if (added) {
@@ -63,10 +63,10 @@ void RootUse::count_instance(InstanceId id, const ComponentInstance& instance, b
   }
 }
 
-RootUse root_use(const Model& model) {
-  RootUse use;
-  use.update(model);
-  return use;
+RootTally root_tally(const Model& model) {
+  RootTally tally;
+  tally.update(model);
+  return tally;
 }
 
 }  // namespace qm

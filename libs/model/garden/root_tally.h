@@ -8,10 +8,10 @@
 
 namespace qm {
 
-/// The root's instances by definition and the tags that its edges, faces and instances carry, kept from the model it
-/// read last: reading the next one costs what changed between the two, so that the garden's checklist can be told
-/// after every edit without walking the root.
-class RootUse {
+/// A tally of the model's root: its instances of each definition, and how many of its edges, faces and instances carry
+/// each tag, kept from the model it read last: reading the next one costs what changed between the two, so that the
+/// garden's checklist can be told after every edit without walking the root.
+class RootTally {
  public:
   /// Reads all of the root the first time, and afterwards only what differs from the root read before.
   void update(const Model& model);
@@ -38,7 +38,7 @@ class RootUse {
   std::map<TagId, std::size_t> tags_;
 };
 
-/// The same as `RootUse`, read once from `model`.
-RootUse root_use(const Model& model);
+/// The same as `RootTally`, read once from `model`.
+RootTally root_tally(const Model& model);
 
 }  // namespace qm

@@ -1,4 +1,4 @@
-#include "model/garden/root_use.h"
+#include "model/garden/root_tally.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ namespace qm {
 namespace {
 
 /// The same counts by a walk over the root.
-void expect_use_of(const RootUse& use, const Model& model) {
+void expect_tally_of(const RootTally& tally, const Model& model) {
   std::map<DefinitionId, std::set<InstanceId>> instances;
   std::map<TagId, std::size_t> instance_tags, tags;
   for (const auto& [id, instance] : model.root.instances) {
@@ -22,15 +22,15 @@ void expect_use_of(const RootUse& use, const Model& model) {
   }
   for (const auto& [id, edge] : model.root.edges) ++tags[edge.attrs.tag];
   for (const auto& [id, face] : model.root.faces) ++tags[face.attrs.tag];
-  EXPECT_EQ(use.instances(), instances);
+  EXPECT_EQ(tally.instances(), instances);
   for (const auto& [id, tag] : model.tags.tags) {
-    EXPECT_EQ(use.instances_tagged(id), instance_tags[id]) << tag.name;
-    EXPECT_EQ(use.tagged(id), tags[id]) << tag.name;
+    EXPECT_EQ(tally.instances_tagged(id), instance_tags[id]) << tag.name;
+    EXPECT_EQ(tally.tagged(id), tags[id]) << tag.name;
   }
-  EXPECT_EQ(garden_setup_steps(model, use), garden_setup_steps(model));
+  EXPECT_EQ(garden_setup_steps(model, tally), garden_setup_steps(model));
 }
 
-TEST(RootUse, FollowsTheRootFromItsChangesAlone) {
+TEST(RootTally, FollowsTheRootFromItsChangesAlone) {
   Model model;
   model.root = unit_box();
   ASSERT_TRUE(add_garden_tags(model));
@@ -61,14 +61,14 @@ TEST(RootUse, FollowsTheRootFromItsChangesAlone) {
       [&](Model& m) { m.root.instances.remove(first); },
       [&](Model& m) { m.root.instances.at_mut(second).definition = boundary; },
   };
-  RootUse use;
-  use.update(model);
-  expect_use_of(use, model);
+  RootTally tally;
+  tally.update(model);
+  expect_tally_of(tally, model);
   for (std::size_t step = 0; step < std::size(edits); ++step) {
     SCOPED_TRACE(step);
     edits[step](model);
-    use.update(model);
-    expect_use_of(use, model);
+    tally.update(model);
+    expect_tally_of(tally, model);
   }
 }
 

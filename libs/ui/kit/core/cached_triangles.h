@@ -8,9 +8,9 @@
 
 namespace qm::ui::kit {
 
-/// The triangles of a kept block as it was painted, to be shown again as they are. Their vertices are in pixels, laid
+/// The triangles of a cached block as it was painted, to be shown again as they are. Their vertices are in pixels, laid
 /// out as the toolkit's own, and the frame's picture shares them.
-struct KeptTriangles : desktop::TriangleBlock {
+struct CachedTriangles : desktop::TriangleBlock {
   /// Triangles painted within one clip rectangle from one texture, their indices counted from the first corner.
   struct Segment {
     std::array<float, 4> clip{};  ///< In pixels: left, top, right, bottom.
