@@ -11,6 +11,7 @@
 #include "engine/execute.h"
 #include "engine/results.h"
 #include "engine/session.h"
+#include "json/json.h"
 #include "model/view/length_format.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/file_dialogs.h"
@@ -71,7 +72,8 @@ std::optional<double> handy_length(const MatchPhoto& photo) {
 
 /// Two verticals standing on the red and the green axis, or two fixed lines when the photo is not solved.
 Json default_blue_lines(const MatchPhoto& photo) {
-  const Json fixed = Json::parse(R"([[[0.3, 0.3], [0.3, 0.7]], [[0.7, 0.3], [0.7, 0.7]]])");
+  const Json fixed{Json{photo_point({0.3, 0.3}), photo_point({0.3, 0.7})},
+                   Json{photo_point({0.7, 0.3}), photo_point({0.7, 0.7})}};
   const auto m = handy_length(photo);
   if (!m) return fixed;
   const auto a = on_photo(photo, {*m, 0, 0}), b = on_photo(photo, {*m, 0, *m});
@@ -144,8 +146,8 @@ void list_state(GuiApp& app, kit::Ui& ui) {
     ui.scope(fmt::format("photo{}", scene.get<std::uint64_t>()), [&](kit::Ui& scoped) {
       scoped.row([&](kit::Ui& row) {
         kit::label(row, entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "");
-        kit::label(row, kit::Text(fmt::format("{}×{}", entry.value("width", Json()).dump(),
-                                              entry.value("height", Json()).dump()))
+        kit::label(row, kit::Text(fmt::format("{}×{}", json::compact(entry.value("width", Json())),
+                                              json::compact(entry.value("height", Json()))))
                             .secondary());
         if (kit::button(row, "Go").tooltip("Zoom to Photo").clicked) send(app, "zoom_to_photo", {{"scene", scene}});
         if (kit::button(row, "Edit").clicked) send(app, "match_photo_edit", {{"scene", scene}});
@@ -245,7 +247,8 @@ void edit_state(GuiApp& app, kit::Ui& ui, const MatchPhotoEdit& edit) {
     if (kit::button(ui, "Use only the red lines with the horizon").clicked) set_lines(app, {{"green", nullptr}});
   } else if (!photo.green) {
     if (kit::button(ui, "Add green lines").clicked) {
-      set_lines(app, {{"green", Json::parse("[[[0.1, 0.6], [0.4, 0.55]], [[0.1, 0.8], [0.4, 0.7]]]")}});
+      set_lines(app, {{"green", Json{Json{photo_point({0.1, 0.6}), photo_point({0.4, 0.55})},
+                                     Json{photo_point({0.1, 0.8}), photo_point({0.4, 0.7})}}}});
     }
   }
   principal_point_row(app, ui, photo);
