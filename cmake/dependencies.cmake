@@ -4,7 +4,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 foreach(name fmt nlohmann_json libutf8proc tbb spng libjpeg libtiff-4 OpenEXR stb libzip zlib libdeflate polyclipping libcurl tomlplusplus
-             libsodium libcrypto
+             libsodium
              sdl2 x11 dbus-1 imgui freetype2 epoxy)
   pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${name})
   add_library(Pkg::${name} ALIAS PkgConfig::${name})

@@ -1,36 +1,36 @@
 #include "ui/update/sha256.h"
 
-#include <openssl/evp.h>
+#include <sodium.h>
 
 #include "base/check.h"
 
 namespace qm::ui::update {
 
 struct Sha256::Context {
-  EVP_MD_CTX* md = EVP_MD_CTX_new();
-  ~Context() { EVP_MD_CTX_free(md); }
+  crypto_hash_sha256_state state;
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
-  QM_CHECK(context_->md && EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr) == 1);
+  QM_CHECK(sodium_init() >= 0 && crypto_hash_sha256_init(&context_->state) == 0);
 }
 
 Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-void Sha256::update(ByteView bytes) { QM_CHECK(EVP_DigestUpdate(context_->md, bytes.data(), bytes.size()) == 1); }
+void Sha256::update(ByteView bytes) {
+  QM_CHECK(crypto_hash_sha256_update(&context_->state, bytes.data(), bytes.size()) == 0);
+}
 
 std::string Sha256::finish_hex() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  QM_CHECK(EVP_DigestFinal_ex(context_->md, digest, &size) == 1 && size == 32);
-  QM_CHECK(EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr) == 1);
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  QM_CHECK(crypto_hash_sha256_final(&context_->state, digest) == 0);
+  QM_CHECK(crypto_hash_sha256_init(&context_->state) == 0);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
-  for (unsigned int i = 0; i < size; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 0xF];
+  for (const unsigned char byte : digest) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0xF];
   }
   return text;
 }

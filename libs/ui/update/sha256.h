@@ -7,7 +7,7 @@
 
 namespace qm::ui::update {
 
-/// A SHA-256 of bytes that arrive in pieces, on the processor's SHA instructions where it has them.
+/// A SHA-256 of bytes that arrive in pieces, on libsodium.
 class Sha256 {
  public:
   Sha256();
