@@ -134,6 +134,28 @@ Flow Interpreter::eval_block(const Node& node) {
   return result;
 }
 
+// An element is read where it is, rather than copied out.
+Result<bool, Interrupt> Interpreter::element_condition(const Node& test) {
+  bool result = false;
+  if (const Value* element = peek(test)) {
+    TRY_FLOW(count_indices(test));
+    if (!truthy(*element, result)) return not_bool(*element, test.position);
+    return result;
+  }
+  const Value value = TRY_FLOW(eval(test));
+  if (!truthy(value, result)) return not_bool(value, test.position);
+  return result;
+}
+
+// A comparison of two leaves is worked out in place.
+inline Result<bool, Interrupt> Interpreter::condition_of(const Node& test) {
+  if (test.kind == NodeKind::Index) return element_condition(test);
+  bool result = false;
+  const Value value = TRY_FLOW(eval_operand(test));
+  if (!truthy(value, result)) return not_bool(value, test.position);
+  return result;
+}
+
 Flow Interpreter::eval(const Node& node) {
   switch (node.kind) {
     case NodeKind::Literal: return node.literal;
@@ -164,10 +186,7 @@ Flow Interpreter::eval(const Node& node) {
       return result;
     }
     case NodeKind::If: {
-      bool condition = false;
-      const Value test = TRY_FLOW(eval_operand(*node.child(0)));
-      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
-      if (condition) return eval_body(*node.child(1));
+      if (TRY_FLOW(condition_of(*node.child(0)))) return eval_body(*node.child(1));
       if (node.children.size() > 2) return eval_body(*node.child(2));
       return Value();
     }
@@ -324,12 +343,7 @@ Flow Interpreter::eval_loop(const Node& node) {
   const Node& body = *node.child(node.kind == NodeKind::Loop ? 0 : 1);
   const Node* single = only_statement(body);
   for (;;) {
-    if (node.kind == NodeKind::While) {
-      bool condition = false;
-      const Value test = TRY_FLOW(eval_operand(*node.child(0)));
-      if (!truthy(test, condition)) return not_bool(test, node.child(0)->position);
-      if (!condition) return Value();
-    }
+    if (node.kind == NodeKind::While && !TRY_FLOW(condition_of(*node.child(0)))) return Value();
     TRY_FLOW(count(body.position));
     Flow result = single != nullptr ? eval(*single) : eval_block(body);
     if (!result) {

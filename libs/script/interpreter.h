@@ -235,6 +235,9 @@ class Interpreter {
   static const Node* only_statement(const Node& block) {
     return block.kind == NodeKind::Block && !block.constant && block.children.size() == 1 ? block.child(0) : nullptr;
   }
+  // The bool that a condition gives, or the error that it is none.
+  [[gnu::always_inline]] inline Result<bool, Interrupt> condition_of(const Node& test);
+  Result<bool, Interrupt> element_condition(const Node& test);
   // `eval`, going straight to the statement of a block that holds one and declares nothing.
   [[gnu::always_inline]] Flow eval_body(const Node& node) {
     if (node.kind != NodeKind::Block || node.constant || node.children.size() != 1) return eval(node);

@@ -35,6 +35,17 @@ TEST(Places, WritesThroughIndicesReadTheKeysFirstAndCopyWhatIsShared) {
   });
 }
 
+TEST(Places, AConditionReadsAnElementWhereItIs) {
+  check({
+      {"let a = [true]; let n = 0; while a[0] { n += 1; if n > 3 { a[0] = false; } } n", "4"},
+      {"let m = #{on: [false, true]}; if m[\"on\"][-1] { 1 } else { 2 }", "1"},
+      {"let a = [1]; if a[0] { 1 }", "error: Boolean value expected but gets i64 (line 1, position 18)"},
+      {"let m = #{}; if m[\"x\"] { 1 }", "error: Boolean value expected but gets () (line 1, position 18)"},
+      {"let a = [[true]]; if a[0][5] { 1 }",
+       "error: Array index 5 out of bounds: only 1 elements (line 1, position 26)"},
+  });
+}
+
 TEST(Places, ANestedWriteIsHeldToTheSizeLimitsOfTheWholeValue) {
   Engine engine;
   engine.limits.max_array_items = 6;
