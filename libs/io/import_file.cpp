@@ -76,7 +76,7 @@ ImportOptions ungrouped(ImportOptions options) {
 }
 
 IoResult<ImportSummary> insert_imported(Model& target, ImportResult imported, const InsertOptions& insert) {
-  auto& [model, warnings, images] = imported;
+  auto& [model, warnings, images, built_root] = imported;
   const Aabb box = model_bounds(model);
   if (box.empty() || (model.root.edges.empty() && model.root.instances.empty())) {
     return fail(IoError::nothing_to_import("the file holds no geometry"));
@@ -84,8 +84,8 @@ IoResult<ImportSummary> insert_imported(Model& target, ImportResult imported, co
 
   const Model before = target;
   const Vec3 offset = origin_offset(box, insert.origin);
-  const DefinitionId definition =
-      QM_TRY(import_as_component(target, std::move(model), insert.name, insert.kind, offset, warnings));
+  const DefinitionId definition = QM_TRY(import_as_component(target, std::move(model), insert.name, insert.kind, offset,
+                                                             warnings, std::exchange(built_root, std::nullopt)));
   return ImportSummary{.warnings = std::move(warnings),
                        .definition = definition,
                        .bounds = {box.min + offset, box.max + offset},

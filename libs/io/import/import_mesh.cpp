@@ -244,9 +244,9 @@ ModelResult<ImportedMesh> add_import_mesh(Entities& entities, IndexedMesh mesh, 
   return made;
 }
 
-ModelResult<> add_import_faces(Entities& entities, std::span<const Vec3> positions, std::size_t face_count,
-                               ImportFaceLoops loops, ImportFaceAttrs attrs, std::span<const IndexedEdge> edges,
-                               ImportCounters& counters) {
+ModelResult<bool> add_import_faces(Entities& entities, std::span<const Vec3> positions, std::size_t face_count,
+                                   ImportFaceLoops loops, ImportFaceAttrs attrs, std::span<const IndexedEdge> edges,
+                                   ImportCounters& counters) {
   const auto face_loops = [&](std::size_t index, IndexedFace& into) {
     loops(index, into);
     open_keyholes(into, positions);
@@ -288,8 +288,9 @@ ModelResult<> add_import_faces(Entities& entities, std::span<const Vec3> positio
       ++counters.degenerate_faces;
     }
   }
-  if (!bent.empty()) QM_TRY(add_as_triangles(entities, {positions.begin(), positions.end()}, bent, counters));
-  return {};
+  if (bent.empty()) return added.rebuilds_as_is;
+  QM_TRY(add_as_triangles(entities, {positions.begin(), positions.end()}, bent, counters));
+  return false;
 }
 
 std::optional<std::string_view> coordinate_problem(const Vec3& point) {
@@ -300,7 +301,10 @@ std::optional<std::string_view> coordinate_problem(const Vec3& point) {
 IoResult<ImportResult> finish_import(ImportResult result, const ImportCounters& counters, const ImportOptions& options,
                                      std::string_view format, std::string_view group_name) {
   if (!model_has_entities(result.model)) return fail(IoError::nothing_to_import(format));
-  if (options.as_component) QM_TRY(in_file(format, group_root(result.model, group_name)));
+  if (options.as_component) {
+    result.built_root.reset();
+    QM_TRY(in_file(format, group_root(result.model, group_name)));
+  }
   push_import_warnings(counters, result.warnings);
   return result;
 }

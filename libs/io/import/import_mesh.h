@@ -44,9 +44,11 @@ using ImportFaceAttrs = FunctionRef<FaceAttrs(std::size_t index)>;
 
 /// `add_import_mesh` for a mesh whose faces are made up as the import reaches them, so that a large file's polygons
 /// need not all be held at once. Its positions are in range and its indices name them, as its reader has checked.
-ModelResult<> add_import_faces(Entities& entities, std::span<const Vec3> positions, std::size_t face_count,
-                               ImportFaceLoops loops, ImportFaceAttrs attrs, std::span<const IndexedEdge> edges,
-                               ImportCounters& counters);
+/// Answers whether building the container's records anew would give them back as they are
+/// (`MeshImportResult::rebuilds_as_is`).
+ModelResult<bool> add_import_faces(Entities& entities, std::span<const Vec3> positions, std::size_t face_count,
+                                   ImportFaceLoops loops, ImportFaceAttrs attrs, std::span<const IndexedEdge> edges,
+                                   ImportCounters& counters);
 
 /// Why an import cannot take a point, as messages word it: "NonFinite" or "OutOfRange". None when it can.
 std::optional<std::string_view> coordinate_problem(const Vec3& point);

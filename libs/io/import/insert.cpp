@@ -49,8 +49,8 @@ class Insertion {
     return {};
   }
 
-  ModelResult<> import_root(Owner owner, const Vec3& offset = {}) {
-    QM_TRY(copy_import_entities(imported_.root, owner, offset));
+  ModelResult<> import_root(Owner owner, const Vec3& offset = {}, std::optional<Entities> built_root = std::nullopt) {
+    QM_TRY(copy_import_entities(imported_.root, owner, offset, std::move(built_root)));
     // Checked once for all instances: `add_instance` would look at the whole model for each.
     NestingGauge gauge(target_);
     const Nesting below = QM_TRY(owner.definition ? gauge.measure(*owner.definition) : gauge.measure_root());
@@ -58,10 +58,11 @@ class Insertion {
     return {};
   }
 
-  ModelResult<DefinitionId> import_root_as(std::string_view name, DefinitionKind kind, const Vec3& offset = {}) {
+  ModelResult<DefinitionId> import_root_as(std::string_view name, DefinitionKind kind, const Vec3& offset = {},
+                                           std::optional<Entities> built_root = std::nullopt) {
     const std::string_view fallback = kind == DefinitionKind::Group ? "Import" : "Component";
     const DefinitionId id = QM_TRY(add_definition(target_, clean_import_name(name, fallback), kind));
-    QM_TRY(import_root(Owner{id}, offset));
+    QM_TRY(import_root(Owner{id}, offset, std::move(built_root)));
     return id;
   }
 
@@ -189,14 +190,15 @@ class Insertion {
   }
 
   /// Takes the records of `source` over where that gives what building them anew would, which a container made by the
-  /// mesh builder and not changed since gives; builds them anew otherwise.
-  ModelResult<> copy_import_entities(Entities& source, Owner owner, const Vec3& offset) {
+  /// mesh builder and not changed since gives; builds them anew otherwise. `built` is as `ImportResult::built_root`.
+  ModelResult<> copy_import_entities(Entities& source, Owner owner, const Vec3& offset,
+                                     std::optional<Entities> built = std::nullopt) {
     Entities& target = *QM_TRY(entities_of_mut(target_, owner));
     const ChunkedStore<InstanceId, ComponentInstance> instances = source.instances;
     const bool fresh = target.empty() && target.curves.empty() && target.next_id == 0;
     if (fresh && settle_as_imported(
                      source, offset, [&](const Face& face) { return our_attrs(face, offset); },
-                     [&](const Edge& edge) { return our_attrs(edge); })) {
+                     [&](const Edge& edge) { return our_attrs(edge); }, std::move(built))) {
       target = std::move(source);
     } else {
       QM_TRY(add_import_mesh(target, mesh_of(source, offset), counters_));
@@ -249,9 +251,10 @@ IoResult<T> insert_model(Model& target, Model imported, std::vector<std::string>
 }  // namespace
 
 IoResult<DefinitionId> import_as_component(Model& target, Model imported, std::string_view name, DefinitionKind kind,
-                                           const Vec3& offset, std::vector<std::string>& warnings) {
+                                           const Vec3& offset, std::vector<std::string>& warnings,
+                                           std::optional<Entities> built_root) {
   return insert_model<DefinitionId>(target, std::move(imported), warnings, [&](Insertion& insertion, Model&) {
-    return insertion.import_root_as(name, kind, is_finite(offset) ? offset : Vec3{});
+    return insertion.import_root_as(name, kind, is_finite(offset) ? offset : Vec3{}, std::move(built_root));
   });
 }
 

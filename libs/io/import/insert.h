@@ -16,9 +16,10 @@
 namespace qm {
 
 /// Makes a new definition of the root of `imported`, moved by `offset`. Nothing places it yet. Without a usable
-/// `name` it is called "Component", or "Import" if it is a group.
+/// `name` it is called "Component", or "Import" if it is a group. `built_root` is as `ImportResult::built_root`.
 IoResult<DefinitionId> import_as_component(Model& target, Model imported, std::string_view name, DefinitionKind kind,
-                                           const Vec3& offset, std::vector<std::string>& warnings);
+                                           const Vec3& offset, std::vector<std::string>& warnings,
+                                           std::optional<Entities> built_root = std::nullopt);
 
 /// Adds the root of `imported` to one container: with a name as one new group, whose instance is returned, and without
 /// as loose geometry.

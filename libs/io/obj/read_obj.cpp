@@ -108,8 +108,9 @@ IoResult<ImportResult> read_obj(ByteView bytes, const FileAccess& access, const 
   };
   const auto attrs = [&](std::size_t face) { return painter.attrs(face); };
   ImportCounters counters;
-  QM_TRY(in_file(kFormat, add_import_faces(result.model.root, file.positions, file.face_count, loops, attrs, file.lines,
-                                           counters)));
+  const bool as_is = QM_TRY(in_file(kFormat, add_import_faces(result.model.root, file.positions, file.face_count, loops,
+                                                              attrs, file.lines, counters)));
+  if (as_is) result.built_root = result.model.root;
   return finish_import(std::move(result), counters, options, kFormat, kFormat);
 }
 

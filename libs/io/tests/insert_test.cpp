@@ -5,10 +5,12 @@
 
 #include "io/export_file.h"
 #include "io/formats.h"
+#include "io/import_file.h"
 #include "io/tests/importing.h"
 #include "model/components/glue.h"
 #include "model/components/instances.h"
 #include "model/core/face_uv.h"
+#include "model/core/materials.h"
 #include "model/core/tags.h"
 #include "model/core/texture_images.h"
 #include "model/core/walk.h"
@@ -67,6 +69,32 @@ TEST_F(Insert, AMeshWhoseIdsRunPastItsCountsGoesInAsItWasRead) {
   EXPECT_FALSE(inserted.faces.empty());
   EXPECT_EQ(inserted.faces.size(), read.model.root.faces.size());
   EXPECT_EQ(inserted.edges.size(), read.model.root.edges.size());
+}
+
+TEST_F(Insert, AReadersWordThatItsRootComesInAsItIsGivesWhatCheckingTheRootGives) {
+  // Ground of 4 by 4 squares, some of them painted, and a line; the target's own material moves the file's to a new id.
+  std::string obj;
+  for (int i = 0; i < 25; ++i)
+    obj += fmt::format("v {} {} {}\nvt {} {}\n", i % 5, i / 5, (i * 7 % 3) * 0.1, i % 5, i / 5);
+  for (int i = 0; i < 16; ++i) {
+    const int a = i + i / 4 + 1, b = a + 1, c = a + 6, d = a + 5;
+    obj += fmt::format("usemtl {}\nf {}/{} {}/{} {}/{}\nf {} {} {}\n", i % 3 ? "Brick" : "", a, a, b, b, c, c, a, c, d);
+  }
+  obj += "l 1 25\n";
+  const ImportResult read = import_file(bytes_of(obj), "a.obj", no_companion_files).value();
+  ASSERT_TRUE(read.built_root);
+  ASSERT_OK(add_material(target.materials, "Stone", {9, 9, 9, 255}));
+  Model checked = target;
+  std::vector<std::string> checked_warnings;
+  const DefinitionId trusted =
+      import_as_component(target, read.model, "a", DefinitionKind::Component, {}, warnings, read.built_root).value();
+  EXPECT_EQ(import_as_component(checked, read.model, "a", DefinitionKind::Component, {}, checked_warnings), trusted);
+  EXPECT_EQ(target, checked);
+  EXPECT_EQ(warnings, checked_warnings);
+
+  // A corner welded onto another leaves no such word.
+  const std::string welded = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.00001 1 0\nf 1 2 3\nf 2 4 5\n";
+  EXPECT_FALSE(import_file(bytes_of(welded), "a.obj", no_companion_files).value().built_root);
 }
 
 TEST_F(Insert, AMaterialIsUsedAgainOnlyIfItLooksTheSame) {

@@ -1,6 +1,7 @@
 #include "model/edit/import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -68,6 +69,8 @@ struct WeldedFace {
   ModelResult<> welded;
   WeldedPolygon polygon;
   bool is_valid = false;
+  /// Every corner stands where the mesh has it, none was dropped and no ring was turned.
+  bool as_given = false;
 };
 
 /// The parts of a mesh that an import reads. Its faces are handed over a run at a time; `whole` holds all of them
@@ -155,7 +158,8 @@ class MeshImport {
         mesh_(mesh),
         points_(entities, mesh.positions_apart ? 0 : mesh.positions.size()),
         keys_(mesh.positions.size()),
-        last_old_id_(entities.next_id) {
+        last_old_id_(entities.next_id),
+        rebuilds_as_is_(entities.empty() && entities.curves.empty() && entities.next_id == 0 && !mesh.positions_apart) {
     QM_CHECK(mesh.whole.size() == mesh.face_count || entities.edges.empty());
     if (mesh.positions_apart) {
       for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -189,6 +193,7 @@ class MeshImport {
     for (const std::size_t i : faces_to_draw_) QM_TRY(draw_face(i));
     for (const std::size_t i : edges_to_draw_) QM_TRY(draw_line(i));
     result_.general_count = faces_to_draw_.size() + edges_to_draw_.size();
+    result_.rebuilds_as_is = rebuilds_as_is_ && result_.general_count == 0;
     return std::move(result_);
   }
 
@@ -232,13 +237,29 @@ class MeshImport {
     return plane_as_given(outline, holes);
   }
 
-  /// Welds a face of the mesh into `polygon`, whose lists are reused. Reads the mesh and the welded points alone, so
-  /// faces can be welded side by side.
-  ModelResult<> weld_polygon(const IndexedFace& face, WeldedPolygon& polygon, std::vector<Vec3>& outline) const {
+  /// Welds a face of the mesh into `polygon`, whose lists are reused, and answers whether it kept the face as given.
+  /// Reads the mesh and the welded points alone, so faces can be welded side by side.
+  ModelResult<bool> weld_polygon(const IndexedFace& face, WeldedPolygon& polygon, std::vector<Vec3>& outline) const {
     const Plane given = QM_TRY(given_plane(face, outline));
     weld_rings(face, polygon.rings);
-    QM_TRY(settle_polygon(polygon, given));
-    return {};
+    const bool kept = keeps_corners(face, polygon.rings);
+    return !QM_TRY(settle_polygon(polygon, given)) && kept;
+  }
+
+  /// Whether the welded rings hold every corner of the face, each where the mesh has it to the bit.
+  bool keeps_corners(const IndexedFace& face, std::span<const WeldedRing> rings) const {
+    const auto same = [&](Indices given, const WeldedRing& ring) {
+      if (ring.points.size() != given.size()) return false;
+      for (std::size_t k = 0; k < given.size(); ++k) {
+        if (std::memcmp(&ring.points[k], &mesh_.positions[given[k]], sizeof(Vec3)) != 0) return false;
+      }
+      return true;
+    };
+    if (rings.size() != 1 + face.holes.size() || !same(face.outer, rings.front())) return false;
+    for (std::size_t i = 0; i < face.holes.size(); ++i) {
+      if (!same(face.holes[i], rings[i + 1])) return false;
+    }
+    return true;
   }
 
   template <class Item>
@@ -359,7 +380,9 @@ class MeshImport {
         std::vector<Vec3> outline;
         for (std::size_t i = begin; i < end; ++i) {
           WeldedFace& welded = batch[i];
-          welded.welded = weld_polygon(faces[i], welded.polygon, outline);
+          const ModelResult<bool> as_given = weld_polygon(faces[i], welded.polygon, outline);
+          welded.welded = as_given ? ModelResult<>() : fail(as_given.error());
+          welded.as_given = as_given.value_or(false);
           welded.is_valid = welded.welded && welded.polygon.is_valid();
         }
       });
@@ -382,6 +405,8 @@ class MeshImport {
     } else if (meets_old_edges) {
       faces_to_draw_.push_back(index);
     } else {
+      // Building the face anew from its record would start from the points that welding gave it.
+      rebuilds_as_is_ = rebuilds_as_is_ && welded.as_given;
       record(index, QM_TRY(store_face(polygon, attrs)));
     }
     return {};
@@ -454,6 +479,8 @@ class MeshImport {
   /// The steps along the outer ring of the face being placed over the edges that were there before it, up to the
   /// first that was not.
   Loop loop_;
+  /// See `MeshImportResult::rebuilds_as_is`.
+  bool rebuilds_as_is_;
 };
 
 }  // namespace
@@ -506,7 +533,9 @@ ModelResult<FaceRunsResult> import_face_runs(Entities& entities, std::span<const
   if (entities.edges.empty()) {
     const MeshParts parts{
         positions, face_count, faces, edges, {}, &made.faces, spacing == Spacing::Apart && entities.vertices.empty()};
-    made.edges = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); })).edges;
+    MeshImportResult added = QM_TRY(run_edit(entities, [&] { return MeshImport(entities, parts, used).run(); }));
+    made.edges = std::move(added.edges);
+    made.rebuilds_as_is = added.rebuilds_as_is;
     return made;
   }
   // The faces could meet the edges that are there, so they are all looked at first.

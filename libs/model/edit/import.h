@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,9 @@ struct MeshImportResult {
   LineEdges edges;
   /// How many faces and edges met the geometry that was there before, and so were drawn one by one.
   std::uint64_t general_count = 0;
+  /// Whether importing the container's own faces and edges, in ascending id, into a container of its own would build
+  /// them again as they are: the container held nothing, and no face was welded out of its given shape or turned.
+  bool rebuilds_as_is = false;
 };
 
 /// Where an imported mesh may meet the geometry that is there.
@@ -85,6 +89,8 @@ struct FaceRunsResult {
   /// One for each face of the mesh.
   std::vector<FaceFate> faces;
   LineEdges edges;
+  /// As `MeshImportResult::rebuilds_as_is`.
+  bool rebuilds_as_is = false;
 };
 
 /// `used` marks each position that a face or an edge names; all their indices lie in range.
@@ -97,9 +103,12 @@ ModelResult<FaceRunsResult> import_face_runs(Entities& entities, std::span<const
 /// lists, without building anything. `face_attrs` and `edge_attrs` give each record its attributes, from the record as
 /// it was. Curves and instances are left out, as that import leaves them. Answers false, and leaves `entities` as it
 /// was, where the import would come out otherwise: where it would weld two vertices, refuse, cut or turn a face, or
-/// hand out other ids.
+/// hand out other ids. `as_built` is the container as an import that `rebuilds_as_is` left it: while `entities` still
+/// shares its geometry with it, and without an offset, the records are taken over without following the import. It is
+/// let go before anything is written, so that the writes need not copy what the two share.
 bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
-                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs);
+                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs,
+                        std::optional<Entities> as_built = std::nullopt);
 
 /// Paints `target` with the materials and texture maps that `source` has, front on back when `reversed`.
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed);

@@ -308,10 +308,44 @@ class ImportReplay {
   std::uint64_t last_id_ = 0;
 };
 
+/// The attributes that change, in ascending id, for a container whose planes and curves stay as they are.
+void rewrite_attrs(Entities& entities, FunctionRef<FaceAttrs(const Face&)> face_attrs,
+                   FunctionRef<EdgeAttrs(const Edge&)> edge_attrs) {
+  std::vector<std::pair<FaceId, FaceAttrs>> faces;
+  for (const auto& [id, face] : entities.faces) {
+    if (FaceAttrs attrs = face_attrs(face); attrs != face.attrs) faces.emplace_back(id, std::move(attrs));
+  }
+  std::vector<std::pair<EdgeId, EdgeAttrs>> edges;
+  for (const auto& [id, edge] : entities.edges) {
+    if (EdgeAttrs attrs = edge_attrs(edge); attrs != edge.attrs) edges.emplace_back(id, std::move(attrs));
+  }
+  for (auto& [id, attrs] : faces) entities.faces.at_mut(id).attrs = std::move(attrs);
+  for (auto& [id, attrs] : edges) entities.edges.at_mut(id).attrs = std::move(attrs);
+}
+
+/// What the import leaves beside the records: no curves, no instances, no index, and its last id.
+void settle_the_rest(Entities& entities, std::uint64_t last_id) {
+  entities.curves = {};
+  entities.instances = {};
+  entities.next_id = last_id;
+  entities.index = IndexSlot{};
+}
+
 }  // namespace
 
 bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<FaceAttrs(const Face&)> face_attrs,
-                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs) {
+                        FunctionRef<EdgeAttrs(const Edge&)> edge_attrs, std::optional<Entities> as_built) {
+  // Unchanged since an import that builds them again as they are, the records need no following: only their
+  // attributes can come out otherwise, and no edge of such an import has a curve.
+  if (as_built && offset == Vec3{} && entities.shares_geometry_with(*as_built)) {
+    const std::uint64_t last_id = as_built->next_id;
+    as_built.reset();
+    rewrite_attrs(entities, face_attrs, edge_attrs);
+    settle_the_rest(entities, last_id);
+    return true;
+  }
+  as_built.reset();
+
   ImportReplay replay(entities, offset, face_attrs, edge_attrs);
   if (!replay.run()) return false;
 
@@ -328,10 +362,7 @@ bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<Face
     written.attrs = std::move(attrs);
     written.curve = std::nullopt;
   }
-  entities.curves = {};
-  entities.instances = {};
-  entities.next_id = replay.last_id();
-  entities.index = IndexSlot{};
+  settle_the_rest(entities, replay.last_id());
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <random>
 
 #include <gmock/gmock.h>
 
@@ -225,6 +226,8 @@ TEST(Import, FacesHandedOverARunAtATimeComeInAsTheWholeMeshDoes) {
       const FaceRunsResult made =
           import_face_runs(runs, mesh.positions, mesh.faces.size(), copies, mesh.edges, used, spacing).value();
       EXPECT_TRUE(runs == whole);
+      EXPECT_EQ(made.rebuilds_as_is, !with_an_old_edge && spacing == Spacing::MayBeNear);
+      EXPECT_EQ(expected.rebuilds_as_is, !with_an_old_edge);
       ASSERT_EQ(made.faces.size(), expected.faces.size());
       for (std::size_t i = 0; i < made.faces.size(); ++i) {
         const FaceOutcome& face = expected.faces[i];
@@ -413,6 +416,90 @@ TEST(SettleAsImported, LeavesAContainerThatWouldBeBuiltOtherwiseAsItWas) {
     const Entities before = e;
     EXPECT_FALSE(settle_as_imported(e, {}, kSameAttrs, kSameAttrs));
     EXPECT_TRUE(e == before);
+  }
+}
+
+/// A bumpy grid whose squares come in several ways: two triangles, a quad that may be bent, a triangle given twice, the
+/// other way round, painted, beside a line of their own; and a square with a hole. `flawed` adds a corner that welding
+/// moves, or a hole that runs the way of its outline.
+IndexedMesh varied_mesh(std::mt19937_64& random, bool flawed) {
+  constexpr std::uint32_t kSide = 7;
+  IndexedMesh mesh;
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
+    const double z = random() % 3 == 0 ? static_cast<double>(random() % 5) : 0;
+    mesh.positions.push_back({i % kSide * 10.0, i / kSide * 10.0, z});
+  }
+  const auto nudged = [&](std::uint32_t corner) {
+    mesh.positions.push_back(mesh.positions[corner] + Vec3{0.0004, 0, 0});
+    return static_cast<std::uint32_t>(mesh.positions.size() - 1);
+  };
+  const bool turned = flawed && random() % 2 == 0;
+  const std::uint32_t flawed_square = flawed && !turned ? random() % ((kSide - 1) * (kSide - 1)) : UINT32_MAX;
+  for (std::uint32_t square = 0; square < (kSide - 1) * (kSide - 1); ++square) {
+    const std::uint32_t a = square % (kSide - 1) + square / (kSide - 1) * kSide, b = a + 1, c = b + kSide,
+                        d = a + kSide;
+    const auto add = [&](std::vector<std::uint32_t> outer, FaceAttrs attrs = {}) {
+      mesh.faces.push_back({attrs, std::move(outer), {}});
+    };
+    if (square == flawed_square) {
+      add({a, b, nudged(c)});
+      add({a, c, d});
+      continue;
+    }
+    switch (random() % 6) {
+      case 0: add({a, b, c, d}); break;
+      case 1: add({a, b, c}), add({a, b, c}), add({a, c, d}); break;
+      case 2: add({c, b, a}), add({d, c, a}); break;
+      case 3: add({a, b, c}, {.front_material = MaterialId{2}}), add({a, c, d}, {.hidden = true}); break;
+      case 4: add({a, b, d}), mesh.edges.push_back({{.soft = true}, b, d}), mesh.edges.push_back({{}, b, c}); break;
+      default: add({a, b, c}), add({a, c, d});
+    }
+  }
+  // Its hole is given the other way round unless it is to be turned.
+  const Points hole{{110, 10, 0}, {120, 10, 0}, {120, 20, 0}};
+  EXPECT_EQ(refusal_text(add_indexed_polygon(mesh, Points{{100, 0, 0}, {130, 0, 0}, {130, 30, 0}, {100, 30, 0}},
+                                             std::vector<Points>{turned ? hole : Points(hole.rbegin(), hole.rend())})),
+            "");
+  return mesh;
+}
+
+void expect_same_records(const Entities& actual, const Entities& expected) {
+  EXPECT_TRUE(actual == expected);
+  EXPECT_EQ(actual.next_id, expected.next_id);
+  for (const auto& [id, face] : expected.faces)
+    EXPECT_TRUE(same_bits(actual.faces.at(id).plane, face.plane)) << id.value;
+}
+
+TEST(SettleAsImported, TakesOverOnTheWordOfTheImportWhatFollowingTheImportWouldGive) {
+  const auto tagged = [](const auto& record) {
+    auto attrs = record.attrs;
+    attrs.tag = TagId{attrs.tag.value + 10};
+    return attrs;
+  };
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    const bool flawed = round % 2 == 1;
+    Entities built;
+    const MeshImportResult made = import_indexed_mesh(built, varied_mesh(random, flawed)).value();
+    EXPECT_EQ(made.rebuilds_as_is, !flawed);
+    if (!made.rebuilds_as_is) continue;
+    expect_same_records(built, built_anew(built, {}));
+
+    Entities followed = built, trusted = built;
+    ASSERT_TRUE(settle_as_imported(followed, {}, tagged, tagged));
+    ASSERT_TRUE(settle_as_imported(trusted, {}, tagged, tagged, built));
+    expect_same_records(trusted, followed);
+
+    // A word that the container no longer bears out, or that says nothing of an offset, is not taken.
+    for (const Vec3& offset : {Vec3{}, Vec3{3.25, -17, 1e5}}) {
+      Entities changed = built;
+      if (offset == Vec3{}) move_vertex(changed, changed.vertices.ids().front(), {-1, -1, -1});
+      Entities checked = changed;
+      const bool settled = settle_as_imported(checked, offset, tagged, tagged);
+      EXPECT_EQ(settle_as_imported(changed, offset, tagged, tagged, built), settled);
+      expect_same_records(changed, checked);
+    }
   }
 }
 
