@@ -37,6 +37,7 @@ const std::string& name_text(Name name) {
 }
 
 const FnDef* Module::find(Name name, std::size_t arity, std::string_view this_type) const {
+  if (by_name.empty()) return nullptr;  // most console inputs define no function
   const auto found = by_name.find(key(name, arity));
   if (found == by_name.end()) return nullptr;
   const FnDef* untyped = nullptr;

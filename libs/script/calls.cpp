@@ -330,10 +330,10 @@ Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* ca
   bool handled = false;
   Value result = TRY_FLOW(call_builtin(name, args, at, share_scope, handled));
   if (handled) return result;
-  std::vector<Value*> pointers;
-  pointers.reserve(args.size());
+  ShortList<Value*, 5> pointers;
   for (Value& arg : args) pointers.push_back(&arg);
-  if (const Native* native = pick_native(name, pointers, cache)) return call_native(*native, pointers, at);
+  const std::span<Value*> given(pointers.begin(), pointers.size());
+  if (const Native* native = pick_native(name, given, cache)) return call_native(*native, given, at);
   // A variable that holds a function value can be called by its name.
   Node probe(NodeKind::Variable, at);
   probe.name = name;
@@ -343,7 +343,7 @@ Flow Interpreter::call_function(Name name, std::span<Value> args, const Node* ca
                       std::vector<Value>(std::make_move_iterator(args.begin()), std::make_move_iterator(args.end())),
                       nullptr, at);
   }
-  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(name), pointers), at);
+  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(name), given), at);
 }
 
 /// Whether the variable that `is_shared(x)` names is a shared cell; none when the argument is no variable, or the
@@ -483,29 +483,29 @@ Flow Interpreter::eval_method(const Node& node) {
     }
   }
   // Natives take the object as their first argument.
-  std::vector<Value*> pointers;
-  pointers.reserve(args.size() + 1);
+  ShortList<Value*, 5> pointers;
   pointers.push_back(target);
   for (Value& arg : args) pointers.push_back(&arg);
-  if (const Native* native = pick_native(node.name, pointers, &node)) {
+  const std::span<Value*> given(pointers.begin(), pointers.size());
+  if (const Native* native = pick_native(node.name, given, &node)) {
     if (native->writes_first && constant) {
       return raise(ErrorKind::AssignmentToConstant, "Cannot modify constant " + name_text(place->slot->name),
                    node.position);
     }
     if (!native->writes_first) {
       Value self = *target;  // a copy holds the object alive whatever a callback does
-      pointers[0] = &self;
-      return call_native(*native, pointers, node.position);
+      given[0] = &self;
+      return call_native(*native, given, node.position);
     }
     bool calls_back = false;
     for (const Value& arg : args) calls_back = calls_back || arg.flat().is(Type::FnPtr);
     if (calls_back) {
       return through_copy([&](Value* self) {
-        pointers[0] = self;
-        return call_native(*native, pointers, node.position);
+        given[0] = self;
+        return call_native(*native, given, node.position);
       });
     }
-    Flow result = call_native(*native, pointers, node.position);
+    Flow result = call_native(*native, given, node.position);
     if (place) {
       auto settled = settle(chain, before, node.position);
       if (!settled) return std::unexpected(std::move(settled).error());
@@ -539,7 +539,7 @@ Flow Interpreter::eval_method(const Node& node) {
       return through_copy([&](Value* self) { return call_value(function, std::move(args), self, node.position); });
     }
   }
-  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(node.name), pointers),
+  return raise(ErrorKind::FunctionNotFound, "Function not found: " + signature(name_text(node.name), given),
                node.position);
 }
 
