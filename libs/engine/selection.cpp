@@ -4,6 +4,7 @@
 #include "engine/results.h"
 #include "engine/session.h"
 #include "model/core/tags.h"
+#include "model/view/sections.h"
 
 namespace qm {
 namespace {
@@ -57,6 +58,11 @@ Json select_and_report(Session& session, EntitySet selection, std::set<Annotatio
 
 bool nothing_selected(const Session& session) {
   return session.selection.empty() && session.selected_annotations.empty();
+}
+
+std::optional<SectionId> selected_section_plane(const Session& session) {
+  const std::optional<SectionId>& id = session.selected_section;
+  return id && section_plane_by_id(session.model.sections, *id) ? id : std::nullopt;
 }
 
 std::set<AnnotationId> shown_labels(const Session& session) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "base/words.h"
 #include "json/fwd.h"
 #include "model/core/entity_set.h"
+#include "model/core/ids.h"
 
 namespace qm {
 
@@ -27,6 +29,9 @@ Json select_and_report(Session& session, EntitySet selection, std::set<Annotatio
 
 /// Whether neither entities nor annotations are selected.
 bool nothing_selected(const Session& session);
+
+/// The selected section plane, while it exists.
+std::optional<SectionId> selected_section_plane(const Session& session);
 
 /// The dimensions and texts that are shown, which Select All takes at the top level.
 std::set<AnnotationId> shown_labels(const Session& session);

@@ -146,7 +146,7 @@ struct Session {
   // Tools and input (tool_input.h).
   std::unique_ptr<Tool> tool;  ///< Null while one of its own operations runs.
   InferenceEngine inference;
-  mutable std::shared_ptr<const InferenceIndex> inference_index;  ///< A cache; see tools/picking.h.
+  mutable std::shared_ptr<const InferenceIndex> inference_index;  ///< A cache; see picking.h.
   std::string last_error;                                         ///< Of the last input; it leads the status text.
   std::optional<std::vector<KeyBinding>> key_bindings;            ///< None: the default shortcuts.
 

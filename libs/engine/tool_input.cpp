@@ -15,7 +15,6 @@
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tool.h"
-#include "engine/tools/section_picks.h"
 #include "engine/tools/select.h"
 
 namespace qm {

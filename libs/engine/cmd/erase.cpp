@@ -8,7 +8,6 @@
 #include "engine/results.h"
 #include "engine/selection.h"
 #include "engine/session.h"
-#include "engine/tools/section_picks.h"
 #include "model/view/sections.h"
 
 namespace qm {

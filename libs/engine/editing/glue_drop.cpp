@@ -1,9 +1,8 @@
 #include "engine/editing/glue_drop.h"
 
 #include "engine/edit_context.h"
+#include "engine/picking.h"
 #include "engine/session.h"
-#include "engine/tools/picking.h"
-#include "engine/tools/tool_targets.h"
 #include "model/components/glue.h"
 #include "model/components/instances.h"
 

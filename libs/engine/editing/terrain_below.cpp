@@ -7,8 +7,8 @@
 
 #include "base/text.h"
 #include "engine/edit_context.h"
+#include "engine/picking.h"
 #include "engine/session.h"
-#include "engine/tools/picking.h"
 #include "geom/ray.h"
 #include "infer/inference_index.h"
 #include "infer/pick.h"

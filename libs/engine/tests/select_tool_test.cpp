@@ -2,9 +2,9 @@
 
 #include "engine/edit_context.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "engine/tool_input.h"
-#include "engine/tools/picking.h"
 #include "model/edit/arcs.h"
 
 namespace qm {

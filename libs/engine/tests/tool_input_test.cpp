@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tests/fixtures/test_session.h"
 #include "engine/tool.h"
-#include "engine/tools/picking.h"
 
 namespace qm {
 namespace {

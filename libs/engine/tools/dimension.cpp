@@ -5,9 +5,9 @@
 #include "base/overloaded.h"
 #include "engine/editing/annotating.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tool.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "model/core/tolerances.h"
 
 namespace qm {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/edit_context.h"
-#include "engine/tools/picking.h"
+#include "engine/picking.h"
 
 namespace qm {
 

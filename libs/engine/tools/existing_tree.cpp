@@ -7,11 +7,11 @@
 #include "engine/edit_context.h"
 #include "engine/editing/planting.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/selection.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "engine/typed_entry.h"
 #include "model/view/units.h"
 

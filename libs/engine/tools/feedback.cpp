@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/number_text.h"
+#include "engine/picking.h"
 #include "engine/session.h"
-#include "engine/tools/picking.h"
 #include "engine/typed_entry.h"
 #include "model/view/length_format.h"
 

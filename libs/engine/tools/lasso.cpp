@@ -9,8 +9,8 @@
 
 #include "base/overloaded.h"
 #include "engine/edit_context.h"
+#include "engine/picking.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/select.h"
 #include "engine/tools/tool_targets.h"
 #include "geom/polygon.h"

@@ -9,9 +9,9 @@
 
 #include "engine/edit_context.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tools/drawing_cursor.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/tool_targets.h"
 #include "engine/tools/typed_values.h"
 #include "geom/polygon.h"

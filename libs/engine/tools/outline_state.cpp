@@ -5,11 +5,11 @@
 
 #include "engine/edit_context.h"
 #include "engine/editing/terrain_below.h"
+#include "engine/picking.h"
 #include "engine/results.h"
 #include "engine/session.h"
 #include "engine/tool_view.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/sandbox_picks.h"
 #include "infer/pick_scale.h"
 #include "json/json.h"

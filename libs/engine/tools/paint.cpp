@@ -3,9 +3,9 @@
 #include "engine/edit_context.h"
 #include "engine/editing/painting.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/selection.h"
 #include "engine/tool.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/tool_targets.h"
 #include "model/core/materials.h"
 

@@ -5,9 +5,9 @@
 #include "engine/edit_context.h"
 #include "engine/editing/clipboard.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tool_input.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/select.h"
 #include "engine/typed_entry.h"
 

@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "engine/edit_context.h"
+#include "engine/picking.h"
 #include "engine/session.h"
-#include "engine/tools/picking.h"
 #include "engine/typed_entry.h"
 #include "infer/inference_index.h"
 #include "infer/pick.h"

@@ -21,9 +21,4 @@ std::optional<SectionPick> section_plane_before(const Session& session, const Po
   return plane;
 }
 
-std::optional<SectionId> selected_section_plane(const Session& session) {
-  const std::optional<SectionId>& id = session.selected_section;
-  return id && section_plane_by_id(session.model.sections, *id) ? id : std::nullopt;
-}
-
 }  // namespace qm

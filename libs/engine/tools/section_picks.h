@@ -25,7 +25,4 @@ std::optional<SectionPick> section_plane_at_pointer(const Session& session, cons
 std::optional<SectionPick> section_plane_before(const Session& session, const PointerEvent& event,
                                                 const std::optional<PickHit>& entity);
 
-/// The selected plane, while it exists.
-std::optional<SectionId> selected_section_plane(const Session& session);
-
 }  // namespace qm

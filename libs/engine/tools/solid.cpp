@@ -9,9 +9,9 @@
 #include "engine/edit_context.h"
 #include "engine/editing/solids.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/session.h"
 #include "engine/tool.h"
-#include "engine/tools/picking.h"
 
 namespace qm {
 namespace {

@@ -3,9 +3,9 @@
 #include "engine/edit_context.h"
 #include "engine/editing/tagging.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/references.h"
 #include "engine/tool.h"
-#include "engine/tools/picking.h"
 #include "model/core/tags.h"
 
 namespace qm {

@@ -7,10 +7,10 @@
 #include "engine/editing/annotating.h"
 #include "engine/editing/resize.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tool.h"
 #include "engine/tools/feedback.h"
 #include "engine/tools/guide_mode.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/typed_values.h"
 #include "model/core/tolerances.h"
 

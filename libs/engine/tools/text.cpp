@@ -5,10 +5,10 @@
 #include "base/overloaded.h"
 #include "engine/editing/annotating.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tool.h"
 #include "engine/tools/annotation_picks.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 
 namespace qm {
 namespace {

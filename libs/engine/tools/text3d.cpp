@@ -4,9 +4,9 @@
 
 #include "base/text.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/tool.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 
 namespace qm {
 namespace {

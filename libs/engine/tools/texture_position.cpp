@@ -8,10 +8,10 @@
 
 #include "engine/edit_context.h"
 #include "engine/history.h"
+#include "engine/picking.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 #include "engine/tools/drawing_cursor.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/tool_targets.h"
 #include "geom/arc.h"
 #include "geom/polygon.h"

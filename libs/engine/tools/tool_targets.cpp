@@ -4,9 +4,9 @@
 #include "engine/edit_context.h"
 #include "engine/editing/curve_picks.h"
 #include "engine/editing/transforms.h"
+#include "engine/picking.h"
 #include "engine/selection.h"
 #include "engine/session.h"
-#include "engine/tools/picking.h"
 #include "model/topology/connected.h"
 #include "model/topology/lookups.h"
 
@@ -14,10 +14,6 @@ namespace qm {
 
 std::optional<IndexSource> source_of(const std::optional<PickHit>& hit) {
   return hit ? std::optional(hit->source) : std::nullopt;
-}
-
-std::optional<FaceId> context_face_of(const Session& session, const std::optional<PickHit>& hit) {
-  return hit && hit->source.path == session.edit_path ? hit->face() : std::nullopt;
 }
 
 std::optional<IndexSource> hover_pick(const Session& session, const PointerEvent& event) {

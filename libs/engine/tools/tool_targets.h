@@ -20,9 +20,6 @@ struct Session;
 /// The entity that a hit names, for `ToolView::hover`.
 std::optional<IndexSource> source_of(const std::optional<PickHit>& hit);
 
-/// The face that was hit, if it lies directly in the open context.
-std::optional<FaceId> context_face_of(const Session& session, const std::optional<PickHit>& hit);
-
 /// The entity under the pointer, but only while nothing is selected.
 std::optional<IndexSource> hover_pick(const Session& session, const PointerEvent& event);
 

@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "engine/lengths.h"
+#include "engine/picking.h"
 #include "engine/session.h"
 #include "engine/tool_input.h"
 #include "engine/tools/camera_drag.h"
 #include "engine/tools/feedback.h"
-#include "engine/tools/picking.h"
 #include "model/core/tolerances.h"
 #include "render/camera/motion.h"
 

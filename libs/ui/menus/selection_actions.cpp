@@ -2,8 +2,8 @@
 // since a caller may name what they act on; from a menu, the ribbon or a toolbar they are offered only when the
 // selection holds what they need, so that the user never meets the text that asks a caller for `ids`.
 
+#include "engine/selection.h"
 #include "engine/session.h"
-#include "engine/tools/section_picks.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/selection_counts.h"
 

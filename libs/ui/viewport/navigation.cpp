@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/picking.h"
 #include "engine/tool_input.h"
-#include "engine/tools/picking.h"
 #include "engine/view/transition.h"
 #include "render/camera/navigation.h"
 #include "ui/app/gui_app.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tools/section_picks.h"
+#include "engine/selection.h"
 #include "model/core/walk.h"
 #include "model/topology/lookups.h"
 #include "render/open_context.h"

@@ -5,9 +5,9 @@
 
 #include "engine/edit_context.h"
 #include "engine/editing/curve_picks.h"
+#include "engine/picking.h"
 #include "engine/selection.h"
 #include "engine/tools/annotation_picks.h"
-#include "engine/tools/picking.h"
 #include "engine/tools/select.h"
 #include "geom/polygon.h"
 #include "model/core/tags.h"

@@ -1,4 +1,4 @@
-#include "engine/tools/picking.h"
+#include "engine/picking.h"
 
 #include <cmath>
 
@@ -97,6 +97,10 @@ std::optional<PickHit> pick_entity(const Session& session, const PointerEvent& e
 
 std::optional<PickHit> pick_face(const Session& session, const PointerEvent& event) {
   return infer_on_line(*inference_index(session), event.ray);
+}
+
+std::optional<FaceId> context_face_of(const Session& session, const std::optional<PickHit>& hit) {
+  return hit && hit->source.path == session.edit_path ? hit->face() : std::nullopt;
 }
 
 Vec3 pick_on_plane(const InferenceResult& inference, const Ray& ray, const Plane& plane) {

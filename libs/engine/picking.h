@@ -41,6 +41,9 @@ std::optional<PickHit> pick_entity(const Session& session, const PointerEvent& e
 /// The face under the pointer.
 std::optional<PickHit> pick_face(const Session& session, const PointerEvent& event);
 
+/// The face that was hit, if it lies directly in the open context.
+std::optional<FaceId> context_face_of(const Session& session, const std::optional<PickHit>& hit);
+
 /// The point of `plane` for a pick: a snapped point is projected onto it, and otherwise the ray is crossed with it.
 Vec3 pick_on_plane(const InferenceResult& inference, const Ray& ray, const Plane& plane);
 
