@@ -8,6 +8,7 @@
 #include "trace/constants.h"
 #include "trace/sample_math.h"
 
+// The twin of ui/gpu/trace/trace_bsdf.glsl; a change here must be made there too.
 namespace qm {
 
 namespace bsdf_detail {

@@ -8,6 +8,7 @@
 #include "trace/constants.h"
 #include "trace/shade.h"
 
+// The twin of ui/gpu/trace/trace_bsdf.glsl; a change here must be made there too.
 // The one BSDF of the path tracer: a GGX specular lobe (dielectric and metallic), a diffuse lobe, a lobe that makes up
 // for the energy that single microfacet scattering loses on metals, and transmission for glass, solid or thin. All
 // directions are in the shading frame, whose z is the shading normal.

@@ -18,6 +18,7 @@
 #include "trace/constants.h"
 #include "trace/trace_error.h"
 
+// Its two-way walk is the twin of ui/gpu/trace/trace_hierarchy.glsl; a change to one must be made to the other too.
 // The ray-query structure of the path tracer and of everything else that casts rays at many triangles: a two-way
 // hierarchy of boxes, stored depth first in one flat list that the graphics card walks in the same way.
 namespace qm {

@@ -4,7 +4,32 @@
 #include <cstdint>
 
 // Every tolerance and limit of the path tracer, in one place: the graphics-card port walks the same hierarchy and
-// draws the same samples, and its shaders are held to these values.
+// draws the same samples, and its shaders take these values from here (ui/gpu/trace/shader_constants.cpp writes them
+// ahead of the shaders' text).
+//
+// The processor's tracer and the card's are twins, file by file; a change to one side must be made to the other:
+//
+//   processor (libs/trace, libs/render/light)   card (libs/ui/gpu)                what they share
+//   trace/integrator.cpp                         trace/trace.comp.glsl             the path: next-event estimation,
+//                                                                                  weights, roulette, transparency,
+//                                                                                  ray offsets, the ground plane
+//   trace/bvh.h (the two-way walk)               trace/trace_hierarchy.glsl        box and triangle tests, the walk
+//   trace/bsdf.h, trace/bsdf.cpp                 trace/trace_bsdf.glsl             the lobes, their shares, the energy
+//                                                                                  tables' lookup, sampling
+//   trace/material_shade.h                       trace/trace_materials.glsl        a hit's material and texel values
+//   trace/env_map.cpp                            trace/trace_sky.glsl              the environment's map and its draws
+//   render/light/sky.cpp (`sky_radiance`)        trace/trace_sky.glsl (`sky_seen`) the sky's ground below the horizon
+//   render/light/ground_patchwork.cpp            trace/trace_ground.glsl           the fields of the default grass
+//   trace/denoise.cpp                            trace/trace_post.comp.glsl        the à-trous denoiser
+//   render/light/tone_map.cpp                    trace/trace_post.comp.glsl,       exposure and the tone curves
+//                                                shaders/environment.glsl
+//   render/light/prefilter.cpp                   shaders/environment.glsl          the panorama's harmonics and mirror
+//   trace/gpu_scene.cpp, trace/scene.h           the readers in trace/*.glsl       the buffers' words and bits
+//   ui/gpu/trace/gpu_tracer.cpp (`trace_params`) trace/trace.comp.glsl (`P`)       the parameter block
+//
+// The random sequences are not twins: each side draws its own, and the two agree only in the mean. The constants of
+// the pairs in libs/render stand in render/light/sky.h and render/light/ground_patchwork.h, which lie below this
+// library; the shaders take those from there in the same way.
 namespace qm::trace {
 
 // The hierarchy.

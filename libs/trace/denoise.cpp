@@ -5,6 +5,7 @@
 #include "base/parallel.h"
 #include "trace/constants.h"
 
+// The twin of the denoiser in ui/gpu/trace/trace_post.comp.glsl; a change here must be made there too.
 namespace qm {
 namespace {
 

@@ -13,6 +13,7 @@
 #include "trace/sample_math.h"
 #include "trace/shade.h"
 
+// The twin of ui/gpu/trace/trace_sky.glsl; a change here must be made there too.
 namespace qm {
 namespace {
 

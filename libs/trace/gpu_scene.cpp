@@ -16,6 +16,7 @@
 #include "render/light/sky.h"
 #include "trace/bsdf.h"
 
+// The twin of the readers of these buffers in ui/gpu/trace/*.glsl; a change here must be made there too.
 namespace qm {
 namespace {
 

@@ -15,6 +15,7 @@
 #include "trace/sample_math.h"
 #include "trace/scene.h"
 
+// The twin of ui/gpu/trace/trace.comp.glsl; a change here must be made there too.
 namespace qm {
 namespace {
 

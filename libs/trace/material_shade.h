@@ -6,6 +6,7 @@
 #include "trace/material.h"
 #include "trace/sample_math.h"
 
+// The twin of ui/gpu/trace/trace_materials.glsl; a change here must be made there too.
 // A hit's material values, inlined where a path reads them, so that its texels are asked for while the hit's point is
 // worked out and the values are written where the surface keeps them.
 namespace qm {

@@ -8,11 +8,9 @@
 #include "geom/easing.h"
 #include "render/texture/noise.h"
 
+// The twin of ui/gpu/trace/trace_ground.glsl; a change here must be made there too.
 namespace qm {
 namespace {
-
-constexpr float kFieldSize = 240;
-constexpr float kFarthestGround = 1e8f;
 
 /// A number in [0, 1) for a lattice cell, whose coordinates are whole numbers; `salt` tells the uses apart.
 float cell_random(float i, float j, std::uint32_t salt) {

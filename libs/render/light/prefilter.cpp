@@ -8,6 +8,7 @@
 #include "geom/easing.h"
 #include "render/light/pbr.h"
 
+// The twin of ui/gpu/shaders/environment.glsl; a change here must be made there too.
 namespace qm {
 namespace {
 

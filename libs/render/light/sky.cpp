@@ -10,6 +10,7 @@
 #include "render/light/scattering.h"
 #include "render/light/spectrum.h"
 
+// `sky_radiance` is the twin of `sky_seen` in ui/gpu/trace/trace_sky.glsl; a change to one must be made to the other.
 namespace qm {
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "geom/easing.h"
 
+// The twin of the resolve pass in ui/gpu/trace/trace_post.comp.glsl and of ui/gpu/shaders/environment.glsl; a change
+// here must be made there too.
 namespace qm {
 namespace {
 

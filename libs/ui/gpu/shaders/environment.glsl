@@ -1,3 +1,4 @@
+// The twin of render/light/prefilter.cpp and render/light/tone_map.cpp; a change here must be made there too.
 // The light of the realistic look, and how light is shown; `EnvironmentUniforms` is the twin of the block.
 
 layout(std140, binding = 2) uniform Environment {

@@ -11,9 +11,12 @@
 #include "desktop/gpu/compute_limits.h"
 #include "desktop/gpu/faults.h"
 #include "desktop/gpu/pipeline.h"
+#include "trace/constants.h"
 #include "ui/embedded.h"
 #include "ui/gpu/shaders.h"
+#include "ui/gpu/trace/shader_constants.h"
 
+// `trace_params` is the twin of the parameter reads of trace.comp.glsl; a change to one must be made to the other.
 namespace qm::ui {
 namespace {
 
@@ -22,7 +25,6 @@ using desktop::GpuErrorScope;
 using desktop::GpuProgram;
 
 constexpr std::uint32_t kGroupSide = 8;
-constexpr std::uint32_t kSkyViewWidth = 512, kSkyViewHeight = 257;
 constexpr std::size_t kAccumBytesPerPixel = 48, kDenoiseBytesPerPixel = 16, kMinStorageBytes = 16;
 constexpr std::uint64_t kMegabyte = 1 << 20;
 constexpr std::size_t kVec4Bytes = 16;
@@ -30,7 +32,12 @@ constexpr std::size_t kVec4Bytes = 16;
 /// grow with the triangles, the storage bindings of the others.
 constexpr unsigned kBvhUnit = 0, kShadeUnit = 1;
 constexpr unsigned kEnvBinding = 3, kTablesBinding = 4, kTexelsBinding = 5, kAccumBinding = 6;
-constexpr std::array<std::uint32_t, 5> kAtrousSteps = {1, 2, 4, 8, 16};
+/// The step widths of the denoiser's passes, in pixels: 1, 2, 4 and on.
+constexpr auto kAtrousSteps = [] {
+  std::array<std::uint32_t, trace::kDenoisePasses> steps{};
+  for (std::size_t i = 0; i < steps.size(); ++i) steps[i] = std::uint32_t{1} << i;
+  return steps;
+}();
 /// Where the post programs find their buffers and picture.
 enum PostBinding : unsigned { kPostParams = 0, kPostAccum = 1, kPostSource = 2, kPostTarget = 3, kPostImage = 0 };
 
@@ -39,7 +46,8 @@ std::string_view shader_file(std::string_view name) {
 }
 
 Result<GpuProgram> compute_program(std::string_view file, std::string_view entry) {
-  const std::string glsl = fmt::format("#version 450 core\n#define ENTRY_{}\n{}", entry, shader_source("trace", file));
+  const std::string glsl = fmt::format("#version 450 core\n#define ENTRY_{}\n{}{}", entry, trace_shader_constants(),
+                                       shader_source("trace", file));
   auto program = GpuProgram::for_computing(glsl);
   if (!program) return fail(fmt::format("{}: {}", entry, program.error()));
   program->label(entry);
@@ -108,7 +116,8 @@ TraceParams trace_params(const GpuSceneValues& scene, const GpuCamera& camera, c
                               (ground ? kTraceGround : 0) | (ground && scene.ground_fields ? kTraceGroundFields : 0) |
                               (scene.sky_ground_fields ? kTraceSkyGroundFields : 0);
   p.u[5] = {flags, std::min(settings.max_bounces, kMaxGpuBounces), samples, 0};
-  p.u[6] = scene.sky_view != 0 ? std::array{kSkyViewWidth, kSkyViewHeight, 0u, 0u} : std::array<std::uint32_t, 4>{};
+  p.u[6] =
+      scene.sky_view != 0 ? std::array{kGpuSkyViewColumns, kGpuSkyViewRows, 0u, 0u} : std::array<std::uint32_t, 4>{};
   return p;
 }
 

@@ -14,6 +14,7 @@
 #include "desktop/gpu/readback.h"
 #include "desktop/gpu/texture.h"
 #include "model/view/rendering.h"
+#include "trace/constants.h"
 #include "trace/gpu_scene.h"
 #include "trace/render.h"
 
@@ -110,7 +111,7 @@ class GpuTracer {
     std::uint32_t width = 0, height = 0;
     desktop::GpuBuffer accum, dn_a, dn_b;
     desktop::GpuTexture out;
-    std::array<desktop::GpuBuffer, 5> steps;
+    std::array<desktop::GpuBuffer, trace::kDenoisePasses> steps;
   };
   struct Display {
     desktop::GpuProgram program;

@@ -1,3 +1,5 @@
+// The twin of trace/integrator.cpp, and its parameter reads the twin of `trace_params` (gpu_tracer.cpp); a change
+// here must be made there too.
 // The path tracer on the graphics card: one invocation traces the samples of one pixel and adds them to its three
 // accumulators. It walks the same hierarchy, shades with the same materials and BSDF and draws light the same way as
 // the processor's tracer, with random numbers of its own, so that the two agree in the mean.
@@ -18,32 +20,16 @@ layout(std430, binding = 4) readonly buffer TraceTables { float tables[]; };
 layout(std430, binding = 5) readonly buffer TraceTexels { uint texels[]; };
 layout(std430, binding = 6) buffer TraceAccum { vec4 accum[]; };
 
+// The tolerances, limits, flags and bits that this tracer shares with the processor's and with the C++ that fills its
+// buffers (MIN_ROUGHNESS, EPS_RELATIVE, FLAG_SUN, TRI_GLASS, NONE and the rest) come ahead of this text from their
+// C++ headers (ui/gpu/trace/shader_constants.cpp); those below are the card's own.
 const float PI = 3.14159265358979;
 const float TWO_PI_SQUARED = 19.73921;
 const float BIG = 3.0e38;
-const uint NONE = 0xFFFFFFFFu;
 const uint GROUND = 0xFFFFFFFEu;
-const uint TRI_THIN = 1u, TRI_GLASS = 2u, TRI_GLASS_FLIP = 4u, TRI_SMOOTH = 8u;
-const uint FLAG_ENV = 1u, FLAG_SUN = 2u, FLAG_GROUND = 4u, FLAG_DEBUG = 8u, FLAG_GROUND_FIELDS = 16u,
-           FLAG_SKY_GROUND_FIELDS = 32u;
-const float INCHES_TO_METRES = 0.0254;
-const float BARY_EPS = 1e-7;
-const float SLAB_SLACK = 1.0000004;
-const int MAX_TRANSPARENT = 64;
-const int MAX_SHADOW_HITS = 32;
 const int STACK_SIZE = 64;
 const int MAX_STEPS = 1000000;
 const int MAX_PATH_STEPS = 256;
-const float MIN_ROUGHNESS = 0.03;
-const float MIN_GGX_ALPHA = 1e-3;
-const float MIN_LOBE_SHARE = 0.02;
-const float SHADING_SLACK = 1e-4;
-const float MIN_TRANSMITTANCE = 1e-4;
-const float MAX_ROULETTE = 0.95;
-const uint ROULETTE_START = 3u;
-const float GROUND_ROUGHNESS = 0.9;
-const float EPS_RELATIVE = 2e-5;
-const float EPS_OF_EXTENT = 1e-6;
 
 // ---- Common functions
 
@@ -202,7 +188,7 @@ Surf ground_surface(float t, vec3 o, vec3 d) {
   s.ng = vec3(0.0, 0.0, 1.0);
   vec3 base = min(sanitize(ground_albedo()), vec3(1.0));
   if (flag(FLAG_GROUND_FIELDS)) base *= ground_fields_tint(s.p.xy * INCHES_TO_METRES);
-  s.shade = Shade(base, 1.0, 0.0, GROUND_ROUGHNESS, vec3(0.0), 0.0, 1.5, false, vec3(0.0, 0.0, 1.0));
+  s.shade = Shade(base, 1.0, 0.0, GROUND_ROUGHNESS, vec3(0.0), 0.0, DEFAULT_IOR, false, vec3(0.0, 0.0, 1.0));
   s.transmission = 0.0;
   s.lpa = 0.0;
   s.frame = onb(s.ng);

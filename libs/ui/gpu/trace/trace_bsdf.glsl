@@ -1,3 +1,4 @@
+// The twin of trace/bsdf.h and trace/bsdf.cpp; a change here must be made there too.
 // The BSDF of the path tracer on the graphics card: its lobes, their tables and its sampling.
 
 struct Bsdf {
@@ -7,13 +8,18 @@ struct Bsdf {
   float spec, diff, trans, ms, e_o;
 };
 
+// The tables are two squares of ENERGY_TABLE_SIZE² values, by roughness (rows) and cosine, then a row of averages.
+const uint ENERGY_LAST = ENERGY_TABLE_SIZE - 1u;
+
 float energy_table(uint block, float r, float mu) {
-  uint base = P.u[4].z + block * 1024u;
-  float fr = finite(r) ? clamp01(r) * 31.0 : 0.0, fm = finite(mu) ? clamp01(mu) * 31.0 : 0.0;
-  uint ir = min(uint(floor(fr)), 30u), im = min(uint(floor(fm)), 30u);
+  uint base = P.u[4].z + block * ENERGY_TABLE_SIZE * ENERGY_TABLE_SIZE;
+  float fr = finite(r) ? clamp01(r) * float(ENERGY_LAST) : 0.0;
+  float fm = finite(mu) ? clamp01(mu) * float(ENERGY_LAST) : 0.0;
+  uint ir = min(uint(floor(fr)), ENERGY_LAST - 1u), im = min(uint(floor(fm)), ENERGY_LAST - 1u);
   float tr = fr - float(ir), tm = fm - float(im);
-  float row0 = tables[base + ir * 32u + im] * (1.0 - tm) + tables[base + ir * 32u + im + 1u] * tm;
-  float row1 = tables[base + (ir + 1u) * 32u + im] * (1.0 - tm) + tables[base + (ir + 1u) * 32u + im + 1u] * tm;
+  const uint n = ENERGY_TABLE_SIZE;
+  float row0 = tables[base + ir * n + im] * (1.0 - tm) + tables[base + ir * n + im + 1u] * tm;
+  float row1 = tables[base + (ir + 1u) * n + im] * (1.0 - tm) + tables[base + (ir + 1u) * n + im + 1u] * tm;
   return row0 * (1.0 - tr) + row1 * tr;
 }
 
@@ -22,9 +28,9 @@ float energy_b(float r, float mu) { return energy_table(1u, r, mu); }
 float energy_schlick(float r, float mu, float f0) { return clamp01(energy_b(r, mu) + f0 * (energy(r, mu) - energy_b(r, mu))); }
 
 float energy_avg(float r) {
-  uint base = P.u[4].z + 2048u;
-  float f = finite(r) ? clamp01(r) * 31.0 : 0.0;
-  uint i = min(uint(floor(f)), 30u);
+  uint base = P.u[4].z + 2u * ENERGY_TABLE_SIZE * ENERGY_TABLE_SIZE;
+  float f = finite(r) ? clamp01(r) * float(ENERGY_LAST) : 0.0;
+  uint i = min(uint(floor(f)), ENERGY_LAST - 1u);
   float t = f - float(i);
   return tables[base + i] * (1.0 - t) + tables[base + i + 1u] * t;
 }
@@ -83,7 +89,7 @@ vec3 ms_color(Bsdf b) {
 Bsdf bsdf_new(Shade s, bool entering, bool thin) {
   Bsdf b;
   float r = clamp01(s.roughness);
-  float ior = finite(s.ior) ? clamp(s.ior, 1.0, 3.0) : 1.5;
+  float ior = finite(s.ior) ? clamp(s.ior, 1.0, MAX_IOR) : DEFAULT_IOR;
   float f = (ior - 1.0) / (ior + 1.0);
   b.base = s.base;
   b.metallic = s.metallic;

@@ -1,9 +1,9 @@
+// The twin of render/light/ground_patchwork.cpp; a change here must be made there too.
 // The fields that break up the default grass of the ground, worked out as the processor's renderer works them out
 // (`ground_patchwork_tint`): the same hash, cells, noise and tints, at a ground point in metres, so that both tracers
 // show the same landscape, its narrow borders included.
 
-const float FIELD_SIZE = 240.0;
-const float FARTHEST_FIELD = 1e8;
+// FIELD_SIZE and FARTHEST_FIELD come ahead of the shader's text, from the processor's side.
 const vec3 FIELD_BORDER = vec3(0.72, 0.84, 0.72);
 const vec3 WOODLAND = vec3(0.62, 0.78, 0.62);
 // Meadow, pasture, grain and fallow, as often as the processor's palette has them.

@@ -1,3 +1,4 @@
+// The twin of the two-way walk in trace/bvh.h; a change here must be made there too.
 // Ray queries of the path tracer on the graphics card: the walk of the hierarchy, the triangles and the ground.
 
 struct Hit {

@@ -1,3 +1,4 @@
+// The twin of trace/material_shade.h; a change here must be made there too.
 // Textures and materials of the path tracer on the graphics card.
 
 vec4 texel_rgba(uint word) {

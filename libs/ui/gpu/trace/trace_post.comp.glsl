@@ -1,3 +1,4 @@
+// The twin of trace/denoise.cpp and render/light/tone_map.cpp; a change here must be made there too.
 // What turns the tracer's accumulators into a picture: the edge-avoiding à-trous denoiser on the irradiance divided
 // by the albedo (a first pass and one for each step width), and the pass that exposes, tone-maps and encodes the
 // mean or the denoised colour. ENTRY_dn_init, ENTRY_dn_step or ENTRY_resolve chooses the pass.
@@ -12,10 +13,8 @@ layout(std430, binding = 2) readonly buffer DenoiseSource { vec4 src[]; };
 layout(std430, binding = 3) buffer DenoiseTarget { vec4 dst[]; };
 layout(rgba8, binding = 0) writeonly uniform image2D out_tex;
 
-const float ALBEDO_OFFSET = 0.02;
-const float SIGMA_L = 4.0;
-const float SIGMA_A = 0.15;
-const float KERNEL[5] = float[5](1.0 / 16.0, 1.0 / 4.0, 3.0 / 8.0, 1.0 / 4.0, 1.0 / 16.0);
+// ALBEDO_OFFSET, KERNEL, NORMAL_SQUARINGS, ALBEDO_SIGMA2, SIGMA_L and LUMINANCE_SLACK come ahead of this text from
+// trace/constants.h.
 
 bool finite(float x) { return abs(x) <= 3.0e38; }
 float sanitize1(float x) { return finite(x) && x > 0.0 ? x : 0.0; }
@@ -81,15 +80,15 @@ void main() {
       float wn;
       if (has_ni && has_nj) {
         wn = max(dot(ni, nj), 0.0);
-        for (int i = 0; i < 6; ++i) wn *= wn;
+        for (int i = 0; i < NORMAL_SQUARINGS; ++i) wn *= wn;
       } else {
         wn = has_ni == has_nj ? 1.0 : 0.0;
       }
       if (wn == 0.0) continue;
       vec4 cj = src[q];
       vec3 da = ai - albedo_of(q);
-      float wa = exp(-dot(da, da) / (SIGMA_A * SIGMA_A));
-      float wl = exp(-abs(li - lum(cj.xyz)) / (SIGMA_L * sigma + 1e-4));
+      float wa = exp(-dot(da, da) / ALBEDO_SIGMA2);
+      float wl = exp(-abs(li - lum(cj.xyz)) / (SIGMA_L * sigma + LUMINANCE_SLACK));
       float w = KERNEL[kx] * KERNEL[ky] * wn * wa * wl;
       if (!finite(w)) continue;
       sum += cj.xyz * w;

@@ -1,6 +1,6 @@
+// The twin of trace/env_map.cpp and of render/light/sky.cpp's `sky_radiance`; a change here must be made there too.
 // The environment and the sky of the path tracer on the graphics card, and what a ray that escapes brings back.
-
-const float GROUND_VIEWER_HEIGHT = 1000.0;  // Metres above the physical sky's ground, as the processor's sky has it.
+// GROUND_VIEWER_HEIGHT, in metres above the physical sky's ground, comes ahead of the text from render/light/sky.h.
 
 vec2 dir_to_uv(vec3 d) {
   float u = 0.5 - atan(d.y, d.x) / (2.0 * PI);
