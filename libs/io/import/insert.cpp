@@ -142,7 +142,16 @@ class Insertion {
     return id;
   }
 
-  TagId our_tag(TagId theirs) const { return mapped(tags_, theirs).value_or(kUntagged); }
+  /// Whether every material and tag of the imported model has the same id here.
+  bool keeps_ids() const {
+    const auto same = [](const auto& entry) { return entry.first == entry.second; };
+    return std::ranges::all_of(materials_, same) && std::ranges::all_of(tags_, same);
+  }
+
+  /// Most records are untagged, and the untagged tag maps to itself: asked of every record, the map is left alone.
+  TagId our_tag(TagId theirs) const {
+    return theirs == kUntagged ? kUntagged : mapped(tags_, theirs).value_or(kUntagged);
+  }
 
   FaceAttrs our_attrs(const Face& face, const Vec3& offset) const {
     FaceAttrs attrs = face.attrs;
@@ -196,9 +205,15 @@ class Insertion {
     Entities& target = *QM_TRY(entities_of_mut(target_, owner));
     const ChunkedStore<InstanceId, ComponentInstance> instances = source.instances;
     const bool fresh = target.empty() && target.curves.empty() && target.next_id == 0;
-    if (fresh && settle_as_imported(
-                     source, offset, [&](const Face& face) { return our_attrs(face, offset); },
-                     [&](const Edge& edge) { return our_attrs(edge); }, std::move(built))) {
+    // On the builder's word the records name only what the model has: where all of that keeps its id, they keep their
+    // attributes and need not be walked for them.
+    const bool settled =
+        fresh && ((built && offset == Vec3{} && keeps_ids() && settle_as_built(source, *built)) ||
+                  settle_as_imported(
+                      source, offset, [&](const Face& face) { return our_attrs(face, offset); },
+                      [&](const Edge& edge) { return our_attrs(edge); }, std::exchange(built, std::nullopt)));
+    built.reset();
+    if (settled) {
       target = std::move(source);
     } else {
       QM_TRY(add_import_mesh(target, mesh_of(source, offset), counters_));

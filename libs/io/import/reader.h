@@ -43,8 +43,9 @@ struct ImportResult {
   std::vector<std::string> warnings{};
   /// The image files that came with it, by the names that its materials use.
   TextureImages images{};
-  /// The root as the mesh builder left it, where building its records anew gives them back as they are: while the
-  /// root shares its geometry with it, it is taken over without that being checked.
+  /// The root as the mesh builder left it, where building its records anew gives them back as they are and they name
+  /// no material or tag that the model lacks: while the root shares its geometry with it, it is taken over without
+  /// that being checked.
   std::optional<Entities> built_root{};
 };
 

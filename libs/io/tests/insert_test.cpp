@@ -83,14 +83,20 @@ TEST_F(Insert, AReadersWordThatItsRootComesInAsItIsGivesWhatCheckingTheRootGives
   obj += "l 1 25\n";
   const ImportResult read = import_file(bytes_of(obj), "a.obj", no_companion_files).value();
   ASSERT_TRUE(read.built_root);
-  ASSERT_OK(add_material(target.materials, "Stone", {9, 9, 9, 255}));
-  Model checked = target;
-  std::vector<std::string> checked_warnings;
-  const DefinitionId trusted =
-      import_as_component(target, read.model, "a", DefinitionKind::Component, {}, warnings, read.built_root).value();
-  EXPECT_EQ(import_as_component(checked, read.model, "a", DefinitionKind::Component, {}, checked_warnings), trusted);
-  EXPECT_EQ(target, checked);
-  EXPECT_EQ(warnings, checked_warnings);
+  for (const bool with_a_material : {false, true}) {
+    SCOPED_TRACE(with_a_material);
+    Model trusted;
+    if (with_a_material) {
+      ASSERT_OK(add_material(trusted.materials, "Stone", {9, 9, 9, 255}));
+    }
+    Model checked = trusted;
+    std::vector<std::string> checked_warnings;
+    const DefinitionId id =
+        import_as_component(trusted, read.model, "a", DefinitionKind::Component, {}, warnings, read.built_root).value();
+    EXPECT_EQ(import_as_component(checked, read.model, "a", DefinitionKind::Component, {}, checked_warnings), id);
+    EXPECT_EQ(trusted, checked);
+    EXPECT_EQ(warnings, checked_warnings);
+  }
 
   // A corner welded onto another leaves no such word.
   const std::string welded = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0.00001 1 0\nf 1 2 3\nf 2 4 5\n";

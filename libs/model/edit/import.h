@@ -110,6 +110,10 @@ bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<Face
                         FunctionRef<EdgeAttrs(const Edge&)> edge_attrs,
                         std::optional<Entities> as_built = std::nullopt);
 
+/// `settle_as_imported` without an offset, for records that keep their attributes, on the word of the import alone:
+/// false, leaving `entities` as it was, where it no longer shares its geometry with `as_built`.
+bool settle_as_built(Entities& entities, const Entities& as_built);
+
 /// Paints `target` with the materials and texture maps that `source` has, front on back when `reversed`.
 void merge_face_paint(FaceAttrs& target, const FaceAttrs& source, bool reversed);
 

@@ -337,11 +337,9 @@ bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<Face
                         FunctionRef<EdgeAttrs(const Edge&)> edge_attrs, std::optional<Entities> as_built) {
   // Unchanged since an import that builds them again as they are, the records need no following: only their
   // attributes can come out otherwise, and no edge of such an import has a curve.
-  if (as_built && offset == Vec3{} && entities.shares_geometry_with(*as_built)) {
-    const std::uint64_t last_id = as_built->next_id;
+  if (as_built && offset == Vec3{} && settle_as_built(entities, *as_built)) {
     as_built.reset();
     rewrite_attrs(entities, face_attrs, edge_attrs);
-    settle_the_rest(entities, last_id);
     return true;
   }
   as_built.reset();
@@ -363,6 +361,12 @@ bool settle_as_imported(Entities& entities, const Vec3& offset, FunctionRef<Face
     written.curve = std::nullopt;
   }
   settle_the_rest(entities, replay.last_id());
+  return true;
+}
+
+bool settle_as_built(Entities& entities, const Entities& as_built) {
+  if (!entities.shares_geometry_with(as_built)) return false;
+  settle_the_rest(entities, as_built.next_id);
   return true;
 }
 

@@ -490,12 +490,19 @@ TEST(SettleAsImported, TakesOverOnTheWordOfTheImportWhatFollowingTheImportWouldG
     ASSERT_TRUE(settle_as_imported(followed, {}, tagged, tagged));
     ASSERT_TRUE(settle_as_imported(trusted, {}, tagged, tagged, built));
     expect_same_records(trusted, followed);
+    Entities kept_followed = built, kept_trusted = built;
+    ASSERT_TRUE(settle_as_imported(kept_followed, {}, kSameAttrs, kSameAttrs));
+    ASSERT_TRUE(settle_as_built(kept_trusted, built));
+    expect_same_records(kept_trusted, kept_followed);
 
     // A word that the container no longer bears out, or that says nothing of an offset, is not taken.
     for (const Vec3& offset : {Vec3{}, Vec3{3.25, -17, 1e5}}) {
       Entities changed = built;
       if (offset == Vec3{}) move_vertex(changed, changed.vertices.ids().front(), {-1, -1, -1});
       Entities checked = changed;
+      if (offset == Vec3{}) {
+        EXPECT_FALSE(settle_as_built(checked, built));
+      }
       const bool settled = settle_as_imported(checked, offset, tagged, tagged);
       EXPECT_EQ(settle_as_imported(changed, offset, tagged, tagged, built), settled);
       expect_same_records(changed, checked);
