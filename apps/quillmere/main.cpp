@@ -15,7 +15,7 @@
 #include "ui/app/data_folders.h"
 #include "ui/app/logger.h"
 #include "ui/app/panic_hook.h"
-#include "ui/app/run_window.h"
+#include "ui/shell/run_window.h"
 
 namespace qm::ui {
 namespace {

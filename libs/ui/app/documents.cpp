@@ -16,11 +16,11 @@
 #include "engine/files/documents.h"
 #include "engine/lengths.h"
 #include "io/import_file.h"
-#include "ui/app/exchange.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/params.h"
 #include "ui/app/recovery.h"
-#include "ui/viewport/viewport.h"
+#include "ui/app/view_requests.h"
+#include "ui/prefs/ui_state.h"
 
 namespace qm::ui {
 namespace {
@@ -249,11 +249,6 @@ void run_pending_action(GuiApp& app, const PendingAction& action) {
 
 void request_close(GuiApp& app) {
   if (!app.session.modified || !app.modal) request_action(app, {PendingAction::Kind::Quit});
-}
-
-void on_file_dropped(GuiApp& app, const std::string& path) {
-  if (is_model_path(path)) return request_action(app, {PendingAction::Kind::OpenPath, path});
-  import_path(app, path, ImportPlacement::ByPointer);
 }
 
 bool is_model_path(std::string_view path) { return is_native(path) || lower_extension(path) == "hdn"; }

@@ -53,9 +53,6 @@ void run_pending_action(GuiApp& app, const PendingAction& action);
 /// Closes the window, or asks about unsaved changes first. With those and another dialog open it does nothing.
 void request_close(GuiApp& app);
 
-/// Opens a model file, after that question; imports any other file for placing.
-void on_file_dropped(GuiApp& app, const std::string& path);
-
 /// Whether the extension is that of a native file, ours or the former product's.
 bool is_model_path(std::string_view path);
 

@@ -10,9 +10,10 @@
 #include "engine/registry.h"
 #include "engine/tool_input.h"
 #include "ext/host.h"
-#include "ui/app/frame.h"
+#include "ui/app/frame_timing.h"
 #include "ui/app/recovery.h"
 #include "ui/app/ui_commands.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {
@@ -59,7 +60,11 @@ std::optional<std::string> templates_folder(const GuiApp& app) {
 
 }  // namespace
 
-GuiApp::GuiApp(Model document) : session(std::move(document)), tool_snapshot(tool_own_view(session)) {
+GuiApp::GuiApp(Model document)
+    : session(std::move(document)),
+      tool_snapshot(tool_own_view(session)),
+      own_ui_state_(std::make_unique<UiState>()),
+      ui_state(*own_ui_state_) {
   session.file_output = [](const std::string& path, ByteView bytes) -> Result<std::string> {
     QM_TRY(map_error(write_file_atomic(path, bytes),
                      [&](const FileError& error) { return lossy_utf8(path) + ": " + error.reason; }));
@@ -68,6 +73,8 @@ GuiApp::GuiApp(Model document) : session(std::move(document)), tool_snapshot(too
   ext::install_console_host(session);
   apply_preferences(*this);
 }
+
+GuiApp::~GuiApp() = default;
 
 void set_status(GuiApp& app, std::string text) {
   log_info("quillmere_ui", "{}", text);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +11,10 @@
 #include "engine/session.h"
 #include "engine/tool_view.h"
 #include "json/fwd.h"
+#include "ui/app/modal.h"
 #include "ui/app/state_store.h"
-#include "ui/dialogs/modal_dialog.h"
 #include "ui/kit/rect.h"
 #include "ui/kit/theme.h"
-#include "ui/prefs/ui_state.h"
 #include "ui/translations/tr.h"
 
 namespace qm::desktop {
@@ -23,6 +23,8 @@ struct FileRequest;
 }  // namespace qm::desktop
 
 namespace qm::ui {
+
+struct UiState;
 
 /// What a command or a file operation of the window answers, or the text of its error.
 using Outcome = Result<Json>;
@@ -42,6 +44,9 @@ struct StatusMessage {
 /// The document's name, path and unsaved flag are the session's.
 struct GuiApp {
   explicit GuiApp(Model document = {});
+  ~GuiApp();
+  GuiApp(const GuiApp&) = delete;
+  GuiApp& operator=(const GuiApp&) = delete;
 
   /// What one part of the window keeps, as a struct of its own that is made on first use: `app.state<TagsPanel>()`.
   template <class State>
@@ -57,7 +62,13 @@ struct GuiApp {
 
   Session session;
   ToolView tool_snapshot;  ///< Taken before each frame is drawn and after each command.
-  UiState ui_state;
+
+ private:
+  // The UI state is a record of the preferences' part: held through a pointer, it is known only where it is read.
+  std::unique_ptr<UiState> own_ui_state_;
+
+ public:
+  UiState& ui_state;  ///< What the window remembers of its user (`prefs/ui_state.h`), with the preferences.
   std::optional<ModalDialog> modal;
   std::optional<StatusMessage> status;
   std::string vcb_text;  ///< What has been typed for the Measurements box.

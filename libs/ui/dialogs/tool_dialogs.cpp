@@ -4,8 +4,8 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
 #include "ui/dialogs/answer_row.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
-#include "ui/panels/grid_rows.h"
 
 namespace qm::ui {
 namespace {

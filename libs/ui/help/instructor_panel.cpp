@@ -6,6 +6,7 @@
 #include "engine/tool_input.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/labels.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {

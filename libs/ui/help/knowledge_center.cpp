@@ -5,11 +5,12 @@
 #include "base/text.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
-#include "ui/dialogs/paged_body.h"
 #include "ui/embedded.h"
 #include "ui/help/markup.h"
 #include "ui/help/web_links.h"
 #include "ui/kit/kit.h"
+#include "ui/kit/paged_body.h"
+#include "ui/prefs/ui_state.h"
 
 namespace qm::ui {
 namespace {

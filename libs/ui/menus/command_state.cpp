@@ -6,6 +6,7 @@
 #include "ui/app/host_commands.h"
 #include "ui/app/ui_commands.h"
 #include "ui/menus/dispatch.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {

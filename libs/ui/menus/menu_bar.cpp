@@ -5,6 +5,7 @@
 #include "ui/kit/kit.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_tree.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {

@@ -16,6 +16,7 @@
 #include "ui/app/ui_commands.h"
 #include "ui/embedded.h"
 #include "ui/menus/dispatch.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 
 namespace qm::ui {

@@ -11,7 +11,7 @@
 #include "ui/app/file_dialogs.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/panels/setting_controls.h"
 #include "ui/panels/shadows_panel.h"
 
@@ -95,7 +95,7 @@ void draw_tone_map_choice(kit::Ui& cell, const SettingControls& controls, ToneMa
 
 void draw_light_rows(kit::Ui& grid, const SettingControls& controls, const Environment& environment) {
   controls.slider_row(grid, "Intensity", "intensity", environment.intensity,
-                      {.max = 4, .format = [](double factor) { return two_decimals_text(factor) + "×"; }});
+                      {.max = 4, .format = [](double factor) { return kit::two_decimals_text(factor) + "×"; }});
   controls.slider_row(grid, "Exposure", "exposure", environment.exposure_ev,
                       {.min = -6, .max = 6, .format = [](double ev) { return fmt::format("{:+.1f} EV", ev); }});
   grid.field("Tone map", [&](kit::Ui& cell) { draw_tone_map_choice(cell, controls, environment.tone_map); });

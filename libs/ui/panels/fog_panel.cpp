@@ -1,5 +1,5 @@
 #include "ui/app/gui_app.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
@@ -7,7 +7,8 @@ namespace {
 
 void distance_row(kit::Ui& grid, const SettingControls& controls, std::string_view label, std::string_view key,
                   double fraction) {
-  const auto percent = slider_row(grid, label, fraction * 100, {.max = 100, .step = 1, .format = whole_percent_text});
+  const auto percent =
+      slider_row(grid, label, fraction * 100, {.max = 100, .step = 1, .format = kit::whole_percent_text});
   if (percent) controls.send(key, *percent / 100);
 }
 

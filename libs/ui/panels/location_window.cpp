@@ -7,9 +7,9 @@
 #include "base/number_text.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/ui_commands.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/windows.h"
-#include "ui/panels/grid_rows.h"
 
 namespace qm::ui {
 namespace {
@@ -44,7 +44,7 @@ Result<Json> location_params(const LocationForm& form) {
     const NumberRow& row = kNumberRows[i];
     // A number that was left alone keeps the digits that its field does not show.
     const bool untouched = form.numbers[i] == row.text_of(form.filled_from);
-    const auto number = untouched ? form.filled_from.*row.member : parse_form_number(form.numbers[i]);
+    const auto number = untouched ? form.filled_from.*row.member : kit::parse_form_number(form.numbers[i]);
     if (!number) return fail(fmt::format("{} must be a number", row.label));
     params[row.key] = *number;
   }

@@ -4,7 +4,7 @@
 
 #include "ui/app/after_drawing.h"
 #include "ui/kit/buttons.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 
 namespace qm::ui {
 
@@ -47,12 +47,12 @@ void SettingControls::whole_number(kit::Ui& ui, std::string_view name, std::stri
 
 void SettingControls::slider_row(kit::Ui& grid, std::string_view label, std::string_view key, double value,
                                  const kit::SliderOptions& options) const {
-  if (const auto slid = ui::slider_row(grid, label, value, options)) send(key, *slid);
+  if (const auto slid = kit::slider_row(grid, label, value, options)) send(key, *slid);
 }
 
 void SettingControls::whole_slider_row(kit::Ui& grid, std::string_view label, std::string_view key, int value,
                                        const kit::SliderOptions& options) const {
-  if (const auto slid = ui::slider_row(grid, label, value, options)) send(key, std::lround(*slid));
+  if (const auto slid = kit::slider_row(grid, label, value, options)) send(key, std::lround(*slid));
 }
 
 std::optional<Rgba8> picked_colour(kit::Ui& ui, std::string_view name, Rgba8 colour) {

@@ -10,7 +10,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/panels/location_window.h"
 #include "ui/panels/setting_controls.h"
 

@@ -5,7 +5,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
@@ -100,7 +100,7 @@ void draw_background_rows(kit::Ui& grid, const SettingControls& controls, const 
     controls.colour(cell, "Ground", "ground_color", background.ground_color);
   });
   controls.whole_slider_row(grid, "Transparency", "ground_transparency", background.ground_transparency,
-                            {.max = 100, .step = 1, .format = whole_percent_text});
+                            {.max = 100, .step = 1, .format = kit::whole_percent_text});
 }
 
 void draw_modeling_rows(kit::Ui& grid, const SettingControls& controls, const ModelingSettings& modeling) {

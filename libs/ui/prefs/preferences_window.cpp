@@ -8,9 +8,10 @@
 #include "base/text.h"
 #include "desktop/window.h"
 #include "ui/app/documents.h"
-#include "ui/dialogs/paged_body.h"
 #include "ui/dialogs/unit_names.h"
 #include "ui/kit/kit.h"
+#include "ui/kit/paged_body.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/editor.h"
 #include "ui/viewport/picture.h"
 

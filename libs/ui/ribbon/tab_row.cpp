@@ -5,6 +5,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/popups.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/ribbon/state.h"
 #include "ui/shortcuts/bindings.h"
 

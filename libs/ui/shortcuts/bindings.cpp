@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/registry.h"
 #include "ui/app/ui_commands.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/shortcut_text.h"
 
 namespace qm::ui {

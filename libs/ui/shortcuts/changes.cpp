@@ -9,6 +9,7 @@
 #include "json/json.h"
 #include "ui/app/documents.h"
 #include "ui/app/params.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 #include "ui/shortcuts/shortcut_text.h"
 

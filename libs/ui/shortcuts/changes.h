@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/app/gui_app.h"
+#include "ui/prefs/preferences.h"
 
 // The ways in which the user's own shortcuts change. Each takes effect at once, and answers as its command does.
 namespace qm::ui {

@@ -8,6 +8,7 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/kit/kit.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 #include "ui/shortcuts/changes.h"
 #include "ui/shortcuts/shortcut_text.h"

@@ -5,8 +5,9 @@
 #include "base/base64.h"
 #include "image/decode.h"
 #include "ui/app/after_drawing.h"
-#include "ui/app/control/methods.h"
-#include "ui/app/control/server.h"
+#include "ui/prefs/ui_state.h"
+#include "ui/shell/control/methods.h"
+#include "ui/shell/control/server.h"
 #include "ui/tests/fixtures/test_app.h"
 
 namespace qm::ui {

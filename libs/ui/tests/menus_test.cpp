@@ -10,6 +10,7 @@
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_tree.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 #include "ui/tests/fixtures/test_app.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/tool_input.h"
 #include "json/json.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 #include "ui/shortcuts/editor.h"
 #include "ui/shortcuts/shortcut_text.h"

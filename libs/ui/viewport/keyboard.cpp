@@ -12,6 +12,7 @@
 #include "ui/app/ui_commands.h"
 #include "ui/kit/context.h"
 #include "ui/menus/dispatch.h"
+#include "ui/prefs/ui_state.h"
 #include "ui/shortcuts/bindings.h"
 #include "ui/shortcuts/editor.h"
 #include "ui/shortcuts/shortcut_text.h"

@@ -34,10 +34,7 @@ struct Sight {
 struct ToolPointer {
   std::optional<Press> press;
   std::optional<Sight> last_move;
-  std::optional<Vec2> last_position;
   bool over_view = false;
-  /// The pointer went elsewhere after the tool last heard of it.
-  bool left_view = false;
 };
 
 /// One frame's dealings with the tool.
@@ -47,7 +44,7 @@ class ToolDriver {
 
   void run() {
     if (std::exchange(state().over_view, pointer_.over_view) && !pointer_.over_view && !state().press) {
-      state().left_view = true;
+      note_pointer_left_view(app_);
       state().last_move.reset();
     }
     if (pointer_.pressed(Button::Primary)) begin(*pointer_.position);
@@ -111,16 +108,6 @@ void drive_tool(GuiApp& app, const ViewPointer& pointer) { ToolDriver(app, point
 
 void abandon_tool_gesture(GuiApp& app) { app.document_state<ToolPointer>().press.reset(); }
 
-Result<void> send_pointer_event(GuiApp& app, const PointerEvent& event) {
-  ToolPointer& state = app.document_state<ToolPointer>();
-  state.last_position = Vec2{event.x, event.y};
-  state.left_view = false;
-  const auto taken = tool_pointer_event(app.session, event);
-  refresh_model_view(app);
-  if (!taken) return fail(taken.error().message());
-  return {};
-}
-
 bool tool_gesture_running(const GuiApp& app) { return app.document_state<ToolPointer>().press.has_value(); }
 
 std::optional<RubberBand> rubber_band(const GuiApp& app) {
@@ -128,9 +115,5 @@ std::optional<RubberBand> rubber_band(const GuiApp& app) {
   if (!press || press->phase != Press::Phase::Band) return std::nullopt;
   return RubberBand{press->start, press->latest};
 }
-
-std::optional<Vec2> last_tool_position(const GuiApp& app) { return app.document_state<ToolPointer>().last_position; }
-
-bool pointer_left_view(const GuiApp& app) { return app.document_state<ToolPointer>().left_view; }
 
 }  // namespace qm::ui

@@ -5,6 +5,7 @@
 #include "ui/app/gui_app.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
+#include "ui/app/view_requests.h"
 #include "ui/kit/popups.h"
 #include "ui/kit/ui.h"
 #include "ui/menus/context_menu.h"
@@ -19,10 +20,6 @@
 
 namespace qm::ui {
 namespace {
-
-struct PendingZoom {
-  bool extents = false;
-};
 
 struct HoveringPointer {
   std::optional<Vec2> position;  ///< In the window.
@@ -79,7 +76,7 @@ void viewport_ui(GuiApp& app, kit::Ui& ui) {
   const kit::Response region =
       ui.interact("viewport", rect, kit::Sense::ClickAndDrag).describe(kit::WidgetKind::Other, "viewport");
   app.viewport_rect = rect;
-  if (std::exchange(app.document_state<PendingZoom>().extents, false)) {
+  if (take_zoom_extents_request(app)) {
     viewport_zoom_extents(app);
     camera_history_push(app.session.camera_history, app.session.model.camera);
   }
@@ -119,8 +116,6 @@ void viewport_ui(GuiApp& app, kit::Ui& ui) {
     kit::context_menu(region, [&](kit::Ui& menu) { viewport_context_menu(app, menu); });
   }
 }
-
-void request_zoom_extents(GuiApp& app) { app.document_state<PendingZoom>().extents = true; }
 
 Json viewport_json(const GuiApp& app) {
   const ViewParams pixels = pixel_view(app);

@@ -2,7 +2,8 @@
 
 #include "engine/tool_input.h"
 #include "ui/app/gui_app.h"
-#include "ui/viewport/tool_pointer.h"
+#include "ui/app/tool_events.h"
+#include "ui/viewport/view.h"
 
 namespace qm::ui {
 namespace {

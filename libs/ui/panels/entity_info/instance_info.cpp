@@ -5,9 +5,9 @@
 #include "model/view/length_format.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
 #include "ui/panels/components/component_dialog.h"
-#include "ui/panels/grid_rows.h"
 #include "ui/panels/instance_count.h"
 #include "ui/panels/setting_controls.h"
 

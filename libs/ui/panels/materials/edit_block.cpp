@@ -10,7 +10,7 @@
 #include "ui/app/documents.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/kit/buttons.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/panels/setting_controls.h"
 
 namespace qm::ui {
@@ -55,7 +55,7 @@ void draw_rows(GuiApp& app, kit::Ui& grid, MaterialId id) {
       controls.send("color", hex_colour_text(*colour));
     }
   });
-  controls.slider_row(grid, "Opacity", "alpha", material.alpha, {.format = two_decimals_text});
+  controls.slider_row(grid, "Opacity", "alpha", material.alpha, {.format = kit::two_decimals_text});
   wrapping_field(grid, "Texture", [&](kit::Ui& cell) {
     if (kit::button(cell, material.texture ? "Replace…" : "Load image…")) {
       after_drawing(app, [id](GuiApp& later) { load_texture_image(later, id); });

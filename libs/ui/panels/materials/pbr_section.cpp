@@ -6,7 +6,7 @@
 #include "ui/app/file_dialogs.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/buttons.h"
-#include "ui/panels/grid_rows.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/panels/materials/previews.h"
 #include "ui/panels/setting_controls.h"
 
@@ -77,7 +77,7 @@ struct PbrSection {
 
   void draw_value_row(kit::Ui& grid, const ValueRow& row) const {
     controls.slider_row(grid, row.label, row.key, pbr.*row.member,
-                        {.min = row.min, .max = row.max, .format = two_decimals_text});
+                        {.min = row.min, .max = row.max, .format = kit::two_decimals_text});
   }
 
   void draw_emission(kit::Ui& cell) const {

@@ -9,8 +9,8 @@
 #include "json/json.h"
 #include "model/garden/plant_growth.h"
 #include "ui/app/after_drawing.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
-#include "ui/panels/grid_rows.h"
 #include "ui/panels/plants/planting_size.h"
 
 namespace qm::ui {

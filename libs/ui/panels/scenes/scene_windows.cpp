@@ -12,8 +12,8 @@
 #include "ui/app/after_drawing.h"
 #include "ui/app/gui_app.h"
 #include "ui/dialogs/answer_row.h"
+#include "ui/kit/grid_rows.h"
 #include "ui/kit/kit.h"
-#include "ui/panels/grid_rows.h"
 #include "ui/panels/scenes/scene_actions.h"
 #include "ui/panels/scenes/tab_bar.h"
 
@@ -97,7 +97,7 @@ void draw_style_warning(GuiApp& app, kit::Context& context) {
 
 void submit_animation_form(GuiApp& app) {
   AnimationForm& form = app.document_state<SceneWindows>().animation;
-  const auto time = parse_form_number(form.transition_time), delay = parse_form_number(form.delay);
+  const auto time = kit::parse_form_number(form.transition_time), delay = kit::parse_form_number(form.delay);
   if (!time || !delay) return set_status(app, "Animation: times must be numbers of seconds");
   const Json params{{"transitions", form.transitions}, {"transition_time", *time}, {"delay", *delay}};
   if (run_command(app, "animation_settings", params)) form.open = false;

@@ -1,10 +1,11 @@
-#include "ui/app/status_bar.h"
+#include "ui/shell/status_bar.h"
 
 #include <algorithm>
 
-#include "ui/app/exchange.h"
 #include "ui/app/gui_app.h"
 #include "ui/kit/kit.h"
+#include "ui/prefs/ui_state.h"
+#include "ui/shell/exchange.h"
 
 namespace qm::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/app/text_lab.h"
+#include "ui/shell/text_lab.h"
 
 #include <fmt/format.h>
 

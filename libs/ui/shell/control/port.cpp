@@ -1,4 +1,4 @@
-#include "ui/app/control/port.h"
+#include "ui/shell/control/port.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,11 +10,11 @@
 #include "base/log.h"
 #include "desktop/window.h"
 #include "image/encode.h"
-#include "ui/app/control/methods.h"
-#include "ui/app/control/server.h"
 #include "ui/app/documents.h"
 #include "ui/app/params.h"
 #include "ui/kit/context.h"
+#include "ui/shell/control/methods.h"
+#include "ui/shell/control/server.h"
 
 namespace qm::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/app/exchange.h"
+#include "ui/shell/exchange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +102,11 @@ Outcome import_path(GuiApp& app, const std::string& path, ImportPlacement placem
   Json params{{"path", path}};
   if (placement == ImportPlacement::ByPointer) params["place"] = false;
   return run_import(app, params);
+}
+
+void on_file_dropped(GuiApp& app, const std::string& path) {
+  if (is_model_path(path)) return request_action(app, {PendingAction::Kind::OpenPath, path});
+  import_path(app, path, ImportPlacement::ByPointer);
 }
 
 Outcome run_import(GuiApp& app, const Json& params) {

@@ -1,4 +1,4 @@
-#include "ui/app/control/methods.h"
+#include "ui/shell/control/methods.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +17,13 @@
 #include "engine/results.h"
 #include "engine/tool_input.h"
 #include "mcp/pictures.h"
-#include "ui/app/control/menu_methods.h"
 #include "ui/app/documents.h"
-#include "ui/app/exchange.h"
 #include "ui/app/params.h"
+#include "ui/app/tool_events.h"
 #include "ui/app/ui_commands.h"
-#include "ui/viewport/tool_pointer.h"
+#include "ui/shell/control/menu_methods.h"
+#include "ui/shell/exchange.h"
+#include "ui/viewport/view.h"
 
 namespace qm::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/app/run_window.h"
+#include "ui/shell/run_window.h"
 
 #include <filesystem>
 #include <ranges>
@@ -9,17 +9,18 @@
 #include "desktop/portal.h"
 #include "desktop/window.h"
 #include "net/http.h"
-#include "ui/app/control/port.h"
 #include "ui/app/data_folders.h"
 #include "ui/app/documents.h"
-#include "ui/app/exchange.h"
-#include "ui/app/frame.h"
 #include "ui/app/recovery.h"
 #include "ui/app/ui_commands.h"
 #include "ui/icons/app_icon.h"
 #include "ui/kit/file_chooser.h"
 #include "ui/panels/extensions/extension_windows.h"
 #include "ui/prefs/stored_state.h"
+#include "ui/prefs/ui_state.h"
+#include "ui/shell/control/port.h"
+#include "ui/shell/exchange.h"
+#include "ui/shell/frame.h"
 #include "ui/update/update_ui.h"
 
 namespace qm::ui {

@@ -5,10 +5,10 @@
 #include "engine/files/exports.h"
 #include "engine/references.h"
 #include "ui/app/documents.h"
-#include "ui/app/exchange.h"
 #include "ui/app/file_dialogs.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
+#include "ui/shell/exchange.h"
 
 namespace qm::ui {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/control/methods.h"
+#include "ui/shell/control/methods.h"
 
 // The methods through which a caller sees and uses the menus.
 namespace qm::ui {

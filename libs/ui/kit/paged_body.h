@@ -2,10 +2,10 @@
 
 #include "ui/kit/ui.h"
 
-namespace qm::ui {
+namespace qm::ui::kit {
 
 /// Fills a window with a list of pages on the left and one page on the right. Both scroll, and each `page_key` keeps
 /// its own position.
-void paged_body(kit::Ui& ui, double list_width, kit::Body list, kit::Id page_key, kit::Body page);
+void paged_body(Ui& ui, double list_width, Body list, Id page_key, Body page);
 
-}  // namespace qm::ui
+}  // namespace qm::ui::kit

@@ -1,4 +1,4 @@
-#include "ui/app/control/server.h"
+#include "ui/shell/control/server.h"
 
 #include <cerrno>
 #include <condition_variable>

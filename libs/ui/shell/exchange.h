@@ -40,6 +40,9 @@ enum class ImportPlacement : std::uint8_t { AtOrigin, ByPointer };
 
 Outcome import_path(GuiApp& app, const std::string& path, ImportPlacement placement);
 
+/// Opens a model file, after the question about unsaved changes; imports any other file for placing.
+void on_file_dropped(GuiApp& app, const std::string& path);
+
 /// Takes the parameters of the command "import_model".
 Outcome run_import(GuiApp& app, const Json& params);
 

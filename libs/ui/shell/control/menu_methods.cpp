@@ -1,14 +1,15 @@
-#include "ui/app/control/menu_methods.h"
+#include "ui/shell/control/menu_methods.h"
 
 #include "base/text.h"
 #include "engine/registry.h"
 #include "engine/results.h"
 #include "engine/tool_input.h"
-#include "ui/app/control/port.h"
 #include "ui/app/params.h"
 #include "ui/app/ui_commands.h"
+#include "ui/dialogs/modal_dialog.h"
 #include "ui/menus/dispatch.h"
 #include "ui/menus/menu_tree.h"
+#include "ui/shell/control/port.h"
 
 namespace qm::ui {
 namespace {
