@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "render/camera/view.h"
@@ -30,15 +31,15 @@ struct Pinhole {
 };
 
 /// A camera looking at the middle of a 10 × 8 × 6 m box from the side of the origin, so that +x and +y run away.
-Pinhole random_camera(std::mt19937_64& random, Vec2 principal = {0.5, 0.5}) {
+/// `aspect` is the photo's width over its height.
+Pinhole random_camera(std::mt19937_64& random, Vec2 principal = {0.5, 0.5}, double aspect = kWidth / kHeight) {
   std::uniform_real_distribution<double> fov(30, 70), reach(18, 40), pitch(5, 25), heading(20, 70);
   const Vec3 centre = Vec3{5, 4, 3} * kMetre;
   const double f = to_radians(fov(random)), d = reach(random) * kMetre, p = to_radians(pitch(random));
   const double h = to_radians(heading(random));
   const Vec3 forward{std::cos(p) * std::cos(h), std::cos(p) * std::sin(h), -std::sin(p)};
   const Vec3 right = *vec3_normalize_checked(cross(forward, kUnitZ));
-  return {centre - forward * d,  right,     cross(right, forward), forward,
-          0.5 / std::tan(f / 2), principal, kWidth / kHeight};
+  return {centre - forward * d, right, cross(right, forward), forward, 0.5 / std::tan(f / 2), principal, aspect};
 }
 
 Vec3 corner(double x, double y, double z) { return Vec3{x, y, z} * kMetre; }
@@ -47,9 +48,17 @@ VanishingLines lines_of(const Pinhole& camera, const Vec3& a, const Vec3& b, con
   return {{{camera.photo(a), camera.photo(b)}, {camera.photo(c), camera.photo(d)}}};
 }
 
-/// The photo of the box: per axis its near bottom edge and its far top edge, blue along two front verticals.
-MatchPhoto photo_of(const Pinhole& camera, bool with_blue) {
-  MatchPhoto photo{.width_px = static_cast<std::uint32_t>(kWidth), .height_px = static_cast<std::uint32_t>(kHeight)};
+/// A photo's width and height in pixels.
+using PhotoSize = std::pair<std::uint32_t, std::uint32_t>;
+constexpr PhotoSize kSize{1600, 1200};
+constexpr PhotoSize kWideSize{3041, 441};
+
+double aspect_of(PhotoSize size) { return static_cast<double>(size.first) / size.second; }
+
+/// The photo of the box: per axis its near bottom edge and its far top edge, blue along two front verticals. `size`
+/// has the camera's aspect.
+MatchPhoto photo_of(const Pinhole& camera, bool with_blue, PhotoSize size = kSize) {
+  MatchPhoto photo{.width_px = size.first, .height_px = size.second};
   photo.red = lines_of(camera, corner(0, 0, 0), corner(10, 0, 0), corner(0, 8, 6), corner(10, 8, 6));
   photo.green = lines_of(camera, corner(0, 0, 0), corner(0, 8, 0), corner(10, 0, 6), corner(10, 8, 6));
   if (with_blue) photo.blue = lines_of(camera, corner(0, 0, 0), corner(0, 0, 6), corner(10, 0, 0), corner(10, 0, 6));
@@ -74,10 +83,13 @@ void expect_camera(const PhotoSolve& solve, const Pinhole& truth, double toleran
 }
 
 TEST(MatchPhotoSolver, AKnownCameraComesBack) {
+  // Also on a photo seven times as wide as high, where the lines of an axis meet hundreds of photo heights off.
   std::mt19937_64 random(28);
-  for (int i = 0; i < 200; ++i) {
-    const Pinhole truth = random_camera(random);
-    const MatchPhoto photo = photo_of(truth, false);
+  for (int i = 0; i < 400; ++i) {
+    const PhotoSize size = i % 2 ? kWideSize : kSize;
+    const Pinhole truth = random_camera(random, {0.5, 0.5}, aspect_of(size));
+    SCOPED_TRACE(fmt::format("camera {}, {} × {}", i, size.first, size.second));
+    const MatchPhoto photo = photo_of(truth, false, size);
     const PhotoSolve solve = solve_match_photo(photo).value();
     EXPECT_TRUE(solve.fov_from_lines);
     expect_camera(solve, truth, 1e-9);
@@ -88,15 +100,17 @@ TEST(MatchPhotoSolver, AKnownCameraComesBack) {
     expect_camera(solve_match_photo(by_length).value(), truth, 1e-9);
 
     // Three axes find the principal point themselves.
-    MatchPhoto three = photo_of(truth, true);
+    MatchPhoto three = photo_of(truth, true, size);
     three.principal_point = PrincipalFromVanishingPoints{};
     const PhotoSolve found = solve_match_photo(three).value();
     EXPECT_NEAR(distance(found.principal, truth.principal), 0, 1e-9);
 
-    // The solved camera sees the box where the photo has it.
-    for (const Vec3& p : {corner(10, 8, 6), corner(0, 8, 0)}) {
-      const Vec2 seen = project_to_photo(solve.principal, solve.focal, solve.camera, p, truth.aspect).value();
-      EXPECT_NEAR(distance(seen, truth.photo(p)), 0, 1e-9);
+    // The solved cameras see the origin and the box where the photo has them.
+    for (const PhotoSolve& solved : {solve, found}) {
+      for (const Vec3& p : {Vec3{}, corner(10, 8, 6), corner(0, 8, 0)}) {
+        const Vec2 seen = project_to_photo(solved.principal, solved.focal, solved.camera, p, truth.aspect).value();
+        EXPECT_NEAR(distance(seen, truth.photo(p)), 0, 1e-9);
+      }
     }
   }
 }
@@ -113,8 +127,8 @@ TEST(MatchPhotoSolver, AnOffCentreCropSolvesWithItsPrincipalPointFixed) {
 
 TEST(MatchPhotoSolver, AFacadeSeenNearlySquareOnComesBackOnAWidePhotoAsOnANarrowOne) {
   // A lens 60° across, turned a fifth of a degree from square to the red edges, which meet some 250 photo widths off.
-  for (const auto& [width, height] : {std::pair{1600u, 1200u}, {3041u, 441u}}) {
-    const double aspect = static_cast<double>(width) / height;
+  for (const PhotoSize size : {kSize, kWideSize}) {
+    const double aspect = aspect_of(size);
     const double pitch = to_radians(10), heading = to_radians(89.8);
     const Vec3 forward{std::cos(pitch) * std::cos(heading), std::cos(pitch) * std::sin(heading), -std::sin(pitch)};
     const Vec3 right = *vec3_normalize_checked(cross(forward, kUnitZ));
@@ -125,11 +139,8 @@ TEST(MatchPhotoSolver, AFacadeSeenNearlySquareOnComesBackOnAWidePhotoAsOnANarrow
                         0.5 * aspect / std::tan(to_radians(30)),
                         {0.5, 0.5},
                         aspect};
-    MatchPhoto photo = photo_of(truth, false);
-    photo.width_px = width;
-    photo.height_px = height;
-    const PhotoSolve solve = solve_match_photo(photo).value();
-    EXPECT_TRUE(solve.vanishing[0]) << width << " × " << height;
+    const PhotoSolve solve = solve_match_photo(photo_of(truth, false, size)).value();
+    EXPECT_TRUE(solve.vanishing[0]) << size.first << " × " << size.second;
     expect_camera(solve, truth, 1e-9);
   }
 }
