@@ -29,6 +29,10 @@ namespace clipper = ClipperLib;
 enum class RingPasses : std::uint8_t { Library = 1, Own };
 thread_local RingPasses ring_passes = RingPasses::Library;
 
+/// Set by the pass made here that parts a boolean's rings, which every strictly simple boolean ends with, so that a
+/// library built to call its own passes past this program's shows.
+thread_local bool own_pass_reached = false;
+
 /// Makes this thread's booleans take the passes made here while it lives.
 class OwnRingPasses {
  public:
@@ -442,6 +446,7 @@ void ClipperLib::Clipper::DoSimplePolygons() {
     library(this);
     return;
   }
+  qm::own_pass_reached = true;
   qm::RepeatedPoints repeated;
   // Parting a ring appends its other part, which is then looked through in turn.
   for (std::size_t i = 0; i < m_PolyOuts.size(); ++i) {
@@ -499,6 +504,14 @@ std::vector<Shape> outline_boolean(std::span<const Shape> subject, std::span<con
   if (clip.empty() && rule != OutlineRule::Intersection) return copy_of(subject);
   if (subject.empty() && rule == OutlineRule::Union) return copy_of(clip);
   return overlay(subject, clip, rule);
+}
+
+bool outline_passes_are_own() {
+  own_pass_reached = false;
+  const std::vector<Shape> square(1, Shape{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}});
+  const std::vector<Shape> other(1, Shape{{{1, 1}, {3, 1}, {3, 3}, {1, 3}}});
+  const bool combined = !outline_boolean(square, other, OutlineRule::Union).empty();
+  return combined && own_pass_reached;
 }
 
 std::vector<Shape> outline_union(std::span<const std::vector<Shape>> lists) {

@@ -17,6 +17,11 @@ enum class OutlineRule { Intersection, Union, Difference };
 /// is returned as it is or not at all.
 std::vector<Shape> outline_boolean(std::span<const Shape> subject, std::span<const Shape> clip, OutlineRule rule);
 
+/// Whether the booleans part the rings of their results, and tell which lies in which, by this program's passes, which
+/// stand in for the polygon library's own through its table of symbols. A library linked to call its own passes
+/// directly gives the same shapes, but a plan whose rings lie within many others takes minutes instead of a second.
+bool outline_passes_are_own();
+
 /// The points that the rings of all the lists together wind around.
 std::vector<Shape> outline_union(std::span<const std::vector<Shape>> lists);
 

@@ -196,6 +196,11 @@ TEST(OutlineBoolean, RingsWithinRingsAsTheStrictlySimpleBooleanInOneGo) {
   }
 }
 
+TEST(OutlineBoolean, TakesThePassesOfThisProgramOverTheLibrarys) {
+  // The tests above hold the two to each other, which they would also pass if the library called its own.
+  EXPECT_TRUE(outline_passes_are_own());
+}
+
 TEST(OutlineOffset, ShrinkingTellsWhatSurvivesAsTheOffsetDoes) {
   RandomShapes random(3);
   std::vector<Shape> shapes{{kSquare}, kFrame[0], {random.star({}, 300, 8, 10)}, random.perforated_star(64, 3, 12)};
