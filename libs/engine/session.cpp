@@ -1,6 +1,7 @@
 #include "engine/session.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -115,6 +116,13 @@ Result<Bytes, FileReadError> read_file_default(const std::string& path, std::uin
         limit % kMebibyte == 0 ? fmt::format("{} MiB", limit / kMebibyte) : fmt::format("{} bytes", limit);
     return FileReadError{fmt::format("{}: larger than {}", error.path, size), true};
   });
+}
+
+std::optional<std::string> locate_file_default(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  return resolved.string();
 }
 
 EngineResult<std::string> write_file_output(const Session& session, const std::string& path, ByteView bytes) {

@@ -58,6 +58,10 @@ struct FileReadError {
 /// Reads a whole file of at most `limit` bytes, or says why not. Of a longer file it reads no more than `limit` + 1.
 using FileReader = std::function<Result<Bytes, FileReadError>(const std::string& path, std::uint64_t limit)>;
 
+/// Where a path that the session's reader is given leads: the file's absolute path, every link resolved; none when it
+/// leads to nothing. It takes relative paths from where that reader does.
+using FileLocator = std::function<std::optional<std::string>(const std::string& path)>;
+
 /// What a command reads of one file where its own rule sets no lower limit: 1 GiB.
 inline constexpr std::uint64_t kMaxFileReadBytes = std::uint64_t{1} << 30;
 
@@ -66,6 +70,9 @@ using FaultHook = std::function<void(const Session& session, std::string_view de
 
 /// The reader that a session starts with: any file of up to `limit` bytes, and never more than 1 GiB.
 Result<Bytes, FileReadError> read_file_default(const std::string& path, std::uint64_t limit);
+
+/// Where `read_file_default` reads: relative paths start from the working folder.
+std::optional<std::string> locate_file_default(const std::string& path);
 
 struct KeyBinding {
   std::string chord;  ///< Such as "Ctrl+Shift+S".
@@ -163,6 +170,7 @@ struct Session {
   // Services of the program.
   FileOutput file_output;
   FileReader file_reader = read_file_default;
+  FileLocator file_locator = locate_file_default;  ///< Always the one that goes with `file_reader`.
   FaultHook fault_hook;
   std::optional<std::string> templates_folder;
   std::vector<std::string> recent_files;  ///< Newest first.

@@ -1,5 +1,7 @@
 #include "ext/runtime.h"
 
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "base/check.h"
@@ -48,6 +50,17 @@ FileReader extension_file_reader(std::optional<std::string> folder) {
                                                                                                         error) {
       return FileReadError{fmt::format("{}: {}", path, read_failure_reason(error)), error.exceeded_limit.has_value()};
     });
+  };
+}
+
+// Where that reader reads a path: inside the extension's folder, whatever the working folder is.
+FileLocator extension_file_locator(std::optional<std::string> folder) {
+  return [folder = std::move(folder)](const std::string& path) -> std::optional<std::string> {
+    if (!folder) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(std::filesystem::path(*folder) / path, error);
+    if (error) return std::nullopt;
+    return resolved.string();
   };
 }
 
@@ -154,6 +167,7 @@ class RunGuard {
       const bool reads = std::ranges::find(permissions, Permission::ReadFiles) != permissions.end();
       const bool writes = std::ranges::find(permissions, Permission::WriteFiles) != permissions.end();
       saved_reader_ = std::exchange(session.file_reader, extension_file_reader(reads ? folder : std::nullopt));
+      saved_locator_ = std::exchange(session.file_locator, extension_file_locator(reads ? folder : std::nullopt));
       saved_output_ = std::exchange(
           session.file_output, extension_file_sink(writes && folder ? std::optional(*folder + "/data") : std::nullopt,
                                                    state.limits.file_output_budget));
@@ -184,6 +198,7 @@ class RunGuard {
     }
     runtime_.engine_->set_deadline(std::nullopt);
     session_.file_reader = std::move(saved_reader_);
+    session_.file_locator = std::move(saved_locator_);
     session_.file_output = std::move(saved_output_);
     // The overlay is published once, when the run is over.
     if (publish) set_extension_overlay(session_, state.extension_id, std::move(overlay));
@@ -195,6 +210,7 @@ class RunGuard {
   ScriptRuntime& runtime_;
   Session& session_;
   FileReader saved_reader_;
+  FileLocator saved_locator_;
   FileOutput saved_output_;
 };
 

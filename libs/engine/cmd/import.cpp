@@ -119,9 +119,9 @@ CommandResult import_model(Session& session, const Args& args) {
   }
   const ImportRequest request = QM_TRY(parse_import_request(args, file_name));
   std::vector<std::string> left_out;
-  auto imported =
-      insert_import_file(model_mut(session), std::move(*bytes), file_name,
-                         companion_reader(session.file_reader, path, left_out), request.reading, request.insert);
+  auto imported = insert_import_file(model_mut(session), std::move(*bytes), file_name,
+                                     companion_reader(session.file_reader, session.file_locator, path, left_out),
+                                     request.reading, request.insert);
   if (!imported) return failed("{}: {}", path, imported.error().message());
   std::ranges::move(left_out, std::back_inserter(imported->warnings));
 

@@ -17,18 +17,16 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxShownReferenceChars = 80;
 
-/// Whether a link on the way from the folder of `model_path` to `path`, a path below that folder, leads out of it.
-/// Paths that do not resolve from the working folder are the reader's to refuse: one that names nothing, or one of an
-/// extension's run, which is relative to the extension's folder and confined there by its reader.
-bool links_out_of_folder(std::string_view model_path, const std::string& path) {
-  std::error_code error;
+/// Whether a link on the way from the folder of `model_path` to `path`, a path below that folder, leads out of it,
+/// both found where `locate` finds them. A path that leads nowhere is the reader's to refuse.
+bool links_out_of_folder(const FileLocator& locate, std::string_view model_path, const std::string& path) {
   const fs::path parent = fs::path(model_path).parent_path();
-  const fs::path folder = fs::canonical(parent.empty() ? fs::path(".") : parent, error);
-  if (error) return false;
-  const fs::path resolved = fs::canonical(path, error);
-  if (error) return false;
-  const auto [folder_rest, path_rest] = std::ranges::mismatch(folder, resolved);
-  return folder_rest != folder.end() || path_rest == resolved.end();
+  const std::optional<std::string> folder = locate(parent.empty() ? "." : parent.string());
+  const std::optional<std::string> resolved = folder ? locate(path) : std::nullopt;
+  if (!resolved) return false;
+  const fs::path folder_path(*folder), resolved_path(*resolved);
+  const auto [folder_rest, path_rest] = std::ranges::mismatch(folder_path, resolved_path);
+  return folder_rest != folder_path.end() || path_rest == resolved_path.end();
 }
 
 }  // namespace
@@ -52,12 +50,13 @@ std::optional<std::string> resolve_companion_path(std::string_view model_path, s
   return sibling_path(model_path, join(kept, "/"));
 }
 
-FileAccess companion_reader(FileReader read, std::string model_path, std::vector<std::string>& left_out) {
-  return [read = std::move(read), model_path = std::move(model_path),
+FileAccess companion_reader(FileReader read, FileLocator locate, std::string model_path,
+                            std::vector<std::string>& left_out) {
+  return [read = std::move(read), locate = std::move(locate), model_path = std::move(model_path),
           &left_out](std::string_view name) -> std::optional<Bytes> {
     const auto path = resolve_companion_path(model_path, name);
     if (!path) return std::nullopt;
-    if (links_out_of_folder(model_path, *path)) {
+    if (links_out_of_folder(locate, model_path, *path)) {
       std::string warning = fmt::format("{} left out: it links to a file outside the model's folder",
                                         quoted_text(first_chars(name, kMaxShownReferenceChars)));
       if (std::ranges::find(left_out, warning) == left_out.end()) left_out.push_back(std::move(warning));

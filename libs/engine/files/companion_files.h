@@ -19,9 +19,11 @@ std::optional<std::string> resolve_companion_path(std::string_view model_path, s
 /// The most that a companion file may hold: 256 MiB.
 inline constexpr std::uint64_t kMaxCompanionFileBytes = std::uint64_t{256} << 20;
 
-/// What an importer of the file at `model_path` reads its other files with, each of up to
+/// What an importer of the file at `model_path` reads its other files with, through `read`, each of up to
 /// `kMaxCompanionFileBytes`. One that is refused, too large or cannot be read is missing. So is one that a link leads
-/// to outside the model's folder, and `left_out`, which the reader's use must not outlive, gets a warning naming it.
-FileAccess companion_reader(FileReader read, std::string model_path, std::vector<std::string>& left_out);
+/// to outside the model's folder, as `locate` finds where `read` would read; and `left_out`, which the reader's use
+/// must not outlive, gets a warning naming it.
+FileAccess companion_reader(FileReader read, FileLocator locate, std::string model_path,
+                            std::vector<std::string>& left_out);
 
 }  // namespace qm

@@ -50,8 +50,10 @@ EngineResult<LoadedDocument> load_document(const Session& session, std::string_v
     return invalid_params(command, path_excerpt(name) + ": not a model format that can be opened");
   }
   std::vector<std::string> left_out;
-  ImportResult imported = QM_TRY(map_error(
-      import_file(std::move(*bytes), extension, companion_reader(session.file_reader, path, left_out)), unreadable));
+  ImportResult imported =
+      QM_TRY(map_error(import_file(std::move(*bytes), extension,
+                                   companion_reader(session.file_reader, session.file_locator, path, left_out)),
+                       unreadable));
   std::ranges::move(left_out, std::back_inserter(imported.warnings));
   return LoadedDocument{std::move(imported.model), false, std::move(imported.warnings)};
 }

@@ -78,7 +78,7 @@ TEST(CompanionFiles, ALinkLeadingOutOfTheFolderIsLeftOutAndNamed) {
   fs::create_symlink("leaf.png", temp / "model/alias.png");
 
   std::vector<std::string> left_out;
-  const FileAccess access = companion_reader(read_file_default, temp / "model/leaf.obj", left_out);
+  const FileAccess access = companion_reader(read_file_default, locate_file_default, temp / "model/leaf.obj", left_out);
   EXPECT_EQ(access("alias.png"), to_bytes("inside"));
   for (const char* escaping : {"link_out.png", "maps/bark.png", "link_out.png"}) {
     EXPECT_EQ(access(escaping), std::nullopt) << escaping;

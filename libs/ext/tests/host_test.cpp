@@ -407,6 +407,23 @@ TEST_F(HostFixture, ExtensionsReadOnlyRegularFilesAndWriteNothingOutsideTheirDat
   EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
 }
 
+TEST_F(HostFixture, AModelThatAnExtensionImportsReadsNoLinkLeadingOutOfItsFolder) {
+  install("leafy", "\"modify_model\", \"read_files\"", R"(
+    command("import", "Import", |p| run("import_model", #{path: "models/leaf.obj"}));
+  )");
+  temp.write("extensions/leafy/models/leaf.obj",
+             "mtllib leaf.mtl\nusemtl Leaf\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
+  temp.write("extensions/leafy/models/leaf.mtl", "newmtl Leaf\nmap_Kd bark.png\n");
+  // Outside the model's folder, though inside the extension's, which the extension's reader alone would allow.
+  temp.write("extensions/leafy/secret.png", "not the model's");
+  std::filesystem::create_symlink("../secret.png", temp / "extensions/leafy/models/bark.png");
+  attach();
+  const auto imported = execute_command(session, "ext.leafy.import", {});
+  ASSERT_TRUE(imported.has_value()) << imported.error().message();
+  EXPECT_THAT((*imported)["warnings"].get<std::vector<std::string>>(),
+              testing::Contains("\"bark.png\" left out: it links to a file outside the model's folder"));
+}
+
 TEST_F(HostFixture, DisabledExtensionsAreRememberedInTheStateFile) {
   install("stairs", "\"modify_model\"", kStairs);
   attach();

@@ -34,7 +34,8 @@ Result<Model> read_model(const Session& session, const std::string& path) {
   Bytes bytes = QM_TRY(read_file_capped(path));
   // Handed over, so that the reader lets the file go once it is parsed. The window shows no import's warnings.
   std::vector<std::string> left_out;
-  auto imported = import_file(std::move(bytes), path, companion_reader(session.file_reader, path, left_out));
+  auto imported =
+      import_file(std::move(bytes), path, companion_reader(session.file_reader, session.file_locator, path, left_out));
   return QM_TRY(map_error(std::move(imported), std::mem_fn(&IoError::message))).model;
 }
 
