@@ -66,12 +66,11 @@ Result<std::string> resolve_in_extension_folder(const std::string& folder, std::
   return resolved.string();
 }
 
-std::string read_failure_reason(const FileError& error) {
-  return error.exceeded_limit ? fmt::format("larger than {} bytes", *error.exceeded_limit) : error.reason;
-}
-
-Result<Bytes> read_file_at_most(const std::string& path, std::uint64_t limit) {
-  return map_error(read_regular_file_limited(path, limit), read_failure_reason);
+Result<Bytes, FileReadError> read_file_at_most(const std::string& path, std::uint64_t limit) {
+  return map_error(read_regular_file_limited(path, limit), [](const FileError& error) {
+    if (!error.exceeded_limit) return FileReadError{error.reason};
+    return FileReadError{fmt::format("larger than {} bytes", *error.exceeded_limit), true};
+  });
 }
 
 Result<std::string> write_in_data_folder(const std::string& data_folder, std::string_view relative, ByteView bytes) {
@@ -96,10 +95,10 @@ Result<std::string> write_in_data_folder(const std::string& data_folder, std::st
     return system_failure(std::error_code(made.error(), std::generic_category()));
   }
 
-  const fs::path resolved_parent = fs::canonical(target.parent_path(), error);
-  if (error) return system_failure(error);
-  if (!inside(resolved_parent, root)) return fail(fmt::format("{}: outside the extension's data folder", relative));
-  const fs::path final_path = resolved_parent / target.filename();
+  // The folders below the existing one were made or opened as folders, not followed as links.
+  fs::path final_path = resolved_existing;
+  for (const fs::path& name : missing) final_path /= name;
+  final_path /= target.filename();
   if (fs::is_symlink(fs::symlink_status(final_path, error)))
     return fail(fmt::format("{}: is a symbolic link", relative));
   // The file is written whole or not at all; O_NOFOLLOW on the temporary keeps links out.

@@ -265,8 +265,8 @@ Result<std::string> read_entry_script(const std::string& folder, const Extension
   const std::string path = QM_TRY(resolve_in_extension_folder(folder, manifest.entry));
   auto bytes = read_file_at_most(path, kMaxEntryScriptBytes);
   if (!bytes) {
-    if (bytes.error().starts_with("larger than")) return fail(fmt::format("{} is too large", manifest.entry));
-    return fail(fmt::format("{}: {}", manifest.entry, bytes.error()));
+    if (bytes.error().too_large) return fail(fmt::format("{} is too large", manifest.entry));
+    return fail(fmt::format("{}: {}", manifest.entry, bytes.error().message));
   }
   std::string text(text_of(*bytes));
   if (!is_valid_utf8(text)) return fail(fmt::format("{}: stream did not contain valid UTF-8", manifest.entry));

@@ -46,9 +46,9 @@ FileReader extension_file_reader(std::optional<std::string> folder) {
     if (!folder) return fail(FileReadError{"this extension may not read files (permission `read_files`)"});
     const auto resolved = resolve_in_extension_folder(*folder, path);
     if (!resolved) return fail(FileReadError{resolved.error()});
-    return map_error(read_regular_file_limited(*resolved, std::min(limit, kMaxReadByCommands)), [&](const FileError&
-                                                                                                        error) {
-      return FileReadError{fmt::format("{}: {}", path, read_failure_reason(error)), error.exceeded_limit.has_value()};
+    return map_error(read_file_at_most(*resolved, std::min(limit, kMaxReadByCommands)), [&](FileReadError error) {
+      error.message = fmt::format("{}: {}", path, error.message);
+      return error;
     });
   };
 }

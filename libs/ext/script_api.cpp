@@ -368,7 +368,7 @@ void register_script_api(script::Engine& e, const std::shared_ptr<ScriptState>& 
     auto resolved = resolve_in_extension_folder(folder, path);
     if (!resolved) return refuse(resolved.error());
     auto bytes = read_file_at_most(*resolved, kMaxReadTextBytes);
-    if (!bytes) return refuse(fmt::format("{}: {}", path, bytes.error()));
+    if (!bytes) return refuse(fmt::format("{}: {}", path, bytes.error().message));
     const std::string_view text = text_of(*bytes);
     if (!is_valid_utf8(text)) return refuse(fmt::format("{}: not UTF-8 text", path));
     return Value(std::string(text));

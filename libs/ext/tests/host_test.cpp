@@ -62,6 +62,15 @@ struct HostFixture : ::testing::Test {
     const auto result = eval(code);
     return result ? "ok" : result.error().message();
   }
+  /// Runs each command of the extension `id` and expects it to fail with a message that begins as given.
+  void expect_refusals(std::string_view id,
+                       std::initializer_list<std::pair<std::string_view, std::string_view>> refusals) {
+    for (const auto& [command, message] : refusals) {
+      const auto result = execute_command(session, fmt::format("ext.{}.{}", id, command), {});
+      ASSERT_FALSE(result.has_value()) << command;
+      EXPECT_TRUE(result.error().message().starts_with(message)) << result.error().message();
+    }
+  }
 };
 
 TEST_F(HostFixture, AScriptCommandEditsTheModelAsOneUndoStep) {
@@ -168,17 +177,13 @@ TEST_F(HostFixture, HostileCommandsAndObserversEndWithTheirMessagesAndLeaveTheMo
     on("command_executed", |e| { loop {} });
   )");
   attach();
-  for (const auto& [command, message] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
-           {"endless", "too many commands in one call (command limit)"},
-           {"deep", "functions nested too deeply (call depth limit)"},
-           {"grow", "Size of array/BLOB too large (size limit)"},
-           {"sleepy", "the script ran too long and was stopped (time limit)"},
-           {"outside", "path `../secret.txt` is not allowed"},
-       }) {
-    const auto result = execute_command(session, fmt::format("ext.hostile.{}", command), {});
-    ASSERT_FALSE(result.has_value()) << command;
-    EXPECT_TRUE(result.error().message().starts_with(message)) << result.error().message();
-  }
+  expect_refusals("hostile", {
+                                 {"endless", "too many commands in one call (command limit)"},
+                                 {"deep", "functions nested too deeply (call depth limit)"},
+                                 {"grow", "Size of array/BLOB too large (size limit)"},
+                                 {"sleepy", "the script ran too long and was stopped (time limit)"},
+                                 {"outside", "path `../secret.txt` is not allowed"},
+                             });
   EXPECT_EQ(session.run("model_info")["counts"]["faces"], 0);
   EXPECT_TRUE(session.undo.empty());
   const auto texts = log_texts();
@@ -395,15 +400,11 @@ TEST_F(HostFixture, ExtensionsReadOnlyRegularFilesAndWriteNothingOutsideTheirDat
   std::filesystem::create_directories(temp / "outside");
   std::filesystem::create_symlink(temp / "outside", temp / "extensions/pipes/data/link_dir");
   attach();
-  for (const auto& [command, message] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
-           {"pipe", "fifo: is not a regular file"},
-           {"import", "invalid parameters for `import_model`: fifo.obj: is not a regular file"},
-           {"link", "link_dir/sub/x: outside the extension's data folder"},
-       }) {
-    const auto result = execute_command(session, fmt::format("ext.pipes.{}", command), {});
-    ASSERT_FALSE(result.has_value()) << command;
-    EXPECT_TRUE(result.error().message().starts_with(message)) << result.error().message();
-  }
+  expect_refusals("pipes", {
+                               {"pipe", "fifo: is not a regular file"},
+                               {"import", "invalid parameters for `import_model`: fifo.obj: is not a regular file"},
+                               {"link", "link_dir/sub/x: outside the extension's data folder"},
+                           });
   EXPECT_TRUE(std::filesystem::is_empty(temp / "outside"));
 }
 

@@ -198,7 +198,7 @@ TEST(FolderAccess, PathsStayInsideTheFolder) {
   EXPECT_EQ(resolve_in_extension_folder(temp / "ext", "../secret.txt").error(),
             "path `../secret.txt` is not allowed (no empty, hidden or `..` parts)");
   EXPECT_EQ(read_file_at_most(temp / "ext/inside.txt", 2).value().size(), 2u);
-  EXPECT_EQ(read_file_at_most(temp / "ext/inside.txt", 1).error(), "larger than 1 bytes");
+  EXPECT_EQ(read_file_at_most(temp / "ext/inside.txt", 1).error().message, "larger than 1 bytes");
 
   const auto written = write_in_data_folder(temp / "ext/data", "reports/2024/summary.csv", bytes_of("a,b"));
   ASSERT_TRUE(written);
