@@ -1,6 +1,5 @@
 #include "ext/folder_access.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "base/file.h"
+#include "base/folder.h"
 #include "ext/manifest.h"
 
 namespace qm::ext {
@@ -19,25 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool inside(const fs::path& path, const fs::path& folder) {
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (p == path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
-/// The deepest folder of `folder`'s path that exists, a link counting as existing, and the names below it that do not.
-std::pair<fs::path, std::vector<fs::path>> deepest_existing_folder(fs::path folder) {
-  std::vector<fs::path> missing;
-  std::error_code error;
-  while (!fs::exists(fs::symlink_status(folder, error)) && folder.has_relative_path()) {
-    missing.push_back(folder.filename());
-    folder = folder.parent_path();
-  }
-  std::ranges::reverse(missing);
-  return {folder, missing};
-}
+bool in_or_below(const fs::path& path, const fs::path& folder) { return path == folder || lies_below(path, folder); }
 
 /// Makes each of `names` in turn, each inside the one before, below `folder`; a link met on the way is refused rather
 /// than followed. The error is the system's error number.
@@ -62,7 +44,7 @@ Result<std::string> resolve_in_extension_folder(const std::string& folder, std::
   if (error) return fail(fmt::format("{}: {}", folder, os_error_text(error.value())));
   const fs::path resolved = fs::canonical(fs::path(folder) / fs::path(std::string(relative)), error);
   if (error) return fail(fmt::format("{}: {}", relative, os_error_text(error.value())));
-  if (!inside(resolved, root)) return fail(fmt::format("{}: outside the extension folder", relative));
+  if (!in_or_below(resolved, root)) return fail(fmt::format("{}: outside the extension folder", relative));
   return resolved.string();
 }
 
@@ -87,10 +69,11 @@ Result<std::string> write_in_data_folder(const std::string& data_folder, std::st
   if (error) return system_failure(error);
 
   // Where the path leads is settled before anything is made: a link on the way could lead anywhere.
-  const auto [existing, missing] = deepest_existing_folder(target.parent_path());
+  const auto [existing, missing] = split_at_existing(target.parent_path());
   const fs::path resolved_existing = fs::canonical(existing, error);
   if (error) return system_failure(error);
-  if (!inside(resolved_existing, root)) return fail(fmt::format("{}: outside the extension's data folder", relative));
+  if (!in_or_below(resolved_existing, root))
+    return fail(fmt::format("{}: outside the extension's data folder", relative));
   if (const auto made = make_folders_below(resolved_existing, missing); !made) {
     return system_failure(std::error_code(made.error(), std::generic_category()));
   }

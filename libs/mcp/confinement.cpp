@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <ranges>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/file.h"
+#include "base/folder.h"
 #include "base/text.h"
 #include "engine/files/paths.h"
 #include "json/json.h"
@@ -20,29 +20,14 @@ namespace fs = std::filesystem;
 constexpr int kMaxParamDepth = 32;
 constexpr const char* kInvalidPath = "invalid path";
 
-/// A link counts even when it leads nowhere, so that it is never taken for a name that is still free.
-bool has_entry(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
-}
-
 /// `path`, which is absolute, with the links resolved in as much of it as exists.
-Result<fs::path, std::error_code> without_links(fs::path path) {
-  std::vector<fs::path> missing;
-  for (; path.has_relative_path() && !has_entry(path); path = path.parent_path()) {
-    if (path.has_filename() && path.filename() != ".") missing.push_back(path.filename());
-  }
+Result<fs::path, std::error_code> without_links(const fs::path& whole) {
+  auto [path, missing] = split_at_existing(whole);
   std::error_code error;
   path = fs::canonical(path, error);
   if (error) return fail(error);
-  for (const fs::path& name : missing | std::views::reverse) path /= name;
+  for (const fs::path& name : missing) path /= name;
   return path;
-}
-
-/// The folder itself does not count: a file that is named after it, such as its temporary, would lie beside it.
-bool lies_below(const fs::path& path, const fs::path& folder) {
-  const auto [folder_rest, path_rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return folder_rest == folder.end() && path_rest != path.end();
 }
 
 /// Replaces each text named "path" in `value` by what `resolve` makes of it.
@@ -80,6 +65,7 @@ Result<std::string> resolve_confined_path(const RootFolder& root, std::string_vi
   }
   const auto path = without_links(fs::path(*root) / text);
   if (!path) return fail(fmt::format("`{}`: {}", text, os_error_text(path.error().value())));
+  // The root itself does not count: a file that is named after it, such as its temporary, would lie beside it.
   if (!lies_below(*path, *root)) return fail(fmt::format("`{}`: outside the allowed root {}", text, *root));
   // Commands trim their paths, and would then open another file than the one that was checked.
   if (trim_end(path->native()) != path->native()) return fail(kInvalidPath);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/folder.h"
 #include "base/path_text.h"
 #include "base/text.h"
 #include "engine/files/paths.h"
@@ -24,9 +25,7 @@ bool links_out_of_folder(const FileLocator& locate, std::string_view model_path,
   const std::optional<std::string> folder = locate(parent.empty() ? "." : parent.string());
   const std::optional<std::string> resolved = folder ? locate(path) : std::nullopt;
   if (!resolved) return false;
-  const fs::path folder_path(*folder), resolved_path(*resolved);
-  const auto [folder_rest, path_rest] = std::ranges::mismatch(folder_path, resolved_path);
-  return folder_rest != folder_path.end() || path_rest == resolved_path.end();
+  return !lies_below(*resolved, *folder);
 }
 
 }  // namespace
