@@ -37,6 +37,13 @@ FileReader confined_reader(RootFolder root, std::uint64_t limit) {
       };
 }
 
+FileLocator confined_locator(RootFolder root) {
+  return [root = std::move(root)](const std::string& path) -> std::optional<std::string> {
+    const auto resolved = resolve_confined_path(root, path);
+    return resolved ? locate_file_default(*resolved) : std::nullopt;
+  };
+}
+
 FileOutput confined_output(RootFolder root) {
   return [root = std::move(root)](const std::string& path, ByteView bytes) -> Result<std::string> {
     return write_output_file(QM_TRY(resolve_confined_path(root, path)), bytes);

@@ -30,4 +30,7 @@ Result<std::string> write_output_file(const std::string& path, ByteView bytes);
 FileReader confined_reader(RootFolder root, std::uint64_t limit);
 FileOutput confined_output(RootFolder root);
 
+/// Where that reader reads a path.
+FileLocator confined_locator(RootFolder root);
+
 }  // namespace qm::mcp

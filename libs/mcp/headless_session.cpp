@@ -268,6 +268,7 @@ constexpr Method kMethods[]{
 
 HeadlessSession::HeadlessSession(RootFolder root) : root_(std::move(root)) {
   session_.file_reader = confined_reader(root_, kMaxInputFileBytes);
+  session_.file_locator = confined_locator(root_);
   session_.file_output = confined_output(root_);
 }
 

@@ -33,7 +33,7 @@ IoResult<OpenedModel> read_exchange(Bytes&& file, const std::string& path, const
                                     const RootFolder& root, std::optional<LengthUnit> unit) {
   std::vector<std::string> left_out;
   const FileAccess companions =
-      companion_reader(confined_reader(root, kMaxResourceBytes), locate_file_default, path, left_out);
+      companion_reader(confined_reader(root, kMaxResourceBytes), confined_locator(root), path, left_out);
   ImportResult imported = QM_TRY(import_file(std::move(file), format->ext(), companions, {.unit = unit}));
   std::ranges::move(left_out, std::back_inserter(imported.warnings));
   return OpenedModel{std::move(imported.model), format, std::move(imported.warnings)};
