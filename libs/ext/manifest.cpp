@@ -248,7 +248,7 @@ Result<ExtensionManifest> read_extension_folder(const std::string& folder) {
   if (!info) return fail(fmt::format("{}: {}", path, info.error()));
   if (!S_ISREG(info->st_mode)) return fail(fmt::format("{} is not a regular file", path));
   if (static_cast<std::uint64_t>(info->st_size) > kMaxManifestBytes) return fail(fmt::format("{} is too large", path));
-  const auto bytes = read_file_limited(path, kMaxManifestBytes);
+  const auto bytes = read_regular_file_limited(path, kMaxManifestBytes);
   if (!bytes) return fail(fmt::format("{}: {}", path, bytes.error().reason));
   if (!is_valid_utf8(text_of(*bytes))) return fail(fmt::format("{}: stream did not contain valid UTF-8", path));
   ExtensionManifest manifest = QM_TRY(parse_manifest(*bytes, app_version()));
