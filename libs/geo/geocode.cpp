@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -17,8 +18,11 @@ namespace {
 constexpr std::size_t kMaxLabel = 200;
 constexpr std::size_t kMaxItems = 10;
 
-/// Whether a WGS84 position lies on the globe: an item placed beyond it is dropped as one that lacks its numbers is.
-bool on_the_globe(double latitude, double longitude) { return std::abs(latitude) <= 90 && std::abs(longitude) <= 180; }
+/// Adds `hit` unless its WGS84 position lies beyond the globe: such an item is dropped as one that lacks its numbers
+/// is.
+void add_hit(std::vector<AddressHit>& hits, AddressHit hit) {
+  if (std::abs(hit.latitude) <= 90 && std::abs(hit.longitude) <= 180) hits.push_back(std::move(hit));
+}
 
 std::string label_of(const Json* value) { return std::string(first_chars(text(value).value_or(""), kMaxLabel)); }
 
@@ -120,8 +124,8 @@ std::vector<AddressHit> read_flemish_hits(const Json& answer) {
                lon = finite_number(json::member(*location, "Lon_WGS84"));
     const auto x = finite_number(json::member(*location, "X_Lambert72")),
                y = finite_number(json::member(*location, "Y_Lambert72"));
-    if (!lat || !lon || !x || !y || !on_the_globe(*lat, *lon)) continue;
-    hits.push_back({label_of(json::member((*items)[i], "FormattedAddress")), *lat, *lon, *x, *y, Region::BeFlanders});
+    if (!lat || !lon || !x || !y) continue;
+    add_hit(hits, {label_of(json::member((*items)[i], "FormattedAddress")), *lat, *lon, *x, *y, Region::BeFlanders});
   }
   return hits;
 }
@@ -134,8 +138,8 @@ std::vector<AddressHit> read_dutch_hits(const Json& answer) {
     const Json& item = (*items)[i];
     const auto ll = text(json::member(item, "centroide_ll")), rd = text(json::member(item, "centroide_rd"));
     const auto wgs84 = ll ? wkt_point(*ll) : std::nullopt, grid = rd ? wkt_point(*rd) : std::nullopt;
-    if (!wgs84 || !grid || !on_the_globe(wgs84->y, wgs84->x)) continue;
-    hits.push_back({label_of(json::member(item, "weergavenaam")), wgs84->y, wgs84->x, grid->x, grid->y, Region::Nl});
+    if (!wgs84 || !grid) continue;
+    add_hit(hits, {label_of(json::member(item, "weergavenaam")), wgs84->y, wgs84->x, grid->x, grid->y, Region::Nl});
   }
   return hits;
 }
@@ -157,8 +161,8 @@ std::vector<AddressHit> read_french_hits(const Json& answer) {
     }
     const auto lon = finite_number(&(*coordinates)[0]), lat = finite_number(&(*coordinates)[1]);
     const auto x = finite_number(json::member(*properties, "x")), y = finite_number(json::member(*properties, "y"));
-    if (!lon || !lat || !x || !y || !on_the_globe(*lat, *lon)) continue;
-    hits.push_back({label_of(json::member(*properties, "label")), *lat, *lon, *x, *y, Region::Fr});
+    if (!lon || !lat || !x || !y) continue;
+    add_hit(hits, {label_of(json::member(*properties, "label")), *lat, *lon, *x, *y, Region::Fr});
   }
   return hits;
 }
@@ -182,9 +186,9 @@ std::vector<AddressHit> read_brussels_hits(const Json& grid_answer, const Json& 
     if (partner == wgs84_items->end()) continue;
     const auto lon = finite_number(at_pointer(*partner, "/point/x")),
                lat = finite_number(at_pointer(*partner, "/point/y"));
-    if (!lon || !lat || !on_the_globe(*lat, *lon)) continue;
-    hits.push_back(
-        {std::string(first_chars(brussels_label(address), kMaxLabel)), *lat, *lon, *x, *y, Region::BeFlanders});
+    if (!lon || !lat) continue;
+    add_hit(hits,
+            {std::string(first_chars(brussels_label(address), kMaxLabel)), *lat, *lon, *x, *y, Region::BeFlanders});
   }
   return hits;
 }
