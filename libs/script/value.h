@@ -225,6 +225,9 @@ class Value {
   }
   template <class T>
   T& unique();
+  // Gives this value contents of its own, which another value held too.
+  template <class T>
+  [[gnu::noinline]] void copy_shared();
   friend struct ValueAccess;
 };
 
@@ -281,13 +284,16 @@ inline std::int64_t Value::range_end() const { return object<RangeObject>().end;
 inline const Value::Steps& Value::as_steps() const { return object<StepsObject>().steps; }
 
 template <class T>
+void Value::copy_shared() {
+  auto* copy = new T(object<T>());
+  copy->references = 1;
+  release(bits_.object);
+  bits_.object = copy;
+}
+template <class T>
 T& Value::unique() {
-  if (bits_.object->references > 1) [[unlikely]] {
-    auto* copy = new T(object<T>());
-    copy->references = 1;
-    release(bits_.object);
-    bits_.object = copy;
-  }
+  if (bits_.object->references > 1) [[unlikely]]
+    copy_shared<T>();
   return object<T>();
 }
 inline Array& Value::array_mut() { return unique<ArrayObject>().items; }
