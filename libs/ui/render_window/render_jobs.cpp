@@ -160,8 +160,6 @@ ImagePixels render_image_size(const RenderWindow& window, std::optional<kit::Rec
           std::clamp(size.height, kMinRenderSide, kMaxRenderSide)};
 }
 
-bool render_gpu_available(const GuiApp& app) { return gpu_device_usable(app); }
-
 Result<Json> spawn_render_job(GuiApp& app) {
   RenderWindow& window = app.state<RenderWindow>();
   if (window.job) window.job->stop();
@@ -192,7 +190,7 @@ Result<Json> spawn_render_job(GuiApp& app) {
   const auto answer = [&](std::string_view device) {
     return Json{{"width", size.width}, {"height", size.height}, {"samples", quality.samples}, {"device", device}};
   };
-  if (window.use_gpu && render_gpu_available(app)) {
+  if (window.use_gpu && gpu_device_usable(app)) {
     window.device = "gpu";
     GpuRenderJob gpu{.settings = {.width = size.width,
                                   .height = size.height,

@@ -24,9 +24,6 @@ class Context;
 /// The image size of the window's options, each side within 16..4096. `viewport` is in pixels.
 ImagePixels render_image_size(const RenderWindow& window, std::optional<kit::Rect> viewport, double pixels_per_point);
 
-/// Whether the graphics card that the viewport was given is there to trace on; the last picture's path does not matter.
-bool render_gpu_available(const GuiApp& app);
-
 /// Replaces the window's job by a new one of its options and the model as it is now. Answers
 /// {"width", "height", "samples", "device"}.
 Result<Json> spawn_render_job(GuiApp& app);

@@ -24,6 +24,7 @@
 #include "ui/render_window/lens_row.h"
 #include "ui/render_window/render_jobs.h"
 #include "ui/translations/tr.h"
+#include "ui/viewport/picture.h"
 
 namespace qm::ui {
 namespace {
@@ -76,7 +77,7 @@ void options_row(kit::Ui& ui, const GuiApp& app, RenderWindow& window) {
     });
     kit::checkbox(row, tr("render.denoise"), window.denoise).tooltip(tr("render.denoise_hint"));
     kit::checkbox(row, tr("render.live"), window.live).tooltip(tr("render.live_hint"));
-    if (render_gpu_available(app)) {
+    if (gpu_device_usable(app)) {
       kit::checkbox(row, tr("render.use_gpu"), window.use_gpu).tooltip(tr("render.use_gpu_hint"));
     }
   });
@@ -244,7 +245,7 @@ Json render_status_value(const GuiApp& app) {
           {"quality", kRenderQualities.at(window.quality).name},
           {"denoise", window.denoise},
           {"live", window.live},
-          {"gpuAvailable", render_gpu_available(app)},
+          {"gpuAvailable", gpu_device_usable(app)},
           {"useGpu", window.use_gpu},
           {"device", window.device},
           {"size", window.last_image ? Json{window.last_image->width, window.last_image->height} : Json()}};
