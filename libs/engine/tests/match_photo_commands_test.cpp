@@ -6,7 +6,7 @@
 
 #include "base/base64.h"
 #include "base/tests/fixtures/temp_folder.h"
-#include "engine/cmd/match_photo.h"
+#include "engine/cmd/match_photo/match_photo.h"
 #include "engine/tests/command_expectations.h"
 #include "image/encode.h"
 #include "io/records/values.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/cmd/display.h"
+#include "engine/cmd/view/display.h"
 #include "engine/registry.h"
 #include "engine/tests/command_expectations.h"
 #include "engine/tests/near.h"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/text.h"
-#include "engine/cmd/display.h"
+#include "engine/cmd/view/display.h"
 #include "engine/registry.h"
 #include "ui/app/after_drawing.h"
 #include "ui/app/documents.h"

@@ -4,7 +4,7 @@
 
 #include "base/base64.h"
 #include "base/text.h"
-#include "engine/cmd/match_photo.h"
+#include "engine/cmd/match_photo/match_photo.h"
 #include "engine/tool_input.h"
 #include "image/encode.h"
 #include "ui/panels/match_photo/match_photo_panel.h"

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/cmd/match_photo.h"
+#include "engine/cmd/match_photo/match_photo.h"
 #include "engine/execute.h"
 #include "engine/session.h"
 #include "engine/tool_input.h"

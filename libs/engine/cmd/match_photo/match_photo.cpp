@@ -1,6 +1,6 @@
 // Matching the view to a photo: loading it, laying lines along the model's axes in it, and keeping it with a scene.
 
-#include "engine/cmd/match_photo.h"
+#include "engine/cmd/match_photo/match_photo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "engine/cmd/make_component.h"
+#include "engine/cmd/edit/make_component.h"
 
 #include <algorithm>
 
 #include "base/text.h"
-#include "engine/cmd/component_args.h"
+#include "engine/cmd/components/component_args.h"
 #include "engine/cmd/targets.h"
 #include "engine/edit_context.h"
 #include "engine/results.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/cmd/component_args.h"
+#include "engine/cmd/components/component_args.h"
 #include "engine/cmd/material_args.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/cmd/match_photo.h"
+#include "engine/cmd/match_photo/match_photo.h"
 #include "engine/edit_context.h"
 #include "engine/results.h"
 #include "engine/session.h"

@@ -1,4 +1,4 @@
-#include "engine/cmd/annotation_args.h"
+#include "engine/cmd/construct/annotation_args.h"
 
 #include "base/text.h"
 

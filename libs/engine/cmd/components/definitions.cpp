@@ -3,7 +3,7 @@
 #include "model/components/definitions.h"
 
 #include "base/text.h"
-#include "engine/cmd/component_args.h"
+#include "engine/cmd/components/component_args.h"
 #include "engine/command.h"
 #include "engine/component_json.h"
 #include "engine/edit_context.h"

@@ -1,6 +1,6 @@
 // Measuring, guides and the drawing axes.
 
-#include "engine/cmd/annotation_args.h"
+#include "engine/cmd/construct/annotation_args.h"
 #include "engine/cmd/shape_args.h"
 #include "engine/command.h"
 #include "engine/drawing_plane.h"

@@ -1,6 +1,6 @@
 // Making, exploding, opening and closing groups.
 
-#include "engine/cmd/make_component.h"
+#include "engine/cmd/edit/make_component.h"
 #include "engine/cmd/targets.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "base/text.h"
-#include "engine/cmd/annotation_args.h"
+#include "engine/cmd/construct/annotation_args.h"
 #include "engine/cmd/shape_args.h"
 #include "engine/command.h"
 #include "engine/drawing_plane.h"

@@ -5,7 +5,7 @@
 
 #include "base/path_text.h"
 #include "base/text.h"
-#include "engine/cmd/lens.h"
+#include "engine/cmd/render/lens.h"
 #include "engine/command.h"
 #include "engine/results.h"
 #include "engine/session.h"

@@ -1,6 +1,6 @@
 // The face styles, and the display options that are on or off.
 
-#include "engine/cmd/display.h"
+#include "engine/cmd/view/display.h"
 
 #include <algorithm>
 #include <iterator>

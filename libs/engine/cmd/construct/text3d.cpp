@@ -3,7 +3,7 @@
 #include "engine/editing/text3d.h"
 
 #include "base/text.h"
-#include "engine/cmd/annotation_args.h"
+#include "engine/cmd/construct/annotation_args.h"
 #include "engine/cmd/shape_args.h"
 #include "engine/command.h"
 #include "engine/results.h"

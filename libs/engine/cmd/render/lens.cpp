@@ -1,6 +1,6 @@
 // The lens of photoreal pictures.
 
-#include "engine/cmd/lens.h"
+#include "engine/cmd/render/lens.h"
 
 #include <algorithm>
 #include <initializer_list>

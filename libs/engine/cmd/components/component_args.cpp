@@ -1,4 +1,4 @@
-#include "engine/cmd/component_args.h"
+#include "engine/cmd/components/component_args.h"
 
 #include "engine/cmd/targets.h"
 #include "engine/edit_context.h"
