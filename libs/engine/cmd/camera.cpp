@@ -1,5 +1,7 @@
 // Moving the camera. These commands are no undo steps: Previous and Next have a history of their own.
 
+#include "engine/cmd/camera.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +20,6 @@
 #include "render/camera/motion.h"
 
 namespace qm {
-namespace {
 
 CommandResult apply_camera(Session& session, const Camera& camera) {
   if (!camera_is_valid(camera)) {
@@ -27,6 +28,8 @@ CommandResult apply_camera(Session& session, const Camera& camera) {
   set_view_camera(session, camera);
   return camera_to_json(camera);
 }
+
+namespace {
 
 /// Applies the result of a motion, or refuses the arguments that gave none.
 CommandResult apply_motion(Session& session, const Args& args, const std::optional<Camera>& moved,
@@ -112,13 +115,6 @@ CommandResult zoom(Session& session, const Args& args) {
 
 CommandResult zoom_extents(Session& session, const Args&) {
   return apply_camera(session, camera_zoom_to_bounds(session.model.camera, model_bounds(session.model)));
-}
-
-CommandResult zoom_selection(Session& session, const Args& args) {
-  const Aabb box = entity_set_bounds(session, session.selection);
-  if (box.empty()) return args.invalid("the selection has no extent");
-  const Aabb world_box = aabb_transform(box, edit_context_transform(session));
-  return apply_camera(session, camera_zoom_to_bounds(session.model.camera, world_box));
 }
 
 CommandResult field_of_view(Session& session, const Args& args) {
@@ -298,14 +294,6 @@ CommandList standard_view_commands() {
                         .run = standard_view});
   }
   return commands;
-}
-
-CommandList zoom_selection_commands() {
-  return {{.id = "zoom_selection",
-           .label = "Zoom Selection",
-           .doc = "{} — frames the selection, keeping the view direction",
-           .enabled = nothing_selected_check,
-           .run = zoom_selection}};
 }
 
 }  // namespace qm

@@ -1,4 +1,4 @@
-// Cut, copy and paste.
+// Cut, copy and paste, and showing again what was hidden last.
 
 #include "engine/editing/clipboard.h"
 
@@ -8,6 +8,7 @@
 #include "engine/editing/erasing.h"
 #include "engine/results.h"
 #include "engine/selection.h"
+#include "engine/session.h"
 
 namespace qm {
 namespace {
@@ -42,6 +43,19 @@ CommandResult paste(Session& session, const Args& args) {
 }
 
 CommandResult paste_in_place(Session& session, const Args&) { return paste_at(session, std::nullopt); }
+
+Refusal can_unhide_last(const Session& session) {
+  if (!session.hidden_last) return "nothing was hidden yet";
+  if (session.hidden_last->edit_path != session.edit_path) return "the last hidden entities are in another context";
+  return std::nullopt;
+}
+
+CommandResult unhide_last(Session& session, const Args&) {
+  const std::vector<EntityId> ids = session.hidden_last.value().ids;
+  Json answer{{"unhidden", set_hidden_flags(session, ids, false)}};
+  commit_change(session, EntitySet::of(ids));
+  return answer;
+}
 
 }  // namespace
 
@@ -79,6 +93,16 @@ CommandList clipboard_commands() {
        .run = paste_in_place,
        .changes_model = true},
   };
+}
+
+CommandList unhide_last_commands() {
+  return {{.id = "unhide_last",
+           .label = "Unhide Last",
+           .menu = {"Edit", "Unhide", "Last"},
+           .doc = "{} — show again what Edit > Hide hid last (in the active context)",
+           .enabled = can_unhide_last,
+           .run = unhide_last,
+           .changes_model = true}};
 }
 
 }  // namespace qm

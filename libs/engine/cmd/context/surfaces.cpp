@@ -18,13 +18,6 @@
 namespace qm {
 namespace {
 
-CommandResult reverse_faces(Session& session, const Args& args) {
-  const std::vector<FaceId> faces = ids_of_kind<FaceId>(QM_TRY(require_targets(session, args)));
-  Entities& entities = open_entities_mut(session);
-  for (const FaceId face : faces) QM_TRY(reverse_face(entities, face));
-  return Json{{"reversed", faces.size()}};
-}
-
 CommandResult world_area(Session& session, const Args& args) {
   const std::set<FaceId> faces = QM_TRY(context_targets(session, args)).faces;
   if (faces.empty()) return args.invalid("select one or more faces");
@@ -82,14 +75,6 @@ Refusal no_edge_or_face_selected_check(const Session& session) {
 }
 
 }  // namespace
-
-CommandList reverse_face_commands() {
-  return {{.id = "reverse_faces",
-           .label = "Reverse Faces",
-           .doc = R"({"ids"?: ["f1", …]})",
-           .run = reverse_faces,
-           .changes_model = true}};
-}
 
 CommandList surface_commands() {
   return {

@@ -1,6 +1,5 @@
 // Erasing, hiding and showing again.
 
-#include "base/text.h"
 #include "engine/cmd/targets.h"
 #include "engine/command.h"
 #include "engine/edit_context.h"
@@ -30,17 +29,6 @@ CommandResult erase_targets(Session& session, const Args& args) {
   return Json{{"erased", count}};
 }
 
-CommandResult eraser(Session& session, const Args& args) {
-  const std::vector<EntityId> ids = QM_TRY(args.ids(session));
-  if (ids.empty()) return args.invalid("pass `ids` (edges, groups, components)");
-  const std::string word = QM_TRY(args.text_or("mode", "erase"));
-  const std::optional<EraseMode> mode = parse_word<EraseMode>(word);
-  if (!mode) return args.invalid("unknown mode `{}`", first_chars(word, 20));
-  const std::size_t count = QM_TRY(erase_by_ids(session, ids, *mode));
-  commit_change(session, {});
-  return Json{{"count", count}};
-}
-
 CommandResult hide(Session& session, const Args& args) {
   const std::vector<EntityId> ids = QM_TRY(require_targets(session, args));
   const std::size_t count = set_hidden_flags(session, ids, true);
@@ -59,19 +47,6 @@ CommandResult unhide_selected(Session& session, const Args& args) {
 
 CommandResult unhide_all(Session& session, const Args&) {
   return unhide(session, select_all(open_entities(session)).ids());
-}
-
-Refusal can_unhide_last(const Session& session) {
-  if (!session.hidden_last) return "nothing was hidden yet";
-  if (session.hidden_last->edit_path != session.edit_path) return "the last hidden entities are in another context";
-  return std::nullopt;
-}
-
-CommandResult unhide_last(Session& session, const Args&) {
-  const std::vector<EntityId> ids = session.hidden_last.value().ids;
-  Json answer = unhide(session, ids);
-  commit_change(session, EntitySet::of(ids));
-  return answer;
 }
 
 }  // namespace
@@ -101,27 +76,6 @@ CommandList erase_commands() {
        .run = unhide_all,
        .changes_model = true},
   };
-}
-
-CommandList eraser_commands() {
-  return {{.id = "eraser",
-           .label = "Eraser",
-           .shortcut = "E",
-           .menu = {"Tools", "Eraser"},
-           .doc = R"({"ids"?: [...], "mode"?: "erase"|"hide"|"soften"|"unsoften"} — Shift hides, Ctrl softens in )"
-                  "the interactive tool",
-           .run = eraser,
-           .changes_model = true}};
-}
-
-CommandList unhide_last_commands() {
-  return {{.id = "unhide_last",
-           .label = "Unhide Last",
-           .menu = {"Edit", "Unhide", "Last"},
-           .doc = "{} — show again what Edit > Hide hid last (in the active context)",
-           .enabled = can_unhide_last,
-           .run = unhide_last,
-           .changes_model = true}};
 }
 
 }  // namespace qm
